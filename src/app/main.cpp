@@ -1,0 +1,39 @@
+// Program entry of the unsteady-flow engine.
+//
+// Usage: WepUnsteady <table file path> <unsteady run file extension>
+// A run that stops on an error throws RunStop; it is caught only here, the
+// output is flushed and the program exits with the status the stop carries.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/output_sink.h"
+#include "core/run_stop.h"
+
+namespace {
+void usage() {
+    std::fprintf(stderr,
+                 "usage: WepUnsteady TABLE_FILE RUN_EXTENSION\n"
+                 "  TABLE_FILE     path of the plan's binary cross-section and structure table file\n"
+                 "                 (for example /data/project/river.c01)\n"
+                 "  RUN_EXTENSION  extension of the unsteady-flow run file (for example b01)\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc != 3 || std::string(argv[1]).empty() || std::string(argv[2]).empty()) {
+            usage();
+            return 2;
+        }
+        std::fprintf(stderr, "WepUnsteady: the run driver is not built yet; nothing was computed\n");
+        return 3;
+    } catch (const wep::RunStop& stop) {
+        wep::output_sink()->flush();
+        return stop.exit_status();
+    } catch (const std::exception& e) {
+        wep::output_sink()->flush();
+        std::fprintf(stderr, "WepUnsteady: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,240 @@
+#include "core/field_reader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace wep {
+
+namespace {
+// The field without blanks (blanks are not significant in numeric fields).
+std::string squeeze(std::string_view field) {
+    std::string s;
+    s.reserve(field.size());
+    for (char c : field)
+        if (c != ' ' && c != '\t' && c != '\0' && c != '\r') s.push_back(c);
+    return s;
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool parse_int(std::string_view field, int32_t& out) {
+    const std::string s = squeeze(field);
+    if (s.empty()) {
+        out = 0;
+        return true;
+    }
+    std::size_t k = 0;
+    bool neg = false;
+    if (s[0] == '+' || s[0] == '-') {
+        neg = s[0] == '-';
+        k = 1;
+    }
+    if (k == s.size()) return false;
+    int64_t v = 0;
+    for (; k < s.size(); ++k) {
+        if (!is_digit(s[k])) return false;
+        v = v * 10 + (s[k] - '0');
+        if (v > 2147483648LL) return false;
+    }
+    if (neg) v = -v;
+    if (v > 2147483647LL || v < -2147483648LL) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parse_double(std::string_view field, double& out) {
+    std::string s = squeeze(field);
+    if (s.empty()) {
+        out = 0.0;
+        return true;
+    }
+    // Validate: [sign] digits [. digits] [(E|D|e|d) [sign] digits | sign digits]
+    std::size_t k = 0;
+    if (s[k] == '+' || s[k] == '-') ++k;
+    std::size_t mant_digits = 0;
+    while (k < s.size() && is_digit(s[k])) ++k, ++mant_digits;
+    if (k < s.size() && s[k] == '.') {
+        ++k;
+        while (k < s.size() && is_digit(s[k])) ++k, ++mant_digits;
+    }
+    if (mant_digits == 0) return false;
+    std::string mant = s.substr(0, k);
+    std::string expo;
+    if (k < s.size()) {
+        char c = s[k];
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+            ++k;
+        } else if (c != '+' && c != '-') {
+            return false;  // a signed exponent may stand without its letter ("1.5+3")
+        }
+        std::size_t e0 = k;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+        std::size_t ed = 0;
+        while (k < s.size() && is_digit(s[k])) ++k, ++ed;
+        if (ed == 0 || k != s.size()) return false;
+        expo = s.substr(e0);
+    }
+    std::string text = mant;
+    if (!expo.empty()) text += "e" + expo;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return false;
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parse_real(std::string_view field, float& out) {
+    const std::string s = squeeze(field);
+    if (s.empty()) {
+        out = 0.0f;
+        return true;
+    }
+    double d;
+    if (!parse_double(field, d)) return false;
+    // Convert the decimal text directly to single precision (no double rounding).
+    std::string t;
+    for (char c : s) t.push_back((c == 'D' || c == 'd' || c == 'Q' || c == 'q') ? 'e' : c);
+    // Insert an 'e' before a bare signed exponent.
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        if ((t[k] == '+' || t[k] == '-') && t[k - 1] != 'e' && t[k - 1] != 'E') {
+            t.insert(k, "e");
+            break;
+        }
+    }
+    char* end = nullptr;
+    float v = std::strtof(t.c_str(), &end);
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parse_logical(std::string_view field, bool& out) {
+    std::size_t k = 0;
+    while (k < field.size() && (field[k] == ' ' || field[k] == '\t')) ++k;
+    if (k < field.size() && field[k] == '.') ++k;
+    if (k >= field.size()) {
+        out = false;  // an all-blank logical field reads as false
+        return true;
+    }
+    char c = field[k];
+    if (c == 'T' || c == 't') {
+        out = true;
+        return true;
+    }
+    if (c == 'F' || c == 'f') {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+void TextFile::open(const std::string& path) {
+    path_ = path;
+    line_no_ = 0;
+    in_.close();
+    in_.clear();
+    in_.open(path, std::ios::in | std::ios::binary);
+    if (!in_.is_open()) throw IoError(path, "cannot open file for reading");
+}
+
+bool TextFile::next(std::string& line) {
+    if (!in_.is_open()) return false;
+    if (!std::getline(in_, line)) return false;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    ++line_no_;
+    return true;
+}
+
+std::string TextFile::line() {
+    std::string s;
+    if (!next(s)) throw EndOfFile(path_, "end of file after line " + std::to_string(line_no_));
+    return s;
+}
+
+FieldCursor::FieldCursor(TextFile& f) : line_(f.line()), file_(f.path()), line_no_(f.line_number()) {}
+
+std::string_view FieldCursor::take(int w) {
+    std::string_view all(line_);
+    std::string_view r;
+    if (pos_ < static_cast<int>(all.size())) r = all.substr(static_cast<std::size_t>(pos_), static_cast<std::size_t>(w));
+    pos_ += w;
+    return r;
+}
+
+void FieldCursor::fail(std::string_view text) const {
+    throw FieldError(file_, line_no_, column(), std::string(text));
+}
+
+int32_t FieldCursor::i(int w) {
+    auto t = take(w);
+    int32_t v;
+    if (!parse_int(t, v)) {
+        pos_ -= w;
+        fail(t);
+    }
+    return v;
+}
+
+float FieldCursor::f(int w) {
+    auto t = take(w);
+    float v;
+    if (!parse_real(t, v)) {
+        pos_ -= w;
+        fail(t);
+    }
+    return v;
+}
+
+double FieldCursor::d(int w) {
+    auto t = take(w);
+    double v;
+    if (!parse_double(t, v)) {
+        pos_ -= w;
+        fail(t);
+    }
+    return v;
+}
+
+bool FieldCursor::l(int w) {
+    auto t = take(w);
+    bool v;
+    if (!parse_logical(t, v)) {
+        pos_ -= w;
+        fail(t);
+    }
+    return v;
+}
+
+std::string FieldCursor::a(int w) {
+    std::string s(take(w));
+    s.resize(static_cast<std::size_t>(w), ' ');
+    return s;
+}
+
+namespace {
+template <class T, class Get>
+std::vector<T> read_list(TextFile& f, long n, int per_line, Get get) {
+    std::vector<T> out;
+    out.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
+    while (static_cast<long>(out.size()) < n) {
+        FieldCursor c(f);
+        for (int k = 0; k < per_line && static_cast<long>(out.size()) < n; ++k) out.push_back(get(c));
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<float> read_real_list(TextFile& f, long n, int per_line, int w) {
+    return read_list<float>(f, n, per_line, [w](FieldCursor& c) { return c.f(w); });
+}
+std::vector<double> read_double_list(TextFile& f, long n, int per_line, int w) {
+    return read_list<double>(f, n, per_line, [w](FieldCursor& c) { return c.d(w); });
+}
+std::vector<int32_t> read_int_list(TextFile& f, long n, int per_line, int w) {
+    return read_list<int32_t>(f, n, per_line, [w](FieldCursor& c) { return c.i(w); });
+}
+
+}  // namespace wep

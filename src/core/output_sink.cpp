@@ -1,0 +1,23 @@
+#include "core/output_sink.h"
+
+#include <cstdio>
+
+namespace wep {
+
+namespace {
+StdoutSink g_stdout;
+OutputSink* g_sink = &g_stdout;
+}  // namespace
+
+void StdoutSink::line(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void StdoutSink::flush() { std::fflush(stdout); }
+
+OutputSink* output_sink() { return g_sink; }
+void set_output_sink(OutputSink* sink) { g_sink = sink ? sink : &g_stdout; }
+
+}  // namespace wep

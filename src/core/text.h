@@ -1,0 +1,63 @@
+// Fixed-width text helpers. Texts of N-character fields are std::string in
+// memory; these cut, pad and compare them the way fixed-width fields behave.
+//
+//   fit(s, n)            cut to n characters or pad with blanks to n
+//   cut(s, n)            at most n characters (no padding)
+//   rtrim(s)             without trailing blanks
+//   ltrim(s), trim(s)    without leading / leading and trailing blanks
+//   len_trim(s)          length without trailing blanks
+//   same_text(a, b)      equal when trailing blanks are ignored
+//   upper(s), lower(s)   ASCII case conversion
+//   is_blank(s)          only blanks (or empty)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wep {
+
+inline std::string fit(std::string_view s, std::size_t n) {
+    std::string r(s.substr(0, n));
+    r.resize(n, ' ');
+    return r;
+}
+
+inline std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+
+inline std::size_t len_trim(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+    return n;
+}
+
+inline std::string rtrim(std::string_view s) { return std::string(s.substr(0, len_trim(s))); }
+
+inline std::string ltrim(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return std::string(s.substr(i));
+}
+
+inline std::string trim(std::string_view s) { return ltrim(rtrim(s)); }
+
+inline bool same_text(std::string_view a, std::string_view b) {
+    return a.substr(0, len_trim(a)) == b.substr(0, len_trim(b));
+}
+
+inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
+
+inline std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+inline std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+}  // namespace wep

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs missing dependencies, configures the checked test build, builds
+# everything (engine, tools, tests, benchmarks) and runs the tests.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/install-deps.sh
+BUILD=${BUILD_DIR:-build/test}
+JOBS=${JOBS:-$(nproc)}
+GEN=()
+command -v ninja >/dev/null && GEN=(-G Ninja)
+cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEP_CHECKS=ON -DWEP_BUILD_BENCH=ON
+cmake --build "$BUILD" -j "$JOBS"
+cd "$BUILD"
+ctest --output-on-failure -j "$JOBS" --timeout 600
