@@ -1,0 +1,64 @@
+// Run-level settings and diagnostics of the finite-volume solutions: the 1D network
+// (mod_q1d) and the 2D flow areas (mod_q2d).
+//
+// The solver instances (mod_q1d::solverregion, mod_q2d::solvermulti) and the 2D area
+// records (mod_q2d::q2d_area_a) are declared by the owners of their record types.
+// Neither module has routines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/array.h"
+
+namespace wep {
+
+namespace mod_q1d {
+extern bool is_q1d;                     // the 1D network is solved by finite volumes
+extern int32_t q1d_nthreads;            // threads of the 1D solver
+extern int32_t num_of_q1d_cells;        // cells: sections, storage areas, linear cells
+extern int32_t pt_first_q1d_sa_cell;    // first storage-area cell (0 = none)
+extern int32_t pt_first_q1d_linear_cell;
+extern int32_t pt_first_q1d_bdry_cell;
+extern int32_t num_store;               // storage areas that are cells (not 2D areas)
+extern Array1<int32_t> nsa2ncsa;        // storage area -> cell (0 for 2D areas)
+extern Array1<int32_t> ncsa2nsa;        // cell -> storage area (0 for section cells)
+extern double q1d_tol;                  // water-surface tolerance
+extern double q1d_err;                  // error of the last step's solution
+extern float q1d_err_ratio;             // q1d_err / q1d_tol
+extern int32_t q1d_iter;                // iterations of the last step
+extern Array1<bool> is_node_dry_a;      // per node: the section is dry
+
+// "1D Methodology" text of the plan: the finite-volume method when it has 13
+// characters (and the model has 1D cross sections).
+bool methodology_is_q1d(const std::string& text, bool has_1d_sections);
+}  // namespace mod_q1d
+
+namespace mod_q2d {
+extern int32_t num_q2d;                 // 2D flow areas
+extern int32_t q2d_nthreads;
+extern bool is_q2d_wet;
+extern bool is_q2d_compute1d;
+extern double q2d_err;
+extern float q2d_err_ratio;
+extern int32_t q2d_err_nqd;
+extern int32_t q2d_err_cell;
+extern int32_t q2d_iter;
+extern float q2d_courant_val;
+extern int32_t q2d_courant_nqd;
+extern int32_t q2d_courant_cell;
+extern int32_t q2d_courant_face;
+extern bool is_q2d_face_op_turbulence;  // custom "LAPLACE"
+extern int32_t num_face_op_var;
+extern Array1<std::string> face_op_name_a;  // (64)
+extern bool is_q2d_face_op;
+extern bool is_q2d_node_x_y;
+extern bool is_q2d_shear;               // true; "SHEAR_OFF" clears it
+extern bool is_q2d_soft_link;
+extern bool is_q2d_only_with_post;
+
+// Custom "LAPLACE": two extra face variables with their names.
+void set_face_op_turbulence();
+}  // namespace mod_q2d
+
+}  // namespace wep

@@ -1,0 +1,164 @@
+// Unknowns of the 1D network and the skyline (profile) store of its matrix.
+//
+// Module mod_ccomp:
+//   per computation point n (1..ncs): stage z and flow q with their step changes,
+//     best-iteration and previous-step copies, velocities, Courant numbers, row map irowz
+//   per point sized by the node count: labels, running extremes with time and companion
+//   per storage area: row map irowzsa, stage changes, extremes
+//   skyline store: asky, idia, ileft, ihigh, iright, icsprw, icidx, icsp, b, dd
+// Routines:
+//   md_ccomp_init_ncs(nnode, ncs, nsa)   per-point, per-node and storage-area extreme arrays
+//   md_ccomp_init_nrow(n)                ileft, ihigh, iright, idia, icsprw
+//   md_ccomp_init_ncidx(), md_ccomp_init_ncsp()
+//   md_ccomp_init_nsa(n)                 irowzsa and the storage-area change arrays (all 0)
+//   md_ccomp_init_b(n), md_ccomp_init_nsky(n)
+//   md_dq_error_fix_init(n)              volume-check array (custom flag "VOLUME_CHECK")
+//   sky_position(i, j)                   position of element (i, j) in asky, 0 outside the profile
+//   skyget / skyput / skyadd             read, set, add an element
+//   sky_clear()                          clear asky and b before assembling an iteration
+//   sky_solve()                          reference elimination of the stored system into dd
+//   update_extremes()                    running maxima/minima of the points at time t
+//   update_extremes_sa(zsa)              running maxima/minima of the storage areas
+//
+// Units: stages ft (or m), flows cfs (or m3/s), times hours, velocities ft/s.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/array.h"
+
+namespace wep::mod_ccomp {
+
+// ---- per point, size ncs
+extern Array1<float> z;                 // stage at the start of the step
+extern Array1<float> q;                 // flow at the start of the step
+extern Array1<float> dz;                // stage change over the step (0 at allocation)
+extern Array1<float> dq;                // flow change over the step (0)
+extern Array1<float> dzpts;             // stage change of the last accepted step
+extern Array1<float> dqpts;             // flow change of the last accepted step
+extern Array1<double> z_d_a;            // stage accumulated in double precision
+extern Array1<float> z_prev_a;          // stage of the previous step
+extern Array1<float> q_prev_a;          // flow of the previous step (0)
+extern Array1<float> dz_best;           // stage change of the minimum-error iteration (0)
+extern Array1<float> dq_best;           // flow change of the minimum-error iteration (0)
+extern Array1<float> dz_error_a;        // |stage correction| of the latest iteration
+extern Array1<float> dq_error_a;        // |flow correction| of the latest iteration
+extern Array1<float> dz_error_best_a;   // the same, minimum-error iteration
+extern Array1<float> dq_error_best_a;
+extern Array1<float> dz_prev;           // dz_best of the previous step
+extern Array1<float> dq_prev;           // dq_best of the previous step
+extern Array1<float> dz_error_prev_a;
+extern Array1<float> dq_error_prev_a;
+extern Array1<float> vel_total_a;       // mean velocity Q/A, latest iteration
+extern Array1<float> vel_ch_a;          // channel velocity Qc/Ac (3.4e38 when Ac = 0)
+extern Array1<float> vel_total_best_a;
+extern Array1<float> vel_ch_best_a;
+extern Array1<float> xstw;              // total top width
+extern Array1<float> length_weighted_a;       // area-weighted segment length (0)
+extern Array1<float> length_weighted_best_a;  // (0)
+extern Array1<float> courant_a;         // Courant number, total velocity
+extern Array1<float> courant_channel_a; // Courant number, channel velocity
+extern Array1<int32_t> irowz;           // matrix row/column of the stage change; flow change irowz-1
+extern Array1<float> omi_q_add_a;       // flow added by an external coupling host (0)
+
+// ---- per point, sized by the node count
+extern Array1<std::string> hyname;      // point label (42)
+extern Array1<std::string> ch_rmile;    // river station text (8)
+extern Array1<float> zmax;              // highest stage (-3.4e38)
+extern Array1<float> time_at_zmax;
+extern Array1<float> flow_at_zmax;      // (-3.4e38)
+extern Array1<float> twmax;
+extern Array1<float> zmin_a;            // lowest stage (3.4e38)
+extern Array1<float> time_at_zmin;
+extern Array1<float> flow_at_zmin;
+extern Array1<float> qmax;              // highest flow (-3.4e38)
+extern Array1<float> time_at_qmax;
+extern Array1<float> stage_at_qmax;     // (-3.4e38)
+extern Array1<float> qmin_a;            // lowest flow (3.4e38)
+extern Array1<float> time_at_qmin;
+extern Array1<float> stage_at_qmin;
+extern Array1<float> vmax;              // highest channel velocity (-3.4e38)
+extern Array1<float> time_at_vmax;
+extern Array1<float> flow_at_vmax;
+extern Array1<float> stage_at_vmax;
+extern Array1<float> vmin_a;            // lowest channel velocity (3.4e38)
+extern Array1<float> time_at_vmin;
+extern Array1<float> flow_at_vmin;
+extern Array1<float> stage_at_vmin;
+extern Array1<float> vch;               // channel velocity, latest iteration
+extern Array1<float> vob;               // overbank velocity
+extern Array1<float> vavg;              // mean velocity
+extern Array1<float> dxequiv;           // area-weighted segment length
+extern Array1<float> zminnode;          // invert at the point
+
+// ---- per storage area
+extern Array1<int32_t> irowzsa;         // matrix row of the storage area's stage (0 = none)
+extern Array1<float> dzsa_error_a;
+extern Array1<float> dzsa_error_best_a;
+extern Array1<float> dzsa_best;
+extern Array1<float> zsamax;            // (-3.4e38)
+extern Array1<float> time_at_zsamax;
+extern Array1<float> zsamin;            // (3.4e38)
+extern Array1<float> time_at_zsamin;
+
+// ---- volume check
+extern Array1<float> dq_error_fix_a;    // unbalanced segment volume per point (ft3)
+extern bool is_dq_error_fix;            // volume check on
+
+// ---- scalars
+extern float t;                         // simulation time at the end of the step (h)
+extern float dz_max, dq_max, dzsa_max;
+extern int32_t nz_max, nq_max, nzsa_max;
+extern float dz_max_last, dq_max_last, dzsa_max_last;
+extern int32_t nz_max_last, nq_max_last, nzsa_max_last;
+extern float maxratio;                  // error ratio of the minimum-error iteration
+extern int32_t iterlast;                // minimum-error iteration
+extern int32_t iter_last_time_step;     // iteration in progress
+extern float dz_max_prev, dq_max_prev, dzsa_max_prev;  // never set (0)
+extern bool is_omi_q_add;
+extern int32_t ncsp, ncidx;             // lengths of icsp and icidx
+
+// ---- skyline store
+extern Array1<float> asky;              // stored coefficients, idia(nrow)+ileft(nrow)
+extern Array1<int32_t> idia;            // position of the diagonal of row/column j
+extern Array1<int32_t> ileft;           // stored elements left of the diagonal in row j
+extern Array1<int32_t> ihigh;           // stored elements above the diagonal in column j
+extern Array1<int32_t> iright;          // contiguous band right of the diagonal in row j
+extern Array1<int32_t> icsprw;          // row j -> its entry k in icidx
+extern Array1<int32_t> icidx;           // start of each extra-column list in icsp
+extern Array1<int32_t> icsp;            // extra column numbers
+extern Array1<float> b;                 // right-hand side
+extern Array1<float> dd;                // solution
+
+void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa);
+void md_ccomp_init_nrow(int32_t n);
+void md_ccomp_init_ncidx();
+void md_ccomp_init_ncsp();
+void md_ccomp_init_nsa(int32_t n);
+void md_ccomp_init_b(int32_t n);
+void md_ccomp_init_nsky(int32_t n);
+void md_dq_error_fix_init(int32_t n);
+
+// Position of element (i, j) in asky (1-based), 0 when it lies outside the profile.
+int32_t sky_position(int32_t i, int32_t j);
+// Element (i, j); 0 outside the profile.
+float skyget(int32_t i, int32_t j);
+// Set / add element (i, j); the element must lie inside the profile.
+void skyput(float value, int32_t i, int32_t j);
+void skyadd(float value, int32_t i, int32_t j);
+// Clear the first idia(nrow)+ileft(nrow) coefficients and the first nrow right-hand sides.
+void sky_clear();
+// Solve the stored system by elimination without pivoting (rows 1..nrow) into dd.
+// A zero pivot met while eliminating a non-zero element, or in back substitution,
+// is a failed solution: dd is filled with NaN and false is returned. The matrix and
+// b are reduced in place.
+bool sky_solve();
+
+// Running extremes of the points 1..npts at time t (only when t >= 0): strictly
+// larger/smaller, never NaN, stages below 1e20, flows and velocities below 1e30.
+void update_extremes(int32_t npts);
+// Running extremes of the storage areas from their stages zsa(1..n) (t >= 0).
+void update_extremes_sa(const Array1<float>& zsa);
+
+}  // namespace wep::mod_ccomp

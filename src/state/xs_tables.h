@@ -1,0 +1,192 @@
+// Per-section data of the 1D network, on-demand property tables, network flow-solve
+// flows and the run diagnostics of the unsteady computation.
+//
+// Modules and routines:
+//   mod_cxs    cross-section count, per-section values of the table file, roughness
+//              table pointers per node, on-demand property tables xs_tab_a
+//     cxs_alloc(nnode)            per-section arrays (ncs) and roughness pointers (nnode, 0)
+//     xs_tab_alloc()              one blank xs_tab per section, is_xs_tab on
+//     xs_tab_var_alloc(ics, n)    grow-only rows of one table; all rows marked not computed
+//     xs_tab_setup(...)           row elevations, lengths and row 1 of one table
+//     xs_tab_bracket(ics, w)      the pair of rows used for water surface w
+//     xs_tab_lookup(...)          interpolated properties and slopes, computing missing rows
+//   mod_v_q    flows of the network flow solve per node, groundwater switches
+//     mvq_init(nnode)
+//   mod_misc   instability, extrapolation and low-water diagnostics, iteration warnings,
+//              exchange-file write state, re-operation times, one-shot switches
+//     mod_misc_alloc(ncs), mod_misc_alloc_store_extrap(nsa), mod_misc_alloc_ib_extrap(nibc),
+//     nsec_rating_alloc(n), qw_real_alloc(n)
+//
+// Units: elevations and lengths ft (or m), areas ft2, conveyance cfs, times hours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/array.h"
+
+namespace wep {
+
+// On-demand property table of one cross section. Columns of the rank-2 fields:
+// 1 total, 2 left overbank, 3 channel, 4 right overbank.
+struct xs_tab {
+    float z_min = 0.0f;          // lowest elevation, row 1
+    float z_pilot = 0.0f;        // row 2 when is_pilot (top of the pilot channel), else z_min
+    Array1<float> wsel_a;        // (n) elevation of each row, ascending
+    Array2<float> area_a;        // (4, n) flow area; 3.4e38 = row not computed
+    Array2<float> storage_a;     // (4, n) ineffective (storage-only) area
+    Array2<float> conv_a;        // (4, n) conveyance
+    Array2<float> top_width_a;   // (4, n) top width
+    Array1<float> len_a;         // (4) lengths to the next section: channel, left, channel, right
+    Array1<float> aux_a;         // (n) one more value per row (1 in row 1), written only
+    int32_t num_row = 0;         // rows in use
+    int32_t num_row_alloc = 0;   // rows allocated
+    int32_t row_last = 0;        // row where a look-up starts (1)
+    bool is_pilot = false;       // row 2 is the pilot-channel row
+};
+
+// Properties of one row of a property table, as the hydraulic-property routine
+// gives them (per column: total, left, channel, right).
+struct xs_tab_row {
+    std::array<float, 4> area{};
+    std::array<float, 4> flow_area{};  // area carrying flow; storage = area - flow_area
+    std::array<float, 4> conv{};
+    std::array<float, 4> top_width{};
+    float aux = 0.0f;
+};
+
+// Result of a property look-up: values and slopes per unit elevation, per column.
+struct xs_tab_values {
+    std::array<float, 4> area{}, storage{}, conv{}, top_width{};
+    std::array<float, 4> d_area{}, d_storage{}, d_conv{}, d_top_width{};
+    bool is_below = false;  // the water surface is at or below row 1
+};
+
+namespace mod_cxs {
+extern int32_t ncs;                 // number of cross sections
+extern Array1<float> xmile;         // (ncs) river station as a number
+extern Array1<float> slgch;         // (ncs) channel length to the next section
+extern Array1<float> slgv;          // (ncs) overbank length to the next section
+extern Array1<float> elv;           // (ncs) carried
+extern Array1<float> ansfp;         // (ncs) carried
+extern Array1<float> ansfn;         // (ncs) carried
+extern Array1<int32_t> un_mann_tab_flow_geo_pt_a;       // (nnode) flow roughness table, geometry
+extern Array1<int32_t> un_mann_tab_seasonal_geo_pt_a;   // (nnode) seasonal table, geometry
+extern Array1<int32_t> un_mann_tab_flow_plan_pt_a;      // (nnode) flow roughness table, plan
+extern Array1<int32_t> un_mann_tab_seasonal_plan_pt_a;  // (nnode) seasonal table, plan
+extern bool is_xs_tab;              // on-demand property tables in use
+extern Array1<xs_tab> xs_tab_a;     // (ncs)
+
+void cxs_alloc(int32_t nnode);
+void xs_tab_alloc();
+void xs_tab_var_alloc(int32_t ics, int32_t n);
+
+// Set up table ics: n rows = point count + 2; z_min the minimum elevation, z_pilot_in
+// the pilot elevation of the property record (3.4e38 when none), table_start and
+// table_inc the start elevation and increment of the regular rows, len the three
+// reach lengths (left overbank, channel, right overbank).
+void xs_tab_setup(int32_t ics, int32_t n, float z_min, float z_pilot_in, float table_start, float table_inc,
+                  const std::array<float, 3>& len_lob_ch_rob);
+
+// The pair of rows (k, k+1) used for water surface w in table ics; is_below when w
+// is at or below row 1.
+struct xs_tab_pair {
+    int32_t k = 1;
+    bool is_below = false;
+};
+xs_tab_pair xs_tab_bracket(int32_t ics, float w);
+
+// Values at water surface w, computing rows not yet computed through compute_row
+// (row elevation -> properties). At or below row 1 with pair (1,2) everything is 0
+// and is_below is set.
+xs_tab_values xs_tab_lookup(int32_t ics, float w, const std::function<xs_tab_row(int32_t ics, float wsel)>& compute_row);
+}  // namespace mod_cxs
+
+namespace mod_v_q {
+extern Array1<float> q_nsec_a;          // (nnode) flow from the network flow solve
+extern Array1<float> q_nsec_delta_a;    // (nnode) its change in the flow-solve iteration
+extern Array1<float> q_nsec_gw_loss_a;  // (nnode) groundwater loss in the flow solve
+extern bool is_flow_solve;
+extern bool is_optimize_gw;
+extern bool has_gw_converged;
+extern bool is_q_coef_max_change;
+extern float q_coef_max_change;
+
+void mvq_init(int32_t nnode);
+// Limit of the coefficient change chosen by a count of the caller's record.
+float q_coef_max_change_for(int32_t count);
+}  // namespace mod_v_q
+
+namespace mod_misc {
+// instability and stop
+extern bool is_unstable;
+extern bool is_iter_unstable;
+extern float time_unstable;
+extern float dz_max_abort;        // largest accepted stage change of a step (10 when read <= 0)
+extern bool is_write_error_msg;
+extern bool is_write_warning_msg;
+extern bool is_write_progress;
+// table extrapolation and low water
+extern Array1<float> wsel_ext_a;       // (ncs) 3.4e38
+extern Array1<float> wsel_ext_best_a;  // (ncs) 3.4e38
+extern Array1<float> wsel_ext_ever_a;  // (ncs) 3.4e38
+extern bool is_xsec_extrapolated;
+extern bool is_xsec_extrapolated_best;
+extern bool is_xsec_extrapolated_ever;
+extern Array1<float> wsel_below_a;     // (ncs)
+extern bool is_wsel_below_invert;
+extern int32_t n_is_wsel_below_invert;
+extern float diff_max_wsel_below;
+extern int32_t nicsmax_below_invert;
+extern Array1<bool> is_extrapolated_above_rating_curve_a;  // (nibc)
+extern bool is_extrapolated_above_rating_curve_this_time_step;
+extern Array1<bool> is_extrapolated_above_store_a;         // (nsa)
+extern bool is_rating_xsec;
+extern int32_t num_nsec_rating;
+extern Array1<int32_t> nsec_rating_pt_a;
+// iteration warnings and progress
+extern int32_t warning_iter_total;
+extern float warning_iter_max;                  // -1e38
+extern std::string ch_warning_iter;             // (20)
+extern std::string ch_warning_iter_location;    // (64)
+extern bool is_max_header_us_flow_results;
+extern float progress_prev_us_flow_results;     // -1.0
+extern float progress_save;
+extern int32_t iter_total;
+// exchange-file state
+extern std::string qw_write_filename;           // (511)
+extern int32_t num_qw_real;
+extern Array1<float> qw_real_a;
+extern int32_t qw_real_n;
+extern bool is_first_qw_write_to_bin;           // true
+extern bool is_second_qw_write_to_bin;          // true
+extern bool is_qw_write_seq;
+extern bool is_skip_qw_write_to_bin;
+// time loop and re-operation
+extern bool first_us_flow_time;                 // true
+extern bool first_normal_us_flow_get_time_delta;  // true
+extern float tlast_us_flow_time;                // -99999.0
+extern bool is_re_opm;
+extern bool is_re_opm_done;
+extern double d_re_omp_time_save;               // 3.4e38
+extern double d_re_omp_time_trig;               // 3.4e38
+extern bool has_written_restart;
+// one-shot switches
+extern bool no45_usb457;
+extern bool is_first_check_bckwtr;
+extern bool is_first_iw_check_bckwtr;
+extern int32_t num_ice_allocated;
+extern bool is_lw_error;
+
+void mod_misc_alloc(int32_t ncs);
+void mod_misc_alloc_store_extrap(int32_t nsa);
+void mod_misc_alloc_ib_extrap(int32_t nibc);
+void nsec_rating_alloc(int32_t n);
+void qw_real_alloc(int32_t n);
+// dz_max_abort as read: a value of 0 or less becomes 10.
+float dz_max_abort_from_input(float v);
+}  // namespace mod_misc
+
+}  // namespace wep
