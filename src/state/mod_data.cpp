@@ -1,0 +1,113 @@
+// Model data tables: definitions of the module variables and md_init.
+//
+//   set_unit_factors  unit factors and labels of the plan's unit system
+//   md_init           release what md_init owns, then allocate it from `size`
+#include "state/mod_data.h"
+
+#include <algorithm>
+
+namespace wep::mod_data {
+
+size_rec size;
+total_rec total;
+
+bool is_metric = false;
+float mann_coef = 1.48592f;
+float gravity = 32.174f;
+float grav_2 = 64.348f;
+bool is_adj_grav = false;
+int32_t npr = 0;
+int32_t i = 0;
+bool is_1d = true;
+bool is_1d_only = true;
+bool is_q2d = false;
+bool is_1d_q2d = false;
+bool is_q2d_only = false;
+bool is_q2d_sa_only = false;
+bool is_no_1d_xsec = false;
+bool is_q1d = false;
+bool is_old_river = false;
+int32_t old_river_node_pt = 0;
+bool is_use_se_data = false;
+bool is_composite_off = false;
+bool is_vs = false;
+bool is_dll = false;
+bool is_hydpar_debug = false;
+bool is_skip_qvx_writer = false;
+bool is_skip_hdf_qvx = false;
+int32_t l_weir_stability_exp = 0;
+int32_t l_gate_stability_exp = 0;
+int32_t i_weir_stability_exp = 0;
+int32_t i_gate_stability_exp = 0;
+float frac_post_process_stable = 0.0f;
+int32_t var_get_misc_max = 20;
+int32_t var_get_misc_num = 0;
+int32_t sftype_sav = 0;
+int32_t ksumtype_sav[4] = {};
+
+std::string op_name;
+std::string proj_title;
+std::string plan_title;
+std::string short_id;
+std::string name_prj;
+std::string pathname_prj;
+std::string pathname_dir;
+std::string fname_bin_op;
+std::string hydpar_river_name;
+std::string hydpar_reach_name;
+std::string hydpar_river_station;
+
+float si_feet = 1.0f, si_cfs = 1.0f, si_area = 1.0f, si_tons = 1.0f, si_pounds = 1.0f;
+float s_si_feet = 0.0f, s_si_cfs = 0.0f, s_si_area = 0.0f, s_si_tons = 0.0f, s_si_pounds = 0.0f;
+std::string si_ch_feet = "ft", si_ch_feet_full = "Feet", si_ch_cfs = "cfs", si_ch_vel = "ft/s", si_ch_area = "sq ft";
+
+Array2<float> un_bck_log_a;
+Array1<float> chst_l_a, chst_r_a;
+Array1<float> mean_river_bed_a;
+Array1<float> se_sta_a, se_el_a;
+Array3<int32_t> se_pt_a;
+Array3<int32_t> se_pt_ap;
+Array1<int32_t> num_se_a;
+Array1<float> mann_sta_a, mann_val_a;
+Array2<int32_t> mann_pt_a;
+Array1<bool> is_egcont_a, is_channel_subdivided_a, is_channel_composite_a, is_chst_moved_a;
+Array1<int32_t> in_rc_pt_a;
+Array2<float> q_a;
+Array2<int32_t> q_node_a;
+Array1<int32_t> q_num_a;
+Array2<float> coef_a;
+Array1<int32_t> coef_node_a;
+Array2<float> wsel_chg_a;
+Array2<int32_t> wsel_chg_pt_a;
+Array2<int32_t> q_dist_pt_a;
+Array1<float> q_dist_sta_a;
+Array2<int32_t> gate_group_con_a;
+
+void set_unit_factors(bool metric) {
+    if (metric) {
+        si_feet = 0.3048f;
+        si_cfs = 0.02831684f;
+        si_area = 0.09290304f;
+        si_tons = 0.9091f;
+        si_pounds = 0.45359236f;
+        s_si_feet = si_feet;
+        s_si_cfs = si_cfs;
+        s_si_area = si_area;
+        s_si_tons = si_tons;
+        s_si_pounds = si_pounds;
+        si_ch_feet = "m";
+        si_ch_feet_full = "Meters";
+        si_ch_cfs = "m3/s";
+        si_ch_vel = "m/s";
+        si_ch_area = "m2";
+    } else {
+        si_feet = si_cfs = si_area = si_tons = si_pounds = 1.0f;
+        si_ch_feet = "ft";
+        si_ch_feet_full = "Feet";
+        si_ch_cfs = "cfs";
+        si_ch_vel = "ft/s";
+        si_ch_area = "sq ft";
+    }
+}
+
+}  // namespace wep::mod_data
