@@ -1,0 +1,90 @@
+// Closing the run's files.
+#include "services/close_files.h"
+
+#include <cstdio>
+#include <string>
+
+#include "services/close_files_standin.h"
+#include "services/mod_global.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+
+namespace wep {
+
+namespace close_files_standin {
+std::function<bool()> is_message_on;
+std::function<bool()> is_use_hdf5;
+std::function<void()> hdf_call_close;
+std::function<int32_t(int)> cio_unit;
+
+void reset() {
+    is_message_on = [] { return false; };
+    is_use_hdf5 = [] { return false; };
+    hdf_call_close = [] {};
+    cio_unit = [](int) { return 0; };
+}
+
+namespace {
+struct Init {
+    Init() { reset(); }
+} init;
+}  // namespace
+}  // namespace close_files_standin
+
+namespace {
+
+// The two timing lines: a blank line 1 and "ICLOCK A " with the elapsed seconds in 8 columns.
+void send_clock_lines() {
+    mod_global::global_iclock();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%8d", static_cast<int>(mod_global::iclock_delta));
+    std::string v(buf);
+    if (v.size() > 8) v.assign(8, '*');
+    mod_writ::line_a(1) = "";
+    mod_writ::line_a(2) = "ICLOCK A " + v;
+    mod_writ::mwr_l_all(2);
+}
+
+bool hdf_closing = false;  // the HDF5 close may fail and stop the run, which closes the files again
+
+void close_hdf() {
+    if (hdf_closing) return;
+    hdf_closing = true;
+    struct Reset {
+        ~Reset() { hdf_closing = false; }
+    } reset;
+    close_files_standin::hdf_call_close();
+}
+
+}  // namespace
+
+void fclose_unsteady() {
+    namespace hooks = close_files_standin;
+    const bool is_message = hooks::is_message_on();
+    if (is_message) {
+        mod_writ::line_a(1) = "Calling HDF Close";
+        mod_writ::mwr_l_all(1);
+        send_clock_lines();
+    }
+    if (hooks::is_use_hdf5()) close_hdf();
+    if (is_message) {
+        mod_writ::line_a(1) = "Finished HDF close";
+        mod_writ::mwr_l_all(1);
+        send_clock_lines();
+    }
+    static const int slots[] = {3, 6, 11, 4, 5, 1, 2, 12, 13, 14, 15, 7, 8, 9, 10};
+    for (int s : slots) {
+        const int32_t u = hooks::cio_unit(s);
+        if (u != 0) units::close(u);
+    }
+    static const int fixed[] = {33, 34, 32, 49, 39, 57, 51, 14, 82, 83, 84, 28, 51, 9, 12, 8};
+    for (int u : fixed) units::close(u);
+}
+
+void file_close() {
+    static const int fixed[] = {8, 9, 15, 49, 50, 70, 71};
+    for (int u : fixed) units::close(u);
+    if (close_files_standin::is_use_hdf5()) close_hdf();
+}
+
+}  // namespace wep

@@ -1,0 +1,24 @@
+// Stand-in hooks for what the closing of the run's files reads from subsystems
+// that are not built yet. Each hook has a default that behaves as a run without
+// that feature; the owners replace them when they land.
+//
+//   is_message_on     custom flag "MESSAGE" of the unsteady-flow run file (timing messages)
+//   is_use_hdf5       HDF5 result output is in use
+//   hdf_call_close    closes the HDF5 result file
+//   cio_unit(slot)    unit number held in slot 1..19 of cio (0 = none)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace wep::close_files_standin {
+
+extern std::function<bool()> is_message_on;
+extern std::function<bool()> is_use_hdf5;
+extern std::function<void()> hdf_call_close;
+extern std::function<int32_t(int slot)> cio_unit;
+
+// Every hook back to its default (tests).
+void reset();
+
+}  // namespace wep::close_files_standin

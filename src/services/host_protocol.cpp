@@ -1,0 +1,159 @@
+// The host protocol: status lines with per-routine suppression of repeats,
+// message lines from the shared buffer, and the failure ending.
+#include "services/host_protocol.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/output_sink.h"
+#include "core/text.h"
+#include "services/close_files.h"
+#include "services/mod_writ.h"
+
+namespace wep {
+
+namespace {
+
+// One status routine's state: the last line it sent. It starts as a text that no
+// built line can equal (a built line is blank-padded to the buffer width, this
+// one is empty), so the first call always sends.
+struct StatusChannel {
+    std::string last;
+    void send(std::string_view keyword, std::string_view value) {
+        std::string line(keyword);
+        line += rtrim(value);
+        line = fit(line, status_line_width);
+        if (line == last) return;
+        std::string out = " ";
+        out += rtrim(line);
+        host_line(out);
+        last = std::move(line);
+    }
+};
+
+enum Channel {
+    ch_simtime, ch_absdate, ch_abstime, ch_iter, ch_iter2d, ch_simulation_text, ch_progress, ch_simprogress,
+    ch_pfprogress, ch_simulation_count, ch_nodetype, ch_river, ch_reach, ch_rs, ch_iboper, ch_ib, ch_count
+};
+
+StatusChannel channels[ch_count];
+
+void send_profile_line(std::string_view keyword, std::string_view value) {
+    std::string line(keyword);
+    line += rtrim(value);
+    line = fit(line, profile_line_width);
+    std::string out = " ";
+    out += rtrim(line);
+    host_line(out);
+}
+
+// I8 without its leading blanks ("********" when it does not fit).
+std::string i8_trimmed(int32_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(v));
+    std::string s(buf);
+    if (s.size() > 8) return std::string(8, '*');
+    return s;
+}
+
+bool finishing = false;  // guards the failure ending against re-entry from the file closing
+
+}  // namespace
+
+std::string general_real_text(float value) {
+    const double x = value;
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
+    if (x == 0.0) return std::signbit(x) ? "-0.00000000" : "0.00000000";
+    // Nine significant digits; the decimal exponent of the rounded value picks the form.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.8e", std::fabs(x));
+    const int e = std::atoi(std::strchr(buf, 'e') + 1);  // |x| rounds to d.dddddddd x 10^e
+    std::string s = x < 0 ? "-" : "";
+    if (e >= -1 && e < 9) {
+        std::snprintf(buf, sizeof buf, "%.*f", 8 - e, std::fabs(x));
+        s += buf;
+    } else {
+        // 0.ddddddddd followed by the exponent with its sign and minimal digits
+        std::string digits;
+        for (const char* p = buf; *p && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9') digits.push_back(*p);
+        s += "0." + digits.substr(0, 9) + "E" + (e + 1 < 0 ? "-" : "+") + std::to_string(std::abs(e + 1));
+    }
+    return s;
+}
+
+std::string f6_3_text(float value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%6.3f", static_cast<double>(value));
+    std::string s(buf);
+    if (s.size() > 6 || std::isnan(value) || std::isinf(value)) return std::string(6, '*');
+    return s;
+}
+
+void wepappsetsimtime(std::string_view text) { channels[ch_simtime].send("SIMTIME= ", text); }
+void wepappsetabsdate(std::string_view text) { channels[ch_absdate].send("ABSDATE= ", text); }
+void wepappsetabstime(std::string_view text) { channels[ch_abstime].send("ABSTIME= ", text); }
+void wepappsetiter(std::string_view text) { channels[ch_iter].send("ITER= ", text); }
+void wepappset2diter(std::string_view text) { channels[ch_iter2d].send("ITER2D= ", text); }
+void wepappsimulation(std::string_view text) { channels[ch_simulation_text].send("SIMULATION= ", text); }
+void wepappsetprogress(float value) { channels[ch_progress].send("PROGRESS= ", general_real_text(value)); }
+void wepappsetsimprogress(float value) { channels[ch_simprogress].send("SIMPROGRESS= ", f6_3_text(value)); }
+void wepappsetpfprogress(float value) { channels[ch_pfprogress].send("PFPROGRESS= ", f6_3_text(value)); }
+void wepappsetsimulation(int32_t i, int32_t n) {
+    channels[ch_simulation_count].send("SIMULATION= ", i8_trimmed(i) + "/" + i8_trimmed(n));
+}
+void wepappsetnodetype(std::string_view text) { channels[ch_nodetype].send("NODETYPE= ", text); }
+void wepappsetriver(std::string_view text) { channels[ch_river].send("RIVER= ", text); }
+void wepappsetreach(std::string_view text) { channels[ch_reach].send("REACH= ", text); }
+void wepappsetrs(std::string_view text) { channels[ch_rs].send("RIVERSTATION= ", text); }
+void wepappsetiboper(std::string_view text) { channels[ch_iboper].send("IBOPER= ", text); }
+void wepappsetib(std::string_view text) { channels[ch_ib].send("IB= ", text); }
+void wepappsetprofile(std::string_view name) { send_profile_line("PROFNAME= ", fit(name, 16)); }
+void wepappsetprofileoperation(std::string_view description) {
+    send_profile_line("PROFDESCR= ", fit(description, 80));
+}
+
+void wepapplines(int n) {
+    // The buffer holds 20 lines; a larger count sends the 20 there are.
+    if (n > mod_writ::line_a_count) n = mod_writ::line_a_count;
+    for (int i = 1; i <= n; ++i) host_line(rtrim(static_cast<const mod_writ::MessageLines&>(mod_writ::line_a)(i)));
+}
+
+void wepappwrite(std::string_view text) { host_line(rtrim(fit(text, profile_line_width))); }
+
+void wepapperror(std::span<const std::string> lines) {
+    for (const std::string& l : lines) host_line(" " + fit(l, status_line_width));
+}
+
+void wepappfinished(bool /*is_ok*/, std::string_view /*message*/) {
+    // A failure while closing the files stops the run through this routine again;
+    // the second pass must not close the files a second time.
+    const bool first = !finishing;
+    struct Guard {
+        bool own;
+        ~Guard() {
+            if (own) finishing = false;
+        }
+    } guard{first};
+    finishing = true;
+    if (first) fclose_unsteady();
+    mod_writ::mwr_l_all(1);
+    mod_writ::line_a(1) = "FONT= RED LARGE";
+    mod_writ::line_a(2) = "";
+    mod_writ::line_a(3) = "Unsteady flow encountered an error.";
+    mod_writ::line_a(4) = "";
+    mod_writ::line_a(5) = "FONT= NORMAL";
+    mod_writ::mwr_l_all(5);
+    output_sink()->flush();
+}
+
+void reset_host_protocol() {
+    for (StatusChannel& c : channels) c.last.clear();
+    finishing = false;
+}
+
+}  // namespace wep

@@ -1,0 +1,89 @@
+// The message buffer, its send routines and the failure stop.
+#include "services/mod_writ.h"
+
+#include <algorithm>
+
+#include "core/array.h"
+#include "core/run_stop.h"
+#include "core/text.h"
+#include "services/host_protocol.h"
+
+namespace wep::mod_writ {
+
+MessageLines line_a;
+bool is_sed_writ_prof = false;
+bool is_sed_writ_adj = false;
+
+namespace {
+void check_index(int i) {
+    if (i < 1 || i > line_a_count) detail::array_bounds_fail("mod_writ::line_a", i, 1, line_a_count);
+}
+}  // namespace
+
+MessageLines::Line& MessageLines::Line::operator=(std::string_view text) {
+    *s_ = fit(text, line_a_width);
+    return *this;
+}
+
+MessageLines::MessageLines() { clear(); }
+
+MessageLines::Line MessageLines::operator()(int i) {
+    check_index(i);
+    return Line(lines_[i - 1]);
+}
+
+const std::string& MessageLines::operator()(int i) const {
+    check_index(i);
+    return lines_[i - 1];
+}
+
+void MessageLines::clear() {
+    for (std::string& s : lines_) s.assign(line_a_width, ' ');
+}
+
+void mwr_l_all(int n) { wepapplines(n); }
+void mwr_line(int n) { wepapplines(n); }
+
+namespace {
+std::string stop_reason() {
+    const std::string first = rtrim(static_cast<const MessageLines&>(line_a)(1));
+    return first.empty() ? std::string("run stopped on an error") : first;
+}
+}  // namespace
+
+void error_stop(int k) {
+    if (k > line_a_count) k = line_a_count;
+    mwr_l_all(k);
+    const std::string why = stop_reason();
+    wepappfinished(false, std::string(64, ' '));
+    throw RunStop(1, why);
+}
+
+void error_stop(const std::vector<std::string>& lines) {
+    const int n = static_cast<int>(lines.size());
+    if (n <= line_a_count) {
+        for (int i = 1; i <= n; ++i) line_a(i) = lines[i - 1];
+        error_stop(n);
+    }
+    // A message longer than the buffer is sent in blocks of 20 so that no line is
+    // lost; line 1 then holds the caller's first line again, which the failure
+    // ending re-sends.
+    for (int start = 0; start < n; start += line_a_count) {
+        const int k = std::min(line_a_count, n - start);
+        for (int i = 1; i <= k; ++i) line_a(i) = lines[start + i - 1];
+        mwr_l_all(k);
+    }
+    line_a(1) = lines[0];
+    const std::string why = stop_reason();
+    wepappfinished(false, std::string(64, ' '));
+    throw RunStop(1, why);
+}
+
+void error_stop(std::initializer_list<std::string_view> lines) {
+    std::vector<std::string> v;
+    v.reserve(lines.size());
+    for (std::string_view s : lines) v.emplace_back(s);
+    error_stop(v);
+}
+
+}  // namespace wep::mod_writ

@@ -1,0 +1,152 @@
+// The table of open files by fixed unit number.
+#include "services/unit_table.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+namespace wep {
+
+namespace {
+std::map<int, std::unique_ptr<UnitFile>>& table() {
+    static std::map<int, std::unique_ptr<UnitFile>> t;
+    return t;
+}
+
+std::string reason() { return errno ? std::string(std::strerror(errno)) : std::string("cannot open"); }
+}  // namespace
+
+UnitFile::UnitFile(int unit, std::string path, UnitForm form, OpenStatus status, int record_length)
+    : unit_(unit), path_(std::move(path)), form_(form), status_(status), record_length_(record_length) {
+    if (form_ == UnitForm::direct && record_length_ <= 0)
+        throw IoError(path_, "direct file on unit " + std::to_string(unit_) + " needs a positive record length");
+    if (form_ == UnitForm::text && status_ == OpenStatus::old) {
+        reader_ = std::make_unique<TextFile>();
+        reader_->open(path_);
+        return;
+    }
+    const auto bin = form_ == UnitForm::text ? std::ios::openmode{} : std::ios::binary;
+    errno = 0;
+    switch (status_) {
+    case OpenStatus::old:
+        io_.open(path_, std::ios::in | bin);
+        break;
+    case OpenStatus::replace:
+        io_.open(path_, std::ios::in | std::ios::out | std::ios::trunc | bin);
+        break;
+    case OpenStatus::keep:
+        io_.open(path_, std::ios::in | std::ios::out | bin);
+        if (!io_.is_open()) {
+            errno = 0;
+            io_.clear();
+            io_.open(path_, std::ios::in | std::ios::out | std::ios::trunc | bin);
+        }
+        break;
+    }
+    if (!io_.is_open()) throw IoError(path_, "cannot open unit " + std::to_string(unit_) + " (" + reason() + ")");
+}
+
+TextFile& UnitFile::text_in() {
+    if (!reader_) throw IoError(path_, "unit " + std::to_string(unit_) + " is not a text file opened for reading");
+    return *reader_;
+}
+
+void UnitFile::write_line(std::string_view line) {
+    if (form_ != UnitForm::text || reader_)
+        throw IoError(path_, "unit " + std::to_string(unit_) + " is not a text file opened for writing");
+    io_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    io_.put('\n');
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+}
+
+void UnitFile::write_bytes(const std::vector<uint8_t>& bytes) {
+    io_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+}
+
+std::vector<uint8_t> UnitFile::read_bytes(std::size_t n) {
+    std::vector<uint8_t> b(n);
+    io_.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n));
+    if (static_cast<std::size_t>(io_.gcount()) != n) {
+        io_.clear();
+        throw EndOfFile(path_, "end of file on unit " + std::to_string(unit_));
+    }
+    return b;
+}
+
+void UnitFile::write_record(long rec, const std::vector<uint8_t>& bytes) {
+    if (form_ != UnitForm::direct || rec < 1)
+        throw IoError(path_, "bad record " + std::to_string(rec) + " on unit " + std::to_string(unit_));
+    if (bytes.size() > static_cast<std::size_t>(record_length_))
+        throw IoError(path_, "record longer than " + std::to_string(record_length_) + " bytes on unit " +
+                                 std::to_string(unit_));
+    std::vector<uint8_t> b(bytes);
+    b.resize(static_cast<std::size_t>(record_length_), 0);
+    io_.clear();
+    io_.seekp(static_cast<std::streamoff>(rec - 1) * record_length_);
+    io_.write(reinterpret_cast<const char*>(b.data()), record_length_);
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+}
+
+std::vector<uint8_t> UnitFile::read_record(long rec) {
+    if (form_ != UnitForm::direct || rec < 1)
+        throw IoError(path_, "bad record " + std::to_string(rec) + " on unit " + std::to_string(unit_));
+    io_.clear();
+    io_.seekg(static_cast<std::streamoff>(rec - 1) * record_length_);
+    return read_bytes(static_cast<std::size_t>(record_length_));
+}
+
+void UnitFile::rewind() {
+    if (reader_) {
+        reader_->close();
+        reader_ = std::make_unique<TextFile>();
+        reader_->open(path_);
+        return;
+    }
+    io_.clear();
+    io_.seekg(0);
+    io_.seekp(0);
+}
+
+void UnitFile::flush() {
+    if (io_.is_open()) io_.flush();
+}
+
+void UnitFile::close() {
+    if (reader_) reader_->close();
+    if (io_.is_open()) io_.close();
+}
+
+namespace units {
+
+UnitFile& open(int unit, const std::string& path, UnitForm form, OpenStatus status, int record_length) {
+    close(unit);  // a unit opened again closes its former file first
+    auto f = std::make_unique<UnitFile>(unit, path, form, status, record_length);
+    UnitFile& r = *f;
+    table()[unit] = std::move(f);
+    return r;
+}
+
+bool is_open(int unit) { return table().count(unit) != 0; }
+
+UnitFile& get(int unit) {
+    auto it = table().find(unit);
+    if (it == table().end()) throw IoError("unit " + std::to_string(unit), "unit is not open");
+    return *it->second;
+}
+
+void close(int unit) {
+    auto it = table().find(unit);
+    if (it == table().end()) return;
+    it->second->close();
+    table().erase(it);
+}
+
+void close_all() {
+    for (auto& [u, f] : table()) f->close();
+    table().clear();
+}
+
+}  // namespace units
+
+}  // namespace wep

@@ -1,0 +1,81 @@
+// The table of open files by fixed unit number.
+//
+//   units::open(unit, path, form, status, record_length)   opens a file on a unit
+//   units::is_open(unit)       whether a unit holds an open file
+//   units::get(unit)           the open file of a unit
+//   units::close(unit)         closes a unit; a unit that is not open is left alone
+//   units::close_all()         closes every unit
+//
+// A UnitFile is one of three forms:
+//   text     lines; read through TextFile (read-only opens) or written with write_line
+//   stream   a plain byte stream without record markers
+//   direct   fixed-length binary records counted from 1
+// Opens map the statuses as follows: old (read only, a missing file fails),
+// replace (created or truncated), keep (created when missing, contents kept,
+// positioned at the start). A failed open throws IoError naming the file.
+// Paths are opened as given; nothing is ever passed to a shell.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/field_reader.h"
+#include "core/io_error.h"
+
+namespace wep {
+
+enum class UnitForm { text, stream, direct };
+enum class OpenStatus { old, replace, keep };
+
+class UnitFile {
+public:
+    UnitFile(int unit, std::string path, UnitForm form, OpenStatus status, int record_length);
+    UnitFile(const UnitFile&) = delete;
+    UnitFile& operator=(const UnitFile&) = delete;
+
+    int unit() const { return unit_; }
+    const std::string& path() const { return path_; }
+    UnitForm form() const { return form_; }
+    OpenStatus status() const { return status_; }
+    int record_length() const { return record_length_; }
+
+    // Text files opened read only: the line reader.
+    TextFile& text_in();
+    // Text files opened for writing: one line, end of line added.
+    void write_line(std::string_view line);
+    // Stream files: bytes at the current position.
+    void write_bytes(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> read_bytes(std::size_t n);
+    // Direct files: record rec (from 1) of record_length bytes (shorter data is padded with zeros).
+    void write_record(long rec, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> read_record(long rec);
+    // Back to the start of the file.
+    void rewind();
+    void flush();
+    void close();
+
+private:
+    int unit_;
+    std::string path_;
+    UnitForm form_;
+    OpenStatus status_;
+    int record_length_;
+    std::unique_ptr<TextFile> reader_;  // text, read only
+    std::fstream io_;                   // every other kind
+};
+
+namespace units {
+
+UnitFile& open(int unit, const std::string& path, UnitForm form, OpenStatus status, int record_length = 0);
+bool is_open(int unit);
+UnitFile& get(int unit);
+void close(int unit);
+void close_all();
+
+}  // namespace units
+
+}  // namespace wep
