@@ -23,10 +23,12 @@
 
 #include "core/array.h"
 #include "core/markers.h"
-#include "state/mod_data.h"
+// (mod_data.h includes this header; size_rec and total_rec are declared there)
 
 namespace wep {
 
+struct size_rec;
+struct total_rec;
 struct xs_i;
 struct reach;
 struct junction;

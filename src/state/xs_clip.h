@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "core/array.h"
-#include "state/mod_data.h"
+// (mod_data.h includes this header; size_rec and total_rec are declared there)
 #include "state/xs_record.h"
 
 namespace wep {

@@ -20,7 +20,7 @@
 
 #include "core/array.h"
 #include "core/markers.h"
-#include "state/mod_data.h"
+// (mod_data.h includes this header; size_rec and total_rec are declared there)
 #include "state/node.h"
 
 namespace wep {
