@@ -1,0 +1,41 @@
+// Property tables by water-surface elevation of the internal sections of a
+// bridge: the area blocked by its piers and the flow over its deck weir, with
+// the look-ups that the section and weir computations use when a table switch
+// is set (no part of the run builds the tables or sets those switches).
+//
+//   t_p_get   pier area and static-force term at a water surface (sections 2, 3)
+//   t_w_get   deck-weir flows at an energy elevation, with the validity of the look-up
+//
+// Module data: mod_pier (this file) and mod_weir (state/bridge_culvert_weir.h).
+// Elevations ft, areas ft2, flows cfs.
+#pragma once
+
+#include <cstdint>
+
+#include "services/weir_result_standin.h"
+#include "state/bridge_culvert_weir.h"
+
+namespace wep {
+
+// Pier tables of the two internal bridge sections (numbered 2 and 3), 20 levels each.
+namespace mod_pier {
+inline constexpr int level_max = 20;
+extern Fixed2<float, level_max, 2> wsel_a;      // water-surface elevations, increasing (column = section - 1)
+extern Fixed2<float, level_max, 2> area_a;      // pier area blocked at that level (ft2)
+extern Fixed2<float, level_max, 2> p_static_a;  // pier static-force term at that level
+extern Fixed1<int32_t, 2> num_a;                // number of levels of each section
+}  // namespace mod_pier
+
+// Pier area and static term of section isec (2 or 3) at water surface ws.
+struct pier_values {
+    float area = 0.0f;
+    float p_static = 0.0f;
+};
+pier_values t_p_get(float ws, int isec);
+
+// Deck-weir flows from the mod_weir table at energy elevation egel with the
+// downstream water surface ws_down. wo is reset first; valid tells whether the
+// table answered (otherwise the caller computes the weir flow itself).
+void t_w_get(float egel, const weir_i& w, float ws_down, weir_o& wo, bool& valid);
+
+}  // namespace wep
