@@ -1,0 +1,182 @@
+// Lateral-structure records and their working-record routines.
+//
+//   lw_crest, lw_side, l_weir_i   records of a lateral structure (its first part has the
+//                                 layout of the inline-structure record)
+//   md_lat_w        deep copy of a structure into a working record, completed for profile and time
+//   ge_lat_w        completion for the current profile (breach, gate openings, first guesses, weir)
+//   ge_lat_w_rule_con  values set by the structure's rule set
+//   md_lat_w2       gate openings for the current time; storage-area water surface
+//   md_lat_w_update completion of a working record already held
+//   mlat_beg        loads the module working record mod_lw::l_weir_i for a lateral node
+//
+// Module data: mod_data::l_weir_i_a, mod_data::l_weir_c_sta_a (defined here); reads
+// mod_data::npr, mod_data::job_c_sav, mod_profile per-profile tables, mod_data::rule_con_a.
+// Units: stations and elevations in the plan's length unit, flows in its flow unit.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/inline_structure.h"
+#include "state/rules.h"
+
+namespace wep {
+
+// A crest profile: stations, elevations, point count, allocated element count.
+struct lw_crest {
+    Array1<float> sta_a;     // stations along the structure
+    Array1<float> elev_a;    // crest elevations at sta_a
+    int32_t num_pt = 0;      // number of points
+    int32_t num_alloc = 0;   // elements allocated for sta_a and elev_a
+};
+void deep_copy(lw_crest& dst, const lw_crest& src);
+
+// One side (headwater or tailwater) of a lateral structure.
+struct lw_side {
+    Array1<float> sta_a;            // stations of the side's points along the structure
+    float r_item = 0.0f;            // header item (hw: line 1 item 4; tw: line 2 item 8)
+    int32_t w_a = 0;                // further word
+    Array1<float> slope_a;          // hw: channel bed slope per point; tw: per-point value
+    int32_t num = 0;                // number of points (line 2 item 11 / 12)
+    int32_t w_b = 0;                // further word
+    Array1<int32_t> node_a;         // node index of each point's cross section
+    Array1<int32_t> face_a;         // 2D face points
+    Array1<int32_t> cell_a;         // 2D cells on this side
+    Array1<int32_t> fv_a;           // 1D finite-volume cell per point
+    Array2<int32_t> list2_a;        // two-dimensional list (first extent 2)
+    float cl = 0.0f;                // control station of the structure on this side
+    int32_t cl_cell = 0;            // 2D cell at cl (-1: from gates or culverts, then set by 2D set-up)
+    int32_t i_item = 0;             // header item (hw: line 1 item 3; tw: line 2 item 9)
+    FixedArray1<int32_t, 3> w_c{};  // three words
+    Array1<float> dyn_a;            // array sized by the set-up
+    FixedArray1<int32_t, 2> w_d{};  // two words; the second cleared by the reader
+};
+void deep_copy(lw_side& dst, const lw_side& src);
+
+// One lateral structure.
+struct l_weir_i {
+    FixedArray1<gate_i, 20> gate{};     // 1 gate groups
+    FixedArray1<clvrt_i, 10> clvrt{};   // 2 culvert groups
+    breach_i breach{};                  // 3 breach state with secondary values
+    FixedArray1<float, 50> rc_elev{};   // 4 outlet rating curve: headwater elevations
+    FixedArray1<float, 50> rc_q{};      // 5 outlet rating curve: flows
+    int32_t num_rc = 0;                 // 6 rating-curve points
+    bool w7 = false;                    // 7 not used
+    bool is_rc_above = false;           // 8 warning flag
+    bool is_rc_below = false;           // 9 warning flag
+    // 10 lateral-only block (62 words)
+    float rc_sta = 0.0f;                // station of the outlet rating curve
+    float rc_width = 0.0f;              // width of the outlet rating curve
+    float ts_sta = 0.0f;                // station of the outlet time series
+    float ts_width = 0.0f;              // width of the outlet time series
+    bool is_rc_elmin = false;           // the curve gives the lowest elevation (rating-curve line switch)
+    FixedArray1<int32_t, 4> rc_cleared{};  // cleared on the rating-curve line
+    FixedArray1<int32_t, 53> lat_rest{};   // rest of the block
+    lw_crest crest;                     // 11-13 crest profile as read
+    lw_crest cur;                       // 14-15 crest profile in use
+    lw_crest ref;                       // 16-17 reference crest profile
+    lw_side hw;                         // 18-27 headwater side
+    lw_side tw;                         // 28-37 tailwater side
+    Array1<float> seg_sta_a;            // 38 segment boundary stations, ascending
+    int32_t num_seg = 0;                // 39 number of segment boundaries
+    int32_t w39 = 0;
+    Array1<int32_t> seg_hw_a;           // 40 headwater point per segment
+    Array1<int32_t> seg_tw_a;           //    tailwater point per segment
+    Array1<int32_t> seg_hw_cell_a;      // 41 headwater 2D-cell entry per segment
+    Array1<int32_t> seg_tw_cell_a;      //    tailwater 2D-cell entry per segment
+    Array1<int32_t> map1_a, map2_a, map3_a, map4_a, map5_a;  // 42 2D face and cell lists
+    FixedArray1<int32_t, 2> w43{};      // 43
+    Array1<float> q_cell_a;             // 44 per 2D cell of the structure
+    int32_t w45 = 0;                    // 45
+    float elmin_crest = 0.0f;           // 46 lowest crest elevation
+    float elmin_rc = 0.0f;              //    lowest elevation of the outlet rating curve
+    float elmin_gate = 0.0f;            // 47 lowest sill of the open gate groups (3.4e38 none)
+    float coef_lw = 0.0f;               // 48 weir coefficient (when not is_hager)
+    float ws_first = 0.0f;              // 49 first-guess water surface of the profile
+    float q_first = 0.0f;               // 50 first-guess flow of the profile
+    float hdr1_item8 = 0.0f;            // 51 header line 1 item 8
+    float elmax_crest = 0.0f;           //    highest crest elevation
+    FixedArray1<float, 500> sta_c_a{};  // 52 stations of varying weir coefficients
+    FixedArray1<float, 500> c_sta_a{};  //    coefficients at sta_c_a
+    float hager_height = 0.0f;          // 53 crest height above the channel bed
+    float hager_length = 0.0f;          //    crest length in the direction of flow
+    float hager_slope = 0.0f;           //    channel slope (is_hager_slope)
+    float hager_angle = 0.0f;           //    angle of the structure (is_hager_angle)
+    FixedArray1<int32_t, 2> w54{};      // 54
+    int32_t num_c_sta = 0;              //    entries of sta_c_a / c_sta_a in use
+    int32_t num_gate = 0;               // 55 gate groups
+    int32_t num_clv = 0;                // 56 culvert groups
+    int32_t nsec = 0;                   // 57 node index
+    int32_t nlw = 0;                    // 58 own index in mod_data::l_weir_i_a
+    int32_t nw = 0;                     // 59 weir in mod_data::weir_i_a
+    int32_t hdr1_item19 = 0;            // 60 header line 1 item 19
+    int32_t nsa = 0;                    // 61 connected storage area (is_sa)
+    FixedArray1<int32_t, 2> out_slot{}; // 62 output slots
+    int32_t nqd_hw = 0;                 //    2D area of the headwater side
+    int32_t nqd_tw = 0;                 //    2D area of the tailwater side
+    int32_t hdr2_item4 = 0;             //    header line 2 item 4
+    int32_t w62 = 0;
+    int32_t q_ts_pt = 0;                // 63 flow series in mod_un_data::hydro_other_a
+    int32_t rule_con_pt = 0;            // 64 rule set
+    int32_t nlwc = 0;                   // 65 entry in mod_data::l_weir_c_sta_a
+    FixedArray1<int32_t, 2> w65{};
+    bool hdr1_item2 = false;            // 66 header line 1 item 2
+    bool is_gate_flow = false;          // 67 at least one gate group open
+    bool is_gate_prof = false;          // 68 openings of a steady profile from the profile tables
+    bool is_clv = false;                // 69 the structure has culverts
+    bool is_rc = false;                 // 70 the outlet rating curve is used
+    bool hdr2_item6 = false;            //    header line 2 item 6
+    bool is_q_ts = false;               // 71 flow given as a time series
+    bool is_weir_line2 = false;         // 72 copy of the weir's is_line2
+    bool w73 = false;                   // 73 cleared by the reader
+    bool is_q_first_prof = false;       // 74 first-guess flows per profile follow
+    int32_t w75 = 0;                    // 75
+    bool hdr1_item18 = false;           //    header line 1 item 18
+    bool is_sa = false;                 // 76 connected to storage area nsa
+    FixedArray1<int32_t, 2> w77{};      // 77
+    bool is_hw_2d = false;              // 78 headwater side in a 2D area
+    bool is_tw_2d = false;              //    tailwater side in a 2D area
+    bool sw79 = false;                  // 79 switch that makes the reader set row 66
+    FixedArray1<int32_t, 2> w79{};
+    bool hdr2_item13 = false;           //    header line 2 item 13
+    FixedArray1<int32_t, 5> w80{};      // 80
+    bool hdr2_item3 = false;            // 81 header line 2 item 3
+    bool hdr2_item10 = false;           //    header line 2 item 10
+    bool sw81 = false;                  //    set when item 3 is on and item 10 off
+    int32_t w82 = 0;                    // 82 switch of the set-up and flow start
+    bool is_breach = false;             //    the structure has breach data
+    bool is_velocity = false;           //    copied from the breach record
+    bool is_clv_no_pos = false;         // 83 culverts pass no flow headwater -> tailwater
+    bool is_clv_no_neg = false;         //    culverts pass no reverse flow
+    bool hdr2_item7 = false;            // 84 header line 2 item 7
+    FixedArray1<int32_t, 3> w85{};      // 85 cleared by the reader
+    bool is_c_sta = false;              // 86 weir coefficient varies along the structure
+    bool is_rule = false;               // 87 operated by a rule set
+    bool is_coef_sta = false;           // 88 breach weir coefficient in l_weir_c_sta_a(nlwc)
+    bool is_hager = false;              // 89 Hager's lateral-weir coefficient
+    bool is_hager_slope = false;        //    channel slope given
+    bool is_hager_angle = false;        //    angle given
+    FixedArray1<int32_t, 4> w90{};      // 90
+    FixedArray1<int32_t, 5> w91{};      // 91 cleared by the reader
+};
+
+// Deep copy of a lateral structure (plain fields and the 33 dynamic components).
+void deep_copy(l_weir_i& dst, const l_weir_i& src);
+
+namespace mod_data {
+extern Array1<l_weir_i> l_weir_i_a;          // lateral structures
+extern Array1<weir_c_sta> l_weir_c_sta_a;    // per lateral structure: breach coefficient and range
+}  // namespace mod_data
+
+struct node;
+struct l_weir_c;
+
+void md_lat_w(int i, l_weir_i& rec, weir_i& weir);
+void ge_lat_w(int i, const Array1<weir_i>& weirs, int npr, l_weir_i& rec, weir_i& weir);
+void ge_lat_w_rule_con(l_weir_i& rec, weir_i& weir, const rule_con& rc);
+void md_lat_w2(int i, l_weir_i& rec, weir_i& weir);
+void md_lat_w_update(int i, l_weir_i& rec, weir_i& weir);
+void mlat_beg(const node& nd);
+
+}  // namespace wep
