@@ -1,0 +1,274 @@
+#include "state/network_unknowns.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+
+#include "core/markers.h"
+#include "state/topology.h"
+
+namespace wep::mod_ccomp {
+
+Array1<float> z, q, dz, dq, dzpts, dqpts;
+Array1<double> z_d_a;
+Array1<float> z_prev_a, q_prev_a, dz_best, dq_best, dz_error_a, dq_error_a, dz_error_best_a, dq_error_best_a;
+Array1<float> dz_prev, dq_prev, dz_error_prev_a, dq_error_prev_a;
+Array1<float> vel_total_a, vel_ch_a, vel_total_best_a, vel_ch_best_a, xstw;
+Array1<float> length_weighted_a, length_weighted_best_a, courant_a, courant_channel_a;
+Array1<int32_t> irowz;
+Array1<float> omi_q_add_a;
+
+Array1<std::string> hyname, ch_rmile;
+Array1<float> zmax, time_at_zmax, flow_at_zmax, twmax, zmin_a, time_at_zmin, flow_at_zmin;
+Array1<float> qmax, time_at_qmax, stage_at_qmax, qmin_a, time_at_qmin, stage_at_qmin;
+Array1<float> vmax, time_at_vmax, flow_at_vmax, stage_at_vmax, vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin;
+Array1<float> vch, vob, vavg, dxequiv, zminnode;
+
+Array1<int32_t> irowzsa;
+Array1<float> dzsa_error_a, dzsa_error_best_a, dzsa_best;
+Array1<float> zsamax, time_at_zsamax, zsamin, time_at_zsamin;
+
+Array1<float> dq_error_fix_a;
+bool is_dq_error_fix = false;
+
+float t = 0.0f;
+float dz_max = 0.0f, dq_max = 0.0f, dzsa_max = 0.0f;
+int32_t nz_max = 0, nq_max = 0, nzsa_max = 0;
+float dz_max_last = 0.0f, dq_max_last = 0.0f, dzsa_max_last = 0.0f;
+int32_t nz_max_last = 0, nq_max_last = 0, nzsa_max_last = 0;
+float maxratio = 0.0f;
+int32_t iterlast = 0;
+int32_t iter_last_time_step = 0;
+float dz_max_prev = 0.0f, dq_max_prev = 0.0f, dzsa_max_prev = 0.0f;
+bool is_omi_q_add = false;
+int32_t ncsp = 0, ncidx = 0;
+
+Array1<float> asky;
+Array1<int32_t> idia, ileft, ihigh, iright, icsprw, icidx, icsp;
+Array1<float> b, dd;
+
+namespace {
+long clamp0(int32_t n) { return std::max<int32_t>(n, 0); }
+constexpr float lowest = -undefined;
+}  // namespace
+
+void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa) {
+    const long n = clamp0(ncs), nn = clamp0(nnode), ns = clamp0(nsa);
+    for (Array1<float>* a : {&z, &q, &dzpts, &dqpts, &z_prev_a, &dz_error_a, &dq_error_a, &dz_error_best_a,
+                             &dq_error_best_a, &dz_prev, &dq_prev, &dz_error_prev_a, &dq_error_prev_a, &vel_total_a,
+                             &vel_ch_a, &vel_total_best_a, &vel_ch_best_a, &xstw, &courant_a, &courant_channel_a})
+        a->allocate(n);
+    for (Array1<float>* a :
+         {&dz, &dq, &dz_best, &dq_best, &length_weighted_a, &length_weighted_best_a, &q_prev_a, &omi_q_add_a})
+        a->allocate_fill(1, n, 0.0f);
+    z_d_a.allocate(n);
+    irowz.allocate(n);
+
+    hyname.allocate(nn);
+    ch_rmile.allocate(nn);
+    for (Array1<float>* a : {&time_at_zmax, &twmax, &time_at_zmin, &flow_at_zmin, &time_at_qmax, &time_at_qmin,
+                             &stage_at_qmin, &time_at_vmax, &flow_at_vmax, &stage_at_vmax, &time_at_vmin,
+                             &flow_at_vmin, &stage_at_vmin, &vch, &vob, &vavg, &dxequiv, &zminnode})
+        a->allocate(nn);
+    for (Array1<float>* a : {&zmax, &qmax, &vmax, &flow_at_zmax, &stage_at_qmax}) a->allocate_fill(1, nn, lowest);
+    for (Array1<float>* a : {&zmin_a, &qmin_a, &vmin_a}) a->allocate_fill(1, nn, undefined);
+
+    zsamax.allocate_fill(1, ns, lowest);
+    zsamin.allocate_fill(1, ns, undefined);
+    time_at_zsamax.allocate(ns);
+    time_at_zsamin.allocate(ns);
+}
+
+void md_ccomp_init_nrow(int32_t n) {
+    for (Array1<int32_t>* a : {&ileft, &ihigh, &iright, &idia, &icsprw}) a->allocate(clamp0(n));
+}
+
+void md_ccomp_init_ncidx() { icidx.allocate(clamp0(ncidx)); }
+void md_ccomp_init_ncsp() { icsp.allocate(clamp0(ncsp)); }
+
+void md_ccomp_init_nsa(int32_t n) {
+    irowzsa.allocate_fill(1, clamp0(n), 0);
+    for (Array1<float>* a : {&dzsa_error_a, &dzsa_error_best_a, &dzsa_best}) a->allocate_fill(1, clamp0(n), 0.0f);
+}
+
+void md_ccomp_init_b(int32_t n) {
+    dd.allocate(clamp0(n));
+    b.allocate(clamp0(n));
+}
+
+void md_ccomp_init_nsky(int32_t n) { asky.allocate(clamp0(n)); }
+
+void md_dq_error_fix_init(int32_t n) {
+    dq_error_fix_a.allocate_fill(1, clamp0(n), 0.0f);
+    is_dq_error_fix = true;
+}
+
+// ---------------------------------------------------------------------------
+// Skyline store
+
+int32_t sky_position(int32_t i, int32_t j) {
+    if (i < 1 || j < 1 || i > idia.ubound() || j > idia.ubound()) return 0;
+    if (j < i) {
+        if (i - j > ileft(i)) return 0;
+        return idia(i) + (i - j);
+    }
+    if (j - i > ihigh(j)) return 0;
+    return idia(j) - (j - i);
+}
+
+float skyget(int32_t i, int32_t j) {
+    const int32_t p = sky_position(i, j);
+    return p == 0 ? 0.0f : asky(p);
+}
+
+namespace {
+// Position of an element known to lie inside the profile (the profile is validated
+// when it is read); the test build checks it.
+int32_t inside_position(int32_t i, int32_t j) {
+#ifdef WEP_BOUNDS_CHECK
+    const int32_t p = sky_position(i, j);
+    if (p == 0) {
+        std::fprintf(stderr, "skyline element (%d, %d) outside the profile\n", i, j);
+        std::abort();
+    }
+    return p;
+#else
+    return j < i ? idia(i) + (i - j) : idia(j) - (j - i);
+#endif
+}
+
+// Calls f(c) for every stored column c of row m right of the diagonal: the band
+// m+1..min(m+iright(m), nrow), then the extra columns of the row.
+template <class F>
+void for_each_right_column(int32_t m, int32_t nrow, F f) {
+    const int32_t last = std::min(m + iright(m), nrow);
+    for (int32_t c = m + 1; c <= last; ++c) f(c);
+    const int32_t k = icsprw(m);
+    if (k >= 1 && k + 1 <= icidx.ubound()) {
+        for (int32_t p = icidx(k); p <= icidx(k + 1) - 1; ++p) {
+            if (p >= 1 && p <= icsp.ubound()) f(icsp(p));
+        }
+    }
+}
+}  // namespace
+
+void skyput(float value, int32_t i, int32_t j) { asky(inside_position(i, j)) = value; }
+void skyadd(float value, int32_t i, int32_t j) { asky(inside_position(i, j)) += value; }
+
+void sky_clear() {
+    const int32_t nrow = mod_cbnd::nrow;
+    if (nrow >= 1) {
+        const int32_t n = idia(nrow) + ileft(nrow);
+        for (int32_t p = 1; p <= n; ++p) asky(p) = 0.0f;
+        for (int32_t r = 1; r <= nrow; ++r) b(r) = 0.0f;
+    }
+}
+
+bool sky_solve() {
+    const int32_t nrow = mod_cbnd::nrow;
+    auto fail = [&]() {
+        for (long r = 1; r <= dd.ubound(); ++r) dd(r) = std::numeric_limits<float>::quiet_NaN();
+        return false;
+    };
+    // Forward elimination, rows in order, no pivoting.
+    for (int32_t i = 1; i <= nrow; ++i) {
+        if (ileft(i) <= 0) continue;
+        for (int32_t m = i - ileft(i); m <= i - 1; ++m) {
+            const float e = skyget(i, m);
+            if (e == 0.0f) continue;
+            const float piv = skyget(m, m);
+            if (piv == 0.0f) return fail();
+            const float r = e / piv;
+            for_each_right_column(m, nrow, [&](int32_t c) {
+                const float a = skyget(m, c);
+                if (a != 0.0f) skyadd(-r * a, i, c);
+            });
+            skyput(0.0f, i, m);
+            b(i) -= r * b(m);
+        }
+    }
+    // Back substitution.
+    for (int32_t i = nrow; i >= 1; --i) {
+        double s = b(i);
+        for_each_right_column(i, nrow, [&](int32_t c) { s -= static_cast<double>(skyget(i, c)) * dd(c); });
+        const float piv = skyget(i, i);
+        if (piv == 0.0f) return fail();
+        const float num = static_cast<float>(s);
+        dd(i) = num == 0.0f ? 0.0f : num / piv;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Extremes
+
+namespace {
+bool qualifies(float v, float limit) { return !std::isnan(v) && v < limit; }
+}  // namespace
+
+void update_extremes(int32_t npts) {
+    if (!(t >= 0.0f)) return;
+    for (int32_t n = 1; n <= npts; ++n) {
+        const float zn = z(n), qn = q(n), vn = vch(n);
+        if (qualifies(zn, 1e20f)) {
+            if (zn > zmax(n)) {
+                zmax(n) = zn;
+                time_at_zmax(n) = t;
+                flow_at_zmax(n) = qn;
+                twmax(n) = xstw(n);
+            }
+            if (zn < zmin_a(n)) {
+                zmin_a(n) = zn;
+                time_at_zmin(n) = t;
+                flow_at_zmin(n) = qn;
+            }
+        }
+        if (qualifies(qn, 1e30f)) {
+            if (qn > qmax(n)) {
+                qmax(n) = qn;
+                time_at_qmax(n) = t;
+                stage_at_qmax(n) = zn;
+            }
+            if (qn < qmin_a(n)) {
+                qmin_a(n) = qn;
+                time_at_qmin(n) = t;
+                stage_at_qmin(n) = zn;
+            }
+        }
+        if (qualifies(vn, 1e30f)) {
+            if (vn > vmax(n)) {
+                vmax(n) = vn;
+                time_at_vmax(n) = t;
+                flow_at_vmax(n) = qn;
+                stage_at_vmax(n) = zn;
+            }
+            if (vn < vmin_a(n)) {
+                vmin_a(n) = vn;
+                time_at_vmin(n) = t;
+                flow_at_vmin(n) = qn;
+                stage_at_vmin(n) = zn;
+            }
+        }
+    }
+}
+
+void update_extremes_sa(const Array1<float>& zsa) {
+    if (!(t >= 0.0f)) return;
+    const long n = std::min(zsa.ubound(), zsamax.ubound());
+    for (long s = 1; s <= n; ++s) {
+        const float v = zsa(s);
+        if (std::isnan(v)) continue;
+        if (v > zsamax(s)) {
+            zsamax(s) = v;
+            time_at_zsamax(s) = t;
+        }
+        if (v < zsamin(s)) {
+            zsamin(s) = v;
+            time_at_zsamin(s) = t;
+        }
+    }
+}
+
+}  // namespace wep::mod_ccomp

@@ -1,0 +1,248 @@
+#include "state/topology.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/binary_stream.h"
+#include "core/text.h"
+#include "state/node.h"
+
+namespace wep {
+
+// ---------------------------------------------------------------------------
+namespace mod_cbnd {
+int32_t nrch = 0;
+int32_t nrow = 0;
+int32_t nrh = 0;
+Array1<int32_t> nodeu, noded, icsu, icsd, iustyp, idstyp, nnucon, nndcon;
+Array2<int32_t> irucon, nucon, irdcon, ndcon;
+Array2<float> qsignu, qsignd;
+Array1<std::string> river_name, reach_name, rname;
+Array1<float> s0, qlow;
+
+void alloc_cbnd(int32_t n) {
+    nrh = n;
+    const long m = std::max<int32_t>(n, 0);
+    // Every allocation below discards the previous contents.
+    nodeu.allocate(m);
+    noded.allocate(m);
+    icsu.allocate(m);
+    icsd.allocate(m);
+    iustyp.allocate(m);
+    idstyp.allocate(m);
+    nnucon.allocate(m);
+    nndcon.allocate(m);
+    irucon.allocate(max_con, m);
+    nucon.allocate(max_con, m);
+    qsignu.allocate(max_con, m);
+    irdcon.allocate(max_con, m);
+    ndcon.allocate(max_con, m);
+    qsignd.allocate(max_con, m);
+    river_name.allocate(m);
+    reach_name.allocate(m);
+    rname.allocate(m);
+    s0.allocate(m);
+    qlow.allocate(m);
+}
+
+void build_rname() {
+    for (long r = 1; r <= rname.ubound(); ++r) {
+        rname(r) = cut(rtrim(river_name(r)) + " " + reach_name(r), 511);
+    }
+}
+}  // namespace mod_cbnd
+
+// ---------------------------------------------------------------------------
+namespace mod_tepo {
+Array1<int32_t> node2ics, ics2node, node2ibc, node2nrc;
+::wep::job_c job_c;
+int32_t sftype = 0;
+
+void alloc_node2ics(int32_t n) {
+    const long m = std::max<int32_t>(n, 0);
+    node2ics.allocate(m);
+    ics2node.allocate(m);
+    node2ibc.allocate(m);
+    node2nrc.allocate(m);
+}
+
+namespace {
+float sf_arithmetic(float sf1, float sf2) { return (sf1 + sf2) / 2.0f; }
+float sf_harmonic(float sf1, float sf2) {
+    const float sum = sf1 + sf2;
+    // Still water or slopes of opposite sign: the harmonic mean is undefined or
+    // meaningless there, so the arithmetic mean stands in.
+    if (sum == 0.0f || (sf1 < 0.0f) != (sf2 < 0.0f)) return sf_arithmetic(sf1, sf2);
+    return 2.0f * sf1 * sf2 / sum;
+}
+}  // namespace
+
+float sf_average(int32_t method, float sf1, float sf2, float q1, float q2, float k1, float k2) {
+    switch (method) {
+        case 1: {
+            const float r = (q1 + q2) / (k1 + k2);
+            return r * std::fabs(r);
+        }
+        case 2:
+            return sf_arithmetic(sf1, sf2);
+        case 3: {
+            const float g = std::sqrt(std::fabs(sf1 * sf2));
+            return sf1 < 0.0f ? -g : g;
+        }
+        case 4:
+            return sf_harmonic(sf1, sf2);
+        default:  // 0, automatic
+            if (sf2 < 0.0f || sf2 > sf1) return sf_arithmetic(sf1, sf2);
+            return sf_harmonic(sf1, sf2);
+    }
+}
+}  // namespace mod_tepo
+
+// ---------------------------------------------------------------------------
+namespace mod_ibc {
+Array1<int32_t> node2ics, ics2node, node2ibc, node2nrc;
+int32_t nibc = 0;
+int32_t num_of_ics = 0;
+int32_t num_of_rat_curve = 0;
+int32_t nsp = 0;
+
+void allocate_ibc_to_node(int32_t n) {
+    const long m = std::max<int32_t>(n, 0);
+    node2ics.allocate(m);
+    ics2node.allocate(m);
+    node2ibc.allocate(m);
+    node2nrc.allocate(m);
+}
+
+void ibc_to_node(int32_t nnode, const std::function<int32_t(int32_t)>& node_type,
+                 const std::function<bool(int32_t)>& lateral_out,
+                 const std::function<void(int32_t, int32_t)>& set_xs_number) {
+    allocate_ibc_to_node(nnode);
+    node2ibc.fill(0);
+    nibc = 0;
+    num_of_rat_curve = 0;
+    int32_t k = 0;
+    for (int32_t i = 1; i <= nnode; ++i) {
+        if (set_xs_number) set_xs_number(i, 0);
+        const int32_t t = node_type(i);
+        if (t == 1) {
+            ++k;
+            node2ics(i) = k;
+            ics2node(k) = i;
+            if (set_xs_number) set_xs_number(i, k);
+            node2ibc(i) = 0;
+        } else if (t == 2 || t == 3 || t == 4 || t == 9 || t == 11) {
+            node2ics(i) = k;
+            ++nibc;
+            ++num_of_rat_curve;
+            node2ibc(i) = nibc;
+            node2nrc(i) = num_of_rat_curve;
+        } else if (t == 6 && lateral_out && lateral_out(i)) {
+            // kept out of the 1D interior boundaries
+        } else if (t == 8) {
+            // storage area
+        } else if (t >= 5 && t <= 13) {
+            node2ics(i) = k;
+            ++nibc;
+            node2ibc(i) = nibc;
+        }
+    }
+    num_of_ics = k;
+}
+}  // namespace mod_ibc
+
+// ---------------------------------------------------------------------------
+std::string ibc_con_rec::part_title(int k) const {
+    return decode_text(image.data() + off_part_title + static_cast<std::size_t>(k - 1) * 64, 64);
+}
+
+void ibc_con_decode(const uint8_t* p, ibc_con_rec& r) {
+    using R = ibc_con_rec;
+    std::copy(p, p + R::bytes, r.image.begin());
+    r.river_name = decode_text(p + R::off_river_name, 16);
+    r.reach_name = decode_text(p + R::off_reach_name, 16);
+    r.river_station = decode_text(p + R::off_river_station, 8);
+    r.con_type = decode_text(p + R::off_con_type, 3);
+    r.con_name = decode_text(p + R::off_con_name, 16);
+    r.title = decode_text(p + R::off_title, 64);
+    r.plot_code = decode_i4(p + R::off_plot_code);
+    r.con_id = decode_i4(p + R::off_con_id);
+    r.ibc_kind = decode_i4(p + R::off_ibc_kind);
+    r.ics_up = decode_i4(p + R::off_ics_up);
+    r.elem_up = decode_i4(p + R::off_elem_up);
+    r.elem_aux = decode_i4(p + R::off_elem_aux);
+    r.elem_dn = decode_i4(p + R::off_elem_dn);
+    r.table_pt = decode_i4(p + R::off_table_pt);
+    r.ratio = decode_r4(p + R::off_ratio);
+    r.node_type = decode_i4(p + R::off_node_type);
+    r.node_num = decode_i4(p + R::off_node_num);
+    r.struct_pt = decode_i4(p + R::off_struct_pt);
+}
+
+void ibc_con_encode(const ibc_con_rec& r, uint8_t* p) {
+    using R = ibc_con_rec;
+    std::copy(r.image.begin(), r.image.end(), p);
+    encode_text(p + R::off_river_name, r.river_name, 16);
+    encode_text(p + R::off_reach_name, r.reach_name, 16);
+    encode_text(p + R::off_river_station, r.river_station, 8);
+    encode_text(p + R::off_con_type, r.con_type, 3);
+    encode_text(p + R::off_con_name, r.con_name, 16);
+    encode_text(p + R::off_title, r.title, 64);
+    encode_i4(p + R::off_plot_code, r.plot_code);
+    encode_i4(p + R::off_con_id, r.con_id);
+    encode_i4(p + R::off_ibc_kind, r.ibc_kind);
+    encode_i4(p + R::off_ics_up, r.ics_up);
+    encode_i4(p + R::off_elem_up, r.elem_up);
+    encode_i4(p + R::off_elem_aux, r.elem_aux);
+    encode_i4(p + R::off_elem_dn, r.elem_dn);
+    encode_i4(p + R::off_table_pt, r.table_pt);
+    encode_r4(p + R::off_ratio, r.ratio);
+    encode_i4(p + R::off_node_type, r.node_type);
+    encode_i4(p + R::off_node_num, r.node_num);
+    encode_i4(p + R::off_struct_pt, r.struct_pt);
+}
+
+namespace varo_ibc {
+Array1<ibc_con_rec> ibc_con;
+Array1<sp_rec> sp;
+int32_t msp = 0;
+int32_t mspway = 0;
+int32_t nnvdam = 0;
+int32_t mulconnect = 0;
+Array1<int32_t> ibc_q1d_fmrc_pt_a;
+
+namespace {
+int32_t nibc_alloc = 0;  // the raised counts of the last allocation
+int32_t msp_alloc = 0;
+}  // namespace
+
+void alloc_ibc() {
+    nibc_alloc = std::max<int32_t>(mod_ibc::nibc, 1);
+    msp_alloc = std::max<int32_t>(msp, 1);
+    ibc_con.allocate(nibc_alloc);
+    sp.allocate(msp_alloc);
+    nnvdam = 0;
+    mspway = 0;
+}
+
+void init_ccibc() {
+    nnvdam = 0;
+    mspway = 0;
+}
+}  // namespace varo_ibc
+
+// ---------------------------------------------------------------------------
+namespace hy_tepo {
+int32_t num_hy = 0;
+Array1<int32_t> hy_tepo_a;
+Array1<double> cumulative_vol_a;
+
+void alloc_hy(int32_t n) {
+    num_hy = n;
+    const long m = std::max<int32_t>(n, 0);
+    hy_tepo_a.allocate(m);
+    cumulative_vol_a.allocate_fill(1, m, 0.0);
+}
+}  // namespace hy_tepo
+
+}  // namespace wep
