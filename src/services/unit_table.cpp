@@ -2,8 +2,11 @@
 #include "services/unit_table.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
+
+#include "core/output_sink.h"
 
 namespace wep {
 
@@ -145,6 +148,19 @@ void close(int unit) {
 void close_all() {
     for (auto& [u, f] : table()) f->close();
     table().clear();
+}
+
+void write_line(int unit, std::string_view line) {
+    if (unit == 6) {
+        host_line(line);
+        return;
+    }
+    if (unit == 0) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+        return;
+    }
+    get(unit).write_line(line);
 }
 
 }  // namespace units

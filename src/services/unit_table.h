@@ -5,6 +5,7 @@
 //   units::get(unit)           the open file of a unit
 //   units::close(unit)         closes a unit; a unit that is not open is left alone
 //   units::close_all()         closes every unit
+//   units::write_line(unit, t) one text line to a unit (6 = standard output, 0 = standard error)
 //
 // A UnitFile is one of three forms:
 //   text     lines; read through TextFile (read-only opens) or written with write_line
@@ -75,6 +76,9 @@ bool is_open(int unit);
 UnitFile& get(int unit);
 void close(int unit);
 void close_all();
+// One text line to a unit: unit 6 is standard output (the host sink), unit 0 the
+// standard error stream, any other unit an open text file.
+void write_line(int unit, std::string_view line);
 
 }  // namespace units
 

@@ -1,0 +1,227 @@
+// The run's file set, named from the command line.
+#include "services/file_set.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "core/io_error.h"
+#include "core/text.h"
+#include "input/read_siz.h"
+#include "services/file_set_standin.h"
+#include "services/mod_global.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/scratch.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace file_set {
+RunFileNames names;
+bool is_hdf5_file_overwrite = false;
+bool is_qw_sed_write = false;
+int32_t if98 = 0;
+int32_t nr_sed_head_xs_next_profile = 0;
+}  // namespace file_set
+
+namespace file_set_standin {
+std::function<bool()> is_qw_sed_text;
+std::function<void(const std::string&)> hdf_call_open_file;
+
+void reset() {
+    is_qw_sed_text = [] { return false; };
+    hdf_call_open_file = [](const std::string&) {};
+}
+
+namespace {
+struct Init {
+    Init() { reset(); }
+} init;
+}  // namespace
+}  // namespace file_set_standin
+
+namespace {
+
+std::vector<std::string> command_line;
+
+std::string name(std::string s) { return cut(s, file_name_len); }
+
+// Opens one file of the set; a failure stops the run with lines naming the unit,
+// the file and the reason.
+UnitFile& open_or_stop(int unit, const std::string& path, UnitForm form, OpenStatus status, const char* what,
+                       int record_length = 0) {
+    try {
+        return units::open(unit, path, form, status, record_length);
+    } catch (const IoError& e) {
+        const std::string shown = is_blank(path) ? std::string("(no name given on the command line)") : path;
+        mod_writ::error_stop({std::string("Error!  Could not open the ") + what + " on unit " + std::to_string(unit) +
+                                  ": " + shown,
+                              std::string(" ") + e.what()});
+    }
+}
+
+}  // namespace
+
+RunFileNames run_file_names(std::string_view arg1, std::string_view arg2) {
+    RunFileNames n;
+    n.table = rtrim(cut(arg1, file_name_len));
+    const std::string e3 = fit(arg2, 3);
+    n.ext = rtrim(e3);
+    n.is_single_char = n.ext.size() == 1;
+
+    const std::string& p = n.table;
+    const std::size_t dot = p.rfind('.');
+    n.prj = dot == std::string::npos ? std::string() : p.substr(0, dot + 1);
+    const std::size_t sep = p.find_last_of("\\/");
+    n.dir = sep == std::string::npos ? std::string() : p.substr(0, sep + 1);
+    n.nnc = dot == std::string::npos ? std::string() : rtrim(fit(p.substr(std::min(p.size(), dot + 2)), 2));
+    n.nnb = rtrim(e3.substr(1, 2));
+
+    const std::string& s = n.prj;
+    n.text_output = name(s + "bco" + n.nnb);
+    n.unsteady = name(s + n.ext);
+    n.initial_cond = name(s + "IC.O" + n.nnb);
+    n.geometry = name(s + "x" + n.nnc);
+    n.log = name(s + "log");
+    n.sed_xs = name(s + "SedXS" + n.nnb);
+    n.sed_head_xs = name(s + "SedHeadXS" + n.nnb);
+    n.sed_ly = name(s + "SedLY" + n.nnb);
+    n.sed_ly_text = name(s + "SedLY_TEXT" + n.nnb);
+    n.sed_qw = name(s + "sed" + n.nnb);
+    n.sed_qw_text = name(s + "sed" + n.nnb + ".TXT");
+
+    n.qvx_filename = name(s + "qvx");
+    n.name_prj = name(s + "prj");
+    n.fname_bin_op = name(s + "O" + n.nnb);
+    n.hdf_filename = cut(s + "p" + n.nnb + ".tmp.hdf", hdf_file_name_len);
+    n.blf_filename = cut(s + "p" + n.nnb + ".blf", hdf_file_name_len);
+    n.hdf_in_filename = n.is_single_char ? cut(s + "hdf", hdf_file_name_len) : n.hdf_filename;
+    n.qw_write_filename = name(s + "hyd" + n.nnb);
+    n.sed_qw_write_filename = name(s + "sed" + n.nnb);
+    n.base_name = name(s + "p" + n.nnb);
+    return n;
+}
+
+void set_command_line(std::vector<std::string> args) { command_line = std::move(args); }
+
+void console_unit_numbers(int32_t& a, int32_t& b) {
+    a = 0;
+    b = 0;
+}
+
+void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
+    job_c& job = mod_tepo::job_c;
+
+    // 1-2: console slots; the opening message.
+    console_unit_numbers(cio.unit_con_in(), cio.unit_con_out());
+    mod_writ::line_a(1) = "FONT= BOLD";
+    mod_writ::mwr_l_all(1);
+    mod_writ::line_a(1) = "";
+    mod_writ::line_a(2) = "Performing Unsteady Flow Simulation  " + rtrim(mod_global::program_version_name);
+    mod_writ::line_a(3) = "";
+    mod_writ::mwr_l_all(3);
+    mod_writ::line_a(1) = "FONT= NORMAL";
+    mod_writ::mwr_l_all(1);
+
+    // 3-5: the names.
+    const RunFileNames n = run_file_names(command_line.size() > 0 ? command_line[0] : std::string(),
+                                          command_line.size() > 1 ? command_line[1] : std::string());
+    file_set::names = n;
+    mod_data::pathname_dir = n.dir;
+    mod_qvx::qvx_filename = n.qvx_filename;
+    mod_data::pathname_prj = n.prj;
+    file_set::is_hdf5_file_overwrite = n.is_single_char;
+    if (n.is_single_char) mod_data::is_vs = true;
+
+    // 6: the text output file.
+    cio.unit_out() = 16;
+    job.unit_out = 16;
+    try {
+        units::open(16, n.text_output, UnitForm::text, OpenStatus::replace);
+    } catch (const IoError&) {
+        char status[16];
+        std::snprintf(status, sizeof status, "%5d", errno);
+        mod_writ::error_stop({"Error!  The VARO Output File, " + rtrim(n.prj) + ", could not be opened; Status =" +
+                              std::string(status) + "."});
+    }
+
+    // 7: its heading.
+    mod_data::name_prj = n.name_prj;
+    UnitFile& out = units::get(16);
+    out.write_line("");
+    out.write_line(std::string(46, ' ') + "JOV-WEP - Talquist");
+    out.write_line("");
+    out.write_line("");
+    out.write_line("Project File:  " + rtrim(mod_data::name_prj));
+    out.write_line("");
+
+    // 8-9
+    cio.unit_aux() = 15;
+    cio.unit_table() = 22;
+    if (same_text(n.table, "No Default")) {
+        out.write_line("");
+        out.write_line("Error!  A unique cross section table file must be defined on the command line.");
+        out.flush();
+        mod_writ::error_stop(0);
+    }
+
+    // 10-14: the input files and the initial-conditions file.
+    open_or_stop(22, n.table, UnitForm::stream, OpenStatus::old, "cross section table file");
+    cio.base_name = n.base_name;
+    open_or_stop(39, n.unsteady, UnitForm::text, OpenStatus::old, "unsteady flow file");
+    job.unit_un = 39;
+    mod_data::fname_bin_op = n.fname_bin_op;
+    open_or_stop(8, n.initial_cond, UnitForm::direct, OpenStatus::replace, "initial conditions file", 64);
+    open_or_stop(51, n.geometry, UnitForm::text, OpenStatus::old, "geometry file");
+    job.unit_geo = 51;
+
+    // 15: run switches.
+    const bool is_unsteady_sed = node_hooks::is_unsteady_sed();
+    job.is_unsteady = true;
+    job.num_q2d = 0;
+    job.is_q2d = false;
+    job.is_s2d = false;
+    job.is_sed = is_unsteady_sed;
+    job.is_sed_transport = is_unsteady_sed;
+
+    // 16-17: sediment files of an unsteady sediment run; the exchange-file name.
+    if (is_unsteady_sed) {
+        file_set::is_qw_sed_write = true;
+        cio.unit_qw() = 70;
+        if (file_set_standin::is_qw_sed_text())
+            open_or_stop(71, n.sed_qw_text, UnitForm::text, OpenStatus::replace, "sediment exchange text file");
+        file_set::if98 = 98;
+        open_or_stop(98, n.sed_xs, UnitForm::stream, OpenStatus::keep, "sediment cross section file").rewind();
+        UnitFile& head = open_or_stop(99, n.sed_head_xs, UnitForm::direct, OpenStatus::replace,
+                                      "sediment header file", 4);
+        const std::vector<uint8_t> zero(4, 0);
+        head.write_record(1, zero);
+        head.write_record(2, zero);
+        file_set::nr_sed_head_xs_next_profile = 2;
+        open_or_stop(92, n.sed_ly, UnitForm::stream, OpenStatus::keep, "sediment layer file").rewind();
+        open_or_stop(94, n.sed_ly_text, UnitForm::text, OpenStatus::keep, "sediment layer text file").rewind();
+    }
+    mod_misc::qw_write_filename = n.qw_write_filename;
+    if (is_unsteady_sed)
+        open_or_stop(70, n.sed_qw, UnitForm::direct, OpenStatus::replace, "sediment exchange file", 4);
+
+    // 18-19: model sizes and the log file.
+    md_job_c(job);
+    bool is_log = false;
+    read_siz(job, is_log);
+    if (is_log) {
+        open_or_stop(9, n.log, UnitForm::text, OpenStatus::replace, "log file").write_line("OPENED LOG FILE");
+        job.unit_log = 9;
+    } else {
+        job.unit_log = 6;
+    }
+
+    // 20: the HDF5 result file.
+    if (job.is_unsteady) file_set_standin::hdf_call_open_file(mod_global::program_version_name);
+}
+
+}  // namespace wep

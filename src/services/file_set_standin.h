@@ -1,0 +1,18 @@
+// Stand-in hooks for what the file set reads from, or hands to, subsystems that
+// are not built yet. Defaults behave as a run without sediment and without HDF5.
+//
+//   is_qw_sed_text         the sediment exchange text file is wanted (mod_sed::is_qw_sed_text)
+//   hdf_call_open_file     opens the HDF5 result file (given the program version text)
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace wep::file_set_standin {
+
+extern std::function<bool()> is_qw_sed_text;
+extern std::function<void(const std::string& version)> hdf_call_open_file;
+
+void reset();
+
+}  // namespace wep::file_set_standin
