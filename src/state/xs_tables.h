@@ -50,8 +50,8 @@ struct xs_tab {
 // Properties of one row of a property table, as the hydraulic-property routine
 // gives them (per column: total, left, channel, right).
 struct xs_tab_row {
-    std::array<float, 4> area{};
-    std::array<float, 4> flow_area{};  // area carrying flow; storage = area - flow_area
+    std::array<float, 4> area{};        // flow area
+    std::array<float, 4> total_area{};  // total area; storage = total_area - area (at least 0)
     std::array<float, 4> conv{};
     std::array<float, 4> top_width{};
     float aux = 0.0f;

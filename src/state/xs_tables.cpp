@@ -1,0 +1,263 @@
+#include "state/xs_tables.h"
+
+#include <algorithm>
+
+#include "core/markers.h"
+
+namespace wep {
+
+namespace {
+long clamp0(int32_t n) { return std::max<int32_t>(n, 0); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+namespace mod_cxs {
+int32_t ncs = 0;
+Array1<float> xmile, slgch, slgv, elv, ansfp, ansfn;
+Array1<int32_t> un_mann_tab_flow_geo_pt_a, un_mann_tab_seasonal_geo_pt_a, un_mann_tab_flow_plan_pt_a,
+    un_mann_tab_seasonal_plan_pt_a;
+bool is_xs_tab = false;
+Array1<xs_tab> xs_tab_a;
+
+void cxs_alloc(int32_t nnode) {
+    for (Array1<float>* a : {&xmile, &slgch, &slgv, &ansfp, &ansfn, &elv}) a->allocate(clamp0(ncs));
+    for (Array1<int32_t>* a : {&un_mann_tab_flow_geo_pt_a, &un_mann_tab_seasonal_geo_pt_a,
+                               &un_mann_tab_flow_plan_pt_a, &un_mann_tab_seasonal_plan_pt_a})
+        a->allocate_fill(1, clamp0(nnode), 0);
+}
+
+void xs_tab_alloc() {
+    is_xs_tab = true;
+    xs_tab_a.allocate(clamp0(ncs));  // fresh records: components unallocated, scalars 0
+    for (long k = 1; k <= xs_tab_a.ubound(); ++k) {
+        xs_tab_a(k).num_row_alloc = 0;
+        xs_tab_a(k).row_last = 1;
+    }
+}
+
+void xs_tab_var_alloc(int32_t ics, int32_t n) {
+    xs_tab& t = xs_tab_a(ics);
+    if (!(t.wsel_a.allocated() && t.num_row_alloc >= n)) {
+        const long m = clamp0(n);
+        t.wsel_a.allocate(m);
+        t.area_a.allocate(4, m);
+        t.storage_a.allocate(4, m);
+        t.conv_a.allocate(4, m);
+        t.top_width_a.allocate(4, m);
+        t.len_a.allocate(4);
+        t.aux_a.allocate(m);
+        t.num_row_alloc = n;
+    }
+    t.num_row = n;
+    t.area_a.fill(undefined);
+}
+
+void xs_tab_setup(int32_t ics, int32_t n, float z_min, float z_pilot_in, float table_start, float table_inc,
+                  const std::array<float, 3>& len) {
+    xs_tab_var_alloc(ics, n);
+    xs_tab& t = xs_tab_a(ics);
+    t.z_min = z_min;
+    if (z_pilot_in < 1e38f && z_pilot_in > z_min) {
+        t.is_pilot = true;
+        t.z_pilot = z_pilot_in;
+    } else {
+        t.is_pilot = false;
+        t.z_pilot = z_min;
+    }
+    int32_t row = 1;
+    if (row <= n) t.wsel_a(row++) = z_min;
+    if (t.is_pilot && row <= n) t.wsel_a(row++) = t.z_pilot;
+    float e = table_start;
+    while (row <= n) {
+        t.wsel_a(row++) = e;
+        e += table_inc;
+    }
+    t.len_a(1) = len[1];
+    t.len_a(2) = len[0];
+    t.len_a(3) = len[1];
+    t.len_a(4) = len[2];
+    if (n >= 1) {
+        for (int c = 1; c <= 4; ++c) {
+            t.area_a(c, 1) = 0.0f;
+            t.storage_a(c, 1) = 0.0f;
+            t.conv_a(c, 1) = 0.0f;
+            t.top_width_a(c, 1) = 0.0f;
+        }
+        t.aux_a(1) = 1.0f;
+    }
+}
+
+xs_tab_pair xs_tab_bracket(int32_t ics, float w) {
+    const xs_tab& t = xs_tab_a(ics);
+    const int32_t m = t.num_row;
+    xs_tab_pair p;
+    if (m < 2) return p;
+    const int32_t k0 = std::max(1, std::min(t.row_last, m - 1));
+    if (t.wsel_a(k0) <= w && w <= t.wsel_a(k0 + 1)) {
+        p.k = k0;
+    } else if (w >= t.wsel_a(m - 1)) {
+        p.k = m - 1;
+    } else if (w <= t.wsel_a(1)) {
+        p.k = 1;
+    } else if (w > t.wsel_a(k0 + 1)) {
+        int32_t k = k0 + 1;
+        while (k < m - 1 && !(w < t.wsel_a(k + 1))) ++k;
+        p.k = k;
+    } else {
+        int32_t k = k0 - 1;
+        while (k > 1 && w < t.wsel_a(k)) --k;
+        p.k = k;
+    }
+    p.is_below = p.k == 1 && w <= t.wsel_a(1);
+    return p;
+}
+
+namespace {
+void ensure_row(int32_t ics, int32_t row, const std::function<xs_tab_row(int32_t, float)>& compute_row) {
+    xs_tab& t = xs_tab_a(ics);
+    if (!(t.area_a(1, row) > 1e38f)) return;
+    const xs_tab_row r = compute_row(ics, t.wsel_a(row));
+    auto def = [](float v) { return v > 1e38f ? 0.0f : v; };
+    for (int c = 1; c <= 4; ++c) {
+        const float a = def(r.area[c - 1]);
+        const float tot = def(r.total_area[c - 1]);
+        t.area_a(c, row) = a;
+        t.storage_a(c, row) = std::max(tot - a, 0.0f);
+        t.conv_a(c, row) = def(r.conv[c - 1]);
+        t.top_width_a(c, row) = def(r.top_width[c - 1]);
+    }
+    t.aux_a(row) = def(r.aux);
+}
+}  // namespace
+
+xs_tab_values xs_tab_lookup(int32_t ics, float w, const std::function<xs_tab_row(int32_t, float)>& compute_row) {
+    xs_tab_values v;
+    const xs_tab_pair p = xs_tab_bracket(ics, w);
+    if (p.is_below) {
+        v.is_below = true;
+        return v;
+    }
+    const int32_t k = p.k;
+    ensure_row(ics, k, compute_row);
+    ensure_row(ics, k + 1, compute_row);
+    const xs_tab& t = xs_tab_a(ics);
+    const float w1 = t.wsel_a(k), w2 = t.wsel_a(k + 1);
+    const float dw = w2 - w1;
+    const float f = dw != 0.0f ? (w - w1) / dw : 0.0f;
+    auto interp = [&](const Array2<float>& a, std::array<float, 4>& val, std::array<float, 4>& slope) {
+        for (int c = 1; c <= 4; ++c) {
+            const float d = a(c, k + 1) - a(c, k);
+            val[c - 1] = a(c, k) + f * d;
+            slope[c - 1] = dw != 0.0f ? d / dw : 0.0f;
+        }
+    };
+    interp(t.area_a, v.area, v.d_area);
+    interp(t.storage_a, v.storage, v.d_storage);
+    interp(t.conv_a, v.conv, v.d_conv);
+    interp(t.top_width_a, v.top_width, v.d_top_width);
+    return v;
+}
+}  // namespace mod_cxs
+
+// ---------------------------------------------------------------------------
+namespace mod_v_q {
+Array1<float> q_nsec_a, q_nsec_delta_a, q_nsec_gw_loss_a;
+bool is_flow_solve = false;
+bool is_optimize_gw = false;
+bool has_gw_converged = false;
+bool is_q_coef_max_change = false;
+float q_coef_max_change = 0.0f;
+
+void mvq_init(int32_t nnode) {
+    for (Array1<float>* a : {&q_nsec_a, &q_nsec_delta_a, &q_nsec_gw_loss_a}) a->allocate_fill(1, clamp0(nnode), 0.0f);
+}
+
+float q_coef_max_change_for(int32_t count) {
+    if (count <= 9) return 1e-4f;
+    if (count <= 19) return 3e-4f;
+    if (count <= 49) return 0.001f;
+    if (count <= 99) return 0.002f;
+    if (count <= 199) return 0.005f;
+    return 0.01f;
+}
+}  // namespace mod_v_q
+
+// ---------------------------------------------------------------------------
+namespace mod_misc {
+bool is_unstable = false;
+bool is_iter_unstable = false;
+float time_unstable = 0.0f;
+float dz_max_abort = 0.0f;
+bool is_write_error_msg = false;
+bool is_write_warning_msg = false;
+bool is_write_progress = false;
+Array1<float> wsel_ext_a, wsel_ext_best_a, wsel_ext_ever_a;
+bool is_xsec_extrapolated = false;
+bool is_xsec_extrapolated_best = false;
+bool is_xsec_extrapolated_ever = false;
+Array1<float> wsel_below_a;
+bool is_wsel_below_invert = false;
+int32_t n_is_wsel_below_invert = 0;
+float diff_max_wsel_below = 0.0f;
+int32_t nicsmax_below_invert = 0;
+Array1<bool> is_extrapolated_above_rating_curve_a;
+bool is_extrapolated_above_rating_curve_this_time_step = false;
+Array1<bool> is_extrapolated_above_store_a;
+bool is_rating_xsec = false;
+int32_t num_nsec_rating = 0;
+Array1<int32_t> nsec_rating_pt_a;
+int32_t warning_iter_total = 0;
+float warning_iter_max = -1e38f;
+std::string ch_warning_iter;
+std::string ch_warning_iter_location;
+bool is_max_header_us_flow_results = false;
+float progress_prev_us_flow_results = -1.0f;
+float progress_save = 0.0f;
+int32_t iter_total = 0;
+std::string qw_write_filename;
+int32_t num_qw_real = 0;
+Array1<float> qw_real_a;
+int32_t qw_real_n = 0;
+bool is_first_qw_write_to_bin = true;
+bool is_second_qw_write_to_bin = true;
+bool is_qw_write_seq = false;
+bool is_skip_qw_write_to_bin = false;
+bool first_us_flow_time = true;
+bool first_normal_us_flow_get_time_delta = true;
+float tlast_us_flow_time = -99999.0f;
+bool is_re_opm = false;
+bool is_re_opm_done = false;
+double d_re_omp_time_save = undefined_d;
+double d_re_omp_time_trig = undefined_d;
+bool has_written_restart = false;
+bool no45_usb457 = false;
+bool is_first_check_bckwtr = false;
+bool is_first_iw_check_bckwtr = false;
+int32_t num_ice_allocated = 0;
+bool is_lw_error = false;
+
+void mod_misc_alloc(int32_t n) {
+    for (Array1<float>* a : {&wsel_ext_a, &wsel_ext_best_a, &wsel_ext_ever_a}) a->allocate_fill(1, clamp0(n), undefined);
+    wsel_below_a.allocate(clamp0(n));
+}
+
+void mod_misc_alloc_store_extrap(int32_t nsa) { is_extrapolated_above_store_a.allocate_fill(1, clamp0(nsa), false); }
+
+void mod_misc_alloc_ib_extrap(int32_t nibc) {
+    is_extrapolated_above_rating_curve_a.allocate_fill(1, clamp0(nibc), false);
+}
+
+void nsec_rating_alloc(int32_t n) {
+    num_nsec_rating = n;
+    nsec_rating_pt_a.allocate(clamp0(n));
+}
+
+void qw_real_alloc(int32_t n) {
+    num_qw_real = n;
+    qw_real_a.allocate(clamp0(n));
+}
+
+float dz_max_abort_from_input(float v) { return v <= 0.0f ? 10.0f : v; }
+}  // namespace mod_misc
+
+}  // namespace wep
