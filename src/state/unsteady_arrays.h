@@ -70,9 +70,8 @@ void mod_gw_pt_alloc();
 void prog_un_reset();
 void prog_un_update();
 
-// Hooks of the pacer: wall-clock seconds since midnight, and the progress report to
-// the host. Defaults: the local clock and the host protocol's progress line.
-extern std::function<double()> pacer_seconds;
+// The pacer reads the program's wall clock (services/clock.h). Its report to the host
+// goes through this hook; the default sends the host protocol's progress line.
 extern std::function<void(float)> pacer_report;
 }  // namespace mod_un_data
 
