@@ -1,0 +1,137 @@
+// Unit table and the closing of the run's files. Truth: the open statuses
+// (old / replace / keep), fixed-length direct records, and the closing rules
+// (timing lines with a fake clock, fixed unit list, unopened units skipped).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/io_error.h"
+#include "services/clock.h"
+#include "services/close_files.h"
+#include "services/close_files_standin.h"
+#include "services/mod_global.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class UnitTable : public ::testing::Test {
+protected:
+    void SetUp() override { units::close_all(); }
+    void TearDown() override {
+        units::close_all();
+        close_files_standin::reset();
+        mod_global::reset_mod_global();
+    }
+    test::TempDir dir;
+};
+
+// Read-only opens of a missing file fail; replace truncates; keep keeps the contents.
+TEST_F(UnitTable, OpenStatuses) {
+    EXPECT_THROW(units::open(39, dir.file("missing.b01"), UnitForm::text, OpenStatus::old), IoError);
+    EXPECT_FALSE(units::is_open(39));
+
+    const std::string p = dir.file("out.txt");
+    { std::ofstream(p) << "old contents\n"; }
+    units::open(16, p, UnitForm::text, OpenStatus::replace).write_line("new");
+    units::close(16);
+    EXPECT_EQ(slurp(p), "new\n");
+
+    units::open(94, p, UnitForm::text, OpenStatus::keep);
+    units::close(94);
+    EXPECT_EQ(slurp(p), "new\n");
+    units::open(94, dir.file("created.txt"), UnitForm::text, OpenStatus::keep);
+    EXPECT_TRUE(units::is_open(94));
+}
+
+// A text file opened read only reads line by line through its TextFile.
+TEST_F(UnitTable, TextReadThroughUnit) {
+    const std::string p = dir.file("demo.x01");
+    { std::ofstream(p) << "line one\nline two\n"; }
+    TextFile& f = units::open(51, p, UnitForm::text, OpenStatus::old).text_in();
+    EXPECT_EQ(f.line(), "line one");
+    EXPECT_EQ(f.line(), "line two");
+    EXPECT_THROW(f.line(), EndOfFile);
+    units::get(51).rewind();
+    EXPECT_EQ(units::get(51).text_in().line(), "line one");
+}
+
+// Direct records sit at (rec-1)*length and are padded to the record length.
+TEST_F(UnitTable, DirectRecords) {
+    const std::string p = dir.file("demo.IC.O01");
+    UnitFile& f = units::open(8, p, UnitForm::direct, OpenStatus::replace, 4);
+    f.write_record(2, {1, 2, 3, 4});
+    f.write_record(1, {9});
+    f.flush();
+    EXPECT_EQ(f.read_record(2), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(f.read_record(1), (std::vector<uint8_t>{9, 0, 0, 0}));
+    EXPECT_THROW(f.write_record(1, {1, 2, 3, 4, 5}), IoError);
+    EXPECT_THROW(f.write_record(0, {1}), IoError);
+    EXPECT_THROW(f.read_record(3), EndOfFile);
+    units::close(8);
+    EXPECT_EQ(slurp(p).size(), 8u);
+}
+
+// Closing a unit that is not open does nothing; get() of such a unit is an error.
+TEST_F(UnitTable, ClosingAndLookup) {
+    units::close(33);
+    EXPECT_THROW(units::get(33), IoError);
+    units::open(9, dir.file("demo.log"), UnitForm::text, OpenStatus::replace);
+    units::open(16, dir.file("demo.bco01"), UnitForm::text, OpenStatus::replace);
+    units::close_all();
+    EXPECT_FALSE(units::is_open(9));
+    EXPECT_FALSE(units::is_open(16));
+}
+
+// fclose_unsteady closes the cio slots and the fixed list, but not the sediment units.
+TEST_F(UnitTable, CloseUnsteadyClosesTheFixedList) {
+    for (int u : {8, 9, 15, 16, 22, 39, 51, 70, 71, 92, 94, 98, 99})
+        units::open(u, dir.file("f" + std::to_string(u)), UnitForm::text, OpenStatus::replace);
+    close_files_standin::cio_unit = [](int slot) { return slot == 1 ? 15 : slot == 2 ? 16 : slot == 12 ? 22 : 0; };
+    test::CaptureOutput out;
+    fclose_unsteady();
+    EXPECT_EQ(out.text(), "");  // no timing messages without "MESSAGE"
+    for (int u : {8, 9, 15, 16, 22, 39, 51}) EXPECT_FALSE(units::is_open(u)) << u;
+    for (int u : {70, 71, 92, 94, 98, 99}) EXPECT_TRUE(units::is_open(u)) << u;
+}
+
+// With "MESSAGE": the HDF5 close is bracketed by timing lines with the elapsed whole seconds.
+TEST_F(UnitTable, CloseUnsteadyTimingLines) {
+    FakeClock fake;
+    ScopedClock scope(fake);
+    fake.set_seconds(100.0);
+    mod_global::global_iclock_org();
+    bool units_open_at_hdf_close = false;
+    units::open(39, dir.file("u39"), UnitForm::text, OpenStatus::replace);
+    close_files_standin::is_message_on = [] { return true; };
+    close_files_standin::is_use_hdf5 = [] { return true; };
+    close_files_standin::hdf_call_close = [&] {
+        units_open_at_hdf_close = units::is_open(39);
+        fake.advance(3.0);
+    };
+    fake.set_seconds(112.5);
+    test::CaptureOutput out;
+    fclose_unsteady();
+    EXPECT_EQ(out.text(),
+              "Calling HDF Close\n\nICLOCK A       12\nFinished HDF close\n\nICLOCK A       15\n");
+    EXPECT_TRUE(units_open_at_hdf_close);  // the HDF5 file is closed before the units
+    EXPECT_FALSE(units::is_open(39));
+}
+
+// Unit 6 is the host output, so a text written "to unit 6" reaches the sink.
+TEST_F(UnitTable, UnitSixIsStandardOutput) {
+    test::CaptureOutput out;
+    units::write_line(6, "OPENED");
+    EXPECT_EQ(out.text(), "OPENED\n");
+}
+
+}  // namespace
+}  // namespace wep
