@@ -8,6 +8,7 @@
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "state/unsteady_arrays.h"
 
 namespace wep {
 
@@ -18,7 +19,7 @@ std::function<void()> hdf_call_close;
 std::function<int32_t(int)> cio_unit;
 
 void reset() {
-    is_message_on = [] { return false; };
+    is_message_on = [] { return mod_un_custom::custom(12); };
     is_use_hdf5 = [] { return false; };
     hdf_call_close = [] {};
     cio_unit = [](int) { return 0; };

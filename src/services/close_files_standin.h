@@ -2,7 +2,8 @@
 // that are not built yet. Each hook has a default that behaves as a run without
 // that feature; the owners replace them when they land.
 //
-//   is_message_on     custom flag "MESSAGE" of the unsteady-flow run file (timing messages)
+//   is_message_on     custom flag "MESSAGE" of the unsteady-flow run file (timing messages);
+//                     the default reads custom switch 12 of mod_un_custom
 //   is_use_hdf5       HDF5 result output is in use
 //   hdf_call_close    closes the HDF5 result file
 //   cio_unit(slot)    unit number held in slot 1..19 of cio (0 = none)
