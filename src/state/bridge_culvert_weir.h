@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/array.h"
@@ -399,10 +400,10 @@ void deep_copy(cuv_i& dst, const cuv_i& src);
 // direction of flow, h energy head on the crest. L <= 0 takes the limit h/L -> infinity.
 float crest_shape_factor(const weir_i& w, float p, float l, float h);
 
-// Flow of the simple connection between headwater stage hw and tailwater stage tw, given
-// the volume between two stages (acre-feet, lower first) from the caller's storage curve.
-// Positive from hw to tw; dt_s the step length in seconds (0 outside a time step).
-float simple_connection_q(const weir_i& w, float hw, float tw, float (*volume_between)(float lo, float hi, void*),
-                          void* ctx, float dt_s);
+// Flow of the simple connection between headwater stage hw and tailwater stage tw:
+// volume_cuft(lo, hi) gives the volume (cubic feet or cubic metres) between two stages of the
+// storage area; dt_s the step length in seconds (0 outside a time step). Positive from hw to tw.
+float simple_connection_q(const weir_i& w, float hw, float tw, const std::function<float(float, float)>& volume_cuft,
+                          float dt_s);
 
 }  // namespace wep

@@ -10,7 +10,6 @@
 //   mod_storage::storage_alloc      arrays of the network solver's storage areas
 //   mod_pump::m_pump_init           run-time state of the pump stations
 //   pump_one_point_curve            a one-point head-flow curve made a two-point curve
-//   store_volume_area               volume and surface area of a storage area at a stage
 //
 // Module data: mod_data::pump_i_a, mod_data::store_a (defined here), mod_storage, mod_pump;
 // reads mod_data::npr and the per-profile tables of mod_profile.
@@ -238,13 +237,5 @@ void ge_store(int ns, const Array1<store>& store_a, int npr, store& rec);
 
 // A one-point head-flow curve becomes two points: the same flow at head 10 x head + 1.
 void pump_one_point_curve(pump_grp& g);
-
-// Volume (acre-ft or the curve's unit) and surface area at stage z of storage area k of
-// mod_storage: constant plan area when surfa > 0, else the elevation-volume curve.
-struct store_va {
-    float vol;   // volume, never below 0
-    float area;  // surface area
-};
-store_va store_volume_area(int k, float z);
 
 }  // namespace wep
