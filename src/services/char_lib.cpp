@@ -321,7 +321,7 @@ void xrealc(float value, std::string& text, int32_t ibeg, int32_t w, int32_t d) 
         if (value < 0) s = "-" + s;
     } else {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "%.*f", d, static_cast<double>(value));
+        std::snprintf(buf, sizeof buf, "%#.*f", d, static_cast<double>(value));  // the point is always written
         s = buf;
         // Fixed-point editing drops the leading zero when the field is too narrow for it.
         if (static_cast<int32_t>(s.size()) > w) {
