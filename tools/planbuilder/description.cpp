@@ -1,0 +1,552 @@
+// Reading and checking a plan description (JSON).
+//
+// Every check names the JSON path of the value and the reason. The checks that need
+// the whole network (references between reaches, junctions and storage areas) are
+// made here too, so that nothing is written from a description that fails.
+#include "planbuilder/description.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace wep::planbuilder {
+
+using nlohmann::json;
+
+namespace {
+
+std::string idx(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
+std::string key(const std::string& path, const std::string& k) { return path.empty() ? k : path + "." + k; }
+
+[[noreturn]] void fail(const std::string& field, const std::string& reason) { throw DescriptionError(field, reason); }
+
+const json& need(const json& o, const std::string& path, const std::string& k) {
+    if (!o.is_object()) fail(path, "must be an object");
+    auto it = o.find(k);
+    if (it == o.end() || it->is_null()) fail(key(path, k), "missing value");
+    return *it;
+}
+
+double num(const json& v, const std::string& path) {
+    if (!v.is_number()) fail(path, "must be a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) fail(path, "must be a finite number");
+    return d;
+}
+double need_num(const json& o, const std::string& path, const std::string& k) { return num(need(o, path, k), key(path, k)); }
+double opt_num(const json& o, const std::string& path, const std::string& k, double dflt) {
+    auto it = o.find(k);
+    if (it == o.end() || it->is_null()) return dflt;
+    return num(*it, key(path, k));
+}
+int opt_int(const json& o, const std::string& path, const std::string& k, int dflt) {
+    auto it = o.find(k);
+    if (it == o.end() || it->is_null()) return dflt;
+    if (!it->is_number_integer()) fail(key(path, k), "must be an integer");
+    return it->get<int>();
+}
+std::string str(const json& v, const std::string& path) {
+    if (!v.is_string()) fail(path, "must be a text");
+    return v.get<std::string>();
+}
+std::string need_str(const json& o, const std::string& path, const std::string& k) { return str(need(o, path, k), key(path, k)); }
+std::string opt_str(const json& o, const std::string& path, const std::string& k, const std::string& dflt) {
+    auto it = o.find(k);
+    if (it == o.end() || it->is_null()) return dflt;
+    return str(*it, key(path, k));
+}
+
+// A name that goes into a fixed text field of the run files.
+std::string name_field(const std::string& s, const std::string& path, std::size_t width) {
+    if (s.empty()) fail(path, "missing value (empty name)");
+    if (s.size() > width) fail(path, "longer than " + std::to_string(width) + " characters");
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) fail(path, "holds a character that is not printable ASCII");
+    return s;
+}
+
+const json& need_array(const json& o, const std::string& path, const std::string& k, bool nonempty) {
+    const json& a = need(o, path, k);
+    if (!a.is_array()) fail(key(path, k), "must be a list");
+    if (nonempty && a.empty()) fail(key(path, k), "missing value (empty list)");
+    return a;
+}
+
+// A river station: a number that fits the 8-column text field.
+double station_value(const std::string& s, const std::string& path) {
+    if (s.empty()) fail(path, "missing value (empty river station)");
+    if (s.size() > 8) fail(path, "river station longer than 8 characters");
+    std::size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(s, &used);
+    } catch (...) {
+        fail(path, "river station is not a number");
+    }
+    if (used != s.size() || !std::isfinite(v)) fail(path, "river station is not a number");
+    return v;
+}
+
+std::pair<double, double> pair_of(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 2) fail(path, "must be a pair [a, b]");
+    return {num(v[0], idx(path, 0)), num(v[1], idx(path, 1))};
+}
+
+std::vector<SeriesPoint> series_of(const json& o, const std::string& path, const std::string& k) {
+    const json& a = need_array(o, path, k, true);
+    std::vector<SeriesPoint> out;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto p = pair_of(a[i], idx(key(path, k), i));
+        if (!out.empty() && p.first <= out.back().t) fail(idx(key(path, k), i), "times out of order (must rise)");
+        out.push_back({p.first, p.second});
+    }
+    return out;
+}
+
+// Ground line from an explicit point list or a shape.
+void section_shape(const json& o, const std::string& path, CrossSection& xs) {
+    if (o.contains("points")) {
+        const json& a = need_array(o, path, "points", true);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            auto p = pair_of(a[i], idx(key(path, "points"), i));
+            xs.points.push_back({p.first, p.second});
+        }
+        const json& b = need(o, path, "banks");
+        auto bk = pair_of(b, key(path, "banks"));
+        xs.bank_l = bk.first;
+        xs.bank_r = bk.second;
+        return;
+    }
+    if (!o.contains("shape")) fail(key(path, "points"), "missing value (give points or a shape)");
+    const json& s = o.at("shape");
+    const std::string sp = key(path, "shape");
+    const std::string type = need_str(s, sp, "type");
+    const double z = need_num(s, sp, "invert");
+    auto positive = [&](const std::string& k) {
+        const double v = need_num(s, sp, k);
+        if (v <= 0) fail(key(sp, k), "must be positive");
+        return v;
+    };
+    auto nonneg = [&](const std::string& k, double dflt) {
+        const double v = opt_num(s, sp, k, dflt);
+        if (v < 0) fail(key(sp, k), "must not be negative");
+        return v;
+    };
+    if (type == "rectangle") {
+        const double w = positive("width"), h = positive("height");
+        xs.points = {{0, z + h}, {0, z}, {w, z}, {w, z + h}};
+        xs.bank_l = 0;
+        xs.bank_r = w;
+    } else if (type == "trapezoid") {
+        const double b = positive("bottom_width"), h = positive("height"), m = nonneg("side_slope", 0);
+        xs.points = {{0, z + h}, {m * h, z}, {m * h + b, z}, {2 * m * h + b, z + h}};
+        xs.bank_l = 0;
+        xs.bank_r = 2 * m * h + b;
+    } else if (type == "compound") {
+        const double b = positive("channel_width"), d = positive("channel_depth"), m = nonneg("side_slope", 0);
+        const double wl = positive("floodplain_left"), wr = positive("floodplain_right");
+        const double hf = positive("floodplain_height");
+        const double x1 = wl, x2 = wl + m * d, x3 = x2 + b, x4 = x3 + m * d, x5 = x4 + wr;
+        xs.points = {{0, z + d + hf}, {0, z + d}, {x1, z + d}, {x2, z}, {x3, z}, {x4, z + d}, {x5, z + d}, {x5, z + d + hf}};
+        xs.bank_l = x1;
+        xs.bank_r = x4;
+    } else {
+        fail(key(sp, "type"), "unknown shape \"" + type + "\" (rectangle, trapezoid or compound)");
+    }
+    if (o.contains("banks")) {
+        auto bk = pair_of(o.at("banks"), key(path, "banks"));
+        xs.bank_l = bk.first;
+        xs.bank_r = bk.second;
+    }
+}
+
+CrossSection parse_section(const json& o, const std::string& path) {
+    if (!o.is_object()) fail(path, "must be an object");
+    CrossSection xs;
+    const json& st = need(o, path, "station");
+    xs.station = st.is_number() ? [&] {
+        std::ostringstream os;
+        os << st.get<double>();
+        return os.str();
+    }()
+                                : str(st, key(path, "station"));
+    xs.station_value = station_value(xs.station, key(path, "station"));
+    section_shape(o, path, xs);
+
+    const std::string pp = key(path, "points");
+    if (xs.points.size() < 2) fail(pp, "needs at least 2 points");
+    if (xs.points.size() > 750) fail(pp, "more than 750 points");
+    for (std::size_t i = 1; i < xs.points.size(); ++i) {
+        const auto& p = xs.points[i - 1];
+        const auto& q = xs.points[i];
+        if (q.sta < p.sta) fail(idx(pp, i), "stations out of order (must not decrease)");
+        if (q.sta == p.sta && q.elev == p.elev) fail(idx(pp, i), "the same point twice");
+        if (i >= 2 && q.sta == p.sta && xs.points[i - 2].sta == p.sta &&
+            ((p.elev > xs.points[i - 2].elev && p.elev > q.elev) || (p.elev < xs.points[i - 2].elev && p.elev < q.elev)))
+            fail(idx(pp, i), "vertical wall without width (goes up and down at one station)");
+    }
+    const std::string bp = key(path, "banks");
+    if (xs.bank_l > xs.bank_r) fail(bp, "left bank right of the right bank");
+    if (xs.bank_l < xs.points.front().sta || xs.bank_r > xs.points.back().sta) fail(bp, "bank station outside the ground line");
+
+    const json& n = need(o, path, "n");
+    if (!n.is_array() || n.size() != 3) fail(key(path, "n"), "must be [left, channel, right]");
+    xs.n_l = num(n[0], idx(key(path, "n"), 0));
+    xs.n_ch = num(n[1], idx(key(path, "n"), 1));
+    xs.n_r = num(n[2], idx(key(path, "n"), 2));
+    for (int k = 0; k < 3; ++k)
+        if ((k == 0 ? xs.n_l : k == 1 ? xs.n_ch : xs.n_r) <= 0) fail(idx(key(path, "n"), k), "non-positive Manning's n");
+
+    const json& len = need(o, path, "lengths");
+    if (!len.is_array() || len.size() != 3) fail(key(path, "lengths"), "must be [left, channel, right]");
+    xs.len_l = num(len[0], idx(key(path, "lengths"), 0));
+    xs.len_ch = num(len[1], idx(key(path, "lengths"), 1));
+    xs.len_r = num(len[2], idx(key(path, "lengths"), 2));
+    for (int k = 0; k < 3; ++k)
+        if ((k == 0 ? xs.len_l : k == 1 ? xs.len_ch : xs.len_r) < 0) fail(idx(key(path, "lengths"), k), "negative length");
+
+    xs.contraction = opt_num(o, path, "contraction", 0.1);
+    xs.expansion = opt_num(o, path, "expansion", 0.3);
+    if (xs.contraction < 0) fail(key(path, "contraction"), "must not be negative");
+    if (xs.expansion < 0) fail(key(path, "expansion"), "must not be negative");
+
+    if (o.contains("levees")) {
+        const json& lv = o.at("levees");
+        const std::string lp = key(path, "levees");
+        if (!lv.is_object()) fail(lp, "must be an object");
+        for (const char* side : {"left", "right"}) {
+            if (!lv.contains(side)) continue;
+            const std::string sp = key(lp, side);
+            Levee l{need_num(lv.at(side), sp, "station"), need_num(lv.at(side), sp, "elevation")};
+            if (l.sta < xs.points.front().sta || l.sta > xs.points.back().sta) fail(key(sp, "station"), "outside the ground line");
+            if (std::string(side) == "left") {
+                if (l.sta > xs.bank_l) fail(key(sp, "station"), "left levee right of the left bank");
+                xs.levee_l = l;
+            } else {
+                if (l.sta < xs.bank_r) fail(key(sp, "station"), "right levee left of the right bank");
+                xs.levee_r = l;
+            }
+        }
+    }
+    if (o.contains("ineffective")) {
+        const json& a = o.at("ineffective");
+        const std::string ip = key(path, "ineffective");
+        if (!a.is_array()) fail(ip, "must be a list");
+        if (a.size() > 10) fail(ip, "more than 10 ineffective areas");
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx(ip, i);
+            IneffectiveArea ia{need_num(a[i], p, "left"), need_num(a[i], p, "right"), need_num(a[i], p, "elevation")};
+            if (ia.sta_l >= ia.sta_r) fail(key(p, "right"), "stations out of order (right must exceed left)");
+            xs.ineffective.push_back(ia);
+        }
+    }
+    return xs;
+}
+
+ReachEnd parse_end(const json& o, const std::string& path, bool upstream) {
+    if (!o.is_object()) fail(path, "must be an object");
+    ReachEnd e;
+    const std::string type = need_str(o, path, "type");
+    if (type == "flow_hydrograph") {
+        e.kind = EndKind::flow_hydrograph;
+        e.series = series_of(o, path, "series");
+        e.max_flow_change = opt_num(o, path, "max_flow_change", 0);
+    } else if (type == "stage_hydrograph") {
+        e.kind = EndKind::stage_hydrograph;
+        e.series = series_of(o, path, "series");
+    } else if (type == "normal_depth") {
+        if (upstream) fail(key(path, "type"), "normal depth is a downstream condition");
+        e.kind = EndKind::normal_depth;
+        e.slope = need_num(o, path, "slope");
+        if (e.slope <= 0) fail(key(path, "slope"), "non-positive slope");
+    } else if (type == "rating_curve") {
+        if (upstream) fail(key(path, "type"), "a rating curve is a downstream condition");
+        e.kind = EndKind::rating_curve;
+        const json& a = need_array(o, path, "points", true);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            auto p = pair_of(a[i], idx(key(path, "points"), i));
+            if (!e.rating.empty() && (p.first <= e.rating.back().first || p.second < e.rating.back().second))
+                fail(idx(key(path, "points"), i), "points out of order (stages must rise, flows must not fall)");
+            e.rating.push_back(p);
+        }
+    } else if (type == "junction") {
+        e.kind = EndKind::junction;
+        e.target = need_str(o, path, "name");
+    } else if (type == "storage_area") {
+        e.kind = EndKind::storage_area;
+        e.target = need_str(o, path, "name");
+    } else {
+        fail(key(path, "type"), "unknown boundary kind \"" + type + "\"");
+    }
+    return e;
+}
+
+// Interval texts that the engine turns into hours: a number followed by a unit keyword.
+void check_interval(const std::string& s, const std::string& path) {
+    static const char* units[] = {"SEC", "MIN", "HOUR", "DAY", "WEEK", "MON"};
+    if (s.empty()) fail(path, "missing value");
+    if (s.size() > 16) fail(path, "longer than 16 characters");
+    std::size_t i = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    const std::string u = s.substr(i);
+    bool ok = i > 0 && std::stoi(s.substr(0, i)) > 0;
+    bool unit_ok = false;
+    for (const char* k : units)
+        if (u == k) unit_ok = true;
+    if (!ok || !unit_ok) fail(path, "not an interval text such as 1MIN, 15MIN, 1HOUR, 1DAY");
+}
+
+// "ddMMMyyyy,hhmm" with a real date and a time 0000..2400.
+void check_date_time(const std::string& s, const std::string& path) {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    auto bad = [&] { fail(path, "not a date and time such as 01JAN2000,0000"); };
+    if (s.size() != 14 || s[9] != ',') bad();
+    for (int k : {0, 1, 5, 6, 7, 8, 10, 11, 12, 13})
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) bad();
+    int m = 0;
+    for (int k = 0; k < 12; ++k)
+        if (s.substr(2, 3) == months[k]) m = k + 1;
+    if (m == 0) bad();
+    const int d = std::stoi(s.substr(0, 2)), y = std::stoi(s.substr(5, 4));
+    static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int dm = mdays[m - 1];
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) dm = 29;
+    if (d < 1 || d > dm) bad();
+    const int hh = std::stoi(s.substr(10, 2)), mm = std::stoi(s.substr(12, 2));
+    if (mm > 59 || hh > 24 || (hh == 24 && mm != 0)) bad();
+}
+
+}  // namespace
+
+// Minutes from an arbitrary origin, for ordering the window (days by a civil-date count).
+static long long date_minutes(const std::string& s) {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    int m = 1;
+    for (int k = 0; k < 12; ++k)
+        if (s.substr(2, 3) == months[k]) m = k + 1;
+    long long y = std::stoi(s.substr(5, 4)), d = std::stoi(s.substr(0, 2));
+    // days from civil (proleptic Gregorian)
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = era * 146097 + doe;
+    return days * 1440 + std::stoi(s.substr(10, 2)) * 60 + std::stoi(s.substr(12, 2));
+}
+
+Description parse_description(const json& j) {
+    if (!j.is_object()) fail("(top)", "the description must be a JSON object");
+    Description d;
+    const std::string units = opt_str(j, "", "units", "us");
+    if (units == "us") d.metric = false;
+    else if (units == "metric") d.metric = true;
+    else fail("units", "unknown unit system \"" + units + "\" (us or metric)");
+    d.title = opt_str(j, "", "title", "Plan");
+    if (d.title.size() > 511) fail("title", "longer than 511 characters");
+    d.plan_title = opt_str(j, "", "plan_title", d.title);
+    if (d.plan_title.size() > 64) fail("plan_title", "longer than 64 characters");
+    d.short_id = opt_str(j, "", "short_id", d.plan_title.substr(0, std::min<std::size_t>(12, d.plan_title.size())));
+    if (d.short_id.size() > 511) fail("short_id", "longer than 511 characters");
+    d.stem = opt_str(j, "", "stem", "plan");
+    if (d.stem.empty() || d.stem.find_first_of("/\\. ") != std::string::npos) fail("stem", "must be a plain file-name stem (no period, blank or separator)");
+    d.plan_number = opt_str(j, "", "plan_number", "01");
+    d.run_number = opt_str(j, "", "run_number", "01");
+    for (const auto& [k, v] : {std::pair<std::string, std::string>{"plan_number", d.plan_number}, {"run_number", d.run_number}})
+        if (v.size() != 2 || !std::isdigit(static_cast<unsigned char>(v[0])) || !std::isdigit(static_cast<unsigned char>(v[1])))
+            fail(k, "must be two digits");
+
+    // Junctions and storage areas first, so reach ends can be checked against them.
+    std::set<std::string> junction_names, storage_names;
+    if (j.contains("junctions")) {
+        const json& a = need_array(j, "", "junctions", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("junctions", i);
+            Junction jn;
+            jn.name = name_field(need_str(a[i], p, "name"), key(p, "name"), 16);
+            jn.length = opt_num(a[i], p, "length", 0);
+            if (jn.length < 0) fail(key(p, "length"), "negative length");
+            if (!junction_names.insert(jn.name).second) fail(key(p, "name"), "junction name given twice");
+            d.junctions.push_back(jn);
+        }
+    }
+    if (j.contains("storage_areas")) {
+        const json& a = need_array(j, "", "storage_areas", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("storage_areas", i);
+            StorageArea sa;
+            sa.name = name_field(need_str(a[i], p, "name"), key(p, "name"), 16);
+            if (!storage_names.insert(sa.name).second) fail(key(p, "name"), "storage area name given twice");
+            if (a[i].contains("curve")) {
+                const json& c = need_array(a[i], p, "curve", true);
+                if (c.size() > 100) fail(key(p, "curve"), "more than 100 points");
+                for (std::size_t k = 0; k < c.size(); ++k) {
+                    auto pt = pair_of(c[k], idx(key(p, "curve"), k));
+                    if (pt.second < 0) fail(idx(key(p, "curve"), k), "negative volume");
+                    if (!sa.curve.empty() && (pt.first <= sa.curve.back().first || pt.second < sa.curve.back().second))
+                        fail(idx(key(p, "curve"), k), "points out of order (elevations must rise, volumes must not fall)");
+                    sa.curve.push_back(pt);
+                }
+                if (sa.curve.size() < 2) fail(key(p, "curve"), "needs at least 2 points");
+            } else {
+                sa.area = need_num(a[i], p, "area");
+                if (sa.area <= 0) fail(key(p, "area"), "non-positive area");
+                sa.min_elev = need_num(a[i], p, "min_elevation");
+            }
+            if (a[i].contains("initial_elevation")) sa.initial_elev = need_num(a[i], p, "initial_elevation");
+            d.storage_areas.push_back(sa);
+        }
+    }
+
+    const json& rivers = need_array(j, "", "rivers", true);
+    std::set<std::pair<std::string, std::string>> reach_names;
+    for (std::size_t r = 0; r < rivers.size(); ++r) {
+        const std::string rp = idx("rivers", r);
+        const std::string river = name_field(need_str(rivers[r], rp, "name"), key(rp, "name"), 16);
+        const json& reaches = need_array(rivers[r], rp, "reaches", true);
+        for (std::size_t k = 0; k < reaches.size(); ++k) {
+            const std::string p = idx(key(rp, "reaches"), k);
+            Reach rc;
+            rc.river = river;
+            rc.name = name_field(need_str(reaches[k], p, "name"), key(p, "name"), 16);
+            if (!reach_names.insert({river, rc.name}).second) fail(key(p, "name"), "reach name given twice in this river");
+            const json& xs = need_array(reaches[k], p, "cross_sections", true);
+            for (std::size_t i = 0; i < xs.size(); ++i) rc.sections.push_back(parse_section(xs[i], idx(key(p, "cross_sections"), i)));
+            if (rc.sections.size() < 2) fail(key(p, "cross_sections"), "a reach needs at least 2 cross sections");
+            for (std::size_t i = 1; i < rc.sections.size(); ++i) {
+                const std::string sp = idx(key(p, "cross_sections"), i);
+                if (rc.sections[i].station_value >= rc.sections[i - 1].station_value)
+                    fail(key(sp, "station"), "stations out of order (river stations must fall downstream)");
+                const auto& up = rc.sections[i - 1];
+                if (up.len_ch <= 0) fail(idx(key(idx(key(p, "cross_sections"), i - 1), "lengths"), 1), "non-positive channel length to the next cross section");
+            }
+            rc.upstream = parse_end(need(reaches[k], p, "upstream"), key(p, "upstream"), true);
+            rc.downstream = parse_end(need(reaches[k], p, "downstream"), key(p, "downstream"), false);
+            for (auto* e : {&rc.upstream, &rc.downstream}) {
+                const std::string ep = key(p, e == &rc.upstream ? "upstream" : "downstream");
+                if (e->kind == EndKind::junction && !junction_names.count(e->target)) fail(key(ep, "name"), "unknown junction \"" + e->target + "\"");
+                if (e->kind == EndKind::storage_area && !storage_names.count(e->target)) fail(key(ep, "name"), "unknown storage area \"" + e->target + "\"");
+            }
+            rc.initial_flow = need_num(reaches[k], p, "initial_flow");
+            d.reaches.push_back(rc);
+        }
+    }
+    // Each junction joins at least two reach ends, at most 5 on a side; at most 4 connections at an end.
+    for (std::size_t i = 0; i < d.junctions.size(); ++i) {
+        int nu = 0, nd = 0;
+        for (const auto& rc : d.reaches) {
+            if (rc.downstream.kind == EndKind::junction && rc.downstream.target == d.junctions[i].name) ++nu;
+            if (rc.upstream.kind == EndKind::junction && rc.upstream.target == d.junctions[i].name) ++nd;
+        }
+        const std::string p = idx("junctions", i);
+        if (nu < 1 || nd < 1) fail(p, "a junction needs at least one reach ending and one reach starting there");
+        if (nu > 5 || nd > 5) fail(p, "more than 5 reaches on one side of the junction");
+        if (nu + nd > 5) fail(p, "more than 5 reach ends at one junction");
+    }
+
+    if (j.contains("lateral_inflows")) {
+        const json& a = need_array(j, "", "lateral_inflows", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("lateral_inflows", i);
+            LateralInflow li;
+            if (a[i].contains("storage_area")) {
+                li.storage_area = need_str(a[i], p, "storage_area");
+                if (!storage_names.count(li.storage_area)) fail(key(p, "storage_area"), "unknown storage area \"" + li.storage_area + "\"");
+            } else {
+                li.river = need_str(a[i], p, "river");
+                li.reach = need_str(a[i], p, "reach");
+                if (!reach_names.count({li.river, li.reach})) fail(key(p, "reach"), "unknown reach \"" + li.river + "/" + li.reach + "\"");
+                li.station = need_str(a[i], p, "station");
+                li.to_station = opt_str(a[i], p, "to_station", "");
+            }
+            li.name = opt_str(a[i], p, "name", "");
+            if (li.name.size() > 16) fail(key(p, "name"), "longer than 16 characters");
+            li.series = series_of(a[i], p, "series");
+            li.max_flow_change = opt_num(a[i], p, "max_flow_change", 0);
+            d.laterals.push_back(li);
+        }
+    }
+
+    const json& s = need(j, "", "simulation");
+    const std::string sp = "simulation";
+    d.sim.start = need_str(s, sp, "start");
+    check_date_time(d.sim.start, key(sp, "start"));
+    d.sim.end = need_str(s, sp, "end");
+    check_date_time(d.sim.end, key(sp, "end"));
+    if (date_minutes(d.sim.end) <= date_minutes(d.sim.start)) fail(key(sp, "end"), "the window ends before it starts");
+    d.sim.interval = opt_str(s, sp, "interval", d.sim.interval);
+    check_interval(d.sim.interval, key(sp, "interval"));
+    d.sim.hydrograph_output = opt_str(s, sp, "hydrograph_output", d.sim.hydrograph_output);
+    check_interval(d.sim.hydrograph_output, key(sp, "hydrograph_output"));
+    d.sim.detailed_output = opt_str(s, sp, "detailed_output", d.sim.detailed_output);
+    check_interval(d.sim.detailed_output, key(sp, "detailed_output"));
+    d.sim.mapping_output = opt_str(s, sp, "mapping_output", d.sim.mapping_output);
+    check_interval(d.sim.mapping_output, key(sp, "mapping_output"));
+    d.sim.warmup_step = opt_num(s, sp, "warmup_step", 0);
+    d.sim.warmup_steps = opt_int(s, sp, "warmup_steps", 0);
+    if (d.sim.warmup_steps < 0) fail(key(sp, "warmup_steps"), "must not be negative");
+    d.sim.theta = opt_num(s, sp, "theta", 1.0);
+    if (d.sim.theta < 0.5 || d.sim.theta > 1.0) fail(key(sp, "theta"), "must lie between 0.5 and 1");
+    d.sim.theta_warmup = opt_num(s, sp, "theta_warmup", 1.0);
+    if (d.sim.theta_warmup < 0.5 || d.sim.theta_warmup > 1.0) fail(key(sp, "theta_warmup"), "must lie between 0.5 and 1");
+    d.sim.friction_slope_method = opt_int(s, sp, "friction_slope_method", 1);
+    if (d.sim.friction_slope_method < 0 || d.sim.friction_slope_method > 4) fail(key(sp, "friction_slope_method"), "must be 0 to 4");
+    d.sim.max_iterations = opt_int(s, sp, "max_iterations", 20);
+    if (d.sim.max_iterations < 1) fail(key(sp, "max_iterations"), "must be at least 1");
+    d.sim.iter_ratio_max = opt_int(s, sp, "iteration_ratio_max", 0);
+    d.sim.dz_max_abort = opt_num(s, sp, "dz_max_abort", 100);
+    d.sim.tol_wsel = opt_num(s, sp, "tolerance_wsel", 0.02);
+    d.sim.tol_storage = opt_num(s, sp, "tolerance_storage", 0.05);
+    d.sim.tol_flow = opt_num(s, sp, "tolerance_flow", 0);
+    if (d.sim.tol_wsel <= 0) fail(key(sp, "tolerance_wsel"), "must be positive");
+    if (d.sim.tol_storage <= 0) fail(key(sp, "tolerance_storage"), "must be positive");
+    d.sim.weir_stability = opt_num(s, sp, "weir_stability", 2);
+    d.sim.spill_stability = opt_num(s, sp, "spill_stability", 2);
+    if (s.contains("adaptive")) {
+        const json& a = s.at("adaptive");
+        const std::string ap = key(sp, "adaptive");
+        AdaptiveStep ad;
+        ad.max_halving = opt_int(a, ap, "max_halving", 0);
+        ad.max_doubling = opt_int(a, ap, "max_doubling", 0);
+        ad.count_to_double = opt_int(a, ap, "count_to_double", 0);
+        if (ad.max_halving < 0 || ad.max_halving > 30) fail(key(ap, "max_halving"), "must be 0 to 30");
+        if (ad.max_doubling < 0 || ad.max_doubling > 30) fail(key(ap, "max_doubling"), "must be 0 to 30");
+        ad.max_courant = opt_num(a, ap, "max_courant", 1.0);
+        ad.min_courant = opt_num(a, ap, "min_courant", 0.5);
+        if (ad.max_courant <= 0) fail(key(ap, "max_courant"), "must be positive");
+        ad.method = opt_str(a, ap, "method", ad.method);
+        if (ad.method.size() > 32) fail(key(ap, "method"), "longer than 32 characters");
+        d.sim.adaptive = ad;
+    }
+    if (s.contains("output_locations")) {
+        const json& a = need_array(s, sp, "output_locations", false);
+        for (std::size_t i = 0; i < a.size(); ++i) d.sim.output_locations.push_back(str(a[i], idx(key(sp, "output_locations"), i)));
+    }
+
+    if (j.contains("table")) {
+        const json& t = j.at("table");
+        d.table.rows = opt_int(t, "table", "rows", 100);
+        if (d.table.rows < 2 || d.table.rows > 100000) fail("table.rows", "must be 2 to 100000");
+        d.table.height = opt_num(t, "table", "height", 0);
+        if (d.table.height < 0) fail("table.height", "must not be negative");
+    }
+    return d;
+}
+
+Description load_description(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw DescriptionError(path, "cannot open the description file");
+    json j;
+    try {
+        j = json::parse(in);
+    } catch (const json::parse_error& e) {
+        throw DescriptionError(path, std::string("not valid JSON: ") + e.what());
+    }
+    return parse_description(j);
+}
+
+}  // namespace wep::planbuilder

@@ -1,0 +1,160 @@
+// Plan description: a 1D plan in the modeller's terms, read from JSON.
+//
+//   Description        the whole plan: units, titles, rivers/reaches/cross sections,
+//                      junctions, storage areas, boundary conditions, lateral inflows,
+//                      simulation window and run-header values
+//   parse_description  JSON value -> Description, with full validation
+//   load_description   the same from a file
+//   DescriptionError   a bad description: names the field (a JSON path) and the reason
+//
+// Values are in the plan's unit system (US customary: ft, cfs, acre-ft; metric: m,
+// m3/s, 1000 m3); times of series are hours from the start of the simulation window.
+// Conversion to the engine's internal units happens in plan_model.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace wep::planbuilder {
+
+// A bad description. field() is the JSON path of the offending value.
+class DescriptionError : public std::runtime_error {
+public:
+    DescriptionError(std::string field, std::string reason)
+        : std::runtime_error(field + ": " + reason), field_(std::move(field)), reason_(std::move(reason)) {}
+    const std::string& field() const { return field_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string field_;
+    std::string reason_;
+};
+
+struct GroundPoint {
+    double sta = 0;   // station across the section (plan length unit)
+    double elev = 0;  // ground elevation (plan length unit)
+};
+
+struct Levee {
+    double sta = 0;   // levee station
+    double elev = 0;  // levee crest elevation
+};
+
+struct IneffectiveArea {
+    double sta_l = 0, sta_r = 0;  // stations bounding the area
+    double elev = 0;              // water surface at and below which the area only stores water
+};
+
+struct CrossSection {
+    std::string station;                      // river station text (at most 8 characters, a number)
+    double station_value = 0;                 // the same as a number
+    std::vector<GroundPoint> points;          // ground line, stations non-decreasing
+    double bank_l = 0, bank_r = 0;            // bank stations
+    double n_l = 0, n_ch = 0, n_r = 0;        // Manning's n of left overbank, channel, right overbank
+    double len_l = 0, len_ch = 0, len_r = 0;  // reach lengths to the next section downstream
+    double contraction = 0.1, expansion = 0.3;
+    std::optional<Levee> levee_l, levee_r;
+    std::vector<IneffectiveArea> ineffective;
+};
+
+// Kinds of reach-end conditions.
+enum class EndKind { flow_hydrograph, stage_hydrograph, normal_depth, rating_curve, junction, storage_area };
+
+struct SeriesPoint {
+    double t = 0;  // hours from the start of the simulation
+    double v = 0;  // flow or stage
+};
+
+struct ReachEnd {
+    EndKind kind = EndKind::flow_hydrograph;
+    std::vector<SeriesPoint> series;          // hydrographs
+    double max_flow_change = 0;               // flow hydrograph at an upstream end: largest change per step (0 none)
+    double slope = 0;                         // normal depth: friction slope
+    std::vector<std::pair<double, double>> rating;  // rating curve: (stage, flow) points, stages rising
+    std::string target;                       // junction or storage-area name
+};
+
+struct Reach {
+    std::string river;   // river name (at most 16 characters)
+    std::string name;    // reach name (at most 16 characters)
+    std::vector<CrossSection> sections;  // upstream to downstream
+    ReachEnd upstream, downstream;
+    double initial_flow = 0;             // flow at the first section for the starting profile
+};
+
+struct Junction {
+    std::string name;
+    double length = 0;  // length across the junction (written for every branch)
+};
+
+struct StorageArea {
+    std::string name;
+    std::vector<std::pair<double, double>> curve;  // (elevation, volume) rising; empty: constant area
+    double area = 0;                               // surface area when there is no curve (plan area unit: acres or 1000 m2)
+    double min_elev = 0;                           // lowest elevation when there is no curve
+    std::optional<double> initial_elev;            // starting water surface (default: lowest elevation)
+};
+
+struct LateralInflow {
+    std::string river, reach, station;  // receiving cross section (river/reach/station) ...
+    std::string to_station;             // ... spread uniformly down to this station when not empty
+    std::string storage_area;           // ... or a storage area
+    std::string name;                   // series name (at most 16 characters)
+    std::vector<SeriesPoint> series;    // flows
+    double max_flow_change = 0;
+};
+
+struct AdaptiveStep {
+    int max_halving = 0, max_doubling = 0, count_to_double = 0;
+    double max_courant = 1, min_courant = 0.5;
+    std::string method = "Representative Length/Velocity";
+};
+
+struct Simulation {
+    std::string start, end;                 // "ddMMMyyyy,hhmm"
+    std::string interval = "1MIN";          // computation interval text
+    std::string hydrograph_output = "15MIN";
+    std::string detailed_output = "1HOUR";
+    std::string mapping_output = "1HOUR";   // hydrograph interval of the HDF5 results
+    double warmup_step = 0;                 // hours; 0: the computation step
+    int warmup_steps = 0;
+    double theta = 1.0, theta_warmup = 1.0;
+    int friction_slope_method = 1;
+    int max_iterations = 20;
+    int iter_ratio_max = 0;
+    double dz_max_abort = 100;
+    double tol_wsel = 0.02, tol_storage = 0.05, tol_flow = 0;
+    double weir_stability = 2, spill_stability = 2;
+    std::optional<AdaptiveStep> adaptive;
+    std::vector<std::string> output_locations;  // "river/reach/station" of stored hydrographs
+};
+
+struct TableSettings {
+    int rows = 100;         // property-table rows per cross section
+    double height = 0;      // height covered above the invert; 0: twice the section depth
+};
+
+struct Description {
+    bool metric = false;
+    std::string title = "Plan";
+    std::string plan_title;
+    std::string short_id;
+    std::string stem = "plan";        // file-name stem in the output directory
+    std::string plan_number = "01";   // two digits of the table and geometry files
+    std::string run_number = "01";    // two digits of the unsteady file
+    std::vector<Reach> reaches;       // in file order (rivers flattened)
+    std::vector<Junction> junctions;
+    std::vector<StorageArea> storage_areas;
+    std::vector<LateralInflow> laterals;
+    Simulation sim;
+    TableSettings table;
+};
+
+Description parse_description(const nlohmann::json& j);
+Description load_description(const std::string& path);
+
+}  // namespace wep::planbuilder

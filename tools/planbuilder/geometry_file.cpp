@@ -1,0 +1,220 @@
+// The geometry/plan run file: version and size records, the plan header, and one
+// node line per node followed by the records of its type.
+//
+// Record order (the unsteady-flow file's opening records interleave with these; see
+// unsteady_file.cpp for the other half):
+//   G1 version line, G2 a line, G3 plan name, G4..G8 sizes
+//   plan header: run options; steady settings; coefficient changes (one per cross
+//   section: contraction, expansion, node); unsteady contraction/expansion per cross
+//   section; friction-slope method and stability factors; junctions; reaches with
+//   their end lines; label lines of encroachments, observed water surfaces,
+//   roughness tables and levee breaches
+//   node lines: storage areas (header line, elevation-volume table), then cross
+//   sections (one station-elevation set, three n values, levee/bank line, blocks
+//   line, ineffective areas, table line)
+#include <algorithm>
+
+#include "planbuilder/fields.h"
+#include "planbuilder/plan_writer.h"
+#include "planbuilder/section_geometry.h"
+
+namespace wep::planbuilder {
+
+std::string station_text(const CrossSection& xs) { return text_field(xs.station, 8); }
+
+int steady_boundary_type(const ReachEnd& e) {
+    switch (e.kind) {
+        case EndKind::stage_hydrograph: return 1;  // known water surface: the first stage
+        case EndKind::normal_depth: return 3;
+        case EndKind::rating_curve: return 4;
+        default: return 2;                         // critical depth
+    }
+}
+
+double first_stage(const ReachEnd& e) { return e.kind == EndKind::stage_hydrograph ? e.series.front().v : 0.0; }
+
+std::string geometry_file_text(const PlanModel& m) {
+    const Description& d = m.d;
+    Lines g;
+    const int nxs = static_cast<int>(m.xs.size());
+    int npts = 0;
+    for (int i = 1; i <= nxs; ++i) npts += static_cast<int>(section(m, i).points.size());
+
+    // Version and sizes.
+    g.add("WepUnsteady geometry/plan run file");
+    g.add("written by planbuilder");
+    g.add(text_field(d.plan_title, 64));
+    g.add(Line()
+              .i(static_cast<int>(d.reaches.size()))
+              .i(nxs)                                      // coefficient changes: one per cross section
+              .i(static_cast<int>(d.junctions.size()))
+              .i(3 * nxs)                                  // n values: three per cross section
+              .i(npts)
+              .l(false));
+    g.add(Line().i(static_cast<int>(m.nodes.size())).i(nxs).i(0).i(0).i(0).i(0).i(0).i(0).i(0));
+    g.add(Line().i(0).i(0).i(0).l(false).l(false).i(0).i(0).i(0).i(static_cast<int>(d.storage_areas.size())).i(0).i(0).i(0));
+    g.add(Line().i(0).i(0).l(false).l(d.metric).i(0).i(0).i(0).l(false).i(0).i(0).l(false));
+    g.add(Line().i(0));
+
+    // Section 1: run options.
+    g.add(Line()
+              .i(static_cast<int>(d.reaches.size()))
+              .i(nxs)
+              .i(static_cast<int>(d.junctions.size()))
+              .l(false)                                    // hydraulic tables
+              .l(true)                                     // subcritical
+              .l(false)                                    // mixed (the unsteady file decides)
+              .i(0)                                        // log level
+              .i(static_cast<int>(m.nodes.size()))
+              .i(0)
+              .l(true)                                     // unsteady contraction/expansion losses
+              .l(false)                                    // minor losses
+              .l(false)                                    // Modified Puls
+              .i(0));                                      // calibration sets
+    // Section 4: steady settings.
+    g.add(Line().r(0).r(0).l(false).r(0.01).i(20).r(0.3).l(false).r(0).r(0).l(false).l(false));
+    // Section 5: coefficient changes, three entries per line.
+    g.add("COEFFICIENT CHANGES");
+    {
+        Line l;
+        int k = 0;
+        for (int i = 1; i <= nxs; ++i) {
+            const auto& x = section(m, i);
+            l.r(x.contraction).r(x.expansion).i(m.xs_node[i - 1]);
+            if (++k == 3) {
+                g.add(l);
+                l = Line();
+                k = 0;
+            }
+        }
+        if (k > 0 || nxs == 0) g.add(l);
+    }
+    // Section 6: unsteady contraction and expansion coefficients per cross section.
+    g.add("UNSTEADY CONTRACTION/EXPANSION");
+    g.add(Line().i(nxs));
+    {
+        std::vector<double> v;
+        for (int i = 1; i <= nxs; ++i) {
+            v.push_back(section(m, i).contraction);
+            v.push_back(section(m, i).expansion);
+        }
+        g.reals(v);
+    }
+    // Section 9: friction slope method and stability factors.
+    g.add("FRICTION SLOPE METHOD");
+    g.add(Line()
+              .i(d.sim.friction_slope_method)
+              .r(d.sim.weir_stability)
+              .r(d.sim.spill_stability)
+              .l(false)
+              .l(false)
+              .r(1.0)
+              .r(d.sim.weir_stability)
+              .r(d.sim.spill_stability));
+
+    // Section 12: junctions.
+    g.add("JUNCTIONS");
+    for (const auto& jn : m.junctions) {
+        const int nu = static_cast<int>(jn.us_reaches.size()), nd = static_cast<int>(jn.ds_reaches.size());
+        g.add(Line().l(false).i(nu).i(nd).l(false).r(0).l(false));
+        for (const auto* list : {&jn.us_reaches, &jn.ds_reaches}) {
+            if (list->size() < 2) {
+                g.add(Line().i(list->front()));
+            } else {
+                Line l;
+                int k = 0;
+                for (int r : *list) {
+                    l.i(r).r(0);  // reach number, branch angle (degrees)
+                    if (++k == 5) {
+                        g.add(l);
+                        l = Line();
+                        k = 0;
+                    }
+                }
+                if (k > 0) g.add(l);
+            }
+        }
+        std::vector<double> len;
+        for (int i = 0; i < std::max(nu, nd); ++i) {
+            len.push_back(jn.length);
+            len.push_back(jn.length);
+            len.push_back(jn.length);
+        }
+        g.reals(len, 9);
+    }
+
+    // Section 13: reaches; the per-profile boundary lines of external ends are in the
+    // unsteady-flow file.
+    g.add("REACHES");
+    for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+        const auto& rc = d.reaches[r];
+        const auto& mr = m.reaches[r];
+        const bool us_ext = !mr.us_junction && !mr.us_storage, ds_ext = !mr.ds_junction && !mr.ds_storage;
+        g.add(Line().l(us_ext).l(ds_ext).i(mr.first_node).i(mr.last_node).blank(8).t(rc.river, 16).l(mr.us_storage != 0).l(mr.ds_storage != 0));
+        if (mr.us_storage) g.add(Line().i(mr.us_storage).l(false).i(0));
+        else if (mr.us_junction) g.add(Line().i(mr.us_junction));
+        if (mr.ds_storage) g.add(Line().i(mr.ds_storage));
+        else if (mr.ds_junction) g.add(Line().i(mr.ds_junction));
+    }
+    g.add("ENCROACHMENTS");
+    g.add("OBSERVED WATER SURFACES");
+    g.add("ROUGHNESS TABLES");
+    g.add("LEVEE BREACHES");
+
+    // Node lines.
+    for (std::size_t n = 0; n < m.nodes.size(); ++n) {
+        const ModelNode& nd = m.nodes[n];
+        if (nd.type == node_type_storage) {
+            const auto& sa = d.storage_areas[nd.storage - 1];
+            g.add(Line().blank(4).i(node_type_storage, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(sa.name, 16));
+            const bool table = !sa.curve.empty();
+            g.add(Line().r(table ? 0.0 : sa.area).r(table ? sa.curve.front().first : sa.min_elev).i(static_cast<int>(sa.curve.size())).i(0).l(false));
+            if (table) {
+                std::vector<double> v;
+                for (const auto& [e, vol] : sa.curve) {
+                    v.push_back(e);
+                    v.push_back(vol);
+                }
+                g.reals(v);
+            }
+            continue;
+        }
+        const auto& rc = d.reaches[nd.reach - 1];
+        const auto& x = section(m, nd.xs);
+        g.add(Line().blank(4).i(node_type_xs, 4).t(rc.name, 16).t(x.station, 8).r(x.len_l).r(x.len_ch).r(x.len_r));
+        // Station-elevation sets.
+        g.add(Line().i(1).l(false));
+        g.add(Line().i(static_cast<int>(x.points.size())));
+        {
+            std::vector<double> v;
+            for (const auto& p : x.points) {
+                v.push_back(p.sta);
+                v.push_back(p.elev);
+            }
+            g.reals(v);
+        }
+        g.add("MANNING N");
+        g.add(Line().i(3).l(false).l(false).i(0));
+        g.reals({x.points.front().sta, x.n_l, x.bank_l, x.n_ch, x.bank_r, x.n_r});
+        // Levees and bank stations; flow-distribution and ice switches off.
+        g.add(Line()
+                  .r(x.levee_l ? x.levee_l->sta : 0)
+                  .r(x.levee_l ? x.levee_l->elev : 0)
+                  .r(x.levee_r ? x.levee_r->sta : 0)
+                  .r(x.levee_r ? x.levee_r->elev : 0)
+                  .l(x.levee_l.has_value())
+                  .l(x.levee_r.has_value())
+                  .r(x.bank_l)
+                  .r(x.bank_r)
+                  .l(false)
+                  .l(false));
+        g.add(Line().i(0).i(0).l(false));  // no blocks, no inline rating curve, no pier debris
+        g.add(Line().i(static_cast<int>(x.ineffective.size())).l(false));
+        for (const auto& ia : x.ineffective) g.add(Line().r(ia.sta_l).r(ia.sta_r).r(ia.elev).l(false));
+        const PropertyTable pt = property_table(x, d.table);
+        g.add(Line().r(pt.dz).r(0).i(pt.np));
+    }
+    return g.text();
+}
+
+}  // namespace wep::planbuilder

@@ -1,0 +1,211 @@
+// The plan HDF5 file of a 1D plan, in the plan's unit system:
+//   /Plan Data/Plan Parameters    run-parameter attributes (logicals as the strings
+//                                 "True"/"False", integers as 4-byte, reals as 4-byte)
+//   /Plan Data/Plan Information   "Time Window"; the adaptive-step attributes when the
+//                                 plan asks for an adaptive step
+//   /Geometry/Cross Sections/Flow Distribution
+//                                 per cross section: stations (its ground points), a few
+//                                 water surfaces, and at each station the velocity per
+//                                 unit flow of the subsection holding it (1/ft2 or 1/m2)
+//   /Geometry/Storage Areas       "Polygon Area" (ft2 or m2) and "Names", when the plan
+//                                 has storage areas
+//   /Event Conditions/Unsteady/Boundary Conditions   (empty)
+//   /Event Conditions/Unsteady/Initial Conditions    "Keep SA Elevation Constant" = "False"
+#include <hdf5.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "planbuilder/plan_writer.h"
+#include "planbuilder/section_geometry.h"
+
+namespace wep::planbuilder {
+
+namespace {
+
+void check(herr_t e, const char* what) {
+    if (e < 0) throw std::runtime_error(std::string("HDF5 error while writing ") + what);
+}
+hid_t checked(hid_t id, const char* what) {
+    if (id < 0) throw std::runtime_error(std::string("HDF5 error while creating ") + what);
+    return id;
+}
+
+void attr_string(hid_t loc, const char* name, const std::string& value) {
+    hid_t t = checked(H5Tcopy(H5T_C_S1), name);
+    check(H5Tset_size(t, value.empty() ? 1 : value.size()), name);
+    check(H5Tset_strpad(t, H5T_STR_NULLPAD), name);
+    hid_t sp = checked(H5Screate(H5S_SCALAR), name);
+    hid_t a = checked(H5Acreate2(loc, name, t, sp, H5P_DEFAULT, H5P_DEFAULT), name);
+    std::string buf = value.empty() ? std::string(1, ' ') : value;
+    check(H5Awrite(a, t, buf.data()), name);
+    H5Aclose(a);
+    H5Sclose(sp);
+    H5Tclose(t);
+}
+void attr_bool(hid_t loc, const char* name, bool v) { attr_string(loc, name, v ? "True" : "False"); }
+void attr_int(hid_t loc, const char* name, int v) {
+    hid_t sp = checked(H5Screate(H5S_SCALAR), name);
+    hid_t a = checked(H5Acreate2(loc, name, H5T_STD_I32LE, sp, H5P_DEFAULT, H5P_DEFAULT), name);
+    check(H5Awrite(a, H5T_NATIVE_INT, &v), name);
+    H5Aclose(a);
+    H5Sclose(sp);
+}
+void attr_float(hid_t loc, const char* name, float v) {
+    hid_t sp = checked(H5Screate(H5S_SCALAR), name);
+    hid_t a = checked(H5Acreate2(loc, name, H5T_IEEE_F32LE, sp, H5P_DEFAULT, H5P_DEFAULT), name);
+    check(H5Awrite(a, H5T_NATIVE_FLOAT, &v), name);
+    H5Aclose(a);
+    H5Sclose(sp);
+}
+
+hid_t group(hid_t loc, const char* name) { return checked(H5Gcreate2(loc, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), name); }
+
+void dataset_2d_int(hid_t loc, const char* name, const std::vector<int>& v, hsize_t rows, hsize_t cols) {
+    hsize_t dims[2] = {rows, cols};
+    hid_t sp = checked(H5Screate_simple(2, dims, nullptr), name);
+    hid_t ds = checked(H5Dcreate2(loc, name, H5T_STD_I32LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), name);
+    if (!v.empty()) check(H5Dwrite(ds, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), name);
+    H5Dclose(ds);
+    H5Sclose(sp);
+}
+void dataset_float(hid_t loc, const char* name, const std::vector<float>& v, int rank, const hsize_t* dims) {
+    hid_t sp = checked(H5Screate_simple(rank, dims, nullptr), name);
+    hid_t ds = checked(H5Dcreate2(loc, name, H5T_IEEE_F32LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), name);
+    if (!v.empty()) check(H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), name);
+    H5Dclose(ds);
+    H5Sclose(sp);
+}
+
+// Velocity per unit flow at station x for water surface z (1/ft2), from the subsection holding x.
+double velocity_factor(const CrossSection& x, const SectionProps& p, double sta) {
+    const int s = sta < x.bank_l ? 0 : (sta > x.bank_r ? 2 : 1);
+    const double kt = p.total_conveyance();
+    if (kt <= 0 || p.area[s] <= 0) return 0.0;
+    return p.conveyance[s] / kt / p.area[s];
+}
+
+}  // namespace
+
+void write_plan_hdf(const PlanModel& m, const std::string& path) {
+    const Description& d = m.d;
+    const double L = d.metric ? 0.3048 : 1.0;  // ft -> plan length unit
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    hid_t f = checked(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), path.c_str());
+    try {
+        hid_t plan = group(f, "Plan Data");
+        hid_t par = group(plan, "Plan Parameters");
+        attr_bool(par, "2D Only", false);
+        attr_string(par, "1D Methodology", "Finite Difference");
+        attr_bool(par, "Pardiso Solver", false);
+        attr_int(par, "1D Cores", 0);
+        attr_bool(par, "HDF Write Warmup", false);
+        attr_bool(par, "HDF Flush Buffer", false);
+        attr_bool(par, "HDF Write Time Slices", false);
+        attr_float(par, "HDF Chunk Size", 1.0f);
+        attr_int(par, "HDF Compression", 1);
+        attr_int(par, "HDF Fixed Rows", 1);
+        attr_int(par, "HDF Spatial Parts", 1);
+        attr_int(par, "HDF Use Max Rows", 0);
+        H5Gclose(par);
+        hid_t info = group(plan, "Plan Information");
+        attr_string(info, "Time Window", d.sim.start + " to " + d.sim.end);
+        if (d.sim.adaptive) {
+            const AdaptiveStep& a = *d.sim.adaptive;
+            attr_string(info, "Computation Time Courant Method", a.method);
+            attr_int(info, "Computation Time Step Max Halving", a.max_halving);
+            attr_int(info, "Computation Time Step Max Doubling", a.max_doubling);
+            attr_int(info, "Computation Time Step Count To Double", a.count_to_double);
+            attr_float(info, "Computation Time Step Max Courant", static_cast<float>(a.max_courant));
+            attr_float(info, "Computation Time Step Min Courant", static_cast<float>(a.min_courant));
+        }
+        H5Gclose(info);
+        H5Gclose(plan);
+
+        hid_t geo = group(f, "Geometry");
+        hid_t cs = group(geo, "Cross Sections");
+        hid_t fd = group(cs, "Flow Distribution");
+        const int c = static_cast<int>(m.xs.size());
+        constexpr int nws = 5;  // water surfaces per cross section
+        std::size_t smax = 1;
+        for (int i = 1; i <= c; ++i) smax = std::max(smax, section(m, i).points.size());
+        std::vector<int> info_rows;
+        std::vector<float> stations(static_cast<std::size_t>(c) * smax, 0.0f);
+        std::vector<float> ws, factors;
+        for (int i = 1; i <= c; ++i) {
+            const CrossSection& x = section(m, i);
+            info_rows.push_back((i - 1) * nws);
+            info_rows.push_back(nws);
+            info_rows.push_back(static_cast<int>(x.points.size()));
+            for (std::size_t k = 0; k < x.points.size(); ++k)
+                stations[static_cast<std::size_t>(i - 1) * smax + k] = static_cast<float>(x.points[k].sta * L);
+            double zmin = x.points.front().elev, zmax = zmin;
+            for (const auto& p : x.points) zmin = std::min(zmin, p.elev), zmax = std::max(zmax, p.elev);
+            for (int j = 1; j <= nws; ++j) {
+                const double z = zmin + (zmax - zmin) * j / nws;
+                ws.push_back(static_cast<float>(z * L));
+                const SectionProps p = section_properties(x, z);
+                for (std::size_t k = 0; k < smax; ++k) {
+                    const double v = k < x.points.size() ? velocity_factor(x, p, x.points[k].sta) : 0.0;
+                    factors.push_back(static_cast<float>(v / (L * L)));
+                }
+            }
+        }
+        dataset_2d_int(fd, "Info", info_rows, static_cast<hsize_t>(c), 3);
+        hsize_t dst[2] = {static_cast<hsize_t>(c), smax};
+        dataset_float(fd, "Stations", stations, 2, dst);
+        hsize_t dws[2] = {static_cast<hsize_t>(c) * nws, 1};
+        dataset_float(fd, "Water Surface", ws, 2, dws);
+        hsize_t dvf[2] = {static_cast<hsize_t>(c) * nws, smax};
+        dataset_float(fd, "Flow Normalized Velocity Factor", factors, 2, dvf);
+        H5Gclose(fd);
+        H5Gclose(cs);
+
+        if (!d.storage_areas.empty()) {
+            hid_t sag = group(geo, "Storage Areas");
+            std::vector<float> area;
+            std::string names;
+            for (const auto& sa : d.storage_areas) {
+                double ft2 = sa.area * sqft_per_acre;
+                if (!sa.curve.empty()) {
+                    const auto& a = sa.curve[sa.curve.size() - 2];
+                    const auto& b = sa.curve.back();
+                    ft2 = (b.second - a.second) * sqft_per_acre / (b.first - a.first);
+                }
+                area.push_back(static_cast<float>(ft2 * L * L));
+                std::string n = sa.name;
+                n.resize(16, ' ');
+                names += n;
+            }
+            hsize_t dn[1] = {d.storage_areas.size()};
+            dataset_float(sag, "Polygon Area", area, 1, dn);
+            hid_t t = checked(H5Tcopy(H5T_C_S1), "Names");
+            check(H5Tset_size(t, 16), "Names");
+            check(H5Tset_strpad(t, H5T_STR_SPACEPAD), "Names");
+            hid_t sp = checked(H5Screate_simple(1, dn, nullptr), "Names");
+            hid_t ds = checked(H5Dcreate2(sag, "Names", t, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "Names");
+            check(H5Dwrite(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, names.data()), "Names");
+            H5Dclose(ds);
+            H5Sclose(sp);
+            H5Tclose(t);
+            H5Gclose(sag);
+        }
+        H5Gclose(geo);
+
+        hid_t ev = group(f, "Event Conditions");
+        hid_t un = group(ev, "Unsteady");
+        hid_t bc = group(un, "Boundary Conditions");
+        H5Gclose(bc);
+        hid_t ic = group(un, "Initial Conditions");
+        attr_bool(ic, "Keep SA Elevation Constant", false);
+        H5Gclose(ic);
+        H5Gclose(un);
+        H5Gclose(ev);
+    } catch (...) {
+        H5Fclose(f);
+        throw;
+    }
+    check(H5Fclose(f), path.c_str());
+}
+
+}  // namespace wep::planbuilder

@@ -1,0 +1,357 @@
+// Numbering and unit conversion of a plan.
+//
+// Node order in the geometry run file: the storage areas first (so that the last
+// reach's last node is the highest node number), then the cross sections reach by
+// reach, upstream to downstream. Computation points and cross-section numbers are the
+// cross sections in the same order (this builder writes no interior structures).
+//
+// Matrix rows: reach r with m points owns 2m consecutive rows: the upstream boundary
+// row, then per segment a continuity and a momentum row, then the downstream boundary
+// row; irowz of its k-th point is row_base + 2k. Storage areas with a connection get
+// one row each after all reach rows.
+//
+// Junction connections: at a junction with one downstream reach, that reach's
+// upstream end carries the flow balance (its connections are the ends of the upstream
+// reaches, sign +1) and every upstream reach's downstream end equates its stage with
+// the downstream reach's first point. At a junction with several downstream reaches,
+// the first upstream reach's downstream end carries the balance Q + sum(sign Q) = 0
+// (other upstream ends sign +1, downstream starts sign -1) and every other end equates
+// its stage with that reach's last point.
+#include "planbuilder/plan_model.h"
+
+#include <algorithm>
+#include <map>
+
+namespace wep::planbuilder {
+
+namespace {
+
+// Converts a metric description to feet, cfs and acre-feet in place.
+void to_internal_units(Description& d) {
+    if (!d.metric) return;
+    const double L = feet_per_metre, Q = cfs_per_cms;
+    // Storage volumes: description gives 1000 m3 in metric plans; 1 acre-ft = 1233.48184 m3.
+    const double V = 1000.0 / 1233.48183754752;
+    // Storage plan areas: 1000 m2 -> acres.
+    const double A = 1000.0 / 4046.8564224;
+    for (auto& r : d.reaches) {
+        for (auto& x : r.sections) {
+            for (auto& p : x.points) {
+                p.sta *= L;
+                p.elev *= L;
+            }
+            x.bank_l *= L;
+            x.bank_r *= L;
+            x.len_l *= L;
+            x.len_ch *= L;
+            x.len_r *= L;
+            if (x.levee_l) x.levee_l->sta *= L, x.levee_l->elev *= L;
+            if (x.levee_r) x.levee_r->sta *= L, x.levee_r->elev *= L;
+            for (auto& ia : x.ineffective) ia.sta_l *= L, ia.sta_r *= L, ia.elev *= L;
+        }
+        for (auto* e : {&r.upstream, &r.downstream}) {
+            for (auto& p : e->series) p.v *= (e->kind == EndKind::stage_hydrograph ? L : Q);
+            e->max_flow_change *= Q;
+            for (auto& p : e->rating) p.first *= L, p.second *= Q;
+        }
+        r.initial_flow *= Q;
+    }
+    for (auto& j : d.junctions) j.length *= L;
+    for (auto& s : d.storage_areas) {
+        for (auto& p : s.curve) p.first *= L, p.second *= V;
+        s.area *= A;
+        s.min_elev *= L;
+        if (s.initial_elev) *s.initial_elev *= L;
+    }
+    for (auto& li : d.laterals) {
+        for (auto& p : li.series) p.v *= Q;
+        li.max_flow_change *= Q;
+    }
+    // Stream and table settings keep their meaning; the table height is a length.
+    d.table.height *= L;
+}
+
+int storage_index(const Description& d, const std::string& name) {
+    for (std::size_t i = 0; i < d.storage_areas.size(); ++i)
+        if (d.storage_areas[i].name == name) return static_cast<int>(i) + 1;
+    return 0;
+}
+int junction_index(const Description& d, const std::string& name) {
+    for (std::size_t i = 0; i < d.junctions.size(); ++i)
+        if (d.junctions[i].name == name) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+}  // namespace
+
+SkylineProfile skyline_from_positions(int nrow, const std::set<std::pair<int, int>>& pos) {
+    SkylineProfile s;
+    s.nrow = nrow;
+    s.ileft.assign(nrow, 0);
+    s.ihigh.assign(nrow, 0);
+    for (const auto& [i, j] : pos) {
+        if (j < i) s.ileft[i - 1] = std::max(s.ileft[i - 1], i - j);
+        if (j > i) s.ihigh[j - 1] = std::max(s.ihigh[j - 1], j - i);
+    }
+    s.idia.assign(nrow, 0);
+    long long next = 1;  // first position of the current block
+    for (int k = 1; k <= nrow; ++k) {
+        s.idia[k - 1] = static_cast<int>(next + s.ihigh[k - 1]);
+        next = s.idia[k - 1] + s.ileft[k - 1] + 1;
+    }
+    s.nsky = nrow > 0 ? static_cast<long long>(s.idia[nrow - 1]) + s.ileft[nrow - 1] : 0;
+    // Columns right of the diagonal that row k reaches: the furthest column whose
+    // envelope comes up to row k.
+    s.iright.assign(nrow, 0);
+    for (int c = 1; c <= nrow; ++c)
+        for (int k = c - s.ihigh[c - 1]; k < c; ++k) s.iright[k - 1] = std::max(s.iright[k - 1], c - k);
+    // No far columns: the envelope holds every position. One empty group that all rows name.
+    s.icsprw.assign(nrow, 1);
+    s.icidx = {1, 1};
+    s.icsp.clear();
+    return s;
+}
+
+PlanModel build_model(const Description& desc) {
+    PlanModel m;
+    m.d = desc;
+    to_internal_units(m.d);
+    Description& d = m.d;
+
+    // Nodes: storage areas first, then cross sections reach by reach.
+    for (std::size_t s = 0; s < d.storage_areas.size(); ++s) {
+        ModelNode n;
+        n.type = node_type_storage;
+        n.storage = static_cast<int>(s) + 1;
+        m.nodes.push_back(n);
+        ModelStorage st;
+        st.node = static_cast<int>(m.nodes.size());
+        const auto& sa = d.storage_areas[s];
+        const double lowest = sa.curve.empty() ? sa.min_elev : sa.curve.front().first;
+        st.initial_elev = sa.initial_elev ? *sa.initial_elev : lowest;
+        m.storages.push_back(st);
+    }
+    int row = 0;
+    for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+        ModelReach mr;
+        mr.first_node = static_cast<int>(m.nodes.size()) + 1;
+        mr.first_xs = static_cast<int>(m.xs.size()) + 1;
+        mr.row_base = row;
+        for (std::size_t k = 0; k < d.reaches[r].sections.size(); ++k) {
+            ModelNode n;
+            n.type = node_type_xs;
+            n.reach = static_cast<int>(r) + 1;
+            m.xs.push_back({static_cast<int>(r), static_cast<int>(k)});
+            n.xs = static_cast<int>(m.xs.size());
+            m.nodes.push_back(n);
+            m.xs_node.push_back(static_cast<int>(m.nodes.size()));
+            m.xs_reach.push_back(static_cast<int>(r) + 1);
+            row += 2;
+            m.irowz.push_back(row);
+        }
+        mr.last_node = static_cast<int>(m.nodes.size());
+        mr.last_xs = static_cast<int>(m.xs.size());
+        m.reaches.push_back(mr);
+    }
+    const int nrow_reaches = row;
+
+    // Junction membership, in reach order.
+    m.junctions.resize(d.junctions.size());
+    for (std::size_t j = 0; j < d.junctions.size(); ++j) m.junctions[j].length = d.junctions[j].length;
+    for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+        const auto& rc = d.reaches[r];
+        auto& mr = m.reaches[r];
+        if (rc.downstream.kind == EndKind::junction) {
+            mr.ds_junction = junction_index(d, rc.downstream.target);
+            m.junctions[mr.ds_junction - 1].us_reaches.push_back(static_cast<int>(r) + 1);
+        }
+        if (rc.upstream.kind == EndKind::junction) {
+            mr.us_junction = junction_index(d, rc.upstream.target);
+            m.junctions[mr.us_junction - 1].ds_reaches.push_back(static_cast<int>(r) + 1);
+        }
+        if (rc.upstream.kind == EndKind::storage_area) mr.us_storage = storage_index(d, rc.upstream.target);
+        if (rc.downstream.kind == EndKind::storage_area) mr.ds_storage = storage_index(d, rc.downstream.target);
+    }
+
+    // Storage-area connections and rows.
+    for (std::size_t r = 0; r < m.reaches.size(); ++r) {
+        const auto& mr = m.reaches[r];
+        if (mr.ds_storage) m.storages[mr.ds_storage - 1].connections.push_back(mr.last_xs);
+        if (mr.us_storage) m.storages[mr.us_storage - 1].connections.push_back(-mr.first_xs);
+    }
+    row = nrow_reaches;
+    for (auto& st : m.storages) {
+        if (!st.connections.empty()) st.row = ++row;
+        m.irowzsa.push_back(st.row);
+    }
+    const int nrow = row;
+
+    // End types and connection lists of the table file.
+    // Type codes: 1 external boundary, 2 junction, 7 storage area (upstream 7 is the
+    // code the solver interprets; the others are recorded for completeness).
+    for (std::size_t r = 0; r < m.reaches.size(); ++r) {
+        auto& mr = m.reaches[r];
+        const int rn = static_cast<int>(r) + 1;
+        if (mr.us_storage) {
+            mr.us_type = 7;
+            mr.us_con = {{0, mr.us_storage}};
+            mr.us_sign = {1.0f};
+        } else if (mr.us_junction) {
+            mr.us_type = 2;
+            const auto& jn = m.junctions[mr.us_junction - 1];
+            if (jn.ds_reaches.size() == 1) {
+                for (int u : jn.us_reaches) {
+                    mr.us_con.push_back({u, m.reaches[u - 1].last_xs});
+                    mr.us_sign.push_back(1.0f);
+                }
+            } else {
+                const int u = jn.us_reaches.front();
+                mr.us_con = {{u, m.reaches[u - 1].last_xs}};
+                mr.us_sign = {1.0f};
+            }
+        } else {
+            mr.us_type = 1;
+        }
+        if (mr.ds_storage) {
+            mr.ds_type = 7;
+            mr.ds_con = {{0, mr.ds_storage}};
+            mr.ds_sign = {1.0f};
+        } else if (mr.ds_junction) {
+            mr.ds_type = 2;
+            const auto& jn = m.junctions[mr.ds_junction - 1];
+            if (jn.ds_reaches.size() == 1) {
+                const int dn = jn.ds_reaches.front();
+                mr.ds_con = {{dn, m.reaches[dn - 1].first_xs}};
+                mr.ds_sign = {1.0f};
+            } else if (jn.us_reaches.front() == rn) {
+                for (int u : jn.us_reaches)
+                    if (u != rn) {
+                        mr.ds_con.push_back({u, m.reaches[u - 1].last_xs});
+                        mr.ds_sign.push_back(1.0f);
+                    }
+                for (int dn : jn.ds_reaches) {
+                    mr.ds_con.push_back({dn, m.reaches[dn - 1].first_xs});
+                    mr.ds_sign.push_back(-1.0f);
+                }
+            } else {
+                const int u = jn.us_reaches.front();
+                mr.ds_con = {{u, m.reaches[u - 1].last_xs}};
+                mr.ds_sign = {1.0f};
+            }
+        } else {
+            mr.ds_type = 1;
+        }
+    }
+
+    // Positions the row builders write, per reach.
+    auto qcol = [&](int point) { return m.irowz[point - 1] - 1; };
+    auto zcol = [&](int point) { return m.irowz[point - 1]; };
+    std::set<std::pair<int, int>>& w = m.written;
+    auto put = [&](int i, int j) { w.insert({i, j}); };
+    for (const auto& mr : m.reaches) {
+        // Segment rows: continuity (i) and momentum (i+1) in columns i-1 .. i+2.
+        for (int p = mr.first_xs; p < mr.last_xs; ++p) {
+            const int i = m.irowz[p - 1];
+            for (int c = i - 1; c <= i + 2; ++c) {
+                put(i, c);
+                put(i + 1, c);
+            }
+        }
+        // Upstream boundary row: own flow and stage, every connected point's flow and
+        // stage (or the storage-area column), and the first continuity row merged into it.
+        const int ru = qcol(mr.first_xs);
+        put(ru, ru);
+        put(ru, ru + 1);
+        if (mr.first_xs < mr.last_xs)
+            for (int c = ru; c <= ru + 3; ++c) put(ru, c);
+        for (const auto& [rch, pt] : mr.us_con) {
+            if (mr.us_storage) {
+                const int sr = m.irowzsa[mr.us_storage - 1];
+                put(ru, sr);
+            } else {
+                put(ru, qcol(pt));
+                put(ru, zcol(pt));
+            }
+        }
+        // Downstream boundary row.
+        const int rd = zcol(mr.last_xs);
+        put(rd, rd - 1);
+        put(rd, rd);
+        for (const auto& [rch, pt] : mr.ds_con) {
+            if (mr.ds_storage) {
+                put(rd, m.irowzsa[mr.ds_storage - 1]);
+            } else {
+                put(rd, qcol(pt));
+                put(rd, zcol(pt));
+            }
+        }
+    }
+    // Storage-area rows: own stage, the flow and stage of every connected point. A
+    // reach that starts at a storage area has that row merged into its upstream row.
+    for (std::size_t s = 0; s < m.storages.size(); ++s) {
+        const auto& st = m.storages[s];
+        if (!st.row) continue;
+        std::vector<int> cols{st.row};
+        for (int c : st.connections) {
+            const int p = c > 0 ? c : -c;
+            cols.push_back(qcol(p));
+            cols.push_back(zcol(p));
+        }
+        for (int c : cols) put(st.row, c);
+        for (const auto& mr : m.reaches)
+            if (mr.us_storage == static_cast<int>(s) + 1)
+                for (int c : cols) put(qcol(mr.first_xs), c);
+    }
+    m.sky = skyline_from_positions(nrow, m.written);
+
+    // External rating curves of the steady boundaries (one per rating-curve end).
+    for (const auto& rc : d.reaches)
+        if (rc.downstream.kind == EndKind::rating_curve) ++m.num_ext_rating;
+
+    // Lateral inflow targets and output locations must name cross sections of the plan.
+    for (std::size_t i = 0; i < d.laterals.size(); ++i) {
+        const auto& li = d.laterals[i];
+        if (!li.storage_area.empty()) continue;
+        const std::string p = "lateral_inflows[" + std::to_string(i) + "]";
+        const int n1 = find_xs_node(m, li.river, li.reach, li.station);
+        if (!n1) throw DescriptionError(p + ".station", "no cross section \"" + li.station + "\" in reach " + li.river + "/" + li.reach);
+        if (!li.to_station.empty()) {
+            const int n2 = find_xs_node(m, li.river, li.reach, li.to_station);
+            if (!n2) throw DescriptionError(p + ".to_station", "no cross section \"" + li.to_station + "\" in reach " + li.river + "/" + li.reach);
+            if (n2 <= n1) throw DescriptionError(p + ".to_station", "must lie downstream of station " + li.station);
+        }
+    }
+    for (std::size_t i = 0; i < d.sim.output_locations.size(); ++i) {
+        const std::string& s = d.sim.output_locations[i];
+        const std::string p = "simulation.output_locations[" + std::to_string(i) + "]";
+        const auto a = s.find('/');
+        const auto b = a == std::string::npos ? a : s.find('/', a + 1);
+        if (b == std::string::npos) throw DescriptionError(p, "must be river/reach/station");
+        const int n = find_xs_node(m, s.substr(0, a), s.substr(a + 1, b - a - 1), s.substr(b + 1));
+        if (!n) throw DescriptionError(p, "no such cross section");
+        m.output_nodes.push_back(n);
+    }
+    return m;
+}
+
+int find_xs_node(const PlanModel& m, const std::string& river, const std::string& reach, const std::string& station) {
+    for (std::size_t r = 0; r < m.d.reaches.size(); ++r) {
+        const auto& rc = m.d.reaches[r];
+        if (rc.river != river || rc.name != reach) continue;
+        for (std::size_t k = 0; k < rc.sections.size(); ++k)
+            if (rc.sections[k].station == station) return m.reaches[r].first_node + static_cast<int>(k);
+    }
+    return 0;
+}
+
+PlanFileNames file_names(const Description& d) {
+    PlanFileNames f;
+    f.table = d.stem + ".c" + d.plan_number;
+    f.geometry = d.stem + ".x" + d.plan_number;
+    f.run_arg = "b" + d.run_number;
+    f.unsteady = d.stem + "." + f.run_arg;
+    f.hdf = d.stem + ".p" + d.run_number + ".tmp.hdf";
+    return f;
+}
+
+}  // namespace wep::planbuilder

@@ -1,0 +1,112 @@
+// The plan in the engine's terms: internal units, node and cross-section numbering,
+// computation points, matrix rows and the skyline profile of the network matrix.
+//
+//   build_model(desc)    converts units (feet, cfs, acre-feet, hours) and numbers
+//                        everything; throws DescriptionError for what only shows
+//                        once the network is numbered (unknown stations, ...)
+//   PlanModel            what the writers of the four files read
+//   SkylineProfile       rows of the network matrix: ileft, ihigh, idia, iright,
+//                        far-column groups; built from the set of positions the
+//                        row builders write (an envelope, which holds every fill-in
+//                        of elimination without pivoting)
+//   file_names(model)    the names of the plan's files in an output directory
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "planbuilder/description.h"
+
+namespace wep::planbuilder {
+
+constexpr double feet_per_metre = 1.0 / 0.3048;
+constexpr double cfs_per_cms = 1.0 / 0.02831684;
+constexpr double sqft_per_acre = 43560.0;
+constexpr float undefined_value = 3.4e38f;  // the engine's marker of a value not set
+
+// Node types of the geometry run file used here.
+constexpr int node_type_xs = 1;
+constexpr int node_type_storage = 8;
+
+struct ModelNode {
+    int type = node_type_xs;
+    int reach = 0;        // reach number (1-based) for cross sections, 0 otherwise
+    int xs = 0;           // cross-section number (1-based) for cross sections, 0 otherwise
+    int storage = 0;      // storage-area number for storage nodes
+};
+
+// Per-reach numbering.
+struct ModelReach {
+    int first_node = 0, last_node = 0;  // node numbers of the geometry file
+    int first_xs = 0, last_xs = 0;      // cross-section numbers = computation points
+    int row_base = 0;                   // the reach owns rows row_base+1 .. row_base+2m
+    // Connection lists of the table file (at most 4 entries used; one more written)
+    int us_type = 0, ds_type = 0;
+    std::vector<std::pair<int, int>> us_con, ds_con;  // (reach, point or storage area)
+    std::vector<float> us_sign, ds_sign;
+    int us_junction = 0, ds_junction = 0;  // junction numbers (1-based) or 0
+    int us_storage = 0, ds_storage = 0;    // storage-area numbers or 0
+};
+
+struct ModelJunction {
+    std::vector<int> us_reaches, ds_reaches;  // reaches ending / starting at the junction
+    double length = 0;                        // ft
+};
+
+struct ModelStorage {
+    int node = 0;                   // node number
+    int row = 0;                    // matrix row, 0 when unconnected
+    std::vector<int> connections;   // +point: flow enters; -point: flow leaves
+    double initial_elev = 0;        // ft
+};
+
+struct SkylineProfile {
+    int nrow = 0;
+    std::vector<int> ileft, ihigh, idia, iright, icsprw;  // 1..nrow stored at [0..nrow-1]
+    std::vector<int> icidx, icsp;
+    long long nsky = 0;
+};
+
+struct PlanModel {
+    Description d;                        // converted to internal units
+    std::vector<ModelNode> nodes;         // node n at nodes[n-1]
+    std::vector<std::pair<int, int>> xs;  // cross-section ics: (reach index, section index), 0-based
+    std::vector<int> xs_node;             // node number of cross section ics
+    std::vector<int> xs_reach;            // reach number of cross section ics
+    std::vector<ModelReach> reaches;
+    std::vector<ModelJunction> junctions;
+    std::vector<ModelStorage> storages;
+    std::vector<int> irowz;               // per computation point
+    std::vector<int> irowzsa;             // per storage area
+    SkylineProfile sky;
+    std::set<std::pair<int, int>> written;  // matrix positions (row, column) the row builders write
+    int num_ext_rating = 0;                 // external rating curves of the steady boundaries
+    std::vector<int> output_nodes;          // node numbers of stored hydrographs
+};
+
+PlanModel build_model(const Description& desc);
+
+// Cross section number ics (1-based) of the model.
+inline const CrossSection& section(const PlanModel& m, int ics) {
+    const auto& [r, k] = m.xs[static_cast<std::size_t>(ics - 1)];
+    return m.d.reaches[static_cast<std::size_t>(r)].sections[static_cast<std::size_t>(k)];
+}
+
+// Skyline profile from a set of positions: envelope by rows (left) and columns (above).
+SkylineProfile skyline_from_positions(int nrow, const std::set<std::pair<int, int>>& pos);
+
+struct PlanFileNames {
+    std::string table;     // stem.cNN: argument 1 of the engine
+    std::string geometry;  // stem.xNN
+    std::string unsteady;  // stem.bNN (argument 2 is "bNN")
+    std::string hdf;       // stem.pNN.tmp.hdf
+    std::string run_arg;   // "bNN"
+};
+PlanFileNames file_names(const Description& d);
+
+// Node number of the cross section with river station `station` on river/reach, 0 if none.
+int find_xs_node(const PlanModel& m, const std::string& river, const std::string& reach, const std::string& station);
+
+}  // namespace wep::planbuilder

@@ -1,0 +1,38 @@
+// Writers of the four input files of a plan, and the whole-plan build.
+//
+//   geometry_file_text(m)   the geometry/plan run file (stem.xNN)
+//   unsteady_file_text(m)   the unsteady-flow run file (stem.bNN): its opening records
+//                           (read while the model is sized and the plan header is read)
+//                           followed by the run header and the unsteady sections
+//   table_file_bytes(m)     the binary cross-section and structure table file (stem.cNN)
+//   write_plan_hdf(m, path) the plan HDF5 file (stem.pNN.tmp.hdf), in the plan's units
+//   build_plan(d, outdir)   all four into outdir; everything is built in memory and
+//                           written to a temporary directory first, then moved into
+//                           place, so a failure leaves no half-written plan
+//
+// Every file but the plan HDF5 file carries feet, cfs, acre-feet and hours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "planbuilder/description.h"
+#include "planbuilder/plan_model.h"
+
+namespace wep::planbuilder {
+
+std::string geometry_file_text(const PlanModel& m);
+std::string unsteady_file_text(const PlanModel& m);
+std::vector<uint8_t> table_file_bytes(const PlanModel& m);
+void write_plan_hdf(const PlanModel& m, const std::string& path);
+
+// Writes the plan's files into outdir (created when missing); returns their names.
+PlanFileNames build_plan(const Description& d, const std::string& outdir);
+
+// Helpers shared by the text writers.
+std::string station_text(const CrossSection& xs);     // river station, 8 columns, left-justified
+int steady_boundary_type(const ReachEnd& e);           // boundary code of the steady start profile
+double first_stage(const ReachEnd& e);                 // first stage of a stage hydrograph
+
+}  // namespace wep::planbuilder

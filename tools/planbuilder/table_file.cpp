@@ -1,0 +1,176 @@
+// The binary cross-section and structure table file: a little-endian byte stream with
+// no record markers, in this order:
+//    1 header (24 B): month, day, year of the simulation start, weir coefficient 0,
+//      friction-slope method, metric switch
+//    2 NCS;  3 per cross section: NP, station text, node name, seven header reals,
+//      channel and overbank lengths to the next section, NP rows of seven reals,
+//      overbank elevation, two zero integers, two zero coefficients
+//    4 NRCH, NROW;  5 per reach: first/last section, first/last point, end types and
+//      connection lists (each list one entry longer than its count);  6 names
+//    7 NSA and an empty list;  8 per storage area: connections (+point in, -point out),
+//      type code, number, surface area (ft2), initial stage, no overflow,
+//      elevation-volume points (ft, ft3), name
+//    9 no interior-boundary connections (NIBC = MSP = 0);  10 an empty list
+//   11-16 the skyline profile of the network matrix, the far-column lists, the row of
+//      every computation point and of every storage area
+//   17-18 no rating-curve families;  19 node maps (node count, four lists)
+#include <cstdio>
+
+#include "core/binary_stream.h"
+#include "planbuilder/plan_writer.h"
+#include "planbuilder/section_geometry.h"
+
+namespace wep::planbuilder {
+
+namespace {
+int month_number(const std::string& date) {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (int k = 0; k < 12; ++k)
+        if (date.substr(2, 3) == months[k]) return k + 1;
+    return 0;
+}
+}  // namespace
+
+std::vector<uint8_t> table_file_bytes(const PlanModel& m) {
+    const Description& d = m.d;
+    BinaryWriter w;
+    const int ncs = static_cast<int>(m.xs.size());
+
+    // 1 header
+    w.i4(month_number(d.sim.start));
+    w.i4(std::stoi(d.sim.start.substr(0, 2)));
+    w.i4(std::stoi(d.sim.start.substr(5, 4)));
+    w.r4(0.0f);
+    w.i4(d.sim.friction_slope_method);
+    w.l4(d.metric);
+
+    // 2, 3 cross sections
+    w.i4(ncs);
+    for (int i = 1; i <= ncs; ++i) {
+        const CrossSection& x = section(m, i);
+        const auto& rc = d.reaches[static_cast<std::size_t>(m.xs_reach[i - 1] - 1)];
+        const PropertyTable pt = property_table(x, d.table);
+        w.i4(pt.np);
+        w.text(x.station, 8);
+        w.text(rc.river, 16);
+        w.text(rc.name, 16);
+        w.r4(pt.z_stor);
+        w.r4(pt.z_min);
+        w.r4(pt.z_start);
+        w.r4(pt.z_pt);
+        w.r4(pt.w_slot);
+        w.r4(pt.z_slot);
+        w.r4(pt.dz);
+        // Lengths to the next section: channel, and the mean of the two overbanks.
+        w.r4(static_cast<float>(x.len_ch));
+        w.r4(static_cast<float>(0.5 * (x.len_l + x.len_r)));
+        for (const auto& row : pt.rows)
+            for (float v : row) w.r4(v);
+        w.r4(pt.elv);
+        w.i4(0);
+        w.i4(0);
+        w.r4(0.0f);
+        w.r4(0.0f);
+    }
+
+    // 4, 5, 6 reaches
+    const int nrch = static_cast<int>(m.reaches.size());
+    w.i4(nrch);
+    w.i4(m.sky.nrow);
+    for (const auto& mr : m.reaches) {
+        w.i4(mr.first_xs);
+        w.i4(mr.last_xs);
+        w.i4(mr.first_xs);  // computation points run with the cross sections
+        w.i4(mr.last_xs);
+        w.i4(mr.us_type);
+        w.i4(static_cast<int>(mr.us_con.size()));
+        for (const auto& [r, p] : mr.us_con) {
+            w.i4(r);
+            w.i4(p);
+        }
+        w.i4(0);
+        w.i4(0);
+        w.i4(mr.ds_type);
+        w.i4(static_cast<int>(mr.ds_con.size()));
+        for (const auto& [r, p] : mr.ds_con) {
+            w.i4(r);
+            w.i4(p);
+        }
+        w.i4(0);
+        w.i4(0);
+        for (float s : mr.us_sign) w.r4(s);
+        w.r4(0.0f);
+        for (float s : mr.ds_sign) w.r4(s);
+        w.r4(0.0f);
+    }
+    for (const auto& rc : d.reaches) {
+        w.text(rc.river, 16);
+        w.text(rc.name, 16);
+    }
+
+    // 7, 8 storage areas
+    const int nsa = static_cast<int>(m.storages.size());
+    w.i4(nsa);
+    w.i4(0);  // M: the skipped list is empty
+    for (int j = 0; j < nsa; ++j) {
+        const StorageArea& sa = d.storage_areas[static_cast<std::size_t>(j)];
+        const ModelStorage& st = m.storages[static_cast<std::size_t>(j)];
+        w.i4(static_cast<int>(st.connections.size()));
+        w.text("S", 1);
+        for (int c : st.connections) w.i4(c);
+        w.i4(j + 1);
+        // Surface area in ft2: the given plan area, or the slope of the curve's top segment.
+        double area_ft2 = sa.area * sqft_per_acre;
+        if (!sa.curve.empty()) {
+            const auto& a = sa.curve[sa.curve.size() - 2];
+            const auto& b = sa.curve.back();
+            area_ft2 = (b.second - a.second) * sqft_per_acre / (b.first - a.first);
+        }
+        w.r4(static_cast<float>(area_ft2));
+        w.r4(static_cast<float>(st.initial_elev));
+        w.r4(0.0f);             // overflow coefficient: no overflow
+        w.r4(undefined_value);  // overflow elevation
+        w.i4(static_cast<int>(sa.curve.size()));
+        for (const auto& [e, v] : sa.curve) {
+            w.r4(static_cast<float>(e));
+            w.r4(static_cast<float>(v * sqft_per_acre));
+        }
+        w.text(sa.name, 16);
+    }
+
+    // 9, 10 interior boundaries: none
+    w.i4(0);
+    w.i4(0);
+    w.i4(0);
+
+    // 11-16 matrix profile
+    const SkylineProfile& s = m.sky;
+    for (int n = 0; n < s.nrow; ++n) {
+        w.i4(s.ileft[static_cast<std::size_t>(n)]);
+        w.i4(s.ihigh[static_cast<std::size_t>(n)]);
+        w.i4(s.idia[static_cast<std::size_t>(n)]);
+        w.i4(s.icsprw[static_cast<std::size_t>(n)]);
+    }
+    w.i4(static_cast<int>(s.icidx.size()));
+    for (int v : s.icidx) w.i4(v);
+    w.i4(static_cast<int>(s.icsp.size()));
+    for (int v : s.icsp) w.i4(v);
+    for (int v : s.iright) w.i4(v);
+    for (int v : m.irowz) w.i4(v);
+    for (int v : m.irowzsa) w.i4(v);
+
+    // 17, 18 rating-curve families: none
+    w.i4(0);
+    w.i4(0);
+
+    // 19 node maps
+    const int nm = static_cast<int>(m.nodes.size());
+    w.i4(nm);
+    for (const auto& n : m.nodes) w.i4(n.xs);                            // node -> cross section
+    for (int k = 1; k <= nm; ++k) w.i4(k <= ncs ? m.xs_node[k - 1] : 0);  // cross section -> node
+    for (int k = 0; k < nm; ++k) w.i4(0);                                // node -> interior boundary
+    for (int k = 0; k < nm; ++k) w.i4(0);                                // node -> family
+    return w.buffer();
+}
+
+}  // namespace wep::planbuilder

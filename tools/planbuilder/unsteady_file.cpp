@@ -1,0 +1,221 @@
+// The unsteady-flow run file.
+//
+// Opening records, read by the geometry input interleaved with the geometry file:
+//   U1 version line; U2 profiles, flow locations, external rating curves, water-surface
+//   changes; U3 plan roughness-table counts; mixed-flow switch; profile count;
+//   profile names and discharges (one profile: the initial flow of every reach at its
+//   first node) with the plan roughness switches; for every external reach end, in
+//   reach order, its steady boundary line (and a rating curve after the first type-4
+//   line); the starting water surface of every storage area, in node order.
+// Then the sections of the unsteady data input: run header (labels, titles, computation
+// and output intervals, iteration controls, switches, time window), gate operations
+// (none), breaches (none), boundary conditions (reach ends; empty interior,
+// groundwater and diversion blocks; lateral inflows), ungaged areas (none), time
+// slicing (off), output locations, operation rules (none) and custom flags (none).
+#include <cstdio>
+
+#include "planbuilder/fields.h"
+#include "planbuilder/plan_writer.h"
+
+namespace wep::planbuilder {
+
+namespace {
+
+void series_pairs(Lines& u, const std::vector<SeriesPoint>& s) {
+    std::vector<double> v;
+    for (const auto& p : s) {
+        v.push_back(p.t);
+        v.push_back(p.v);
+    }
+    u.reals(v);
+}
+
+Line labelled(const std::string& label) { return Line::labelled(label); }
+
+}  // namespace
+
+std::string unsteady_file_text(const PlanModel& m) {
+    const Description& d = m.d;
+    Lines u;
+
+    // ---- opening records
+    u.add("WepUnsteady unsteady-flow run file");
+    u.add(Line().i(1).i(static_cast<int>(d.reaches.size())).i(m.num_ext_rating).i(0));
+    u.add(Line().i(0).i(0));
+    u.add(Line().l(false));  // mixed flow regime
+    u.add(Line().i(1));      // one profile: the starting conditions
+    u.add("PROFILES AND DISCHARGES");
+    u.add(Line().i(static_cast<int>(d.reaches.size())).i(0).t("PF 1", 16));
+    {
+        Line l;
+        int k = 0;
+        for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+            l.r(d.reaches[r].initial_flow).i(m.reaches[r].first_node);
+            if (++k == 5) {
+                u.add(l);
+                l = Line();
+                k = 0;
+            }
+        }
+        if (k > 0) u.add(l);
+    }
+    u.add("PLAN ROUGHNESS TABLES");
+    u.add(Line().l(false).l(false));
+    for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+        const auto& rc = d.reaches[r];
+        const auto& mr = m.reaches[r];
+        const bool us_ext = !mr.us_junction && !mr.us_storage, ds_ext = !mr.ds_junction && !mr.ds_storage;
+        if (us_ext) u.add(Line().i(steady_boundary_type(rc.upstream)).r(first_stage(rc.upstream)).r(0));
+        if (ds_ext) {
+            const ReachEnd& e = rc.downstream;
+            u.add(Line().i(steady_boundary_type(e)).r(first_stage(e)).r(e.kind == EndKind::normal_depth ? e.slope : 0));
+            if (e.kind == EndKind::rating_curve) {
+                u.add(Line().i(static_cast<int>(e.rating.size())));
+                std::vector<double> q, z;
+                for (const auto& [st, fl] : e.rating) {
+                    z.push_back(st);
+                    q.push_back(fl);
+                }
+                u.reals(q);
+                u.reals(z);
+            }
+        }
+    }
+    for (const auto& st : m.storages) u.add(Line().r(st.initial_elev));
+
+    // ---- run header
+    u.add("UNSTEADY RUN HEADER");
+    u.add("WRITTEN BY PLANBUILDER");
+    u.add("PROJECT, PLAN AND SHORT IDENTIFIER FOLLOW");
+    u.add("");
+    u.add(d.title);
+    u.add(d.plan_title);
+    u.add(d.short_id);
+    u.add("COMPUTATION SETTINGS");
+    const Simulation& s = d.sim;
+    u.add(labelled("Computation interval").t(s.interval, 16));
+    u.add(labelled("Warm-up time step").r(s.warmup_step));
+    u.add(labelled("Detailed output interval").t(s.detailed_output, 16));
+    u.add(labelled("Hydrograph output interval").t(s.hydrograph_output, 16));
+    u.add(labelled("Theta").r(s.theta));
+    u.add(labelled("Theta during warm-up").r(s.theta_warmup));
+    u.add(labelled("Friction slope method").i(s.friction_slope_method));
+    u.add(labelled("Maximum iterations").i(s.max_iterations));
+    u.add(labelled("Iteration ratio limit").i(s.iter_ratio_max));
+    u.add(labelled("Warm-up time steps").i(s.warmup_steps));
+    u.add(labelled("Largest stage change").r(s.dz_max_abort));
+    u.add(labelled("Water surface tolerance").r(s.tol_wsel));
+    u.add(labelled("Storage area tolerance").r(s.tol_storage));
+    u.add(labelled("Flow tolerance").r(s.tol_flow));
+    u.add(labelled("Weir stability factor").r(s.weir_stability));
+    u.add(labelled("Spillway stability factor").r(s.spill_stability));
+    u.add(labelled("Restart files").l(false).l(false));
+    u.add(labelled("Input series listing").l(false));
+    u.add(labelled("Parameter listing").l(false));
+    u.add(labelled("Table listing").l(false));
+    u.add(labelled("Store message level").i(0));
+    u.add(labelled("HDF5 output").l(true));
+    u.add(labelled("Store output").l(false));
+    u.add("TIME WINDOW");
+    u.add(labelled("Start").t(s.start, 14));
+    u.add(labelled("End").t(s.end, 14));
+    u.add("RESTART");
+    u.add(Line().l(false));
+    u.add("DETAILED OUTPUT");
+    u.add(Line().l(false).r(0).r(0));
+    u.add("EXCHANGE OUTPUT");
+    u.add(Line().l(false).r(0).r(0).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).t(s.mapping_output, 16));
+    u.add("FROUDE REDUCTION");
+    u.add(Line().l(false).r(0).r(0).r(0));
+
+    // ---- gate operations and breaches: none
+    u.add("GATE OPERATIONS");
+    u.add(Line().i(0).i(0).i(0).i(0));
+    u.add("BREACHES");
+    u.add(Line().i(0));
+
+    // ---- boundary conditions
+    int num_hydro = 0;
+    for (const auto& rc : d.reaches)
+        for (const ReachEnd* e : {&rc.upstream, &rc.downstream})
+            if (e->kind == EndKind::flow_hydrograph || e->kind == EndKind::stage_hydrograph) ++num_hydro;
+    u.add("BOUNDARY CONDITIONS");
+    u.add(Line().i(num_hydro));
+    for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+        const auto& rc = d.reaches[r];
+        const auto& mr = m.reaches[r];
+        if (!mr.us_junction && !mr.us_storage) {
+            const ReachEnd& e = rc.upstream;
+            const bool stage = e.kind == EndKind::stage_hydrograph, flow = e.kind == EndKind::flow_hydrograph;
+            u.add(Line().l(false).l(stage).l(flow));
+            u.add(stage ? "STAGE HYDROGRAPH" : "FLOW HYDROGRAPH");
+            u.add(Line().i(static_cast<int>(e.series.size())));
+            series_pairs(u, e.series);
+            if (flow) u.add(Line().r(e.max_flow_change));
+        }
+        if (!mr.ds_junction && !mr.ds_storage) {
+            const ReachEnd& e = rc.downstream;
+            const bool stage = e.kind == EndKind::stage_hydrograph, flow = e.kind == EndKind::flow_hydrograph;
+            const bool normal = e.kind == EndKind::normal_depth, rating = e.kind == EndKind::rating_curve;
+            u.add(Line().l(false).l(stage).l(flow).l(normal).l(rating));
+            u.add(stage ? "STAGE HYDROGRAPH" : flow ? "FLOW HYDROGRAPH" : normal ? "NORMAL DEPTH" : "RATING CURVE");
+            if (stage || flow) {
+                u.add(Line().i(static_cast<int>(e.series.size())));
+                series_pairs(u, e.series);
+                if (flow) u.add(Line().r(0));  // starting water surface: read and not used
+            } else if (normal) {
+                u.add(Line().r(e.slope));
+            } else {
+                u.add(Line().i(static_cast<int>(e.rating.size())));
+                std::vector<double> v;
+                for (const auto& [st, fl] : e.rating) {
+                    v.push_back(st);
+                    v.push_back(fl);
+                }
+                u.reals(v);
+            }
+        }
+    }
+    u.add("INTERIOR HYDROGRAPHS");
+    u.add(Line().i(0));
+    u.add("GROUNDWATER INTERFLOW");
+    u.add(Line().i(0));
+    u.add("FLOW DIVERSION");
+    u.add(Line().l(false));
+    u.add("LATERAL INFLOWS");
+    u.add(Line().i(static_cast<int>(d.laterals.size())).i(0).i(0).i(0));
+    for (const auto& li : d.laterals) {
+        int node = 0, node_ds = 0;
+        if (!li.storage_area.empty()) {
+            for (std::size_t k = 0; k < d.storage_areas.size(); ++k)
+                if (d.storage_areas[k].name == li.storage_area) node = m.storages[k].node;
+        } else {
+            node = find_xs_node(m, li.river, li.reach, li.station);
+            if (!li.to_station.empty()) node_ds = find_xs_node(m, li.river, li.reach, li.to_station);
+        }
+        u.add(Line().i(node).i(node_ds).l(node_ds != 0).l(false).t(li.name, 16).l(false));
+        u.add(node_ds ? "UNIFORM LATERAL INFLOW" : "LATERAL INFLOW");
+        u.add(Line().i(static_cast<int>(li.series.size())));
+        series_pairs(u, li.series);
+        u.add(Line().r(li.max_flow_change));
+    }
+
+    // ---- ungaged areas, time slicing, output locations, rules, custom flags
+    u.add("UNGAGED AREAS");
+    u.add(Line().i(0).i(0));
+    u.add("TIME SLICING");
+    u.add(Line().l(false));
+    u.add("OUTPUT LOCATIONS");
+    u.add(Line().i(static_cast<int>(m.output_nodes.size())));
+    if (!m.output_nodes.empty()) {
+        std::vector<long long> v(m.output_nodes.begin(), m.output_nodes.end());
+        u.ints(v);
+    }
+    u.add("OPERATION RULES");
+    u.add(Line().i(0).i(0).i(0));
+    u.add("CUSTOM FLAGS");
+    u.add(Line().i(0));
+    return u.text();
+}
+
+}  // namespace wep::planbuilder
