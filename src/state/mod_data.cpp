@@ -6,6 +6,12 @@
 
 #include <algorithm>
 
+#include "state/bridge_culvert_weir.h"
+#include "state/inline_structure.h"
+#include "state/lateral_structure.h"
+#include "state/pump_storage.h"
+#include "state/rules.h"
+
 namespace wep::mod_data {
 
 size_rec size;
@@ -40,8 +46,6 @@ int32_t l_gate_stability_exp = 0;
 int32_t i_weir_stability_exp = 0;
 int32_t i_gate_stability_exp = 0;
 float frac_post_process_stable = 0.0f;
-int32_t var_get_misc_max = 20;
-int32_t var_get_misc_num = 0;
 int32_t sftype_sav = 0;
 int32_t ksumtype_sav[4] = {};
 
@@ -108,6 +112,93 @@ void set_unit_factors(bool metric) {
         si_ch_vel = "ft/s";
         si_ch_area = "sq ft";
     }
+}
+
+void md_init() {
+    const size_rec& z = size;
+    auto ext = [](int32_t n) { return std::max<int32_t>(n, 0); };
+    const int32_t nprof = ext(z.num_prof);
+    const int32_t nxs = ext(z.num_xs);
+
+    // Every allocate below discards what the array held, including the dynamic
+    // parts of its elements, so a second call starts from empty arrays.
+    npr = 1;
+
+    chst_l_a.allocate(nxs);
+    chst_r_a.allocate(nxs);
+    wsel_obs_a.allocate(ext(z.num_wsel_obs));
+    for (i = 1; i <= z.num_wsel_obs; ++i) wsel_obs_a(i).wsel_a.allocate(nprof);
+    wsel_obs_rtc_a.allocate(ext(z.num_wsel_obs_rtc));
+    se_sta_a.allocate(ext(z.num_se));
+    se_el_a.allocate(ext(z.num_se));
+    mann_sta_a.allocate(ext(z.num_mann));
+    mann_val_a.allocate(ext(z.num_mann));
+    q_a.allocate(ext(z.num_q_change), nprof);
+    coef_a.allocate(ext(z.num_coef), 2);
+    mean_river_bed_a.allocate(nxs);
+    wsel_chg_a.allocate(ext(z.num_wsel_chg), nprof);
+    q_dist_sta_a.allocate(ext(z.num_q_dist_sta));
+    wsel_chg_pt_a.allocate(1, ext(z.num_wsel_chg), 0, nprof);
+    q_dist_pt_a.allocate(5, ext(z.num_q_dist));
+    q_num_a.allocate(nprof);
+    q_node_a.allocate(ext(z.num_q_change), nprof);
+    coef_node_a.allocate(ext(z.num_coef));
+    se_pt_a.allocate(2, 3, nxs);
+    se_pt_ap.allocate(2, 2, ext(z.num_xs_pier));
+    num_se_a.allocate(nxs);
+    mann_pt_a.allocate(4, nxs);
+    is_egcont_a.allocate(nxs);
+    is_channel_subdivided_a.allocate(nxs);
+    is_channel_composite_a.allocate(nxs);
+    is_chst_moved_a.allocate(nxs);
+    in_rc_pt_a.allocate(nxs);
+    node_a.allocate(ext(z.num_node));
+    levee_a.allocate(3, nxs);
+    ineff_a.allocate(nxs);
+    encrbl_a.allocate(nxs);
+    io_encr_a.allocate(ext(z.num_io_encr));
+    for (i = 1; i <= z.num_io_encr; ++i) {
+        io_encr_a(i).val_a.allocate(2, nprof);
+        io_encr_a(i).method_a.allocate(nprof);
+        io_encr_a(i).is_encr_a.allocate(nprof);
+    }
+    clip_a.allocate(nxs);
+    clip_ap.allocate(ext(z.num_xs_pier));
+    pier_line_a.allocate(std::max<int32_t>(z.num_xs_pier, 1));
+    clip_b_a.allocate(nxs);
+    ice_i_a.allocate(nxs);
+    mann_v_a.allocate(ext(z.num_mann_v));
+    ht_xs_i_a.allocate(nxs);
+    ib_i_a.allocate(ext(z.num_ib));
+    br_i_a.allocate(ext(z.num_br));
+    weir_i_a.allocate(ext(z.num_weir));
+    weir_c_sta_a.allocate(ext(z.num_weir));
+    for (i = 1; i <= z.num_weir; ++i) weir_i_a(i).nwc = i;  // every weir knows its own index
+    i_weir_i_a.allocate(ext(z.num_i_weir));
+    l_weir_i_a.allocate(ext(z.num_l_weir));
+    l_weir_c_sta_a.allocate(ext(z.num_l_weir));
+    in_rc_a.allocate(ext(z.num_in_rc));
+    cuv_i_a.allocate(ext(z.num_cuv));
+    clvrt_i_a.allocate(ext(z.num_clvrt));
+    clvrt_tab_a.allocate(ext(z.num_clvrt_tab));
+    store_a.allocate(ext(z.num_store));
+    p_debris_a.allocate(ext(z.num_p_debris));
+    p_debris_pt_a.allocate(nxs);
+    pilot_a.allocate(nxs);
+    pump_i_a.allocate(ext(z.num_pump));
+    un_bck_log_a.allocate(9, ext(z.num_node));
+    mann_tab_flow_geo_a.allocate(ext(z.num_mann_tab_flow_geo));
+    mann_tab_flow_plan_a.allocate(ext(z.num_mann_tab_flow_plan));
+    mann_tab_seasonal_geo_a.allocate(ext(z.num_mann_tab_seasonal_geo));
+    mann_tab_seasonal_plan_a.allocate(ext(z.num_mann_tab_seasonal_plan));
+    gate_rating_curve_a.allocate(ext(z.num_gate_rating_curve));
+    rule_pump_con_a.allocate(ext(z.num_rule_pump_con));
+    rule_pump_a.allocate(ext(z.num_rule_pump));
+    gate_group_con_a.allocate(12, ext(z.num_gate_group_con));
+    ext_rating_curve_a.allocate(ext(z.num_ext_rating_curve));
+    wsprof_ice.allocate(nxs);
+    var_get_misc_a.allocate(ext(var_get_misc_max));
+    old_river.frac_prof_a.allocate(nprof);
 }
 
 }  // namespace wep::mod_data

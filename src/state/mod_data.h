@@ -150,8 +150,7 @@ extern int32_t l_gate_stability_exp;   // stability exponent of lateral gate flo
 extern int32_t i_weir_stability_exp;   // stability exponent of inline weir flow
 extern int32_t i_gate_stability_exp;   // stability exponent of inline gate flow
 extern float frac_post_process_stable; // fraction used in post-processor runs
-extern int32_t var_get_misc_max;       // capacity of var_get_misc_a (20)
-extern int32_t var_get_misc_num;       // entries used in var_get_misc_a
+// var_get_misc_max and var_get_misc_num are declared with the rule tables (rules.h).
 extern int32_t sftype_sav;             // friction-slope method of the steady profiles
 // sstep_i_sav and crit_i_sav (records ss_i, crit_i) are declared in xs_clip.h.
 extern int32_t ksumtype_sav[4];        // plan-wide cross-section computation switches

@@ -22,6 +22,7 @@
 #include "core/array.h"
 // (mod_data.h includes this header; size_rec and total_rec are declared there)
 #include "state/xs_record.h"
+#include "state/inline_structure.h"
 
 namespace wep {
 
@@ -169,6 +170,7 @@ extern Array1<::wep::pier_line> pier_line_a;                // (num_xs_pier, at 
 extern Array1<::wep::ext_rating_curve> ext_rating_curve_a;  // (num_ext_rating_curve)
 extern Array1<::wep::gate_rating_curve> gate_rating_curve_a;// (num_gate_rating_curve)
 extern old_river_rec old_river;
+extern Array1<breach_i> levee_breach_a;                     // levee breaches of post-processor runs
 
 void md_init_reach_j_ws(int32_t num_reach, int32_t num_junction, int32_t num_xs);
 void md_pier_line(int32_t npp, int32_t n);

@@ -24,6 +24,7 @@ namespace wep {
 
 struct pier_line;
 struct job_c;
+struct crit_o;
 
 struct se_data_line {
     Array1<float> sta_a;   // stations (ft)
@@ -94,5 +95,8 @@ void ge_xs_i_se_clip(int32_t ns, int32_t nxs, int32_t npp, bool is_pier, bool is
 void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2);
 void ge_xs_mann_adj_seas(const job_c& jc, int32_t ns, int32_t count, Array1<mann_tab_seasonal>& tables, xs_i& xs);
 void get_q_d(int32_t nxs, xs_i& xs);
+// Standard-step inputs ss and ci of node ns, the reset crit_o and the section record
+// (section number from the node record, no pier set).
+void ge_xs_ss(const job_c& jc, int32_t ns, int32_t npr, xs_i& xs, ss_i& ss, crit_i& ci, crit_o& co);
 
 }  // namespace wep

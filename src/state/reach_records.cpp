@@ -1,0 +1,63 @@
+// Reach, junction and small structure records: module variables and allocators.
+#include "state/reach_records.h"
+
+#include <algorithm>
+
+#include "state/inline_structure.h"
+#include "state/mod_data.h"
+
+namespace wep::mod_data {
+
+Array1<::wep::reach> reach;
+Array1<::wep::junction> junction;
+Array1<::wep::pier_line> pier_line_a;
+Array1<::wep::ext_rating_curve> ext_rating_curve_a;
+Array1<::wep::gate_rating_curve> gate_rating_curve_a;
+old_river_rec old_river;
+Array1<breach_i> levee_breach_a;
+
+void md_init_reach_j_ws(int32_t num_reach, int32_t num_junction, int32_t num_xs) {
+    // Allocating anew releases the elements' per-profile and connection arrays.
+    reach.allocate(std::max<int32_t>(num_reach, 0));
+    junction.allocate(std::max<int32_t>(num_junction, 0));
+    wsprof.allocate(std::max<int32_t>(num_xs, 0));
+    const int32_t nprof = std::max<int32_t>(size.num_prof, 0);
+    for (i = 1; i <= num_reach; ++i) {
+        ::wep::reach& r = reach(i);
+        for (bc_block* b : {&r.bc_us, &r.bc_ds}) {
+            b->bc_type_a.allocate(nprof);
+            b->bc_val2_a.allocate(nprof);
+            b->bc_val1_a.allocate(nprof);
+        }
+    }
+    for (i = 1; i <= num_junction; ++i) {
+        ::wep::junction& j = junction(i);
+        j.w86 = j.w87 = j.w88 = 0;
+        j.w89 = false;
+        j.is_momentum = false;
+        j.w96 = 0;
+        j.w97 = j.w98 = false;
+        j.is_multi_us = j.is_multi_ds = j.is_split_opt = false;
+    }
+    for (i = 1; i <= num_xs; ++i) wsprof_init(wsprof(i));
+}
+
+void md_pier_line(int32_t npp, int32_t n) { pier_line_a(npp).pts.allocate(std::max<int32_t>(n, 0), 2, 2); }
+
+void md_init_ext_rating_curve(int32_t i_rc, int32_t n) {
+    ext_rating_curve& c = ext_rating_curve_a(i_rc);
+    c.wsel_a.allocate(std::max<int32_t>(n, 0));
+    c.flow_a.allocate(std::max<int32_t>(n, 0));
+    c.num = n;
+}
+
+void md_init_gate_rating_curve(int32_t i_rc, int32_t ng, int32_t nw) {
+    gate_rating_curve& c = gate_rating_curve_a(i_rc);
+    c.open_a.allocate(std::max<int32_t>(ng, 0));
+    c.wsel_a.allocate(std::max<int32_t>(nw, 0));
+    c.flow_a.allocate(std::max<int32_t>(nw, 0), std::max<int32_t>(ng, 0));
+}
+
+void md_init_levee_breach(int32_t n) { levee_breach_a.allocate(std::max<int32_t>(n, 0)); }
+
+}  // namespace wep::mod_data

@@ -1,0 +1,272 @@
+// Clipping, piers, roughness and standard-step inputs of the cross-section record,
+// and the modifiable station-elevation store.
+#include "state/xs_clip.h"
+
+#include <algorithm>
+#include <string>
+
+#include "services/calendar.h"
+#include "services/mod_writ.h"
+#include "services/table_search.h"
+#include "state/mod_data.h"
+#include "state/xs_hooks_standin.h"
+
+namespace wep {
+
+namespace mod_xsec {
+int32_t num_a[4] = {};
+float wsel_a[4][100] = {};
+float atlmr_a[4][100][4] = {};
+float ktlmr_a[4][100][4] = {};
+float twtlmr_a[4][100][4] = {};
+float ls_a[4][100] = {}, rs_a[4][100] = {};
+float sf_static_a[4][100] = {};
+float mrb_a[4] = {};
+}  // namespace mod_xsec
+
+namespace mod_pier {
+int32_t num_a[2] = {};
+float wsel_a[2][20] = {};
+float area_a[2][20] = {};
+float p_static_a[2][20] = {};
+}  // namespace mod_pier
+
+namespace mod_data {
+::wep::ss_i sstep_i_sav;
+::wep::crit_i crit_i_sav;
+Array1<::wep::se_data> se_data_a;
+
+void md_init_se_data(int32_t n) { se_data_a.allocate(std::max<int32_t>(n, 0)); }
+
+void md_init_se_data_line(int32_t nxs, int32_t n) {
+    se_data& d = se_data_a(nxs);
+    d.line_a.allocate(std::max<int32_t>(n, 0));
+    d.num_line = n;
+}
+
+void md_init_se_data_points(int32_t nxs, int32_t k, int32_t n) {
+    se_data_line& l = se_data_a(nxs).line_a(k);
+    l.sta_a.allocate(std::max<int32_t>(n, 0));
+    l.el_a.allocate(std::max<int32_t>(n, 0));
+    l.num_max = n;
+}
+
+void md_init_se_data_points_realloc(int32_t nxs, int32_t k, int32_t n) {
+    se_data_line& l = se_data_a(nxs).line_a(k);
+    if (l.sta_a.allocated() && l.num_max >= n) return;
+    // The old points are not kept; the caller rewrites the line.
+    l.sta_a.allocate(std::max<int32_t>(n, 0));
+    l.el_a.allocate(std::max<int32_t>(n, 0));
+    l.num_max = n;
+}
+}  // namespace mod_data
+
+namespace {
+
+[[noreturn]] void line_overflow(const char* what, int32_t n) {
+    mod_writ::error_stop({std::string("Too many station-elevation points in ") + what,
+                          "The line holds " + std::to_string(n) + " points; the limit is " +
+                              std::to_string(se_line_max) + "."});
+}
+
+// Copies n points from packed storage starting at first into a line.
+void line_from_packed(const Array1<float>& sta, const Array1<float>& el, int32_t first, int32_t n, se_line& out) {
+    if (n > se_line_max) line_overflow("a stored cross-section set", n);
+    out.num = n;
+    for (int32_t k = 1; k <= n; ++k) {
+        out.sta(k) = sta(first + k - 1);
+        out.el(k) = el(first + k - 1);
+    }
+}
+
+void line_from_store(const se_data_line& l, se_line& out) {
+    if (l.num > se_line_max) line_overflow("a modifiable cross-section line", l.num);
+    out.num = l.num;
+    for (int32_t k = 1; k <= l.num; ++k) {
+        out.sta(k) = l.sta_a(k);
+        out.el(k) = l.el_a(k);
+    }
+}
+
+}  // namespace
+
+void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, bool is_store, const se_data& store,
+                     const pier_line* pl, xs_i& xs) {
+    using namespace mod_data;
+    xs.se.sta.fill(0.0f);                                   // 1
+    xs.se.el.fill(0.0f);
+    for (int k = 1; k <= 3; ++k) {
+        xs.se_set(k).sta.fill(0.0f);
+        xs.se_set(k).el.fill(0.0f);
+    }
+    xs.clip = is_pier ? clip_ap(npp) : clip_a(nxs);         // 2
+    xs.clip_b = clip_b_a(nxs);
+    if (xs.clip_b.is_on && !xs.clip.is_on) {
+        xs.clip = xs.clip_b;
+        xs.clip_b.is_on = false;
+    }
+    xs.num_se = num_se_a(nxs);                              // 3
+    if (is_pier && !is_store) {                             // 4
+        for (int k = 1; k <= 2; ++k)
+            line_from_packed(se_sta_a, se_el_a, se_pt_ap(1, k, npp), se_pt_ap(2, k, npp), xs.se_set(k));
+    } else {
+        for (int32_t k = 1; k <= xs.num_se; ++k)             // 5
+            line_from_packed(se_sta_a, se_el_a, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs), xs.se_set(k));
+        if (is_store) {                                     // 6
+            for (int32_t k = 1; k <= std::min<int32_t>(xs.num_se, 2); ++k)
+                if (k <= store.line_a.ubound()) line_from_store(store.line_a(k), xs.se_set(k));
+            if (is_pier && xs.num_se >= 2 && pl != nullptr) ge_xs_i_se_pier(*pl, xs.se_set(1), xs.se_set(2));
+            if (xs.num_se > 1) {
+                xs_hooks::lineclip(xs.se_set(1), xs.se_set(2), xs.clip);
+                se_line upper;
+                xs_hooks::linehigh(xs.se_set(1), xs.se_set(2), true, upper);
+                xs.se_set(2) = upper;
+            }
+        }
+    }
+    xs.se = xs.se_set(1);                                   // 7
+}
+
+void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2) {
+    auto outline = [&](int s, int32_t n) {
+        se_line o;
+        if (n > se_line_max) line_overflow("a pier outline", n);
+        o.num = n;
+        for (int32_t k = 1; k <= n; ++k) {
+            o.sta(k) = pl.pts(k, 1, s);
+            o.el(k) = pl.pts(k, 2, s);
+        }
+        return o;
+    };
+    se_line r;
+    xs_hooks::linehigh(set1, outline(1, pl.num_1), true, r);
+    set1 = r;
+    xs_hooks::linehigh(set2, outline(2, pl.num_2), false, r);
+    set2 = r;
+}
+
+void ge_xs_mann_adj_seas(const job_c& jc, int32_t ns, int32_t count, Array1<mann_tab_seasonal>& tables, xs_i& xs) {
+    const int32_t ns_check = xs.is_near_ib ? ns + 1 : ns;
+    for (int32_t k = 1; k <= count; ++k) {
+        mann_tab_seasonal& t = tables(k);
+        if (!(t.ns_beg <= ns_check && ns_check <= t.ns_end)) continue;
+        xs.is_n_seas = true;
+        if (jc.is_preprocessor || jc.month <= 0) continue;
+        // A table without dates gives no adjustment and keeps its day words.
+        if (t.num < 1) continue;
+        const int32_t jul = iymdjl(jc.year, jc.month, jc.day);
+        for (int32_t j = 1; j <= t.num; ++j) t.jul(j) = iymdjl(jc.year, t.month(j), t.day(j));
+        int32_t b = 0;
+        for (int32_t j = 1; j <= t.num; ++j)
+            if (t.jul(j) > jul) {
+                b = j;
+                break;
+            }
+        int32_t j1, j2;
+        float e, c;
+        if (b == 1) {
+            j1 = t.num;
+            j2 = 1;
+            e = static_cast<float>(iymdjl(jc.year - 1, t.month(j1), t.day(j1)));
+            c = static_cast<float>(t.jul(1));
+        } else if (b == 0) {
+            j1 = t.num;
+            j2 = 1;
+            e = static_cast<float>(t.jul(j1));
+            c = static_cast<float>(iymdjl(jc.year + 1, t.month(1), t.day(1)));
+        } else {
+            j1 = b - 1;
+            j2 = b;
+            e = static_cast<float>(t.jul(j1));
+            c = static_cast<float>(t.jul(j2));
+        }
+        float adj = 1.0f;
+        intrpt(0.0f, c - e, static_cast<float>(jul) - e, t.fac(j1), t.fac(j2), adj);
+        xs.n_fac_seas *= adj;
+    }
+}
+
+void ge_xs_ss(const job_c& jc, int32_t ns, int32_t npr, xs_i& xs, ss_i& ss, crit_i& ci, crit_o& co) {
+    using namespace mod_data;
+    const int32_t nxs = node_a(ns).nxs;                    // 1
+    ss = sstep_i_sav;
+    ci = crit_i_sav;
+    ci.is_crit = !jc.is_preprocessor;
+    ci.nxs = nxs;
+    xs_hooks::u_crit_o(co);
+    int32_t npp = 1;                                        // 2
+    ge_xs_i(ns, nxs, npr, jc.num_prof, npp, false, xs);
+
+    ss.chg_kind = 0;                                        // 3
+    if (size.num_wsel_chg > 1) {
+        int32_t k_at = 0, k_up = 0;
+        for (int32_t k = 1; k <= size.num_wsel_chg - 1; ++k) {
+            if (wsel_chg_pt_a(k, 0) == ns) k_at = k;
+            if (wsel_chg_pt_a(k, 0) == ns - 1) k_up = k;
+        }
+        const int32_t m_at = k_at ? wsel_chg_pt_a(k_at, npr) : 0;
+        const int32_t m_up = k_up ? wsel_chg_pt_a(k_up, npr) : 0;
+        int32_t take = 0;
+        if (jc.is_subcritical) {
+            take = k_at;
+        } else {
+            if (k_at && m_at == 3) take = k_at;
+            if (k_up && (m_up == 1 || m_up == 2 || m_up == 4)) take = k_up;
+        }
+        if (take) {
+            ss.wsel_chg = wsel_chg_a(take, npr);
+            ss.chg_kind = wsel_chg_pt_a(take, npr);
+        }
+    }
+    if (jc.is_icond) {                                      // 4
+        float stage = 0.0f;
+        if (xs_hooks::interior_stage(ns, stage)) {
+            ss.chg_kind = 3;
+            ss.wsel_chg = stage;
+        }
+    }
+    if (node_a(ns).node_type == 1 && (ss.chg_kind == 0 || ss.chg_kind == 5)) {  // 5
+        float k_loss = 0.0f;
+        if (xs_hooks::minor_loss(ns, k_loss) && k_loss > 0.0f) {
+            ss.chg_kind = 5;
+            ss.wsel_chg = k_loss;
+        }
+    }
+    const int32_t ncoef = jc.num_coef;                     // 6
+    int32_t entry = 1;
+    if (ncoef >= 1) {
+        int pos = 1;
+        bool exact = false;
+        findct_i(coef_node_a.data(), ncoef, ns, pos, exact);
+        entry = (exact && jc.is_subcritical) ? pos : pos - 1;
+        entry = std::max<int32_t>(entry, 1);
+    }
+    ss.coef_c = coef_a(entry, 1);
+    ss.coef_e = coef_a(entry, 2);
+    ss.sftype = sftype_sav;                                 // 7
+}
+
+void get_q_d(int32_t nxs, xs_i& xs) {
+    using namespace mod_data;
+    q_dist& qd = xs.q_dist;
+    qd.w807 = 0;
+    int32_t k = 0;
+    for (int32_t j = 1; j <= size.num_q_dist; ++j)
+        if (q_dist_pt_a(1, j) == nxs) k = j;
+    if (k == 0) return;
+    qd.is_on = true;
+    if (q_dist_pt_a(5, k) == 1) {
+        const int32_t first = q_dist_pt_a(2, k), n = q_dist_pt_a(3, k);
+        if (n > q_dist_sta_max)
+            mod_writ::error_stop({"Too many flow-distribution stations for a cross section",
+                                  "The section gives " + std::to_string(n) + "; the limit is " +
+                                      std::to_string(q_dist_sta_max) + "."});
+        for (int32_t j = 1; j <= n; ++j) qd.sta(j) = q_dist_sta_a(first + j - 1);
+        qd.num = n;
+    } else {
+        for (int j = 1; j <= 3; ++j) qd.num_sub(j) = q_dist_pt_a(1 + j, k);
+        xs_hooks::q_d_sta(xs.chst_l, xs.chst_r, xs.se, xs.ineff, xs.levee, xs.clip, qd);
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,409 @@
+// The cross-section working record: module arrays, accessors and ge_xs_i.
+//
+//   u_xs_i     clear the derived state of a record
+//   ge_xs_i    fill a record from mod_data for a node, section and profile
+//   md_xs_i    the node's own section (and keeps the modifiable store in step)
+//   md_nxs_i   an explicitly numbered section at a node
+//   md_xs_pi   a section with a pier set
+//   md_xs_ss   node record, standard-step inputs and section of a node
+//   md_x_any   the section to use while walking a reach (bridge sides)
+#include "state/xs_record.h"
+
+#include <algorithm>
+
+#include "services/array_tables.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/xs_clip.h"
+#include "state/xs_hooks_standin.h"
+
+namespace wep {
+
+namespace mod_data {
+Array1<::wep::mann_v> mann_v_a;
+Array1<::wep::mann_tab_flow> mann_tab_flow_geo_a;
+Array1<::wep::mann_tab_flow> mann_tab_flow_plan_a;
+Array1<::wep::mann_tab_seasonal> mann_tab_seasonal_geo_a;
+Array1<::wep::mann_tab_seasonal> mann_tab_seasonal_plan_a;
+Array1<::wep::in_rc> in_rc_a;
+Array2<::wep::levee> levee_a;
+Array1<::wep::ineff> ineff_a;
+Array1<::wep::encrbl> encrbl_a;
+Array1<::wep::io_encr> io_encr_a;
+Array1<::wep::clip> clip_a, clip_b_a;
+Array1<::wep::clip> clip_ap;
+Array1<::wep::ice_i> ice_i_a;
+Array1<::wep::ht_xs_i> ht_xs_i_a;
+Array1<::wep::pilot> pilot_a;
+Array1<::wep::p_debris_pt> p_debris_pt_a;
+Array1<::wep::p_debris_set> p_debris_a;
+Array1<::wep::wsel_obs> wsel_obs_a;
+Array1<::wep::wsel_obs_rtc> wsel_obs_rtc_a;
+}  // namespace mod_data
+
+void u_xs_i(xs_i& xs) {
+    xs.is_channel_subdivided = false;
+    xs.is_channel_composite = false;
+    xs.is_k = false;
+    xs.levee.is_l = false;
+    xs.levee.is_r = false;
+    xs.levee.w11 = 0;
+    xs.levee.w12 = 0;
+    xs.encr_opt.opt_3 = 0;
+    xs.encr_opt.is_encr = false;
+    xs.encr_opt.is_encr_any = false;
+    xs.ineff.is_on = false;
+    xs.encrbl.is_sta = false;
+    xs.encrbl.is_sta_l = false;
+    xs.encrbl.is_sta_r = false;
+    xs.encrbl.is_bl = false;
+    xs.ksum[3] = 0;
+    xs.clip.is_on = false;
+    xs.clip_b.is_on = false;
+    xs.q_dist.is_on = false;
+    xs.p_debris.is_on = false;
+    xs.spare_ip = 0;
+    xs.is_egcont = false;
+    xs.is_chst_moved = false;
+    xs.is_near_ib = false;
+    xs.is_x_tab = false;
+    xs.is_p_tab = false;
+    xs.is_wsel_obs_high = false;
+}
+
+namespace {
+
+bool is_ib_type(int32_t t) { return t >= 2 && t <= 4; }
+
+// Step 8: observed water surface of the node for the profile.
+void take_wsel_obs(int32_t ns, int32_t npr, xs_i& xs) {
+    using namespace mod_data;
+    int32_t found = 0;
+    for (int32_t k = 1; k <= size.num_wsel_obs - 1; ++k)
+        if (wsel_obs_a(k).ns == ns) found = k;
+    if (found == 0) return;
+    const ::wep::wsel_obs& ob = wsel_obs_a(found);
+    xs.wsel_obs_dist = ob.dist;
+    if (ob.is_rtc) {
+        node nd;
+        md_node(ns, nd);
+        const ::wep::wsel_obs_rtc& rc = wsel_obs_rtc_a(ob.nrtc);
+        if (rc.num < 1) return;
+        if (nd.q > rc.q(rc.num)) {
+            xs.wsel_obs = undefined;
+            xs.is_wsel_obs_high = true;
+        } else {
+            int pos = 1;
+            float y = 0.0f;
+            aray_int(rc.q.data(), rc.stage.data(), rc.num, nd.q, pos, y);
+            xs.wsel_obs = y;
+        }
+    } else {
+        xs.wsel_obs = ob.wsel_a(npr);
+    }
+}
+
+// Step 9: encroachment-analysis values of the set in force at the node.
+void take_encr_opt(int32_t ns, int32_t npr, int32_t npr_max, xs_i& xs) {
+    using namespace mod_data;
+    xs.encr_opt.is_encr = false;
+    xs.encr_opt.is_encr_any = false;
+    const job_c& jc = job_c_sav;
+    if (!jc.is_encr) return;
+    int32_t k = size.num_io_encr - 1;
+    for (; k >= 1; --k)
+        if (io_encr_a(k).ns <= ns) break;
+    if (k < 1) return;
+    const io_encr& e = io_encr_a(k);
+    if (npr == 1 && jc.is_steady && !jc.is_post_processor) {
+        for (int32_t j = 1; j <= npr_max; ++j)
+            if (e.method_a(j) > 0) xs.encr_opt.is_encr_any = true;
+        return;
+    }
+    encr_opt& o = xs.encr_opt;
+    o.val_l = e.val_a(1, npr);
+    o.val_r = e.val_a(2, npr);
+    o.val_l_1 = o.val_l;
+    o.val_r_1 = o.val_r;
+    o.val_l_2 = o.val_l;
+    o.val_l_3 = o.val_l;
+    o.opt_1 = e.opt_1;
+    o.opt_2 = e.opt_2;
+    o.opt_3 = e.opt_3;
+    o.tol_1 = 0.01f;
+    o.tol_2 = 0.001f;
+    o.max_iter = 20;
+    o.method = e.method_a(npr);
+    o.is_encr = e.is_encr_a(npr);
+}
+
+// Step 19: the first flow table of a kind whose node range holds ns_check.
+void take_flow_table(const Array1<mann_tab_flow>& tabs, int32_t count, int32_t ns_check, int col, xs_i& xs) {
+    for (int32_t k = 1; k <= count; ++k) {
+        const mann_tab_flow& t = tabs(k);
+        if (t.ns_beg <= ns_check && ns_check <= t.ns_end) {
+            for (int j = 1; j <= n_tab_max; ++j) {
+                xs.n_tab_q(j, col) = t.q(j);
+                xs.n_tab_fac(j, col) = t.fac(j);
+            }
+            xs.num_n_tab(col) = t.num;
+            xs.is_n_tab(col) = true;
+            xs.is_n_tab_q = true;
+            return;
+        }
+    }
+}
+
+// Step 24: ground elevations at the piers of the debris record.
+void take_pier_debris(int32_t nxs, xs_i& xs) {
+    using namespace mod_data;
+    const p_debris_pt& pt = p_debris_pt_a(nxs);
+    if (!pt.is_on) return;
+    xs.p_debris = p_debris_a(pt.index);
+    p_debris_set& d = xs.p_debris;
+    const se_line& se = xs.se;
+    const float left = se.num >= 1 ? se.sta(1) : 0.0f;
+    const float right = se.num >= 1 ? se.sta(se.num) : 0.0f;
+    float el_beg_min = 3.0e38f;
+    for (int32_t k = 1; k <= d.num; ++k) {
+        const float x_l = std::max(d.sta(k) - d.half_width(k), left);
+        float e_l = xs_hooks::seintr_r(se, x_l);
+        const float x_r = std::min(d.sta(k) + d.half_width(k), right);
+        float e_r = xs_hooks::seintr(se, x_r);
+        if (xs.num_se > 1) {
+            e_l = std::max(e_l, xs_hooks::seintr_r(xs.se_set(2), x_l));
+            e_r = std::max(e_r, xs_hooks::seintr(xs.se_set(2), x_r));
+        }
+        d.el_gr(k) = std::max(e_l, e_r);
+        el_beg_min = std::min(el_beg_min, d.el_beg(k));
+    }
+    d.el_beg_min = el_beg_min;
+}
+
+}  // namespace
+
+void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp, bool is_pier, xs_i& xs) {
+    using namespace mod_data;
+    const job_c& jc = job_c_sav;
+
+    u_xs_i(xs);                                                     // 1
+    const int32_t ntype = node_a(ns).node_type;
+    xs.is_near_ib = is_ib_type(ntype) ||                            // 2
+                    (ns > 1 && ns < size.num_node && (is_ib_type(node_a(ns - 1).node_type) ||
+                                                      is_ib_type(node_a(ns + 1).node_type)));
+    xs.nxs = nxs;                                                   // 3
+    const bool is_store = is_use_se_data && (ntype == 1 || ntype == 3);  // 4
+    npp = std::max<int32_t>(npp, 1);                                // 5
+    static const se_data empty_store;
+    const se_data& store = is_store ? se_data_a(nxs) : (se_data_a.size() >= 1 ? se_data_a(1) : empty_store);
+    const ::wep::pier_line* pl = (is_pier && npp <= pier_line_a.ubound()) ? &pier_line_a(npp) : nullptr;
+    ge_xs_i_se_clip(ns, nxs, npp, is_pier, is_store, store, pl, xs);  // 6
+
+    xs.chst_l = chst_l_a(nxs);                                      // 7
+    xs.chst_r = chst_r_a(nxs);
+    xs.wsel_obs = undefined;
+    xs.wsel_obs_dist = undefined;
+    xs.is_wsel_obs_high = false;
+    if (size.num_wsel_obs > 1) take_wsel_obs(ns, npr, xs);         // 8
+    take_encr_opt(ns, npr, npr_max, xs);                            // 9
+
+    xs.num_se = num_se_a(nxs);                                      // 10
+    xs.levee = levee_a(1, nxs);
+    xs.ineff = ineff_a(nxs);
+    xs.encrbl = encrbl_a(nxs);
+    for (int k = 0; k < 4; ++k) xs.ksum[k] = ksumtype_sav[k];
+    xs.pilot = pilot_a(nxs);
+    if (ntype == 2) xs.pilot.is_pilot = false;
+    xs.ice = ice_i_a(nxs);
+    xs_hooks::ice_get(wsprof_ice, xs);
+    xs.ht = ht_xs_i_a(nxs);
+    xs.is_egcont = is_egcont_a(nxs);
+    xs.is_x_tab = false;
+    xs.is_p_tab = false;
+
+    if (xs.encrbl.is_bl) {                                          // 11
+        xs_hooks::encr_se(xs.encrbl, xs.se);
+        if (xs.num_se == 3) {
+            xs_hooks::linehigh(xs.se, xs.se_set(2), false, xs.se_set(1));
+            xs.se = xs.se_set(1);
+        }
+        xs.se_set(1) = xs.se;
+    }
+
+    encrbl& eb = xs.encrbl;                                         // 12
+    if (xs.encr_opt.is_encr && xs.encr_opt.method == 1) {
+        eb.sta_l = xs.encr_opt.val_l;
+        eb.sta_r = xs.encr_opt.val_r;
+        eb.is_sta = true;
+        eb.is_sta_l = eb.sta_l < 1.0e38f;
+        eb.is_sta_r = eb.sta_r < 1.0e38f;
+    } else {
+        eb.sta_l = undefined;
+        eb.sta_r = undefined;
+        eb.is_sta = eb.is_sta_l = eb.is_sta_r = false;
+    }
+
+    elmn_sav(xs);                                                   // 13
+
+    if (ntype == 1 && xs.num_se == 3 && xs.se.num >= 1 && xs.se_set(3).num >= 1) {  // 14
+        const se_line& s3 = xs.se_set(3);
+        const float s3_first = s3.sta(1), s3_last = s3.sta(s3.num);
+        if (s3_first < xs.se.sta(1) || s3_last > xs.se.sta(xs.se.num))
+            xs_hooks::i_xs_ch(xs, std::max(s3_first, xs.chst_l), std::min(s3_last, xs.chst_r), s3_first, s3_last, true,
+                              true);
+    }
+
+    const int32_t m_start = mann_pt_a(1, nxs), m_count = mann_pt_a(2, nxs);  // 15
+    const int32_t m_kind = mann_pt_a(3, nxs), m_v = mann_pt_a(4, nxs);
+    xs.num_n = m_count;
+    for (int32_t k = 1; k <= m_count; ++k) {
+        xs.n_sta(k) = mann_sta_a(m_start + k - 1);
+        xs.n_val(k) = mann_val_a(m_start + k - 1);
+    }
+    if (m_count == 1) {
+        xs.num_n = 2;
+        xs.n_sta(2) = xs.se.num >= 1 ? xs.se.sta(xs.se.num) : 0.0f;
+        xs.n_val(2) = xs.n_val(1);
+    }
+    if (m_kind == 1) {                                              // 16
+        xs.is_k = true;
+        xs.k_sta = xs.n_sta;
+        xs.k_val = xs.n_val;
+        xs.num_k = xs.num_n;
+    } else {
+        xs.is_k = false;
+    }
+    if (m_v >= 1) {                                                 // 17
+        xs.is_mann_v = true;
+        xs.mann_v = mann_v_a(m_v);
+    } else {
+        xs.is_mann_v = false;
+    }
+    xs.n_val_in = xs.n_val;                                         // 18
+    xs.is_channel_subdivided = is_channel_subdivided_a(nxs);
+    xs.is_channel_composite = is_channel_composite_a(nxs);
+    xs.is_n_tab_q = false;
+    xs.is_n_tab(1) = false;
+    xs.is_n_tab(2) = false;
+    xs.is_n_cal = false;
+
+    const int32_t ns_check = xs.is_near_ib ? ns + 1 : ns;           // 19
+    if (jc.is_mann_tab_flow_geo) take_flow_table(mann_tab_flow_geo_a, jc.num_mann_tab_flow_geo, ns_check, 1, xs);
+    if (jc.is_mann_tab_flow_plan) take_flow_table(mann_tab_flow_plan_a, jc.num_mann_tab_flow_plan, ns_check, 2, xs);
+
+    xs.is_n_seas = false;                                           // 20
+    xs.n_fac_seas = 1.0f;
+    if (jc.is_mann_tab_seasonal_geo)
+        ge_xs_mann_adj_seas(jc, ns, jc.num_mann_tab_seasonal_geo, mann_tab_seasonal_geo_a, xs);
+    if (jc.is_mann_tab_seasonal_plan)
+        ge_xs_mann_adj_seas(jc, ns, jc.num_mann_tab_seasonal_plan, mann_tab_seasonal_plan_a, xs);
+
+    const node& nrec = node_a(ns);                                  // 21
+    if (nrec.is_mann_cal && mod_cal::mann_cal_a.allocated() && nrec.mann_cal_pt >= 1 &&
+        nrec.mann_cal_pt <= mod_cal::mann_cal_a.ubound()) {
+        const float f = mod_cal::mann_cal_a(nrec.mann_cal_pt).cal_factor;
+        if (f > 0.0f && f < 1.0e38f) {
+            xs.is_n_cal = true;
+            xs.n_fac_cal = f;
+        }
+    }
+
+    if (jc.is_sed_transport) {                                      // 22
+        xs.is_n_brownlie = xs.is_n_limerinos = xs.is_n_van_rijn = false;
+        bool* flags[3] = {&xs.is_n_brownlie, &xs.is_n_limerinos, &xs.is_n_van_rijn};
+        for (int opt = 1; opt <= 3; ++opt) {
+            bool is_node = false;
+            float n_sed = 0.0f;
+            if (!xs_hooks::sed_roughness(opt, ns, is_node, n_sed)) continue;
+            if (is_node) *flags[opt - 1] = true;
+            if (n_sed > 0.0f) {
+                xs.n_val(1) = n_sed;
+                xs.num_n = 1;
+                *flags[opt - 1] = true;
+                xs.is_k = false;
+                xs.is_mann_v = false;
+            }
+        }
+    }
+
+    xs.is_chst_moved = is_chst_moved_a(nxs);                        // 23
+    if (in_rc_pt_a(nxs) == 0) {
+        xs.in_rc.is_on = false;
+    } else {
+        xs.in_rc = in_rc_a(in_rc_pt_a(nxs));
+    }
+
+    take_pier_debris(nxs, xs);                                      // 24
+
+    xs.q_dist.is_on = false;                                        // 25
+    if (size.num_q_dist > 1) get_q_d(nxs, xs);
+}
+
+void md_xs_i(int32_t ns, xs_i& xs) {
+    using namespace mod_data;
+    const int32_t nxs = node_a(ns).nxs;
+    int32_t npp = 1;
+    ge_xs_i(ns, nxs, npr, job_c_sav.num_prof, npp, false, xs);
+    xs.ns = ns;
+    const int32_t ntype = node_a(ns).node_type;
+    if (is_use_se_data && (ntype == 1 || ntype == 3) && xs.num_se == 1) {
+        se_data_line& line = se_data_a(nxs).line_a(1);
+        const int32_t n = std::min(xs.se.num, line.num_max);
+        if (n != line.num) {
+            line.num = n;
+            for (int32_t k = 1; k <= n; ++k) {
+                line.sta_a(k) = xs.se.sta(k);
+                line.el_a(k) = xs.se.el(k);
+            }
+        }
+    }
+}
+
+void md_nxs_i(int32_t ns, int32_t nxs, xs_i& xs) {
+    int32_t npp = 1;
+    ge_xs_i(ns, nxs, mod_data::npr, mod_data::job_c_sav.num_prof, npp, false, xs);
+    xs.ns = ns;
+}
+
+void md_xs_pi(int32_t ns, int32_t nxs, int32_t& npp, xs_i& xs) {
+    ge_xs_i(ns, nxs, mod_data::npr, mod_data::job_c_sav.num_prof, npp, true, xs);
+    xs.ns = ns;
+}
+
+void md_xs_ss(int32_t ns, node& nd, ss_i& ss, crit_i& ci, crit_o& co, xs_i& xs) {
+    md_node(ns, nd);
+    if (mod_data::node_a(ns).nxs >= 1) {
+        ge_xs_ss(mod_data::job_c_sav, ns, mod_data::npr, xs, ss, ci, co);
+        xs.ns = ns;
+    }
+}
+
+void md_x_any(int32_t& ns, bool& is_us, node& nd, ss_i& ss, crit_i& ci, crit_o& co, xs_i& xs) {
+    const node saved = nd;
+    md_xs_ss(ns, nd, ss, ci, co, xs);
+    if (mod_data::node_a(ns).node_type == 3) {
+        is_us = true;
+    } else if (saved.node_type == 3 && is_us) {
+        nd = saved;
+        ns -= 1;
+        is_us = false;
+    } else {
+        return;
+    }
+    // A bridge node: its upstream or downstream internal section (and pier set).
+    ib_i ib;
+    md_ib(nd.ib_pt, ib);
+    br_i br;
+    weir_i weir;
+    md_brdg(ib.br_slot(1), br, weir);
+    const int32_t nxs = br.nxs + (is_us ? 0 : 1);
+    if (br.is_pier) {
+        int32_t npp = br.nxs_pier + (is_us ? 0 : 1);
+        md_xs_pi(ns, nxs, npp, xs);
+    } else {
+        md_nxs_i(ns, nxs, xs);
+    }
+}
+
+}  // namespace wep
