@@ -1,0 +1,122 @@
+// Pump-station and storage-area records: accessors completed for the profile, deep copies,
+// element allocators, the storage-area arrays of the network solver and the pump start state.
+#include <gtest/gtest.h>
+
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/pump_storage.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+// ge_pump_i takes the profile's first-guess flow and each group's running pumps (by ngrp);
+// the connection ends are deep copies.
+TEST(Pump, AccessorCompletesForProfile) {
+    Array1<pump_i> pa(2);
+    pa(2).num_grp = 2;
+    pa(2).grp(1).ngrp = 3;
+    pa(2).grp(2).ngrp = 1;
+    pa(2).end_in.dyn_r2.allocate(2);
+    pa(2).end_in.dyn_r2(2) = 8.5f;
+    pa(2).name = "PS1";
+    mod_profile::pump_q_out_first_prof_a.allocate(2, 2);
+    mod_profile::pump_q_out_first_prof_a(2, 2) = 55.0f;
+    mod_profile::pump_num_prof_on_a.allocate(2, 40);
+    mod_profile::pump_num_prof_on_a(2, 3) = 4;
+    mod_profile::pump_num_prof_on_a(2, 1) = 1;
+    pump_i rec;
+    ge_pump_i(2, 2, pa, rec);
+    EXPECT_EQ(rec.q_first, 55.0f);
+    EXPECT_EQ(rec.grp(1).num_on_prof, 4);
+    EXPECT_EQ(rec.grp(2).num_on_prof, 1);
+    EXPECT_EQ(rec.end_in.dyn_r2(2), 8.5f);
+    EXPECT_EQ(rec.name, "PS1");
+    ge_pump_i(1, 2, pa, rec);
+    EXPECT_FALSE(rec.end_in.dyn_r2.allocated());
+}
+
+// ge_store: the profile's water surface; a storage area with unallocated hyd_lat_a frees the
+// working array left from a previous area; same-size arrays keep their storage.
+TEST(Store, AccessorAndDeepCopy) {
+    mod_data::store_a.allocate(2);
+    mod_data::md_init_store_hyd_lat(1, 3);
+    mod_data::store_a(1).hyd_lat_a(3) = 12;
+    mod_data::md_init_store_sta(1, 2);
+    mod_data::store_a(1).sta_a(2, 2) = 4.0f;
+    mod_data::md_init_store_lat_stage(2, 0);
+    mod_profile::store_wsel_prof_a.allocate(1, 2);
+    mod_profile::store_wsel_prof_a(1, 1) = 101.0f;
+    mod_profile::store_wsel_prof_a(1, 2) = 102.0f;
+    store rec;
+    ge_store(1, mod_data::store_a, 1, rec);
+    EXPECT_EQ(rec.wsel, 101.0f);
+    EXPECT_EQ(rec.hyd_lat_a(3), 12);
+    EXPECT_EQ(rec.sta_a(2, 2), 4.0f);
+    EXPECT_TRUE(rec.is_hyd_lat);
+    EXPECT_EQ(rec.num_sta, 2);
+    const int32_t* kept = rec.hyd_lat_a.data();
+    ge_store(1, mod_data::store_a, 1, rec);
+    EXPECT_EQ(rec.hyd_lat_a.data(), kept);
+    ge_store(2, mod_data::store_a, 1, rec);
+    EXPECT_EQ(rec.wsel, 102.0f);
+    EXPECT_FALSE(rec.hyd_lat_a.allocated());
+    EXPECT_FALSE(rec.sta_a.allocated());
+    EXPECT_TRUE(rec.lat_stage_a.allocated());
+    EXPECT_EQ(rec.lat_stage_a.size(), 0);
+    EXPECT_TRUE(rec.is_lat_stage);
+}
+
+// storage_alloc: 0 areas give empty arrays; a second call reallocates every array to the new count.
+TEST(Storage, AllocAndRealloc) {
+    using namespace mod_storage;
+    storage_alloc(0);
+    EXPECT_TRUE(zsa_d_a.allocated());
+    EXPECT_EQ(zsa.size(), 0);
+    EXPECT_EQ(saname.size(), 0);
+    storage_alloc(3);
+    EXPECT_EQ(nsa, 3);
+    EXPECT_EQ(zsavol.extent(1), 100);
+    EXPECT_EQ(volsa.extent(2), 3);
+    EXPECT_EQ(qsaovf.size(), 3);
+    EXPECT_EQ(satyp.size(), 3);
+    EXPECT_EQ(nodesa.size(), 3);
+    EXPECT_FALSE(nsacon.allocated());
+}
+
+// m_pump_init: start values of the stations, of the used groups and of their pumps only.
+TEST(Pump, RunTimeStartState) {
+    mod_data::pump_i_a.allocate(1);
+    mod_data::pump_i_a(1).num_grp = 1;
+    mod_data::pump_i_a(1).grp(1).num_pump = 2;
+    mod_pump::m_pump_init(1);
+    const pump_c& c = mod_pump::pump_c_a(1);
+    EXPECT_EQ(c.q_rule, undefined);
+    EXPECT_EQ(c.q_prev, undefined);
+    EXPECT_EQ(c.q_lo, undefined);
+    EXPECT_EQ(c.q_hi, 0.0f);
+    EXPECT_EQ(c.grp_c(1).head_max, undefined);
+    EXPECT_EQ(c.grp_c(1).r_further, undefined);
+    EXPECT_EQ(c.grp_c(2).head_max, 0.0f);
+    EXPECT_EQ(c.grp_c(1).pump(2).t_stop_end, undefined);
+    EXPECT_EQ(c.grp_c(1).pump(2).frac_on, 1.0f);
+    EXPECT_EQ(c.grp_c(1).pump(3).frac_on, 0.0f);
+    mod_pump::m_pump_init(0);
+    EXPECT_TRUE(mod_pump::pump_c_a.allocated());
+    EXPECT_EQ(mod_pump::pump_c_a.size(), 0);
+}
+
+// A one-point curve gets a second point with the same flow at head 10 x head + 1 (hand: 31).
+TEST(Pump, OnePointCurve) {
+    pump_grp g;
+    g.num_pt = 1;
+    g.head_a(1) = 3.0f;
+    g.flow_a(1) = 20.0f;
+    pump_one_point_curve(g);
+    EXPECT_EQ(g.num_pt, 2);
+    EXPECT_EQ(g.head_a(2), 31.0f);
+    EXPECT_EQ(g.flow_a(2), 20.0f);
+}
+
+}  // namespace
+}  // namespace wep
