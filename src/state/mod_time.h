@@ -4,6 +4,7 @@
 // the ending day; ms_ form: midnight is 0:00 of the next day) and the window texts.
 //
 // Routines (the rules by which the run driver moves the clock):
+//   warmup_setup(...)             warm-up step length and counts at run set-up
 //   clock_start(...)              all three instants at the window start, warm-up times
 //   clock_update(new_len, keep)   move prev <- beg <- end and advance the end by the step
 //   time_ms_check()               carry 24:00 into 0:00 of the next day in the ms_ calendar
@@ -95,6 +96,12 @@ struct cal_date {
 // calendar by as many days), the day of the year following (1 on 1 January). A
 // non-finite hour or step stops the run.
 void advance_date(double dt, cal_date& date, double& hour_of_day);
+
+// Warm-up settings of the run set-up: d_time_delta_warmup = min(dt_warmup,
+// d_time_delta); time_number_of_warmup = n_warmup, raised to at least 1 when
+// needs_one (ungaged inflows to estimate or a roughness calibration); no warm-up
+// steps when the run starts from a restart file or the count is below 1.
+void warmup_setup(double dt_warmup, int32_t n_warmup, bool restart_start, bool needs_one);
 
 // Clock start at the window start (year, month, day, day of year, decimal hour).
 // restart_start: the run starts from a restart file (no warm-up).
