@@ -116,12 +116,12 @@ struct table_var {
 
 // Catalogue entry of a rule variable. Each block has one switch per catalogue name of its
 // category, in the order of the name lists below; only the block of its category is meaningful.
-inline constexpr int n_var_time = 13, n_var_solution = 5, n_var_xs = 8, n_var_inline = 37,
+inline constexpr int n_var_time = 13, n_var_solution = 5, n_var_xs = 8, n_var_inline = 36,
                      n_var_lateral = 31, n_var_storage = 6, n_var_pump = 32;
 extern const char* const var_names_time[n_var_time];
 extern const char* const var_names_solution[n_var_solution];
 extern const char* const var_names_xs[n_var_xs];  // the last two follow the value modes
-extern const char* const var_names_inline[n_var_inline];
+extern const char* const var_names_inline[n_var_inline];  // entry 4 also stands for "Structure.Stage (Fixed)"
 extern const char* const var_names_lateral[n_var_lateral];
 extern const char* const var_names_storage[n_var_storage];
 extern const char* const var_names_pump[n_var_pump];
@@ -303,9 +303,10 @@ void md_init_table_var(int n);
 void md_init_table_var_dim(int i);
 void md_init_rule_pump_con_rule_pump(int i, int n);
 void md_var_get_misc_check_max();
-// Switch defaults of rule set i for a structure: node_type 5/10 inline, 6 lateral, 12 pump
-// station; num_groups the structure's gate-group (or pump-group) count; gate_no_of(k) not used.
-void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups);
+// Initialises the switches of rule set rc for the structure it controls: node_type 5 or 10
+// inline structure, 6 lateral structure or connection, 12 pump station; num_groups its gate-group
+// (or pump-group) count; is_structure_rules the structure's own rule-operation switch.
+void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is_structure_rules);
 }  // namespace mod_data
 
 }  // namespace wep
