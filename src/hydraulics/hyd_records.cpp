@@ -1,0 +1,92 @@
+// Resets of the working records of a property computation.
+#include "hydraulics/hyd_records.h"
+
+namespace wep {
+
+void hyd_pr::fill(float v) {
+    wsel = eg = depth = vhead = v;
+    q.fill(v);
+    area.fill(v);
+    wp.fill(v);
+    k.fill(v);
+    vel.fill(v);
+    n.fill(v);
+    tw.fill(v);
+    alpha = beta = fr_t = fr_m = v;
+}
+
+void u_xs_o(xs_o& o) {
+    o.hp.fill(undefined);
+    o.area_all.fill(undefined);
+    o.tw.fill(undefined);
+    o.tw_all.fill(undefined);
+    o.n_comp.fill(undefined);
+    o.wp_pilot.fill(undefined);
+    o.ice_area.fill(undefined);
+    o.sta_edge_l = o.sta_edge_r = o.sta_edge_l2 = o.sta_edge_r2 = undefined;
+    o.sf_mom.fill(undefined);
+    o.m_static = o.m_static_all = undefined;
+    o.el_min = o.el_min_ch = o.el_min_nat = o.el_min_ch_nat = undefined;
+    o.pilot_share = undefined;
+    o.is_pilot_applied = false;
+    o.mrb = undefined;
+    o.is_composite = false;
+    o.is_encr = false;
+    o.sta_encr_l = o.sta_encr_r = undefined;
+    o.chst_l = o.chst_r = undefined;
+    o.ice_thick.fill(undefined);
+    o.ws_ice.fill(undefined);
+    o.is_ice = false;
+    o.is_dry = false;
+    o.is_ext_l = o.is_ext_r = o.is_multi_wet = o.is_only_wall = false;
+    o.ksl.num = 0;
+    o.sl.num = 0;
+    o.sl.is_lid = false;
+    o.sl.is_lid_set = false;
+    o.q_dist.num = 0;
+    o.q_dist.is_computed = false;
+}
+
+void u_xs_c(xs_ctl& c) {
+    c.sta_brk(3) = 0.0f;
+    c.sta_brk(4) = 0.0f;
+    c.method = 0;
+    c.regime = 0;
+    c.is_q_dist = false;
+    c.is_alpha_in = false;
+    c.is_ice_lmr_ws = false;
+    c.is_ice = false;
+}
+
+void u_crit_o(crit_o& c) {
+    c.is_ws_start = false;
+    c.is_crit = false;
+    c.is_conv = false;
+    c.is_el_lim = false;
+    c.n_cand = 0;
+    c.wsel = c.eg = c.depth = undefined;
+    for (int i = 1; i <= 3; ++i) {
+        c.wsel_cand(i) = undefined;
+        c.eg_cand(i) = undefined;
+    }
+}
+
+void u_ss_o(ss_o& s) {
+    s.reach_len.fill(undefined);
+    s.sf = s.hf = s.loss_contr = s.loss_exp = s.ce_loss = s.hl = undefined;
+    s.w11 = s.w12 = 0.0f;
+    s.sf_used = 0;
+    s.is_contr = false;
+    s.ws_code = 0;
+    s.ws_flag = 0;
+}
+
+void f_reset(flag_set& f) { f = flag_set{}; }
+
+void f_add(const flag_set& src, flag_set& dst) {
+    for (std::size_t i = 0; i < src.err.size(); ++i) dst.err[i] = dst.err[i] || src.err[i];
+    for (std::size_t i = 0; i < src.warn.size(); ++i) dst.warn[i] = dst.warn[i] || src.warn[i];
+    for (std::size_t i = 0; i < src.note.size(); ++i) dst.note[i] = dst.note[i] || src.note[i];
+}
+
+}  // namespace wep

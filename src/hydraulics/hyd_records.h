@@ -1,0 +1,205 @@
+// Working records of a cross-section property computation.
+//
+//   hyd_pr        the 36-value hydraulic property block at one water surface
+//   prop_slices   property slices: per strip area, perimeter and first moment,
+//                 effective and whole, with wall and ineffective switches
+//   xs_ctl        computation control record (set choice, regime, ice water
+//                 surfaces, extra slice stations, given velocity coefficients)
+//   q_dist_out    flow distribution by subdivision (nine columns)
+//   xs_o          result record of one property computation
+//   crit_o        critical-depth result
+//   ss_o          standard-step (loss) result
+//   flag_set      errors, warnings and notes of a steady result
+//   u_xs_o, u_xs_c, u_crit_o, u_ss_o   resets of these records
+//
+// Quantities by subsection are region4 arrays: 1 total, 2 left overbank,
+// 3 main channel, 4 right overbank. Stations and elevations ft, areas ft2,
+// perimeters ft, conveyance cfs, flows cfs, velocities ft/s. undefined (3.4e38)
+// marks a value that is not computed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/markers.h"
+#include "services/slices.h"
+#include "services/xs_hydraulics_standin.h"
+#include "state/xs_record.h"
+
+namespace wep {
+
+// Hydraulic property block (36 values).
+struct hyd_pr {
+    float wsel = 0.0f;   // water-surface elevation of the call (ft)
+    float eg = 0.0f;     // energy-grade elevation (ft)
+    float depth = 0.0f;  // maximum depth above the lowest natural ground (ft)
+    float vhead = 0.0f;  // velocity head (ft)
+    region4 q;           // flow by subsection (cfs)
+    region4 area;        // effective flow area (ft2)
+    region4 wp;          // wetted perimeter (ft)
+    region4 k;           // conveyance (cfs)
+    region4 vel;         // mean velocity (ft/s)
+    region4 n;           // composite Manning's n
+    region4 tw;          // effective top width (ft)
+    float alpha = 0.0f;  // energy (velocity-head) coefficient
+    float beta = 0.0f;   // momentum coefficient
+    float fr_t = 0.0f;   // Froude number of the whole section
+    float fr_m = 0.0f;   // Froude number of the main channel
+    void fill(float v);
+};
+
+// Property slices: the base holds the stations, effective area, count, lid switch
+// and wall flags (is_wall_slice(s) = slice s is a zero-width wall, is_wall_left(s)
+// its second switch); the rest are the per-slice sums of the slice measurement.
+struct prop_slices : pslice {
+    Fixed1<float, slice_max> area_all;   // area including ineffective water (ft2)
+    Fixed1<float, slice_max> wp;         // effective wetted perimeter (ft)
+    Fixed1<float, slice_max> wp_all;     // wetted perimeter including ineffective parts (ft)
+    Fixed1<float, slice_max> mom;        // first moment of the effective area about the WS (ft3)
+    Fixed1<float, slice_max> mom_all;    // first moment of the whole area (ft3)
+    Fixed1<float, slice_max> el_ineff;   // elevation of the covering ineffective area (ft)
+    Fixed1<bool, slice_max> is_ineff;       // inside an ineffective area in force
+    Fixed1<bool, slice_max> is_ineff_full;  // all the water of the slice is ineffective
+    Fixed1<bool, slice_max> is_ineff_perm;  // permanent area below the WS: only water above el_ineff counts
+    bool is_lid_set = false;             // the slices belong to a set bounded by a lid
+    bool is_wall(int s) const { return s >= 0 && s < slice_max && is_wall_slice[s]; }
+    bool is_wall_b(int s) const { return s >= 0 && s < slice_max && is_wall_left[s]; }
+};
+
+// Computation control record. The base holds the bank stations and the water
+// surfaces under ice that the water-surface intersections read.
+struct xs_ctl : xs_c {
+    Fixed1<float, 4> sta_brk;     // extra slice stations; values 3 and 4 are also alpha_in, beta_in
+    bool is_sta_brk = false;      // cut the property slices at sta_brk
+    bool is_ch_whole_off = false; // keep the channel cut as sliced (no single channel slice)
+    region4 ws_ice;               // water surface under the ice by subsection (ft)
+    int32_t method = 0;           // 0 all sets the water reaches; 1-3 that set; 4 sets 1 and 2
+    int32_t regime = 0;           // 1 below the lid, 2 at or above the lid underside, 3 above its top
+    bool is_q_dist = false;       // compute the flow distribution as well
+    bool is_alpha_in = false;     // use alpha_in and beta_in
+    bool is_ice_lmr_ws = false;   // ice water surfaces differ by subsection
+    float& alpha_in() { return sta_brk(3); }
+    float& beta_in() { return sta_brk(4); }
+    float alpha_in() const { return sta_brk(3); }
+    float beta_in() const { return sta_brk(4); }
+};
+
+inline constexpr int q_dist_sub_max = 800;  // subdivisions of a flow distribution
+
+// Flow distribution by subdivision. Columns: 1 left station, 2 right station,
+// 3 percent of flow, 4 flow, 5 area, 6 wetted perimeter, 7 conveyance,
+// 8 velocity, 9 hydraulic depth.
+struct q_dist_out {
+    Fixed1<float, q_dist_sta_max> sta;             // subdivision boundary stations
+    Fixed2<float, q_dist_sub_max, 9> val;          // (subdivision, column)
+    int32_t num = 0;                               // subdivisions
+    bool is_computed = false;
+};
+
+// Result record of one property computation.
+struct xs_o {
+    hyd_pr hp;                   // the property block
+    region4 area_all;            // area including ineffective parts (ft2)
+    region4 tw;                  // effective top width (ft)
+    region4 tw_all;              // top width including ineffective parts (ft)
+    region4 n_comp;              // composite n by subsection
+    region4 wp_pilot;            // wetted perimeters written by the pilot channel
+    region4 ice_area;            // ice area by subsection (ft2)
+    float sta_edge_l = 0.0f;     // left water edge (ft)
+    float sta_edge_r = 0.0f;     // right water edge (ft)
+    float sta_edge_l2 = 0.0f;    // second edge pair (water edges at the ice top under ice)
+    float sta_edge_r2 = 0.0f;
+    Fixed1<float, 3> sf_mom;     // specific forces: effective moment (1, 2), whole moment (3)
+    float m_static = 0.0f;       // first moment of the effective area (ft3)
+    float m_static_all = 0.0f;   // first moment of the whole area (ft3)
+    float el_min = 0.0f;         // lowest elevation of set 1 (ft)
+    float el_min_ch = 0.0f;      // lowest main-channel elevation (ft)
+    float el_min_nat = 0.0f;     // lowest elevation without a pilot channel (ft)
+    float el_min_ch_nat = 0.0f;  // lowest channel elevation without a pilot channel (ft)
+    float pilot_share = 0.0f;    // share of the flow in the pilot channel
+    bool is_pilot_applied = false;
+    float mrb = 0.0f;            // mean bed of a lidded section (ft)
+    bool is_composite = false;   // channel conveyance from a composite n
+    bool is_encr = false;        // encroachment stations in effect
+    float sta_encr_l = 0.0f, sta_encr_r = 0.0f;  // encroachment stations (ft)
+    float chst_l = 0.0f, chst_r = 0.0f;          // bank stations (ft)
+    region4 ice_thick;           // ice thickness (ft)
+    region4 ws_ice;              // water surface under the ice (ft)
+    bool is_ice = false;
+    bool is_dry = false;         // no flow area at this water surface
+    bool is_ext_l = false;       // the water stands above the first ground point
+    bool is_ext_r = false;       // the water stands above the last ground point
+    bool is_multi_wet = false;   // more than one wet stretch
+    bool is_only_wall = false;   // the wet part of a lid set is only a wall
+    kslice ksl;                  // conveyance slices
+    prop_slices sl;              // property slices
+    q_dist_out q_dist;           // flow distribution
+};
+
+inline constexpr int crit_cand_max = 11;
+
+// Critical-depth result.
+struct crit_o {
+    float wsel = 0.0f;       // critical water surface (ft)
+    float eg = 0.0f;         // energy at it (ft)
+    float wsel_lo = 0.0f;    // lower bracket of the last search
+    float eg_lo = 0.0f;
+    float wsel_emin = 0.0f;  // water surface of the least energy sampled
+    float emin = 0.0f;       // least energy sampled
+    float depth = 0.0f;      // critical depth (ft)
+    Fixed1<float, crit_cand_max> wsel_cand;  // candidate critical water surfaces
+    Fixed1<float, crit_cand_max> eg_cand;    // their energies
+    float wsel_last = 0.0f;  // water surface of the previous solution (warm start)
+    float q_last = 0.0f;     // flow of the previous solution
+    float el_lim_max = 0.0f; // upper limit of the search
+    float el_lim_min = 0.0f; // lower limit of the search
+    int32_t i_xs_last = 0;   // section of the previous solution
+    int32_t n_cand = 0;      // candidates found
+    bool is_crit = false;    // a critical water surface was found
+    Fixed1<bool, crit_cand_max> is_cand_brk;  // candidate lies at a break
+    bool is_ws_start = false;
+    bool is_el_lim = false;  // the answer lies at a search limit
+    bool is_single = false;
+    bool is_conv = false;    // the search converged
+    bool is_multi = false;   // several minima
+    bool is_par = false;     // found by the parabolic method
+};
+
+// Standard-step (loss) result.
+struct ss_o {
+    region4 reach_len;       // weighted, left overbank, channel, right overbank reach length (ft)
+    float sf = 0.0f;         // representative friction slope
+    float hf = 0.0f;         // friction loss (ft)
+    float loss_contr = 0.0f; // contraction loss (ft)
+    float loss_exp = 0.0f;   // expansion loss (ft)
+    float ce_loss = 0.0f;    // contraction or expansion loss (ft)
+    float hl = 0.0f;         // total loss (ft)
+    float w11 = 0.0f, w12 = 0.0f;
+    int32_t sf_used = 0;     // friction-slope method applied
+    bool is_contr = false;   // the loss is a contraction
+    int32_t ws_code = 0;
+    int32_t ws_flag = 0;
+};
+
+// Flags of a steady result: 30 errors, 120 warnings, 60 notes, numbered from 1.
+struct flag_set {
+    std::array<bool, 30> err{};
+    std::array<bool, 120> warn{};
+    std::array<bool, 60> note{};
+    void set_warn(int k) { warn[static_cast<std::size_t>(k - 1)] = true; }
+    void set_note(int k) { note[static_cast<std::size_t>(k - 1)] = true; }
+    bool has_warn(int k) const { return warn[static_cast<std::size_t>(k - 1)]; }
+};
+
+// Resets: the result record to undefined values with zero counts (the slice
+// arrays are rewritten slice by slice by every computation, so only their counts
+// are cleared); the control record from `method` on together with alpha_in and
+// beta_in; the critical-depth result fields of a new search; the loss record.
+void u_xs_o(xs_o& o);
+void u_xs_c(xs_ctl& c);
+void u_crit_o(crit_o& c);
+void u_ss_o(ss_o& s);
+void f_reset(flag_set& f);
+void f_add(const flag_set& src, flag_set& dst);
+
+}  // namespace wep

@@ -1,0 +1,37 @@
+// Hydraulic properties of a cross section at a water surface and a flow: the
+// single entry every one-dimensional computation uses.
+//
+//   hydpar      prepares (ice, lidded mean bed), computes, Froude, ice areas, restores
+//   hyd         chooses the sets, computes them, splits the flow, energy and depth
+//   hyd_ice     water surface under the ice
+//   hyd_froude  Froude numbers of the section and the main channel
+//   h_i_area    ice areas by subsection
+//   hyd_pack    copies of the section's summary values and the regime
+//   alphab      energy and momentum coefficients from subsection areas and conveyances
+//
+// Module data: writes mod_data::hydpar_river_name, _reach_name, _river_station;
+// reads mod_data::gravity, grav_2, mann_coef, node_a.
+// The section record is changed during the call and restored before it returns;
+// xc.regime carries over to the next call. Not re-entrant.
+#pragma once
+
+#include "hydraulics/hyd_records.h"
+
+namespace wep {
+
+void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+float hyd_ice(float ws, xs_i& xs, xs_ctl& xc);
+void hyd_froude(float ws, float q, const xs_i& xs, const xs_ctl& xc, xs_o& o);
+void h_i_area(float ws, float& ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+void hyd_pack(float ws, const xs_i& xs, xs_ctl& xc, xs_o& o);
+// alpha and beta are left unchanged when the total conveyance is not positive.
+void alphab(const region4& area, const region4& k, const xs_ctl& xc, float& alpha, float& beta);
+
+// Lowest elevations of the section's summary (see the elevation summary record).
+float el_min_se(const xs_i& xs, int set);     // lowest ground of set 1-3
+float el_q_se(const xs_i& xs, int set);       // lowest flowing water surface of set 1-3
+float el_q_ice_se(const xs_i& xs, int set);   // lowest flow elevation of set 1-3
+float el_max_se(const xs_i& xs, int set);     // highest ground of set 1-3
+
+}  // namespace wep
