@@ -15,6 +15,7 @@
 //   froude_factor(fr1, fr2)              reduction factor of the inertia terms
 //   qw_values_per_section()              exchange-file values per cross section
 //   hydro_output_due(...)                hydrograph output timing
+//   check_restart_warmup(...), stop_time_slicing_sediment()   read-time stops
 //
 // Times in hours; the base step is mod_time::d_time_delta_norm.
 #pragma once
@@ -143,6 +144,15 @@ float froude_factor(float fr1, float fr2);
 
 // Exchange-file values per cross section from the switches.
 int32_t qw_values_per_section();
+
+// Largest pre-set slice count of a step.
+inline constexpr int32_t preset_slice_limit = 100;
+
+// Read-time stops: a restart file asked for at time 0 without warm-up steps, and time
+// slicing asked for in an unsteady sediment run. Each sends its message block and
+// ends the run through the failure path.
+void check_restart_warmup(bool write_restart, float t_restart, int32_t n_warmup);
+[[noreturn]] void stop_time_slicing_sediment();
 
 // Hydrograph output due for a step [t_beg, t_beg+dt] with the months of its ends;
 // moves the output clock (clock) forward when due.
