@@ -30,77 +30,9 @@ FixedArray2<float, 4, 20> qtlmr_a{};
 
 namespace wep {
 
-void deep_copy(con_end& dst, const con_end& src) {
-    dst.end_word = src.end_word;
-    dst.nqd = src.nqd;
-    dst.ncell = src.ncell;
-    deep_copy_array(dst.dyn_i1, src.dyn_i1);
-    deep_copy_array(dst.dyn_i2, src.dyn_i2);
-    deep_copy_array(dst.dyn_i3, src.dyn_i3);
-    deep_copy_array(dst.dyn_i4, src.dyn_i4);
-    deep_copy_array(dst.dyn_r1, src.dyn_r1);
-    deep_copy_array(dst.dyn_r2, src.dyn_r2);
-    deep_copy_array(dst.dyn_r3, src.dyn_r3);
-    deep_copy_array(dst.dyn_r4, src.dyn_r4);
-    dst.end_tail = src.end_tail;
-    dst.is_q2d = src.is_q2d;
-    dst.end_tail2 = src.end_tail2;
-}
-
-void deep_copy(cuv_i& dst, const cuv_i& src) {
-    // Copy the plain fields through a temporary that leaves the dynamic arrays of dst alone.
-    con_end us = std::move(dst.sc.end_us);
-    con_end ds = std::move(dst.sc.end_ds);
-    {
-        cuv_i plain;
-        plain.ht = src.ht;
-        plain.w_a = src.w_a;
-        plain.el_flow_min = src.el_flow_min;
-        plain.el_barrel_min = src.el_barrel_min;
-        plain.el_weir_min = src.el_weir_min;
-        plain.el_weir_min_c = src.el_weir_min_c;
-        plain.w_b = src.w_b;
-        plain.el_xs_ds_min = src.el_xs_ds_min;
-        plain.deck_len = src.deck_len;
-        plain.tol_c = src.tol_c;
-        plain.work_c = src.work_c;
-        plain.w_c = src.w_c;
-        plain.cuv_r4 = src.cuv_r4;
-        plain.cuv_r5 = src.cuv_r5;
-        plain.nclv = src.nclv;
-        plain.nweir = src.nweir;
-        plain.iter_c = src.iter_c;
-        plain.num_clv = src.num_clv;
-        plain.iter_max_c = src.iter_max_c;
-        plain.is_sc = src.is_sc;
-        plain.cuv_l2 = src.cuv_l2;
-        plain.cuv_l3 = src.cuv_l3;
-        const c_sc& s = src.sc;
-        c_sc& t = plain.sc;
-        t.sc_r1 = s.sc_r1;
-        t.w_a = s.w_a;
-        t.q_first = s.q_first;
-        t.q_tol_ratio = s.q_tol_ratio;
-        t.ncuv = s.ncuv;
-        t.node_us_in = s.node_us_in;
-        t.node_ds_in = s.node_ds_in;
-        t.node_us = s.node_us;
-        t.node_ds = s.node_ds;
-        t.ncon_us = s.ncon_us;
-        t.ncon_ds = s.ncon_ds;
-        t.nsp = s.nsp;
-        t.is_sa_us = s.is_sa_us;
-        t.is_sa_ds = s.is_sa_ds;
-        t.is_sc_node = s.is_sc_node;
-        t.w_b = s.w_b;
-        t.is_q_first_prof = s.is_q_first_prof;
-        dst = std::move(plain);
-    }
-    deep_copy(us, src.sc.end_us);
-    deep_copy(ds, src.sc.end_ds);
-    dst.sc.end_us = std::move(us);
-    dst.sc.end_ds = std::move(ds);
-}
+// The dynamic components copy by the deep-copy rule through their own assignment.
+void deep_copy(con_end& dst, const con_end& src) { dst = src; }
+void deep_copy(cuv_i& dst, const cuv_i& src) { dst = src; }
 
 void ge_ib(int nib, const Array1<ib_i>& ib_a, ib_i& rec) { rec = ib_a(nib); }
 void md_ib(int nib, ib_i& rec) { ge_ib(nib, mod_data::ib_i_a, rec); }

@@ -101,6 +101,36 @@ void deep_copy_array(Array2<T>& dst, const Array2<T>& src) {
     }
 }
 
+// Dynamic component of a record: an Array1 / Array2 whose copy assignment follows the
+// deep-copy rule above, so that assigning a whole record reuses the storage of its components.
+template <class T>
+class Dyn1 : public Array1<T> {
+public:
+    using Array1<T>::Array1;
+    Dyn1() = default;
+    Dyn1(const Dyn1&) = default;
+    Dyn1(Dyn1&&) noexcept = default;
+    Dyn1& operator=(Dyn1&&) noexcept = default;
+    Dyn1& operator=(const Dyn1& o) {
+        if (this != &o) deep_copy_array<T>(*this, o);
+        return *this;
+    }
+};
+
+template <class T>
+class Dyn2 : public Array2<T> {
+public:
+    using Array2<T>::Array2;
+    Dyn2() = default;
+    Dyn2(const Dyn2&) = default;
+    Dyn2(Dyn2&&) noexcept = default;
+    Dyn2& operator=(Dyn2&&) noexcept = default;
+    Dyn2& operator=(const Dyn2& o) {
+        if (this != &o) deep_copy_array<T>(*this, o);
+        return *this;
+    }
+};
+
 // Hydraulic-table parameters of a structure (11 words), carried for their users.
 struct ht_i {
     FixedArray1<int32_t, 3> ht_int{};  // the three integers of the first line, file order
@@ -198,8 +228,8 @@ struct con_end {
     int32_t nqd = 0;                      // 2D flow area of the end (when is_q2d)
     int32_t ncell = 0;                    // cell of that area, as read
     // Eight dynamic arrays sized and filled by the 2D-coupling set-up; this layer copies them.
-    Array1<int32_t> dyn_i1, dyn_i2, dyn_i3, dyn_i4;
-    Array1<float> dyn_r1, dyn_r2, dyn_r3, dyn_r4;
+    Dyn1<int32_t> dyn_i1, dyn_i2, dyn_i3, dyn_i4;
+    Dyn1<float> dyn_r1, dyn_r2, dyn_r3, dyn_r4;
     FixedArray1<int32_t, 11> end_tail{};  // carried words
     bool is_q2d = false;                  // the end lies in a 2D flow area
     FixedArray1<int32_t, 2> end_tail2{};  // carried words

@@ -106,7 +106,7 @@ breach_i decode_breach_i(const uint8_t* p);
 // Reserved extension of an inline structure (176 words): carried, never allocated here.
 struct iw_ext {
     FixedArray1<int32_t, 18> head{};   // plain words 1-18
-    Array1<float> dyn1, dyn2, dyn3, dyn4, dyn5, dyn6, dyn7, dyn8;  // dynamic components
+    Dyn1<float> dyn1, dyn2, dyn3, dyn4, dyn5, dyn6, dyn7, dyn8;  // dynamic components
     FixedArray1<int32_t, 14> tail{};   // plain words after the components
 };
 void deep_copy(iw_ext& dst, const iw_ext& src);

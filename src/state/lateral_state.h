@@ -24,7 +24,7 @@ namespace wep {
 
 // Per-barrel (culvert group) or per-gate (gate group) state.
 struct lw_group_c {
-    Array1<float> a1, a2, a3;        // one element per barrel or gate
+    Dyn1<float> a1, a2, a3;        // one element per barrel or gate
     FixedArray1<int32_t, 2> w{};     // two words
 };
 
@@ -32,9 +32,9 @@ struct lw_group_c {
 struct l_weir_c {
     static constexpr int num_components = 76;
     // Components 1..76 with 4-byte elements; components 67 and 68 live in grp_clv and grp_gate.
-    std::array<Array1<float>, num_components + 1> comp_;
-    Array1<lw_group_c> grp_clv;      // component 67: one per culvert group
-    Array1<lw_group_c> grp_gate;     // component 68: one per gate group
+    std::array<Dyn1<float>, num_components + 1> comp_;
+    Dyn1<lw_group_c> grp_clv;      // component 67: one per culvert group
+    Dyn1<lw_group_c> grp_gate;     // component 68: one per gate group
     FixedArray1<int32_t, 4> w_15{};  // words after component 15
     FixedArray1<int32_t, 10> w_30{}; // words after component 30
     FixedArray1<int32_t, 2> w_64{};  // words after component 64
@@ -44,11 +44,11 @@ struct l_weir_c {
     FixedArray1<int32_t, 4> w_74{};  // words after component 74
     FixedArray1<int32_t, 16> w_76{}; // words after component 76
 
-    Array1<float>& comp(int k) {
+    Dyn1<float>& comp(int k) {
         WEP_ARRAY_CHECK("l_weir_c component", k, 1, num_components);
         return comp_[static_cast<std::size_t>(k)];
     }
-    const Array1<float>& comp(int k) const {
+    const Dyn1<float>& comp(int k) const {
         WEP_ARRAY_CHECK("l_weir_c component", k, 1, num_components);
         return comp_[static_cast<std::size_t>(k)];
     }

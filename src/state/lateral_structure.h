@@ -25,8 +25,8 @@ namespace wep {
 
 // A crest profile: stations, elevations, point count, allocated element count.
 struct lw_crest {
-    Array1<float> sta_a;     // stations along the structure
-    Array1<float> elev_a;    // crest elevations at sta_a
+    Dyn1<float> sta_a;     // stations along the structure
+    Dyn1<float> elev_a;    // crest elevations at sta_a
     int32_t num_pt = 0;      // number of points
     int32_t num_alloc = 0;   // elements allocated for sta_a and elev_a
 };
@@ -34,22 +34,22 @@ void deep_copy(lw_crest& dst, const lw_crest& src);
 
 // One side (headwater or tailwater) of a lateral structure.
 struct lw_side {
-    Array1<float> sta_a;            // stations of the side's points along the structure
+    Dyn1<float> sta_a;            // stations of the side's points along the structure
     float r_item = 0.0f;            // header item (hw: line 1 item 4; tw: line 2 item 8)
     int32_t w_a = 0;                // further word
-    Array1<float> slope_a;          // hw: channel bed slope per point; tw: per-point value
+    Dyn1<float> slope_a;          // hw: channel bed slope per point; tw: per-point value
     int32_t num = 0;                // number of points (line 2 item 11 / 12)
     int32_t w_b = 0;                // further word
-    Array1<int32_t> node_a;         // node index of each point's cross section
-    Array1<int32_t> face_a;         // 2D face points
-    Array1<int32_t> cell_a;         // 2D cells on this side
-    Array1<int32_t> fv_a;           // 1D finite-volume cell per point
-    Array2<int32_t> list2_a;        // two-dimensional list (first extent 2)
+    Dyn1<int32_t> node_a;         // node index of each point's cross section
+    Dyn1<int32_t> face_a;         // 2D face points
+    Dyn1<int32_t> cell_a;         // 2D cells on this side
+    Dyn1<int32_t> fv_a;           // 1D finite-volume cell per point
+    Dyn2<int32_t> list2_a;        // two-dimensional list (first extent 2)
     float cl = 0.0f;                // control station of the structure on this side
     int32_t cl_cell = 0;            // 2D cell at cl (-1: from gates or culverts, then set by 2D set-up)
     int32_t i_item = 0;             // header item (hw: line 1 item 3; tw: line 2 item 9)
     FixedArray1<int32_t, 3> w_c{};  // three words
-    Array1<float> dyn_a;            // array sized by the set-up
+    Dyn1<float> dyn_a;            // array sized by the set-up
     FixedArray1<int32_t, 2> w_d{};  // two words; the second cleared by the reader
 };
 void deep_copy(lw_side& dst, const lw_side& src);
@@ -78,16 +78,16 @@ struct l_weir_i {
     lw_crest ref;                       // 16-17 reference crest profile
     lw_side hw;                         // 18-27 headwater side
     lw_side tw;                         // 28-37 tailwater side
-    Array1<float> seg_sta_a;            // 38 segment boundary stations, ascending
+    Dyn1<float> seg_sta_a;            // 38 segment boundary stations, ascending
     int32_t num_seg = 0;                // 39 number of segment boundaries
     int32_t w39 = 0;
-    Array1<int32_t> seg_hw_a;           // 40 headwater point per segment
-    Array1<int32_t> seg_tw_a;           //    tailwater point per segment
-    Array1<int32_t> seg_hw_cell_a;      // 41 headwater 2D-cell entry per segment
-    Array1<int32_t> seg_tw_cell_a;      //    tailwater 2D-cell entry per segment
-    Array1<int32_t> map1_a, map2_a, map3_a, map4_a, map5_a;  // 42 2D face and cell lists
+    Dyn1<int32_t> seg_hw_a;           // 40 headwater point per segment
+    Dyn1<int32_t> seg_tw_a;           //    tailwater point per segment
+    Dyn1<int32_t> seg_hw_cell_a;      // 41 headwater 2D-cell entry per segment
+    Dyn1<int32_t> seg_tw_cell_a;      //    tailwater 2D-cell entry per segment
+    Dyn1<int32_t> map1_a, map2_a, map3_a, map4_a, map5_a;  // 42 2D face and cell lists
     FixedArray1<int32_t, 2> w43{};      // 43
-    Array1<float> q_cell_a;             // 44 per 2D cell of the structure
+    Dyn1<float> q_cell_a;             // 44 per 2D cell of the structure
     int32_t w45 = 0;                    // 45
     float elmin_crest = 0.0f;           // 46 lowest crest elevation
     float elmin_rc = 0.0f;              //    lowest elevation of the outlet rating curve

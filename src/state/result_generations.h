@@ -149,8 +149,8 @@ struct l_weir_qvx {
     int32_t num_hw = 0;                    // head-water points
     int32_t num_tw = 0;                    // tail-water points
     int32_t reserved3 = 0;                 // word 234
-    Array1<float> flow_xs_a;               // flow per interval
-    Array1<float> dyn2_a, dyn3_a, dyn4_a, dyn5_a, dyn6_a, dyn7_a, dyn8_a, dyn9_a, dyn10_a;
+    Dyn1<float> flow_xs_a;               // flow per interval
+    Dyn1<float> dyn2_a, dyn3_a, dyn4_a, dyn5_a, dyn6_a, dyn7_a, dyn8_a, dyn9_a, dyn10_a;
     int32_t ibc = 0;                       // interior-boundary connection
 };
 void deep_copy(l_weir_qvx& dst, const l_weir_qvx& src);
@@ -226,9 +226,9 @@ struct gw_qvx {
     bool is_active = false;
     bool is_store = false;
     FixedArray1<int32_t, 12> reserved2{};
-    Array1<float> flow_xs_a;         // interflow per cross section
-    Array1<float> wsel_ground_xs_a;  // groundwater elevation per section
-    Array1<float> coef_xs_a;         // conductance term per section
+    Dyn1<float> flow_xs_a;         // interflow per cross section
+    Dyn1<float> wsel_ground_xs_a;  // groundwater elevation per section
+    Dyn1<float> coef_xs_a;         // conductance term per section
 };
 void deep_copy(gw_qvx& dst, const gw_qvx& src);
 
