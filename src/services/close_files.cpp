@@ -8,6 +8,7 @@
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 
 namespace wep {
@@ -22,7 +23,7 @@ void reset() {
     is_message_on = [] { return mod_un_custom::custom(12); };
     is_use_hdf5 = [] { return false; };
     hdf_call_close = [] {};
-    cio_unit = [](int) { return 0; };
+    cio_unit = [](int slot) { return cio.slot(slot); };
 }
 
 namespace {

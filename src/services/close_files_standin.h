@@ -6,7 +6,7 @@
 //                     the default reads custom switch 12 of mod_un_custom
 //   is_use_hdf5       HDF5 result output is in use
 //   hdf_call_close    closes the HDF5 result file
-//   cio_unit(slot)    unit number held in slot 1..19 of cio (0 = none)
+//   cio_unit(slot)    unit number held in slot 1..19 of cio (0 = none); the default reads cio
 #pragma once
 
 #include <cstdint>
