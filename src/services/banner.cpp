@@ -13,7 +13,7 @@ void banner(int unit) {
     const std::string pad(15, ' ');
     const std::string r = " ################################################";
     const std::string b = " #" + std::string(46, ' ') + "#";
-    std::string date, time;
+    std::string date(7, ' '), time(8, ' ');
     jov_when(date, time);
     const std::string rows[11] = {
         r,

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "core/text.h"
+#include "services/clock.h"
+#include "services/mod_global.h"
 #include "services/text_utils.h"
 #include "services/unit_table.h"
 #include "test_util.h"
@@ -122,6 +125,40 @@ TEST(TextUtils, SpacesToStandardOutput) {
     spaces(6, 0);
     spaces(6, -2);
     EXPECT_EQ(out.text(), " \n \n \n");
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// The title box under a fixed clock: an empty line, then eleven lines of 15 blanks and 49 characters.
+TEST(TextUtils, BannerUnderFixedClock) {
+    FakeClock fake;
+    LocalTime t;
+    t.year = 2026;
+    t.month = 12;
+    t.day = 15;
+    t.hour = 13;
+    t.minute = 7;
+    t.second = 45;
+    fake.set_local_time(t);
+    ScopedClock scope(fake);
+    test::CaptureOutput out;
+    banner(6);
+    const std::string p(15, ' ');
+    const std::string r = p + " ################################################\n";
+    const std::string b = p + " #" + std::string(46, ' ') + "#\n";
+    const std::string expected = "\n" + r + b + b + p + " #       1D and 2D Unsteady Flow Module         #\n" + b + b +
+                                 p + " #          " + fit(mod_global::program_version_name, 36) + "#\n" + b + p +
+                                 " #             15DEC26 at 13:07:45              #\n" + b + r;
+    EXPECT_EQ(out.text(), expected);
+    // Every box line is 64 characters.
+    std::size_t start = 1, lines = 0;
+    for (std::size_t e; (e = expected.find('\n', start)) != std::string::npos; start = e + 1, ++lines)
+        EXPECT_EQ(e - start, 64u);
+    EXPECT_EQ(lines, 11u);
 }
 
 }  // namespace
