@@ -1,0 +1,466 @@
+// Small networks through the plan builder: one reach, a confluence, a split, storage
+// areas, every boundary-condition kind, metric units. For each, the files must agree
+// with one another (counts, node numbers, cross-section numbers, rows) and the skyline
+// profile must hold every element the row builders write and every fill-in of
+// elimination without pivoting. The binary file is decoded here by a test-side walk of
+// its sections, and the expected matrix positions are derived from the decoded
+// connection lists, not taken from the builder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/binary_stream.h"
+#include "planbuilder/fields.h"
+#include "planbuilder/plan_writer.h"
+#include "planbuilder/section_geometry.h"
+#include "test_util.h"
+
+namespace pb = wep::planbuilder;
+using nlohmann::json;
+
+namespace {
+
+// ---- a decoded table file
+struct Table {
+    int ncs = 0, nrch = 0, nrow = 0, nsa = 0, nm = 0;
+    std::vector<int> np;
+    std::vector<float> zmin, zstart, dz, slgch;
+    std::vector<std::vector<std::array<float, 7>>> rows;
+    std::vector<int> icsu, icsd, nodeu, noded, iustyp, idstyp;
+    std::vector<std::vector<std::pair<int, int>>> ucon, dcon;
+    std::vector<std::vector<float>> usign, dsign;
+    std::vector<std::string> river, reach;
+    std::vector<std::vector<int>> sacon;
+    std::vector<float> surfa, z0sa;
+    std::vector<std::vector<std::pair<float, float>>> savol;
+    std::vector<int> ileft, ihigh, idia, icsprw, icidx, icsp, iright, irowz, irowzsa;
+    std::vector<int> node2ics, ics2node, node2ibc, node2nrc;
+    bool metric = false;
+};
+
+Table decode(const std::vector<uint8_t>& bytes) {
+    wep::BinaryReader r(bytes, "table");
+    Table t;
+    r.skip(20);
+    t.metric = r.l4();
+    t.ncs = r.i4();
+    for (int i = 0; i < t.ncs; ++i) {
+        const int np = r.i4();
+        t.np.push_back(np);
+        r.skip(8 + 32 + 4);
+        t.zmin.push_back(r.r4());
+        t.zstart.push_back(r.r4());
+        r.skip(12);
+        t.dz.push_back(r.r4());
+        t.slgch.push_back(r.r4());
+        r.skip(4);
+        std::vector<std::array<float, 7>> rw(static_cast<std::size_t>(np));
+        for (auto& row : rw)
+            for (float& v : row) v = r.r4();
+        t.rows.push_back(rw);
+        r.skip(20);
+    }
+    t.nrch = r.i4();
+    t.nrow = r.i4();
+    for (int k = 0; k < t.nrch; ++k) {
+        t.icsu.push_back(r.i4());
+        t.icsd.push_back(r.i4());
+        t.nodeu.push_back(r.i4());
+        t.noded.push_back(r.i4());
+        t.iustyp.push_back(r.i4());
+        const int nu = r.i4();
+        std::vector<std::pair<int, int>> u;
+        for (int j = 0; j <= nu; ++j) {
+            const int a = r.i4(), b = r.i4();
+            if (j < nu) u.push_back({a, b});
+        }
+        t.idstyp.push_back(r.i4());
+        const int nd = r.i4();
+        std::vector<std::pair<int, int>> d;
+        for (int j = 0; j <= nd; ++j) {
+            const int a = r.i4(), b = r.i4();
+            if (j < nd) d.push_back({a, b});
+        }
+        std::vector<float> su, sd;
+        for (int j = 0; j <= nu; ++j) su.push_back(r.r4());
+        for (int j = 0; j <= nd; ++j) sd.push_back(r.r4());
+        su.pop_back();
+        sd.pop_back();
+        t.ucon.push_back(u);
+        t.dcon.push_back(d);
+        t.usign.push_back(su);
+        t.dsign.push_back(sd);
+    }
+    for (int k = 0; k < t.nrch; ++k) {
+        t.river.push_back(r.text(16));
+        t.reach.push_back(r.text(16));
+    }
+    t.nsa = r.i4();
+    r.skip(4 * static_cast<std::size_t>(r.i4()));
+    for (int j = 0; j < t.nsa; ++j) {
+        const int n = r.i4();
+        r.skip(1);
+        std::vector<int> c;
+        for (int k = 0; k < n; ++k) c.push_back(r.i4());
+        t.sacon.push_back(c);
+        r.skip(4);
+        t.surfa.push_back(r.r4());
+        t.z0sa.push_back(r.r4());
+        r.skip(8);
+        const int nv = r.i4();
+        std::vector<std::pair<float, float>> v;
+        for (int k = 0; k < nv; ++k) {
+            const float e = r.r4();
+            v.push_back({e, r.r4()});
+        }
+        t.savol.push_back(v);
+        r.skip(16);
+    }
+    const int nibc = r.i4(), msp = r.i4();
+    r.skip(1856 * static_cast<std::size_t>(nibc) + 4060 * static_cast<std::size_t>(msp));
+    r.skip(4 + 4 * static_cast<std::size_t>(nibc));
+    for (int n = 0; n < t.nrow; ++n) {
+        t.ileft.push_back(r.i4());
+        t.ihigh.push_back(r.i4());
+        t.idia.push_back(r.i4());
+        t.icsprw.push_back(r.i4());
+    }
+    const int ncidx = r.i4();
+    for (int k = 0; k < ncidx; ++k) t.icidx.push_back(r.i4());
+    const int ncsp = r.i4();
+    for (int k = 0; k < ncsp; ++k) t.icsp.push_back(r.i4());
+    for (int n = 0; n < t.nrow; ++n) t.iright.push_back(r.i4());
+    const int npts = t.nrch > 0 ? t.noded.back() : 0;
+    for (int n = 0; n < npts; ++n) t.irowz.push_back(r.i4());
+    for (int j = 0; j < t.nsa; ++j) t.irowzsa.push_back(r.i4());
+    const int nrcf = r.i4();
+    EXPECT_EQ(nrcf, 0);
+    r.skip(4);
+    t.nm = r.i4();
+    for (auto* v : {&t.node2ics, &t.ics2node, &t.node2ibc, &t.node2nrc})
+        for (int k = 0; k < t.nm; ++k) v->push_back(r.i4());
+    EXPECT_TRUE(r.at_end()) << "bytes left after the node maps: " << r.remaining();
+    return t;
+}
+
+// ---- the skyline profile as the elimination uses it
+bool in_profile(const Table& t, int i, int j) {
+    if (i < 1 || j < 1 || i > t.nrow || j > t.nrow) return false;
+    if (j < i) return i - j <= t.ileft[i - 1];
+    return j - i <= t.ihigh[j - 1];
+}
+
+// Positions the row builders write, from the decoded connection lists.
+std::set<std::pair<int, int>> expected_positions(const Table& t) {
+    std::set<std::pair<int, int>> w;
+    auto qc = [&](int p) { return t.irowz[p - 1] - 1; };
+    auto zc = [&](int p) { return t.irowz[p - 1]; };
+    std::map<int, std::vector<int>> sa_cols;
+    for (int j = 0; j < t.nsa; ++j) {
+        const int s = t.irowzsa[j];
+        if (!s) continue;
+        sa_cols[j + 1].push_back(s);
+        for (int c : t.sacon[j]) {
+            sa_cols[j + 1].push_back(qc(std::abs(c)));
+            sa_cols[j + 1].push_back(zc(std::abs(c)));
+        }
+        for (int c : sa_cols[j + 1]) w.insert({s, c});
+    }
+    for (int r = 0; r < t.nrch; ++r) {
+        for (int p = t.nodeu[r]; p < t.noded[r]; ++p) {
+            const int i = zc(p);
+            for (int c = i - 1; c <= i + 2; ++c) {
+                w.insert({i, c});
+                w.insert({i + 1, c});
+            }
+        }
+        const int ru = qc(t.nodeu[r]);
+        w.insert({ru, ru});
+        w.insert({ru, ru + 1});
+        if (t.nodeu[r] < t.noded[r])  // first continuity row merged into the boundary row
+            for (int c = ru; c <= ru + 3; ++c) w.insert({ru, c});
+        for (const auto& [rr, pt] : t.ucon[r]) {
+            if (t.iustyp[r] == 7) {
+                for (int c : sa_cols[pt]) w.insert({ru, c});  // storage row merged
+            } else {
+                w.insert({ru, qc(pt)});
+                w.insert({ru, zc(pt)});
+            }
+        }
+        const int rd = zc(t.noded[r]);
+        w.insert({rd, rd - 1});
+        w.insert({rd, rd});
+        for (const auto& [rr, pt] : t.dcon[r]) {
+            if (t.idstyp[r] == 7) {
+                w.insert({rd, t.irowzsa[pt - 1]});
+            } else {
+                w.insert({rd, qc(pt)});
+                w.insert({rd, zc(pt)});
+            }
+        }
+    }
+    return w;
+}
+
+void check_profile(const Table& t) {
+    // Blocks follow each other without gaps; the store length.
+    ASSERT_EQ(static_cast<int>(t.idia.size()), t.nrow);
+    long long next = 1;
+    for (int k = 1; k <= t.nrow; ++k) {
+        EXPECT_EQ(t.idia[k - 1] - t.ihigh[k - 1], next) << "row " << k;
+        next = t.idia[k - 1] + t.ileft[k - 1] + 1;
+    }
+    // Far-column groups are valid.
+    for (int k = 0; k < t.nrow; ++k) {
+        ASSERT_GE(t.icsprw[k], 1);
+        ASSERT_LT(t.icsprw[k], static_cast<int>(t.icidx.size()));
+        EXPECT_LE(t.icidx[t.icsprw[k] - 1], t.icidx[t.icsprw[k]]);
+        EXPECT_LE(t.icidx[t.icsprw[k]], static_cast<int>(t.icsp.size()) + 1);
+    }
+    // Every written element is stored.
+    std::set<std::pair<int, int>> nz = expected_positions(t);
+    for (const auto& [i, j] : nz) EXPECT_TRUE(in_profile(t, i, j)) << "element (" << i << "," << j << ") outside the profile";
+    // Symbolic elimination without pivoting over iright: every update lands inside.
+    for (int i = 1; i <= t.nrow; ++i)
+        for (int m = i - t.ileft[i - 1]; m < i; ++m) {
+            if (!nz.count({i, m})) continue;
+            for (int k = m + 1; k <= std::min(m + t.iright[m - 1], t.nrow); ++k)
+                if (nz.count({m, k})) {
+                    EXPECT_TRUE(in_profile(t, i, k)) << "fill-in (" << i << "," << k << ") outside the profile";
+                    nz.insert({i, k});
+                }
+        }
+    // Upper elements of a row stay within its iright (back substitution reads no further).
+    for (const auto& [i, j] : nz) {
+        if (j > i) {
+            EXPECT_LE(j - i, t.iright[i - 1]) << "(" << i << "," << j << ") beyond iright";
+        }
+    }
+}
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+int field_int(const std::string& line, int k) {  // k-th 8-column integer field (1-based)
+    const std::size_t at = static_cast<std::size_t>(8 * (k - 1));
+    const std::string f = line.size() > at ? line.substr(at, 8) : std::string();
+    return f.find_first_not_of(' ') == std::string::npos ? 0 : std::stoi(f);
+}
+
+// ---- descriptions
+json rect(const std::string& st, double inv, double len, double width = 30) {
+    return json{{"station", st},
+                {"shape", {{"type", "rectangle"}, {"width", width}, {"height", 8}, {"invert", inv}}},
+                {"n", {0.04, 0.03, 0.04}},
+                {"lengths", {len, len, len}}};
+}
+json reach(const std::string& name, double inv0, int nxs, json up, json down, double q = 50) {
+    json xs = json::array();
+    for (int i = 0; i < nxs; ++i) xs.push_back(rect(std::to_string(1000 * (nxs - i)), inv0 - 0.5 * i, i + 1 < nxs ? 1000 : 0));
+    return json{{"name", name}, {"initial_flow", q}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
+}
+json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}}}}; }
+json normal_bc() { return json{{"type", "normal_depth"}, {"slope", 0.0005}}; }
+json junc(const std::string& n) { return json{{"type", "junction"}, {"name", n}}; }
+json store(const std::string& n) { return json{{"type", "storage_area"}, {"name", n}}; }
+json sim() { return json{{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"}}; }
+
+struct Case {
+    const char* name;
+    json desc;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> c;
+    c.push_back({"one reach", {{"rivers", {{{"name", "R"}, {"reaches", {reach("A", 10, 4, flow_bc(), normal_bc())}}}}}, {"simulation", sim()}, {"table", {{"rows", 20}}}}});
+    c.push_back({"confluence",
+                 {{"junctions", {{{"name", "J"}, {"length", 50}}}},
+                  {"rivers",
+                   {{{"name", "Main"}, {"reaches", {reach("Up", 12, 3, flow_bc(), junc("J")), reach("Down", 10, 3, junc("J"), normal_bc(), 100)}}},
+                    {{"name", "Trib"}, {"reaches", {reach("T", 12, 2, flow_bc(), junc("J"))}}}}},
+                  {"simulation", sim()}}});
+    c.push_back({"split",
+                 {{"junctions", {{{"name", "S"}}}},
+                  {"rivers",
+                   {{{"name", "Main"}, {"reaches", {reach("Up", 12, 3, flow_bc(), junc("S"), 100), reach("Left", 10, 3, junc("S"), normal_bc())}}},
+                    {{"name", "Side"}, {"reaches", {reach("Right", 10, 2, junc("S"), json{{"type", "rating_curve"}, {"points", {{5, 0}, {8, 100}, {12, 400}}}})}}}}},
+                  {"simulation", sim()}}});
+    c.push_back({"storage areas",
+                 {{"storage_areas",
+                   {{{"name", "Pond"}, {"curve", {{5, 0}, {8, 30}, {12, 120}}}, {"initial_elevation", 6}},
+                    {{"name", "Lake"}, {"area", 40}, {"min_elevation", 2}}}},
+                  {"rivers",
+                   {{{"name", "R"},
+                     {"reaches", {reach("In", 12, 3, flow_bc(), store("Pond")), reach("Out", 8, 3, store("Pond"), store("Lake"))}}}}},
+                  {"lateral_inflows", {{{"storage_area", "Lake"}, {"series", {{0, 5}, {10, 5}}}}}},
+                  {"simulation", sim()}}});
+    c.push_back({"boundary kinds and laterals",
+                 {{"rivers",
+                   {{{"name", "R"},
+                     {"reaches",
+                      {reach("A", 10, 4, json{{"type", "stage_hydrograph"}, {"series", {{0, 12}, {5, 13}}}},
+                             json{{"type", "stage_hydrograph"}, {"series", {{0, 9}, {5, 9.5}}}}),
+                       reach("B", 10, 3, flow_bc(), json{{"type", "flow_hydrograph"}, {"series", {{0, 40}, {5, 60}}}})}}}}},
+                  {"lateral_inflows",
+                   {{{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"series", {{0, 2}, {4, 6}}}, {"name", "point"}},
+                    {{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"to_station", "1000"}, {"series", {{0, 1}, {4, 3}}}}}},
+                  {"simulation", [] {
+                       json s = sim();
+                       s["output_locations"] = {"R/A/2000", "R/B/1000"};
+                       return s;
+                   }()}}});
+    json metric = c[1].desc;
+    metric["units"] = "metric";
+    c.push_back({"confluence, metric", metric});
+    return c;
+}
+
+}  // namespace
+
+// Every network: files agree with one another and the profile covers the matrix
+// (truth: the record layouts and the row patterns of the network matrix).
+TEST(PlanBuilderNetworks, FilesAgreeAndProfileCoversTheMatrix) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const pb::Description d = pb::parse_description(c.desc);
+        const pb::PlanModel m = pb::build_model(d);
+        const Table t = decode(pb::table_file_bytes(m));
+        const auto geo = lines_of(pb::geometry_file_text(m));
+        const auto uns = lines_of(pb::unsteady_file_text(m));
+
+        // Size records against the table file.
+        int nxs_desc = 0;
+        for (const auto& r : d.reaches) nxs_desc += static_cast<int>(r.sections.size());
+        EXPECT_EQ(field_int(geo[4], 1), t.nm);                 // G5 nodes = map length
+        EXPECT_EQ(field_int(geo[4], 2), t.ncs);                // G5 cross sections = NCS
+        EXPECT_EQ(t.ncs, nxs_desc);
+        EXPECT_EQ(field_int(geo[3], 1), t.nrch);               // G4 reaches
+        EXPECT_EQ(field_int(geo[5], 9), t.nsa);                // G6 storage areas
+        EXPECT_EQ(static_cast<int>(d.storage_areas.size()), t.nsa);
+        EXPECT_EQ(t.metric, d.metric);
+        EXPECT_EQ(field_int(uns[1], 2), static_cast<int>(d.reaches.size()));  // U2 flow locations
+
+        // Reaches: names, cross-section and point ranges, node maps, rows.
+        int row = 0;
+        for (int r = 0; r < t.nrch; ++r) {
+            EXPECT_EQ(t.river[r], pb::text_field(d.reaches[r].river, 16));
+            EXPECT_EQ(t.reach[r], pb::text_field(d.reaches[r].name, 16));
+            EXPECT_EQ(t.icsd[r] - t.icsu[r] + 1, static_cast<int>(d.reaches[r].sections.size()));
+            EXPECT_EQ(t.nodeu[r], t.icsu[r]);
+            EXPECT_EQ(t.noded[r], t.icsd[r]);
+            EXPECT_EQ(t.icsu[r], r == 0 ? 1 : t.icsd[r - 1] + 1);
+            for (int p = t.nodeu[r]; p <= t.noded[r]; ++p) {
+                row += 2;
+                EXPECT_EQ(t.irowz[p - 1], row);  // flow then stage of each point, reach by reach
+            }
+            // Node map: the reach's nodes are cross-section nodes mapping back and forth.
+            for (int i = t.icsu[r]; i <= t.icsd[r]; ++i) EXPECT_EQ(t.node2ics[t.ics2node[i - 1] - 1], i);
+            EXPECT_LE(static_cast<int>(t.ucon[r].size()), 4);
+            EXPECT_LE(static_cast<int>(t.dcon[r].size()), 4);
+        }
+        // Geometry reach headers: first and last node are the nodes of the reach's sections.
+        int rh = 0;
+        for (std::size_t k = 0; k < geo.size(); ++k)
+            if (geo[k] == "REACHES") rh = static_cast<int>(k) + 1;
+        ASSERT_GT(rh, 0);
+        for (int r = 0, k = rh; r < t.nrch; ++r) {
+            EXPECT_EQ(field_int(geo[k], 3), t.ics2node[t.icsu[r] - 1]);
+            EXPECT_EQ(field_int(geo[k], 4), t.ics2node[t.icsd[r] - 1]);
+            const bool us_ext = geo[k].substr(7, 1) == "T", ds_ext = geo[k].substr(15, 1) == "T";
+            k += 1 + (us_ext ? 0 : 1) + (ds_ext ? 0 : 1);
+        }
+        // Node maps cover every node; only cross-section nodes map to a section.
+        int xs_nodes = 0;
+        for (int n = 1; n <= t.nm; ++n)
+            if (t.node2ics[n - 1]) ++xs_nodes;
+        EXPECT_EQ(xs_nodes, t.ncs);
+        for (int v : t.node2ibc) EXPECT_EQ(v, 0);
+
+        // Storage areas: connections name the reach ends that touch them, with their signs.
+        for (int j = 0; j < t.nsa; ++j) {
+            for (int c : t.sacon[j]) {
+                const int p = std::abs(c);
+                bool found = false;
+                for (int r = 0; r < t.nrch; ++r) {
+                    if (c > 0 && p == t.noded[r] && t.idstyp[r] == 7 && t.dcon[r][0].second == j + 1) found = true;
+                    if (c < 0 && p == t.nodeu[r] && t.iustyp[r] == 7 && t.ucon[r][0].second == j + 1) found = true;
+                }
+                EXPECT_TRUE(found) << "storage area " << j + 1 << " connection " << c;
+            }
+            EXPECT_EQ(t.irowzsa[j] != 0, !t.sacon[j].empty());
+        }
+
+        // Matrix size: every reach point has two rows, every connected storage area one.
+        int sa_rows = 0;
+        for (int s : t.irowzsa) sa_rows += s ? 1 : 0;
+        EXPECT_EQ(t.nrow, 2 * t.ncs + sa_rows);
+        check_profile(t);
+    }
+}
+
+// Junction connections: every junction's flow is balanced at exactly one reach end and
+// every other end is tied by stage (truth: one equation per reach end).
+TEST(PlanBuilderNetworks, JunctionEndsCarryOneFlowBalance) {
+    for (const Case& c : cases()) {
+        const pb::PlanModel m = pb::build_model(pb::parse_description(c.desc));
+        for (std::size_t j = 0; j < m.junctions.size(); ++j) {
+            SCOPED_TRACE(std::string(c.name) + " junction " + std::to_string(j + 1));
+            const auto& jn = m.junctions[j];
+            int balances = 0, stages = 0;
+            double signed_sum = 0;
+            for (int r : jn.ds_reaches) {
+                const auto& mr = m.reaches[r - 1];
+                if (mr.us_con.size() == jn.us_reaches.size() && jn.ds_reaches.size() == 1) {
+                    ++balances;
+                    for (float s : mr.us_sign) signed_sum += s;
+                    EXPECT_EQ(signed_sum, static_cast<double>(jn.us_reaches.size()));  // all inflows +1
+                } else {
+                    ++stages;
+                }
+            }
+            for (int r : jn.us_reaches) {
+                const auto& mr = m.reaches[r - 1];
+                if (mr.ds_con.size() > 1 || (jn.ds_reaches.size() > 1 && r == jn.us_reaches.front())) {
+                    ++balances;
+                    int minus = 0;
+                    for (float s : mr.ds_sign) minus += s < 0 ? 1 : 0;
+                    EXPECT_EQ(minus, static_cast<int>(jn.ds_reaches.size()));  // outflows -1
+                } else {
+                    ++stages;
+                }
+            }
+            EXPECT_EQ(balances, 1);
+            EXPECT_EQ(stages, static_cast<int>(jn.us_reaches.size() + jn.ds_reaches.size()) - 1);
+        }
+    }
+}
+
+// A metric plan: text and table files carry feet and cfs, the plan HDF5 file keeps
+// metres (truth: 1 m = 3.2808399 ft, 1 m3/s = 35.3146667 cfs).
+TEST(PlanBuilderNetworks, MetricPlanConvertedToInternalUnits) {
+    const Case metric = cases().back();
+    const Case us = cases()[1];
+    const pb::PlanModel mm = pb::build_model(pb::parse_description(metric.desc));
+    const pb::PlanModel mu = pb::build_model(pb::parse_description(us.desc));
+    const Table tm = decode(pb::table_file_bytes(mm)), tu = decode(pb::table_file_bytes(mu));
+    for (int i = 0; i < tm.ncs; ++i) {
+        EXPECT_REL(tm.zmin[i], tu.zmin[i] / 0.3048, 1e-6);
+        EXPECT_REL(tm.slgch[i] + 1e-30, tu.slgch[i] / 0.3048 + 1e-30, 1e-6);
+        EXPECT_REL(tm.rows[i][0][0], tu.rows[i][0][0] / (0.3048 * 0.3048), 1e-5);  // channel area
+    }
+    // Flow hydrograph values in the unsteady file: 50 m3/s is 1765.734 cfs (8 columns).
+    const std::string u = pb::unsteady_file_text(mm);
+    EXPECT_NE(u.find("1765.734"), std::string::npos);
+    // G7 carries the metric switch (columns 25-32) so the engine shows metric units.
+    EXPECT_EQ(lines_of(pb::geometry_file_text(mm))[6].substr(24, 8), "       T");
+    EXPECT_EQ(lines_of(pb::geometry_file_text(mu))[6].substr(24, 8), "       F");
+}
