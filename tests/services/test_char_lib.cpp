@@ -74,7 +74,7 @@ Items split(const std::string& t, int32_t max = 10) {
     return it;
 }
 
-// Truth: the item rules applied by hand to the Part's examples.
+// Truth: the item rules (blanks and commas separate, a comma alone is an empty item) applied by hand.
 TEST(CharLib, ItemSplitting) {
     Items a = split("01JAN2000,1200");
     ASSERT_EQ(a.n, 2);
