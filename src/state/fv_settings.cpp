@@ -1,0 +1,58 @@
+#include "state/fv_settings.h"
+
+namespace wep {
+
+namespace mod_q1d {
+bool is_q1d = false;
+int32_t q1d_nthreads = 0;
+int32_t num_of_q1d_cells = 0;
+int32_t pt_first_q1d_sa_cell = 0;
+int32_t pt_first_q1d_linear_cell = 0;
+int32_t pt_first_q1d_bdry_cell = 0;
+int32_t num_store = 0;
+Array1<int32_t> nsa2ncsa;
+Array1<int32_t> ncsa2nsa;
+double q1d_tol = 0.0;
+double q1d_err = 0.0;
+float q1d_err_ratio = 0.0f;
+int32_t q1d_iter = 0;
+Array1<bool> is_node_dry_a;
+
+bool methodology_is_q1d(const std::string& text, bool has_1d_sections) {
+    return text.size() == 13 && has_1d_sections;
+}
+}  // namespace mod_q1d
+
+namespace mod_q2d {
+int32_t num_q2d = 0;
+int32_t q2d_nthreads = 0;
+bool is_q2d_wet = false;
+bool is_q2d_compute1d = false;
+double q2d_err = 0.0;
+float q2d_err_ratio = 0.0f;
+int32_t q2d_err_nqd = 0;
+int32_t q2d_err_cell = 0;
+int32_t q2d_iter = 0;
+float q2d_courant_val = 0.0f;
+int32_t q2d_courant_nqd = 0;
+int32_t q2d_courant_cell = 0;
+int32_t q2d_courant_face = 0;
+bool is_q2d_face_op_turbulence = false;
+int32_t num_face_op_var = 0;
+Array1<std::string> face_op_name_a;
+bool is_q2d_face_op = false;
+bool is_q2d_node_x_y = false;
+bool is_q2d_shear = true;
+bool is_q2d_soft_link = false;
+bool is_q2d_only_with_post = false;
+
+void set_face_op_turbulence() {
+    is_q2d_face_op_turbulence = true;
+    num_face_op_var = 2;
+    face_op_name_a.allocate(2);
+    face_op_name_a(1) = "Laplacian Scalar U";
+    face_op_name_a(2) = "Laplacian Scalar V";
+}
+}  // namespace mod_q2d
+
+}  // namespace wep
