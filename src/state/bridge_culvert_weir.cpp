@@ -51,6 +51,9 @@ void md_brdg(const ib_br& key, br_i& br, weir_i& weir) {
 void ge_cuv(int ncuv, const Array1<cuv_i>& cuv_a, const Array1<clvrt_i>& clvrt_a, int npr, cuv_i& rec,
             FixedArray1<clvrt_i, 10>& clv) {
     deep_copy(rec, cuv_a(ncuv));
+    structure_count_check(rec.num_clv, 10, "culvert groups", "culvert structure", ncuv);
+    structure_count_check(rec.nclv + rec.num_clv - 1, static_cast<int>(clvrt_a.ubound()), "culvert group records",
+                          "culvert structure", ncuv);
     float el_min = undefined;
     for (int j = 1; j <= rec.num_clv; ++j) {
         clv(j) = clvrt_a(rec.nclv + j - 1);
@@ -133,6 +136,20 @@ float simple_connection_q(const weir_i& w, float hw, float tw, const std::functi
     }
     const float q = vol * frac / 3600.0f;
     return positive ? q : -q;
+}
+
+}  // namespace wep
+
+#include "services/mod_writ.h"
+
+namespace wep {
+
+void structure_count_check(int count, int capacity, std::string_view what, std::string_view owner, int index) {
+    if (count <= capacity) return;
+    mod_writ::error_stop({std::string(" The number of ") + std::string(what) + " (" + std::to_string(count) + ") of " +
+                              std::string(owner) + " " + std::to_string(index) + " exceeds its limit of " +
+                              std::to_string(capacity),
+                          " Review your data for completeness and consistency"});
 }
 
 }  // namespace wep

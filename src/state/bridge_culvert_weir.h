@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/array.h"
 #include "core/markers.h"
@@ -422,6 +423,10 @@ void ge_l_rc();
 // Derived culvert-group geometry (effective inverts and rise with fill, highest effective
 // invert, working barrel count), as the reader sets it once per group.
 void clvrt_effective_geometry(clvrt_i& g);
+
+// Stops the run through the failure path when a count read into a record exceeds the fixed
+// number of slots the record holds (what: "gate groups"; owner: "inline structure"; index its number).
+void structure_count_check(int count, int capacity, std::string_view what, std::string_view owner, int index);
 
 // Deep copy of a culvert structure (plain fields and both connection ends).
 void deep_copy(cuv_i& dst, const cuv_i& src);

@@ -45,6 +45,7 @@ void deep_copy(store& dst, const store& src) { dst = src; }
 
 void ge_pump_i(int np, int npr, const Array1<pump_i>& pump_a, pump_i& rec) {
     deep_copy(rec, pump_a(np));
+    structure_count_check(rec.num_grp, 20, "pump groups", "pump station", np);
     rec.q_first = mod_profile::pump_q_out_first_prof_a(npr, np);
     for (int k = 1; k <= rec.num_grp; ++k)
         rec.grp(k).num_on_prof = mod_profile::pump_num_prof_on_a(npr, rec.grp(k).ngrp);

@@ -1,0 +1,27 @@
+// Default stand-ins for the structure routines of later subsystems.
+#include "state/structure_hooks_standin.h"
+
+#include "core/markers.h"
+
+namespace wep::structure_hooks {
+
+namespace {
+void default_un_gate_open(bool, int, int, float, float, float, float, bool, int, table_key&, bool, int,
+                          FixedArray1<gate_i, 20>&, int, float& elmin_g) {
+    elmin_g = undefined;
+}
+void default_r_table_get(table_key&, FixedArray1<float, 20>&, int) {}
+void default_lw_beg(int, const node&, l_weir_i&, l_weir_c&, int) {}
+}  // namespace
+
+UnGateOpen un_gate_open = default_un_gate_open;
+RTableGet r_table_get = default_r_table_get;
+LwBeg lw_beg = default_lw_beg;
+
+void reset() {
+    un_gate_open = default_un_gate_open;
+    r_table_get = default_r_table_get;
+    lw_beg = default_lw_beg;
+}
+
+}  // namespace wep::structure_hooks
