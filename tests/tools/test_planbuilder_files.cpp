@@ -1,0 +1,249 @@
+// The plan builder end to end: the error table of bad descriptions (field and reason
+// named, nothing written), the file set written into a directory under the names the
+// engine derives from its command line, and the plan HDF5 file read back.
+#include <gtest/gtest.h>
+
+#include <hdf5.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "planbuilder/plan_writer.h"
+#include "test_util.h"
+
+namespace pb = wep::planbuilder;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+json good() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/golden/small.json");
+    json j = json::parse(in);
+    j["storage_areas"] = {{{"name", "Pond"}, {"curve", {{0, 0}, {5, 10}, {10, 40}}}}};
+    j["junctions"] = json::array();
+    return j;
+}
+
+json& xs(json& j, int k) { return j["rivers"][0]["reaches"][0]["cross_sections"][k]; }
+json& rc(json& j) { return j["rivers"][0]["reaches"][0]; }
+
+struct ErrorCase {
+    const char* what;
+    std::function<void(json&)> edit;
+    const char* field;
+    const char* reason;  // a part of the reason
+};
+
+}  // namespace
+
+// Each bad description is refused with the field and the reason (truth: the rules of
+// the description), and build_plan writes nothing for it.
+TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
+    const std::vector<ErrorCase> cases = {
+        {"missing simulation", [](json& j) { j.erase("simulation"); }, "simulation", "missing value"},
+        {"missing n", [](json& j) { xs(j, 1).erase("n"); }, "rivers[0].reaches[0].cross_sections[1].n", "missing value"},
+        {"river stations rising", [](json& j) { xs(j, 2)["station"] = "1500"; }, "rivers[0].reaches[0].cross_sections[2].station", "stations out of order"},
+        {"ground stations falling", [](json& j) { xs(j, 0).erase("shape"); xs(j, 0)["points"] = {{0, 5}, {10, 0}, {8, 0}, {20, 5}}; xs(j, 0)["banks"] = {0, 20}; },
+         "rivers[0].reaches[0].cross_sections[0].points[2]", "stations out of order"},
+        {"same point twice", [](json& j) { xs(j, 0).erase("shape"); xs(j, 0)["points"] = {{0, 5}, {10, 0}, {10, 0}, {20, 5}}; xs(j, 0)["banks"] = {0, 20}; },
+         "rivers[0].reaches[0].cross_sections[0].points[2]", "the same point twice"},
+        {"zero channel length", [](json& j) { xs(j, 0)["lengths"] = {100, 0, 100}; }, "rivers[0].reaches[0].cross_sections[0].lengths[1]", "non-positive"},
+        {"negative length", [](json& j) { xs(j, 1)["lengths"] = {-1, 100, 100}; }, "rivers[0].reaches[0].cross_sections[1].lengths[0]", "negative length"},
+        {"zero n", [](json& j) { xs(j, 1)["n"] = {0.03, 0, 0.03}; }, "rivers[0].reaches[0].cross_sections[1].n[1]", "non-positive Manning"},
+        {"unknown junction", [](json& j) { rc(j)["downstream"] = {{"type", "junction"}, {"name", "J9"}}; }, "rivers[0].reaches[0].downstream.name", "unknown junction"},
+        {"unknown storage area", [](json& j) { rc(j)["downstream"] = {{"type", "storage_area"}, {"name", "Lake"}}; }, "rivers[0].reaches[0].downstream.name", "unknown storage area"},
+        {"unknown reach", [](json& j) { j["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Lower"}, {"station", "1000"}, {"series", {{0, 1}}}}}; },
+         "lateral_inflows[0].reach", "unknown reach"},
+        {"unknown station", [](json& j) { j["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1234"}, {"series", {{0, 1}}}}}; },
+         "lateral_inflows[0].station", "no cross section"},
+        {"unknown boundary kind", [](json& j) { rc(j)["downstream"]["type"] = "weir"; }, "rivers[0].reaches[0].downstream.type", "unknown boundary kind"},
+        {"normal depth upstream", [](json& j) { rc(j)["upstream"] = {{"type", "normal_depth"}, {"slope", 0.001}}; }, "rivers[0].reaches[0].upstream.type", "downstream condition"},
+        {"non-positive slope", [](json& j) { rc(j)["downstream"]["slope"] = 0; }, "rivers[0].reaches[0].downstream.slope", "non-positive slope"},
+        {"series times falling", [](json& j) { rc(j)["upstream"]["series"] = {{0, 1}, {2, 3}, {1, 2}}; }, "rivers[0].reaches[0].upstream.series[2]", "times out of order"},
+        {"empty series", [](json& j) { rc(j)["upstream"]["series"] = json::array(); }, "rivers[0].reaches[0].upstream.series", "missing value"},
+        {"one cross section", [](json& j) { rc(j)["cross_sections"].erase(1); rc(j)["cross_sections"].erase(1); }, "rivers[0].reaches[0].cross_sections", "at least 2"},
+        {"long reach name", [](json& j) { rc(j)["name"] = "A reach name too long"; }, "rivers[0].reaches[0].name", "longer than 16"},
+        {"long station", [](json& j) { xs(j, 0)["station"] = "123456789"; }, "rivers[0].reaches[0].cross_sections[0].station", "longer than 8"},
+        {"station not a number", [](json& j) { xs(j, 0)["station"] = "up"; }, "rivers[0].reaches[0].cross_sections[0].station", "not a number"},
+        {"bank outside", [](json& j) { xs(j, 0)["banks"] = {-5, 20}; }, "rivers[0].reaches[0].cross_sections[0].banks", "outside the ground line"},
+        {"unknown shape", [](json& j) { xs(j, 0)["shape"]["type"] = "circle"; }, "rivers[0].reaches[0].cross_sections[0].shape.type", "unknown shape"},
+        {"non-positive width", [](json& j) { xs(j, 0)["shape"]["width"] = 0; }, "rivers[0].reaches[0].cross_sections[0].shape.width", "must be positive"},
+        {"unit system", [](json& j) { j["units"] = "imperial"; }, "units", "unknown unit system"},
+        {"bad date", [](json& j) { j["simulation"]["start"] = "31FEB2000,0000"; }, "simulation.start", "not a date"},
+        {"window reversed", [](json& j) { j["simulation"]["end"] = "31DEC1999,2300"; }, "simulation.end", "ends before it starts"},
+        {"bad interval", [](json& j) { j["simulation"]["interval"] = "0MIN"; }, "simulation.interval", "interval text"},
+        {"storage curve falling", [](json& j) { j["storage_areas"][0]["curve"] = {{0, 0}, {5, 10}, {4, 20}}; }, "storage_areas[0].curve[2]", "out of order"},
+        {"junction with one end", [](json& j) { j["junctions"] = {{{"name", "J"}}}; rc(j)["downstream"] = {{"type", "junction"}, {"name", "J"}}; },
+         "junctions[0]", "at least one reach ending and one reach starting"},
+        {"output location", [](json& j) { j["simulation"]["output_locations"] = {"Creek/Main/77"}; }, "simulation.output_locations[0]", "no such cross section"},
+        {"number where text", [](json& j) { j["title"] = 5; }, "title", "must be a text"},
+    };
+    wep::test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json j = good();
+        ASSERT_NO_THROW(pb::build_model(pb::parse_description(j)));
+        c.edit(j);
+        try {
+            pb::build_plan(pb::parse_description(j), dir.file("out"));
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+        EXPECT_FALSE(fs::exists(dir.file("out")) && !fs::is_empty(dir.file("out")));
+    }
+}
+
+// A failing write leaves nothing behind (truth: the output directory is a plain file).
+TEST(PlanBuilderFiles, FailedWriteLeavesNothing) {
+    wep::test::TempDir dir;
+    { std::ofstream(dir.file("blocked")) << "x"; }
+    EXPECT_ANY_THROW(pb::build_plan(pb::parse_description(good()), dir.file("blocked")));
+    EXPECT_TRUE(fs::is_regular_file(dir.file("blocked")));
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) n += e.path().filename() != "blocked";
+    EXPECT_EQ(n, 0);
+}
+
+// The file set lands under the names the engine derives from "stem.c01" and "b01"
+// (truth: project stem + "x" + plan number, + "b01", + "p01.tmp.hdf"); no temporary
+// directory is left.
+TEST(PlanBuilderFiles, FileSetUnderDerivedNames) {
+    wep::test::TempDir dir;
+    json j = good();
+    j["plan_number"] = "03";
+    j["run_number"] = "07";
+    const auto names = pb::build_plan(pb::parse_description(j), dir.file("plan"));
+    EXPECT_EQ(names.table, "small.c03");
+    EXPECT_EQ(names.geometry, "small.x03");
+    EXPECT_EQ(names.unsteady, "small.b07");
+    EXPECT_EQ(names.run_arg, "b07");
+    EXPECT_EQ(names.hdf, "small.p07.tmp.hdf");
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.file("plan"))) {
+        ++files;
+        EXPECT_TRUE(e.is_regular_file()) << e.path();
+        EXPECT_GT(fs::file_size(e.path()), 0u);
+    }
+    EXPECT_EQ(files, 4);
+    const pb::PlanModel m = pb::build_model(pb::parse_description(j));
+    std::ifstream g(dir.file("plan/small.x03"));
+    std::string text((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, pb::geometry_file_text(m));
+}
+
+namespace {
+std::size_t string_attr_size(hid_t loc, const char* name) {
+    hid_t a = H5Aopen(loc, name, H5P_DEFAULT);
+    EXPECT_GE(a, 0) << name;
+    if (a < 0) return 0;
+    hid_t t = H5Aget_type(a);
+    EXPECT_EQ(H5Tget_class(t), H5T_STRING) << name;
+    const std::size_t n = H5Tget_size(t);
+    H5Tclose(t);
+    H5Aclose(a);
+    return n;
+}
+int int_attr(hid_t loc, const char* name) {
+    int v = -999;
+    hid_t a = H5Aopen(loc, name, H5P_DEFAULT);
+    EXPECT_GE(a, 0) << name;
+    if (a < 0) return v;
+    EXPECT_GE(H5Aread(a, H5T_NATIVE_INT, &v), 0);
+    H5Aclose(a);
+    return v;
+}
+std::vector<float> read_floats(hid_t loc, const char* name, std::vector<hsize_t>& dims) {
+    hid_t d = H5Dopen2(loc, name, H5P_DEFAULT);
+    EXPECT_GE(d, 0) << name;
+    hid_t s = H5Dget_space(d);
+    dims.assign(static_cast<std::size_t>(H5Sget_simple_extent_ndims(s)), 0);
+    H5Sget_simple_extent_dims(s, dims.data(), nullptr);
+    hsize_t n = 1;
+    for (auto x : dims) n *= x;
+    std::vector<float> v(n);
+    EXPECT_GE(H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+    H5Sclose(s);
+    H5Dclose(d);
+    return v;
+}
+}  // namespace
+
+// The plan HDF5 file holds what the plan reader needs for a 1D run, in the plan's
+// units (truth: attribute rules "True" has 4 characters, 13 characters select the
+// finite-volume network; metric stations in metres).
+TEST(PlanBuilderFiles, PlanHdfReadBack) {
+    for (const bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        wep::test::TempDir dir;
+        json j = good();
+        if (metric) j["units"] = "metric";
+        j["simulation"]["adaptive"] = {{"max_halving", 3}, {"max_doubling", 2}, {"count_to_double", 4}};
+        const pb::PlanModel m = pb::build_model(pb::parse_description(j));
+        const std::string path = dir.file("p.hdf");
+        pb::write_plan_hdf(m, path);
+        hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        hid_t par = H5Gopen2(f, "Plan Data/Plan Parameters", H5P_DEFAULT);
+        ASSERT_GE(par, 0);
+        EXPECT_EQ(string_attr_size(par, "2D Only"), 5u);
+        EXPECT_NE(string_attr_size(par, "1D Methodology"), 13u);
+        EXPECT_EQ(string_attr_size(par, "Pardiso Solver"), 5u);
+        for (const char* a : {"HDF Write Warmup", "HDF Flush Buffer", "HDF Write Time Slices"}) EXPECT_EQ(string_attr_size(par, a), 5u);
+        EXPECT_EQ(int_attr(par, "HDF Compression"), 1);
+        for (const char* a : {"HDF Chunk Size", "HDF Fixed Rows", "HDF Spatial Parts", "HDF Use Max Rows"}) EXPECT_GT(H5Aexists(par, a), 0) << a;
+        H5Gclose(par);
+        hid_t info = H5Gopen2(f, "Plan Data/Plan Information", H5P_DEFAULT);
+        ASSERT_GE(info, 0);
+        EXPECT_GT(string_attr_size(info, "Time Window"), 0u);
+        EXPECT_EQ(int_attr(info, "Computation Time Step Max Halving"), 3);
+        EXPECT_EQ(int_attr(info, "Computation Time Step Max Doubling"), 2);
+        EXPECT_EQ(int_attr(info, "Computation Time Step Count To Double"), 4);
+        H5Gclose(info);
+        hid_t fd = H5Gopen2(f, "Geometry/Cross Sections/Flow Distribution", H5P_DEFAULT);
+        ASSERT_GE(fd, 0);
+        std::vector<hsize_t> di, ds, dw, dv;
+        hid_t d = H5Dopen2(fd, "Info", H5P_DEFAULT);
+        hid_t s = H5Dget_space(d);
+        di.resize(2);
+        H5Sget_simple_extent_dims(s, di.data(), nullptr);
+        std::vector<int> infov(di[0] * di[1]);
+        H5Dread(d, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, infov.data());
+        H5Sclose(s);
+        H5Dclose(d);
+        const auto st = read_floats(fd, "Stations", ds);
+        const auto ws = read_floats(fd, "Water Surface", dw);
+        const auto vf = read_floats(fd, "Flow Normalized Velocity Factor", dv);
+        ASSERT_EQ(di[0], 3u);
+        ASSERT_GE(di[1], 3u);
+        for (hsize_t i = 0; i < di[0]; ++i) {
+            const int h = infov[i * di[1]], w = infov[i * di[1] + 1], ns = infov[i * di[1] + 2];
+            EXPECT_LE(static_cast<hsize_t>(h + w), dw[0]);
+            EXPECT_LE(static_cast<hsize_t>(ns), ds[1]);
+            EXPECT_LE(static_cast<hsize_t>(ns), dv[1]);
+            // The rectangle of the first cross section spans 20 plan units.
+            EXPECT_REL(st[i * ds[1] + static_cast<hsize_t>(ns) - 1], 20.0, 1e-6);
+        }
+        // Top water surface of the first section: invert 2 + height 10 (plan units).
+        EXPECT_REL(ws[4], 12.0, 1e-6);
+        // Uniform velocity over a rectangle: factor 1/A, A = 20 x 10 (plan units) at the top.
+        EXPECT_REL(vf[4 * dv[1] + 1], 1.0 / 200.0, 1e-5);
+        H5Gclose(fd);
+        hid_t sa = H5Gopen2(f, "Geometry/Storage Areas", H5P_DEFAULT);
+        ASSERT_GE(sa, 0);
+        std::vector<hsize_t> da;
+        const auto area = read_floats(sa, "Polygon Area", da);
+        ASSERT_EQ(area.size(), 1u);
+        // Top segment of the curve: 30 volume units over 5 length units.
+        const double expect = metric ? 30.0 * 1000.0 / 5.0 : 30.0 * 43560.0 / 5.0;
+        EXPECT_REL(area[0], expect, 1e-5);
+        H5Gclose(sa);
+        EXPECT_GT(H5Lexists(f, "Event Conditions", H5P_DEFAULT), 0);
+        H5Fclose(f);
+    }
+}
