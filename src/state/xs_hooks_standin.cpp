@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "services/mod_writ.h"
+#include "services/se_clip.h"
+#include "services/se_points.h"
+#include "services/xs_elev_summary.h"
 
 namespace wep::xs_hooks {
 
@@ -30,56 +33,12 @@ void put_line(const std::vector<Pt>& v, se_line& out, const char* what) {
     }
 }
 
-// Stations of both lines and the crossings of a - b, sorted.
-std::vector<float> merged_stations(const se_line& a, const se_line& b) {
-    std::vector<float> s;
-    for (int k = 1; k <= a.num; ++k) s.push_back(a.sta(k));
-    for (int k = 1; k <= b.num; ++k) s.push_back(b.sta(k));
-    std::sort(s.begin(), s.end());
-    s.erase(std::unique(s.begin(), s.end()), s.end());
-    std::vector<float> out;
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        if (k > 0) {
-            const float x0 = s[k - 1], x1 = s[k];
-            const float d0 = seintr_r_basic(a, x0) - seintr_r_basic(b, x0);
-            const float d1 = seintr_basic(a, x1) - seintr_basic(b, x1);
-            if ((d0 < 0.0f && d1 > 0.0f) || (d0 > 0.0f && d1 < 0.0f)) {
-                const float xc = x0 + (x1 - x0) * d0 / (d0 - d1);
-                if (xc > x0 && xc < x1) out.push_back(xc);
-            }
-        }
-        out.push_back(s[k]);
-    }
-    return out;
-}
-
 }  // namespace
 
-float seintr_basic(const se_line& se, float x) {
-    if (se.num <= 0) return 0.0f;
-    if (x <= se.sta(1)) return se.el(1);
-    for (int k = 1; k < se.num; ++k) {
-        const float x0 = se.sta(k), x1 = se.sta(k + 1);
-        if (x >= x0 && x <= x1) {
-            if (x1 == x0) return se.el(k);
-            return se.el(k) + (se.el(k + 1) - se.el(k)) * (x - x0) / (x1 - x0);
-        }
-    }
-    return se.el(se.num);
-}
-
-float seintr_r_basic(const se_line& se, float x) {
-    if (se.num <= 0) return 0.0f;
-    if (x >= se.sta(se.num)) return se.el(se.num);
-    for (int k = se.num - 1; k >= 1; --k) {
-        const float x0 = se.sta(k), x1 = se.sta(k + 1);
-        if (x >= x0 && x <= x1) {
-            if (x1 == x0) return se.el(k + 1);
-            return se.el(k) + (se.el(k + 1) - se.el(k)) * (x - x0) / (x1 - x0);
-        }
-    }
-    return se.el(1);
-}
+namespace {
+float seintr_y(const se_line& se, float x) { return se.num >= 1 ? ::wep::seintr(se, x).y : 0.0f; }
+float seintr_r_y(const se_line& se, float x) { return se.num >= 1 ? ::wep::seintr_r(se, x).y : 0.0f; }
+}  // namespace
 
 void encr_se_basic(const encrbl& e, se_line& se) {
     for (int b = 1; b <= e.num_bl; ++b) {
@@ -92,12 +51,12 @@ void encr_se_basic(const encrbl& e, se_line& se) {
         std::vector<Pt> v;
         int k = 1;
         for (; k <= se.num && se.sta(k) < beg; ++k) v.push_back({se.sta(k), se.el(k)});
-        const float g_beg = seintr_basic(se, beg);
+        const float g_beg = seintr_y(se, beg);
         v.push_back({beg, g_beg});
         v.push_back({beg, std::max(g_beg, h)});
         for (; k <= se.num && se.sta(k) <= end; ++k)
             if (se.sta(k) > beg && se.sta(k) < end) v.push_back({se.sta(k), std::max(se.el(k), h)});
-        const float g_end = seintr_r_basic(se, end);
+        const float g_end = seintr_r_y(se, end);
         v.push_back({end, std::max(g_end, h)});
         v.push_back({end, g_end});
         for (int j = 1; j <= se.num; ++j)
@@ -113,51 +72,6 @@ void encr_se_basic(const encrbl& e, se_line& se) {
         se.el(n) = se.el(k);
     }
     se.num = n;
-}
-
-void linehigh_basic(const se_line& a, const se_line& b, bool is_upper, se_line& out) {
-    if (a.num <= 0 || b.num <= 0) {
-        out = a.num > 0 ? a : b;
-        return;
-    }
-    std::vector<Pt> v;
-    for (float x : merged_stations(a, b)) {
-        const float ea = seintr_basic(a, x), eb = seintr_basic(b, x);
-        const float e = is_upper ? std::max(ea, eb) : std::min(ea, eb);
-        if (!v.empty() && v.back().s == x && v.back().e == e) continue;
-        v.push_back({x, e});
-    }
-    put_line(v, out, "the envelope of two cross-section lines");
-}
-
-void lineclip_basic(const se_line& a, const se_line& b, clip& c) {
-    c.num = 0;
-    c.is_on = false;
-    if (a.num <= 0 || b.num <= 0) return;
-    bool inside = false;
-    float beg = 0.0f, prev = 0.0f;
-    for (float x : merged_stations(a, b)) {
-        const bool above = seintr_basic(a, x) > seintr_basic(b, x);
-        if (above && !inside) {
-            inside = true;
-            beg = prev;
-            if (c.num == 0 && x == a.sta(1)) beg = x;
-        } else if (!above && inside) {
-            inside = false;
-            if (c.num >= clip_max) too_many_points("the clipped ranges of a cross section", clip_max);
-            ++c.num;
-            c.sta_beg(c.num) = beg;
-            c.sta_end(c.num) = x;
-        }
-        prev = x;
-    }
-    if (inside) {
-        if (c.num >= clip_max) too_many_points("the clipped ranges of a cross section", clip_max);
-        ++c.num;
-        c.sta_beg(c.num) = beg;
-        c.sta_end(c.num) = prev;
-    }
-    c.is_on = c.num >= 1;
 }
 
 void ice_get_basic(const Array1<wsprof>& wsprof_ice, xs_i& xs) {
@@ -211,7 +125,7 @@ void q_d_sta_basic(float chst_l, float chst_r, const se_line& se, const ineff& i
     qd.num = static_cast<int32_t>(u.size()) - 1;
 }
 
-std::function<void(const xs_i&, float, float, elmin&, bool&)> se_elmin;
+std::function<void(xs_i&, float, float, elmin&, bool&)> se_elmin;
 std::function<void(const Array1<wsprof>&, xs_i&)> ice_get;
 std::function<void(const encrbl&, se_line&)> encr_se;
 std::function<void(xs_i&, float, float, float, float, bool, bool)> i_xs_ch;
@@ -226,14 +140,14 @@ std::function<bool(int32_t, float&)> minor_loss;
 std::function<bool(int, int32_t, bool&, float&)> sed_roughness;
 
 void reset() {
-    se_elmin = [](const xs_i&, float, float, elmin&, bool& flag) { flag = false; };
+    se_elmin = [](xs_i& xs, float l, float r, elmin& out, bool& flag) { flag = ::wep::se_elmin(xs, l, r, out); };
     ice_get = ice_get_basic;
     encr_se = encr_se_basic;
     i_xs_ch = [](xs_i&, float, float, float, float, bool, bool) {};
-    linehigh = linehigh_basic;
-    lineclip = lineclip_basic;
-    seintr = seintr_basic;
-    seintr_r = seintr_r_basic;
+    linehigh = [](const se_line& a, const se_line& b, bool up, se_line& out) { ::wep::linehigh(a, b, up, out); };
+    lineclip = [](const se_line& a, const se_line& b, clip& c) { ::wep::lineclip(a, b, c); };
+    seintr = seintr_y;
+    seintr_r = seintr_r_y;
     q_d_sta = q_d_sta_basic;
     u_crit_o = [](crit_o&) {};
     interior_stage = [](int32_t, float&) { return false; };

@@ -1,9 +1,10 @@
 // Hooks through which the cross-section accessors reach routines of the
-// cross-section hydraulics, the geometry services, the sediment model and the
-// unsteady data that are built elsewhere. Each hook has a working default:
-// small routines that are fully defined (ice_get, encr_se, seintr, seintr_r,
-// linehigh, lineclip, q_d_sta) have plain early versions here; the others
-// default to "nothing applies". Later work assigns the real routines.
+// cross-section hydraulics, the sediment model and the unsteady data that are
+// built elsewhere. Each hook has a working default: the station-elevation
+// services (seintr, seintr_r, linehigh, lineclip, se_elmin) call the geometry
+// services; small routines that are fully defined (ice_get, encr_se, q_d_sta)
+// have plain early versions here; the others default to "nothing applies".
+// Later work assigns the real routines.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ struct crit_o;
 namespace xs_hooks {
 
 // Lowest-point record of the working line between two stations.
-extern std::function<void(const xs_i&, float, float, elmin&, bool&)> se_elmin;
+extern std::function<void(xs_i&, float, float, elmin&, bool&)> se_elmin;
 // Overlay of the current profile's ice results (wsprof_ice) on xs.ice.
 extern std::function<void(const Array1<wsprof>&, xs_i&)> ice_get;
 // Inserts the encroachment blocks of a record into a line, then drops repeated points.
@@ -46,10 +47,6 @@ extern std::function<bool(int k, int32_t ns, bool& is_node, float& n)> sed_rough
 
 // The plain early versions (also the defaults of the hooks above).
 void encr_se_basic(const encrbl& e, se_line& se);
-float seintr_basic(const se_line& se, float x);
-float seintr_r_basic(const se_line& se, float x);
-void linehigh_basic(const se_line& a, const se_line& b, bool is_upper, se_line& out);
-void lineclip_basic(const se_line& a, const se_line& b, clip& c);
 void ice_get_basic(const Array1<wsprof>& wsprof_ice, xs_i& xs);
 void q_d_sta_basic(float chst_l, float chst_r, const se_line& se, const ineff& in, const levee& lv, const clip& cl,
                    q_dist& qd);

@@ -395,8 +395,7 @@ void md_x_any(int32_t& ns, bool& is_us, node& nd, ss_i& ss, crit_i& ci, crit_o& 
     ib_i ib;
     md_ib(nd.ib_pt, ib);
     br_i br;
-    weir_i weir;
-    md_brdg(ib.br_slot(1), br, weir);
+    md_br(ib.br_slot(1).nbr, br);
     const int32_t nxs = br.nxs + (is_us ? 0 : 1);
     if (br.is_pier) {
         int32_t npp = br.nxs_pier + (is_us ? 0 : 1);

@@ -1,0 +1,662 @@
+// The cross-section working record assembled from hand-built model tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/markers.h"
+#include "core/run_stop.h"
+#include "hydraulics/hyd_records.h"
+#include "services/calendar.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/xs_hooks_standin.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using Pts = std::vector<std::pair<float, float>>;
+
+class XsRecordTest : public ::testing::Test {
+protected:
+    std::unique_ptr<xs_i> xs_owner = std::make_unique<xs_i>();
+    xs_i& xs = *xs_owner;
+    int32_t next_se = 1;
+    int32_t next_mann = 1;
+
+    void SetUp() override {
+        xs_hooks::reset();
+        size_rec z;
+        z.num_node = 6;
+        z.num_xs = 8;
+        z.num_xs_pier = 2;
+        z.num_se = 300;
+        z.num_mann = 40;
+        z.num_prof = 2;
+        z.num_q_change = 2;
+        z.num_coef = 3;
+        z.num_wsel_chg = 3;
+        z.num_io_encr = 2;
+        z.num_wsel_obs = 2;
+        z.num_wsel_obs_rtc = 1;
+        z.num_q_dist = 2;
+        z.num_q_dist_sta = 10;
+        z.num_p_debris = 1;
+        z.num_mann_tab_flow_geo = 2;
+        z.num_mann_tab_flow_plan = 1;
+        z.num_mann_tab_seasonal_geo = 2;
+        z.num_mann_tab_seasonal_plan = 1;
+        z.num_in_rc = 1;
+        z.num_mann_v = 1;
+        z.num_ib = 1;
+        z.num_br = 1;
+        z.num_weir = 1;
+        z.num_reach = 1;
+        mod_data::size = z;
+        mod_data::md_init();
+        mod_data::md_init_se_data(1);
+        mod_data::is_use_se_data = false;
+        job_c& jc = mod_data::job_c_sav;
+        jc = job_c{};
+        jc.num_prof = 2;
+        jc.num_xs = 8;
+        jc.is_subcritical = true;
+        jc.num_coef = 3;
+        for (int32_t i = 1; i <= 6; ++i) {
+            node& n = mod_data::node_a(i);
+            n.node_type = 1;
+            n.nxs = i;
+            n.ns = i;
+        }
+        for (int k = 0; k < 4; ++k) mod_data::ksumtype_sav[k] = k + 1;
+        for (int32_t k = 1; k <= 8; ++k) {
+            mod_data::chst_l_a(k) = 5.0f;
+            mod_data::chst_r_a(k) = 15.0f;
+            set_mann(k, {{0.0f, 0.035f}});
+        }
+        // One flow-distribution entry for section 7 only.
+        mod_data::q_dist_pt_a(1, 1) = 7;
+        mod_data::q_dist_pt_a(2, 1) = 1;
+        mod_data::q_dist_pt_a(3, 1) = 3;
+        mod_data::q_dist_pt_a(5, 1) = 1;
+        mod_data::q_dist_sta_a(1) = 2.0f;
+        mod_data::q_dist_sta_a(2) = 8.0f;
+        mod_data::q_dist_sta_a(3) = 14.0f;
+        mod_data::npr = 1;
+    }
+
+    void add_set(int32_t nxs, int k, const Pts& p) {
+        mod_data::se_pt_a(1, k, nxs) = next_se;
+        mod_data::se_pt_a(2, k, nxs) = static_cast<int32_t>(p.size());
+        for (auto [s, e] : p) {
+            mod_data::se_sta_a(next_se) = s;
+            mod_data::se_el_a(next_se) = e;
+            ++next_se;
+        }
+        mod_data::num_se_a(nxs) = std::max(mod_data::num_se_a(nxs), k);
+    }
+    void set_mann(int32_t nxs, const Pts& p, int kind = 0, int v = 0) {
+        mod_data::mann_pt_a(1, nxs) = next_mann;
+        mod_data::mann_pt_a(2, nxs) = static_cast<int32_t>(p.size());
+        mod_data::mann_pt_a(3, nxs) = kind;
+        mod_data::mann_pt_a(4, nxs) = v;
+        for (auto [s, n] : p) {
+            mod_data::mann_sta_a(next_mann) = s;
+            mod_data::mann_val_a(next_mann) = n;
+            ++next_mann;
+        }
+    }
+    static float el_at(const se_line& l, float x) { return xs_hooks::seintr(l, x); }
+};
+
+const Pts v_ground = {{0.0f, 10.0f}, {10.0f, 0.0f}, {20.0f, 10.0f}};
+
+// A plain section: lines, banks, a single n widened to two, copied switches, reset derived state.
+TEST_F(XsRecordTest, PlainSection) {
+    add_set(1, 1, v_ground);
+    mod_data::is_egcont_a(1) = true;
+    xs_hooks::se_elmin = [](xs_i&, float, float, elmin& e, bool&) {
+        for (int k = 1; k <= 31; ++k) e.w(k) = static_cast<float>(k);
+    };
+    xs.is_x_tab = true;
+    xs.is_near_ib = true;
+    xs.q_dist.is_on = true;
+    md_xs_i(1, xs);
+    EXPECT_EQ(xs.ns, 1);
+    EXPECT_EQ(xs.nxs, 1);
+    EXPECT_EQ(xs.num_se, 1);
+    EXPECT_EQ(xs.se.num, 3);
+    EXPECT_FLOAT_EQ(xs.se.sta(3), 20.0f);
+    EXPECT_EQ(xs.se_set(1), xs.se);
+    EXPECT_FLOAT_EQ(xs.chst_l, 5.0f);
+    EXPECT_EQ(xs.num_n, 2);  // single value widened to the last ground station
+    EXPECT_FLOAT_EQ(xs.n_sta(2), 20.0f);
+    EXPECT_FLOAT_EQ(xs.n_val(2), 0.035f);
+    EXPECT_FLOAT_EQ(xs.n_val_in(2), 0.035f);
+    EXPECT_FALSE(xs.is_k);
+    EXPECT_EQ(xs.ksum[3], 4);
+    EXPECT_TRUE(xs.is_egcont);
+    EXPECT_FALSE(xs.is_x_tab);
+    EXPECT_FALSE(xs.is_near_ib);
+    EXPECT_FALSE(xs.q_dist.is_on);  // no flow-distribution entry for this section
+    EXPECT_FLOAT_EQ(xs.wsel_obs, undefined);
+    EXPECT_FLOAT_EQ(xs.encrbl.sta_l, undefined);
+    EXPECT_FALSE(xs.encrbl.is_sta);
+    EXPECT_FLOAT_EQ(xs.elmin.w(12), 13.0f);  // word 12 takes word 13
+    EXPECT_FLOAT_EQ(xs.n_fac_seas, 1.0f);
+    EXPECT_FALSE(xs.p_debris.is_on);
+}
+
+// Roughness heights, vertical table and an inline rating curve are copied as given.
+TEST_F(XsRecordTest, RoughnessHeightsVerticalTableAndRatingCurve) {
+    add_set(1, 1, v_ground);
+    set_mann(1, {{0.0f, 0.1f}, {5.0f, 0.2f}, {15.0f, 0.3f}}, 1, 1);
+    mod_data::mann_v_a(1).num_el = 4;
+    mod_data::in_rc_pt_a(1) = 1;
+    mod_data::in_rc_a(1).num = 7;
+    mod_data::in_rc_a(1).is_on = true;
+    md_xs_i(1, xs);
+    EXPECT_EQ(xs.num_n, 3);
+    EXPECT_TRUE(xs.is_k);
+    EXPECT_EQ(xs.num_k, 3);
+    EXPECT_FLOAT_EQ(xs.k_val(3), 0.3f);
+    EXPECT_TRUE(xs.is_mann_v);
+    EXPECT_EQ(xs.mann_v.num_el, 4);
+    EXPECT_TRUE(xs.in_rc.is_on);
+    EXPECT_EQ(xs.in_rc.num, 7);
+}
+
+// Encroachment blocks are inserted; with three sets the result is capped by set 2.
+TEST_F(XsRecordTest, EncroachmentBlocksCappedBySetTwo) {
+    const Pts box = {{0.0f, 10.0f}, {0.0f, 0.0f}, {100.0f, 0.0f}, {100.0f, 10.0f}};
+    for (int32_t nxs : {2, 3}) {
+        add_set(nxs, 1, box);
+        encrbl& e = mod_data::encrbl_a(nxs);
+        e.is_bl = true;
+        e.num_bl = 1;
+        e.bl_sta_beg(1) = 20.0f;
+        e.bl_sta_end(1) = 40.0f;
+        e.bl_el(1) = 6.0f;
+    }
+    add_set(2, 2, {{0.0f, 4.0f}, {100.0f, 4.0f}});
+    add_set(2, 3, {{0.0f, 0.0f}, {100.0f, 0.0f}});
+    md_xs_i(3, xs);  // one set: the block reaches 6
+    EXPECT_FLOAT_EQ(el_at(xs.se, 30.0f), 6.0f);
+    EXPECT_FLOAT_EQ(el_at(xs.se, 10.0f), 0.0f);
+    EXPECT_EQ(xs.se_set(1), xs.se);
+    md_xs_i(2, xs);  // three sets: the lower of ground+block and set 2
+    EXPECT_EQ(xs.num_se, 3);
+    EXPECT_FLOAT_EQ(el_at(xs.se, 30.0f), 4.0f);
+    EXPECT_FLOAT_EQ(el_at(xs.se, 10.0f), 0.0f);
+    EXPECT_EQ(xs.se_set(1), xs.se);
+}
+
+// Set 3 reaching beyond the ground line asks for the section limits.
+TEST_F(XsRecordTest, SetThreeLimits) {
+    add_set(1, 1, v_ground);
+    add_set(1, 2, {{0.0f, 12.0f}, {20.0f, 12.0f}});
+    add_set(1, 3, {{-5.0f, 12.0f}, {18.0f, 12.0f}});
+    std::vector<float> got;
+    xs_hooks::i_xs_ch = [&](xs_i&, float a, float b, float c, float d, bool, bool) { got = {a, b, c, d}; };
+    md_xs_i(1, xs);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_FLOAT_EQ(got[0], 5.0f);   // max(-5, chst_l)
+    EXPECT_FLOAT_EQ(got[1], 15.0f);  // min(18, chst_r)
+    EXPECT_FLOAT_EQ(got[2], -5.0f);
+    EXPECT_FLOAT_EQ(got[3], 18.0f);
+    got.clear();
+    mod_data::node_a(1).node_type = 5;  // only cross-section nodes
+    md_nxs_i(1, 1, xs);
+    EXPECT_TRUE(got.empty());
+}
+
+// A pier set gives sets 1 and 2 and its own clipped ranges; set 3 stays without points.
+TEST_F(XsRecordTest, PierSet) {
+    add_set(4, 1, v_ground);
+    add_set(4, 2, {{0.0f, 11.0f}, {20.0f, 11.0f}});
+    add_set(4, 3, {{0.0f, 12.0f}, {20.0f, 12.0f}});
+    const Pts p1 = {{0.0f, 9.0f}, {10.0f, 1.0f}, {20.0f, 9.0f}, {21.0f, 9.0f}};
+    const Pts p2 = {{0.0f, 8.0f}, {20.0f, 8.0f}};
+    for (int k = 1; k <= 2; ++k) {
+        const Pts& p = k == 1 ? p1 : p2;
+        mod_data::se_pt_ap(1, k, 1) = next_se;
+        mod_data::se_pt_ap(2, k, 1) = static_cast<int32_t>(p.size());
+        for (auto [s, e] : p) {
+            mod_data::se_sta_a(next_se) = s;
+            mod_data::se_el_a(next_se++) = e;
+        }
+    }
+    mod_data::clip_ap(1).num = 1;
+    mod_data::clip_ap(1).is_on = true;
+    mod_data::clip_ap(1).sta_beg(1) = 3.0f;
+    int32_t npp = 0;
+    md_xs_pi(4, 4, npp, xs);
+    EXPECT_EQ(npp, 1);  // raised to 1 in the caller's variable
+    EXPECT_EQ(xs.se_set(1).num, 4);
+    EXPECT_FLOAT_EQ(xs.se.el(2), 1.0f);
+    EXPECT_EQ(xs.se_set(2).num, 2);
+    EXPECT_FLOAT_EQ(xs.se_set(3).el(1), 0.0f);  // set 3 not filled
+    EXPECT_TRUE(xs.clip.is_on);
+    EXPECT_FLOAT_EQ(xs.clip.sta_beg(1), 3.0f);
+}
+
+// A clip_b that is on replaces an empty clip once and is switched off in the record.
+TEST_F(XsRecordTest, ClipBReplacesEmptyClipOnce) {
+    add_set(1, 1, v_ground);
+    mod_data::clip_b_a(1).is_on = true;
+    mod_data::clip_b_a(1).num = 2;
+    md_xs_i(1, xs);
+    EXPECT_TRUE(xs.clip.is_on);
+    EXPECT_EQ(xs.clip.num, 2);
+    EXPECT_FALSE(xs.clip_b.is_on);
+    mod_data::clip_a(1).is_on = true;
+    mod_data::clip_a(1).num = 5;
+    md_xs_i(1, xs);
+    EXPECT_EQ(xs.clip.num, 5);
+    EXPECT_TRUE(xs.clip_b.is_on);
+}
+
+// With the store in use, two sets give clipped ranges where the ground is above set 2
+// and set 2 becomes the upper envelope; the write-back happens only when the count changes.
+TEST_F(XsRecordTest, ModifiableStore) {
+    mod_data::is_use_se_data = true;
+    mod_data::md_init_se_data(8);
+    add_set(5, 1, {{0.0f, 0.0f}, {1.0f, 0.0f}});  // stored sets are replaced by the store
+    add_set(5, 2, {{0.0f, 0.0f}, {1.0f, 0.0f}});
+    mod_data::md_init_se_data_line(5, 2);
+    const Pts lines[2] = {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}};
+    for (int k = 1; k <= 2; ++k) {
+        mod_data::md_init_se_data_points(5, k, 5);
+        se_data_line& l = mod_data::se_data_a(5).line_a(k);
+        l.num = static_cast<int32_t>(lines[k - 1].size());
+        for (int j = 0; j < l.num; ++j) {
+            l.sta_a(j + 1) = lines[k - 1][j].first;
+            l.el_a(j + 1) = lines[k - 1][j].second;
+        }
+    }
+    md_xs_i(5, xs);
+    EXPECT_FLOAT_EQ(xs.se.el(2), 0.0f);
+    ASSERT_EQ(xs.clip.num, 2);
+    EXPECT_TRUE(xs.clip.is_on);
+    EXPECT_FLOAT_EQ(xs.clip.sta_beg(1), 0.0f);
+    EXPECT_FLOAT_EQ(xs.clip.sta_end(1), 5.0f);
+    EXPECT_FLOAT_EQ(xs.clip.sta_beg(2), 15.0f);
+    EXPECT_FLOAT_EQ(xs.clip.sta_end(2), 20.0f);
+    for (float x : {0.0f, 2.0f, 5.0f, 10.0f, 15.0f, 18.0f, 20.0f})
+        EXPECT_FLOAT_EQ(el_at(xs.se_set(2), x), std::max(5.0f, el_at(xs.se, x))) << x;
+
+    // One set and a block that adds points: line 1 takes the working line, cut to num_max.
+    mod_data::num_se_a(5) = 1;
+    encrbl& e = mod_data::encrbl_a(5);
+    e.is_bl = true;
+    e.num_bl = 1;
+    e.bl_sta_beg(1) = 2.0f;
+    e.bl_sta_end(1) = 4.0f;
+    e.bl_el(1) = 9.5f;
+    md_xs_i(5, xs);
+    EXPECT_GT(xs.se.num, 5);
+    const se_data_line& l1 = mod_data::se_data_a(5).line_a(1);
+    EXPECT_EQ(l1.num, 5);  // min(se.num, num_max)
+    for (int j = 1; j <= 5; ++j) EXPECT_FLOAT_EQ(l1.el_a(j), xs.se.el(j));
+    // Same count on the next call: nothing is copied.
+    mod_data::se_data_a(5).line_a(1).el_a(1) = 42.0f;
+    md_xs_i(5, xs);
+    EXPECT_FLOAT_EQ(mod_data::se_data_a(5).line_a(1).el_a(1), 42.0f);
+}
+
+// Seasonal factors: across the year end, on the last date, two tables multiply, an empty table is 1.
+// Truth: linear in days between the two dates around the run date (Nov 1 -> Mar 1 is 120 days).
+TEST_F(XsRecordTest, SeasonalFactors) {
+    add_set(1, 1, v_ground);
+    job_c& jc = mod_data::job_c_sav;
+    jc.is_mann_tab_seasonal_geo = true;
+    jc.num_mann_tab_seasonal_geo = 1;
+    mann_tab_seasonal& t = mod_data::mann_tab_seasonal_geo_a(1);
+    t.ns_beg = 1;
+    t.ns_end = 6;
+    t.num = 2;
+    t.month(1) = 3;
+    t.day(1) = 1;
+    t.fac(1) = 1.0f;
+    t.month(2) = 11;
+    t.day(2) = 1;
+    t.fac(2) = 2.0f;
+    struct Case {
+        int y, m, d;
+        float fac;
+    } cases[] = {
+        {2001, 1, 10, 2.0f - 70.0f / 120.0f},   // before the first date: from Nov 1 2000
+        {2001, 12, 1, 2.0f - 30.0f / 120.0f},   // after the last date: to Mar 1 2002
+        {2001, 11, 1, 2.0f},                    // on the last date
+        {2001, 7, 1, 1.0f + 122.0f / 245.0f},   // between the two dates (Mar 1 -> Nov 1: 245 days)
+    };
+    for (const Case& c : cases) {
+        jc.year = c.y;
+        jc.month = c.m;
+        jc.day = c.d;
+        md_xs_i(1, xs);
+        EXPECT_TRUE(xs.is_n_seas);
+        EXPECT_REL(xs.n_fac_seas, c.fac, 1e-5);
+    }
+    EXPECT_EQ(t.jul(1), iymdjl(2001, 3, 1));  // day words rewritten for the run year
+    // A second matching table (plan) multiplies; an empty matching table contributes 1.
+    jc.year = 2001;
+    jc.month = 11;
+    jc.day = 1;
+    jc.is_mann_tab_seasonal_plan = true;
+    jc.num_mann_tab_seasonal_plan = 1;
+    mann_tab_seasonal& p = mod_data::mann_tab_seasonal_plan_a(1);
+    p.ns_beg = 1;
+    p.ns_end = 1;
+    p.num = 1;
+    p.month(1) = 6;
+    p.day(1) = 15;
+    p.fac(1) = 1.5f;
+    md_xs_i(1, xs);
+    EXPECT_REL(xs.n_fac_seas, 3.0f, 1e-6);
+    jc.num_mann_tab_seasonal_geo = 2;
+    mann_tab_seasonal& empty = mod_data::mann_tab_seasonal_geo_a(2);
+    empty.ns_beg = 1;
+    empty.ns_end = 6;
+    empty.num = 0;
+    empty.jul(1) = 77;
+    md_xs_i(1, xs);
+    EXPECT_REL(xs.n_fac_seas, 3.0f, 1e-6);
+    EXPECT_EQ(empty.jul(1), 77);
+    // A preprocessor run only marks the tables.
+    jc.is_preprocessor = true;
+    md_xs_i(1, xs);
+    EXPECT_TRUE(xs.is_n_seas);
+    EXPECT_FLOAT_EQ(xs.n_fac_seas, 1.0f);
+}
+
+// Flow tables: first matching table of a kind; a node next to an internal boundary matches with ns + 1.
+TEST_F(XsRecordTest, FlowTablesNextToInternalBoundary) {
+    add_set(2, 1, v_ground);
+    mod_data::node_a(3).node_type = 3;
+    job_c& jc = mod_data::job_c_sav;
+    jc.is_mann_tab_flow_geo = true;
+    jc.num_mann_tab_flow_geo = 2;
+    jc.is_mann_tab_flow_plan = true;
+    jc.num_mann_tab_flow_plan = 1;
+    mann_tab_flow& g1 = mod_data::mann_tab_flow_geo_a(1);
+    g1.ns_beg = 3;
+    g1.ns_end = 3;
+    g1.num = 2;
+    g1.q(1) = 100.0f;
+    g1.fac(1) = 0.9f;
+    mann_tab_flow& g2 = mod_data::mann_tab_flow_geo_a(2);
+    g2.ns_beg = 1;
+    g2.ns_end = 6;
+    g2.num = 3;
+    mann_tab_flow& pl = mod_data::mann_tab_flow_plan_a(1);
+    pl.ns_beg = 2;
+    pl.ns_end = 2;
+    md_xs_i(2, xs);
+    EXPECT_TRUE(xs.is_near_ib);
+    EXPECT_TRUE(xs.is_n_tab_q);
+    EXPECT_TRUE(xs.is_n_tab(1));
+    EXPECT_EQ(xs.num_n_tab(1), 2);  // the first matching table only
+    EXPECT_FLOAT_EQ(xs.n_tab_fac(1, 1), 0.9f);
+    EXPECT_FALSE(xs.is_n_tab(2));   // plan table covers node 2, but node 3 is matched
+}
+
+// Calibration factor applies when it lies in (0, 1e38).
+TEST_F(XsRecordTest, CalibrationFactor) {
+    add_set(1, 1, v_ground);
+    mod_cal::mod_cal_alloc_mann_cal(1);
+    mod_data::node_a(1).is_mann_cal = true;
+    mod_data::node_a(1).mann_cal_pt = 1;
+    mod_cal::mann_cal_a(1).cal_factor = 1.2f;
+    md_xs_i(1, xs);
+    EXPECT_TRUE(xs.is_n_cal);
+    EXPECT_FLOAT_EQ(xs.n_fac_cal, 1.2f);
+    mod_cal::mann_cal_a(1).cal_factor = undefined;
+    md_xs_i(1, xs);
+    EXPECT_FALSE(xs.is_n_cal);
+    mod_cal::mann_cal_a.deallocate();
+}
+
+// Sediment roughness replaces the whole description after the widening; a later option wins.
+TEST_F(XsRecordTest, SedimentRoughnessOverride) {
+    add_set(1, 1, v_ground);
+    set_mann(1, {{0.0f, 0.1f}}, 1, 1);
+    mod_data::job_c_sav.is_sed_transport = true;
+    xs_hooks::sed_roughness = [](int k, int32_t, bool& is_node, float& n) {
+        if (k == 1) return false;
+        is_node = true;
+        n = k == 2 ? 0.05f : 0.07f;
+        return true;
+    };
+    md_xs_i(1, xs);
+    EXPECT_EQ(xs.num_n, 1);
+    EXPECT_FLOAT_EQ(xs.n_val(1), 0.07f);
+    EXPECT_FLOAT_EQ(xs.n_val_in(1), 0.1f);  // the model's value before replacement
+    EXPECT_FALSE(xs.is_n_brownlie);
+    EXPECT_TRUE(xs.is_n_limerinos);
+    EXPECT_TRUE(xs.is_n_van_rijn);
+    EXPECT_FALSE(xs.is_k);
+    EXPECT_FALSE(xs.is_mann_v);
+}
+
+// Pier debris: ground searched half a width on each side (V ground, truth by hand).
+TEST_F(XsRecordTest, PierDebris) {
+    add_set(1, 1, v_ground);
+    mod_data::p_debris_pt_a(1) = {1, true};
+    p_debris_set& d = mod_data::p_debris_a(1);
+    d.num = 2;
+    d.is_on = true;
+    d.sta(1) = 10.0f;
+    d.half_width(1) = 2.0f;
+    d.el_beg(1) = 3.0f;
+    d.sta(2) = 1.0f;
+    d.half_width(2) = 5.0f;
+    d.el_beg(2) = 1.0f;
+    md_xs_i(1, xs);
+    EXPECT_TRUE(xs.p_debris.is_on);
+    EXPECT_FLOAT_EQ(xs.p_debris.el_gr(1), 2.0f);   // ground at 8 and 12
+    EXPECT_FLOAT_EQ(xs.p_debris.el_gr(2), 10.0f);  // left side clipped to station 0
+    EXPECT_FLOAT_EQ(xs.p_debris.el_beg_min, 1.0f);
+    d.num = 0;
+    md_xs_i(1, xs);
+    EXPECT_FLOAT_EQ(xs.p_debris.el_beg_min, 3.0e38f);
+}
+
+// Observed water surface by profile and by rating curve (above the curve: undefined).
+TEST_F(XsRecordTest, ObservedWaterSurface) {
+    add_set(1, 1, v_ground);
+    wsel_obs& ob = mod_data::wsel_obs_a(1);
+    ob.ns = 1;
+    ob.dist = 50.0f;
+    ob.wsel_a(1) = 7.5f;
+    md_xs_i(1, xs);
+    EXPECT_FLOAT_EQ(xs.wsel_obs, 7.5f);
+    EXPECT_FLOAT_EQ(xs.wsel_obs_dist, 50.0f);
+    ob.is_rtc = true;
+    ob.nrtc = 1;
+    wsel_obs_rtc& rc = mod_data::wsel_obs_rtc_a(1);
+    rc.num = 2;
+    rc.q(1) = 0.0f;
+    rc.stage(1) = 1.0f;
+    rc.q(2) = 100.0f;
+    rc.stage(2) = 3.0f;
+    mod_data::q_num_a(1) = 1;
+    mod_data::q_node_a(1, 1) = 1;
+    for (auto [q, stage, high] : {std::tuple{50.0f, 2.0f, false}, {100.0f, 3.0f, false}, {150.0f, undefined, true}}) {
+        mod_data::q_a(1, 1) = q;
+        md_xs_i(1, xs);
+        EXPECT_FLOAT_EQ(xs.wsel_obs, stage) << q;
+        EXPECT_EQ(xs.is_wsel_obs_high, high);
+    }
+}
+
+// Encroachment sets: the set in force at the node; method 1 gives the stations; first steady profile only flags.
+TEST_F(XsRecordTest, EncroachmentAnalysis) {
+    add_set(3, 1, v_ground);
+    job_c& jc = mod_data::job_c_sav;
+    jc.is_encr = true;
+    io_encr& e = mod_data::io_encr_a(1);
+    e.ns = 2;
+    e.val_a(1, 2) = 3.0f;
+    e.val_a(2, 2) = undefined;
+    e.method_a(2) = 1;
+    e.is_encr_a(2) = true;
+    e.opt_3 = 4;
+    md_xs_i(3, xs);  // profile 1: method 0, not encroached
+    EXPECT_FALSE(xs.encr_opt.is_encr);
+    EXPECT_FLOAT_EQ(xs.encrbl.sta_l, undefined);
+    mod_data::npr = 2;
+    md_xs_i(3, xs);
+    EXPECT_TRUE(xs.encr_opt.is_encr);
+    EXPECT_EQ(xs.encr_opt.method, 1);
+    EXPECT_EQ(xs.encr_opt.max_iter, 20);
+    EXPECT_FLOAT_EQ(xs.encr_opt.val_l_3, 3.0f);
+    EXPECT_TRUE(xs.encrbl.is_sta);
+    EXPECT_FLOAT_EQ(xs.encrbl.sta_l, 3.0f);
+    EXPECT_TRUE(xs.encrbl.is_sta_l);
+    EXPECT_FALSE(xs.encrbl.is_sta_r);
+    mod_data::npr = 1;
+    jc.is_steady = true;
+    md_xs_i(3, xs);
+    EXPECT_TRUE(xs.encr_opt.is_encr_any);
+    EXPECT_FALSE(xs.encr_opt.is_encr);
+    e.ns = 4;  // no set at or before node 3
+    mod_data::npr = 2;
+    md_xs_i(3, xs);
+    EXPECT_FALSE(xs.encr_opt.is_encr);
+    EXPECT_FALSE(xs.encr_opt.is_encr_any);
+}
+
+// User-given flow-distribution stations are copied with their count.
+TEST_F(XsRecordTest, FlowDistributionStations) {
+    add_set(7, 1, v_ground);
+    mod_data::node_a(6).nxs = 7;
+    md_xs_i(6, xs);
+    EXPECT_TRUE(xs.q_dist.is_on);
+    EXPECT_EQ(xs.q_dist.num, 3);
+    EXPECT_FLOAT_EQ(xs.q_dist.sta(3), 14.0f);
+}
+
+// Ice results of the profile overlay the ice record; parts without thickness get 0.
+TEST_F(XsRecordTest, IceOverlay) {
+    add_set(1, 1, v_ground);
+    ice_i& ice = mod_data::ice_i_a(1);
+    ice.is_thick(2) = true;
+    wsprof& w = mod_data::wsprof_ice(1);
+    w.is_ice_res = true;
+    w.ice_thick[1] = 0.5f;
+    w.ice_thick[2] = 0.7f;
+    w.ice_n[0] = 0.03f;
+    md_xs_i(1, xs);
+    EXPECT_FLOAT_EQ(xs.ice.thick(1), 0.0f);
+    EXPECT_FLOAT_EQ(xs.ice.thick(2), 0.7f);
+    EXPECT_FLOAT_EQ(xs.ice.val(5), 0.03f);
+}
+
+// Standard-step inputs: water-surface changes by flow regime and coefficient look-up.
+TEST_F(XsRecordTest, StandardStepInputs) {
+    for (int32_t k = 1; k <= 4; ++k) add_set(k, 1, v_ground);
+    job_c& jc = mod_data::job_c_sav;
+    // Change locations: entry 1 at node 2 (method 4), entry 2 at node 3 (method 3).
+    mod_data::wsel_chg_pt_a(1, 0) = 2;
+    mod_data::wsel_chg_pt_a(1, 1) = 4;
+    mod_data::wsel_chg_a(1, 1) = 0.4f;
+    mod_data::wsel_chg_pt_a(2, 0) = 3;
+    mod_data::wsel_chg_pt_a(2, 1) = 3;
+    mod_data::wsel_chg_a(2, 1) = 9.0f;
+    mod_data::coef_node_a(1) = 1;
+    mod_data::coef_node_a(2) = 3;
+    mod_data::coef_node_a(3) = 5;
+    for (int k = 1; k <= 3; ++k) {
+        mod_data::coef_a(k, 1) = 0.1f * k;
+        mod_data::coef_a(k, 2) = 0.3f * k;
+    }
+    mod_data::sftype_sav = 2;
+    mod_data::sstep_i_sav.num_trials = 20;
+    node nd;
+    ss_i ss;
+    crit_i ci;
+    auto co = std::make_unique<crit_o>();
+    crit_o* cop = co.get();
+    md_xs_ss(3, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 3);  // subcritical: the change at the node
+    EXPECT_FLOAT_EQ(ss.wsel_chg, 9.0f);
+    EXPECT_FLOAT_EQ(ss.coef_c, 0.2f);  // node listed: its own entry in a subcritical run
+    EXPECT_EQ(ss.sftype, 2);
+    EXPECT_EQ(ss.num_trials, 20);
+    EXPECT_EQ(ci.nxs, 3);
+    EXPECT_TRUE(ci.is_crit);
+    EXPECT_EQ(xs.ns, 3);
+    jc.is_subcritical = false;
+    md_xs_ss(3, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 4);  // the location above with method 4 wins
+    EXPECT_FLOAT_EQ(ss.wsel_chg, 0.4f);
+    EXPECT_FLOAT_EQ(ss.coef_c, 0.1f);  // previous entry in a run that is not subcritical
+    md_xs_ss(4, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 0);  // method 3 above does not move down
+    EXPECT_FLOAT_EQ(ss.coef_e, 0.6f);
+    // Minor loss only when no other change is set.
+    xs_hooks::minor_loss = [](int32_t, float& k) {
+        k = 0.25f;
+        return true;
+    };
+    md_xs_ss(4, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 5);
+    EXPECT_FLOAT_EQ(ss.wsel_chg, 0.25f);
+    md_xs_ss(3, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 4);
+    // A node without a section: only the node record is filled.
+    mod_data::node_a(5).nxs = 0;
+    xs.ns = -1;
+    md_xs_ss(5, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(xs.ns, -1);
+    EXPECT_EQ(nd.ns, 5);
+}
+
+// Walking a reach across a bridge: upstream internal section, downstream one, then the next node.
+TEST_F(XsRecordTest, BridgeWalk) {
+    for (int32_t k = 1; k <= 8; ++k) add_set(k, 1, {{0.0f, static_cast<float>(k)}, {1.0f, 0.0f}});
+    mod_data::node_a(2).node_type = 3;
+    mod_data::node_a(2).ib_pt = 1;
+    mod_data::ib_i_a(1).br_slot(1).nbr = 1;
+    mod_data::br_i_a(1).nxs = 6;
+    node nd;
+    ss_i ss;
+    crit_i ci;
+    auto co = std::make_unique<crit_o>();
+    crit_o* cop = co.get();
+    bool is_us = false;
+    std::vector<std::pair<int32_t, int32_t>> walk;  // (node, section)
+    for (int32_t ns = 1; ns <= 3; ++ns) {
+        md_x_any(ns, is_us, nd, ss, ci, *cop, xs);
+        walk.push_back({ns, xs.nxs});
+    }
+    // The call after the bridge returns to the bridge node for its downstream side.
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 1}, {2, 6}, {2, 7}, {3, 3}};
+    EXPECT_EQ(walk, expected);
+    EXPECT_FALSE(is_us);
+    // With piers the downstream call takes the next pier set.
+    mod_data::br_i_a(1).is_pier = true;
+    mod_data::br_i_a(1).nxs_pier = 1;
+    for (int k = 1; k <= 2; ++k)
+        for (int npp = 1; npp <= 2; ++npp) {
+            mod_data::se_pt_ap(1, k, npp) = 1;
+            mod_data::se_pt_ap(2, k, npp) = npp + 1;
+        }
+    int32_t ns = 2;
+    is_us = false;
+    nd = node{};
+    md_x_any(ns, is_us, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(xs.se.num, 2);  // pier set 1
+    ns = 3;
+    md_x_any(ns, is_us, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ns, 2);
+    EXPECT_EQ(xs.nxs, 7);
+    EXPECT_EQ(xs.se.num, 3);  // pier set 2
+}
+
+}  // namespace
+}  // namespace wep
