@@ -49,12 +49,12 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     record("zset", {std::string(keyword), std::string(cvalue)}, {static_cast<double>(ivalue)});
 }
 
-void zopen(Array1<int32_t>& /*ifltab*/, std::string_view filename, int32_t& status) {
+void zopen(std::span<int32_t> /*ifltab*/, std::string_view filename, int32_t& status) {
     record("zopen", {std::string(filename)}, {});
     status = next_status;
 }
 
-void zclose(Array1<int32_t>& /*ifltab*/) { record("zclose", {}, {}); }
+void zclose(std::span<int32_t> /*ifltab*/) { record("zclose", {}, {}); }
 
 void zgintl(int32_t& minutes, std::string& interval_text, int32_t& nvals, int32_t& status) {
     record("zgintl", {interval_text}, {static_cast<double>(minutes), static_cast<double>(status)});
@@ -71,7 +71,7 @@ void zpath(std::string_view a, std::string_view b, std::string_view c, std::stri
     pathname = fit(p, pathname.size());
 }
 
-void zsrts(Array1<int32_t>& /*ifltab*/, std::string_view pathname, std::string_view start_date,
+void zsrts(std::span<int32_t> /*ifltab*/, std::string_view pathname, std::string_view start_date,
            std::string_view start_time, int32_t nvals, std::span<const float> values, std::string_view units,
            std::string_view type, int32_t plan, int32_t& status) {
     std::vector<double> nums{static_cast<double>(nvals), static_cast<double>(plan)};
@@ -83,7 +83,7 @@ void zsrts(Array1<int32_t>& /*ifltab*/, std::string_view pathname, std::string_v
     status = next_status;
 }
 
-void zsits(Array1<int32_t>& /*ifltab*/, std::string_view pathname, std::span<const int32_t> times,
+void zsits(std::span<int32_t> /*ifltab*/, std::string_view pathname, std::span<const int32_t> times,
            std::span<const float> values, int32_t npts, int32_t base_day, std::string_view units,
            std::string_view type, int32_t insert, int32_t& status) {
     std::vector<double> nums{static_cast<double>(npts), static_cast<double>(base_day), static_cast<double>(insert)};
@@ -93,7 +93,7 @@ void zsits(Array1<int32_t>& /*ifltab*/, std::string_view pathname, std::span<con
     status = next_status;
 }
 
-void zsitsxd(Array1<int32_t>& /*ifltab*/, std::string_view pathname, std::span<const int32_t> times,
+void zsitsxd(std::span<int32_t> /*ifltab*/, std::string_view pathname, std::span<const int32_t> times,
              std::span<const double> values, int32_t npts, int32_t base_day, std::span<const int32_t> /*flags*/,
              bool flags_given, std::string_view units, std::string_view type,
              std::span<const int32_t> /*user_header*/, int32_t nuhead, int32_t insert, int32_t& status) {
@@ -105,7 +105,7 @@ void zsitsxd(Array1<int32_t>& /*ifltab*/, std::string_view pathname, std::span<c
     status = next_status;
 }
 
-void zspd(Array1<int32_t>& /*ifltab*/, std::string_view pathname, int32_t nord, int32_t ncurve, int32_t ihoriz,
+void zspd(std::span<int32_t> /*ifltab*/, std::string_view pathname, int32_t nord, int32_t ncurve, int32_t ihoriz,
           std::string_view x_units, std::string_view x_type, std::string_view y_units, std::string_view y_type,
           std::span<const float> values, std::span<const std::string> labels, bool label_switch,
           std::span<const int32_t> /*user_header*/, int32_t nuhead, int32_t plan, int32_t& status) {
@@ -120,7 +120,7 @@ void zspd(Array1<int32_t>& /*ifltab*/, std::string_view pathname, int32_t nord, 
     status = next_status;
 }
 
-void zptpfd(Array1<int32_t>& /*ifltab*/, std::string_view pathname, int32_t npath, int32_t nord, int32_t ncurve,
+void zptpfd(std::span<int32_t> /*ifltab*/, std::string_view pathname, int32_t npath, int32_t nord, int32_t ncurve,
             int32_t ihoriz, std::string_view x_units, std::string_view y_units, std::string_view x_type,
             std::string_view y_type, std::span<const std::string> labels, int32_t nlabels,
             std::span<const float> values, int32_t plan, int32_t& status) {
@@ -140,7 +140,7 @@ void zchkpn(std::string_view pathname, int32_t npath, int32_t& status) {
     status = next_status;
 }
 
-void zdtype(Array1<int32_t>& /*ifltab*/, std::string_view pathname, int32_t& nvals, bool& exists,
+void zdtype(std::span<int32_t> /*ifltab*/, std::string_view pathname, int32_t& nvals, bool& exists,
             std::string& type_text, int32_t& itype) {
     record("zdtype", {std::string(pathname)}, {});
     nvals = 0;

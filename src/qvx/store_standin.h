@@ -7,7 +7,8 @@
 //   systim   local day number (day 1 = 1 Jan 1900) and seconds past local midnight
 //   zset, zopen, zclose, zgintl, zpath, zsrts, zsits, zsitsxd, zspd, zptpfd, zchkpn, zdtype
 //
-// ifltab: the caller's file table (integer words) of one open store file.
+// ifltab: the caller's file table (integer words) of one open store file, passed as a span
+// so that a fixed table (std::array) and an Array1 both serve.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/array.h"
 
 namespace wep {
 
@@ -38,31 +38,31 @@ extern std::function<void(int32_t, std::string&, int32_t&, int32_t&)> zgintl_ans
 void systim(int32_t& jul, int32_t& seconds);
 
 void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue);
-void zopen(Array1<int32_t>& ifltab, std::string_view filename, int32_t& status);
-void zclose(Array1<int32_t>& ifltab);
+void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status);
+void zclose(std::span<int32_t> ifltab);
 void zgintl(int32_t& minutes, std::string& interval_text, int32_t& nvals, int32_t& status);
 void zpath(std::string_view a, std::string_view b, std::string_view c, std::string_view d, std::string_view e,
            std::string_view f, std::string& pathname, int32_t& npath);
-void zsrts(Array1<int32_t>& ifltab, std::string_view pathname, std::string_view start_date,
+void zsrts(std::span<int32_t> ifltab, std::string_view pathname, std::string_view start_date,
            std::string_view start_time, int32_t nvals, std::span<const float> values, std::string_view units,
            std::string_view type, int32_t plan, int32_t& status);
-void zsits(Array1<int32_t>& ifltab, std::string_view pathname, std::span<const int32_t> times,
+void zsits(std::span<int32_t> ifltab, std::string_view pathname, std::span<const int32_t> times,
            std::span<const float> values, int32_t npts, int32_t base_day, std::string_view units,
            std::string_view type, int32_t insert, int32_t& status);
-void zsitsxd(Array1<int32_t>& ifltab, std::string_view pathname, std::span<const int32_t> times,
+void zsitsxd(std::span<int32_t> ifltab, std::string_view pathname, std::span<const int32_t> times,
              std::span<const double> values, int32_t npts, int32_t base_day, std::span<const int32_t> flags,
              bool flags_given, std::string_view units, std::string_view type, std::span<const int32_t> user_header,
              int32_t nuhead, int32_t insert, int32_t& status);
-void zspd(Array1<int32_t>& ifltab, std::string_view pathname, int32_t nord, int32_t ncurve, int32_t ihoriz,
+void zspd(std::span<int32_t> ifltab, std::string_view pathname, int32_t nord, int32_t ncurve, int32_t ihoriz,
           std::string_view x_units, std::string_view x_type, std::string_view y_units, std::string_view y_type,
           std::span<const float> values, std::span<const std::string> labels, bool label_switch,
           std::span<const int32_t> user_header, int32_t nuhead, int32_t plan, int32_t& status);
-void zptpfd(Array1<int32_t>& ifltab, std::string_view pathname, int32_t npath, int32_t nord, int32_t ncurve,
+void zptpfd(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath, int32_t nord, int32_t ncurve,
             int32_t ihoriz, std::string_view x_units, std::string_view y_units, std::string_view x_type,
             std::string_view y_type, std::span<const std::string> labels, int32_t nlabels,
             std::span<const float> values, int32_t plan, int32_t& status);
 void zchkpn(std::string_view pathname, int32_t npath, int32_t& status);
-void zdtype(Array1<int32_t>& ifltab, std::string_view pathname, int32_t& nvals, bool& exists,
+void zdtype(std::span<int32_t> ifltab, std::string_view pathname, int32_t& nvals, bool& exists,
             std::string& type_text, int32_t& itype);
 
 }  // namespace wep

@@ -2,12 +2,14 @@
 // stand-in and the calendar), and the wrappers that add something.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/array.h"
 #include "qvx/store_standin.h"
 #include "services/calendar.h"
 #include "services/clock.h"
@@ -116,7 +118,8 @@ TEST_F(StoreWrappers, StoreCallsPassThrough) {
     store_standin::next_status = -3;
     jov_zsrts(ifltab, "/A/B/FLOW//1HOUR/F/", "05JAN1999", "0100", 3, v, "CFS", "INST-VAL", 0, st);
     EXPECT_EQ(st, -3);
-    jov_zclose(ifltab);
+    std::array<int32_t, 1200> fixed_table{};  // a fixed table serves as well
+    jov_zclose(fixed_table);
 
     const auto& calls = store_standin::calls();
     ASSERT_EQ(calls.size(), 5u);
