@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/markers.h"
 #include "state/topology.h"
@@ -153,6 +155,69 @@ void for_each_right_column(int32_t m, int32_t nrow, F f) {
     }
 }
 }  // namespace
+
+std::string sky_profile_problem() {
+    const int32_t nrow = mod_cbnd::nrow;
+    auto txt = [](const std::string& what, long r) { return what + " at row " + std::to_string(r); };
+    if (nrow < 0) return "negative row count";
+    for (Array1<int32_t>* a : {&idia, &ileft, &ihigh, &iright, &icsprw})
+        if (!a->allocated() || a->ubound() < nrow) return "profile arrays shorter than the row count";
+    long pos = 0;
+    for (int32_t j = 1; j <= nrow; ++j) {
+        if (ileft(j) < 0 || ileft(j) > j - 1) return txt("left width outside 0..row-1", j);
+        if (ihigh(j) < 0 || ihigh(j) > j - 1) return txt("upper height outside 0..row-1", j);
+        if (iright(j) < 0 || iright(j) > nrow - j) return txt("band width beyond the last column", j);
+        pos += ihigh(j) + 1;
+        if (idia(j) != pos) return txt("diagonal position not where the stored profile puts it", j);
+        pos += ileft(j);
+    }
+    if (asky.ubound() < pos) return "coefficient store shorter than the profile";
+    if (b.ubound() < nrow || dd.ubound() < nrow) return "right-hand side shorter than the row count";
+    if (icidx.ubound() < ncidx || icsp.ubound() < ncsp || ncidx < 0 || ncsp < 0) return "extra-column lists shorter than their counts";
+    for (int32_t k = 1; k <= ncidx; ++k) {
+        if (icidx(k) < 1 || icidx(k) > ncsp + 1) return "extra-column list start outside the column list";
+        if (k > 1 && icidx(k) < icidx(k - 1)) return "extra-column list starts not ascending";
+    }
+    for (int32_t j = 1; j <= nrow; ++j) {
+        const int32_t k = icsprw(j);
+        if (k < 0 || (k >= 1 && k + 1 > ncidx)) return txt("extra-column list number out of range", j);
+        for (int32_t c = j + 1; c <= j + iright(j); ++c)
+            if (sky_position(j, c) == 0) return txt("band element outside the profile", j);
+        if (k >= 1) {
+            for (int32_t p = icidx(k); p <= icidx(k + 1) - 1; ++p) {
+                const int32_t c = icsp(p);
+                if (c <= j + iright(j) || c > nrow) return txt("extra column not right of the band", j);
+                if (sky_position(j, c) == 0) return txt("extra element outside the profile", j);
+            }
+        }
+    }
+    // Fill-in: eliminating column m from row i adds row m's right part into row i; each
+    // element reached must be stored, and those right of the diagonal must be among
+    // row i's right columns so that back substitution sees them.
+    std::vector<char> right(static_cast<std::size_t>(nrow) + 2);
+    for (int32_t i = 1; i <= nrow; ++i) {
+        std::fill(right.begin(), right.end(), 0);
+        for_each_right_column(i, nrow, [&](int32_t c) { right[static_cast<std::size_t>(c)] = 1; });
+        for (int32_t m = i - ileft(i); m <= i - 1; ++m) {
+            std::string bad;
+            for_each_right_column(m, nrow, [&](int32_t c) {
+                if (!bad.empty() || c == i) return;
+                if (c < i) {
+                    if (i - c > ileft(i)) bad = txt("elimination fills an element left of the profile", i);
+                } else if (!right[static_cast<std::size_t>(c)] || sky_position(i, c) == 0) {
+                    bad = txt("elimination fills an element right of the stored columns", i);
+                }
+            });
+            if (!bad.empty()) return bad;
+        }
+    }
+    const int32_t npt = irowz.ubound();
+    for (int32_t n = 1; n <= npt; ++n)
+        if (irowz(n) < 0 || irowz(n) > nrow) return "point row number outside 0..rows at point " + std::to_string(n);
+    for (long s = 1; s <= irowzsa.ubound(); ++s)
+        if (irowzsa(s) < 0 || irowzsa(s) > nrow) return "storage-area row number outside 0..rows at area " + std::to_string(s);
+    return {};
+}
 
 void skyput(float value, int32_t i, int32_t j) { asky(inside_position(i, j)) = value; }
 void skyadd(float value, int32_t i, int32_t j) { asky(inside_position(i, j)) += value; }

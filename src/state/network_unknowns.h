@@ -13,6 +13,7 @@
 //   md_ccomp_init_nsa(n)                 irowzsa and the storage-area change arrays (all 0)
 //   md_ccomp_init_b(n), md_ccomp_init_nsky(n)
 //   md_dq_error_fix_init(n)              volume-check array (custom flag "VOLUME_CHECK")
+//   sky_profile_problem()                consistency of a profile as read
 //   sky_position(i, j)                   position of element (i, j) in asky, 0 outside the profile
 //   skyget / skyput / skyadd             read, set, add an element
 //   sky_clear()                          clear asky and b before assembling an iteration
@@ -139,6 +140,14 @@ void md_ccomp_init_nsa(int32_t n);
 void md_ccomp_init_b(int32_t n);
 void md_ccomp_init_nsky(int32_t n);
 void md_dq_error_fix_init(int32_t n);
+
+// Consistency of the matrix profile as read (nrow = mod_cbnd::nrow): the store layout
+// (idia, ileft, ihigh, store length), the band and extra-column lists, the elements
+// that elimination fills in, and the row maps irowz and irowzsa (0..nrow). Returns an
+// empty text when consistent, else a short description of the first fault; the
+// table-file reader stops the run with it. With a consistent profile skyput and
+// skyadd never leave the store.
+std::string sky_profile_problem();
 
 // Position of element (i, j) in asky (1-based), 0 when it lies outside the profile.
 int32_t sky_position(int32_t i, int32_t j);

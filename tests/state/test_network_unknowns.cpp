@@ -185,3 +185,34 @@ TEST(NetworkUnknowns, ExtremesRules) {
     EXPECT_EQ(cc::zsamin(1), 7.0f);
     EXPECT_EQ(cc::time_at_zsamin(1), 1.0f);
 }
+
+// Profile validation: the consistent profile passes; each kind of fault is named;
+// truth: faults planted by hand in the profile drawn above.
+TEST(Skyline, ProfileValidation) {
+    set_profile();
+    cc::md_ccomp_init_ncs(4, 4, 0);
+    cc::md_ccomp_init_nsa(1);
+    EXPECT_EQ(cc::sky_profile_problem(), "");
+
+    struct Fault {
+        const char* what;
+        void (*plant)();
+    };
+    const Fault faults[] = {
+        {"diagonal", [] { cc::idia(3) = 5; }},
+        {"left width", [] { cc::ileft(2) = 2; }},
+        {"band width", [] { cc::iright(4) = 1; }},
+        {"elimination fills", [] { cc::iright(2) = 1; }},  // fill-in at (2,4) not among row 2's columns
+        {"extra column", [] { cc::icsp(1) = 2; }},
+        {"list start", [] { cc::icidx(2) = 5; }},
+        {"row number", [] { cc::irowzsa(1) = 5; }},
+        {"shorter", [] { cc::md_ccomp_init_nsky(11); }},
+    };
+    for (const auto& f : faults) {
+        set_profile();
+        cc::md_ccomp_init_nsa(1);
+        f.plant();
+        const std::string p = cc::sky_profile_problem();
+        EXPECT_NE(p.find(f.what), std::string::npos) << f.what << " -> '" << p << "'";
+    }
+}
