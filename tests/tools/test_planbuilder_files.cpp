@@ -247,3 +247,25 @@ TEST(PlanBuilderFiles, PlanHdfReadBack) {
         H5Fclose(f);
     }
 }
+
+// The bundled example's files are those the builder writes from its description
+// (truth: the committed copies; they must be rebuilt when the builder changes).
+TEST(PlanBuilderFiles, BundledExampleUpToDate) {
+    const std::string dir = std::string(WEP_SOURCE_DIR) + "/examples/";
+    const pb::PlanModel m = pb::build_model(pb::load_description(dir + "small_river.json"));
+    auto slurp = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        EXPECT_TRUE(in.good()) << p;
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(slurp(dir + "small_river/smallriver.x01"), pb::geometry_file_text(m));
+    EXPECT_EQ(slurp(dir + "small_river/smallriver.b01"), pb::unsteady_file_text(m));
+    const auto tab = pb::table_file_bytes(m);
+    EXPECT_EQ(slurp(dir + "small_river/smallriver.c01"), std::string(tab.begin(), tab.end()));
+    EXPECT_TRUE(fs::exists(dir + "small_river/smallriver.p01.tmp.hdf"));
+    // Two reaches meet a third at the junction; one storage area feeds the brook.
+    ASSERT_EQ(m.junctions.size(), 1u);
+    EXPECT_EQ(m.junctions[0].us_reaches.size(), 2u);
+    EXPECT_EQ(m.junctions[0].ds_reaches.size(), 1u);
+    EXPECT_EQ(m.storages.size(), 1u);
+}

@@ -59,19 +59,36 @@ void attr_float(hid_t loc, const char* name, float v) {
     H5Sclose(sp);
 }
 
-hid_t group(hid_t loc, const char* name) { return checked(H5Gcreate2(loc, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), name); }
+// Object creation properties without modification times, so that the same plan gives
+// the same bytes on every build.
+hid_t no_times(hid_t cls) {
+    hid_t p = checked(H5Pcreate(cls), "property list");
+    check(H5Pset_obj_track_times(p, false), "property list");
+    return p;
+}
+
+hid_t group(hid_t loc, const char* name) {
+    hid_t p = no_times(H5P_GROUP_CREATE);
+    hid_t g = checked(H5Gcreate2(loc, name, H5P_DEFAULT, p, H5P_DEFAULT), name);
+    H5Pclose(p);
+    return g;
+}
 
 void dataset_2d_int(hid_t loc, const char* name, const std::vector<int>& v, hsize_t rows, hsize_t cols) {
     hsize_t dims[2] = {rows, cols};
     hid_t sp = checked(H5Screate_simple(2, dims, nullptr), name);
-    hid_t ds = checked(H5Dcreate2(loc, name, H5T_STD_I32LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), name);
+    hid_t p = no_times(H5P_DATASET_CREATE);
+    hid_t ds = checked(H5Dcreate2(loc, name, H5T_STD_I32LE, sp, H5P_DEFAULT, p, H5P_DEFAULT), name);
+    H5Pclose(p);
     if (!v.empty()) check(H5Dwrite(ds, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), name);
     H5Dclose(ds);
     H5Sclose(sp);
 }
 void dataset_float(hid_t loc, const char* name, const std::vector<float>& v, int rank, const hsize_t* dims) {
     hid_t sp = checked(H5Screate_simple(rank, dims, nullptr), name);
-    hid_t ds = checked(H5Dcreate2(loc, name, H5T_IEEE_F32LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), name);
+    hid_t p = no_times(H5P_DATASET_CREATE);
+    hid_t ds = checked(H5Dcreate2(loc, name, H5T_IEEE_F32LE, sp, H5P_DEFAULT, p, H5P_DEFAULT), name);
+    H5Pclose(p);
     if (!v.empty()) check(H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), name);
     H5Dclose(ds);
     H5Sclose(sp);
@@ -183,7 +200,9 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
             check(H5Tset_size(t, 16), "Names");
             check(H5Tset_strpad(t, H5T_STR_SPACEPAD), "Names");
             hid_t sp = checked(H5Screate_simple(1, dn, nullptr), "Names");
-            hid_t ds = checked(H5Dcreate2(sag, "Names", t, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "Names");
+            hid_t dcp = no_times(H5P_DATASET_CREATE);
+            hid_t ds = checked(H5Dcreate2(sag, "Names", t, sp, H5P_DEFAULT, dcp, H5P_DEFAULT), "Names");
+            H5Pclose(dcp);
             check(H5Dwrite(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, names.data()), "Names");
             H5Dclose(ds);
             H5Sclose(sp);
