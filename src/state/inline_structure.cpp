@@ -67,8 +67,6 @@ breach_i decode_breach_i(const uint8_t* p) {
 void deep_copy(iw_ext& dst, const iw_ext& src) { dst = src; }
 void deep_copy(i_weir_i& dst, const i_weir_i& src) { dst = src; }
 
-namespace {
-
 // Breach values of profile npr from the per-profile breach table (shared with lateral structures).
 void breach_of_profile(breach_i& b, int npr) {
     const levee_breach_prof& p = mod_profile::levee_breach_prof_a(b.breach_pt);
@@ -80,6 +78,8 @@ void breach_of_profile(breach_i& b, int npr) {
     b.is_active = p.is_active_prof_a(npr);
     b.is_piping = p.is_pipe_prof_a(npr);
 }
+
+namespace {
 
 // Open flags of the gate groups and the lowest sill among the open ones.
 void gate_group_loop(i_weir_i& rec) {

@@ -228,6 +228,9 @@ void msp_init(int n);         // (re)allocates spec_a; flows := 3.4e38
 
 struct node;  // computation node (state/node.h)
 
+// Breach values of profile npr from mod_profile::levee_breach_prof_a(b.breach_pt) into b.
+void breach_of_profile(breach_i& b, int npr);
+
 void md_in_w(int i, i_weir_i& rec, weir_i& weir);
 void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, int npr, i_weir_i& rec, weir_i& weir);
 bool ge_in_w2(i_weir_i& rec);
