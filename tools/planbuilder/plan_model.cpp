@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+
+#include "planbuilder/fields.h"
 
 namespace wep::planbuilder {
 
@@ -71,6 +74,49 @@ void to_internal_units(Description& d) {
     d.table.height *= L;
 }
 
+// Rounds v to what its 8-column field in the text files holds, so that every file
+// (text, table and HDF5) is built from the same numbers.
+void q8(double& v) { v = std::stod(real_field(v, 8)); }
+
+void round_to_fields(Description& d) {
+    for (auto& r : d.reaches) {
+        for (auto& x : r.sections) {
+            for (auto& p : x.points) q8(p.sta), q8(p.elev);
+            q8(x.bank_l), q8(x.bank_r), q8(x.n_l), q8(x.n_ch), q8(x.n_r);
+            q8(x.len_l), q8(x.len_ch), q8(x.len_r), q8(x.contraction), q8(x.expansion);
+            if (x.levee_l) q8(x.levee_l->sta), q8(x.levee_l->elev);
+            if (x.levee_r) q8(x.levee_r->sta), q8(x.levee_r->elev);
+            for (auto& ia : x.ineffective) q8(ia.sta_l), q8(ia.sta_r), q8(ia.elev);
+        }
+        // Points that only differ beyond the field's digits would become the same point.
+        for (std::size_t k = 0; k < r.sections.size(); ++k)
+            for (std::size_t i = 1; i < r.sections[k].points.size(); ++i) {
+                const auto& p = r.sections[k].points[i - 1];
+                const auto& q = r.sections[k].points[i];
+                if (p.sta == q.sta && p.elev == q.elev)
+                    throw DescriptionError("rivers: reach " + r.river + "/" + r.name + ", cross section " + r.sections[k].station +
+                                               ", point " + std::to_string(i),
+                                           "the same point twice once written to 8 columns");
+            }
+        for (auto* e : {&r.upstream, &r.downstream}) {
+            for (auto& p : e->series) q8(p.t), q8(p.v);
+            q8(e->max_flow_change), q8(e->slope);
+            for (auto& p : e->rating) q8(p.first), q8(p.second);
+        }
+        q8(r.initial_flow);
+    }
+    for (auto& j : d.junctions) q8(j.length);
+    for (auto& s : d.storage_areas) {
+        for (auto& p : s.curve) q8(p.first), q8(p.second);
+        q8(s.area), q8(s.min_elev);
+        if (s.initial_elev) q8(*s.initial_elev);
+    }
+    for (auto& li : d.laterals) {
+        for (auto& p : li.series) q8(p.t), q8(p.v);
+        q8(li.max_flow_change);
+    }
+}
+
 int storage_index(const Description& d, const std::string& name) {
     for (std::size_t i = 0; i < d.storage_areas.size(); ++i)
         if (d.storage_areas[i].name == name) return static_cast<int>(i) + 1;
@@ -116,6 +162,7 @@ PlanModel build_model(const Description& desc) {
     PlanModel m;
     m.d = desc;
     to_internal_units(m.d);
+    round_to_fields(m.d);
     Description& d = m.d;
 
     // Nodes: storage areas first, then cross sections reach by reach.
