@@ -186,6 +186,7 @@ void md_init() {
     p_debris_pt_a.allocate(nxs);
     pilot_a.allocate(nxs);
     pump_i_a.allocate(ext(z.num_pump));
+    fam_rc_a.allocate(ext(z.num_br) + ext(z.num_i_weir) + ext(z.num_cuv));
     un_bck_log_a.allocate(9, ext(z.num_node));
     mann_tab_flow_geo_a.allocate(ext(z.num_mann_tab_flow_geo));
     mann_tab_flow_plan_a.allocate(ext(z.num_mann_tab_flow_plan));

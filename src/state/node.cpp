@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/binary_stream.h"
+#include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/xs_hooks_standin.h"
@@ -272,6 +273,11 @@ void ge_node(const size_rec& /*sz*/, int32_t i, const job_c& jc, Array1<node>& n
 void md_node(int32_t i, node& nd) {
     using namespace mod_data;
     const int32_t p = npr;
+    // More flow-change locations than the table holds would read past the profile's column.
+    if (q_num_a(p) > size.num_q_change)
+        mod_writ::error_stop({"The flow data of a profile exceed the room allocated for them.",
+                              "Profile " + std::to_string(p) + " has " + std::to_string(q_num_a(p)) +
+                                  " flow-change locations; the limit is " + std::to_string(size.num_q_change) + "."});
     ge_node(size, i, job_c_sav, node_a, q_num_a(p), q_a.column(p), q_node_a.column(p), nd);
 }
 

@@ -8,6 +8,7 @@
 
 namespace wep::mod_data {
 
+Array1<::wep::fam_rc> fam_rc_a;
 Array1<::wep::reach> reach;
 Array1<::wep::junction> junction;
 Array1<::wep::pier_line> pier_line_a;

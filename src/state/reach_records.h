@@ -163,7 +163,40 @@ struct old_river_rec {
     bool is_prof = false;          // 28
 };
 
+inline constexpr int fam_free_max = 120;   // points of a free-flow curve
+inline constexpr int fam_curve_max = 60;   // submerged curves of a family
+inline constexpr int sub_rc_pt_max = 250;  // points of a submerged curve
+
+// One submerged-flow curve of a family.
+struct sub_rc {
+    int32_t num_pt = 0;                     // points, at most 250
+    float tw_elev = 0.0f;                   // tailwater elevation of the curve
+    Fixed1<float, sub_rc_pt_max> hw_elev;   // headwater elevations, rising
+    Fixed1<float, sub_rc_pt_max> flow;      // flows
+    int32_t pt_start = 0;                   // start of the next search (2)
+};
+
+// A family of rating curves of a structure.
+struct fam_rc {
+    bool is_frc = false;                    // the family was given in the geometry file
+    Fixed1<float, 6> frc_val6;              // six family values in file order
+    int32_t num_free = 0;                   // points of the free-flow curve
+    int32_t num_curves = 0;                 // submerged curves
+    int32_t flow_dir = 0;                   // 1 positive only, -1 negative only, else both
+    int32_t frc_int = 0;
+    float frc_real_a = 0.0f;
+    float rev_elev = 0.0f;                  // above it flow against flow_dir is allowed
+    int32_t free_start = 0;                 // start of the next free-curve search (2)
+    Fixed1<float, fam_free_max> free_elev;  // headwater elevations of the free-flow curve
+    Fixed1<float, fam_free_max> free_flow;  // flows of the free-flow curve
+    Fixed1<sub_rc, fam_curve_max> curve;    // submerged curves by rising tailwater
+    int32_t curve_start = 0;                // start of the next curve search (2)
+    bool is_pos_only = false;
+    bool is_neg_only = false;
+};
+
 namespace mod_data {
+extern Array1<::wep::fam_rc> fam_rc_a;                      // (num_br + num_i_weir + num_cuv)
 extern Array1<::wep::reach> reach;                          // (num_reach)
 extern Array1<::wep::junction> junction;                    // (num_junction)
 extern Array1<::wep::pier_line> pier_line_a;                // (num_xs_pier, at least 1)

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "services/array_tables.h"
+#include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
@@ -74,6 +75,15 @@ void u_xs_i(xs_i& xs) {
 
 namespace {
 
+// A count read into the model that exceeds the fixed room of the working record
+// stops the run instead of reading or writing past the record.
+void check_room(int32_t n, int32_t limit, const char* what, int32_t nxs) {
+    if (n <= limit) return;
+    mod_writ::error_stop({"Cross section data exceed the room of the working cross-section record.",
+                          std::string(what) + ": " + std::to_string(n) + " (limit " + std::to_string(limit) + ")",
+                          " at cross section number " + std::to_string(nxs)});
+}
+
 bool is_ib_type(int32_t t) { return t >= 2 && t <= 4; }
 
 // Step 8: observed water surface of the node for the profile.
@@ -89,6 +99,7 @@ void take_wsel_obs(int32_t ns, int32_t npr, xs_i& xs) {
         node nd;
         md_node(ns, nd);
         const ::wep::wsel_obs_rtc& rc = wsel_obs_rtc_a(ob.nrtc);
+        check_room(rc.num, wsel_obs_rtc_max, "points of the observed-stage rating curve", xs.nxs);
         if (rc.num < 1) return;
         if (nd.q > rc.q(rc.num)) {
             xs.wsel_obs = undefined;
@@ -163,6 +174,7 @@ void take_pier_debris(int32_t nxs, xs_i& xs) {
     xs.p_debris = p_debris_a(pt.index);
     p_debris_set& d = xs.p_debris;
     const se_line& se = xs.se;
+    check_room(d.num, pier_max, "piers with debris", nxs);
     const float left = se.num >= 1 ? se.sta(1) : 0.0f;
     const float right = se.num >= 1 ? se.sta(se.num) : 0.0f;
     float el_beg_min = 3.0e38f;
@@ -223,6 +235,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     xs.is_p_tab = false;
 
     if (xs.encrbl.is_bl) {                                          // 11
+        check_room(xs.encrbl.num_bl, encr_bl_max, "encroachment blocks", nxs);
         xs_hooks::encr_se(xs.encrbl, xs.se);
         if (xs.num_se == 3) {
             xs_hooks::linehigh(xs.se, xs.se_set(2), false, xs.se_set(1));
@@ -256,6 +269,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     const int32_t m_start = mann_pt_a(1, nxs), m_count = mann_pt_a(2, nxs);  // 15
     const int32_t m_kind = mann_pt_a(3, nxs), m_v = mann_pt_a(4, nxs);
+    check_room(m_count, n_max, "roughness entries", nxs);
     xs.num_n = m_count;
     for (int32_t k = 1; k <= m_count; ++k) {
         xs.n_sta(k) = mann_sta_a(m_start + k - 1);

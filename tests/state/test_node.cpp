@@ -7,6 +7,7 @@
 
 #include "core/binary_stream.h"
 #include "core/markers.h"
+#include "core/run_stop.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 
@@ -260,6 +261,15 @@ TEST_F(NodeTest, RunControlAndProfileCopies) {
     md_wsprf(from);
     EXPECT_FLOAT_EQ(mod_data::wsprof_ice(2).wsel, 2.0f);
     EXPECT_FLOAT_EQ(mod_data::wsprof_ice(3).wsel, 0.0f);
+}
+
+// More flow-change locations than the table holds stop the run instead of reading past it.
+TEST_F(NodeTest, TooManyFlowLocationsStop) {
+    test::CaptureOutput out;
+    mod_data::q_num_a(1) = 4;
+    node nd;
+    EXPECT_THROW(md_node(2, nd), RunStop);
+    EXPECT_NE(out.text().find("Profile 1 has 4 flow-change locations; the limit is 3."), std::string::npos);
 }
 
 }  // namespace

@@ -658,5 +658,22 @@ TEST_F(XsRecordTest, BridgeWalk) {
     EXPECT_EQ(xs.se.num, 3);  // pier set 2
 }
 
+// Counts beyond the room of the working record stop the run with a message, not an overrun.
+TEST_F(XsRecordTest, CountsBeyondRecordRoomStop) {
+    add_set(1, 1, v_ground);
+    test::CaptureOutput out;
+    mod_data::mann_pt_a(2, 1) = n_max + 1;
+    EXPECT_THROW(md_xs_i(1, xs), RunStop);
+    EXPECT_NE(out.text().find("roughness entries: 501 (limit 500)"), std::string::npos);
+    mod_data::mann_pt_a(2, 1) = 1;
+    mod_data::se_pt_a(2, 1, 1) = se_line_max + 1;
+    EXPECT_THROW(md_xs_i(1, xs), RunStop);
+    mod_data::se_pt_a(2, 1, 1) = 3;
+    mod_data::p_debris_pt_a(1) = {1, true};
+    mod_data::p_debris_a(1).num = pier_max + 1;
+    EXPECT_THROW(md_xs_i(1, xs), RunStop);
+    EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wep

@@ -1,0 +1,81 @@
+// Reach, junction and small structure allocators.
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "core/markers.h"
+#include "state/mod_data.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+// Reaches get their six per-profile boundary parts; wsprof elements start in their initial state.
+TEST(ReachRecords, AllocateReachJunctionAndProfileRecords) {
+    mod_data::size.num_prof = 3;
+    mod_data::md_init_reach_j_ws(2, 1, 4);
+    ASSERT_EQ(mod_data::reach.size(), 2);
+    for (int r = 1; r <= 2; ++r)
+        for (const bc_block* b : {&mod_data::reach(r).bc_us, &mod_data::reach(r).bc_ds}) {
+            EXPECT_EQ(b->bc_type_a.size(), 3);
+            EXPECT_EQ(b->bc_val1_a.size(), 3);
+            EXPECT_EQ(b->bc_val2_a.size(), 3);
+        }
+    EXPECT_EQ(mod_data::junction.size(), 1);
+    EXPECT_FALSE(mod_data::junction(1).is_multi_us);
+    ASSERT_EQ(mod_data::wsprof.size(), 4);
+    EXPECT_EQ(std::bit_cast<uint32_t>(mod_data::wsprof(4).wsel_sub), 0x7F7FFFFDu);
+    EXPECT_FLOAT_EQ(mod_data::wsprof(4).wsel, undefined);
+    EXPECT_EQ(mod_data::i, 5);  // one past the last element visited
+    // A second call releases the first reaches' parts and sizes from the new counts.
+    mod_data::reach(1).bc_us.bc_type_a(1) = 4;
+    mod_data::size.num_prof = 1;
+    mod_data::md_init_reach_j_ws(1, 0, 0);
+    EXPECT_EQ(mod_data::reach.size(), 1);
+    EXPECT_EQ(mod_data::reach(1).bc_us.bc_type_a.size(), 1);
+    EXPECT_EQ(mod_data::reach(1).bc_us.bc_type_a(1), 0);
+    EXPECT_EQ(mod_data::junction.size(), 0);
+}
+
+// Curves and pier outlines are sized per element; zero counts give empty parts.
+TEST(ReachRecords, CurveAndPierAllocators) {
+    mod_data::size = size_rec{};
+    mod_data::size.num_gate_rating_curve = 2;
+    mod_data::size.num_ext_rating_curve = 1;
+    mod_data::size.num_xs_pier = 0;
+    mod_data::md_init();
+    mod_data::md_init_gate_rating_curve(1, 0, 5);
+    const gate_rating_curve& g = mod_data::gate_rating_curve_a(1);
+    EXPECT_EQ(g.open_a.size(), 0);
+    EXPECT_EQ(g.wsel_a.size(), 5);
+    EXPECT_EQ(g.flow_a.extent(1), 5);
+    EXPECT_EQ(g.flow_a.extent(2), 0);
+    mod_data::md_init_ext_rating_curve(1, 4);
+    EXPECT_EQ(mod_data::ext_rating_curve_a(1).num, 4);
+    EXPECT_EQ(mod_data::ext_rating_curve_a(1).flow_a.size(), 4);
+    mod_data::md_pier_line(1, 6);  // a plan without piers still has element 1
+    EXPECT_EQ(mod_data::pier_line_a(1).pts.size(), 6 * 2 * 2);
+}
+
+// One breach element also without post-processor breaches.
+TEST(ReachRecords, LeveeBreaches) {
+    mod_data::md_init_levee_breach(1);
+    EXPECT_EQ(mod_data::levee_breach_a.size(), 1);
+    mod_data::levee_breach_a(1).coef = 2.0f;
+    mod_data::md_init_levee_breach(3);
+    EXPECT_EQ(mod_data::levee_breach_a.size(), 3);
+    EXPECT_FLOAT_EQ(mod_data::levee_breach_a(1).coef, 0.0f);
+}
+
+// Rating-curve families are sized from bridges, inline structures and culvert structures.
+TEST(ReachRecords, FamiliesSizedFromStructureCounts) {
+    mod_data::size = size_rec{};
+    mod_data::size.num_br = 2;
+    mod_data::size.num_i_weir = 1;
+    mod_data::size.num_cuv = 3;
+    mod_data::md_init();
+    EXPECT_EQ(mod_data::fam_rc_a.size(), 6);
+}
+
+}  // namespace
+}  // namespace wep
