@@ -6,7 +6,7 @@
 //   t_p_get   pier area and static-force term at a water surface (sections 2, 3)
 //   t_w_get   deck-weir flows at an energy elevation, with the validity of the look-up
 //
-// Module data: mod_pier (this file) and mod_weir (state/bridge_culvert_weir.h).
+// Module data: mod_pier (state/xs_clip.h) and mod_weir (state/bridge_culvert_weir.h).
 // Elevations ft, areas ft2, flows cfs.
 #pragma once
 
@@ -14,17 +14,9 @@
 
 #include "services/weir_result_standin.h"
 #include "state/bridge_culvert_weir.h"
+#include "state/xs_clip.h"
 
 namespace wep {
-
-// Pier tables of the two internal bridge sections (numbered 2 and 3), 20 levels each.
-namespace mod_pier {
-inline constexpr int level_max = 20;
-extern Fixed2<float, level_max, 2> wsel_a;      // water-surface elevations, increasing (column = section - 1)
-extern Fixed2<float, level_max, 2> area_a;      // pier area blocked at that level (ft2)
-extern Fixed2<float, level_max, 2> p_static_a;  // pier static-force term at that level
-extern Fixed1<int32_t, 2> num_a;                // number of levels of each section
-}  // namespace mod_pier
 
 // Pier area and static term of section isec (2 or 3) at water surface ws.
 struct pier_values {
