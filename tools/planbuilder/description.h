@@ -7,9 +7,42 @@
 //   load_description   the same from a file
 //   DescriptionError   a bad description: names the field (a JSON path) and the reason
 //
-// Values are in the plan's unit system (US customary: ft, cfs, acre-ft; metric: m,
-// m3/s, 1000 m3); times of series are hours from the start of the simulation window.
-// Conversion to the engine's internal units happens in plan_model.
+// Values are in the plan's unit system (US customary: ft, cfs, acre-ft, acres; metric:
+// m, m3/s, 1000 m3, 1000 m2); times of series are hours from the start of the
+// simulation window. Conversion to the engine's internal units happens in plan_model.
+//
+// JSON layout (keys marked * are required):
+//   units "us"|"metric", title, plan_title, short_id, stem, plan_number "NN", run_number "NN"
+//   rivers*: [{name*, reaches*: [{name*, initial_flow*, upstream*, downstream*,
+//             cross_sections*: [{station* (text or number), n* [left, channel, right],
+//                                lengths* [left, channel, right] to the next section,
+//                                points [[station, elevation], ...] with banks [left, right]
+//                                  or shape {type: rectangle (width, height) | trapezoid
+//                                  (bottom_width, side_slope, height) | compound
+//                                  (channel_width, channel_depth, side_slope,
+//                                  floodplain_left, floodplain_right, floodplain_height),
+//                                  invert*},
+//                                contraction, expansion,
+//                                levees {left|right: {station, elevation}},
+//                                ineffective [{left, right, elevation}]}]}]}]
+//   reach ends: {type: flow_hydrograph (series [[t, q]...], max_flow_change) |
+//                stage_hydrograph (series) | normal_depth (slope, downstream only) |
+//                rating_curve (points [[stage, flow]...], downstream only) |
+//                junction (name) | storage_area (name)}
+//   junctions: [{name*, length}]    (membership comes from the reach ends)
+//   storage_areas: [{name*, curve [[elevation, volume]...] | area* and min_elevation*,
+//                    initial_elevation}]
+//   lateral_inflows: [{river, reach, station[, to_station] | storage_area, name, series*,
+//                      max_flow_change}]
+//   simulation*: {start*, end* "ddMMMyyyy,hhmm", interval, hydrograph_output,
+//                 detailed_output, mapping_output, warmup_step, warmup_steps, theta,
+//                 theta_warmup, friction_slope_method, max_iterations,
+//                 iteration_ratio_max, dz_max_abort, tolerance_wsel, tolerance_storage,
+//                 tolerance_flow, weir_stability, spill_stability,
+//                 adaptive {max_halving, max_doubling, count_to_double, max_courant,
+//                           min_courant, method},
+//                 output_locations ["river/reach/station", ...]}
+//   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once
 
 #include <optional>
