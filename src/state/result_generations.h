@@ -255,8 +255,8 @@ float best_iteration_ratio(float dz_max, float tol_z, float dz_sa_max, float tol
 // the best so far with neither change NaN (ties go to the later iteration).
 bool is_best_iteration(bool is_first, float ratio, float best_ratio, float dz_max, float dz_sa_max);
 
-// Rescales the flows of an inline structure's record to the network flow q_network at its
-// cross section (theta-weighted), when its computed total differs by more than 0.1.
+// Rescales the flows of an inline structure's record to the network flow at its cross section,
+// q_network = Q + theta dQ, when its computed total differs from its series flow by more than 0.1.
 void rescale_inline_flows(i_weir_qvx& r, float q_network);
 
 }  // namespace wep
