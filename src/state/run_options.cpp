@@ -7,6 +7,8 @@
 #include "core/markers.h"
 #include "services/mod_writ.h"
 #include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/unsteady_series.h"
 
 namespace wep::mod_un_con {
 
@@ -222,6 +224,46 @@ int32_t slice_count_window(double step, double t_end) {
     const double q = step * (1.0 + 1e-4) / time_slice_window_delta;
     return static_cast<int32_t>(clamp_quotient(static_cast<float>(q)));
 }
+
+int32_t preset_slices(double step, double base, double t_end) {
+    if (!(is_hydro_q_critical || is_time_slice_window)) return 0;
+    int32_t n = 0;
+    auto active = [](bool on, float c) { return on && c > 0.0f && c < 1e38f; };
+    auto take = [&](float d, float c) { n = std::max(n, slice_count_for_change(d, c)); };
+    const float scale = base > 0.0 ? static_cast<float>(step / base) : 1.0f;
+    using namespace mod_un_data;
+    for (int32_t k = 1; k <= std::min<int32_t>(total_un.n_hydro, hydro_a.ubound()); ++k) {
+        const hydro& h = hydro_a(k);
+        if (!active(h.is_flow_crit, h.flow_change_crit)) continue;
+        if (h.ics < 1 || h.ics > mod_ccomp::q.ubound()) continue;
+        take(std::fabs(h.flow - mod_ccomp::q(h.ics)), h.flow_change_crit);
+    }
+    for (int32_t k = 1; k <= std::min<int32_t>(lat_total, hydro_lat_a.ubound()); ++k) {
+        const hydro_lat& h = hydro_lat_a(k);
+        if (!active(h.is_flow_crit, h.flow_change_crit) || h.pt_now < 2 || h.pt_now > h.flow_a.ubound()) continue;
+        take(std::fabs(h.flow_a(h.pt_now) - h.flow_a(h.pt_now - 1)) * scale, h.flow_change_crit);
+    }
+    for (int32_t k = 1; k <= std::min<int32_t>(other_total, hydro_other_a.ubound()); ++k) {
+        const hydro_other& h = hydro_other_a(k);
+        if (!active(h.is_flow_crit, h.flow_change_crit) || h.pt_now < 2 || h.pt_now > h.value_a.ubound()) continue;
+        take(std::fabs(h.value_a(h.pt_now) - h.value_a(h.pt_now - 1)) * scale, h.flow_change_crit);
+    }
+    n = std::max(n, slice_count_window(step, t_end));
+    return std::min(n, preset_slice_limit);
+}
+
+int32_t carried_slices() {
+    int32_t c = time_slice_window_nsteps_prev;
+    if (c >= 1 && is_time_slice_window_prev_prev_converge && is_time_slice_window_prev_converge) {
+        c /= 2;
+        time_slice_window_nsteps_prev = c;
+    }
+    is_time_slice_window_prev_prev_converge = is_time_slice_window_prev_converge;
+    is_time_slice_window_prev_converge = true;
+    return c;
+}
+
+int32_t next_slice_try(int32_t n) { return std::min(2 * n, nsteps_time_slice_max); }
 
 int32_t slice_iter_crit(int32_t n, int32_t iter_max) { return (n < 1 || n > iter_max) ? iter_max : n; }
 

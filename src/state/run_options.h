@@ -12,6 +12,7 @@
 //   slice_count_for_change(d, c)         pre-set slices for a flow change d against c
 //   slice_count_window(step, t_end)      pre-set slices inside the slicing window
 //   slice_iter_crit(n, iter_max)         iteration count that asks for slicing
+//   preset_slices(...), carried_slices(), next_slice_try(n)   slicing of a step
 //   froude_factor(fr1, fr2)              reduction factor of the inertia terms
 //   qw_values_per_section()              exchange-file values per cross section
 //   hydro_output_due(...)                hydrograph output timing
@@ -147,6 +148,20 @@ int32_t qw_values_per_section();
 
 // Largest pre-set slice count of a step.
 inline constexpr int32_t preset_slice_limit = 100;
+
+// Pre-set slices of a step (not the first) when is_hydro_q_critical or
+// is_time_slice_window: the largest count asked by a boundary series (its flow at the
+// step end against the computed flow at its section, mod_ccomp::q), a lateral or a
+// structure/observed series (the change over its current interval scaled by
+// step / base), and the slicing window; at most preset_slice_limit.
+int32_t preset_slices(double step, double base, double t_end);
+
+// Slice count carried over from the previous re-computed step: halved while the last
+// two steps converged; shifts the two convergence flags.
+int32_t carried_slices();
+
+// Slices of the next try of a re-computation: min(2n, nsteps_time_slice_max).
+int32_t next_slice_try(int32_t n);
 
 // Read-time stops: a restart file asked for at time 0 without warm-up steps, and time
 // slicing asked for in an unsteady sediment run. Each sends its message block and

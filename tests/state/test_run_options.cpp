@@ -5,7 +5,9 @@
 #include "core/output_sink.h"
 #include "core/run_stop.h"
 #include "state/mod_time.h"
+#include "state/network_unknowns.h"
 #include "state/run_options.h"
+#include "state/unsteady_series.h"
 #include "test_util.h"
 
 using namespace wep;
@@ -205,4 +207,61 @@ TEST(RunOptions, DefaultsAndPrevAlloc) {
     EXPECT_EQ(uc::z_prev_a.size(), 0);
     uc::mod_prev_alloc(4);
     EXPECT_EQ(uc::froude_a.size(), 4);
+}
+
+// Pre-set slices from the series: a boundary flow 250 away from the computed flow with
+// a critical change of 100 gives 3; a lateral change scaled by step/base; the count
+// never exceeds 100; truth: the slicing rule by hand.
+TEST(RunOptions, PresetSlicesFromSeries) {
+    namespace ud = wep::mod_un_data;
+    uc::is_time_slice_window = false;
+    uc::is_hydro_q_critical = true;
+    mod_ccomp::md_ccomp_init_ncs(2, 2, 0);
+    mod_ccomp::q(1) = 50.0f;
+    ud::size_un.num_hydro = 1;
+    ud::mod_size_un_alloc_hydro();
+    ud::total_un.n_hydro = 1;
+    ud::hydro_a(1).ics = 1;
+    ud::hydro_a(1).flow = 300.0f;
+    ud::hydro_a(1).flow_change_crit = 100.0f;
+    ud::hydro_a(1).is_flow_crit = true;
+    ud::lat_total = 0;
+    ud::other_total = 0;
+    EXPECT_EQ(uc::preset_slices(1.0, 1.0, 5.0), 3);
+
+    ud::size_un.num_lat = 1;
+    ud::mod_size_un_alloc_hydro_lat();
+    ud::lat_total = 1;
+    ud::mod_hydro_lat_alloc(1, 2);
+    ud::hydro_lat_a(1).flow_a(1) = 0.0f;
+    ud::hydro_lat_a(1).flow_a(2) = 1000.0f;
+    ud::hydro_lat_a(1).pt_now = 2;
+    ud::hydro_lat_a(1).flow_change_crit = 100.0f;
+    ud::hydro_lat_a(1).is_flow_crit = true;
+    EXPECT_EQ(uc::preset_slices(0.5, 1.0, 5.0), 6);  // 1000 * 0.5 / 100 -> 5 + 1
+    ud::hydro_lat_a(1).flow_change_crit = 1.0f;
+    EXPECT_EQ(uc::preset_slices(1.0, 1.0, 5.0), 100);
+    uc::is_hydro_q_critical = false;
+    EXPECT_EQ(uc::preset_slices(1.0, 1.0, 5.0), 0);
+    ud::lat_total = 0;
+}
+
+// After a re-computation that ended with 8 slices and converging steps, the next
+// steps start with 4, then 2, then whole steps; truth: the carry-over rule.
+TEST(RunOptions, CarriedSlicesDecay) {
+    uc::time_slice_window_nsteps_prev = 8;
+    uc::is_time_slice_window_prev_converge = true;
+    uc::is_time_slice_window_prev_prev_converge = true;
+    EXPECT_EQ(uc::carried_slices(), 4);
+    EXPECT_EQ(uc::carried_slices(), 2);
+    EXPECT_EQ(uc::carried_slices(), 1);  // 1 slice: computed whole
+    // a final pass that did not converge stops the decay for two steps
+    uc::time_slice_window_nsteps_prev = 8;
+    uc::is_time_slice_window_prev_converge = false;
+    EXPECT_EQ(uc::carried_slices(), 8);
+    EXPECT_EQ(uc::carried_slices(), 8);
+    EXPECT_EQ(uc::carried_slices(), 4);
+    uc::nsteps_time_slice_max = 8;
+    EXPECT_EQ(uc::next_slice_try(2), 4);
+    EXPECT_EQ(uc::next_slice_try(6), 8);
 }
