@@ -14,6 +14,22 @@
 // Units: stations, elevations and lengths in ft (or m when is_metric), flows in
 // cfs (or m3/s); unit factors multiply internal US customary values to the
 // user's units.
+//
+// Name map. The readers describe the count records with short names; the field
+// names below are the ones to use in code.
+//   size:  reach, coef, junc, mann, se, prof, node, xs, xs_pier, ib, br, clvrt, weir,
+//          q_dist, q_dist_sta, i_weir, wsel_obs, l_weir, in_rc, store, mann_v, p_debris,
+//          clvrt_tab, pump, wsel_obs_rtc, rule_pump_con, rule_pump, mann_tab_* -> num_<same>;
+//          q_loc -> num_q_change, ext_rc -> num_ext_rating_curve, wsel_chg -> num_wsel_chg,
+//          encr -> num_io_encr, gate_rc -> num_gate_rating_curve, spec -> num_sp,
+//          sed_reach -> num_sed_i, xs_copy -> num_xs_copy, cuv -> num_cuv,
+//          rule_set -> num_rule_con, table_var -> num_table_var, gate_group -> num_gate_group_con
+//   total: se_next -> next_se, mann_next -> next_mann, q_dist_sta_next -> next_q_dist_sta,
+//          op_next -> op_pos, nxs -> num_xs, xs_node -> num_xs_node, xs_node_b -> num_xs_node_2,
+//          type7 -> num_ib_loc, frc -> num_fam_rc, frc_struct -> num_rc_conn, spec -> num_conn,
+//          gate_rc -> num_gate_rating_curve, rule_set -> num_rule_con, and
+//          mann_v, q_dist, xs_pier, ib, cuv, clvrt, br, weir, i_weir, l_weir, in_rc, store,
+//          p_debris, pump, rule_pump_con, rule_pump, table_var -> num_<same>
 #pragma once
 
 #include <cstdint>

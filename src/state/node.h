@@ -15,6 +15,25 @@
 //
 // Module data: mod_data::node_a, job_c_sav, wsprof, wsprof_ice, q_a, q_node_a, q_num_a.
 // Units: lengths in ft, flows in cfs (or the metric units of the plan).
+//
+// Name map. The readers of the run files describe these records with other names;
+// the field names below are the ones to use in code.
+//   node:  type -> node_type, type_index -> type_pt, xs_num -> nxs, reach_num -> reach_pt,
+//          river -> river_name, reach -> reach_name, rs (text 8) -> rs_text, name -> node_name,
+//          val_a -> rs, val_b -> rs_2, node_num -> ns, op_rec -> op_pos, op_rec_us -> op_pos_prev,
+//          spec_num -> sp_pt, spec_flag -> is_sp_end, ib_num -> ib_pt, has_pump_link -> is_pump_end,
+//          mann_cal_set -> mann_cal_pt, br_ice_flag -> w04, the two work fields -> w23, is_mann_cal
+//   job_c: unit_unsteady -> unit_un, num_junc -> num_junction, num_2d -> num_q2d, has_2d -> is_q2d,
+//          is_prof_dates -> is_post_processor, is_sed_b -> is_sed_transport,
+//          is_sed_later -> is_unsteady_sed, has_lat_struct -> is_lw, has_inline -> is_iw,
+//          has_pump -> is_pump, has_spec_flow -> is_conn, is_split_flow -> is_split_opt,
+//          is_single_split_flow -> w72, log_level_input -> log_level_in,
+//          log_level_detail -> log_level_2, is_subcrt -> is_subcritical, prof_num -> npr,
+//          num_mann_flow_geo / _plan -> num_mann_tab_flow_geo / _plan,
+//          num_mann_season_geo / _plan -> num_mann_tab_seasonal_geo / _plan,
+//          is_mann_flow_geo -> is_mann_tab_flow_geo, is_mann_season_geo / _plan ->
+//          is_mann_tab_seasonal_geo / _plan, aux_flag_a -> w29, aux_flag_b -> w78,
+//          plan_short -> plan_short (words 79-81)
 #pragma once
 
 #include <cstdint>
