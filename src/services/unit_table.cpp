@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "core/output_sink.h"
@@ -47,6 +48,7 @@ UnitFile::UnitFile(int unit, std::string path, UnitForm form, OpenStatus status,
         break;
     }
     if (!io_.is_open()) throw IoError(path_, "cannot open unit " + std::to_string(unit_) + " (" + reason() + ")");
+    cut_on_write_ = form_ == UnitForm::text && status_ == OpenStatus::keep;
 }
 
 TextFile& UnitFile::text_in() {
@@ -57,6 +59,13 @@ TextFile& UnitFile::text_in() {
 void UnitFile::write_line(std::string_view line) {
     if (form_ != UnitForm::text || reader_)
         throw IoError(path_, "unit " + std::to_string(unit_) + " is not a text file opened for writing");
+    if (cut_on_write_) {
+        cut_on_write_ = false;
+        io_.flush();
+        std::error_code ec;
+        std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(io_.tellp()), ec);
+        if (ec) throw IoError(path_, "cannot shorten unit " + std::to_string(unit_) + " (" + ec.message() + ")");
+    }
     io_.write(line.data(), static_cast<std::streamsize>(line.size()));
     io_.put('\n');
     if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
@@ -109,6 +118,7 @@ void UnitFile::rewind() {
     io_.clear();
     io_.seekg(0);
     io_.seekp(0);
+    if (form_ == UnitForm::text) cut_on_write_ = true;
 }
 
 void UnitFile::flush() {

@@ -14,6 +14,8 @@
 // Opens map the statuses as follows: old (read only, a missing file fails),
 // replace (created or truncated), keep (created when missing, contents kept,
 // positioned at the start). A failed open throws IoError naming the file.
+// As with sequential records, a line written to a text file ends the file there:
+// a kept text file written from its start loses its former tail.
 // Paths are opened as given; nothing is ever passed to a shell.
 #pragma once
 
@@ -67,6 +69,7 @@ private:
     int record_length_;
     std::unique_ptr<TextFile> reader_;  // text, read only
     std::fstream io_;                   // every other kind
+    bool cut_on_write_ = false;         // text file at its start: the next line ends the file
 };
 
 namespace units {

@@ -52,6 +52,21 @@ TEST_F(UnitTable, OpenStatuses) {
     EXPECT_TRUE(units::is_open(94));
 }
 
+// A kept text file written from its start ends after the new lines (no stale tail).
+TEST_F(UnitTable, TextWriteFromStartEndsTheFile) {
+    const std::string p = dir.file("layers.txt");
+    { std::ofstream(p) << "first old line\nsecond old line\n"; }
+    UnitFile& f = units::open(94, p, UnitForm::text, OpenStatus::keep);
+    f.write_line("new");
+    f.flush();
+    EXPECT_EQ(slurp(p), "new\n");
+    f.write_line("more");
+    f.rewind();
+    f.write_line("again");
+    units::close(94);
+    EXPECT_EQ(slurp(p), "again\n");
+}
+
 // A text file opened read only reads line by line through its TextFile.
 TEST_F(UnitTable, TextReadThroughUnit) {
     const std::string p = dir.file("demo.x01");
