@@ -35,3 +35,302 @@ Array2<store_qvx> store_qvx_tss_a;
 Array2<pump_qvx> pump_qvx_tss_a;
 
 }  // namespace wep::mod_tss
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/markers.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+
+namespace wep::mod_tss {
+
+void mod_tss_alloc(int ncs, int nsa, int nhy, bool is_q_cum, bool is_dll) {
+    is_tss_any = true;
+    ncs = std::max(ncs, 1);
+    nhy = std::max(nhy, 1);
+    nsa = std::max(nsa, 1);
+    if (is_dll) num_tss = 10;
+    const int ns = std::max(0, num_tss);
+    // Allocating afresh releases what a previous call held.
+    z_d_tss_a.allocate(ncs, ns);
+    q_tss_a.allocate(ncs, ns);
+    for (auto* a : {&zmax_tss_a, &qmax_tss_a, &time_at_zmax_tss_a, &flow_at_zmax_tss_a, &time_at_qmax_tss_a,
+                    &stage_at_qmax_tss_a, &zmin_tss_a, &qmin_tss_a, &time_at_zmin_tss_a, &flow_at_zmin_tss_a,
+                    &time_at_qmin_tss_a, &stage_at_qmin_tss_a})
+        a->allocate(ncs, ns);
+    zsa_d_tss_a.allocate(nsa, ns);
+    for (auto* a : {&t_tss_a, &hr_tss_a, &d_time_step_beg_tss_a, &d_time_step_end_tss_a, &d_hour_of_day_end_tss_a,
+                    &qvx_output_time_tss_a, &qvx_output_time_old_tss_a, &qgw_total_tss_d_a, &tqus_tss_d_a,
+                    &tqds_tss_d_a, &tqlat_tss_d_a, &tqlost_tss_d_a, &d_vol_reach_hydro_lat_tss_a,
+                    &d_vol_sa_hydro_tss_a})
+        a->allocate(ns);
+    time_step_end_tss_a.allocate(ns);
+    for (auto* a : {&iday_tss_a, &mo_tss_a, &iyr_tss_a, &nyday_tss_a, &hour_of_day_end_tss_a, &minute_end_tss_a,
+                    &second_end_tss_a, &julian_end_tss_a, &year_end_tss_a, &month_end_tss_a, &day_of_year_end_tss_a,
+                    &day_of_month_end_tss_a, &day_of_week_end_tss_a, &if1b_rec_tss_a, &if23b_rec_tss_a,
+                    &if4b_rec_tss_a})
+        a->allocate(ns);
+    cumulative_vol_tss_a.allocate(nhy, ns);
+    if (is_q_cum) {
+        q_cum_ics_tss_a.allocate(ncs, ns);
+        q_lat_cum_ics_tss_a.allocate(ncs, ns);
+    }
+    d_time_step_end_tss_a.fill(undefined_d);
+}
+
+void mod_qvx_time_alloc(int nibc, int n_i_weir, int n_l_weir, int /*unused*/, int nsa, int npump) {
+    const int ns = std::max(0, num_tss);
+    ibc_qvx_tss_a.allocate(std::max(nibc, 1), ns);
+    i_weir_qvx_tss_a.allocate(std::max(n_i_weir, 1), ns);
+    l_weir_qvx_tss_a.allocate(std::max(n_l_weir, 1), ns);
+    store_qvx_tss_a.allocate(std::max(nsa, 1), ns);
+    pump_qvx_tss_a.allocate(std::max(npump, 1), ns);
+}
+
+void mod_tss_gate_alloc(int n) {
+    const int ns = std::max(0, num_tss);
+    gate_con_tss_a.allocate(std::max(n, 1), ns);
+    gate_time_tss_a.allocate(std::max(n, 1), ns);
+}
+
+void mod_tss_gate_time_tss_alloc(int i, int n) {
+    for (int k = 1; k <= gate_time_tss_a.ubound(2); ++k) {
+        gate_time_tss_a(i, k).time_a.allocate(std::max(0, n));
+        gate_time_tss_a(i, k).opening_a.allocate(std::max(0, n));
+    }
+}
+
+void mod_tss_levee_breach_alloc(int n) { levee_bc_tss_a.allocate(std::max(n, 1), std::max(0, num_tss)); }
+void mod_tss_nav_dam_alloc(int n) { nav_dam_con_tss_a.allocate(std::max(n, 1), std::max(0, num_tss)); }
+
+namespace {
+
+void check_slot(int k, long slots, const char* what) {
+    if (k < 1 || k > slots) {
+        std::fprintf(stderr, "save slot %d outside 1..%ld of %s\n", k, slots, what);
+        std::abort();
+    }
+}
+
+// Copies the stored prefix of a breach record (every field up to is_dlbreach_init).
+void copy_breach_prefix(levee_breach_con& to, const levee_breach_con& from) {
+    uint8_t buf[levee_breach_con_bytes];
+    encode_levee_breach_con(buf, from);
+    decode_levee_breach_con(buf, to);
+}
+
+template <class T>
+void to_slot(Array2<T>& slot, const Array1<T>& from, int k) {
+    const long n = std::min<long>(slot.ubound(1), from.allocated() ? from.ubound() : 0);
+    for (long i = 1; i <= n; ++i) slot(i, k) = from(i);
+}
+template <class T>
+void from_slot(Array1<T>& to, const Array2<T>& slot, int k) {
+    const long n = std::min<long>(slot.ubound(1), to.allocated() ? to.ubound() : 0);
+    for (long i = 1; i <= n; ++i) to(i) = slot(i, k);
+}
+
+}  // namespace
+
+void save_operation_state(int k) {
+    using namespace mod_un_data;
+    if (gate_con_tss_a.allocated()) {
+        check_slot(k, gate_con_tss_a.ubound(2), "the gate records");
+        to_slot(gate_con_tss_a, gate_con_a, k);
+    }
+    if (nav_dam_con_tss_a.allocated()) {
+        check_slot(k, nav_dam_con_tss_a.ubound(2), "the navigation-dam records");
+        to_slot(nav_dam_con_tss_a, nav_dam_con_a, k);
+    }
+    if (levee_bc_tss_a.allocated() && levee_breach_con_a.allocated()) {
+        check_slot(k, levee_bc_tss_a.ubound(2), "the breach records");
+        const long n = std::min<long>(levee_bc_tss_a.ubound(1), levee_breach_con_a.ubound());
+        for (long i = 1; i <= n; ++i) copy_breach_prefix(levee_bc_tss_a(i, k), levee_breach_con_a(i));
+    }
+}
+
+void restore_operation_state(int k) {
+    using namespace mod_un_data;
+    if (gate_con_tss_a.allocated()) {
+        check_slot(k, gate_con_tss_a.ubound(2), "the gate records");
+        from_slot(gate_con_a, gate_con_tss_a, k);
+    }
+    if (nav_dam_con_tss_a.allocated()) {
+        check_slot(k, nav_dam_con_tss_a.ubound(2), "the navigation-dam records");
+        from_slot(nav_dam_con_a, nav_dam_con_tss_a, k);
+    }
+    if (levee_bc_tss_a.allocated() && levee_breach_con_a.allocated()) {
+        check_slot(k, levee_bc_tss_a.ubound(2), "the breach records");
+        const long n = std::min<long>(levee_bc_tss_a.ubound(1), levee_breach_con_a.ubound());
+        for (long i = 1; i <= n; ++i) copy_breach_prefix(levee_breach_con_a(i), levee_bc_tss_a(i, k));
+    }
+}
+
+void save_result_records(int k) {
+    using namespace mod_qvx_best;
+    if (!ibc_qvx_tss_a.allocated()) return;
+    check_slot(k, ibc_qvx_tss_a.ubound(2), "the result records");
+    to_slot(ibc_qvx_tss_a, ibc_qvx_best_a, k);
+    to_slot(i_weir_qvx_tss_a, i_weir_qvx_best_a, k);
+    to_slot(l_weir_qvx_tss_a, l_weir_qvx_best_a, k);
+    to_slot(store_qvx_tss_a, store_qvx_best_a, k);
+    to_slot(pump_qvx_tss_a, pump_qvx_best_a, k);
+}
+
+void restore_result_records(int k) {
+    using namespace mod_qvx_best;
+    if (!ibc_qvx_tss_a.allocated()) return;
+    check_slot(k, ibc_qvx_tss_a.ubound(2), "the result records");
+    from_slot(ibc_qvx_best_a, ibc_qvx_tss_a, k);
+    from_slot(i_weir_qvx_best_a, i_weir_qvx_tss_a, k);
+    from_slot(l_weir_qvx_best_a, l_weir_qvx_tss_a, k);
+    from_slot(store_qvx_best_a, store_qvx_tss_a, k);
+    from_slot(pump_qvx_best_a, pump_qvx_tss_a, k);
+}
+
+namespace {
+template <class T>
+void col_save(Array2<T>& slot, const Array1<T>& from, int k) {
+    if (slot.allocated()) to_slot(slot, from, k);
+}
+template <class T>
+void col_restore(Array1<T>& to, const Array2<T>& slot, int k) {
+    if (slot.allocated()) from_slot(to, slot, k);
+}
+}  // namespace
+
+void save_slot(int k) {
+    namespace cc = mod_ccomp;
+    namespace tm = mod_time;
+    check_slot(k, t_tss_a.ubound(), "the save slots");
+    iday_tss_a(k) = c_job_cont.day;
+    mo_tss_a(k) = c_job_cont.month;
+    iyr_tss_a(k) = c_job_cont.year;
+    nyday_tss_a(k) = c_job_cont.day_of_year;
+    hr_tss_a(k) = c_job_cont.hour;
+    t_tss_a(k) = cc::t;
+    d_time_step_beg_tss_a(k) = tm::d_time_step_beg;
+    d_time_step_end_tss_a(k) = tm::d_time_step_end;
+    d_hour_of_day_end_tss_a(k) = tm::d_hour_of_day_end;
+    time_step_end_tss_a(k) = tm::time_step_end;
+    hour_of_day_end_tss_a(k) = tm::hour_of_day_end;
+    minute_end_tss_a(k) = tm::minute_end;
+    second_end_tss_a(k) = tm::second_end;
+    julian_end_tss_a(k) = tm::julian_end;
+    year_end_tss_a(k) = tm::year_end;
+    month_end_tss_a(k) = tm::month_end;
+    day_of_year_end_tss_a(k) = tm::day_of_year_end;
+    day_of_month_end_tss_a(k) = tm::day_of_month_end;
+    day_of_week_end_tss_a(k) = tm::day_of_week_end;
+    col_save(z_d_tss_a, cc::z_d_a, k);
+    col_save(q_tss_a, cc::q, k);
+    col_save(zsa_d_tss_a, mod_storage::zsa_d_a, k);
+    col_save(zmax_tss_a, cc::zmax, k);
+    col_save(qmax_tss_a, cc::qmax, k);
+    col_save(time_at_zmax_tss_a, cc::time_at_zmax, k);
+    col_save(flow_at_zmax_tss_a, cc::flow_at_zmax, k);
+    col_save(time_at_qmax_tss_a, cc::time_at_qmax, k);
+    col_save(stage_at_qmax_tss_a, cc::stage_at_qmax, k);
+    col_save(zmin_tss_a, cc::zmin_a, k);
+    col_save(qmin_tss_a, cc::qmin_a, k);
+    col_save(time_at_zmin_tss_a, cc::time_at_zmin, k);
+    col_save(flow_at_zmin_tss_a, cc::flow_at_zmin, k);
+    col_save(time_at_qmin_tss_a, cc::time_at_qmin, k);
+    col_save(stage_at_qmin_tss_a, cc::stage_at_qmin, k);
+    save_operation_state(k);
+    save_result_records(k);
+    tqus_tss_d_a(k) = cvol_act.tqus;
+    tqds_tss_d_a(k) = cvol_act.tqds;
+    tqlat_tss_d_a(k) = cvol_act.tqlat;
+    tqlost_tss_d_a(k) = cvol_act.tqlost;
+    qgw_total_tss_d_a(k) = mod_un_data::qgw_total_d;
+    d_vol_reach_hydro_lat_tss_a(k) = mod_un_data::d_vol_reach_hydro_lat;
+    d_vol_sa_hydro_tss_a(k) = mod_un_data::d_vol_sa_hydro;
+    col_save(cumulative_vol_tss_a, hy_tepo::cumulative_vol_a, k);
+    qvx_output_time_tss_a(k) = tm::qvx_output_time;
+    qvx_output_time_old_tss_a(k) = tm::qvx_output_time_old;
+    if (mod_un_data::is_q_cum) {
+        col_save(q_cum_ics_tss_a, mod_un_data::q_cum_ics_a, k);
+        col_save(q_lat_cum_ics_tss_a, mod_un_data::q_lat_cum_ics_a, k);
+    }
+}
+
+void restore_slot(int k) {
+    namespace cc = mod_ccomp;
+    namespace tm = mod_time;
+    check_slot(k, t_tss_a.ubound(), "the save slots");
+    c_job_cont.day = iday_tss_a(k);
+    c_job_cont.month = mo_tss_a(k);
+    c_job_cont.year = iyr_tss_a(k);
+    c_job_cont.day_of_year = nyday_tss_a(k);
+    c_job_cont.hour = hr_tss_a(k);
+    tm::d_time_step_beg = d_time_step_beg_tss_a(k);
+    tm::d_time_step_end = d_time_step_end_tss_a(k);
+    tm::d_hour_of_day_end = d_hour_of_day_end_tss_a(k);
+    tm::hour_of_day_end = hour_of_day_end_tss_a(k);
+    tm::minute_end = minute_end_tss_a(k);
+    tm::second_end = second_end_tss_a(k);
+    tm::julian_end = julian_end_tss_a(k);
+    tm::year_end = year_end_tss_a(k);
+    tm::month_end = month_end_tss_a(k);
+    tm::day_of_year_end = day_of_year_end_tss_a(k);
+    tm::day_of_month_end = day_of_month_end_tss_a(k);
+    tm::day_of_week_end = day_of_week_end_tss_a(k);
+    col_restore(cc::z_d_a, z_d_tss_a, k);
+    col_restore(cc::q, q_tss_a, k);
+    col_restore(mod_storage::zsa_d_a, zsa_d_tss_a, k);
+    col_restore(cc::zmax, zmax_tss_a, k);
+    col_restore(cc::qmax, qmax_tss_a, k);
+    col_restore(cc::time_at_zmax, time_at_zmax_tss_a, k);
+    col_restore(cc::flow_at_zmax, flow_at_zmax_tss_a, k);
+    col_restore(cc::time_at_qmax, time_at_qmax_tss_a, k);
+    col_restore(cc::stage_at_qmax, stage_at_qmax_tss_a, k);
+    col_restore(cc::zmin_a, zmin_tss_a, k);
+    col_restore(cc::qmin_a, qmin_tss_a, k);
+    col_restore(cc::time_at_zmin, time_at_zmin_tss_a, k);
+    col_restore(cc::flow_at_zmin, flow_at_zmin_tss_a, k);
+    col_restore(cc::time_at_qmin, time_at_qmin_tss_a, k);
+    col_restore(cc::stage_at_qmin, stage_at_qmin_tss_a, k);
+    restore_operation_state(k);
+    restore_result_records(k);
+    cvol_act.tqus = tqus_tss_d_a(k);
+    cvol_act.tqds = tqds_tss_d_a(k);
+    cvol_act.tqlat = tqlat_tss_d_a(k);
+    cvol_act.tqlost = tqlost_tss_d_a(k);
+    mod_un_data::qgw_total_d = qgw_total_tss_d_a(k);
+    mod_un_data::d_vol_reach_hydro_lat = d_vol_reach_hydro_lat_tss_a(k);
+    mod_un_data::d_vol_sa_hydro = d_vol_sa_hydro_tss_a(k);
+    col_restore(hy_tepo::cumulative_vol_a, cumulative_vol_tss_a, k);
+    tm::qvx_output_time = qvx_output_time_tss_a(k);
+    tm::qvx_output_time_old = qvx_output_time_old_tss_a(k);
+    if (mod_un_data::is_q_cum) {
+        col_restore(mod_un_data::q_cum_ics_a, q_cum_ics_tss_a, k);
+        col_restore(mod_un_data::q_lat_cum_ics_a, q_lat_cum_ics_tss_a, k);
+    }
+    // The 4-byte stages follow the restored 8-byte ones; the step time and clock end likewise.
+    for (long i = 1; i <= std::min(cc::z.ubound(), cc::z_d_a.ubound()); ++i) cc::z(i) = static_cast<float>(cc::z_d_a(i));
+    if (mod_storage::zsa.allocated())
+        for (long i = 1; i <= std::min(mod_storage::zsa.ubound(), mod_storage::zsa_d_a.ubound()); ++i)
+            mod_storage::zsa(i) = static_cast<float>(mod_storage::zsa_d_a(i));
+    cc::t = static_cast<float>(t_tss_a(k));
+    tm::time_step_end = static_cast<float>(tm::d_time_step_end);
+}
+
+void save_prof_output_clocks() {
+    if (!is_tss_any || num_tss < 1) return;
+    for (long k = 1; k <= d_time_step_end_tss_a.ubound(); ++k) {
+        const double d = d_time_step_end_tss_a(k);
+        if (d < 1.0e38 && d == mod_time::qvx_output_time_old) {
+            qvx_output_time_tss_a(k) = mod_time::qvx_output_time;
+            qvx_output_time_old_tss_a(k) = mod_time::qvx_output_time_old;
+        }
+    }
+}
+
+}  // namespace wep::mod_tss

@@ -7,6 +7,8 @@
 //   mod_tss_nav_dam_alloc        slot arrays of the gate, breach and navigation-dam state
 //   save_operation_state / restore_operation_state   gate, breach and navigation-dam state
 //   save_result_records / restore_result_records     best result records of structures
+//   save_slot / restore_slot     the whole saved instant
+//   save_prof_output_clocks      output clocks into written slots after an output time
 //
 // Arrays are (object, slot) with the slot last; slots 1..num_tss. Slot 1: start of the current
 // step (time slicing, 1D/2D redo, ungaged-inflow and calibration passes); slot 2: re-operation.
@@ -74,5 +76,15 @@ void restore_operation_state(int k);
 // Copies the best result records of mod_qvx_best into slot k, or back into the best generation.
 void save_result_records(int k);
 void restore_result_records(int k);
+
+// The whole saved instant: clock, section and storage-area state, extremes, operation state,
+// best result records, volume totals, reach volumes, output clocks and, when kept, cumulative
+// section flows, into slot k; restore_slot copies them back, sets the 4-byte stages from the
+// 8-byte ones, the step time and the end time of the clock.
+void save_slot(int k);
+void restore_slot(int k);
+// After an output time: every written slot whose step end equals the old output clock takes the
+// current output clocks, so a restored slot does not repeat that output.
+void save_prof_output_clocks();
 
 }  // namespace wep::mod_tss
