@@ -7,6 +7,7 @@
 
 #include "services/calendar.h"
 #include "services/mod_writ.h"
+#include "state/run_options.h"
 
 namespace wep::mod_time {
 
@@ -315,6 +316,27 @@ bool warmup_next_step() {
     is_ratio_warmup_flow = false;
     ratio_warmup_flow = 0.0f;
     return false;
+}
+
+bool output_due(double t_pass, double dt_detail) {
+    if (t_pass < 0.0) return false;
+    const double beg = d_time_step_beg;
+    const bool qvx_due = mod_un_con::hydro_output_due(qvx_output_time, beg, d_time_delta, month_beg, month_end);
+    if (qvx_due) qvx_output_time_old = beg;
+    bool profile_due;
+    if (dt_detail > 600.0 && dt_detail < 1000.0) {
+        cal_date next{year_end, month_end, day_of_month_end, day_of_year_end};
+        double hour = d_hour_of_day_end;
+        advance_date(d_time_delta, next, hour);
+        profile_due = beg > 0.0 && next.month != month_end;
+    } else {
+        profile_due = profile_output_time <= beg + d_time_delta / 3.0;
+    }
+    if (profile_due) {
+        profile_output_time_old = beg;
+        profile_output_time = beg + dt_detail;
+    }
+    return qvx_due || profile_due || profile_output_time_old == beg;
 }
 
 bool is_run_continuing() { return d_time_stop > d_time_step_beg + d_time_delta / 3.0; }

@@ -10,6 +10,7 @@
 //   time_ms_check()               carry 24:00 into 0:00 of the next day in the ms_ calendar
 //   warmup_next_step()            length and blend weight of the next warm-up step
 //   warmup_flow_ratio(N, n)       blend weight after a warm-up step (4-byte reals)
+//   output_due(t, dt_detail)      profile and time-series output timing
 //   is_run_continuing()           d_time_stop > d_time_step_beg + d_time_delta/3
 //   hours_split(h)                hours, minutes and seconds of a decimal hour
 //   advance_date(...)             date moved by a step in hours (whole days directly)
@@ -128,6 +129,14 @@ warmup_ratio warmup_flow_ratio(int32_t N, int32_t n);
 // step is d_time_delta_warmup, time_n_warmup drops by one and the blend weight is
 // set; returns false (and ends warm-up) when none remain.
 bool warmup_next_step();
+
+// Output timing of a step: nothing while t_pass (the caller's time) is negative. The
+// time-series clock fires by the hydrograph interval of the run options (monthly:
+// when the step's months differ and it begins after 0); the profile clock by
+// dt_detail (monthly: when the step begins after 0 and the date one step after its
+// end lies in another month). True when either fired or the last profile output was
+// made at this step's beginning.
+bool output_due(double t_pass, double dt_detail);
 
 // The time loop continues while the window end lies beyond a third of the step.
 bool is_run_continuing();

@@ -2,8 +2,11 @@
 // long steps, the midnight-start form, warm-up blend weights and the end test.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/run_stop.h"
 #include "state/mod_time.h"
+#include "state/run_options.h"
 #include "test_util.h"
 
 using namespace wep;
@@ -205,4 +208,40 @@ TEST(ModTime, KeepBeginning) {
     EXPECT_EQ(mt::d_time_step_end, 1.5);
     EXPECT_EQ(mt::d_hour_of_day_end, 11.5);
     EXPECT_EQ(mt::d_time_delta_prev, 1.0);
+}
+
+// Output timing: nothing during warm-up; hourly series output and 2-hourly profiles on
+// half-hour steps; truth: the clock rules traced by hand.
+TEST(ModTime, OutputTiming) {
+    start_run(2020, 1, 1, 1, 0.0, 0.5, 0, 0.5);
+    mod_un_con::tabinc_db = 1.0;
+    mt::qvx_output_time = mt::profile_output_time = 0.0;
+    mt::profile_output_time_old = -1.0;
+    EXPECT_FALSE(mt::output_due(-0.5, 2.0));
+    std::vector<int> due;
+    for (int k = 0; k < 8; ++k) {
+        mt::clock_update(choose, false);  // steps begin at 0, 0.5, ..., 3.5
+        if (mt::output_due(mt::d_time_step_beg, 2.0)) due.push_back(k);
+    }
+    // series due at begins 0, 1, 2, 3 (clock <= beg + 1/6); profiles at 0 and 2
+    EXPECT_EQ(due, (std::vector<int>{0, 2, 4, 6}));
+    EXPECT_EQ(mt::qvx_output_time, 4.0);
+    EXPECT_EQ(mt::profile_output_time, 4.0);
+    EXPECT_EQ(mt::profile_output_time_old, 2.0);
+}
+
+// Monthly profile output: due at the step whose next step would end in another month.
+TEST(ModTime, MonthlyProfileOutput) {
+    start_run(2020, 1, 30, 30, 0.0, 24.0, 0, 24.0);
+    mod_un_con::tabinc_db = 1e6;  // far: only profiles can fire
+    mt::qvx_output_time = 1e9;
+    mt::profile_output_time_old = -1.0;
+    std::vector<int> due_day;
+    for (int k = 0; k < 4; ++k) {
+        mt::clock_update(choose, false);
+        if (mt::output_due(mt::d_time_step_beg, 720.0)) due_day.push_back(mt::day_of_month_end);
+    }
+    // steps end at 24:00 of 30 Jan, 31 Jan, 1 Feb and 2 Feb; only the step ending on
+    // 31 Jan is followed by one ending in February (the first begins at time 0)
+    EXPECT_EQ(due_day, (std::vector<int>{31}));
 }
