@@ -26,7 +26,8 @@
 
 namespace wep {
 
-// Boundary block of one reach end (58 words).
+// Boundary block of one reach end (58 words). The plan header's boundary line gives
+// bc_wsel (columns 9-16) into bc_val1_a and bc_slope (columns 17-24) into bc_val2_a.
 struct bc_block {
     Array1<int32_t> bc_type_a;  // 1-18  per profile: 1 known WS, 2 critical, 3 normal depth, 4 rating curve
     float wsel = 0.0f;          // 19    starting water surface found for the end

@@ -93,6 +93,8 @@ void md_init_se_data_points_realloc(int32_t nxs, int32_t k, int32_t n);
 void ge_xs_i_se_clip(int32_t ns, int32_t nxs, int32_t npp, bool is_pier, bool is_store, const se_data& store,
                      const pier_line* pl, xs_i& xs);
 void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2);
+// Installs the roughness block (fields mann_v .. is_n_van_rijn) held in `saved` into xs.
+void ge_xs_i_mann(xs_i& xs, const xs_i& saved);
 void ge_xs_mann_adj_seas(const job_c& jc, int32_t ns, int32_t count, Array1<mann_tab_seasonal>& tables, xs_i& xs);
 void get_q_d(int32_t nxs, xs_i& xs);
 // Standard-step inputs ss and ci of node ns, the reset crit_o and the section record

@@ -675,5 +675,48 @@ TEST_F(XsRecordTest, CountsBeyondRecordRoomStop) {
     EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
 }
 
+// Store allocators: grow-only point arrays (old points gone when they grow), empty store.
+TEST(SeDataStore, Allocators) {
+    mod_data::md_init_se_data(2);
+    mod_data::md_init_se_data_line(2, 2);
+    EXPECT_EQ(mod_data::se_data_a(2).num_line, 2);
+    mod_data::md_init_se_data_points(2, 1, 4);
+    se_data_line& l = mod_data::se_data_a(2).line_a(1);
+    l.sta_a(1) = 7.0f;
+    l.num = 3;
+    mod_data::md_init_se_data_points_realloc(2, 1, 4);  // enough room: untouched
+    EXPECT_FLOAT_EQ(mod_data::se_data_a(2).line_a(1).sta_a(1), 7.0f);
+    mod_data::md_init_se_data_points_realloc(2, 1, 9);  // grows: points gone, count kept
+    EXPECT_EQ(mod_data::se_data_a(2).line_a(1).num_max, 9);
+    EXPECT_EQ(mod_data::se_data_a(2).line_a(1).sta_a.size(), 9);
+    EXPECT_FLOAT_EQ(mod_data::se_data_a(2).line_a(1).sta_a(1), 0.0f);
+    EXPECT_EQ(mod_data::se_data_a(2).line_a(1).num, 3);
+    mod_data::md_init_se_data_points_realloc(2, 2, 5);  // not allocated yet: allocated
+    EXPECT_EQ(mod_data::se_data_a(2).line_a(2).num_max, 5);
+    mod_data::md_init_se_data(0);
+    EXPECT_TRUE(mod_data::se_data_a.allocated());
+    EXPECT_EQ(mod_data::se_data_a.size(), 0);
+}
+
+// A saved roughness block installs every roughness field and nothing else.
+TEST(RoughnessBlock, InstallSavedBlock) {
+    auto saved = std::make_unique<xs_i>();
+    auto xs = std::make_unique<xs_i>();
+    saved->num_n = 3;
+    saved->n_val(3) = 0.06f;
+    saved->is_k = true;
+    saved->is_n_van_rijn = true;
+    saved->n_fac_seas = 1.3f;
+    saved->se.num = 9;
+    xs->se.num = 4;
+    ge_xs_i_mann(*xs, *saved);
+    EXPECT_EQ(xs->num_n, 3);
+    EXPECT_FLOAT_EQ(xs->n_val(3), 0.06f);
+    EXPECT_TRUE(xs->is_k);
+    EXPECT_TRUE(xs->is_n_van_rijn);
+    EXPECT_FLOAT_EQ(xs->n_fac_seas, 1.3f);
+    EXPECT_EQ(xs->se.num, 4);
+}
+
 }  // namespace
 }  // namespace wep
