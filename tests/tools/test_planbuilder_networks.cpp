@@ -464,3 +464,137 @@ TEST(PlanBuilderNetworks, MetricPlanConvertedToInternalUnits) {
     EXPECT_EQ(lines_of(pb::geometry_file_text(mm))[6].substr(24, 8), "       T");
     EXPECT_EQ(lines_of(pb::geometry_file_text(mu))[6].substr(24, 8), "       F");
 }
+
+namespace {
+bool field_logical(const std::string& line, int k) {
+    const std::size_t at = static_cast<std::size_t>(8 * (k - 1));
+    const std::string f = line.size() > at ? line.substr(at, 8) : std::string();
+    const auto p = f.find_first_not_of(" .");
+    return p != std::string::npos && (f[p] == 'T' || f[p] == 't');
+}
+double field_real(const std::string& line, int k) {
+    const std::size_t at = static_cast<std::size_t>(8 * (k - 1));
+    const std::string f = line.size() > at ? line.substr(at, 8) : std::string();
+    return f.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(f);
+}
+// Reads a run-on list of `n` 8-column reals, ten to a line, from line i on.
+std::vector<double> run_on(const std::vector<std::string>& l, std::size_t& i, int n) {
+    std::vector<double> v;
+    if (n < 1) {
+        ++i;
+        return v;
+    }
+    while (static_cast<int>(v.size()) < n) {
+        for (int k = 1; k <= 10 && static_cast<int>(v.size()) < n; ++k) v.push_back(field_real(l[i], k));
+        ++i;
+    }
+    return v;
+}
+}  // namespace
+
+// The boundary section of the unsteady file walked by its record layout, reach end by
+// reach end, for every boundary kind and the lateral inflows: flags, counts, series and
+// the line after each block land where the layout says (truth: the layout of the
+// reach-end and lateral records, and the values of the descriptions).
+TEST(PlanBuilderNetworks, BoundarySectionFollowsTheRecordLayout) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const pb::PlanModel m = pb::build_model(pb::parse_description(c.desc));
+        const auto& d = m.d;
+        const auto l = lines_of(pb::unsteady_file_text(m));
+        std::size_t i = 0;
+        while (i < l.size() && l[i] != "BOUNDARY CONDITIONS") ++i;
+        ASSERT_LT(i, l.size());
+        ++i;
+        int declared = field_int(l[i++], 1), created = 0;
+        for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+            const auto& rc = d.reaches[r];
+            if (rc.upstream.kind == pb::EndKind::flow_hydrograph || rc.upstream.kind == pb::EndKind::stage_hydrograph) {
+                const bool sf = field_logical(l[i], 1), st = field_logical(l[i], 2), fl = field_logical(l[i], 3);
+                ++i;
+                EXPECT_FALSE(sf);
+                EXPECT_EQ(st, rc.upstream.kind == pb::EndKind::stage_hydrograph);
+                EXPECT_EQ(fl, rc.upstream.kind == pb::EndKind::flow_hydrograph);
+                ++i;  // label
+                const int n = field_int(l[i++], 1);
+                ASSERT_EQ(n, static_cast<int>(rc.upstream.series.size()));
+                const auto v = run_on(l, i, 2 * n);
+                for (int k = 0; k < n; ++k) {
+                    EXPECT_EQ(v[2 * k], rc.upstream.series[k].t);
+                    EXPECT_REL(v[2 * k + 1], rc.upstream.series[k].v, 1e-6);
+                }
+                if (fl) {
+                    EXPECT_EQ(field_real(l[i++], 1), rc.upstream.max_flow_change);
+                }
+                ++created;
+            } else {
+                EXPECT_NE(m.reaches[r].us_junction + m.reaches[r].us_storage, 0);  // no lines for inner ends
+            }
+            const auto& e = rc.downstream;
+            if (e.kind == pb::EndKind::junction || e.kind == pb::EndKind::storage_area) continue;
+            bool f[5];
+            for (int k = 0; k < 5; ++k) f[k] = field_logical(l[i], k + 1);
+            ++i;
+            ++i;  // label
+            EXPECT_FALSE(f[0]);
+            EXPECT_EQ(f[1], e.kind == pb::EndKind::stage_hydrograph);
+            EXPECT_EQ(f[2], e.kind == pb::EndKind::flow_hydrograph);
+            EXPECT_EQ(f[3], e.kind == pb::EndKind::normal_depth);
+            EXPECT_EQ(f[4], e.kind == pb::EndKind::rating_curve);
+            if (f[1] || f[2]) {
+                const int n = field_int(l[i++], 1);
+                ASSERT_EQ(n, static_cast<int>(e.series.size()));
+                const auto v = run_on(l, i, 2 * n);
+                EXPECT_REL(v.back(), e.series.back().v, 1e-6);
+                if (f[2]) ++i;  // starting water surface, not used
+                ++created;
+            } else if (f[3]) {
+                EXPECT_EQ(field_real(l[i++], 1), e.slope);
+            } else {
+                const int n = field_int(l[i++], 1);
+                ASSERT_EQ(n, static_cast<int>(e.rating.size()));
+                const auto v = run_on(l, i, 2 * n);
+                for (int k = 0; k < n; ++k) EXPECT_EQ(v[2 * k], e.rating[k].first);
+            }
+        }
+        EXPECT_EQ(declared, created);
+        // Blocks 2 to 4 follow at once, each a label and one line.
+        EXPECT_EQ(l[i], "INTERIOR HYDROGRAPHS");
+        EXPECT_EQ(field_int(l[i + 1], 1), 0);
+        EXPECT_EQ(field_int(l[i + 3], 1), 0);
+        EXPECT_FALSE(field_logical(l[i + 5], 1));
+        i += 6;
+        ++i;  // block 5 label
+        const int nlat = field_int(l[i++], 1);
+        ASSERT_EQ(nlat, static_cast<int>(d.laterals.size()));
+        for (const auto& li : d.laterals) {
+            const int node = field_int(l[i], 1), node_ds = field_int(l[i], 2);
+            const bool uniform = field_logical(l[i], 3);
+            EXPECT_FALSE(field_logical(l[i], 4));
+            EXPECT_EQ(l[i].substr(32, 16), pb::text_field(li.name, 16));
+            EXPECT_FALSE(field_logical(l[i].substr(48), 1));
+            ++i;
+            if (li.storage_area.empty()) {
+                EXPECT_EQ(node, pb::find_xs_node(m, li.river, li.reach, li.station));
+                EXPECT_EQ(uniform, !li.to_station.empty());
+                if (uniform) {
+                    EXPECT_EQ(node_ds, pb::find_xs_node(m, li.river, li.reach, li.to_station));
+                }
+            } else {
+                EXPECT_EQ(m.nodes[node - 1].type, pb::node_type_storage);
+            }
+            ++i;  // label
+            const int n = field_int(l[i++], 1);
+            const auto v = run_on(l, i, 2 * n);
+            EXPECT_REL(v[1], li.series.front().v, 1e-6);
+            ++i;  // largest flow change
+        }
+        EXPECT_EQ(l[i], "UNGAGED AREAS");
+        // Output locations name cross-section nodes.
+        while (i < l.size() && l[i] != "OUTPUT LOCATIONS") ++i;
+        ASSERT_LT(i + 1, l.size());
+        const int nloc = field_int(l[i + 1], 1);
+        EXPECT_EQ(nloc, static_cast<int>(d.sim.output_locations.size()));
+        for (int k = 0; k < nloc; ++k) EXPECT_EQ(m.nodes[field_int(l[i + 2], k + 1) - 1].type, pb::node_type_xs);
+    }
+}
