@@ -87,6 +87,23 @@ void xs_tab_setup(int32_t ics, int32_t n, float z_min, float z_pilot_in, float t
     }
 }
 
+void xs_tab_rebuild(int32_t ics, float z_min_new, float z_pilot_new) {
+    xs_tab& t = xs_tab_a(ics);
+    const int32_t n = t.num_row;
+    const int32_t first = t.is_pilot ? 3 : 2;  // first regular row
+    if (n < first) return;
+    const float shift = t.is_pilot ? z_pilot_new - t.z_pilot : z_min_new - t.z_min;
+    const float start_old = t.wsel_a(first);
+    const float inc = n > first ? t.wsel_a(first + 1) - t.wsel_a(first) : 0.0f;
+    const std::array<float, 3> len{t.len_a(2), t.len_a(1), t.len_a(4)};
+    float start = start_old + shift;
+    const float pilot_row = (z_pilot_new < 1e38f && z_pilot_new > z_min_new) ? z_pilot_new : z_min_new;
+    start = std::max(start, pilot_row + 0.01f);
+    // The pilot option may appear or vanish with the new bed: the row count stays, so
+    // the regular rows follow whatever rows the set-up puts first.
+    xs_tab_setup(ics, n, z_min_new, z_pilot_new, start, inc, len);
+}
+
 xs_tab_pair xs_tab_bracket(int32_t ics, float w) {
     const xs_tab& t = xs_tab_a(ics);
     const int32_t m = t.num_row;

@@ -8,6 +8,7 @@
 //     xs_tab_alloc()              one blank xs_tab per section, is_xs_tab on
 //     xs_tab_var_alloc(ics, n)    grow-only rows of one table; all rows marked not computed
 //     xs_tab_setup(...)           row elevations, lengths and row 1 of one table
+//     xs_tab_rebuild(ics, ...)    shifted rows after a bed change
 //     xs_tab_bracket(ics, w)      the pair of rows used for water surface w
 //     xs_tab_lookup(...)          interpolated properties and slopes, computing missing rows
 //   mod_v_q    flows of the network flow solve per node, groundwater switches
@@ -89,6 +90,12 @@ void xs_tab_var_alloc(int32_t ics, int32_t n);
 // reach lengths (left overbank, channel, right overbank).
 void xs_tab_setup(int32_t ics, int32_t n, float z_min, float z_pilot_in, float table_start, float table_inc,
                   const std::array<float, 3>& len_lob_ch_rob);
+
+// Rebuild of table ics after a bed change: the regular rows are shifted by the change
+// of the minimum elevation (of the pilot elevation when the table has a pilot row),
+// the new minimum and pilot are taken as in the set-up, the first regular row is kept
+// at least 0.01 above the pilot row, every row is marked not computed, row 1 computed.
+void xs_tab_rebuild(int32_t ics, float z_min_new, float z_pilot_new);
 
 // The pair of rows (k, k+1) used for water surface w in table ics; is_below when w
 // is at or below row 1.

@@ -131,3 +131,29 @@ TEST(XsTables, AllocatorsAndDefaults) {
     const float limits[] = {1e-4f, 3e-4f, 3e-4f, 0.001f, 0.002f, 0.005f, 0.01f};
     for (int k = 0; k < 7; ++k) EXPECT_EQ(mod_v_q::q_coef_max_change_for(counts[k]), limits[k]);
 }
+
+// Rebuild after a bed change: rows shift with the minimum (or the pilot), all rows are
+// marked not computed, and the first regular row stays 0.01 above the pilot row;
+// truth: the rebuild rule by hand.
+TEST(XsTables, RebuildAfterBedChange) {
+    setup_one(3.4e38f);  // rows 100..104
+    cx::xs_tab_lookup(1, 101.5f, rect_row);
+    cx::xs_tab_rebuild(1, 99.0f, 3.4e38f);
+    const auto& t = cx::xs_tab_a(1);
+    const float want[] = {99, 100, 101, 102, 103};
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(t.wsel_a(k), want[k - 1]);
+    EXPECT_EQ(t.area_a(1, 2), 3.4e38f);
+    EXPECT_EQ(t.area_a(1, 1), 0.0f);
+
+    setup_one(100.5f);  // rows 100, 100.5, 101, 102, 103
+    cx::xs_tab_rebuild(1, 100.0f, 101.2f);  // pilot rose by 0.7: start 101.7
+    EXPECT_EQ(cx::xs_tab_a(1).wsel_a(2), 101.2f);
+    EXPECT_ABS(cx::xs_tab_a(1).wsel_a(3), 101.7, 1e-5);
+    cx::xs_tab_rebuild(1, 100.0f, 102.5f);  // start 101.7 + 1.3 = 103.0; fine
+    EXPECT_ABS(cx::xs_tab_a(1).wsel_a(3), 103.0, 1e-5);
+
+    setup_one(3.4e38f);
+    cx::xs_tab_a(1).wsel_a(2) = 100.001f;  // a start hugging the bed
+    cx::xs_tab_rebuild(1, 100.0f, 3.4e38f);
+    EXPECT_ABS(cx::xs_tab_a(1).wsel_a(2), 100.01, 1e-5);
+}
