@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "services/calendar.h"
-#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
 #include "state/run_options.h"
 
 namespace wep::mod_time {
@@ -147,49 +147,18 @@ void ms_next_day(const ms_instant& m) {
     }
 }
 
-[[noreturn]] void clock_fault(const char* what) {
-    mod_writ::error_stop(std::vector<std::string>{" Simulation clock: " + std::string(what) + " is not a finite number."});
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 hms hours_split(double hours) {
-    const double h = hours + 0.0001;
     hms r;
-    r.hour = static_cast<int32_t>(std::floor(h));
-    const double rem_min = (h - r.hour) * 60.0;
-    r.minute = static_cast<int32_t>(std::floor(rem_min));
-    r.second = static_cast<int32_t>(std::floor((rem_min - r.minute) * 60.0));
-    if (r.second >= 60) {
-        r.second = 0;
-        r.minute += 1;
-    }
-    if (r.minute >= 60) {
-        r.minute = 0;
-        r.hour += 1;
-    }
+    hours_to_h_m_s(hours, r.hour, r.minute, r.second);
     return r;
 }
 
 void advance_date(double dt, cal_date& date, double& hour_of_day) {
-    if (!std::isfinite(dt)) clock_fault("the step length");
-    if (!std::isfinite(hour_of_day)) clock_fault("the time of day");
-    hour_of_day += dt;
-    const double limit = 24.0 + std::min(dt / 2.0, 0.0001);
-    if (!(hour_of_day > limit)) return;
-    // Whole days passed, computed directly: the hour comes back into (limit-24, limit].
-    const double days_d = std::ceil((hour_of_day - limit) / 24.0);
-    const int32_t days = static_cast<int32_t>(days_d);
-    hour_of_day -= 24.0 * days_d;
-    const int32_t jul_old = iymdjl(date.year, date.month, date.day);
-    const int32_t jul_new = jul_old + days;
-    const int32_t year_old = date.year;
-    jliymd(jul_new, date.year, date.month, date.day);
-    if (date.year != year_old) {
-        date.day_of_year = jul_new - iymdjl(date.year, 1, 1) + 1;
-    } else {
-        date.day_of_year += days;
-    }
+    std::string date_text;
+    ddate(dt, date.day, hour_of_day, date.month, date.year, date.day_of_year, date_text);
 }
 
 void time_ms_check() {
