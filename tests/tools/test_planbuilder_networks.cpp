@@ -598,3 +598,64 @@ TEST(PlanBuilderNetworks, BoundarySectionFollowsTheRecordLayout) {
         for (int k = 0; k < nloc; ++k) EXPECT_EQ(m.nodes[field_int(l[i + 2], k + 1) - 1].type, pb::node_type_xs);
     }
 }
+
+// The opening records of the unsteady file walked as the geometry input reads them:
+// sizes, the profile's discharges at each reach's first node, the steady boundary
+// lines of external ends (a rating curve after a type-4 line), one starting water
+// surface per storage area; the run header follows at once (truth: the record layouts
+// of the sizes, profiles, reach ends and storage areas).
+TEST(PlanBuilderNetworks, OpeningRecordsFollowTheRecordLayout) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const pb::PlanModel m = pb::build_model(pb::parse_description(c.desc));
+        const auto& d = m.d;
+        const auto l = lines_of(pb::unsteady_file_text(m));
+        const int nprof = field_int(l[1], 1), qloc = field_int(l[1], 2), ext_rc = field_int(l[1], 3);
+        EXPECT_EQ(nprof, 1);
+        EXPECT_EQ(field_int(l[4], 1), nprof);
+        std::size_t i = 6;
+        const int n = field_int(l[i], 1);
+        EXPECT_LE(n, qloc);
+        EXPECT_EQ(pb::text_field(l[i].substr(16), 16), pb::text_field("PF 1", 16));  // short lines read padded
+        ++i;
+        const auto v = [&] {
+            std::vector<std::pair<double, int>> out;
+            while (static_cast<int>(out.size()) < n) {
+                for (int k = 0; k < 5 && static_cast<int>(out.size()) < n; ++k) out.push_back({field_real(l[i], 2 * k + 1), field_int(l[i], 2 * k + 2)});
+                ++i;
+            }
+            return out;
+        }();
+        for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+            EXPECT_REL(v[r].first, d.reaches[r].initial_flow, 1e-6);
+            EXPECT_EQ(v[r].second, m.reaches[r].first_node);
+        }
+        i += 2;  // label, plan roughness switches
+        int curves = 0;
+        for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+            for (const pb::ReachEnd* e : {&d.reaches[r].upstream, &d.reaches[r].downstream}) {
+                if (e->kind == pb::EndKind::junction || e->kind == pb::EndKind::storage_area) continue;
+                const int type = field_int(l[i], 1);
+                EXPECT_EQ(type, pb::steady_boundary_type(*e));
+                if (e->kind == pb::EndKind::stage_hydrograph) {
+                    EXPECT_EQ(field_real(l[i], 2), e->series.front().v);
+                }
+                if (e->kind == pb::EndKind::normal_depth) {
+                    EXPECT_EQ(field_real(l[i], 3), e->slope);
+                }
+                ++i;
+                if (type == 4) {
+                    ++curves;
+                    const int np = field_int(l[i++], 1);
+                    ASSERT_EQ(np, static_cast<int>(e->rating.size()));
+                    const auto q = run_on(l, i, np), z = run_on(l, i, np);
+                    EXPECT_EQ(q.back(), e->rating.back().second);
+                    EXPECT_EQ(z.front(), e->rating.front().first);
+                }
+            }
+        }
+        EXPECT_EQ(curves, ext_rc);
+        for (const auto& st : m.storages) EXPECT_EQ(field_real(l[i++], 1), st.initial_elev);
+        EXPECT_EQ(l[i], "UNSTEADY RUN HEADER");
+    }
+}
