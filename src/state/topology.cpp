@@ -5,6 +5,7 @@
 
 #include "core/binary_stream.h"
 #include "core/text.h"
+#include "state/network_unknowns.h"
 #include "state/node.h"
 
 namespace wep {
@@ -242,6 +243,13 @@ void alloc_hy(int32_t n) {
     const long m = std::max<int32_t>(n, 0);
     hy_tepo_a.allocate(m);
     cumulative_vol_a.allocate_fill(1, m, 0.0);
+}
+
+void accumulate_volumes(double dt_hours) {
+    for (int32_t k = 1; k <= num_hy; ++k) {
+        const int32_t ics = mod_ibc::node2ics(hy_tepo_a(k));
+        cumulative_vol_a(k) += static_cast<double>(mod_ccomp::q(ics)) * 3600.0 * dt_hours / 43560.0;
+    }
 }
 }  // namespace hy_tepo
 

@@ -17,7 +17,7 @@
 //     alloc_ibc(), init_ccibc()
 //     ibc_con_decode/encode     the 1856-byte image of a connection record
 //   hy_tepo     output hydrograph locations and the volume passed at each
-//     alloc_hy(n)
+//     alloc_hy(n), accumulate_volumes(dt)
 //
 // Two numberings: computation points n (index the unknowns of mod_ccomp) and cross
 // sections ics (index the per-section data of mod_cxs); both run 1..mod_cxs::ncs.
@@ -181,6 +181,9 @@ extern Array1<int32_t> hy_tepo_a;       // node number of each location
 extern Array1<double> cumulative_vol_a;  // volume passed since the run start (acre-ft)
 
 void alloc_hy(int32_t n);
+// After an accepted step of dt hours: each location adds the flow at its section
+// (mod_ccomp::q through mod_ibc::node2ics) times 3600 dt / 43560 acre-feet.
+void accumulate_volumes(double dt_hours);
 }  // namespace hy_tepo
 
 }  // namespace wep

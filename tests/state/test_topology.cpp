@@ -6,6 +6,7 @@
 
 #include "core/binary_stream.h"
 #include "core/text.h"
+#include "state/network_unknowns.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -182,4 +183,18 @@ TEST(Topology, TableFileMapsAllocated) {
     EXPECT_EQ(mod_tepo::node2nrc.size(), 6);
     mod_tepo::alloc_node2ics(-1);
     EXPECT_EQ(mod_tepo::ics2node.size(), 0);
+}
+
+// Volume passed at an output location: 43560 cfs for one hour is 3600 acre-feet;
+// truth: unit conversion by hand, section found through the node map.
+TEST(Topology, OutputLocationVolumes) {
+    mod_ibc::allocate_ibc_to_node(3);
+    mod_ibc::node2ics(3) = 2;
+    mod_ccomp::md_ccomp_init_ncs(3, 2, 0);
+    mod_ccomp::q(2) = 43560.0f;
+    hy_tepo::alloc_hy(1);
+    hy_tepo::hy_tepo_a(1) = 3;
+    hy_tepo::accumulate_volumes(1.0);
+    hy_tepo::accumulate_volumes(0.5);
+    EXPECT_ABS(hy_tepo::cumulative_vol_a(1), 5400.0, 1e-9);
 }
