@@ -7,10 +7,12 @@
 //   md_xs_pi   a section with a pier set
 //   md_xs_ss   node record, standard-step inputs and section of a node
 //   md_x_any   the section to use while walking a reach (bridge sides)
+//   encode_xs_i / decode_xs_i   byte image of the record, field by field in record order
 #include "state/xs_record.h"
 
 #include <algorithm>
 
+#include "core/binary_stream.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -417,6 +419,174 @@ void md_x_any(int32_t& ns, bool& is_us, node& nd, ss_i& ss, crit_i& ci, crit_o& 
     } else {
         md_nxs_i(ns, nxs, xs);
     }
+}
+
+// ---------------------------------------------------------------- byte image
+namespace {
+
+// Walks every word of a record in storage order; f(offset, value) for int32_t, float, bool.
+template <class F>
+struct Walker {
+    F f;
+    std::size_t off = 0;
+    template <class T>
+    void w(T& v) {
+        f(off, v);
+        off += 4;
+    }
+    template <class T, int N>
+    void a(Fixed1<T, N>& x) {
+        for (int k = 1; k <= N; ++k) w(x(k));
+    }
+    template <class T, int N1, int N2>
+    void a(Fixed2<T, N1, N2>& x) {
+        for (auto& v : x.v) w(v);
+    }
+    template <class T, std::size_t N>
+    void a(T (&x)[N]) {
+        for (auto& v : x) w(v);
+    }
+    void line(se_line& l) {
+        a(l.sta);
+        a(l.el);
+        w(l.num);
+    }
+};
+
+template <class F>
+void walk_xs_i(xs_i& x, Walker<F>& k) {
+    k.line(x.se);
+    for (int s = 1; s <= 3; ++s) k.line(x.se_set(s));
+    k.a(x.mann_v.el);
+    k.a(x.mann_v.n_el);
+    k.w(x.mann_v.num_sta);
+    k.w(x.mann_v.num_el);
+    k.w(x.mann_v.w423);
+    k.a(x.n_tab_q);
+    k.a(x.n_tab_fac);
+    k.a(x.num_n_tab);
+    k.a(x.is_n_tab);
+    k.w(x.n_fac_seas);
+    k.a(x.n_sta);
+    k.a(x.n_val);
+    k.a(x.n_val_in);
+    k.a(x.k_sta);
+    k.a(x.k_val);
+    k.a(x.spare_n);
+    k.w(x.n_fac_cal);
+    k.w(x.num_n);
+    k.w(x.num_k);
+    for (bool* b : {&x.is_channel_subdivided, &x.is_channel_composite, &x.is_k, &x.is_mann_v, &x.is_n_tab_q,
+                    &x.is_n_seas, &x.is_n_cal, &x.is_n_brownlie, &x.is_n_limerinos, &x.is_n_van_rijn})
+        k.w(*b);
+    levee& lv = x.levee;
+    for (float* f : {&lv.sta_l, &lv.el_l, &lv.w03, &lv.w04, &lv.sta_r, &lv.w06, &lv.el_r, &lv.w08}) k.w(*f);
+    k.w(lv.is_l);
+    k.w(lv.is_r);
+    k.w(lv.w11);
+    k.w(lv.w12);
+    encr_opt& eo = x.encr_opt;
+    for (float* f : {&eo.val_l, &eo.val_r, &eo.val_l_1, &eo.val_r_1, &eo.val_l_2, &eo.val_l_3, &eo.opt_1, &eo.opt_2,
+                     &eo.tol_1, &eo.tol_2})
+        k.w(*f);
+    k.w(eo.max_iter);
+    k.w(eo.method);
+    k.w(eo.opt_3);
+    k.w(eo.is_encr);
+    k.w(eo.is_encr_any);
+    k.a(x.ineff.sta_beg);
+    k.a(x.ineff.sta_end);
+    k.a(x.ineff.el);
+    k.w(x.ineff.num);
+    k.w(x.ineff.is_on);
+    k.a(x.ineff.is_perm);
+    encrbl& eb = x.encrbl;
+    k.w(eb.sta_l);
+    k.w(eb.sta_r);
+    k.a(eb.bl_sta_beg);
+    k.a(eb.bl_sta_end);
+    k.a(eb.bl_el);
+    k.w(eb.num_bl);
+    k.w(eb.is_sta);
+    k.w(eb.is_sta_l);
+    k.w(eb.is_sta_r);
+    k.w(eb.is_bl);
+    k.a(x.ksum);
+    for (clip* c : {&x.clip, &x.clip_b}) {
+        k.a(c->sta_beg);
+        k.a(c->sta_end);
+        k.w(c->num);
+        k.w(c->is_on);
+    }
+    q_dist& qd = x.q_dist;
+    k.a(qd.sta);
+    k.w(qd.num);
+    k.w(qd.w803);
+    k.a(qd.num_sub);
+    k.w(qd.w807);
+    k.w(qd.is_on);
+    p_debris_set& pd = x.p_debris;
+    k.a(pd.sta);
+    k.a(pd.val_2);
+    k.a(pd.half_width);
+    k.a(pd.el_gr);
+    k.a(pd.el_beg);
+    k.w(pd.el_beg_min);
+    k.w(pd.num);
+    k.w(pd.is_on);
+    k.a(x.ice.val);
+    k.w(x.ice.sg);
+    k.a(x.ice.val_2);
+    k.w(x.ice.is_ice);
+    k.w(x.ice.is_ice_2);
+    k.a(x.ice.is_thick);
+    k.a(x.ht.w);
+    k.a(x.elmin.w);
+    k.a(x.in_rc.el);
+    k.a(x.in_rc.q);
+    k.w(x.in_rc.num);
+    k.w(x.in_rc.w102);
+    k.w(x.in_rc.w103);
+    k.w(x.in_rc.is_not_below);
+    k.w(x.in_rc.is_on);
+    k.w(x.in_rc.w106);
+    for (float* f : {&x.pilot.n_pilot, &x.pilot.width, &x.pilot.el, &x.pilot.el_2}) k.w(*f);
+    k.w(x.pilot.is_pilot);
+    k.w(x.pilot.is_el_2);
+    for (float* f : {&x.chst_l, &x.chst_r, &x.wsel_obs, &x.wsel_obs_dist}) k.w(*f);
+    for (int32_t* i : {&x.num_se, &x.ns, &x.nxs, &x.ip_tab, &x.spare_ip}) k.w(*i);
+    for (bool* b : {&x.is_egcont, &x.is_chst_moved, &x.is_near_ib, &x.is_x_tab, &x.is_p_tab, &x.is_wsel_obs_high})
+        k.w(*b);
+    k.a(x.reserve);
+}
+
+struct Enc {
+    uint8_t* p;
+    void operator()(std::size_t o, const int32_t& v) const { encode_i4(p + o, v); }
+    void operator()(std::size_t o, const float& v) const { encode_r4(p + o, v); }
+    void operator()(std::size_t o, const bool& v) const { encode_l4(p + o, v); }
+};
+struct Dec {
+    const uint8_t* p;
+    void operator()(std::size_t o, int32_t& v) const { v = decode_i4(p + o); }
+    void operator()(std::size_t o, float& v) const { v = decode_r4(p + o); }
+    void operator()(std::size_t o, bool& v) const { v = decode_l4(p + o); }
+};
+
+}  // namespace
+
+void encode_xs_i(uint8_t* p, const xs_i& xs) {
+    Walker<Enc> k{Enc{p}};
+    walk_xs_i(const_cast<xs_i&>(xs), k);
+    WEP_ARRAY_CHECK("xs_i image", static_cast<long>(k.off), static_cast<long>(xs_i_bytes),
+                    static_cast<long>(xs_i_bytes));
+}
+
+void decode_xs_i(const uint8_t* p, xs_i& xs) {
+    Walker<Dec> k{Dec{p}};
+    walk_xs_i(xs, k);
+    WEP_ARRAY_CHECK("xs_i image", static_cast<long>(k.off), static_cast<long>(xs_i_bytes),
+                    static_cast<long>(xs_i_bytes));
 }
 
 }  // namespace wep

@@ -348,6 +348,12 @@ struct xs_i {
     int32_t reserve[14] = {};
 };
 
+// Byte image of the working record (steady results file): 11853 words in field order.
+inline constexpr std::size_t xs_i_words = 11853;
+inline constexpr std::size_t xs_i_bytes = xs_i_words * 4;
+void encode_xs_i(uint8_t* p, const xs_i& xs);
+void decode_xs_i(const uint8_t* p, xs_i& xs);
+
 namespace mod_data {
 extern Array1<::wep::mann_v> mann_v_a;                        // (num_mann_v)
 extern Array1<::wep::mann_tab_flow> mann_tab_flow_geo_a;      // (num_mann_tab_flow_geo)

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/binary_stream.h"
 #include "core/markers.h"
 #include "core/run_stop.h"
 #include "hydraulics/hyd_records.h"
@@ -716,6 +717,43 @@ TEST(RoughnessBlock, InstallSavedBlock) {
     EXPECT_TRUE(xs->is_n_van_rijn);
     EXPECT_FLOAT_EQ(xs->n_fac_seas, 1.3f);
     EXPECT_EQ(xs->se.num, 4);
+}
+
+// Record image: 11853 words; word positions counted by hand from the field order
+// (se_line 1501 words, four lines, roughness block from word 6004, ..., the last 34 words).
+TEST(XsImage, LayoutAndRoundTrip) {
+    auto xs = std::make_unique<xs_i>();
+    xs->se.num = 3;
+    xs->se_set(1).sta(1) = 2.5f;
+    xs->mann_v.el(1) = 11.0f;
+    xs->n_fac_seas = 1.25f;
+    xs->is_n_van_rijn = true;
+    xs->levee.el_r = 9.0f;
+    xs->clip_b.is_on = true;
+    xs->chst_l = 4.0f;
+    xs->ns = 17;
+    xs->nxs = 23;
+    xs->is_wsel_obs_high = true;
+    std::vector<uint8_t> b(xs_i_bytes);
+    encode_xs_i(b.data(), *xs);
+    auto word = [&](std::size_t k) { return &b[4 * k]; };  // 0-based word
+    EXPECT_EQ(decode_i4(word(1500)), 3);                  // se.num
+    EXPECT_FLOAT_EQ(decode_r4(word(1501)), 2.5f);          // se_set(1).sta(1)
+    EXPECT_FLOAT_EQ(decode_r4(word(6004)), 11.0f);         // mann_v.el(1)
+    EXPECT_FLOAT_EQ(decode_r4(word(6004 + 423 + 204)), 1.25f);  // n_fac_seas after 2 x 100 + 2 + 2
+    EXPECT_EQ(decode_i4(word(6004 + 3143 - 1)), -1);      // is_n_van_rijn closes the roughness block
+    EXPECT_FLOAT_EQ(decode_r4(word(9147 + 6)), 9.0f);      // levee word 7
+    EXPECT_EQ(decode_i4(word(9147 + 12 + 15 + 42 + 85 + 4 + 456 + 455)), -1);  // clip_b.is_on
+    EXPECT_FLOAT_EQ(decode_r4(word(11824)), 4.0f);         // chst_l
+    EXPECT_EQ(decode_i4(word(11829)), 17);                 // ns
+    EXPECT_EQ(decode_i4(word(11830)), 23);                 // nxs
+    EXPECT_EQ(decode_i4(word(11838)), -1);                 // is_wsel_obs_high
+    auto back = std::make_unique<xs_i>();
+    decode_xs_i(b.data(), *back);
+    EXPECT_EQ(back->se, xs->se);
+    EXPECT_EQ(back->nxs, 23);
+    EXPECT_TRUE(back->clip_b.is_on);
+    EXPECT_FLOAT_EQ(back->n_fac_seas, 1.25f);
 }
 
 }  // namespace
