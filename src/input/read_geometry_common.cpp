@@ -1,0 +1,63 @@
+// Helpers shared by the readers of the geometry/plan run file.
+#include "input/read_geometry_common.h"
+
+#include "core/fortran_format.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+
+namespace wep::geo_read {
+
+std::vector<float> reals(TextFile& f, long n, int per_line, int w, const Block& block) {
+    return read_support::read_or_stop(block, [&] { return read_real_list(f, n, per_line, w); });
+}
+std::vector<double> doubles(TextFile& f, long n, int per_line, int w, const Block& block) {
+    return read_support::read_or_stop(block, [&] { return read_double_list(f, n, per_line, w); });
+}
+std::vector<int32_t> ints(TextFile& f, long n, int per_line, int w, const Block& block) {
+    return read_support::read_or_stop(block, [&] { return read_int_list(f, n, per_line, w); });
+}
+std::vector<float> reals_min1(TextFile& f, long n, int per_line, int w, const Block& block) {
+    if (n < 1) {
+        record(f, block, [](FieldCursor&) {});
+        return {};
+    }
+    return reals(f, n, per_line, w, block);
+}
+std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const Block& block) {
+    if (n < 1) {
+        record(f, block, [](FieldCursor&) {});
+        return {};
+    }
+    return doubles(f, n, per_line, w, block);
+}
+
+void label(TextFile& f) {
+    read_support::read_guarded([&] { return f.line(); });
+}
+
+std::string room_line(const TextFile& f, long v, long lo, long hi, std::string_view what) {
+    return " File " + f.path() + ", line " + std::to_string(f.line_number()) + ": " + std::string(what) + " " +
+           std::to_string(v) + " outside the room " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what) {
+    if (v >= lo && v <= hi) return;
+    Block lines = block;
+    lines.push_back(room_line(f, v, lo, hi, what));
+    mod_writ::error_stop(lines);
+}
+
+Block error_block(std::string_view msg, std::string_view rs, std::string_view reach) {
+    return {std::string(msg), read_support::location_line(rs, reach), std::string(read_support::review_line)};
+}
+
+TextFile& geo_file(const job_c& job) {
+    return read_support::read_guarded([&]() -> TextFile& { return units::get(job.unit_geo).text_in(); });
+}
+TextFile& un_file(const job_c& job) {
+    return read_support::read_guarded([&]() -> TextFile& { return units::get(job.unit_un).text_in(); });
+}
+
+std::string iw(long v, int w) { return fmt::I(v, w); }
+
+}  // namespace wep::geo_read

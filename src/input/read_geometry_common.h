@@ -1,0 +1,66 @@
+// Helpers shared by the readers of the geometry/plan run file and of the opening
+// records of the unsteady-flow run file.
+//
+//   record(f, block, read)         one line of f through a FieldCursor; a malformed field
+//                                  stops the run with `block` plus the file position
+//   reals/doubles/ints(f, n, per_line, w, block)
+//                                  a list of n values laid out per_line fields a line;
+//                                  n < 1 reads nothing
+//   reals_min1 / ints_min1         the same, but n < 1 still consumes one line
+//   label(f)                       a label line, read and not interpreted
+//   check_room(f, v, lo, hi, block, what)
+//                                  a count or index read from f must lie in lo..hi before
+//                                  anything is stored with it; otherwise the run stops
+//                                  with `block` and a line naming the file, the line and
+//                                  the value
+//   error_block(msg, rs, reach)    the usual three-line block of a node reader
+//   plan_stop_block(msg)           the one-line block of the plan-header readers
+//   geo_file(job) / un_file(job)   the open text readers of units job.unit_geo / unit_un
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/field_reader.h"
+#include "input/read_support.h"
+#include "state/node.h"
+
+namespace wep::geo_read {
+
+using Block = std::vector<std::string>;
+
+template <class Read>
+void record(TextFile& f, const Block& block, Read&& read) {
+    read_support::read_or_stop(block, [&] {
+        FieldCursor c(f);
+        read(c);
+    });
+}
+
+std::vector<float> reals(TextFile& f, long n, int per_line, int w, const Block& block);
+std::vector<double> doubles(TextFile& f, long n, int per_line, int w, const Block& block);
+std::vector<int32_t> ints(TextFile& f, long n, int per_line, int w, const Block& block);
+std::vector<float> reals_min1(TextFile& f, long n, int per_line, int w, const Block& block);
+std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const Block& block);
+
+// A label line; only an end of file can stop here.
+void label(TextFile& f);
+
+// The run stops unless lo <= v <= hi.
+void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what);
+
+Block error_block(std::string_view msg, std::string_view rs, std::string_view reach);
+inline Block plan_stop_block(std::string_view msg) { return {std::string(msg)}; }
+
+// " <what> at line N of <file>: <value> outside lo..hi" for reports of a capacity.
+std::string room_line(const TextFile& f, long v, long lo, long hi, std::string_view what);
+
+TextFile& geo_file(const job_c& job);
+TextFile& un_file(const job_c& job);
+
+// Integer written right-justified in w columns (Fortran Iw).
+std::string iw(long v, int w);
+
+}  // namespace wep::geo_read

@@ -1,0 +1,251 @@
+// Plan header: reading order and sections 1 to 9 (run options, steady settings,
+// coefficient changes, unsteady losses, Modified Puls tables, friction slope).
+#include "input/read_plan_header.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "input/read_geometry_common.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/topology.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_arrays.h"
+
+namespace wep {
+
+namespace read_beg_standin {
+int32_t aux_int = 0;
+int32_t run_counter = 0;
+float ws_tolerance = 0.0f, tolerance_2 = 0.0f, tolerance_3 = 0.0f;
+int32_t ntrials = 0;
+bool is_step_flag = false;
+bool crit_flag_1 = false;
+float crit_value = 0.0f;
+bool crit_flag_2 = false;
+float se_slope = 0.0f, se_dist = 0.0f, se_value = 0.0f;
+bool is_sum_by_se = false;
+bool is_single_split_flow = true;
+int32_t num_ext_rc = 0;
+float l_weir_stability = 0.0f, l_gate_stability = 0.0f;
+}  // namespace read_beg_standin
+
+using geo_read::Block;
+using geo_read::check_room;
+using geo_read::plan_stop_block;
+using geo_read::record;
+
+namespace {
+const char* const msg_30 = " An error occurred while reading FORMAT 30 in READ_BEG";
+const char* const msg_40 = " An error occurred while reading FORMAT 40 in READ_BEG";
+const char* const msg_coef = " An error occurred while reading the expansion and contraction coefficients";
+const char* const msg_friction = " An error occurred while reading Friction type method or # levee breach";
+
+// A count line without an error branch of its own.
+int32_t count_line(TextFile& f) {
+    return read_support::read_guarded([&] {
+        FieldCursor c(f);
+        return c.i(8);
+    });
+}
+}  // namespace
+
+void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
+    namespace sb = read_beg_standin;
+    using mod_data::size;
+    job.num_mann_cal = 0;
+    sb::num_ext_rc = 0;
+
+    // Section 1: run options.
+    const Block b30 = plan_stop_block(msg_30);
+    record(geo, b30, [&](FieldCursor& c) {
+        job.num_reach = c.i(8);
+        job.num_coef = c.i(8);
+        job.num_junction = c.i(8);
+        job.is_htab = c.l(8);
+        job.is_subcritical = c.l(8);
+        job.is_mixflow = c.l(8);
+        job.log_level_in = c.i(8);
+        job.num_node = c.i(8);
+        sb::aux_int = c.i(8);
+        mod_un_data::is_use_contraction_expansion = c.l(8);
+        mod_un_data::is_minor_loss = c.l(8);
+        mod_un_data::is_modpuls = c.l(8);
+        job.num_mann_cal = c.i(8);
+    });
+    check_room(geo, job.num_reach, 0, size.num_reach, b30, "reach count");
+    check_room(geo, job.num_coef, 0, size.num_coef, b30, "coefficient-change count");
+    check_room(geo, job.num_junction, 0, size.num_junction, b30, "junction count");
+    check_room(geo, job.num_node, 0, size.num_node, b30, "node count");
+    mod_cal::mann_cal_num = job.num_mann_cal;
+    sb::run_counter = 0;
+
+    // Sections 2 and 3 (unsteady-flow file).
+    record(un, b30, [&](FieldCursor& c) { job.is_mixflow = c.l(8); });
+    record(un, b30, [&](FieldCursor& c) { job.num_prof = c.i(8); });
+    check_room(un, job.num_prof, 0, size.num_prof, b30, "profile count");
+    job.log_level_in = 0;
+    job.log_level = 0;
+    job.log_level_2 = 0;
+
+    // Section 4: steady computation settings.
+    const Block b40 = plan_stop_block(msg_40);
+    bool composite_off = false;
+    record(geo, b40, [&](FieldCursor& c) {
+        sb::se_slope = c.f(8);
+        sb::se_dist = c.f(8);
+        sb::is_sum_by_se = c.l(8);
+        sb::ws_tolerance = c.f(8);
+        sb::ntrials = c.i(8);
+        sb::tolerance_2 = c.f(8);
+        sb::crit_flag_1 = c.l(8);
+        sb::crit_value = c.f(8);
+        sb::se_value = c.f(8);
+        sb::crit_flag_2 = c.l(8);
+        composite_off = c.l(8);
+    });
+    mod_data::is_composite_off = composite_off;
+    sb::tolerance_3 = sb::tolerance_2 / 3.0f;
+    sb::is_step_flag = false;
+    if (sb::se_dist <= 0.0f) sb::se_dist = 0.01f;
+    // The plan-wide records keep what has a word of its own.
+    mod_data::sstep_i_sav.w3 = sb::ws_tolerance;
+    mod_data::sstep_i_sav.w4 = sb::tolerance_2;
+    mod_data::sstep_i_sav.w5 = sb::tolerance_3;
+    mod_data::sstep_i_sav.num_trials = sb::ntrials;
+    mod_data::crit_i_sav.w1 = sb::crit_value;
+    mod_data::ksumtype_sav[0] = std::bit_cast<int32_t>(sb::se_slope);
+    mod_data::ksumtype_sav[1] = std::bit_cast<int32_t>(sb::se_dist);
+    mod_data::ksumtype_sav[2] = std::bit_cast<int32_t>(sb::se_value);
+    mod_data::ksumtype_sav[3] = sb::is_sum_by_se ? -1 : 0;
+
+    // Section 5: coefficient changes, three entries (24 columns) per line.
+    const Block bc = plan_stop_block(msg_coef);
+    geo_read::label(geo);
+    {
+        int32_t i = 0;
+        do {
+            record(geo, bc, [&](FieldCursor& c) {
+                for (int k = 0; k < 3 && i < job.num_coef; ++k) {
+                    ++i;
+                    mod_data::coef_a(i, 1) = c.f(8);
+                    mod_data::coef_a(i, 2) = c.f(8);
+                    mod_data::coef_node_a(i) = c.i(8);
+                }
+            });
+        } while (i < job.num_coef);
+    }
+
+    // Section 6: unsteady contraction and expansion coefficients per cross section.
+    if (mod_un_data::is_use_contraction_expansion) {
+        geo_read::label(geo);
+        const int32_t n = count_line(geo);
+        check_room(geo, n, 0, std::max(size.num_xs, 0), bc, "cross sections with loss coefficients");
+        mod_un_data::mod_coef_un_a_alloc(n);
+        const auto v = geo_read::reals_min1(geo, 2L * n, 10, 8, bc);
+        for (int32_t i = 1; i <= n; ++i) {
+            mod_un_data::coef_un_ics_a(i, 1) = v[2 * (i - 1)];
+            mod_un_data::coef_un_ics_a(i, 2) = v[2 * (i - 1) + 1];
+        }
+    }
+
+    // Section 7: minor losses.
+    if (mod_un_data::is_minor_loss) {
+        geo_read::label(geo);
+        const int32_t n = count_line(geo);
+        check_room(geo, n, 0, std::max(size.num_xs, 0), bc, "cross sections with minor losses");
+        mod_un_data::mod_minor_loss_a_alloc(n);
+        const auto v = geo_read::reals_min1(geo, n, 10, 8, bc);
+        for (int32_t i = 1; i <= n; ++i) mod_un_data::minor_loss_ics_a(i) = v[i - 1];
+    }
+
+    // Section 8: Modified Puls routing tables.
+    auto& mp = mod_un_data::modpuls_con;
+    mp.num_range = 0;
+    if (mod_un_data::is_modpuls) {
+        mp.is_tailwater = false;
+        geo_read::label(geo);
+        int32_t num = 0, ntab = 0;
+        bool opt = false;
+        read_support::read_guarded([&] {
+            FieldCursor c(geo);
+            num = c.i(8);
+            ntab = c.i(8);
+            opt = c.l(8);
+        });
+        check_room(geo, num, 0, 1000000, bc, "Modified Puls reach count");
+        check_room(geo, ntab, 0, 1000000, bc, "Modified Puls table count");
+        mp.num_range = num;
+        mp.is_tailwater = opt;
+        mod_un_data::mod_modpuls_con_alloc(num);
+        mod_un_data::mod_modpuls_reach_alloc(num);
+        mod_un_data::mod_modpuls_tab_alloc(ntab);
+        for (int32_t i = 1; i <= num; ++i) mp.inline_a(i) = 0;
+        int32_t t = 0;
+        for (int32_t i = 1; i <= num; ++i) {
+            int32_t up = 0, dn = 0, k = 0;
+            read_support::read_guarded([&] {
+                FieldCursor c(geo);
+                up = c.i(8);
+                dn = c.i(8);
+                k = c.i(8);
+            });
+            mp.range_a(i, 1) = up;
+            mp.range_a(i, 2) = dn;
+            for (int32_t j = 1; j <= k; ++j) {
+                check_room(geo, t + 1, 1, ntab, bc, "Modified Puls table number");
+                ++t;
+                const int32_t np = count_line(geo);
+                check_room(geo, np, 0, 1000000, bc, "Modified Puls point count");
+                auto& tab = mod_un_data::modpuls_tab_a(t);
+                tab.num_pt = np + 1;
+                mod_un_data::mod_modpuls_tab_wsel_alloc(t);
+                tab.flow_a(1) = 0.0f;
+                const auto v = geo_read::reals_min1(geo, 2L * np, 10, 8, bc);
+                for (int32_t p = 2; p <= np + 1; ++p) {
+                    tab.flow_a(p) = v[2 * (p - 2)];
+                    tab.wsel_a(p) = v[2 * (p - 2) + 1];
+                }
+                for (int32_t p = 3; p <= np + 1; ++p) tab.wsel_a(p) = std::max(tab.wsel_a(p), tab.wsel_a(p - 1));
+            }
+        }
+    }
+
+    // Section 9: friction-slope method and stability factors.
+    geo_read::label(geo);
+    const Block bf = plan_stop_block(msg_friction);
+    float lw = 0.0f, lg = 0.0f, frac = 0.0f, iw = 0.0f, ig = 0.0f;
+    int32_t sft = 0;
+    record(geo, bf, [&](FieldCursor& c) {
+        sft = c.i(8);
+        lw = c.f(8);
+        lg = c.f(8);
+        job.is_mann_tab_flow_geo = c.l(8);
+        job.is_mann_tab_seasonal_geo = c.l(8);
+        frac = c.f(8);
+        iw = c.f(8);
+        ig = c.f(8);
+    });
+    sb::l_weir_stability = lw;
+    sb::l_gate_stability = lg;
+    (void)iw;
+    (void)ig;
+    mod_data::sftype_sav = job.is_post_processor ? 2 : sft;
+    // The stability factors are integers in the model state; the file gives reals.
+    mod_data::l_weir_stability_exp = static_cast<int32_t>(lw);
+    mod_data::l_gate_stability_exp = static_cast<int32_t>(lg);
+    mod_data::i_weir_stability_exp = mod_data::l_weir_stability_exp;
+    mod_data::i_gate_stability_exp = mod_data::l_gate_stability_exp;
+    mod_data::frac_post_process_stable = job.is_post_processor ? frac : 1.0f;
+    job.is_mann_tab_seasonal_plan = false;
+}
+
+void read_beg(job_c& job, TextFile& geo, TextFile& un) {
+    read_beg_options(job, geo, un);
+    read_beg_profiles(job, un);
+    read_beg_junctions(job, geo);
+    read_beg_reaches(job, geo, un);
+    read_beg_tables(job, geo, un);
+}
+
+}  // namespace wep

@@ -1,0 +1,75 @@
+// Plan header of the geometry/plan run file, read interleaved with the opening
+// records of the unsteady-flow run file.
+//
+//   read_beg(job, geo, un)         the whole header, sections 1 to 18 in file order
+//   read_beg_options(job, geo, un) sections 1-9: run options, mixed-flow switch, profile
+//                                  count, steady settings, coefficient changes, unsteady
+//                                  losses, Modified Puls tables, friction-slope method
+//   read_beg_profiles(job, un)     sections 10-11: profiles and discharges, plan roughness
+//                                  switches, water-surface changes (read_profiles.cpp)
+//   read_beg_junctions(job, geo)   section 12 (read_junctions.cpp)
+//   read_beg_reaches(job, geo, un) sections 13-14: reaches, their ends and boundaries,
+//                                  nodes to reaches (read_reaches.cpp)
+//   read_beg_tables(job, geo, un)  sections 15-18: encroachments, observed water surfaces,
+//                                  roughness-adjustment tables, levee breaches (read_encroach.cpp)
+//
+// A malformed record stops the run with the section's one-line message and a line
+// naming the file position; counts and indices are checked against the room of the
+// arrays they fill before anything is stored.
+//
+// Module data written: job_c fields, mod_data (coef_a, coef_node_a, sftype_sav,
+// stability factors, is_composite_off, sstep_i_sav, crit_i_sav, ksumtype_sav, q_a,
+// q_node_a, q_num_a, wsel_chg_a, wsel_chg_pt_a, reach, junction, ext_rating_curve_a,
+// io_encr_a, wsel_obs_a, wsel_obs_rtc_a, the roughness tables, levee_breach_a,
+// node_a reach fields), mod_un_data (losses, Modified Puls), mod_profile, mod_cal,
+// mod_v_q::is_flow_solve, mod_un_con::is_junction_standard_step.
+#pragma once
+
+#include <cstdint>
+
+#include "core/field_reader.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+
+namespace wep {
+
+// Values of the plan header that the model-state records have no named field for yet.
+namespace read_beg_standin {
+extern int32_t aux_int;        // run-options field 9, stored and not interpreted
+extern int32_t run_counter;    // cleared after the run options
+extern float ws_tolerance;     // standard-step water-surface tolerance
+extern float tolerance_2;      // second tolerance
+extern float tolerance_3;      // tolerance_2 / 3
+extern int32_t ntrials;        // standard-step trials
+extern bool is_step_flag;      // false after reading
+extern bool crit_flag_1;       // critical-depth option
+extern float crit_value;       // critical-depth value
+extern bool crit_flag_2;       // critical-depth option
+extern float se_slope;         // "SE SLOPE"
+extern float se_dist;          // "SE DIST" (0 or less becomes 0.01)
+extern float se_value;         // conveyance value
+extern bool is_sum_by_se;      // "SUM BY SE"
+extern bool is_single_split_flow;  // at most one split-flow member so far
+extern int32_t num_ext_rc;     // external rating curves read
+extern float l_weir_stability;  // stability factors as read (the model state keeps integers)
+extern float l_gate_stability;
+}  // namespace read_beg_standin
+
+// Lengths across each junction: row i for branch i, three columns as read.
+namespace read_junction_standin {
+extern Array1<Fixed2<float, junction_reach_max, 3>> length_a;
+}
+
+// Reach values the reach record has no named word for yet.
+namespace read_reach_standin {
+extern Array1<int32_t> us_storage_value_a;  // integer of the upstream storage line, per reach
+}
+
+void read_beg(job_c& job, TextFile& geo, TextFile& un);
+void read_beg_options(job_c& job, TextFile& geo, TextFile& un);
+void read_beg_profiles(job_c& job, TextFile& un);
+void read_beg_junctions(job_c& job, TextFile& geo);
+void read_beg_reaches(job_c& job, TextFile& geo, TextFile& un);
+void read_beg_tables(job_c& job, TextFile& geo, TextFile& un);
+
+}  // namespace wep
