@@ -114,6 +114,10 @@ void ibc_to_node(int32_t nnode, const std::function<int32_t(int32_t)>& node_type
 // One interior-boundary connection: a 1856-byte record of the table file. The
 // decoded fields are below; the whole image is kept so that bytes nothing reads
 // (names, part titles, padding) round-trip unchanged.
+// Names used by the table-file layout for the same fields: river = river_name,
+// reach = reach_name, station = river_station, method = ibc_kind, i_up = ics_up,
+// n_up = elem_up, n_river = elem_aux, n_other = elem_dn, itab = table_pt,
+// frac = ratio, kind = node_type, node = node_num, istruc = struct_pt.
 struct ibc_con_rec {
     static constexpr std::size_t bytes = 1856;
     // byte offsets of the fields in the image
