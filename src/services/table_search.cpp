@@ -190,6 +190,10 @@ void d_intrpt_dz(float x1, float x2, float x, float z1, float z2, float z, float
 }
 
 float xint(float x, const float* X, const float* Y, int n, float& slope) {
+    if (n < 2) {
+        slope = 0.0f;
+        return n == 1 ? Y[0] : 0.0f;
+    }
     int i = n;
     for (int k = 2; k <= n; ++k) {
         if (X[k - 1] > x) {
@@ -203,6 +207,12 @@ float xint(float x, const float* X, const float* Y, int n, float& slope) {
 float yint(const float* A, const float* B, int n, float a, float& slope) { return xint(a, A, B, n, slope); }
 
 float yiint(float x, const float* X, const float* Y, int n, int& k, float& slope, int& iend) {
+    if (n < 2) {
+        slope = 0.0f;
+        iend = 0;
+        k = 1;
+        return n == 1 ? Y[0] : 0.0f;
+    }
     const int k2 = std::clamp(k, 2, n);
     iend = 0;
     int e;

@@ -10,6 +10,7 @@
 
 #include "core/run_stop.h"
 #include "services/slices.h"
+#include "services/ws_intersect.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 
@@ -270,4 +271,93 @@ TEST(Slices, FlowDistribution) {
     EXPECT_EQ(v0(1), 0.0f);
     EXPECT_EQ(d.s1, 3.0f);
     EXPECT_EQ(d.s3, 2.0f);
+}
+
+namespace {
+// Area and wetted perimeter of slice [a, b] under ws on a piecewise-linear ground:
+// exact for straight segments (trapezoid rule on the depth, segment lengths).
+std::pair<double, double> slice_props(const se_record& se, float ws, float a, float b) {
+    std::vector<double> xs{a};
+    for (int k = 1; k <= se.num; ++k)
+        if (se.sta(k) > a && se.sta(k) < b) xs.push_back(se.sta(k));
+    xs.push_back(b);
+    auto ground = [&se](double x) { return static_cast<double>(seintr(se, static_cast<float>(x)).y); };
+    double area = 0, wp = 0;
+    for (size_t i = 1; i < xs.size(); ++i) {
+        const double g0 = ground(xs[i - 1]), g1 = ground(xs[i]), dx = xs[i] - xs[i - 1];
+        area += dx * ((ws - g0) + (ws - g1)) / 2;
+        wp += std::hypot(dx, g1 - g0);
+    }
+    return {area, wp};
+}
+
+// Wet ranges of a section, split at the bank stations, summed by region.
+void region_sums(const se_record& se, float ws, float chst_l, float chst_r, region4& a, region4& p, region4& k,
+                 region4& n) {
+    auto ps = std::make_unique<pslice>();
+    xs_c xc;
+    levee lv;
+    encrbl en;
+    clip_list ca, cb;
+    const wet_flags f = watbreak(ws, xc, se, lv, en, *ps, ca, cb);
+    ASSERT_FALSE(f.dry);
+    int count = ps->num;
+    const float banks[] = {chst_l, chst_r};
+    sl_break(*ps, count, banks, 1, 1);
+    auto ks = std::make_unique<kslice>();
+    ks->num = count;
+    for (int s = 1; s <= count; ++s) {
+        const auto [area, wp] = slice_props(se, ws, ps->sta_beg(s), ps->sta_end(s));
+        ks->sta_beg(s) = ps->sta_beg(s);
+        ks->sta_end(s) = ps->sta_end(s);
+        ks->area(s) = static_cast<float>(area);
+        ks->wp(s) = static_cast<float>(wp);
+        ks->k(s) = static_cast<float>(1.486 / 0.04 * std::pow(area, 5.0 / 3.0) / std::pow(wp, 2.0 / 3.0));
+    }
+    sumawp(*ks, a, p, chst_l, chst_r);
+    auto xs = std::make_unique<xs_i>();
+    xs->is_channel_subdivided = true;
+    sumk(*ks, *xs, chst_l, chst_r, k, n);
+}
+}  // namespace
+
+// Trapezoid (bed width 10, side slopes 1:1, banks at the toes) at depth 4: areas, wetted
+// perimeters, conveyances and equivalent n by region (truth: closed form of the trapezoid).
+TEST(Slices, TrapezoidClosedForm) {
+    mod_data::mann_coef = 1.486f;
+    se_record se = trapezoid();
+    region4 a, p, k, n;
+    region_sums(se, 4.0f, 10, 20, a, p, k, n);
+    const double y = 4, r2 = std::sqrt(2.0);
+    EXPECT_REL(a(1), 10 * y + y * y, 1e-6);
+    EXPECT_REL(a(2), y * y / 2, 1e-6);
+    EXPECT_REL(a(3), 10 * y, 1e-6);
+    EXPECT_REL(p(1), 10 + 2 * r2 * y, 1e-6);
+    EXPECT_REL(p(4), r2 * y, 1e-6);
+    auto conv = [](double area, double wp) { return 1.486 / 0.04 * std::pow(area, 5.0 / 3.0) / std::pow(wp, 2.0 / 3.0); };
+    EXPECT_REL(k(3), conv(10 * y, 10), 1e-5);
+    EXPECT_REL(k(1), conv(10 * y, 10) + 2 * conv(y * y / 2, r2 * y), 1e-5);
+    for (int r = 1; r <= 4; ++r) EXPECT_REL(n(r), 0.04, 1e-5);  // one n everywhere
+}
+
+// W section (two V channels and a hump of 6): at 4 two wet ranges, two triangles; at 8 one
+// range over the hump (truth: closed form).
+TEST(Slices, WSectionClosedForm) {
+    mod_data::mann_coef = 1.486f;
+    se_record se;
+    const float pts[][2] = {{0, 10}, {10, 0}, {20, 6}, {30, 0}, {40, 10}};
+    for (auto& q : pts) {
+        ++se.num;
+        se.sta(se.num) = q[0];
+        se.el(se.num) = q[1];
+    }
+    region4 a, p, k, n;
+    // ws 4: two triangles of depth 4, widths 4 + 4*10/6 each
+    region_sums(se, 4.0f, 15, 25, a, p, k, n);
+    const double w = 4 + 4 * 10.0 / 6;
+    EXPECT_REL(a(1), 2 * (4 * w / 2), 1e-5);
+    EXPECT_REL(p(1), 2 * (std::hypot(4.0, 4.0) + std::hypot(4 * 10.0 / 6, 4.0)), 1e-5);
+    // ws 8: one range over the hump; each half: a triangle (2..10) and a trapezoid (10..20)
+    region_sums(se, 8.0f, 15, 25, a, p, k, n);
+    EXPECT_REL(a(1), 2 * (0.5 * 8 * 8 + 0.5 * (8 + 2) * 10), 1e-5);
 }
