@@ -215,6 +215,56 @@ void aray_2d_shift(float* A, int n, int m) {
     }
 }
 
+void cubic_spline_create(const float* X, const float* Y, int n, float yp1, float ypn, float* y2) {
+    if (n < 2) {
+        if (n == 1) y2[0] = 0.0f;
+        return;
+    }
+    auto x = [X](int i) { return X[i - 1]; };
+    auto y = [Y](int i) { return Y[i - 1]; };
+    std::vector<float> u(static_cast<size_t>(n) + 1, 0.0f);
+    auto d2 = [y2](int i) -> float& { return y2[i - 1]; };
+    if (yp1 >= 9.9e29f) {
+        d2(1) = 0.0f;
+        u[1] = 0.0f;
+    } else {
+        d2(1) = -0.5f;
+        u[1] = (3.0f / (x(2) - x(1))) * ((y(2) - y(1)) / (x(2) - x(1)) - yp1);
+    }
+    for (int i = 2; i <= n - 1; ++i) {
+        const float sig = (x(i) - x(i - 1)) / (x(i + 1) - x(i - 1));
+        const float p = sig * d2(i - 1) + 2.0f;
+        d2(i) = (sig - 1.0f) / p;
+        u[i] = (y(i + 1) - y(i)) / (x(i + 1) - x(i)) - (y(i) - y(i - 1)) / (x(i) - x(i - 1));
+        u[i] = (6.0f * u[i] / (x(i + 1) - x(i - 1)) - sig * u[i - 1]) / p;
+    }
+    float qn = 0.0f, un = 0.0f;
+    if (ypn < 9.9e29f) {
+        qn = 0.5f;
+        un = (3.0f / (x(n) - x(n - 1))) * (ypn - (y(n) - y(n - 1)) / (x(n) - x(n - 1)));
+    }
+    d2(n) = (un - qn * u[n - 1]) / (qn * d2(n - 1) + 1.0f);
+    for (int k = n - 1; k >= 1; --k) d2(k) = d2(k) * d2(k + 1) + u[k];
+}
+
+float cubic_spline_get(const float* X, const float* Y, const float* y2, int n, float x) {
+    if (n < 2) return n == 1 ? Y[0] : 0.0f;
+    int lo = 1, hi = n;
+    while (hi - lo > 1) {
+        const int k = (hi + lo) / 2;
+        if (X[k - 1] > x) {
+            hi = k;
+        } else {
+            lo = k;
+        }
+    }
+    const float h = X[hi - 1] - X[lo - 1];
+    if (h == 0.0f) return (Y[lo - 1] + Y[hi - 1]) / 2.0f;
+    const float a = (X[hi - 1] - x) / h, b = (x - X[lo - 1]) / h;
+    return a * Y[lo - 1] + b * Y[hi - 1] +
+           ((a * a * a - a) * y2[lo - 1] + (b * b * b - b) * y2[hi - 1]) * (h * h) / 6.0f;
+}
+
 void add_pt(float* L, int& c, float v, int& p, int capacity) {
     if (c >= capacity) {
         mod_writ::error_stop({"Subroutine ADD_PT", " The list is full: it holds at most " + std::to_string(capacity) +

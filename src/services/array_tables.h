@@ -12,6 +12,8 @@
 //   aray_copy       B(1..n) = A(1..n), also when the two overlap
 //   aray_add, aray_sub, aray_mult   B = B + A, B - A, B * A element by element
 //   aray_2d_shift   columns 1..m-1 of an n-by-m array move one column right
+//   cubic_spline_create  second derivatives of an interpolating cubic spline
+//   cubic_spline_get     spline value at x (bisection search of the interval)
 //   add_pt          inserts a value into a list at a position
 //   array_missing_data  fills missing values (-901 or above 1e38) of a series
 //
@@ -48,6 +50,12 @@ void aray_add(const float* A, float* B, int n);
 void aray_sub(const float* A, float* B, int n);
 void aray_mult(const float* A, float* B, int n);
 void aray_2d_shift(float* A, int n, int m);
+
+// Second derivatives y2(1..n) of the cubic spline through (X, Y) with end slopes
+// yp1 and ypn; a slope of 9.9e29 or more gives a natural end (zero second derivative).
+void cubic_spline_create(const float* X, const float* Y, int n, float yp1, float ypn, float* y2);
+// Spline value at x from the second derivatives of cubic_spline_create.
+float cubic_spline_get(const float* X, const float* Y, const float* y2, int n, float x);
 
 // Inserts v at position p of L(1..c): L(p..c) move up one place, c and p grow by
 // one. capacity is the room of L; a full list stops the run through the failure path.

@@ -167,3 +167,18 @@ TEST(ArrayTables, MissingData) {
     EXPECT_EQ(none[0], -901.0f);
     EXPECT_EQ(none[1], 2.0e38f);
 }
+
+// A clamped cubic spline reproduces a cubic exactly; a natural one a straight line
+// (truth: y = x^3 - 2x and y = 3x + 1).
+TEST(ArrayTables, CubicSpline) {
+    const float X[] = {-2, -1, 0.5f, 1, 2.5f, 3};
+    float Y[6], Yl[6], y2[6];
+    for (int i = 0; i < 6; ++i) {
+        Y[i] = X[i] * X[i] * X[i] - 2 * X[i];
+        Yl[i] = 3 * X[i] + 1;
+    }
+    cubic_spline_create(X, Y, 6, 3 * 4 - 2.0f, 3 * 9 - 2.0f, y2);
+    for (float x : {-1.5f, 0.0f, 0.75f, 2.0f, 2.9f}) EXPECT_ABS(cubic_spline_get(X, Y, y2, 6, x), x * x * x - 2 * x, 1e-4);
+    cubic_spline_create(X, Yl, 6, 1e30f, 1e30f, y2);
+    for (float x : {-1.5f, 0.0f, 2.9f}) EXPECT_ABS(cubic_spline_get(X, Yl, y2, 6, x), 3 * x + 1, 1e-5);
+}
