@@ -287,6 +287,14 @@ void se_region(const se_record& se, float* out_sta, float* out_el, int& n, int c
             if (en < upper || (en == upper && ei >= upper)) {
                 intrpt(ei, en, upper, se.sta(i), se.sta(nx), out_sta[n - 1]);
                 inside = true;
+                // A segment that falls through the whole band ends it at once: the band
+                // holds no point below the lower elevation.
+                if (en <= lower && ei >= lower) {
+                    grow();
+                    intrpt(ei, en, lower, se.sta(i), se.sta(nx), out_sta[n - 1]);
+                    out_el[n - 1] = lower;
+                    return;
+                }
             }
             continue;
         }

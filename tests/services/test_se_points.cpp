@@ -134,8 +134,8 @@ TEST(SePoints, FilterTopToe) {
     EXPECT_EQ(none.num, 3);
 }
 
-// se_region cuts the band between two elevations; a walk that never meets the lower
-// elevation after entering ends at its last walked point (truth: hand values).
+// se_region cuts the band between two elevations; a walk that never falls to the lower
+// elevation ends at its last walked point (truth: hand values).
 TEST(SePoints, Region) {
     const se_record se = make({{0, 10}, {5, 6}, {10, 0}, {20, 0}, {30, 10}});
     float s[10], e[10];
@@ -146,12 +146,18 @@ TEST(SePoints, Region) {
     EXPECT_EQ(e[0], 8.0f);
     EXPECT_ABS(s[1], 20.0 / 3.0, 1e-5);
     EXPECT_EQ(e[1], 4.0f);
-    // from the right the entry segment already passes the lower elevation: the band
-    // runs on to the last walked point
+    // from the right the entry segment falls through the whole band: the band is its two
+    // crossings and holds no point below the lower elevation
     n = 1;
     se_region(se, s, e, n, 10, 8.0f, 4.0f, -1e30f, false);
-    ASSERT_EQ(n, 4);
+    ASSERT_EQ(n, 2);
     EXPECT_EQ(s[0], 28.0f);
+    EXPECT_EQ(s[1], 24.0f);
+    EXPECT_EQ(e[1], 4.0f);
+    // lower elevation below the bed: the walk ends inside the band at its last walked point
+    n = 1;
+    se_region(se, s, e, n, 10, 8.0f, -5.0f, -1e30f, false);
+    ASSERT_EQ(n, 4);
     EXPECT_EQ(s[1], 20.0f);
     EXPECT_EQ(s[2], 10.0f);
     EXPECT_EQ(s[3], 5.0f);
