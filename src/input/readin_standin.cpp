@@ -1,0 +1,43 @@
+// Default hooks of the node loop: node types without a reader in this build stop
+// the run with a message naming the node and its type.
+#include "input/readin_standin.h"
+
+#include <string>
+
+#include "input/read_support.h"
+#include "services/mod_writ.h"
+
+namespace wep::readin_hooks {
+
+namespace {
+[[noreturn]] void unsupported(std::string_view reach, std::string_view rs, const node& nd) {
+    mod_writ::error_stop(std::vector<std::string>{
+        " Node type " + std::to_string(nd.node_type) + " cannot be read by this version of the program",
+        read_support::location_line(rs, reach), std::string(read_support::review_line)});
+}
+}  // namespace
+
+StructReader read_ib;
+StructReader read_wi;
+NodeReader read_wl;
+NodeReader read_pump;
+std::function<void(job_c&)> read_sed;
+std::function<void(job_c&, int32_t&)> read_end_lw;
+
+void reset() {
+    read_ib = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, TextFile&, int32_t, int32_t,
+                 node& nd) -> int32_t { unsupported(reach, rs, nd); };
+    read_wi = read_ib;
+    read_wl = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, TextFile&, int32_t, node& nd) {
+        unsupported(reach, rs, nd);
+    };
+    read_pump = read_wl;
+    read_sed = [](job_c&) {};
+    read_end_lw = [](job_c&, int32_t&) {};
+}
+
+namespace {
+const bool installed = (reset(), true);
+}
+
+}  // namespace wep::readin_hooks

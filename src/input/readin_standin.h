@@ -1,0 +1,39 @@
+// Hooks for the readers of node types and hand-offs that other work provides.
+// Each default stops the run with a message naming the node, so a plan holding a
+// node type this build cannot read is refused rather than misread.
+//
+//   read_ib       internal boundaries: culverts, bridges, multiple openings (types 2-4, 9);
+//                 returns the last cross-section number used
+//   read_wi       inline structures (types 5, 10); may change the node type to 11;
+//                 returns the last cross-section number used
+//   read_wl       lateral structures (type 6)
+//   read_pump     pump stations (type 12)
+//   read_sed      sediment data after the nodes (default: nothing to read)
+//   read_end_lw   set-up of one lateral structure at the end of reading (default: nothing)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/field_reader.h"
+#include "state/node.h"
+
+namespace wep::readin_hooks {
+
+using StructReader = std::function<int32_t(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
+                                           TextFile& un, int32_t n, int32_t nxs, node& nd)>;
+using NodeReader = std::function<void(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
+                                      TextFile& un, int32_t n, node& nd)>;
+
+extern StructReader read_ib;
+extern StructReader read_wi;
+extern NodeReader read_wl;
+extern NodeReader read_pump;
+extern std::function<void(job_c&)> read_sed;
+extern std::function<void(job_c&, int32_t& n)> read_end_lw;
+
+// Restores every default.
+void reset();
+
+}  // namespace wep::readin_hooks
