@@ -1,0 +1,62 @@
+// Shared line conventions of the unsteady-flow run file readers.
+//
+//   un_label(f)                  reads one label line and drops it
+//   un_line(f)                   cursor on the next line, values from column 1
+//   un_labelled(f)               cursor on the next line, values from column 27
+//   un_read(section, record, r)  runs a read; an end of file or unreadable field stops
+//                                the run naming the section, the record and the position
+//   un_series_pairs(f, n)        n (time, value) pairs, ten 8-column reals a line, run on
+//   un_real_list(f, n)           n reals, ten 8-column fields a line, run on
+//   un_int_list(f, n)            n integers, ten 8-column fields a line, run on
+//   un_stop(section, record, value_text, extra)   stop naming section, record and value
+//   un_check_count(...), un_check_node(...)       capacity and reference checks
+//
+// Field rules are those of core/field_reader.h. The file is unit 39 of the unit table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/field_reader.h"
+#include "input/read_support.h"
+
+namespace wep::read_un_common {
+
+// Column where the values of a labelled header record start (1-based).
+inline constexpr int label_width = 26;
+// 8-column fields per series line.
+inline constexpr int per_line = 10;
+
+void un_label(TextFile& f);
+FieldCursor un_line(TextFile& f);
+FieldCursor un_labelled(TextFile& f);
+// Whole line as text of at most w characters, blank-padded to w.
+std::string un_text_line(TextFile& f, int w);
+
+std::vector<float> un_real_list(TextFile& f, long n);
+std::vector<int32_t> un_int_list(TextFile& f, long n);
+// n pairs as read: v[2k-2] first of pair k, v[2k-1] second.
+std::vector<float> un_series_pairs(TextFile& f, long n);
+
+// Stops the run: "<section>: <record>: <what> (<value>)" plus extra lines.
+[[noreturn]] void un_stop(std::string_view section, std::string_view record, std::string_view what,
+                          std::string_view value, const std::vector<std::string>& extra = {});
+
+// Reads with the failure path of a run-file read: the block names section and record.
+template <class Read>
+decltype(auto) un_read(std::string_view section, std::string_view record, Read&& read) {
+    return read_support::read_or_stop(
+        {"FONT= RED LARGE", "Error reading the unsteady flow file", std::string(section) + ": " + std::string(record)},
+        std::forward<Read>(read));
+}
+
+// n must lie in lo..hi.
+void un_check_range(std::string_view section, std::string_view record, std::string_view what, long n, long lo,
+                    long hi);
+// Node number must lie in 1..num_node (mod_data::node_a).
+void un_check_node(std::string_view section, std::string_view record, int32_t n);
+
+}  // namespace wep::read_un_common

@@ -1,0 +1,46 @@
+// Run values set by the unsteady header and custom-flag readers whose owning modules
+// have no field for them yet, and the hand-overs to readers built later.
+//
+//   read_un_standin::*      values kept here until their modules hold them
+//   read_un_hooks::read_un_hdf(job, name)   reads the plan HDF5 file (default: nothing)
+//   read_un_hooks::initgravity(g)           base gravity of the 2D solver (default: kept here)
+//   read_un_hooks::reset()                  restores the defaults
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "state/node.h"
+
+namespace wep {
+
+namespace read_un_standin {
+// titles block (three titles of 511 characters) and the time-window text (511)
+extern std::string rtit[3];
+extern std::string csline;
+// mod_global
+extern double dthr0_org;            // computation interval as read (h)
+extern int32_t iter_ratio_num_max;  // additional iteration limit
+extern bool is_iter_ratio;
+extern bool is_dl_breach;           // breach growth by the erosion model ("DL_BREACH")
+// mod_hdf_output
+extern double hdf_julian_start;     // Julian day of the window start
+extern double hdf_hr_start;         // start hour of the window
+extern double hdf_detailed_output;  // detailed output interval (h)
+extern bool is_hdf_hydro_interval;
+extern double hdf_hydro_output;     // HDF5 hydrograph interval (h); 3.4e38 for "Max Profile"
+extern bool is_use_hdf5;
+extern bool is_hdf_write_vel_distr_fly;
+// base gravity handed to the 2D solver
+extern double gravity_2d;
+void reset();
+}  // namespace read_un_standin
+
+namespace read_un_hooks {
+extern std::function<void(job_c&, const std::string&)> read_un_hdf;
+extern std::function<void(double)> initgravity;
+void reset();
+}  // namespace read_un_hooks
+
+}  // namespace wep
