@@ -124,6 +124,10 @@ TEST(XsElevSummary, WallAtBank) {
     EXPECT_EQ(mn(2), 10.0f);
     EXPECT_EQ(mx(2), 10.0f);
     EXPECT_EQ(mn(3), 0.0f);
+    // a left overbank ending between two points does not count the point after its end
+    set_line(xs->se, {{0, 10}, {8, 2}, {12, -5}, {20, -5}, {30, 10}});
+    se_elm(*xs, 0, 30, mx, mn, mq, mqi, mw, ice);
+    EXPECT_EQ(mn(2), -1.5f);
 }
 
 // Clip-out stretches split the channel into pieces; ice raises the lowest flow elevation
@@ -182,6 +186,15 @@ TEST(XsElevSummary, ThreeSets) {
     EXPECT_EQ(pos(e, elpos::el_min_ch), 0.0f);  // from set 1
     EXPECT_EQ(xs->se.num, 4);                    // working profile restored
     EXPECT_TRUE(xs->clip.is_on);
+
+    // set 1 does not reach the channel: the lowest channel ground of all sets is taken
+    auto narrow = trapezoid();
+    set_line(narrow->se, {{0, 10}, {8, 2}});
+    set_line(narrow->se_set(2), {{0, 12}, {10, 1}, {20, 1}, {30, 12}});
+    narrow->num_se = 2;
+    se_elmin(*narrow, -1e38f, 1e38f, e);
+    EXPECT_EQ(pos(e, elpos::el_min_ch), 1.0f);
+    EXPECT_EQ(pos(e, elpos::el_min), 2.0f);
 }
 
 // The pilot channel lowers el_min, el_min_ch and el_min_q; positions 24-26 keep the
