@@ -9,6 +9,8 @@
 
 #include "core/output_sink.h"
 #include "core/run_stop.h"
+#include "services/file_set.h"
+#include "services/mod_global.h"
 
 namespace {
 void usage() {
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+        wep::mod_global::global_iclock_org();
+        wep::set_command_line({argv + 1, argv + argc});
+        wep::openfiles("", false);  // the file set, the text output heading and the model sizes
         std::fprintf(stderr, "WepUnsteady: the run driver is not built yet; nothing was computed\n");
         return 3;
     } catch (const wep::RunStop& stop) {
