@@ -139,9 +139,9 @@ struct pump_c {
 struct store {
     float vol = 0.0f;                     // volume at the current water surface (acre-ft)
     FixedArray1<int32_t, 11> w_a{};       // words not set by this layer
-    Array2<float> sta_a;                  // station data (n, 2)
-    Array1<int32_t> hyd_lat_a;            // lateral structures exchanging flow with the area
-    Array1<int32_t> lat_stage_a;          // lateral structures taking their stage from it
+    Dyn2<float> sta_a;                  // station data (n, 2)
+    Dyn1<int32_t> hyd_lat_a;            // lateral structures exchanging flow with the area
+    Dyn1<int32_t> lat_stage_a;          // lateral structures taking their stage from it
     float wsel = 0.0f;                    // water surface
     float area = 0.0f;                    // plan area (acres)
     float el_min = 0.0f;                  // lowest elevation
@@ -149,24 +149,24 @@ struct store {
     FixedArray1<float, 100> el_a{};       // elevation-volume curve: elevations, ascending
     FixedArray1<float, 100> vol_a{};      // elevation-volume curve: volumes (acre-ft)
     FixedArray1<int32_t, 100> w_c{};      // words not set by this layer
-    Array1<float> con_q_a;                // flow of each connection, positive into the area
-    Array1<float> con_w_a;                // second value per connection (3.4e38 after reading)
+    Dyn1<float> con_q_a;                // flow of each connection, positive into the area
+    Dyn1<float> con_w_a;                // second value per connection (3.4e38 after reading)
     FixedArray1<int32_t, 2> w_d{};        // words not set by this layer
     int32_t ns = 0;                       // own element number
     int32_t w_e = 0;                      // word not set by this layer
-    Array1<int32_t> con_type_a;           // kind of each connection (node type of the structure)
-    Array1<int32_t> con_str_a;            // element of the connecting structure
-    Array1<int32_t> con_node_a;           // node of the connecting structure
+    Dyn1<int32_t> con_type_a;           // kind of each connection (node type of the structure)
+    Dyn1<int32_t> con_str_a;            // element of the connecting structure
+    Dyn1<int32_t> con_node_a;           // node of the connecting structure
     int32_t num_con = 0;                  // number of connections
     int32_t ncon_max = 0;                 // capacity of the connection arrays
-    Array1<int32_t> sac_a;                // signed flow unknowns joining the area
+    Dyn1<int32_t> sac_a;                // signed flow unknowns joining the area
     int32_t num_sac = 0;                  // entries in sac_a
     int32_t num_sac_max = 0;              // capacity of sac_a
     int32_t num_pt = 0;                   // points of the curve (<= 100)
     int32_t num_sta = 0;                  // station points
     int32_t num_hyd_lat = 0;              // entries of hyd_lat_a
     int32_t num_lat_stage = 0;            // entries of lat_stage_a
-    Array1<bool> con_is_ds_a;             // per connection: the area is the downstream end
+    Dyn1<bool> con_is_ds_a;             // per connection: the area is the downstream end
     bool is_curve = false;                // an elevation-volume curve is given
     bool is_cube_root = false;            // cube-root form of the volumes (never set)
     int32_t w_f = 0;                      // word not set by this layer
@@ -180,7 +180,7 @@ struct store {
     bool is_lat_stage = false;            // lat_stage_a is allocated
     bool is_unconnected = false;          // no connection to the network
     std::string name;                     // name (16 characters)
-    Array1<std::string> con_name_a;       // node name of each connection (16 characters)
+    Dyn1<std::string> con_name_a;       // node name of each connection (16 characters)
 };
 void deep_copy(store& dst, const store& src);
 
