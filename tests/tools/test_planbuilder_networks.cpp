@@ -659,3 +659,30 @@ TEST(PlanBuilderNetworks, OpeningRecordsFollowTheRecordLayout) {
         EXPECT_EQ(l[i], "UNSTEADY RUN HEADER");
     }
 }
+
+// Metric storage areas: elevations in m become ft, volumes in 1000 m3 become acre-ft in
+// the geometry file and ft3 in the table file, a plan area in m2 becomes acres
+// (truth: 1 acre-ft = 1233.48184 m3, 1 acre = 4046.85642 m2, 1 ft = 0.3048 m).
+TEST(PlanBuilderNetworks, MetricStorageAreas) {
+    json d = cases()[3].desc;
+    d["units"] = "metric";
+    d["storage_areas"][0]["curve"] = {{10, 0}, {12, 5}};
+    d["storage_areas"][0]["initial_elevation"] = 11;
+    d["storage_areas"][1]["area"] = 20000;
+    const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+    const Table t = decode(pb::table_file_bytes(m));
+    ASSERT_EQ(t.nsa, 2);
+    EXPECT_REL(t.savol[0][1].first, 12 / 0.3048, 1e-6);
+    EXPECT_REL(t.savol[0][1].second, 5000 / (0.3048 * 0.3048 * 0.3048), 1e-6);
+    EXPECT_REL(t.z0sa[0], 11 / 0.3048, 1e-6);
+    EXPECT_REL(t.surfa[1], 20000 / (0.3048 * 0.3048), 1e-6);
+    const auto geo = lines_of(pb::geometry_file_text(m));
+    std::size_t i = 0;
+    while (i < geo.size() && geo[i] != "LEVEE BREACHES") ++i;  // last line of the plan header
+    while (i < geo.size() && geo[i].substr(0, 8) != "       8") ++i;  // first storage node line
+    ASSERT_LT(i + 2, geo.size());
+    EXPECT_REL(field_real(geo[i + 2], 4), 5000 / 1233.48184, 1e-6);  // acre-ft
+    while (++i < geo.size() && geo[i].substr(0, 8) != "       8") {}
+    ASSERT_LT(i + 1, geo.size());
+    EXPECT_REL(field_real(geo[i + 1], 1), 20000 / 4046.85642, 1e-6);  // acres
+}

@@ -8,7 +8,7 @@
 //   DescriptionError   a bad description: names the field (a JSON path) and the reason
 //
 // Values are in the plan's unit system (US customary: ft, cfs, acre-ft, acres; metric:
-// m, m3/s, 1000 m3, 1000 m2); times of series are hours from the start of the
+// m, m3/s, 1000 m3, m2); times of series are hours from the start of the
 // simulation window. Conversion to the engine's internal units happens in plan_model.
 //
 // JSON layout (keys marked * are required):
@@ -127,7 +127,7 @@ struct Junction {
 struct StorageArea {
     std::string name;
     std::vector<std::pair<double, double>> curve;  // (elevation, volume) rising; empty: constant area
-    double area = 0;                               // surface area when there is no curve (plan area unit: acres or 1000 m2)
+    double area = 0;                               // surface area when there is no curve (acres, or m2 in metric plans)
     double min_elev = 0;                           // lowest elevation when there is no curve
     std::optional<double> initial_elev;            // starting water surface (default: lowest elevation)
 };

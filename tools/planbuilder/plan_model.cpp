@@ -35,8 +35,8 @@ void to_internal_units(Description& d) {
     const double L = feet_per_metre, Q = cfs_per_cms;
     // Storage volumes: description gives 1000 m3 in metric plans; 1 acre-ft = 1233.48184 m3.
     const double V = 1000.0 / 1233.48183754752;
-    // Storage plan areas: 1000 m2 -> acres.
-    const double A = 1000.0 / 4046.8564224;
+    // Storage plan areas: m2 -> acres.
+    const double A = 1.0 / 4046.8564224;
     for (auto& r : d.reaches) {
         for (auto& x : r.sections) {
             for (auto& p : x.points) {
