@@ -86,9 +86,10 @@ struct xs_ctl : xs_c {
 
 inline constexpr int q_dist_sub_max = 800;  // subdivisions of a flow distribution
 
-// Flow distribution by subdivision. Columns: 1 left station, 2 right station,
-// 3 percent of flow, 4 flow, 5 area, 6 wetted perimeter, 7 conveyance,
-// 8 velocity, 9 hydraulic depth.
+// Flow distribution by subdivision i (stations sta(i) to sta(i+1)). Columns:
+// 1 share of the total flow, 2 flow, 3 area, 4 wetted perimeter, 5 area including
+// ineffective water, 6 wetted perimeter including ineffective parts,
+// 7 conveyance, 8 hydraulic depth, 9 velocity.
 struct q_dist_out {
     Fixed1<float, q_dist_sta_max> sta;             // subdivision boundary stations
     Fixed2<float, q_dist_sub_max, 9> val;          // (subdivision, column)

@@ -1,0 +1,349 @@
+// Hydraulic properties of a cross section at a water surface and a flow.
+#include "hydraulics/hydpar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hydraulics/flow_distribution.h"
+#include "hydraulics/hydcal.h"
+#include "hydraulics/lids_piers.h"
+#include "hydraulics/pilot_channel.h"
+#include "hydraulics/steady_standin.h"
+#include "services/se_points.h"
+#include "services/slices.h"
+#include "state/mod_data.h"
+
+namespace wep {
+
+// Positions in the elevation summary record.
+float el_min_se(const xs_i& xs, int set) { return xs.elmin.w(set); }
+float el_max_se(const xs_i& xs, int set) { return xs.elmin.w(5 + set); }
+float el_q_se(const xs_i& xs, int set) { return xs.elmin.w(12 + set); }
+float el_q_ice_se(const xs_i& xs, int set) { return xs.elmin.w(15 + set); }
+
+namespace {
+
+float el_min_ch(const xs_i& xs) { return xs.elmin.w(4); }
+float el_min_nat(const xs_i& xs) { return xs.elmin.w(24); }
+float el_min_ch_nat(const xs_i& xs) { return xs.elmin.w(25); }
+
+// Scratch of one property computation (single instances: not re-entrant).
+struct hyd_scratch {
+    se_line se0;          // set 0 as it was on entry
+    se_line se3;          // set 3 as it was on entry
+    bool is_saved = false;
+    xs_i debris_copy;     // the section before the debris was applied
+    xs_o ice_top;         // result at the top of the ice
+};
+hyd_scratch& scratch() {
+    static hyd_scratch* s = new hyd_scratch();
+    return *s;
+}
+
+void save_sets(xs_i& xs) {
+    hyd_scratch& s = scratch();
+    if (s.is_saved) return;
+    s.se0 = xs.se;
+    if (xs.num_se >= 3) s.se3 = xs.se_set(3);
+    s.is_saved = true;
+}
+
+// Inserts a point at station x where the line has none.
+void add_bank_point(se_line& se, float x) {
+    if (se.num < 1 || x < se.sta(1) || x > se.sta(se.num)) return;
+    se_add_if_check(se, x, 0.0f);
+}
+
+}  // namespace
+
+void alphab(const region4& area, const region4& k, const xs_ctl& xc, float& alpha, float& beta) {
+    if (xc.is_alpha_in) {
+        alpha = xc.alpha_in();
+        beta = xc.beta_in();
+        return;
+    }
+    float sa = 0.0f, sb = 0.0f;
+    for (int r = 2; r <= 4; ++r) {
+        if (area(r) > 0.0f && is_defined(area(r)) && is_defined(k(r))) {
+            sa += k(r) * k(r) * k(r) / (area(r) * area(r));
+            sb += k(r) * k(r) / area(r);
+        }
+    }
+    if (k(1) > 0.0f) {
+        alpha = area(1) * area(1) * sa / (k(1) * k(1) * k(1));
+        beta = area(1) * sb / (k(1) * k(1));
+    }
+}
+
+float hyd_ice(float ws, xs_i& xs, xs_ctl& xc) {
+    xc.chst_l = xs.chst_l;
+    xc.chst_r = xs.chst_r;
+    xc.is_ice_lmr_ws = false;
+    xc.is_ice = false;
+    const ice_i& ic = xs.ice;
+    if (!ic.is_ice) return ws;
+    const float tl = ic.val(2), tc = ic.val(3), tr = ic.val(4);
+    float ws_calc = ws;
+    if (tl == tc && tc == tr) {
+        ws_calc = ws - ic.sg * tc;
+        xc.ws_ice.fill(ws_calc);
+    } else {
+        for (int k = 1; k <= 3; ++k) {
+            if (ic.is_thick(k)) {
+                xc.ws_ice(k + 1) = ws - ic.sg * ic.val(k + 1);
+                ws_calc = xc.ws_ice(k + 1);
+            } else {
+                xc.ws_ice(k + 1) = ws;
+            }
+        }
+        xc.ws_ice(1) = xc.ws_ice(3);
+        xc.is_ice_lmr_ws = true;
+        xc.is_ice = true;
+        if (xs.num_se == 1) {
+            save_sets(xs);
+            add_bank_point(xs.se, xs.chst_l);
+            add_bank_point(xs.se, xs.chst_r);
+            xs.se_set(1) = xs.se;
+        } else if (xs.num_se == 3) {
+            save_sets(xs);
+            add_bank_point(xs.se_set(3), xs.chst_l);
+            add_bank_point(xs.se_set(3), xs.chst_r);
+        }
+    }
+    xc.wsel_ice_l = xc.ws_ice(2);
+    xc.wsel_ice_ch = xc.ws_ice(3);
+    xc.wsel_ice_r = xc.ws_ice(4);
+    return ws_calc;
+}
+
+void hyd_pack(float ws, const xs_i& xs, xs_ctl& xc, xs_o& o) {
+    o.is_encr = xs.encrbl.is_sta;
+    o.el_min = el_min_se(xs, 1);
+    o.el_min_ch = el_min_ch(xs);
+    o.el_min_nat = el_min_nat(xs);
+    o.el_min_ch_nat = el_min_ch_nat(xs);
+    if (xs.encrbl.is_sta) {
+        o.sta_encr_l = xs.encrbl.sta_l;
+        o.sta_encr_r = xs.encrbl.sta_r;
+    }
+    o.chst_l = xs.chst_l;
+    o.chst_r = xs.chst_r;
+    o.is_ice = xs.ice.is_ice;
+    if (xs.ice.is_ice) {
+        for (int k = 1; k <= 4; ++k) o.ice_thick(k) = xs.ice.val(k);
+        o.ws_ice = xc.ws_ice;
+    }
+    xc.regime = 1;
+    if (xs.num_se >= 2 && xc.method != 1 && ws >= el_q_se(xs, 2)) xc.regime = 2;
+    if (xs.num_se == 3 && (xc.method == 0 || xc.method == 3) && ws > el_q_se(xs, 3)) xc.regime = 3;
+}
+
+void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    u_xs_o(o);
+    hyd_scratch& sc = scratch();
+    const bool is_debris = xs.p_debris.is_on;
+    if (is_debris) {
+        // Make the ends of sets 1 and 2 agree, then lay the debris on a copy.
+        se_line& s1 = xs.se_set(1);
+        se_line& s2 = xs.se_set(2);
+        if (s1.num >= 1 && s2.num >= 1 && s1.sta(s1.num) > s2.sta(s2.num) && s2.num < se_line_max) {
+            ++s2.num;
+            s2.sta(s2.num) = s1.sta(s1.num);
+            s2.el(s2.num) = s1.el(s1.num);
+        }
+        if (s1.num >= 1 && s2.num >= 1 && s2.sta(s2.num) > s1.sta(s1.num) && s1.num < se_line_max) {
+            ++s1.num;
+            s1.sta(s1.num) = s2.sta(s2.num);
+            s1.el(s1.num) = s2.el(s2.num);
+            xs.se = s1;
+        }
+        sc.debris_copy = xs;
+        p_debris(ws_calc, sc.debris_copy, xs);
+    }
+    const auto finish = [&]() {
+        if (is_debris) xs = sc.debris_copy;
+    };
+    if (xs.num_se <= 1 && xc.method > 1) xc.method = 0;
+    int first = 1, last = std::max(xs.num_se, 1);
+    if (xc.method >= 1 && xc.method <= 3) first = last = xc.method;
+    else if (xc.method == 4) last = 2;
+    hyd_pr hp;
+    if (first == last) {
+        const bool alone = xs.num_se > 1;
+        const bool clip_on = xs.clip.is_on, clip_b_on = xs.clip_b.is_on;
+        if (alone) {
+            if (xc.method == 3) xs.clip.is_on = false;
+            else xs.clip_b.is_on = false;
+        }
+        hp.fill(undefined);
+        const se_line& se = first == 1 ? xs.se : xs.se_set(first);
+        const bool dry = hydcal(ws_calc, q, xc, se, xs, o, hp);
+        xs.clip.is_on = clip_on;
+        xs.clip_b.is_on = clip_b_on;
+        if (xs.pilot.is_pilot) {
+            o.is_dry = dry;
+            hyd_pilot(ws_calc, q, xs, o, hp, dry);
+            if (dry) {
+                o.hp.tw = o.tw;
+                o.hp.n = o.n_comp;
+                finish();
+                return;
+            }
+        }
+        if (dry) {
+            o.is_dry = true;
+            o.hp.tw = o.tw;
+            o.hp.n = o.n_comp;
+            finish();
+            return;
+        }
+        o.hp = hp;
+    } else {
+        hyd_x(ws, ws_calc, q, xs, xc, last, o);
+        if (xs.pilot.is_pilot && xc.method != 2 && xc.method != 3) {
+            hp = o.hp;
+            const bool was_dry = o.is_dry;
+            hyd_pilot(ws_calc, q, xs, o, hp, was_dry);
+            if (was_dry) {
+                o.hp.tw = o.tw;
+                o.hp.n = o.n_comp;
+                finish();
+                return;
+            }
+            o.hp = hp;
+        }
+        if (o.is_dry || !(o.hp.area(1) > 0.0f)) {
+            o.is_dry = o.is_dry || !(o.hp.area(1) > 0.0f);
+            o.hp.tw = o.tw;
+            o.hp.n = o.n_comp;
+            finish();
+            return;
+        }
+    }
+    hp = o.hp;
+    hp.wsel = ws;
+    hp.q(1) = q;
+    float el = 1.0e38f, er = -1.0e38f;
+    for (int s = 1; s <= o.sl.num; ++s) {
+        if (o.sl.is_ineff(s)) continue;
+        el = std::min(el, o.sl.sta_beg(s));
+        er = std::max(er, o.sl.sta_end(s));
+    }
+    o.sta_edge_l = o.sta_edge_l2 = el;
+    o.sta_edge_r = o.sta_edge_r2 = er;
+    if (hp.area(1) > 0.0f) {
+        float n_eq = o.n_comp(1);
+        xstlmr(hp.alpha, hp.q, hp.area, hp.wp, hp.k, hp.vel, n_eq, ws, ws);
+        o.n_comp(1) = n_eq;
+        const float f = q * q * hp.beta / (mod_data::gravity * hp.area(1));
+        o.sf_mom(1) = o.sf_mom(2) = f + o.m_static;
+        o.sf_mom(3) = f + o.m_static_all;
+        if (xc.is_q_dist) q_distrb(hp.q, xs, o, el, er);
+    }
+    if (is_defined(hp.vel(1))) {
+        hp.vhead = hp.vel(1) * hp.vel(1) * hp.alpha / mod_data::grav_2;
+        hp.eg = ws + hp.vhead;
+    }
+    hp.depth = std::max(ws - el_min_nat(xs), 0.0f);
+    o.hp = hp;
+    hyd_pack(ws, xs, xc, o);
+    o.hp.tw = o.tw;
+    o.hp.n = o.n_comp;
+    finish();
+}
+
+void hyd_froude(float ws, float q, const xs_i& xs, const xs_ctl& xc, xs_o& o) {
+    hyd_pr& hp = o.hp;
+    if (o.is_dry) {
+        hp.fr_t = hp.fr_m = 0.0f;
+        return;
+    }
+    if (xc.regime > 1 && ws >= el_min_se(xs, 2)) {
+        float d = ws - o.mrb;
+        if (!(d > 1.0e-4f) || !is_defined(o.mrb)) d = ws - el_min_se(xs, 1);
+        if (d >= 0.0f && d <= 1.0e38f && is_defined(hp.vel(1)) && d > 0.0f) {
+            const float fr = std::sqrt(std::max(hp.alpha, 1.0f)) * hp.vel(1) / std::sqrt(mod_data::gravity * d);
+            hp.fr_t = hp.fr_m = fr;
+        } else {
+            hp.fr_t = hp.fr_m = undefined;
+        }
+        return;
+    }
+    hp.fr_t = froude_e(q, hp.alpha, hp.tw(1), hp.area(1));
+    hp.fr_m = is_defined(hp.q(3)) ? froude_e(hp.q(3), 1.0f, hp.tw(3), hp.area(3)) : 0.0f;
+}
+
+void h_i_area(float ws, float& ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    hyd_scratch& sc = scratch();
+    xs_o& top = sc.ice_top;
+    const ice_i& ic = xs.ice;
+    const float tl = ic.val(2), tc = ic.val(3), tr = ic.val(4);
+    if (!(tl == tc && tc == tr)) {
+        for (int k = 1; k <= 3; ++k)
+            if (ic.val(k + 1) < 3.0e38f) xc.ws_ice(k + 1) += ic.val(k + 1);
+        xc.ws_ice(1) = xc.ws_ice(3);
+        xc.wsel_ice_l = xc.ws_ice(2);
+        xc.wsel_ice_ch = xc.ws_ice(3);
+        xc.wsel_ice_r = xc.ws_ice(4);
+    } else {
+        ws_calc = xc.ws_ice(3) + tc;
+    }
+    hyd(ws, ws_calc, q, xs, xc, top);
+    o.ice_area(1) = 0.0f;
+    for (int r = 2; r <= 4; ++r) {
+        if (ic.val(r) < 3.0e38f && o.area_all(r) < 3.0e38f && top.area_all(r) < 3.0e38f) {
+            o.ice_area(r) = top.area_all(r) - o.area_all(r);
+            o.ice_area(1) += o.ice_area(r);
+        } else {
+            o.ice_area(r) = undefined;
+        }
+    }
+    o.sta_edge_l2 = top.sta_edge_l;
+    o.sta_edge_r2 = top.sta_edge_r;
+    xc.is_ice_lmr_ws = false;
+    xc.is_ice = false;
+    if (o.q_dist.is_computed) {
+        for (int i = 1; i <= o.q_dist.num; ++i) {
+            if (o.q_dist.val(i, 9) > 1.0e38f && o.q_dist.sta(i + 1) > top.sta_edge_l &&
+                o.q_dist.sta(i) < top.sta_edge_r)
+                for (int c = 1; c <= 9; ++c) o.q_dist.val(i, c) = 0.0f;
+        }
+    }
+}
+
+void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    if (xs.ns >= 1 && xs.ns <= mod_data::node_a.ubound()) {
+        const node& nd = mod_data::node_a(xs.ns);
+        mod_data::hydpar_river_name = nd.river_name;
+        mod_data::hydpar_reach_name = nd.reach_name;
+        mod_data::hydpar_river_station = nd.rs_text;
+    }
+    hyd_scratch& sc = scratch();
+    sc.is_saved = false;
+    float ws_calc = hyd_ice(ws, xs, xc);
+    bool is_mrb = false;
+    float mrb = undefined;
+    if (xc.regime > 1 && xs.num_se > 1 && ws >= el_min_se(xs, 2) && xc.method != 1) {
+        const int method = xc.method;
+        xc.method = 1;
+        const float elmax = std::max(el_max_se(xs, 1), el_q_se(xs, 1) + 0.01f);
+        hyd(elmax, elmax, q, xs, xc, o);
+        if (o.hp.area(1) > 0.0f && is_defined(o.hp.area(1)) && o.tw(1) > 0.0f) mrb = elmax - o.hp.area(1) / o.tw(1);
+        xc.method = method;
+        is_mrb = true;
+    }
+    hyd(ws, ws_calc, q, xs, xc, o);
+    if (is_mrb) o.mrb = mrb;
+    hyd_froude(ws, q, xs, xc, o);
+    if (xs.ice.is_ice) h_i_area(ws, ws_calc, q, xs, xc, o);
+    else o.ice_area.fill(undefined);
+    if (sc.is_saved) {
+        xs.se = sc.se0;
+        xs.se_set(1) = sc.se0;
+        if (xs.num_se >= 3) xs.se_set(3) = sc.se3;
+        sc.is_saved = false;
+    }
+    if (!xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn) xs.n_val = xs.n_val_in;
+}
+
+}  // namespace wep

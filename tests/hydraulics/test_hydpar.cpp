@@ -1,0 +1,168 @@
+// Properties of analytic sections at a water surface: area, perimeter, top width,
+// conveyance, velocity coefficients, energy, Froude numbers and dry sections.
+#include <cmath>
+
+#include "hydraulics/hydpar.h"
+#include "test_util.h"
+#include "xs_fixture.h"
+
+namespace wep {
+namespace {
+
+using test::make_result;
+using test::make_section;
+using test::manning_k;
+
+constexpr double g = 32.174;
+
+// Rectangle 10 ft wide with 10 ft walls (flat ground beyond them), water 2 ft deep; truth: A = b y, P = b + 2y,
+// T = b, K by Manning, V = Q/A, EG = WS + V^2/2g, Fr = V/sqrt(g A/T).
+TEST(Hydpar, RectangleMatchesClosedForm) {
+    auto xs = make_section({{-5, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {15, 10}}, {{0, 0.03f}}, 0, 10);
+    auto o = make_result();
+    xs_ctl xc;
+    hydpar(2.0f, 100.0f, *xs, xc, *o);
+    ASSERT_FALSE(o->is_dry);
+    EXPECT_REL(o->hp.area(1), 20.0, 1e-6);
+    EXPECT_REL(o->hp.wp(1), 14.0, 1e-6);
+    EXPECT_REL(o->hp.tw(1), 10.0, 1e-6);
+    EXPECT_REL(o->hp.k(1), manning_k(0.03, 20, 14), 1e-5);
+    EXPECT_REL(o->hp.alpha, 1.0, 1e-6);
+    EXPECT_REL(o->hp.vel(1), 5.0, 1e-6);
+    EXPECT_REL(o->hp.eg, 2.0 + 25.0 / (2 * g), 1e-6);
+    EXPECT_REL(o->hp.fr_t, 5.0 / std::sqrt(g * 2.0), 1e-5);
+    EXPECT_REL(o->hp.depth, 2.0, 1e-6);
+    EXPECT_REL(o->m_static_all, 20.0, 1e-6);  // b y^2 / 2
+}
+
+// Trapezoid, bottom 10 ft, side slopes 2H:1V, water y deep; truth: A = (b + z y) y,
+// P = b + 2 y sqrt(1 + z^2), T = b + 2 z y, first moment b y^2/2 + z y^3/3.
+TEST(Hydpar, TrapezoidAtSeveralDepths) {
+    auto xs = make_section({{0, 10}, {20, 0}, {30, 0}, {50, 10}}, {{0, 0.035f}}, 0, 50);
+    auto o = make_result();
+    for (double y : {0.5, 1.0, 3.7, 9.0}) {
+        xs_ctl xc;
+        hydpar(static_cast<float>(y), 500.0f, *xs, xc, *o);
+        const double a = (10 + 2 * y) * y, p = 10 + 2 * y * std::sqrt(5.0), t = 10 + 4 * y;
+        EXPECT_REL(o->hp.area(1), a, 2e-6) << "y=" << y;
+        EXPECT_REL(o->hp.wp(1), p, 2e-6) << "y=" << y;
+        EXPECT_REL(o->hp.tw(1), t, 2e-6) << "y=" << y;
+        EXPECT_REL(o->hp.k(1), manning_k(0.035, a, p), 2e-5) << "y=" << y;
+        EXPECT_REL(o->m_static_all, 10 * y * y / 2 + 2 * y * y * y / 3, 2e-5) << "y=" << y;
+        EXPECT_REL(o->hp.fr_t, 500.0 / a / std::sqrt(g * a / t), 2e-5) << "y=" << y;
+    }
+}
+
+// Triangle with 1:1 sides: A = y^2, P = 2 sqrt(2) y, T = 2 y.
+TEST(Hydpar, Triangle) {
+    auto xs = make_section({{0, 5}, {5, 0}, {10, 5}}, {{0, 0.025f}}, 0, 10);
+    auto o = make_result();
+    xs_ctl xc;
+    hydpar(3.0f, 10.0f, *xs, xc, *o);
+    EXPECT_REL(o->hp.area(1), 9.0, 1e-6);
+    EXPECT_REL(o->hp.wp(1), 6 * std::sqrt(2.0), 1e-6);
+    EXPECT_REL(o->hp.tw(1), 6.0, 1e-6);
+    EXPECT_REL(o->hp.k(1), manning_k(0.025, 9, 6 * std::sqrt(2.0)), 1e-5);
+}
+
+// Compound section: rectangular channel 20 ft wide and 4 ft deep between banks at 100
+// and 120, flat overbanks 100 ft wide each side at elevation 4, n 0.06 / 0.03 / 0.06,
+// water at 6. Truth by subsection from rectangles (bank walls belong to the channel),
+// flow split by conveyance share, alpha = A^2 sum(K^3/A^2) / K^3.
+TEST(Hydpar, CompoundSectionSplitsFlowByConveyance) {
+    auto xs = make_section({{-5, 10}, {0, 10}, {0, 4}, {100, 4}, {100, 0}, {120, 0}, {120, 4}, {220, 4}, {220, 10}, {225, 10}},
+                           {{0, 0.06f}, {100, 0.03f}, {120, 0.06f}}, 100, 120);
+    auto o = make_result();
+    xs_ctl xc;
+    const double q = 2000;
+    hydpar(6.0f, static_cast<float>(q), *xs, xc, *o);
+    const double a_ob = 200, p_ob = 100 + 2, a_ch = 120, p_ch = 20 + 8;
+    const double k_ob = manning_k(0.06, a_ob, p_ob), k_ch = manning_k(0.03, a_ch, p_ch);
+    const double kt = 2 * k_ob + k_ch, at = 2 * a_ob + a_ch;
+    EXPECT_REL(o->hp.area(2), a_ob, 1e-6);
+    EXPECT_REL(o->hp.area(3), a_ch, 1e-6);
+    EXPECT_REL(o->hp.wp(2), p_ob, 1e-6);
+    EXPECT_REL(o->hp.wp(3), p_ch, 1e-6);
+    EXPECT_REL(o->hp.k(2), k_ob, 1e-5);
+    EXPECT_REL(o->hp.k(3), k_ch, 1e-5);
+    EXPECT_REL(o->hp.k(1), kt, 1e-5);
+    EXPECT_REL(o->hp.q(3), q * k_ch / kt, 1e-5);
+    EXPECT_REL(o->hp.q(2) + o->hp.q(3) + o->hp.q(4), q, 1e-5);
+    const double alpha = at * at * (2 * std::pow(k_ob, 3) / (a_ob * a_ob) + std::pow(k_ch, 3) / (a_ch * a_ch)) /
+                         std::pow(kt, 3);
+    EXPECT_REL(o->hp.alpha, alpha, 1e-5);
+    EXPECT_REL(o->hp.eg, 6.0 + alpha * std::pow(q / at, 2) / (2 * g), 1e-6);
+    // Froude of the channel alone: V_ch / sqrt(g A_ch / T_ch)
+    const double v_ch = q * k_ch / kt / a_ch;
+    EXPECT_REL(o->hp.fr_m, v_ch / std::sqrt(g * a_ch / 20.0), 1e-5);
+}
+
+// Water only in the channel of the compound section: the overbanks are undefined and
+// the total flow is the given flow.
+TEST(Hydpar, DrySubsectionIsUndefined) {
+    auto xs = make_section({{-5, 10}, {0, 10}, {0, 4}, {100, 4}, {100, 0}, {120, 0}, {120, 4}, {220, 4}, {220, 10}, {225, 10}},
+                           {{0, 0.06f}, {100, 0.03f}, {120, 0.06f}}, 100, 120);
+    auto o = make_result();
+    xs_ctl xc;
+    hydpar(3.0f, 300.0f, *xs, xc, *o);
+    EXPECT_FALSE(is_defined(o->hp.area(2)));
+    EXPECT_FALSE(is_defined(o->hp.k(4)));
+    EXPECT_FALSE(is_defined(o->hp.q(2)));
+    EXPECT_REL(o->hp.q(1), 300.0, 1e-7);
+    EXPECT_REL(o->hp.q(3), 300.0, 1e-6);
+    EXPECT_REL(o->hp.area(1), 60.0, 1e-6);
+}
+
+// At or below the invert the section is dry: Froude numbers 0, the rest undefined.
+TEST(Hydpar, DrySection) {
+    auto xs = make_section({{0, 5}, {5, 0}, {10, 5}}, {{0, 0.025f}}, 0, 10);
+    auto o = make_result();
+    for (float ws : {0.0f, -1.0f}) {
+        xs_ctl xc;
+        hydpar(ws, 10.0f, *xs, xc, *o);
+        EXPECT_TRUE(o->is_dry);
+        EXPECT_EQ(o->hp.fr_t, 0.0f);
+        EXPECT_EQ(o->hp.fr_m, 0.0f);
+        EXPECT_FALSE(is_defined(o->hp.area(1)));
+        EXPECT_FALSE(is_defined(o->hp.eg));
+    }
+}
+
+// Given velocity coefficients are returned exactly; a one-set section computed with
+// method 3 computes the whole section and leaves method 0.
+TEST(Hydpar, GivenAlphaAndMethodOnOneSet) {
+    auto xs = make_section({{-5, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {15, 10}}, {{0, 0.03f}}, 0, 10);
+    auto o = make_result();
+    xs_ctl xc;
+    xc.is_alpha_in = true;
+    xc.alpha_in() = 1.37f;
+    xc.beta_in() = 1.11f;
+    xc.method = 3;
+    hydpar(2.0f, 100.0f, *xs, xc, *o);
+    EXPECT_EQ(o->hp.alpha, 1.37f);
+    EXPECT_EQ(o->hp.beta, 1.11f);
+    EXPECT_EQ(xc.method, 0);
+    EXPECT_REL(o->hp.area(1), 20.0, 1e-6);
+    EXPECT_EQ(xc.regime, 1);
+}
+
+// Two calls in a row give identical results, and the working n values are back to the
+// reference values (a calibration factor must not accumulate).
+TEST(Hydpar, RepeatedCallsAreIdentical) {
+    auto xs = make_section({{0, 10}, {20, 0}, {30, 0}, {50, 10}}, {{0, 0.035f}}, 0, 50);
+    xs->is_n_cal = true;
+    xs->n_fac_cal = 1.2f;
+    auto o1 = make_result();
+    auto o2 = make_result();
+    xs_ctl xc;
+    hydpar(4.0f, 500.0f, *xs, xc, *o1);
+    hydpar(4.0f, 500.0f, *xs, xc, *o2);
+    EXPECT_EQ(o1->hp.k(1), o2->hp.k(1));
+    EXPECT_EQ(o1->hp.eg, o2->hp.eg);
+    EXPECT_EQ(xs->n_val(1), 0.035f);
+    const double a = (10 + 8) * 4, p = 10 + 8 * std::sqrt(5.0);
+    EXPECT_REL(o1->hp.k(1), manning_k(0.035 * 1.2, a, p), 2e-5);
+}
+
+}  // namespace
+}  // namespace wep

@@ -1,0 +1,57 @@
+// Analytic cross sections for the hydraulics tests: a section record built from
+// a list of ground points, one Manning's n per region and the bank stations,
+// with its elevation summary computed the way the section loader computes it.
+#pragma once
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "hydraulics/hyd_records.h"
+#include "services/xs_elev_summary.h"
+#include "state/mod_data.h"
+
+namespace wep::test {
+
+struct n_region {
+    float sta;  // station where the region begins
+    float n;    // Manning's n
+};
+
+// Heap-held section record (the record is large).
+inline std::unique_ptr<xs_i> make_section(std::initializer_list<std::pair<float, float>> pts,
+                                          std::initializer_list<n_region> ns, float chst_l, float chst_r) {
+    auto xs = std::make_unique<xs_i>();
+    se_line& se = xs->se;
+    se.num = 0;
+    for (const auto& p : pts) {
+        ++se.num;
+        se.sta(se.num) = p.first;
+        se.el(se.num) = p.second;
+    }
+    xs->se_set(1) = se;
+    xs->num_se = 1;
+    xs->num_n = 0;
+    for (const auto& r : ns) {
+        ++xs->num_n;
+        xs->n_sta(xs->num_n) = r.sta;
+        xs->n_val(xs->num_n) = r.n;
+    }
+    xs->n_val_in = xs->n_val;
+    xs->chst_l = chst_l;
+    xs->chst_r = chst_r;
+    xs->ns = 0;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    xs->elmin.w(12) = xs->elmin.w(13);
+    return xs;
+}
+
+// Result record on the heap.
+inline std::unique_ptr<xs_o> make_result() { return std::make_unique<xs_o>(); }
+
+// Manning conveyance of an area and perimeter in internal units.
+inline double manning_k(double n, double a, double p) { return 1.48592 / n * a * std::pow(a / p, 2.0 / 3.0); }
+
+}  // namespace wep::test
