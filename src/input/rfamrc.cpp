@@ -1,0 +1,51 @@
+// Submerged curves of the rating-curve families in the table file: a skipped value,
+// the curve count of every family, a skipped list, then the curve blocks of each
+// family in turn (NP, tailwater as a double, NP points of two doubles and a code).
+#include <string>
+
+#include "input/rtable.h"
+#include "state/mod_data.h"
+
+namespace wep {
+
+namespace table_check {
+void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi);
+void room(const BinaryReader& in, std::string_view section, long n, long bytes);
+}  // namespace table_check
+
+void rfamrc(BinaryReader& in, int32_t nrcf) {
+    const char* const sec = "rating-curve families, submerged curves";
+    in.skip(4);
+    table_check::room(in, sec, nrcf, 8);
+    for (int32_t i = 1; i <= nrcf; ++i) {
+        const int32_t nc = in.i4();
+        table_check::range(in, sec, "submerged curve count", nc, 0, fam_curve_max);
+        mod_data::fam_rc_a(i).num_curves = nc;
+    }
+    in.skip(4 * static_cast<std::size_t>(nrcf));
+    double wk_hw[sub_rc_pt_max], wk_q[sub_rc_pt_max];
+    for (int32_t i = 1; i <= nrcf; ++i) {
+        fam_rc& fr = mod_data::fam_rc_a(i);
+        for (int32_t j = 1; j <= fr.num_curves; ++j) {
+            sub_rc& cv = fr.curve(j);
+            cv.pt_start = 2;
+            const int32_t np = in.i4();
+            table_check::range(in, sec, "submerged curve point count", np, 0, sub_rc_pt_max);
+            const double tw = in.r8();
+            table_check::room(in, sec, np, 20);
+            for (int32_t k = 0; k < np; ++k) {
+                wk_hw[k] = in.r8();
+                wk_q[k] = in.r8();
+                in.skip(4);
+            }
+            cv.num_pt = np;
+            cv.tw_elev = static_cast<float>(tw);
+            for (int32_t k = 0; k < np; ++k) {
+                cv.hw_elev(k + 1) = static_cast<float>(wk_hw[k]);
+                cv.flow(k + 1) = static_cast<float>(wk_q[k]);
+            }
+        }
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,68 @@
+// The binary cross-section and structure table file.
+//
+//   rtable()                  reads the table file open on the table-file unit of cio
+//                             (its path), fills the model state and closes the unit
+//   rtable_read(in, job)      the same from a byte reader, with job the run-control record
+//                             holding the node and storage-area counts of the geometry file
+//   read_ibc(in)              interior-boundary connections and structure records
+//   rfamrc(in, nrcf)          submerged curves of the rating-curve families
+//
+// Layout: little-endian stream without record markers: header; cross sections with
+// their property tables; reaches with their connection lists; reach names; storage
+// areas; interior boundaries; matrix rows; far-column lists; rows of points and of
+// storage areas; rating-curve families; node maps. Every count is checked against
+// the room it fills, against the counts of the geometry file and against the bytes
+// left in the file before it is used; a violation stops the run naming the table
+// file and the section.
+//
+// Module data written: c_job_cont (metric switch), mod_cxs, mod_cbnd, mod_storage,
+// mod_data::store_a (sac_a, num_sac, num_sac_max, is_unconnected), varo_ibc, mod_ibc::nibc,
+// mod_ccomp (skyline profile, irowz, irowzsa, b, asky), mod_data::fam_rc_a, mod_tepo
+// maps, mod_un_data::size_un.num_ics, rtable_standin::cvar_xs_a.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/array.h"
+#include "core/binary_stream.h"
+#include "state/node.h"
+
+namespace wep {
+
+// Property-table record of one cross section, kept here until the model state has it.
+namespace rtable_standin {
+struct cvar_xs {
+    Array1<float> area_ch_a;    // channel area per table point (ft2)
+    Array1<float> area_ob_a;    // overbank area (ft2)
+    Array1<float> stor_a;       // off-channel storage area (ft2)
+    Array1<float> conv_ch_a;    // channel conveyance (cfs)
+    Array1<float> conv_ob_a;    // overbank conveyance (cfs)
+    Array1<float> top_width_a;  // top width (ft)
+    Array1<float> alpha_a;      // velocity-distribution coefficient
+    int32_t np = 0;             // table points
+    float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
+    float z_min = 0.0f;         // invert (ft)
+    float z_start = 0.0f;       // elevation of the first regular point (ft)
+    float z_pt = 0.0f;          // extra point between invert and z_start; >= 1e38 none
+    float w_slot = 0.0f;        // top width of the extension above the table (ft)
+    float z_slot = 0.0f;        // elevation from which the extension applies (ft)
+    float dz = 0.0f;            // elevation step between regular points (ft)
+    float elv = 0.0f;           // elevation above which overbank area exists (ft)
+};
+extern Array1<cvar_xs> cvar_xs_a;  // (ncs)
+}  // namespace rtable_standin
+
+inline constexpr int table_con_max = 4;  // connections at one reach end (the lists hold one more)
+
+void rtable();
+void rtable_read(BinaryReader& in, const job_c& job);
+void read_ibc(BinaryReader& in);
+void rfamrc(BinaryReader& in, int32_t nrcf);
+
+// The river station text as a number: blanks ignored, no implied decimals; 0 when
+// the text is not a number.
+float parse_station(std::string_view text);
+
+}  // namespace wep
