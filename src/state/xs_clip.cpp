@@ -262,6 +262,10 @@ void ge_xs_ss(const job_c& jc, int32_t ns, int32_t npr, xs_i& xs, ss_i& ss, crit
         }
     }
     const int32_t ncoef = jc.num_coef;                     // 6
+    if (ncoef > coef_node_a.size())
+        mod_writ::error_stop({"The coefficient changes exceed the room allocated for them.",
+                              "The plan gives " + std::to_string(ncoef) + " locations; the limit is " +
+                                  std::to_string(coef_node_a.size()) + "."});
     int32_t entry = 1;
     if (ncoef >= 1) {
         int pos = 1;
@@ -280,7 +284,8 @@ void get_q_d(int32_t nxs, xs_i& xs) {
     q_dist& qd = xs.q_dist;
     qd.w807 = 0;
     int32_t k = 0;
-    for (int32_t j = 1; j <= size.num_q_dist; ++j)
+    // num_q_dist holds the number of entries plus 1.
+    for (int32_t j = 1; j <= size.num_q_dist - 1; ++j)
         if (q_dist_pt_a(1, j) == nxs) k = j;
     if (k == 0) return;
     qd.is_on = true;
