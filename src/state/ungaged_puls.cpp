@@ -136,17 +136,24 @@ void make_room(Array1<T>& a, int32_t& count, int32_t& cap, bool oldest_is_old, R
 
 void lookback_push(double t, const std::vector<float>& values) {
     lookback_time_rec& lt = lookback_time;
-    const Array1<double> old_times = lt.time_a;
-    auto old_time = [&](int32_t k) { return k >= 1 && k <= old_times.ubound() ? old_times(k) : undefined_d; };
+    auto stored_time = [&](int32_t k) {
+        return k >= 1 && k <= lt.time_a.ubound() ? lt.time_a(k) : undefined_d;
+    };
+    // Whether each window's oldest entry is old enough to drop, judged on the times
+    // as stored before this push.
+    std::vector<char> var_old(static_cast<std::size_t>(std::max<int32_t>(lookback_var_total, 0)) + 1, 0);
+    for (int32_t k = 1; k <= lookback_var_total; ++k) {
+        const lookback_var& v = lookback_var_a(k);
+        var_old[static_cast<std::size_t>(k)] = v.num_value >= 1 && t - stored_time(v.num_value) >= v.time_back;
+    }
+    const bool time_old = lt.num_time >= 1 && t - stored_time(lt.num_time) >= lt.time_span;
 
-    const bool time_old = lt.num_time >= 1 && t - old_time(lt.num_time) >= lt.time_span;
     make_room(lt.time_a, lt.num_time, lt.num_time_max, time_old, [] { mod_lookback_time_alloc(); });
     lt.time_a(1) = t;
-
     for (int32_t k = 1; k <= lookback_var_total; ++k) {
         lookback_var& v = lookback_var_a(k);
-        const bool var_old = v.num_value >= 1 && t - old_time(v.num_value) >= v.time_back;
-        make_room(v.value_a, v.num_value, v.num_value_max, var_old, [k] { mod_lookback_var_val_alloc(k); });
+        make_room(v.value_a, v.num_value, v.num_value_max, var_old[static_cast<std::size_t>(k)] != 0,
+                  [k] { mod_lookback_var_val_alloc(k); });
         v.value_a(1) = k - 1 < static_cast<int32_t>(values.size()) ? values[static_cast<std::size_t>(k - 1)] : undefined;
     }
 }
