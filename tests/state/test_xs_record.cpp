@@ -609,6 +609,16 @@ TEST_F(XsRecordTest, StandardStepInputs) {
     EXPECT_FLOAT_EQ(ss.wsel_chg, 0.25f);
     md_xs_ss(3, nd, ss, ci, *cop, xs);
     EXPECT_EQ(ss.chg_kind, 4);
+    // During the initial conditions an imposed interior stage is a known water surface.
+    xs_hooks::interior_stage = [](int32_t ns, float& stage) {
+        stage = 100.0f + ns;
+        return ns == 4;
+    };
+    jc.is_icond = true;
+    md_xs_ss(4, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 3);
+    EXPECT_FLOAT_EQ(ss.wsel_chg, 104.0f);
+    jc.is_icond = false;
     // A node without a section: only the node record is filled.
     mod_data::node_a(5).nxs = 0;
     xs.ns = -1;
