@@ -2,7 +2,10 @@
 // element allocators, the storage-area arrays of the network solver and the pump start state.
 #include <gtest/gtest.h>
 
+#include "core/run_stop.h"
 #include "state/mod_data.h"
+#include "state/node.h"
+#include "state/reach_records.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
 #include "test_util.h"
@@ -116,6 +119,86 @@ TEST(Pump, OnePointCurve) {
     EXPECT_EQ(g.num_pt, 2);
     EXPECT_EQ(g.head_a(2), 31.0f);
     EXPECT_EQ(g.flow_a(2), 20.0f);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// Reach 1: nodes 1 XS (nxs 1, channel length 100), 2 pump, 3 lateral, 4 XS (nxs 2), 5 XS (nxs 3);
+// node 6 is storage area 2, a 2D flow area (area 1 is not one).
+class PumpEndFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mod_data::node_a.allocate(6);
+        const int types[6] = {1, 12, 6, 1, 1, 8};
+        const int nxs[6] = {1, 0, 0, 2, 3, 0};
+        for (int n = 1; n <= 6; ++n) {
+            mod_data::node_a(n).node_type = types[n - 1];
+            mod_data::node_a(n).nxs = nxs[n - 1];
+            mod_data::node_a(n).reach_pt = 1;
+            mod_data::node_a(n).is_pump_end = false;
+        }
+        mod_data::node_a(1).len_ch = 100.0f;
+        mod_data::node_a(6).type_pt = 2;
+        mod_data::reach.allocate(1);
+        mod_data::reach(1).node_last = 5;
+        mod_data::store_a.allocate(2);
+        mod_data::store_a(2).is_q2d = true;
+        mod_data::pump_i_a.allocate(1);
+        pump_i& p = mod_data::pump_i_a(1);
+        p.node_no = 2;
+        p.loc_in = 1;
+        p.loc_in_r = 25.0f;
+        p.loc_out = 6;
+        p.loc_trig = 0;
+        p.name = "00000041PUMP";
+    }
+};
+
+// Weight (100 - 25) / 100, next section skipping non-XS nodes, 2D end from the name (41 + 1) with
+// area number = rank among the 2D areas, trigger defaulting to the inflow location.
+TEST_F(PumpEndFixture, EndsCompleted) {
+    pump_end_pass(1);
+    const pump_i& p = mod_data::pump_i_a(1);
+    EXPECT_FALSE(p.is_sa_in);
+    EXPECT_EQ(p.use_in, 1);
+    EXPECT_EQ(p.w_in, 0.75f);
+    EXPECT_EQ(p.nxs2_in, 2);
+    EXPECT_TRUE(mod_data::node_a(1).is_pump_end);
+    EXPECT_TRUE(p.is_sa_out);
+    EXPECT_EQ(p.use_out, 2);
+    EXPECT_TRUE(p.end_out.is_q2d);
+    EXPECT_EQ(p.end_out.ncell, 42);
+    EXPECT_EQ(p.end_out.nqd, 1);
+    EXPECT_EQ(p.end_out.end_word(16), 1);
+    EXPECT_EQ(p.end_out.end_tail(1), 1);
+    EXPECT_EQ(p.loc_trig, 1);
+    EXPECT_EQ(p.use_trig, 1);
+    EXPECT_EQ(p.w_trig, 1.0f);  // no distance given: weight 1
+}
+
+// An end at the last node of its reach takes that node's section; no channel length gives weight 1.
+TEST_F(PumpEndFixture, LastNodeAndZeroLength) {
+    pump_i& p = mod_data::pump_i_a(1);
+    p.loc_in = 5;
+    p.loc_out = 0;
+    p.loc_in_r = 10.0f;
+    pump_end_pass(1);
+    EXPECT_EQ(p.nxs2_in, 3);
+    EXPECT_EQ(p.w_in, 1.0f);
+    EXPECT_FALSE(p.end_out.is_q2d);
+}
+
+// A station name whose first 8 characters are not a cell number stops the run with the header message.
+TEST_F(PumpEndFixture, BadCellInNameStops) {
+    mod_data::pump_i_a(1).name = "PUMP 1";
+    test::CaptureOutput out;
+    EXPECT_THROW(pump_end_pass(1), RunStop);
+    EXPECT_NE(out.text().find("An error occurred while reading the header information for a pump"), std::string::npos);
+    EXPECT_NE(out.text().find("is not a cell number"), std::string::npos);
 }
 
 }  // namespace
