@@ -19,6 +19,18 @@
 // mod_profile::c_sc_q_out_first_prof_a (first-guess flows); mod_weir (weir table).
 // Units: elevations, stations and lengths in the plan's length unit (ft or m), flows in
 // its flow unit, simple-connection coefficients as fractions of a volume per hour.
+//
+// Name map. The readers of the run files describe these records with other names; the field
+// names below are the ones to use in code.
+//   clvrt_i: nb -> num_barrel, nb_copy -> num_barrel_c, is_fill -> is_filled, d_fill -> depth_fill,
+//            d_bottom_n -> depth_n_bottom, is_bottom_n -> is_mann_bottom, n_bottom -> mann_n_bottom,
+//            ctl1 -> n_iter_max, ic_oc_control -> control_mode, n_top -> mann_n, k_entr -> ke,
+//            k_exit -> kx, inv_max -> inv_eff_max, tol_clv -> el_tol, clv_val1 -> q_tol_ratio,
+//            clv_val2 -> clv_r11, ntp -> ntab
+//   weir_i:  c_weir -> coef, w_val1 -> weir_r2, w_val2 -> el_min_weir, h_design -> head_design,
+//            is_simple -> is_line2, c_pos / c_neg -> simple_c_pos / simple_c_neg (copies *_c),
+//            el_min_simple -> simple_el_min, is_w_table -> is_table, c_sta_num -> nwc,
+//            has_c_sta -> is_coef_sta, is_w_opt1..3 -> is_el_min_weir, weir_l9, weir_l10
 #pragma once
 
 #include <array>

@@ -16,6 +16,27 @@
 // Module data: mod_data::i_weir_i_a (defined here), mod_iw, mod_spec; reads mod_data::npr,
 // mod_data::job_c_sav, mod_profile per-profile tables, mod_data::rule_con_a.
 // Units: elevations, stations and openings in the plan's length unit, flows in its flow unit.
+//
+// Name map. The readers of the run files describe these records with other names; the field
+// names below are the ones to use in code.
+//   gate_i:  g_width -> width, g_trun_ht -> trunnion_height, g_open -> opening, g_height -> height,
+//            g_height2 -> opening_max, g_sill -> invert, g_top -> top_elev, g_coef -> coef_discharge,
+//            g_orif_coef -> coef_orifice, g_trun_exp -> trunnion_exp, g_open_exp -> opening_exp,
+//            g_head_exp -> head_exp, g_weir_coef -> coef_weir, g_h_design -> weir_head_design,
+//            g_weir_ht -> weir_height, g_sta -> sta, g_sta2 -> sta_org, g_stab_exp -> stability_exp,
+//            g_steady_r -> sed_close_elev, g_nopen -> num_open, g_nsta -> num_sta, g_pt -> gate_no,
+//            g_rc_pt -> gate_rc_pt, g_sharp_case -> weir_class, is_g_ogee -> is_weir_ogee,
+//            is_g_sharp -> is_weir_sharp, is_g_sharp_a -> is_weir_coef_kc, is_g_sharp_b -> is_weir_coef_rb,
+//            is_g_h_centre -> is_half_head, is_g_rc -> is_gate_rc, then by word position
+//            is_g_opt -> is_overflow, is_g_overflow -> is_open_top, is_g_steady -> is_sed_close,
+//            g_name -> name
+//   i_weir_i: gate_g -> gate, clvrt_g -> clvrt, rc_v1 -> rc_elev, rc_v2 -> rc_q, rc_n -> num_rc,
+//            is_rc_opt -> w7, n_con1 -> node_us, n_con2 -> node_ds, us_idx -> nsa_us, ds_idx -> nsa_ds,
+//            n_node910 -> nsp, is_us_sa -> is_sa_us, is_ds_sa -> is_sa_ds, is_ht -> is_htab,
+//            ht_i -> ht, iw_val1..3 -> dist_us, width, dist_ds, iw_val4 -> q_min, nav_val -> nav_tol,
+//            ns_iw -> nsec, nw_iw -> nw, nav_int -> nsec_hg, is_gate2 -> is_gate_flow,
+//            is_rc_in -> is_rc_read, is_clv_pos -> is_clv_no_pos, is_clv_neg -> is_clv_no_neg,
+//            is_nav -> is_nav_dam, is_simple_iw -> is_weir_line2
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,24 @@
 // Module data: mod_data::l_weir_i_a, mod_data::l_weir_c_sta_a (defined here); reads
 // mod_data::npr, mod_data::job_c_sav, mod_profile per-profile tables, mod_data::rule_con_a.
 // Units: stations and elevations in the plan's length unit, flows in its flow unit.
+//
+// Name map of the two header lines as the reader lays them out (line 1 has 20 fields; field k+1
+// is item k of the table below) and of its other names; the field names below are the ones to
+// use in code.
+//   line 1:  weir_coef -> coef_lw, num_se -> crest.num_pt, is_hw_ws -> hdr1_item2, hw_pos -> hw.i_item,
+//            hw_dist -> hw.r_item, is_gate -> is_gate_flow, num_gate, is_q_first -> is_q_first_prof,
+//            q_tol -> hdr1_item8, is_clv, is_hager, is_hager_slope, is_hager_angle, hager_height,
+//            hager_slope, hager_crest -> hager_length, hager_angle, is_q_ts, is_hw_store -> hdr1_item18,
+//            hw_store -> hdr1_item19
+//   line 2:  is_tw_store -> is_sa, tw_store -> nsa, is_tw_reach -> hdr2_item3, tw_node -> hdr2_item4,
+//            is_rc, is_rc_weir -> hdr2_item6, is_div_rule -> hdr2_item7, tw_dist -> tw.r_item,
+//            tw_pos -> tw.i_item, is_tw_half -> hdr2_item10, num_hw_pt -> hw.num, num_tw_pt -> tw.num,
+//            lat_stage_req -> hdr2_item13
+//   others:  gate_g -> gate, clvrt_g -> clvrt, se_sta_a / se_el_a -> crest.sta_a / crest.elev_a,
+//            se_alloc -> crest.num_alloc, se2_* -> cur.*, hw_pt_a -> hw.node_a (river) or hw.face_a (2D),
+//            hw_pair_a -> hw.list2_a, node_num -> nsec, lw_num -> nlw, weir_num -> nw,
+//            is_simple -> is_weir_line2, is_clv_pos / is_clv_neg -> is_clv_no_pos / is_clv_no_neg,
+//            has_breach -> is_breach
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,20 @@
 // reads mod_data::npr and the per-profile tables of mod_profile.
 // Units: store volumes in acre-feet, plan areas in acres; mod_storage::sfareal in square feet
 // (acres x 43560); pump start-up and shut-down times in hours; flows in the plan's flow unit.
+//
+// Name map. The readers of the run files describe these records with other names; the field
+// names below are the ones to use in code.
+//   store:   store_num -> ns, num_vol -> num_pt, has_vol -> is_curve, is_2d -> is_q2d,
+//            num_con_alloc -> ncon_max, con_val_a -> con_w_a (the other connection lists keep their
+//            order: con_q_a, con_w_a, con_type_a, con_str_a, con_node_a, con_is_ds_a),
+//            num_nsacon -> num_sac_max, nsacon_a -> sac_a (the table file sets num_sac, num_sac_max;
+//            num_con stays 0 until connections are registered)
+//   pump_i:  grp_g -> grp, in_node / out_node / trig_node -> loc_in / loc_out / loc_trig,
+//            in_dist / out_dist / trig_dist -> loc_in_r / loc_out_r / loc_trig_r,
+//            is_q_first -> is_q_first_prof, q_tol -> q_tol_ratio, wsel_out -> wsel_out_min,
+//            has_rules -> is_rule_pump, rule_set -> nrule_pump, in_cell / out_cell / trig_cell ->
+//            end_in.ncell / end_out.ncell / end_trig.ncell, in_2d_a / in_area -> end_word / nqd,
+//            node_num -> node_no, pump_num -> np; pump_grp: pump_g -> pump
 #pragma once
 
 #include <cstdint>
