@@ -159,7 +159,7 @@ void sebrek(const se_line& se, kslice& ksl, float se_dist, float se_slope) {
         while (p <= se.num && se.sta(p) <= xa) ++p;
         int phase = 1;
         int prev = 0;  // index of the ground point visited before p (0: the reference)
-        while (p <= se.num && se.sta(p) < xb) {
+        while (p <= se.num && se.sta(p) <= xb) {
             const float dx = se.sta(p) - rx, dy = se.el(p) - ry;
             const bool go_on = phase == 1 ? ((se.el(p) <= ry && ratio(dx, dy) <= s) || std::fabs(dx) < d)
                                           : ((se.el(p) >= ry && ratio(dx, dy) <= s) || std::fabs(dx) < d);
@@ -427,7 +427,8 @@ float k_find(const kslice& ksl, const prop_slices& sl, float x0, float target, i
     } else if (ksl.k(k) >= 0.01f) {
         float a = 0.0f;
         for (int j = 1; j <= sl.num; ++j) {
-            if (sl.sta_end(j) < ksl.sta_beg(k) - 0.01f || sl.sta_beg(j) > ksl.sta_end(k) + 0.01f) continue;
+            const float mid = 0.5f * (sl.sta_beg(j) + sl.sta_end(j));
+            if (mid < ksl.sta_beg(k) || mid > ksl.sta_end(k)) continue;
             a += part_area(j, x0);
         }
         kk = ksl.area(k) <= 0.001f ? 0.0f : ksl.k(k) * a / ksl.area(k);
