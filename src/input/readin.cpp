@@ -46,7 +46,7 @@ void label_line(std::string_view text) {
 void read_node_line(const std::string& line, const std::string& file, long line_no, node& nd) {
     FieldCursor c(line, file, line_no);
     c.skip(4);
-    nd.node_type = c.i(8);
+    nd.node_type = c.i(4);
     nd.reach_name = c.a(16);
     nd.rs_text = c.a(8);
     nd.len_lob = c.f(8);
