@@ -81,6 +81,9 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
          "junctions[0]", "at least one reach ending and one reach starting"},
         {"output location", [](json& j) { j["simulation"]["output_locations"] = {"Creek/Main/77"}; }, "simulation.output_locations[0]", "no such cross section"},
         {"number where text", [](json& j) { j["title"] = 5; }, "title", "must be a text"},
+        {"line break in a title", [](json& j) { j["title"] = "two\nlines"; }, "title", "not printable"},
+        {"huge interval", [](json& j) { j["simulation"]["interval"] = "99999999999MIN"; }, "simulation.interval", "interval text"},
+        {"not an object", [](json& j) { j["rivers"][0]["reaches"] = {5}; }, "rivers[0].reaches[0]", "must be an object"},
     };
     wep::test::TempDir dir;
     for (const auto& c : cases) {

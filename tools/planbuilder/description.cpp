@@ -69,6 +69,15 @@ std::string name_field(const std::string& s, const std::string& path, std::size_
     return s;
 }
 
+// A free text that becomes one line (or a field) of a run file: printable ASCII only,
+// so it can never break the line structure of the file.
+std::string line_text(const std::string& s, const std::string& path, std::size_t width) {
+    if (s.size() > width) fail(path, "longer than " + std::to_string(width) + " characters");
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) fail(path, "holds a character that is not printable ASCII");
+    return s;
+}
+
 const json& need_array(const json& o, const std::string& path, const std::string& k, bool nonempty) {
     const json& a = need(o, path, k);
     if (!a.is_array()) fail(key(path, k), "must be a list");
@@ -293,7 +302,7 @@ void check_interval(const std::string& s, const std::string& path) {
     std::size_t i = 0;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
     const std::string u = s.substr(i);
-    bool ok = i > 0 && std::stoi(s.substr(0, i)) > 0;
+    bool ok = i > 0 && i <= 6 && std::stoi(s.substr(0, i)) > 0;
     bool unit_ok = false;
     for (const char* k : units)
         if (u == k) unit_ok = true;
@@ -346,12 +355,9 @@ Description parse_description(const json& j) {
     if (units == "us") d.metric = false;
     else if (units == "metric") d.metric = true;
     else fail("units", "unknown unit system \"" + units + "\" (us or metric)");
-    d.title = opt_str(j, "", "title", "Plan");
-    if (d.title.size() > 511) fail("title", "longer than 511 characters");
-    d.plan_title = opt_str(j, "", "plan_title", d.title);
-    if (d.plan_title.size() > 64) fail("plan_title", "longer than 64 characters");
-    d.short_id = opt_str(j, "", "short_id", d.plan_title.substr(0, std::min<std::size_t>(12, d.plan_title.size())));
-    if (d.short_id.size() > 511) fail("short_id", "longer than 511 characters");
+    d.title = line_text(opt_str(j, "", "title", "Plan"), "title", 511);
+    d.plan_title = line_text(opt_str(j, "", "plan_title", d.title.substr(0, std::min<std::size_t>(64, d.title.size()))), "plan_title", 64);
+    d.short_id = line_text(opt_str(j, "", "short_id", d.plan_title.substr(0, std::min<std::size_t>(12, d.plan_title.size()))), "short_id", 511);
     d.stem = opt_str(j, "", "stem", "plan");
     if (d.stem.empty() || d.stem.find_first_of("/\\. ") != std::string::npos) fail("stem", "must be a plain file-name stem (no period, blank or separator)");
     d.plan_number = opt_str(j, "", "plan_number", "01");
@@ -463,8 +469,7 @@ Description parse_description(const json& j) {
                 li.station = need_str(a[i], p, "station");
                 li.to_station = opt_str(a[i], p, "to_station", "");
             }
-            li.name = opt_str(a[i], p, "name", "");
-            if (li.name.size() > 16) fail(key(p, "name"), "longer than 16 characters");
+            li.name = line_text(opt_str(a[i], p, "name", ""), key(p, "name"), 16);
             li.series = series_of(a[i], p, "series");
             li.max_flow_change = opt_num(a[i], p, "max_flow_change", 0);
             d.laterals.push_back(li);
