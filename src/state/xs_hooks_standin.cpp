@@ -3,6 +3,7 @@
 #include "state/xs_hooks_standin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -40,38 +41,225 @@ float seintr_y(const se_line& se, float x) { return se.num >= 1 ? ::wep::seintr(
 float seintr_r_y(const se_line& se, float x) { return se.num >= 1 ? ::wep::seintr_r(se, x).y : 0.0f; }
 }  // namespace
 
+namespace {
+
+using Line = std::vector<Pt>;
+
+// Ground elevation at x on a line: the first point of a wall at x (searching from the left).
+float ground_left(const Line& v, float x) {
+    if (v.empty()) return 0.0f;
+    if (x <= v.front().s) return v.front().e;
+    for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+        const Pt& a = v[k];
+        const Pt& b = v[k + 1];
+        if (x >= a.s && x <= b.s) {
+            if (x == a.s || b.s == a.s) return a.e;
+            return a.e + (b.e - a.e) * (x - a.s) / (b.s - a.s);
+        }
+    }
+    return v.back().e;
+}
+
+// Ground elevation at x searching from the right: the last point of a wall at x.
+float ground_right(const Line& v, float x) {
+    if (v.empty()) return 0.0f;
+    if (x >= v.back().s) return v.back().e;
+    for (std::size_t k = v.size() - 1; k >= 1; --k) {
+        const Pt& a = v[k - 1];
+        const Pt& b = v[k];
+        if (x >= a.s && x <= b.s) {
+            if (x == b.s || b.s == a.s) return b.e;
+            return a.e + (b.e - a.e) * (x - a.s) / (b.s - a.s);
+        }
+    }
+    return v.front().e;
+}
+
+// Station where a horizontal water surface at t, spreading from x in direction dir,
+// first finds ground at or below t (x itself when the ground there is at or below t).
+// Returns false when the ground stays above t to the end of the line.
+bool water_edge(const Line& v, float x, float t, int dir, float& edge) {
+    const float g = dir > 0 ? ground_left(v, x) : ground_right(v, x);
+    if (g <= t) {
+        edge = x;
+        return true;
+    }
+    const long n = static_cast<long>(v.size());
+    if (dir > 0) {
+        for (long k = 0; k + 1 < n; ++k) {
+            const Pt a = v[static_cast<std::size_t>(k)], b = v[static_cast<std::size_t>(k + 1)];
+            if (b.s < x) continue;
+            const float ea = a.s < x ? ground_left(v, x) : a.e;
+            const float sa = std::max(a.s, x);
+            if (ea <= t) {
+                edge = sa;
+                return true;
+            }
+            if (b.e <= t) {
+                edge = b.s == sa ? b.s : sa + (b.s - sa) * (ea - t) / (ea - b.e);
+                return true;
+            }
+        }
+    } else {
+        for (long k = n - 1; k >= 1; --k) {
+            const Pt a = v[static_cast<std::size_t>(k - 1)], b = v[static_cast<std::size_t>(k)];
+            if (a.s > x) continue;
+            const float eb = b.s > x ? ground_right(v, x) : b.e;
+            const float sb = std::min(b.s, x);
+            if (eb <= t) {
+                edge = sb;
+                return true;
+            }
+            if (a.e <= t) {
+                edge = a.s == sb ? a.s : sb - (sb - a.s) * (eb - t) / (eb - a.e);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool has_point(const Line& v, float x) {
+    for (const Pt& p : v)
+        if (p.s == x) return true;
+    return false;
+}
+
+// Inserts one block (start s0, end e0, top t) into the line.
+void encr_se2(float s0, float e0, float t, Line& v) {
+    if (v.empty()) return;
+    const float first = v.front().s, last = v.back().s;
+    if (e0 <= first || s0 >= last) return;                      // 1
+    const float s = std::max(s0, first);                        // 2
+    float sp = 0.0f;                                            // 3
+    if (!water_edge(v, s, t, +1, sp) || sp >= e0) return;
+    const bool start_int = sp > s0 + 0.01f;
+    float ep = 0.0f;                                            // 4
+    if (!water_edge(v, std::min(e0, last), t, -1, ep)) return;
+    ep = std::min(ep, last);
+    if (ep <= sp) return;
+    bool end_int = false;
+    if (ep < last) {
+        const float g = ground_left(v, ep);
+        end_int = (t <= g) || (t <= g + 0.01f && ep + 0.01f < e0);
+    }
+
+    // 5: start wall; `walk` is the index of the first point the walk of step 6 looks at,
+    // start_orig the elevation of the ground before the block at the point before it.
+    const float gs = ground_left(v, sp);
+    std::size_t walk = 0;
+    float start_orig = gs;
+    if (!has_point(v, sp)) {
+        std::size_t k = 0;
+        while (k < v.size() && v[k].s < sp) ++k;
+        if (start_int) {
+            v.insert(v.begin() + static_cast<long>(k), Pt{sp, t});
+        } else {
+            v.insert(v.begin() + static_cast<long>(k), 2, Pt{sp, gs});  // the second copy becomes the top
+        }
+        walk = k + 1;
+    } else if (v.front().s == sp && (v.size() < 2 || v[1].s != sp)) {
+        walk = 0;  // the section's first point: raised by the walk
+    } else {
+        std::size_t p = 0;
+        for (std::size_t k = 0; k < v.size(); ++k)
+            if (v[k].s == sp) p = k;
+        if (p == 0 || v[p - 1].s != sp) {
+            start_orig = v[p].e;
+            if (t != gs) v.insert(v.begin() + static_cast<long>(p) + 1, Pt{sp, t});
+            walk = t != gs ? p + 2 : p + 1;
+        } else {
+            std::size_t cur = p;
+            while (cur >= 1 && v[cur - 1].s == sp && v[cur - 1].e < t) --cur;
+            start_orig = v[cur].e;
+            if (cur >= 1 && v[cur - 1].s == sp) {
+                v[cur].e = t;
+                walk = cur + 1;
+            } else {
+                if (t != gs) v.insert(v.begin() + static_cast<long>(cur) + 1, Pt{sp, t});
+                walk = t != gs ? cur + 2 : cur + 1;
+            }
+        }
+    }
+
+    // 6: raise the points left of the end, inserting the crossings of the old ground with t.
+    float prev_orig = start_orig;
+    float prev_sta = walk >= 1 ? v[walk - 1].s : sp;
+    bool has_prev = walk >= 1;
+    std::size_t j = walk;
+    while (j < v.size() && v[j].s < ep) {
+        const float orig = v[j].e;
+        if (has_prev && ((prev_orig < t && orig > t) || (prev_orig > t && orig < t)) && v[j].s > prev_sta) {
+            const float x = prev_sta + (v[j].s - prev_sta) * (t - prev_orig) / (orig - prev_orig);
+            v.insert(v.begin() + static_cast<long>(j), Pt{x, t});
+            ++j;
+        }
+        if (orig < t) v[j].e = t;
+        prev_orig = orig;
+        prev_sta = v[j].s;
+        has_prev = true;
+        ++j;
+    }
+
+    // 7: end wall at the first point at or right of the end; ground before the block at the end.
+    if (j >= v.size()) return;
+    float ge_raw = v[j].e;
+    if (v[j].s > ep && has_prev && v[j].s > prev_sta)
+        ge_raw = prev_orig + (v[j].e - prev_orig) * (ep - prev_sta) / (v[j].s - prev_sta);
+    // The old ground may still cross the top between the last raised point and the end:
+    // keep the crossing so that the line is the upper envelope of ground and top.
+    if (has_prev && ep > prev_sta && ((prev_orig < t && ge_raw > t) || (prev_orig > t && ge_raw < t))) {
+        const float x = prev_sta + (ep - prev_sta) * (t - prev_orig) / (ge_raw - prev_orig);
+        if (x > prev_sta && x < ep) {
+            v.insert(v.begin() + static_cast<long>(j), Pt{x, t});
+            ++j;
+        }
+    }
+    const float ge = end_int ? t : ge_raw;
+    if (v[j].s > ep) {
+        std::vector<Pt> ins;
+        if (t > ge) ins.push_back({ep, t});
+        ins.push_back({ep, ge});
+        v.insert(v.begin() + static_cast<long>(j), ins.begin(), ins.end());
+    } else if (j + 1 == v.size()) {
+        v[j].e = std::max(t, v[j].e);
+    } else if (v[j + 1].e > t) {
+        v[j].e = t;
+    } else if (t > ge) {
+        v.insert(v.begin() + static_cast<long>(j), Pt{ep, t});
+    }
+
+    // 8: drop the middle of three points on one vertical unless it lies between the other two.
+    if (v.size() > 3) {
+        std::size_t i = 0;
+        while (i + 2 < v.size()) {
+            if (v[i].s == v[i + 2].s) {
+                const float lo = std::min(v[i].e, v[i + 2].e), hi = std::max(v[i].e, v[i + 2].e);
+                if (v[i + 1].e > lo && v[i + 1].e < hi) {
+                    ++i;
+                } else {
+                    v.erase(v.begin() + static_cast<long>(i) + 1);
+                }
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void encr_se_basic(const encrbl& e, se_line& se) {
-    for (int b = 1; b <= e.num_bl; ++b) {
-        if (se.num <= 0) break;
-        const float first = se.sta(1), last = se.sta(se.num);
-        const float beg = std::max(e.bl_sta_beg(b), first);
-        const float end = std::min(e.bl_sta_end(b), last);
-        const float h = e.bl_el(b);
-        if (end < beg) continue;
-        std::vector<Pt> v;
-        int k = 1;
-        for (; k <= se.num && se.sta(k) < beg; ++k) v.push_back({se.sta(k), se.el(k)});
-        const float g_beg = seintr_y(se, beg);
-        v.push_back({beg, g_beg});
-        v.push_back({beg, std::max(g_beg, h)});
-        for (; k <= se.num && se.sta(k) <= end; ++k)
-            if (se.sta(k) > beg && se.sta(k) < end) v.push_back({se.sta(k), std::max(se.el(k), h)});
-        const float g_end = seintr_r_y(se, end);
-        v.push_back({end, std::max(g_end, h)});
-        v.push_back({end, g_end});
-        for (int j = 1; j <= se.num; ++j)
-            if (se.sta(j) > end) v.push_back({se.sta(j), se.el(j)});
-        put_line(v, se, "the encroachment of a cross section");
+    Line v;
+    for (int k = 1; k <= se.num; ++k) v.push_back({se.sta(k), se.el(k)});
+    for (int b = 1; b <= std::min<int>(e.num_bl, encr_bl_max); ++b) {
+        encr_se2(e.bl_sta_beg(b), e.bl_sta_end(b), e.bl_el(b), v);
+        if (static_cast<int>(v.size()) > se_line_max) too_many_points("the encroachment of a cross section", se_line_max);
     }
-    // Drop points that repeat the station and elevation of the point before.
-    int n = 0;
-    for (int k = 1; k <= se.num; ++k) {
-        if (n >= 1 && se.sta(k) == se.sta(n) && se.el(k) == se.el(n)) continue;
-        ++n;
-        se.sta(n) = se.sta(k);
-        se.el(n) = se.el(k);
-    }
-    se.num = n;
+    // Remove repeated points in one pass (a run of three equal points keeps two).
+    for (std::size_t j = 0; j + 1 < v.size(); ++j)
+        if (v[j + 1].s == v[j].s && v[j + 1].e == v[j].e) v.erase(v.begin() + static_cast<long>(j) + 1);
+    put_line(v, se, "the encroachment of a cross section");
 }
 
 void ice_get_basic(const Array1<wsprof>& wsprof_ice, xs_i& xs) {
@@ -90,39 +278,97 @@ void q_d_sta_basic(float chst_l, float chst_r, const se_line& se, const ineff& i
         qd.num = 0;
         return;
     }
-    const float ends[4] = {se.sta(1), std::max(se.sta(1), chst_l), std::min(se.sta(se.num), chst_r), se.sta(se.num)};
-    // Additional break stations: ineffective-area limits and present levees.
-    std::vector<float> extra;
+    const float first = se.sta(1), last = se.sta(se.num);
+    // 1: subsections (left overbank, channel, right overbank) as station lists.
+    struct Sub {
+        std::vector<float> sta;
+        std::vector<int> n;         // interior stations per segment
+        std::vector<float> ratio;   // length ratio per segment
+        float e = 0.0f;             // target width
+        bool on = false;
+    } sub[3];
+    sub[0].on = chst_l > first;
+    sub[0].sta = {first, chst_l};
+    sub[1].on = true;
+    sub[1].sta = {chst_l, chst_r};
+    sub[2].on = last > chst_r;
+    sub[2].sta = {chst_r, last};
+    // 2: fixed stations at ineffective-area limits and present levees.
+    std::vector<float> fixed;
     if (in.is_on)
         for (int k = 1; k <= std::min<int>(in.num, ineff_max); ++k) {
-            extra.push_back(in.sta_beg(k));
-            extra.push_back(in.sta_end(k));
+            fixed.push_back(in.sta_beg(k));
+            fixed.push_back(in.sta_end(k));
         }
-    if (lv.is_l) extra.push_back(lv.sta_l);
-    if (lv.is_r) extra.push_back(lv.sta_r);
-    std::vector<float> s;
-    for (int part = 0; part < 3; ++part) {
-        const float x0 = ends[part], x1 = ends[part + 1];
-        std::vector<float> br{x0, x1};
-        for (float x : extra)
-            if (x > x0 && x < x1) br.push_back(x);
-        std::sort(br.begin(), br.end());
-        br.erase(std::unique(br.begin(), br.end()), br.end());
-        const int nsub = std::max(1, static_cast<int>(qd.num_sub(part + 1)));
-        // Spread the requested subdivisions over the intervals between break stations.
-        const int nint = static_cast<int>(br.size()) - 1;
-        for (int j = 0; j < nint; ++j) {
-            const int m = std::max(1, nsub / std::max(1, nint) + (j < nsub % std::max(1, nint) ? 1 : 0));
-            for (int t = 0; t < m; ++t) s.push_back(br[j] + (br[j + 1] - br[j]) * static_cast<float>(t) / m);
+    if (lv.is_l) fixed.push_back(lv.sta_l);
+    if (lv.is_r) fixed.push_back(lv.sta_r);
+    std::sort(fixed.begin(), fixed.end());
+    for (Sub& u : sub) {
+        if (!u.on) continue;
+        const float a = u.sta.front(), b = u.sta.back();
+        std::vector<float> st{a};
+        for (float x : fixed)
+            if (x > a && x < b) st.push_back(x);
+        st.push_back(b);
+        u.sta = st;
+    }
+    // 3: interior stations per segment from the target width.
+    int count = 1;
+    for (int k = 0; k < 3; ++k) {
+        Sub& u = sub[k];
+        if (!u.on) continue;
+        const int req = qd.num_sub(k + 1);
+        u.e = req > 0 ? (u.sta.back() - u.sta.front()) / static_cast<float>(req) : 0.0f;
+        for (std::size_t g = 0; g + 1 < u.sta.size(); ++g) {
+            const float c = u.sta[g + 1] - u.sta[g];
+            int n = 0;
+            float ratio = 0.0f;
+            if (u.e > 0.0f) {
+                const float f = c / u.e - 1.0f;
+                if (f >= 0.5f) {
+                    n = static_cast<int>(std::lround(f));
+                    ratio = c / static_cast<float>(n) / u.e;
+                }
+            }
+            u.n.push_back(n);
+            u.ratio.push_back(ratio);
+            count += 1 + n;
         }
     }
-    s.push_back(ends[3]);
-    std::vector<float> u;
-    for (float x : s)
-        if (u.empty() || x > u.back()) u.push_back(x);
-    if (static_cast<int>(u.size()) > q_dist_sta_max) too_many_points("the flow-distribution stations", q_dist_sta_max);
-    for (std::size_t k = 0; k < u.size(); ++k) qd.sta(static_cast<long>(k) + 1) = u[k];
-    qd.num = static_cast<int32_t>(u.size()) - 1;
+    // 4: at most 801 stations; thin the segments with the smallest length ratio first.
+    while (count > q_dist_sta_max) {
+        float best = 1.1e32f;
+        int bk = -1;
+        std::size_t bg = 0;
+        for (int k = 0; k < 3; ++k)
+            for (std::size_t g = 0; g < sub[k].n.size(); ++g)
+                if (sub[k].n[g] > 0 && sub[k].ratio[g] < best) {
+                    best = sub[k].ratio[g];
+                    bk = k;
+                    bg = g;
+                }
+        if (bk < 0) break;
+        Sub& u = sub[bk];
+        u.n[bg] -= 1;
+        const float c = u.sta[bg + 1] - u.sta[bg];
+        u.ratio[bg] = u.n[bg] > 0 ? c / static_cast<float>(u.n[bg]) / u.e : 1.1e32f;
+        --count;
+    }
+    if (count > q_dist_sta_max) too_many_points("the flow-distribution stations", q_dist_sta_max);
+    // 5: write the stations.
+    int m = 0;
+    float end_sta = first;
+    for (Sub& u : sub) {
+        if (!u.on) continue;
+        for (std::size_t g = 0; g + 1 < u.sta.size(); ++g) {
+            const float a = u.sta[g], c = u.sta[g + 1] - a;
+            qd.sta(++m) = a;
+            for (int i = 1; i <= u.n[g]; ++i) qd.sta(++m) = a + c * static_cast<float>(i) / static_cast<float>(u.n[g] + 1);
+        }
+        end_sta = u.sta.back();
+    }
+    qd.sta(++m) = end_sta;
+    qd.num = m - 1;
 }
 
 std::function<void(xs_i&, float, float, elmin&, bool&)> se_elmin;

@@ -766,5 +766,104 @@ TEST(XsImage, LayoutAndRoundTrip) {
     EXPECT_FLOAT_EQ(back->n_fac_seas, 1.25f);
 }
 
+se_line make_line(const Pts& p) {
+    se_line l;
+    l.num = static_cast<int32_t>(p.size());
+    for (int k = 0; k < l.num; ++k) {
+        l.sta(k + 1) = p[static_cast<std::size_t>(k)].first;
+        l.el(k + 1) = p[static_cast<std::size_t>(k)].second;
+    }
+    return l;
+}
+
+Pts points_of(const se_line& l) {
+    Pts p;
+    for (int k = 1; k <= l.num; ++k) p.push_back({l.sta(k), l.el(k)});
+    return p;
+}
+
+// Block insertion, cases worked by hand from the block rules (walls, crossings, first point).
+TEST(EncroachmentBlocks, InsertionCases) {
+    struct Case {
+        const char* what;
+        Pts ground;
+        float beg, end, top;
+        Pts expected;
+    } cases[] = {
+        {"flat ground, no points at the block ends", {{0, 10}, {150, 10}, {300, 10}}, 100, 200, 12,
+         {{0, 10}, {100, 10}, {100, 12}, {150, 12}, {200, 12}, {200, 10}, {300, 10}}},
+        {"start inside higher ground: single point where the ground falls to the top",
+         {{0, 20}, {50, 0}, {100, 0}}, 0, 80, 10, {{0, 20}, {25, 10}, {50, 10}, {80, 10}, {80, 0}, {100, 0}}},
+        {"start on the first point raises it", {{0, 5}, {10, 5}}, 0, 5, 8, {{0, 8}, {5, 8}, {5, 5}, {10, 5}}},
+        {"block left of the line", {{0, 5}, {10, 5}}, -20, 0, 8, {{0, 5}, {10, 5}}},
+        {"top below the ground everywhere", {{0, 10}, {10, 10}}, 2, 8, 8, {{0, 10}, {10, 10}}},
+        {"ground crossing the top inside the block", {{0, 0}, {10, 10}, {20, 0}}, 2, 18, 5,
+         {{0, 0}, {2, 2}, {2, 5}, {5, 5}, {10, 10}, {15, 5}, {18, 5}, {18, 2}, {20, 0}}},
+    };
+    for (const Case& c : cases) {
+        se_line l = make_line(c.ground);
+        encrbl e;
+        e.num_bl = 1;
+        e.bl_sta_beg(1) = c.beg;
+        e.bl_sta_end(1) = c.end;
+        e.bl_el(1) = c.top;
+        xs_hooks::encr_se_basic(e, l);
+        const Pts got = points_of(l);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_FLOAT_EQ(got[k].first, c.expected[k].first) << c.what << " point " << k + 1;
+            EXPECT_FLOAT_EQ(got[k].second, c.expected[k].second) << c.what << " point " << k + 1;
+        }
+    }
+}
+
+// Two blocks: the second sees the first one's walls; blocks of the record are not changed.
+TEST(EncroachmentBlocks, TwoBlocksInOrder) {
+    se_line l = make_line({{0, 0}, {100, 0}});
+    encrbl e;
+    e.num_bl = 2;
+    e.bl_sta_beg(1) = 10;
+    e.bl_sta_end(1) = 20;
+    e.bl_el(1) = 5;
+    e.bl_sta_beg(2) = 20;
+    e.bl_sta_end(2) = 30;
+    e.bl_el(2) = 3;
+    const encrbl copy = e;
+    xs_hooks::encr_se_basic(e, l);
+    EXPECT_EQ(e, copy);
+    for (auto [x, z] : Pts{{5, 0}, {15, 5}, {25, 3}, {35, 0}}) EXPECT_FLOAT_EQ(xs_hooks::seintr(l, x), z) << x;
+    for (int k = 1; k < l.num; ++k) EXPECT_LE(l.sta(k), l.sta(k + 1));
+}
+
+// Subdivision stations: equal widths per subsection, extra breaks at levees, at most 801 stations.
+TEST(FlowDistributionStations, Layout) {
+    const se_line l = make_line({{0, 10}, {30, 0}, {70, 0}, {100, 10}});
+    ineff in;
+    levee lv;
+    clip cl;
+    q_dist qd;
+    qd.num_sub(1) = 3;
+    qd.num_sub(2) = 4;
+    qd.num_sub(3) = 3;
+    xs_hooks::q_d_sta_basic(30, 70, l, in, lv, cl, qd);
+    const float plain[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    ASSERT_EQ(qd.num, 10);
+    for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(qd.sta(k + 1), plain[k]);
+    // A left levee at 45 splits the channel into 15 (f = 0.5 -> 1 station) and 25 (f = 1.5 -> 2).
+    lv.is_l = true;
+    lv.sta_l = 45;
+    xs_hooks::q_d_sta_basic(30, 70, l, in, lv, cl, qd);
+    const float levee_case[] = {0, 10, 20, 30, 37.5f, 45, 45 + 25.0f / 3, 45 + 50.0f / 3, 70, 80, 90, 100};
+    ASSERT_EQ(qd.num, 11);
+    for (int k = 0; k < 12; ++k) EXPECT_FLOAT_EQ(qd.sta(k + 1), levee_case[k]) << k;
+    // Far too many subdivisions are thinned to 801 stations.
+    lv.is_l = false;
+    qd.num_sub(2) = 5000;
+    xs_hooks::q_d_sta_basic(30, 70, l, in, lv, cl, qd);
+    EXPECT_EQ(qd.num, 800);
+    EXPECT_FLOAT_EQ(qd.sta(801), 100.0f);
+    for (int k = 1; k < 801; ++k) EXPECT_LT(qd.sta(k), qd.sta(k + 1));
+}
+
 }  // namespace
 }  // namespace wep
