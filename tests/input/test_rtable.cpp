@@ -1,0 +1,255 @@
+// Networks built by the plan builder from short descriptions, read back through the
+// geometry reader and the table-file reader. Truth: the descriptions themselves
+// (node ranges, stations, storage curves, junction branches) and byte offsets found
+// by a test-side walk of the table file's sections; bad files are made by patching
+// those bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/binary_stream.h"
+#include "core/run_stop.h"
+#include "core/text.h"
+#include "input/read_siz.h"
+#include "input/readin.h"
+#include "input/rtable.h"
+#include "planbuilder/plan_writer.h"
+#include "services/close_files_standin.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/profile_results.h"
+#include "state/pump_storage.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+namespace pb = planbuilder;
+using nlohmann::json;
+
+json rect(const std::string& st, double inv, double len) {
+    return json{{"station", st},
+                {"shape", {{"type", "rectangle"}, {"width", 30}, {"height", 8}, {"invert", inv}}},
+                {"n", {0.04, 0.03, 0.04}},
+                {"lengths", {len, len, len}}};
+}
+json reach_j(const std::string& name, double inv0, int nxs, json up, json down, double q = 50) {
+    json xs = json::array();
+    for (int i = 0; i < nxs; ++i)
+        xs.push_back(rect(std::to_string(1000 * (nxs - i)), inv0 - 0.5 * i, i + 1 < nxs ? 1000 : 0));
+    return json{{"name", name}, {"initial_flow", q}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
+}
+json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}}}}; }
+json normal_bc() { return json{{"type", "normal_depth"}, {"slope", 0.0005}}; }
+json junc(const std::string& n) { return json{{"type", "junction"}, {"name", n}}; }
+json store(const std::string& n) { return json{{"type", "storage_area"}, {"name", n}}; }
+json sim() { return json{{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"}}; }
+
+json confluence() {
+    return {{"junctions", {{{"name", "J"}, {"length", 50}}}},
+            {"rivers",
+             {{{"name", "Main"},
+               {"reaches", {reach_j("Up", 12, 3, flow_bc(), junc("J")), reach_j("Down", 10, 3, junc("J"), normal_bc(), 100)}}},
+              {{"name", "Trib"}, {"reaches", {reach_j("T", 12, 2, flow_bc(), junc("J"))}}}}},
+            {"simulation", sim()}};
+}
+json storage_areas() {
+    return {{"storage_areas",
+             {{{"name", "Pond"}, {"curve", {{5, 0}, {8, 30}, {12, 120}}}, {"initial_elevation", 6}},
+              {{"name", "Lake"}, {"area", 40}, {"min_elevation", 2}}}},
+            {"rivers",
+             {{{"name", "R"},
+               {"reaches", {reach_j("In", 12, 3, flow_bc(), store("Pond")), reach_j("Out", 8, 3, store("Pond"), store("Lake"))}}}}},
+            {"simulation", sim()}};
+}
+
+// Byte offset of the storage-area count, found by walking the sections before it.
+std::size_t nsa_offset(const std::vector<uint8_t>& b) {
+    BinaryReader r(b, "walk");
+    r.skip(24);
+    const int ncs = r.i4();
+    for (int i = 0; i < ncs; ++i) {
+        const int np = r.i4();
+        r.skip(96 + 28 * static_cast<std::size_t>(np));
+    }
+    const int nrch = r.i4();
+    r.skip(4);
+    for (int k = 0; k < nrch; ++k) {
+        r.skip(20);
+        const int nu = r.i4();
+        r.skip(8 * static_cast<std::size_t>(nu + 1) + 4);
+        const int nd = r.i4();
+        r.skip(8 * static_cast<std::size_t>(nd + 1) + 4 * static_cast<std::size_t>(nu + nd + 2));
+    }
+    r.skip(32 * static_cast<std::size_t>(nrch));
+    return r.offset();
+}
+
+void put_i4(std::vector<uint8_t>& b, std::size_t at, int32_t v) { encode_i4(b.data() + at, v); }
+
+class ReadNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        units::close_all();
+        reset_host_protocol();
+        mod_writ::line_a.clear();
+        close_files_standin::reset();
+        mod_data::size = size_rec{};
+        mod_data::job_c_sav = job_c{};
+    }
+    void TearDown() override { units::close_all(); }
+
+    // Reads the geometry and unsteady opening records of description j.
+    void read_geometry(const json& j) {
+        d = pb::parse_description(j);
+        m = pb::build_model(d);
+        { std::ofstream(dir.file("n.x01")) << pb::geometry_file_text(m); }
+        { std::ofstream(dir.file("n.b01")) << pb::unsteady_file_text(m); }
+        units::open(51, dir.file("n.x01"), UnitForm::text, OpenStatus::old);
+        units::open(39, dir.file("n.b01"), UnitForm::text, OpenStatus::old);
+        job = job_c{};
+        job.unit_geo = 51;
+        job.unit_un = 39;
+        bool is_log = false;
+        read_siz(job, is_log);
+        mod_data::md_init();
+        mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
+        mod_profile::md_prof_init();
+        readin(job, mod_data::reach, mod_data::junction, mod_data::total);
+        table = pb::table_file_bytes(m);
+    }
+    void read_table() {
+        BinaryReader in(table, "n.c01");
+        rtable_read(in, job);
+    }
+    test::TempDir dir;
+    pb::Description d;
+    pb::PlanModel m;
+    job_c job;
+    std::vector<uint8_t> table;
+};
+
+// A confluence: node ranges and stations of every reach, the junction's branches,
+// and the table file's sections against the description.
+TEST_F(ReadNetwork, ConfluenceRoundTrip) {
+    read_geometry(confluence());
+    ASSERT_EQ(job.num_reach, 3);
+    int n = 0;
+    for (int r = 1; r <= 3; ++r) {
+        const auto& dr = d.reaches[static_cast<std::size_t>(r - 1)];
+        EXPECT_EQ(mod_data::reach(r).node_first, n + 1);
+        for (const auto& xs : dr.sections) {
+            ++n;
+            EXPECT_EQ(rtrim(mod_data::node_a(n).rs_text), xs.station);
+            EXPECT_EQ(rtrim(mod_data::node_a(n).river_name), dr.river);
+            EXPECT_EQ(rtrim(mod_data::node_a(n).reach_name), dr.name);
+        }
+        EXPECT_EQ(mod_data::reach(r).node_last, n);
+        EXPECT_EQ(rtrim(mod_data::reach(r).reach_name), dr.name);
+    }
+    EXPECT_EQ(job.num_node, n);
+    const junction& jn = mod_data::junction(1);
+    EXPECT_EQ(jn.num_us + jn.num_ds, 3);
+
+    read_table();
+    EXPECT_EQ(mod_cxs::ncs, n);
+    EXPECT_EQ(mod_cbnd::nrch, 3);
+    int i = 0;
+    for (const auto& dr : d.reaches)
+        for (const auto& xs : dr.sections) EXPECT_EQ(mod_cxs::xmile(++i), static_cast<float>(xs.station_value));
+    EXPECT_EQ(rtrim(mod_cbnd::reach_name(2)), "Down");
+    EXPECT_EQ(rtrim(mod_cbnd::rname(3)), "Trib T");
+    EXPECT_EQ(mod_cbnd::icsu(2), 4);
+    EXPECT_EQ(mod_cbnd::icsd(2), 6);
+    for (int k = 1; k <= n; ++k) EXPECT_EQ(mod_tepo::node2ics(k), k);
+    EXPECT_EQ(mod_ccomp::asky.size(), mod_ccomp::idia(mod_cbnd::nrow) + mod_ccomp::ileft(mod_cbnd::nrow));
+}
+
+// Storage areas: records from the geometry file (curve or constant area, starting
+// water surface) and from the table file (connections into sac_a, curves in ft3).
+TEST_F(ReadNetwork, StorageAreasRoundTrip) {
+    read_geometry(storage_areas());
+    ASSERT_EQ(job.num_store, 2);
+    const ::wep::store& pond = mod_data::store_a(1);
+    EXPECT_EQ(rtrim(pond.name), "Pond");
+    EXPECT_TRUE(pond.is_curve);
+    EXPECT_EQ(pond.num_pt, 3);
+    EXPECT_EQ(pond.el_a(2), 8.0f);
+    EXPECT_EQ(pond.vol_a(3), 120.0f);
+    EXPECT_EQ(pond.el_min, 5.0f);  // the first table elevation
+    EXPECT_EQ(pond.wsel, 6.0f);
+    const ::wep::store& lake = mod_data::store_a(2);
+    EXPECT_FALSE(lake.is_curve);
+    EXPECT_EQ(lake.area, 40.0f);
+    EXPECT_EQ(lake.el_min, 2.0f);
+    EXPECT_EQ(mod_data::total.num_store, 2);
+
+    read_table();
+    EXPECT_EQ(mod_storage::nsa, 2);
+    EXPECT_EQ(mod_storage::nsavol(1), 3);
+    EXPECT_REL(mod_storage::volsa(2, 1), 30.0 * 43560.0, 1e-6);  // acre-ft to ft3
+    EXPECT_EQ(mod_storage::zsa(1), mod_storage::z0sa(1));
+    EXPECT_EQ(mod_data::store_a(1).num_sac, mod_storage::nsac(1));
+    EXPECT_GT(mod_data::store_a(1).num_sac, 0);
+    EXPECT_EQ(mod_data::store_a(1).num_con, 0);  // registered later, at job initialisation
+}
+
+// A station text that is not a number gives 0 and reading goes on.
+TEST_F(ReadNetwork, StationTextNotANumberReadsAsZero) {
+    read_geometry(confluence());
+    std::memcpy(table.data() + 32, "ABC     ", 8);
+    read_table();
+    EXPECT_EQ(mod_cxs::xmile(1), 0.0f);
+    EXPECT_EQ(mod_cxs::xmile(2), 2000.0f);
+    EXPECT_EQ(parse_station("  12.5  "), 12.5f);
+    EXPECT_EQ(parse_station("        "), 0.0f);
+}
+
+// Bad table files: each stops the run naming the table file and the section.
+TEST_F(ReadNetwork, BadTableFilesAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        const char* expect;
+    };
+    const std::vector<Case> cases = {
+        {"more sections than nodes", [](auto& b) { put_i4(b, 24, 1000); }, "cross-section count outside 0 to"},
+        {"storage-area count differs", [](auto& b) { put_i4(b, nsa_offset(b), 3); },
+         "storage-area count (geometry file: 2) outside 2 to 2"},
+        {"file cut short in the node maps", [](auto& b) { b.resize(b.size() - 10); },
+         "Section: node maps, byte"},
+        {"file cut inside the header", [](auto& b) { b.resize(22); }, " Error: unexpected end of file while reading"},
+        {"negative point count", [](auto& b) { put_i4(b, 28, -5); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        read_geometry(storage_areas());
+        c.patch(table);
+        test::CaptureOutput out;
+        if (std::string(c.what) == "negative point count") {
+            // NP <= 0 gives a section without table points; the block is 100 bytes, so
+            // the following sections no longer line up and a later check refuses the file.
+            EXPECT_THROW(read_table(), RunStop);
+        } else {
+            EXPECT_THROW(read_table(), RunStop);
+            EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        }
+        EXPECT_NE(out.text().find("n.c01"), std::string::npos) << out.text();
+        TearDown();
+    }
+}
+
+}  // namespace
+}  // namespace wep
