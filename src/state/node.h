@@ -224,7 +224,7 @@ extern Array1<::wep::wsprof> wsprof;      // (num_xs) results of the current pro
 extern Array1<::wep::wsprof> wsprof_ice;  // (num_xs) ice results of the steady profile
 }  // namespace mod_data
 
-// Hooks that later subsystems fill; defaults do nothing or report "off".
+// Hooks that later subsystems fill at run time; defaults do nothing or report "off".
 namespace node_hooks {
 // Unsteady sediment run (mod_sed::is_unsteady_sed).
 extern std::function<bool()> is_unsteady_sed;

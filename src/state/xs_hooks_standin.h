@@ -4,7 +4,9 @@
 // services (seintr, seintr_r, linehigh, lineclip, se_elmin) call the geometry
 // services; small routines that are fully defined (ice_get, encr_se, q_d_sta)
 // have plain early versions here; the others default to "nothing applies".
-// Later work assigns the real routines.
+// Later work assigns the real routines, at run time (set-up code or tests),
+// never from a static initialiser: the defaults are installed during static
+// initialisation of this library.
 #pragma once
 
 #include <cstdint>
