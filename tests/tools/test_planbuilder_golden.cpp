@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/binary_stream.h"
+#include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
 #include "test_util.h"
 
@@ -149,4 +150,24 @@ TEST(PlanBuilderGolden, TableFileByteRanges) {
     EXPECT_EQ(i4(936), 3);
     const int maps[] = {1, 2, 3, 1, 2, 3, 0, 0, 0, 0, 0, 0};
     for (int j = 0; j < 12; ++j) EXPECT_EQ(i4(940 + 4 * j), maps[j]);
+}
+
+// Real fields: exactly 8 columns, right-justified, always a decimal point (no implied
+// decimals when read), and the nearest value 8 columns can hold (truth: hand-picked
+// texts for each magnitude).
+TEST(PlanBuilderGolden, RealFieldsHoldTheNearestValue) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "      0."},       {-0.0, "      0."},     {0.035, "   0.035"},      {1000.0, "   1000."},
+        {1234.5678, "1234.568"},  {-1234.5678, "-1234.57"}, {0.0000012, "  1.2E-6"}, {123456789.0, "1.2346E8"},
+        {3.4e38, "  3.4E38"},     {-3.4e38, " -3.4E38"},  {0.001, "   0.001"},      {99999999.0, "    1.E8"},  // 9 digits do not fit with the point
+    };
+    for (const auto& [v, text] : cases) {
+        SCOPED_TRACE(v);
+        const std::string f = pb::real_field(v);
+        EXPECT_EQ(f, text);
+        EXPECT_NE(f.find_first_of(".E"), std::string::npos);
+    }
+    EXPECT_EQ(pb::int_field(42), "      42");
+    EXPECT_EQ(pb::logical_field(true), "       T");
+    EXPECT_THROW(pb::int_field(123456789), std::logic_error);
 }

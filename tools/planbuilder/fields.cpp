@@ -27,46 +27,36 @@ std::string trim_zeros(std::string s) {
 }
 }  // namespace
 
-// The shortest text (at most w characters) that reads back as the closest value it
-// can hold: fixed point with as many decimals as fit, or an exponent form for very
-// large and very small magnitudes. A decimal point is always written, so the reader's
-// "no implied decimals" rule never applies.
+// The text of at most w characters that reads back closest to v: the fixed-point form
+// with as many decimals as fit, or the exponent form with as many mantissa digits as
+// fit, whichever is nearer (fixed point on a tie). A decimal point is always written,
+// so the reader's "no implied decimals" rule never applies.
 std::string real_field(double v, int w) {
     if (!std::isfinite(v)) throw std::logic_error("non-finite value in a real field");
     if (v == 0.0) v = 0.0;  // no "-0."
-    std::string best;
-    // Fixed point: the most decimals that fit.
-    for (int dec = w - 1; dec >= 0; --dec) {
-        char buf[64];
+    std::string fixed, expo;
+    for (int dec = w - 1; dec >= 0 && fixed.empty(); --dec) {
+        char buf[400];
         std::snprintf(buf, sizeof buf, "%.*f", dec, v);
         std::string s = buf;
         if (dec == 0) s += '.';
-        if (static_cast<int>(s.size()) <= w) {
-            // Keep fixed point only when it does not lose the value's leading digits.
-            const double back = std::strtod(s.c_str(), nullptr);
-            const double err = std::fabs(back - v);
-            const double mag = std::fabs(v);
-            if (mag == 0.0 || err <= mag * 1e-3 || err < 1e-6) best = trim_zeros(s);
-            break;
-        }
+        if (static_cast<int>(s.size()) <= w) fixed = trim_zeros(s);
     }
-    if (best.empty()) {
-        for (int dec = w - 1; dec >= 0; --dec) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.*E", dec, v);
-            std::string s = buf;
-            // Shorten the exponent: "E+05" -> "E5", "E-05" -> "E-5".
-            const auto e = s.find('E');
-            std::string mant = s.substr(0, e);
-            int ex = std::atoi(s.c_str() + e + 1);
-            if (mant.find('.') == std::string::npos) mant += '.';
-            s = trim_zeros(mant) + "E" + std::to_string(ex);
-            if (static_cast<int>(s.size()) <= w) {
-                best = s;
-                break;
-            }
-        }
+    for (int dec = w - 1; dec >= 0 && expo.empty(); --dec) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*E", dec, v);
+        std::string s = buf;
+        // Shorten the exponent: "E+05" -> "E5", "E-05" -> "E-5".
+        const auto e = s.find('E');
+        std::string mant = s.substr(0, e);
+        const int ex = std::atoi(s.c_str() + e + 1);
+        if (mant.find('.') == std::string::npos) mant += '.';
+        s = trim_zeros(mant) + "E" + std::to_string(ex);
+        if (static_cast<int>(s.size()) <= w) expo = s;
     }
+    std::string best = fixed;
+    if (best.empty() || (!expo.empty() && std::fabs(std::strtod(expo.c_str(), nullptr) - v) < std::fabs(std::strtod(fixed.c_str(), nullptr) - v)))
+        best = expo;
     if (best.empty()) throw std::logic_error("value does not fit a real field");
     return std::string(static_cast<std::size_t>(w) - best.size(), ' ') + best;
 }
