@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "core/markers.h"
+#include "services/mod_writ.h"
+
+#include <string>
 
 namespace wep {
 
@@ -93,6 +96,15 @@ void levee_breach_prof_normalise() {
 }  // namespace mod_profile
 
 namespace mod_cal {
+namespace {
+// An element number outside its table stops the run instead of writing past the table.
+void check_region(long i) {
+    if (i >= 1 && i <= mann_cal_a.ubound()) return;
+    mod_writ::error_stop({"Element " + std::to_string(i) + " of the roughness calibration regions lies outside the table of " +
+                          std::to_string(mann_cal_a.size()) + " elements."});
+}
+}  // namespace
+
 Array1<mann_cal> mann_cal_a;
 int32_t mann_cal_num = 0;
 int32_t mann_cal_ntrl = 0;
@@ -110,6 +122,7 @@ bool is_sequential = false;
 void mod_cal_alloc_mann_cal(int32_t n) { mann_cal_a.allocate(std::max<int32_t>(n, 0)); }
 
 void mod_cal_alloc_mann_cal_prof(int32_t i, int32_t q, int32_t r, int32_t s) {
+    check_region(i);
     mann_cal& m = mann_cal_a(i);
     m.xs_node_a.allocate(std::max<int32_t>(q, 0));
     m.wsel_obs_pt_a.allocate(std::max<int32_t>(r, 0));
@@ -120,6 +133,7 @@ void mod_cal_alloc_mann_cal_prof(int32_t i, int32_t q, int32_t r, int32_t s) {
 }
 
 void mod_cal_alloc_mann_cal_hydro(int32_t i, int32_t q, int32_t num_obs, int32_t r, int32_t a) {
+    check_region(i);
     mann_cal& m = mann_cal_a(i);
     m.xs_node_a.allocate(std::max<int32_t>(q, 0));
     m.q_comp_a.allocate(std::max<int32_t>(num_obs, 0));

@@ -5,8 +5,22 @@
 
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
+#include "services/mod_writ.h"
+
+#include <string>
 
 namespace wep::mod_data {
+
+namespace {
+// An element number outside its table stops the run instead of writing past the table.
+template <class A>
+void check_element(const A& a, long i, const char* what) {
+    if (i >= a.lbound() && i <= a.ubound()) return;
+    mod_writ::error_stop({std::string("Element ") + std::to_string(i) + " of " + what +
+                              " lies outside the table of " + std::to_string(a.size()) + " elements."});
+}
+}  // namespace
+
 
 Array1<::wep::fam_rc> fam_rc_a;
 Array1<::wep::reach> reach;
@@ -43,9 +57,13 @@ void md_init_reach_j_ws(int32_t num_reach, int32_t num_junction, int32_t num_xs)
     for (i = 1; i <= num_xs; ++i) wsprof_init(wsprof(i));
 }
 
-void md_pier_line(int32_t npp, int32_t n) { pier_line_a(npp).pts.allocate(std::max<int32_t>(n, 0), 2, 2); }
+void md_pier_line(int32_t npp, int32_t n) {
+    check_element(pier_line_a, npp, "the pier outlines");
+    pier_line_a(npp).pts.allocate(std::max<int32_t>(n, 0), 2, 2);
+}
 
 void md_init_ext_rating_curve(int32_t i_rc, int32_t n) {
+    check_element(ext_rating_curve_a, i_rc, "the external rating curves");
     ext_rating_curve& c = ext_rating_curve_a(i_rc);
     c.wsel_a.allocate(std::max<int32_t>(n, 0));
     c.flow_a.allocate(std::max<int32_t>(n, 0));
@@ -53,6 +71,7 @@ void md_init_ext_rating_curve(int32_t i_rc, int32_t n) {
 }
 
 void md_init_gate_rating_curve(int32_t i_rc, int32_t ng, int32_t nw) {
+    check_element(gate_rating_curve_a, i_rc, "the gate rating curves");
     gate_rating_curve& c = gate_rating_curve_a(i_rc);
     c.open_a.allocate(std::max<int32_t>(ng, 0));
     c.wsel_a.allocate(std::max<int32_t>(nw, 0));

@@ -31,6 +31,16 @@ float area_a[2][20] = {};
 float p_static_a[2][20] = {};
 }  // namespace mod_pier
 
+namespace {
+// An element number outside its table stops the run instead of writing past the table.
+template <class A>
+void check_element(const A& a, long i, const char* what) {
+    if (i >= a.lbound() && i <= a.ubound()) return;
+    mod_writ::error_stop({std::string("Element ") + std::to_string(i) + " of " + what +
+                              " lies outside the table of " + std::to_string(a.size()) + " elements."});
+}
+}  // namespace
+
 namespace mod_data {
 ::wep::ss_i sstep_i_sav;
 ::wep::crit_i crit_i_sav;
@@ -39,12 +49,15 @@ Array1<::wep::se_data> se_data_a;
 void md_init_se_data(int32_t n) { se_data_a.allocate(std::max<int32_t>(n, 0)); }
 
 void md_init_se_data_line(int32_t nxs, int32_t n) {
+    check_element(se_data_a, nxs, "the modifiable cross-section store");
     se_data& d = se_data_a(nxs);
     d.line_a.allocate(std::max<int32_t>(n, 0));
     d.num_line = n;
 }
 
 void md_init_se_data_points(int32_t nxs, int32_t k, int32_t n) {
+    check_element(se_data_a, nxs, "the modifiable cross-section store");
+    check_element(se_data_a(nxs).line_a, k, "the lines of a modifiable cross section");
     se_data_line& l = se_data_a(nxs).line_a(k);
     l.sta_a.allocate(std::max<int32_t>(n, 0));
     l.el_a.allocate(std::max<int32_t>(n, 0));
@@ -52,6 +65,8 @@ void md_init_se_data_points(int32_t nxs, int32_t k, int32_t n) {
 }
 
 void md_init_se_data_points_realloc(int32_t nxs, int32_t k, int32_t n) {
+    check_element(se_data_a, nxs, "the modifiable cross-section store");
+    check_element(se_data_a(nxs).line_a, k, "the lines of a modifiable cross section");
     se_data_line& l = se_data_a(nxs).line_a(k);
     if (l.sta_a.allocated() && l.num_max >= n) return;
     // The old points are not kept; the caller rewrites the line.

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/markers.h"
+#include "core/run_stop.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 
@@ -75,6 +76,19 @@ TEST(ReachRecords, FamiliesSizedFromStructureCounts) {
     mod_data::size.num_cuv = 3;
     mod_data::md_init();
     EXPECT_EQ(mod_data::fam_rc_a.size(), 6);
+}
+
+// An element number outside its table stops the run with a message instead of writing past it.
+TEST(ReachRecords, ElementOutsideTableStops) {
+    mod_data::size = size_rec{};
+    mod_data::size.num_ext_rating_curve = 1;
+    mod_data::md_init();
+    test::CaptureOutput out;
+    EXPECT_THROW(mod_data::md_init_ext_rating_curve(2, 3), RunStop);
+    EXPECT_NE(out.text().find("Element 2 of the external rating curves lies outside the table of 1 elements."),
+              std::string::npos);
+    EXPECT_THROW(mod_data::md_pier_line(0, 3), RunStop);
+    EXPECT_THROW(mod_data::md_init_gate_rating_curve(1, 1, 1), RunStop);
 }
 
 }  // namespace
