@@ -176,7 +176,7 @@ void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, in
             const int g1 = rec.gate(1).gate_no;
             const float total = open_prof(npr, g1);
             rec.gate_key.in1 = total;
-            const int count = num_prof(npr, g1);
+            const int count = std::min(num_prof(npr, g1), 20);  // no more values than groups can take
             FixedArray1<float, 20> out{};
             for (int k = 1; k <= rec.num_gate; ++k) out(k) = rec.gate(k).opening;
             structure_hooks::r_table_get(rec.gate_key, out, count);

@@ -46,12 +46,14 @@ void l_weir_c_size_components(l_weir_c& c, const l_weir_i& rec, int num_cells) {
     set({44, 45}, std::max(num_cells, 0));
     set({75, 76}, std::max(rec.cur.num_alloc, 0));
     // Per culvert group one element per barrel, per gate group one per gate as read.
-    c.grp_clv.allocate(std::clamp(rec.num_clv, 0, 10));
+    structure_count_check(rec.num_clv, 10, "culvert groups", "lateral structure", rec.nlw);
+    structure_count_check(rec.num_gate, 20, "gate groups", "lateral structure", rec.nlw);
+    c.grp_clv.allocate(std::max(rec.num_clv, 0));
     for (int k = 1; k <= c.grp_clv.ubound(); ++k) {
         const int n = std::max(rec.clvrt(k).num_barrel_c, 0);
         for (auto* a : {&c.grp_clv(k).a1, &c.grp_clv(k).a2, &c.grp_clv(k).a3}) a->allocate_fill(1, n, undefined);
     }
-    c.grp_gate.allocate(std::clamp(rec.num_gate, 0, 20));
+    c.grp_gate.allocate(std::max(rec.num_gate, 0));
     for (int k = 1; k <= c.grp_gate.ubound(); ++k) {
         const int n = std::max(rec.gate(k).num_open, 0);
         for (auto* a : {&c.grp_gate(k).a1, &c.grp_gate(k).a2, &c.grp_gate(k).a3}) a->allocate_fill(1, n, undefined);

@@ -119,10 +119,12 @@ void m_pump_init(int n) {
         c.q_lo = undefined;
         c.q_hi = 0.0f;
         const pump_i& p = mod_data::pump_i_a(i);
-        for (int k = 1; k <= std::min(p.num_grp, 20); ++k) {
+        structure_count_check(p.num_grp, 20, "pump groups", "pump station", i);
+        for (int k = 1; k <= p.num_grp; ++k) {
             pump_grp_c& g = c.grp_c(k);
             g.head_max = g.head_min = g.head_add = g.r_further = undefined;
-            for (int j = 1; j <= std::min(p.grp(k).num_pump, 20); ++j) {
+            structure_count_check(p.grp(k).num_pump, 20, "pumps of a group", "pump station", i);
+            for (int j = 1; j <= p.grp(k).num_pump; ++j) {
                 pump_state& s = g.pump(j);
                 s.t_start_beg = s.t_stop_beg = s.t_start_end = s.t_stop_end = undefined;
                 s.frac_on = 1.0f;
