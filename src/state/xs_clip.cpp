@@ -87,6 +87,10 @@ namespace {
 // Copies n points from packed storage starting at first into a line.
 void line_from_packed(const Array1<float>& sta, const Array1<float>& el, int32_t first, int32_t n, se_line& out) {
     if (n > se_line_max) line_overflow("a stored cross-section set", n);
+    if (n > 0 && (first < sta.lbound() || first + n - 1 > sta.ubound()))
+        mod_writ::error_stop({"Cross section data point outside their table.",
+                              "station-elevation points: entries " + std::to_string(first) + " to " +
+                                  std::to_string(first + n - 1) + " of " + std::to_string(sta.size())});
     out.num = n;
     for (int32_t k = 1; k <= n; ++k) {
         out.sta(k) = sta(first + k - 1);

@@ -86,6 +86,16 @@ void check_room(int32_t n, int32_t limit, const char* what, int32_t nxs) {
                           " at cross section number " + std::to_string(nxs)});
 }
 
+// An index or a range of a packed table that lies outside the table stops the run.
+template <class A>
+void check_index(const A& a, long first, long n, const char* what, int32_t nxs) {
+    if (n <= 0 || (first >= a.lbound() && first + n - 1 <= a.ubound())) return;
+    mod_writ::error_stop({"Cross section data point outside their table.",
+                          std::string(what) + ": entries " + std::to_string(first) + " to " +
+                              std::to_string(first + n - 1) + " of " + std::to_string(a.size()),
+                          " at cross section number " + std::to_string(nxs)});
+}
+
 bool is_ib_type(int32_t t) { return t >= 2 && t <= 4; }
 
 // Step 8: observed water surface of the node for the profile.
@@ -100,6 +110,7 @@ void take_wsel_obs(int32_t ns, int32_t npr, xs_i& xs) {
     if (ob.is_rtc) {
         node nd;
         md_node(ns, nd);
+        check_index(wsel_obs_rtc_a, ob.nrtc, 1, "observed-stage rating curve", xs.nxs);
         const ::wep::wsel_obs_rtc& rc = wsel_obs_rtc_a(ob.nrtc);
         check_room(rc.num, wsel_obs_rtc_max, "points of the observed-stage rating curve", xs.nxs);
         if (rc.num < 1) return;
@@ -173,6 +184,7 @@ void take_pier_debris(int32_t nxs, xs_i& xs) {
     using namespace mod_data;
     const p_debris_pt& pt = p_debris_pt_a(nxs);
     if (!pt.is_on) return;
+    check_index(p_debris_a, pt.index, 1, "pier-debris set", nxs);
     xs.p_debris = p_debris_a(pt.index);
     p_debris_set& d = xs.p_debris;
     const se_line& se = xs.se;
@@ -272,6 +284,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     const int32_t m_start = mann_pt_a(1, nxs), m_count = mann_pt_a(2, nxs);  // 15
     const int32_t m_kind = mann_pt_a(3, nxs), m_v = mann_pt_a(4, nxs);
     check_room(m_count, n_max, "roughness entries", nxs);
+    check_index(mann_sta_a, m_start, m_count, "roughness entries", nxs);
     xs.num_n = m_count;
     for (int32_t k = 1; k <= m_count; ++k) {
         xs.n_sta(k) = mann_sta_a(m_start + k - 1);
@@ -291,6 +304,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
         xs.is_k = false;
     }
     if (m_v >= 1) {                                                 // 17
+        check_index(mann_v_a, m_v, 1, "vertical roughness table", nxs);
         xs.is_mann_v = true;
         xs.mann_v = mann_v_a(m_v);
     } else {
@@ -347,6 +361,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     if (in_rc_pt_a(nxs) == 0) {
         xs.in_rc.is_on = false;
     } else {
+        check_index(in_rc_a, in_rc_pt_a(nxs), 1, "inline rating curve", nxs);
         xs.in_rc = in_rc_a(in_rc_pt_a(nxs));
     }
 

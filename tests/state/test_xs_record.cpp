@@ -684,6 +684,14 @@ TEST_F(XsRecordTest, CountsBeyondRecordRoomStop) {
     mod_data::p_debris_a(1).num = pier_max + 1;
     EXPECT_THROW(md_xs_i(1, xs), RunStop);
     EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
+    // Indices pointing outside their tables.
+    mod_data::p_debris_pt_a(1) = {0, false};
+    mod_data::in_rc_pt_a(1) = 5;
+    EXPECT_THROW(md_xs_i(1, xs), RunStop);
+    EXPECT_NE(out.text().find("inline rating curve: entries 5 to 5 of 1"), std::string::npos);
+    mod_data::in_rc_pt_a(1) = 0;
+    mod_data::se_pt_a(1, 1, 1) = 299;
+    EXPECT_THROW(md_xs_i(1, xs), RunStop);
 }
 
 // Store allocators: grow-only point arrays (old points gone when they grow), empty store.
