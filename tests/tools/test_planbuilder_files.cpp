@@ -272,3 +272,22 @@ TEST(PlanBuilderFiles, BundledExampleUpToDate) {
     EXPECT_EQ(m.junctions[0].ds_reaches.size(), 1u);
     EXPECT_EQ(m.storages.size(), 1u);
 }
+
+// Custom flags: the section's count covers keyword, comment and value lines; integer
+// values stay integers and real values carry a decimal point (truth: the layout of
+// the custom-flag section).
+TEST(PlanBuilderFiles, CustomFlagSection) {
+    json j = good();
+    j["custom_flags"] = {"MESSAGE", "! a comment", {{"keyword", "GRAVITY"}, {"values", {32.2}}},
+                         {{"keyword", "2D_INIT"}, {"values", {3, 1.5, 2.0}}}};
+    const std::string u = pb::unsteady_file_text(pb::build_model(pb::parse_description(j)));
+    const std::string tail = u.substr(u.find("CUSTOM FLAGS\n"));
+    EXPECT_EQ(tail, "CUSTOM FLAGS\n       8\nMESSAGE\n! a comment\nGRAVITY\n32.2\n2D_INIT\n3\n1.5\n2.\n");
+    j["custom_flags"] = {"XS_TAB\nMESSAGE"};
+    try {
+        pb::parse_description(j);
+        ADD_FAILURE() << "accepted";
+    } catch (const pb::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "custom_flags[0]");
+    }
+}

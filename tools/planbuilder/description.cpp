@@ -6,6 +6,7 @@
 #include "planbuilder/description.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -530,6 +531,42 @@ Description parse_description(const json& j) {
     if (s.contains("output_locations")) {
         const json& a = need_array(s, sp, "output_locations", false);
         for (std::size_t i = 0; i < a.size(); ++i) d.sim.output_locations.push_back(str(a[i], idx(key(sp, "output_locations"), i)));
+    }
+
+    if (j.contains("custom_flags")) {
+        const json& a = need_array(j, "", "custom_flags", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("custom_flags", i);
+            CustomFlag f;
+            if (a[i].is_string()) {
+                f.keyword = a[i].get<std::string>();
+            } else {
+                f.keyword = need_str(a[i], p, "keyword");
+                if (a[i].contains("values")) {
+                    const json& v = need_array(a[i], p, "values", false);
+                    for (std::size_t k = 0; k < v.size(); ++k) {
+                        const std::string vp = idx(key(p, "values"), k);
+                        if (v[k].is_number_integer()) {
+                            f.values.push_back(std::to_string(v[k].get<long long>()));
+                        } else if (v[k].is_number()) {
+                            // A real value line needs a decimal point.
+                            char buf[64];
+                            std::snprintf(buf, sizeof buf, "%.9G", num(v[k], vp));
+                            std::string s = buf;
+                            if (s.find_first_of(".E") == std::string::npos) s += ".";
+                            else if (s.find('.') == std::string::npos) s.insert(s.find('E'), ".");
+                            f.values.push_back(s);
+                        } else {
+                            fail(vp, "must be a number");
+                        }
+                    }
+                }
+            }
+            const std::string kp = a[i].is_string() ? p : key(p, "keyword");
+            if (f.keyword.empty()) fail(kp, "missing value (empty keyword)");
+            line_text(f.keyword, kp, 64);
+            d.custom_flags.push_back(f);
+        }
     }
 
     if (j.contains("table")) {

@@ -42,6 +42,7 @@
 //                 adaptive {max_halving, max_doubling, count_to_double, max_courant,
 //                           min_courant, method},
 //                 output_locations ["river/reach/station", ...]}
+//   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
 //   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once
 
@@ -166,6 +167,13 @@ struct Simulation {
     std::vector<std::string> output_locations;  // "river/reach/station" of stored hydrographs
 };
 
+// One entry of the custom-flag section: a keyword line (or a comment line starting with
+// "!") and the value lines that follow it, each holding one number from column 1.
+struct CustomFlag {
+    std::string keyword;
+    std::vector<std::string> values;  // value lines as written (integers, or reals with a point)
+};
+
 struct TableSettings {
     int rows = 100;         // property-table rows per cross section
     double height = 0;      // height covered above the invert; 0: twice the section depth
@@ -184,6 +192,7 @@ struct Description {
     std::vector<StorageArea> storage_areas;
     std::vector<LateralInflow> laterals;
     Simulation sim;
+    std::vector<CustomFlag> custom_flags;
     TableSettings table;
 };
 

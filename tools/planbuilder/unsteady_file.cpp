@@ -11,7 +11,8 @@
 // and output intervals, iteration controls, switches, time window), gate operations
 // (none), breaches (none), boundary conditions (reach ends; empty interior,
 // groundwater and diversion blocks; lateral inflows), ungaged areas (none), time
-// slicing (off), output locations, operation rules (none) and custom flags (none).
+// slicing (off), output locations, operation rules (none) and custom flags (keyword,
+// comment and value lines as the description gives them).
 #include <cstdio>
 
 #include "planbuilder/fields.h"
@@ -214,7 +215,13 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add("OPERATION RULES");
     u.add(Line().i(0).i(0).i(0));
     u.add("CUSTOM FLAGS");
-    u.add(Line().i(0));
+    int ncustom = 0;
+    for (const auto& f : d.custom_flags) ncustom += 1 + static_cast<int>(f.values.size());
+    u.add(Line().i(ncustom));  // keyword, comment and value lines together
+    for (const auto& f : d.custom_flags) {
+        u.add(f.keyword);
+        for (const auto& v : f.values) u.add(v);
+    }
     return u.text();
 }
 
