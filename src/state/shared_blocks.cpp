@@ -99,6 +99,11 @@ void c_job_cont_apply_read_rules() {
     if (c_iter.tol_q <= 0.0f) c_iter.tol_q = 3.0e38f;
 }
 
+void c_job_cont_set_detail_step(double t) {
+    c_job_cont.is_detail_step = c_job_cont.is_detail && static_cast<double>(c_job_cont.t_detail_beg) <= t &&
+                                t <= static_cast<double>(c_job_cont.t_detail_end);
+}
+
 void cmain_set() {
     cmain.dt_hr = c_job_cont.dt_hr;
     cmain.dt_hr_r = static_cast<float>(c_job_cont.dt_hr);

@@ -11,6 +11,7 @@
 //   encode_c_job_cont / decode_c_job_cont   the 212-byte image
 //   c_job_cont_apply_read_rules substitutions the header reader applies to values read
 //   c_job_cont_check_restart    stop on a restart at time 0 with no warm-up steps
+//   c_job_cont_set_detail_step  the detailed-log switch of a step
 //
 // Times in hours unless named _sec; dates as calendar parts.
 #pragma once
@@ -125,6 +126,8 @@ extern uint8_t cc_job_cont[40];
 //   dt_warmup below 2.7e-4 or above 1e38 -> dt_hr; tol_q <= 0 -> 3.0e38;
 //   dt_detail <= 0 -> 3.4e38 (and dt_detail_r with it); t_detail_beg above 1e38 -> -3.4e38.
 void c_job_cont_apply_read_rules();
+// Sets is_detail_step for a step at simulation time t (h): is_detail and t within the window.
+void c_job_cont_set_detail_step(double t);
 // Sets cmain from c_job_cont at run start.
 void cmain_set();
 // A restart file asked for at time 0 with no warm-up steps stops the run.

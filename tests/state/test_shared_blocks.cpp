@@ -1,6 +1,7 @@
 // Shared blocks: the 53-word run-control image, read-time substitutions and the restart stop.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/binary_stream.h"
@@ -104,6 +105,20 @@ TEST(SharedBlocks, RestartAtZeroWithoutWarmupStops) {
     EXPECT_NE(t.find("ERROR with Restart file/Warmup period\nFONT= RED\n"), std::string::npos);
     EXPECT_NE(t.find("Program execution halted\n"), std::string::npos);
     EXPECT_NE(t.find("Unsteady flow encountered an error."), std::string::npos);
+}
+
+// The detailed-log switch of a step: only with is_detail, inside the window (ends included).
+TEST(SharedBlocks, DetailStepWindow) {
+    shared_blocks_reset();
+    c_job_cont.t_detail_beg = 2.0f;
+    c_job_cont.t_detail_end = 4.0f;
+    c_job_cont_set_detail_step(3.0);
+    EXPECT_FALSE(c_job_cont.is_detail_step);
+    c_job_cont.is_detail = true;
+    for (auto [t, on] : {std::pair{1.9, false}, {2.0, true}, {3.0, true}, {4.0, true}, {4.1, false}}) {
+        c_job_cont_set_detail_step(t);
+        EXPECT_EQ(c_job_cont.is_detail_step, on) << t;
+    }
 }
 
 }  // namespace
