@@ -60,6 +60,22 @@ void l_weir_c_size_components(l_weir_c& c, const l_weir_i& rec, int num_cells) {
     }
 }
 
+void write_l_weir_c_restart(BinaryWriter& w, const l_weir_c& c) {
+    for (int k : l_weir_c_restart_components) {
+        const Dyn1<float>& a = c.comp(k);
+        if (!a.allocated()) continue;
+        for (long i = a.lbound(); i <= a.ubound(); ++i) w.r4(a(i));
+    }
+}
+
+void read_l_weir_c_restart(BinaryReader& r, l_weir_c& c) {
+    for (int k : l_weir_c_restart_components) {
+        Dyn1<float>& a = c.comp(k);
+        if (!a.allocated()) continue;
+        for (long i = a.lbound(); i <= a.ubound(); ++i) a(i) = r.r4();
+    }
+}
+
 namespace mod_lw {
 void mlw_init(int n) {
     num_lw = n;

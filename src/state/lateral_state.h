@@ -7,7 +7,8 @@
 //   l_w_i           structure data of a structure linked to 2D areas, from the plan HDF file
 //   mod_lw::mlw_init        allocates the lists
 //   l_weir_c_size_components  extents of the components from a structure's point counts
-//   restart_components      the ten components the restart file stores, in its order
+//   l_weir_c_restart_components, write_/read_l_weir_c_restart   the ten components the restart
+//                           file stores, in its order
 //
 // Module data (defined in lateral_state.cpp): mod_lw.
 #pragma once
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "core/array.h"
+#include "core/binary_stream.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/lateral_structure.h"
 
@@ -63,6 +65,12 @@ void l_weir_c_size_components(l_weir_c& c, const l_weir_i& rec, int num_cells);
 
 // The ten components the restart file stores for a lateral structure, in its order.
 inline constexpr std::array<int, 10> l_weir_c_restart_components = {31, 33, 34, 35, 38, 39, 7, 22, 8, 23};
+
+// Writes the ten stored components, in the restart order, each whole as its 4-byte elements
+// (the record framing belongs to the restart writer); the reader fills components already
+// sized by the set-up, so the extents come from the model, not from the file.
+void write_l_weir_c_restart(BinaryWriter& w, const l_weir_c& c);
+void read_l_weir_c_restart(BinaryReader& r, l_weir_c& c);
 
 // Identifiers of an earlier run's result datasets of one lateral structure.
 struct l_weir_hdf_c {

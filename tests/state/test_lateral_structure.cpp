@@ -277,3 +277,36 @@ TEST(LateralState, ComponentExtents) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// Restart components: the ten components in the order 31, 33, 34, 35, 38, 39, 7, 22, 8, 23, each
+// whole (hand count: 5 x 6 boundaries + 2 headwater + 3 tailwater + 1 + 2 intervals = 38 values).
+TEST(LateralState, RestartComponentsRoundTrip) {
+    l_weir_i rec;
+    rec.hw.num = 2;
+    rec.tw.num = 3;
+    rec.num_seg = 5;
+    l_weir_c c;
+    l_weir_c_size_components(c, rec, 0);
+    c.comp(31)(1) = 1.5f;
+    c.comp(23)(2) = -2.5f;
+    c.comp(32)(1) = 9.0f;  // not stored
+    BinaryWriter w;
+    write_l_weir_c_restart(w, c);
+    EXPECT_EQ(w.size(), 4u * 38u);
+    EXPECT_EQ(decode_r4(w.buffer().data()), 1.5f);
+    EXPECT_EQ(decode_r4(w.buffer().data() + 4 * 37), -2.5f);
+    l_weir_c d;
+    l_weir_c_size_components(d, rec, 0);
+    BinaryReader r(w.buffer(), "restart");
+    read_l_weir_c_restart(r, d);
+    EXPECT_TRUE(r.at_end());
+    EXPECT_EQ(d.comp(31)(1), 1.5f);
+    EXPECT_EQ(d.comp(23)(2), -2.5f);
+    EXPECT_EQ(d.comp(32)(1), undefined);
+}
+
+}  // namespace
+}  // namespace wep
