@@ -686,3 +686,112 @@ TEST(PlanBuilderNetworks, MetricStorageAreas) {
     ASSERT_LT(i + 1, geo.size());
     EXPECT_REL(field_real(geo[i + 1], 1), 20000 / 4046.85642, 1e-6);  // acres
 }
+
+namespace {
+// Walks the geometry file by its record layout, taking every count from the file, and
+// returns the number of node lines read; fails the test where a record is not where
+// the layout puts it. Lists of n values take ceil(n / per_line) lines (one when empty).
+int walk_geometry(const std::vector<std::string>& g) {
+    std::size_t i = 3;
+    auto lines_for = [](int n, int per_line) { return n < 1 ? 1 : (n + per_line - 1) / per_line; };
+    const int nstore = field_int(g[5], 9);
+    i = 8;  // after G1-G8
+    const std::string& s1 = g[i++];
+    const int nreach = field_int(s1, 1), ncoef = field_int(s1, 2), njunc = field_int(s1, 3), nnode = field_int(s1, 8);
+    const bool unsteady_ce = field_logical(s1, 10), minor = field_logical(s1, 11), puls = field_logical(s1, 12);
+    EXPECT_FALSE(minor);
+    EXPECT_FALSE(puls);
+    ++i;                               // section 4
+    i += 1 + lines_for(ncoef, 3);      // section 5: label, entries three to a line
+    if (unsteady_ce) {
+        ++i;                           // label
+        const int n = field_int(g[i++], 1);
+        i += static_cast<std::size_t>(lines_for(2 * n, 10));
+    }
+    i += 2;                            // section 9: label and line
+    ++i;                               // section 12 label
+    for (int j = 0; j < njunc; ++j) {
+        const int nu = field_int(g[i], 2), nd = field_int(g[i], 3);
+        const bool momentum = field_logical(g[i], 1);
+        ++i;
+        i += static_cast<std::size_t>(nu < 2 ? 1 : lines_for(2 * nu, 10));
+        i += static_cast<std::size_t>(nd < 2 ? 1 : lines_for(2 * nd, 10));
+        if (momentum) ++i;
+        i += static_cast<std::size_t>(lines_for(3 * std::max(nu, nd), 9));
+    }
+    ++i;                               // section 13 label
+    int last_node = 0;
+    for (int r = 0; r < nreach; ++r) {
+        const std::string& h = g[i++];
+        const bool us_ext = field_logical(h, 1), ds_ext = field_logical(h, 2);
+        last_node = field_int(h, 4);
+        const bool us_sto = field_logical(h, 8), ds_sto = field_logical(h, 9);
+        if (!us_ext) ++i;              // storage or junction line (external ends are in the unsteady file)
+        if (!ds_ext) ++i;
+        EXPECT_FALSE(us_ext && us_sto);
+        EXPECT_FALSE(ds_ext && ds_sto);
+    }
+    EXPECT_EQ(last_node, nnode);       // the node loop ends at the last node of the last reach
+    i += 4;                            // sections 15-18: label lines
+    int nodes = 0, stores = 0;
+    while (i < g.size()) {
+        const std::string& nl = g[i++];
+        const int type = std::stoi(nl.substr(4, 4));
+        ++nodes;
+        if (type == 8) {
+            ++stores;
+            const int nvol = field_int(g[i], 3), nsta = field_int(g[i], 4);
+            EXPECT_FALSE(field_logical(g[i], 5));
+            ++i;
+            if (nvol != 0) i += static_cast<std::size_t>(lines_for(2 * nvol, 10));
+            EXPECT_EQ(nsta, 0);
+            continue;
+        }
+        EXPECT_EQ(type, 1);
+        const int nsets = field_int(g[i++], 1);
+        for (int k = 0; k < nsets; ++k) {
+            const int np = field_int(g[i++], 1);
+            if (np > 0) i += static_cast<std::size_t>(lines_for(2 * np, 10));
+        }
+        ++i;                           // text line
+        const int nn = field_int(g[i], 1);
+        EXPECT_FALSE(field_logical(g[i], 3));
+        ++i;
+        i += static_cast<std::size_t>(lines_for(2 * std::max(nn, 1), 10));
+        EXPECT_FALSE(field_logical(g[i], 9));   // flow distribution
+        EXPECT_FALSE(field_logical(g[i], 10));  // ice
+        ++i;
+        EXPECT_EQ(field_int(g[i], 1), 0);       // blocks
+        EXPECT_EQ(field_int(g[i], 2), 0);       // inline rating curve
+        ++i;
+        const int nineff = field_int(g[i], 1);
+        EXPECT_FALSE(field_logical(g[i], 2));   // pilot channel
+        ++i;
+        i += static_cast<std::size_t>(nineff);
+        ++i;                           // table line
+    }
+    EXPECT_EQ(i, g.size());
+    EXPECT_EQ(stores, nstore);
+    EXPECT_EQ(nodes, nnode);
+    return nodes;
+}
+}  // namespace
+
+// The geometry file walked record by record with the counts it carries ends exactly at
+// its last line, with as many node lines as the reach table says (truth: the record
+// layouts of the plan header and of the cross-section and storage-area nodes).
+TEST(PlanBuilderNetworks, GeometryFileFollowsTheRecordLayout) {
+    std::vector<Case> all = cases();
+    json extra = all[0].desc;  // a section with levees and ineffective areas, given by points
+    extra["rivers"][0]["reaches"][0]["cross_sections"][1] = {
+        {"station", "3000"}, {"points", {{0, 20}, {40, 15}, {60, 10}, {80, 15}, {120, 20}}}, {"banks", {40, 80}},
+        {"n", {0.06, 0.03, 0.06}}, {"lengths", {900, 1000, 1100}},
+        {"levees", {{"left", {{"station", 20}, {"elevation", 19}}}}},
+        {"ineffective", {{{"left", 80}, {"right", 120}, {"elevation", 18}}, {{"left", 0}, {"right", 10}, {"elevation", 19.5}}}}};
+    all.push_back({"levee and ineffective areas", extra});
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        const pb::PlanModel m = pb::build_model(pb::parse_description(c.desc));
+        EXPECT_EQ(walk_geometry(lines_of(pb::geometry_file_text(m))), static_cast<int>(m.nodes.size()));
+    }
+}
