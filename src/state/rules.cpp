@@ -256,4 +256,23 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
 }
 
 }  // namespace mod_data
+void rule_op_defaults(rule_op& r, int row) {
+    r = rule_op{};
+    r.coef.fill(1.0f);
+    r.expo.fill(1.0f);
+    r.row = row;
+    r.is_real = true;
+    r.changed_by_pt = -1;
+}
+
+void rule_set_propagate_integer(rule_set& rs) {
+    for (long k = 1; k <= rs.rule_a.ubound(); ++k) {
+        rule_op& r = rs.rule_a(k);
+        if (r.put_pt >= 1 && r.put_pt <= rs.rule_a.ubound() && rs.rule_a(r.put_pt).is_integer) {
+            r.is_integer = true;
+            r.is_real = false;
+        }
+    }
+}
+
 }  // namespace wep

@@ -309,4 +309,12 @@ void md_var_get_misc_check_max();
 void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is_structure_rules);
 }  // namespace mod_data
 
+// Defaults of a row before it is read: terms, constants and results 0, coefficients and
+// exponents 1, its own index, no links, every kind, term, operator and comparison switch false,
+// real values.
+void rule_op_defaults(rule_op& r, int row);
+// After all rows of a set are read: a row whose target row is an integer row becomes an integer
+// row itself (one pass in row order).
+void rule_set_propagate_integer(rule_set& rs);
+
 }  // namespace wep

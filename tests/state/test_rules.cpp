@@ -123,3 +123,47 @@ TEST(Rules, CatalogueNames) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// Row defaults: coefficients and exponents 1, own index, real values, no links or switches.
+TEST(Rules, RowDefaults) {
+    rule_op r;
+    r.coef(2) = 5.0f;
+    r.is_if = true;
+    r.put_pt = 3;
+    r.is_add(1) = true;
+    rule_op_defaults(r, 4);
+    EXPECT_EQ(r.coef(2), 1.0f);
+    EXPECT_EQ(r.expo(4), 1.0f);
+    EXPECT_EQ(r.constant(1), 0.0f);
+    EXPECT_EQ(r.row, 4);
+    EXPECT_TRUE(r.is_real);
+    EXPECT_FALSE(r.is_if);
+    EXPECT_FALSE(r.is_add(1));
+    EXPECT_EQ(r.put_pt, 0);
+}
+
+// Integer targets make their source rows integer in one pass in row order: row 1 -> row 2
+// (integer) becomes integer; row 3 -> row 4, where row 4 -> row 5 (integer) only turns integer
+// after row 3 was visited, so row 3 stays real.
+TEST(Rules, IntegerTargetsOnePass) {
+    rule_set rs;
+    rs.num_rule = 5;
+    rs.rule_a.allocate(5);
+    for (int k = 1; k <= 5; ++k) rule_op_defaults(rs.rule_a(k), k);
+    rs.rule_a(1).put_pt = 2;
+    rs.rule_a(2).is_integer = true;
+    rs.rule_a(3).put_pt = 4;
+    rs.rule_a(4).put_pt = 5;
+    rs.rule_a(5).is_integer = true;
+    rule_set_propagate_integer(rs);
+    EXPECT_TRUE(rs.rule_a(1).is_integer);
+    EXPECT_FALSE(rs.rule_a(1).is_real);
+    EXPECT_FALSE(rs.rule_a(3).is_integer);
+    EXPECT_TRUE(rs.rule_a(4).is_integer);
+}
+
+}  // namespace
+}  // namespace wep
