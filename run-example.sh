@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds the engine (Release) and runs it on the bundled example plan.
+# Builds the engine (Release) and runs it on the bundled example plan. The plan's
+# files are copied to a scratch directory first, because a run writes its results
+# into the plan's HDF5 file and beside its other files.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build/release}
 GEN=()
 command -v ninja >/dev/null && GEN=(-G Ninja)
-cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF
-cmake --build "$BUILD" -j "$(nproc)"
-exec "$BUILD/WepUnsteady" "$@"
+cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=OFF
+cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady
+RUN_DIR=${RUN_DIR:-build/example-run}
+rm -rf "$RUN_DIR"
+mkdir -p "$RUN_DIR"
+cp examples/small_river/* "$RUN_DIR"/
+exec "$BUILD/WepUnsteady" "$RUN_DIR/smallriver.c01" b01
