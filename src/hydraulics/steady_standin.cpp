@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "core/markers.h"
+#include "hydraulics/areawp.h"
+#include "hydraulics/hydpar.h"
+#include <algorithm>
+#include <memory>
 #include "state/mod_data.h"
 
 namespace wep {
@@ -49,6 +53,41 @@ void fslope_jov6(const hyd_pr& a, const hyd_pr& b, ss_o& so) {
     const float qm = 0.5f * (a.q(1) + b.q(1));
     so.hf = kt > 0.0f ? (qm / kt) * (qm / kt) : 0.0f;
     so.sf = so.reach_len(1) > 0.0f ? so.hf / so.reach_len(1) : 0.0f;
+}
+
+void wsegbr(float q, const xs_i& xs, float upper, float lower, bool is_limited, eg_breaks& out) {
+    float el[12];
+    int n = 0;
+    const float base = el_q_se(xs, 1);
+    const auto take = [&](float e) {
+        if (!is_defined(e)) return;
+        const bool in = is_limited ? (e > lower && e < upper) : e > base;
+        if (in && n < 12) el[n++] = e;
+    };
+    if (xs.levee.is_l) take(xs.levee.el_l);
+    if (xs.levee.is_r) take(xs.levee.el_r);
+    if (xs.ineff.is_on)
+        for (int k = 1; k <= xs.ineff.num; ++k)
+            if (!xs.ineff.is_perm(k)) take(xs.ineff.el(k));
+    std::sort(el, el + n);
+    n = static_cast<int>(std::unique(el, el + n) - el);
+    out.num = n;
+    static std::unique_ptr<xs_i> work;
+    static std::unique_ptr<xs_o> o;
+    if (!work) {
+        work = std::make_unique<xs_i>();
+        o = std::make_unique<xs_o>();
+    }
+    for (int i = 1; i <= n; ++i) {
+        out.el(i) = el[i - 1];
+        for (int strict = 0; strict <= 1; ++strict) {
+            *work = xs;
+            bronoff(el[i - 1], strict == 1, xs, *work);
+            xs_ctl xc;
+            hydpar(el[i - 1], q, *work, xc, *o);
+            (strict == 1 ? out.eg_above(i) : out.eg_below(i)) = o->hp.eg;
+        }
+    }
 }
 
 }  // namespace wep

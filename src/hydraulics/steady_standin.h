@@ -5,6 +5,8 @@
 //                defined area
 //   fslope       representative friction slope of two sections by the averaging method
 //   fslope_jov6  friction loss from subsection properties averaged over the two sections
+//   wsegbr       levee and ineffective-area break elevations of a section with the
+//                energy just below and just above each
 //
 // Module data read: mod_data::gravity, mann_coef. Flows cfs, widths ft, areas ft2.
 #pragma once
@@ -21,5 +23,17 @@ float fslope(bool is_subcritical, int method, float q1, float q2, float k1, floa
 
 // Writes so.hf and so.sf from the averaged subsection properties of the two blocks.
 void fslope_jov6(const hyd_pr& known, const hyd_pr& calc, ss_o& so);
+
+// Break elevations in ascending order (at most 12: two levees and ten areas) with
+// the energy while the levee or area still holds (below) and just above it.
+struct eg_breaks {
+    Fixed1<float, 12> el;
+    Fixed1<float, 12> eg_below;
+    Fixed1<float, 12> eg_above;
+    int32_t num = 0;
+};
+// Breaks strictly between lower and upper when is_limited, else strictly above the
+// section's lowest flowing water surface. xs is not changed.
+void wsegbr(float q, const xs_i& xs, float upper, float lower, bool is_limited, eg_breaks& out);
 
 }  // namespace wep

@@ -1,0 +1,322 @@
+// Critical depth refinement.
+#include "hydraulics/critical_refine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "hydraulics/hydpar.h"
+#include "services/se_points.h"
+
+namespace wep {
+
+namespace {
+
+float start_depth = 0.0f;  // start depth of the most recent parabolic computation
+float bank_value = 0.0f;   // bank-height value of the most recent computation that formed one
+
+xs_ctl& eval_ctl() {
+    static xs_ctl c;
+    return c;
+}
+
+// Energy of the section at water surface w and the flow.
+float energy_at(float w, float q, xs_i& xs, xs_o& o) {
+    xs_ctl& c = eval_ctl();
+    u_xs_c(c);
+    hydpar(w, q, xs, c, o);
+    return o.hp.eg;
+}
+
+float el_max_all(const xs_i& xs) { return xs.elmin.w(10); }
+float el_q_nat(const xs_i& xs) { return xs.elmin.w(26); }
+float el_min_ch(const xs_i& xs) { return xs.elmin.w(4); }
+
+}  // namespace
+
+crit_ctl crit_ctl_from(const crit_i& ci) {
+    crit_ctl c;
+    c.tol = ci.w1;
+    c.max_try = std::bit_cast<int32_t>(ci.w4);
+    const auto flag = [](float w) { return (std::bit_cast<int32_t>(w) & 1) != 0; };
+    c.is_par = flag(ci.w6);
+    c.is_top = flag(ci.w7);
+    c.is_req = ci.is_crit;
+    c.is_reset = flag(ci.w9);
+    c.is_quiet = flag(ci.w10);
+    return c;
+}
+
+void el_dif_q(float q, float& inc) {
+    float f;
+    if (q > 500000.0f) f = 200.0f;
+    else if (q > 100000.0f) f = 50.0f;
+    else if (q > 50000.0f) f = 25.0f;
+    else if (q > 10000.0f) f = 10.0f;
+    else if (q > 1000.0f) f = 5.0f;
+    else if (q > 100.0f) f = 3.0f;
+    else if (q > 10.0f) f = 1.0f;
+    else if (q > 1.0f) f = 0.3f;
+    else f = 0.1f;
+    inc = std::max(inc, f);
+}
+
+float eslope(float ws1, float ws2, float q, xs_i& xs, xs_o& o) {
+    const float e2 = energy_at(ws2, q, xs, o);
+    const float e1 = energy_at(ws1, q, xs, o);
+    if (e1 == e2) return 0.0f;
+    float s = std::fabs((ws2 - ws1) / (e2 - e1));
+    if ((ws2 > ws1 && e1 > e2) || (ws1 > ws2 && e2 > e1)) s = -s;
+    return s;
+}
+
+void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o) {
+    co.is_conv = false;
+    const float elmin = el_q_se(work, 1);
+    float elmax = el_max_all(work);
+    const auto fail = [&]() {
+        co.is_crit = false;
+        co.is_conv = false;
+    };
+    if (work.num_se >= 2 || !work.is_egcont) return fail();
+    if (ci.is_top && eslope(elmax - 0.1f, elmax - 0.2f, q, work, o) <= 0.0f) return fail();
+    float w = 0.0f, ec = 0.0f;
+    bool accepted = false;
+    if (co.is_ws_start) {
+        w = co.wsel;
+    } else {
+        float depth;
+        bool same = co.i_xs_last == work.nxs && std::fabs(co.q_last - q) <= 0.1f * std::fabs(q);
+        if (same && co.q_last == q && co.wsel_last > elmin + 0.1f) {
+            const float e1 = energy_at(co.wsel_last - 0.05f, q, work, o);
+            const float e3 = energy_at(co.wsel_last + 0.05f, q, work, o);
+            const float e2 = energy_at(co.wsel_last, q, work, o);
+            if (e2 < e1 && e2 < e3) {
+                w = co.wsel_last;
+                ec = e2;
+                accepted = true;
+            }
+        }
+        if (!accepted) {
+            if (same) {
+                float d = 2.0f * (std::min(co.wsel_last, el_max_all(work)) - el_min_se(work, 1));
+                el_dif_q(q, d);
+                depth = 0.45f * d;
+            } else {
+                const float el = seintr(work.se, work.chst_l).y;
+                const float er = seintr_r(work.se, work.chst_r).y;
+                float b = 2.0f * (std::min(el, er) - el_min_se(work, 1));
+                el_dif_q(q, b);
+                b *= 0.5f;
+                bank_value = b;
+                depth = std::min(0.9f * b, std::max(0.2f * b, start_depth));
+            }
+            if (elmin + bank_value > elmax) elmax += bank_value;
+            w = depth + elmin;
+        }
+    }
+    if (!accepted) {
+        if (w <= elmin + 1.0f || w >= elmax) w = 0.5f * (elmax + elmin);
+        int n = 1, s = 1;
+        float htinc = 0.05f * (w - elmin);
+        float x = 2.0f * htinc + 0.01f;
+        if (w + x > elmax) w = elmax - x;
+        float w1 = w, e1 = 0.0f, e2 = 0.0f;
+        for (;;) {
+            ++n;
+            if (n >= ci.max_try) return fail();
+            ++s;
+            x = 0.01f;
+            ec = energy_at(w, q, work, o);
+            const float p = w;
+            if (s == 2) {
+                e1 = ec;
+                htinc = 0.05f * (w1 - elmin);
+                w = w1 + htinc;
+            } else if (s == 3) {
+                e2 = ec;
+                w = w + htinc;
+            } else if (s == 4) {
+                const float y = elmin + 0.5f * (w1 - elmin);
+                x = elmin + 1.5f * (w1 - elmin);
+                const float d1 = e2 - e1, d2 = ec - e2;
+                if (d1 == 0.0f && d2 == 0.0f) break;
+                if (d2 - d1 > 0.0f) {
+                    w = w1 + 0.5f * htinc - htinc * d1 / (d2 - d1);
+                    htinc = 0.05f * (p - elmin);
+                    w = w >= x ? x : std::max(y, w);
+                } else {
+                    w = d1 < 0.0f ? x : y;
+                }
+            } else {
+                const float y = 2.0f * ci.tol;
+                x = std::fabs(w - w1);
+                if (x <= y && ec <= e1 + 0.01f) break;
+                if (x <= y || ec > e1) w = 0.7f * w1 + 0.3f * w;
+                if (ec <= e1 || s >= 15) {
+                    w1 = w;
+                    s = 1;
+                    --n;
+                }
+            }
+        }
+    }
+    if (w + 0.01f < elmax) {
+        co.is_crit = co.is_conv = true;
+        if (w < el_q_nat(work)) co.is_crit = co.is_conv = false;
+    }
+    co.is_multi = false;
+    co.wsel = co.wsel_lo = w;
+    co.eg = co.eg_lo = ec;
+    co.depth = w - el_min_ch(work);
+    start_depth = co.depth;
+}
+
+namespace {
+
+// Quarter-point bisection on [wmin, wmax]; returns the last midpoint and its energy.
+void quarter_bisection(float wmin, float wmax, float q, const crit_ctl& ci, xs_i& work, xs_o& o, crit_o& co) {
+    float emax = energy_at(wmax, q, work, o);
+    float emin = energy_at(wmin, q, work, o);
+    float w = 0.0f, ew = 0.0f;
+    for (int pass = 1; pass <= 15; ++pass) {
+        w = 0.5f * (wmin + wmax);
+        ew = energy_at(w, q, work, o);
+        if (wmax - wmin <= 2.0f * ci.tol) break;
+        const float w1 = 0.5f * (wmin + w), e1 = energy_at(w1, q, work, o);
+        const float w2 = 0.5f * (w + wmax), e2 = energy_at(w2, q, work, o);
+        if (emin == ew && ew == emax) break;
+        if (e1 > emin) {
+            wmax = w1;
+            emax = e1;
+        } else if (ew > e1) {
+            wmax = w;
+            emax = ew;
+        } else if (e2 > ew) {
+            wmin = w1;
+            emin = e1;
+            wmax = w2;
+            emax = e2;
+        } else if (emax > e2) {
+            wmin = w;
+            emin = ew;
+        } else if (emax < e2) {
+            wmin = w2;
+            emin = e2;
+        }
+    }
+    co.wsel = w;
+    co.eg = ew;
+}
+
+}  // namespace
+
+bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i& src, xs_i& work, xs_o& o,
+             const eg_breaks& brk, crit_o& co) {
+    const float tol = ci.tol;
+    bool is_brk = false;
+    bool finish = false;
+    if (std::fabs(a - c) < 2.0f * tol) {
+        co.wsel = 0.5f * (a + c);
+        co.eg = energy_at(co.wsel, q, work, o);
+        finish = true;
+    } else {
+        const float sa = eslope(a, a + 0.01f, q, work, o);
+        const float sb = eslope(b, b + 0.01f, q, work, o);
+        co.wsel = b;
+        co.eg = o.hp.eg;
+        const float sc = eslope(c, c + 0.01f, q, work, o);
+        float wp = b, sp = sb, w2 = 0.0f, s2 = 0.0f, wsmax, wsmin;
+        bool bisect = false;
+        if (sb > 0.0f) {
+            w2 = a;
+            s2 = sa;
+            wsmax = b;
+            wsmin = a;
+        } else if (sb < 0.0f) {
+            w2 = c;
+            s2 = sc;
+            wsmax = c;
+            wsmin = b;
+        } else {
+            wsmax = c;
+            wsmin = a;
+            bisect = true;
+        }
+        if (bisect) {
+            quarter_bisection(wsmin, wsmax, q, ci, work, o, co);
+            finish = true;
+        } else {
+            float w = sp == s2 ? 0.5f * (wsmax + wsmin) : wp - sp * (wp - w2) / (sp - s2);
+            for (int pass = 1; pass <= 3 && !finish; ++pass) {
+                if (pass > 1) w = 0.5f * (wsmax + wsmin);
+                for (int trial = 1; trial <= 10; ++trial) {
+                    const auto keep_inside = [&]() {
+                        if (w >= wsmax) w = wsmin + 0.25f * (wsmax - wsmin);
+                        if (w <= wsmin) w = wsmin + 0.75f * (wsmax - wsmin);
+                    };
+                    keep_inside();
+                    float d = w > wp ? 1.0f : -1.0f;
+                    if (std::fabs(w - wp) < 0.95f * tol) {
+                        w = wp + d * tol;
+                        keep_inside();
+                        d = w > wp ? 1.0f : -1.0f;
+                    }
+                    float wx = w + 0.01f * d;
+                    if (wx < el_q_se(work, 1) + 0.01f) wx = w + 0.01f;
+                    const float s = eslope(w, wx, q, work, o);
+                    const float ew = o.hp.eg;
+                    if (s > 0.0f) wsmax = w;
+                    else if (s < 0.0f) wsmin = w;
+                    else {
+                        quarter_bisection(wsmin, wsmax, q, ci, work, o, co);
+                        finish = true;
+                        break;
+                    }
+                    if (ew < co.eg) {
+                        co.eg = ew;
+                        co.wsel = w;
+                    }
+                    if (wsmax - wsmin <= tol) {
+                        finish = true;
+                        break;
+                    }
+                    const float sp_prev = sp;
+                    w2 = wp;
+                    s2 = sp;
+                    wp = w;
+                    sp = s;
+                    w = s == sp_prev ? 0.5f * (wsmax + wsmin) : w - s * (w - w2) / (s - s2);
+                }
+            }
+            if (!finish) {
+                co.is_conv = false;
+                work = src;
+                return false;
+            }
+        }
+    }
+    co.is_conv = true;
+    if (brk.num > 0) {
+        bool near_brk = false;
+        for (int i = 1; i <= brk.num; ++i) near_brk = near_brk || std::fabs(co.wsel - brk.el(i)) <= 4.0f * tol;
+        if (near_brk) {
+            const float ff = std::max(1.0f, 10.0f * tol);
+            const auto away = [&](float& e) {
+                if (!is_defined(e)) return;
+                e = e > co.wsel ? e + ff : e - ff;
+            };
+            away(work.levee.el_l);
+            away(work.levee.el_r);
+            for (int k = 1; k <= work.ineff.num; ++k) away(work.ineff.el(k));
+            co.eg = energy_at(co.wsel, q, work, o);
+            const float ep = energy_at(co.wsel + 3.0f * tol, q, work, o);
+            const float em = energy_at(co.wsel - 3.0f * tol, q, work, o);
+            if (co.eg > ep || co.eg > em) is_brk = true;
+        }
+    }
+    work = src;
+    return is_brk;
+}
+
+}  // namespace wep

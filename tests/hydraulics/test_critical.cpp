@@ -1,0 +1,155 @@
+// Critical water surface: sampled search and parabolic method on analytic sections
+// against the Froude-number-1 depth (Q^2 T = g A^3), and the search's edge rules.
+#include <cmath>
+#include <functional>
+
+#include "hydraulics/critical_ws.h"
+#include "hydraulics/hydpar.h"
+#include "test_util.h"
+#include "xs_fixture.h"
+
+namespace wep {
+namespace {
+
+using test::make_result;
+using test::make_section;
+
+constexpr double g = 32.174;
+
+// Depth where Q^2 T(y) = g A(y)^3, by bisection in double precision.
+double critical_depth(double q, const std::function<double(double)>& area, const std::function<double(double)>& tw) {
+    double lo = 1e-6, hi = 100;
+    for (int i = 0; i < 200; ++i) {
+        const double m = 0.5 * (lo + hi);
+        if (q * q * tw(m) > g * std::pow(area(m), 3)) lo = m;
+        else hi = m;
+    }
+    return 0.5 * (lo + hi);
+}
+
+std::unique_ptr<xs_i> rectangle() {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10);
+    xs->is_egcont = true;
+    return xs;
+}
+
+std::unique_ptr<xs_i> trapezoid() {
+    auto xs = make_section({{0, 20}, {40, 0}, {50, 0}, {90, 20}}, {{0, 0.035f}}, 0, 90);
+    xs->is_egcont = true;
+    return xs;
+}
+
+crit_ctl control(bool par) {
+    crit_ctl c;
+    c.tol = 0.01f;
+    c.max_try = 40;
+    c.is_par = par;
+    return c;
+}
+
+// Rectangle 10 ft wide, 300 cfs: yc = (q^2/g)^(1/3) with q = 30 cfs/ft; the sampled
+// search gives one converged candidate within the tolerance.
+TEST(Critical, RectangleBySampling) {
+    auto xs = rectangle();
+    auto o = make_result();
+    crit_o co;
+    u_crit_o(co);
+    crit_ctl ci = control(false);
+    flag_set f;
+    critws(300.0f, ci, *xs, co, *o, f);
+    const double yc = std::cbrt(30.0 * 30.0 / g);
+    EXPECT_ABS(co.wsel, yc, 0.02);
+    EXPECT_ABS(co.eg, 1.5 * yc, 0.02);
+    EXPECT_TRUE(co.is_conv);
+    EXPECT_TRUE(co.is_single);
+    EXPECT_EQ(co.n_cand, 1);
+    EXPECT_ABS(o->hp.fr_t, 1.0, 0.02);
+}
+
+// Trapezoid (bottom 10 ft, sides 2H:1V) at several flows, by sampling and by the
+// parabolic method: both land on the Froude-1 depth.
+TEST(Critical, TrapezoidBothMethods) {
+    for (bool par : {false, true}) {
+        for (double q : {50.0, 800.0, 5000.0}) {
+            auto xs = trapezoid();
+            auto o = make_result();
+            crit_o co;
+            u_crit_o(co);
+            crit_ctl ci = control(par);
+            flag_set f;
+            critws(static_cast<float>(q), ci, *xs, co, *o, f);
+            const double yc = critical_depth(q, [](double y) { return (10 + 2 * y) * y; },
+                                             [](double y) { return 10 + 4 * y; });
+            EXPECT_ABS(co.wsel, yc, 0.03) << "q=" << q << " par=" << par;
+            EXPECT_TRUE(co.is_conv) << "q=" << q << " par=" << par;
+            EXPECT_EQ(co.is_par, par) << "q=" << q;
+        }
+    }
+}
+
+// Zero flow leaves the record untouched; a known critical water surface at the
+// lowest flowing water surface is evaluated 0.01 higher.
+TEST(Critical, ZeroFlowAndKnownResult) {
+    auto xs = rectangle();
+    auto o = make_result();
+    crit_o co;
+    u_crit_o(co);
+    co.wsel = 7.5f;
+    crit_ctl ci = control(false);
+    flag_set f;
+    critws(0.0f, ci, *xs, co, *o, f);
+    EXPECT_EQ(co.wsel, 7.5f);
+    EXPECT_FALSE(co.is_crit);
+
+    co.is_crit = true;
+    co.wsel = el_q_se(*xs, 1);
+    const float base = co.wsel;
+    critws(100.0f, ci, *xs, co, *o, f);
+    EXPECT_EQ(co.wsel, base + 0.01f);
+    EXPECT_EQ(co.eg, o->hp.eg);
+}
+
+// Flow floors of an elevation increment: the comparisons are strict.
+TEST(Critical, ElevationIncrementFloor) {
+    struct c {
+        float q, floor;
+    };
+    for (const c& k : {c{1000.0f, 3.0f}, c{1000.5f, 5.0f}, c{-5.0f, 0.1f}, c{600000.0f, 200.0f}, c{2.0f, 0.3f}}) {
+        float inc = 0.0f;
+        el_dif_q(k.q, inc);
+        EXPECT_EQ(inc, k.floor) << k.q;
+    }
+    float inc = 500.0f;
+    el_dif_q(600000.0f, inc);
+    EXPECT_EQ(inc, 500.0f);
+}
+
+// A narrow bracket returns its midpoint, converged, without a secant trial.
+TEST(Critical, NarrowBracketReturnsMidpoint) {
+    auto xs = rectangle();
+    auto work = std::make_unique<xs_i>(*xs);
+    auto o = make_result();
+    crit_o co;
+    u_crit_o(co);
+    eg_breaks brk;
+    const crit_ctl ci = control(false);
+    const bool is_brk = crit_mn(1.000f, 1.005f, 1.010f, 300.0f, ci, *xs, *work, *o, brk, co);
+    EXPECT_FALSE(is_brk);
+    EXPECT_TRUE(co.is_conv);
+    EXPECT_REL(co.wsel, 1.005, 1e-6);
+}
+
+// A section with two station-elevation sets never uses the parabolic method.
+TEST(Critical, ParabolicNeedsOneContinuousSet) {
+    auto xs = trapezoid();
+    xs->is_egcont = false;
+    auto o = make_result();
+    crit_o co;
+    u_crit_o(co);
+    crit_par(800.0f, control(true), *xs, co, *o);
+    EXPECT_FALSE(co.is_conv);
+    EXPECT_FALSE(co.is_crit);
+}
+
+}  // namespace
+}  // namespace wep
