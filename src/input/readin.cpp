@@ -15,8 +15,11 @@
 #include <string>
 
 #include "core/text.h"
+#include "input/read_culvert.h"
 #include "input/read_end.h"
 #include "input/read_geometry_common.h"
+#include "input/read_ib.h"
+#include "input/read_inline.h"
 #include "input/read_plan_header.h"
 #include "input/read_storage.h"
 #include "input/read_xs.h"
@@ -122,6 +125,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
     total.next_mann = 1;
     total.next_q_dist_sta = 1;
     total.op_pos = 1;
+    read_culvert_standin::num_clvrt_tab = 0;
     std::string last_reach(16, ' '), last_rs(8, ' ');
     job.first_xs_node = 0;
     TextFile& geo = geo_read::geo_file(job);
@@ -211,7 +215,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             }
             const int32_t nxs = reserve_xs(bnode);
             structure_start();
-            const int32_t last = readin_hooks::read_ib(job, last_reach, last_rs, geo, un, n, nxs, nd);
+            const int32_t last = read_ib(job, last_reach, last_rs, geo, n, nxs, nd);
             structure_end();
             total.num_xs = last;
             break;
@@ -225,7 +229,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             }
             const int32_t nxs = reserve_xs(bnode);
             structure_start();
-            const int32_t last = readin_hooks::read_wi(job, last_reach, last_rs, geo, un, n, nxs, nd);
+            const int32_t last = read_wi(job, last_reach, last_rs, geo, n, nxs, nd);
             if (nd.node_type == 11) ++total.num_rc_conn;
             structure_end();
             total.num_xs = last;

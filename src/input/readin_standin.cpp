@@ -17,17 +17,15 @@ namespace {
 }
 }  // namespace
 
-StructReader read_ib;
-StructReader read_wi;
+BridgeReader read_br;
 NodeReader read_wl;
 NodeReader read_pump;
 std::function<void(job_c&)> read_sed;
 std::function<void(job_c&, int32_t&)> read_end_lw;
 
 void reset() {
-    read_ib = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, TextFile&, int32_t, int32_t,
-                 node& nd) -> int32_t { unsupported(reach, rs, nd); };
-    read_wi = read_ib;
+    read_br = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, int32_t, int32_t, node& nd, ib_br&,
+                 bool&) -> int32_t { unsupported(reach, rs, nd); };
     read_wl = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, TextFile&, int32_t, node& nd) {
         unsupported(reach, rs, nd);
     };

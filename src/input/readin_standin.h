@@ -2,10 +2,8 @@
 // Each default stops the run with a message naming the node, so a plan holding a
 // node type this build cannot read is refused rather than misread.
 //
-//   read_ib       internal boundaries: culverts, bridges, multiple openings (types 2-4, 9);
-//                 returns the last cross-section number used
-//   read_wi       inline structures (types 5, 10); may change the node type to 11;
-//                 returns the last cross-section number used
+//   read_br       the records of one bridge of an internal-boundary node; returns the
+//                 last cross-section number used and sets its flow-distribution switch
 //   read_wl       lateral structures (type 6)
 //   read_pump     pump stations (type 12)
 //   read_sed      sediment data after the nodes (default: nothing to read)
@@ -17,17 +15,17 @@
 #include <string_view>
 
 #include "core/field_reader.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 
 namespace wep::readin_hooks {
 
-using StructReader = std::function<int32_t(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
-                                           TextFile& un, int32_t n, int32_t nxs, node& nd)>;
+using BridgeReader = std::function<int32_t(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
+                                           int32_t n, int32_t nxs, node& nd, ib_br& entry, bool& is_q_dist)>;
 using NodeReader = std::function<void(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
                                       TextFile& un, int32_t n, node& nd)>;
 
-extern StructReader read_ib;
-extern StructReader read_wi;
+extern BridgeReader read_br;
 extern NodeReader read_wl;
 extern NodeReader read_pump;
 extern std::function<void(job_c&)> read_sed;

@@ -1,0 +1,202 @@
+// Structure nodes of the geometry/plan run file: a culvert crossing with two culvert
+// groups (one with a shape table) and its family of rating curves, and an inline
+// structure with a gate group described by a gate rating curve. Truth: the commented
+// fixture tests/fixtures/geometry/culvert_inline.x01 (written from the record layouts)
+// and the hand-computed derived values noted at each check.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "core/text.h"
+#include "input/read_culvert.h"
+#include "input/read_siz.h"
+#include "input/readin.h"
+#include "services/close_files_standin.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/inline_structure.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+std::vector<std::string> bar_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    std::string s;
+    while (std::getline(in, s))
+        if (!s.empty() && s[0] == '|') out.push_back(s.substr(1, s.size() - 2));
+    return out;
+}
+
+class ReadStructures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        units::close_all();
+        reset_host_protocol();
+        mod_writ::line_a.clear();
+        close_files_standin::reset();
+        mod_data::size = size_rec{};
+        mod_data::job_c_sav = job_c{};
+        job.unit_un = 39;
+        job.unit_geo = 51;
+        geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/culvert_inline.x01");
+        un = bar_lines(std::string(WEP_FIXTURE_DIR) + "/golden/small.b01.golden");
+    }
+    void TearDown() override { units::close_all(); }
+    void read() {
+        auto write = [&](const std::string& name, const std::vector<std::string>& lines) {
+            std::ofstream o(dir.file(name));
+            for (const auto& l : lines) o << l << "\n";
+        };
+        write("s.x01", geo);
+        write("s.b01", un);
+        units::open(51, dir.file("s.x01"), UnitForm::text, OpenStatus::old);
+        units::open(39, dir.file("s.b01"), UnitForm::text, OpenStatus::old);
+        bool is_log = false;
+        read_siz(job, is_log);
+        mod_data::md_init();
+        mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
+        mod_profile::md_prof_init();
+        readin(job, mod_data::reach, mod_data::junction, mod_data::total);
+    }
+    test::TempDir dir;
+    job_c job;
+    std::vector<std::string> geo, un;
+};
+
+// Section numbers, results-record numbers and the structure records of both nodes.
+TEST_F(ReadStructures, CulvertCrossingAndInlineStructure) {
+    read();
+    using namespace mod_data;
+    EXPECT_EQ(job.num_node, 5);
+    // sections: 1; culvert internal 2, 3; 4; inline 5; 6
+    const int nxs[] = {1, 2, 4, 5, 6};
+    // records: XS 12 each; the culvert opening 5 x 2 groups + 28 = 38; the inline structure 1 gate + 4 = 5
+    const int op[] = {1, 13, 51, 63, 68};
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_EQ(node_a(n).nxs, nxs[n - 1]) << n;
+        EXPECT_EQ(node_a(n).op_pos, op[n - 1]) << n;
+    }
+    EXPECT_EQ(total.num_xs, 6);
+    EXPECT_EQ(node_a(2).ib_pt, 1);
+    EXPECT_EQ(node_a(2).type_pt, 1);
+    EXPECT_EQ(num_se_a(3), 1);
+
+    const ib_i& ib = ib_i_a(1);
+    EXPECT_EQ(ib.num_cuv, 1);
+    EXPECT_EQ(ib.open_type(1), 2);
+    EXPECT_EQ(ib.first_weir, 1);
+    EXPECT_EQ(ib.op_start(1), 13);
+    EXPECT_EQ(weir_i_a(1).coef, 2.6f);
+
+    const cuv_i& op1 = cuv_i_a(1);
+    EXPECT_EQ(op1.num_clv, 2);
+    EXPECT_EQ(op1.nclv, 1);
+    EXPECT_EQ(op1.deck_len(1), 30.0f);  // stored last to first
+    EXPECT_EQ(op1.deck_len(3), 10.0f);
+    EXPECT_EQ(total.num_clvrt, 2);
+    const clvrt_i& g1 = clvrt_i_a(1);
+    // fill 0.5: inverts 100.5 and 99.5, rise 4 - 0.5
+    EXPECT_EQ(g1.inv_us_eff, 100.5f);
+    EXPECT_EQ(g1.inv_ds_eff2, 99.5f);
+    EXPECT_EQ(g1.rise_eff, 3.5f);
+    EXPECT_EQ(g1.inv_eff_max, 100.5f);
+    EXPECT_EQ(g1.num_barrel_c, 2);
+    EXPECT_EQ(g1.sta_ds(2), 15.0f);
+    EXPECT_EQ(rtrim(g1.name), "Box culvert");
+    const clvrt_i& g2 = clvrt_i_a(2);
+    EXPECT_EQ(g2.shape, 9);
+    EXPECT_EQ(g2.ntab, 1);
+    EXPECT_EQ(g2.inv_us_eff, 101.0f);  // no fill
+    EXPECT_EQ(clvrt_tab_a(1).num_row, 2);
+    EXPECT_EQ(clvrt_tab_a(1).tab_col(2, 2), 9.0f);
+
+    EXPECT_EQ(total.num_fam_rc, 1);
+    const fam_rc& fr = fam_rc_a(1);
+    EXPECT_TRUE(fr.is_frc);
+    EXPECT_TRUE(fr.is_pos_only);
+    EXPECT_EQ(fr.num_free, 2);
+    EXPECT_EQ(fr.free_flow(2), 250.0f);
+    EXPECT_EQ(fr.frc_real_a, 7.5f);
+    EXPECT_EQ(fr.rev_elev, 104.25f);
+    EXPECT_EQ(fr.num_curves, 1);
+    EXPECT_EQ(fr.curve(1).tw_elev, 100.5f);
+    EXPECT_EQ(fr.curve(1).flow(2), 200.0f);
+
+    EXPECT_EQ(node_a(4).node_type, 5);
+    EXPECT_EQ(node_a(4).type_pt, 1);
+    const i_weir_i& iw = i_weir_i_a(1);
+    EXPECT_EQ(iw.nw, 2);
+    EXPECT_EQ(weir_i_a(2).coef, 3.1f);
+    EXPECT_EQ(iw.nsec, 4);
+    EXPECT_EQ(iw.num_gate, 1);
+    EXPECT_TRUE(iw.is_gate_flow);
+    EXPECT_EQ(iw.width, 20.0f);
+    const gate_i& g = iw.gate(1);
+    EXPECT_EQ(rtrim(g.name), "Sluice");
+    EXPECT_TRUE(g.is_gate_rc);
+    EXPECT_EQ(g.gate_no, 1);
+    EXPECT_EQ(g.gate_rc_pt, 1);
+    EXPECT_EQ(g.opening_max, 3.0f);
+    EXPECT_EQ(g.num_sta, 2);
+    EXPECT_EQ(g.sta(2), 115.0f);  // inline: no offset
+    EXPECT_EQ(g.sta_org(1), 105.0f);
+    const gate_rating_curve& rc = gate_rating_curve_a(1);
+    EXPECT_EQ(rc.open_a(2), 2.0f);
+    EXPECT_EQ(rc.wsel_a(2), 98.0f);
+    EXPECT_EQ(rc.flow_a(2, 2), 60.0f);
+    EXPECT_EQ(rc.flow_a(1, 2), 20.0f);
+    EXPECT_EQ(mod_profile::gate_num_prof_a(1, 1), 2);
+    EXPECT_EQ(mod_profile::gate_open_prof_a(1, 1), 1.5f);
+}
+
+// Malformed structure records: each stops with its reader's message.
+TEST_F(ReadStructures, StructureMessages) {
+    struct Case {
+        std::string from, to, expect;
+    };
+    const std::vector<Case> cases = {
+        {"       2       2Box culvert            T     0.5      0.       F      0.",
+         "       2      26Box culvert            T     0.5      0.       F      0.", "barrel count 26"},
+        {"       2       2Box culvert            T     0.5      0.       F      0.",
+         "       2       2Box culvert            X     0.5      0.       F      0.",
+         " An error occurred while reading the type, number, and/or name of a particular culvert"},
+        {"       1       1       0       0", "       1     1.0       0       0",
+         " An error occurred while reading the chart, scale, and/or control information"},
+        {"       2     10.     20.     30.       F       F       F      0.      0.",
+         "       2     10.     20.     30.       Y       F       F      0.      0.",
+         " An error occurred while reading the number of culvert groups and/or the deck lengths"},
+        {"       T", "       Z",
+         " An error occurred while reading the family of rating curves, the last node read was"},
+        {"       2       2", "       2       X", " An error occurred while reading gate information for the gated structure"},
+        {"      2.", "     2.5", "gate station count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        SetUp();
+        bool found = false;
+        for (auto& l : geo)
+            if (l == c.from) {
+                l = c.to;
+                found = true;
+                break;
+            }
+        ASSERT_TRUE(found);
+        test::CaptureOutput out;
+        EXPECT_THROW(read(), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
+        TearDown();
+    }
+}
+
+}  // namespace
+}  // namespace wep
