@@ -1,0 +1,160 @@
+// Ice cover, pilot channel and flow distribution of a section; truth from
+// rectangles computed by hand.
+#include <cmath>
+
+#include "hydraulics/hydpar.h"
+#include "hydraulics/ice_cover.h"
+#include "services/xs_elev_summary.h"
+#include "test_util.h"
+#include "xs_fixture.h"
+
+namespace wep {
+namespace {
+
+using test::make_result;
+using test::make_section;
+using test::manning_k;
+
+constexpr double g = 32.174;
+
+std::unique_ptr<xs_i> rectangle(float n = 0.03f) {
+    return make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, n}}, 0, 10);
+}
+
+// Uniform ice 1 ft thick with specific gravity 0.9 on a 10 ft rectangle, water at 5:
+// the geometry is evaluated at 5 - 0.9 = 4.1 (area 41, perimeter 10 + 2 x 4.1 + the
+// 10 ft ice underside); the ice area is the area between 4.1 and 5.1; the energy is
+// taken from the reported water surface 5.
+TEST(IceCover, UniformIceLowersTheComputationWaterSurface) {
+    auto xs = rectangle();
+    xs->ice.is_ice = true;
+    for (int k = 1; k <= 3; ++k) xs->ice.is_thick(k) = true;
+    xs->ice.val(2) = xs->ice.val(3) = xs->ice.val(4) = 1.0f;
+    xs->ice.sg = 0.9f;
+    xs->ice.val(7) = 0.03f;  // ice n of the channel equal to the bed n
+    auto o = make_result();
+    xs_ctl xc;
+    hydpar(5.0f, 200.0f, *xs, xc, *o);
+    EXPECT_REL(o->hp.area(1), 41.0, 1e-5);
+    EXPECT_REL(o->hp.wp(1), 10 + 8.2 + 10, 1e-5);
+    EXPECT_REL(o->hp.k(1), manning_k(0.03, 41, 28.2), 1e-4);
+    EXPECT_REL(o->ice_area(3), 10.0, 1e-4);
+    EXPECT_REL(o->ice_area(1), 10.0, 1e-4);
+    const double v = 200.0 / 41.0;
+    EXPECT_REL(o->hp.eg, 5.0 + v * v / (2 * g), 1e-6);
+    EXPECT_TRUE(o->is_ice);
+    EXPECT_EQ(xs->se.num, 6);  // geometry restored
+}
+
+// Water surface at a station under ice of different thickness by subsection: away
+// from the banks one value, at a bank the order depends on the direction and the
+// channel switch; a wall at the bank gives the channel value on both sides.
+TEST(IceCover, WaterSurfaceAtAStation) {
+    auto xs = make_section({{0, 5}, {10, 2}, {20, 0}, {20, -1}, {30, -1}, {40, 0}, {50, 5}}, {{0, 0.03f}}, 20, 40);
+    xs_ctl xc;
+    xc.is_ice_lmr_ws = true;
+    xc.chst_l = 20;
+    xc.chst_r = 40;
+    xc.ws_ice(2) = 1.0f;
+    xc.ws_ice(3) = 2.0f;
+    xc.ws_ice(4) = 3.0f;
+    EXPECT_EQ(ice_ws(5, xs->se, xc, 1, +1, false, false, 9).here, 1.0f);
+    EXPECT_EQ(ice_ws(30, xs->se, xc, 5, +1, true, false, 9).beyond, 2.0f);
+    ice_ws_result r = ice_ws(20, xs->se, xc, 3, +1, false, false, 9);
+    EXPECT_EQ(r.here, 1.0f);
+    EXPECT_EQ(r.beyond, 2.0f);
+    r = ice_ws(20, xs->se, xc, 3, -1, false, false, 9);
+    EXPECT_EQ(r.here, 2.0f);
+    EXPECT_EQ(r.beyond, 1.0f);
+    r = ice_ws(40, xs->se, xc, 6, +1, false, false, 9);
+    EXPECT_EQ(r.here, 2.0f);
+    EXPECT_EQ(r.beyond, 3.0f);
+    r = ice_ws(20, xs->se, xc, 4, +1, false, true, 9);  // points 3 and 4 form a wall at the bank
+    EXPECT_EQ(r.here, 2.0f);
+    EXPECT_EQ(r.beyond, 2.0f);
+    xc.is_ice_lmr_ws = false;
+    r = ice_ws(20, xs->se, xc, 3, +1, false, false, 9);
+    EXPECT_EQ(r.here, 9.0f);
+}
+
+// Pilot channel 4 ft wide cut 2 ft below the natural bottom: with the water 1 ft
+// above its invert the section alone is dry and the result is the rectangle
+// 4 x 1 (perimeter 6, alpha 1, all flow in the channel, edges at the banks).
+TEST(PilotChannel, DrySectionCarriesThePilotAlone) {
+    auto xs = rectangle();
+    xs->pilot.is_pilot = true;
+    xs->pilot.n_pilot = 0.02f;
+    xs->pilot.width = 4.0f;
+    xs->pilot.el = -2.0f;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    auto o = make_result();
+    xs_ctl xc;
+    hydpar(-1.0f, 5.0f, *xs, xc, *o);
+    ASSERT_FALSE(o->is_dry);
+    EXPECT_REL(o->hp.area(1), 4.0, 1e-6);
+    EXPECT_REL(o->hp.wp(3), 6.0, 1e-6);
+    EXPECT_REL(o->hp.k(1), manning_k(0.02, 4, 6), 1e-5);
+    EXPECT_EQ(o->hp.alpha, 1.0f);
+    EXPECT_REL(o->hp.q(3), 5.0, 1e-6);
+    EXPECT_REL(o->hp.vel(1), 1.25, 1e-6);
+    EXPECT_EQ(o->sta_edge_l, 0.0f);
+    EXPECT_EQ(o->sta_edge_r, 10.0f);
+}
+
+// With the full-addition switch the pilot's area, conveyance and the perimeter 2 x
+// depth are added in full to the section's (water 3 ft above the natural bottom, the
+// cut's full depth 2 ft); without it a small pilot changes nothing.
+TEST(PilotChannel, AdditionToAWetSection) {
+    auto plain = rectangle();
+    auto o0 = make_result();
+    xs_ctl xc0;
+    hydpar(3.0f, 100.0f, *plain, xc0, *o0);
+    for (bool full : {false, true}) {
+        auto xs = rectangle();
+        xs->pilot.is_pilot = true;
+        xs->pilot.n_pilot = 0.02f;
+        xs->pilot.width = 4.0f;
+        xs->pilot.el = -2.0f;
+        xs->pilot.el_2 = -2.0f;
+        xs->pilot.is_el_2 = full;
+        se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+        auto o = make_result();
+        xs_ctl xc;
+        hydpar(3.0f, 100.0f, *xs, xc, *o);
+        if (full) {
+            EXPECT_REL(o->hp.area(1), o0->hp.area(1) + 8.0, 1e-6);
+            EXPECT_REL(o->hp.k(1), o0->hp.k(1) + manning_k(0.02, 8, 8), 1e-5);
+            EXPECT_REL(o->hp.wp(1), o0->hp.wp(1) + 4.0, 1e-6);
+        } else {
+            EXPECT_EQ(o->hp.area(1), o0->hp.area(1));
+            EXPECT_EQ(o->hp.k(1), o0->hp.k(1));
+        }
+    }
+}
+
+// Flow distribution over two equal halves of a rectangle (water 2 deep): each half
+// has area 10, top width 10/2, hydraulic depth 2 and carries half the flow.
+TEST(FlowDistribution, EqualHalvesCarryEqualFlow) {
+    auto xs = rectangle();
+    xs->q_dist.num = 2;
+    xs->q_dist.sta(1) = 0;
+    xs->q_dist.sta(2) = 5;
+    xs->q_dist.sta(3) = 10;
+    auto o = make_result();
+    xs_ctl xc;
+    xc.is_q_dist = true;
+    hydpar(2.0f, 100.0f, *xs, xc, *o);
+    ASSERT_TRUE(o->q_dist.is_computed);
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_REL(o->q_dist.val(i, 1), 0.5, 1e-5);
+        EXPECT_REL(o->q_dist.val(i, 2), 50.0, 1e-5);
+        EXPECT_REL(o->q_dist.val(i, 3), 10.0, 1e-6);
+        EXPECT_REL(o->q_dist.val(i, 4), 7.0, 1e-6);  // half bottom and one wall
+        EXPECT_REL(o->q_dist.val(i, 8), 2.0, 1e-6);
+        EXPECT_REL(o->q_dist.val(i, 9), 5.0, 1e-5);
+    }
+    EXPECT_REL(o->q_dist.val(1, 7) + o->q_dist.val(2, 7), 2 * manning_k(0.03, 10, 7), 1e-5);
+}
+
+}  // namespace
+}  // namespace wep
