@@ -344,3 +344,29 @@ TEST_F(InlineFixture, GateCountBeyondSlotsStops) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// msp_beg for a culvert-group node (type 9): the culvert structure's first guess of the profile
+// seeds its split-flow entry when its switch is on.
+TEST(InlineLists, SplitFlowSeedingOfCulvertConnection) {
+    mod_data::npr = 1;
+    mod_data::cuv_i_a.allocate(1);
+    mod_data::clvrt_i_a.allocate(1);
+    cuv_i& c = mod_data::cuv_i_a(1);
+    c.is_sc = true;
+    c.sc.nsp = 1;
+    c.sc.is_q_first_prof = true;
+    mod_profile::c_sc_q_out_first_prof_a.allocate(1, 1);
+    mod_profile::c_sc_q_out_first_prof_a(1, 1) = 33.0f;
+    mod_spec::msp_init(1);
+    node nd;
+    nd.node_type = 9;
+    nd.type_pt = 1;
+    msp_beg(nd);
+    EXPECT_EQ(mod_spec::spec_a(1).q, 33.0f);
+}
+
+}  // namespace
+}  // namespace wep
