@@ -136,6 +136,24 @@ void m_pump_init(int n) {
 }
 }  // namespace mod_pump
 
+void store_con_reserve(store& s, int n) {
+    const int old = s.con_q_a.allocated() ? static_cast<int>(s.con_q_a.ubound()) : 0;
+    if (s.ncon_max >= n && s.con_q_a.allocated() && old >= n) return;
+    const int m = std::max(n, 0);
+    s.con_q_a.reallocate(1, m);
+    s.con_w_a.reallocate(1, m);
+    s.con_type_a.reallocate(1, m);
+    s.con_str_a.reallocate(1, m);
+    s.con_node_a.reallocate(1, m);
+    s.con_is_ds_a.reallocate(1, m);
+    s.con_name_a.reallocate(1, m);
+    for (int k = old + 1; k <= m; ++k) {
+        s.con_w_a(k) = undefined;
+        s.con_name_a(k) = std::string(16, ' ');
+    }
+    s.ncon_max = m;
+}
+
 void pump_one_point_curve(pump_grp& g) {
     if (g.num_pt != 1) return;
     g.num_pt = 2;

@@ -11,6 +11,7 @@
 //   mod_pump::m_pump_init           run-time state of the pump stations
 //   pump_one_point_curve            a one-point head-flow curve made a two-point curve
 //   pump_end_pass                   the ends of a station completed after the geometry file
+//   store_con_reserve               grow-only room in a storage area's connection lists
 //
 // Module data: mod_data::pump_i_a, mod_data::store_a (defined here), mod_storage, mod_pump;
 // reads mod_data::npr and the per-profile tables of mod_profile.
@@ -249,6 +250,12 @@ void md_pump_i(int np, pump_i& rec);
 void ge_pump_i(int np, int npr, const Array1<pump_i>& pump_a, pump_i& rec);
 void md_store(int ns, store& rec);
 void ge_store(int ns, const Array1<store>& store_a, int npr, store& rec);
+
+// Keeps room for at least n connections in the connection lists of storage area s (con_q_a,
+// con_w_a, con_type_a, con_str_a, con_node_a, con_is_ds_a, con_name_a): when ncon_max is smaller
+// the lists grow to n keeping their entries; new entries get flow 0, con_w_a 3.4e38 and a blank
+// name. ncon_max becomes the capacity.
+void store_con_reserve(store& s, int n);
 
 // End pass of pump station np after the geometry file: for the inflow, outflow (when loc_out > 0)
 // and trigger ends, the storage area or cross section used, the weight of that section and the

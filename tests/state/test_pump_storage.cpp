@@ -203,3 +203,33 @@ TEST_F(PumpEndFixture, BadCellInNameStops) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// Connection lists grow to the room asked, keeping their entries; new entries start with
+// con_w_a undefined and blank names; asking for less changes nothing.
+TEST(Store, ConnectionListsGrowKeepingEntries) {
+    store s;
+    store_con_reserve(s, 25);
+    EXPECT_EQ(s.ncon_max, 25);
+    EXPECT_EQ(s.con_w_a(25), undefined);
+    EXPECT_EQ(s.con_name_a(1), std::string(16, ' '));
+    s.con_q_a(25) = 4.0f;
+    s.con_type_a(25) = 12;
+    s.con_is_ds_a(25) = true;
+    s.con_name_a(25) = "PUMP A";
+    store_con_reserve(s, 10);
+    EXPECT_EQ(s.ncon_max, 25);
+    store_con_reserve(s, 26);
+    EXPECT_EQ(s.ncon_max, 26);
+    EXPECT_EQ(s.con_q_a(25), 4.0f);
+    EXPECT_EQ(s.con_type_a(25), 12);
+    EXPECT_TRUE(s.con_is_ds_a(25));
+    EXPECT_EQ(s.con_name_a(25), "PUMP A");
+    EXPECT_EQ(s.con_w_a(26), undefined);
+    EXPECT_EQ(s.con_str_a.size(), 26);
+}
+
+}  // namespace
+}  // namespace wep
