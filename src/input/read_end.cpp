@@ -99,6 +99,9 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
         if (first >= 1 && first <= num_nodes) mod_data::reach(j).reach_name = node_a(first).reach_name;
     }
 
+    // 9: ends of the pump stations (storage area or cross section, weights, 2D cells).
+    for (int32_t k = 1; k <= total.num_pump; ++k) pump_end_pass(k);
+
     // 10-13: lists of split flow, inline structures, pump stations, specified flows.
     if (job.is_split_opt) mod_v_q::mvq_init(job.num_node);
     mod_iw::m_i_weir_init(job.is_iw ? total.num_i_weir : 1);

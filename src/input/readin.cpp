@@ -21,6 +21,7 @@
 #include "input/read_ib.h"
 #include "input/read_inline.h"
 #include "input/read_plan_header.h"
+#include "input/read_pump.h"
 #include "input/read_storage.h"
 #include "input/read_xs.h"
 #include "input/readin_standin.h"
@@ -255,7 +256,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             job.is_pump = true;
             nd.nxs = 0;
             structure_start();
-            readin_hooks::read_pump(job, last_reach, last_rs, geo, un, n, nd);
+            read_pump(job, last_reach, last_rs, geo, n, nd);
             break;
         default:
             break;

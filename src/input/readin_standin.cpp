@@ -19,7 +19,7 @@ namespace {
 
 BridgeReader read_br;
 NodeReader read_wl;
-NodeReader read_pump;
+std::function<void(job_c&, std::string_view, std::string_view, TextFile&, int32_t, node&, int32_t)> read_rule_pump;
 std::function<void(job_c&)> read_sed;
 std::function<void(job_c&, int32_t&)> read_end_lw;
 
@@ -29,7 +29,11 @@ void reset() {
     read_wl = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, TextFile&, int32_t, node& nd) {
         unsupported(reach, rs, nd);
     };
-    read_pump = read_wl;
+    read_rule_pump = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, int32_t, node&, int32_t) {
+        mod_writ::error_stop(std::vector<std::string>{
+            " The operation rules of a pump station cannot be read by this version of the program",
+            read_support::location_line(rs, reach), std::string(read_support::review_line)});
+    };
     read_sed = [](job_c&) {};
     read_end_lw = [](job_c&, int32_t&) {};
 }

@@ -5,7 +5,7 @@
 //   read_br       the records of one bridge of an internal-boundary node; returns the
 //                 last cross-section number used and sets its flow-distribution switch
 //   read_wl       lateral structures (type 6)
-//   read_pump     pump stations (type 12)
+//   read_rule_pump  the operation rules of one pump station (rule set number given)
 //   read_sed      sediment data after the nodes (default: nothing to read)
 //   read_end_lw   set-up of one lateral structure at the end of reading (default: nothing)
 #pragma once
@@ -27,7 +27,9 @@ using NodeReader = std::function<void(job_c& job, std::string_view reach, std::s
 
 extern BridgeReader read_br;
 extern NodeReader read_wl;
-extern NodeReader read_pump;
+extern std::function<void(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo, int32_t n,
+                          node& nd, int32_t rule_set)>
+    read_rule_pump;
 extern std::function<void(job_c&)> read_sed;
 extern std::function<void(job_c&, int32_t& n)> read_end_lw;
 

@@ -22,6 +22,7 @@
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
+#include "state/pump_storage.h"
 #include "test_util.h"
 
 namespace wep {
@@ -156,6 +157,57 @@ TEST_F(ReadStructures, CulvertCrossingAndInlineStructure) {
     EXPECT_EQ(rc.flow_a(1, 2), 20.0f);
     EXPECT_EQ(mod_profile::gate_num_prof_a(1, 1), 2);
     EXPECT_EQ(mod_profile::gate_open_prof_a(1, 1), 1.5f);
+}
+
+// A pump station between cross sections, pumping into a storage area read before it.
+// Truth: the fixture pump_storage.x01 and the hand-computed record numbers and
+// conversions noted at each check.
+TEST_F(ReadStructures, PumpStationAndStorageArea) {
+    geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/pump_storage.x01");
+    // the opening records of the unsteady file, then the storage area's profile-1 water surface
+    std::vector<std::string> u;
+    for (const auto& l : un) {
+        u.push_back(l);
+        if (l == "       3      0.   0.001") break;
+    }
+    u.push_back("     99.");
+    un = u;
+    read();
+    using namespace mod_data;
+    EXPECT_EQ(job.num_node, 5);
+    EXPECT_EQ(job.num_store, 1);
+    const ::wep::store& st = store_a(1);
+    EXPECT_EQ(rtrim(st.name), "Pond");
+    EXPECT_EQ(st.el_min, 92.0f);  // the first table elevation replaces the header's 90
+    EXPECT_EQ(st.wsel, 99.0f);
+    EXPECT_EQ(st.vol_a(3), 40.0f);
+    // records: storage area 11, cross sections 12, pump station 1 group + 2; a pump
+    // station leaves the carried count of the cross section before it
+    const int op[] = {1, 12, 24, 39, 51};
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(node_a(n).op_pos, op[n - 1]) << n;
+    EXPECT_EQ(node_a(4).op_pos_prev, 27);
+
+    EXPECT_EQ(node_a(3).type_pt, 1);
+    const pump_i& ps = pump_i_a(1);
+    EXPECT_EQ(ps.num_grp, 1);
+    EXPECT_EQ(ps.loc_trig, 2);  // 0 in the file: the inlet
+    EXPECT_EQ(ps.wsel_out_min, -undefined);
+    EXPECT_EQ(rtrim(ps.name), "Station");
+    const pump_grp& g = ps.grp(1);
+    EXPECT_EQ(g.ngrp, 1);
+    EXPECT_EQ(g.t_start, 0.5f);  // 30 minutes
+    EXPECT_EQ(g.t_stop, 1.0e38f);
+    EXPECT_EQ(g.num_pt, 2);      // one point made two: (10, 2) and (10, 10 x 2 + 1)
+    EXPECT_EQ(g.flow_a(2), 10.0f);
+    EXPECT_EQ(g.head_a(2), 21.0f);
+    EXPECT_FALSE(g.pump(1).is_rev);
+    EXPECT_TRUE(g.pump(2).is_rev);
+    EXPECT_EQ(mod_profile::pump_num_prof_on_a(1, 1), 2);
+    // ends completed after the nodes: inlet at the section of node 2, outlet the storage area
+    EXPECT_FALSE(ps.is_sa_in);
+    EXPECT_EQ(ps.use_in, 1);
+    EXPECT_TRUE(ps.is_sa_out);
+    EXPECT_EQ(ps.use_out, 1);
 }
 
 // Malformed structure records: each stops with its reader's message.
