@@ -5,6 +5,7 @@
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
+#include "services/xs_elev_summary.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -149,6 +150,36 @@ TEST(Critical, ParabolicNeedsOneContinuousSet) {
     crit_par(800.0f, control(true), *xs, co, *o);
     EXPECT_FALSE(co.is_conv);
     EXPECT_FALSE(co.is_crit);
+}
+
+// A channel behind a right levee (crest 5) with a wide overbank: the energy curve has
+// the channel minimum and a second minimum just above the crest that exists only
+// because the levee is overtopped. Two candidates; the break one is marked and the
+// channel one (Froude 1 in the channel: T = 10 + y/3, A = 10 y + y^2/6) is chosen as
+// the lowest water surface (note 36).
+TEST(Critical, LeveeGivesTwoCandidates) {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {11, 3}, {200, 3}, {200, 20}, {205, 20}},
+                           {{-5, 0.03f}}, 0, 10);
+    xs->levee.is_r = true;
+    xs->levee.sta_r = 11;
+    xs->levee.el_r = 5;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    auto o = make_result();
+    crit_o co;
+    u_crit_o(co);
+    crit_ctl ci = control(false);
+    flag_set f;
+    critws(150.0f, ci, *xs, co, *o, f);
+    const double yc = critical_depth(150, [](double y) { return 10 * y + y * y / 6; },
+                                     [](double y) { return 10 + y / 3; });
+    EXPECT_ABS(co.wsel, yc, 0.02);
+    EXPECT_EQ(co.n_cand, 2);
+    EXPECT_TRUE(co.is_multi);
+    EXPECT_FALSE(co.is_cand_brk(1));
+    EXPECT_TRUE(co.is_cand_brk(2));
+    EXPECT_ABS(co.wsel_cand(2), 5.0, 0.05);
+    EXPECT_TRUE(f.note[35]);   // note 36
+    EXPECT_FALSE(f.note[1]);   // note 2
 }
 
 }  // namespace
