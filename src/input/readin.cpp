@@ -20,6 +20,7 @@
 #include "input/read_geometry_common.h"
 #include "input/read_ib.h"
 #include "input/read_inline.h"
+#include "input/read_lateral.h"
 #include "input/read_plan_header.h"
 #include "input/read_pump.h"
 #include "input/read_storage.h"
@@ -241,7 +242,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             job.is_lw = true;
             nd.nxs = 0;
             structure_start();
-            readin_hooks::read_wl(job, last_reach, last_rs, geo, un, n, nd);
+            read_wl(job, last_reach, last_rs, geo, n, nd);
             structure_end();
             break;
         case 7:

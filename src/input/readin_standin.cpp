@@ -18,7 +18,6 @@ namespace {
 }  // namespace
 
 BridgeReader read_br;
-NodeReader read_wl;
 std::function<void(job_c&, std::string_view, std::string_view, TextFile&, int32_t, node&, int32_t)> read_rule_pump;
 std::function<void(job_c&)> read_sed;
 std::function<void(job_c&, int32_t&)> read_end_lw;
@@ -26,9 +25,6 @@ std::function<void(job_c&, int32_t&)> read_end_lw;
 void reset() {
     read_br = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, int32_t, int32_t, node& nd, ib_br&,
                  bool&) -> int32_t { unsupported(reach, rs, nd); };
-    read_wl = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, TextFile&, int32_t, node& nd) {
-        unsupported(reach, rs, nd);
-    };
     read_rule_pump = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, int32_t, node&, int32_t) {
         mod_writ::error_stop(std::vector<std::string>{
             " The operation rules of a pump station cannot be read by this version of the program",

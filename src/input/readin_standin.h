@@ -4,7 +4,6 @@
 //
 //   read_br       the records of one bridge of an internal-boundary node; returns the
 //                 last cross-section number used and sets its flow-distribution switch
-//   read_wl       lateral structures (type 6)
 //   read_rule_pump  the operation rules of one pump station (rule set number given)
 //   read_sed      sediment data after the nodes (default: nothing to read)
 //   read_end_lw   set-up of one lateral structure at the end of reading (default: nothing)
@@ -22,11 +21,8 @@ namespace wep::readin_hooks {
 
 using BridgeReader = std::function<int32_t(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
                                            int32_t n, int32_t nxs, node& nd, ib_br& entry, bool& is_q_dist)>;
-using NodeReader = std::function<void(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
-                                      TextFile& un, int32_t n, node& nd)>;
 
 extern BridgeReader read_br;
-extern NodeReader read_wl;
 extern std::function<void(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo, int32_t n,
                           node& nd, int32_t rule_set)>
     read_rule_pump;

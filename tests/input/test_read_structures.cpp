@@ -12,6 +12,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/read_culvert.h"
+#include "input/read_lateral.h"
 #include "input/read_siz.h"
 #include "input/readin.h"
 #include "services/close_files_standin.h"
@@ -20,6 +21,7 @@
 #include "services/unit_table.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/inline_structure.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
@@ -208,6 +210,93 @@ TEST_F(ReadStructures, PumpStationAndStorageArea) {
     EXPECT_EQ(ps.use_in, 1);
     EXPECT_TRUE(ps.is_sa_out);
     EXPECT_EQ(ps.use_out, 1);
+}
+
+// A lateral structure from the reach into a storage area read before it. Truth: the
+// fixture lateral.x01 and the hand-computed values noted at each check.
+TEST_F(ReadStructures, LateralStructureIntoStorageArea) {
+    geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/lateral.x01");
+    std::vector<std::string> u;
+    for (const auto& l : un) {
+        u.push_back(l);
+        if (l == "       3      0.   0.001") break;
+    }
+    u.push_back("     95.");
+    un = u;
+    read();
+    using namespace mod_data;
+    // records: storage area 11, cross sections 12, the structure 1 gate + 5 x 1 culvert + 4
+    const int op[] = {1, 12, 24, 34, 46};
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(node_a(n).op_pos, op[n - 1]) << n;
+    EXPECT_EQ(node_a(4).op_pos_prev, 12);  // the section after a lateral structure points past it
+    EXPECT_EQ(node_a(3).nxs, 0);
+    EXPECT_EQ(node_a(3).type_pt, 1);
+    const l_weir_i& lw = l_weir_i_a(1);
+    EXPECT_EQ(lw.nsec, 3);
+    EXPECT_EQ(lw.nw, 1);
+    EXPECT_EQ(lw.coef_lw, 2.0f);
+    EXPECT_TRUE(lw.is_sa);
+    EXPECT_EQ(lw.nsa, 1);
+    EXPECT_FALSE(lw.is_tw_2d);
+    const auto& sw = read_lateral_standin::lw_sw_a(1);
+    EXPECT_TRUE(sw.is_hw_river);
+    EXPECT_TRUE(sw.is_tw_sa);
+    EXPECT_FALSE(sw.is_tw_out);
+    EXPECT_FALSE(sw.is_same_area);
+    EXPECT_EQ(lw.hw.num, 2);
+    EXPECT_EQ(lw.hw.node_a(2), 4);
+    EXPECT_EQ(lw.hw.sta_a(2), 1100.0f);
+    EXPECT_EQ(lw.hw.cell_a.size(), 1);
+    EXPECT_EQ(sw.hw_seg_a.size(), 1);
+    EXPECT_EQ(lw.crest.num_alloc, 3 + 2 + 0 + 20 + 50);
+    EXPECT_EQ(lw.crest.num_pt, 3);
+    EXPECT_EQ(lw.crest.elev_a(2), 99.0f);
+    // stations of gates and barrels measured from the first crest point (1000)
+    EXPECT_EQ(lw.num_gate, 1);
+    EXPECT_EQ(lw.gate(1).sta(1), 10.0f);
+    EXPECT_EQ(lw.gate(1).sta(2), 30.0f);
+    EXPECT_EQ(lw.num_clv, 1);
+    EXPECT_EQ(lw.clvrt(1).sta_us(1), 40.0f);
+    EXPECT_FALSE(lw.is_clv_no_pos);
+    EXPECT_EQ(store_a(1).wsel, 95.0f);
+    EXPECT_EQ(total.num_clvrt, 0);  // the structure's groups are its own
+}
+
+// A lateral structure naming a storage area not read before it, and a malformed header.
+TEST_F(ReadStructures, LateralMessages) {
+    const std::string h2 = "       T       1       F       0       F       F       F      0.       0       F       2       0       F";
+    struct Case {
+        std::string to, expect;
+    };
+    const std::vector<Case> cases = {
+        {"       T       2       F       0       F       F       F      0.       0       F       2       0       F",
+         "tailwater storage area 2 outside the room 1 to 1"},
+        {"       T       1       F       0       F       F       F      0.       0       F       2       X       F",
+         " An error occurred while reading the header information for a lateral weir"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        SetUp();
+        geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/lateral.x01");
+        std::vector<std::string> u;
+        for (const auto& l : un) {
+            u.push_back(l);
+            if (l == "       3      0.   0.001") break;
+        }
+        u.push_back("     95.");
+        un = u;
+        bool found = false;
+        for (auto& l : geo)
+            if (l == h2) {
+                l = c.to;
+                found = true;
+            }
+        ASSERT_TRUE(found);
+        test::CaptureOutput out;
+        EXPECT_THROW(read(), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        TearDown();
+    }
 }
 
 // Malformed structure records: each stops with its reader's message.

@@ -1,0 +1,329 @@
+// Lateral structures: weir, header lines of 20 and 13 fields, then the records the
+// header asks for, in file order.
+#include "input/read_lateral.h"
+
+#include <string>
+
+#include "input/read_culvert.h"
+#include "input/read_gates.h"
+#include "input/read_geometry_common.h"
+#include "input/read_inline.h"
+#include "services/mod_writ.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/pump_storage.h"
+
+namespace wep {
+
+namespace read_lateral_standin {
+Array1<lw_switches> lw_sw_a;
+}
+
+using geo_read::Block;
+using geo_read::check_room;
+using geo_read::error_block;
+using geo_read::record;
+
+namespace {
+
+// Points of one side: (point, station) pairs; cells when both sides are the same area.
+void read_side(TextFile& f, const Block& b, lw_side& side, bool is_2d, bool same_area, Array1<int32_t>& cell0,
+               Array1<int32_t>& seg) {
+    const int32_t h = side.num;
+    side.sta_a.allocate(h);
+    side.slope_a.allocate(h);
+    (is_2d ? side.face_a : side.node_a).allocate(h);
+    side.list2_a.allocate(2, h);
+    int32_t i = 0;
+    while (i < h)
+        record(f, b, [&](FieldCursor& c) {
+            for (int k = 0; k < 5 && i < h; ++k) {
+                ++i;
+                const int32_t p = c.i(8);
+                side.sta_a(i) = c.f(8);
+                if (is_2d)
+                    side.face_a(i) = p + 1;
+                else
+                    side.node_a(i) = p;
+            }
+        });
+    if (!is_2d)
+        for (int32_t k = 1; k <= h; ++k) check_room(f, side.node_a(k), 0, mod_data::size.num_node, b, "point node");
+    side.cell_a.allocate(h - 1);
+    cell0.allocate(h - 1);
+    if (same_area) {
+        const auto v = geo_read::ints(f, h - 1, 10, 8, b);
+        if (h < 2) record(f, b, [](FieldCursor&) {});
+        for (int32_t k = 1; k <= h - 1; ++k) side.cell_a(k) = v[k - 1] + 1;
+        for (int32_t k = 1; k <= h - 1; ++k) cell0(k) = side.cell_a(k);
+    } else {
+        seg.allocate(h - 1);
+    }
+}
+
+}  // namespace
+
+void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& f, int32_t n, node& nd) {
+    using namespace mod_data;
+    const auto bh = error_block(" An error occurred while reading the header information for a lateral weir", rs, reach);
+    const auto bs =
+        error_block(" An error occurred while reading the station/elevation data for a lateral weir", rs, reach);
+    const Block bp{" An error occurred while reading the cross section pointer data for a",
+                   "lateral weir at river station " + std::string(rs) + " in reach " + std::string(reach),
+                   std::string(read_support::review_line)};
+    const auto bc = error_block(" An error occurred while reading the number of culvert groups", rs, reach);
+
+    // 1: the structure's record.
+    check_room(f, static_cast<long>(total.num_l_weir) + 1, 1, l_weir_i_a.ubound(), bh, "lateral structure number");
+    check_room(f, static_cast<long>(total.num_weir) + 1, 1, weir_i_a.ubound(), bh, "weir number");
+    const int32_t k = ++total.num_l_weir;
+    nd.type_pt = k;
+    l_weir_i& lw = l_weir_i_a(k);
+    lw.nsec = n;
+    lw.nlw = k;
+    lw.breach.w22 = 0;
+    lw.is_breach = false;
+    lw.is_hw_2d = lw.is_tw_2d = false;
+    read_lateral_standin::lw_sw_a.grow(k);
+    auto& sw = read_lateral_standin::lw_sw_a(k);
+    sw = read_lateral_standin::lw_switches{};
+
+    // 2: weir.
+    const int32_t w = ++total.num_weir;
+    read_wer(reach, rs, f, true, weir_i_a(w));
+    lw.nw = w;
+    lw.is_weir_line2 = weir_i_a(w).is_line2;
+
+    // 3-4: header lines.
+    record(f, bh, [&](FieldCursor& c) {
+        lw.coef_lw = c.f(8);
+        lw.crest.num_pt = c.i(8);
+        lw.hdr1_item2 = c.l(8);
+        lw.hw.i_item = c.i(8);
+        lw.hw.r_item = c.f(8);
+        lw.is_gate_flow = c.l(8);
+        lw.num_gate = c.i(8);
+        lw.is_q_first_prof = c.l(8);
+        lw.hdr1_item8 = c.f(8);
+        lw.is_clv = c.l(8);
+        lw.is_hager = c.l(8);
+        lw.is_hager_slope = c.l(8);
+        lw.is_hager_angle = c.l(8);
+        lw.hager_height = c.f(8);
+        lw.hager_slope = c.f(8);
+        lw.hager_length = c.f(8);
+        lw.hager_angle = c.f(8);
+        lw.is_q_ts = c.l(8);
+        lw.hdr1_item18 = c.l(8);
+        lw.hdr1_item19 = c.i(8);
+    });
+    const bool is_gate = lw.is_gate_flow;
+    if (lw.is_hager) lw.hdr1_item2 = true;
+    if (lw.is_q_first_prof) {
+        job.w72 = !job.is_split_opt;
+        job.is_split_opt = true;
+    }
+    record(f, bh, [&](FieldCursor& c) {
+        lw.is_sa = c.l(8);
+        lw.nsa = c.i(8);
+        lw.hdr2_item3 = c.l(8);
+        lw.hdr2_item4 = c.i(8);
+        lw.is_rc = c.l(8);
+        lw.hdr2_item6 = c.l(8);
+        lw.hdr2_item7 = c.l(8);
+        lw.tw.r_item = c.f(8);
+        lw.tw.i_item = c.i(8);
+        lw.hdr2_item10 = c.l(8);
+        lw.hw.num = c.i(8);
+        lw.tw.num = c.i(8);
+        lw.hdr2_item13 = c.l(8);
+    });
+    check_room(f, lw.crest.num_pt, 0, 10000000, bh, "crest point count");
+    check_room(f, lw.hw.num, 0, 10000000, bh, "headwater point count");
+    check_room(f, lw.tw.num, 0, 10000000, bh, "tailwater point count");
+    if (is_gate) check_room(f, lw.num_gate, 0, lw_gate_max, bh, "gate group count");
+    // Areas are referred to by number and must have been read before this node.
+    if (lw.hdr1_item18) check_room(f, lw.hdr1_item19, 1, total.num_store, bh, "headwater storage area");
+    if (lw.is_sa) check_room(f, lw.nsa, 1, total.num_store, bh, "tailwater storage area");
+    check_room(f, lw.hdr2_item4, 0, size.num_node, bh, "tailwater node");
+    lw.sw81 = lw.hdr2_item3 && !lw.hdr2_item10;
+    if (!lw.hdr2_item3) lw.hdr2_item10 = false;
+    if (lw.hdr2_item6) lw.is_rc = true;
+
+    // 5: flows per profile.
+    auto& qf = mod_profile::lw_q_out_first_prof_a;
+    if (job.num_prof > 0) {
+        check_room(f, job.num_prof, 0, qf.ubound(1), bs, "profile count of the structure's flows");
+        check_room(f, k, 1, qf.ubound(2), bs, "lateral structure of the structure's flows");
+    }
+    for (int32_t p = 1; p <= job.num_prof; ++p) qf(p, k) = 0.0f;
+    if (lw.is_q_first_prof) {
+        const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bs);
+        for (int32_t p = 1; p <= job.num_prof; ++p) qf(p, k) = v[p - 1];
+    }
+
+    // 6: the two sides.
+    if (!lw.hdr1_item18) {
+        sw.is_hw_river = true;
+    } else {
+        sw.is_hw_area = true;
+        if (store_a(lw.hdr1_item19).is_q2d)
+            lw.is_hw_2d = true;
+        else
+            sw.is_hw_sa = true;
+    }
+    if (lw.is_sa) {
+        if (store_a(lw.nsa).is_q2d)
+            lw.is_tw_2d = true;
+        else
+            sw.is_tw_sa = true;
+    }
+    if (lw.hdr1_item18 && lw.is_sa) {
+        if (lw.hdr1_item19 == lw.nsa) {
+            sw.is_same_area = true;
+            store_a(lw.nsa).num_hyd_lat += 1;
+        } else {
+            sw.is_area_pair = true;
+        }
+    }
+    if (sw.is_hw_river && lw.is_tw_2d && lw.hdr2_item13) {
+        sw.is_lat_stage = true;
+        sw.is_weir_only = !(lw.is_clv || is_gate || lw.is_rc || lw.is_q_ts);
+        store_a(lw.nsa).num_lat_stage += 1;
+    }
+    if (!sw.is_same_area) lw.hdr2_item13 = false;
+    if (!lw.hdr2_item3 && !lw.is_sa) sw.is_tw_out = true;
+
+    // 7-8: headwater and tailwater points.
+    const int32_t h = lw.hw.num, t = lw.tw.num;
+    if (h > 0) read_side(f, bs, lw.hw, lw.is_hw_2d, sw.is_same_area, sw.hw_cell0_a, sw.hw_seg_a);
+    if (t > 0) {
+        sw.has_tw_pt = true;
+        lw.sw81 = true;
+        sw.is_tw_pt_river = !lw.is_tw_2d;
+        read_side(f, bs, lw.tw, lw.is_tw_2d, sw.is_same_area, sw.tw_cell0_a, sw.tw_seg_a);
+    }
+
+    // 9: crest.
+    const int32_t num_se = lw.crest.num_pt;
+    const int32_t alloc = num_se + h + t + (h > 0 ? 20 : 70) + (t == 0 ? 50 : 0);
+    lw.crest.sta_a.allocate(alloc);
+    lw.crest.elev_a.allocate(alloc);
+    lw.cur.sta_a.allocate(alloc);
+    lw.cur.elev_a.allocate(alloc);
+    lw.crest.num_alloc = alloc;
+    lw.cur.num_alloc = alloc;
+    if (lw.hdr2_item6 || !lw.is_rc) {
+        const auto v = geo_read::reals_min1(f, 2L * num_se, 10, 8, bs);
+        for (int32_t j = 1; j <= num_se; ++j) {
+            lw.crest.sta_a(j) = v[2 * (j - 1)];
+            lw.crest.elev_a(j) = v[2 * (j - 1) + 1];
+        }
+    }
+    if ((lw.is_rc && !lw.hdr2_item6) || lw.is_weir_line2) {
+        lw.crest.num_pt = 2;
+        lw.crest.sta_a(1) = lw.crest.sta_a(2) = 0.0f;
+        lw.crest.elev_a(1) = lw.crest.elev_a(2) = 3.0e38f;
+    }
+
+    // 10-11: station offset; a discarded record and line.
+    const float offset = alloc >= 1 ? lw.crest.sta_a(1) : 0.0f;
+    (void)geo_read::reals_min1(f, job.num_prof, 10, 8, bp);
+    geo_read::label(f);
+
+    // 12: gates.
+    if (is_gate) {
+        for (int32_t g = 1; g <= lw.num_gate; ++g) {
+            float off = offset;
+            gate_i gr;
+            read_gate(job, reach, rs, f, false, off, gr);
+            lw.gate(g) = gr;
+        }
+    } else {
+        lw.num_gate = 0;
+    }
+
+    // 13: culverts, barrel stations measured from the first crest point.
+    lw.num_clv = 0;
+    if (lw.is_clv) {
+        std::string s1, s2;
+        record(f, bc, [&](FieldCursor& c) {
+            lw.num_clv = c.i(8);
+            s1 = c.a(8);
+            s2 = c.a(8);
+        });
+        bool ok1 = false, ok2 = false;
+        lw.is_clv_no_pos = real_field_switch(s1, ok1);
+        lw.is_clv_no_neg = real_field_switch(s2, ok2);
+        if (!ok1 || !ok2) {
+            Block lines = bc;
+            lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) +
+                            ": a culvert switch field holds neither a number nor T/F");
+            mod_writ::error_stop(lines);
+        }
+        read_clv(reach, rs, f, lw.num_clv, 1, lw.clvrt, lw_clv_max);
+        for (int32_t g = 1; g <= lw.num_clv; ++g)
+            for (int32_t b = 1; b <= lw.clvrt(g).num_barrel; ++b) {
+                lw.clvrt(g).sta_us(b) -= offset;
+                lw.clvrt(g).sta_ds(b) -= offset;
+            }
+    }
+
+    // 14: outlet rating curve.
+    if (lw.is_rc) {
+        lw.is_rc_above = lw.is_rc_below = false;
+        lw.rc_cleared.fill(0);
+        record(f, bs, [&](FieldCursor& c) {
+            lw.num_rc = c.i(8);
+            lw.is_rc_elmin = c.l(8);
+            lw.rc_sta = c.f(8);
+        });
+        check_room(f, lw.num_rc, 0, lw_rc_max, bs, "rating-curve point count");
+        const auto v = geo_read::reals_min1(f, 2L * lw.num_rc, 10, 8, bs);
+        for (int32_t j = 1; j <= lw.num_rc; ++j) {
+            lw.rc_elev(j) = v[2 * (j - 1)];
+            lw.rc_q(j) = v[2 * (j - 1) + 1];
+        }
+    }
+
+    // 15: hydrograph flows per profile.
+    if (lw.is_q_ts && job.is_post_processor) {
+        geo_read::label(f);
+        auto& qt = mod_profile::lw_q_ts_prof_a;
+        if (job.num_prof > 0) {
+            check_room(f, job.num_prof, 0, qt.ubound(1), bs, "profile count of the hydrograph flows");
+            check_room(f, k, 1, qt.ubound(2), bs, "lateral structure of the hydrograph flows");
+        }
+        const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bs);
+        for (int32_t p = 1; p <= job.num_prof; ++p) qt(p, k) = v[p - 1];
+    }
+
+    // 16: diversion rule.
+    if (lw.hdr2_item7) {
+        old_river_node_pt = n;
+        is_old_river = true;
+        record(f, bs, [&](FieldCursor& c) {
+            old_river.node_div_us = c.i(8);
+            old_river.node_div_ds = c.i(8);
+            old_river.node_out_us = c.i(8);
+            old_river.node_out_ds = c.i(8);
+            old_river.frac = c.f(8);
+        });
+        if (job.is_post_processor) {
+            old_river.frac_prof_a.allocate(std::max(job.num_prof, 0));
+            const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bs);
+            for (int32_t p = 1; p <= job.num_prof; ++p) old_river.frac_prof_a(p) = v[p - 1];
+            old_river.is_prof = true;
+            old_river.is_active = false;
+        } else {
+            old_river.is_prof = false;
+            old_river.is_active = true;
+        }
+    }
+
+    // 17: steady-results records.
+    total.op_pos += (is_gate ? lw.num_gate : 0) + 5 * lw.num_clv + (lw.is_rc ? 3 : 0) + 4;
+}
+
+}  // namespace wep
