@@ -8,6 +8,7 @@
 #include "input/readin_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/inline_structure.h"
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"
@@ -70,7 +71,21 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
         }
     }
 
-    // 6: storage-area lateral parts; lateral-structure set-up.
+    // The specified-flow list is sized before the node pass fills its node links (sizing
+    // it afterwards would discard them).
+    mod_spec::msp_init(job.is_conn ? std::max(size.num_sp, 1) : 1);
+    auto spec_room = [&](int32_t e) { return e >= 1 && e <= mod_spec::spec_a.ubound(); };
+    // A connected node: its specified-flow entry, and whether it is a storage area.
+    auto link = [&](int32_t ns, int32_t e, bool& is_sa) {
+        if (ns < 1 || ns > num_nodes) return 0;
+        node& c = node_a(ns);
+        c.is_sp_end = true;
+        c.sp_pt = e;
+        is_sa = c.node_type == 8;
+        return is_sa ? c.type_pt : ns;
+    };
+
+    // 6: storage-area lateral parts; lateral-structure set-up; specified-flow links.
     bool ok = true;
     for (int32_t n = 1; n <= job.num_node; ++n) {
         node& nd = node_a(n);
@@ -87,6 +102,29 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
             }
         }
         if (node_a(n).node_type == 6) readin_hooks::read_end_lw(job, n);
+        const node& nd2 = node_a(n);
+        if (nd2.node_type == 9 && nd2.type_pt >= 1 && nd2.type_pt <= cuv_i_a.ubound()) {
+            cuv_i& cv = cuv_i_a(nd2.type_pt);
+            const int32_t e = cv.sc.nsp;
+            if (e > 0 && spec_room(e)) {
+                mod_spec::spec_a(e).node_us = cv.sc.node_us_in;
+                mod_spec::spec_a(e).node_ds = cv.sc.node_ds_in;
+                cv.sc.node_us = link(cv.sc.node_us_in, e, cv.sc.is_sa_us);
+                cv.sc.node_ds = link(cv.sc.node_ds_in, e, cv.sc.is_sa_ds);
+            }
+        } else if ((nd2.node_type == 10 || nd2.node_type == 11) && nd2.type_pt >= 1 &&
+                   nd2.type_pt <= i_weir_i_a.ubound()) {
+            i_weir_i& iw = i_weir_i_a(nd2.type_pt);
+            const int32_t e = iw.nsp;
+            if (e > 0 && spec_room(e)) {
+                mod_spec::spec_a(e).node_us = iw.node_us;
+                mod_spec::spec_a(e).node_ds = iw.node_ds;
+                link(iw.node_us, e, iw.is_sa_us);
+                link(iw.node_ds, e, iw.is_sa_ds);
+                iw.nsa_us = iw.node_us >= 1 && iw.node_us <= num_nodes ? node_a(iw.node_us).type_pt : 0;
+                iw.nsa_ds = iw.node_ds >= 1 && iw.node_ds <= num_nodes ? node_a(iw.node_ds).type_pt : 0;
+            }
+        }
     }
     if (mod_misc::is_lw_error || !ok) {
         wepappfinished(false, "");
@@ -106,7 +144,6 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
     if (job.is_split_opt) mod_v_q::mvq_init(job.num_node);
     mod_iw::m_i_weir_init(job.is_iw ? total.num_i_weir : 1);
     if (job.is_pump) mod_pump::m_pump_init(size.num_pump);
-    mod_spec::msp_init(job.is_conn ? std::max(size.num_sp, 1) : 1);
 }
 
 }  // namespace wep

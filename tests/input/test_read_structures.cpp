@@ -161,6 +161,40 @@ TEST_F(ReadStructures, CulvertCrossingAndInlineStructure) {
     EXPECT_EQ(mod_profile::gate_open_prof_a(1, 1), 1.5f);
 }
 
+// The culvert crossing as a type-9 node with a connection record between nodes 1 and 3:
+// its specified-flow entry, and the links made after the nodes are read.
+TEST_F(ReadStructures, SpecifiedFlowCulvertLinks) {
+    for (auto& l : geo) {
+        if (l == "       0       0       F       F       1       0       0       F       0       0       F")
+            l = "       1       0       F       F       1       0       0       F       0       0       F";
+        if (l == "       2Main            1500        500.    500.    500.")
+            l = "       9Main            1500        500.    500.    500.";
+    }
+    const std::string open = "       2     10.     20.     30.       F       F       F      0.      0.";
+    for (std::size_t k = 0; k < geo.size(); ++k)
+        if (geo[k] == open) {
+            geo[k] = "       2     10.     20.     30.       T       F       F      0.      0.";
+            geo.insert(geo.begin() + static_cast<long>(k) + 1, "       1       3       F      0.      0.       0       0");
+            break;
+        }
+    read();
+    using namespace mod_data;
+    EXPECT_TRUE(job.is_conn);
+    EXPECT_EQ(total.num_conn, 1);
+    EXPECT_EQ(total.num_rc_conn, 1);
+    EXPECT_EQ(node_a(2).sp_pt, 1);
+    const cuv_i& cv = cuv_i_a(1);
+    EXPECT_TRUE(cv.sc.is_sc_node);
+    EXPECT_EQ(cv.sc.nsp, 1);
+    EXPECT_EQ(cv.sc.node_us, 1);  // river nodes: their node numbers
+    EXPECT_EQ(cv.sc.node_ds, 3);
+    EXPECT_FALSE(cv.sc.is_sa_us);
+    EXPECT_EQ(mod_spec::spec_a(1).node_us, 1);
+    EXPECT_EQ(mod_spec::spec_a(1).node_ds, 3);
+    EXPECT_TRUE(node_a(3).is_sp_end);
+    EXPECT_EQ(node_a(3).sp_pt, 1);
+}
+
 // A pump station between cross sections, pumping into a storage area read before it.
 // Truth: the fixture pump_storage.x01 and the hand-computed record numbers and
 // conversions noted at each check.
