@@ -46,6 +46,31 @@ TEST(IceCover, UniformIceLowersTheComputationWaterSurface) {
     EXPECT_EQ(xs->se.num, 6);  // geometry restored
 }
 
+// Ice only over the channel (banks at 3 and 7 of a 10 ft rectangle, 1 ft thick,
+// specific gravity 0.9), water at 5: the overbanks stand at 5 and the channel at 4.1,
+// so the area is 2 x 3 x 5 + 4 x 4.1; the bank points inserted for the computation
+// are removed again afterwards.
+TEST(IceCover, IceOverTheChannelOnly) {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 3, 7);
+    xs->ice.is_ice = true;
+    xs->ice.is_thick(2) = true;
+    xs->ice.val(3) = 1.0f;
+    xs->ice.sg = 0.9f;
+    xs->ice.val(7) = 0.03f;
+    auto o = make_result();
+    xs_ctl xc;
+    hydpar(5.0f, 200.0f, *xs, xc, *o);
+    EXPECT_REL(o->hp.area(2), 15.0, 1e-5);
+    EXPECT_REL(o->hp.area(3), 16.4, 1e-5);
+    EXPECT_REL(o->hp.area(4), 15.0, 1e-5);
+    EXPECT_REL(o->ws_ice(3), 4.1, 1e-6);
+    EXPECT_REL(o->ws_ice(2), 5.0, 1e-6);
+    EXPECT_REL(o->ice_area(3), 4.0, 1e-4);  // 4 ft wide, 1 ft thick
+    EXPECT_EQ(xs->se.num, 6);
+    EXPECT_EQ(xs->se_set(1).num, 6);
+    EXPECT_FALSE(xc.is_ice_lmr_ws);
+}
+
 // Water surface at a station under ice of different thickness by subsection: away
 // from the banks one value, at a bank the order depends on the direction and the
 // channel switch; a wall at the bank gives the channel value on both sides.
