@@ -16,8 +16,8 @@ Array1<weir_c_sta> weir_c_sta_a;
 namespace mod_weir {
 int32_t num = 0;
 float t_w_elmin = 0.0f;
-FixedArray1<float, 20> egel_a{};
-FixedArray2<float, 4, 20> qtlmr_a{};
+Fixed1<float, 20> egel_a{};
+Fixed2<float, 4, 20> qtlmr_a{};
 }  // namespace mod_weir
 
 }  // namespace wep
@@ -49,7 +49,7 @@ void md_brdg(const ib_br& key, br_i& br, weir_i& weir) {
 }
 
 void ge_cuv(int ncuv, const Array1<cuv_i>& cuv_a, const Array1<clvrt_i>& clvrt_a, int npr, cuv_i& rec,
-            FixedArray1<clvrt_i, 10>& clv) {
+            Fixed1<clvrt_i, 10>& clv) {
     deep_copy(rec, cuv_a(ncuv));
     structure_count_check(rec.num_clv, 10, "culvert groups", "culvert structure", ncuv);
     structure_count_check(rec.nclv + rec.num_clv - 1, static_cast<int>(clvrt_a.ubound()), "culvert group records",
@@ -65,16 +65,16 @@ void ge_cuv(int ncuv, const Array1<cuv_i>& cuv_a, const Array1<clvrt_i>& clvrt_a
     rec.el_flow_min = std::min(rec.el_barrel_min, rec.el_weir_min);
     if (rec.is_sc) rec.sc.q_first = mod_profile::c_sc_q_out_first_prof_a(npr, ncuv);
 }
-void md_cuv(int ncuv, cuv_i& rec, FixedArray1<clvrt_i, 10>& clv) {
+void md_cuv(int ncuv, cuv_i& rec, Fixed1<clvrt_i, 10>& clv) {
     ge_cuv(ncuv, mod_data::cuv_i_a, mod_data::clvrt_i_a, mod_data::npr, rec, clv);
 }
 
 void ge_cuv_w(const ib_cuv& key, const Array1<cuv_i>& cuv_a, const Array1<clvrt_i>& clvrt_a,
-              const Array1<weir_i>& weir_a, int npr, cuv_i& rec, FixedArray1<clvrt_i, 10>& clv, weir_i& weir) {
+              const Array1<weir_i>& weir_a, int npr, cuv_i& rec, Fixed1<clvrt_i, 10>& clv, weir_i& weir) {
     ge_cuv(key.ncuv, cuv_a, clvrt_a, npr, rec, clv);
     weir = weir_a(key.nweir);
 }
-void md_cuv_w(const ib_cuv& key, cuv_i& rec, FixedArray1<clvrt_i, 10>& clv, weir_i& weir) {
+void md_cuv_w(const ib_cuv& key, cuv_i& rec, Fixed1<clvrt_i, 10>& clv, weir_i& weir) {
     ge_cuv_w(key, mod_data::cuv_i_a, mod_data::clvrt_i_a, mod_data::weir_i_a, mod_data::npr, rec, clv, weir);
 }
 

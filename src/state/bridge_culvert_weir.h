@@ -1,7 +1,6 @@
 // Records of internal-boundary structure nodes: bridges, culvert structures with
 // their culvert groups, weirs, and the header of a structure node.
 //
-//   FixedArray1<T,N> / FixedArray2<T,N1,N2>   1-based fixed-size arrays inside records
 //   deep_copy_array(dst, src)                 copy of one dynamic component that keeps
 //                                             the destination storage when the sizes match
 //   md_ib / ge_ib          header of a structure node
@@ -40,44 +39,10 @@
 #include <string_view>
 
 #include "core/array.h"
+#include "core/fixed_array.h"
 #include "core/markers.h"
 
 namespace wep {
-
-// Fixed-size array held inside a record, indexed 1..N.
-template <class T, int N>
-struct FixedArray1 {
-    std::array<T, N> v{};
-    T& operator()(int i) {
-        WEP_ARRAY_CHECK("FixedArray1", i, 1, N);
-        return v[static_cast<std::size_t>(i - 1)];
-    }
-    const T& operator()(int i) const {
-        WEP_ARRAY_CHECK("FixedArray1", i, 1, N);
-        return v[static_cast<std::size_t>(i - 1)];
-    }
-    static constexpr int size() { return N; }
-    void fill(const T& x) { v.fill(x); }
-    bool operator==(const FixedArray1&) const = default;
-};
-
-// Fixed-size two-dimensional array held inside a record, indexed (1..N1, 1..N2), first index fastest.
-template <class T, int N1, int N2>
-struct FixedArray2 {
-    std::array<T, static_cast<std::size_t>(N1) * N2> v{};
-    T& operator()(int i, int j) {
-        WEP_ARRAY_CHECK("FixedArray2", i, 1, N1);
-        WEP_ARRAY_CHECK("FixedArray2", j, 1, N2);
-        return v[static_cast<std::size_t>((i - 1) + N1 * (j - 1))];
-    }
-    const T& operator()(int i, int j) const {
-        WEP_ARRAY_CHECK("FixedArray2", i, 1, N1);
-        WEP_ARRAY_CHECK("FixedArray2", j, 1, N2);
-        return v[static_cast<std::size_t>((i - 1) + N1 * (j - 1))];
-    }
-    void fill(const T& x) { v.fill(x); }
-    bool operator==(const FixedArray2&) const = default;
-};
 
 // Deep copy of one dynamic component (the rule shared by every record with dynamic parts):
 // an allocated destination keeps its storage when the source is allocated with the same
@@ -146,9 +111,9 @@ public:
 
 // Hydraulic-table parameters of a structure (11 words), carried for their users.
 struct ht_i {
-    FixedArray1<int32_t, 3> ht_int{};  // the three integers of the first line, file order
-    FixedArray1<float, 4> ht_real{};   // the four reals of the first line, file order
-    FixedArray1<bool, 4> ht_flag{};    // the four logicals of the second line, file order
+    Fixed1<int32_t, 3> ht_int{};  // the three integers of the first line, file order
+    Fixed1<float, 4> ht_real{};   // the four reals of the first line, file order
+    Fixed1<bool, 4> ht_flag{};    // the four logicals of the second line, file order
     bool operator==(const ht_i&) const = default;
 };
 
@@ -170,30 +135,30 @@ struct ib_cuv {
 
 // Header of a structure node.
 struct ib_i {
-    FixedArray1<ib_br, 7> br_slot{};         // the node's bridges in reading order
-    FixedArray1<ib_cuv, 7> cuv_slot{};       // the node's culvert structures in reading order
-    FixedArray2<float, 3, 2> k_len{};        // three conveyance-section lengths per conveyance opening
+    Fixed1<ib_br, 7> br_slot{};         // the node's bridges in reading order
+    Fixed1<ib_cuv, 7> cuv_slot{};       // the node's culvert structures in reading order
+    Fixed2<float, 3, 2> k_len{};        // three conveyance-section lengths per conveyance opening
     ht_i ht{};                               // hydraulic-table parameters (multiple openings)
-    FixedArray2<float, 7, 4> open_val{};     // four stagnation values per opening (opening index first)
-    FixedArray1<int32_t, 10> open_type{};    // 1 conveyance, 2 culvert structure, 3 bridge
+    Fixed2<float, 7, 4> open_val{};     // four stagnation values per opening (opening index first)
+    Fixed1<int32_t, 10> open_type{};    // 1 conveyance, 2 culvert structure, 3 bridge
     int32_t num_open = 0;                    // num_br + num_cuv + num_k
     int32_t num_br = 0;                      // number of bridges
     int32_t num_cuv = 0;                     // number of culvert structures
     int32_t num_k = 0;                       // number of conveyance openings
     int32_t first_weir = 0;                  // first weir element of the node (0: none)
-    FixedArray1<int32_t, 10> op_start{};     // output counter before each opening's slots
+    Fixed1<int32_t, 10> op_start{};     // output counter before each opening's slots
     bool operator==(const ib_i&) const = default;
 };
 
 // Contracted-opening parameters of a bridge (33 words).
 struct co_i {
-    FixedArray1<float, 10> co_r1{};  // first line
-    FixedArray1<float, 8> co_r2{};   // second line, reals
+    Fixed1<float, 10> co_r1{};  // first line
+    Fixed1<float, 8> co_r2{};   // second line, reals
     float co_r3 = 0.0f;              // third line, first value
-    FixedArray1<int32_t, 2> co_i3{}; // third line, integers
-    FixedArray1<bool, 4> co_l3{};    // third line, logicals 1-4
-    FixedArray1<bool, 3> co_l4a{};   // fourth line, logicals 3-5
-    FixedArray1<bool, 2> co_l4b{};   // fourth line, logicals 1-2
+    Fixed1<int32_t, 2> co_i3{}; // third line, integers
+    Fixed1<bool, 4> co_l3{};    // third line, logicals 1-4
+    Fixed1<bool, 3> co_l4a{};   // fourth line, logicals 3-5
+    Fixed1<bool, 2> co_l4b{};   // fourth line, logicals 1-2
     bool co_l3e = false;             // third line, logical 5
     bool co_l4c = false;             // fourth line, logical 6
     bool co_l2 = false;              // second line, logical after the eight reals
@@ -204,8 +169,8 @@ struct co_i {
 struct br_i {
     co_i co{};                         // contracted-opening parameters
     ht_i ht{};                         // hydraulic-table parameters
-    FixedArray1<float, 3> len_r{};     // length-line reals stored 2nd, 3rd, 1st
-    FixedArray1<float, 2> pier_r{};    // the two reals of the pier line
+    Fixed1<float, 3> len_r{};     // length-line reals stored 2nd, 3rd, 1st
+    Fixed1<float, 2> pier_r{};    // the two reals of the pier line
     float hdr_r2 = 0.0f;               // header line real 2
     float hdr_r3 = 0.0f;               // header line real 3
     float method_r = 0.0f;             // method-line real: check elevation = ws + method_r (energy - ws)
@@ -223,7 +188,7 @@ struct br_i {
     int32_t nxs_pier = 0;              // first pier-section pointer
     int32_t nxs_pier2 = 0;             // second pier-section pointer
     bool is_pier = false;              // the bridge has piers
-    FixedArray1<bool, 3> len_l{};      // the three logicals of the length line
+    Fixed1<bool, 3> len_l{};      // the three logicals of the length line
     bool hdr_l2 = false;               // header line logical 2
     bool method_l0 = false;            // set false before the method line is read
     bool method_l1 = false;            // bridge-method switch 1
@@ -237,15 +202,15 @@ struct br_i {
 
 // One end of a connection that may lie in a 2D flow area.
 struct con_end {
-    FixedArray1<int32_t, 16> end_word{};  // carried words
+    Fixed1<int32_t, 16> end_word{};  // carried words
     int32_t nqd = 0;                      // 2D flow area of the end (when is_q2d)
     int32_t ncell = 0;                    // cell of that area, as read
     // Eight dynamic arrays sized and filled by the 2D-coupling set-up; this layer copies them.
     Dyn1<int32_t> dyn_i1, dyn_i2, dyn_i3, dyn_i4;
     Dyn1<float> dyn_r1, dyn_r2, dyn_r3, dyn_r4;
-    FixedArray1<int32_t, 11> end_tail{};  // carried words
+    Fixed1<int32_t, 11> end_tail{};  // carried words
     bool is_q2d = false;                  // the end lies in a 2D flow area
-    FixedArray1<int32_t, 2> end_tail2{};  // carried words
+    Fixed1<int32_t, 2> end_tail2{};  // carried words
 };
 
 // Deep copy of a connection end (plain words and its eight dynamic arrays).
@@ -256,7 +221,7 @@ struct c_sc {
     con_end end_us;                 // upstream end
     con_end end_ds;                 // downstream end
     float sc_r1 = 0.0f;             // second real of the connection line
-    FixedArray1<int32_t, 2> w_a{};  // words not set by this layer
+    Fixed1<int32_t, 2> w_a{};  // words not set by this layer
     float q_first = 0.0f;           // first-guess flow of the current profile
     float q_tol_ratio = 0.0f;       // relative tolerance of the split-flow iteration
     int32_t ncuv = 0;               // own element number in mod_data::cuv_i_a
@@ -270,7 +235,7 @@ struct c_sc {
     bool is_sa_us = false;          // upstream end is a storage area
     bool is_sa_ds = false;          // downstream end is a storage area
     bool is_sc_node = false;        // belongs to a node of type 9
-    FixedArray1<int32_t, 2> w_b{};  // words not set by this layer
+    Fixed1<int32_t, 2> w_b{};  // words not set by this layer
     bool is_q_first_prof = false;   // first-guess flows per profile were given
 };
 
@@ -285,7 +250,7 @@ struct cuv_i {
     float el_weir_min_c = 0.0f;          // working copy of el_weir_min
     int32_t w_b = 0;                     // word not set by this layer
     float el_xs_ds_min = 0.0f;           // lowest ground point of the downstream section
-    FixedArray1<float, 3> deck_len{};    // the three first-line lengths, stored 3rd, 2nd, 1st
+    Fixed1<float, 3> deck_len{};    // the three first-line lengths, stored 3rd, 2nd, 1st
     float tol_c = 0.0f;                  // working tolerance of the storage connection
     int32_t work_c = 0;                  // working value of the storage connection
     int32_t w_c = 0;                     // word not set by this layer
@@ -329,8 +294,8 @@ struct clvrt_i {
     int32_t w_a = 0;                      // word not set by the reader
     float el_tol = 0.0f;                  // elevation tolerance of the culvert computations
     float q_tol_ratio = 0.0f;             // relative flow tolerance of the culvert-weir split
-    FixedArray1<float, 25> sta_us{};      // barrel centreline stations, upstream face
-    FixedArray1<float, 25> sta_ds{};      // barrel centreline stations, downstream face
+    Fixed1<float, 25> sta_us{};      // barrel centreline stations, upstream face
+    Fixed1<float, 25> sta_ds{};      // barrel centreline stations, downstream face
     int32_t shape = 0;                    // 1 circular ... 9 tabulated
     int32_t num_barrel_c = 0;             // working barrel count
     int32_t num_barrel = 0;               // number of identical barrels (at most 25)
@@ -346,14 +311,14 @@ struct clvrt_i {
     int32_t w_c = 0;                      // word not set by the reader
     int32_t clv_w1 = 0;                   // cleared by the reader
     int32_t clv_w2 = 0;                   // cleared by the reader
-    FixedArray1<int32_t, 2> w_d{};        // words not set by the reader
+    Fixed1<int32_t, 2> w_d{};        // words not set by the reader
     std::string name;                     // group name (12 characters)
     bool operator==(const clvrt_i&) const = default;
 };
 
 // Hydraulic table of a tabulated culvert group.
 struct clvrt_tab {
-    FixedArray2<float, 100, 5> tab_col{};  // five columns of at most 100 rows
+    Fixed2<float, 100, 5> tab_col{};  // five columns of at most 100 rows
     int32_t num_row = 0;                   // number of rows
     bool operator==(const clvrt_tab&) const = default;
 };
@@ -410,8 +375,8 @@ extern Array1<weir_c_sta> weir_c_sta_a;  // per weir: coefficient over a crest r
 namespace mod_weir {
 extern int32_t num;                        // number of table points
 extern float t_w_elmin;                    // crest elevation from which submergence is measured
-extern FixedArray1<float, 20> egel_a;      // energy elevations of the points, ascending
-extern FixedArray2<float, 4, 20> qtlmr_a;  // total, left, channel, right flow per point
+extern Fixed1<float, 20> egel_a;      // energy elevations of the points, ascending
+extern Fixed2<float, 4, 20> qtlmr_a;  // total, left, channel, right flow per point
 }  // namespace mod_weir
 
 // Access routines. Element numbers are 1-based; callers guarantee them.
@@ -422,11 +387,11 @@ void md_br(int nbr, br_i& rec);
 void ge_brdg(int nbr, int nweir, const Array1<br_i>& br_a, const Array1<weir_i>& weir_a, br_i& br, weir_i& weir);
 void md_brdg(const ib_br& key, br_i& br, weir_i& weir);
 void ge_cuv(int ncuv, const Array1<cuv_i>& cuv_a, const Array1<clvrt_i>& clvrt_a, int npr, cuv_i& rec,
-            FixedArray1<clvrt_i, 10>& clv);
-void md_cuv(int ncuv, cuv_i& rec, FixedArray1<clvrt_i, 10>& clv);
+            Fixed1<clvrt_i, 10>& clv);
+void md_cuv(int ncuv, cuv_i& rec, Fixed1<clvrt_i, 10>& clv);
 void ge_cuv_w(const ib_cuv& key, const Array1<cuv_i>& cuv_a, const Array1<clvrt_i>& clvrt_a,
-              const Array1<weir_i>& weir_a, int npr, cuv_i& rec, FixedArray1<clvrt_i, 10>& clv, weir_i& weir);
-void md_cuv_w(const ib_cuv& key, cuv_i& rec, FixedArray1<clvrt_i, 10>& clv, weir_i& weir);
+              const Array1<weir_i>& weir_a, int npr, cuv_i& rec, Fixed1<clvrt_i, 10>& clv, weir_i& weir);
+void md_cuv_w(const ib_cuv& key, cuv_i& rec, Fixed1<clvrt_i, 10>& clv, weir_i& weir);
 void ge_weir(int nweir, const Array1<weir_i>& weir_a, weir_i& rec);
 void md_weir(int nweir, weir_i& rec);
 void md_l_rc();

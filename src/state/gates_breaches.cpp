@@ -30,11 +30,11 @@ struct Put {
     void i(int32_t v) { encode_i4(p, v), p += 4; }
     void l(bool v) { encode_l4(p, v), p += 4; }
     template <int N>
-    void r(const FixedArray1<float, N>& a) {
+    void r(const Fixed1<float, N>& a) {
         for (int k = 1; k <= N; ++k) r(a(k));
     }
     template <int N>
-    void i(const FixedArray1<int32_t, N>& a) {
+    void i(const Fixed1<int32_t, N>& a) {
         for (int k = 1; k <= N; ++k) i(a(k));
     }
 };
@@ -44,11 +44,11 @@ struct Get {
     int32_t i() { const int32_t v = decode_i4(p); p += 4; return v; }
     bool l() { const bool v = decode_l4(p); p += 4; return v; }
     template <int N>
-    void r(FixedArray1<float, N>& a) {
+    void r(Fixed1<float, N>& a) {
         for (int k = 1; k <= N; ++k) a(k) = r();
     }
     template <int N>
-    void i(FixedArray1<int32_t, N>& a) {
+    void i(Fixed1<int32_t, N>& a) {
         for (int k = 1; k <= N; ++k) a(k) = i();
     }
 };
@@ -108,9 +108,9 @@ struct Enc {
     void f(int32_t v) { put.i(v); }
     void f(bool v) { put.l(v); }
     template <int N>
-    void f(const FixedArray1<float, N>& a) { put.r(a); }
+    void f(const Fixed1<float, N>& a) { put.r(a); }
     template <int N>
-    void f(const FixedArray1<int32_t, N>& a) { put.i(a); }
+    void f(const Fixed1<int32_t, N>& a) { put.i(a); }
 };
 struct Dec {
     Get get;
@@ -118,9 +118,9 @@ struct Dec {
     void f(int32_t& v) { v = get.i(); }
     void f(bool& v) { v = get.l(); }
     template <int N>
-    void f(FixedArray1<float, N>& a) { get.r(a); }
+    void f(Fixed1<float, N>& a) { get.r(a); }
     template <int N>
-    void f(FixedArray1<int32_t, N>& a) { get.i(a); }
+    void f(Fixed1<int32_t, N>& a) { get.i(a); }
 };
 }  // namespace
 

@@ -26,7 +26,7 @@ namespace wep {
 // Operation record of one gate group (248-byte restart image; offsets in comments).
 struct gate_con {
     float r0 = 0.0f;                   //   0 reserved (3.4e38 by the reader)
-    FixedArray1<int32_t, 21> r4{};     //   4 reserved words
+    Fixed1<int32_t, 21> r4{};     //   4 reserved words
     float opening = 0.0f;              //  88 current opening
     float opening_prev = 0.0f;         //  92 opening at the end of the previous step
     float opening_target = 0.0f;       //  96 desired opening
@@ -134,8 +134,8 @@ struct levee_breach_con {
     float cut_width_init = 0.0f;     // 172
     float weir_coef = 0.0f;          // 176
     float time_update = 0.0f;        // 180
-    FixedArray1<float, 50> curve_time_a{};  // 184 progression: fraction of the formation time
-    FixedArray1<float, 50> curve_frac_a{};  // 384 progression: fraction of the final breach
+    Fixed1<float, 50> curve_time_a{};  // 184 progression: fraction of the formation time
+    Fixed1<float, 50> curve_frac_a{};  // 384 progression: fraction of the final breach
     float r584 = 0.0f;               // 584 reserved
     float bottom_repair = 0.0f;      // 588
     float bottom_repaired = 0.0f;    // 592
@@ -162,7 +162,7 @@ struct levee_breach_con {
     bool is_repair_done = false;     // 676
     bool is_rearm = false;           // 680
     bool is_secondary = false;       // 684
-    FixedArray1<int32_t, 2> r688{};  // 688, 692 reserved
+    Fixed1<int32_t, 2> r688{};  // 688, 692 reserved
     bool is_piping = false;          // 696
     bool is_pipe_flow = false;       // 700
     bool is_curve = false;           // 704
@@ -192,20 +192,20 @@ void decode_levee_breach_con(const uint8_t* p, levee_breach_con& b);
 
 // One control point of a navigation dam (16 words).
 struct nav_dam_point {
-    FixedArray1<float, 15> setting{};  // operating settings as read
+    Fixed1<float, 15> setting{};  // operating settings as read
     int32_t node = 0;                  // node number of the control point
     bool operator==(const nav_dam_point&) const = default;
 };
 
 // Operation data and state of one navigation dam (936-byte restart image).
 struct nav_dam_op {
-    FixedArray1<nav_dam_point, 5> point{};  //   0 control points
-    FixedArray1<float, 20> tab_q{};         // 320 operation table: flows
+    Fixed1<nav_dam_point, 5> point{};  //   0 control points
+    Fixed1<float, 20> tab_q{};         // 320 operation table: flows
     float set_max = 0.0f;                   // 400 largest total gate setting
     float set_min = 0.0f;                   // 404 smallest total gate setting
     float set_now = 0.0f;                   // 408 current total gate setting
-    FixedArray1<float, 20> tab_ws_max{};    // 412 highest allowed stage per flow
-    FixedArray1<float, 20> tab_ws_min{};    // 492 lowest allowed stage per flow
+    Fixed1<float, 20> tab_ws_max{};    // 412 highest allowed stage per flow
+    Fixed1<float, 20> tab_ws_min{};    // 492 lowest allowed stage per flow
     float q_upper = 0.0f;                   // 572 flow upper limit at the last step
     float q_lower = 0.0f;                   // 576 flow lower limit
     float q_set = 0.0f;                     // 580 flow set point
@@ -228,20 +228,20 @@ struct nav_dam_op {
     float time_last_solution = 0.0f;        // 648 time of the last solution
     int32_t r652 = 0;                       // 652 not used
     float ws_limit = 0.0f;                  // 656 stage limit reached
-    FixedArray1<int32_t, 3> sum_node{};     // 660 control-point nodes whose flows are summed
+    Fixed1<int32_t, 3> sum_node{};     // 660 control-point nodes whose flows are summed
     int32_t num_sum_node = 0;               // 672
     int32_t num_point = 0;                  // 676 control points (<= 5)
     int32_t num_tab = 0;                    // 680 rows of the operation table (<= 20)
-    FixedArray1<int32_t, 20> jct_node{};    // 684 junction inflow nodes
+    Fixed1<int32_t, 20> jct_node{};    // 684 junction inflow nodes
     int32_t num_jct_node = 0;               // 764 (-1 until collected)
-    FixedArray1<int32_t, 21> state{};       // 768-848 state words of the operation code
+    Fixed1<int32_t, 21> state{};       // 768-848 state words of the operation code
     bool is_pool = false;                   // 852 pool control
     bool is_opening = false;                // 856 opening move in progress
     bool is_closing = false;                // 860 closing move in progress
-    FixedArray1<int32_t, 7> state_sw{};     // 864-888 state switches
+    Fixed1<int32_t, 7> state_sw{};     // 864-888 state switches
     bool is_opened_now = false;             // 892 an opening move was made at this step
     bool is_closed_now = false;             // 896 a closing move was made at this step
-    FixedArray1<int32_t, 3> r900{};         // 900-908 not used
+    Fixed1<int32_t, 3> r900{};         // 900-908 not used
     bool is_scheduled = false;              // 912 settings at scheduled times
     bool is_checks = false;                 // 916 checks between scheduled settings
     bool is_limit_reached = false;          // 920 a stage limit was reached at the last step

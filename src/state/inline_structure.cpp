@@ -177,7 +177,7 @@ void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, in
             const float total = open_prof(npr, g1);
             rec.gate_key.in1 = total;
             const int count = std::min(num_prof(npr, g1), 20);  // no more values than groups can take
-            FixedArray1<float, 20> out{};
+            Fixed1<float, 20> out{};
             for (int k = 1; k <= rec.num_gate; ++k) out(k) = rec.gate(k).opening;
             structure_hooks::r_table_get(rec.gate_key, out, count);
             const int n_open = static_cast<int>(std::trunc(total));
@@ -233,7 +233,7 @@ void md_in_w_update(int i, i_weir_i& rec, weir_i& weir) {
 void msp_beg(const node& nd) {
     if (nd.node_type == 9) {
         cuv_i cuv;
-        FixedArray1<clvrt_i, 10> clv;
+        Fixed1<clvrt_i, 10> clv;
         md_cuv(nd.type_pt, cuv, clv);
         const float q = cuv.sc.q_first;
         if (q > 0.0f && q < defined_limit && cuv.sc.is_q_first_prof) mod_spec::spec_a(cuv.sc.nsp).q = q;

@@ -65,8 +65,8 @@ struct gate_i {
     float coef_weir = 0.0f;          // weir coefficient of flow over the gate
     float weir_head_design = 0.0f;   // design energy head of the gate's ogee crest
     float weir_height = 0.0f;        // height of the gate's sharp crest above the approach bottom
-    FixedArray1<float, 25> sta{};     // centre station of each opening, from the reference station
-    FixedArray1<float, 25> sta_org{}; // copy of sta made when the group is read
+    Fixed1<float, 25> sta{};     // centre station of each opening, from the reference station
+    Fixed1<float, 25> sta_org{}; // copy of sta made when the group is read
     float stability_exp = 0.0f;      // stability exponent of the gate's weir coefficient
     float sed_close_elev = 0.0f;     // bed level at which deposited sediment closes the gate
     int32_t num_open = 0;            // number of open gates of the group
@@ -87,7 +87,7 @@ struct gate_i {
     bool is_sed_close = false;       // deposited sediment may close the gate
     bool is_closed = false;          // closed by sediment: opening taken as 0
     int32_t w85 = 0;                 // cleared when read
-    FixedArray1<int32_t, 2> w86{};   // words 86-87, not used
+    Fixed1<int32_t, 2> w86{};   // words 86-87, not used
     std::string name;                // gate group name (12 characters)
     bool operator==(const gate_i&) const = default;
 };
@@ -126,24 +126,24 @@ breach_i decode_breach_i(const uint8_t* p);
 
 // Reserved extension of an inline structure (176 words): carried, never allocated here.
 struct iw_ext {
-    FixedArray1<int32_t, 18> head{};   // plain words 1-18
+    Fixed1<int32_t, 18> head{};   // plain words 1-18
     Dyn1<float> dyn1, dyn2, dyn3, dyn4, dyn5, dyn6, dyn7, dyn8;  // dynamic components
-    FixedArray1<int32_t, 14> tail{};   // plain words after the components
+    Fixed1<int32_t, 14> tail{};   // plain words after the components
 };
 void deep_copy(iw_ext& dst, const iw_ext& src);
 
 // One inline structure.
 struct i_weir_i {
-    FixedArray1<gate_i, 20> gate{};     // gate groups; num_gate used
-    FixedArray1<clvrt_i, 10> clvrt{};   // culvert groups; num_clv used
+    Fixed1<gate_i, 20> gate{};     // gate groups; num_gate used
+    Fixed1<clvrt_i, 10> clvrt{};   // culvert groups; num_clv used
     breach_i breach{};                  // breach state
-    FixedArray1<float, 50> rc_elev{};   // outlet rating curve: headwater elevations, ascending
-    FixedArray1<float, 50> rc_q{};      // outlet rating curve: flows
+    Fixed1<float, 50> rc_elev{};   // outlet rating curve: headwater elevations, ascending
+    Fixed1<float, 50> rc_q{};      // outlet rating curve: flows
     int32_t num_rc = 0;                 // points of the outlet rating curve (<= 50)
     bool w7 = false;                    // read with num_rc; not used
     bool is_rc_above = false;           // headwater lay above the curve
     bool is_rc_below = false;           // headwater lay below the curve
-    FixedArray1<iw_ext, 2> ext;         // reserved
+    Fixed1<iw_ext, 2> ext;         // reserved
     float q_first = 0.0f;               // first-guess flow of the current steady profile
     float w12 = 0.0f;                   // not used
     int32_t niw = 0;                    // own index in mod_data::i_weir_i_a
@@ -215,14 +215,14 @@ struct i_weir_c {
     float ws_lo = 0.0f;        // word 6: water-surface bracket (starts at -3.4e38)
     int32_t n_above = 0;       // word 7: consecutive results above the bracket
     int32_t n_below = 0;       // word 8: consecutive results below the bracket
-    FixedArray1<float, 48> ctrl{};  // words 9-56 of the navigation-dam control (word k = ctrl(k-8))
+    Fixed1<float, 48> ctrl{};  // words 9-56 of the navigation-dam control (word k = ctrl(k-8))
 };
 
 // One entry of the split-flow list (8 words).
 struct sp_i {
     int32_t w1 = 0;
     float q = 0.0f;                 // word 2: flow of the structure (3.4e38 until set)
-    FixedArray1<int32_t, 4> w3{};   // words 3-6 of the split-flow computation
+    Fixed1<int32_t, 4> w3{};   // words 3-6 of the split-flow computation
     int32_t node_us = 0;            // word 7: upstream node of the connection
     int32_t node_ds = 0;            // word 8: downstream node
 };

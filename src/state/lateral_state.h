@@ -27,7 +27,7 @@ namespace wep {
 // Per-barrel (culvert group) or per-gate (gate group) state.
 struct lw_group_c {
     Dyn1<float> a1, a2, a3;        // one element per barrel or gate
-    FixedArray1<int32_t, 2> w{};     // two words
+    Fixed1<int32_t, 2> w{};     // two words
 };
 
 // Computation state of one lateral structure.
@@ -37,14 +37,14 @@ struct l_weir_c {
     std::array<Dyn1<float>, num_components + 1> comp_;
     Dyn1<lw_group_c> grp_clv;      // component 67: one per culvert group
     Dyn1<lw_group_c> grp_gate;     // component 68: one per gate group
-    FixedArray1<int32_t, 4> w_15{};  // words after component 15
-    FixedArray1<int32_t, 10> w_30{}; // words after component 30
-    FixedArray1<int32_t, 2> w_64{};  // words after component 64
-    FixedArray1<int32_t, 2> w_66{};  // words after component 66
-    FixedArray1<float, 24> w_68{};   // words after component 68 (first := 3.4e38 by mlw_init)
-    FixedArray1<int32_t, 4> w_71{};  // words after component 71
-    FixedArray1<int32_t, 4> w_74{};  // words after component 74
-    FixedArray1<int32_t, 16> w_76{}; // words after component 76
+    Fixed1<int32_t, 4> w_15{};  // words after component 15
+    Fixed1<int32_t, 10> w_30{}; // words after component 30
+    Fixed1<int32_t, 2> w_64{};  // words after component 64
+    Fixed1<int32_t, 2> w_66{};  // words after component 66
+    Fixed1<float, 24> w_68{};   // words after component 68 (first := 3.4e38 by mlw_init)
+    Fixed1<int32_t, 4> w_71{};  // words after component 71
+    Fixed1<int32_t, 4> w_74{};  // words after component 74
+    Fixed1<int32_t, 16> w_76{}; // words after component 76
 
     Dyn1<float>& comp(int k) {
         WEP_ARRAY_CHECK("l_weir_c component", k, 1, num_components);
@@ -85,7 +85,7 @@ struct l_w_i {
     Array1<float> clv_a;     // culvert groups
     Array1<float> rc_a;      // outlet rating curves
     Array1<float> ts_a;      // outlet time series
-    FixedArray1<int32_t, 6> w{};
+    Fixed1<int32_t, 6> w{};
 };
 
 namespace mod_lw {

@@ -66,19 +66,19 @@ struct lw_side {
     float cl = 0.0f;                // control station of the structure on this side
     int32_t cl_cell = 0;            // 2D cell at cl (-1: from gates or culverts, then set by 2D set-up)
     int32_t i_item = 0;             // header item (hw: line 1 item 3; tw: line 2 item 9)
-    FixedArray1<int32_t, 3> w_c{};  // three words
+    Fixed1<int32_t, 3> w_c{};  // three words
     Dyn1<float> dyn_a;            // array sized by the set-up
-    FixedArray1<int32_t, 2> w_d{};  // two words; the second cleared by the reader
+    Fixed1<int32_t, 2> w_d{};  // two words; the second cleared by the reader
 };
 void deep_copy(lw_side& dst, const lw_side& src);
 
 // One lateral structure.
 struct l_weir_i {
-    FixedArray1<gate_i, 20> gate{};     // 1 gate groups
-    FixedArray1<clvrt_i, 10> clvrt{};   // 2 culvert groups
+    Fixed1<gate_i, 20> gate{};     // 1 gate groups
+    Fixed1<clvrt_i, 10> clvrt{};   // 2 culvert groups
     breach_i breach{};                  // 3 breach state with secondary values
-    FixedArray1<float, 50> rc_elev{};   // 4 outlet rating curve: headwater elevations
-    FixedArray1<float, 50> rc_q{};      // 5 outlet rating curve: flows
+    Fixed1<float, 50> rc_elev{};   // 4 outlet rating curve: headwater elevations
+    Fixed1<float, 50> rc_q{};      // 5 outlet rating curve: flows
     int32_t num_rc = 0;                 // 6 rating-curve points
     bool w7 = false;                    // 7 not used
     bool is_rc_above = false;           // 8 warning flag
@@ -89,8 +89,8 @@ struct l_weir_i {
     float ts_sta = 0.0f;                // station of the outlet time series
     float ts_width = 0.0f;              // width of the outlet time series
     bool is_rc_elmin = false;           // the curve gives the lowest elevation (rating-curve line switch)
-    FixedArray1<int32_t, 4> rc_cleared{};  // cleared on the rating-curve line
-    FixedArray1<int32_t, 53> lat_rest{};   // rest of the block
+    Fixed1<int32_t, 4> rc_cleared{};  // cleared on the rating-curve line
+    Fixed1<int32_t, 53> lat_rest{};   // rest of the block
     lw_crest crest;                     // 11-13 crest profile as read
     lw_crest cur;                       // 14-15 crest profile in use
     lw_crest ref;                       // 16-17 reference crest profile
@@ -104,7 +104,7 @@ struct l_weir_i {
     Dyn1<int32_t> seg_hw_cell_a;      // 41 headwater 2D-cell entry per segment
     Dyn1<int32_t> seg_tw_cell_a;      //    tailwater 2D-cell entry per segment
     Dyn1<int32_t> map1_a, map2_a, map3_a, map4_a, map5_a;  // 42 2D face and cell lists
-    FixedArray1<int32_t, 2> w43{};      // 43
+    Fixed1<int32_t, 2> w43{};      // 43
     Dyn1<float> q_cell_a;             // 44 per 2D cell of the structure
     int32_t w45 = 0;                    // 45
     float elmin_crest = 0.0f;           // 46 lowest crest elevation
@@ -115,13 +115,13 @@ struct l_weir_i {
     float q_first = 0.0f;               // 50 first-guess flow of the profile
     float hdr1_item8 = 0.0f;            // 51 header line 1 item 8
     float elmax_crest = 0.0f;           //    highest crest elevation
-    FixedArray1<float, 500> sta_c_a{};  // 52 stations of varying weir coefficients
-    FixedArray1<float, 500> c_sta_a{};  //    coefficients at sta_c_a
+    Fixed1<float, 500> sta_c_a{};  // 52 stations of varying weir coefficients
+    Fixed1<float, 500> c_sta_a{};  //    coefficients at sta_c_a
     float hager_height = 0.0f;          // 53 crest height above the channel bed
     float hager_length = 0.0f;          //    crest length in the direction of flow
     float hager_slope = 0.0f;           //    channel slope (is_hager_slope)
     float hager_angle = 0.0f;           //    angle of the structure (is_hager_angle)
-    FixedArray1<int32_t, 2> w54{};      // 54
+    Fixed1<int32_t, 2> w54{};      // 54
     int32_t num_c_sta = 0;              //    entries of sta_c_a / c_sta_a in use
     int32_t num_gate = 0;               // 55 gate groups
     int32_t num_clv = 0;                // 56 culvert groups
@@ -130,7 +130,7 @@ struct l_weir_i {
     int32_t nw = 0;                     // 59 weir in mod_data::weir_i_a
     int32_t hdr1_item19 = 0;            // 60 header line 1 item 19
     int32_t nsa = 0;                    // 61 connected storage area (is_sa)
-    FixedArray1<int32_t, 2> out_slot{}; // 62 output slots
+    Fixed1<int32_t, 2> out_slot{}; // 62 output slots
     int32_t nqd_hw = 0;                 //    2D area of the headwater side
     int32_t nqd_tw = 0;                 //    2D area of the tailwater side
     int32_t hdr2_item4 = 0;             //    header line 2 item 4
@@ -138,7 +138,7 @@ struct l_weir_i {
     int32_t q_ts_pt = 0;                // 63 flow series in mod_un_data::hydro_other_a
     int32_t rule_con_pt = 0;            // 64 rule set
     int32_t nlwc = 0;                   // 65 entry in mod_data::l_weir_c_sta_a
-    FixedArray1<int32_t, 2> w65{};
+    Fixed1<int32_t, 2> w65{};
     bool hdr1_item2 = false;            // 66 header line 1 item 2
     bool is_gate_flow = false;          // 67 at least one gate group open
     bool is_gate_prof = false;          // 68 openings of a steady profile from the profile tables
@@ -152,13 +152,13 @@ struct l_weir_i {
     int32_t w75 = 0;                    // 75
     bool hdr1_item18 = false;           //    header line 1 item 18
     bool is_sa = false;                 // 76 connected to storage area nsa
-    FixedArray1<int32_t, 2> w77{};      // 77
+    Fixed1<int32_t, 2> w77{};      // 77
     bool is_hw_2d = false;              // 78 headwater side in a 2D area
     bool is_tw_2d = false;              //    tailwater side in a 2D area
     bool sw79 = false;                  // 79 switch that makes the reader set row 66
-    FixedArray1<int32_t, 2> w79{};
+    Fixed1<int32_t, 2> w79{};
     bool hdr2_item13 = false;           //    header line 2 item 13
-    FixedArray1<int32_t, 5> w80{};      // 80
+    Fixed1<int32_t, 5> w80{};      // 80
     bool hdr2_item3 = false;            // 81 header line 2 item 3
     bool hdr2_item10 = false;           //    header line 2 item 10
     bool sw81 = false;                  //    set when item 3 is on and item 10 off
@@ -168,15 +168,15 @@ struct l_weir_i {
     bool is_clv_no_pos = false;         // 83 culverts pass no flow headwater -> tailwater
     bool is_clv_no_neg = false;         //    culverts pass no reverse flow
     bool hdr2_item7 = false;            // 84 header line 2 item 7
-    FixedArray1<int32_t, 3> w85{};      // 85 cleared by the reader
+    Fixed1<int32_t, 3> w85{};      // 85 cleared by the reader
     bool is_c_sta = false;              // 86 weir coefficient varies along the structure
     bool is_rule = false;               // 87 operated by a rule set
     bool is_coef_sta = false;           // 88 breach weir coefficient in l_weir_c_sta_a(nlwc)
     bool is_hager = false;              // 89 Hager's lateral-weir coefficient
     bool is_hager_slope = false;        //    channel slope given
     bool is_hager_angle = false;        //    angle given
-    FixedArray1<int32_t, 4> w90{};      // 90
-    FixedArray1<int32_t, 5> w91{};      // 91 cleared by the reader
+    Fixed1<int32_t, 4> w90{};      // 90
+    Fixed1<int32_t, 5> w91{};      // 91 cleared by the reader
 };
 
 // Deep copy of a lateral structure (plain fields and the 33 dynamic components).

@@ -52,9 +52,9 @@ struct pump_sub {
 
 // One pump group: identical pumps sharing one head-flow curve.
 struct pump_grp {
-    FixedArray1<pump_sub, 20> pump{};   // the pumps
-    FixedArray1<float, 20> head_a{};    // heads of the head-flow curve, ascending
-    FixedArray1<float, 20> flow_a{};    // flow of one pump at head_a
+    Fixed1<pump_sub, 20> pump{};   // the pumps
+    Fixed1<float, 20> head_a{};    // heads of the head-flow curve, ascending
+    Fixed1<float, 20> flow_a{};    // flow of one pump at head_a
     float t_start = 0.0f;               // start-up time (hours)
     float t_stop = 0.0f;                // shut-down time (hours)
     int32_t ngrp = 0;                   // group number over all stations
@@ -69,7 +69,7 @@ struct pump_grp {
 
 // One pump station.
 struct pump_i {
-    FixedArray1<pump_grp, 20> grp{};  // pump groups
+    Fixed1<pump_grp, 20> grp{};  // pump groups
     con_end end_in;                   // inflow end
     con_end end_out;                  // outflow end
     con_end end_trig;                 // trigger end
@@ -87,7 +87,7 @@ struct pump_i {
     int32_t num_grp = 0;              // pump groups (<= 20)
     int32_t loc_in = 0;               // inflow location as read
     int32_t loc_out = 0;              // outflow location as read (<= 0: none)
-    FixedArray1<int32_t, 2> w_a{};    // words not set by this layer
+    Fixed1<int32_t, 2> w_a{};    // words not set by this layer
     int32_t loc_trig = 0;             // trigger location as read (0 -> loc_in)
     int32_t use_in = 0;               // location used: storage area or cross section
     int32_t use_out = 0;
@@ -112,7 +112,7 @@ void deep_copy(pump_i& dst, const pump_i& src);
 
 // Run-time state of one pump (13 words).
 struct pump_state {
-    FixedArray1<int32_t, 4> w{};   // words used by the pump computation
+    Fixed1<int32_t, 4> w{};   // words used by the pump computation
     float t_start_beg = 0.0f;      // simulation hours: current start-up began
     float t_stop_beg = 0.0f;       // current shut-down began
     float t_start_end = 0.0f;      // current start-up ends
@@ -126,35 +126,35 @@ struct pump_state {
 
 // Run-time state of one pump group.
 struct pump_grp_c {
-    FixedArray1<pump_state, 20> pump{};
-    FixedArray1<int32_t, 4> w{};   // four words
+    Fixed1<pump_state, 20> pump{};
+    Fixed1<int32_t, 4> w{};   // four words
     float num_on = 0.0f;           // pumps running
     float head_max = 0.0f;         // head limits and addition (ignored while >= 1e38)
     float head_min = 0.0f;
     float head_add = 0.0f;
     float r_further = 0.0f;        // further real
-    FixedArray1<int32_t, 2> w2{};  // two words
+    Fixed1<int32_t, 2> w2{};  // two words
     int32_t num_on_prof = 0;       // running pumps of the current profile
 };
 
 // Run-time state of one pump station.
 struct pump_c {
-    FixedArray1<pump_grp_c, 20> grp_c{};
+    Fixed1<pump_grp_c, 20> grp_c{};
     float q = 0.0f;                // current flow after the rule limits
     float q_rule = 0.0f;           // flow set by the pump rules
     float q_prev = 0.0f;           // flow of the previous evaluation
     float q_lo = 0.0f;             // lower end of the flow bracket
     float q_hi = 0.0f;             // upper end of the flow bracket
-    FixedArray1<int32_t, 5> w{};   // five words
+    Fixed1<int32_t, 5> w{};   // five words
     int32_t n_rise = 0;            // successive rising evaluations
     int32_t n_fall = 0;            // successive falling evaluations
-    FixedArray1<int32_t, 2> w2{};  // two words
+    Fixed1<int32_t, 2> w2{};  // two words
 };
 
 // One storage area.
 struct store {
     float vol = 0.0f;                     // volume at the current water surface (acre-ft)
-    FixedArray1<int32_t, 11> w_a{};       // words not set by this layer
+    Fixed1<int32_t, 11> w_a{};       // words not set by this layer
     Dyn2<float> sta_a;                  // station data (n, 2)
     Dyn1<int32_t> hyd_lat_a;            // lateral structures exchanging flow with the area
     Dyn1<int32_t> lat_stage_a;          // lateral structures taking their stage from it
@@ -162,12 +162,12 @@ struct store {
     float area = 0.0f;                    // plan area (acres)
     float el_min = 0.0f;                  // lowest elevation
     int32_t w_b = 0;                      // word not set by this layer
-    FixedArray1<float, 100> el_a{};       // elevation-volume curve: elevations, ascending
-    FixedArray1<float, 100> vol_a{};      // elevation-volume curve: volumes (acre-ft)
-    FixedArray1<int32_t, 100> w_c{};      // words not set by this layer
+    Fixed1<float, 100> el_a{};       // elevation-volume curve: elevations, ascending
+    Fixed1<float, 100> vol_a{};      // elevation-volume curve: volumes (acre-ft)
+    Fixed1<int32_t, 100> w_c{};      // words not set by this layer
     Dyn1<float> con_q_a;                // flow of each connection, positive into the area
     Dyn1<float> con_w_a;                // second value per connection (3.4e38 after reading)
-    FixedArray1<int32_t, 2> w_d{};        // words not set by this layer
+    Fixed1<int32_t, 2> w_d{};        // words not set by this layer
     int32_t ns = 0;                       // own element number
     int32_t w_e = 0;                      // word not set by this layer
     Dyn1<int32_t> con_type_a;           // kind of each connection (node type of the structure)

@@ -34,11 +34,11 @@ struct Enc {
     void f(double v) { encode_r8(p, v), p += 8; }
     void pad(int n) { std::fill(p, p + n, uint8_t{0}), p += n; }
     template <class T, int N>
-    void f(const FixedArray1<T, N>& a) {
+    void f(const Fixed1<T, N>& a) {
         for (int k = 1; k <= N; ++k) f(a(k));
     }
     template <class T, int N1, int N2>
-    void f(const FixedArray2<T, N1, N2>& a) {
+    void f(const Fixed2<T, N1, N2>& a) {
         for (int j = 1; j <= N2; ++j)
             for (int i = 1; i <= N1; ++i) f(a(i, j));
     }
@@ -51,11 +51,11 @@ struct Dec {
     void f(double& v) { v = decode_r8(p), p += 8; }
     void pad(int n) { p += n; }
     template <class T, int N>
-    void f(FixedArray1<T, N>& a) {
+    void f(Fixed1<T, N>& a) {
         for (int k = 1; k <= N; ++k) f(a(k));
     }
     template <class T, int N1, int N2>
-    void f(FixedArray2<T, N1, N2>& a) {
+    void f(Fixed2<T, N1, N2>& a) {
         for (int j = 1; j <= N2; ++j)
             for (int i = 1; i <= N1; ++i) f(a(i, j));
     }

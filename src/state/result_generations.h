@@ -36,7 +36,7 @@ struct ibc_qvx {
     int32_t struct_index = 0;        // index of the structure within its kind
     bool is_observed = false;        // stage and flow from an observed series
     bool is_extrapolated = false;    // rating curve used above its table
-    FixedArray1<float, 10> reserved2{};  // reserved2..reserved11
+    Fixed1<float, 10> reserved2{};  // reserved2..reserved11
     bool operator==(const ibc_qvx&) const = default;
 };
 inline constexpr std::size_t ibc_qvx_bytes = 80;
@@ -45,14 +45,14 @@ ibc_qvx decode_ibc_qvx(const uint8_t* p);
 
 // One inline structure (209 words).
 struct i_weir_qvx {
-    FixedArray2<float, 6, 20> gate{};      // per gate group: 1 flow, 2 opening
-    FixedArray2<float, 3, 10> culvert{};   // per culvert group: 1 flow
+    Fixed2<float, 6, 20> gate{};      // per gate group: 1 flow, 2 opening
+    Fixed2<float, 3, 10> culvert{};   // per culvert group: 1 flow
     float breach_bottom_width = 0.0f;
     float breach_top_elev = 0.0f;
     float breach_bottom_elev = 0.0f;
     float breach_side_slope_left = 0.0f;
     float breach_side_slope_right = 0.0f;
-    FixedArray1<float, 5> reserved1{};     // reserved1..reserved5
+    Fixed1<float, 5> reserved1{};     // reserved1..reserved5
     float flow_piping = 0.0f;
     float flow_breach = 0.0f;
     float breach_velocity = 0.0f;
@@ -79,7 +79,7 @@ struct i_weir_qvx {
     float dflow_dstage_hw = 0.0f;
     float dflow_dstage_tw = 0.0f;
     float submergence = 0.0f;
-    FixedArray1<float, 20> gate_submergence{};
+    Fixed1<float, 20> gate_submergence{};
     float gate_open_current = 0.0f;
     int32_t ibc = 0;
     int32_t reserved8 = 0;
@@ -91,8 +91,8 @@ i_weir_qvx decode_i_weir_qvx(const uint8_t* p);
 
 // One lateral structure: 234 words, ten dynamic arrays, one integer.
 struct l_weir_qvx {
-    FixedArray2<float, 6, 20> gate{};      // per group: flow, opening, area, submergence, hw, tw
-    FixedArray2<float, 3, 10> culvert{};   // per barrel: flow, hw, tw
+    Fixed2<float, 6, 20> gate{};      // per group: flow, opening, area, submergence, hw, tw
+    Fixed2<float, 3, 10> culvert{};   // per barrel: flow, hw, tw
     float breach_bottom_width = 0.0f;      // word 151
     float breach_top_elev = 0.0f;
     float breach_bottom_elev = 0.0f;
@@ -144,7 +144,7 @@ struct l_weir_qvx {
     float dflow_dstage_hw = 0.0f;
     float dflow_dstage_tw = 0.0f;
     float submergence = 0.0f;
-    FixedArray1<float, 20> gate_submergence{};   // ends at word 230
+    Fixed1<float, 20> gate_submergence{};   // ends at word 230
     int32_t num = 0;                       // values of seg_sta_a
     int32_t num_hw = 0;                    // head-water points
     int32_t num_tw = 0;                    // tail-water points
@@ -169,15 +169,15 @@ struct pump_qvx {
     float flow = 0.0f;
     float stage_inlet = 0.0f;
     float stage_outlet = 0.0f;
-    FixedArray1<float, 20> group_flow{};
+    Fixed1<float, 20> group_flow{};
     int32_t num_group = 0;
-    FixedArray1<int32_t, 20> group_pumps_on{};
+    Fixed1<int32_t, 20> group_pumps_on{};
     float stage_reference = 0.0f;
     float flow_transition = 0.0f;
-    FixedArray1<float, 20> group_flow_transition{};
-    FixedArray2<float, 20, 20> pump_flow{};             // (group, pump)
-    FixedArray2<float, 20, 20> pump_flow_transition{};  // (group, pump)
-    FixedArray2<float, 20, 20> pump_on{};               // (group, pump)
+    Fixed1<float, 20> group_flow_transition{};
+    Fixed2<float, 20, 20> pump_flow{};             // (group, pump)
+    Fixed2<float, 20, 20> pump_flow_transition{};  // (group, pump)
+    Fixed2<float, 20, 20> pump_on{};               // (group, pump)
     int32_t ibc = 0;
     float reserved = 0.0f;
     bool operator==(const pump_qvx&) const = default;
@@ -189,7 +189,7 @@ pump_qvx decode_pump_qvx(const uint8_t* p);
 // One storage area (848-byte image: 209 words, 4 padding bytes, an 8-byte time).
 struct store_qvx {
     int32_t num_slot = 0;                   // connection slots
-    FixedArray1<float, 200> slot_flow{};    // signed flow per slot
+    Fixed1<float, 200> slot_flow{};    // signed flow per slot
     float stage = 0.0f;
     float flow_net = 0.0f;
     float flow_in = 0.0f;
@@ -225,7 +225,7 @@ struct gw_qvx {
     int32_t num_xs = 0;
     bool is_active = false;
     bool is_store = false;
-    FixedArray1<int32_t, 12> reserved2{};
+    Fixed1<int32_t, 12> reserved2{};
     Dyn1<float> flow_xs_a;         // interflow per cross section
     Dyn1<float> wsel_ground_xs_a;  // groundwater elevation per section
     Dyn1<float> coef_xs_a;         // conductance term per section

@@ -30,7 +30,7 @@ struct table_key {
     float in2 = 0.0f;                 // word 2: second input value
     float in3 = 0.0f;                 // word 3: third input value (slice key)
     int32_t table_pt = 0;             // word 4: index into mod_data::table_var_a
-    FixedArray1<int32_t, 3> w5{};     // words 5-7
+    Fixed1<int32_t, 3> w5{};     // words 5-7
     bool operator==(const table_key&) const = default;
 };
 
@@ -45,19 +45,19 @@ struct rule_op {
     bool is_set = false;                 // sets a variable of the controlled structure
     bool is_expr_given = false;          // last-read term has coefficient/exponent/constant/link
     bool is_expr_empty = false;          // negation of is_expr_given
-    FixedArray1<float, 3> table_arg{};   // arguments of a table look-up
+    Fixed1<float, 3> table_arg{};   // arguments of a table look-up
     int32_t table_var_pt = 0;            // table of a table row
-    FixedArray1<bool, 4> is_table_mode{};// 1 linear, 2 nearest, 3 last at/below, 4 (see reader)
+    Fixed1<bool, 4> is_table_mode{};// 1 linear, 2 nearest, 3 last at/below, 4 (see reader)
     float val_final = 0.0f;              // working value (may be overwritten by another row)
     float val = 0.0f;                    // value this row computed in this step
-    FixedArray1<float, 4> expr_val{};    // result of term k
-    FixedArray1<float, 4> term_val{};    // input value of term k
-    FixedArray1<float, 4> coef{};        // coefficient of term k (default 1)
-    FixedArray1<float, 4> expo{};        // exponent of term k (default 1)
-    FixedArray1<float, 4> constant{};    // constant of term k (default 0)
+    Fixed1<float, 4> expr_val{};    // result of term k
+    Fixed1<float, 4> term_val{};    // input value of term k
+    Fixed1<float, 4> coef{};        // coefficient of term k (default 1)
+    Fixed1<float, 4> expo{};        // exponent of term k (default 1)
+    Fixed1<float, 4> constant{};    // constant of term k (default 0)
     int32_t row = 0;                     // own index in the set
-    FixedArray1<int32_t, 4> val_op_pt{}; // row whose value term k takes
-    FixedArray1<int32_t, 4> expo_op_pt{};// row whose value multiplies the exponent of term k
+    Fixed1<int32_t, 4> val_op_pt{}; // row whose value term k takes
+    Fixed1<int32_t, 4> expo_op_pt{};// row whose value multiplies the exponent of term k
     int32_t put_pt = 0;                  // target row (0: none)
     int32_t next_true_pt = 0;            // next row when is_true
     int32_t next_false_pt = 0;           // next row otherwise
@@ -65,25 +65,25 @@ struct rule_op {
     int32_t row_num = 0;                 // row number read from row_label
     int32_t changed_by_pt = 0;           // row that last changed this row's value, -1 none
     bool is_true = false;                // logical value of the row
-    FixedArray1<bool, 4> term_is_true{}; // logical value of term k
-    FixedArray1<bool, 4> is_val_op{};    // term k takes its value from row val_op_pt
-    FixedArray1<bool, 4> is_expo_op{};   // term k's exponent multiplied by row expo_op_pt
-    FixedArray1<bool, 4> is_term{};      // term k was read
-    FixedArray1<bool, 3> is_add{};       // operator after term k is "+"
-    FixedArray1<bool, 3> is_sub{};       // "-"
-    FixedArray1<bool, 3> is_mul{};       // "*"
-    FixedArray1<bool, 3> is_div{};       // "/"
+    Fixed1<bool, 4> term_is_true{}; // logical value of term k
+    Fixed1<bool, 4> is_val_op{};    // term k takes its value from row val_op_pt
+    Fixed1<bool, 4> is_expo_op{};   // term k's exponent multiplied by row expo_op_pt
+    Fixed1<bool, 4> is_term{};      // term k was read
+    Fixed1<bool, 3> is_add{};       // operator after term k is "+"
+    Fixed1<bool, 3> is_sub{};       // "-"
+    Fixed1<bool, 3> is_mul{};       // "*"
+    Fixed1<bool, 3> is_div{};       // "/"
     bool is_var = false;                 // gets or sets a variable
     bool is_table = false;               // table row
     bool is_arith = false;               // arithmetic row
     bool is_if = false;                  // If test row
     bool is_value = false;               // constant-value row
     bool is_none = false;                // none of these kinds
-    FixedArray1<bool, 2> is_compare{};   // comparison 1 / 2 present
-    FixedArray1<bool, 2> is_compare_logical{};  // comparison of logical values
-    FixedArray1<bool, 2> is_eq{};        // includes "="
-    FixedArray1<bool, 2> is_lt{};        // includes "<"
-    FixedArray1<bool, 2> is_gt{};        // includes ">"
+    Fixed1<bool, 2> is_compare{};   // comparison 1 / 2 present
+    Fixed1<bool, 2> is_compare_logical{};  // comparison of logical values
+    Fixed1<bool, 2> is_eq{};        // includes "="
+    Fixed1<bool, 2> is_lt{};        // includes "<"
+    Fixed1<bool, 2> is_gt{};        // includes ">"
     bool is_and = false;                 // both comparisons must hold
     bool is_or = false;                  // either comparison suffices
     bool is_real = false;                // values are reals (default true)
@@ -136,33 +136,33 @@ struct var_modes {
 
 struct var_get_misc {
     // 1 time
-    FixedArray1<bool, n_var_time> time_sw{};
+    Fixed1<bool, n_var_time> time_sw{};
     bool is_at_step_begin = false, is_at_step_end = false, is_at_step_prev = false;
     // 2 solution
-    FixedArray1<bool, n_var_solution> solution_sw{};
+    Fixed1<bool, n_var_solution> solution_sw{};
     var_modes solution_mode{};
     // 3 cross section (the last two switches follow the modes)
-    FixedArray1<bool, n_var_xs> xs_sw{};
+    Fixed1<bool, n_var_xs> xs_sw{};
     var_modes xs_mode{};
     // 4 inline structure
     int32_t iw_pt = 0;              // index into mod_data::i_weir_i_a
     int32_t iw_gate_group_pt = 0;   // gate group of a gate variable
-    FixedArray1<bool, n_var_inline> inline_sw{};
+    Fixed1<bool, n_var_inline> inline_sw{};
     var_modes inline_mode{};
     // 5 lateral structure
     int32_t lw_pt = 0;              // index into mod_data::l_weir_i_a
     int32_t lw_gate_group_pt = 0;
-    FixedArray1<bool, n_var_lateral> lateral_sw{};
+    Fixed1<bool, n_var_lateral> lateral_sw{};
     var_modes lateral_mode{};
     // 6 storage area
     int32_t store_pt = 0;           // index into mod_data::store_a
-    FixedArray1<bool, n_var_storage> storage_sw{};
+    Fixed1<bool, n_var_storage> storage_sw{};
     var_modes storage_mode{};
     // 7 pump station
     int32_t pump_pt = 0;            // index into mod_data::pump_i_a
     int32_t pump_group_pt = 0;      // default 1
     int32_t pump_in_group_pt = 0;   // default 1
-    FixedArray1<bool, n_var_pump> pump_sw{};
+    Fixed1<bool, n_var_pump> pump_sw{};
     var_modes pump_mode{};
     // 8 look-back
     float lookback_start_hr = 0.0f; // window start, hours before now
@@ -199,15 +199,15 @@ struct pump_group_con_t {
     float pg_q = 0.0f, pg_q_max = 0.0f, pg_q_min = 0.0f, pg_flow_factor = 0.0f;
     float pg_head_max = 0.0f, pg_head_min = 0.0f, pg_head_add = 0.0f;
     float pg_startup_time = 0.0f, pg_shutdown_time = 0.0f;
-    FixedArray1<float, 20> wsel_on{}, wsel_off{}, pump_q{}, pump_q_max{}, pump_q_min{};
+    Fixed1<float, 20> wsel_on{}, wsel_off{}, pump_q{}, pump_q_max{}, pump_q_min{};
     bool is_pg_q = false, is_pg_q_max = false, is_pg_q_min = false, is_pg_flow_factor = false;
     bool is_pg_head_max = false, is_pg_head_min = false, is_pg_head_add = false;
     bool is_pg_startup_time = false, is_pg_shutdown_time = false;
     bool is_pg_all_on = false, is_pg_all_off = false;
-    FixedArray1<bool, 20> is_pump_on{}, is_wsel_on{}, is_wsel_off{}, is_wsel_reactivate{}, is_turn_on{},
+    Fixed1<bool, 20> is_pump_on{}, is_wsel_on{}, is_wsel_off{}, is_wsel_reactivate{}, is_turn_on{},
         is_turn_off{}, is_pump_q{}, is_pump_q_max{}, is_pump_q_min{};
     bool is_pg_set = false;
-    FixedArray1<bool, 20> is_pump_set{};
+    Fixed1<bool, 20> is_pump_set{};
 };
 
 // State of the structure controlled by one rule set.
@@ -233,12 +233,12 @@ struct rule_con {
     bool is_lw_weir_coef = false, is_lw_weir_c_pos = false, is_lw_weir_c_neg = false;
     bool is_lw_set = false;
     // gate groups
-    FixedArray1<gate_group_rule_t, 20> gate_group_rule{};
+    Fixed1<gate_group_rule_t, 20> gate_group_rule{};
     // pump station
     float ps_q = 0.0f, ps_q_max = 0.0f, ps_q_min = 0.0f;
     bool is_ps_q = false, is_ps_q_max = false, is_ps_q_min = false;
     bool is_ps_all_on = false, is_ps_all_off = false, is_ps_set = false;
-    FixedArray1<pump_group_con_t, 20> pump_group_con{};
+    Fixed1<pump_group_con_t, 20> pump_group_con{};
     // tail
     int32_t node_pt = 0;        // node of the structure
     int32_t first_row = 0;      // row where evaluation starts

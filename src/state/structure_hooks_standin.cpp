@@ -7,10 +7,10 @@ namespace wep::structure_hooks {
 
 namespace {
 void default_un_gate_open(bool, int, int, float, float, float, float, bool, int, table_key&, bool, int,
-                          FixedArray1<gate_i, 20>&, int, float& elmin_g) {
+                          Fixed1<gate_i, 20>&, int, float& elmin_g) {
     elmin_g = undefined;
 }
-void default_r_table_get(table_key&, FixedArray1<float, 20>&, int) {}
+void default_r_table_get(table_key&, Fixed1<float, 20>&, int) {}
 void default_lw_beg(int, const node&, l_weir_i&, l_weir_c&, int) {}
 }  // namespace
 

@@ -24,8 +24,8 @@ namespace structure_hooks {
 
 using UnGateOpen = std::function<void(bool is_init, int i1, int i2, float eg_us, float ws_us, float eg_ds, float ws_ds,
                                       bool is_gate_table, int gate_con_pt, table_key& key, bool is_rule,
-                                      int rule_con_pt, FixedArray1<gate_i, 20>& gates, int num_gate, float& elmin_g)>;
-using RTableGet = std::function<void(table_key& key, FixedArray1<float, 20>& out, int count)>;
+                                      int rule_con_pt, Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g)>;
+using RTableGet = std::function<void(table_key& key, Fixed1<float, 20>& out, int count)>;
 using LwBeg = std::function<void(int nsec, const node& nd, l_weir_i& rec, l_weir_c& state, int npr)>;
 
 extern UnGateOpen un_gate_open;

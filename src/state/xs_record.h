@@ -1,6 +1,5 @@
 // The cross-section working record and its sub-records.
 //
-//   Fixed1, Fixed2  fixed-size 1-based arrays held inside records (no heap)
 //   se_line         a station-elevation line of up to 750 points
 //   levee, encr_opt, ineff, encrbl, clip, q_dist, p_debris_set, ice_i, ht_xs_i,
 //   elmin, in_rc, pilot, mann_v, mann_tab_flow, mann_tab_seasonal, wsel_obs,
@@ -19,56 +18,12 @@
 #include <cstdlib>
 
 #include "core/array.h"
+#include "core/fixed_array.h"
 #include "core/markers.h"
 // (mod_data.h includes this header; size_rec and total_rec are declared there)
 #include "state/node.h"
 
 namespace wep {
-
-// Fixed-size array with 1-based indices, held by value inside a record.
-template <class T, int N>
-struct Fixed1 {
-    T v[N] = {};
-    static constexpr int n = N;
-    T& operator()(long k) {
-        WEP_ARRAY_CHECK("Fixed1", k, 1L, static_cast<long>(N));
-        return v[k - 1];
-    }
-    const T& operator()(long k) const {
-        WEP_ARRAY_CHECK("Fixed1", k, 1L, static_cast<long>(N));
-        return v[k - 1];
-    }
-    T& operator[](long k) { return (*this)(k); }
-    const T& operator[](long k) const { return (*this)(k); }
-    T* data() { return v; }
-    const T* data() const { return v; }
-    void fill(const T& x) {
-        for (auto& e : v) e = x;
-    }
-    bool operator==(const Fixed1&) const = default;
-};
-
-// Fixed-size column-major array a(1:N1, 1:N2).
-template <class T, int N1, int N2>
-struct Fixed2 {
-    T v[N1 * N2] = {};
-    T& operator()(long i, long j) {
-        WEP_ARRAY_CHECK("Fixed2 dim 1", i, 1L, static_cast<long>(N1));
-        WEP_ARRAY_CHECK("Fixed2 dim 2", j, 1L, static_cast<long>(N2));
-        return v[(i - 1) + (j - 1) * N1];
-    }
-    const T& operator()(long i, long j) const {
-        WEP_ARRAY_CHECK("Fixed2 dim 1", i, 1L, static_cast<long>(N1));
-        WEP_ARRAY_CHECK("Fixed2 dim 2", j, 1L, static_cast<long>(N2));
-        return v[(i - 1) + (j - 1) * N1];
-    }
-    T* column(long j) { return &(*this)(1, j); }
-    const T* column(long j) const { return &(*this)(1, j); }
-    void fill(const T& x) {
-        for (auto& e : v) e = x;
-    }
-    bool operator==(const Fixed2&) const = default;
-};
 
 inline constexpr int se_line_max = 750;   // points of a station-elevation line
 inline constexpr int clip_max = 227;      // clipped ranges of a section

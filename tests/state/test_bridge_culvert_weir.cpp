@@ -51,7 +51,7 @@ protected:
 // flow minimum = min(barrel, weir); q_first from the profile table when is_sc.
 TEST_F(CulvertFixture, CompletionTakesLowestBarrelAndProfileFlow) {
     cuv_i rec;
-    FixedArray1<clvrt_i, 10> clv;
+    Fixed1<clvrt_i, 10> clv;
     ge_cuv(1, mod_data::cuv_i_a, mod_data::clvrt_i_a, 2, rec, clv);
     EXPECT_EQ(rec.el_barrel_min, 101.5f);
     EXPECT_EQ(rec.el_flow_min, 101.5f);
@@ -68,7 +68,7 @@ TEST_F(CulvertFixture, CompletionTakesLowestBarrelAndProfileFlow) {
 // is_sc false keeps the stored q_first.
 TEST_F(CulvertFixture, NoGroupsAndNoConnection) {
     cuv_i rec;
-    FixedArray1<clvrt_i, 10> clv;
+    Fixed1<clvrt_i, 10> clv;
     ge_cuv(2, mod_data::cuv_i_a, mod_data::clvrt_i_a, 2, rec, clv);
     EXPECT_EQ(rec.el_barrel_min, undefined);
     EXPECT_EQ(rec.el_flow_min, 99.0f);
@@ -79,7 +79,7 @@ TEST_F(CulvertFixture, NoGroupsAndNoConnection) {
 // frees the working array, other bounds reallocate (truth: pointer identity and bounds).
 TEST_F(CulvertFixture, DeepCopyKeepsFreesOrReallocates) {
     cuv_i rec;
-    FixedArray1<clvrt_i, 10> clv;
+    Fixed1<clvrt_i, 10> clv;
     ge_cuv(1, mod_data::cuv_i_a, mod_data::clvrt_i_a, 1, rec, clv);
     const float* kept = rec.sc.end_us.dyn_r1.data();
     mod_data::cuv_i_a(1).sc.end_us.dyn_r1(2) = -1.0f;

@@ -152,7 +152,7 @@ TEST_F(InlineFixture, GateTableOfTheProfile) {
     mod_profile::gate_num_prof_a(1, 1) = 4;
     float seen_in = 0.0f;
     int seen_count = 0;
-    structure_hooks::r_table_get = [&](table_key& key, FixedArray1<float, 20>& out, int count) {
+    structure_hooks::r_table_get = [&](table_key& key, Fixed1<float, 20>& out, int count) {
         seen_in = key.in1;
         seen_count = count;
         for (int k = 1; k <= count; ++k) out(k) = 0.5f * k;
@@ -219,7 +219,7 @@ TEST_F(InlineFixture, RuleOverrides) {
 TEST_F(InlineFixture, UnsteadyGateRefresh) {
     int calls = 0;
     structure_hooks::un_gate_open = [&](bool, int, int, float, float, float, float, bool, int, table_key&, bool, int,
-                                        FixedArray1<gate_i, 20>& gates, int num_gate, float& elmin_g) {
+                                        Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g) {
         ++calls;
         elmin_g = undefined;
         for (int k = 1; k <= num_gate; ++k) gates(k).opening = 0.0f;

@@ -116,7 +116,7 @@ TEST_F(LateralFixture, UnsteadyRefresh) {
     mod_data::job_c_sav.is_unsteady = true;
     bool table_seen = true;
     structure_hooks::un_gate_open = [&](bool, int, int, float, float, float, float, bool is_table, int, table_key&,
-                                        bool, int, FixedArray1<gate_i, 20>& gates, int, float& elmin_g) {
+                                        bool, int, Fixed1<gate_i, 20>& gates, int, float& elmin_g) {
         table_seen = is_table;
         gates(2).is_open = true;
         elmin_g = 204.0f;

@@ -9,7 +9,7 @@ namespace wep {
 namespace {
 
 TEST(StructureHooks, DefaultsAndReset) {
-    FixedArray1<gate_i, 20> gates{};
+    Fixed1<gate_i, 20> gates{};
     gates(1).opening = 1.5f;
     table_key key{};
     float elmin = 0.0f;
@@ -17,11 +17,11 @@ TEST(StructureHooks, DefaultsAndReset) {
     EXPECT_EQ(elmin, undefined);
     EXPECT_EQ(gates(1).opening, 1.5f);
     structure_hooks::un_gate_open = [](bool, int, int, float, float, float, float, bool, int, table_key&, bool, int,
-                                       FixedArray1<gate_i, 20>&, int, float& e) { e = 1.0f; };
+                                       Fixed1<gate_i, 20>&, int, float& e) { e = 1.0f; };
     structure_hooks::reset();
     structure_hooks::un_gate_open(true, 0, 0, 0, 0, 0, 0, false, 0, key, false, 0, gates, 1, elmin);
     EXPECT_EQ(elmin, undefined);
-    FixedArray1<float, 20> out{};
+    Fixed1<float, 20> out{};
     out(1) = 2.0f;
     structure_hooks::r_table_get(key, out, 1);
     EXPECT_EQ(out(1), 2.0f);
