@@ -330,6 +330,311 @@ void check_date_time(const std::string& s, const std::string& path) {
     if (mm > 59 || hh > 24 || (hh == 24 && mm != 0)) bad();
 }
 
+
+// ---- structures
+
+std::vector<GroundPoint> line_of(const json& o, const std::string& path, const std::string& k, std::size_t min_points) {
+    const json& a = need_array(o, path, k, true);
+    const std::string p = key(path, k);
+    if (a.size() < min_points) fail(p, "needs at least " + std::to_string(min_points) + " points");
+    if (a.size() > 750) fail(p, "more than 750 points");
+    std::vector<GroundPoint> v;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto pt = pair_of(a[i], idx(p, i));
+        if (!v.empty() && pt.first < v.back().sta) fail(idx(p, i), "stations out of order (must not decrease)");
+        if (!v.empty() && pt.first == v.back().sta && pt.second == v.back().elev) fail(idx(p, i), "the same point twice");
+        v.push_back({pt.first, pt.second});
+    }
+    return v;
+}
+
+double positive_num(const json& o, const std::string& path, const std::string& k) {
+    const double v = need_num(o, path, k);
+    if (v <= 0) fail(key(path, k), "must be positive");
+    return v;
+}
+double nonneg_num(const json& o, const std::string& path, const std::string& k, double dflt) {
+    const double v = opt_num(o, path, k, dflt);
+    if (v < 0) fail(key(path, k), "must not be negative");
+    return v;
+}
+
+Weir parse_weir(const json& o, const std::string& path, std::size_t min_points) {
+    if (!o.is_object()) fail(path, "must be an object");
+    Weir w;
+    w.coefficient = positive_num(o, path, "coefficient");
+    w.crest = line_of(o, path, "crest", min_points);
+    w.ogee = o.value("ogee", false);
+    w.sharp = o.value("sharp", false);
+    if (w.ogee && w.sharp) fail(key(path, "sharp"), "a crest is either ogee or sharp");
+    w.design_head = nonneg_num(o, path, "design_head", 0);
+    return w;
+}
+
+GateGroup parse_gate(const json& o, const std::string& path) {
+    if (!o.is_object()) fail(path, "must be an object");
+    GateGroup g;
+    g.name = name_field(need_str(o, path, "name"), key(path, "name"), 12);
+    g.openings = opt_int(o, path, "openings", 1);
+    if (g.openings < 1 || g.openings > 25) fail(key(path, "openings"), "must be 1 to 25");
+    g.width = positive_num(o, path, "width");
+    g.height = positive_num(o, path, "height");
+    g.sill = need_num(o, path, "sill");
+    g.coefficient = nonneg_num(o, path, "coefficient", 0.6);
+    g.orifice_coefficient = nonneg_num(o, path, "orifice_coefficient", 0.8);
+    g.weir_coefficient = nonneg_num(o, path, "weir_coefficient", 2.6);
+    g.trunnion_height = nonneg_num(o, path, "trunnion_height", 0);
+    g.trunnion_exponent = nonneg_num(o, path, "trunnion_exponent", 0);
+    g.opening_exponent = nonneg_num(o, path, "opening_exponent", 1);
+    g.head_exponent = nonneg_num(o, path, "head_exponent", 0.5);
+    const json& st = need_array(o, path, "stations", true);
+    if (st.size() != static_cast<std::size_t>(g.openings)) fail(key(path, "stations"), "must give one station per opening");
+    for (std::size_t i = 0; i < st.size(); ++i) g.stations.push_back(num(st[i], idx(key(path, "stations"), i)));
+    g.initial_opening = nonneg_num(o, path, "initial_opening", 0);
+    if (g.initial_opening > g.height) fail(key(path, "initial_opening"), "larger than the gate height");
+    if (o.contains("rating")) {
+        const json& r = o.at("rating");
+        const std::string rp = key(path, "rating");
+        const json& op = need_array(r, rp, "openings", true);
+        for (std::size_t i = 0; i < op.size(); ++i) {
+            const double v = num(op[i], idx(key(rp, "openings"), i));
+            if (!g.rc_openings.empty() && v <= g.rc_openings.back()) fail(idx(key(rp, "openings"), i), "openings out of order (must rise)");
+            g.rc_openings.push_back(v);
+        }
+        const json& rows = need_array(r, rp, "rows", true);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string ip = idx(key(rp, "rows"), i);
+            const double z = need_num(rows[i], ip, "elevation");
+            if (!g.rc_rows.empty() && z <= g.rc_rows.back().first) fail(key(ip, "elevation"), "elevations out of order (must rise)");
+            const json& fl = need_array(rows[i], ip, "flows", true);
+            if (fl.size() != g.rc_openings.size()) fail(key(ip, "flows"), "must give one flow per opening");
+            std::vector<double> q;
+            for (std::size_t k = 0; k < fl.size(); ++k) {
+                const double v = num(fl[k], idx(key(ip, "flows"), k));
+                if (v < 0) fail(idx(key(ip, "flows"), k), "negative flow");
+                q.push_back(v);
+            }
+            g.rc_rows.push_back({z, q});
+        }
+    }
+    return g;
+}
+
+CulvertGroup parse_culvert(const json& o, const std::string& path) {
+    if (!o.is_object()) fail(path, "must be an object");
+    CulvertGroup c;
+    c.name = name_field(need_str(o, path, "name"), key(path, "name"), 12);
+    const std::string shape = opt_str(o, path, "shape", "box");
+    if (shape == "circular") c.shape = 1;
+    else if (shape == "box") c.shape = 2;
+    else if (shape == "table") c.shape = 9;
+    else fail(key(path, "shape"), "unknown shape \"" + shape + "\" (circular, box or table)");
+    c.barrels = opt_int(o, path, "barrels", 1);
+    if (c.barrels < 1 || c.barrels > 25) fail(key(path, "barrels"), "must be 1 to 25");
+    c.rise = positive_num(o, path, "rise");
+    c.span = c.shape == 1 ? c.rise : positive_num(o, path, "span");
+    c.length = positive_num(o, path, "length");
+    c.n = opt_num(o, path, "n", 0.013);
+    if (c.n <= 0) fail(key(path, "n"), "non-positive Manning's n");
+    c.entrance_loss = nonneg_num(o, path, "entrance_loss", 0.5);
+    c.exit_loss = nonneg_num(o, path, "exit_loss", 1.0);
+    const json& inv = need(o, path, "inverts");
+    auto pr = pair_of(inv, key(path, "inverts"));
+    c.invert_us = pr.first;
+    c.invert_ds = pr.second;
+    c.chart = opt_int(o, path, "chart", 1);
+    c.scale = opt_int(o, path, "scale", 1);
+    const json& st = need_array(o, path, "stations", true);
+    if (st.size() != static_cast<std::size_t>(c.barrels)) fail(key(path, "stations"), "must give one [upstream, downstream] pair per barrel");
+    for (std::size_t i = 0; i < st.size(); ++i) c.stations.push_back(pair_of(st[i], idx(key(path, "stations"), i)));
+    if (c.shape == 9) {
+        const json& t = need_array(o, path, "table", true);
+        if (t.size() > 100) fail(key(path, "table"), "more than 100 rows");
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const std::string tp = idx(key(path, "table"), i);
+            if (!t[i].is_array() || t[i].size() != 5) fail(tp, "must be [depth, area, perimeter, top width, fifth property]");
+            std::array<double, 5> row{};
+            for (std::size_t k = 0; k < 5; ++k) row[k] = num(t[i][k], idx(tp, k));
+            if (!c.table.empty() && row[0] <= c.table.back()[0]) fail(idx(tp, 0), "depths out of order (must rise)");
+            c.table.push_back(row);
+        }
+    } else if (o.contains("table")) {
+        fail(key(path, "table"), "only a culvert of shape \"table\" has a table");
+    }
+    return c;
+}
+
+std::vector<std::pair<double, double>> rating_of(const json& o, const std::string& path, const std::string& k, std::size_t max_points) {
+    const json& a = need_array(o, path, k, true);
+    const std::string p = key(path, k);
+    if (a.size() > max_points) fail(p, "more than " + std::to_string(max_points) + " points");
+    std::vector<std::pair<double, double>> v;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto pt = pair_of(a[i], idx(p, i));
+        if (!v.empty() && (pt.first <= v.back().first || pt.second < v.back().second))
+            fail(idx(p, i), "points out of order (stages must rise, flows must not fall)");
+        v.push_back(pt);
+    }
+    return v;
+}
+
+Place parse_place(const json& o, const std::string& path, const std::set<std::string>& storage_names) {
+    if (!o.is_object()) fail(path, "must be an object");
+    Place pl;
+    if (o.contains("storage_area")) {
+        pl.storage_area = need_str(o, path, "storage_area");
+        if (!storage_names.count(pl.storage_area)) fail(key(path, "storage_area"), "unknown storage area \"" + pl.storage_area + "\"");
+    } else {
+        pl.river = need_str(o, path, "river");
+        pl.reach = need_str(o, path, "reach");
+        pl.station = need_str(o, path, "station");
+    }
+    return pl;
+}
+
+Structure parse_structure(const json& o, const std::string& path, const std::set<std::string>& storage_names) {
+    if (!o.is_object()) fail(path, "must be an object");
+    Structure s;
+    const std::string type = need_str(o, path, "type");
+    if (type == "inline") s.kind = StructureKind::inline_structure;
+    else if (type == "bridge") s.kind = StructureKind::bridge;
+    else if (type == "culvert") s.kind = StructureKind::culvert;
+    else if (type == "lateral") s.kind = StructureKind::lateral;
+    else if (type == "connection") s.kind = StructureKind::connection;
+    else if (type == "pump") s.kind = StructureKind::pump;
+    else fail(key(path, "type"), "unknown structure \"" + type + "\" (inline, bridge, culvert, lateral, connection or pump)");
+    s.name = name_field(need_str(o, path, "name"), key(path, "name"), 16);
+    const bool on_reach = s.kind != StructureKind::connection && s.kind != StructureKind::pump;
+    if (on_reach) {
+        s.river = need_str(o, path, "river");
+        s.reach = need_str(o, path, "reach");
+        const json& st = need(o, path, "station");
+        if (st.is_number()) {
+            std::ostringstream os;
+            os << st.get<double>();
+            s.station = os.str();
+        } else {
+            s.station = str(st, key(path, "station"));
+        }
+        s.station_value = station_value(s.station, key(path, "station"));
+    }
+    auto check_lists = [&](bool gates, bool culverts, bool rating) {
+        if (!gates && o.contains("gates")) fail(key(path, "gates"), "this structure has no gates");
+        if (!culverts && o.contains("culverts")) fail(key(path, "culverts"), "this structure has no culvert groups");
+        if (!rating && o.contains("rating_curve")) fail(key(path, "rating_curve"), "this structure has no outlet rating curve");
+    };
+    auto read_gates = [&] {
+        if (!o.contains("gates")) return;
+        const json& a = need_array(o, path, "gates", false);
+        if (a.size() > 20) fail(key(path, "gates"), "more than 20 gate groups");
+        for (std::size_t i = 0; i < a.size(); ++i) s.gates.push_back(parse_gate(a[i], idx(key(path, "gates"), i)));
+    };
+    auto read_culverts = [&](bool required) {
+        if (!required && !o.contains("culverts")) return;
+        const json& a = need_array(o, path, "culverts", required);
+        if (a.size() > 10) fail(key(path, "culverts"), "more than 10 culvert groups");
+        for (std::size_t i = 0; i < a.size(); ++i) s.culverts.push_back(parse_culvert(a[i], idx(key(path, "culverts"), i)));
+    };
+    switch (s.kind) {
+        case StructureKind::inline_structure:
+            check_lists(true, true, true);
+            s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
+            read_gates();
+            read_culverts(false);
+            if (o.contains("rating_curve")) s.rating = rating_of(o, path, "rating_curve", 50);
+            s.hydraulic_tables = o.value("hydraulic_tables", false);
+            break;
+        case StructureKind::culvert:
+            check_lists(false, true, false);
+            s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
+            read_culverts(true);
+            break;
+        case StructureKind::bridge: {
+            check_lists(false, false, false);
+            s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
+            s.low_chord = line_of(o, path, "low_chord", 2);
+            s.bridge_width = positive_num(o, path, "bridge_width");
+            s.low_flow_method = opt_int(o, path, "low_flow_method", 0);
+            if (s.low_flow_method < 0 || s.low_flow_method > 6) fail(key(path, "low_flow_method"), "must be 0 to 6");
+            if (o.contains("piers")) {
+                const json& a = need_array(o, path, "piers", false);
+                if (a.size() > 125) fail(key(path, "piers"), "more than 125 piers");
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    const std::string pp = idx(key(path, "piers"), i);
+                    Pier pr;
+                    pr.centerline = need_num(a[i], pp, "centerline");
+                    const json& w = need_array(a[i], pp, "widths", true);
+                    for (std::size_t k = 0; k < w.size(); ++k) {
+                        auto v = pair_of(w[k], idx(key(pp, "widths"), k));
+                        if (v.first <= 0) fail(idx(key(pp, "widths"), k), "non-positive pier width");
+                        if (!pr.widths.empty() && v.second < pr.widths.back().second) fail(idx(key(pp, "widths"), k), "elevations out of order (must not fall)");
+                        pr.widths.push_back(v);
+                    }
+                    s.piers.push_back(pr);
+                }
+            }
+            break;
+        }
+        case StructureKind::lateral:
+        case StructureKind::connection:
+            check_lists(true, true, false);
+            s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
+            read_gates();
+            read_culverts(false);
+            if (s.kind == StructureKind::connection) {
+                s.from_storage = need_str(o, path, "from");
+                if (!storage_names.count(s.from_storage)) fail(key(path, "from"), "unknown storage area \"" + s.from_storage + "\"");
+                s.to_storage = need_str(o, path, "to");
+                if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
+                if (s.to_storage == s.from_storage) fail(key(path, "to"), "a connection joins two different storage areas");
+            } else if (o.contains("to")) {
+                s.to_storage = need_str(o, path, "to");
+                if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
+            }
+            break;
+        case StructureKind::pump: {
+            check_lists(false, false, false);
+            s.inlet = parse_place(need(o, path, "inlet"), key(path, "inlet"), storage_names);
+            if (o.contains("outlet")) s.outlet = parse_place(o.at("outlet"), key(path, "outlet"), storage_names);
+            const json& a = need_array(o, path, "groups", true);
+            if (a.size() > 20) fail(key(path, "groups"), "more than 20 pump groups");
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string gp = idx(key(path, "groups"), i);
+                PumpGroup g;
+                g.name = name_field(need_str(a[i], gp, "name"), key(gp, "name"), 16);
+                const json& c = need_array(a[i], gp, "curve", true);
+                if (c.size() > 20) fail(key(gp, "curve"), "more than 20 points");
+                for (std::size_t k = 0; k < c.size(); ++k) {
+                    auto v = pair_of(c[k], idx(key(gp, "curve"), k));
+                    if (v.first < 0) fail(idx(key(gp, "curve"), k), "negative flow");
+                    if (!g.curve.empty() && v.second <= g.curve.back().second) fail(idx(key(gp, "curve"), k), "heads out of order (must rise)");
+                    g.curve.push_back(v);
+                }
+                const json& pu = need_array(a[i], gp, "pumps", true);
+                if (pu.size() > 20) fail(key(gp, "pumps"), "more than 20 pumps");
+                for (std::size_t k = 0; k < pu.size(); ++k) {
+                    const std::string up = idx(key(gp, "pumps"), k);
+                    PumpUnit u;
+                    u.name = name_field(need_str(pu[k], up, "name"), key(up, "name"), 16);
+                    u.on = need_num(pu[k], up, "on");
+                    u.off = need_num(pu[k], up, "off");
+                    g.pumps.push_back(u);
+                }
+                g.start_minutes = nonneg_num(a[i], gp, "start_minutes", 0);
+                g.stop_minutes = nonneg_num(a[i], gp, "stop_minutes", 0);
+                s.pump_groups.push_back(g);
+            }
+            break;
+        }
+    }
+    if (s.kind == StructureKind::inline_structure || s.kind == StructureKind::lateral || s.kind == StructureKind::connection)
+        for (std::size_t i = 0; i < s.gates.size(); ++i)
+            for (std::size_t k = 0; k < s.gates[i].stations.size(); ++k)
+                if (s.gates[i].stations[k] < s.weir.crest.front().sta || s.gates[i].stations[k] > s.weir.crest.back().sta)
+                    fail(idx(key(idx(key(path, "gates"), i), "stations"), k), "outside the weir crest");
+    return s;
+}
+
 }  // namespace
 
 // Minutes from an arbitrary origin, for ordering the window (days by a civil-date count).
@@ -474,6 +779,18 @@ Description parse_description(const json& j) {
             li.series = series_of(a[i], p, "series");
             li.max_flow_change = opt_num(a[i], p, "max_flow_change", 0);
             d.laterals.push_back(li);
+        }
+    }
+
+    if (j.contains("structures")) {
+        const json& a = need_array(j, "", "structures", false);
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("structures", i);
+            Structure st = parse_structure(a[i], p, storage_names);
+            if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
+            if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
+            d.structures.push_back(st);
         }
     }
 

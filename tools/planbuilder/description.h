@@ -46,6 +46,7 @@
 //   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -179,6 +180,97 @@ struct TableSettings {
     double height = 0;      // height covered above the invert; 0: twice the section depth
 };
 
+// ---- structures
+// Structures sit on a reach between two cross sections (inline structures, bridges,
+// culvert crossings, lateral structures) or stand alone (storage-area connections, pump
+// stations). Values are in the plan's units like everything else.
+
+struct Weir {
+    double coefficient = 2.6;            // weir coefficient
+    std::vector<GroundPoint> crest;      // crest (deck) line, stations non-decreasing
+    bool ogee = false, sharp = false;    // crest shape
+    double design_head = 0;              // design energy head of an ogee crest
+};
+
+struct GateGroup {
+    std::string name;                    // at most 12 characters
+    int openings = 1;                    // identical openings (at most 25)
+    double width = 0, height = 0, sill = 0;
+    double coefficient = 0.6;            // discharge coefficient of the gate equation
+    double orifice_coefficient = 0.8;    // coefficient of a fully submerged opening
+    double weir_coefficient = 2.6;       // weir flow over the gate structure
+    double trunnion_height = 0;          // radial gates; 0 for sluice gates
+    double trunnion_exponent = 0, opening_exponent = 1, head_exponent = 0.5;
+    std::vector<double> stations;        // centre station of each opening
+    double initial_opening = 0;          // opening of the starting profile
+    // Gate rating curve instead of coefficients: flows by opening (columns) and headwater (rows).
+    std::vector<double> rc_openings;
+    std::vector<std::pair<double, std::vector<double>>> rc_rows;  // (headwater elevation, flows)
+    bool has_rating() const { return !rc_openings.empty(); }
+};
+
+struct CulvertGroup {
+    std::string name;                    // at most 12 characters
+    int shape = 2;                       // 1 circular, 2 box, ... 9 user table
+    int barrels = 1;                     // identical barrels (at most 25)
+    double rise = 0, span = 0, length = 0;
+    double n = 0.013;                    // Manning's n of the barrel
+    double entrance_loss = 0.5, exit_loss = 1.0;
+    double invert_us = 0, invert_ds = 0;
+    int chart = 1, scale = 1;            // inlet-control chart and scale
+    std::vector<std::pair<double, double>> stations;  // (upstream, downstream) centre station per barrel
+    std::vector<std::array<double, 5>> table;        // shape 9: depth, area, perimeter, top width, fifth property
+};
+
+struct Pier {
+    double centerline = 0;                               // centre station
+    std::vector<std::pair<double, double>> widths;       // (width, elevation) from the bottom up
+};
+
+enum class StructureKind { inline_structure, bridge, culvert, lateral, connection, pump };
+
+// A pump inlet or outlet: a cross section or a storage area; none (outlet only): out of the model.
+struct Place {
+    std::string river, reach, station;
+    std::string storage_area;
+    bool none() const { return station.empty() && storage_area.empty(); }
+};
+
+struct PumpUnit {
+    std::string name;             // at most 16 characters
+    double on = 0, off = 0;       // switch-on and switch-off water surfaces
+};
+
+struct PumpGroup {
+    std::string name;                                  // at most 16 characters
+    std::vector<std::pair<double, double>> curve;      // (flow of one pump, head), at most 20 points
+    std::vector<PumpUnit> pumps;                       // at most 20
+    double start_minutes = 0, stop_minutes = 0;        // start-up and shut-down times
+};
+
+struct Structure {
+    StructureKind kind = StructureKind::inline_structure;
+    std::string name;                 // node name (at most 16 characters)
+    std::string river, reach;         // reach structures: where the structure sits ...
+    std::string station;              // ... and its river station (between two cross sections)
+    double station_value = 0;
+    Weir weir;                        // inline weir, deck/roadway weir, lateral crest, connection crest
+    std::vector<GateGroup> gates;     // inline and lateral structures (at most 20)
+    std::vector<CulvertGroup> culverts;  // culvert crossings (at most 10), inline and lateral structures (at most 10)
+    std::vector<std::pair<double, double>> rating;  // outlet rating curve (stage, flow), at most 50 points
+    bool hydraulic_tables = false;    // inline structure computed from a family of rating curves
+    // bridges
+    std::vector<GroundPoint> low_chord;  // deck underside, written as the deck set of the bridge sections
+    std::vector<Pier> piers;             // at most 125
+    int low_flow_method = 0;             // 0 highest answer, 1..6 a method of the list
+    double bridge_width = 0;             // length of the bridge along the flow
+    // lateral structures and storage-area connections
+    std::string from_storage, to_storage;  // connection ends; lateral: tailwater area (empty: flow leaves)
+    // pump stations
+    Place inlet, outlet;
+    std::vector<PumpGroup> pump_groups;  // at most 20
+};
+
 struct Description {
     bool metric = false;
     std::string title = "Plan";
@@ -191,6 +283,7 @@ struct Description {
     std::vector<Junction> junctions;
     std::vector<StorageArea> storage_areas;
     std::vector<LateralInflow> laterals;
+    std::vector<Structure> structures;  // in description order
     Simulation sim;
     std::vector<CustomFlag> custom_flags;
     TableSettings table;

@@ -37,8 +37,9 @@ std::string geometry_file_text(const PlanModel& m) {
     const Description& d = m.d;
     Lines g;
     const int nxs = static_cast<int>(m.xs.size());
-    int npts = 0;
-    for (int i = 1; i <= nxs; ++i) npts += static_cast<int>(section(m, i).points.size());
+    GeometryTotals tot;
+    const Lines nodes = node_records(m, tot);
+    const int npts = tot.se;
 
     // Version and sizes.
     g.add("WepUnsteady geometry/plan run file");
@@ -48,12 +49,12 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(static_cast<int>(d.reaches.size()))
               .i(nxs)                                      // coefficient changes: one per cross section
               .i(static_cast<int>(d.junctions.size()))
-              .i(3 * nxs)                                  // n values: three per cross section
+              .i(tot.mann)                                 // n values: three per cross section written
               .i(npts)
               .l(false));
-    g.add(Line().i(static_cast<int>(m.nodes.size())).i(nxs).i(0).i(0).i(0).i(0).i(0).i(0).i(0));
-    g.add(Line().i(0).i(0).i(0).l(false).l(false).i(0).i(0).i(0).i(static_cast<int>(d.storage_areas.size())).i(0).i(0).i(0));
-    g.add(Line().i(0).i(0).l(false).l(d.metric).i(0).i(0).i(0).l(false).i(0).i(0).l(false));
+    g.add(Line().i(static_cast<int>(m.nodes.size())).i(tot.xs).i(tot.xs_pier).i(tot.ib).i(tot.br).i(tot.clvrt).i(tot.weir).i(0).i(0));
+    g.add(Line().i(0).i(tot.i_weir).i(0).l(false).l(false).i(tot.l_weir).i(0).i(tot.gate_rc).i(static_cast<int>(d.storage_areas.size())).i(0).i(0).i(0));
+    g.add(Line().i(0).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(0).i(0).l(false));
     g.add(Line().i(0));
 
     // Section 1: run options.
@@ -161,59 +162,7 @@ std::string geometry_file_text(const PlanModel& m) {
     g.add("ROUGHNESS TABLES");
     g.add("LEVEE BREACHES");
 
-    // Node lines.
-    for (std::size_t n = 0; n < m.nodes.size(); ++n) {
-        const ModelNode& nd = m.nodes[n];
-        if (nd.type == node_type_storage) {
-            const auto& sa = d.storage_areas[nd.storage - 1];
-            g.add(Line().blank(4).i(node_type_storage, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(sa.name, 16));
-            const bool table = !sa.curve.empty();
-            g.add(Line().r(table ? 0.0 : sa.area).r(table ? sa.curve.front().first : sa.min_elev).i(static_cast<int>(sa.curve.size())).i(0).l(false));
-            if (table) {
-                std::vector<double> v;
-                for (const auto& [e, vol] : sa.curve) {
-                    v.push_back(e);
-                    v.push_back(vol);
-                }
-                g.reals(v);
-            }
-            continue;
-        }
-        const auto& rc = d.reaches[nd.reach - 1];
-        const auto& x = section(m, nd.xs);
-        g.add(Line().blank(4).i(node_type_xs, 4).t(rc.name, 16).t(x.station, 8).r(x.len_l).r(x.len_ch).r(x.len_r));
-        // Station-elevation sets.
-        g.add(Line().i(1).l(false));
-        g.add(Line().i(static_cast<int>(x.points.size())));
-        {
-            std::vector<double> v;
-            for (const auto& p : x.points) {
-                v.push_back(p.sta);
-                v.push_back(p.elev);
-            }
-            g.reals(v);
-        }
-        g.add("MANNING N");
-        g.add(Line().i(3).l(false).l(false).i(0));
-        g.reals({x.points.front().sta, x.n_l, x.bank_l, x.n_ch, x.bank_r, x.n_r});
-        // Levees and bank stations; flow-distribution and ice switches off.
-        g.add(Line()
-                  .r(x.levee_l ? x.levee_l->sta : 0)
-                  .r(x.levee_l ? x.levee_l->elev : 0)
-                  .r(x.levee_r ? x.levee_r->sta : 0)
-                  .r(x.levee_r ? x.levee_r->elev : 0)
-                  .l(x.levee_l.has_value())
-                  .l(x.levee_r.has_value())
-                  .r(x.bank_l)
-                  .r(x.bank_r)
-                  .l(false)
-                  .l(false));
-        g.add(Line().i(0).i(0).l(false));  // no blocks, no inline rating curve, no pier debris
-        g.add(Line().i(static_cast<int>(x.ineffective.size())).l(false));
-        for (const auto& ia : x.ineffective) g.add(Line().r(ia.sta_l).r(ia.sta_r).r(ia.elev).l(false));
-        const PropertyTable pt = property_table(x, d.table);
-        g.add(Line().r(pt.dz).r(0).i(pt.np));
-    }
+    for (const auto& l : nodes.lines()) g.add(l);
     return g.text();
 }
 

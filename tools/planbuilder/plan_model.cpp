@@ -20,6 +20,7 @@
 #include "planbuilder/plan_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -70,6 +71,41 @@ void to_internal_units(Description& d) {
         for (auto& p : li.series) p.v *= Q;
         li.max_flow_change *= Q;
     }
+    // Structures: weir coefficients carry sqrt(length) (Q = C L H^1.5).
+    const double W = std::sqrt(L);
+    for (auto& st : d.structures) {
+        st.weir.coefficient *= W;
+        st.weir.design_head *= L;
+        for (auto& p : st.weir.crest) p.sta *= L, p.elev *= L;
+        for (auto& p : st.low_chord) p.sta *= L, p.elev *= L;
+        st.bridge_width *= L;
+        for (auto& pr : st.piers) {
+            pr.centerline *= L;
+            for (auto& w : pr.widths) w.first *= L, w.second *= L;
+        }
+        for (auto& g : st.gates) {
+            g.width *= L, g.height *= L, g.sill *= L, g.trunnion_height *= L, g.initial_opening *= L;
+            g.weir_coefficient *= W;
+            for (auto& x : g.stations) x *= L;
+            for (auto& o : g.rc_openings) o *= L;
+            for (auto& [z, q] : g.rc_rows) {
+                z *= L;
+                for (auto& v : q) v *= Q;
+            }
+        }
+        for (auto& c : st.culverts) {
+            c.rise *= L, c.span *= L, c.length *= L, c.invert_us *= L, c.invert_ds *= L;
+            for (auto& [a, b] : c.stations) a *= L, b *= L;
+            for (auto& row : c.table) {
+                row[0] *= L, row[1] *= L * L, row[2] *= L, row[3] *= L, row[4] *= L;
+            }
+        }
+        for (auto& [z, q] : st.rating) z *= L, q *= Q;
+        for (auto& g : st.pump_groups)
+            for (auto& [q, h] : g.curve) q *= Q, h *= L;
+        for (auto& g : st.pump_groups)
+            for (auto& u : g.pumps) u.on *= L, u.off *= L;
+    }
     // Stream and table settings keep their meaning; the table height is a length.
     d.table.height *= L;
 }
@@ -114,6 +150,39 @@ void round_to_fields(Description& d) {
     for (auto& li : d.laterals) {
         for (auto& p : li.series) q8(p.t), q8(p.v);
         q8(li.max_flow_change);
+    }
+    for (auto& st : d.structures) {
+        q8(st.weir.coefficient), q8(st.weir.design_head);
+        for (auto& p : st.weir.crest) q8(p.sta), q8(p.elev);
+        for (auto& p : st.low_chord) q8(p.sta), q8(p.elev);
+        q8(st.bridge_width);
+        for (auto& pr : st.piers) {
+            q8(pr.centerline);
+            for (auto& w : pr.widths) q8(w.first), q8(w.second);
+        }
+        for (auto& g : st.gates) {
+            for (double* v : {&g.width, &g.height, &g.sill, &g.coefficient, &g.orifice_coefficient, &g.weir_coefficient, &g.trunnion_height,
+                              &g.trunnion_exponent, &g.opening_exponent, &g.head_exponent, &g.initial_opening})
+                q8(*v);
+            for (auto& x : g.stations) q8(x);
+            for (auto& o : g.rc_openings) q8(o);
+            for (auto& [z, q] : g.rc_rows) {
+                q8(z);
+                for (auto& v : q) q8(v);
+            }
+        }
+        for (auto& c : st.culverts) {
+            for (double* v : {&c.rise, &c.span, &c.length, &c.n, &c.entrance_loss, &c.exit_loss, &c.invert_us, &c.invert_ds}) q8(*v);
+            for (auto& [a, b] : c.stations) q8(a), q8(b);
+            for (auto& row : c.table)
+                for (auto& v : row) q8(v);
+        }
+        for (auto& [z, q] : st.rating) q8(z), q8(q);
+        for (auto& g : st.pump_groups) {
+            for (auto& [q, h] : g.curve) q8(q), q8(h);
+            for (auto& u : g.pumps) q8(u.on), q8(u.off);
+            q8(g.start_minutes), q8(g.stop_minutes);
+        }
     }
 }
 
@@ -178,23 +247,82 @@ PlanModel build_model(const Description& desc) {
         st.initial_elev = sa.initial_elev ? *sa.initial_elev : lowest;
         m.storages.push_back(st);
     }
+    // Stand-alone structures (storage-area connections, pump stations) after the
+    // storage areas, so that the areas they name are read before them.
+    m.structures.resize(d.structures.size());
+    for (std::size_t k = 0; k < d.structures.size(); ++k) {
+        const Structure& st = d.structures[k];
+        if (st.kind != StructureKind::connection && st.kind != StructureKind::pump) continue;
+        ModelNode n;
+        n.type = st.kind == StructureKind::pump ? node_type_pump : node_type_lateral;
+        n.structure = static_cast<int>(k) + 1;
+        m.nodes.push_back(n);
+        m.structures[k].node = static_cast<int>(m.nodes.size());
+        m.structures[k].type = n.type;
+    }
     int row = 0;
     for (std::size_t r = 0; r < d.reaches.size(); ++r) {
         ModelReach mr;
+        const Reach& rc = d.reaches[r];
         mr.first_node = static_cast<int>(m.nodes.size()) + 1;
         mr.first_xs = static_cast<int>(m.xs.size()) + 1;
         mr.row_base = row;
-        for (std::size_t k = 0; k < d.reaches[r].sections.size(); ++k) {
+        // The reach's structures, each between the two cross sections around its station.
+        std::vector<std::vector<int>> between(rc.sections.size());
+        for (std::size_t k = 0; k < d.structures.size(); ++k) {
+            const Structure& st = d.structures[k];
+            if (st.river != rc.river || st.reach != rc.name) continue;
+            const std::string p = "structures[" + std::to_string(k) + "].station";
+            std::size_t at = rc.sections.size();
+            for (std::size_t i = 0; i + 1 < rc.sections.size(); ++i)
+                if (st.station_value < rc.sections[i].station_value && st.station_value > rc.sections[i + 1].station_value) at = i;
+            if (at == rc.sections.size())
+                throw DescriptionError(p, "must lie strictly between two cross sections of reach " + rc.river + "/" + rc.name);
+            between[at].push_back(static_cast<int>(k) + 1);
+        }
+        for (std::size_t i = 0; i < rc.sections.size(); ++i) {
             ModelNode n;
             n.type = node_type_xs;
             n.reach = static_cast<int>(r) + 1;
-            m.xs.push_back({static_cast<int>(r), static_cast<int>(k)});
+            m.xs.push_back({static_cast<int>(r), static_cast<int>(i)});
             n.xs = static_cast<int>(m.xs.size());
             m.nodes.push_back(n);
             m.xs_node.push_back(static_cast<int>(m.nodes.size()));
             m.xs_reach.push_back(static_cast<int>(r) + 1);
             row += 2;
             m.irowz.push_back(row);
+            // Structures of the segment by falling station; at most one that closes the
+            // segment's equations (inline structure, bridge, culvert crossing).
+            auto& list = between[i];
+            std::sort(list.begin(), list.end(), [&](int a, int b) {
+                return d.structures[a - 1].station_value > d.structures[b - 1].station_value;
+            });
+            int closing = 0;
+            for (int k : list) {
+                const Structure& st = d.structures[k - 1];
+                const std::string p = "structures[" + std::to_string(k - 1) + "].station";
+                for (int o : list)
+                    if (o != k && d.structures[o - 1].station == st.station) throw DescriptionError(p, "two structures at one river station");
+                if (st.kind != StructureKind::lateral && closing)
+                    throw DescriptionError(p, "a second inline structure, bridge or culvert crossing between the same two cross sections");
+                if (st.kind != StructureKind::lateral) closing = k;
+                ModelNode sn;
+                sn.reach = static_cast<int>(r) + 1;
+                sn.structure = k;
+                switch (st.kind) {
+                    case StructureKind::inline_structure: sn.type = st.hydraulic_tables ? node_type_inline_tables : node_type_inline; break;
+                    case StructureKind::bridge: sn.type = node_type_bridge; break;
+                    case StructureKind::culvert: sn.type = node_type_culvert; break;
+                    default: sn.type = node_type_lateral; break;
+                }
+                m.nodes.push_back(sn);
+                ModelStructure& ms = m.structures[static_cast<std::size_t>(k - 1)];
+                ms.node = static_cast<int>(m.nodes.size());
+                ms.type = sn.type;
+                ms.xs_up = n.xs;
+                ms.xs_down = n.xs + 1;
+                if (st.kind == StructureKind::lateral && !st.to_storage.empty()) ms.to_storage = storage_index(d, st.to_storage);
+            }
         }
         mr.last_node = static_cast<int>(m.nodes.size());
         mr.last_xs = static_cast<int>(m.xs.size());
@@ -226,9 +354,40 @@ PlanModel build_model(const Description& desc) {
         if (mr.ds_storage) m.storages[mr.ds_storage - 1].connections.push_back(mr.last_xs);
         if (mr.us_storage) m.storages[mr.us_storage - 1].connections.push_back(-mr.first_xs);
     }
+    // Structure ends: storage areas of connections, pump inlets and outlets.
+    for (std::size_t k = 0; k < d.structures.size(); ++k) {
+        const Structure& st = d.structures[k];
+        ModelStructure& ms = m.structures[k];
+        const std::string p = "structures[" + std::to_string(k) + "]";
+        if (st.kind == StructureKind::connection) {
+            ms.from_storage = storage_index(d, st.from_storage);
+            ms.to_storage = storage_index(d, st.to_storage);
+        }
+        if (st.kind == StructureKind::pump) {
+            auto place_node = [&](const Place& pl, const std::string& pp) {
+                if (pl.none()) return 0;
+                if (!pl.storage_area.empty()) return m.storages[static_cast<std::size_t>(storage_index(d, pl.storage_area) - 1)].node;
+                const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
+                if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+                return n;
+            };
+            ms.in_node = place_node(st.inlet, p + ".inlet");
+            ms.out_node = place_node(st.outlet, p + ".outlet");
+            if (ms.in_node == ms.out_node) throw DescriptionError(p + ".outlet", "the outlet is the inlet");
+        }
+    }
+    auto storage_of_node = [&](int node) { return m.nodes[static_cast<std::size_t>(node - 1)].storage; };
+    std::vector<bool> sa_used(m.storages.size(), false);
+    for (const auto& ms : m.structures) {
+        for (int sa : {ms.from_storage, ms.to_storage})
+            if (sa) sa_used[static_cast<std::size_t>(sa - 1)] = true;
+        for (int n : {ms.in_node, ms.out_node})
+            if (n && storage_of_node(n)) sa_used[static_cast<std::size_t>(storage_of_node(n) - 1)] = true;
+    }
     row = nrow_reaches;
-    for (auto& st : m.storages) {
-        if (!st.connections.empty()) st.row = ++row;
+    for (std::size_t j = 0; j < m.storages.size(); ++j) {
+        auto& st = m.storages[j];
+        if (!st.connections.empty() || sa_used[j]) st.row = ++row;
         m.irowzsa.push_back(st.row);
     }
     const int nrow = row;
@@ -349,6 +508,50 @@ PlanModel build_model(const Description& desc) {
             if (mr.us_storage == static_cast<int>(s) + 1)
                 for (int c : cols) put(qcol(mr.first_xs), c);
     }
+    number_structures(m);
+    // Couplings of the structures that join separate places: the rows of each end take
+    // the unknowns of the other end (a reach point: its flow and stage and the rows of
+    // the segments around it; a storage area: its stage row).
+    for (const auto& ib : m.ibcs) {
+        if (ib.method != 3 && ib.method != 7 && ib.method != 8) continue;
+        std::vector<int> rows_a, cols_a, rows_b, cols_b;
+        auto end_of = [&](bool storage, int v, std::vector<int>& rows, std::vector<int>& cols) {
+            if (v == 0) return;
+            if (storage) {
+                const int sr = m.irowzsa[static_cast<std::size_t>(v - 1)];
+                rows.push_back(sr);
+                cols.push_back(sr);
+                return;
+            }
+            const int z = zcol(v);
+            for (int c : {z - 1, z}) cols.push_back(c);
+            for (int r2 : {z - 1, z, z + 1})
+                if (r2 >= 1 && r2 <= nrow_reaches) rows.push_back(r2);
+        };
+        if (ib.method == 8) {
+            end_of(true, ib.n_up, rows_a, cols_a);
+            end_of(true, ib.n_other, rows_b, cols_b);
+        } else if (ib.method == 3) {
+            for (int p = ib.n_up; p <= ib.n_river; ++p) end_of(false, p, rows_a, cols_a);
+            end_of(true, ib.n_other, rows_b, cols_b);
+        } else {
+            const ModelStructure& ms = m.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(ib.node - 1)].structure - 1)];
+            auto pump_end = [&](int node, std::vector<int>& rows, std::vector<int>& cols) {
+                if (!node) return;
+                const ModelNode& nd = m.nodes[static_cast<std::size_t>(node - 1)];
+                if (nd.storage) end_of(true, nd.storage, rows, cols);
+                else end_of(false, nd.xs, rows, cols);
+            };
+            pump_end(ms.in_node, rows_a, cols_a);
+            pump_end(ms.out_node, rows_b, cols_b);
+        }
+        for (int r2 : rows_a)
+            for (int c : cols_b) put(r2, c);
+        for (int r2 : rows_b)
+            for (int c : cols_a) put(r2, c);
+        for (int r2 : rows_b)
+            for (int c : cols_b) put(r2, c);
+    }
     m.sky = skyline_from_positions(nrow, m.written);
 
     // External rating curves of the steady boundaries (one per rating-curve end).
@@ -386,7 +589,7 @@ int find_xs_node(const PlanModel& m, const std::string& river, const std::string
         const auto& rc = m.d.reaches[r];
         if (rc.river != river || rc.name != reach) continue;
         for (std::size_t k = 0; k < rc.sections.size(); ++k)
-            if (rc.sections[k].station == station) return m.reaches[r].first_node + static_cast<int>(k);
+            if (rc.sections[k].station == station) return m.xs_node[static_cast<std::size_t>(m.reaches[r].first_xs - 1) + k];
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 //   file_names(model)    the names of the plan's files in an output directory
 #pragma once
 
+#include <array>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,13 +29,57 @@ constexpr float undefined_value = 3.4e38f;  // the engine's marker of a value no
 
 // Node types of the geometry run file used here.
 constexpr int node_type_xs = 1;
+constexpr int node_type_culvert = 2;
+constexpr int node_type_bridge = 3;
+constexpr int node_type_inline = 5;
+constexpr int node_type_lateral = 6;
 constexpr int node_type_storage = 8;
+constexpr int node_type_inline_tables = 11;  // inline structure computed from a family of rating curves
+constexpr int node_type_pump = 12;
 
 struct ModelNode {
     int type = node_type_xs;
     int reach = 0;        // reach number (1-based) for cross sections, 0 otherwise
     int xs = 0;           // cross-section number (1-based) for cross sections, 0 otherwise
     int storage = 0;      // storage-area number for storage nodes
+    int structure = 0;    // structure number (1-based, description order) for structure nodes
+};
+
+// A family of rating curves: a free-flow curve and submerged curves by tailwater.
+struct RatingFamily {
+    std::vector<std::pair<double, double>> free;  // (headwater, flow), both rising
+    struct Curve {
+        double tw = 0;                                  // tailwater elevation
+        std::vector<std::pair<double, double>> points;  // (headwater, flow), both rising
+    };
+    std::vector<Curve> curves;                    // by rising tailwater
+    int flow_dir = 0;                             // 0: both ways
+};
+
+// One interior-boundary connection of the table file.
+struct InteriorBoundary {
+    int method = 0;               // 2 spillway, 3 lateral structure, 5 family, 7 pump, 8 spillway between storage areas
+    int i_up = 0, n_up = 0;       // upstream cross section and point (or first storage area)
+    int n_river = 0, n_other = 0; // further point; other end (second storage area, outlet)
+    int itab = 0;                 // family or structure record
+    double frac = 0;
+    int kind = 0;                 // node type
+    int node = 0;                 // node number
+    int istruc = 0;               // inline structure or pump station number
+    std::string con_type;         // three-character type code
+    std::string name, river, reach, station;
+};
+
+// Numbering of a structure, in the counters of the geometry input.
+struct ModelStructure {
+    int node = 0;                 // node number
+    int type = 0;                 // node type written
+    int xs_up = 0, xs_down = 0;   // network cross sections on either side (reach structures)
+    int family = 0;               // family number, 0 if none
+    int ibc = 0;                  // interior-boundary connection, 0 if none
+    int sp = 0;                   // structure record of the stability factors, 0 if none
+    int from_storage = 0, to_storage = 0;  // storage-area numbers of connections and laterals
+    int in_node = 0, out_node = 0;         // pump inlet and outlet nodes (0: out of the model)
 };
 
 // Per-reach numbering.
@@ -84,9 +129,21 @@ struct PlanModel {
     std::set<std::pair<int, int>> written;  // matrix positions (row, column) the row builders write
     int num_ext_rating = 0;                 // external rating curves of the steady boundaries
     std::vector<int> output_nodes;          // node numbers of stored hydrographs
+    std::vector<ModelStructure> structures; // per structure of the description
+    std::vector<RatingFamily> families;     // family k at [k-1], in node order
+    std::vector<InteriorBoundary> ibcs;     // connection k at [k-1], in node order
+    std::vector<std::array<float, 3>> sps;  // stability factors of structure record k
 };
 
 PlanModel build_model(const Description& desc);
+
+// The family of rating curves of a bridge, culvert crossing or inline structure on
+// tables, from weir and orifice formulas (values rounded to the 16-column fields).
+RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up);
+
+// Numbers the families, interior-boundary connections and structure records of the
+// structures in node order (called by build_model once the nodes are numbered).
+void number_structures(PlanModel& m);
 
 // Cross section number ics (1-based) of the model.
 inline const CrossSection& section(const PlanModel& m, int ics) {

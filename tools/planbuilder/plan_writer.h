@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "planbuilder/description.h"
+#include "planbuilder/fields.h"
 #include "planbuilder/plan_model.h"
 
 namespace wep::planbuilder {
@@ -29,6 +30,23 @@ void write_plan_hdf(const PlanModel& m, const std::string& path);
 
 // Writes the plan's files into outdir (created when missing); returns their names.
 PlanFileNames build_plan(const Description& d, const std::string& outdir);
+
+// Counts of what the node records of the geometry file hold, for its size records.
+struct GeometryTotals {
+    int xs = 0;          // cross sections, internal ones included
+    int se = 0;          // station-elevation points of all sets
+    int mann = 0;        // Manning's n stations
+    int xs_pier = 0;     // pier sections
+    int ib = 0, br = 0, clvrt = 0, clvrt_tab = 0;
+    int weir = 0, i_weir = 0, l_weir = 0;
+    int gate = 0, gate_rc = 0;
+    int pump = 0, pump_grp = 0;
+    int frc = 0;         // families of rating curves
+};
+
+// The node records of the geometry file (every node line with the records of its
+// type and, after structure nodes, the family of rating curves), counting into tot.
+Lines node_records(const PlanModel& m, GeometryTotals& tot);
 
 // Helpers shared by the text writers.
 std::string station_text(const CrossSection& xs);     // river station, 8 columns, left-justified

@@ -10,11 +10,17 @@
 //    7 NSA and an empty list;  8 per storage area: connections (+point in, -point out),
 //      type code, number, surface area (ft2), initial stage, no overflow,
 //      elevation-volume points (ft, ft3), name
-//    9 no interior-boundary connections (NIBC = MSP = 0);  10 an empty list
+//    9 interior-boundary connections (1856 B each: names, type code, plot code,
+//      connection number, method, points, table index, node type, node number,
+//      structure number) and structure records (1015 reals, the last three the
+//      stability factors);  10 the connections' node numbers
 //   11-16 the skyline profile of the network matrix, the far-column lists, the row of
 //      every computation point and of every storage area
-//   17-18 no rating-curve families;  19 node maps (node count, four lists)
+//   17-18 rating-curve families: free-flow parts, then the submerged curves (r8 values
+//      as rounded to the geometry file's 16-column fields);  19 node maps (node count,
+//      four lists)
 #include <cstdio>
+#include <stdexcept>
 
 #include "core/binary_stream.h"
 #include "planbuilder/plan_writer.h"
@@ -138,10 +144,43 @@ std::vector<uint8_t> table_file_bytes(const PlanModel& m) {
         w.text(sa.name, 16);
     }
 
-    // 9, 10 interior boundaries: none
-    w.i4(0);
-    w.i4(0);
-    w.i4(0);
+    // 9 interior-boundary connections and the structure records of their stability
+    // factors; 10 the list that follows them (the connections' node numbers)
+    w.i4(static_cast<int>(m.ibcs.size()));
+    w.i4(static_cast<int>(m.sps.size()));
+    for (std::size_t k = 0; k < m.ibcs.size(); ++k) {
+        const InteriorBoundary& ib = m.ibcs[k];
+        const std::size_t start = w.buffer().size();
+        w.text(ib.river, 16);
+        w.text(ib.reach, 16);
+        w.text(ib.station, 8);
+        w.zeros(12);             // 40-51
+        w.text(ib.con_type, 3);  // 52
+        w.zeros(3);              // 55-57
+        w.text(ib.name, 16);     // 58
+        w.text(ib.name, 64);     // 74: plot title
+        w.zeros(1804 - 138);
+        w.i4(2);                 // 1804 plot code: the connection has structure series
+        w.i4(static_cast<int>(k) + 1);
+        w.i4(ib.method);
+        w.i4(ib.i_up);
+        w.i4(ib.n_up);
+        w.i4(ib.n_river);
+        w.i4(ib.n_other);
+        w.i4(ib.itab);
+        w.r4(static_cast<float>(ib.frac));
+        w.i4(ib.kind);
+        w.i4(ib.node);
+        w.i4(ib.istruc);
+        w.zeros(4);
+        if (w.buffer().size() - start != 1856) throw std::logic_error("interior-boundary record of the wrong size");
+    }
+    for (const auto& sp : m.sps) {
+        w.zeros(4 * 1012);
+        for (float v : sp) w.r4(v);
+    }
+    w.i4(static_cast<int>(m.ibcs.size()));
+    for (const auto& ib : m.ibcs) w.i4(ib.node);
 
     // 11-16 matrix profile
     const SkylineProfile& s = m.sky;
@@ -159,17 +198,46 @@ std::vector<uint8_t> table_file_bytes(const PlanModel& m) {
     for (int v : m.irowz) w.i4(v);
     for (int v : m.irowzsa) w.i4(v);
 
-    // 17, 18 rating-curve families: none
-    w.i4(0);
-    w.i4(0);
+    // 17 rating-curve families: count, a list of the family numbers, the free-flow part
+    const int nrcf = static_cast<int>(m.families.size());
+    w.i4(nrcf);
+    for (int k = 1; k <= nrcf; ++k) w.i4(k);
+    for (const RatingFamily& f : m.families) {
+        for (int k = 0; k < 6; ++k) w.r4(0.0f);
+        w.i4(static_cast<int>(f.free.size()));
+        for (const auto& [h, q] : f.free) {
+            w.r8(h);
+            w.r8(q);
+            w.i4(0);
+        }
+        w.r8(0.0);
+        w.i4(f.flow_dir);
+        w.i4(0);
+        w.r8(0.0);  // elevation of reverse flow: none (flow goes both ways)
+        for (int k = 0; k < 15; ++k) w.r4(0.0f);
+    }
+    // 18 submerged curves: a leading value, the curve counts, a list, the curves
+    w.i4(nrcf);
+    for (const RatingFamily& f : m.families) w.i4(static_cast<int>(f.curves.size()));
+    for (int k = 1; k <= nrcf; ++k) w.i4(k);
+    for (const RatingFamily& f : m.families)
+        for (const auto& c : f.curves) {
+            w.i4(static_cast<int>(c.points.size()));
+            w.r8(c.tw);
+            for (const auto& [h, q] : c.points) {
+                w.r8(h);
+                w.r8(q);
+                w.i4(0);
+            }
+        }
 
     // 19 node maps
     const int nm = static_cast<int>(m.nodes.size());
     w.i4(nm);
     for (const auto& n : m.nodes) w.i4(n.xs);                            // node -> cross section
     for (int k = 1; k <= nm; ++k) w.i4(k <= ncs ? m.xs_node[k - 1] : 0);  // cross section -> node
-    for (int k = 0; k < nm; ++k) w.i4(0);                                // node -> interior boundary
-    for (int k = 0; k < nm; ++k) w.i4(0);                                // node -> family
+    for (const auto& n : m.nodes) w.i4(n.structure ? m.structures[static_cast<std::size_t>(n.structure - 1)].ibc : 0);     // node -> interior boundary
+    for (const auto& n : m.nodes) w.i4(n.structure ? m.structures[static_cast<std::size_t>(n.structure - 1)].family : 0);  // node -> family
     return w.buffer();
 }
 

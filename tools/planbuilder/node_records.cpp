@@ -1,0 +1,404 @@
+// The node records of the geometry file: one node line per node, the records of its
+// type, and after every structure node of types 2, 3 and 11 its family of rating
+// curves.
+//
+//   type 1  cross section: station-elevation sets, n values, levees and banks,
+//           blocks, ineffective areas, table line
+//   type 2  culvert crossing: table parameters, two internal sections, the deck weir,
+//           the culvert opening with its culvert groups
+//   type 3  bridge: as type 2 up to the deck weir, then the bridge records (options,
+//           methods, lengths, piers' coefficients, the two bridge sections with their
+//           clipping ranges and deck sets, the pier faces)
+//   type 5  inline structure (11: computed from its family): weir, header, gate groups,
+//           culvert groups, outlet rating curve, its cross section, table parameters
+//   type 6  lateral structure or storage-area connection: weir, two header lines,
+//           headwater points, crest, per-profile line, gate groups, culvert groups
+//   type 8  storage area: header line, elevation-volume table
+//   type 12 pump station: header line, pump groups with their curves and pumps
+//
+// Choices where the layouts leave the writer free: the inline structure's weir crest
+// is the second station-elevation set of its cross section, and the internal sections
+// of culvert crossings and bridges carry it too (the reader keeps only their ground);
+// culvert switches written in real fields are 1. (on) and 0. (off); the station count
+// of a gate group is written as a real; structure node lines carry no reach lengths.
+#include <algorithm>
+#include <cmath>
+
+#include "planbuilder/fields.h"
+#include "planbuilder/plan_writer.h"
+#include "planbuilder/section_geometry.h"
+
+namespace wep::planbuilder {
+
+namespace {
+
+void pairs(Lines& g, const std::vector<GroundPoint>& v) {
+    std::vector<double> r;
+    for (const auto& p : v) {
+        r.push_back(p.sta);
+        r.push_back(p.elev);
+    }
+    g.reals(r);
+}
+
+// A station-elevation set: its count line and points, ten values to a line.
+void se_set(Lines& g, const std::vector<GroundPoint>& v, GeometryTotals& tot) {
+    g.add(Line().i(static_cast<int>(v.size())));
+    if (!v.empty()) pairs(g, v);
+    tot.se += static_cast<int>(v.size());
+}
+
+// The records of one cross section; `second` is an extra station-elevation set (a weir
+// crest or deck) or null.
+void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, const std::vector<GroundPoint>* second, GeometryTotals& tot) {
+    ++tot.xs;
+    g.add(Line().i(second ? 2 : 1).l(false));
+    se_set(g, x.points, tot);
+    if (second) se_set(g, *second, tot);
+    g.add("MANNING N");
+    g.add(Line().i(3).l(false).l(false).i(0));
+    g.reals({x.points.front().sta, x.n_l, x.bank_l, x.n_ch, x.bank_r, x.n_r});
+    tot.mann += 3;
+    // Levees and bank stations; flow-distribution and ice switches off.
+    g.add(Line()
+              .r(x.levee_l ? x.levee_l->sta : 0)
+              .r(x.levee_l ? x.levee_l->elev : 0)
+              .r(x.levee_r ? x.levee_r->sta : 0)
+              .r(x.levee_r ? x.levee_r->elev : 0)
+              .l(x.levee_l.has_value())
+              .l(x.levee_r.has_value())
+              .r(x.bank_l)
+              .r(x.bank_r)
+              .l(false)
+              .l(false));
+    g.add(Line().i(0).i(0).l(false));  // no blocks, no inline rating curve, no pier debris
+    g.add(Line().i(static_cast<int>(x.ineffective.size())).l(false));
+    for (const auto& ia : x.ineffective) g.add(Line().r(ia.sta_l).r(ia.sta_r).r(ia.elev).l(false));
+    const PropertyTable pt = property_table(x, table);
+    g.add(Line().r(pt.dz).r(0).i(pt.np));
+}
+
+void weir_record(Lines& g, const Weir& w, GeometryTotals& tot) {
+    ++tot.weir;
+    g.add(Line().l(w.ogee).r(w.coefficient).r(0).l(false).r(0).r(w.design_head).l(false).l(w.sharp).l(false).l(false));
+}
+
+// Two records of hydraulic-table parameters (three integers and four reals; four logicals).
+void table_parameters(Lines& g) {
+    g.add(Line().i(0).i(0).i(0).r(0).r(0).r(0).r(0));
+    g.add(Line().l(false).l(false).l(false).l(false));
+}
+
+void gate_group(Lines& g, const GateGroup& gt, GeometryTotals& tot) {
+    ++tot.gate;
+    g.add(Line().t(gt.name, 12).blank(4).r(gt.height).r(gt.width).r(gt.sill).r(gt.orifice_coefficient).l(false).i(gt.openings).l(gt.has_rating()));
+    if (gt.has_rating()) {
+        ++tot.gate_rc;
+        g.add("GATE RATING CURVE");
+        g.add(Line().i(static_cast<int>(gt.rc_openings.size())).i(static_cast<int>(gt.rc_rows.size())));
+        g.reals(gt.rc_openings);
+        for (const auto& [z, q] : gt.rc_rows) {
+            g.add(Line().r(z));
+            g.reals(q);
+        }
+    } else {
+        g.add("GATE COEFFICIENTS");
+        g.add(Line()
+                  .r(gt.trunnion_height)
+                  .r(gt.coefficient)
+                  .r(gt.trunnion_exponent)
+                  .r(gt.opening_exponent)
+                  .r(gt.head_exponent)
+                  .r(gt.weir_coefficient)
+                  .r(0)
+                  .l(false)
+                  .l(false)
+                  .l(false));
+        g.add(Line().l(false).l(false).l(false).i(0).r(0));
+    }
+    g.add("GATE OPENINGS");
+    g.add(Line().i(gt.openings).r(gt.initial_opening));  // the one profile
+    g.add("GATE STATIONS");
+    g.add(Line().r(static_cast<double>(gt.stations.size())));
+    g.reals(gt.stations);
+}
+
+void culvert_group(Lines& g, const CulvertGroup& c, GeometryTotals& tot) {
+    g.add(Line().i(c.shape).i(c.barrels).t(c.name, 12).blank(4).l(false).r(0).r(0).l(false).r(0));
+    g.add(Line().i(c.chart).i(c.scale).i(0).i(0));
+    g.add(Line().r(c.n).r(c.entrance_loss).r(c.exit_loss).r(c.rise).r(c.span).r(c.length).r(c.invert_us).r(c.invert_ds).r(0.01).r(0).r(0));
+    std::vector<double> st;
+    for (const auto& [a, b] : c.stations) {
+        st.push_back(a);
+        st.push_back(b);
+    }
+    g.reals(st);
+    if (c.shape == 9) {
+        ++tot.clvrt_tab;
+        g.add(Line().i(static_cast<int>(c.table.size())));
+        if (c.table.empty()) g.add("");
+        for (const auto& row : c.table) g.add(Line().r(row[0]).r(row[1]).r(row[2]).r(row[3]).r(row[4]));
+    }
+}
+
+// The culvert-count line of inline and lateral structures: the count, the two switches
+// as real fields, and the rest of its layout (a real and three logicals) empty.
+void culvert_count(Lines& g, int n) { g.add(Line().i(n).r(1.0).r(1.0).r(0).l(false).l(false).l(false)); }
+
+void family_block(Lines& g, const RatingFamily& f, GeometryTotals& tot) {
+    ++tot.frc;
+    g.add(Line().l(true));
+    g.add(Line().r(0).r(0).r(0).r(0).r(0).r(0));
+    g.add(Line().i(static_cast<int>(f.free.size())).i(static_cast<int>(f.curves.size())));
+    g.add(Line().i(f.flow_dir).i(0).r(0, 16).r(0, 16));
+    auto curve = [&](const std::vector<std::pair<double, double>>& v) {
+        std::vector<double> r;
+        for (const auto& [h, q] : v) {
+            r.push_back(h);
+            r.push_back(q);
+        }
+        g.reals(r, 10, 16);
+    };
+    curve(f.free);
+    for (const auto& c : f.curves) {
+        g.add(Line().i(static_cast<int>(c.points.size())).r(c.tw, 16));
+        curve(c.points);
+    }
+}
+
+// A pier face: its count of widths and centre station, then (width, elevation) pairs.
+void pier_face(Lines& g, const Pier& p) {
+    g.add(Line().i(static_cast<int>(p.widths.size())).r(p.centerline));
+    std::vector<double> v;
+    for (const auto& [w, z] : p.widths) {
+        v.push_back(w);
+        v.push_back(z);
+    }
+    g.reals(v);
+}
+
+double lowest(const std::vector<GroundPoint>& v) {
+    double z = v.front().elev;
+    for (const auto& p : v) z = std::min(z, p.elev);
+    return z;
+}
+
+}  // namespace
+
+Lines node_records(const PlanModel& m, GeometryTotals& tot) {
+    const Description& d = m.d;
+    Lines g;
+    for (std::size_t n = 0; n < m.nodes.size(); ++n) {
+        const ModelNode& nd = m.nodes[n];
+        if (nd.type == node_type_storage) {
+            const auto& sa = d.storage_areas[nd.storage - 1];
+            g.add(Line().blank(4).i(node_type_storage, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(sa.name, 16));
+            const bool table = !sa.curve.empty();
+            g.add(Line().r(table ? 0.0 : sa.area).r(table ? sa.curve.front().first : sa.min_elev).i(static_cast<int>(sa.curve.size())).i(0).l(false));
+            if (table) {
+                std::vector<double> v;
+                for (const auto& [e, vol] : sa.curve) {
+                    v.push_back(e);
+                    v.push_back(vol);
+                }
+                g.reals(v);
+            }
+            continue;
+        }
+        if (nd.type == node_type_xs) {
+            const auto& rc = d.reaches[nd.reach - 1];
+            const auto& x = section(m, nd.xs);
+            g.add(Line().blank(4).i(node_type_xs, 4).t(rc.name, 16).t(x.station, 8).r(x.len_l).r(x.len_ch).r(x.len_r));
+            xs_records(g, x, d.table, nullptr, tot);
+            continue;
+        }
+
+        // Structures.
+        const Structure& s = d.structures[static_cast<std::size_t>(nd.structure - 1)];
+        const ModelStructure& ms = m.structures[static_cast<std::size_t>(nd.structure - 1)];
+        if (nd.reach) {
+            const auto& rc = d.reaches[nd.reach - 1];
+            g.add(Line().blank(4).i(nd.type, 4).t(rc.name, 16).t(s.station, 8).r(0).r(0).r(0).blank(8).t(s.name, 16));
+        } else {
+            g.add(Line().blank(4).i(nd.type, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(s.name, 16));
+        }
+        switch (nd.type) {
+            case node_type_culvert:
+            case node_type_bridge: {
+                ++tot.ib;
+                table_parameters(g);
+                const CrossSection& up = section(m, ms.xs_up);
+                const CrossSection& dn = section(m, ms.xs_down);
+                xs_records(g, up, d.table, &s.weir.crest, tot);
+                xs_records(g, dn, d.table, &s.weir.crest, tot);
+                weir_record(g, s.weir, tot);  // the deck/roadway weir
+                if (nd.type == node_type_culvert) {
+                    const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
+                    g.add(Line().i(static_cast<int>(s.culverts.size())).r(deck).r(deck).r(deck).l(false).l(false).l(false).r(0).r(0));
+                    for (const auto& c : s.culverts) {
+                        ++tot.clvrt;
+                        culvert_group(g, c, tot);
+                    }
+                } else {
+                    ++tot.br;
+                    const bool piers = !s.piers.empty();
+                    const double lb = s.bridge_width, lu = std::max(0.0, 0.5 * (up.len_ch - lb));
+                    g.add(Line().l(piers).i(s.low_flow_method).r(lowest(s.low_chord)).r(0.8).r(0.5).l(false).r(0.01).r(0.001).i(0));
+                    g.add(Line().l(true).l(piers).l(false).l(false).l(true).r(1.0));
+                    g.add(Line().r(lu).r(lb).r(lu).l(true).l(true).l(false));
+                    if (piers) g.add(Line().r(0.9).r(2.0).l(false).l(false));
+                    for (const CrossSection* x : {&up, &dn}) {
+                        xs_records(g, *x, d.table, nullptr, tot);
+                        g.add(Line().i(0));  // no clipping ranges
+                        if (piers) {
+                            ++tot.xs_pier;
+                            se_set(g, x->points, tot);  // the pier section's ground
+                            g.add(Line().i(0));         // its clipping ranges: none
+                        }
+                        se_set(g, s.low_chord, tot);    // the deck set
+                    }
+                    g.add(Line().i(static_cast<int>(s.piers.size())));
+                    for (const auto& p : s.piers) {
+                        pier_face(g, p);  // upstream face
+                        pier_face(g, p);  // downstream face
+                    }
+                }
+                break;
+            }
+            case node_type_inline:
+            case node_type_inline_tables: {
+                ++tot.i_weir;
+                weir_record(g, s.weir, tot);
+                const bool gates = !s.gates.empty(), culverts = !s.culverts.empty(), rating = !s.rating.empty();
+                g.add(Line()
+                          .l(gates)
+                          .i(static_cast<int>(s.gates.size()))
+                          .r(0)
+                          .r(0)
+                          .r(0)
+                          .l(false)
+                          .r(0)
+                          .l(s.hydraulic_tables)
+                          .l(false)
+                          .l(culverts)
+                          .l(rating)
+                          .l(false));
+                g.add("INLINE STRUCTURE");
+                for (const auto& gt : s.gates) gate_group(g, gt, tot);
+                if (culverts) {
+                    g.add("CULVERTS");
+                    culvert_count(g, static_cast<int>(s.culverts.size()));
+                    for (const auto& c : s.culverts) culvert_group(g, c, tot);
+                }
+                if (rating) {
+                    g.add("OUTLET RATING CURVE");
+                    g.add(Line().i(static_cast<int>(s.rating.size())).l(false));
+                    std::vector<double> v;
+                    for (const auto& [z, q] : s.rating) {
+                        v.push_back(z);
+                        v.push_back(q);
+                    }
+                    g.reals(v);
+                }
+                xs_records(g, section(m, ms.xs_up), d.table, &s.weir.crest, tot);
+                if (s.hydraulic_tables) table_parameters(g);
+                break;
+            }
+            case node_type_lateral: {
+                ++tot.l_weir;
+                weir_record(g, s.weir, tot);
+                const bool lateral = s.kind == StructureKind::lateral;
+                const int hw_store = lateral ? 0 : ms.from_storage, tw_store = ms.to_storage;
+                const int nhw = lateral ? 2 : 0;
+                const bool gates = !s.gates.empty(), culverts = !s.culverts.empty();
+                g.add(Line()
+                          .r(s.weir.coefficient)
+                          .i(static_cast<int>(s.weir.crest.size()))
+                          .l(true)
+                          .i(3)
+                          .r(0)
+                          .l(gates)
+                          .i(static_cast<int>(s.gates.size()))
+                          .l(false)
+                          .r(0.01)
+                          .l(culverts)
+                          .l(false)
+                          .l(false)
+                          .l(false)
+                          .r(0)
+                          .r(0)
+                          .r(0)
+                          .r(0)
+                          .l(false)
+                          .l(hw_store != 0)
+                          .i(hw_store));
+                g.add(Line()
+                          .l(tw_store != 0)
+                          .i(tw_store)
+                          .l(false)
+                          .i(0)
+                          .l(false)
+                          .l(false)
+                          .l(false)
+                          .r(0)
+                          .i(0)
+                          .l(false)
+                          .i(nhw)
+                          .i(0)
+                          .l(false));
+                if (nhw) {
+                    g.add(Line()
+                              .i(m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)])
+                              .r(s.weir.crest.front().sta)
+                              .i(m.xs_node[static_cast<std::size_t>(ms.xs_down - 1)])
+                              .r(s.weir.crest.back().sta));
+                }
+                pairs(g, s.weir.crest);
+                g.reals({0.0});  // per-profile values, read and not kept
+                g.add("LATERAL STRUCTURE");
+                for (const auto& gt : s.gates) gate_group(g, gt, tot);
+                if (culverts) {
+                    culvert_count(g, static_cast<int>(s.culverts.size()));
+                    for (const auto& c : s.culverts) culvert_group(g, c, tot);
+                }
+                break;
+            }
+            case node_type_pump: {
+                ++tot.pump;
+                g.add(Line()
+                          .i(static_cast<int>(s.pump_groups.size()))
+                          .i(ms.in_node)
+                          .i(ms.out_node)
+                          .i(0)
+                          .r(0)
+                          .r(0)
+                          .r(0)
+                          .l(false)
+                          .r(0.01)
+                          .r(1e38)
+                          .l(false)
+                          .i(0)
+                          .i(0)
+                          .i(0));
+                g.add("PUMP GROUPS");
+                for (const auto& pg : s.pump_groups) {
+                    ++tot.pump_grp;
+                    g.add(Line().t(pg.name, 16).i(static_cast<int>(pg.pumps.size())).i(static_cast<int>(pg.curve.size())).l(false).l(false).r(pg.start_minutes).r(pg.stop_minutes));
+                    std::vector<double> v;
+                    for (const auto& [q, h] : pg.curve) {
+                        v.push_back(q);
+                        v.push_back(h);
+                    }
+                    g.reals(v);
+                    for (const auto& u : pg.pumps) g.add(Line().t(u.name, 16).r(u.on).r(u.off));
+                }
+                break;
+            }
+            default: break;
+        }
+        if (ms.family) family_block(g, m.families[static_cast<std::size_t>(ms.family - 1)], tot);
+    }
+    return g;
+}
+
+}  // namespace wep::planbuilder

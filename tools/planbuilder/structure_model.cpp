@@ -1,0 +1,179 @@
+// Numbering of the structures of a plan and what the table file needs of them: the
+// interior-boundary connections, the structure records of their stability factors and
+// the families of rating curves.
+//
+//   number_structures(m)      walks the nodes in order: families, connections and
+//                             structure records are numbered in node order
+//   structure_family(m, s, i) a family of rating curves from weir and orifice formulas
+//
+// Family formulas (feet, cfs): an opening of width B from the invert z0 to its top zt
+// passes critical weir flow Q = 3.0 B (h - z0)^1.5 below the top and orifice flow
+// Q = 0.6 B (zt - z0) sqrt(2 g (h - (z0 + zt)/2)) above it (never less than the flow at
+// the top); a deck or crest at zd over a length Ld adds C Ld (h - zd)^1.5 with the
+// structure's weir coefficient C. A submerged curve for tailwater zw scales the free
+// flow by (1 - ((zw - z0)/(h - z0))^1.5)^0.385.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "planbuilder/fields.h"
+#include "planbuilder/plan_model.h"
+
+namespace wep::planbuilder {
+
+namespace {
+
+double q16(double v) { return std::stod(real_field(v, 16)); }
+
+struct Control {
+    double z0 = 0;                                            // invert of the opening
+    double width = 0;                                         // width of the opening
+    double top = std::numeric_limits<double>::infinity();    // top of the opening
+    double deck = std::numeric_limits<double>::infinity();   // lowest deck or crest elevation
+    double deck_len = 0;                                      // length of the deck or crest
+    double c_deck = 2.6;                                      // weir coefficient of the deck
+};
+
+double free_flow(const Control& c, double h) {
+    const double g = 32.174;
+    double q = 0;
+    if (h > c.z0 && c.width > 0) {
+        const double hw = std::min(h, c.top) - c.z0;
+        q = 3.0 * c.width * std::pow(hw, 1.5);
+        if (h > c.top) {
+            const double a = c.width * (c.top - c.z0);
+            q = std::max(q, 0.6 * a * std::sqrt(2 * g * (h - 0.5 * (c.z0 + c.top))));
+        }
+    }
+    if (h > c.deck) q += c.c_deck * c.deck_len * std::pow(h - c.deck, 1.5);
+    return q;
+}
+
+double lowest(const std::vector<GroundPoint>& v) {
+    double z = std::numeric_limits<double>::infinity();
+    for (const auto& p : v) z = std::min(z, p.elev);
+    return z;
+}
+
+}  // namespace
+
+RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up) {
+    const CrossSection& up = section(m, xs_up);
+    Control c;
+    c.c_deck = s.weir.coefficient;
+    c.deck = lowest(s.weir.crest);
+    c.deck_len = s.weir.crest.back().sta - s.weir.crest.front().sta;
+    if (s.kind == StructureKind::culvert) {
+        c.z0 = std::numeric_limits<double>::infinity();
+        double top = std::numeric_limits<double>::infinity();
+        for (const auto& g : s.culverts) {
+            c.z0 = std::min(c.z0, g.invert_us);
+            top = std::min(top, g.invert_us + g.rise);
+            c.width += g.barrels * g.span;
+        }
+        c.top = top;
+    } else if (s.kind == StructureKind::bridge) {
+        c.z0 = lowest(up.points);
+        c.width = up.bank_r - up.bank_l;
+        c.top = lowest(s.low_chord);
+    } else {  // inline structure on tables: its crest is the control
+        c.z0 = c.deck;
+        c.width = 0;
+    }
+    double span = 0;
+    for (double z : {c.top, c.deck})
+        if (std::isfinite(z)) span = std::max(span, z - c.z0);
+    if (span <= 0) span = 10;
+    const double zhi = c.z0 + 2 * span;
+
+    RatingFamily f;
+    const int nfree = 21;
+    for (int k = 0; k < nfree; ++k) {
+        const double h = q16(c.z0 + k * (zhi - c.z0) / (nfree - 1));
+        f.free.push_back({h, q16(free_flow(c, h))});
+    }
+    for (int j = 1; j <= 6; ++j) {
+        RatingFamily::Curve cv;
+        cv.tw = q16(c.z0 + j * (zhi - c.z0) / 7);
+        for (int i = 0; i <= 10; ++i) {
+            const double h = q16(cv.tw + i * (zhi - cv.tw) / 10);
+            const double r = h > c.z0 ? (cv.tw - c.z0) / (h - c.z0) : 1.0;
+            const double factor = r >= 1 ? 0.0 : std::pow(1 - std::pow(r, 1.5), 0.385);
+            cv.points.push_back({h, q16(free_flow(c, h) * factor)});
+        }
+        f.curves.push_back(cv);
+    }
+    return f;
+}
+
+void number_structures(PlanModel& m) {
+    const Description& d = m.d;
+    int num_inline = 0, num_pump = 0;
+    for (std::size_t n = 0; n < m.nodes.size(); ++n) {
+        const ModelNode& nd = m.nodes[n];
+        if (!nd.structure) continue;
+        const Structure& s = d.structures[static_cast<std::size_t>(nd.structure - 1)];
+        ModelStructure& ms = m.structures[static_cast<std::size_t>(nd.structure - 1)];
+        InteriorBoundary ib;
+        ib.kind = nd.type;
+        ib.node = static_cast<int>(n) + 1;
+        ib.name = s.name;
+        if (nd.reach) {
+            const Reach& rc = d.reaches[static_cast<std::size_t>(nd.reach - 1)];
+            ib.river = rc.river;
+            ib.reach = rc.name;
+            ib.station = s.station;
+            ib.i_up = ms.xs_up;
+            ib.n_up = ms.xs_up;
+        }
+        switch (nd.type) {
+            case node_type_culvert:
+            case node_type_bridge:
+            case node_type_inline_tables:
+                m.families.push_back(structure_family(m, s, ms.xs_up));
+                ms.family = static_cast<int>(m.families.size());
+                ib.method = 5;
+                ib.itab = ms.family;
+                ib.con_type = nd.type == node_type_culvert ? "CUL" : nd.type == node_type_bridge ? "BRG" : "IST";
+                if (nd.type == node_type_inline_tables) ib.istruc = ++num_inline;
+                break;
+            case node_type_inline:
+                ib.method = 2;
+                ib.con_type = "ISW";
+                ib.istruc = ++num_inline;
+                break;
+            case node_type_lateral:
+                if (s.kind == StructureKind::lateral) {
+                    ib.method = 3;
+                    ib.con_type = "LAT";
+                    ib.n_river = ms.xs_down;
+                    ib.n_other = ms.to_storage;
+                } else {
+                    ib.method = 8;
+                    ib.con_type = "SAC";
+                    ib.n_up = ms.from_storage;
+                    ib.n_other = ms.to_storage;
+                }
+                break;
+            case node_type_pump: {
+                ib.method = 7;
+                ib.con_type = "PMP";
+                ib.istruc = ++num_pump;
+                auto point = [&](int node) { return node ? m.nodes[static_cast<std::size_t>(node - 1)].xs : 0; };
+                ib.n_up = point(ms.in_node);
+                ib.n_other = point(ms.out_node);
+                break;
+            }
+            default: break;
+        }
+        if (ib.method == 2 || ib.method == 3 || ib.method == 8) {
+            m.sps.push_back({static_cast<float>(d.sim.weir_stability), static_cast<float>(d.sim.spill_stability), 0.0f});
+            ms.sp = static_cast<int>(m.sps.size());
+            ib.itab = ms.sp;
+        }
+        m.ibcs.push_back(ib);
+        ms.ibc = static_cast<int>(m.ibcs.size());
+    }
+}
+
+}  // namespace wep::planbuilder
