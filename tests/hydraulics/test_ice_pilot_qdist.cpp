@@ -2,6 +2,7 @@
 // rectangles computed by hand.
 #include <cmath>
 
+#include "hydraulics/flow_distribution.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/ice_cover.h"
 #include "services/xs_elev_summary.h"
@@ -179,6 +180,52 @@ TEST(FlowDistribution, EqualHalvesCarryEqualFlow) {
         EXPECT_REL(o->q_dist.val(i, 9), 5.0, 1e-5);
     }
     EXPECT_REL(o->q_dist.val(1, 7) + o->q_dist.val(2, 7), 2 * manning_k(0.03, 10, 7), 1e-5);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// Requested numbers (5, 10, 5) on a section 0..100 with banks 20 and 80 and no fixed
+// stations: 20 subdivisions of equal width within each subsection.
+TEST(FlowDistribution, SubdivisionStationsOfEqualWidth) {
+    auto xs = make_section({{0, 5}, {20, 2}, {50, 0}, {80, 2}, {100, 5}}, {{0, 0.03f}}, 20, 80);
+    q_dist qd;
+    qd.num_sub(1) = 5;
+    qd.num_sub(2) = 10;
+    qd.num_sub(3) = 5;
+    q_d_sta(20, 80, xs->se, xs->ineff, xs->levee, xs->clip, qd);
+    ASSERT_EQ(qd.num, 20);
+    for (int i = 1; i <= 5; ++i) EXPECT_REL(qd.sta(i + 1) - qd.sta(i), 4.0, 1e-5);
+    for (int i = 6; i <= 15; ++i) EXPECT_REL(qd.sta(i + 1) - qd.sta(i), 6.0, 1e-5);
+    EXPECT_EQ(qd.sta(21), 100.0f);
+}
+
+// A levee station splits the right overbank into a segment shorter than 1.5 target
+// widths (no interior station) and the rest; requests beyond 801 stations are cut
+// back to 801.
+TEST(FlowDistribution, FixedStationsAndTheStationLimit) {
+    auto xs = make_section({{0, 5}, {20, 2}, {50, 0}, {80, 2}, {100, 5}}, {{0, 0.03f}}, 20, 80);
+    xs->levee.is_r = true;
+    xs->levee.sta_r = 85;  // segment 80-85 is 1.25 target widths of 4
+    q_dist qd;
+    qd.num_sub(1) = 1;
+    qd.num_sub(2) = 1;
+    qd.num_sub(3) = 5;
+    q_d_sta(20, 80, xs->se, xs->ineff, xs->levee, xs->clip, qd);
+    // stations: 0, 20, 80, 85, then 85..100 in round(15/4 - 1) + 1 = 4 parts, 100
+    ASSERT_EQ(qd.num, 7);
+    EXPECT_EQ(qd.sta(3), 80.0f);
+    EXPECT_EQ(qd.sta(4), 85.0f);
+    EXPECT_REL(qd.sta(5), 88.75, 1e-6);
+    qd.num_sub(1) = 900;
+    qd.num_sub(2) = 900;
+    qd.num_sub(3) = 900;
+    q_d_sta(20, 80, xs->se, xs->ineff, xs->levee, xs->clip, qd);
+    EXPECT_EQ(qd.num, 800);
+    for (int i = 1; i <= qd.num; ++i) EXPECT_LT(qd.sta(i), qd.sta(i + 1));
 }
 
 }  // namespace
