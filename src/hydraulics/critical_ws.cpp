@@ -8,6 +8,9 @@
 #include "hydraulics/hydpar.h"
 #include "services/se_points.h"
 #include "services/table_search.h"
+#include "services/unit_table.h"
+#include "core/fortran_format.h"
+#include <string>
 
 namespace wep {
 
@@ -37,6 +40,39 @@ struct crit_scratch {
 crit_scratch& scratch() {
     static crit_scratch* p = new crit_scratch();
     return *p;
+}
+
+// Trace of the current search (level 0: none).
+int trace_level = 0;
+int trace_unit = 6;
+
+void tr(int above, const std::string& line) {
+    if (trace_level > above) units::write_line(trace_unit, line);
+}
+std::string pad(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+void report(const crit_o& co) {
+    if (trace_level >= 3) {
+        if (co.n_cand > 1) {
+            units::write_line(trace_unit, "");
+            units::write_line(trace_unit, pad(8) + "MULTIPLE CRITICAL WATER SURFACES WERE FOUND");
+            units::write_line(trace_unit, "");
+            std::string line = pad(8) + "CRITICAL WATER SURFACES = ";
+            for (int i = 1; i <= co.n_cand; ++i) {
+                line += fmt::F(co.wsel_cand(i), 8, 2) + "  ";
+                if (i % 3 == 0 || i == co.n_cand) {
+                    units::write_line(trace_unit, line);
+                    line.clear();
+                }
+            }
+        }
+        units::write_line(trace_unit, "");
+        units::write_line(trace_unit, pad(8) + "FINAL CRITICAL WATER SURFACE = " + fmt::F(co.wsel, 8, 2) + pad(5) +
+                                          "DID IT CONVERGE?  " + fmt::L(co.is_conv, 4));
+        units::write_line(trace_unit, "");
+    } else if (trace_level >= 1) {
+        units::write_line(trace_unit, pad(11) + "Critical WSEL = " + " " + fmt::F(co.wsel, 8, 2));
+    }
 }
 
 void append(crit_samples& s, float w, float e) {
@@ -189,13 +225,29 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
     xs_i& work = sc.work;
     work = xs;
     flag_set local;
-    if (q == 0.0f) return;
+    if (trace_level > 4) {
+        units::write_line(trace_unit, "");
+        units::write_line(trace_unit, pad(8) + "**** CRITWS ****" + pad(12) + "DETERMINE CRITICAL WSEL");
+    }
+    const auto exit_trace = [&]() {
+        if (trace_level > 4) {
+            units::write_line(trace_unit, "");
+            units::write_line(trace_unit, pad(8) + "**** EXIT CRITWS ****");
+        }
+    };
+    if (q == 0.0f) {
+        exit_trace();
+        return;
+    }
     bool computed_search = false;
     if (!co.is_crit) {
         co.wsel_emin = undefined;
         co.emin = undefined;
         ci.is_req = false;
-        if (ci.is_reset) return;
+        if (ci.is_reset) {
+            exit_trace();
+            return;
+        }
         for (int i = 2; i <= 3; ++i) co.wsel_cand(i) = co.eg_cand(i) = undefined;
         co.is_par = false;
         bool done = false;
@@ -206,8 +258,11 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                 co.is_par = true;
                 co.n_cand = 1;
                 done = true;
-            } else if (work.num_se == 1 && work.is_egcont) {
-                local.set_warn(47);
+                tr(4, pad(8) + "PARABOLIC METHOD CONVERGED");
+                report(co);
+            } else {
+                if (work.num_se == 1 && work.is_egcont) local.set_warn(47);
+                tr(4, pad(8) + "PARABOLIC METHOD DID NOT CONVERGE -- TRY SLICE/SECANT METHOD");
             }
         }
         if (!done) {
@@ -281,6 +336,10 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                         s.eg(s.num) = brk.eg_below(1);
                     }
                 }
+                if (trace_level > 4) {
+                    units::write_line(trace_unit, "");
+                    units::write_line(trace_unit, pad(8) + "SLICE" + pad(5) + "WSEL" + pad(11) + "EG");
+                }
                 // First scan.
                 const auto store = [&](bool first_scan, bool is_brk) {
                     if (n_cand == 0) {
@@ -306,6 +365,7 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                         co.emin = s.eg(i);
                         co.wsel_emin = s.ws(i);
                     }
+                    tr(4, pad(8) + fmt::I(i, 3) + pad(4) + fmt::F(s.ws(i), 9, 3) + pad(5) + fmt::F(s.eg(i), 10, 4));
                     float a = 0, b = 0, c = 0;
                     bool is_min = false;
                     if (i == 1 && s.eg(2) > s.eg(1)) {
@@ -320,6 +380,7 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                         is_min = true;
                     }
                     if (!is_min) continue;
+                    tr(4, pad(8) + "SEARCH FOR LOCAL MINIMUM");
                     const bool bf = crit_mn(a, b, c, q, ci, xs, work, o, brk, co);
                     full = store(true, bf);
                 }
@@ -338,6 +399,7 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                             const bool is_min = (s.eg(i - 1) > s.eg(i) && s.eg(i + 1) >= s.eg(i)) ||
                                                 (s.eg(i - 1) >= s.eg(i) && s.eg(i + 1) > s.eg(i));
                             if (!is_min) continue;
+                            tr(4, pad(8) + "SEARCH FOR LOCAL MINIMUM");
                             const bool bf = crit_mn(s.ws(i - 1), s.ws(i), s.ws(i + 1), q, ci, xs, work, o, brk, co);
                             full = store(false, bf);
                         }
@@ -388,6 +450,7 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
             if (!co.is_conv) local.set_warn(12);
             if (n_cand == 0 && saved) co.wsel = sc.first.wsel;
             if (!co.is_multi) co.n_cand = std::max(n_cand, 1) == 1 ? 1 : n_cand;
+            report(co);
         }
     }
     (void)computed_search;
@@ -408,6 +471,16 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
         co.emin = co.eg;
     }
     f_add(local, flags);
+    exit_trace();
+}
+
+void critws(const job_c& jc, float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set& flags) {
+    struct restore {
+        ~restore() { trace_level = 0; }
+    } guard;
+    trace_level = jc.log_level - (ci.is_quiet ? 2 : 0);
+    trace_unit = jc.unit_log > 0 ? jc.unit_log : 6;
+    critws(q, ci, xs, co, o, flags);
 }
 
 }  // namespace wep

@@ -18,6 +18,7 @@
 
 #include "hydraulics/critical_refine.h"
 #include "hydraulics/hyd_records.h"
+#include "state/node.h"
 
 namespace wep {
 
@@ -32,6 +33,9 @@ struct crit_samples {
 };
 
 void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set& flags);
+// The same with the trace of the run-control record: lines to jc.unit_log at
+// jc.log_level (two levels lower with ci.is_quiet).
+void critws(const job_c& jc, float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set& flags);
 
 // Search range of one attempt.
 struct crit_range {

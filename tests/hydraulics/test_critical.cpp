@@ -5,6 +5,7 @@
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
+#include "core/fortran_format.h"
 #include "services/xs_elev_summary.h"
 #include "test_util.h"
 #include "xs_fixture.h"
@@ -180,6 +181,34 @@ TEST(Critical, LeveeGivesTwoCandidates) {
     EXPECT_ABS(co.wsel_cand(2), 5.0, 0.05);
     EXPECT_TRUE(f.note[35]);   // note 36
     EXPECT_FALSE(f.note[1]);   // note 2
+}
+
+// Trace of the search: level 2 writes only the result line; level 3 the final line
+// with the convergence switch; level 5 the sample table as well.
+TEST(Critical, TraceByLevel) {
+    for (int level : {0, 2, 3, 5}) {
+        auto xs = rectangle();
+        auto o = make_result();
+        crit_o co;
+        u_crit_o(co);
+        crit_ctl ci = control(false);
+        flag_set f;
+        job_c jc;
+        jc.log_level = level;
+        jc.unit_log = 6;
+        test::CaptureOutput cap;
+        critws(jc, 300.0f, ci, *xs, co, *o, f);
+        const std::string t = cap.text();
+        const std::string result = "           Critical WSEL =  " + fmt::F(co.wsel, 8, 2);  // value in columns 29-36
+        EXPECT_EQ(t.find(result) != std::string::npos, level == 2) << level;
+        EXPECT_EQ(t.find("FINAL CRITICAL WATER SURFACE = " + fmt::F(co.wsel, 8, 2) + "     DID IT CONVERGE?     T") !=
+                      std::string::npos,
+                  level >= 3)
+            << level;
+        EXPECT_EQ(t.find("        **** CRITWS ****            DETERMINE CRITICAL WSEL") != std::string::npos, level > 4);
+        EXPECT_EQ(t.find("        SEARCH FOR LOCAL MINIMUM") != std::string::npos, level > 4);
+        if (level == 0) EXPECT_EQ(t, "");
+    }
 }
 
 }  // namespace
