@@ -10,11 +10,11 @@
 
 #include <string>
 
+#include "input/read_bridge.h"
 #include "input/read_culvert.h"
 #include "input/read_geometry_common.h"
 #include "input/read_inline.h"
 #include "input/read_xs.h"
-#include "input/readin_standin.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 
@@ -137,7 +137,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
         check_room(f, static_cast<long>(total.num_br) + 1, 1, br_i_a.ubound(), bn, "bridge number");
         const int32_t nbr = ++total.num_br;
         ib.br_slot(i).nbr = nbr;
-        nxs = readin_hooks::read_br(job, reach, rs, f, n, nxs, nd, ib.br_slot(i), q_dist_br[i]);
+        nxs = read_br(job, reach, rs, f, n, nxs, nd, ib.br_slot(i), q_dist_br[i]);
     }
 
     // Steady-results records per opening.

@@ -9,22 +9,12 @@
 
 namespace wep::readin_hooks {
 
-namespace {
-[[noreturn]] void unsupported(std::string_view reach, std::string_view rs, const node& nd) {
-    mod_writ::error_stop(std::vector<std::string>{
-        " Node type " + std::to_string(nd.node_type) + " cannot be read by this version of the program",
-        read_support::location_line(rs, reach), std::string(read_support::review_line)});
-}
-}  // namespace
 
-BridgeReader read_br;
 std::function<void(job_c&, std::string_view, std::string_view, TextFile&, int32_t, node&, int32_t)> read_rule_pump;
 std::function<void(job_c&)> read_sed;
 std::function<void(job_c&, int32_t&)> read_end_lw;
 
 void reset() {
-    read_br = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, int32_t, int32_t, node& nd, ib_br&,
-                 bool&) -> int32_t { unsupported(reach, rs, nd); };
     read_rule_pump = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, int32_t, node&, int32_t) {
         mod_writ::error_stop(std::vector<std::string>{
             " The operation rules of a pump station cannot be read by this version of the program",

@@ -1,9 +1,7 @@
-// Hooks for the readers of node types and hand-offs that other work provides.
-// Each default stops the run with a message naming the node, so a plan holding a
-// node type this build cannot read is refused rather than misread.
+// Hooks for the readers that other work provides. The pump-rule default stops the run
+// naming the station, so a plan whose pump rules cannot be read is refused rather than
+// misread; the sediment and lateral set-up defaults do nothing.
 //
-//   read_br       the records of one bridge of an internal-boundary node; returns the
-//                 last cross-section number used and sets its flow-distribution switch
 //   read_rule_pump  the operation rules of one pump station (rule set number given)
 //   read_sed      sediment data after the nodes (default: nothing to read)
 //   read_end_lw   set-up of one lateral structure at the end of reading (default: nothing)
@@ -19,10 +17,7 @@
 
 namespace wep::readin_hooks {
 
-using BridgeReader = std::function<int32_t(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo,
-                                           int32_t n, int32_t nxs, node& nd, ib_br& entry, bool& is_q_dist)>;
 
-extern BridgeReader read_br;
 extern std::function<void(job_c& job, std::string_view reach, std::string_view rs, TextFile& geo, int32_t n,
                           node& nd, int32_t rule_set)>
     read_rule_pump;

@@ -195,6 +195,55 @@ TEST_F(ReadStructures, SpecifiedFlowCulvertLinks) {
     EXPECT_EQ(node_a(3).sp_pt, 1);
 }
 
+// A bridge with one pier: its sections, clipping, pier sections sharing the deck sets,
+// and the pier outlines. Truth: the fixture bridge.x01 and the outline worked by hand
+// from the widths (2 ft at elevations 1 and 12 about station 10).
+TEST_F(ReadStructures, BridgeWithOnePier) {
+    geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/bridge.x01");
+    read();
+    using namespace mod_data;
+    // sections: 1; internal 2, 3; the bridge's own 4, 5; 6
+    EXPECT_EQ(node_a(3).nxs, 6);
+    EXPECT_EQ(total.num_xs, 6);
+    // records: 12 for the first section, 28 for a single bridge
+    EXPECT_EQ(node_a(2).op_pos, 13);
+    EXPECT_EQ(node_a(3).op_pos, 41);
+    EXPECT_EQ(node_a(2).type_pt, 1);
+    EXPECT_EQ(total.num_fam_rc, 1);
+    const br_i& br = br_i_a(1);
+    EXPECT_EQ(br.nxs, 4);
+    EXPECT_EQ(br.nxs2, 5);
+    EXPECT_EQ(ib_i_a(1).br_slot(1).nxs, 4);
+    EXPECT_EQ(br.nxs_pier, 1);
+    EXPECT_EQ(br.nxs_pier2, 2);
+    EXPECT_EQ(total.num_xs_pier, 2);
+    EXPECT_EQ(br.len_r(1), 20.0f);  // bridge length first
+    EXPECT_EQ(br.len_r(3), 10.0f);
+    EXPECT_EQ(br.pier_r(1), 1.05f);
+    EXPECT_EQ(br.hdr_r1, 20.0f);
+    EXPECT_TRUE(br.method_l1_c);
+    EXPECT_EQ(num_se_a(4), 2);
+    EXPECT_EQ(clip_a(4).num, 1);  // (3, 3) dropped
+    EXPECT_EQ(clip_a(4).sta_beg(1), 5.0f);
+    EXPECT_EQ(clip_a(4).sta_end(1), 8.0f);
+    EXPECT_FALSE(clip_a(5).is_on);
+    EXPECT_EQ(se_pt_a(2, 2, 4), 2);
+    EXPECT_EQ(se_el_a(se_pt_a(1, 2, 4)), 12.0f);
+    EXPECT_EQ(se_pt_ap(1, 2, 1), se_pt_a(1, 2, 4));  // pier section deck = bridge section deck
+    EXPECT_EQ(se_pt_ap(2, 1, 2), 4);
+    const pier_line& up = pier_line_a(1);
+    const float u = undefined;
+    const float s1[] = {-u, 9, 9, 11, 11, u};
+    const float e1[] = {-u, -u, 12, 12, -u, -u};
+    ASSERT_EQ(up.num_1, 6);
+    for (int k = 1; k <= 6; ++k) {
+        EXPECT_EQ(up.pts(k, 1, 1), s1[k - 1]) << k;
+        EXPECT_EQ(up.pts(k, 2, 1), e1[k - 1]) << k;
+    }
+    EXPECT_EQ(pier_line_a(2).num_1, 2);  // no pier on the downstream face: start and end only
+    EXPECT_EQ(pier_line_a(2).num_2, 2);
+}
+
 // A pump station between cross sections, pumping into a storage area read before it.
 // Truth: the fixture pump_storage.x01 and the hand-computed record numbers and
 // conversions noted at each check.
