@@ -1,7 +1,11 @@
 // Sections with a lid: a 10 ft rectangle whose lid underside lies at 4 ft (set 2, a
 // box outline rising to the walls); truth: area = rectangle minus the submerged lid,
 // wetted perimeter = ground plus the lid's wetted outline, computed by hand.
+#include <algorithm>
+#include <cmath>
+
 #include "hydraulics/hydpar.h"
+#include "hydraulics/lids_piers.h"
 #include "services/xs_elev_summary.h"
 #include "test_util.h"
 #include "xs_fixture.h"
@@ -50,6 +54,61 @@ TEST(Lidded, AreaAndPerimeterUnderALid) {
     hydpar(8.0f, 100.0f, *xs, xc, *o);
     EXPECT_REL(o->hp.area(1), 80.0, 1e-6);
     EXPECT_EQ(xc.regime, 1);
+}
+
+// Froude number under a lid: on a call that follows one at or above the lid (regime
+// carried on the control record), the depth is taken above the mean bed
+// ELMAX - A/T of set 1 at its top (20 - 200/10 = 0): Fr = V / sqrt(g d).
+TEST(Lidded, FroudeAboveTheMeanBed) {
+    auto xs = lidded_box();
+    auto o = test::make_result();
+    xs_ctl xc;
+    hydpar(8.0f, 100.0f, *xs, xc, *o);
+    ASSERT_EQ(xc.regime, 2);
+    hydpar(8.0f, 100.0f, *xs, xc, *o);
+    EXPECT_REL(o->mrb, 0.0, 1e-6);
+    const double v = 100.0 / 40.0;
+    EXPECT_REL(o->hp.fr_t, std::sqrt(std::max(1.0, static_cast<double>(o->hp.alpha))) * v / std::sqrt(32.174 * 8.0),
+               1e-5);
+    EXPECT_EQ(o->hp.fr_t, o->hp.fr_m);
+}
+
+// Debris outline: one raft 10 wide (half width 5) centred at 50, 3 deep below the
+// water at 6 (ground 0): the line runs at ELMAX and drops to the raft bottom 3 under
+// it. Two overlapping rafts with equal bottoms merge into one drop.
+TEST(Lidded, DebrisOutline) {
+    p_debris_set d;
+    d.num = 1;
+    d.sta(1) = 50;
+    d.half_width(1) = 10;  // raft width
+    d.val_2(1) = 3;        // raft depth
+    d.el_gr(1) = 20;       // top of the raft search
+    d.el_beg(1) = 0;       // floor
+    se_line set2;
+    set2.num = 2;
+    set2.sta(1) = 0;
+    set2.sta(2) = 100;
+    se_line out;
+    p_d_lid(6.0f, 21.0f, d, set2, out);
+    const float want[][2] = {{0, 21}, {45, 21}, {45, 3}, {55, 3}, {55, 21}, {100, 21}};
+    ASSERT_EQ(out.num, 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(out.sta(i + 1), want[i][0]) << i;
+        EXPECT_EQ(out.el(i + 1), want[i][1]) << i;
+    }
+    d.num = 2;
+    d.sta(2) = 58;
+    d.half_width(2) = 10;
+    d.val_2(2) = 3;
+    d.el_gr(2) = 20;
+    d.el_beg(2) = 0;
+    p_d_lid(6.0f, 21.0f, d, set2, out);
+    const float merged[][2] = {{0, 21}, {45, 21}, {45, 3}, {63, 3}, {63, 21}, {100, 21}};
+    ASSERT_EQ(out.num, 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(out.sta(i + 1), merged[i][0]) << i;
+        EXPECT_EQ(out.el(i + 1), merged[i][1]) << i;
+    }
 }
 
 }  // namespace
