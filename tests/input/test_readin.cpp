@@ -161,6 +161,75 @@ TEST_F(ReadGeometry, SectionLineSkippedAndEqualNodeValuesSeparated) {
     EXPECT_EQ(mod_data::node_a(3).rs, 0.0);  // compared with the raised second: not equal
 }
 
+// Every optional record of a cross section, swapped into node 1 of the smallest plan.
+// Truth: the commented fixture rich_section.x01 and the placement rules of each record.
+TEST_F(ReadGeometry, EveryOptionalSectionRecord) {
+    std::vector<std::string> rich;
+    {
+        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/geometry/rich_section.x01");
+        std::string l;
+        while (std::getline(in, l))
+            if (!l.empty() && l[0] == '|') rich.push_back(l.substr(1, l.size() - 2));
+    }
+    const std::size_t n1 = find("       1Main            2000       1000.   1000.   1000.");
+    const std::size_t n2 = find("       1Main            1000       1000.   1000.   1000.");
+    geo.erase(geo.begin() + static_cast<long>(n1) + 1, geo.begin() + static_cast<long>(n2));
+    geo.insert(geo.begin() + static_cast<long>(n1) + 1, rich.begin(), rich.end());
+    // sizes: flow-distribution locations 1 and stations 2; inline rating curves 1,
+    // elevation-varying n tables 1; pier-debris sets 1
+    geo[find("       3       3       0       0       0       0       0       0       0")] =
+        "       3       3       0       0       0       0       0       1       2";
+    geo[find("       0       0       0       F       F       0       0       0       0       0       0       0")] =
+        "       0       0       0       F       F       0       1       0       0       1       0       0";
+    geo[find("       0       0       F       F       0       0       0       F       0       0       F")] =
+        "       0       1       F       F       0       0       0       F       0       0       F";
+    read();
+    using namespace mod_data;
+    EXPECT_EQ(mann_pt_a(4, 1), 1);  // elevation-varying table 1
+    const ::wep::mann_v& mv = mann_v_a(1);
+    EXPECT_EQ(mv.num_sta, 3);
+    EXPECT_EQ(mv.num_el, 2);
+    EXPECT_EQ(mv.el(2), 8.0f);
+    EXPECT_EQ(mv.n_el(3, 2), 0.055f);
+    EXPECT_EQ(mann_sta_a(mann_pt_a(1, 1) + 1), 5.0f);
+    const ::wep::levee& lv = levee_a(1, 1);
+    EXPECT_EQ(lv.el_l, 11.0f);
+    EXPECT_EQ(lv.sta_r, 19.0f);      // an absent levee keeps its station
+    EXPECT_EQ(lv.el_r, undefined);   // ... and has no crest
+    EXPECT_EQ(chst_r_a(1), 18.0f);
+    EXPECT_EQ(encrbl_a(1).num_bl, 1);
+    EXPECT_EQ(encrbl_a(1).bl_el(1), 5.0f);
+    EXPECT_EQ(clip_b_a(1).num, 1);
+    EXPECT_EQ(clip_b_a(1).sta_beg(1), 18.0f);
+    EXPECT_EQ(in_rc_pt_a(1), 1);
+    EXPECT_EQ(in_rc_a(1).num, 3);
+    EXPECT_EQ(in_rc_a(1).q(3), 200.0f);
+    EXPECT_TRUE(in_rc_a(1).is_on);
+    EXPECT_EQ(ineff_a(1).num, 1);
+    EXPECT_TRUE(ineff_a(1).is_perm(1));
+    EXPECT_EQ(ineff_a(1).el(2), undefined);
+    EXPECT_EQ(q_dist_pt_a(1, 1), 1);  // section 1
+    EXPECT_EQ(q_dist_pt_a(5, 1), 1);  // by stations
+    EXPECT_EQ(q_dist_pt_a(3, 1), 2);
+    EXPECT_EQ(q_dist_sta_a(q_dist_pt_a(2, 1) + 1), 15.0f);
+    const ::wep::ice_i& ice = ice_i_a(1);
+    EXPECT_EQ(ice.thick(1), 0.5f);
+    EXPECT_TRUE(ice.is_thick(1));
+    EXPECT_FALSE(ice.is_thick(2));  // 0: no ice
+    EXPECT_FALSE(ice.is_thick(3));  // negative: no ice
+    EXPECT_TRUE(ice.is_ice);
+    EXPECT_EQ(ice.sg, 0.92f);
+    EXPECT_EQ(p_debris_pt_a(1).index, 1);
+    EXPECT_TRUE(p_debris_pt_a(1).is_on);
+    EXPECT_EQ(p_debris_a(1).num, 2);
+    EXPECT_EQ(p_debris_a(1).el_beg(2), 4.0f);
+    EXPECT_TRUE(pilot_a(1).is_pilot);
+    EXPECT_EQ(pilot_a(1).el, 1.5f);  // first value read
+    EXPECT_EQ(pilot_a(1).n_pilot, 0.03f);
+    // 33 results records for a section with flow distribution
+    EXPECT_EQ(node_a(2).op_pos, 34);
+}
+
 // One malformed variant per message: the line replaced, the message expected
 // among the host lines, and the red failure ending.
 struct BadCase {
