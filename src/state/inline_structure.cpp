@@ -145,14 +145,10 @@ bool ge_in_w2(i_weir_i& rec) {
     return rec.is_gate_flow || rec.is_clv;
 }
 
-void ge_in_w_rule_con(i_weir_i& rec, weir_i& weir, const rule_con& rc) {
-    if (rc.is_weir_coef) weir.coef = rc.weir_coef;
-    if (rc.is_weir_elev_min) weir.el_min_weir = rc.weir_elev_min;
-    if (rc.is_weir_c_pos) weir.simple_c_pos_c = rc.weir_c_pos;
-    if (rc.is_weir_c_neg) weir.simple_c_neg_c = rc.weir_c_neg;
-    for (int k = 1; k <= rec.num_gate; ++k) {
+void ge_gate_rule_con(Fixed1<gate_i, 20>& gates, int num_gate, const rule_con& rc) {
+    for (int k = 1; k <= num_gate; ++k) {
         const gate_group_rule_t& r = rc.gate_group_rule(k);
-        gate_i& g = rec.gate(k);
+        gate_i& g = gates(k);
         if (r.is_coef_discharge) g.coef_discharge = r.coef_discharge;
         if (r.is_coef_orifice) g.coef_orifice = r.coef_orifice;
         if (r.is_coef_weir) g.coef_weir = r.coef_weir;
@@ -161,6 +157,14 @@ void ge_in_w_rule_con(i_weir_i& rec, weir_i& weir, const rule_con& rc) {
         if (r.is_opening_exp) g.opening_exp = r.opening_exp;
         if (r.is_head_exp) g.head_exp = r.head_exp;
     }
+}
+
+void ge_in_w_rule_con(i_weir_i& rec, weir_i& weir, const rule_con& rc) {
+    if (rc.is_weir_coef) weir.coef = rc.weir_coef;
+    if (rc.is_weir_elev_min) weir.el_min_weir = rc.weir_elev_min;
+    if (rc.is_weir_c_pos) weir.simple_c_pos_c = rc.weir_c_pos;
+    if (rc.is_weir_c_neg) weir.simple_c_neg_c = rc.weir_c_neg;
+    ge_gate_rule_con(rec.gate, rec.num_gate, rc);
 }
 
 void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, int npr, i_weir_i& rec, weir_i& weir) {

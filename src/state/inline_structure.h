@@ -255,6 +255,8 @@ void breach_of_profile(breach_i& b, int npr);
 void md_in_w(int i, i_weir_i& rec, weir_i& weir);
 void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, int npr, i_weir_i& rec, weir_i& weir);
 bool ge_in_w2(i_weir_i& rec);
+// Gate-group coefficients that a rule set overrides (inline and lateral structures alike).
+void ge_gate_rule_con(Fixed1<gate_i, 20>& gates, int num_gate, const rule_con& rc);
 void ge_in_w_rule_con(i_weir_i& rec, weir_i& weir, const rule_con& rc);
 void md_in_w2(int i, i_weir_i& rec, weir_i& weir);
 void md_in_w_update(int i, i_weir_i& rec, weir_i& weir);

@@ -31,17 +31,7 @@ void ge_lat_w_rule_con(l_weir_i& rec, weir_i& weir, const rule_con& rc) {
     if (rc.is_lw_weir_coef) weir.coef = rc.lw_weir_coef;
     if (rc.is_lw_weir_c_pos) weir.simple_c_pos_c = rc.lw_weir_c_pos;
     if (rc.is_lw_weir_c_neg) weir.simple_c_neg_c = rc.lw_weir_c_neg;
-    for (int k = 1; k <= rec.num_gate; ++k) {
-        const gate_group_rule_t& r = rc.gate_group_rule(k);
-        gate_i& g = rec.gate(k);
-        if (r.is_coef_discharge) g.coef_discharge = r.coef_discharge;
-        if (r.is_coef_orifice) g.coef_orifice = r.coef_orifice;
-        if (r.is_coef_weir) g.coef_weir = r.coef_weir;
-        if (r.is_trunnion_exp) g.trunnion_exp = r.trunnion_exp;
-        if (r.is_trunnion_height) g.trunnion_height = r.trunnion_height;
-        if (r.is_opening_exp) g.opening_exp = r.opening_exp;
-        if (r.is_head_exp) g.head_exp = r.head_exp;
-    }
+    ge_gate_rule_con(rec.gate, rec.num_gate, rc);
 }
 
 void ge_lat_w(int i, const Array1<weir_i>& weirs, int npr, l_weir_i& rec, weir_i& weir) {
