@@ -3,8 +3,9 @@
 //   un_label(f)                  reads one label line and drops it
 //   un_line(f)                   cursor on the next line, values from column 1
 //   un_labelled(f)               cursor on the next line, values from column 27
-//   un_read(section, record, r)  runs a read; an end of file or unreadable field stops
-//                                the run naming the section, the record and the position
+//   un_at(record), un_guard(section, r)  runs a section reader; an end of file or
+//                                unreadable field stops the run naming the section,
+//                                the record and the position
 //   un_series_pairs(f, n)        n (time, value) pairs, ten 8-column reals a line, run on
 //   un_real_list(f, n)           n reals, ten 8-column fields a line, run on
 //   un_int_list(f, n)            n integers, ten 8-column fields a line, run on
@@ -40,23 +41,39 @@ std::vector<float> un_real_list(TextFile& f, long n);
 std::vector<int32_t> un_int_list(TextFile& f, long n);
 // n pairs as read: v[2k-2] first of pair k, v[2k-1] second.
 std::vector<float> un_series_pairs(TextFile& f, long n);
+// A series of n points of cols columns (pairs or triples), run on over lines of ten
+// fields; a series of 0 points still occupies one line, which is consumed.
+std::vector<float> un_series(TextFile& f, long n, int cols);
+
+// Node records read so far: the type code of node n, its computational section (0 when
+// none or not mapped).
+int32_t un_node_type(int32_t n);
+int32_t un_node_ics(int32_t n);
 
 // Stops the run: "<section>: <record>: <what> (<value>)" plus extra lines.
 [[noreturn]] void un_stop(std::string_view section, std::string_view record, std::string_view what,
                           std::string_view value, const std::vector<std::string>& extra = {});
 
-// Reads with the failure path of a run-file read: the block names section and record.
+// The record being read, named in the message of a failed read.
+void un_at(std::string_view record);
+const std::string& un_record();
+
+// Runs a section reader; an end of file or unreadable field stops the run with lines
+// naming the section, the record last named by un_at and the file position.
+[[noreturn]] void un_read_failed(std::string_view section, const IoError& e);
 template <class Read>
-decltype(auto) un_read(std::string_view section, std::string_view record, Read&& read) {
-    return read_support::read_or_stop(
-        {"FONT= RED LARGE", "Error reading the unsteady flow file", std::string(section) + ": " + std::string(record)},
-        std::forward<Read>(read));
+void un_guard(std::string_view section, Read&& read) {
+    try {
+        std::forward<Read>(read)();
+    } catch (const IoError& e) {
+        un_read_failed(section, e);
+    }
 }
 
 // n must lie in lo..hi.
 void un_check_range(std::string_view section, std::string_view record, std::string_view what, long n, long lo,
                     long hi);
-// Node number must lie in 1..num_node (mod_data::node_a).
-void un_check_node(std::string_view section, std::string_view record, int32_t n);
+// Node number must lie in 1..num_node (job_c::num_node).
+void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node);
 
 }  // namespace wep::read_un_common

@@ -4,6 +4,7 @@
 //   read_un_standin::*      values kept here until their modules hold them
 //   read_un_hooks::read_un_hdf(job, name)   reads the plan HDF5 file (default: nothing)
 //   read_un_hooks::initgravity(g)           base gravity of the 2D solver (default: kept here)
+//   read_un_hooks::hydro_ground_init()      groundwater record set-up (default: returns 0)
 //   read_un_hooks::reset()                  restores the defaults
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "core/array.h"
 #include "state/node.h"
 
 namespace wep {
@@ -34,12 +36,29 @@ extern bool is_use_hdf5;
 extern bool is_hdf_write_vel_distr_fly;
 // base gravity handed to the 2D solver
 extern double gravity_2d;
+// interior hydrographs: the second time read with the point count, per entry
+extern Array1<float> kib_aux_time_a;
+// ratio diversion: the switches handed to the diversion structure
+extern bool is_old_river_flow_on;
+extern bool is_old_river_frac_on;
+// sediment switches set by custom flags (mod_sed, skyseddata)
+extern bool is_bathy_warmup;
+extern bool is_grad_warmup;
+extern bool is_adv_dif_transport;
+// gate operation entries used by the gate section
+extern int32_t num_gate_con;
+// look-back clock of the rule variables
+extern bool is_lookback_active;
+extern float lookback_dt_keep;     // least time between two kept past values (h)
 void reset();
 }  // namespace read_un_standin
 
 namespace read_un_hooks {
 extern std::function<void(job_c&, const std::string&)> read_un_hdf;
 extern std::function<void(double)> initgravity;
+// Numbers the groundwater records by reach stretch and storage area; returns the
+// largest count of cross sections of one record (default: 0).
+extern std::function<int32_t()> hydro_ground_init;
 void reset();
 }  // namespace read_un_hooks
 

@@ -1,0 +1,199 @@
+// Gate operation section: section head, structure blocks with their time-series,
+// elevation-control and rule groups, linking of the entries to the gate groups, and
+// the navigation-dam blocks.
+#include "input/read_gates_un.h"
+
+#include <string>
+#include <vector>
+
+#include "core/markers.h"
+#include "input/read_elev_gates.h"
+#include "input/read_nav_dams.h"
+#include "input/read_un_common.h"
+#include "input/read_un_standin.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/run_options.h"
+#include "state/saved_step.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+using namespace read_un_common;
+
+namespace {
+
+constexpr const char* section = "GATE OPERATIONS";
+
+bool save_slots() { return mod_un_con::is_time_slicing || mod_misc::is_re_opm; }
+
+// Gate-group defaults of an entry when it is linked to its structure.
+template <class Gate>
+void link_entry(gate_con& g, Gate& gate, int32_t e) {
+    g.opening_target = g.opening;
+    gate.gate_con_pt = e;
+    g.weight_ref = 1.0f;
+    if (!is_defined(g.opening_max)) g.opening_max = gate.height;
+    if (!is_defined(g.opening_min)) g.opening_min = 0.0f;
+}
+
+}  // namespace
+
+void read_gate_ts(job_c& job, TextFile& f) {
+    int32_t declared = 0, num_block = 0, num_nav = 0;
+    un_guard(section, [&] {
+        un_at("G1");
+        un_label(f);
+        un_at("G2");
+        FieldCursor c = un_line(f);
+        declared = c.i(8);
+        (void)c.i(8);  // series points of the section: not used
+        num_block = c.i(8);
+        num_nav = c.i(8);
+    });
+    for (int32_t v : {declared, num_block, num_nav})
+        if (v < 0) un_stop(section, "G2", "negative gate-group, block or dam count", std::to_string(v));
+    const int32_t total = declared + 30 * num_nav + job.num_l_weir + job.num_i_weir;
+    mod_un_data::mod_gate_alloc(total);
+    if (save_slots()) mod_tss::mod_tss_gate_alloc(total);
+    mod_un_data::mod_nav_dam_alloc(num_nav);
+    if (save_slots()) mod_tss::mod_tss_nav_dam_alloc(num_nav);
+    read_gate_ts2(job, f, total, num_block, num_nav);
+}
+
+void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_block, int32_t num_nav) {
+    int32_t c = 0;  // entries used so far
+    un_guard(section, [&] {
+        for (int32_t b = 1; b <= num_block; ++b) {
+            const std::string rec = "structure block " + std::to_string(b);
+            un_at("S1 of " + rec);
+            un_label(f);
+            un_at("S2 of " + rec);
+            FieldCursor s2 = un_line(f);
+            const int32_t node = s2.i(8);
+            const int32_t g = s2.i(8);
+            const bool is_ts = s2.l(8);
+            const bool is_elev = s2.l(8);
+            const bool is_rule = s2.l(8);
+            un_check_node(section, "S2 of " + rec, node, job.num_node);
+            const int32_t type = un_node_type(node);
+            const int32_t k = mod_data::node_a(node).type_pt;
+            const bool is_inline = type == 5 || type == 10 || type == 11;
+            const bool is_lateral = type == 6;
+            int32_t room = 20;  // gate groups of a structure record
+            if (is_inline) {
+                if (k < 1 || k > mod_data::i_weir_i_a.ubound())
+                    un_stop(section, "S2 of " + rec, "inline structure index not in the model", std::to_string(k));
+                room = mod_data::i_weir_i_a(k).num_gate;
+            } else if (is_lateral) {
+                if (k < 1 || k > mod_data::l_weir_i_a.ubound())
+                    un_stop(section, "S2 of " + rec, "lateral structure index not in the model", std::to_string(k));
+                room = mod_data::l_weir_i_a(k).num_gate;
+            }
+            if (g < 0 || g > room)
+                un_stop(section, "S2 of " + rec,
+                        "gate-group count outside 0 to the structure's " + std::to_string(room) + " gate groups",
+                        std::to_string(g));
+            if (c + g > table_size)
+                un_stop(section, "S2 of " + rec, "more gate groups than the gate table holds",
+                        std::to_string(c + g) + " > " + std::to_string(table_size));
+
+            for (int32_t j = 1; j <= g; ++j) {
+                gate_con& e = mod_un_data::gate_con_a(c + j);
+                e.r0 = undefined;
+                e.opening = undefined;
+                e.flow_tol = 0.0001f;
+                e.is_time_series = e.is_elevation = e.is_rule = e.is_ref = e.is_ref2 = false;
+                e.is_ref_area = e.is_ref2_area = e.is_ref_lat_hw = e.is_ref2_lat_tw = e.is_reverse = false;
+                e.r216 = e.is_elev_set = e.is_target_off = e.is_flow_target = e.r232 = false;
+                e.is_inline = e.is_lateral = false;
+            }
+            if (is_ts) {
+                for (int32_t j = 1; j <= g; ++j) {
+                    const std::string grec = rec + ", series group " + std::to_string(j);
+                    un_at("T1 of " + grec);
+                    un_label(f);
+                    un_at("T2 of " + grec);
+                    const int32_t n = un_line(f).i(8);
+                    if (n < 1) un_stop(section, "T2 of " + grec, "an opening series needs at least one point",
+                                       std::to_string(n));
+                    const int32_t s = ++mod_un_data::total_un.n_gate_time;
+                    if (s > table_size)
+                        un_stop(section, "T2 of " + grec, "more opening series than the gate table holds",
+                                std::to_string(s));
+                    mod_un_data::mod_gate_time_alloc(s, n);
+                    if (save_slots()) mod_tss::mod_tss_gate_time_tss_alloc(s, n);
+                    un_at("series of " + grec);
+                    const std::vector<float> v = un_series(f, n, 2);
+                    gate_time& t = mod_un_data::gate_time_a(s);
+                    for (int32_t p = 1; p <= n; ++p) {
+                        t.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
+                        t.opening_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
+                    }
+                    t.num_pt = n;
+                    t.pt_now = 2;
+                    t.opening = t.opening_a(1);
+                    gate_con& e = mod_un_data::gate_con_a(c + j);
+                    e.gate_time = s;
+                    e.is_time_series = true;
+                    if (t.opening_a(1) < 1.0e38f) e.opening = t.opening_a(1);
+                }
+            }
+            if (is_elev)
+                for (int32_t j = 1; j <= g; ++j) read_elev_gate(f, job, node, c + j, mod_un_data::gate_con_a(c + j));
+            if (is_rule) {
+                for (int32_t j = 1; j <= g; ++j) {
+                    const std::string grec = rec + ", rule group " + std::to_string(j);
+                    un_at("R1 of " + grec);
+                    un_label(f);
+                    un_at("R2 of " + grec);
+                    FieldCursor r2 = un_line(f);
+                    gate_con& e = mod_un_data::gate_con_a(c + j);
+                    e.rate_open = r2.f(8);
+                    e.rate_close = r2.f(8);
+                    e.opening_max = r2.f(8);
+                    e.opening_min = r2.f(8);
+                    e.opening = r2.f(8);
+                    e.is_rule = true;
+                }
+            }
+
+            if (is_inline) {
+                i_weir_i& iw = mod_data::i_weir_i_a(k);
+                for (int32_t j = 1; j <= g; ++j) {
+                    gate_con& e = mod_un_data::gate_con_a(c + j);
+                    e.is_inline = true;
+                    link_entry(e, iw.gate(j), c + j);
+                    elev_gate_references(job, node, j, e);
+                }
+                i_weir_i rec_w;
+                weir_i weir;
+                md_in_w(k, rec_w, weir);
+                deep_copy(mod_data::i_weir_i_a(k), rec_w);
+            } else if (is_lateral) {
+                l_weir_i& lw = mod_data::l_weir_i_a(k);
+                for (int32_t j = 1; j <= g; ++j) {
+                    gate_con& e = mod_un_data::gate_con_a(c + j);
+                    e.lat_struct = k;
+                    e.is_lateral = true;
+                    link_entry(e, lw.gate(j), c + j);
+                    e.ref_ics = e.ref_ics2 = un_node_ics(node - 1);
+                    elev_gate_references(job, node, j, e);
+                }
+                l_weir_i rec_w;
+                weir_i weir;
+                md_lat_w(k, rec_w, weir);
+                deep_copy(mod_data::l_weir_i_a(k), rec_w);
+            }
+            c += g;
+        }
+        for (int32_t d = 1; d <= num_nav; ++d) read_nav_dam(f, job, d, c, table_size);
+    });
+    read_un_standin::num_gate_con = c;
+}
+
+}  // namespace wep

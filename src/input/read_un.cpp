@@ -1,0 +1,381 @@
+// Reader driver of the unsteady-flow run file, run header and time window.
+#include "input/read_un.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "input/read_breach.h"
+#include "input/read_calibration.h"
+#include "input/read_custom_flags.h"
+#include "input/read_gates_un.h"
+#include "input/read_hydro_reach.h"
+#include "input/read_slicing_locations_rules.h"
+#include "input/read_un_common.h"
+#include "input/read_un_standin.h"
+#include "input/read_ungaged.h"
+#include "services/file_set.h"
+#include "services/host_protocol.h"
+#include "services/interval_text.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/store_wrappers.h"
+#include "services/text_utils.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/profile_results.h"
+#include "state/run_options.h"
+#include "state/scratch.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+using namespace read_un_common;
+
+namespace {
+
+constexpr const char* header_section = "RUN HEADER";
+constexpr int run_file_unit = 39;
+constexpr int exchange_unit = 70;
+
+// Text line to the run's text output, when that file is open.
+void text_out(const std::string& line) {
+    const int unit = cio.unit_out();
+    if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
+}
+
+// The run stops on a fatal input error: two blank message lines and the text to the
+// host, the text to the text output when its listing is on, then the failure ending.
+[[noreturn]] void stop_on_error(const std::string& text) {
+    if (mod_un_con::is_bco_print) {
+        text_out(" ");
+        text_out(text);
+    }
+    mod_writ::error_stop(std::vector<std::string>{" ", " ", text});
+}
+
+// Hours of an interval text that must be positive; stops naming the record otherwise.
+double positive_interval(std::string& text, const char* record, const char* what) {
+    double hours = 0.0;
+    const std::string as_read = rtrim(text);
+    djov_int_to_hr(text, hours);
+    if (!(hours > 0.0) || !std::isfinite(hours))
+        un_stop(header_section, record, std::string(what) + " is not a positive interval", as_read);
+    return hours;
+}
+
+}  // namespace
+
+void read_un_beg(job_c& job, TextFile& f) {
+    namespace un = mod_un_con;
+    // 1. reading state
+    c_job_cont.is_restart_every = false;
+    c_job_cont.is_restart_end = false;
+    job.w65 = true;  // the unsteady file is being read
+    md_job_c(job);
+    job.unit_un = run_file_unit;
+    mod_un_data::total_un = total_un_rec{};
+
+    std::string step_text, detail_text, hydro_text, qw_interval_text;
+    bool is_write_qvx = false;
+    un_guard(header_section, [&] {
+        // 2. titles
+        un_at("H2-H5");
+        for (int k = 0; k < 4; ++k) un_label(f);
+        un_at("H6");
+        mod_data::proj_title = un_text_line(f, 511);
+        un_at("H7");
+        mod_data::plan_title = un_text_line(f, 511);
+        un_at("H8");
+        mod_data::short_id = un_text_line(f, 511);
+        read_un_standin::rtit[0] = mod_data::proj_title;
+        read_un_standin::rtit[1] = mod_data::plan_title;
+        read_un_standin::rtit[2] = mod_data::short_id;
+
+        // 3. computation settings
+        un_at("H9");
+        un_label(f);
+        un_at("H10");
+        step_text = un_labelled(f).a(16);
+        un_at("H11");
+        c_job_cont.dt_warmup = un_labelled(f).f(8);
+        un_at("H12");
+        detail_text = un_labelled(f).a(16);
+        un_at("H13");
+        hydro_text = un_labelled(f).a(16);
+        un_at("H14");
+        c_job_cont.theta = un_labelled(f).f(8);
+        un_at("H15");
+        c_job_cont.theta_2 = un_labelled(f).f(8);
+        un_at("H16");
+        mod_tepo::sftype = un_labelled(f).i(8);
+        un_at("H17");
+        c_iter.iter_max = un_labelled(f).i(8);
+        un_at("H18");
+        read_un_standin::iter_ratio_num_max = un_labelled(f).i(8);
+        read_un_standin::is_iter_ratio = read_un_standin::iter_ratio_num_max > 0;
+        un_at("H19");
+        c_job_cont.n_warmup = un_labelled(f).i(8);
+        un_at("H20");
+        mod_misc::dz_max_abort = un_labelled(f).f(8);
+        un_at("H21");
+        c_iter.tol_ws = un_labelled(f).f(8);
+        un_at("H22");
+        c_iter.tol_sa = un_labelled(f).f(8);
+        un_at("H23");
+        c_iter.tol_q = un_labelled(f).f(8);
+        un_at("H24");
+        c_job_cont.wfstab_def = un_labelled(f).f(8);
+        un_at("H25");
+        c_job_cont.sfstab_def = un_labelled(f).f(8);
+        un_at("H26");
+        {
+            FieldCursor c = un_labelled(f);
+            un::is_write_restart = c.l(8);
+            c_job_cont.is_restart_end = c.l(8);
+        }
+        if (un::is_write_restart) {
+            un_at("H27");
+            FieldCursor c = un_labelled(f);
+            c_job_cont.t_restart = c.d(8);
+            c_job_cont.dt_restart = c.d(8);
+        } else {
+            c_job_cont.t_restart = undefined_d;
+            c_job_cont.dt_restart = undefined_d;
+        }
+        c_job_cont.is_restart_every = c_job_cont.dt_restart > 0.0 && c_job_cont.dt_restart < 1.0e38;
+        un::check_restart_warmup(un::is_write_restart, static_cast<float>(c_job_cont.t_restart),
+                                 c_job_cont.n_warmup);
+
+        // 4. listing and output switches
+        un_at("H28");
+        un::is_input_ts_print = un_labelled(f).l(8);
+        un_at("H29");
+        un::is_parameter_print = un_labelled(f).l(8);
+        un_at("H30");
+        un::is_table_print = un_labelled(f).l(8);
+        if (un::is_input_ts_print || un::is_parameter_print || un::is_table_print) un::is_bco_print = true;
+        un_at("H31");
+        un::qvx_mlevel = un_labelled(f).i(8);
+        un_at("H32");
+        if (un_labelled(f).l(8)) read_un_standin::is_use_hdf5 = true;
+        un_at("H33");
+        is_write_qvx = un_labelled(f).l(8);
+        if (is_write_qvx) {
+            un_at("H34");
+            mod_un_data::file_name_qvx = un_text_line(f, 511);
+        }
+    });
+
+    // derived values of H10-H25
+    mod_data::sftype_sav = mod_tepo::sftype;
+    mod_misc::dz_max_abort = mod_misc::dz_max_abort_from_input(mod_misc::dz_max_abort);
+    c_job_cont.dt_hr = positive_interval(step_text, "H10", "computation interval");
+    read_un_standin::dthr0_org = c_job_cont.dt_hr;
+    c_job_cont.dt_sec = static_cast<float>(c_job_cont.dt_hr * 3600.0);
+    djov_int_to_hr(detail_text, c_job_cont.dt_detail);
+    c_job_cont.dt_detail_r = static_cast<float>(c_job_cont.dt_detail);
+    c_job_cont_apply_read_rules();  // warm-up step, flow tolerance, detailed interval
+    mod_qvx::ch_hydrograph_out = fit(upper(hydro_text), 16);
+    un::tabinc_db = positive_interval(hydro_text, "H13", "hydrograph output interval");
+    c_job_cont.dt_hydro = static_cast<float>(un::tabinc_db);
+
+    // 5. time window
+    un_guard(header_section, [&] {
+        un_at("H35");
+        un_label(f);
+        un_at("H36");
+        mod_time::date_start = un_labelled(f).a(14);
+        un_at("H37");
+        mod_time::date_end = un_labelled(f).a(14);
+    });
+    rdtwdw(fit(mod_time::date_start + "  " + mod_time::date_end, 80));
+
+    // 6. start of the clock: the start date comes from the parsed window
+    job.year = c_job_cont.year;
+    job.month = c_job_cont.month;
+    job.day = c_job_cont.day;
+    job.hour_start = static_cast<float>(c_job_cont.hour);
+    c_job_cont.year_start = job.year;
+    c_job_cont.month_start = job.month;
+    c_job_cont.day_start = job.day;
+    mod_time::month_beg = job.month;
+    c_job_cont.hour_win_start = c_job_cont.hour;
+    read_un_standin::hdf_julian_start = ijov_iymdjl(job.year, job.month, job.day);
+    read_un_standin::hdf_hr_start = c_job_cont.hour_win_start;
+
+    un_guard(header_section, [&] {
+        // 7. restart start and detailed output
+        un_at("H38");
+        un_label(f);
+        un_at("H39");
+        un::is_initial_restart = un_line(f).l(8);
+        c_job_cont.is_restart_start = un::is_initial_restart;
+        if (un::is_initial_restart) {
+            un_at("H40");
+            un_label(f);
+            un_at("H41");
+            un::file_initial_restart = un_text_line(f, 511);
+        }
+        un_at("H42");
+        un_label(f);
+        un_at("H43");
+        {
+            FieldCursor c = un_line(f);
+            c_job_cont.is_detail = c.l(8);
+            c_job_cont.t_detail_beg = c.f(8);
+            c_job_cont.t_detail_end = c.f(8);
+            if (c_job_cont.t_detail_beg > 1.0e38f) c_job_cont.t_detail_beg = -undefined;
+            if (c_job_cont.is_detail) un::is_bco_print = true;
+        }
+
+        // 8. exchange output
+        un::is_qw_text = un::is_qw_wsel = un::is_qw_flow = un::is_qw_lat = false;
+        un_at("H44");
+        un_label(f);
+        un_at("H45");
+        {
+            FieldCursor c = un_line(f);
+            un::is_qw_write = c.l(8);
+            un::time_qw_start = c.f(8);
+            un::time_qw_end = c.f(8);
+            un::is_qw_wsel_err = c.l(8);
+            un::is_qw_flow_err = c.l(8);
+            un::is_qw_depth = c.l(8);
+            un::is_qw_invert = c.l(8);
+            un::is_qw_vel_ch = c.l(8);
+            un::is_qw_vel_total = c.l(8);
+            un::is_qw_courant_ch = c.l(8);
+            un::is_qw_courant_total = c.l(8);
+            un::is_qw_matrix = c.l(8);
+            qw_interval_text = c.a(16);
+        }
+    });
+    read_un_standin::hdf_detailed_output = c_job_cont.dt_detail;
+    read_un_standin::is_hdf_hydro_interval = true;
+    if (trim(qw_interval_text) == "Max Profile") {
+        read_un_standin::hdf_hydro_output = undefined_d;
+    } else {
+        djov_int_to_hr(qw_interval_text, read_un_standin::hdf_hydro_output);
+    }
+
+    // 9. exchange file
+    if (job.is_unsteady_sed) un::is_qw_write = false;
+    if (un::is_qw_write) {
+        file_set::is_qw_sed_write = false;
+        un::is_qw_wsel = un::is_qw_flow = un::is_qw_lat = true;
+        cio.unit_qw() = exchange_unit;
+        units::close(exchange_unit);
+        read_support::read_guarded([&] {
+            units::open(exchange_unit, rtrim(mod_misc::qw_write_filename), UnitForm::direct, OpenStatus::replace, 4);
+        });
+    } else {
+        mod_misc::qw_write_filename = file_set::names.sed_qw_write_filename;
+    }
+
+    // 10. Froude reduction
+    un_guard(header_section, [&] {
+        un_at("H46");
+        un_label(f);
+        un_at("H47");
+        FieldCursor c = un_line(f);
+        un::is_use_froude_reduction = c.l(8);
+        un::m_power_froude = c.f(8);
+        un::max_froude = c.f(8);
+        un::fr_ratio = c.f(8);
+    });
+
+    // 11. reach-end records
+    mod_un_data::size_un.num_reach = job.num_reach;
+    mod_un_data::mod_size_un_alloc_reach_un();
+
+    // 12. echo
+    text_out("Project Name:  " + rtrim(mod_data::proj_title));
+    text_out("");
+    text_out("");
+    text_out("Plan Name:     " + rtrim(mod_data::plan_title));
+    text_out("");
+    text_out("Short ID:      " + rtrim(mod_data::short_id));
+    text_out("");
+    text_out("");
+    text_out("Starting Time:   " + fit(mod_time::date_start, 14));
+    text_out("");
+    text_out("Ending Time:     " + fit(mod_time::date_end, 14));
+    text_out("");
+    if (cio.unit_out() > 0 && units::is_open(cio.unit_out())) {
+        banner(cio.unit_out());
+        spaces(cio.unit_out(), 2);
+    }
+
+    // 13.
+    md_job_c(job);
+}
+
+void rdtwdw(const std::string& window) {
+    int32_t j1 = 0, m1 = 0, j2 = 0, m2 = 0, status = 0;
+    jov_getime(fit(window, 80), 1, 78, j1, m1, j2, m2, status);
+    if (status != 0) stop_on_error("STOP!  Error in the time window.");
+
+    int32_t y = 0, mo = 0, d = 0;
+    ijov_jliymd(j1, y, mo, d);
+    c_job_cont.year = y;
+    c_job_cont.month = mo;
+    c_job_cont.day = d;
+    c_job_cont.day_of_year = j1 - ijov_iymdjl(y, 1, 1) + 1;
+    c_job_cont.hour = static_cast<double>(m1) / 60.0;
+    mod_time::hour_start = static_cast<float>(m1) / 60.0f;
+
+    // fixed-length texts: the date routines write into the caller's length
+    std::string date1(9, ' '), date2(9, ' '), time1(4, ' '), time2(4, ' ');
+    int32_t n = 0;
+    jov_juldat(j1, 104, date1, n);
+    jov_juldat(j2, 104, date2, n);
+    ijov_m2ihm(m1, time1);
+    ijov_m2ihm(m2, time2);
+    date1 = fit(date1, 9);
+    date2 = fit(date2, 9);
+    time1 = fit(time1, 4);
+    time2 = fit(time2, 4);
+
+    int32_t steps = 0;
+    number_of_periods(c_job_cont.dt_hr * 3600.0, date1, time1, date2, time2, steps);
+    mod_un_data::time_steps_total = steps;
+    mod_time::d_time_stop = static_cast<double>(steps) * c_job_cont.dt_hr;
+    c_job_cont.t_run = static_cast<float>(mod_time::d_time_stop);
+    mod_time::ch_time_start = time1;
+    mod_time::ch_time_end = time2;
+    read_un_standin::csline =
+        fit("Time Window:  " + date1 + " " + time1 + " " + date2 + " " + time2, 511);
+}
+
+void read_un(job_c& job) {
+    TextFile& f = read_support::read_guarded([&]() -> TextFile& { return units::get(run_file_unit).text_in(); });
+    read_un_beg(job, f);
+    read_gate_ts(job, f);
+    read_levee_breach(job, f);
+    read_hydro(f, job);
+    read_zqb(f, job);
+    if (mod_cal::mann_cal_num > 0) read_mann_cal_us(f, job);
+    un_guard("TIME SLICING", [&] {
+        un_at("time-slicing label");
+        un_label(f);
+        un_at("time-slicing switch");
+        mod_un_con::is_time_slicing = un_line(f).l(8);
+    });
+    if (mod_un_con::is_time_slicing) read_time_slicing(f, job);
+    read_hydro_locations(job, f);
+    read_un_rules(job, f);
+    read_un_custom(job, f);
+    if (!job.is_unsteady_sed) units::close(run_file_unit);
+    read_un_hooks::read_un_hdf(job, fit(file_set::names.hdf_in_filename, 511));
+    job.w65 = false;
+    md_job_c(job);
+}
+
+}  // namespace wep

@@ -1,0 +1,92 @@
+// Shared line conventions of the unsteady-flow run file readers.
+#include "input/read_un_common.h"
+
+#include "core/text.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+#include "state/topology.h"
+
+namespace wep::read_un_common {
+
+namespace {
+std::string current_record;
+}
+
+void un_at(std::string_view record) { current_record = std::string(record); }
+const std::string& un_record() { return current_record; }
+
+void un_read_failed(std::string_view section, const IoError& e) {
+    std::vector<std::string> lines{"FONT= RED LARGE", " ",
+                                   " Error reading the unsteady flow file, section " + std::string(section) +
+                                       ", record " + current_record};
+    if (dynamic_cast<const EndOfFile*>(&e) != nullptr)
+        lines.push_back(" Unexpected end of file");
+    lines.push_back(read_support::position_line(e));
+    mod_writ::error_stop(lines);
+}
+
+void un_label(TextFile& f) { (void)f.line(); }
+
+FieldCursor un_line(TextFile& f) { return FieldCursor(f); }
+
+FieldCursor un_labelled(TextFile& f) {
+    FieldCursor c(f);
+    c.skip(label_width);
+    return c;
+}
+
+std::string un_text_line(TextFile& f, int w) { return fit(f.line(), static_cast<std::size_t>(w)); }
+
+std::vector<float> un_real_list(TextFile& f, long n) {
+    if (n <= 0) return {};
+    return read_real_list(f, n, per_line, 8);
+}
+
+std::vector<int32_t> un_int_list(TextFile& f, long n) {
+    if (n <= 0) return {};
+    return read_int_list(f, n, per_line, 8);
+}
+
+std::vector<float> un_series_pairs(TextFile& f, long n) { return un_series(f, n, 2); }
+
+std::vector<float> un_series(TextFile& f, long n, int cols) {
+    if (n <= 0) {
+        (void)f.line();
+        return {};
+    }
+    return read_real_list(f, n * cols, per_line, 8);
+}
+
+int32_t un_node_type(int32_t n) {
+    if (n < mod_data::node_a.lbound() || n > mod_data::node_a.ubound()) return 0;
+    return mod_data::node_a(n).node_type;
+}
+
+int32_t un_node_ics(int32_t n) {
+    if (n < mod_tepo::node2ics.lbound() || n > mod_tepo::node2ics.ubound()) return 0;
+    return mod_tepo::node2ics(n);
+}
+
+void un_stop(std::string_view section, std::string_view record, std::string_view what, std::string_view value,
+             const std::vector<std::string>& extra) {
+    std::vector<std::string> lines{"FONT= RED LARGE", " ",
+                                   " Error in the unsteady flow file, section " + std::string(section) + ", record " +
+                                       std::string(record) + ":",
+                                   " " + std::string(what) + " (" + std::string(value) + ")"};
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    mod_writ::error_stop(lines);
+}
+
+void un_check_range(std::string_view section, std::string_view record, std::string_view what, long n, long lo,
+                    long hi) {
+    if (n < lo || n > hi)
+        un_stop(section, record, std::string(what) + " outside " + std::to_string(lo) + " to " + std::to_string(hi),
+                std::to_string(n));
+}
+
+void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node) {
+    if (n < 1 || n > num_node)
+        un_stop(section, record, "node number outside 1 to " + std::to_string(num_node), std::to_string(n));
+}
+
+}  // namespace wep::read_un_common

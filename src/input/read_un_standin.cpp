@@ -1,0 +1,70 @@
+// Run values without a module field yet, and the default hand-overs.
+#include "input/read_un_standin.h"
+
+namespace wep {
+
+namespace read_un_standin {
+std::string rtit[3];
+std::string csline;
+double dthr0_org = 0.0;
+int32_t iter_ratio_num_max = 0;
+bool is_iter_ratio = false;
+bool is_dl_breach = false;
+double hdf_julian_start = 0.0;
+double hdf_hr_start = 0.0;
+double hdf_detailed_output = 0.0;
+bool is_hdf_hydro_interval = false;
+double hdf_hydro_output = 0.0;
+bool is_use_hdf5 = false;
+bool is_hdf_write_vel_distr_fly = false;
+double gravity_2d = 32.087687;
+Array1<float> kib_aux_time_a;
+bool is_old_river_flow_on = false;
+bool is_old_river_frac_on = false;
+bool is_lookback_active = false;
+int32_t num_gate_con = 0;
+bool is_bathy_warmup = false;
+bool is_grad_warmup = false;
+bool is_adv_dif_transport = false;
+float lookback_dt_keep = 0.0f;
+
+void reset() {
+    for (auto& t : rtit) t.clear();
+    csline.clear();
+    dthr0_org = 0.0;
+    iter_ratio_num_max = 0;
+    is_iter_ratio = false;
+    is_dl_breach = false;
+    hdf_julian_start = hdf_hr_start = hdf_detailed_output = hdf_hydro_output = 0.0;
+    is_hdf_hydro_interval = false;
+    is_use_hdf5 = false;
+    is_hdf_write_vel_distr_fly = false;
+    gravity_2d = 32.087687;
+    kib_aux_time_a.deallocate();
+    is_old_river_flow_on = is_old_river_frac_on = false;
+    is_lookback_active = false;
+    num_gate_con = 0;
+    is_bathy_warmup = is_grad_warmup = is_adv_dif_transport = false;
+    lookback_dt_keep = 0.0f;
+}
+}  // namespace read_un_standin
+
+namespace read_un_hooks {
+std::function<void(job_c&, const std::string&)> read_un_hdf;
+std::function<void(double)> initgravity;
+std::function<int32_t()> hydro_ground_init;
+
+void reset() {
+    read_un_hdf = [](job_c&, const std::string&) {};
+    initgravity = [](double g) { read_un_standin::gravity_2d = g; };
+    hydro_ground_init = [] { return int32_t{0}; };
+}
+
+namespace {
+struct Init {
+    Init() { reset(); }
+} init;
+}  // namespace
+}  // namespace read_un_hooks
+
+}  // namespace wep

@@ -1,0 +1,287 @@
+// Reading the unsteady-flow run file: whole files written by the plan builder read back
+// section by section (truth: the description the file was written from), the derived
+// clock values (truth: hand arithmetic), and a table of malformed variants that must
+// stop the run through the failure path naming the record.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/markers.h"
+#include "core/run_stop.h"
+#include "core/text.h"
+#include "input/read_un.h"
+#include "input/read_un_standin.h"
+#include "planbuilder/plan_model.h"
+#include "planbuilder/plan_writer.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/reach_records.h"
+#include "state/run_options.h"
+#include "state/scratch.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+#include "test_util.h"
+
+namespace pb = wep::planbuilder;
+using nlohmann::json;
+using namespace wep;
+using wep::test::CaptureOutput;
+using wep::test::TempDir;
+
+namespace {
+
+json small() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/golden/small.json");
+    return json::parse(in);
+}
+
+// The model state the geometry input leaves behind, taken from the plan model.
+job_c install_model(const pb::PlanModel& m) {
+    shared_blocks_reset();
+    mod_un_con::is_bco_print = false;
+    mod_un_con::is_hydro_q_critical = false;
+    mod_un_con::is_time_slicing = true;
+    const int nn = static_cast<int>(m.nodes.size());
+    mod_data::node_a.allocate(nn);
+    mod_tepo::node2ics.allocate(nn);
+    for (int n = 1; n <= nn; ++n) {
+        const pb::ModelNode& mn = m.nodes[static_cast<std::size_t>(n - 1)];
+        node& nd = mod_data::node_a(n);
+        nd.node_type = mn.type;
+        nd.type_pt = mn.type == pb::node_type_storage ? mn.storage : mn.structure;
+        nd.nxs = mn.xs;
+        nd.reach_pt = mn.reach;
+        mod_tepo::node2ics(n) = mn.xs;
+        if (mn.reach > 0) {
+            const auto& r = m.d.reaches[static_cast<std::size_t>(mn.reach - 1)];
+            nd.river_name = fit(r.river, 16);
+            nd.reach_name = fit(r.name, 16);
+            nd.rs_text = fit(r.sections[static_cast<std::size_t>(mn.xs - m.reaches[static_cast<std::size_t>(mn.reach - 1)].first_xs)].station, 8);
+        }
+    }
+    const int nx = static_cast<int>(m.xs_node.size());
+    mod_tepo::ics2node.allocate(nx);
+    for (int i = 1; i <= nx; ++i) mod_tepo::ics2node(i) = m.xs_node[static_cast<std::size_t>(i - 1)];
+    const int nr = static_cast<int>(m.reaches.size());
+    mod_data::reach.allocate(nr);
+    for (int r = 1; r <= nr; ++r) {
+        const pb::ModelReach& mr = m.reaches[static_cast<std::size_t>(r - 1)];
+        reach& rc = mod_data::reach(r);
+        rc.node_first = mr.first_node;
+        rc.node_last = mr.last_node;
+        rc.is_jct_us = mr.us_junction != 0;
+        rc.is_jct_ds = mr.ds_junction != 0;
+        rc.is_store_us = mr.us_storage != 0;
+        rc.is_store_ds = mr.ds_storage != 0;
+        rc.is_ext_us = !rc.is_jct_us && !rc.is_store_us;
+        rc.is_ext_ds = !rc.is_jct_ds && !rc.is_store_ds;
+        rc.river_name = fit(m.d.reaches[static_cast<std::size_t>(r - 1)].river, 16);
+        rc.reach_name = fit(m.d.reaches[static_cast<std::size_t>(r - 1)].name, 16);
+    }
+    job_c job;
+    job.num_node = nn;
+    job.num_reach = nr;
+    job.unit_out = 16;
+    job.is_unsteady = true;
+    return job;
+}
+
+// The lines of the unsteady file from the run header on (the opening records are
+// consumed by the geometry input).
+std::vector<std::string> header_on(const pb::PlanModel& m) {
+    std::istringstream in(pb::unsteady_file_text(m));
+    std::vector<std::string> lines;
+    std::string l;
+    bool on = false;
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l == "UNSTEADY RUN HEADER") on = true;
+        if (on) lines.push_back(l);
+    }
+    return lines;
+}
+
+// First line that starts with the text (a text ending in a newline: the whole line).
+std::size_t find_line(const std::vector<std::string>& v, const std::string& start) {
+    const bool whole = !start.empty() && start.back() == '\n';
+    const std::string s = whole ? start.substr(0, start.size() - 1) : start;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (whole ? v[i] == s : v[i].rfind(s, 0) == 0) return i;
+    ADD_FAILURE() << "no line " << start;
+    return 0;
+}
+
+// A labelled header record with new values from column 27.
+std::string labelled(const std::string& label, const std::string& values) { return fit(label, 26) + values; }
+
+struct UnRun {
+    TempDir dir;
+    std::string path;
+    job_c job;
+    void write(const std::vector<std::string>& lines) {
+        path = dir.file("plan.b01");
+        std::ofstream out(path);
+        for (const auto& l : lines) out << l << "\n";
+    }
+    // read_un through the run-file unit 39.
+    void read() {
+        units::close_all();
+        units::open(39, path, UnitForm::text, OpenStatus::old);
+        read_un(job);
+    }
+};
+
+pb::PlanModel model_of(const json& j) { return pb::build_model(pb::parse_description(j)); }
+
+json with_lateral_and_flags() {
+    json j = small();
+    j["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"name", "Side"},
+                             {"series", {{0, 5}, {1, 6}, {2, 7}, {3, 8}, {4, 9}, {5, 10}}}, {"max_flow_change", 50}}};
+    j["custom_flags"] = {"! a comment", {{"keyword", "PARDISO"}, {"values", {4}}}, "MATRIX", "SKIP_HDF_QVX"};
+    j["simulation"]["output_locations"] = {"Creek/Main/1000"};
+    return j;
+}
+
+}  // namespace
+
+// A whole file read back: header values, clock, boundaries, lateral inflow, output
+// locations and custom flags equal what the description wrote (truth: the description
+// and hand arithmetic of the window: 6 h of 1-minute steps = 360 steps).
+TEST(ReadUn, WholeFileRoundTrip) {
+    const json j = with_lateral_and_flags();
+    const pb::PlanModel m = model_of(j);
+    UnRun run;
+    run.job = install_model(m);
+    run.write(header_on(m));
+    CaptureOutput cap;
+    run.read();
+
+    // header
+    EXPECT_EQ(rtrim(mod_data::proj_title), "Smallest plan");
+    EXPECT_NEAR(c_job_cont.dt_hr, 1.0 / 60.0, 1e-12);
+    EXPECT_FLOAT_EQ(c_job_cont.dt_sec, 60.0f);
+    EXPECT_EQ(mod_un_data::time_steps_total, 360);
+    EXPECT_NEAR(mod_time::d_time_stop, 6.0, 1e-9);
+    EXPECT_FLOAT_EQ(c_job_cont.t_run, 6.0f);
+    EXPECT_EQ(c_job_cont.year, 2000);
+    EXPECT_EQ(c_job_cont.month, 1);
+    EXPECT_EQ(c_job_cont.day, 1);
+    EXPECT_EQ(c_job_cont.day_of_year, 1);
+    EXPECT_EQ(run.job.year, 2000);
+    EXPECT_EQ(mod_time::ch_time_start, "0000");
+    EXPECT_EQ(mod_time::ch_time_end, "0600");
+    EXPECT_EQ(rtrim(read_un_standin::csline), "Time Window:  01JAN2000 0000 01JAN2000 0600");
+    // warm-up step 0 becomes the computation step; flow tolerance 0 becomes 3.0e38
+    EXPECT_FLOAT_EQ(c_job_cont.dt_warmup, static_cast<float>(1.0 / 60.0));
+    EXPECT_FLOAT_EQ(c_iter.tol_q, 3.0e38f);
+    EXPECT_NEAR(mod_un_con::tabinc_db, 0.25, 1e-12);
+    EXPECT_NEAR(c_job_cont.dt_detail, 1.0, 1e-12);
+    EXPECT_EQ(c_iter.iter_max, 20);
+    EXPECT_FLOAT_EQ(c_job_cont.t_restart, 3.4e38);
+    EXPECT_FALSE(c_job_cont.is_restart_every);
+    EXPECT_FALSE(run.job.w65);  // reading finished
+
+    // boundaries: one upstream flow hydrograph, a normal-depth downstream end
+    ASSERT_EQ(mod_un_data::size_un.num_hydro, 1);
+    ASSERT_EQ(mod_un_data::total_un.n_hydro, 1);
+    const reach_un& ru = mod_un_data::reach_un_a(1);
+    EXPECT_TRUE(ru.is_us_flow && ru.is_us_hydro && ru.is_ds_normal && !ru.is_ds_hydro);
+    EXPECT_FLOAT_EQ(ru.friction_slope, 0.001f);
+    const hydro& h = mod_un_data::hydro_a(1);
+    EXPECT_EQ(h.node, m.reaches[0].first_node);
+    EXPECT_EQ(h.ics, m.reaches[0].first_xs);
+    EXPECT_TRUE(h.is_upstream && h.is_flow && h.is_flow_now && !h.is_stage_now);
+    ASSERT_EQ(h.num_pt, 3);
+    const float t[] = {0, 2, 4}, q[] = {100, 200, 100};
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_FLOAT_EQ(h.time_a(p), t[p - 1]);
+        EXPECT_FLOAT_EQ(h.flow_a(p), q[p - 1]);
+    }
+    EXPECT_FLOAT_EQ(h.flow, 100.0f);
+    EXPECT_EQ(h.pt_now, 2);
+    EXPECT_FALSE(h.is_flow_crit);  // a largest change of 0 is not in force
+
+    // lateral inflow: six points take two series lines; a largest change of 50 is in force
+    ASSERT_EQ(mod_un_data::lat_user_total, 1);
+    const hydro_lat& l = mod_un_data::hydro_lat_a(1);
+    EXPECT_EQ(l.num_pt, 6);
+    EXPECT_FLOAT_EQ(l.time_a(6), 5.0f);
+    EXPECT_FLOAT_EQ(l.flow_a(6), 10.0f);
+    EXPECT_EQ(l.node, m.xs_node[1]);
+    EXPECT_TRUE(l.is_active && l.is_flow_crit && !l.is_uniform && !l.is_store);
+    EXPECT_TRUE(mod_un_con::is_hydro_q_critical);
+
+    // output locations and custom flags
+    ASSERT_EQ(hy_tepo::num_hy, 1);
+    EXPECT_EQ(hy_tepo::hy_tepo_a(1), m.xs_node[1]);
+    EXPECT_TRUE(mod_un_custom::custom(15));
+    EXPECT_EQ(mod_un_custom::i_custom(15), 4);
+    EXPECT_TRUE(mod_un_custom::custom(11));
+    EXPECT_TRUE(mod_data::is_skip_hdf_qvx);
+    EXPECT_TRUE(mod_un_custom::custom(3));
+    EXPECT_FALSE(mod_un_con::is_time_slicing);
+}
+
+// Every malformed variant stops the run through the failure path (RunStop, red ending)
+// and the message names the record or value (truth: the validation rules of the readers).
+TEST(ReadUn, MalformedFilesStopNamingTheRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> edit;
+        const char* expect;  // a part of the message lines
+    };
+    const std::vector<Case> cases = {
+        {"zero computation interval",
+         [](auto& v) { v[find_line(v, "Computation interval")] = labelled("Computation interval", "0MIN"); }, "H10"},
+        {"unreadable hydrograph interval",
+         [](auto& v) { v[find_line(v, "Hydrograph output interval")] = labelled("Hydrograph output interval", "XYZ"); },
+         "H13"},
+        {"unparsable window", [](auto& v) { v[find_line(v, "Start")] = labelled("Start", "99XXX2000,0000"); },
+         "STOP!  Error in the time window."},
+        {"restart at time 0 without warm-up",
+         [](auto& v) {
+             const std::size_t k = find_line(v, "Restart files");
+             v[k] = labelled("Restart files", "       T       F");
+             v.insert(v.begin() + static_cast<long>(k) + 1, labelled("Restart times", "     0.0     1.0"));
+         },
+         "ERROR with Restart file/Warmup period"},
+        {"logical field holding 1", [](auto& v) { v[find_line(v, "Input series listing")] = labelled("Input series listing", "       1"); },
+         "H28"},
+        {"hydrograph count below the hydrographs written",
+         [](auto& v) { v[find_line(v, "BOUNDARY CONDITIONS") + 1] = "       0"; }, "more reach-end hydrographs"},
+        {"hydrograph of 0 points",
+         [](auto& v) { v[find_line(v, "FLOW HYDROGRAPH") + 1] = "       0"; }, "at least one point"},
+        {"output location beyond the nodes",
+         [](auto& v) { v[find_line(v, "OUTPUT LOCATIONS") + 2] = "     999"; },
+         "hydrograph locations exceed number of nodes"},
+        {"lateral inflow of 0 points",
+         [](auto& v) { v[find_line(v, "LATERAL INFLOW\n") + 1] = "       0"; }, "ERROR Reading Lateral Hydrographs"},
+        {"negative gate-group count", [](auto& v) { v[find_line(v, "GATE OPERATIONS") + 1] = "      -1       0       0       0"; },
+         "negative gate-group"},
+        {"file ends inside the boundary section",
+         [](auto& v) { v.resize(find_line(v, "INTERIOR HYDROGRAPHS") + 1); }, "Unexpected end of file"},
+    };
+    const pb::PlanModel m = model_of(with_lateral_and_flags());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnRun run;
+        run.job = install_model(m);
+        std::vector<std::string> lines = header_on(m);
+        c.edit(lines);
+        run.write(lines);
+        CaptureOutput cap;
+        EXPECT_THROW(run.read(), RunStop);
+        EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
+        EXPECT_NE(cap.text().find("Unsteady flow encountered an error."), std::string::npos);
+    }
+}
