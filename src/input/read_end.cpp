@@ -6,6 +6,7 @@
 #include "core/markers.h"
 #include "core/run_stop.h"
 #include "input/readin_standin.h"
+#include "services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -37,8 +38,8 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
     mod_qvx_best::l_weir_qvx_best_a.allocate(nlw);
     mod_qvx_best::l_weir_qvx_prev_a.allocate(nlw);
 
-    // 3: earlier results of a plan whose profiles are dates are taken by the
-    // lateral-structure set-up (no lateral structures are read by this build).
+    // 3: earlier results of a plan whose profiles are dates.
+    if (job.is_post_processor) read_end_hdf(file_set::names.hdf_in_filename, total.num_l_weir);
 
     // 4: storage-area arrays.
     mod_storage::storage_alloc(job.num_store);

@@ -1,0 +1,180 @@
+// Earlier results of a plan whose profiles are dates: the output time stamps of the
+// unsteady results in the plan HDF5 input file and, per lateral structure, the datasets
+// of its headwater and tailwater cells and of its breach.
+//
+// The file is opened read-only on a handle of this reader's own (the result file's
+// handle is never replaced); the groups and datasets stay open for the lateral
+// structures' start values and are closed by read_end_hdf_close.
+#include <hdf5.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "input/read_end.h"
+#include "services/mod_writ.h"
+#include "state/lateral_state.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/pump_storage.h"
+
+namespace wep {
+
+namespace read_end_hdf_standin {
+hid_t file_id = -1;
+Array1<lw_hdf_sets> lw_hdf_a;
+namespace {
+std::vector<hid_t> groups;  // groups opened on the way, closed last
+}
+}  // namespace read_end_hdf_standin
+
+namespace {
+
+namespace sb = read_end_hdf_standin;
+
+[[noreturn]] void hdf_error() {
+    mod_writ::error_stop(std::vector<std::string>{"HDF_ERROR trying to use HDF output file", "Subroutine READ_END_HDF"});
+}
+
+// Silences the library's own error printing while this reader runs.
+struct QuietHdf {
+    H5E_auto2_t func = nullptr;
+    void* data = nullptr;
+    QuietHdf() {
+        H5Eget_auto2(H5E_DEFAULT, &func, &data);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
+    ~QuietHdf() { H5Eset_auto2(H5E_DEFAULT, func, data); }
+};
+
+bool exists(hid_t loc, const char* name) { return H5Lexists(loc, name, H5P_DEFAULT) > 0; }
+
+hid_t open_group(hid_t loc, const char* name) {
+    const hid_t g = H5Gopen2(loc, name, H5P_DEFAULT);
+    if (g < 0) hdf_error();
+    sb::groups.push_back(g);
+    return g;
+}
+
+// Name of lateral structure i as the results name it: parts without trailing blanks,
+// joined by one blank, cut to 64 characters.
+std::string lateral_name(int32_t i) {
+    using namespace mod_data;
+    const l_weir_i& lw = l_weir_i_a(i);
+    const node& nd = node_a(lw.nsec);
+    std::string s;
+    const bool same_area = lw.hdr1_item18 && lw.is_sa && lw.hdr1_item19 == lw.nsa;
+    if (same_area)
+        s = rtrim(store_a(lw.hdr1_item19).name) + " " + rtrim(nd.node_name);
+    else if (mod_data::reach.size() >= 1 && lw.nsec < mod_data::reach(1).node_first)
+        s = rtrim(nd.node_name);
+    else
+        s = rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " + rtrim(nd.rs_text);
+    return s.substr(0, 64);
+}
+
+void open_dataset(hid_t g, const char* name, hid_t& dset, hid_t& space) {
+    dset = H5Dopen2(g, name, H5P_DEFAULT);
+    if (dset < 0) hdf_error();
+    space = H5Dget_space(dset);
+    if (space < 0) hdf_error();
+}
+
+}  // namespace
+
+void read_end_hdf(const std::string& path, int32_t num_lw) {
+    QuietHdf quiet;
+    read_end_hdf_close();
+    sb::file_id = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (sb::file_id < 0) hdf_error();
+
+    // 2: the path to the time series of the unsteady results.
+    hid_t g = sb::file_id;
+    for (const char* name : {"Results", "Unsteady", "Output", "Output Blocks", "QVX Hydrograph Output"}) {
+        if (!exists(g, name))
+            mod_writ::error_stop(
+                std::vector<std::string>{"HDF_ERROR trying to use HDF output file", "Unsteady results not found"});
+        g = open_group(g, name);
+    }
+    if (!exists(g, "Unsteady Time Series"))
+        mod_writ::error_stop(
+            std::vector<std::string>{"HDF_ERROR trying to use HDF output file", "Unsteady results not found"});
+    const hid_t ts = open_group(g, "Unsteady Time Series");
+
+    // 3-4: time stamps as 30-character texts, and the profile names made from them.
+    const hid_t dset = H5Dopen2(ts, "Time Date Stamp", H5P_DEFAULT);
+    if (dset < 0) hdf_error();
+    const hid_t space = H5Dget_space(dset);
+    hsize_t dims[2] = {0, 0};
+    if (space < 0 || H5Sget_simple_extent_ndims(space) < 1 || H5Sget_simple_extent_dims(space, dims, nullptr) < 0)
+        hdf_error();
+    const int32_t n = static_cast<int32_t>(dims[0]);
+    std::vector<char> buf(static_cast<std::size_t>(n) * 30 + 1, ' ');
+    const hid_t type = H5Tcopy(H5T_C_S1);
+    const bool ok = type >= 0 && H5Tset_size(type, 30) >= 0 &&
+                    (n == 0 || H5Dread(dset, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()) >= 0);
+    if (type >= 0) H5Tclose(type);
+    H5Sclose(space);
+    H5Dclose(dset);
+    if (!ok) hdf_error();
+    mod_lw::num_time_date = n;
+    mod_lw::time_date_a.allocate(n);
+    mod_lw::prof_hdf_name_a.allocate(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        std::string t(buf.data() + static_cast<std::size_t>(i - 1) * 30, 30);
+        for (char& ch : t)
+            if (ch == '\0') ch = ' ';
+        mod_lw::time_date_a(i) = t;
+        mod_lw::prof_hdf_name_a(i) = t.substr(0, 12) + t.substr(13, 2) + "  ";
+    }
+    if (num_lw < 1) return;
+
+    // 6-7: the datasets of every lateral structure found among the members.
+    std::vector<std::string> names(static_cast<std::size_t>(num_lw) + 1);
+    for (int32_t i = 1; i <= num_lw; ++i) names[static_cast<std::size_t>(i)] = lateral_name(i);
+    sb::lw_hdf_a.allocate(num_lw);
+    for (const char* gname : {"Lateral Structures", "SA 2D Area Conn"}) {
+        if (!exists(ts, gname)) continue;
+        const hid_t ls = open_group(ts, gname);
+        mod_lw::group_ls_id = 0;  // the handle is kept here, not in the 4-byte word
+        H5G_info_t info;
+        if (H5Gget_info(ls, &info) < 0) hdf_error();
+        for (hsize_t m = 0; m < info.nlinks; ++m) {
+            const ssize_t len = H5Lget_name_by_idx(ls, ".", H5_INDEX_NAME, H5_ITER_INC, m, nullptr, 0, H5P_DEFAULT);
+            if (len < 0) hdf_error();
+            std::string member(static_cast<std::size_t>(len) + 1, '\0');
+            H5Lget_name_by_idx(ls, ".", H5_INDEX_NAME, H5_ITER_INC, m, member.data(), member.size(), H5P_DEFAULT);
+            member.resize(static_cast<std::size_t>(len));
+            int32_t match = 0;
+            for (int32_t i = 1; i <= num_lw; ++i)
+                if (rtrim(names[static_cast<std::size_t>(i)]) == rtrim(member)) match = i;
+            if (match == 0) continue;
+            const l_weir_i& lw = mod_data::l_weir_i_a(match);
+            auto& sets = sb::lw_hdf_a(match);
+            const hid_t mg = open_group(ls, member.c_str());
+            if (lw.is_hw_2d || lw.is_tw_2d) {
+                if (!exists(mg, "HW TW Cells")) hdf_error();
+                const hid_t cells = open_group(mg, "HW TW Cells");
+                if (lw.is_hw_2d) open_dataset(cells, "Water Surface HW Cells", sets.hw_dset, sets.hw_space);
+                if (lw.is_tw_2d) open_dataset(cells, "Water Surface TW Cells", sets.tw_dset, sets.tw_space);
+            }
+            if (exists(mg, "Breaching Variables")) open_dataset(mg, "Breaching Variables", sets.br_dset, sets.br_space);
+        }
+    }
+}
+
+void read_end_hdf_close() {
+    for (long i = sb::lw_hdf_a.lbound(); i <= sb::lw_hdf_a.ubound(); ++i) {
+        auto& s = sb::lw_hdf_a(i);
+        for (hid_t* h : {&s.hw_space, &s.tw_space, &s.br_space})
+            if (*h >= 0) H5Sclose(*h), *h = -1;
+        for (hid_t* h : {&s.hw_dset, &s.tw_dset, &s.br_dset})
+            if (*h >= 0) H5Dclose(*h), *h = -1;
+    }
+    for (auto it = sb::groups.rbegin(); it != sb::groups.rend(); ++it) H5Gclose(*it);
+    sb::groups.clear();
+    if (sb::file_id >= 0) H5Fclose(sb::file_id);
+    sb::file_id = -1;
+}
+
+}  // namespace wep

@@ -1,0 +1,114 @@
+// Earlier results in the plan HDF5 file, from files written here with the HDF5 C API:
+// the time stamps become profile names (characters 1-12, 14-15, two blanks) and a
+// lateral structure finds its breach dataset by its name (river, reach, station).
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <string>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "input/read_end.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "state/lateral_state.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+hid_t group(hid_t loc, const char* name) { return H5Gcreate2(loc, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT); }
+
+// A file with the results path, the given stamps and, when member is not empty, a
+// lateral-structure member group holding "Breaching Variables".
+void write_results(const std::string& path, const std::vector<std::string>& stamps, const std::string& member,
+                   bool full_path = true) {
+    const hid_t f = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    hid_t g = f;
+    std::vector<hid_t> open;
+    for (const char* name : {"Results", "Unsteady", "Output", "Output Blocks", "QVX Hydrograph Output",
+                             "Unsteady Time Series"}) {
+        if (!full_path && std::string(name) == "Output Blocks") break;
+        g = group(g, name);
+        open.push_back(g);
+    }
+    if (full_path) {
+        const hid_t type = H5Tcopy(H5T_C_S1);
+        H5Tset_size(type, 30);
+        const hsize_t n = stamps.size();
+        const hid_t space = H5Screate_simple(1, &n, nullptr);
+        const hid_t d = H5Dcreate2(g, "Time Date Stamp", type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        std::string buf;
+        for (const auto& s : stamps) buf += (s + std::string(30, ' ')).substr(0, 30);
+        H5Dwrite(d, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data());
+        H5Dclose(d);
+        H5Sclose(space);
+        H5Tclose(type);
+        if (!member.empty()) {
+            const hid_t ls = group(g, "Lateral Structures");
+            const hid_t m = group(ls, member.c_str());
+            const hsize_t two = 2;
+            const hid_t sp = H5Screate_simple(1, &two, nullptr);
+            const hid_t bd = H5Dcreate2(m, "Breaching Variables", H5T_NATIVE_FLOAT, sp, H5P_DEFAULT, H5P_DEFAULT,
+                                        H5P_DEFAULT);
+            H5Dclose(bd);
+            H5Sclose(sp);
+            H5Gclose(m);
+            H5Gclose(ls);
+        }
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) H5Gclose(*it);
+    H5Fclose(f);
+}
+
+class ReadEndHdf : public ::testing::Test {
+protected:
+    void SetUp() override { reset_host_protocol(); }
+    void TearDown() override { read_end_hdf_close(); }
+    test::TempDir dir;
+};
+
+TEST_F(ReadEndHdf, StampsAndLateralDatasets) {
+    mod_data::node_a.allocate(3);
+    mod_data::node_a(3).river_name = "Creek           ";
+    mod_data::node_a(3).reach_name = "Main            ";
+    mod_data::node_a(3).rs_text = "1500    ";
+    mod_data::reach.allocate(1);
+    mod_data::reach(1).node_first = 1;
+    mod_data::l_weir_i_a.allocate(1);
+    mod_data::l_weir_i_a(1) = l_weir_i{};
+    mod_data::l_weir_i_a(1).nsec = 3;
+    const std::string path = dir.file("p.hdf");
+    write_results(path, {"05MAR2011 23:45:00", "06MAR2011 00:00:00"}, "Creek Main 1500");
+    read_end_hdf(path, 1);
+    EXPECT_EQ(mod_lw::num_time_date, 2);
+    EXPECT_EQ(mod_lw::prof_hdf_name_a(1), "05MAR2011 2345  ");
+    EXPECT_EQ(mod_lw::prof_hdf_name_a(2), "06MAR2011 0000  ");
+    EXPECT_EQ(mod_lw::time_date_a(1).substr(0, 18), "05MAR2011 23:45:00");
+    EXPECT_GE(read_end_hdf_standin::lw_hdf_a(1).br_dset, 0);
+    EXPECT_LT(read_end_hdf_standin::lw_hdf_a(1).hw_dset, 0);  // no 2D headwater
+    read_end_hdf_close();
+    EXPECT_LT(read_end_hdf_standin::file_id, 0);
+}
+
+// A file without the results path, and a missing file, stop with their lines.
+TEST_F(ReadEndHdf, MissingResultsAndMissingFile) {
+    const std::string path = dir.file("q.hdf");
+    write_results(path, {}, "", false);
+    {
+        test::CaptureOutput out;
+        EXPECT_THROW(read_end_hdf(path, 0), RunStop);
+        EXPECT_NE(out.text().find("Unsteady results not found"), std::string::npos) << out.text();
+    }
+    read_end_hdf_close();
+    {
+        test::CaptureOutput out;
+        EXPECT_THROW(read_end_hdf(dir.file("none.hdf"), 0), RunStop);
+        EXPECT_NE(out.text().find("Subroutine READ_END_HDF"), std::string::npos) << out.text();
+    }
+}
+
+}  // namespace
+}  // namespace wep
