@@ -285,3 +285,103 @@ TEST(ReadUn, MalformedFilesStopNamingTheRecord) {
         EXPECT_NE(cap.text().find("Unsteady flow encountered an error."), std::string::npos);
     }
 }
+
+// Header records present or absent by their switches, and the derived clock values
+// (truth: the header rules and hand arithmetic: 24 h / 7 min = 205.7 -> 206 steps,
+// 206 x 7 min = 24.0333 h; 24 h / 15 min = 96 steps).
+TEST(ReadUn, HeaderVariantsAndClock) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> desc;
+        std::function<void(std::vector<std::string>&)> edit;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"7-minute step over a day",
+         [](json& j) {
+             j["simulation"]["start"] = "01JAN2000,0000";
+             j["simulation"]["end"] = "02JAN2000,0000";
+             j["simulation"]["interval"] = "7MIN";
+         },
+         nullptr,
+         [] {
+             EXPECT_EQ(mod_un_data::time_steps_total, 206);
+             EXPECT_NEAR(c_job_cont.t_run, 24.0333f, 1e-3);
+         }},
+        {"end at 2400 is the end of that day",
+         [](json& j) {
+             j["simulation"]["start"] = "01JAN2000,0000";
+             j["simulation"]["end"] = "01JAN2000,2400";
+             j["simulation"]["interval"] = "15MIN";
+         },
+         nullptr,
+         [] {
+             EXPECT_EQ(mod_un_data::time_steps_total, 96);
+             EXPECT_EQ(mod_time::ch_time_end, "2400");
+         }},
+        {"store file, restart files and restart start present",
+         nullptr,
+         [](auto& v) {
+             std::size_t k = find_line(v, "Restart files");
+             v[k] = labelled("Restart files", "       T       T");
+             v.insert(v.begin() + static_cast<long>(k) + 1, labelled("Restart times", "     0.5     2.0"));
+             k = find_line(v, "Store output");
+             v[k] = labelled("Store output", "       T");
+             v.insert(v.begin() + static_cast<long>(k) + 1, "results/plan store.dss");
+             k = find_line(v, "RESTART\n");
+             v[k + 1] = "       T";
+             v.insert(v.begin() + static_cast<long>(k) + 2, "RESTART FILE");
+             v.insert(v.begin() + static_cast<long>(k) + 3, "C:\\runs\\plan.rst");
+         },
+         [] {
+             EXPECT_TRUE(mod_un_con::is_write_restart);
+             EXPECT_TRUE(c_job_cont.is_restart_end);
+             EXPECT_DOUBLE_EQ(c_job_cont.t_restart, 0.5);
+             EXPECT_DOUBLE_EQ(c_job_cont.dt_restart, 2.0);
+             EXPECT_TRUE(c_job_cont.is_restart_every);
+             EXPECT_EQ(rtrim(mod_un_data::file_name_qvx), "results/plan store.dss");
+             EXPECT_TRUE(c_job_cont.is_restart_start);
+             EXPECT_EQ(rtrim(mod_un_con::file_initial_restart), "C:\\runs\\plan.rst");
+         }},
+        {"warm-up step 2e38 becomes the step; detailed interval 0 is none; Max Profile",
+         nullptr,
+         [](auto& v) {
+             v[find_line(v, "Warm-up time step")] = labelled("Warm-up time step", "   2e+38");
+             v[find_line(v, "Detailed output interval")] = labelled("Detailed output interval", "0HOUR");
+             v[find_line(v, "EXCHANGE OUTPUT") + 1] = "       F     0.0     0.0       F       F       F       F       F       F       F       F       FMax Profile";
+         },
+         [] {
+             EXPECT_FLOAT_EQ(c_job_cont.dt_warmup, static_cast<float>(1.0 / 60.0));
+             EXPECT_DOUBLE_EQ(c_job_cont.dt_detail, 3.4e38);
+             EXPECT_DOUBLE_EQ(read_un_standin::hdf_hydro_output, 3.4e38);
+         }},
+        {"logicals .TRUE., t and True read true",
+         nullptr,
+         [](auto& v) {
+             v[find_line(v, "Input series listing")] = labelled("Input series listing", "  .TRUE.");
+             v[find_line(v, "Parameter listing")] = labelled("Parameter listing", "       t");
+             v[find_line(v, "Table listing")] = labelled("Table listing", "True");
+         },
+         [] {
+             EXPECT_TRUE(mod_un_con::is_input_ts_print && mod_un_con::is_parameter_print && mod_un_con::is_table_print);
+             EXPECT_TRUE(mod_un_con::is_bco_print);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json j = small();
+        if (c.desc) c.desc(j);
+        const pb::PlanModel m = model_of(j);
+        UnRun run;
+        run.job = install_model(m);
+        mod_un_con::is_write_restart = false;
+        mod_un_con::is_initial_restart = false;
+        mod_un_con::is_input_ts_print = mod_un_con::is_parameter_print = mod_un_con::is_table_print = false;
+        std::vector<std::string> lines = header_on(m);
+        if (c.edit) c.edit(lines);
+        run.write(lines);
+        CaptureOutput cap;
+        run.read();
+        c.check();
+    }
+}
