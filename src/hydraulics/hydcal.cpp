@@ -127,14 +127,24 @@ hyd_x_scratch& scratch() {
     return *s;
 }
 
-void hp_total(const Fixed1<bool, 3>& is_x, slice_slots& sl, xs_i& xs, const xs_ctl& xc,
+// The working n values back to the reference values (unless a sediment roughness
+// predictor owns them), so that each roughness factor acts once per computation.
+void reset_n(xs_i& xs) {
+    if (!xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn) xs.n_val = xs.n_val_in;
+}
+
+void hp_total(float ws, float q, const Fixed1<bool, 3>& is_x, slice_slots& sl, xs_i& xs, const xs_ctl& xc,
               const Fixed1<width_block, 3>& wbs, hyd_pr& hp, width_block& wb, region4& n_comp, bool& is_comp) {
     k_add(sl, is_x);
     p_add(sl, is_x);
     kslice& ksl = sl.ksl(4);
     prop_slices& psl = sl.sl(4);
     sumawp(ksl, hp.area, hp.wp, xc.chst_l, xc.chst_r);
-    if (xs.is_k) man_fr_k(xs.se, xs, psl);
+    // The combination carries every roughness adjustment once: n from roughness
+    // heights, vertical variation and the flow, seasonal and calibration factors.
+    reset_n(xs);
+    if (xs.is_mann_v) man_vert(ws, q, xs);
+    man_adj(q, xs.se, xs, psl);
     convey(ksl, xs, xc.chst_l, xc.chst_r);
     if (xs.is_channel_composite || !xs.is_channel_subdivided) {
         is_comp = cnvych(xs, psl, xc.chst_l, xc.chst_r, hp.area, hp.wp, hp.k, n_comp).is_composite;
@@ -213,6 +223,7 @@ void hyd_x(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, int nsets, xs
         xs_o& r = s.res(set);
         if (set == 3) xs.clip.is_on = false;
         else xs.clip_b.is_on = false;
+        reset_n(xs);
         hydcal_x(ws_calc, q, xc, set_line(set), xs, r, r.hp);
         xs.clip.is_on = clip_on;
         xs.clip_b.is_on = clip_b_on;
@@ -232,7 +243,7 @@ void hyd_x(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, int nsets, xs
     hyd_pr hp = o.hp;
     width_block wb;
     bool is_comp = o.is_composite;
-    hp_total(s.is_x, s.slots, xs, xc, s.wb, hp, wb, o.n_comp, is_comp);
+    hp_total(ws_calc, q, s.is_x, s.slots, xs, xc, s.wb, hp, wb, o.n_comp, is_comp);
     o.is_composite = is_comp;
     o.hp.area = hp.area;
     o.hp.wp = hp.wp;

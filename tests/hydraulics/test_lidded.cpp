@@ -56,6 +56,19 @@ TEST(Lidded, AreaAndPerimeterUnderALid) {
     EXPECT_EQ(xc.regime, 1);
 }
 
+// A calibration factor acts once on a lidded section, as on a single set: the
+// conveyance of the combination is Manning with n x 1.2 (water at 5: A 40, P 32).
+TEST(Lidded, RoughnessFactorActsOnce) {
+    auto xs = lidded_box();
+    xs->is_n_cal = true;
+    xs->n_fac_cal = 1.2f;
+    auto o = test::make_result();
+    xs_ctl xc;
+    hydpar(5.0f, 100.0f, *xs, xc, *o);
+    EXPECT_REL(o->hp.k(1), test::manning_k(0.03 * 1.2, 40, 32), 1e-5);
+    EXPECT_EQ(xs->n_val(1), 0.03f);
+}
+
 // Froude number under a lid: on a call that follows one at or above the lid (regime
 // carried on the control record), the depth is taken above the mean bed
 // ELMAX - A/T of set 1 at its top (20 - 200/10 = 0): Fr = V / sqrt(g d).
