@@ -42,6 +42,30 @@
 //                 adaptive {max_halving, max_doubling, count_to_double, max_courant,
 //                           min_courant, method},
 //                 output_locations ["river/reach/station", ...]}
+//   structures: [{type* "inline"|"bridge"|"culvert"|"lateral"|"connection"|"pump", name*,
+//                 river*, reach*, station* (reach structures: strictly between two
+//                 cross sections; at most one inline/bridge/culvert per segment),
+//                 weir* {coefficient*, crest* [[station, elevation]...], ogee, sharp,
+//                        design_head}            (not for pumps),
+//                 gates [{name*, openings, width*, height*, sill*, stations* (one per
+//                         opening, on the crest), coefficient, orifice_coefficient,
+//                         weir_coefficient, trunnion_height, trunnion_exponent,
+//                         opening_exponent, head_exponent, initial_opening,
+//                         rating {openings [..], rows [{elevation, flows [..]}]}}]
+//                                                (inline, lateral, connection),
+//                 culverts [{name*, shape "box"|"circular"|"table", barrels, rise*, span*,
+//                            length*, n, entrance_loss, exit_loss, inverts* [us, ds],
+//                            chart, scale, stations* [[us, ds] per barrel],
+//                            table [[depth, area, perimeter, top width, fifth]...]}]
+//                                                (culvert*, inline, lateral, connection),
+//                 rating_curve [[stage, flow]...], hydraulic_tables   (inline),
+//                 low_chord* [[station, elevation]...], bridge_width*, low_flow_method,
+//                 piers [{centerline*, widths* [[width, elevation]...]}]   (bridge),
+//                 to (lateral: tailwater storage area; none: the flow leaves the model),
+//                 from*, to* (connection: two storage areas),
+//                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
+//                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
+//                           start_minutes, stop_minutes}]   (pump)}]
 //   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
 //   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once

@@ -216,11 +216,14 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
         // Structures.
         const Structure& s = d.structures[static_cast<std::size_t>(nd.structure - 1)];
         const ModelStructure& ms = m.structures[static_cast<std::size_t>(nd.structure - 1)];
+        // An inline structure on tables is written as type 5 with its table switch set;
+        // the reader turns it into type 11 (a type 11 in the file reads no records).
+        const int file_type = nd.type == node_type_inline_tables ? node_type_inline : nd.type;
         if (nd.reach) {
             const auto& rc = d.reaches[nd.reach - 1];
-            g.add(Line().blank(4).i(nd.type, 4).t(rc.name, 16).t(s.station, 8).r(0).r(0).r(0).blank(8).t(s.name, 16));
+            g.add(Line().blank(4).i(file_type, 4).t(rc.name, 16).t(s.station, 8).r(0).r(0).r(0).blank(8).t(s.name, 16));
         } else {
-            g.add(Line().blank(4).i(nd.type, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(s.name, 16));
+            g.add(Line().blank(4).i(file_type, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(s.name, 16));
         }
         switch (nd.type) {
             case node_type_culvert:

@@ -1,0 +1,867 @@
+// Structures through the plan builder: bridges, culvert crossings, inline structures
+// (with gates, culverts, an outlet rating curve, or on a family of rating curves),
+// lateral structures, storage-area connections and pump stations. The geometry file
+// is walked record by record by the column tables of the structure records, taking
+// every count from the file; the table file's interior-boundary, family and node-map
+// sections are decoded byte by byte; the two files must agree with each other and with
+// the size records; family flows are checked against the weir and orifice formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/binary_stream.h"
+#include "planbuilder/plan_writer.h"
+#include "test_util.h"
+
+namespace pb = wep::planbuilder;
+using nlohmann::json;
+
+namespace {
+
+// ---- fields of a line
+std::string col(const std::string& l, int from, int width) {  // columns from..from+width-1 (1-based)
+    const std::size_t a = static_cast<std::size_t>(from - 1);
+    return l.size() > a ? l.substr(a, static_cast<std::size_t>(width)) : std::string();
+}
+bool blank(const std::string& f) { return f.find_first_not_of(' ') == std::string::npos; }
+int fi(const std::string& l, int k, int w = 8) {  // k-th field of width w as an integer
+    const std::string f = col(l, 1 + (k - 1) * w, w);
+    return blank(f) ? 0 : std::stoi(f);
+}
+double fr(const std::string& l, int k, int w = 8) {
+    const std::string f = col(l, 1 + (k - 1) * w, w);
+    return blank(f) ? 0.0 : std::stod(f);
+}
+bool fl(const std::string& l, int k) {
+    std::string f = col(l, 1 + (k - 1) * 8, 8);
+    const auto p = f.find_first_not_of(" .");
+    if (p == std::string::npos) return false;
+    EXPECT_TRUE(f[p] == 'T' || f[p] == 'F') << "logical field " << k << " of \"" << l << "\"";
+    return f[p] == 'T';
+}
+// Real field that must hold a number (the culvert switches and gate station counts).
+bool real_switch(const std::string& l, int k) {
+    const std::string f = col(l, 1 + (k - 1) * 8, 8);
+    EXPECT_NE(f.find('.'), std::string::npos) << "real field " << k << " of \"" << l << "\"";
+    return !blank(f) && std::stod(f) != 0.0;
+}
+int lines_for(int n, int per_line) { return n < 1 ? 1 : (n + per_line - 1) / per_line; }
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+// What the walk found.
+struct Walk {
+    int nodes = 0, xs = 0, se = 0, mann = 0, xs_pier = 0, ib = 0, br = 0, clvrt = 0, clvrt_tab = 0;
+    int weir = 0, i_weir = 0, l_weir = 0, gate = 0, gate_rc = 0, pump = 0, frc = 0;
+    std::map<int, int> node_type;                  // node -> type
+    std::map<int, int> node_family;                // node -> family number (node order)
+    std::vector<std::vector<std::pair<double, double>>> free;  // free-flow curves of the families
+    std::vector<std::vector<double>> tw;           // tailwater of each submerged curve
+    std::vector<std::vector<std::vector<std::pair<double, double>>>> sub;
+    std::vector<std::pair<int, double>> lateral_hw;  // (node, station) of headwater points
+};
+
+class Walker {
+public:
+    Walker(const std::vector<std::string>& g) : g_(g) {}
+    const std::string& next() {
+        EXPECT_LT(i_, g_.size()) << "file ends early";
+        return i_ < g_.size() ? g_[i_++] : empty_;
+    }
+    void skip(int n) { i_ += static_cast<std::size_t>(n); }
+    std::size_t at() const { return i_; }
+    std::size_t size() const { return g_.size(); }
+
+    // A list of n values, per_line to a line, field width w: returns the values.
+    std::vector<double> reals(int n, int per_line = 10, int w = 8) {
+        std::vector<double> v;
+        const int nl = lines_for(n, per_line);
+        for (int k = 0; k < nl; ++k) {
+            const std::string& l = next();
+            for (int j = 1; j <= per_line && static_cast<int>(v.size()) < n; ++j) v.push_back(fr(l, j, w));
+        }
+        return v;
+    }
+    void se_set(Walk& w) {
+        const int np = fi(next(), 1);
+        w.se += np;
+        if (np > 0) reals(2 * np);
+    }
+    void xs(Walk& w) {
+        ++w.xs;
+        const int nsets = fi(next(), 1);
+        EXPECT_GE(nsets, 1);
+        EXPECT_LE(nsets, 3);
+        for (int k = 0; k < nsets; ++k) se_set(w);
+        next();  // text line
+        const std::string& nl = next();
+        const int nn = fi(nl, 1);
+        EXPECT_FALSE(fl(nl, 3));  // n not varying with elevation
+        w.mann += std::max(nn, 1);
+        reals(2 * std::max(nn, 1));
+        const std::string& lv = next();
+        const bool qdist = fl(lv, 9), ice = fl(lv, 10);
+        EXPECT_FALSE(qdist);
+        EXPECT_FALSE(ice);
+        const std::string& bl = next();
+        EXPECT_EQ(fi(bl, 1), 0);
+        EXPECT_EQ(fi(bl, 2), 0);
+        EXPECT_FALSE(fl(bl, 3));
+        const std::string& il = next();
+        skip(fi(il, 1));
+        EXPECT_FALSE(fl(il, 2));
+        next();  // table line
+    }
+    void weir(Walk& w, bool* simple = nullptr) {
+        ++w.weir;
+        const std::string& l = next();
+        EXPECT_GT(fr(l, 2), 0.0) << "weir coefficient";
+        const bool s = fl(l, 7);
+        for (int k : {1, 4, 8, 9, 10}) fl(l, k);
+        if (s) next();
+        if (simple) *simple = s;
+    }
+    void table_parameters() {
+        const std::string& a = next();
+        for (int k = 1; k <= 3; ++k) fi(a, k);
+        for (int k = 4; k <= 7; ++k) fr(a, k);
+        const std::string& b = next();
+        for (int k = 1; k <= 4; ++k) fl(b, k);
+    }
+    void gate(Walk& w, int nprof, double crest_lo, double crest_hi) {
+        ++w.gate;
+        const std::string& id = next();
+        EXPECT_TRUE(blank(col(id, 13, 4))) << "columns 13-16 of a gate line are blank";
+        const int nopen = fi(id, 8);
+        const bool rc = fl(id, 9);
+        fl(id, 7);
+        EXPECT_GT(fr(id, 3), 0.0) << "gate height";
+        EXPECT_GT(fr(id, 4), 0.0) << "gate width";
+        next();  // text line
+        if (rc) {
+            ++w.gate_rc;
+            const std::string& c = next();
+            const int ng = fi(c, 1), nw = fi(c, 2);
+            EXPECT_GT(ng, 0);
+            EXPECT_GT(nw, 0);
+            reals(ng);
+            for (int k = 0; k < nw; ++k) {
+                next();
+                reals(ng);
+            }
+        } else {
+            const std::string& c = next();
+            for (int k = 8; k <= 10; ++k) fl(c, k);
+            const std::string& s = next();
+            for (int k = 1; k <= 3; ++k) fl(s, k);
+            fi(s, 4);
+        }
+        next();  // text line
+        for (int k = 0; k < lines_for(nprof, 5); ++k) {
+            const std::string& p = next();
+            EXPECT_LE(fi(p, 1), nopen);
+        }
+        next();  // text line
+        const std::string& cnt = next();
+        EXPECT_TRUE(real_switch(cnt, 1));
+        const int nsta = static_cast<int>(fr(cnt, 1));
+        EXPECT_EQ(nsta, nopen);
+        for (double st : reals(nsta)) {
+            EXPECT_GE(st, crest_lo);
+            EXPECT_LE(st, crest_hi);
+        }
+    }
+    void culvert_groups(Walk& w, int n, bool global) {
+        for (int k = 0; k < n; ++k) {
+            if (global) ++w.clvrt;
+            const std::string& id = next();
+            const int shape = fi(id, 1), nb = fi(id, 2);
+            EXPECT_GE(shape, 1);
+            EXPECT_LE(shape, 9);
+            EXPECT_GE(nb, 1);
+            EXPECT_LE(nb, 25);
+            EXPECT_TRUE(blank(col(id, 29, 4)));
+            fl(id, 5);
+            fl(id, 8);
+            next();  // chart record
+            const std::string& misc = next();
+            EXPECT_GT(fr(misc, 4), 0.0) << "rise";
+            EXPECT_GT(fr(misc, 6), 0.0) << "length";
+            EXPECT_GT(fr(misc, 1), 0.0) << "n";
+            reals(2 * nb);
+            if (shape == 9) {
+                ++w.clvrt_tab;
+                const int np = fi(next(), 1);
+                EXPECT_LE(np, 100);
+                skip(std::max(np, 1));
+            }
+        }
+    }
+    void family(Walk& w, int node) {
+        ++w.frc;
+        w.node_family[node] = w.frc;
+        if (!fl(next(), 1)) return;
+        next();  // six values
+        const std::string& c = next();
+        const int nfree = fi(c, 1), ncurves = fi(c, 2);
+        EXPECT_LE(nfree, 120);
+        EXPECT_LE(ncurves, 60);
+        next();  // direction, integer, two 16-column reals
+        const auto fv = reals(2 * nfree, 10, 16);
+        std::vector<std::pair<double, double>> f;
+        for (int k = 0; k < nfree; ++k) f.push_back({fv[2 * k], fv[2 * k + 1]});
+        w.free.push_back(f);
+        std::vector<double> tws;
+        std::vector<std::vector<std::pair<double, double>>> subs;
+        for (int j = 0; j < ncurves; ++j) {
+            const std::string& h = next();
+            const int np = fi(h, 1);
+            EXPECT_LE(np, 250);
+            tws.push_back(fr(col(h, 9, 16), 1, 16));
+            const auto v = reals(2 * np, 10, 16);
+            std::vector<std::pair<double, double>> cv;
+            for (int k = 0; k < np; ++k) cv.push_back({v[2 * k], v[2 * k + 1]});
+            subs.push_back(cv);
+        }
+        w.tw.push_back(tws);
+        w.sub.push_back(subs);
+    }
+
+private:
+    const std::vector<std::string>& g_;
+    std::size_t i_ = 0;
+    std::string empty_;
+};
+
+// Walks the whole geometry file (plan header as the existing layout, then the nodes).
+Walk walk(const std::vector<std::string>& g, int nprof) {
+    Walk w;
+    Walker r(g);
+    r.skip(8);
+    const std::string s1 = r.next();
+    const int ncoef = fi(s1, 2), njunc = fi(s1, 3);
+    EXPECT_EQ(njunc, 0);
+    r.next();                                         // section 4
+    r.skip(1 + lines_for(ncoef, 3));                  // section 5
+    r.next();                                         // section 6 label
+    r.reals(2 * fi(r.next(), 1));
+    r.skip(2);                                        // section 9
+    r.next();                                         // section 12 label
+    r.next();                                         // section 13 label
+    const int nreach = fi(s1, 1);
+    for (int k = 0; k < nreach; ++k) {
+        const std::string& h = r.next();
+        if (!fl(h, 1)) r.next();
+        if (!fl(h, 2)) r.next();
+    }
+    r.skip(4);
+    while (r.at() < r.size()) {
+        const std::string nl = r.next();
+        const int type = std::stoi(col(nl, 5, 4));
+        const int node = ++w.nodes;
+        w.node_type[node] = type;
+        switch (type) {
+            case 1: r.xs(w); break;
+            case 8: {
+                const std::string& h = r.next();
+                const int nvol = fi(h, 3);
+                if (nvol) r.reals(2 * nvol);
+                break;
+            }
+            case 2:
+            case 3: {
+                ++w.ib;
+                r.table_parameters();
+                r.xs(w);
+                r.xs(w);
+                r.weir(w);  // one opening: one deck weir
+                if (type == 2) {
+                    const std::string& o = r.next();
+                    const bool con = fl(o, 5);
+                    EXPECT_FALSE(con);
+                    r.culvert_groups(w, fi(o, 1), true);
+                } else {
+                    ++w.br;
+                    const std::string& h = r.next();
+                    const bool pier = fl(h, 1);
+                    fl(h, 6);
+                    const std::string& meth = r.next();
+                    const bool co = fl(meth, 3);
+                    EXPECT_FALSE(co);
+                    const std::string& len = r.next();
+                    EXPECT_GE(fr(len, 2), 0.0);
+                    bool deck_us = false, deck_ds = false;
+                    if (pier) {
+                        const std::string& p = r.next();
+                        deck_us = fl(p, 3);
+                        deck_ds = fl(p, 4);
+                    }
+                    for (int sct = 0; sct < 2; ++sct) {
+                        r.xs(w);
+                        const int nclip = fi(r.next(), 1);
+                        if (nclip > 0) r.reals(2 * nclip);
+                        if (pier) {
+                            ++w.xs_pier;
+                            r.se_set(w);
+                            const int npc = fi(r.next(), 1);
+                            if (npc > 0) r.reals(2 * npc);
+                        }
+                        r.se_set(w);  // deck set
+                        if (pier && (sct == 0 ? deck_us : deck_ds)) r.se_set(w);
+                    }
+                    const int npiers = fi(r.next(), 1);
+                    for (int k = 0; k < 2 * npiers; ++k) {
+                        const int nwid = fi(r.next(), 1);
+                        if (nwid >= 1) r.reals(2 * nwid);
+                    }
+                }
+                break;
+            }
+            case 5:
+            case 10: {
+                ++w.i_weir;
+                if (type == 10) r.next();
+                bool simple = false;
+                r.weir(w, &simple);
+                const std::string h = r.next();
+                const bool gates = fl(h, 1), ht = fl(h, 8), nav = fl(h, 9), clv = fl(h, 10), rc = fl(h, 11), qts = fl(h, 12);
+                const int ngate = fi(h, 2);
+                EXPECT_FALSE(nav);
+                EXPECT_FALSE(qts);
+                r.next();  // text line
+                if (gates)
+                    for (int k = 0; k < ngate; ++k) r.gate(w, nprof, -1e30, 1e30);
+                if (clv) {
+                    r.next();
+                    const std::string& c = r.next();
+                    EXPECT_TRUE(real_switch(c, 2));
+                    EXPECT_TRUE(real_switch(c, 3));
+                    r.culvert_groups(w, fi(c, 1), false);
+                }
+                if (rc) {
+                    r.next();
+                    const int n = fi(r.next(), 1);
+                    EXPECT_LE(n, 50);
+                    r.reals(2 * n);
+                }
+                r.xs(w);
+                if (ht) {
+                    r.table_parameters();
+                    w.node_type[node] = 11;  // the reader turns the node into type 11
+                }
+                break;
+            }
+            case 11: break;  // a type 11 written in the file reads only its family
+            case 6: {
+                ++w.l_weir;
+                r.weir(w);
+                const std::string h1 = r.next();
+                const std::string h2 = r.next();
+                const int nse = fi(h1, 2), ngate = fi(h1, 7);
+                const bool gates = fl(h1, 6), qfirst = fl(h1, 8), clv = fl(h1, 10), qts = fl(h1, 18), hws = fl(h1, 19);
+                const int hw_store = fi(h1, 20);
+                EXPECT_FALSE(qfirst);
+                EXPECT_FALSE(qts);
+                const bool tws = fl(h2, 1), rc = fl(h2, 5), rcw = fl(h2, 6), div = fl(h2, 7);
+                const int tw_store = fi(h2, 2), nhw = fi(h2, 11), ntw = fi(h2, 12);
+                EXPECT_EQ(hws, hw_store != 0);
+                EXPECT_EQ(tws, tw_store != 0);
+                EXPECT_FALSE(rc || rcw || div);
+                const bool same = hws && tws && hw_store == tw_store;
+                if (nhw > 0) {
+                    const auto v = r.reals(2 * nhw);
+                    for (int k = 0; k < nhw; ++k) w.lateral_hw.push_back({static_cast<int>(v[2 * k]), v[2 * k + 1]});
+                    if (same) r.reals(nhw - 1);
+                }
+                if (ntw > 0) {
+                    r.reals(2 * ntw);
+                    if (same) r.reals(ntw - 1);
+                }
+                const auto crest = r.reals(2 * nse);
+                r.reals(nprof);  // record 10
+                r.next();        // record 11
+                if (gates)
+                    for (int k = 0; k < ngate; ++k) r.gate(w, nprof, crest.front(), crest[crest.size() - 2]);
+                if (clv) {
+                    const std::string& c = r.next();
+                    EXPECT_TRUE(real_switch(c, 2));
+                    EXPECT_TRUE(real_switch(c, 3));
+                    r.culvert_groups(w, fi(c, 1), false);
+                }
+                break;
+            }
+            case 12: {
+                ++w.pump;
+                const std::string& h = r.next();
+                const int ngrp = fi(h, 1);
+                EXPECT_FALSE(fl(h, 8));
+                EXPECT_FALSE(fl(h, 11));
+                r.next();  // discarded line
+                for (int k = 0; k < ngrp; ++k) {
+                    const std::string& gl = r.next();
+                    const int npump = fi(col(gl, 17, 200), 1), npt = fi(col(gl, 17, 200), 2);
+                    EXPECT_FALSE(fl(col(gl, 17, 200), 4));
+                    r.reals(2 * npt);
+                    r.skip(npump);
+                }
+                break;
+            }
+            default: ADD_FAILURE() << "node type " << type;
+        }
+        if (w.node_type[node] == 2 || w.node_type[node] == 3 || w.node_type[node] == 4 || w.node_type[node] == 9 || w.node_type[node] == 11)
+            r.family(w, node);
+    }
+    return w;
+}
+
+// ---- the table file up to the node maps (sections 1-8 skipped by their counts)
+struct Ibc {
+    std::string river, reach, station, con_type, name, title;
+    int plot_code = 0, con_id = 0, method = 0, i_up = 0, n_up = 0, n_river = 0, n_other = 0, itab = 0, kind = 0, node = 0, istruc = 0;
+    float frac = 0;
+};
+struct TableTail {
+    int ncs = 0, nrow = 0, nsa = 0;
+    std::vector<int> noded;
+    std::vector<Ibc> ibc;
+    std::vector<std::array<float, 3>> sp;
+    std::vector<int> list10;
+    std::vector<int> ileft, ihigh, irowz, irowzsa;
+    std::vector<std::vector<std::pair<double, double>>> free;
+    std::vector<int> flow_dir;
+    std::vector<std::vector<double>> tw;
+    std::vector<std::vector<std::vector<std::pair<double, double>>>> sub;
+    std::vector<int> node2ics, ics2node, node2ibc, node2nrc;
+};
+
+TableTail decode(const std::vector<uint8_t>& bytes) {
+    wep::BinaryReader r(bytes, "table");
+    TableTail t;
+    r.skip(24);
+    t.ncs = r.i4();
+    for (int i = 0; i < t.ncs; ++i) {
+        const int np = r.i4();
+        r.skip(96 + 28 * static_cast<std::size_t>(np));
+    }
+    const int nrch = r.i4();
+    t.nrow = r.i4();
+    for (int k = 0; k < nrch; ++k) {
+        r.skip(12);
+        t.noded.push_back(r.i4());
+        r.skip(4);
+        const int nu = r.i4();
+        r.skip(8 * static_cast<std::size_t>(nu + 1) + 4);
+        const int nd = r.i4();
+        r.skip(8 * static_cast<std::size_t>(nd + 1) + 4 * static_cast<std::size_t>(nu + 1 + nd + 1));
+    }
+    r.skip(32 * static_cast<std::size_t>(nrch));
+    t.nsa = r.i4();
+    r.skip(4 * static_cast<std::size_t>(r.i4()));
+    for (int j = 0; j < t.nsa; ++j) {
+        const int nsac = r.i4();
+        r.skip(1 + 4 * static_cast<std::size_t>(nsac) + 20);
+        const int nv = r.i4();
+        r.skip(8 * static_cast<std::size_t>(nv) + 16);
+    }
+    const int nibc = r.i4(), msp = r.i4();
+    for (int k = 0; k < nibc; ++k) {
+        const std::vector<uint8_t> rec = r.bytes(1856);
+        wep::BinaryReader b(rec, "ibc");
+        Ibc c;
+        auto trimmed = [&](std::size_t n) {
+            std::string v = b.text(n);
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            return v;
+        };
+        c.river = trimmed(16);
+        c.reach = trimmed(16);
+        c.station = trimmed(8);
+        b.skip(12);
+        for (std::size_t z = 0; z < 1856; ++z)
+            if ((z >= 40 && z < 52) || (z >= 55 && z < 58) || (z >= 138 && z < 1804) || z >= 1852) {
+                EXPECT_EQ(rec[z], 0) << "unread byte " << z;
+            }
+        c.con_type = b.text(3);
+        b.skip(3);
+        c.name = trimmed(16);
+        c.title = trimmed(64);
+        b.skip(1804 - 138);
+        c.plot_code = b.i4();
+        c.con_id = b.i4();
+        c.method = b.i4();
+        c.i_up = b.i4();
+        c.n_up = b.i4();
+        c.n_river = b.i4();
+        c.n_other = b.i4();
+        c.itab = b.i4();
+        c.frac = b.r4();
+        c.kind = b.i4();
+        c.node = b.i4();
+        c.istruc = b.i4();
+        b.skip(4);
+        EXPECT_TRUE(b.at_end());
+        t.ibc.push_back(c);
+    }
+    for (int k = 0; k < msp; ++k) {
+        r.skip(4 * 1012);
+        t.sp.push_back({r.r4(), r.r4(), r.r4()});
+    }
+    const int n10 = r.i4();
+    EXPECT_EQ(n10, nibc);
+    for (int k = 0; k < nibc; ++k) t.list10.push_back(r.i4());
+    for (int n = 0; n < t.nrow; ++n) {
+        t.ileft.push_back(r.i4());
+        t.ihigh.push_back(r.i4());
+        r.skip(8);
+    }
+    r.skip(4 * static_cast<std::size_t>(r.i4()));
+    r.skip(4 * static_cast<std::size_t>(r.i4()));
+    r.skip(4 * static_cast<std::size_t>(t.nrow));
+    for (int n = 0; n < t.noded.back(); ++n) t.irowz.push_back(r.i4());
+    for (int j = 0; j < t.nsa; ++j) t.irowzsa.push_back(r.i4());
+    const int nrcf = r.i4();
+    r.skip(4 * static_cast<std::size_t>(nrcf));
+    for (int k = 0; k < nrcf; ++k) {
+        r.skip(24);
+        const int nc = r.i4();
+        std::vector<std::pair<double, double>> f;
+        for (int p = 0; p < nc; ++p) {
+            const double h = r.r8(), q = r.r8();
+            r.skip(4);
+            f.push_back({h, q});
+        }
+        t.free.push_back(f);
+        r.skip(8);
+        t.flow_dir.push_back(r.i4());
+        r.skip(4 + 8 + 60);
+    }
+    r.skip(4);
+    std::vector<int> ncurves;
+    for (int k = 0; k < nrcf; ++k) ncurves.push_back(r.i4());
+    r.skip(4 * static_cast<std::size_t>(nrcf));
+    for (int k = 0; k < nrcf; ++k) {
+        std::vector<double> tws;
+        std::vector<std::vector<std::pair<double, double>>> subs;
+        for (int j = 0; j < ncurves[static_cast<std::size_t>(k)]; ++j) {
+            const int np = r.i4();
+            tws.push_back(r.r8());
+            std::vector<std::pair<double, double>> cv;
+            for (int p = 0; p < np; ++p) {
+                const double h = r.r8(), q = r.r8();
+                r.skip(4);
+                cv.push_back({h, q});
+            }
+            subs.push_back(cv);
+        }
+        t.tw.push_back(tws);
+        t.sub.push_back(subs);
+    }
+    const int nm = r.i4();
+    for (auto* v : {&t.node2ics, &t.ics2node, &t.node2ibc, &t.node2nrc})
+        for (int k = 0; k < nm; ++k) v->push_back(r.i4());
+    EXPECT_TRUE(r.at_end()) << r.remaining() << " bytes left after the node maps";
+    return t;
+}
+
+// ---- the description: one reach of six sections with every structure kind
+json rect(const std::string& st, double inv) {
+    return json{{"station", st},
+                {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 10}, {"invert", inv}}},
+                {"n", {0.04, 0.03, 0.04}},
+                {"lengths", {500, 500, 500}}};
+}
+json crest(double z, double w = 40) { return json::array({{0, z + 6}, {0.0, z}, {w, z}, {w, z + 6}}); }
+
+json description() {
+    json xs = json::array();
+    for (int i = 0; i < 6; ++i) xs.push_back(rect(std::to_string(6000 - 1000 * i), 100 - 0.5 * i));
+    xs[5]["lengths"] = {0, 0, 0};
+    json gate_coef = {{"name", "Sluice"}, {"openings", 2}, {"width", 8}, {"height", 5}, {"sill", 99.5}, {"stations", {10, 30}}, {"initial_opening", 1}};
+    json gate_rc = {{"name", "Radial"}, {"width", 6}, {"height", 4}, {"sill", 99.5}, {"stations", {20}},
+                    {"rating", {{"openings", {1, 2, 3}},
+                                {"rows", {{{"elevation", 101}, {"flows", {10, 15, 18}}}, {{"elevation", 103}, {"flows", {20, 35, 45}}}}}}}};
+    json box = {{"name", "Box 1"}, {"shape", "box"}, {"barrels", 2}, {"rise", 4}, {"span", 6}, {"length", 60}, {"inverts", {98.4, 98.2}}, {"stations", {{12, 12}, {28, 28}}}};
+    json user = {{"name", "User"}, {"shape", "table"}, {"rise", 3}, {"span", 3}, {"length", 60}, {"inverts", {98.6, 98.4}}, {"stations", {{20, 20}}},
+                 {"table", {{0, 0, 0, 3, 0}, {1.5, 4, 6, 3, 0}, {3, 7, 9, 0, 0}}}};
+    return json{
+        {"storage_areas", {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}, {{"name", "Lake"}, {"curve", {{90, 0}, {100, 500}, {110, 2000}}}}}},
+        {"rivers", {{{"name", "Creek"}, {"reaches", {{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},
+                                                        {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}}}}},
+                                                        {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}}}}}}},
+        {"structures",
+         {{{"type", "bridge"}, {"name", "Road bridge"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "5500"},
+           {"weir", {{"coefficient", 2.6}, {"crest", crest(108)}}}, {"low_chord", {{0, 106}, {40, 106}}}, {"bridge_width", 30},
+           {"piers", {{{"centerline", 20}, {"widths", {{3, 99}, {3, 104}, {2, 106}}}}}}},
+          {{"type", "culvert"}, {"name", "Farm crossing"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "4500"},
+           {"weir", {{"coefficient", 2.8}, {"crest", crest(105)}}}, {"culverts", {box, user}}},
+          {{"type", "inline"}, {"name", "Mill dam"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3500"},
+           {"weir", {{"coefficient", 3.1}, {"crest", crest(102)}, {"ogee", true}, {"design_head", 2}}},
+           {"gates", {gate_coef, gate_rc}}, {"culverts", {box}}, {"rating_curve", {{98.5, 0}, {100, 50}, {102, 200}}}},
+          {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
+           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"},
+           {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}}}}}},
+          {{"type", "inline"}, {"name", "Weir on tables"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"}, {"hydraulic_tables", true},
+           {"weir", {{"coefficient", 3.0}, {"crest", crest(100)}}}},
+          {{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"}, {"weir", {{"coefficient", 2.5}, {"crest", {{0, 99}, {50, 99}}}}}},
+          {{"type", "pump"}, {"name", "Lift"}, {"inlet", {{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}}, {"outlet", {{"storage_area", "Lake"}}},
+           {"groups", json::array({json{{"name", "Small"}, {"curve", {{30, 5}, {20, 15}}},
+                                        {"pumps", {{{"name", "P1"}, {"on", 99}, {"off", 98}}, {{"name", "P2"}, {"on", 99.5}, {"off", 98}}}},
+                                        {"start_minutes", 30}}})}}}},
+        {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"}}},
+        {"table", {{"rows", 20}}}};
+}
+
+}  // namespace
+
+// The geometry file walked by the structure records' column tables ends at its last line,
+// and every count the walk finds equals the size records and the model's own numbering
+// (truth: the record layouts; the counts are taken from the file, not the builder).
+TEST(PlanBuilderStructures, GeometryRecordsFollowTheirLayouts) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    const Walk w = walk(g, 1);
+    EXPECT_EQ(w.nodes, static_cast<int>(m.nodes.size()));
+    // G4: reaches, coefficient changes, junctions, n values, points
+    EXPECT_EQ(fi(g[3], 4), w.mann);
+    EXPECT_EQ(fi(g[3], 5), w.se);
+    // G5: nodes, cross sections (internal ones included), pier sections, internal
+    // boundaries, bridges, culverts, weirs
+    EXPECT_EQ(fi(g[4], 1), w.nodes);
+    EXPECT_EQ(fi(g[4], 2), w.xs);
+    EXPECT_EQ(fi(g[4], 3), w.xs_pier);
+    EXPECT_EQ(fi(g[4], 4), w.ib);
+    EXPECT_EQ(fi(g[4], 5), w.br);
+    EXPECT_EQ(fi(g[4], 6), w.clvrt);
+    EXPECT_EQ(fi(g[4], 7), w.weir);
+    // G6: inline weirs, lateral weirs, gate rating curves, storage areas; G7: tables, pumps
+    EXPECT_EQ(fi(g[5], 2), w.i_weir);
+    EXPECT_EQ(fi(g[5], 6), w.l_weir);
+    EXPECT_EQ(fi(g[5], 8), w.gate_rc);
+    EXPECT_EQ(fi(g[5], 9), 2);
+    EXPECT_EQ(fi(g[6], 5), w.clvrt_tab);
+    EXPECT_EQ(fi(g[6], 6), w.pump);
+    // What the description holds, counted by hand: 6 sections + 2 per culvert crossing
+    // + 4 per bridge + 1 per inline structure; weirs: 2 deck + 2 inline + 2 lateral-type.
+    EXPECT_EQ(w.xs, 6 + 2 + 4 + 2);
+    EXPECT_EQ(w.weir, 6);
+    EXPECT_EQ(w.xs_pier, 2);
+    EXPECT_EQ(w.clvrt, 2);
+    EXPECT_EQ(w.clvrt_tab, 1);
+    EXPECT_EQ(w.gate, 3);
+    EXPECT_EQ(w.gate_rc, 1);
+    EXPECT_EQ(w.frc, 3);  // bridge, culvert crossing, inline structure on tables
+    // The lateral structure's headwater points are the cross sections on either side.
+    ASSERT_EQ(w.lateral_hw.size(), 2u);
+    EXPECT_EQ(w.node_type.at(w.lateral_hw[0].first), 1);
+    EXPECT_EQ(w.node_type.at(w.lateral_hw[1].first), 1);
+    EXPECT_EQ(w.lateral_hw[1].first, pb::find_xs_node(m, "Creek", "Main", "3000"));
+}
+
+// The reach table of the geometry file spans the structure nodes, which lie between the
+// cross sections their stations fall between (truth: the stations of the description).
+TEST(PlanBuilderStructures, StructureNodesSitBetweenTheirCrossSections) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    // Node types from the walk against the model's nodes; stations fall along the reach.
+    const Walk w = walk(g, 1);
+    int prev_station = 1 << 30;
+    for (const auto& [node, type] : w.node_type) {
+        const auto& nd = m.nodes[static_cast<std::size_t>(node - 1)];
+        EXPECT_EQ(nd.type, type) << "node " << node;
+        if (!nd.reach) continue;
+        const int st = nd.structure ? std::stoi(m.d.structures[static_cast<std::size_t>(nd.structure - 1)].station)
+                                    : std::stoi(pb::section(m, nd.xs).station);
+        EXPECT_LT(st, prev_station) << "river stations fall downstream through the node list";
+        prev_station = st;
+    }
+    // Stand-alone structures come after the storage areas and before the reach.
+    EXPECT_EQ(w.node_type.at(1), 8);
+    EXPECT_EQ(w.node_type.at(2), 8);
+    EXPECT_EQ(w.node_type.at(3), 6);
+    EXPECT_EQ(w.node_type.at(4), 12);
+    EXPECT_EQ(m.reaches[0].first_node, 5);
+    EXPECT_EQ(m.reaches[0].last_node, static_cast<int>(m.nodes.size()));
+}
+
+// The table file's interior-boundary connections, structure records, families and node
+// maps agree with the geometry file (truth: node types and family blocks walked from the
+// geometry file; the connection record's byte layout).
+TEST(PlanBuilderStructures, TableFileAgreesWithTheGeometryFile) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    const Walk w = walk(g, 1);
+    const TableTail t = decode(pb::table_file_bytes(m));
+    ASSERT_EQ(t.ibc.size(), 7u);  // one connection per structure
+    std::map<int, int> method_of_type = {{3, 5}, {2, 5}, {5, 2}, {11, 5}, {12, 7}};
+    int sp_used = 0;
+    for (std::size_t k = 0; k < t.ibc.size(); ++k) {
+        const Ibc& c = t.ibc[k];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.con_id, static_cast<int>(k) + 1);
+        EXPECT_EQ(c.plot_code, 2);
+        EXPECT_EQ(c.con_type.size(), 3u);
+        EXPECT_EQ(t.list10[k], c.node);
+        EXPECT_EQ(w.node_type.at(c.node), c.kind) << "node type of the connection's node";
+        EXPECT_EQ(t.node2ibc[static_cast<std::size_t>(c.node - 1)], static_cast<int>(k) + 1);
+        if (c.kind == 6) {
+            EXPECT_TRUE(c.method == 3 || c.method == 8);
+        } else {
+            EXPECT_EQ(c.method, method_of_type.at(c.kind));
+        }
+        if (c.method == 5) {
+            EXPECT_EQ(c.itab, w.node_family.at(c.node)) << "family of the node in the geometry file";
+            EXPECT_EQ(t.node2nrc[static_cast<std::size_t>(c.node - 1)], c.itab);
+        } else {
+            EXPECT_EQ(t.node2nrc[static_cast<std::size_t>(c.node - 1)], 0);
+        }
+        if (c.method == 2 || c.method == 3 || c.method == 8) {
+            ASSERT_GE(c.itab, 1);
+            ASSERT_LE(c.itab, static_cast<int>(t.sp.size()));
+            ++sp_used;
+        }
+        if (!c.river.empty()) {
+            // A reach structure closes the segment between points n_up and n_up + 1,
+            // the cross sections before and after its node.
+            EXPECT_EQ(t.node2ics[static_cast<std::size_t>(c.node - 1)], 0);
+            EXPECT_EQ(c.n_up, c.i_up);
+            EXPECT_LT(t.ics2node[static_cast<std::size_t>(c.i_up - 1)], c.node);
+            EXPECT_GT(t.ics2node[static_cast<std::size_t>(c.i_up)], c.node);
+            EXPECT_EQ(c.river, "Creek");
+        }
+    }
+    EXPECT_EQ(sp_used, static_cast<int>(t.sp.size()));
+    for (const auto& sp : t.sp) {
+        EXPECT_EQ(sp[0], 2.0f);  // the plan's weir and spillway stability factors
+        EXPECT_EQ(sp[1], 2.0f);
+    }
+    // Families: the same numbers in both files (16-column fields and r8 values).
+    ASSERT_EQ(t.free.size(), w.free.size());
+    for (std::size_t k = 0; k < t.free.size(); ++k) {
+        EXPECT_EQ(t.free[k], w.free[k]);
+        EXPECT_EQ(t.tw[k], w.tw[k]);
+        EXPECT_EQ(t.sub[k], w.sub[k]);
+        EXPECT_EQ(t.flow_dir[k], 0);
+        for (std::size_t p = 1; p < t.free[k].size(); ++p) {
+            EXPECT_GT(t.free[k][p].first, t.free[k][p - 1].first);
+            EXPECT_GE(t.free[k][p].second, t.free[k][p - 1].second);
+        }
+        for (std::size_t j = 1; j < t.tw[k].size(); ++j) EXPECT_GT(t.tw[k][j], t.tw[k][j - 1]);
+    }
+}
+
+// Family flows against the formulas by hand: the culvert crossing (two 6-ft boxes with
+// invert 98.4 and rise 4, one 3-ft user barrel with invert 98.6 and rise 3) has its
+// opening from 98.4 to min(102.4, 101.6) = 101.6 with B = 2 x 6 + 3 = 15 ft, and passes
+// 3.0 B (h - z0)^1.5 below that top; a submerged curve scales it by
+// (1 - ((zw - z0)/(h - z0))^1.5)^0.385.
+TEST(PlanBuilderStructures, FamilyFlowsFollowTheWeirFormula) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const TableTail t = decode(pb::table_file_bytes(m));
+    const auto& f = t.free[1];  // the culvert crossing is the second family in node order
+    const double z0 = 98.4, top = 101.6, B = 15;
+    int checked = 0;
+    for (const auto& [h, q] : f) {
+        if (h <= z0 || h >= top) continue;
+        EXPECT_REL(q, 3.0 * B * std::pow(h - z0, 1.5), 1e-6);
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+    EXPECT_EQ(f.front().first, z0);
+    EXPECT_EQ(f.front().second, 0.0);
+    const auto& cv = t.sub[1][0];
+    const double tw = t.tw[1][0];
+    EXPECT_EQ(cv.front().second, 0.0);  // no flow at headwater = tailwater
+    for (const auto& [h, q] : cv) {
+        if (h <= tw || h >= top) continue;
+        const double r = (tw - z0) / (h - z0);
+        EXPECT_REL(q, 3.0 * B * std::pow(h - z0, 1.5) * std::pow(1 - std::pow(r, 1.5), 0.385), 1e-6);
+    }
+}
+
+// Bad structure descriptions name the field and the reason, and nothing is built
+// (truth: the checks of the description).
+TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
+    struct Bad {
+        std::function<void(json&)> edit;
+        std::string field, reason;
+    };
+    const std::vector<Bad> bad = {
+        {[](json& d) { d["structures"][0]["station"] = "6500"; }, "structures[0].station", "strictly between two cross sections"},
+        {[](json& d) { d["structures"][0]["station"] = "5000"; }, "structures[0].station", "strictly between"},
+        {[](json& d) { d["structures"][1]["station"] = "5400"; }, "structures[1].station", "second inline structure, bridge or culvert"},
+        {[](json& d) { d["structures"][0]["type"] = "aqueduct"; }, "structures[0].type", "unknown structure"},
+        {[](json& d) { d["structures"][0]["reach"] = "Nowhere"; }, "structures[0].reach", "unknown reach"},
+        {[](json& d) { d["structures"][1]["name"] = "Road bridge"; }, "structures[1].name", "given twice"},
+        {[](json& d) { d["structures"][1]["culverts"][0]["barrels"] = 26; }, "structures[1].culverts[0].barrels", "1 to 25"},
+        {[](json& d) { d["structures"][1]["culverts"][0]["stations"] = {{12, 12}}; }, "structures[1].culverts[0].stations", "one [upstream, downstream] pair per barrel"},
+        {[](json& d) { d["structures"][1]["culverts"][1]["table"][2][0] = 1; }, "structures[1].culverts[1].table[2][0]", "depths out of order"},
+        {[](json& d) { d["structures"][2]["gates"][0]["stations"] = {10}; }, "structures[2].gates[0].stations", "one station per opening"},
+        {[](json& d) { d["structures"][2]["gates"][0]["stations"] = {10, 45}; }, "structures[2].gates[0].stations[1]", "outside the weir crest"},
+        {[](json& d) { d["structures"][2]["gates"][1]["rating"]["rows"][1]["flows"] = {1, 2}; }, "structures[2].gates[1].rating.rows[1].flows", "one flow per opening"},
+        {[](json& d) { d["structures"][2]["rating_curve"][1] = {97, 60}; }, "structures[2].rating_curve[1]", "points out of order"},
+        {[](json& d) { d["structures"][2]["gates"][0]["initial_opening"] = 6; }, "structures[2].gates[0].initial_opening", "larger than the gate height"},
+        {[](json& d) { d["structures"][0]["piers"][0]["widths"][1][1] = 90; }, "structures[0].piers[0].widths[1]", "elevations out of order"},
+        {[](json& d) { d["structures"][0]["weir"]["coefficient"] = 0; }, "structures[0].weir.coefficient", "must be positive"},
+        {[](json& d) { d["structures"][0]["gates"] = json::array(); }, "structures[0].gates", "has no gates"},
+        {[](json& d) { d["structures"][3]["to"] = "Sea"; }, "structures[3].to", "unknown storage area"},
+        {[](json& d) { d["structures"][5]["to"] = "Pond"; }, "structures[5].to", "two different storage areas"},
+        {[](json& d) { d["structures"][6]["inlet"]["station"] = "1234"; }, "structures[6].inlet.station", "no cross section"},
+        {[](json& d) { d["structures"][6]["groups"][0]["curve"][1][1] = 5; }, "structures[6].groups[0].curve[1]", "heads out of order"},
+        {[](json& d) { d["structures"][6]["groups"][0]["pumps"][0]["name"] = std::string(17, 'x'); }, "structures[6].groups[0].pumps[0].name", "longer than 16"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.field);
+        json d = description();
+        b.edit(d);
+        try {
+            pb::build_model(pb::parse_description(d));
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), b.field);
+            EXPECT_NE(e.reason().find(b.reason), std::string::npos) << e.reason();
+        }
+    }
+}
+
+// The structures that join separate places couple their rows in the network matrix:
+// the storage-area rows of the lateral structure, connection and pump reach the
+// unknowns of their other ends inside the skyline profile (truth: the profile decoded
+// from the table file; the points and areas from the connection records).
+TEST(PlanBuilderStructures, CouplingsLieInsideTheProfile) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const TableTail t = decode(pb::table_file_bytes(m));
+    auto in_profile = [&](int i, int j) {
+        if (i < 1 || j < 1 || i > t.nrow || j > t.nrow) return false;
+        if (j < i) return i - j <= t.ileft[static_cast<std::size_t>(i - 1)];
+        return j - i <= t.ihigh[static_cast<std::size_t>(j - 1)];
+    };
+    for (int s : t.irowzsa) EXPECT_GT(s, 0) << "every storage area with a structure has a row";
+    for (const Ibc& c : t.ibc) {
+        SCOPED_TRACE(c.name);
+        if (c.method == 3) {
+            const int sa = t.irowzsa[static_cast<std::size_t>(c.n_other - 1)];
+            for (int p = c.n_up; p <= c.n_river; ++p) {
+                const int z = t.irowz[static_cast<std::size_t>(p - 1)];
+                EXPECT_TRUE(in_profile(sa, z) && in_profile(z, sa) && in_profile(sa, z - 1));
+            }
+        } else if (c.method == 8) {
+            const int a = t.irowzsa[static_cast<std::size_t>(c.n_up - 1)], b = t.irowzsa[static_cast<std::size_t>(c.n_other - 1)];
+            EXPECT_TRUE(in_profile(a, b) && in_profile(b, a));
+        } else if (c.method == 7) {
+            const int z = t.irowz[static_cast<std::size_t>(c.n_up - 1)];
+            const int lake = t.irowzsa[1];
+            EXPECT_TRUE(in_profile(lake, z) && in_profile(z, lake));
+        }
+    }
+}
