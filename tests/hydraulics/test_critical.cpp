@@ -207,7 +207,9 @@ TEST(Critical, TraceByLevel) {
             << level;
         EXPECT_EQ(t.find("        **** CRITWS ****            DETERMINE CRITICAL WSEL") != std::string::npos, level > 4);
         EXPECT_EQ(t.find("        SEARCH FOR LOCAL MINIMUM") != std::string::npos, level > 4);
-        if (level == 0) EXPECT_EQ(t, "");
+        if (level == 0) {
+            EXPECT_EQ(t, "");
+        }
     }
 }
 
