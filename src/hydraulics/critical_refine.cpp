@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "hydraulics/hydpar.h"
+#include "core/fortran_format.h"
 #include "services/se_points.h"
+#include "services/unit_table.h"
+#include <string>
 
 namespace wep {
 
@@ -32,7 +35,16 @@ float el_max_all(const xs_i& xs) { return xs.elmin.w(10); }
 float el_q_nat(const xs_i& xs) { return xs.elmin.w(26); }
 float el_min_ch(const xs_i& xs) { return xs.elmin.w(4); }
 
+std::string pad(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+bool tracing(int above) { return crit_trace_state().level > above; }
+void tline(const std::string& t) { units::write_line(crit_trace_state().unit, t); }
+
 }  // namespace
+
+crit_trace& crit_trace_state() {
+    static crit_trace t;
+    return t;
+}
 
 crit_ctl crit_ctl_from(const crit_i& ci) {
     crit_ctl c;
@@ -71,12 +83,23 @@ float eslope(float ws1, float ws2, float q, xs_i& xs, xs_o& o) {
 }
 
 void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o) {
+    if (tracing(5)) {
+        tline("");
+        tline(pad(8) + "**** CRIT_PAR ****" + pad(10) + "USE PARABOLIC METHOD");
+    }
+    const auto exit_line = [&]() {
+        if (tracing(5)) {
+            tline("");
+            tline(pad(8) + "**** EXIT CRIT_PAR ****");
+        }
+    };
     co.is_conv = false;
     const float elmin = el_q_se(work, 1);
     float elmax = el_max_all(work);
     const auto fail = [&]() {
         co.is_crit = false;
         co.is_conv = false;
+        exit_line();
     };
     if (work.num_se >= 2 || !work.is_egcont) return fail();
     if (ci.is_top && eslope(elmax - 0.1f, elmax - 0.2f, q, work, o) <= 0.0f) return fail();
@@ -121,13 +144,21 @@ void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o) {
         float htinc = 0.05f * (w - elmin);
         float x = 2.0f * htinc + 0.01f;
         if (w + x > elmax) w = elmax - x;
-        float w1 = w, e1 = 0.0f, e2 = 0.0f;
+        float w1 = w, e1 = 0.0f, e2 = 0.0f, yv = 0.0f;
+        if (tracing(4)) {
+            tline("");
+            tline(" NTRY  IPAR  WSEL       EGC        WSEL1      EG1        EG2       HTINC     X          Y");
+        }
         for (;;) {
             ++n;
             if (n >= ci.max_try) return fail();
             ++s;
             x = 0.01f;
             ec = energy_at(w, q, work, o);
+            if (tracing(4))
+                tline(" " + fmt::I(n, 3) + " " + fmt::I(s, 3) + "  " + fmt::F(w, 9, 3) + "  " + fmt::F(ec, 9, 3) + "  " +
+                      fmt::F(w1, 9, 3) + "  " + fmt::F(e1, 9, 3) + "  " + fmt::F(e2, 9, 3) + "  " +
+                      fmt::F(htinc, 7, 4) + "  " + fmt::F(x, 7, 4) + "  " + fmt::F(yv, 7, 4));
             const float p = w;
             if (s == 2) {
                 e1 = ec;
@@ -138,6 +169,7 @@ void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o) {
                 w = w + htinc;
             } else if (s == 4) {
                 const float y = elmin + 0.5f * (w1 - elmin);
+                yv = y;
                 x = elmin + 1.5f * (w1 - elmin);
                 const float d1 = e2 - e1, d2 = ec - e2;
                 if (d1 == 0.0f && d2 == 0.0f) break;
@@ -150,6 +182,7 @@ void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o) {
                 }
             } else {
                 const float y = 2.0f * ci.tol;
+                yv = y;
                 x = std::fabs(w - w1);
                 if (x <= y && ec <= e1 + 0.01f) break;
                 if (x <= y || ec > e1) w = 0.7f * w1 + 0.3f * w;
@@ -170,6 +203,7 @@ void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o) {
     co.eg = co.eg_lo = ec;
     co.depth = w - el_min_ch(work);
     start_depth = co.depth;
+    exit_line();
 }
 
 namespace {
@@ -248,6 +282,10 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
             finish = true;
         } else {
             float w = sp == s2 ? 0.5f * (wsmax + wsmin) : wp - sp * (wp - w2) / (sp - s2);
+            if (tracing(6)) {
+                tline("");
+                tline(pad(6) + "WSX" + pad(12) + "EGX" + pad(12) + "WSMAX" + pad(10) + "WSMIN");
+            }
             for (int pass = 1; pass <= 3 && !finish; ++pass) {
                 if (pass > 1) w = 0.5f * (wsmax + wsmin);
                 for (int trial = 1; trial <= 10; ++trial) {
@@ -277,6 +315,9 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
                         co.eg = ew;
                         co.wsel = w;
                     }
+                    if (tracing(6))
+                        tline(pad(3) + fmt::F(w, 11, 5) + pad(4) + fmt::F(ew, 11, 5) + pad(4) + fmt::F(wsmax, 11, 5) +
+                              pad(4) + fmt::F(wsmin, 11, 5));
                     if (wsmax - wsmin <= tol) {
                         finish = true;
                         break;

@@ -33,6 +33,14 @@ struct crit_ctl {
 // 1 tolerance, 4 trial limit, 6 parabolic, 7 top check, 8 request, 9 reset, 10 quiet.
 crit_ctl crit_ctl_from(const crit_i& ci);
 
+// Trace level and text unit of the critical-depth routines (level 0: no trace);
+// set for one search by the caller that holds the run-control record.
+struct crit_trace {
+    int level = 0;
+    int unit = 6;
+};
+crit_trace& crit_trace_state();
+
 void el_dif_q(float q, float& inc);
 
 // hydpar at ws2, then at ws1 (o ends with the properties at ws1).

@@ -43,8 +43,8 @@ crit_scratch& scratch() {
 }
 
 // Trace of the current search (level 0: none).
-int trace_level = 0;
-int trace_unit = 6;
+int& trace_level = crit_trace_state().level;
+int& trace_unit = crit_trace_state().unit;
 
 void tr(int above, const std::string& line) {
     if (trace_level > above) units::write_line(trace_unit, line);

@@ -213,5 +213,27 @@ TEST(Critical, TraceByLevel) {
     }
 }
 
+// The parabolic method's table at level 5: header and one row per evaluation with
+// the trial count in columns 2-4 and the stage in 6-8.
+TEST(Critical, ParabolicTrace) {
+    auto xs = trapezoid();
+    auto o = make_result();
+    crit_o co;
+    u_crit_o(co);
+    crit_ctl ci = control(true);
+    flag_set f;
+    job_c jc;
+    jc.log_level = 5;
+    jc.unit_log = 6;
+    test::CaptureOutput cap;
+    critws(jc, 800.0f, ci, *xs, co, *o, f);
+    const std::string t = cap.text();
+    EXPECT_NE(t.find(" NTRY  IPAR  WSEL       EGC        WSEL1      EG1        EG2       HTINC     X          Y"),
+              std::string::npos);
+    EXPECT_NE(t.find("\n   2   2  "), std::string::npos);
+    EXPECT_NE(t.find("        PARABOLIC METHOD CONVERGED"), std::string::npos);
+    EXPECT_EQ(t.find("CRIT_PAR ****"), std::string::npos);  // entry and exit lines need level 6
+}
+
 }  // namespace
 }  // namespace wep
