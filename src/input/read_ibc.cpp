@@ -7,11 +7,6 @@
 
 namespace wep {
 
-namespace table_check {
-void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi);
-void room(const BinaryReader& in, std::string_view section, long n, long bytes);
-}  // namespace table_check
-
 void read_ibc(BinaryReader& in) {
     const int32_t nibc = in.i4();
     const int32_t msp = in.i4();

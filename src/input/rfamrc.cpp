@@ -8,11 +8,6 @@
 
 namespace wep {
 
-namespace table_check {
-void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi);
-void room(const BinaryReader& in, std::string_view section, long n, long bytes);
-}  // namespace table_check
-
 void rfamrc(BinaryReader& in, int32_t nrcf) {
     const char* const sec = "rating-curve families, submerged curves";
     in.skip(4);

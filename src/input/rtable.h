@@ -61,6 +61,13 @@ void rtable_read(BinaryReader& in, const job_c& job);
 void read_ibc(BinaryReader& in);
 void rfamrc(BinaryReader& in, int32_t nrcf);
 
+// Checks of the table-file readers: a value outside lo..hi, or n items of `bytes` bytes
+// that do not fit in the rest of the file, stop the run naming the file and the section.
+namespace table_check {
+void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi);
+void room(const BinaryReader& in, std::string_view section, long n, long bytes);
+}  // namespace table_check
+
 // The river station text as a number: blanks ignored, no implied decimals; 0 when
 // the text is not a number.
 float parse_station(std::string_view text);
