@@ -230,3 +230,28 @@ TEST(FlowDistribution, FixedStationsAndTheStationLimit) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// Rating-curve start: linear in flow between the points around the flow; below the
+// first point from (0, lowest flowing water surface); above the last point along the
+// last segment with the flag set. The properties are those of the water surface found.
+TEST(FlowDistribution, RatingCurveWaterSurface) {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10);
+    const float el[] = {10.0f, 12.0f};
+    const float qc[] = {100.0f, 300.0f};
+    auto o = make_result();
+    xs_ctl xc;
+    bool above = false;
+    EXPECT_REL(ratcur(200.0f, el, qc, 2, *xs, xc, *o, above), 11.0, 1e-6);
+    EXPECT_FALSE(above);
+    EXPECT_REL(o->hp.area(1), 110.0, 1e-5);
+    const float base = el_q_se(*xs, 1);
+    EXPECT_REL(ratcur(50.0f, el, qc, 2, *xs, xc, *o, above), base + (10.0 - base) * 0.5, 1e-6);
+    EXPECT_REL(ratcur(400.0f, el, qc, 2, *xs, xc, *o, above), 13.0, 1e-6);
+    EXPECT_TRUE(above);
+}
+
+}  // namespace
+}  // namespace wep
