@@ -587,7 +587,8 @@ json description() {
     json xs = json::array();
     for (int i = 0; i < 6; ++i) xs.push_back(rect(std::to_string(6000 - 1000 * i), 100 - 0.5 * i));
     xs[5]["lengths"] = {0, 0, 0};
-    json gate_coef = {{"name", "Sluice"}, {"openings", 2}, {"width", 8}, {"height", 5}, {"sill", 99.5}, {"stations", {10, 30}}, {"initial_opening", 1}};
+    json gate_coef = {{"name", "Sluice"}, {"openings", 2}, {"width", 8}, {"height", 5}, {"sill", 99.5}, {"stations", {10, 30}}, {"initial_opening", 1},
+                      {"series", {{0, 1}, {2, 1.5}, {4, 2}, {6, 2}, {8, 1}, {10, 0.5}}}};
     json gate_rc = {{"name", "Radial"}, {"width", 6}, {"height", 4}, {"sill", 99.5}, {"stations", {20}},
                     {"rating", {{"openings", {1, 2, 3}},
                                 {"rows", {{{"elevation", 101}, {"flows", {10, 15, 18}}}, {{"elevation", 103}, {"flows", {20, 35, 45}}}}}}}};
@@ -610,7 +611,11 @@ json description() {
            {"gates", {gate_coef, gate_rc}}, {"culverts", {box}}, {"rating_curve", {{98.5, 0}, {100, 50}, {102, 200}}}},
           {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
            {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"},
-           {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}}}}}},
+           {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}},
+                       {"elevation_control", {{"open_elevation", 105}, {"close_elevation", 103}, {"rate_open", 0.1}, {"rate_close", 0.2},
+                                              {"initial_opening", 0.5}, {"reference", {{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}}},
+                                              {"difference_reference", {{"storage_area", "Pond"}}}, {"difference_open", 1}, {"difference_close", 0.5}}},
+                       {"rule", {{"rate_open", 0.05}, {"max_opening", 2.5}}}}}}},
           {{"type", "inline"}, {"name", "Weir on tables"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"}, {"hydraulic_tables", true},
            {"weir", {{"coefficient", 3.0}, {"crest", crest(100)}}}},
           {{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"}, {"weir", {{"coefficient", 2.5}, {"crest", {{0, 99}, {50, 99}}}}}},
@@ -819,6 +824,11 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][6]["inlet"]["station"] = "1234"; }, "structures[6].inlet.station", "no cross section"},
         {[](json& d) { d["structures"][6]["groups"][0]["curve"][1][1] = 5; }, "structures[6].groups[0].curve[1]", "heads out of order"},
         {[](json& d) { d["structures"][6]["groups"][0]["pumps"][0]["name"] = std::string(17, 'x'); }, "structures[6].groups[0].pumps[0].name", "longer than 16"},
+        {[](json& d) { d["structures"][2]["gates"][0]["series"][1][1] = 6; }, "structures[2].gates[0].series[1]", "outside 0 to the gate height"},
+        {[](json& d) { d["structures"][2]["gates"][0]["rule"] = {{"rate_open", 1}}; }, "structures[2].gates[1].rule", "for every gate group of the structure or for none"},
+        {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"]["reference"]["station"] = "4001"; }, "structures[3].gates[0].elevation_control.reference.station", "no cross section"},
+        {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"]["max_opening"] = 4; }, "structures[3].gates[0].elevation_control.max_opening", "gate height"},
+        {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"].erase("difference_open"); }, "structures[3].gates[0].elevation_control.difference_open", "missing value"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);
@@ -864,4 +874,79 @@ TEST(PlanBuilderStructures, CouplingsLieInsideTheProfile) {
             EXPECT_TRUE(in_profile(lake, z) && in_profile(z, lake));
         }
     }
+}
+
+// The gate section walked by its layout: one block per structure with gates, at that
+// structure's node, with as many groups as its geometry records; series, elevation and
+// rule lines where the block's switches say; the section ends where the breach section
+// starts (truth: the section's line tables; gates and nodes from the geometry walk).
+TEST(PlanBuilderStructures, GateSectionFollowsItsLayout) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const Walk w = walk(lines_of(pb::geometry_file_text(m)), 1);
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "GATE OPERATIONS") ++i;
+    ASSERT_LT(i + 1, u.size());
+    const std::string& head = u[++i];
+    const int groups = fi(head, 1), points = fi(head, 2), blocks = fi(head, 3), dams = fi(head, 4);
+    EXPECT_EQ(groups, w.gate);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(dams, 0);
+    ++i;
+    int seen_groups = 0, seen_points = 0, elv_blocks = 0;
+    for (int b = 0; b < blocks; ++b) {
+        ++i;  // label
+        const std::string& s2 = u[i++];
+        const int node = fi(s2, 1), g = fi(s2, 2);
+        const bool ts = fl(s2, 3), elv = fl(s2, 4), rule = fl(s2, 5);
+        const int type = w.node_type.at(node);
+        EXPECT_TRUE(type == 5 || type == 6) << "node " << node << " is a structure with gates";
+        const auto& st = m.d.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(node - 1)].structure - 1)];
+        EXPECT_EQ(g, static_cast<int>(st.gates.size()));
+        seen_groups += g;
+        if (ts)
+            for (int j = 0; j < g; ++j) {
+                ++i;
+                const int n = fi(u[i++], 1);
+                seen_points += n;
+                std::vector<double> v;
+                for (int k = 0; k < lines_for(2 * n, 10); ++k)
+                    for (int f = 1; f <= 10 && static_cast<int>(v.size()) < 2 * n; ++f) v.push_back(fr(u[i + static_cast<std::size_t>(k)], f));
+                i += static_cast<std::size_t>(lines_for(2 * n, 10));
+                for (int k = 1; k < n; ++k) EXPECT_GT(v[2 * k], v[2 * k - 2]) << "series times rise";
+            }
+        if (elv) {
+            ++elv_blocks;
+            for (int j = 0; j < g; ++j) {
+                ++i;
+                const std::string& e2 = u[i++];
+                const std::string& e3 = u[i++];
+                // Lateral gate: opens at 105, closes at 103, max defaults to the gate height 3.
+                EXPECT_EQ(fr(e2, 1), 105.0);
+                EXPECT_EQ(fr(e2, 2), 103.0);
+                EXPECT_EQ(fr(e2, 5), 3.0);
+                EXPECT_EQ(fr(e2, 7), 0.5);
+                EXPECT_TRUE(fl(e3, 1));
+                EXPECT_TRUE(fl(e3, 2));
+                EXPECT_EQ(fi(e3, 3), pb::find_xs_node(m, "Creek", "Main", "4000"));
+                EXPECT_EQ(w.node_type.at(fi(e3, 4)), 8) << "reference 2 is the storage area's node";
+                EXPECT_EQ(fr(e3, 5), 1.0);
+                EXPECT_EQ(fr(e3, 6), 0.5);
+            }
+        }
+        if (rule)
+            for (int j = 0; j < g; ++j) {
+                ++i;
+                const std::string& r2 = u[i++];
+                EXPECT_EQ(fr(r2, 1), 0.05);
+                EXPECT_GE(fr(r2, 2), 1e38);  // undefined closing rate: at once
+                EXPECT_EQ(fr(r2, 3), 2.5);
+            }
+    }
+    EXPECT_EQ(seen_groups, groups);
+    EXPECT_EQ(seen_points, points);
+    EXPECT_EQ(points, 6 + 1);  // the sluice's series, the radial gate's starting opening
+    EXPECT_EQ(elv_blocks, 1);
+    ASSERT_LT(i, u.size());
+    EXPECT_EQ(u[i], "BREACHES");
 }

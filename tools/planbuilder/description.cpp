@@ -371,7 +371,9 @@ Weir parse_weir(const json& o, const std::string& path, std::size_t min_points) 
     return w;
 }
 
-GateGroup parse_gate(const json& o, const std::string& path) {
+Place parse_place(const json& o, const std::string& path, const std::set<std::string>& storage_names);
+
+GateGroup parse_gate(const json& o, const std::string& path, const std::set<std::string>& storage_names) {
     if (!o.is_object()) fail(path, "must be an object");
     GateGroup g;
     g.name = name_field(need_str(o, path, "name"), key(path, "name"), 12);
@@ -392,6 +394,47 @@ GateGroup parse_gate(const json& o, const std::string& path) {
     for (std::size_t i = 0; i < st.size(); ++i) g.stations.push_back(num(st[i], idx(key(path, "stations"), i)));
     g.initial_opening = nonneg_num(o, path, "initial_opening", 0);
     if (g.initial_opening > g.height) fail(key(path, "initial_opening"), "larger than the gate height");
+    if (o.contains("series")) {
+        g.opening_series = series_of(o, path, "series");
+        for (std::size_t i = 0; i < g.opening_series.size(); ++i)
+            if (g.opening_series[i].v < 0 || g.opening_series[i].v > g.height) fail(idx(key(path, "series"), i), "opening outside 0 to the gate height");
+    }
+    if (o.contains("elevation_control")) {
+        const json& e = o.at("elevation_control");
+        const std::string ep = key(path, "elevation_control");
+        GateElevationControl c;
+        c.open_elev = need_num(e, ep, "open_elevation");
+        c.close_elev = need_num(e, ep, "close_elevation");
+        c.rate_open = positive_num(e, ep, "rate_open");
+        c.rate_close = positive_num(e, ep, "rate_close");
+        c.max_open = opt_num(e, ep, "max_opening", g.height);
+        c.min_open = nonneg_num(e, ep, "min_opening", 0);
+        if (c.max_open < c.min_open || c.max_open > g.height) fail(key(ep, "max_opening"), "outside the minimum opening to the gate height");
+        c.initial = opt_num(e, ep, "initial_opening", g.initial_opening);
+        if (c.initial < c.min_open || c.initial > c.max_open) fail(key(ep, "initial_opening"), "outside the minimum to maximum opening");
+        if (e.contains("reference")) c.reference = parse_place(e.at("reference"), key(ep, "reference"), storage_names);
+        if (e.contains("difference_reference")) {
+            c.difference_reference = parse_place(e.at("difference_reference"), key(ep, "difference_reference"), storage_names);
+            c.diff_open = need_num(e, ep, "difference_open");
+            c.diff_close = need_num(e, ep, "difference_close");
+        }
+        g.elevation = c;
+    }
+    if (o.contains("rule")) {
+        const json& e = o.at("rule");
+        const std::string rp = key(path, "rule");
+        GateRule r;
+        r.rate_open = opt_num(e, rp, "rate_open", 3.4e38);
+        r.rate_close = opt_num(e, rp, "rate_close", 3.4e38);
+        if (r.rate_open <= 0) fail(key(rp, "rate_open"), "must be positive");
+        if (r.rate_close <= 0) fail(key(rp, "rate_close"), "must be positive");
+        r.max_open = opt_num(e, rp, "max_opening", g.height);
+        r.min_open = nonneg_num(e, rp, "min_opening", 0);
+        if (r.max_open < r.min_open || r.max_open > g.height) fail(key(rp, "max_opening"), "outside the minimum opening to the gate height");
+        r.initial = opt_num(e, rp, "initial_opening", g.initial_opening);
+        if (r.initial < r.min_open || r.initial > r.max_open) fail(key(rp, "initial_opening"), "outside the minimum to maximum opening");
+        g.rule = r;
+    }
     if (o.contains("rating")) {
         const json& r = o.at("rating");
         const std::string rp = key(path, "rating");
@@ -527,7 +570,13 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         if (!o.contains("gates")) return;
         const json& a = need_array(o, path, "gates", false);
         if (a.size() > 20) fail(key(path, "gates"), "more than 20 gate groups");
-        for (std::size_t i = 0; i < a.size(); ++i) s.gates.push_back(parse_gate(a[i], idx(key(path, "gates"), i)));
+        for (std::size_t i = 0; i < a.size(); ++i) s.gates.push_back(parse_gate(a[i], idx(key(path, "gates"), i), storage_names));
+        // The gate section lists elevation-controlled and rule groups per structure:
+        // either every group of the structure has one or none has.
+        for (const char* k : {"elevation_control", "rule"})
+            for (std::size_t i = 1; i < a.size(); ++i)
+                if (a[i].contains(k) != a[0].contains(k))
+                    fail(key(idx(key(path, "gates"), i), k), "give it for every gate group of the structure or for none");
     };
     auto read_culverts = [&](bool required) {
         if (!required && !o.contains("culverts")) return;

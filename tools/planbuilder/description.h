@@ -209,6 +209,29 @@ struct TableSettings {
 // culvert crossings, lateral structures) or stand alone (storage-area connections, pump
 // stations). Values are in the plan's units like everything else.
 
+// A place of the network: a cross section (river/reach/station) or a storage area;
+// none (a pump outlet only): out of the model.
+struct Place {
+    std::string river, reach, station;
+    std::string storage_area;
+    bool none() const { return station.empty() && storage_area.empty(); }
+};
+
+// Operation of a gate group during the unsteady run (the unsteady-flow file's gate
+// section): a series of openings, elevation control, and the limits of rule control.
+struct GateElevationControl {
+    double open_elev = 0, close_elev = 0;   // water surfaces at which the gate opens / closes
+    double rate_open = 0, rate_close = 0;   // opening and closing rates (length per minute)
+    double max_open = undefined_opening, min_open = 0, initial = 0;
+    Place reference;                        // reference 1 (none: the section before the structure)
+    Place difference_reference;             // reference 2 of a stage-difference control (none: no difference)
+    double diff_open = 0, diff_close = 0;   // stage differences at which the gate opens / closes
+    static constexpr double undefined_opening = 3.4e38;
+};
+struct GateRule {
+    double rate_open = 3.4e38, rate_close = 3.4e38, max_open = 3.4e38, min_open = 0, initial = 0;
+};
+
 struct Weir {
     double coefficient = 2.6;            // weir coefficient
     std::vector<GroundPoint> crest;      // crest (deck) line, stations non-decreasing
@@ -227,6 +250,9 @@ struct GateGroup {
     double trunnion_exponent = 0, opening_exponent = 1, head_exponent = 0.5;
     std::vector<double> stations;        // centre station of each opening
     double initial_opening = 0;          // opening of the starting profile
+    std::vector<SeriesPoint> opening_series;        // openings by time (hours)
+    std::optional<GateElevationControl> elevation;  // elevation control
+    std::optional<GateRule> rule;                   // rule control limits
     // Gate rating curve instead of coefficients: flows by opening (columns) and headwater (rows).
     std::vector<double> rc_openings;
     std::vector<std::pair<double, std::vector<double>>> rc_rows;  // (headwater elevation, flows)
@@ -252,13 +278,6 @@ struct Pier {
 };
 
 enum class StructureKind { inline_structure, bridge, culvert, lateral, connection, pump };
-
-// A pump inlet or outlet: a cross section or a storage area; none (outlet only): out of the model.
-struct Place {
-    std::string river, reach, station;
-    std::string storage_area;
-    bool none() const { return station.empty() && storage_area.empty(); }
-};
 
 struct PumpUnit {
     std::string name;             // at most 16 characters

@@ -85,6 +85,19 @@ void to_internal_units(Description& d) {
         }
         for (auto& g : st.gates) {
             g.width *= L, g.height *= L, g.sill *= L, g.trunnion_height *= L, g.initial_opening *= L;
+            for (auto& p : g.opening_series) p.v *= L;
+            if (g.elevation) {
+                auto& e = *g.elevation;
+                e.open_elev *= L, e.close_elev *= L, e.rate_open *= L, e.rate_close *= L, e.min_open *= L, e.initial *= L;
+                e.diff_open *= L, e.diff_close *= L;
+                if (e.max_open < 1e38) e.max_open *= L;
+            }
+            if (g.rule) {
+                auto& r = *g.rule;
+                for (double* v : {&r.rate_open, &r.rate_close, &r.max_open})
+                    if (*v < 1e38) *v *= L;
+                r.min_open *= L, r.initial *= L;
+            }
             g.weir_coefficient *= W;
             for (auto& x : g.stations) x *= L;
             for (auto& o : g.rc_openings) o *= L;
@@ -165,6 +178,15 @@ void round_to_fields(Description& d) {
                               &g.trunnion_exponent, &g.opening_exponent, &g.head_exponent, &g.initial_opening})
                 q8(*v);
             for (auto& x : g.stations) q8(x);
+            for (auto& p : g.opening_series) q8(p.t), q8(p.v);
+            if (g.elevation) {
+                auto& e = *g.elevation;
+                for (double* v : {&e.open_elev, &e.close_elev, &e.rate_open, &e.rate_close, &e.max_open, &e.min_open, &e.initial, &e.diff_open, &e.diff_close}) q8(*v);
+            }
+            if (g.rule) {
+                auto& r = *g.rule;
+                for (double* v : {&r.rate_open, &r.rate_close, &r.max_open, &r.min_open, &r.initial}) q8(*v);
+            }
             for (auto& o : g.rc_openings) q8(o);
             for (auto& [z, q] : g.rc_rows) {
                 q8(z);
@@ -374,6 +396,26 @@ PlanModel build_model(const Description& desc) {
             ms.in_node = place_node(st.inlet, p + ".inlet");
             ms.out_node = place_node(st.outlet, p + ".outlet");
             if (ms.in_node == ms.out_node) throw DescriptionError(p + ".outlet", "the outlet is the inlet");
+        }
+    }
+    // References of elevation-controlled gates: nodes of cross sections or storage areas.
+    for (std::size_t k = 0; k < d.structures.size(); ++k) {
+        const Structure& st = d.structures[k];
+        for (std::size_t j = 0; j < st.gates.size(); ++j) {
+            std::pair<int, int> refs{0, 0};
+            if (const auto& e = st.gates[j].elevation) {
+                const std::string p = "structures[" + std::to_string(k) + "].gates[" + std::to_string(j) + "].elevation_control";
+                auto ref_node = [&](const Place& pl, const std::string& pp) {
+                    if (pl.none()) return 0;
+                    if (!pl.storage_area.empty()) return m.storages[static_cast<std::size_t>(storage_index(d, pl.storage_area) - 1)].node;
+                    const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
+                    if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+                    return n;
+                };
+                refs = {ref_node(e->reference, p + ".reference"), ref_node(e->difference_reference, p + ".difference_reference")};
+                if (refs.second && !refs.first) throw DescriptionError(p + ".reference", "a stage-difference control needs reference 1 too");
+            }
+            m.structures[k].gate_refs.push_back(refs);
         }
     }
     auto storage_of_node = [&](int node) { return m.nodes[static_cast<std::size_t>(node - 1)].storage; };

@@ -9,7 +9,7 @@
 //   line); the starting water surface of every storage area, in node order.
 // Then the sections of the unsteady data input: run header (labels, titles, computation
 // and output intervals, iteration controls, switches, time window), gate operations
-// (none), breaches (none), boundary conditions (reach ends; empty interior,
+// (a block per structure with gates), breaches (none), boundary conditions (reach ends; empty interior,
 // groundwater and diversion blocks; lateral inflows), ungaged areas (none), time
 // slicing (off), output locations, operation rules (none) and custom flags (keyword,
 // comment and value lines as the description gives them).
@@ -32,6 +32,66 @@ void series_pairs(Lines& u, const std::vector<SeriesPoint>& s) {
 }
 
 Line labelled(const std::string& label) { return Line::labelled(label); }
+
+// The gate section: counts, then per structure with gates its node, its number of gate
+// groups and which kinds of lines follow (series, elevation control, rule limits), and
+// those lines group by group, kind by kind. A group with no operation of its own, in a
+// structure whose series lines are written, keeps its starting opening (a one-point
+// series).
+void gate_section(Lines& u, const PlanModel& m) {
+    const Description& d = m.d;
+    int groups = 0, points = 0, blocks = 0;
+    std::vector<int> order;  // structures with gates, in node order
+    for (const auto& nd : m.nodes) {
+        if (!nd.structure) continue;
+        const Structure& s = d.structures[static_cast<std::size_t>(nd.structure - 1)];
+        if (s.gates.empty()) continue;
+        order.push_back(nd.structure);
+        ++blocks;
+        groups += static_cast<int>(s.gates.size());
+    }
+    auto own_series = [](const GateGroup& g) { return !g.opening_series.empty(); };
+    auto needs_series = [&](const GateGroup& g) { return own_series(g) || (!g.elevation && !g.rule); };
+    for (int k : order)
+        for (const auto& g : d.structures[static_cast<std::size_t>(k - 1)].gates)
+            if (needs_series(g)) points += own_series(g) ? static_cast<int>(g.opening_series.size()) : 1;
+    u.add("GATE OPERATIONS");
+    u.add(Line().i(groups).i(points).i(blocks).i(0));
+    for (int k : order) {
+        const Structure& s = d.structures[static_cast<std::size_t>(k - 1)];
+        const ModelStructure& ms = m.structures[static_cast<std::size_t>(k - 1)];
+        bool ts = false;
+        for (const auto& g : s.gates) ts = ts || needs_series(g);
+        const bool elv = s.gates.front().elevation.has_value(), rule = s.gates.front().rule.has_value();
+        u.add(text_field("GATES " + s.name, 64));
+        u.add(Line().i(ms.node).i(static_cast<int>(s.gates.size())).l(ts).l(elv).l(rule));
+        if (ts)
+            for (const auto& g : s.gates) {
+                u.add("GATE OPENING SERIES " + g.name);
+                if (own_series(g)) {
+                    u.add(Line().i(static_cast<int>(g.opening_series.size())));
+                    series_pairs(u, g.opening_series);
+                } else {
+                    u.add(Line().i(1));
+                    series_pairs(u, {{0.0, g.initial_opening}});
+                }
+            }
+        if (elv)
+            for (std::size_t j = 0; j < s.gates.size(); ++j) {
+                const GateElevationControl& e = *s.gates[j].elevation;
+                const auto [r1, r2] = ms.gate_refs[j];
+                u.add("ELEVATION CONTROL " + s.gates[j].name);
+                u.add(Line().r(e.open_elev).r(e.close_elev).r(e.rate_open).r(e.rate_close).r(e.max_open).r(e.min_open).r(e.initial));
+                u.add(Line().l(r1 != 0).l(r2 != 0).i(r1).i(r2).r(e.diff_open).r(e.diff_close));
+            }
+        if (rule)
+            for (const auto& g : s.gates) {
+                const GateRule& r = *g.rule;
+                u.add("RULE LIMITS " + g.name);
+                u.add(Line().r(r.rate_open).r(r.rate_close).r(r.max_open).r(r.min_open).r(r.initial));
+            }
+    }
+}
 
 }  // namespace
 
@@ -129,9 +189,8 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add("FROUDE REDUCTION");
     u.add(Line().l(false).r(0).r(0).r(0));
 
-    // ---- gate operations and breaches: none
-    u.add("GATE OPERATIONS");
-    u.add(Line().i(0).i(0).i(0).i(0));
+    // ---- gate operations: one block per structure with gates, in node order; breaches: none
+    gate_section(u, m);
     u.add("BREACHES");
     u.add(Line().i(0));
 
