@@ -5,6 +5,7 @@
 // the message tables of the readers' layouts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,12 +16,14 @@
 #include "input/read_plan_header.h"
 #include "input/read_siz.h"
 #include "input/readin.h"
+#include "input/rtable.h"
 #include "services/close_files_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
+#include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -228,6 +231,21 @@ TEST_F(ReadGeometry, EveryOptionalSectionRecord) {
     EXPECT_EQ(pilot_a(1).n_pilot, 0.03f);
     // 33 results records for a section with flow distribution
     EXPECT_EQ(node_a(2).op_pos, 34);
+}
+
+// Files that are not there: the geometry file's unit not open, the table file missing.
+TEST_F(ReadGeometry, MissingFilesStop) {
+    {
+        test::CaptureOutput out;
+        EXPECT_THROW(readin(job, mod_data::reach, mod_data::junction, mod_data::total), RunStop);
+        EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos) << out.text();
+    }
+    units::open(22, dir.file("gone.c01"), UnitForm::stream, OpenStatus::replace);
+    std::filesystem::remove(dir.file("gone.c01"));
+    cio.unit_table() = 22;
+    test::CaptureOutput out;
+    EXPECT_THROW(rtable(), RunStop);
+    EXPECT_NE(out.text().find("gone.c01"), std::string::npos) << out.text();
 }
 
 // One malformed variant per message: the line replaced, the message expected
