@@ -1,0 +1,205 @@
+// The gate section read from a hand-written fixture (tests/fixtures/unsteady/gates.txt)
+// on a hand-built model: nodes 1-4, 6-8, 10 cross sections, 5 an inline structure with
+// two gate groups (heights 6 and 8), 9 a lateral structure with one gate group (height
+// 3), 11 a storage area. Truth: the fixture's values and the linking rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/field_reader.h"
+#include "core/markers.h"
+#include "core/run_stop.h"
+#include "input/read_gates_un.h"
+#include "input/read_elev_gates.h"
+#include "input/read_un_standin.h"
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/pump_storage.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/run_options.h"
+#include "state/topology.h"
+#include "state/unsteady_series.h"
+#include "test_util.h"
+
+using namespace wep;
+using wep::test::CaptureOutput;
+using wep::test::TempDir;
+
+namespace {
+
+job_c gate_model() {
+    constexpr int nn = 11;
+    mod_data::node_a.allocate(nn);
+    mod_tepo::node2ics.allocate(nn);
+    int ics = 0;
+    for (int n = 1; n <= nn; ++n) {
+        node& nd = mod_data::node_a(n);
+        nd.node_type = n == 5 ? 5 : n == 9 ? 6 : n == 11 ? 8 : 1;
+        nd.type_pt = (n == 5 || n == 9 || n == 11) ? 1 : 0;
+        if (nd.node_type == 1) ++ics;
+        mod_tepo::node2ics(n) = nd.node_type == 8 ? 0 : ics;
+    }
+    mod_data::i_weir_i_a.allocate(1);
+    i_weir_i& iw = mod_data::i_weir_i_a(1);
+    iw.num_gate = 2;
+    iw.gate(1).height = 6.0f;
+    iw.gate(2).height = 8.0f;
+    mod_data::l_weir_i_a.allocate(1);
+    l_weir_i& lw = mod_data::l_weir_i_a(1);
+    lw.num_gate = 1;
+    lw.gate(1).height = 3.0f;
+    mod_data::store_a.allocate(1);
+    // what the structure accessors read for profile 1
+    mod_data::npr = 1;
+    iw.niw = 1;
+    iw.nw = 1;
+    lw.nlw = 1;
+    lw.nw = 1;
+    mod_data::weir_i_a.allocate(1);
+    mod_profile::iw_sc_q_out_first_prof_a.allocate(1, 1);
+    mod_profile::lw_wsel_out_first_prof_a.allocate(1, 1);
+    mod_profile::lw_q_out_first_prof_a.allocate(1, 1);
+    mod_un_data::total_un = total_un_rec{};
+    mod_un_con::is_time_slicing = false;
+    job_c job;
+    job.num_node = nn;
+    job.num_i_weir = 1;
+    job.num_l_weir = 1;
+    return job;
+}
+
+std::vector<std::string> fixture_lines() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/unsteady/gates.txt");
+    std::vector<std::string> v;
+    std::string l;
+    while (std::getline(in, l)) v.push_back(l);
+    return v;
+}
+
+void read_lines(const std::vector<std::string>& lines, job_c& job) {
+    TempDir dir;
+    const std::string path = dir.file("gates.b01");
+    {
+        std::ofstream out(path);
+        for (const auto& l : lines) out << l << "\n";
+    }
+    TextFile f(path);
+    read_gate_ts(job, f);
+}
+
+}  // namespace
+
+// Entries numbered across blocks, series, elevation settings, reverse switch, rule
+// lines and the defaults given at linking.
+TEST(ReadUnGates, StructureBlocksAndLinking) {
+    job_c job = gate_model();
+    CaptureOutput cap;
+    read_lines(fixture_lines(), job);
+
+    // table: 3 declared + 1 inline + 1 lateral structure
+    EXPECT_EQ(mod_un_data::gate_group_total, 5);
+    EXPECT_EQ(read_un_standin::num_gate_con, 3);
+    EXPECT_EQ(mod_un_data::total_un.n_gate_time, 2);
+    const gate_time& t1 = mod_un_data::gate_time_a(1);
+    ASSERT_EQ(t1.num_pt, 6);
+    EXPECT_FLOAT_EQ(t1.time_a(6), 5.0f);
+    EXPECT_FLOAT_EQ(t1.opening_a(6), 3.0f);
+    EXPECT_EQ(t1.pt_now, 2);
+
+    const gate_con& e1 = mod_un_data::gate_con_a(1);
+    EXPECT_TRUE(e1.is_time_series && e1.is_elevation && e1.is_inline && !e1.is_lateral);
+    EXPECT_FLOAT_EQ(e1.opening, 0.5f);  // the series gave it; the elevation line does not replace it
+    EXPECT_FALSE(e1.is_elev_set);
+    EXPECT_FLOAT_EQ(e1.opening_target, 0.5f);
+    EXPECT_FALSE(e1.is_reverse);
+    EXPECT_FLOAT_EQ(e1.opening_max, 6.0f);  // undefined limit: the group's height
+    EXPECT_FLOAT_EQ(e1.opening_min, 0.0f);
+    EXPECT_FLOAT_EQ(e1.weight_ref, 1.0f);
+    EXPECT_FLOAT_EQ(e1.flow_tol, 0.0001f);
+    EXPECT_EQ(e1.ref_ics, 4);  // the section before the structure
+    EXPECT_EQ(e1.ref_ics2, 0);
+    EXPECT_EQ(e1.gate_time, 1);
+
+    const gate_con& e2 = mod_un_data::gate_con_a(2);
+    EXPECT_FLOAT_EQ(e2.opening, 1.5f);  // undefined first opening: the elevation line's
+    EXPECT_TRUE(e2.is_elev_set);
+    EXPECT_TRUE(e2.is_reverse);
+    EXPECT_FLOAT_EQ(e2.opening_max, 5.0f);
+    EXPECT_FLOAT_EQ(e2.opening_min, 1.0f);
+    EXPECT_TRUE(e2.is_ref && e2.is_ref_area);
+    EXPECT_EQ(e2.ref_node, 1);  // the storage area's number, not its node number 11
+
+    const gate_con& e3 = mod_un_data::gate_con_a(3);
+    EXPECT_TRUE(e3.is_rule && e3.is_lateral && !e3.is_inline);
+    EXPECT_EQ(e3.lat_struct, 1);
+    EXPECT_FLOAT_EQ(e3.opening, 1.0f);
+    EXPECT_FLOAT_EQ(e3.rate_open, 0.5f);
+    EXPECT_FLOAT_EQ(e3.opening_max, 3.0f);
+    EXPECT_EQ(e3.ref_ics, 7);  // node 8 (sections 1-4 at nodes 1-4, 5-7 at nodes 6-8)
+    EXPECT_EQ(e3.ref_ics2, 7);
+
+    EXPECT_EQ(mod_data::i_weir_i_a(1).gate(1).gate_con_pt, 1);
+    EXPECT_EQ(mod_data::i_weir_i_a(1).gate(2).gate_con_pt, 2);
+    EXPECT_EQ(mod_data::l_weir_i_a(1).gate(1).gate_con_pt, 3);
+    // entries beyond those used keep their allocation values
+    EXPECT_FLOAT_EQ(mod_un_data::gate_con_a(4).rate_open, undefined);
+}
+
+// Bad gate sections stop naming the record (truth: the section's validation rules).
+TEST(ReadUnGates, MalformedSectionsStop) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> edit;
+        const char* expect;
+    };
+    const std::vector<Case> cases = {
+        {"more groups than the structure has", [](auto& v) { v[3] = "       5       3       T       T       F"; },
+         "gate-group count"},
+        {"reference neither cross section nor storage area",
+         [](auto& v) { v[16] = "       T       F       9       0     0.0     0.0"; }, "neither a cross section nor a storage area"},
+        {"opening series of 0 points", [](auto& v) { v[5] = "       0"; }, "at least one point"},
+        {"structure node beyond the model", [](auto& v) { v[3] = "      12       2       T       T       F"; },
+         "node number outside"},
+        {"navigation dam", [](auto& v) { v[1] = "       3       0       2       1"; }, "navigation-dam blocks"},
+        {"file ends in a block", [](auto& v) { v.resize(12); }, "Unexpected end of file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        job_c job = gate_model();
+        std::vector<std::string> lines = fixture_lines();
+        c.edit(lines);
+        CaptureOutput cap;
+        EXPECT_THROW(read_lines(lines, job), RunStop);
+        EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
+    }
+}
+
+// Headwater weight of a lateral gate centre (truth: (sta(N) - c) / (sta(N) - sta(N-1))
+// by hand on stations 0, 100, 200, 300).
+TEST(ReadUnGates, LateralCentreWeight) {
+    Dyn1<float> sta;
+    sta.allocate(4);
+    for (int k = 1; k <= 4; ++k) sta(k) = 100.0f * static_cast<float>(k - 1);
+    struct Case {
+        float centre;
+        int pos2;
+        float ratio;
+    } cases[] = {{200.0f, 3, 0.0f}, {150.0f, 3, 0.5f}, {-50.0f, 2, 1.5f}, {350.0f, 4, -0.5f}};
+    for (const auto& c : cases) {
+        const lateral_weight w = lateral_centre_weight(sta, 4, c.centre);
+        EXPECT_EQ(w.pos2, c.pos2) << c.centre;
+        EXPECT_EQ(w.pos1, c.pos2 - 1);
+        EXPECT_NEAR(w.ratio, c.ratio, 1e-6) << c.centre;
+    }
+    const lateral_weight one = lateral_centre_weight(sta, 1, 40.0f);
+    EXPECT_EQ(one.pos1, 1);
+    EXPECT_EQ(one.pos2, 1);
+    EXPECT_FLOAT_EQ(one.ratio, 1.0f);
+}
