@@ -205,6 +205,56 @@ TEST_F(ReadNetwork, StorageAreasRoundTrip) {
     EXPECT_EQ(mod_data::store_a(1).num_con, 0);  // registered later, at job initialisation
 }
 
+// A family of rating curves spliced into the families sections of a builder file:
+// free-flow points and reverse elevation from doubles rounded to single precision,
+// the flow direction, and one submerged curve.
+TEST_F(ReadNetwork, FamilyOfRatingCurves) {
+    read_geometry(confluence());
+    mod_data::fam_rc_a.allocate(1);
+    const std::size_t nm = static_cast<std::size_t>(job.num_node);
+    const std::size_t at = table.size() - (4 + 16 * nm) - 8;  // the builder's empty families
+    BinaryWriter w;
+    w.i4(1);  // one family
+    w.i4(0);  // skipped list
+    for (int k = 0; k < 6; ++k) w.r4(0.0f);
+    w.i4(2);
+    w.r8(100.1);
+    w.r8(0.0);
+    w.i4(0);
+    w.r8(104.3);
+    w.r8(250.5);
+    w.i4(0);
+    w.r8(0.0);
+    w.i4(-1);     // flow direction: negative only
+    w.i4(0);
+    w.r8(103.7);  // reverse elevation
+    for (int k = 0; k < 15; ++k) w.r4(0.0f);
+    w.i4(0);      // section 18: skipped value
+    w.i4(1);      // one submerged curve
+    w.i4(0);      // skipped list
+    w.i4(1);
+    w.r8(101.25);
+    w.r8(102.5);
+    w.r8(30.0);
+    w.i4(0);
+    std::vector<uint8_t> b(table.begin(), table.begin() + static_cast<long>(at));
+    b.insert(b.end(), w.buffer().begin(), w.buffer().end());
+    b.insert(b.end(), table.begin() + static_cast<long>(at) + 8, table.end());
+    table = b;
+    read_table();
+    const fam_rc& f = mod_data::fam_rc_a(1);
+    EXPECT_EQ(f.num_free, 2);
+    EXPECT_EQ(f.free_elev(1), static_cast<float>(100.1));
+    EXPECT_EQ(f.free_flow(2), static_cast<float>(250.5));
+    EXPECT_EQ(f.flow_dir, -1);
+    EXPECT_EQ(f.rev_elev, static_cast<float>(103.7));
+    EXPECT_EQ(f.free_start, 2);
+    EXPECT_EQ(f.num_curves, 1);
+    EXPECT_EQ(f.curve(1).tw_elev, 101.25f);
+    EXPECT_EQ(f.curve(1).flow(1), 30.0f);
+    EXPECT_EQ(mod_tepo::node2ics(1), 1);  // the node maps after the families still line up
+}
+
 // A station text that is not a number gives 0 and reading goes on.
 TEST_F(ReadNetwork, StationTextNotANumberReadsAsZero) {
     read_geometry(confluence());
