@@ -610,7 +610,7 @@ json description() {
            {"weir", {{"coefficient", 3.1}, {"crest", crest(102)}, {"ogee", true}, {"design_head", 2}}},
            {"gates", {gate_coef, gate_rc}}, {"culverts", {box}}, {"rating_curve", {{98.5, 0}, {100, 50}, {102, 200}}}},
           {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
-           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"},
+           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"flow_series", {{0, 0}, {6, 20}, {12, 0}}}, {"max_flow_change", 5},
            {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}},
                        {"elevation_control", {{"open_elevation", 105}, {"close_elevation", 103}, {"rate_open", 0.1}, {"rate_close", 0.2},
                                               {"initial_opening", 0.5}, {"reference", {{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}}},
@@ -623,6 +623,18 @@ json description() {
            {"groups", json::array({json{{"name", "Small"}, {"curve", {{30, 5}, {20, 15}}},
                                         {"pumps", {{{"name", "P1"}, {"on", 99}, {"off", 98}}, {{"name", "P2"}, {"on", 99.5}, {"off", 98}}}},
                                         {"start_minutes", 30}}})}}}},
+        {"interior_hydrographs",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}, {"kind", "stage_and_flow"}, {"switch_time", 2},
+           {"series", {{0, 101, 150}, {1, 101.5, 180}, {2, 102, 220}, {3, 102, 230}}}},
+          {{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}, {"kind", "flow"},
+           {"series", {{0, 10}, {1, 12}, {2, 14}, {3, 16}, {4, 18}, {5, 20}}}}}},
+        {"observed",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"name", "Gauge 7"}, {"series", {{0, 100.2}, {12, 101.1}}}},
+          {{"storage_area", "Lake"}, {"quantity", "flow"}, {"name", "Lake outflow"}, {"series", {{0, 5}, {24, 6}}}}}},
+        {"groundwater",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"to_station", "3000"}, {"seepage_length", 200}, {"conductivity", 0.5},
+           {"series", {{0, 97}, {24, 97.5}}}},
+          {{"storage_area", "Pond"}, {"seepage_length", 100}, {"conductivity", 0.2}, {"series", {{0, 94}}}}}},
         {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"}}},
         {"table", {{"rows", 20}}}};
 }
@@ -829,6 +841,13 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"]["reference"]["station"] = "4001"; }, "structures[3].gates[0].elevation_control.reference.station", "no cross section"},
         {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"]["max_opening"] = 4; }, "structures[3].gates[0].elevation_control.max_opening", "gate height"},
         {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"].erase("difference_open"); }, "structures[3].gates[0].elevation_control.difference_open", "missing value"},
+        {[](json& d) { d["structures"][1]["flow_series"] = {{0, 1}}; }, "structures[1].flow_series", "only inline and lateral"},
+        {[](json& d) { d["interior_hydrographs"][0]["series"][1] = {1, 101.5}; }, "interior_hydrographs[0].series[1]", "[time, stage, flow]"},
+        {[](json& d) { d["interior_hydrographs"][1]["station"] = "2500"; }, "interior_hydrographs[1].station", "no cross section"},
+        {[](json& d) { d["interior_hydrographs"][1]["kind"] = "rain"; }, "interior_hydrographs[1].kind", "unknown kind"},
+        {[](json& d) { d["observed"][1]["quantity"] = "volume"; }, "observed[1].quantity", "stage or flow"},
+        {[](json& d) { d["groundwater"][0]["to_station"] = "6000"; }, "groundwater[0].to_station", "must not lie upstream"},
+        {[](json& d) { d["groundwater"][1]["conductivity"] = -1; }, "groundwater[1].conductivity", "must be positive"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);
@@ -949,4 +968,93 @@ TEST(PlanBuilderStructures, GateSectionFollowsItsLayout) {
     EXPECT_EQ(elv_blocks, 1);
     ASSERT_LT(i, u.size());
     EXPECT_EQ(u[i], "BREACHES");
+}
+
+// The boundary blocks after the reach ends walked by their layouts: interior hydrographs
+// (pairs, or triples three to a line), groundwater stretches, the diversion switch,
+// lateral inflows with the structure and observed series; every node they name has the
+// type the geometry walk found, and the section ends where the ungaged areas start
+// (truth: the block line tables; node types from the geometry file).
+TEST(PlanBuilderStructures, InteriorGroundwaterAndStructureSeriesFollowTheirLayouts) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const Walk w = walk(lines_of(pb::geometry_file_text(m)), 1);
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "INTERIOR HYDROGRAPHS") ++i;
+    ASSERT_LT(i + 1, u.size());
+    const int nkib = fi(u[++i], 1);
+    ++i;
+    EXPECT_EQ(nkib, 2);
+    std::vector<int> kinds_seen;
+    for (int k = 0; k < nkib; ++k) {
+        const std::string& k1 = u[i++];
+        EXPECT_EQ(w.node_type.at(fi(k1, 1)), 1) << "an interior hydrograph sits at a cross section";
+        const bool sf = fl(k1, 2), st = fl(k1, 3), fw = fl(k1, 4);
+        EXPECT_EQ(sf + st + fw, 1);
+        const std::string& k2 = u[i++];
+        const int n = fi(k2, 1);
+        const int per = sf ? 9 : 10, width = sf ? 3 : 2;
+        if (sf) {
+            EXPECT_EQ(fr(k2, 3), 2.0) << "switch time";
+            EXPECT_EQ(fr(u[i], 4), 1.0);  // second triple starts at field 4
+            EXPECT_EQ(fr(u[i], 6), 180.0);
+            EXPECT_TRUE(blank(col(u[i], 73, 8))) << "three triples to a line";
+        }
+        i += static_cast<std::size_t>(lines_for(width * n, per));
+        kinds_seen.push_back(sf ? 0 : st ? 1 : 2);
+    }
+    EXPECT_EQ(kinds_seen, (std::vector<int>{0, 2}));
+    ASSERT_EQ(u[i], "GROUNDWATER INTERFLOW");
+    const int ngw = fi(u[++i], 1);
+    ++i;
+    EXPECT_EQ(ngw, 2);
+    for (int k = 0; k < ngw; ++k) {
+        const std::string& g1 = u[i++];
+        const int a = fi(g1, 1), b = fi(g1, 2);
+        if (w.node_type.at(a) == 8) {
+            EXPECT_EQ(b, 0);
+        } else {
+            EXPECT_EQ(w.node_type.at(b), 1);
+            EXPECT_LT(a, b);
+        }
+        EXPECT_GT(fr(g1, 3), 0.0);
+        ++i;  // label
+        i += static_cast<std::size_t>(lines_for(2 * fi(u[i], 1), 10)) + 1;
+    }
+    ASSERT_EQ(u[i], "FLOW DIVERSION");
+    EXPECT_FALSE(fl(u[++i], 1));
+    ASSERT_EQ(u[++i], "LATERAL INFLOWS");
+    const std::string& l0 = u[++i];
+    ++i;
+    const int nuser = fi(l0, 1), nunga = fi(l0, 2), nstruct = fi(l0, 3), nobs = fi(l0, 4);
+    EXPECT_EQ(nunga, 0);
+    EXPECT_EQ(nstruct, 1);
+    EXPECT_EQ(nobs, 2);
+    int structs = 0, obs = 0;
+    for (int k = 0; k < nuser + nstruct + nobs; ++k) {
+        const std::string& e1 = u[i++];
+        const bool is_struct = fl(e1, 4), is_obs = fl(e1, 7);
+        const int node = fi(e1, 1);
+        if (is_struct) {
+            ++structs;
+            EXPECT_EQ(w.node_type.at(node), 6);
+            EXPECT_EQ(col(e1, 33, 16), "Side spill      ");
+        }
+        if (is_obs) {
+            ++obs;
+            EXPECT_TRUE(w.node_type.at(node) == 1 || w.node_type.at(node) == 8);
+        }
+        ++i;  // label
+        const int n = fi(u[i++], 1);
+        i += static_cast<std::size_t>(lines_for(2 * n, 10));
+        if (!is_obs) {
+            if (is_struct) {
+                EXPECT_EQ(fr(u[i], 1), 5.0) << "maximum flow change";
+            }
+            ++i;
+        }
+    }
+    EXPECT_EQ(structs, 1);
+    EXPECT_EQ(obs, 2);
+    EXPECT_EQ(u[i], "UNGAGED AREAS");
 }

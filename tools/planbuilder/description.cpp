@@ -676,6 +676,11 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             break;
         }
     }
+    if (o.contains("flow_series")) {
+        if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral) fail(key(path, "flow_series"), "only inline and lateral structures take a flow series");
+        s.flow_series = series_of(o, path, "flow_series");
+        s.max_flow_change = nonneg_num(o, path, "max_flow_change", 0);
+    }
     if (s.kind == StructureKind::inline_structure || s.kind == StructureKind::lateral || s.kind == StructureKind::connection)
         for (std::size_t i = 0; i < s.gates.size(); ++i)
             for (std::size_t k = 0; k < s.gates[i].stations.size(); ++k)
@@ -840,6 +845,61 @@ Description parse_description(const json& j) {
             if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
             if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
             d.structures.push_back(st);
+        }
+    }
+
+    if (j.contains("interior_hydrographs")) {
+        const json& a = need_array(j, "", "interior_hydrographs", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("interior_hydrographs", i);
+            InteriorHydrograph h;
+            h.river = need_str(a[i], p, "river");
+            h.reach = need_str(a[i], p, "reach");
+            if (!reach_names.count({h.river, h.reach})) fail(key(p, "reach"), "unknown reach \"" + h.river + "/" + h.reach + "\"");
+            h.station = need_str(a[i], p, "station");
+            const std::string kind = need_str(a[i], p, "kind");
+            if (kind == "stage_and_flow") h.kind = InteriorKind::stage_and_flow;
+            else if (kind == "stage") h.kind = InteriorKind::stage;
+            else if (kind == "flow") h.kind = InteriorKind::flow;
+            else fail(key(p, "kind"), "unknown kind \"" + kind + "\" (stage, flow or stage_and_flow)");
+            const json& sr = need_array(a[i], p, "series", true);
+            const std::size_t width = h.kind == InteriorKind::stage_and_flow ? 3 : 2;
+            for (std::size_t k = 0; k < sr.size(); ++k) {
+                const std::string sp2 = idx(key(p, "series"), k);
+                if (!sr[k].is_array() || sr[k].size() != width) fail(sp2, width == 3 ? "must be [time, stage, flow]" : "must be [time, value]");
+                std::array<double, 3> v{num(sr[k][0], idx(sp2, 0)), num(sr[k][1], idx(sp2, 1)), width == 3 ? num(sr[k][2], idx(sp2, 2)) : 0.0};
+                if (!h.points.empty() && v[0] <= h.points.back()[0]) fail(sp2, "times out of order (must rise)");
+                h.points.push_back(v);
+            }
+            h.switch_time = nonneg_num(a[i], p, "switch_time", 0);
+            d.interior_hydrographs.push_back(h);
+        }
+    }
+    if (j.contains("observed")) {
+        const json& a = need_array(j, "", "observed", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("observed", i);
+            ObservedSeries ob;
+            ob.at = parse_place(a[i], p, storage_names);
+            const std::string q = opt_str(a[i], p, "quantity", "stage");
+            if (q != "stage" && q != "flow") fail(key(p, "quantity"), "must be stage or flow");
+            ob.flow = q == "flow";
+            ob.name = line_text(opt_str(a[i], p, "name", ""), key(p, "name"), 16);
+            ob.series = series_of(a[i], p, "series");
+            d.observed.push_back(ob);
+        }
+    }
+    if (j.contains("groundwater")) {
+        const json& a = need_array(j, "", "groundwater", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("groundwater", i);
+            Groundwater gw;
+            gw.from = parse_place(a[i], p, storage_names);
+            if (gw.from.storage_area.empty()) gw.to_station = need_str(a[i], p, "to_station");
+            gw.seepage_length = positive_num(a[i], p, "seepage_length");
+            gw.conductivity = positive_num(a[i], p, "conductivity");
+            gw.series = series_of(a[i], p, "series");
+            d.groundwater.push_back(gw);
         }
     }
 

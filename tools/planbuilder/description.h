@@ -66,6 +66,13 @@
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
 //                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
 //                           start_minutes, stop_minutes}]   (pump)}]
+//                 flow_series [[t, q]...], max_flow_change   (inline, lateral)
+//   interior_hydrographs: [{river*, reach*, station*, kind* "stage"|"flow"|"stage_and_flow",
+//                           series* [[t, v]...] or [[t, stage, flow]...], switch_time}]
+//   observed: [{river, reach, station | storage_area, quantity "stage"|"flow", name,
+//               series* [[t, v]...]}]
+//   groundwater: [{river, reach, station, to_station | storage_area, seepage_length*,
+//                  conductivity*, series* [[t, elevation]...]}]
 //   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
 //   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once
@@ -312,6 +319,34 @@ struct Structure {
     // pump stations
     Place inlet, outlet;
     std::vector<PumpGroup> pump_groups;  // at most 20
+    // inline and lateral structures: the structure's flow as a series
+    std::vector<SeriesPoint> flow_series;
+    double max_flow_change = 0;          // largest change per step of that series (0 none)
+};
+
+// A stage and/or flow series imposed at a cross section inside a reach.
+enum class InteriorKind { stage_and_flow, stage, flow };
+struct InteriorHydrograph {
+    std::string river, reach, station;
+    InteriorKind kind = InteriorKind::flow;
+    std::vector<std::array<double, 3>> points;  // (time, stage, flow); stage or flow kinds use the one value
+    double switch_time = 0;                      // stage-and-flow: hours
+};
+
+// An observed stage or flow series at a cross section or storage area (for comparison).
+struct ObservedSeries {
+    Place at;
+    bool flow = false;                  // the series holds flows (else stages)
+    std::string name;                   // at most 16 characters
+    std::vector<SeriesPoint> series;
+};
+
+// Groundwater interflow into a stretch of cross sections or into a storage area.
+struct Groundwater {
+    Place from;                         // first cross section, or the storage area
+    std::string to_station;             // last cross section of the stretch (same reach)
+    double seepage_length = 0, conductivity = 0;
+    std::vector<SeriesPoint> series;    // groundwater elevations
 };
 
 struct Description {
@@ -327,6 +362,9 @@ struct Description {
     std::vector<StorageArea> storage_areas;
     std::vector<LateralInflow> laterals;
     std::vector<Structure> structures;  // in description order
+    std::vector<InteriorHydrograph> interior_hydrographs;
+    std::vector<ObservedSeries> observed;
+    std::vector<Groundwater> groundwater;
     Simulation sim;
     std::vector<CustomFlag> custom_flags;
     TableSettings table;

@@ -119,6 +119,23 @@ void to_internal_units(Description& d) {
         for (auto& g : st.pump_groups)
             for (auto& u : g.pumps) u.on *= L, u.off *= L;
     }
+    for (auto& st : d.structures) {
+        for (auto& p : st.flow_series) p.v *= Q;
+        st.max_flow_change *= Q;
+    }
+    for (auto& h : d.interior_hydrographs)
+        for (auto& p : h.points) {
+            if (h.kind == InteriorKind::flow) p[1] *= Q;
+            else p[1] *= L;
+            p[2] *= Q;
+        }
+    for (auto& ob : d.observed)
+        for (auto& p : ob.series) p.v *= ob.flow ? Q : L;
+    for (auto& gw : d.groundwater) {
+        gw.seepage_length *= L;
+        gw.conductivity *= L;
+        for (auto& p : gw.series) p.v *= L;
+    }
     // Stream and table settings keep their meaning; the table height is a length.
     d.table.height *= L;
 }
@@ -164,7 +181,20 @@ void round_to_fields(Description& d) {
         for (auto& p : li.series) q8(p.t), q8(p.v);
         q8(li.max_flow_change);
     }
+    for (auto& h : d.interior_hydrographs) {
+        for (auto& p : h.points)
+            for (auto& v : p) q8(v);
+        q8(h.switch_time);
+    }
+    for (auto& ob : d.observed)
+        for (auto& p : ob.series) q8(p.t), q8(p.v);
+    for (auto& gw : d.groundwater) {
+        q8(gw.seepage_length), q8(gw.conductivity);
+        for (auto& p : gw.series) q8(p.t), q8(p.v);
+    }
     for (auto& st : d.structures) {
+        for (auto& p : st.flow_series) q8(p.t), q8(p.v);
+        q8(st.max_flow_change);
         q8(st.weir.coefficient), q8(st.weir.design_head);
         for (auto& p : st.weir.crest) q8(p.sta), q8(p.elev);
         for (auto& p : st.low_chord) q8(p.sta), q8(p.elev);
@@ -612,6 +642,29 @@ PlanModel build_model(const Description& desc) {
             if (!n2) throw DescriptionError(p + ".to_station", "no cross section \"" + li.to_station + "\" in reach " + li.river + "/" + li.reach);
             if (n2 <= n1) throw DescriptionError(p + ".to_station", "must lie downstream of station " + li.station);
         }
+    }
+    auto place_node = [&](const Place& pl, const std::string& pp) {
+        if (!pl.storage_area.empty()) return m.storages[static_cast<std::size_t>(storage_index(d, pl.storage_area) - 1)].node;
+        const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
+        if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+        return n;
+    };
+    for (std::size_t i = 0; i < d.interior_hydrographs.size(); ++i) {
+        const auto& h = d.interior_hydrographs[i];
+        m.interior_nodes.push_back(place_node(Place{h.river, h.reach, h.station, ""}, "interior_hydrographs[" + std::to_string(i) + "]"));
+    }
+    for (std::size_t i = 0; i < d.observed.size(); ++i) m.observed_nodes.push_back(place_node(d.observed[i].at, "observed[" + std::to_string(i) + "]"));
+    for (std::size_t i = 0; i < d.groundwater.size(); ++i) {
+        const auto& gw = d.groundwater[i];
+        const std::string p = "groundwater[" + std::to_string(i) + "]";
+        const int a = place_node(gw.from, p);
+        int b = 0;
+        if (gw.from.storage_area.empty()) {
+            b = find_xs_node(m, gw.from.river, gw.from.reach, gw.to_station);
+            if (!b) throw DescriptionError(p + ".to_station", "no cross section \"" + gw.to_station + "\" in reach " + gw.from.river + "/" + gw.from.reach);
+            if (b < a) throw DescriptionError(p + ".to_station", "must not lie upstream of station " + gw.from.station);
+        }
+        m.groundwater_nodes.push_back({a, b});
     }
     for (std::size_t i = 0; i < d.sim.output_locations.size(); ++i) {
         const std::string& s = d.sim.output_locations[i];

@@ -134,6 +134,9 @@ struct PlanModel {
     std::vector<RatingFamily> families;     // family k at [k-1], in node order
     std::vector<InteriorBoundary> ibcs;     // connection k at [k-1], in node order
     std::vector<std::array<float, 3>> sps;  // stability factors of structure record k
+    std::vector<int> interior_nodes;        // node of each interior hydrograph
+    std::vector<int> observed_nodes;        // node of each observed series
+    std::vector<std::pair<int, int>> groundwater_nodes;  // (first, last) node of each groundwater stretch; (area node, 0)
 };
 
 PlanModel build_model(const Description& desc);

@@ -236,14 +236,43 @@ std::string unsteady_file_text(const PlanModel& m) {
             }
         }
     }
+    // Interior hydrographs: node, kind switches, count with the two times, the series
+    // (triples of time, stage and flow for the stage-and-flow kind).
     u.add("INTERIOR HYDROGRAPHS");
-    u.add(Line().i(0));
+    u.add(Line().i(static_cast<int>(d.interior_hydrographs.size())));
+    for (std::size_t k = 0; k < d.interior_hydrographs.size(); ++k) {
+        const InteriorHydrograph& h = d.interior_hydrographs[k];
+        const bool sf = h.kind == InteriorKind::stage_and_flow;
+        u.add(Line().i(m.interior_nodes[k]).l(sf).l(h.kind == InteriorKind::stage).l(h.kind == InteriorKind::flow));
+        u.add(Line().i(static_cast<int>(h.points.size())).r(0).r(h.switch_time));
+        std::vector<double> v;
+        for (const auto& p : h.points) {
+            v.push_back(p[0]);
+            v.push_back(p[1]);
+            if (sf) v.push_back(p[2]);
+        }
+        u.reals(v, sf ? 9 : 10);
+    }
+    // Groundwater interflow: the stretch (or the storage area), seepage length and
+    // conductivity, then the groundwater elevations.
     u.add("GROUNDWATER INTERFLOW");
-    u.add(Line().i(0));
+    u.add(Line().i(static_cast<int>(d.groundwater.size())));
+    for (std::size_t k = 0; k < d.groundwater.size(); ++k) {
+        const Groundwater& gw = d.groundwater[k];
+        u.add(Line().i(m.groundwater_nodes[k].first).i(m.groundwater_nodes[k].second).r(gw.seepage_length).r(gw.conductivity));
+        u.add("GROUNDWATER ELEVATIONS");
+        u.add(Line().i(static_cast<int>(gw.series.size())));
+        series_pairs(u, gw.series);
+    }
     u.add("FLOW DIVERSION");
     u.add(Line().l(false));
+    // Lateral inflows, then the flow series of inline and lateral structures, then the
+    // observed series.
+    int structure_series = 0;
+    for (const auto& st : d.structures)
+        if (!st.flow_series.empty()) ++structure_series;
     u.add("LATERAL INFLOWS");
-    u.add(Line().i(static_cast<int>(d.laterals.size())).i(0).i(0).i(0));
+    u.add(Line().i(static_cast<int>(d.laterals.size())).i(0).i(structure_series).i(static_cast<int>(d.observed.size())));
     for (const auto& li : d.laterals) {
         int node = 0, node_ds = 0;
         if (!li.storage_area.empty()) {
@@ -258,6 +287,23 @@ std::string unsteady_file_text(const PlanModel& m) {
         u.add(Line().i(static_cast<int>(li.series.size())));
         series_pairs(u, li.series);
         u.add(Line().r(li.max_flow_change));
+    }
+    for (const auto& nd : m.nodes) {
+        if (!nd.structure) continue;
+        const Structure& st = d.structures[static_cast<std::size_t>(nd.structure - 1)];
+        if (st.flow_series.empty()) continue;
+        u.add(Line().i(m.structures[static_cast<std::size_t>(nd.structure - 1)].node).i(0).l(false).l(true).t(st.name, 16).l(false));
+        u.add("STRUCTURE FLOW");
+        u.add(Line().i(static_cast<int>(st.flow_series.size())));
+        series_pairs(u, st.flow_series);
+        u.add(Line().r(st.max_flow_change));
+    }
+    for (std::size_t k = 0; k < d.observed.size(); ++k) {
+        const ObservedSeries& ob = d.observed[k];
+        u.add(Line().i(m.observed_nodes[k]).i(0).l(false).l(false).t(ob.name, 16).l(true));
+        u.add(ob.flow ? "OBSERVED FLOW" : "OBSERVED STAGE");
+        u.add(Line().i(static_cast<int>(ob.series.size())));
+        series_pairs(u, ob.series);
     }
 
     // ---- ungaged areas, time slicing, output locations, rules, custom flags
