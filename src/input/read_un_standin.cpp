@@ -1,6 +1,8 @@
 // Run values without a module field yet, and the default hand-overs.
 #include "input/read_un_standin.h"
 
+#include "state/xs_record.h"
+
 namespace wep {
 
 namespace read_un_standin {
@@ -23,6 +25,8 @@ bool is_old_river_flow_on = false;
 bool is_old_river_frac_on = false;
 bool is_lookback_active = false;
 int32_t num_gate_con = 0;
+Array1<bool> breach_is_ratio_a;
+Array1<bool> breach_is_tw_store_a;
 bool is_bathy_warmup = false;
 bool is_grad_warmup = false;
 bool is_adv_dif_transport = false;
@@ -44,6 +48,8 @@ void reset() {
     is_old_river_flow_on = is_old_river_frac_on = false;
     is_lookback_active = false;
     num_gate_con = 0;
+    breach_is_ratio_a.deallocate();
+    breach_is_tw_store_a.deallocate();
     is_bathy_warmup = is_grad_warmup = is_adv_dif_transport = false;
     lookback_dt_keep = 0.0f;
 }
@@ -53,11 +59,18 @@ namespace read_un_hooks {
 std::function<void(job_c&, const std::string&)> read_un_hdf;
 std::function<void(double)> initgravity;
 std::function<int32_t()> hydro_ground_init;
+std::function<void(int32_t, std::vector<float>&, std::vector<float>&)> breach_top_profile;
 
 void reset() {
     read_un_hdf = [](job_c&, const std::string&) {};
     initgravity = [](double g) { read_un_standin::gravity_2d = g; };
     hydro_ground_init = [] { return int32_t{0}; };
+    breach_top_profile = [](int32_t node, std::vector<float>& sta, std::vector<float>& el) {
+        xs_i xs;
+        md_xs_i(node, xs);
+        sta.assign(&xs.se.sta(1), &xs.se.sta(1) + xs.se.num);
+        el.assign(&xs.se.el(1), &xs.se.el(1) + xs.se.num);
+    };
 }
 
 namespace {

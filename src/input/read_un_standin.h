@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "state/node.h"
@@ -45,6 +46,9 @@ extern bool is_old_river_frac_on;
 extern bool is_bathy_warmup;
 extern bool is_grad_warmup;
 extern bool is_adv_dif_transport;
+// breach settings the breach record has no field for, per breach
+extern Array1<bool> breach_is_ratio_a;      // vertical and horizontal rates tied by the ratio
+extern Array1<bool> breach_is_tw_store_a;   // the tailwater side is a storage area
 // gate operation entries used by the gate section
 extern int32_t num_gate_con;
 // look-back clock of the rule variables
@@ -56,6 +60,9 @@ void reset();
 namespace read_un_hooks {
 extern std::function<void(job_c&, const std::string&)> read_un_hdf;
 extern std::function<void(double)> initgravity;
+// Station-elevation profile in which the top of an inline breach is looked up:
+// the node's cross-section record (default: md_xs_i).
+extern std::function<void(int32_t node, std::vector<float>& sta, std::vector<float>& el)> breach_top_profile;
 // Numbers the groundwater records by reach stretch and storage area; returns the
 // largest count of cross sections of one record (default: 0).
 extern std::function<int32_t()> hydro_ground_init;
