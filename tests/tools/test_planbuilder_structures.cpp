@@ -608,9 +608,13 @@ json description() {
            {"weir", {{"coefficient", 2.8}, {"crest", crest(105)}}}, {"culverts", {box, user}}},
           {{"type", "inline"}, {"name", "Mill dam"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3500"},
            {"weir", {{"coefficient", 3.1}, {"crest", crest(102)}, {"ogee", true}, {"design_head", 2}}},
-           {"gates", {gate_coef, gate_rc}}, {"culverts", {box}}, {"rating_curve", {{98.5, 0}, {100, 50}, {102, 200}}}},
+           {"gates", {gate_coef, gate_rc}}, {"culverts", {box}}, {"rating_curve", {{98.5, 0}, {100, 50}, {102, 200}}},
+           {"breach", {{"center_station", 20}, {"final_width", 30}, {"final_bottom", 98}, {"side_slopes", {1, 1}}, {"form_time", 2},
+                       {"trigger", {{"elevation", 104}}}, {"curve", {{0, 0}, {0.5, 0.3}, {1, 1}}}}}},
           {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
            {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"flow_series", {{0, 0}, {6, 20}, {12, 0}}}, {"max_flow_change", 5},
+           {"breach", {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1}, {"piping", true}, {"pipe_elevation", 101},
+                       {"trigger", {{"duration_elevation", 103.5}, {"duration", 3}}}, {"repair", {{"delay", 12}, {"time", 24}, {"elevation", 104}}}}},
            {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}},
                        {"elevation_control", {{"open_elevation", 105}, {"close_elevation", 103}, {"rate_open", 0.1}, {"rate_close", 0.2},
                                               {"initial_opening", 0.5}, {"reference", {{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}}},
@@ -848,6 +852,11 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["observed"][1]["quantity"] = "volume"; }, "observed[1].quantity", "stage or flow"},
         {[](json& d) { d["groundwater"][0]["to_station"] = "6000"; }, "groundwater[0].to_station", "must not lie upstream"},
         {[](json& d) { d["groundwater"][1]["conductivity"] = -1; }, "groundwater[1].conductivity", "must be positive"},
+        {[](json& d) { d["structures"][2]["breach"]["center_station"] = 50; }, "structures[2].breach.center_station", "outside the weir crest"},
+        {[](json& d) { d["structures"][2]["breach"]["trigger"] = json::object(); }, "structures[2].breach.trigger", "give elevation, time"},
+        {[](json& d) { d["structures"][2]["breach"]["curve"][1] = {0.5, 1.2}; }, "structures[2].breach.curve[1]", "between 0 and 1"},
+        {[](json& d) { d["structures"][0]["breach"] = d["structures"][2]["breach"]; }, "structures[0].breach", "only inline structures"},
+        {[](json& d) { d["structures"][3]["breach"]["repair"].erase("time"); }, "structures[3].breach.repair.time", "missing value"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);
@@ -1057,4 +1066,61 @@ TEST(PlanBuilderStructures, InteriorGroundwaterAndStructureSeriesFollowTheirLayo
     EXPECT_EQ(structs, 1);
     EXPECT_EQ(obs, 2);
     EXPECT_EQ(u[i], "UNGAGED AREAS");
+}
+
+// The breach section walked by its layout: the count, then per breach three lines of 16,
+// 8 and 11 fields (no initial-phase line with method codes 0), the progression curve when
+// its switch is set; exactly one trigger switch with its threshold, the unused
+// thresholds undefined; the section ends where the boundary conditions start (truth: the
+// breach line table; the description's breaches).
+TEST(PlanBuilderStructures, BreachSectionFollowsItsLayout) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const Walk w = walk(lines_of(pb::geometry_file_text(m)), 1);
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "BREACHES") ++i;
+    ASSERT_LT(i + 1, u.size());
+    const int n = fi(u[++i], 1);
+    ++i;
+    ASSERT_EQ(n, 2);
+    for (int k = 0; k < n; ++k) {
+        const std::string b1 = u[i++];
+        const int type = w.node_type.at(fi(b1, 1));
+        EXPECT_TRUE(type == 5 || type == 6);
+        const bool user = fl(b1, 4), repair = fl(b1, 5);
+        EXPECT_EQ(fi(b1, 10), 0);
+        EXPECT_EQ(fi(b1, 14), 0);  // no initial phase: no line B1b
+        fl(b1, 11);
+        fl(b1, 12);
+        const std::string b2 = u[i++];
+        const std::string b3 = u[i++];
+        const bool te = fl(b3, 5), td = fl(b3, 6), tt = fl(b3, 7);
+        EXPECT_EQ(te + td + tt, 1) << "one trigger";
+        EXPECT_EQ(fr(b3, 1) >= 1e38, !te);
+        EXPECT_EQ(fr(b3, 2) >= 1e38, !tt);
+        EXPECT_EQ(fr(b3, 8) >= 1e38, !td);
+        EXPECT_FALSE(fl(b3, 10));  // no velocity tables
+        if (type == 5) {
+            EXPECT_EQ(fr(b1, 2), 20.0);
+            EXPECT_TRUE(te);
+            EXPECT_EQ(fr(b3, 1), 104.0);
+            EXPECT_EQ(fr(b2, 3), 102.0) << "the crest's lowest point";
+            EXPECT_FALSE(repair);
+        } else {
+            EXPECT_TRUE(td);
+            EXPECT_EQ(fr(b3, 8), 103.5);
+            EXPECT_EQ(fr(b3, 9), 3.0);
+            EXPECT_TRUE(repair);
+            EXPECT_EQ(fr(b1, 6), 12.0);
+            EXPECT_EQ(fr(b1, 7), 24.0);
+            EXPECT_EQ(fr(b1, 8), 104.0);
+            EXPECT_TRUE(fl(b2, 6)) << "piping";
+        }
+        if (user) {
+            const int nc = fi(u[i++], 1);
+            EXPECT_EQ(nc, 3);
+            i += static_cast<std::size_t>(lines_for(2 * nc, 10));
+        }
+    }
+    EXPECT_EQ(u[i], "BOUNDARY CONDITIONS");
 }

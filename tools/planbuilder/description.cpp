@@ -676,6 +676,67 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             break;
         }
     }
+    if (o.contains("breach")) {
+        const std::string bp = key(path, "breach");
+        if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral && s.kind != StructureKind::connection)
+            fail(bp, "only inline structures, lateral structures and storage-area connections breach");
+        const json& b = o.at("breach");
+        if (!b.is_object()) fail(bp, "must be an object");
+        Breach br;
+        br.center = need_num(b, bp, "center_station");
+        if (br.center < s.weir.crest.front().sta || br.center > s.weir.crest.back().sta) fail(key(bp, "center_station"), "outside the weir crest");
+        br.final_width = nonneg_num(b, bp, "final_width", 0);
+        if (!b.contains("final_width")) need(b, bp, "final_width");
+        br.final_bottom = need_num(b, bp, "final_bottom");
+        if (b.contains("side_slopes")) {
+            auto ss = pair_of(b.at("side_slopes"), key(bp, "side_slopes"));
+            if (ss.first < 0 || ss.second < 0) fail(key(bp, "side_slopes"), "must not be negative");
+            br.side_slope_l = ss.first;
+            br.side_slope_r = ss.second;
+        }
+        br.form_time = positive_num(b, bp, "form_time");
+        const json& t = need(b, bp, "trigger");
+        const std::string tp = key(bp, "trigger");
+        if (!t.is_object()) fail(tp, "must be an object");
+        if (t.contains("elevation")) {
+            br.trigger = Breach::Trigger::elevation;
+            br.trigger_elev = need_num(t, tp, "elevation");
+        } else if (t.contains("time")) {
+            br.trigger = Breach::Trigger::time;
+            br.start_time = nonneg_num(t, tp, "time", 0);
+        } else if (t.contains("duration")) {
+            br.trigger = Breach::Trigger::duration;
+            br.duration = positive_num(t, tp, "duration");
+            br.trigger_elev = need_num(t, tp, "duration_elevation");
+        } else {
+            fail(tp, "missing value (give elevation, time, or duration with duration_elevation)");
+        }
+        br.piping = b.value("piping", false);
+        br.pipe_coefficient = nonneg_num(b, bp, "pipe_coefficient", 0.5);
+        br.pipe_elev = opt_num(b, bp, "pipe_elevation", br.final_bottom);
+        br.weir_coefficient = nonneg_num(b, bp, "weir_coefficient", 0);
+        if (b.contains("repair")) {
+            const json& r = b.at("repair");
+            const std::string rp = key(bp, "repair");
+            br.repair = true;
+            br.repair_delay = nonneg_num(r, rp, "delay", 0);
+            if (!r.contains("delay")) need(r, rp, "delay");
+            br.repair_time = positive_num(r, rp, "time");
+            br.repair_elev = need_num(r, rp, "elevation");
+        }
+        if (b.contains("curve")) {
+            const json& c = need_array(b, bp, "curve", true);
+            if (c.size() > 50) fail(key(bp, "curve"), "more than 50 points");
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                auto v = pair_of(c[i], idx(key(bp, "curve"), i));
+                if (v.first < 0 || v.first > 1 || v.second < 0 || v.second > 1) fail(idx(key(bp, "curve"), i), "fractions must lie between 0 and 1");
+                if (!br.curve.empty() && (v.first <= br.curve.back().first || v.second < br.curve.back().second))
+                    fail(idx(key(bp, "curve"), i), "points out of order (time fractions must rise, breach fractions must not fall)");
+                br.curve.push_back(v);
+            }
+        }
+        s.breach = br;
+    }
     if (o.contains("flow_series")) {
         if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral) fail(key(path, "flow_series"), "only inline and lateral structures take a flow series");
         s.flow_series = series_of(o, path, "flow_series");

@@ -66,7 +66,13 @@
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
 //                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
 //                           start_minutes, stop_minutes}]   (pump)}]
-//                 flow_series [[t, q]...], max_flow_change   (inline, lateral)
+//                 flow_series [[t, q]...], max_flow_change   (inline, lateral),
+//                 breach {center_station*, final_width*, final_bottom*, side_slopes [l, r],
+//                         form_time*, trigger* {elevation | time | duration_elevation and
+//                         duration}, piping, pipe_coefficient, pipe_elevation,
+//                         weir_coefficient, repair {delay*, time*, elevation*},
+//                         curve [[time fraction, breach fraction]...]}
+//                                                (inline, lateral, connection)
 //   interior_hydrographs: [{river*, reach*, station*, kind* "stage"|"flow"|"stage_and_flow",
 //                           series* [[t, v]...] or [[t, stage, flow]...], switch_time}]
 //   observed: [{river, reach, station | storage_area, quantity "stage"|"flow", name,
@@ -284,6 +290,25 @@ struct Pier {
     std::vector<std::pair<double, double>> widths;       // (width, elevation) from the bottom up
 };
 
+// A breach of an inline structure (dam), lateral structure (levee) or storage-area
+// connection: final shape, formation time, trigger, piping, repair, progression curve.
+struct Breach {
+    double center = 0;                     // centre station in the crest's stationing
+    double final_width = 0, final_bottom = 0;
+    double side_slope_l = 0, side_slope_r = 0;  // horizontal per vertical
+    double form_time = 0;                  // hours from start to full breach
+    enum class Trigger { elevation, time, duration } trigger = Trigger::elevation;
+    double trigger_elev = 0;               // elevation trigger; duration trigger: threshold
+    double start_time = 0;                 // time trigger (hours)
+    double duration = 0;                   // duration trigger (hours)
+    bool piping = false;
+    double pipe_coefficient = 0.5, pipe_elev = 0;
+    double weir_coefficient = 0;           // 0: the structure's own
+    bool repair = false;
+    double repair_delay = 0, repair_time = 0, repair_elev = 0;
+    std::vector<std::pair<double, double>> curve;  // (time fraction, breach fraction), at most 50
+};
+
 enum class StructureKind { inline_structure, bridge, culvert, lateral, connection, pump };
 
 struct PumpUnit {
@@ -322,6 +347,7 @@ struct Structure {
     // inline and lateral structures: the structure's flow as a series
     std::vector<SeriesPoint> flow_series;
     double max_flow_change = 0;          // largest change per step of that series (0 none)
+    std::optional<Breach> breach;        // inline, lateral and connection structures
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

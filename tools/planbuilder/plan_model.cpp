@@ -122,6 +122,11 @@ void to_internal_units(Description& d) {
     for (auto& st : d.structures) {
         for (auto& p : st.flow_series) p.v *= Q;
         st.max_flow_change *= Q;
+        if (st.breach) {
+            auto& b = *st.breach;
+            for (double* v : {&b.center, &b.final_width, &b.final_bottom, &b.trigger_elev, &b.pipe_elev, &b.repair_elev}) *v *= L;
+            b.weir_coefficient *= W;
+        }
     }
     for (auto& h : d.interior_hydrographs)
         for (auto& p : h.points) {
@@ -195,6 +200,13 @@ void round_to_fields(Description& d) {
     for (auto& st : d.structures) {
         for (auto& p : st.flow_series) q8(p.t), q8(p.v);
         q8(st.max_flow_change);
+        if (st.breach) {
+            auto& b = *st.breach;
+            for (double* v : {&b.center, &b.final_width, &b.final_bottom, &b.side_slope_l, &b.side_slope_r, &b.form_time, &b.trigger_elev, &b.start_time,
+                              &b.duration, &b.pipe_coefficient, &b.pipe_elev, &b.weir_coefficient, &b.repair_delay, &b.repair_time, &b.repair_elev})
+                q8(*v);
+            for (auto& [a, c] : b.curve) q8(a), q8(c);
+        }
         q8(st.weir.coefficient), q8(st.weir.design_head);
         for (auto& p : st.weir.crest) q8(p.sta), q8(p.elev);
         for (auto& p : st.low_chord) q8(p.sta), q8(p.elev);

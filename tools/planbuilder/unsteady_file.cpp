@@ -8,11 +8,14 @@
 //   reach order, its steady boundary line (and a rating curve after the first type-4
 //   line); the starting water surface of every storage area, in node order.
 // Then the sections of the unsteady data input: run header (labels, titles, computation
-// and output intervals, iteration controls, switches, time window), gate operations
-// (a block per structure with gates), breaches (none), boundary conditions (reach ends; empty interior,
-// groundwater and diversion blocks; lateral inflows), ungaged areas (none), time
-// slicing (off), output locations, operation rules (none) and custom flags (keyword,
-// comment and value lines as the description gives them).
+// and output intervals, iteration controls, switches, time window), gate operations (a
+// block per structure with gates), breaches (a record per breaching structure),
+// boundary conditions (reach ends; interior hydrographs; groundwater interflow; the
+// diversion switch; lateral inflows with the flow series of structures and the
+// observed series), ungaged areas (none), time slicing (off), output locations,
+// operation rules (none) and custom flags (keyword, comment and value lines as the
+// description gives them).
+#include <algorithm>
 #include <cstdio>
 
 #include "planbuilder/fields.h"
@@ -32,6 +35,69 @@ void series_pairs(Lines& u, const std::vector<SeriesPoint>& s) {
 }
 
 Line labelled(const std::string& label) { return Line::labelled(label); }
+
+// The breach section: the count, then per breaching structure (node order) three lines
+// (node, centre, piping, repair, weir coefficient and methods; final shape and piping;
+// triggers and formation time) and its progression curve. Thresholds of triggers not in
+// use are written undefined (3.4E38); the top elevation is derived by the reader, the
+// crest's lowest point is written in its place.
+void breach_section(Lines& u, const PlanModel& m) {
+    const Description& d = m.d;
+    std::vector<int> order;
+    for (const auto& nd : m.nodes)
+        if (nd.structure && d.structures[static_cast<std::size_t>(nd.structure - 1)].breach) order.push_back(nd.structure);
+    u.add("BREACHES");
+    u.add(Line().i(static_cast<int>(order.size())));
+    const double undef = 3.4e38;
+    for (int k : order) {
+        const Structure& s = d.structures[static_cast<std::size_t>(k - 1)];
+        const Breach& b = *s.breach;
+        double top = s.weir.crest.front().elev;
+        for (const auto& p : s.weir.crest) top = std::min(top, p.elev);
+        const bool user = !b.curve.empty();
+        u.add(Line()
+                  .i(m.structures[static_cast<std::size_t>(k - 1)].node)
+                  .r(b.center)
+                  .r(b.pipe_coefficient)
+                  .l(user)
+                  .l(b.repair)
+                  .r(b.repair_delay)
+                  .r(b.repair_time)
+                  .r(b.repair ? b.repair_elev : undef)
+                  .r(b.weir_coefficient)
+                  .i(0)
+                  .l(false)
+                  .l(false)
+                  .r(0)
+                  .i(0)
+                  .r(0)
+                  .r(0));
+        u.add(Line().r(b.final_width).r(b.final_bottom).r(top).r(b.side_slope_l).r(b.side_slope_r).l(b.piping).l(false).r(1.0));
+        const bool by_elev = b.trigger == Breach::Trigger::elevation, by_time = b.trigger == Breach::Trigger::time,
+                   by_dur = b.trigger == Breach::Trigger::duration;
+        u.add(Line()
+                  .r(by_elev ? b.trigger_elev : undef)
+                  .r(by_time ? b.start_time : undef)
+                  .r(b.form_time)
+                  .r(b.pipe_elev)
+                  .l(by_elev)
+                  .l(by_dur)
+                  .l(by_time)
+                  .r(by_dur ? b.trigger_elev : undef)
+                  .r(by_dur ? b.duration : 0)
+                  .l(false)
+                  .l(false));
+        if (user) {
+            u.add(Line().i(static_cast<int>(b.curve.size())));
+            std::vector<double> v;
+            for (const auto& [a, c] : b.curve) {
+                v.push_back(a);
+                v.push_back(c);
+            }
+            u.reals(v);
+        }
+    }
+}
 
 // The gate section: counts, then per structure with gates its node, its number of gate
 // groups and which kinds of lines follow (series, elevation control, rule limits), and
@@ -189,10 +255,9 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add("FROUDE REDUCTION");
     u.add(Line().l(false).r(0).r(0).r(0));
 
-    // ---- gate operations: one block per structure with gates, in node order; breaches: none
+    // ---- gate operations: one block per structure with gates, in node order; breaches
     gate_section(u, m);
-    u.add("BREACHES");
-    u.add(Line().i(0));
+    breach_section(u, m);
 
     // ---- boundary conditions
     int num_hydro = 0;
