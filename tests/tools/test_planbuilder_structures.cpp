@@ -63,7 +63,7 @@ std::vector<std::string> lines_of(const std::string& s) {
 // What the walk found.
 struct Walk {
     int nodes = 0, xs = 0, se = 0, mann = 0, xs_pier = 0, ib = 0, br = 0, clvrt = 0, clvrt_tab = 0;
-    int weir = 0, i_weir = 0, l_weir = 0, gate = 0, gate_rc = 0, pump = 0, frc = 0;
+    int weir = 0, i_weir = 0, l_weir = 0, gate = 0, gate_rc = 0, pump = 0, frc = 0, nav = 0;
     std::map<int, int> node_type;                  // node -> type
     std::map<int, int> node_family;                // node -> family number (node order)
     std::vector<std::vector<std::pair<double, double>>> free;  // free-flow curves of the families
@@ -337,7 +337,6 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
                 const std::string h = r.next();
                 const bool gates = fl(h, 1), ht = fl(h, 8), nav = fl(h, 9), clv = fl(h, 10), rc = fl(h, 11), qts = fl(h, 12);
                 const int ngate = fi(h, 2);
-                EXPECT_FALSE(nav);
                 EXPECT_FALSE(qts);
                 r.next();  // text line
                 if (gates)
@@ -354,6 +353,11 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
                     const int n = fi(r.next(), 1);
                     EXPECT_LE(n, 50);
                     r.reals(2 * n);
+                }
+                if (nav) {
+                    ++w.nav;
+                    r.next();         // navigation-dam record
+                    r.reals(nprof);   // water surface at the dam per profile
                 }
                 r.xs(w);
                 if (ht) {
@@ -622,6 +626,15 @@ json description() {
                        {"rule", {{"rate_open", 0.05}, {"max_opening", 2.5}}}}}}},
           {{"type", "inline"}, {"name", "Weir on tables"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"}, {"hydraulic_tables", true},
            {"weir", {{"coefficient", 3.0}, {"crest", crest(100)}}}},
+          {{"type", "inline"}, {"name", "Lock and dam"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1500"},
+           {"weir", {{"coefficient", 3.2}, {"crest", crest(101)}}},
+           {"gates", {{{"name", "Tainter"}, {"width", 10}, {"height", 6}, {"sill", 97.5}, {"stations", {20}}}}},
+           {"navigation", {{"control_points", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"},
+                                                {"levels", {106, 105, 104.5, 104, 103.5, 103, 102.5, 102, 101}}, {"flows", {900, 700, 500, 300, 200, 50}}}}},
+                           {"hinge", {{0, 104, 103}, {100, 104, 102.8}, {200, 104.2, 102.6}, {300, 104.4, 102.4}, {400, 104.6, 102.2}, {500, 104.8, 102}, {600, 105, 101.8}}},
+                           {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}}}},
+                           {"time_of_day", 600}, {"interval", 6}, {"lag", 2}, {"scheduled", true}, {"min_opening", 0.5}, {"max_opening", 5},
+                           {"rate_open", 0.1}, {"rate_close", 0.1}, {"pool", 103.5}}}},
           {{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"}, {"weir", {{"coefficient", 2.5}, {"crest", {{0, 99}, {50, 99}}}}}},
           {{"type", "pump"}, {"name", "Lift"}, {"inlet", {{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}}, {"outlet", {{"storage_area", "Lake"}}},
            {"groups", json::array({json{{"name", "Small"}, {"curve", {{30, 5}, {20, 15}}},
@@ -674,12 +687,13 @@ TEST(PlanBuilderStructures, GeometryRecordsFollowTheirLayouts) {
     EXPECT_EQ(fi(g[6], 6), w.pump);
     // What the description holds, counted by hand: 6 sections + 2 per culvert crossing
     // + 4 per bridge + 1 per inline structure; weirs: 2 deck + 2 inline + 2 lateral-type.
-    EXPECT_EQ(w.xs, 6 + 2 + 4 + 2);
-    EXPECT_EQ(w.weir, 6);
+    EXPECT_EQ(w.xs, 6 + 2 + 4 + 3);
+    EXPECT_EQ(w.weir, 7);
+    EXPECT_EQ(w.nav, 1);
     EXPECT_EQ(w.xs_pier, 2);
     EXPECT_EQ(w.clvrt, 2);
     EXPECT_EQ(w.clvrt_tab, 1);
-    EXPECT_EQ(w.gate, 3);
+    EXPECT_EQ(w.gate, 4);
     EXPECT_EQ(w.gate_rc, 1);
     EXPECT_EQ(w.frc, 3);  // bridge, culvert crossing, inline structure on tables
     // The lateral structure's headwater points are the cross sections on either side.
@@ -723,7 +737,7 @@ TEST(PlanBuilderStructures, TableFileAgreesWithTheGeometryFile) {
     const auto g = lines_of(pb::geometry_file_text(m));
     const Walk w = walk(g, 1);
     const TableTail t = decode(pb::table_file_bytes(m));
-    ASSERT_EQ(t.ibc.size(), 7u);  // one connection per structure
+    ASSERT_EQ(t.ibc.size(), 8u);  // one connection per structure
     std::map<int, int> method_of_type = {{3, 5}, {2, 5}, {5, 2}, {11, 5}, {12, 7}};
     int sp_used = 0;
     for (std::size_t k = 0; k < t.ibc.size(); ++k) {
@@ -836,10 +850,10 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][0]["weir"]["coefficient"] = 0; }, "structures[0].weir.coefficient", "must be positive"},
         {[](json& d) { d["structures"][0]["gates"] = json::array(); }, "structures[0].gates", "has no gates"},
         {[](json& d) { d["structures"][3]["to"] = "Sea"; }, "structures[3].to", "unknown storage area"},
-        {[](json& d) { d["structures"][5]["to"] = "Pond"; }, "structures[5].to", "two different storage areas"},
-        {[](json& d) { d["structures"][6]["inlet"]["station"] = "1234"; }, "structures[6].inlet.station", "no cross section"},
-        {[](json& d) { d["structures"][6]["groups"][0]["curve"][1][1] = 5; }, "structures[6].groups[0].curve[1]", "heads out of order"},
-        {[](json& d) { d["structures"][6]["groups"][0]["pumps"][0]["name"] = std::string(17, 'x'); }, "structures[6].groups[0].pumps[0].name", "longer than 16"},
+        {[](json& d) { d["structures"][6]["to"] = "Pond"; }, "structures[6].to", "two different storage areas"},
+        {[](json& d) { d["structures"][7]["inlet"]["station"] = "1234"; }, "structures[7].inlet.station", "no cross section"},
+        {[](json& d) { d["structures"][7]["groups"][0]["curve"][1][1] = 5; }, "structures[7].groups[0].curve[1]", "heads out of order"},
+        {[](json& d) { d["structures"][7]["groups"][0]["pumps"][0]["name"] = std::string(17, 'x'); }, "structures[7].groups[0].pumps[0].name", "longer than 16"},
         {[](json& d) { d["structures"][2]["gates"][0]["series"][1][1] = 6; }, "structures[2].gates[0].series[1]", "outside 0 to the gate height"},
         {[](json& d) { d["structures"][2]["gates"][0]["rule"] = {{"rate_open", 1}}; }, "structures[2].gates[1].rule", "for every gate group of the structure or for none"},
         {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"]["reference"]["station"] = "4001"; }, "structures[3].gates[0].elevation_control.reference.station", "no cross section"},
@@ -857,6 +871,12 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][2]["breach"]["curve"][1] = {0.5, 1.2}; }, "structures[2].breach.curve[1]", "between 0 and 1"},
         {[](json& d) { d["structures"][0]["breach"] = d["structures"][2]["breach"]; }, "structures[0].breach", "only inline structures"},
         {[](json& d) { d["structures"][3]["breach"]["repair"].erase("time"); }, "structures[3].breach.repair.time", "missing value"},
+        {[](json& d) { d["structures"][5]["gates"][0]["series"] = {{0, 1}}; }, "structures[5].gates[0]", "follow its operation only"},
+        {[](json& d) { d["structures"][5]["navigation"]["hinge"][3][0] = 100; }, "structures[5].navigation.hinge[3][0]", "flows out of order"},
+        {[](json& d) { d["structures"][5]["navigation"]["control_points"][0]["levels"] = {1, 2}; }, "structures[5].navigation.control_points[0].levels", "9 water surfaces"},
+        {[](json& d) { d["structures"][5]["navigation"]["time_of_day"] = 1275; }, "structures[5].navigation.time_of_day", "hhmm"},
+        {[](json& d) { d["structures"][5]["navigation"]["control_points"][0]["station"] = "2100"; }, "structures[5].navigation.control_points[0].station", "no cross section"},
+        {[](json& d) { d["structures"][4]["navigation"] = d["structures"][5]["navigation"]; }, "structures[4].navigation", "only an inline structure with gates"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);
@@ -919,7 +939,6 @@ TEST(PlanBuilderStructures, GateSectionFollowsItsLayout) {
     const int groups = fi(head, 1), points = fi(head, 2), blocks = fi(head, 3), dams = fi(head, 4);
     EXPECT_EQ(groups, w.gate);
     EXPECT_EQ(blocks, 2);
-    EXPECT_EQ(dams, 0);
     ++i;
     int seen_groups = 0, seen_points = 0, elv_blocks = 0;
     for (int b = 0; b < blocks; ++b) {
@@ -971,7 +990,31 @@ TEST(PlanBuilderStructures, GateSectionFollowsItsLayout) {
                 EXPECT_EQ(fr(r2, 3), 2.5);
             }
     }
-    EXPECT_EQ(seen_groups, groups);
+    // The navigation dam's block closes the section.
+    ASSERT_EQ(dams, 1);
+    ++i;  // label
+    const int dam_node = fi(u[i++], 1);
+    EXPECT_EQ(w.node_type.at(dam_node), 5);
+    const std::string& n3 = u[i++];
+    const int ncp = fi(n3, 1), nh = fi(n3, 2), nflow = fi(n3, 10);
+    EXPECT_EQ(fr(n3, 3), 600.0);
+    EXPECT_TRUE(fl(n3, 6));
+    EXPECT_EQ(fr(n3, 8), 0.5);
+    EXPECT_EQ(fr(n3, 9), 5.0);
+    const std::string& n4 = u[i++];
+    EXPECT_EQ(nflow, 1);
+    EXPECT_EQ(fi(n4, 1), pb::find_xs_node(m, "Creek", "Main", "3000"));
+    EXPECT_EQ(fr(u[i++], 1), 0.1);  // rates
+    EXPECT_EQ(nh, 7);
+    EXPECT_EQ(fr(u[i + 2], 1), 600.0) << "seven hinge points: three triples, three triples, one triple";
+    EXPECT_TRUE(blank(col(u[i + 2], 25, 8)));
+    i += static_cast<std::size_t>(lines_for(3 * nh, 9));
+    ASSERT_EQ(ncp, 1);
+    EXPECT_EQ(w.node_type.at(fi(u[i], 1)), 1);
+    EXPECT_EQ(fr(u[i + 1], 9), 101.0);
+    EXPECT_EQ(fr(u[i + 2], 6), 50.0);
+    i += 3;
+    EXPECT_EQ(seen_groups + 1, groups);  // the dam's one gate group
     EXPECT_EQ(seen_points, points);
     EXPECT_EQ(points, 6 + 1);  // the sluice's series, the radial gate's starting opening
     EXPECT_EQ(elv_blocks, 1);

@@ -737,6 +737,65 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         }
         s.breach = br;
     }
+    if (o.contains("navigation")) {
+        const std::string np = key(path, "navigation");
+        if (s.kind != StructureKind::inline_structure || s.gates.empty()) fail(np, "only an inline structure with gates is a navigation dam");
+        for (std::size_t i = 0; i < s.gates.size(); ++i)
+            if (!s.gates[i].opening_series.empty() || s.gates[i].elevation || s.gates[i].rule)
+                fail(idx(key(path, "gates"), i), "the gates of a navigation dam follow its operation only (no series, elevation control or rule)");
+        const json& n = o.at("navigation");
+        if (!n.is_object()) fail(np, "must be an object");
+        NavigationDam nd;
+        if (n.contains("control_points")) {
+            const json& a = need_array(n, np, "control_points", false);
+            if (a.size() > 5) fail(key(np, "control_points"), "more than 5 control points");
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string cp = idx(key(np, "control_points"), i);
+                NavigationDam::ControlPoint c;
+                c.at = parse_place(a[i], cp, storage_names);
+                if (!c.at.storage_area.empty()) fail(key(cp, "storage_area"), "a control point is a cross section");
+                const json& lv = need_array(a[i], cp, "levels", true);
+                if (lv.size() != 9) fail(key(cp, "levels"), "must give 9 water surfaces");
+                for (std::size_t k = 0; k < 9; ++k) c.levels[k] = num(lv[k], idx(key(cp, "levels"), k));
+                const json& fw = need_array(a[i], cp, "flows", true);
+                if (fw.size() != 6) fail(key(cp, "flows"), "must give 6 flows");
+                for (std::size_t k = 0; k < 6; ++k) c.flows[k] = num(fw[k], idx(key(cp, "flows"), k));
+                nd.control_points.push_back(c);
+            }
+        }
+        if (n.contains("hinge")) {
+            const json& a = need_array(n, np, "hinge", false);
+            if (a.size() > 20) fail(key(np, "hinge"), "more than 20 hinge points");
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string hp = idx(key(np, "hinge"), i);
+                if (!a[i].is_array() || a[i].size() != 3) fail(hp, "must be [flow, largest water surface, smallest water surface]");
+                std::array<double, 3> h{num(a[i][0], idx(hp, 0)), num(a[i][1], idx(hp, 1)), num(a[i][2], idx(hp, 2))};
+                if (!nd.hinge.empty() && h[0] <= nd.hinge.back()[0]) fail(idx(hp, 0), "flows out of order (must rise)");
+                if (h[2] > h[1]) fail(idx(hp, 2), "smallest water surface above the largest");
+                nd.hinge.push_back(h);
+            }
+        }
+        if (n.contains("flow_locations")) {
+            const json& a = need_array(n, np, "flow_locations", false);
+            if (a.size() > 3) fail(key(np, "flow_locations"), "more than 3 flow locations");
+            for (std::size_t i = 0; i < a.size(); ++i) nd.flow_locations.push_back(parse_place(a[i], idx(key(np, "flow_locations"), i), storage_names));
+        }
+        const int hhmm = opt_int(n, np, "time_of_day", 0);
+        if (hhmm < 0 || hhmm > 2400 || hhmm % 100 > 59) fail(key(np, "time_of_day"), "must be a time of day hhmm");
+        nd.time_op = hhmm;
+        nd.time_inc = nonneg_num(n, np, "interval", 0);
+        nd.time_lag = nonneg_num(n, np, "lag", 0);
+        nd.scheduled = n.value("scheduled", false);
+        nd.extra = n.value("extra", false);
+        nd.min_opening = nonneg_num(n, np, "min_opening", 0);
+        if (!n.contains("min_opening")) need(n, np, "min_opening");
+        nd.max_opening = positive_num(n, np, "max_opening");
+        if (nd.max_opening < nd.min_opening) fail(key(np, "max_opening"), "below the minimum opening");
+        nd.rate_open = positive_num(n, np, "rate_open");
+        nd.rate_close = positive_num(n, np, "rate_close");
+        nd.pool = need_num(n, np, "pool");
+        s.navigation = nd;
+    }
     if (o.contains("flow_series")) {
         if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral) fail(key(path, "flow_series"), "only inline and lateral structures take a flow series");
         s.flow_series = series_of(o, path, "flow_series");

@@ -53,6 +53,11 @@
 //                         opening_exponent, head_exponent, initial_opening,
 //                         rating {openings [..], rows [{elevation, flows [..]}]}}]
 //                                                (inline, lateral, connection),
+//                 navigation {control_points [{river*, reach*, station*, levels* [9],
+//                             flows* [6]}], hinge [[flow, max ws, min ws]...],
+//                             flow_locations [{river, reach, station}], time_of_day (hhmm),
+//                             interval, lag, scheduled, extra, min_opening*, max_opening*,
+//                             rate_open*, rate_close*, pool*}   (inline with gates),
 //                 culverts [{name*, shape "box"|"circular"|"table", barrels, rise*, span*,
 //                            length*, n, entrance_loss, exit_loss, inverts* [us, ds],
 //                            chart, scale, stations* [[us, ds] per barrel],
@@ -72,7 +77,12 @@
 //                         duration}, piping, pipe_coefficient, pipe_elevation,
 //                         weir_coefficient, repair {delay*, time*, elevation*},
 //                         curve [[time fraction, breach fraction]...]}
-//                                                (inline, lateral, connection)
+//                                                (inline, lateral, connection),
+//                 navigation {control_points [{river*, reach*, station*, levels* [9],
+//                             flows* [6]}], hinge [[flow, max ws, min ws]...],
+//                             flow_locations [{river, reach, station}], time_of_day (hhmm),
+//                             interval, lag, scheduled, extra, min_opening*, max_opening*,
+//                             rate_open*, rate_close*, pool*}   (inline with gates)
 //   interior_hydrographs: [{river*, reach*, station*, kind* "stage"|"flow"|"stage_and_flow",
 //                           series* [[t, v]...] or [[t, stage, flow]...], switch_time}]
 //   observed: [{river, reach, station | storage_area, quantity "stage"|"flow", name,
@@ -309,6 +319,25 @@ struct Breach {
     std::vector<std::pair<double, double>> curve;  // (time fraction, breach fraction), at most 50
 };
 
+// Navigation-dam operation of an inline structure's gates.
+struct NavigationDam {
+    struct ControlPoint {
+        Place at;                         // a cross section
+        std::array<double, 9> levels{};   // open river, maximum (high), maximum, target (high), target,
+                                          // target (low), minimum, minimum (low), close
+        std::array<double, 6> flows{};    // open river, maximum, target (high), minimum, target (low), close
+    };
+    std::vector<ControlPoint> control_points;            // at most 5
+    std::vector<std::array<double, 3>> hinge;            // (flow, largest, smallest water surface at the dam), at most 20
+    std::vector<Place> flow_locations;                   // cross sections whose flows govern, at most 3
+    double time_op = 0;                                  // time of day of scheduled operations (hhmm)
+    double time_inc = 0, time_lag = 0;                   // hours
+    bool scheduled = false, extra = false;
+    double min_opening = 0, max_opening = 0;
+    double rate_open = 0, rate_close = 0;                // length per minute
+    double pool = 0;                                     // water surface at the dam for the starting profile
+};
+
 enum class StructureKind { inline_structure, bridge, culvert, lateral, connection, pump };
 
 struct PumpUnit {
@@ -348,6 +377,7 @@ struct Structure {
     std::vector<SeriesPoint> flow_series;
     double max_flow_change = 0;          // largest change per step of that series (0 none)
     std::optional<Breach> breach;        // inline, lateral and connection structures
+    std::optional<NavigationDam> navigation;  // inline structures with gates
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

@@ -282,7 +282,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .l(false)
                           .r(0)
                           .l(s.hydraulic_tables)
-                          .l(false)
+                          .l(s.navigation.has_value())
                           .l(culverts)
                           .l(rating)
                           .l(false));
@@ -302,6 +302,10 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                         v.push_back(q);
                     }
                     g.reals(v);
+                }
+                if (s.navigation) {
+                    g.add(Line().i(0).r(0));             // the navigation-dam record
+                    g.reals({s.navigation->pool});        // water surface at the dam, the one profile
                 }
                 xs_records(g, section(m, ms.xs_up), d.table, &s.weir.crest, tot);
                 if (s.hydraulic_tables) table_parameters(g);

@@ -127,6 +127,15 @@ void to_internal_units(Description& d) {
             for (double* v : {&b.center, &b.final_width, &b.final_bottom, &b.trigger_elev, &b.pipe_elev, &b.repair_elev}) *v *= L;
             b.weir_coefficient *= W;
         }
+        if (st.navigation) {
+            auto& n = *st.navigation;
+            for (auto& c : n.control_points) {
+                for (auto& v : c.levels) v *= L;
+                for (auto& v : c.flows) v *= Q;
+            }
+            for (auto& h : n.hinge) h[0] *= Q, h[1] *= L, h[2] *= L;
+            n.min_opening *= L, n.max_opening *= L, n.rate_open *= L, n.rate_close *= L, n.pool *= L;
+        }
     }
     for (auto& h : d.interior_hydrographs)
         for (auto& p : h.points) {
@@ -206,6 +215,16 @@ void round_to_fields(Description& d) {
                               &b.duration, &b.pipe_coefficient, &b.pipe_elev, &b.weir_coefficient, &b.repair_delay, &b.repair_time, &b.repair_elev})
                 q8(*v);
             for (auto& [a, c] : b.curve) q8(a), q8(c);
+        }
+        if (st.navigation) {
+            auto& n = *st.navigation;
+            for (auto& c : n.control_points) {
+                for (auto& v : c.levels) q8(v);
+                for (auto& v : c.flows) q8(v);
+            }
+            for (auto& h : n.hinge)
+                for (auto& v : h) q8(v);
+            for (double* v : {&n.time_inc, &n.time_lag, &n.min_opening, &n.max_opening, &n.rate_open, &n.rate_close, &n.pool}) q8(*v);
         }
         q8(st.weir.coefficient), q8(st.weir.design_head);
         for (auto& p : st.weir.crest) q8(p.sta), q8(p.elev);
@@ -458,6 +477,21 @@ PlanModel build_model(const Description& desc) {
                 if (refs.second && !refs.first) throw DescriptionError(p + ".reference", "a stage-difference control needs reference 1 too");
             }
             m.structures[k].gate_refs.push_back(refs);
+        }
+        if (st.navigation) {
+            const std::string p = "structures[" + std::to_string(k) + "].navigation";
+            auto xs_node = [&](const Place& pl, const std::string& pp) {
+                const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
+                if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+                return n;
+            };
+            for (std::size_t i = 0; i < st.navigation->control_points.size(); ++i)
+                m.structures[k].nav_control_nodes.push_back(xs_node(st.navigation->control_points[i].at, p + ".control_points[" + std::to_string(i) + "]"));
+            for (std::size_t i = 0; i < st.navigation->flow_locations.size(); ++i) {
+                const std::string fp = p + ".flow_locations[" + std::to_string(i) + "]";
+                if (!st.navigation->flow_locations[i].storage_area.empty()) throw DescriptionError(fp + ".storage_area", "a flow location is a cross section");
+                m.structures[k].nav_flow_nodes.push_back(xs_node(st.navigation->flow_locations[i], fp));
+            }
         }
     }
     auto storage_of_node = [&](int node) { return m.nodes[static_cast<std::size_t>(node - 1)].storage; };

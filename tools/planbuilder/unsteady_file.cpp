@@ -99,22 +99,27 @@ void breach_section(Lines& u, const PlanModel& m) {
     }
 }
 
-// The gate section: counts, then per structure with gates its node, its number of gate
+// The gate section: counts, then per structure with gates (navigation dams apart) its node, its number of gate
 // groups and which kinds of lines follow (series, elevation control, rule limits), and
 // those lines group by group, kind by kind. A group with no operation of its own, in a
 // structure whose series lines are written, keeps its starting opening (a one-point
-// series).
+// series). The navigation dams' blocks close the section.
 void gate_section(Lines& u, const PlanModel& m) {
     const Description& d = m.d;
     int groups = 0, points = 0, blocks = 0;
     std::vector<int> order;  // structures with gates, in node order
+    std::vector<int> dams;   // navigation dams, in node order
     for (const auto& nd : m.nodes) {
         if (!nd.structure) continue;
         const Structure& s = d.structures[static_cast<std::size_t>(nd.structure - 1)];
         if (s.gates.empty()) continue;
+        groups += static_cast<int>(s.gates.size());
+        if (s.navigation) {
+            dams.push_back(nd.structure);
+            continue;
+        }
         order.push_back(nd.structure);
         ++blocks;
-        groups += static_cast<int>(s.gates.size());
     }
     auto own_series = [](const GateGroup& g) { return !g.opening_series.empty(); };
     auto needs_series = [&](const GateGroup& g) { return own_series(g) || (!g.elevation && !g.rule); };
@@ -122,7 +127,7 @@ void gate_section(Lines& u, const PlanModel& m) {
         for (const auto& g : d.structures[static_cast<std::size_t>(k - 1)].gates)
             if (needs_series(g)) points += own_series(g) ? static_cast<int>(g.opening_series.size()) : 1;
     u.add("GATE OPERATIONS");
-    u.add(Line().i(groups).i(points).i(blocks).i(0));
+    u.add(Line().i(groups).i(points).i(blocks).i(static_cast<int>(dams.size())));
     for (int k : order) {
         const Structure& s = d.structures[static_cast<std::size_t>(k - 1)];
         const ModelStructure& ms = m.structures[static_cast<std::size_t>(k - 1)];
@@ -156,6 +161,43 @@ void gate_section(Lines& u, const PlanModel& m) {
                 u.add("RULE LIMITS " + g.name);
                 u.add(Line().r(r.rate_open).r(r.rate_close).r(r.max_open).r(r.min_open).r(r.initial));
             }
+    }
+    // Navigation dams: node; counts, schedule and opening limits; governing flow nodes;
+    // rates; hinge points (three triples to a line); control points.
+    for (int k : dams) {
+        const Structure& s = d.structures[static_cast<std::size_t>(k - 1)];
+        const ModelStructure& ms = m.structures[static_cast<std::size_t>(k - 1)];
+        const NavigationDam& n = *s.navigation;
+        u.add(text_field("NAVIGATION DAM " + s.name, 64));
+        u.add(Line().i(ms.node));
+        u.add(Line()
+                  .i(static_cast<int>(n.control_points.size()))
+                  .i(static_cast<int>(n.hinge.size()))
+                  .r(n.time_op)
+                  .r(n.time_inc)
+                  .r(n.time_lag)
+                  .l(n.scheduled)
+                  .l(n.extra)
+                  .r(n.min_opening)
+                  .r(n.max_opening)
+                  .i(static_cast<int>(n.flow_locations.size())));
+        Line fl;
+        for (int node : ms.nav_flow_nodes) fl.i(node);
+        u.add(fl);
+        u.add(Line().r(n.rate_open).r(n.rate_close));
+        if (!n.hinge.empty()) {
+            std::vector<double> v;
+            for (const auto& h : n.hinge) v.insert(v.end(), h.begin(), h.end());
+            u.reals(v, 9);
+        }
+        for (std::size_t c = 0; c < n.control_points.size(); ++c) {
+            u.add(Line().i(ms.nav_control_nodes[c]));
+            Line lv, fw;
+            for (double v : n.control_points[c].levels) lv.r(v);
+            for (double v : n.control_points[c].flows) fw.r(v);
+            u.add(lv);
+            u.add(fw);
+        }
     }
 }
 
