@@ -616,7 +616,7 @@ json description() {
            {"breach", {{"center_station", 20}, {"final_width", 30}, {"final_bottom", 98}, {"side_slopes", {1, 1}}, {"form_time", 2},
                        {"trigger", {{"elevation", 104}}}, {"curve", {{0, 0}, {0.5, 0.3}, {1, 1}}}}}},
           {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
-           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"flow_series", {{0, 0}, {6, 20}, {12, 0}}}, {"max_flow_change", 5},
+           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"rule_set", true}, {"flow_series", {{0, 0}, {6, 20}, {12, 0}}}, {"max_flow_change", 5},
            {"breach", {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1}, {"piping", true}, {"pipe_elevation", 101},
                        {"trigger", {{"duration_elevation", 103.5}, {"duration", 3}}}, {"repair", {{"delay", 12}, {"time", 24}, {"elevation", 104}}}}},
            {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}},
@@ -636,7 +636,7 @@ json description() {
                            {"time_of_day", 600}, {"interval", 6}, {"lag", 2}, {"scheduled", true}, {"min_opening", 0.5}, {"max_opening", 5},
                            {"rate_open", 0.1}, {"rate_close", 0.1}, {"pool", 103.5}}}},
           {{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"}, {"weir", {{"coefficient", 2.5}, {"crest", {{0, 99}, {50, 99}}}}}},
-          {{"type", "pump"}, {"name", "Lift"}, {"inlet", {{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}}, {"outlet", {{"storage_area", "Lake"}}},
+          {{"type", "pump"}, {"name", "Lift"}, {"rule_set", true}, {"inlet", {{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}}, {"outlet", {{"storage_area", "Lake"}}},
            {"groups", json::array({json{{"name", "Small"}, {"curve", {{30, 5}, {20, 15}}},
                                         {"pumps", {{{"name", "P1"}, {"on", 99}, {"off", 98}}, {{"name", "P2"}, {"on", 99.5}, {"off", 98}}}},
                                         {"start_minutes", 30}}})}}}},
@@ -652,7 +652,8 @@ json description() {
          {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"to_station", "3000"}, {"seepage_length", 200}, {"conductivity", 0.5},
            {"series", {{0, 97}, {24, 97.5}}}},
           {{"storage_area", "Pond"}, {"seepage_length", 100}, {"conductivity", 0.2}, {"series", {{0, 94}}}}}},
-        {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"}}},
+        {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"},
+                        {"time_slicing", {{"min_step", 0.001}, {"iteration_limit", 8}, {"window", {{"start", 2}, {"end", 4}, {"step", 0.002}}}}}}},
         {"table", {{"rows", 20}}}};
 }
 
@@ -877,6 +878,9 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][5]["navigation"]["time_of_day"] = 1275; }, "structures[5].navigation.time_of_day", "hhmm"},
         {[](json& d) { d["structures"][5]["navigation"]["control_points"][0]["station"] = "2100"; }, "structures[5].navigation.control_points[0].station", "no cross section"},
         {[](json& d) { d["structures"][4]["navigation"] = d["structures"][5]["navigation"]; }, "structures[4].navigation", "only an inline structure with gates"},
+        {[](json& d) { d["structures"][0]["rule_set"] = true; }, "structures[0].rule_set", "take rules"},
+        {[](json& d) { d["simulation"]["time_slicing"]["window"]["end"] = 1; }, "simulation.time_slicing.window.end", "ends before it starts"},
+        {[](json& d) { d["simulation"]["time_slicing"]["iteration_limit"] = 0; }, "simulation.time_slicing.iteration_limit", "at least 1"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);
@@ -1166,4 +1170,46 @@ TEST(PlanBuilderStructures, BreachSectionFollowsItsLayout) {
         }
     }
     EXPECT_EQ(u[i], "BOUNDARY CONDITIONS");
+}
+
+// Time slicing, output locations and rule-set frames walked by their layouts: the flag,
+// the settings with the window, the location count, one frame per structure with rules
+// (kind line "PUMP" for the pump station) at that structure's node, then the custom
+// flags (truth: the section line tables; node types from the geometry file).
+TEST(PlanBuilderStructures, SlicingLocationsAndRuleFramesFollowTheirLayouts) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const Walk w = walk(lines_of(pb::geometry_file_text(m)), 1);
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "TIME SLICING") ++i;
+    ASSERT_LT(i + 8, u.size());
+    EXPECT_TRUE(fl(u[++i], 1));
+    ++i;  // T1
+    EXPECT_EQ(fr(u[++i], 1), 0.001);
+    EXPECT_EQ(fi(u[i], 2), 8);
+    ++i;  // T3
+    EXPECT_TRUE(fl(u[++i], 1));
+    const std::string& t5 = u[++i];
+    EXPECT_EQ(fr(t5, 1), 2.0);
+    EXPECT_EQ(fr(t5, 2), 4.0);
+    EXPECT_EQ(fr(t5, 3), 0.002);
+    ++i;  // T6
+    EXPECT_FALSE(fl(u[++i], 1));
+    ASSERT_EQ(u[++i], "OUTPUT LOCATIONS");
+    const int nloc = fi(u[++i], 1);
+    EXPECT_EQ(nloc, 0);
+    ASSERT_EQ(u[++i], "OPERATION RULES");
+    const int nsets = fi(u[++i], 1);
+    EXPECT_EQ(nsets, 2);
+    std::vector<int> types;
+    for (int k = 0; k < nsets; ++k) {
+        const std::string kind = u[++i];
+        const std::string& r4 = u[++i];
+        const int type = w.node_type.at(fi(r4, 1));
+        types.push_back(type);
+        EXPECT_EQ(kind == "PUMP", type == 12);
+        EXPECT_EQ(fi(r4, 2), 0) << "no operations";
+    }
+    EXPECT_EQ(types, (std::vector<int>{12, 6}));  // node order: the pump station, then the reach's lateral structure
+    EXPECT_EQ(u[++i], "CUSTOM FLAGS");
 }

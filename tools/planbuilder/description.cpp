@@ -796,6 +796,10 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         nd.pool = need_num(n, np, "pool");
         s.navigation = nd;
     }
+    s.rule_set = o.value("rule_set", false);
+    if (s.rule_set && s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral && s.kind != StructureKind::connection &&
+        s.kind != StructureKind::pump)
+        fail(key(path, "rule_set"), "only inline structures, lateral structures, storage-area connections and pump stations take rules");
     if (o.contains("flow_series")) {
         if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral) fail(key(path, "flow_series"), "only inline and lateral structures take a flow series");
         s.flow_series = series_of(o, path, "flow_series");
@@ -1073,6 +1077,25 @@ Description parse_description(const json& j) {
         ad.method = opt_str(a, ap, "method", ad.method);
         if (ad.method.size() > 32) fail(key(ap, "method"), "longer than 32 characters");
         d.sim.adaptive = ad;
+    }
+    if (s.contains("time_slicing")) {
+        const json& t = s.at("time_slicing");
+        const std::string tp = key(sp, "time_slicing");
+        TimeSlicing ts;
+        ts.min_step = positive_num(t, tp, "min_step");
+        ts.iteration_limit = opt_int(t, tp, "iteration_limit", 0);
+        if (!t.contains("iteration_limit")) need(t, tp, "iteration_limit");
+        if (ts.iteration_limit < 1) fail(key(tp, "iteration_limit"), "must be at least 1");
+        if (t.contains("window")) {
+            const json& w = t.at("window");
+            const std::string wp = key(tp, "window");
+            ts.window = true;
+            ts.window_start = need_num(w, wp, "start");
+            ts.window_end = need_num(w, wp, "end");
+            if (ts.window_end <= ts.window_start) fail(key(wp, "end"), "the window ends before it starts");
+            ts.window_step = positive_num(w, wp, "step");
+        }
+        d.sim.time_slicing = ts;
     }
     if (s.contains("output_locations")) {
         const json& a = need_array(s, sp, "output_locations", false);

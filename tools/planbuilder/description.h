@@ -41,7 +41,9 @@
 //                 tolerance_flow, weir_stability, spill_stability,
 //                 adaptive {max_halving, max_doubling, count_to_double, max_courant,
 //                           min_courant, method},
-//                 output_locations ["river/reach/station", ...]}
+//                 output_locations ["river/reach/station", ...],
+//                 time_slicing {min_step* (hours), iteration_limit*,
+//                               window {start*, end*, step*} (hours)}}
 //   structures: [{type* "inline"|"bridge"|"culvert"|"lateral"|"connection"|"pump", name*,
 //                 river*, reach*, station* (reach structures: strictly between two
 //                 cross sections; at most one inline/bridge/culvert per segment),
@@ -58,6 +60,7 @@
 //                             flow_locations [{river, reach, station}], time_of_day (hhmm),
 //                             interval, lag, scheduled, extra, min_opening*, max_opening*,
 //                             rate_open*, rate_close*, pool*}   (inline with gates),
+//                 rule_set (true: an operation-rule set frame, no operations),
 //                 culverts [{name*, shape "box"|"circular"|"table", barrels, rise*, span*,
 //                            length*, n, entrance_loss, exit_loss, inverts* [us, ds],
 //                            chart, scale, stations* [[us, ds] per barrel],
@@ -82,7 +85,8 @@
 //                             flows* [6]}], hinge [[flow, max ws, min ws]...],
 //                             flow_locations [{river, reach, station}], time_of_day (hhmm),
 //                             interval, lag, scheduled, extra, min_opening*, max_opening*,
-//                             rate_open*, rate_close*, pool*}   (inline with gates)
+//                             rate_open*, rate_close*, pool*}   (inline with gates),
+//                 rule_set (true: an operation-rule set frame, no operations)
 //   interior_hydrographs: [{river*, reach*, station*, kind* "stage"|"flow"|"stage_and_flow",
 //                           series* [[t, v]...] or [[t, stage, flow]...], switch_time}]
 //   observed: [{river, reach, station | storage_area, quantity "stage"|"flow", name,
@@ -196,6 +200,14 @@ struct AdaptiveStep {
     std::string method = "Representative Length/Velocity";
 };
 
+// Sub-steps of a step that reaches the iteration limit, or of every step in a window.
+struct TimeSlicing {
+    double min_step = 0;           // shortest sub-step (hours)
+    int iteration_limit = 0;       // iterations at or above which a step is sliced
+    bool window = false;
+    double window_start = 0, window_end = 0, window_step = 0;  // hours of simulation time
+};
+
 struct Simulation {
     std::string start, end;                 // "ddMMMyyyy,hhmm"
     std::string interval = "1MIN";          // computation interval text
@@ -213,6 +225,7 @@ struct Simulation {
     double weir_stability = 2, spill_stability = 2;
     std::optional<AdaptiveStep> adaptive;
     std::vector<std::string> output_locations;  // "river/reach/station" of stored hydrographs
+    std::optional<TimeSlicing> time_slicing;
 };
 
 // One entry of the custom-flag section: a keyword line (or a comment line starting with
@@ -378,6 +391,7 @@ struct Structure {
     double max_flow_change = 0;          // largest change per step of that series (0 none)
     std::optional<Breach> breach;        // inline, lateral and connection structures
     std::optional<NavigationDam> navigation;  // inline structures with gates
+    bool rule_set = false;               // the structure has a set of operation rules (its frame only)
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

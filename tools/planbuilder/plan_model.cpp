@@ -195,6 +195,10 @@ void round_to_fields(Description& d) {
         for (auto& p : li.series) q8(p.t), q8(p.v);
         q8(li.max_flow_change);
     }
+    if (d.sim.time_slicing) {
+        auto& ts = *d.sim.time_slicing;
+        q8(ts.min_step), q8(ts.window_start), q8(ts.window_end), q8(ts.window_step);
+    }
     for (auto& h : d.interior_hydrographs) {
         for (auto& p : h.points)
             for (auto& v : p) q8(v);

@@ -12,8 +12,9 @@
 // block per structure with gates), breaches (a record per breaching structure),
 // boundary conditions (reach ends; interior hydrographs; groundwater interflow; the
 // diversion switch; lateral inflows with the flow series of structures and the
-// observed series), ungaged areas (none), time slicing (off), output locations,
-// operation rules (none) and custom flags (keyword, comment and value lines as the
+// observed series), ungaged areas (none), time slicing (its settings when on), output
+// locations, operation-rule sets (their frames: kind line, node, no operations) and
+// custom flags (keyword, comment and value lines as the
 // description gives them).
 #include <algorithm>
 #include <cstdio>
@@ -417,15 +418,35 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add("UNGAGED AREAS");
     u.add(Line().i(0).i(0));
     u.add("TIME SLICING");
-    u.add(Line().l(false));
+    u.add(Line().l(s.time_slicing.has_value()));
+    if (s.time_slicing) {
+        const TimeSlicing& ts = *s.time_slicing;
+        u.add("TIME SLICING SETTINGS");
+        u.add(Line().r(ts.min_step).i(ts.iteration_limit));
+        u.add("TIME SLICING WINDOW");
+        u.add(Line().l(ts.window));
+        if (ts.window) u.add(Line().r(ts.window_start).r(ts.window_end).r(ts.window_step));
+        u.add("CROSS SECTION SLICING");
+        u.add(Line().l(false));
+    }
     u.add("OUTPUT LOCATIONS");
     u.add(Line().i(static_cast<int>(m.output_nodes.size())));
     if (!m.output_nodes.empty()) {
         std::vector<long long> v(m.output_nodes.begin(), m.output_nodes.end());
         u.ints(v);
     }
+    // Operation-rule sets: a kind line ("PUMP" for pump stations), the node and no
+    // operations, per structure that asks for one, in node order.
+    std::vector<int> rule_nodes;
+    for (std::size_t n = 0; n < m.nodes.size(); ++n)
+        if (m.nodes[n].structure && d.structures[static_cast<std::size_t>(m.nodes[n].structure - 1)].rule_set) rule_nodes.push_back(static_cast<int>(n) + 1);
     u.add("OPERATION RULES");
-    u.add(Line().i(0).i(0).i(0));
+    u.add(Line().i(static_cast<int>(rule_nodes.size())).i(0).i(0));
+    for (int n : rule_nodes) {
+        const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(n - 1)].structure - 1)];
+        u.add(st.kind == StructureKind::pump ? "PUMP" : st.kind == StructureKind::inline_structure ? "INLINE STRUCTURE" : "LATERAL STRUCTURE");
+        u.add(Line().i(n).i(0));
+    }
     u.add("CUSTOM FLAGS");
     int ncustom = 0;
     for (const auto& f : d.custom_flags) ncustom += 1 + static_cast<int>(f.values.size());
