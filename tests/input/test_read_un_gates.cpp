@@ -167,7 +167,8 @@ TEST(ReadUnGates, MalformedSectionsStop) {
         {"opening series of 0 points", [](auto& v) { v[5] = "       0"; }, "at least one point"},
         {"structure node beyond the model", [](auto& v) { v[3] = "      12       2       T       T       F"; },
          "node number outside"},
-        {"navigation dam", [](auto& v) { v[1] = "       3       0       2       1"; }, "navigation-dam blocks"},
+        {"dam block missing after the structure blocks", [](auto& v) { v[1] = "       3       0       2       1"; },
+         "Unexpected end of file"},
         {"file ends in a block", [](auto& v) { v.resize(12); }, "Unexpected end of file"},
     };
     for (const Case& c : cases) {
@@ -202,4 +203,118 @@ TEST(ReadUnGates, LateralCentreWeight) {
     EXPECT_EQ(one.pos1, 1);
     EXPECT_EQ(one.pos2, 1);
     EXPECT_FLOAT_EQ(one.ratio, 1.0f);
+}
+
+namespace {
+
+// Nodes 1-9: 5 an inline structure with three gate groups of limits 10, 10 and 8;
+// 8 an inline structure on rating curves (type 11); the others cross sections.
+job_c nav_model() {
+    constexpr int nn = 9;
+    mod_data::node_a.allocate(nn);
+    mod_tepo::node2ics.allocate(nn);
+    for (int n = 1; n <= nn; ++n) {
+        node& nd = mod_data::node_a(n);
+        nd.node_type = n == 5 ? 5 : n == 8 ? 11 : 1;
+        nd.type_pt = n == 5 ? 1 : n == 8 ? 2 : 0;
+        mod_tepo::node2ics(n) = n;
+    }
+    mod_data::i_weir_i_a.allocate(2);
+    i_weir_i& iw = mod_data::i_weir_i_a(1);
+    iw.num_gate = 3;
+    iw.gate(1).opening_max = iw.gate(2).opening_max = 10.0f;
+    iw.gate(3).opening_max = 8.0f;
+    iw.niw = 1;
+    iw.nw = 1;
+    mod_data::l_weir_i_a.deallocate();
+    mod_data::weir_i_a.allocate(1);
+    mod_data::npr = 1;
+    mod_profile::iw_sc_q_out_first_prof_a.allocate(1, 2);
+    mod_un_data::total_un = total_un_rec{};
+    mod_un_con::is_time_slicing = false;
+    job_c job;
+    job.num_node = nn;
+    job.num_i_weir = 2;
+    return job;
+}
+
+std::vector<std::string> nav_lines() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/unsteady/nav_dams.txt");
+    std::vector<std::string> v;
+    std::string l;
+    while (std::getline(in, l)) v.push_back(l);
+    return v;
+}
+
+}  // namespace
+
+// Two dams: pool flag, schedule read false, clipped limits and the setting range in gate
+// groups (truth: limits min(10, 9) = 9, 9, 8; open_max 3 groups; open_min 2 / 10 = 0.2),
+// a type-11 dam that takes no entries, seven hinge points over three lines.
+TEST(ReadUnGates, NavigationDams) {
+    job_c job = nav_model();
+    CaptureOutput cap;
+    read_lines(nav_lines(), job);
+    EXPECT_EQ(mod_un_data::gate_group_total, 0 + 30 * 2 + 0 + 2);
+    EXPECT_EQ(read_un_standin::num_gate_con, 3);
+
+    const nav_dam_op& d1 = mod_un_data::nav_dam_con_a(1);
+    EXPECT_TRUE(d1.is_pool);  // one control point 2 nodes from the dam
+    EXPECT_TRUE(d1.is_scheduled);
+    EXPECT_FLOAT_EQ(d1.hr_between_sets, 0.0f);
+    EXPECT_TRUE(d1.is_checks);
+    EXPECT_EQ(d1.num_sum_node, 1);
+    EXPECT_EQ(d1.sum_node(1), 4);
+    EXPECT_FLOAT_EQ(d1.set_max, 3.0f);
+    EXPECT_FLOAT_EQ(d1.set_min, 0.2f);
+    EXPECT_FLOAT_EQ(d1.point(1).setting(9), 9.0f);
+    EXPECT_FLOAT_EQ(d1.point(1).setting(15), 15.0f);
+    EXPECT_EQ(d1.num_jct_node, -1);
+    EXPECT_FLOAT_EQ(d1.tol, 0.01f);
+    EXPECT_FLOAT_EQ(d1.time_last_solution, undefined);
+
+    const i_weir_i& iw = mod_data::i_weir_i_a(1);
+    EXPECT_TRUE(iw.is_nav_dam);
+    EXPECT_EQ(iw.nav_dam_pt, 1);
+    const float limits[] = {9.0f, 9.0f, 8.0f};
+    for (int j = 1; j <= 3; ++j) {
+        EXPECT_FLOAT_EQ(iw.gate(j).opening_max, limits[j - 1]);
+        EXPECT_EQ(iw.gate(j).gate_con_pt, j);
+        const gate_con& e = mod_un_data::gate_con_a(j);
+        EXPECT_TRUE(e.is_inline && !e.is_lateral && !e.is_time_series && !e.is_rule);
+        EXPECT_FLOAT_EQ(e.rate_open, 0.5f);
+        EXPECT_FLOAT_EQ(e.rate_close, 0.25f);
+        EXPECT_FLOAT_EQ(e.opening_max, limits[j - 1]);
+        EXPECT_FLOAT_EQ(e.opening_min, j == 1 ? 0.2f : 0.0f);
+    }
+
+    const nav_dam_op& d2 = mod_un_data::nav_dam_con_a(2);
+    EXPECT_FALSE(d2.is_pool);  // two control points
+    ASSERT_EQ(d2.num_tab, 7);
+    EXPECT_FLOAT_EQ(d2.tab_q(7), 700.0f);
+    EXPECT_FLOAT_EQ(d2.tab_ws_min(7), 21.0f);
+    EXPECT_EQ(d2.point(2).node, 9);
+    EXPECT_FALSE(mod_data::i_weir_i_a(2).is_nav_dam);  // type 11: not touched
+}
+
+// Counts beyond the room of the dam record stop naming the record.
+TEST(ReadUnGates, NavigationDamCountsChecked) {
+    struct Case {
+        std::size_t line;
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {4, "       6       0   800.0     6.0     2.0       F       T     2.0     9.0       1", "control points"},
+        {4, "       1      21   800.0     6.0     2.0       F       T     2.0     9.0       1", "hinge points"},
+        {4, "       1       0   800.0     6.0     2.0       F       T     2.0     9.0       4", "flow nodes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expect);
+        job_c job = nav_model();
+        std::vector<std::string> lines = nav_lines();
+        lines[c.line] = c.text;
+        CaptureOutput cap;
+        EXPECT_THROW(read_lines(lines, job), RunStop);
+        EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
+    }
 }
