@@ -652,6 +652,13 @@ json description() {
          {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"to_station", "3000"}, {"seepage_length", 200}, {"conductivity", 0.5},
            {"series", {{0, 97}, {24, 97.5}}}},
           {{"storage_area", "Pond"}, {"seepage_length", 100}, {"conductivity", 0.2}, {"series", {{0, 94}}}}}},
+        {"interior_points",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"},
+           {"ungaged", {{"averaging_window", 2},
+                        {"laterals", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"to_station", "3000"}, {"fraction", 0.7}, {"name", "Side valley"}},
+                                      {{"river", "Creek"}, {"reach", "Main"}, {"station", "6000"}, {"fraction", 0.3}, {"min_flow", 0}}}}}}},
+          {{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"observed", true}}}},
+        {"ungaged", {{"all_at_once", true}, {"max_passes", 4}, {"tolerance", 2}}},
         {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"},
                         {"time_slicing", {{"min_step", 0.001}, {"iteration_limit", 8}, {"window", {{"start", 2}, {"end", 4}, {"step", 0.002}}}}}}},
         {"table", {{"rows", 20}}}};
@@ -879,6 +886,10 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][5]["navigation"]["control_points"][0]["station"] = "2100"; }, "structures[5].navigation.control_points[0].station", "no cross section"},
         {[](json& d) { d["structures"][4]["navigation"] = d["structures"][5]["navigation"]; }, "structures[4].navigation", "only an inline structure with gates"},
         {[](json& d) { d["structures"][0]["rule_set"] = true; }, "structures[0].rule_set", "take rules"},
+        {[](json& d) { d["interior_points"][0]["station"] = "5000"; }, "interior_points[0].station", "no interior hydrograph at this point"},
+        {[](json& d) { d["interior_points"][1]["station"] = "6000"; }, "interior_points[1].station", "no observed series at this point"},
+        {[](json& d) { d["interior_points"][0]["ungaged"]["laterals"][0]["to_station"] = "6000"; }, "interior_points[0].ungaged.laterals[0].to_station", "must lie downstream"},
+        {[](json& d) { d["interior_points"][0]["ungaged"]["laterals"][1]["fraction"] = 1.5; }, "interior_points[0].ungaged.laterals[1].fraction", "between 0 and 1"},
         {[](json& d) { d["simulation"]["time_slicing"]["window"]["end"] = 1; }, "simulation.time_slicing.window.end", "ends before it starts"},
         {[](json& d) { d["simulation"]["time_slicing"]["iteration_limit"] = 0; }, "simulation.time_slicing.iteration_limit", "at least 1"},
     };
@@ -1083,7 +1094,7 @@ TEST(PlanBuilderStructures, InteriorGroundwaterAndStructureSeriesFollowTheirLayo
     const std::string& l0 = u[++i];
     ++i;
     const int nuser = fi(l0, 1), nunga = fi(l0, 2), nstruct = fi(l0, 3), nobs = fi(l0, 4);
-    EXPECT_EQ(nunga, 0);
+    EXPECT_EQ(nunga, 2);  // the ungaged area's laterals
     EXPECT_EQ(nstruct, 1);
     EXPECT_EQ(nobs, 2);
     int structs = 0, obs = 0;
@@ -1212,4 +1223,59 @@ TEST(PlanBuilderStructures, SlicingLocationsAndRuleFramesFollowTheirLayouts) {
     }
     EXPECT_EQ(types, (std::vector<int>{12, 6}));  // node order: the pump station, then the reach's lateral structure
     EXPECT_EQ(u[++i], "CUSTOM FLAGS");
+}
+
+// The interior points and ungaged areas walked by their layout: counts, the estimation
+// settings line (present with an area), per point its node and switches, per ungaged area
+// its laterals with node, downstream node and uniform switch; then the time-slicing flag
+// (truth: the section's line table; node types from the geometry file).
+TEST(PlanBuilderStructures, UngagedAreasFollowTheirLayout) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const Walk w = walk(lines_of(pb::geometry_file_text(m)), 1);
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "UNGAGED AREAS") ++i;
+    ASSERT_LT(i + 2, u.size());
+    const std::string& z1 = u[++i];
+    const int npoint = fi(z1, 1), nunga = fi(z1, 2);
+    EXPECT_EQ(npoint, 2);
+    EXPECT_EQ(nunga, 1);
+    const std::string& z2 = u[++i];
+    EXPECT_TRUE(fl(z2, 1));
+    EXPECT_FALSE(fl(z2, 2));
+    EXPECT_EQ(fi(z2, 3), 4);
+    EXPECT_EQ(fr(z2, 4), 2.0);
+    int areas = 0;
+    for (int k = 0; k < npoint; ++k) {
+        ++i;  // label
+        const std::string& p1 = u[++i];
+        EXPECT_EQ(w.node_type.at(fi(p1, 1)), 1);
+        const bool ungaged = fl(p1, 2);
+        fl(p1, 3);
+        if (!ungaged) continue;
+        ++areas;
+        const std::string& u1 = u[++i];
+        const int nlat = fi(u1, 1);
+        EXPECT_EQ(nlat, 2);
+        EXPECT_EQ(fr(u1, 2), 2.0);
+        double frac = 0;
+        for (int j = 0; j < nlat; ++j) {
+            const std::string& u2 = u[++i];
+            frac += fr(u2, 1);
+            const int a = fi(u2, 5), b = fi(u2, 6);
+            const bool uniform = fl(u2, 7);
+            EXPECT_EQ(w.node_type.at(a), 1);
+            EXPECT_EQ(uniform, b != 0);
+            if (uniform) {
+                EXPECT_GT(b, a);
+                EXPECT_EQ(col(u2, 57, 11), "Side valley");
+            } else {
+                EXPECT_EQ(fr(u2, 4), 0.0) << "a lower limit of 0";
+                EXPECT_GE(fr(u2, 3), 1e38) << "no upper limit";
+            }
+        }
+        EXPECT_NEAR(frac, 1.0, 1e-12);
+    }
+    EXPECT_EQ(areas, nunga);
+    EXPECT_EQ(u[++i], "TIME SLICING");
 }

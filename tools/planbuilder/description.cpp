@@ -1027,6 +1027,52 @@ Description parse_description(const json& j) {
         }
     }
 
+    if (j.contains("interior_points")) {
+        const json& a = need_array(j, "", "interior_points", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("interior_points", i);
+            InteriorPoint ip;
+            ip.river = need_str(a[i], p, "river");
+            ip.reach = need_str(a[i], p, "reach");
+            if (!reach_names.count({ip.river, ip.reach})) fail(key(p, "reach"), "unknown reach \"" + ip.river + "/" + ip.reach + "\"");
+            ip.station = need_str(a[i], p, "station");
+            ip.observed = a[i].value("observed", false);
+            if (a[i].contains("ungaged")) {
+                const json& u = a[i].at("ungaged");
+                const std::string up = key(p, "ungaged");
+                ip.ungaged = true;
+                ip.averaging_window = nonneg_num(u, up, "averaging_window", 0);
+                const json& la = need_array(u, up, "laterals", true);
+                for (std::size_t k = 0; k < la.size(); ++k) {
+                    const std::string lp = idx(key(up, "laterals"), k);
+                    UngagedLateral ul;
+                    ul.river = need_str(la[k], lp, "river");
+                    ul.reach = need_str(la[k], lp, "reach");
+                    if (!reach_names.count({ul.river, ul.reach})) fail(key(lp, "reach"), "unknown reach \"" + ul.river + "/" + ul.reach + "\"");
+                    ul.station = need_str(la[k], lp, "station");
+                    ul.to_station = opt_str(la[k], lp, "to_station", "");
+                    ul.fraction = opt_num(la[k], lp, "fraction", 1);
+                    if (ul.fraction < 0 || ul.fraction > 1) fail(key(lp, "fraction"), "must lie between 0 and 1");
+                    ul.lag = opt_num(la[k], lp, "lag", 0);
+                    ul.max_flow = opt_num(la[k], lp, "max_flow", 3.4e38);
+                    ul.min_flow = opt_num(la[k], lp, "min_flow", 3.4e38);
+                    if (ul.min_flow < 1e38 && ul.max_flow < ul.min_flow) fail(key(lp, "max_flow"), "below the smallest flow");
+                    ul.name = line_text(opt_str(la[k], lp, "name", ""), key(lp, "name"), 64);
+                    ip.laterals.push_back(ul);
+                }
+            }
+            d.interior_points.push_back(ip);
+        }
+    }
+    if (j.contains("ungaged")) {
+        const json& u = j.at("ungaged");
+        d.ungaged.all_at_once = u.value("all_at_once", false);
+        d.ungaged.add_row = u.value("add_row", false);
+        d.ungaged.max_passes = opt_int(u, "ungaged", "max_passes", 5);
+        if (d.ungaged.max_passes < 1) fail("ungaged.max_passes", "must be at least 1");
+        d.ungaged.tolerance = positive_num(u, "ungaged", "tolerance");
+    }
+
     const json& s = need(j, "", "simulation");
     const std::string sp = "simulation";
     d.sim.start = need_str(s, sp, "start");

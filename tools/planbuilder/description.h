@@ -93,6 +93,10 @@
 //               series* [[t, v]...]}]
 //   groundwater: [{river, reach, station, to_station | storage_area, seepage_length*,
 //                  conductivity*, series* [[t, elevation]...]}]
+//   interior_points: [{river*, reach*, station*, observed,
+//                      ungaged {averaging_window, laterals* [{river*, reach*, station*,
+//                               to_station, fraction, lag, max_flow, min_flow, name}]}}]
+//   ungaged: {all_at_once, add_row, max_passes, tolerance}
 //   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
 //   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once
@@ -411,6 +415,28 @@ struct ObservedSeries {
     std::vector<SeriesPoint> series;
 };
 
+// A cross section whose stage or flow series is known (an observed series there, or an
+// interior hydrograph there), optionally with an ungaged area whose inflow the run
+// estimates so that the computed values follow that series.
+struct UngagedLateral {
+    double fraction = 1, lag = 0;          // share of the area's inflow; shift (hours)
+    double max_flow = 3.4e38, min_flow = 3.4e38;  // limits (3.4e38: none)
+    std::string river, reach, station, to_station;  // receiving cross section(s)
+    std::string name;                      // at most 64 characters (blank: named by the station)
+};
+struct InteriorPoint {
+    std::string river, reach, station;
+    bool observed = false;                 // the series is an observed one (else an interior hydrograph)
+    bool ungaged = false;
+    double averaging_window = 0;           // hours
+    std::vector<UngagedLateral> laterals;
+};
+struct UngagedSettings {
+    bool all_at_once = false, add_row = false;
+    int max_passes = 5;
+    double tolerance = 1;
+};
+
 // Groundwater interflow into a stretch of cross sections or into a storage area.
 struct Groundwater {
     Place from;                         // first cross section, or the storage area
@@ -435,6 +461,8 @@ struct Description {
     std::vector<InteriorHydrograph> interior_hydrographs;
     std::vector<ObservedSeries> observed;
     std::vector<Groundwater> groundwater;
+    std::vector<InteriorPoint> interior_points;
+    UngagedSettings ungaged;
     Simulation sim;
     std::vector<CustomFlag> custom_flags;
     TableSettings table;

@@ -145,6 +145,11 @@ void to_internal_units(Description& d) {
         }
     for (auto& ob : d.observed)
         for (auto& p : ob.series) p.v *= ob.flow ? Q : L;
+    for (auto& ip : d.interior_points)
+        for (auto& ul : ip.laterals)
+            for (double* v : {&ul.max_flow, &ul.min_flow})
+                if (*v < 1e38) *v *= Q;
+    d.ungaged.tolerance *= Q;
     for (auto& gw : d.groundwater) {
         gw.seepage_length *= L;
         gw.conductivity *= L;
@@ -195,6 +200,12 @@ void round_to_fields(Description& d) {
         for (auto& p : li.series) q8(p.t), q8(p.v);
         q8(li.max_flow_change);
     }
+    for (auto& ip : d.interior_points) {
+        q8(ip.averaging_window);
+        for (auto& ul : ip.laterals)
+            for (double* v : {&ul.fraction, &ul.lag, &ul.max_flow, &ul.min_flow}) q8(*v);
+    }
+    q8(d.ungaged.tolerance);
     if (d.sim.time_slicing) {
         auto& ts = *d.sim.time_slicing;
         q8(ts.min_step), q8(ts.window_start), q8(ts.window_end), q8(ts.window_step);
@@ -715,6 +726,35 @@ PlanModel build_model(const Description& desc) {
             if (b < a) throw DescriptionError(p + ".to_station", "must not lie upstream of station " + gw.from.station);
         }
         m.groundwater_nodes.push_back({a, b});
+    }
+    for (std::size_t i = 0; i < d.interior_points.size(); ++i) {
+        const auto& ip = d.interior_points[i];
+        const std::string p = "interior_points[" + std::to_string(i) + "]";
+        const int n = place_node(Place{ip.river, ip.reach, ip.station, ""}, p);
+        // The series the point follows: an observed series within two nodes of it, or an
+        // interior hydrograph at it or one or two nodes upstream.
+        bool found = false;
+        if (ip.observed) {
+            for (int o : m.observed_nodes) found = found || std::abs(o - n) <= 2;
+        } else {
+            for (int h : m.interior_nodes) found = found || (n - h >= 0 && n - h <= 2);
+        }
+        if (!found) throw DescriptionError(p + ".station", ip.observed ? "no observed series at this point" : "no interior hydrograph at this point");
+        m.point_nodes.push_back(n);
+        std::vector<std::pair<int, int>> lats;
+        for (std::size_t k = 0; k < ip.laterals.size(); ++k) {
+            const auto& ul = ip.laterals[k];
+            const std::string lp = p + ".ungaged.laterals[" + std::to_string(k) + "]";
+            const int a = place_node(Place{ul.river, ul.reach, ul.station, ""}, lp);
+            int b = 0;
+            if (!ul.to_station.empty()) {
+                b = find_xs_node(m, ul.river, ul.reach, ul.to_station);
+                if (!b) throw DescriptionError(lp + ".to_station", "no cross section \"" + ul.to_station + "\" in reach " + ul.river + "/" + ul.reach);
+                if (b <= a) throw DescriptionError(lp + ".to_station", "must lie downstream of station " + ul.station);
+            }
+            lats.push_back({a, b});
+        }
+        m.ungaged_nodes.push_back(lats);
     }
     for (std::size_t i = 0; i < d.sim.output_locations.size(); ++i) {
         const std::string& s = d.sim.output_locations[i];

@@ -138,6 +138,8 @@ struct PlanModel {
     std::vector<std::array<float, 3>> sps;  // stability factors of structure record k
     std::vector<int> interior_nodes;        // node of each interior hydrograph
     std::vector<int> observed_nodes;        // node of each observed series
+    std::vector<int> point_nodes;           // node of each interior point
+    std::vector<std::vector<std::pair<int, int>>> ungaged_nodes;  // per point, per lateral: (node, downstream node or 0)
     std::vector<std::pair<int, int>> groundwater_nodes;  // (first, last) node of each groundwater stretch; (area node, 0)
 };
 

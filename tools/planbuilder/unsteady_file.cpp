@@ -12,7 +12,7 @@
 // block per structure with gates), breaches (a record per breaching structure),
 // boundary conditions (reach ends; interior hydrographs; groundwater interflow; the
 // diversion switch; lateral inflows with the flow series of structures and the
-// observed series), ungaged areas (none), time slicing (its settings when on), output
+// observed series), interior points with their ungaged areas, time slicing (its settings when on), output
 // locations, operation-rule sets (their frames: kind line, node, no operations) and
 // custom flags (keyword, comment and value lines as the
 // description gives them).
@@ -380,7 +380,9 @@ std::string unsteady_file_text(const PlanModel& m) {
     for (const auto& st : d.structures)
         if (!st.flow_series.empty()) ++structure_series;
     u.add("LATERAL INFLOWS");
-    u.add(Line().i(static_cast<int>(d.laterals.size())).i(0).i(structure_series).i(static_cast<int>(d.observed.size())));
+    int ungaged_laterals = 0;
+    for (const auto& ip : d.interior_points) ungaged_laterals += static_cast<int>(ip.laterals.size());
+    u.add(Line().i(static_cast<int>(d.laterals.size())).i(ungaged_laterals).i(structure_series).i(static_cast<int>(d.observed.size())));
     for (const auto& li : d.laterals) {
         int node = 0, node_ds = 0;
         if (!li.storage_area.empty()) {
@@ -415,8 +417,25 @@ std::string unsteady_file_text(const PlanModel& m) {
     }
 
     // ---- ungaged areas, time slicing, output locations, rules, custom flags
+    // Interior points and their ungaged areas: counts, the estimation settings, then per
+    // point its node and switches and, for an ungaged area, its laterals.
+    int areas = 0;
+    for (const auto& ip : d.interior_points) areas += ip.ungaged ? 1 : 0;
     u.add("UNGAGED AREAS");
-    u.add(Line().i(0).i(0));
+    u.add(Line().i(static_cast<int>(d.interior_points.size())).i(areas));
+    if (areas > 0) u.add(Line().l(d.ungaged.all_at_once).l(d.ungaged.add_row).i(d.ungaged.max_passes).r(d.ungaged.tolerance));
+    for (std::size_t k = 0; k < d.interior_points.size(); ++k) {
+        const InteriorPoint& ip = d.interior_points[k];
+        u.add("INTERIOR POINT");
+        u.add(Line().i(m.point_nodes[k]).l(ip.ungaged).l(ip.observed));
+        if (!ip.ungaged) continue;
+        u.add(Line().i(static_cast<int>(ip.laterals.size())).r(ip.averaging_window));
+        for (std::size_t j = 0; j < ip.laterals.size(); ++j) {
+            const UngagedLateral& ul = ip.laterals[j];
+            const auto [a, b] = m.ungaged_nodes[k][j];
+            u.add(Line().r(ul.fraction).r(ul.lag).r(ul.max_flow).r(ul.min_flow).i(a).i(b).l(b != 0).t(ul.name, 64));
+        }
+    }
     u.add("TIME SLICING");
     u.add(Line().l(s.time_slicing.has_value()));
     if (s.time_slicing) {
