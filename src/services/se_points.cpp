@@ -135,6 +135,8 @@ void se_ad_pt_check(se_record& se, int& p, float s, float e) {
 }
 
 int se_add_if_check(se_record& se, float s, float tol) {
+    // An empty profile has no point near s and no elevation to give a new one.
+    if (se.num < 1) return 0;
     int index = 1;
     float y = 0.0f;
     aray(se.sta.data(), se.el.data(), se.num, s, false, true, false, false, index, y);

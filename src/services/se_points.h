@@ -60,7 +60,8 @@ void se_ad_pt(se_record& se, int& p, float s, float e);
 void se_ad_pt_check(se_record& se, int& p, float s, float e);
 
 // Index of the point at station s: the nearest point when it lies within |tol|,
-// else a point inserted at s with the interpolated elevation.
+// else a point inserted at s with the interpolated elevation. An empty profile
+// is left as it is and gives 0.
 int se_add_if_check(se_record& se, float s, float tol);
 
 // Simplifies the profile between stations a and b to within the distance tol.

@@ -43,6 +43,23 @@ int first_after(const se_record& se, float x, int d) {
 
 bool in_section(const se_record& se, int k) { return k >= 1 && k <= se.num; }
 
+// First point of x on the side the walk comes from: the first point at x walking
+// rightward, the last one walking leftward (0 when no point lies at x).
+int near_point_at(const se_record& se, float x, int d) {
+    int i = d > 0 ? 1 : se.num;
+    bool exact = false;
+    if (d > 0) {
+        findct(se.sta.data(), se.num, x, i, exact);
+    } else {
+        findct_r(se.sta.data(), se.num, x, i, exact);
+    }
+    return exact ? i : 0;
+}
+
+// The other end of the points at x: the last point at x walking rightward, the
+// first walking leftward (0 when no point lies at x).
+int far_point_at(const se_record& se, float x, int d) { return near_point_at(se, x, -d); }
+
 // Station x is a single point lying exactly at ws between two lower points.
 bool single_peak_at(const se_record& se, float x, float ws) {
     int l = 1, r = se.num;
@@ -60,11 +77,16 @@ walk walk_once(float ws, const se_record& se, float x1, int d, bool is_lid, bool
     const int n = se.num;
     if (n < 1) return w;
     float y1;
+    // The point at x1 whose elevation the walk starts from (0 when x1 lies between
+    // points). At a vertical wall the walk goes on from there through the wall's
+    // other points, so a wall falling below the water surface is met at its station.
+    int from = 0;
     if (!is_start_check) {
         const se_at a = d > 0 ? seintr(se, x1) : seintr_r(se, x1);
         y1 = a.y;
         if (a.on_point) {
-            const int i = a.next - 1;  // the point at x1 met first by the walk
+            const int i = near_point_at(se, x1, d);  // the point at x1 met first by the walk
+            from = i;
             w.idx = i;
             if (is_wall_check) {
                 const int m = is_lid ? -d : d;
@@ -72,12 +94,14 @@ walk walk_once(float ws, const se_record& se, float x1, int d, bool is_lid, bool
                 if (in_section(se, q) && se.sta(q) == x1 && se.el(q) > y1) {
                     while (in_section(se, q) && se.sta(q) == x1) {
                         y1 = se.el(q);
+                        if (m == d) from = q;
                         q += m;
                     }
                 }
                 if (is_lid && y1 == ws && d < 0 && in_section(se, i - 1) && se.el(i - 1) > ws) {
                     x1 = se.sta(i - 1);
                     y1 = seintr(se, x1).y;
+                    from = near_point_at(se, x1, +1);
                 }
             }
         }
@@ -87,6 +111,7 @@ walk walk_once(float ws, const se_record& se, float x1, int d, bool is_lid, bool
         const se_at other = d > 0 ? seintr_r(se, x1) : seintr(se, x1);
         const float y1p = from_side.y;
         y1 = other.y;
+        if (other.on_point) from = far_point_at(se, x1, d);
         if (is_range_split && from_side.on_point && other.on_point && from_side.next != other.next) {
             if (y1p >= ws && y1 < ws && (ws - y1) > (y1p - ws)) {
                 w.x = x1;
@@ -115,8 +140,8 @@ walk walk_once(float ws, const se_record& se, float x1, int d, bool is_lid, bool
                 return w;
             }
         }
-        const int q = first_after(se, x1, d);
-        if (q == 0) return w;
+        const int q = from != 0 ? from + d : first_after(se, x1, d);
+        if (!in_section(se, q)) return w;
         if (se.el(q) < ws || (is_lid && se.el(q) == ws)) {
             w.x = x1;
             w.found = true;
@@ -130,7 +155,7 @@ walk walk_once(float ws, const se_record& se, float x1, int d, bool is_lid, bool
     }
     if (!do_walk) return w;
 
-    for (int p = first_after(se, x1, d); in_section(se, p); p += d) {
+    for (int p = from != 0 ? from + d : first_after(se, x1, d); in_section(se, p); p += d) {
         const int q = p - d;
         const bool q_ok = in_section(se, q);
         const bool wet = se.el(p) < ws || (is_lid && q_ok && se.el(p) <= ws && se.el(q) <= ws);

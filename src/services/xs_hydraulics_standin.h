@@ -25,17 +25,18 @@ namespace wep {
 
 inline constexpr int slice_max = 750;  // slices of a section
 
-// Wet slices of a section at one water surface. Wall flags are numbered 0..749:
-// element 0 of is_wall_slice marks the ends of the section as walls, element s
-// belongs to slice s.
+// Wet slices of a section at one water surface. Wall flags are numbered
+// 0..slice_max: element 0 of is_wall_slice marks the ends of the section as
+// walls, element s belongs to slice s, so every slice up to the last one
+// (slice_max) has its flags.
 struct pslice {
     Fixed1<float, slice_max> sta_beg;  // slice start stations
     Fixed1<float, slice_max> sta_end;  // slice end stations
     Fixed1<float, slice_max> area;     // slice areas (filled by the hydraulics)
     int32_t num = 0;                   // slice count
     bool is_lid = false;               // slices lie under a lid (deck, culvert top)
-    std::array<bool, slice_max> is_wall_slice{};  // zero-width wall slice s / ends are walls (0)
-    std::array<bool, slice_max> is_wall_left{};   // wall slice s is a left edge
+    std::array<bool, slice_max + 1> is_wall_slice{};  // zero-width wall slice s / ends are walls (0)
+    std::array<bool, slice_max + 1> is_wall_left{};   // wall slice s is a left edge
 };
 
 // Conveyance slices: five arrays of slice values and the count.

@@ -180,3 +180,27 @@ TEST(SePoints, RemovePoints) {
     se_remove_points(se, 0.01f, -1e30f, -1e30f);
     EXPECT_EQ(points(se), (std::vector<std::pair<float, float>>{{0, 5}, {10, 0}, {20, 5}}));
 }
+
+// se_add_if_check at the edges: a station on a vertical wall finds the wall's first
+// point without inserting; a full line still finds an existing point but stops the run
+// on a new one; an empty line is left as it is and gives 0 (truth: hand values, limit 750).
+TEST(SePoints, AddIfCheckAtWallsAndLimits) {
+    se_record se = make({{0, 10}, {10, 8}, {10, 2}, {20, 2}});
+    EXPECT_EQ(se_add_if_check(se, 10.0f, 0.0f), 2);
+    EXPECT_EQ(se.num, 4);
+
+    se_record full;
+    full.num = se_line_max;
+    for (int k = 1; k <= se_line_max; ++k) {
+        full.sta(k) = static_cast<float>(k);
+        full.el(k) = 0.0f;
+    }
+    EXPECT_EQ(se_add_if_check(full, 5.0f, 0.0f), 5);
+    test::CaptureOutput cap;
+    EXPECT_THROW(se_add_if_check(full, 5.5f, 0.0f), RunStop);
+    EXPECT_EQ(full.num, se_line_max);
+
+    se_record empty;
+    EXPECT_EQ(se_add_if_check(empty, 3.0f, 0.1f), 0);
+    EXPECT_EQ(empty.num, 0);
+}

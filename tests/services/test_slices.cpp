@@ -361,3 +361,47 @@ TEST(Slices, WSectionClosedForm) {
     region_sums(se, 8.0f, 15, 25, a, p, k, n);
     EXPECT_REL(a(1), 2 * (0.5 * 8 * 8 + 0.5 * (8 + 2) * 10), 1e-5);
 }
+
+// At the slice capacity every slice keeps its wall flags: splitting with 749 slices
+// moves the last slice's flags to slice 750, a wall slice can be inserted as slice 750,
+// removing a slice from a full list moves slice 750's flags down, and one more slice
+// stops the run (truth: hand-built lists of unit slices).
+TEST(Slices, WallFlagsAtCapacity) {
+    auto ps = std::make_unique<pslice>();
+    int count = slice_max - 1;
+    for (int k = 1; k <= count; ++k) {
+        ps->sta_beg(k) = static_cast<float>(k - 1);
+        ps->sta_end(k) = static_cast<float>(k);
+    }
+    ps->is_wall_slice[count] = ps->is_wall_left[count] = true;
+    new_sl(*ps, count, count - 1, static_cast<float>(count - 1) - 0.5f);
+    ASSERT_EQ(count, slice_max);
+    EXPECT_EQ(ps->sta_beg(slice_max), static_cast<float>(slice_max - 2));
+    EXPECT_EQ(ps->sta_end(slice_max), static_cast<float>(slice_max - 1));
+    EXPECT_TRUE(ps->is_wall_slice[slice_max] && ps->is_wall_left[slice_max]);
+    EXPECT_FALSE(ps->is_wall_slice[slice_max - 1] || ps->is_wall_left[slice_max - 1]);
+
+    // A clip-out stretch over the first slice removes it; the flags follow their slices.
+    sl_check(*ps, count, 5.0f, trapezoid(), stretches({{-1, 1}}));
+    ASSERT_EQ(count, slice_max - 1);
+    EXPECT_TRUE(ps->is_wall_slice[slice_max - 1] && ps->is_wall_left[slice_max - 1]);
+
+    // A wall slice inserted as the 750th slice.
+    se_record wall;
+    const float pts[][2] = {{0, 10}, {0, 0}, {800, 0}, {800, 10}};
+    for (auto& p : pts) {
+        ++wall.num;
+        wall.sta(wall.num) = p[0];
+        wall.el(wall.num) = p[1];
+    }
+    int pos = count + 1;
+    sl_chk_v(800.0f, 5.0f, wall, false, *ps, pos, count);
+    ASSERT_EQ(count, slice_max);
+    EXPECT_TRUE(ps->is_wall_slice[slice_max]);
+    EXPECT_FALSE(ps->is_wall_left[slice_max]);
+
+    test::CaptureOutput cap;
+    int p2 = 1;
+    EXPECT_THROW(sl_chk_v(0.0f, 5.0f, wall, true, *ps, p2, count), RunStop);
+    EXPECT_THROW(new_sl(*ps, count, 1, 0.5f), RunStop);
+}

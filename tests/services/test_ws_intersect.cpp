@@ -174,3 +174,63 @@ TEST(WsIntersect, IceSubsections) {
     f.xc.wsel_ice_l = f.xc.wsel_ice_r = 1;
     EXPECT_TRUE(watbreak(0, f.xc, se, f.lv, f.en, *f.ps, f.ca, f.cb).dry);
 }
+
+// Vertical walls: the water meets a wall at the wall's station, whichever end of the
+// wall a walk starts from, also when a levee stands on the wall (truth: the wall
+// stations of the drawn sections).
+TEST(WsIntersect, VerticalWalls) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<float, float>> pts;
+        float ws;
+        float lev_l_sta, lev_r_sta;  // levee stations (0: none), levee crest 12
+        Pairs want;
+    } cases[] = {
+        {"rectangle", {{0, 10}, {0, 0}, {10, 0}, {10, 10}}, 2, 0, 0, {{0, 10}}},
+        {"rectangle full to the top", {{0, 10}, {0, 0}, {10, 0}, {10, 10}}, 10, 0, 0, {{0, 10}}},
+        {"left levee on a wall", {{0, 5}, {10, 5}, {10, 0}, {20, 0}, {20, 10}}, 3, 10, 0, {{10, 20}}},
+        {"left levee on a wall, bank under water", {{0, 5}, {10, 5}, {10, 0}, {20, 0}, {20, 10}}, 7, 10, 0,
+         {{10, 20}}},
+        {"right levee on a wall", {{0, 10}, {0, 0}, {10, 0}, {10, 5}, {20, 5}, {20, 10}}, 3, 0, 10, {{0, 10}}},
+        {"step below the water surface", {{0, 10}, {0, 0}, {5, 0}, {5, 4}, {10, 4}, {10, 10}}, 6, 0, 0, {{0, 10}}},
+        {"step above the water surface", {{0, 10}, {0, 0}, {5, 0}, {5, 4}, {10, 4}, {10, 10}}, 3, 0, 0, {{0, 5}}},
+        {"block with walls inside the water",
+         {{0, 10}, {0, 0}, {4, 0}, {4, 5}, {6, 5}, {6, 0}, {10, 0}, {10, 10}}, 2, 0, 0, {{0, 4}, {6, 10}}},
+    };
+    for (const Case& c : cases) {
+        se_record se;
+        for (auto [s, e] : c.pts) {
+            ++se.num;
+            se.sta(se.num) = s;
+            se.el(se.num) = e;
+        }
+        Fixture f;
+        if (c.lev_l_sta != 0) {
+            f.lv.is_l = true;
+            f.lv.sta_l = c.lev_l_sta;
+            f.lv.el_l = 12;
+        }
+        if (c.lev_r_sta != 0) {
+            f.lv.is_r = true;
+            f.lv.sta_r = c.lev_r_sta;
+            f.lv.el_r = 12;
+        }
+        const wet_flags w = watbreak(c.ws, f.xc, se, f.lv, f.en, *f.ps, f.ca, f.cb);
+        EXPECT_FALSE(w.dry) << c.what;
+        EXPECT_EQ(ranges(*f.ps), c.want) << c.what;
+    }
+
+    // Walks that start at the top of a wall falling below the water surface.
+    const se_record rect = make({{0, 10}, {0, 0}, {10, 0}, {10, 10}});
+    const se_record step = make({{0, 10}, {0, 0}, {5, 0}, {5, 4}, {10, 4}, {10, 10}});
+    const xs_c xc;
+    int idx = 0;
+    EXPECT_EQ(watint(2, xc, rect, 0, +1, false, false, false, false, idx).x, 0.0f);
+    EXPECT_EQ(watint(2, xc, rect, 10, -1, false, false, false, false, idx).x, 10.0f);
+    EXPECT_EQ(watint(3, xc, step, 5, -1, false, false, false, false, idx).x, 5.0f);
+    EXPECT_EQ(watint(3, xc, step, 5, -1, false, false, true, false, idx).x, 5.0f);
+    // A wall rising in the walking direction is climbed with the wall check: the ground
+    // beyond it stays dry.
+    EXPECT_TRUE(watint(3, xc, make({{0, 0}, {10, 0}, {10, 5}, {20, 5}}), 10, +1, false, false, true, false, idx)
+                    .not_found);
+}
