@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -384,4 +385,40 @@ TEST(ReadUn, HeaderVariantsAndClock) {
         run.read();
         c.check();
     }
+}
+
+// The header echo and the input-series listing on the text output (unit 16): titles,
+// window, each hydrograph with its place and its points as F10.4 times and F12.3 values,
+// flows in the user's units (truth: 100 cfs x 0.02831684 = 2.832 by hand).
+TEST(ReadUn, EchoAndInputSeriesListing) {
+    const pb::PlanModel m = model_of(with_lateral_and_flags());
+    UnRun run;
+    run.job = install_model(m);
+    std::vector<std::string> lines = header_on(m);
+    lines[find_line(lines, "Input series listing")] = labelled("Input series listing", "       T");
+    run.write(lines);
+    const std::string out = run.dir.file("plan.bco01");
+    const float si_cfs = mod_data::si_cfs;
+    mod_data::si_cfs = 0.02831684f;
+    {
+        CaptureOutput cap;
+        units::close_all();
+        units::open(16, out, UnitForm::text, OpenStatus::replace);
+        cio.unit_out() = 16;
+        units::open(39, run.path, UnitForm::text, OpenStatus::old);
+        read_un(run.job);
+        units::close_all();
+    }
+    mod_data::si_cfs = si_cfs;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Project Name:  Smallest plan\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Starting Time:   01JAN2000,0000"), std::string::npos);
+    EXPECT_NE(text.find("Ending Time:     01JAN2000,0600"), std::string::npos);
+    EXPECT_NE(text.find("Input hydrographs"), std::string::npos);
+    EXPECT_NE(text.find("flow hydrograph   Creek  Main  2000\n"), std::string::npos);
+    EXPECT_NE(text.find("    0.0000       2.832    2.0000       5.663    4.0000       2.832\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("lateral hydrograph   Creek  Main  1000\n"), std::string::npos);
+    EXPECT_TRUE(mod_un_con::is_input_ts_print);
 }
