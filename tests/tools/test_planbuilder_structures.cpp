@@ -1279,3 +1279,53 @@ TEST(PlanBuilderStructures, UngagedAreasFollowTheirLayout) {
     EXPECT_EQ(areas, nunga);
     EXPECT_EQ(u[++i], "TIME SLICING");
 }
+
+// Stage-and-flow reach ends walked by the reach-end block layout: the kind switches, the
+// label, the count, the switch time, the (time, stage, flow) triples three to a line, and
+// no maximum-flow-change line; the steady start takes the first stage as a known water
+// surface (truth: the block's line table; the description's series).
+TEST(PlanBuilderStructures, StageAndFlowReachEnds) {
+    json d = description();
+    d.erase("structures");
+    d.erase("interior_points");
+    d.erase("interior_hydrographs");
+    d["rivers"][0]["reaches"][0]["upstream"] = {{"type", "stage_and_flow"}, {"switch_time", 3},
+                                                {"series", {{0, 103, 200}, {1, 103.5, 250}, {2, 104, 300}, {3, 104, 320}}}};
+    d["rivers"][0]["reaches"][0]["downstream"] = {{"type", "stage_and_flow"}, {"series", {{0, 99, 200}, {6, 99.5, 260}}}};
+    const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "BOUNDARY CONDITIONS") ++i;
+    ASSERT_LT(i + 12, u.size());
+    EXPECT_EQ(fi(u[++i], 1), 2);  // two hydrograph entries
+    // upstream
+    const std::string& u1 = u[++i];
+    EXPECT_TRUE(fl(u1, 1));
+    EXPECT_FALSE(fl(u1, 2));
+    EXPECT_FALSE(fl(u1, 3));
+    ++i;  // label
+    EXPECT_EQ(fi(u[++i], 1), 4);
+    EXPECT_EQ(fr(u[++i], 1), 3.0);
+    const std::string& t1 = u[++i];
+    EXPECT_EQ(fr(t1, 4), 1.0);
+    EXPECT_EQ(fr(t1, 5), 103.5);
+    EXPECT_EQ(fr(t1, 6), 250.0);
+    EXPECT_TRUE(blank(col(t1, 73, 8)));
+    EXPECT_EQ(fr(u[++i], 3), 320.0);  // the fourth triple on the second line
+    // downstream: five kind switches, label, count, switch time, one line of triples
+    const std::string& d1 = u[++i];
+    EXPECT_TRUE(fl(d1, 1));
+    for (int k = 2; k <= 5; ++k) EXPECT_FALSE(fl(d1, k));
+    ++i;
+    EXPECT_EQ(fi(u[++i], 1), 2);
+    EXPECT_EQ(fr(u[++i], 1), 0.0);
+    EXPECT_EQ(fr(u[++i], 6), 260.0);
+    EXPECT_EQ(u[++i], "INTERIOR HYDROGRAPHS") << "no maximum-flow-change line after a stage-and-flow series";
+    // Opening records: the steady boundary lines take type 1 with the first stage.
+    std::vector<std::string> bnd;
+    for (const auto& l : u) {
+        if (l == "UNSTEADY RUN HEADER") break;
+        if (col(l, 1, 8) == "       1" && (fr(l, 2) == 103.0 || fr(l, 2) == 99.0)) bnd.push_back(l);
+    }
+    EXPECT_EQ(bnd.size(), 2u);
+}

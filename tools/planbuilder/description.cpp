@@ -268,6 +268,19 @@ ReachEnd parse_end(const json& o, const std::string& path, bool upstream) {
     } else if (type == "stage_hydrograph") {
         e.kind = EndKind::stage_hydrograph;
         e.series = series_of(o, path, "series");
+    } else if (type == "stage_and_flow") {
+        e.kind = EndKind::stage_and_flow;
+        const json& a = need_array(o, path, "series", true);
+        const std::string sp = key(path, "series");
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!a[i].is_array() || a[i].size() != 3) fail(idx(sp, i), "must be [time, stage, flow]");
+            const double t = num(a[i][0], idx(idx(sp, i), 0));
+            if (!e.series.empty() && t <= e.series.back().t) fail(idx(sp, i), "times out of order (must rise)");
+            e.series.push_back({t, num(a[i][1], idx(idx(sp, i), 1))});
+            e.flows.push_back(num(a[i][2], idx(idx(sp, i), 2)));
+        }
+        e.switch_time = opt_num(o, path, "switch_time", 0);
+        if (e.switch_time < 0) fail(key(path, "switch_time"), "must not be negative");
     } else if (type == "normal_depth") {
         if (upstream) fail(key(path, "type"), "normal depth is a downstream condition");
         e.kind = EndKind::normal_depth;

@@ -26,7 +26,8 @@
 //                                levees {left|right: {station, elevation}},
 //                                ineffective [{left, right, elevation}]}]}]}]
 //   reach ends: {type: flow_hydrograph (series [[t, q]...], max_flow_change) |
-//                stage_hydrograph (series) | normal_depth (slope, downstream only) |
+//                stage_hydrograph (series) |
+//                stage_and_flow (series [[t, stage, flow]...], switch_time) | normal_depth (slope, downstream only) |
 //                rating_curve (points [[stage, flow]...], downstream only) |
 //                junction (name) | storage_area (name)}
 //   junctions: [{name*, length}]    (membership comes from the reach ends)
@@ -152,7 +153,7 @@ struct CrossSection {
 };
 
 // Kinds of reach-end conditions.
-enum class EndKind { flow_hydrograph, stage_hydrograph, normal_depth, rating_curve, junction, storage_area };
+enum class EndKind { flow_hydrograph, stage_hydrograph, normal_depth, rating_curve, junction, storage_area, stage_and_flow };
 
 struct SeriesPoint {
     double t = 0;  // hours from the start of the simulation
@@ -161,7 +162,9 @@ struct SeriesPoint {
 
 struct ReachEnd {
     EndKind kind = EndKind::flow_hydrograph;
-    std::vector<SeriesPoint> series;          // hydrographs
+    std::vector<SeriesPoint> series;          // hydrographs (stage-and-flow: the stages)
+    std::vector<double> flows;                // stage-and-flow: the flow of each point
+    double switch_time = 0;                   // stage-and-flow: hours after which the flow is imposed
     double max_flow_change = 0;               // flow hydrograph at an upstream end: largest change per step (0 none)
     double slope = 0;                         // normal depth: friction slope
     std::vector<std::pair<double, double>> rating;  // rating curve: (stage, flow) points, stages rising

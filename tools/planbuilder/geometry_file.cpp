@@ -24,14 +24,17 @@ std::string station_text(const CrossSection& xs) { return text_field(xs.station,
 
 int steady_boundary_type(const ReachEnd& e) {
     switch (e.kind) {
-        case EndKind::stage_hydrograph: return 1;  // known water surface: the first stage
+        case EndKind::stage_hydrograph:
+        case EndKind::stage_and_flow: return 1;    // known water surface: the first stage
         case EndKind::normal_depth: return 3;
         case EndKind::rating_curve: return 4;
         default: return 2;                         // critical depth
     }
 }
 
-double first_stage(const ReachEnd& e) { return e.kind == EndKind::stage_hydrograph ? e.series.front().v : 0.0; }
+double first_stage(const ReachEnd& e) {
+    return e.kind == EndKind::stage_hydrograph || e.kind == EndKind::stage_and_flow ? e.series.front().v : 0.0;
+}
 
 std::string geometry_file_text(const PlanModel& m) {
     const Description& d = m.d;

@@ -54,7 +54,8 @@ void to_internal_units(Description& d) {
             for (auto& ia : x.ineffective) ia.sta_l *= L, ia.sta_r *= L, ia.elev *= L;
         }
         for (auto* e : {&r.upstream, &r.downstream}) {
-            for (auto& p : e->series) p.v *= (e->kind == EndKind::stage_hydrograph ? L : Q);
+            for (auto& p : e->series) p.v *= (e->kind == EndKind::stage_hydrograph || e->kind == EndKind::stage_and_flow ? L : Q);
+            for (auto& q : e->flows) q *= Q;
             e->max_flow_change *= Q;
             for (auto& p : e->rating) p.first *= L, p.second *= Q;
         }
@@ -185,6 +186,8 @@ void round_to_fields(Description& d) {
             }
         for (auto* e : {&r.upstream, &r.downstream}) {
             for (auto& p : e->series) q8(p.t), q8(p.v);
+            for (auto& q : e->flows) q8(q);
+            q8(e->switch_time);
             q8(e->max_flow_change), q8(e->slope);
             for (auto& p : e->rating) q8(p.first), q8(p.second);
         }

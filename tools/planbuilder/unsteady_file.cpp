@@ -37,6 +37,17 @@ void series_pairs(Lines& u, const std::vector<SeriesPoint>& s) {
 
 Line labelled(const std::string& label) { return Line::labelled(label); }
 
+// A stage-and-flow series: (time, stage, flow) triples, three to a line.
+void series_triples(Lines& u, const ReachEnd& e) {
+    std::vector<double> v;
+    for (std::size_t k = 0; k < e.series.size(); ++k) {
+        v.push_back(e.series[k].t);
+        v.push_back(e.series[k].v);
+        v.push_back(e.flows[k]);
+    }
+    u.reals(v, 9);
+}
+
 // The breach section: the count, then per breaching structure (node order) three lines
 // (node, centre, piping, repair, weir coefficient and methods; final shape and piping;
 // triggers and formation time) and its progression curve. Thresholds of triggers not in
@@ -306,7 +317,7 @@ std::string unsteady_file_text(const PlanModel& m) {
     int num_hydro = 0;
     for (const auto& rc : d.reaches)
         for (const ReachEnd* e : {&rc.upstream, &rc.downstream})
-            if (e->kind == EndKind::flow_hydrograph || e->kind == EndKind::stage_hydrograph) ++num_hydro;
+            if (e->kind == EndKind::flow_hydrograph || e->kind == EndKind::stage_hydrograph || e->kind == EndKind::stage_and_flow) ++num_hydro;
     u.add("BOUNDARY CONDITIONS");
     u.add(Line().i(num_hydro));
     for (std::size_t r = 0; r < d.reaches.size(); ++r) {
@@ -315,19 +326,30 @@ std::string unsteady_file_text(const PlanModel& m) {
         if (!mr.us_junction && !mr.us_storage) {
             const ReachEnd& e = rc.upstream;
             const bool stage = e.kind == EndKind::stage_hydrograph, flow = e.kind == EndKind::flow_hydrograph;
-            u.add(Line().l(false).l(stage).l(flow));
-            u.add(stage ? "STAGE HYDROGRAPH" : "FLOW HYDROGRAPH");
+            const bool sf = e.kind == EndKind::stage_and_flow;
+            u.add(Line().l(sf).l(stage).l(flow));
+            u.add(sf ? "STAGE AND FLOW HYDROGRAPH" : stage ? "STAGE HYDROGRAPH" : "FLOW HYDROGRAPH");
             u.add(Line().i(static_cast<int>(e.series.size())));
-            series_pairs(u, e.series);
+            if (sf) {
+                u.add(Line().r(e.switch_time));
+                series_triples(u, e);
+            } else {
+                series_pairs(u, e.series);
+            }
             if (flow) u.add(Line().r(e.max_flow_change));
         }
         if (!mr.ds_junction && !mr.ds_storage) {
             const ReachEnd& e = rc.downstream;
             const bool stage = e.kind == EndKind::stage_hydrograph, flow = e.kind == EndKind::flow_hydrograph;
             const bool normal = e.kind == EndKind::normal_depth, rating = e.kind == EndKind::rating_curve;
-            u.add(Line().l(false).l(stage).l(flow).l(normal).l(rating));
-            u.add(stage ? "STAGE HYDROGRAPH" : flow ? "FLOW HYDROGRAPH" : normal ? "NORMAL DEPTH" : "RATING CURVE");
-            if (stage || flow) {
+            const bool sf = e.kind == EndKind::stage_and_flow;
+            u.add(Line().l(sf).l(stage).l(flow).l(normal).l(rating));
+            u.add(sf ? "STAGE AND FLOW HYDROGRAPH" : stage ? "STAGE HYDROGRAPH" : flow ? "FLOW HYDROGRAPH" : normal ? "NORMAL DEPTH" : "RATING CURVE");
+            if (sf) {
+                u.add(Line().i(static_cast<int>(e.series.size())));
+                u.add(Line().r(e.switch_time));
+                series_triples(u, e);
+            } else if (stage || flow) {
                 u.add(Line().i(static_cast<int>(e.series.size())));
                 series_pairs(u, e.series);
                 if (flow) u.add(Line().r(0));  // starting water surface: read and not used
