@@ -196,6 +196,9 @@ TEST(WsIntersect, VerticalWalls) {
         {"step above the water surface", {{0, 10}, {0, 0}, {5, 0}, {5, 4}, {10, 4}, {10, 10}}, 3, 0, 0, {{0, 5}}},
         {"block with walls inside the water",
          {{0, 10}, {0, 0}, {4, 0}, {4, 5}, {6, 5}, {6, 0}, {10, 0}, {10, 10}}, 2, 0, 0, {{0, 4}, {6, 10}}},
+        {"walls of three points", {{0, 10}, {0, 5}, {0, 0}, {10, 0}, {10, 3}, {10, 10}}, 4, 0, 0, {{0, 10}}},
+        {"stairs walked down from the top", {{0, 10}, {0, 6}, {2, 6}, {2, 4}, {4, 4}, {4, 2}, {6, 2}, {6, 0}, {8, 0},
+                                              {8, 10}}, 3, 0, 0, {{4, 8}}},
     };
     for (const Case& c : cases) {
         se_record se;
@@ -219,6 +222,14 @@ TEST(WsIntersect, VerticalWalls) {
         EXPECT_FALSE(w.dry) << c.what;
         EXPECT_EQ(ranges(*f.ps), c.want) << c.what;
     }
+
+    // Under a lid the rectangle is one range as well, not a single wall slice.
+    Fixture lid;
+    lid.ps->is_lid = true;
+    const wet_flags wl = watbreak(5, lid.xc, make({{0, 10}, {0, 0}, {10, 0}, {10, 10}}), lid.lv, lid.en, *lid.ps,
+                                  lid.ca, lid.cb);
+    EXPECT_FALSE(wl.dry || wl.wall_only);
+    EXPECT_EQ(ranges(*lid.ps), (Pairs{{0, 10}}));
 
     // Walks that start at the top of a wall falling below the water surface.
     const se_record rect = make({{0, 10}, {0, 0}, {10, 0}, {10, 10}});
