@@ -21,7 +21,11 @@
 #include "planbuilder/plan_model.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
 #include "state/mod_data.h"
+#include "state/profile_results.h"
 #include "state/mod_time.h"
 #include "state/reach_records.h"
 #include "state/run_options.h"
@@ -63,7 +67,7 @@ job_c install_model(const pb::PlanModel& m) {
         nd.nxs = mn.xs;
         nd.reach_pt = mn.reach;
         mod_tepo::node2ics(n) = mn.xs;
-        if (mn.reach > 0) {
+        if (mn.reach > 0 && mn.xs > 0) {
             const auto& r = m.d.reaches[static_cast<std::size_t>(mn.reach - 1)];
             nd.river_name = fit(r.river, 16);
             nd.reach_name = fit(r.name, 16);
@@ -421,4 +425,134 @@ TEST(ReadUn, EchoAndInputSeriesListing) {
         << text;
     EXPECT_NE(text.find("lateral hydrograph   Creek  Main  1000\n"), std::string::npos);
     EXPECT_TRUE(mod_un_con::is_input_ts_print);
+}
+
+namespace {
+
+// small.json with an inline structure between 2000 and 1000: two gate groups, each with
+// an opening series, elevation control and rule limits, and a breach; an interior flow
+// hydrograph, an observed stage series and a groundwater stretch.
+json with_structure() {
+    json j = small();
+    j["structures"] = {{{"type", "inline"},
+                        {"name", "Dam"},
+                        {"river", "Creek"},
+                        {"reach", "Main"},
+                        {"station", "1500"},
+                        {"weir", {{"coefficient", 3.0}, {"crest", {{0, 12}, {10, 12}, {20, 12}}}}},
+                        {"gates",
+                         {{{"name", "A"}, {"width", 4}, {"height", 5}, {"sill", 3}, {"stations", {5}},
+                           {"series", {{0, 1}, {1, 2}}},
+                           {"elevation_control",
+                            {{"open_elevation", 9}, {"close_elevation", 8}, {"rate_open", 0.1}, {"rate_close", 0.2},
+                             {"reference", {{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}}}}},
+                           {"rule", {{"rate_open", 0.5}, {"rate_close", 0.6}, {"initial_opening", 1.5}}}},
+                          {{"name", "B"}, {"width", 4}, {"height", 6}, {"sill", 3}, {"stations", {15}},
+                           {"series", {{0, 2}, {1, 2}}},
+                           {"elevation_control",
+                            {{"open_elevation", 8}, {"close_elevation", 9}, {"rate_open", 0.1}, {"rate_close", 0.2}}},
+                           {"rule", {{"rate_open", 0.3}, {"rate_close", 0.4}, {"max_opening", 4}, {"initial_opening", 2}}}}}},
+                        {"breach",
+                         {{"center_station", 10}, {"final_width", 8}, {"final_bottom", 4}, {"form_time", 0.5},
+                          {"trigger", {{"elevation", 11.5}}}}}}};
+    j["interior_hydrographs"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"kind", "flow"},
+                                  {"series", {{0, 120}, {3, 130}}}}};
+    j["observed"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"quantity", "stage"},
+                      {"name", "Gage"}, {"series", {{0, 5.5}, {1, 5.6}}}}};
+    j["groundwater"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}, {"to_station", "0"},
+                         {"seepage_length", 20}, {"conductivity", 0.3}, {"series", {{0, 4}}}}};
+    return j;
+}
+
+}  // namespace
+
+// Gate, breach, interior, observed and groundwater sections written by the plan builder
+// read back equal to the description (truth: the description; breach rates by hand:
+// top 12, DY = 8 <= DX = 8, so both rates 8 ft / 0.5 h = 16 ft/h).
+TEST(ReadUn, StructureSectionsRoundTrip) {
+    const json j = with_structure();
+    const pb::PlanModel m = model_of(j);
+    UnRun run;
+    run.job = install_model(m);
+    int dam = 0;
+    for (std::size_t n = 0; n < m.nodes.size(); ++n)
+        if (m.nodes[n].type == pb::node_type_inline) dam = static_cast<int>(n) + 1;
+    ASSERT_GT(dam, 0);
+    mod_data::node_a(dam).type_pt = 1;
+    run.job.num_i_weir = 1;
+    mod_data::i_weir_i_a.allocate(1);
+    i_weir_i& iw = mod_data::i_weir_i_a(1);
+    iw.num_gate = 2;
+    iw.gate(1).height = iw.gate(1).opening_max = 5.0f;
+    iw.gate(2).height = iw.gate(2).opening_max = 6.0f;
+    iw.niw = iw.nw = 1;
+    mod_data::weir_i_a.allocate(1);
+    mod_data::npr = 1;
+    mod_profile::iw_sc_q_out_first_prof_a.allocate(1, 1);
+    mod_ibc::nibc = 0;
+    read_un_hooks::breach_top_profile = [](int32_t, std::vector<float>& sta, std::vector<float>& el) {
+        sta = {0.0f, 10.0f, 20.0f};
+        el = {12.0f, 12.0f, 12.0f};
+    };
+    run.write(header_on(m));
+    {
+        CaptureOutput cap;
+        run.read();
+    }
+    read_un_hooks::reset();
+
+    // gates: group A referencing the section at 2000; the rule line's opening replaces
+    // the series' first opening
+    const gate_con& a = mod_un_data::gate_con_a(1);
+    EXPECT_TRUE(a.is_time_series && a.is_elevation && a.is_rule && a.is_inline && a.is_ref);
+    EXPECT_FLOAT_EQ(a.opening, 1.5f);
+    EXPECT_FALSE(a.is_elev_set);
+    EXPECT_FLOAT_EQ(a.elev_open, 9.0f);
+    EXPECT_FLOAT_EQ(a.elev_close, 8.0f);
+    EXPECT_FLOAT_EQ(a.rate_open, 0.5f);  // the rule line comes last
+    EXPECT_FALSE(a.is_reverse);
+    EXPECT_EQ(a.ref_ics, m.reaches[0].first_xs);
+    const gate_time& ta = mod_un_data::gate_time_a(a.gate_time);
+    ASSERT_EQ(ta.num_pt, 2);
+    EXPECT_FLOAT_EQ(ta.opening_a(2), 2.0f);
+    const gate_con& b = mod_un_data::gate_con_a(2);
+    EXPECT_TRUE(b.is_rule && b.is_time_series && b.is_reverse);
+    EXPECT_EQ(b.ref_ics, m.reaches[0].first_xs);  // default: the section before the structure
+    EXPECT_FLOAT_EQ(b.rate_open, 0.3f);
+    EXPECT_FLOAT_EQ(b.rate_close, 0.4f);
+    EXPECT_FLOAT_EQ(b.opening_max, 4.0f);
+    EXPECT_FLOAT_EQ(b.opening, 2.0f);
+    EXPECT_EQ(mod_data::i_weir_i_a(1).gate(2).gate_con_pt, 2);
+
+    // breach
+    ASSERT_EQ(run.job.num_levee_breach, 1);
+    const levee_breach_con& br = mod_un_data::levee_breach_con_a(1);
+    EXPECT_EQ(br.node, dam);
+    EXPECT_FLOAT_EQ(br.station, 10.0f);
+    EXPECT_FLOAT_EQ(br.width_max, 8.0f);
+    EXPECT_FLOAT_EQ(br.bottom_final, 4.0f);
+    EXPECT_TRUE(br.is_trigger_wsel);
+    EXPECT_FLOAT_EQ(br.trigger_wsel, 11.5f);
+    EXPECT_FLOAT_EQ(br.top, 12.0f);
+    EXPECT_FLOAT_EQ(br.rate_wide, 16.0f);
+    EXPECT_FLOAT_EQ(br.rate_down, 16.0f);
+    EXPECT_TRUE(mod_data::i_weir_i_a(1).is_breach);
+
+    // interior, observed, groundwater
+    ASSERT_EQ(mod_un_data::kib_total, 1);
+    const hydro_kib& k = mod_un_data::hydro_kib_a(1);
+    EXPECT_EQ(k.node, m.xs_node[1]);
+    EXPECT_TRUE(k.is_flow && k.is_flow_now);
+    EXPECT_FLOAT_EQ(k.flow_a(2), 130.0f);
+    ASSERT_EQ(mod_un_data::other_total, 1);
+    const hydro_other& o = mod_un_data::hydro_other_a(1);
+    EXPECT_TRUE(o.is_observed);
+    EXPECT_EQ(o.name, "Gage");
+    EXPECT_FLOAT_EQ(o.value_a(2), 5.6f);
+    ASSERT_EQ(mod_un_data::ground_total, 1);
+    const hydro_ground& g = mod_un_data::hydro_ground_a(1);
+    EXPECT_EQ(g.node_us, m.reaches[0].first_node);
+    EXPECT_EQ(g.node_ds, m.reaches[0].last_node);
+    EXPECT_FLOAT_EQ(g.path_length, 20.0f);
+    EXPECT_FLOAT_EQ(g.conductivity, 0.3f);
 }
