@@ -70,6 +70,8 @@ struct Walk {
     std::vector<std::vector<double>> tw;           // tailwater of each submerged curve
     std::vector<std::vector<std::vector<std::pair<double, double>>>> sub;
     std::vector<std::pair<int, double>> lateral_hw;  // (node, station) of headwater points
+    std::vector<int> encr_nodes, wsobs_nodes;
+    std::vector<std::pair<int, int>> rough_nodes;
 };
 
 class Walker {
@@ -256,7 +258,9 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
     r.skip(1 + lines_for(ncoef, 3));                  // section 5
     r.next();                                         // section 6 label
     r.reals(2 * fi(r.next(), 1));
-    r.skip(2);                                        // section 9
+    r.next();                                         // section 9 label
+    const std::string s9 = r.next();
+    const bool rough_flow = fl(s9, 4), rough_season = fl(s9, 5);
     r.next();                                         // section 12 label
     r.next();                                         // section 13 label
     const int nreach = fi(s1, 1);
@@ -265,7 +269,51 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
         if (!fl(h, 1)) r.next();
         if (!fl(h, 2)) r.next();
     }
-    r.skip(4);
+    // Sections 15-18, counted by the size records G6-G8.
+    r.next();                                         // 15 label
+    for (int k = 0; k < fi(g[5], 1); ++k) {
+        const std::string& e = r.next();
+        w.encr_nodes.push_back(fi(e, 1));
+        fl(e, 2);
+        r.skip(lines_for(nprof, 3));
+    }
+    r.next();                                         // 16 label
+    int ratings = 0;
+    for (int k = 0; k < fi(g[5], 3); ++k) {
+        const std::string& o = r.next();
+        w.wsobs_nodes.push_back(fi(o, 1));
+        if (fl(o, 3)) {
+            ++ratings;
+            const int n = fi(r.next(), 1);
+            EXPECT_LE(n, 100);
+            r.reals(2 * n);
+        } else {
+            r.reals(nprof);
+        }
+    }
+    EXPECT_EQ(ratings, fi(g[7], 1)) << "observed rating curves against G8";
+    r.next();                                         // 17 label
+    if (rough_flow || rough_season) {
+        r.next();
+        for (int k = 0; k < fi(g[6], 9); ++k) {
+            const std::string& h = r.next();
+            w.rough_nodes.push_back({fi(h, 1), fi(h, 2)});
+            r.reals(2 * fi(h, 3));
+        }
+        for (int k = 0; k < fi(g[6], 10); ++k) {
+            const std::string& h = r.next();
+            w.rough_nodes.push_back({fi(h, 1), fi(h, 2)});
+            const int n = fi(h, 3);
+            for (int j = 0; j < std::max(n, 1); ++j) {
+                const std::string& p = r.next();
+                EXPECT_GE(fi(p, 1), 1);
+                EXPECT_LE(fi(p, 1), 12);
+            }
+        }
+    } else {
+        EXPECT_EQ(fi(g[6], 9) + fi(g[6], 10), 0);
+    }
+    r.next();                                         // 18 label
     while (r.at() < r.size()) {
         const std::string nl = r.next();
         const int type = std::stoi(col(nl, 5, 4));
@@ -659,6 +707,14 @@ json description() {
                                       {{"river", "Creek"}, {"reach", "Main"}, {"station", "6000"}, {"fraction", 0.3}, {"min_flow", 0}}}}}}},
           {{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"observed", true}}}},
         {"ungaged", {{"all_at_once", true}, {"max_passes", 4}, {"tolerance", 2}}},
+        {"encroachments", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}, {"method", 1}, {"values", {5, 35}}}}},
+        {"observed_water_surfaces",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"wsel", 103.2}},
+          {{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"rating", {{99, 0}, {100, 40}, {101, 120}, {102, 250}, {103, 400}, {104, 600}, {105, 850}}}}}},
+        {"roughness_tables",
+         {{"geometry", {{{"river", "Creek"}, {"reach", "Main"}, {"from_station", "6000"}, {"to_station", "4000"}, {"by_date", {{1, 1, 1.1}, {7, 1, 0.9}}}},
+                        {{"river", "Creek"}, {"reach", "Main"}, {"from_station", "3000"}, {"to_station", "1000"}, {"by_flow", {{0, 1.2}, {500, 1.0}}}}}},
+          {"plan", {{{"river", "Creek"}, {"reach", "Main"}, {"from_station", "5000"}, {"to_station", "5000"}, {"by_flow", {{0, 1.0}, {1000, 0.8}}}}}}}},
         {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"},
                         {"time_slicing", {{"min_step", 0.001}, {"iteration_limit", 8}, {"window", {{"start", 2}, {"end", 4}, {"step", 0.002}}}}}}},
         {"table", {{"rows", 20}}}};
@@ -890,6 +946,11 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["interior_points"][1]["station"] = "6000"; }, "interior_points[1].station", "no observed series at this point"},
         {[](json& d) { d["interior_points"][0]["ungaged"]["laterals"][0]["to_station"] = "6000"; }, "interior_points[0].ungaged.laterals[0].to_station", "must lie downstream"},
         {[](json& d) { d["interior_points"][0]["ungaged"]["laterals"][1]["fraction"] = 1.5; }, "interior_points[0].ungaged.laterals[1].fraction", "between 0 and 1"},
+        {[](json& d) { d["encroachments"][0]["station"] = "4100"; }, "encroachments[0].station", "no cross section"},
+        {[](json& d) { d["observed_water_surfaces"][0].erase("wsel"); }, "observed_water_surfaces[0].wsel", "missing value"},
+        {[](json& d) { d["roughness_tables"]["geometry"][0]["by_date"][1] = {13, 1, 1.0}; }, "roughness_tables.geometry[0].by_date[1]", "not a month and day"},
+        {[](json& d) { d["roughness_tables"]["plan"][0]["to_station"] = "6000"; }, "roughness_tables.plan[0].to_station", "must not lie upstream"},
+        {[](json& d) { d["roughness_tables"]["plan"][0]["by_date"] = {{1, 1, 1}}; }, "roughness_tables.plan[0].by_flow", "give by_flow or by_date"},
         {[](json& d) { d["simulation"]["time_slicing"]["window"]["end"] = 1; }, "simulation.time_slicing.window.end", "ends before it starts"},
         {[](json& d) { d["simulation"]["time_slicing"]["iteration_limit"] = 0; }, "simulation.time_slicing.iteration_limit", "at least 1"},
     };
@@ -1328,4 +1389,45 @@ TEST(PlanBuilderStructures, StageAndFlowReachEnds) {
         if (col(l, 1, 8) == "       1" && (fr(l, 2) == 103.0 || fr(l, 2) == 99.0)) bnd.push_back(l);
     }
     EXPECT_EQ(bnd.size(), 2u);
+}
+
+// Encroachments, observed water surfaces and roughness tables of the plan header walked
+// with the counts of the size records: every node they name is a cross section; the
+// flow tables come before the seasonal ones; the plan's tables are in the unsteady file's
+// opening records, counted by U3 and switched on by their switch line (truth: the
+// section layouts; node types from the geometry walk).
+TEST(PlanBuilderStructures, PlanHeaderTablesFollowTheirLayouts) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    const Walk w = walk(g, 1);
+    EXPECT_EQ(fi(g[5], 1), 1);  // encroachments
+    EXPECT_EQ(fi(g[5], 3), 2);  // observed water surfaces
+    EXPECT_EQ(fi(g[7], 1), 1);  // of which rating curves
+    EXPECT_EQ(fi(g[6], 9), 1);  // geometry flow tables
+    EXPECT_EQ(fi(g[6], 10), 1); // geometry seasonal tables
+    for (int n : w.encr_nodes) EXPECT_EQ(w.node_type.at(n), 1);
+    for (int n : w.wsobs_nodes) EXPECT_EQ(w.node_type.at(n), 1);
+    ASSERT_EQ(w.rough_nodes.size(), 2u);
+    EXPECT_EQ(w.rough_nodes[0].first, pb::find_xs_node(m, "Creek", "Main", "3000")) << "the flow table first";
+    EXPECT_EQ(w.rough_nodes[1].second, pb::find_xs_node(m, "Creek", "Main", "4000"));
+    // The unsteady file: U3 counts the plan tables; the switch line; the table before
+    // the storage areas' starting water surfaces.
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    EXPECT_EQ(fi(u[2], 1), 1);
+    EXPECT_EQ(fi(u[2], 2), 0);
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "PLAN ROUGHNESS TABLES") ++i;
+    ASSERT_LT(i + 1, u.size());
+    EXPECT_TRUE(fl(u[i + 1], 1));
+    EXPECT_FALSE(fl(u[i + 1], 2));
+    i += 2;
+    i += 2;  // the two steady boundary lines of the one reach
+    ASSERT_LT(i + 3, u.size());
+    ++i;     // label
+    const std::string& h = u[i++];
+    EXPECT_EQ(fi(h, 1), pb::find_xs_node(m, "Creek", "Main", "5000"));
+    EXPECT_EQ(fi(h, 3), 2);
+    EXPECT_EQ(fr(u[i], 4), 0.8);
+    ++i;
+    EXPECT_EQ(fr(u[i], 1), 95.0) << "then Pond's starting water surface";
 }

@@ -1077,6 +1077,85 @@ Description parse_description(const json& j) {
             d.interior_points.push_back(ip);
         }
     }
+    auto reach_of = [&](const json& o, const std::string& p, std::string& river, std::string& reach) {
+        river = need_str(o, p, "river");
+        reach = need_str(o, p, "reach");
+        if (!reach_names.count({river, reach})) fail(key(p, "reach"), "unknown reach \"" + river + "/" + reach + "\"");
+    };
+    if (j.contains("encroachments")) {
+        const json& a = need_array(j, "", "encroachments", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("encroachments", i);
+            Encroachment e;
+            reach_of(a[i], p, e.river, e.reach);
+            e.station = need_str(a[i], p, "station");
+            e.option = a[i].value("option", false);
+            e.value_a = opt_num(a[i], p, "value_a", 0);
+            e.value_b = opt_num(a[i], p, "value_b", 0);
+            e.method = opt_int(a[i], p, "method", 0);
+            if (e.method < -1 || e.method > 5) fail(key(p, "method"), "must be -1 to 5");
+            if (a[i].contains("values")) {
+                auto v = pair_of(a[i].at("values"), key(p, "values"));
+                e.value_1 = v.first;
+                e.value_2 = v.second;
+            }
+            d.encroachments.push_back(e);
+        }
+    }
+    if (j.contains("observed_water_surfaces")) {
+        const json& a = need_array(j, "", "observed_water_surfaces", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("observed_water_surfaces", i);
+            ObservedWaterSurface o;
+            reach_of(a[i], p, o.river, o.reach);
+            o.station = need_str(a[i], p, "station");
+            o.value = opt_num(a[i], p, "value", 0);
+            if (a[i].contains("rating")) o.rating = rating_of(a[i], p, "rating", 100);
+            else o.wsel = need_num(a[i], p, "wsel");
+            d.observed_water_surfaces.push_back(o);
+        }
+    }
+    if (j.contains("roughness_tables")) {
+        const json& rt = j.at("roughness_tables");
+        if (!rt.is_object()) fail("roughness_tables", "must be an object");
+        for (const char* which : {"geometry", "plan"}) {
+            if (!rt.contains(which)) continue;
+            const json& a = need_array(rt, "roughness_tables", which, false);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string p = idx(key("roughness_tables", which), i);
+                RoughnessTable t;
+                reach_of(a[i], p, t.river, t.reach);
+                t.from_station = need_str(a[i], p, "from_station");
+                t.to_station = need_str(a[i], p, "to_station");
+                if (a[i].contains("by_flow") == a[i].contains("by_date")) fail(key(p, "by_flow"), "give by_flow or by_date");
+                if (a[i].contains("by_flow")) {
+                    const json& f = need_array(a[i], p, "by_flow", true);
+                    if (f.size() > 50) fail(key(p, "by_flow"), "more than 50 points");
+                    for (std::size_t k = 0; k < f.size(); ++k) {
+                        auto v = pair_of(f[k], idx(key(p, "by_flow"), k));
+                        if (!t.by_flow.empty() && v.first <= t.by_flow.back().first) fail(idx(key(p, "by_flow"), k), "flows out of order (must rise)");
+                        if (v.second <= 0) fail(idx(key(p, "by_flow"), k), "non-positive factor");
+                        t.by_flow.push_back(v);
+                    }
+                } else {
+                    t.seasonal = true;
+                    const json& f = need_array(a[i], p, "by_date", true);
+                    if (f.size() > 50) fail(key(p, "by_date"), "more than 50 points");
+                    for (std::size_t k = 0; k < f.size(); ++k) {
+                        const std::string kp = idx(key(p, "by_date"), k);
+                        if (!f[k].is_array() || f[k].size() != 3 || !f[k][0].is_number_integer() || !f[k][1].is_number_integer())
+                            fail(kp, "must be [month, day, factor] with whole month and day");
+                        const int mo = f[k][0].get<int>(), dy = f[k][1].get<int>();
+                        if (mo < 1 || mo > 12 || dy < 1 || dy > 31) fail(kp, "not a month and day");
+                        const double fac = num(f[k][2], idx(kp, 2));
+                        if (fac <= 0) fail(idx(kp, 2), "non-positive factor");
+                        t.by_date.push_back({static_cast<double>(mo), static_cast<double>(dy), fac});
+                    }
+                }
+                (std::string(which) == "geometry" ? d.roughness_geometry : d.roughness_plan).push_back(t);
+            }
+        }
+    }
     if (j.contains("ungaged")) {
         const json& u = j.at("ungaged");
         d.ungaged.all_at_once = u.value("all_at_once", false);

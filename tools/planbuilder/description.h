@@ -98,6 +98,10 @@
 //                      ungaged {averaging_window, laterals* [{river*, reach*, station*,
 //                               to_station, fraction, lag, max_flow, min_flow, name}]}}]
 //   ungaged: {all_at_once, add_row, max_passes, tolerance}
+//   encroachments: [{river*, reach*, station*, option, value_a, value_b, method, values [a, b]}]
+//   observed_water_surfaces: [{river*, reach*, station*, value, wsel | rating [[ws, q]...]}]
+//   roughness_tables: {geometry|plan: [{river*, reach*, from_station*, to_station*,
+//                      by_flow [[flow, factor]...] | by_date [[month, day, factor]...]}]}
 //   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
 //   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once
@@ -440,6 +444,32 @@ struct UngagedSettings {
     double tolerance = 1;
 };
 
+// An encroachment at a cross section: its switch and two values, and per profile (the
+// one starting profile) a method and two values.
+struct Encroachment {
+    std::string river, reach, station;
+    bool option = false;
+    double value_a = 0, value_b = 0;
+    int method = 0;
+    double value_1 = 0, value_2 = 0;
+};
+
+// An observed water surface at a cross section: one per profile, or a rating curve.
+struct ObservedWaterSurface {
+    std::string river, reach, station;
+    double value = 0;
+    double wsel = 0;                                    // the starting profile's water surface
+    std::vector<std::pair<double, double>> rating;      // (water surface, flow), at most 100
+};
+
+// A table adjusting Manning's n over a stretch of a reach: factors by flow, or by date.
+struct RoughnessTable {
+    std::string river, reach, from_station, to_station;
+    bool seasonal = false;
+    std::vector<std::pair<double, double>> by_flow;     // (flow, factor), at most 50
+    std::vector<std::array<double, 3>> by_date;         // (month, day, factor), at most 50
+};
+
 // Groundwater interflow into a stretch of cross sections or into a storage area.
 struct Groundwater {
     Place from;                         // first cross section, or the storage area
@@ -465,6 +495,10 @@ struct Description {
     std::vector<ObservedSeries> observed;
     std::vector<Groundwater> groundwater;
     std::vector<InteriorPoint> interior_points;
+    std::vector<Encroachment> encroachments;
+    std::vector<ObservedWaterSurface> observed_water_surfaces;
+    std::vector<RoughnessTable> roughness_geometry;     // tables of the geometry
+    std::vector<RoughnessTable> roughness_plan;         // tables of the plan
     UngagedSettings ungaged;
     Simulation sim;
     std::vector<CustomFlag> custom_flags;

@@ -7,8 +7,8 @@
 //   plan header: run options; steady settings; coefficient changes (one per cross
 //   section: contraction, expansion, node); unsteady contraction/expansion per cross
 //   section; friction-slope method and stability factors; junctions; reaches with
-//   their end lines; label lines of encroachments, observed water surfaces,
-//   roughness tables and levee breaches
+//   their end lines; encroachments; observed water surfaces; the geometry's
+//   roughness-adjustment tables; the label line of levee breaches
 //   node lines: storage areas (header line, elevation-volume table), then cross
 //   sections (one station-elevation set, three n values, levee/bank line, blocks
 //   line, ineffective areas, table line)
@@ -36,6 +36,33 @@ double first_stage(const ReachEnd& e) {
     return e.kind == EndKind::stage_hydrograph || e.kind == EndKind::stage_and_flow ? e.series.front().v : 0.0;
 }
 
+std::pair<int, int> roughness_counts(const std::vector<RoughnessTable>& t) {
+    int flow = 0, season = 0;
+    for (const auto& x : t) (x.seasonal ? season : flow) += 1;
+    return {flow, season};
+}
+
+void roughness_tables(Lines& g, const std::vector<RoughnessTable>& t, const std::vector<std::pair<int, int>>& nodes) {
+    g.add("ROUGHNESS ADJUSTMENT");
+    for (int pass = 0; pass < 2; ++pass)  // flow tables first, then seasonal tables
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const RoughnessTable& x = t[k];
+            if (x.seasonal != (pass == 1)) continue;
+            const int n = static_cast<int>(x.seasonal ? x.by_date.size() : x.by_flow.size());
+            g.add(Line().i(nodes[k].first).i(nodes[k].second).i(n));
+            if (x.seasonal) {
+                for (const auto& p : x.by_date) g.add(Line().i(static_cast<int>(p[0])).i(static_cast<int>(p[1])).r(p[2]));
+            } else {
+                std::vector<double> v;
+                for (const auto& [q, f] : x.by_flow) {
+                    v.push_back(q);
+                    v.push_back(f);
+                }
+                g.reals(v);
+            }
+        }
+}
+
 std::string geometry_file_text(const PlanModel& m) {
     const Description& d = m.d;
     Lines g;
@@ -56,9 +83,24 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(npts)
               .l(false));
     g.add(Line().i(static_cast<int>(m.nodes.size())).i(tot.xs).i(tot.xs_pier).i(tot.ib).i(tot.br).i(tot.clvrt).i(tot.weir).i(0).i(0));
-    g.add(Line().i(0).i(tot.i_weir).i(0).l(false).l(false).i(tot.l_weir).i(0).i(tot.gate_rc).i(static_cast<int>(d.storage_areas.size())).i(0).i(0).i(0));
-    g.add(Line().i(0).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(0).i(0).l(false));
-    g.add(Line().i(0));
+    const auto [flow_geo, season_geo] = roughness_counts(d.roughness_geometry);
+    int wsel_rating = 0;
+    for (const auto& o : d.observed_water_surfaces) wsel_rating += o.rating.empty() ? 0 : 1;
+    g.add(Line()
+              .i(static_cast<int>(d.encroachments.size()))
+              .i(tot.i_weir)
+              .i(static_cast<int>(d.observed_water_surfaces.size()))
+              .l(false)
+              .l(false)
+              .i(tot.l_weir)
+              .i(0)
+              .i(tot.gate_rc)
+              .i(static_cast<int>(d.storage_areas.size()))
+              .i(0)
+              .i(0)
+              .i(0));
+    g.add(Line().i(0).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(flow_geo).i(season_geo).l(false));
+    g.add(Line().i(wsel_rating));
 
     // Section 1: run options.
     g.add(Line()
@@ -110,8 +152,8 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(d.sim.friction_slope_method)
               .r(d.sim.weir_stability)
               .r(d.sim.spill_stability)
-              .l(false)
-              .l(false)
+              .l(flow_geo > 0)
+              .l(season_geo > 0)
               .r(1.0)
               .r(d.sim.weir_stability)
               .r(d.sim.spill_stability));
@@ -160,9 +202,33 @@ std::string geometry_file_text(const PlanModel& m) {
         if (mr.ds_storage) g.add(Line().i(mr.ds_storage));
         else if (mr.ds_junction) g.add(Line().i(mr.ds_junction));
     }
+    // Section 15: encroachments, each with its line and one entry per profile.
     g.add("ENCROACHMENTS");
+    for (std::size_t k = 0; k < d.encroachments.size(); ++k) {
+        const Encroachment& e = d.encroachments[k];
+        g.add(Line().i(m.encroachment_nodes[k]).l(e.option).r(e.value_a).r(e.value_b));
+        g.add(Line().i(e.method).r(e.value_1).r(e.value_2));
+    }
+    // Section 16: observed water surfaces, per profile or as a rating curve.
     g.add("OBSERVED WATER SURFACES");
+    for (std::size_t k = 0; k < d.observed_water_surfaces.size(); ++k) {
+        const ObservedWaterSurface& o = d.observed_water_surfaces[k];
+        g.add(Line().i(m.wsel_obs_nodes[k]).r(o.value).l(!o.rating.empty()));
+        if (!o.rating.empty()) {
+            g.add(Line().i(static_cast<int>(o.rating.size())));
+            std::vector<double> v;
+            for (const auto& [z, q] : o.rating) {
+                v.push_back(z);
+                v.push_back(q);
+            }
+            g.reals(v);
+        } else {
+            g.reals({o.wsel});
+        }
+    }
+    // Section 17: the geometry's roughness tables (the plan's are in the unsteady file).
     g.add("ROUGHNESS TABLES");
+    if (flow_geo + season_geo > 0) roughness_tables(g, d.roughness_geometry, m.roughness_geometry_nodes);
     g.add("LEVEE BREACHES");
 
     for (const auto& l : nodes.lines()) g.add(l);

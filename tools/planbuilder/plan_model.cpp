@@ -150,6 +150,13 @@ void to_internal_units(Description& d) {
         for (auto& ul : ip.laterals)
             for (double* v : {&ul.max_flow, &ul.min_flow})
                 if (*v < 1e38) *v *= Q;
+    for (auto& o : d.observed_water_surfaces) {
+        o.wsel *= L;
+        for (auto& [z, q] : o.rating) z *= L, q *= Q;
+    }
+    for (auto* tables : {&d.roughness_geometry, &d.roughness_plan})
+        for (auto& t : *tables)
+            for (auto& [q, f] : t.by_flow) q *= Q;
     d.ungaged.tolerance *= Q;
     for (auto& gw : d.groundwater) {
         gw.seepage_length *= L;
@@ -203,6 +210,16 @@ void round_to_fields(Description& d) {
         for (auto& p : li.series) q8(p.t), q8(p.v);
         q8(li.max_flow_change);
     }
+    for (auto& e : d.encroachments) q8(e.value_a), q8(e.value_b), q8(e.value_1), q8(e.value_2);
+    for (auto& o : d.observed_water_surfaces) {
+        q8(o.value), q8(o.wsel);
+        for (auto& [z, q] : o.rating) q8(z), q8(q);
+    }
+    for (auto* tables : {&d.roughness_geometry, &d.roughness_plan})
+        for (auto& t : *tables) {
+            for (auto& [q, f] : t.by_flow) q8(q), q8(f);
+            for (auto& p : t.by_date) q8(p[2]);
+        }
     for (auto& ip : d.interior_points) {
         q8(ip.averaging_window);
         for (auto& ul : ip.laterals)
@@ -729,6 +746,28 @@ PlanModel build_model(const Description& desc) {
             if (b < a) throw DescriptionError(p + ".to_station", "must not lie upstream of station " + gw.from.station);
         }
         m.groundwater_nodes.push_back({a, b});
+    }
+    for (std::size_t i = 0; i < d.encroachments.size(); ++i) {
+        const auto& e = d.encroachments[i];
+        m.encroachment_nodes.push_back(place_node(Place{e.river, e.reach, e.station, ""}, "encroachments[" + std::to_string(i) + "]"));
+    }
+    for (std::size_t i = 0; i < d.observed_water_surfaces.size(); ++i) {
+        const auto& o = d.observed_water_surfaces[i];
+        m.wsel_obs_nodes.push_back(place_node(Place{o.river, o.reach, o.station, ""}, "observed_water_surfaces[" + std::to_string(i) + "]"));
+    }
+    for (int which = 0; which < 2; ++which) {
+        const auto& tables = which == 0 ? d.roughness_geometry : d.roughness_plan;
+        auto& nodes = which == 0 ? m.roughness_geometry_nodes : m.roughness_plan_nodes;
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            const auto& t = tables[i];
+            const std::string p = std::string("roughness_tables.") + (which == 0 ? "geometry" : "plan") + "[" + std::to_string(i) + "]";
+            const int a = find_xs_node(m, t.river, t.reach, t.from_station);
+            if (!a) throw DescriptionError(p + ".from_station", "no cross section \"" + t.from_station + "\" in reach " + t.river + "/" + t.reach);
+            const int b = find_xs_node(m, t.river, t.reach, t.to_station);
+            if (!b) throw DescriptionError(p + ".to_station", "no cross section \"" + t.to_station + "\" in reach " + t.river + "/" + t.reach);
+            if (b < a) throw DescriptionError(p + ".to_station", "must not lie upstream of station " + t.from_station);
+            nodes.push_back({a, b});
+        }
     }
     for (std::size_t i = 0; i < d.interior_points.size(); ++i) {
         const auto& ip = d.interior_points[i];

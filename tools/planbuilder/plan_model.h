@@ -139,6 +139,9 @@ struct PlanModel {
     std::vector<int> interior_nodes;        // node of each interior hydrograph
     std::vector<int> observed_nodes;        // node of each observed series
     std::vector<int> point_nodes;           // node of each interior point
+    std::vector<int> encroachment_nodes;    // node of each encroachment
+    std::vector<int> wsel_obs_nodes;        // node of each observed water surface
+    std::vector<std::pair<int, int>> roughness_geometry_nodes, roughness_plan_nodes;  // first and last node of each table
     std::vector<std::vector<std::pair<int, int>>> ungaged_nodes;  // per point, per lateral: (node, downstream node or 0)
     std::vector<std::pair<int, int>> groundwater_nodes;  // (first, last) node of each groundwater stretch; (area node, 0)
 };

@@ -48,6 +48,12 @@ struct GeometryTotals {
 // type and, after structure nodes, the family of rating curves), counting into tot.
 Lines node_records(const PlanModel& m, GeometryTotals& tot);
 
+// Roughness-adjustment tables: their counts (by flow, by date) and their records (a
+// label line, the flow tables, then the seasonal tables), shared by the geometry file
+// (the geometry's tables) and the unsteady file (the plan's).
+std::pair<int, int> roughness_counts(const std::vector<RoughnessTable>& t);
+void roughness_tables(Lines& g, const std::vector<RoughnessTable>& t, const std::vector<std::pair<int, int>>& nodes);
+
 // Helpers shared by the text writers.
 std::string station_text(const CrossSection& xs);     // river station, 8 columns, left-justified
 int steady_boundary_type(const ReachEnd& e);           // boundary code of the steady start profile

@@ -6,7 +6,8 @@
 //   profile names and discharges (one profile: the initial flow of every reach at its
 //   first node) with the plan roughness switches; for every external reach end, in
 //   reach order, its steady boundary line (and a rating curve after the first type-4
-//   line); the starting water surface of every storage area, in node order.
+//   line); the plan's roughness-adjustment tables when there are any; the starting
+//   water surface of every storage area, in node order.
 // Then the sections of the unsteady data input: run header (labels, titles, computation
 // and output intervals, iteration controls, switches, time window), gate operations (a
 // block per structure with gates), breaches (a record per breaching structure),
@@ -222,7 +223,8 @@ std::string unsteady_file_text(const PlanModel& m) {
     // ---- opening records
     u.add("WepUnsteady unsteady-flow run file");
     u.add(Line().i(1).i(static_cast<int>(d.reaches.size())).i(m.num_ext_rating).i(0));
-    u.add(Line().i(0).i(0));
+    const auto [flow_plan, season_plan] = roughness_counts(d.roughness_plan);
+    u.add(Line().i(flow_plan).i(season_plan));
     u.add(Line().l(false));  // mixed flow regime
     u.add(Line().i(1));      // one profile: the starting conditions
     u.add("PROFILES AND DISCHARGES");
@@ -241,7 +243,7 @@ std::string unsteady_file_text(const PlanModel& m) {
         if (k > 0) u.add(l);
     }
     u.add("PLAN ROUGHNESS TABLES");
-    u.add(Line().l(false).l(false));
+    u.add(Line().l(flow_plan > 0).l(season_plan > 0));
     for (std::size_t r = 0; r < d.reaches.size(); ++r) {
         const auto& rc = d.reaches[r];
         const auto& mr = m.reaches[r];
@@ -262,6 +264,7 @@ std::string unsteady_file_text(const PlanModel& m) {
             }
         }
     }
+    if (flow_plan + season_plan > 0) roughness_tables(u, d.roughness_plan, m.roughness_plan_nodes);
     for (const auto& st : m.storages) u.add(Line().r(st.initial_elev));
 
     // ---- run header
