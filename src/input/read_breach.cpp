@@ -14,6 +14,7 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/run_options.h"
@@ -65,6 +66,98 @@ void read_table(TextFile& f, const std::string& rec, int32_t& num, Array1<float>
         vel(p) = v[static_cast<std::size_t>(2 * p - 2)];
         rate(p) = v[static_cast<std::size_t>(2 * p - 1)] / 3600.0f;  // per hour to per second
     }
+}
+
+// The headwater (or tailwater) interval of the centre station c among the connection
+// points of one side: the first interval whose upper station is at or beyond c and whose
+// lower node is not 0. When there is none, the nearest earlier interval with a lower
+// node, its weight limited to 0..1. Returns false when no interval has a lower node.
+struct side_interval {
+    int32_t lower = 0, upper = 0;  // point positions
+    float ratio = 0.0f;            // weight of the lower point
+};
+bool scan_side(const lw_side& s, float c, side_interval& out) {
+    auto weight = [&](int32_t p) {
+        const float d = s.sta_a(p) - s.sta_a(p - 1);
+        return d != 0.0f ? (s.sta_a(p) - c) / d : 0.5f;
+    };
+    int32_t first_beyond = s.num + 1;
+    for (int32_t p = 2; p <= s.num; ++p) {
+        if (s.sta_a(p) < c) continue;
+        if (first_beyond > s.num) first_beyond = p;
+        if (s.node_a(p - 1) != 0) {
+            out = {p - 1, p, weight(p)};
+            return true;
+        }
+    }
+    for (int32_t p = std::min(first_beyond, s.num); p >= 2; --p) {
+        if (s.node_a(p - 1) != 0) {
+            out = {p - 1, p, std::clamp(weight(p), 0.0f, 1.0f)};
+            return true;
+        }
+    }
+    return false;
+}
+
+// A breach of a lateral structure: structure links, centre station in the crest's
+// stationing, headwater and tailwater sides, top elevation from the crest profile.
+void link_lateral(levee_breach_con& b, int32_t i, const std::string& rec) {
+    const int32_t k = mod_data::node_a(b.node).type_pt;
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound())
+        un_stop(section, "B1 of " + rec, "lateral structure index not in the model", std::to_string(k));
+    l_weir_i& lw = mod_data::l_weir_i_a(k);
+    lw.is_velocity = b.is_velocity;
+    if (b.weir_coef > 0.0f && b.weir_coef < 1.0e38f && lw.nlwc >= 1 && lw.nlwc <= mod_data::l_weir_c_sta_a.ubound()) {
+        mod_data::l_weir_c_sta_a(lw.nlwc).coef = b.weir_coef;
+        mod_data::l_weir_c_sta_a(lw.nlwc).sta_beg = 0.0f;
+        lw.is_coef_sta = true;
+    }
+    lw.is_breach = true;
+    lw.breach.is_prof = true;
+    lw.breach.breach_pt = i;
+    lw.breach.is_active = false;
+    lw.breach.is_second = false;
+    // centre station in the stationing of the crest profile in use
+    const float offset =
+        (lw.crest.num_pt >= 1 && lw.cur.num_pt >= 1) ? lw.crest.sta_a(1) - lw.cur.sta_a(1) : 0.0f;
+    b.sta_cl = b.station + offset;
+    lw.breach.sta_cl = b.sta_cl;
+    lw.breach.sta_cl_in = b.sta_cl;
+
+    // headwater side
+    const bool hw_store = lw.hdr1_item18;
+    if (lw.is_hw_2d) {
+        b.hw_weight = 1.0f;
+    } else if (hw_store) {
+        b.ref_ics = lw.hw.num >= 1 ? lw.hw.node_a(1) : lw.hdr1_item19;
+    } else {
+        side_interval iv;
+        if (!scan_side(lw.hw, b.sta_cl, iv))
+            un_stop(section, "B1 of " + rec, "no headwater cross section at or before the breach centre station",
+                    std::to_string(b.sta_cl));
+        b.hw_weight = iv.ratio;
+        b.ref_ics = un_node_ics(lw.hw.node_a(iv.lower));
+        b.ref_ics2 = un_node_ics(lw.hw.node_a(iv.upper));
+    }
+    // tailwater side
+    if (lw.is_sa) {
+        read_un_standin::breach_is_tw_store_a(i) = true;
+        b.is_tw_xs = false;
+        b.ref_ics_tw = lw.nsa;
+    } else if (lw.hdr2_item3) {
+        read_un_standin::breach_is_tw_store_a(i) = false;
+        b.is_tw_xs = true;
+        if (lw.hdr2_item4 > 0) b.ref_ics_tw = un_node_ics(lw.hdr2_item4);
+        side_interval iv;
+        if (lw.tw.num >= 2 && scan_side(lw.tw, b.sta_cl, iv)) b.ref_ics_tw = un_node_ics(lw.tw.node_a(iv.lower));
+    }
+    // top elevation from the crest profile
+    std::vector<float> sta, el;
+    for (int32_t p = 1; p <= lw.crest.num_pt; ++p) {
+        sta.push_back(lw.crest.sta_a(p));
+        el.push_back(lw.crest.elev_a(p));
+    }
+    b.top = top_at(sta, el, b.sta_cl);
 }
 
 }  // namespace
@@ -206,9 +299,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
 
             // the structure
             int32_t type = un_node_type(b.node);
-            if (type == 6)
-                un_stop(section, "B1 of " + rec, "lateral-structure breaches cannot be read by this build",
-                        "node " + std::to_string(b.node));
+            if (type == 6) link_lateral(b, i, rec);
             if (type == 11) {
                 mod_data::node_a(b.node).node_type = 10;
                 type = 10;

@@ -2,8 +2,8 @@
 // structures.
 //
 //   read_levee_breach(job, f)   count, then per breach its records; links each breach
-//                               to its structure (inline structures and storage-area
-//                               connections; lateral-structure breaches are refused)
+//                               to its inline structure, storage-area connection or
+//                               lateral structure
 //   breach_growth_rates(...)    vertical and horizontal growth rates
 //
 // Module data written: mod_un_data levee_breach_con_a, levee_breach_total; breach fields

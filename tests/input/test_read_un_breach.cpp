@@ -18,6 +18,7 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/run_options.h"
@@ -175,4 +176,68 @@ TEST(ReadUnBreach, MalformedBreachesStop) {
         EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
     }
     read_un_hooks::reset();
+}
+
+// Lateral-structure breaches: centre 130 lies in the headwater interval 120-200 (lower
+// node 2), weight (200 - 130) / 80 = 0.875; centre 250 lies beyond the last station and
+// takes the nearest earlier interval with its weight limited to 0; the tailwater is
+// storage area 2; the top is the lower side of the crest step (truth: hand arithmetic).
+TEST(ReadUnBreach, LateralStructureSides) {
+    job_c job = breach_model();
+    mod_data::node_a.allocate(6);
+    mod_tepo::node2ics.allocate(6);
+    for (int n = 1; n <= 6; ++n) {
+        mod_data::node_a(n).node_type = n == 6 ? 6 : 1;
+        mod_data::node_a(n).type_pt = n == 6 ? 1 : 0;
+        mod_tepo::node2ics(n) = n <= 5 ? n : 5;
+    }
+    job.num_node = 6;
+    mod_data::l_weir_i_a.allocate(1);
+    l_weir_i& lw = mod_data::l_weir_i_a(1);
+    lw.crest.num_pt = 4;
+    lw.crest.sta_a.allocate(4);
+    lw.crest.elev_a.allocate(4);
+    const float cs[] = {0, 130, 130, 300}, ce[] = {20, 20, 18, 18};
+    for (int p = 1; p <= 4; ++p) {
+        lw.crest.sta_a(p) = cs[p - 1];
+        lw.crest.elev_a(p) = ce[p - 1];
+    }
+    lw.hw.num = 4;
+    lw.hw.sta_a.allocate(4);
+    lw.hw.node_a.allocate(4);
+    const float hs[] = {0, 60, 120, 200};
+    const int hn[] = {1, 0, 2, 3};
+    for (int p = 1; p <= 4; ++p) {
+        lw.hw.sta_a(p) = hs[p - 1];
+        lw.hw.node_a(p) = hn[p - 1];
+    }
+    lw.is_sa = true;
+    lw.nsa = 2;
+    const std::vector<std::string> lines = {
+        "BREACHES - two breaches of the lateral structure at node 6",
+        "       2",
+        "       6   130.0     0.5       F       F     0.0     0.0     0.0     0.0       0       F       F     0.0       0     0.0     0.0",
+        "    50.0    10.0     0.0     1.0     1.0       F       F     1.0",
+        "    19.0     0.0     1.0     0.0       T       F       F     0.0     0.0       F       F",
+        "       6   250.0     0.5       F       F     0.0     0.0     0.0     0.0       0       F       F     0.0       0     0.0     0.0",
+        "    50.0    10.0     0.0     1.0     1.0       F       F     1.0",
+        "    19.0     0.0     1.0     0.0       T       F       F     0.0     0.0       F       F"};
+    CaptureOutput cap;
+    read_lines(lines, job);
+    read_un_hooks::reset();
+    const levee_breach_con& b1 = mod_un_data::levee_breach_con_a(1);
+    EXPECT_FLOAT_EQ(b1.hw_weight, 0.875f);
+    EXPECT_EQ(b1.ref_ics, 2);
+    EXPECT_EQ(b1.ref_ics2, 3);
+    EXPECT_EQ(b1.ref_ics_tw, 2);
+    EXPECT_TRUE(read_un_standin::breach_is_tw_store_a(1));
+    EXPECT_FLOAT_EQ(b1.top, 18.0f);
+    // DY = 18 - 10 = 8 <= DX = 50: 50 ft per hour both ways
+    EXPECT_FLOAT_EQ(b1.rate_wide, 50.0f);
+    EXPECT_FLOAT_EQ(b1.rate_down, 50.0f);
+    const levee_breach_con& b2 = mod_un_data::levee_breach_con_a(2);
+    EXPECT_FLOAT_EQ(b2.hw_weight, 0.0f);
+    EXPECT_EQ(b2.ref_ics, 2);
+    EXPECT_TRUE(lw.is_breach && lw.breach.is_prof);
+    EXPECT_EQ(lw.breach.breach_pt, 2);
 }
