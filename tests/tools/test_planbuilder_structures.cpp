@@ -711,6 +711,8 @@ json description() {
         {"observed_water_surfaces",
          {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"wsel", 103.2}},
           {{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"rating", {{99, 0}, {100, 40}, {101, 120}, {102, 250}, {103, 400}, {104, 600}, {105, 850}}}}}},
+        {"calibration", {{"max_trials", 6}, {"tolerance", 0.05}, {"start", 1}, {"end", 20},
+                         {"sets", {{{"table", 1}, {"observed", 0}}, {{"plan", true}, {"table", 0}, {"observed", 1}}}}}},
         {"roughness_tables",
          {{"geometry", {{{"river", "Creek"}, {"reach", "Main"}, {"from_station", "6000"}, {"to_station", "4000"}, {"by_date", {{1, 1, 1.1}, {7, 1, 0.9}}}},
                         {{"river", "Creek"}, {"reach", "Main"}, {"from_station", "3000"}, {"to_station", "1000"}, {"by_flow", {{0, 1.2}, {500, 1.0}}}}}},
@@ -951,6 +953,9 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["roughness_tables"]["geometry"][0]["by_date"][1] = {13, 1, 1.0}; }, "roughness_tables.geometry[0].by_date[1]", "not a month and day"},
         {[](json& d) { d["roughness_tables"]["plan"][0]["to_station"] = "6000"; }, "roughness_tables.plan[0].to_station", "must not lie upstream"},
         {[](json& d) { d["roughness_tables"]["plan"][0]["by_date"] = {{1, 1, 1}}; }, "roughness_tables.plan[0].by_flow", "give by_flow or by_date"},
+        {[](json& d) { d["calibration"]["sets"][0]["table"] = 0; }, "calibration.sets[0].table", "adjusts a table by flow"},
+        {[](json& d) { d["calibration"]["sets"][1]["table"] = 1; }, "calibration.sets[1].table", "no such roughness table"},
+        {[](json& d) { d["calibration"]["sets"][1]["observed"] = 2; }, "calibration.sets[1].observed", "no such observed series"},
         {[](json& d) { d["simulation"]["time_slicing"]["window"]["end"] = 1; }, "simulation.time_slicing.window.end", "ends before it starts"},
         {[](json& d) { d["simulation"]["time_slicing"]["iteration_limit"] = 0; }, "simulation.time_slicing.iteration_limit", "at least 1"},
     };
@@ -1338,7 +1343,7 @@ TEST(PlanBuilderStructures, UngagedAreasFollowTheirLayout) {
         EXPECT_NEAR(frac, 1.0, 1e-12);
     }
     EXPECT_EQ(areas, nunga);
-    EXPECT_EQ(u[++i], "TIME SLICING");
+    EXPECT_EQ(u[++i], "MANNING N CALIBRATION");
 }
 
 // Stage-and-flow reach ends walked by the reach-end block layout: the kind switches, the
@@ -1430,4 +1435,34 @@ TEST(PlanBuilderStructures, PlanHeaderTablesFollowTheirLayouts) {
     EXPECT_EQ(fr(u[i], 4), 0.8);
     ++i;
     EXPECT_EQ(fr(u[i], 1), 95.0) << "then Pond's starting water surface";
+}
+
+// The calibration section: declared by the count of calibration sets in the run-options
+// record, it follows the ungaged areas with its settings line and one line per set naming
+// the set's flow table (its number among the flow tables of its kind) and its observed
+// series (numbered after the structure series), then the time-slicing flag (truth: the
+// section layout; the numbering of the roughness tables and series of this plan).
+TEST(PlanBuilderStructures, CalibrationSectionFollowsItsLayout) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(description()));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    EXPECT_EQ(fi(g[8], 13), 2) << "calibration sets in the run-options record";
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "MANNING N CALIBRATION") ++i;
+    ASSERT_LT(i + 4, u.size());
+    const std::string& c2 = u[++i];
+    EXPECT_EQ(fi(c2, 1), 6);
+    EXPECT_EQ(fr(c2, 5), 0.05);
+    EXPECT_TRUE(fl(c2, 6));
+    EXPECT_EQ(fr(c2, 9), 1.0);
+    EXPECT_EQ(fr(c2, 10), 20.0);
+    const std::string& a = u[++i];
+    EXPECT_EQ(fi(a, 1), 1);  // the geometry's first (and only) flow table
+    EXPECT_EQ(fi(a, 2), 2);  // after the one structure series: observed series 1
+    EXPECT_FALSE(fl(a, 3));
+    const std::string& b = u[++i];
+    EXPECT_EQ(fi(b, 1), 1);
+    EXPECT_EQ(fi(b, 2), 3);
+    EXPECT_TRUE(fl(b, 3));
+    EXPECT_EQ(u[++i], "TIME SLICING");
 }

@@ -1156,6 +1156,40 @@ Description parse_description(const json& j) {
             }
         }
     }
+    if (j.contains("calibration")) {
+        const json& c = j.at("calibration");
+        const std::string cp = "calibration";
+        Calibration cal;
+        cal.max_trials = opt_int(c, cp, "max_trials", 10);
+        if (cal.max_trials < 1) fail(key(cp, "max_trials"), "must be at least 1");
+        cal.adjustment_limit = nonneg_num(c, cp, "adjustment_limit", 0.1);
+        cal.max_value = opt_num(c, cp, "max_value", 2);
+        cal.min_value = opt_num(c, cp, "min_value", 0.5);
+        if (cal.max_value < cal.min_value) fail(key(cp, "max_value"), "below the smallest value");
+        cal.tolerance = positive_num(c, cp, "tolerance");
+        cal.average_error = c.value("average_error", true);
+        cal.squared_error = c.value("squared_error", false);
+        cal.sequential = c.value("sequential", false);
+        cal.start = nonneg_num(c, cp, "start", 0);
+        cal.end = opt_num(c, cp, "end", cal.start);
+        if (cal.end < cal.start) fail(key(cp, "end"), "the period ends before it starts");
+        const json& a = need_array(c, cp, "sets", true);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string sp2 = idx(key(cp, "sets"), i);
+            CalibrationSet cs;
+            cs.plan = a[i].value("plan", false);
+            cs.table = opt_int(a[i], sp2, "table", -1);
+            if (!a[i].contains("table")) need(a[i], sp2, "table");
+            const auto& tables = cs.plan ? d.roughness_plan : d.roughness_geometry;
+            if (cs.table < 0 || cs.table >= static_cast<int>(tables.size())) fail(key(sp2, "table"), "no such roughness table");
+            if (tables[static_cast<std::size_t>(cs.table)].seasonal) fail(key(sp2, "table"), "a calibration adjusts a table by flow");
+            cs.observed = opt_int(a[i], sp2, "observed", -1);
+            if (!a[i].contains("observed")) need(a[i], sp2, "observed");
+            if (cs.observed < 0 || cs.observed >= static_cast<int>(d.observed.size())) fail(key(sp2, "observed"), "no such observed series");
+            cal.sets.push_back(cs);
+        }
+        d.calibration = cal;
+    }
     if (j.contains("ungaged")) {
         const json& u = j.at("ungaged");
         d.ungaged.all_at_once = u.value("all_at_once", false);

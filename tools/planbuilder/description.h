@@ -102,6 +102,10 @@
 //   observed_water_surfaces: [{river*, reach*, station*, value, wsel | rating [[ws, q]...]}]
 //   roughness_tables: {geometry|plan: [{river*, reach*, from_station*, to_station*,
 //                      by_flow [[flow, factor]...] | by_date [[month, day, factor]...]}]}
+//   calibration: {max_trials, adjustment_limit, max_value, min_value, tolerance,
+//                 average_error, squared_error, sequential, start, end,
+//                 sets* [{table* (position in roughness_tables.geometry or .plan, a by_flow
+//                         table), plan, observed* (position in observed)}]}
 //   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
 //   table: {rows, height}   property-table rows per cross section and the height they span
 #pragma once
@@ -470,6 +474,21 @@ struct RoughnessTable {
     std::vector<std::array<double, 3>> by_date;         // (month, day, factor), at most 50
 };
 
+// Automatic calibration of Manning's n: settings, and sets that each adjust one flow
+// roughness table against one observed series.
+struct CalibrationSet {
+    bool plan = false;      // the table is one of the plan's (else the geometry's)
+    int table = 0;          // position of the table in its list of roughness tables (0-based)
+    int observed = 0;       // position of the series in the observed list (0-based)
+};
+struct Calibration {
+    int max_trials = 10;
+    double adjustment_limit = 0.1, max_value = 2, min_value = 0.5, tolerance = 0.01;
+    bool average_error = true, squared_error = false, sequential = false;
+    double start = 0, end = 0;   // hours of simulation time
+    std::vector<CalibrationSet> sets;
+};
+
 // Groundwater interflow into a stretch of cross sections or into a storage area.
 struct Groundwater {
     Place from;                         // first cross section, or the storage area
@@ -499,6 +518,7 @@ struct Description {
     std::vector<ObservedWaterSurface> observed_water_surfaces;
     std::vector<RoughnessTable> roughness_geometry;     // tables of the geometry
     std::vector<RoughnessTable> roughness_plan;         // tables of the plan
+    std::optional<Calibration> calibration;
     UngagedSettings ungaged;
     Simulation sim;
     std::vector<CustomFlag> custom_flags;

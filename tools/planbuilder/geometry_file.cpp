@@ -116,7 +116,7 @@ std::string geometry_file_text(const PlanModel& m) {
               .l(true)                                     // unsteady contraction/expansion losses
               .l(false)                                    // minor losses
               .l(false)                                    // Modified Puls
-              .i(0));                                      // calibration sets
+              .i(d.calibration ? static_cast<int>(d.calibration->sets.size()) : 0));  // calibration sets
     // Section 4: steady settings.
     g.add(Line().r(0).r(0).l(false).r(0.01).i(20).r(0.3).l(false).r(0).r(0).l(false).l(false));
     // Section 5: coefficient changes, three entries per line.

@@ -220,6 +220,10 @@ void round_to_fields(Description& d) {
             for (auto& [q, f] : t.by_flow) q8(q), q8(f);
             for (auto& p : t.by_date) q8(p[2]);
         }
+    if (d.calibration) {
+        auto& c = *d.calibration;
+        for (double* v : {&c.adjustment_limit, &c.max_value, &c.min_value, &c.tolerance, &c.start, &c.end}) q8(*v);
+    }
     for (auto& ip : d.interior_points) {
         q8(ip.averaging_window);
         for (auto& ul : ip.laterals)

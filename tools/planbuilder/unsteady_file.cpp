@@ -13,7 +13,8 @@
 // block per structure with gates), breaches (a record per breaching structure),
 // boundary conditions (reach ends; interior hydrographs; groundwater interflow; the
 // diversion switch; lateral inflows with the flow series of structures and the
-// observed series), interior points with their ungaged areas, time slicing (its settings when on), output
+// observed series), interior points with their ungaged areas, the calibration of
+// Manning's n when the geometry declares calibration sets, time slicing (its settings when on), output
 // locations, operation-rule sets (their frames: kind line, node, no operations) and
 // custom flags (keyword, comment and value lines as the
 // description gives them).
@@ -459,6 +460,31 @@ std::string unsteady_file_text(const PlanModel& m) {
             const UngagedLateral& ul = ip.laterals[j];
             const auto [a, b] = m.ungaged_nodes[k][j];
             u.add(Line().r(ul.fraction).r(ul.lag).r(ul.max_flow).r(ul.min_flow).i(a).i(b).l(b != 0).t(ul.name, 64));
+        }
+    }
+    // Calibration of Manning's n (present when the geometry declares calibration sets):
+    // the settings, then per set its flow table, its observed series (numbered among
+    // the structure and observed series, structures first) and the table's kind.
+    if (d.calibration) {
+        const Calibration& c = *d.calibration;
+        u.add("MANNING N CALIBRATION");
+        u.add(Line()
+                  .i(c.max_trials)
+                  .r(c.adjustment_limit)
+                  .r(c.max_value)
+                  .r(c.min_value)
+                  .r(c.tolerance)
+                  .l(c.average_error)
+                  .l(c.squared_error)
+                  .l(c.sequential)
+                  .r(c.start)
+                  .r(c.end));
+        for (const CalibrationSet& cs : c.sets) {
+            const auto& tables = cs.plan ? d.roughness_plan : d.roughness_geometry;
+            int rank = 0;  // the table's number among the flow tables of its kind
+            for (int k = 0; k <= cs.table; ++k)
+                if (!tables[static_cast<std::size_t>(k)].seasonal) ++rank;
+            u.add(Line().i(rank).i(structure_series + cs.observed + 1).l(cs.plan));
         }
     }
     u.add("TIME SLICING");
