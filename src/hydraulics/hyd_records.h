@@ -62,8 +62,8 @@ struct prop_slices : pslice {
     Fixed1<bool, slice_max> is_ineff_full;  // all the water of the slice is ineffective
     Fixed1<bool, slice_max> is_ineff_perm;  // permanent area below the WS: only water above el_ineff counts
     bool is_lid_set = false;             // the slices belong to a set bounded by a lid
-    bool is_wall(int s) const { return s >= 0 && s < slice_max && is_wall_slice[s]; }
-    bool is_wall_b(int s) const { return s >= 0 && s < slice_max && is_wall_left[s]; }
+    bool is_wall(int s) const { return s >= 0 && s <= slice_max && is_wall_slice[s]; }
+    bool is_wall_b(int s) const { return s >= 0 && s <= slice_max && is_wall_left[s]; }
 };
 
 // Computation control record. The base holds the bank stations and the water
