@@ -147,7 +147,10 @@ void elev_gate_references(const job_c& job, int32_t node_num, int32_t j, gate_co
 
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
     if (g.is_elevation && !g.is_ref && !g.is_ref2) {
-        if (lw.is_hw_2d) {
+        if (lw.hdr1_item18) {  // the headwater is a storage area
+            g.is_ref_area = true;
+            g.ref_node = lw.hdr1_item19;
+        } else if (lw.is_hw_2d) {
             g.is_ref_area = g.is_ref_lat_hw = true;
             g.ref_node = lw.nqd_hw;
         } else {

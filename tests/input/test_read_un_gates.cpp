@@ -318,3 +318,38 @@ TEST(ReadUnGates, NavigationDamCountsChecked) {
         EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
     }
 }
+
+// Default references of an elevation-controlled lateral gate: a storage-area headwater
+// gives its storage area; a reach headwater weights the two headwater sections around
+// the group's centre station (truth: centre 150 between stations 100 and 200: 0.5).
+TEST(ReadUnGates, LateralDefaultReferences) {
+    job_c job = gate_model();
+    l_weir_i& lw = mod_data::l_weir_i_a(1);
+    lw.gate(1).num_sta = 2;
+    lw.gate(1).sta(1) = 120.0f;
+    lw.gate(1).sta(2) = 180.0f;
+    lw.hw.num = 3;
+    lw.hw.sta_a.allocate(3);
+    lw.hw.node_a.allocate(3);
+    const float s[] = {0, 100, 200};
+    const int nd[] = {6, 7, 8};
+    for (int p = 1; p <= 3; ++p) {
+        lw.hw.sta_a(p) = s[p - 1];
+        lw.hw.node_a(p) = nd[p - 1];
+    }
+    gate_con g;
+    g.is_elevation = true;
+    elev_gate_references(job, 9, 1, g);
+    EXPECT_FLOAT_EQ(g.weight_ref, 0.5f);
+    EXPECT_EQ(g.ref_ics, 6);  // node 7
+    EXPECT_EQ(g.ref_ics2, 7);  // node 8
+
+    lw.hdr1_item18 = true;  // headwater storage area 3
+    lw.hdr1_item19 = 3;
+    gate_con h;
+    h.is_elevation = true;
+    elev_gate_references(job, 9, 1, h);
+    EXPECT_TRUE(h.is_ref_area);
+    EXPECT_EQ(h.ref_node, 3);
+    lw.hdr1_item18 = false;
+}
