@@ -210,6 +210,47 @@ public:
             }
         }
     }
+    void bridge(Walk& w) {
+            ++w.br;
+            const std::string& h = next();
+            const bool pier = fl(h, 1);
+            fl(h, 6);
+            const std::string& meth = next();
+            const bool co = fl(meth, 3);
+            EXPECT_FALSE(co);
+            const std::string& len = next();
+            EXPECT_GE(fr(len, 2), 0.0);
+            bool deck_us = false, deck_ds = false;
+            if (pier) {
+                const std::string& p = next();
+                deck_us = fl(p, 3);
+                deck_ds = fl(p, 4);
+            }
+            for (int sct = 0; sct < 2; ++sct) {
+                xs(w);
+                const int nclip = fi(next(), 1);
+                if (nclip > 0) reals(2 * nclip);
+                if (pier) {
+                    ++w.xs_pier;
+                    se_set(w);
+                    const int npc = fi(next(), 1);
+                    if (npc > 0) reals(2 * npc);
+                }
+                se_set(w);  // deck set
+                if (pier && (sct == 0 ? deck_us : deck_ds)) se_set(w);
+            }
+            const int npiers = fi(next(), 1);
+            for (int k = 0; k < 2 * npiers; ++k) {
+                const int nwid = fi(next(), 1);
+                if (nwid >= 1) reals(2 * nwid);
+            }
+
+    }
+    void culvert_opening(Walk& w) {
+        const std::string& o = next();
+        EXPECT_FALSE(fl(o, 5));
+        culvert_groups(w, fi(o, 1), true);
+    }
     void family(Walk& w, int node) {
         ++w.frc;
         w.node_family[node] = w.frc;
@@ -340,40 +381,37 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
                     EXPECT_FALSE(con);
                     r.culvert_groups(w, fi(o, 1), true);
                 } else {
-                    ++w.br;
-                    const std::string& h = r.next();
-                    const bool pier = fl(h, 1);
-                    fl(h, 6);
-                    const std::string& meth = r.next();
-                    const bool co = fl(meth, 3);
-                    EXPECT_FALSE(co);
-                    const std::string& len = r.next();
-                    EXPECT_GE(fr(len, 2), 0.0);
-                    bool deck_us = false, deck_ds = false;
-                    if (pier) {
-                        const std::string& p = r.next();
-                        deck_us = fl(p, 3);
-                        deck_ds = fl(p, 4);
-                    }
-                    for (int sct = 0; sct < 2; ++sct) {
-                        r.xs(w);
-                        const int nclip = fi(r.next(), 1);
-                        if (nclip > 0) r.reals(2 * nclip);
-                        if (pier) {
-                            ++w.xs_pier;
-                            r.se_set(w);
-                            const int npc = fi(r.next(), 1);
-                            if (npc > 0) r.reals(2 * npc);
-                        }
-                        r.se_set(w);  // deck set
-                        if (pier && (sct == 0 ? deck_us : deck_ds)) r.se_set(w);
-                    }
-                    const int npiers = fi(r.next(), 1);
-                    for (int k = 0; k < 2 * npiers; ++k) {
-                        const int nwid = fi(r.next(), 1);
-                        if (nwid >= 1) r.reals(2 * nwid);
-                    }
+                    r.bridge(w);
                 }
+                break;
+            }
+            case 4: {
+                ++w.ib;
+                const std::string& c = r.next();
+                const int nb = fi(c, 1), nc = fi(c, 2), nk = fi(c, 3);
+                EXPECT_LE(nb, 7);
+                EXPECT_LE(nc, 7);
+                EXPECT_LE(nk, 2);
+                EXPECT_LE(nb + nc + nk, 7);
+                r.table_parameters();
+                r.xs(w);
+                r.xs(w);
+                for (int k = 0; k < nb + nc; ++k) r.weir(w);
+                int types[4] = {0, 0, 0, 0};
+                for (int k = 0; k < std::max(nb + nc + nk, 1); ++k) {
+                    const std::string& l = r.next();
+                    if (nb + nc + nk == 0) break;
+                    const int t = fi(l, 1);
+                    EXPECT_TRUE(t >= 1 && t <= 3);
+                    if (t >= 1 && t <= 3) ++types[t];
+                    EXPECT_LE(fr(l, 2), fr(l, 3)) << "stagnation stations left to right";
+                }
+                EXPECT_EQ(types[1], nk);
+                EXPECT_EQ(types[2], nc);
+                EXPECT_EQ(types[3], nb);
+                r.skip(nk);  // conveyance lengths
+                for (int k = 0; k < nc; ++k) r.culvert_opening(w);
+                for (int k = 0; k < nb; ++k) r.bridge(w);
                 break;
             }
             case 5:
@@ -954,6 +992,16 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["roughness_tables"]["plan"][0]["to_station"] = "6000"; }, "roughness_tables.plan[0].to_station", "must not lie upstream"},
         {[](json& d) { d["roughness_tables"]["plan"][0]["by_date"] = {{1, 1, 1}}; }, "roughness_tables.plan[0].by_flow", "give by_flow or by_date"},
         {[](json& d) { d["calibration"]["sets"][0]["table"] = 0; }, "calibration.sets[0].table", "adjusts a table by flow"},
+        {[](json& d) { d["structures"][0] = {{"type", "multiple_opening"}, {"name", "M"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "5500"},
+                                             {"weir", {{"coefficient", 2}, {"crest", {{0, 1}, {1, 1}}}}},
+                                             {"openings", json::array({json{{"type", "conveyance"}, {"stagnation", {0, 1, 0, 1}}, {"lengths", {1, 1, 1}}},
+                                                                       json{{"type", "conveyance"}, {"stagnation", {0, 1, 0, 1}}, {"lengths", {1, 1, 1}}},
+                                                                       json{{"type", "conveyance"}, {"stagnation", {0, 1, 0, 1}}, {"lengths", {1, 1, 1}}}})}}; },
+         "structures[0].openings", "more than 2 conveyance sections"},
+        {[](json& d) { d["structures"][0] = {{"type", "multiple_opening"}, {"name", "M"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "5500"},
+                                             {"weir", {{"coefficient", 2}, {"crest", {{0, 1}, {1, 1}}}}},
+                                             {"openings", json::array({json{{"type", "conveyance"}, {"stagnation", {2, 1, 0, 1}}, {"lengths", {1, 1, 1}}}})}}; },
+         "structures[0].openings[0].stagnation", "left station right of the right one"},
         {[](json& d) { d["calibration"]["sets"][1]["table"] = 1; }, "calibration.sets[1].table", "no such roughness table"},
         {[](json& d) { d["calibration"]["sets"][1]["observed"] = 2; }, "calibration.sets[1].observed", "no such observed series"},
         {[](json& d) { d["simulation"]["time_slicing"]["window"]["end"] = 1; }, "simulation.time_slicing.window.end", "ends before it starts"},
@@ -1465,4 +1513,43 @@ TEST(PlanBuilderStructures, CalibrationSectionFollowsItsLayout) {
     EXPECT_EQ(fi(b, 2), 3);
     EXPECT_TRUE(fl(b, 3));
     EXPECT_EQ(u[++i], "TIME SLICING");
+}
+
+// A multiple-opening structure (a bridge, a culvert opening with two groups, a conveyance
+// section) walked by the internal-boundary layout: counts, table parameters, two internal
+// sections, a deck weir per bridge or culvert opening, the openings with their stagnation
+// stations, the lengths, the culvert opening and the bridge, then its family; its
+// connection in the table file uses that family (truth: the record layouts; counts from
+// the file).
+TEST(PlanBuilderStructures, MultipleOpeningFollowsTheLayout) {
+    json d = description();
+    json box = d["structures"][1]["culverts"];
+    d["structures"] = json::array({json{{"type", "multiple_opening"}, {"name", "Causeway"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"},
+                                        {"weir", {{"coefficient", 2.7}, {"crest", crest(106)}}},
+                                        {"openings", {{{"type", "bridge"}, {"stagnation", {0, 15, 0, 15}}, {"low_chord", {{0, 104}, {15, 104}}}, {"bridge_width", 20},
+                                                       {"piers", {{{"centerline", 8}, {"widths", {{2, 98}, {2, 104}}}}}}},
+                                                      {{"type", "culvert"}, {"stagnation", {15, 30, 15, 30}}, {"culverts", box}},
+                                                      {{"type", "conveyance"}, {"stagnation", {30, 40, 30, 40}}, {"lengths", {400, 450, 500}}}}}}});
+    d.erase("interior_points");
+    d.erase("calibration");
+    const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    const Walk w = walk(g, 1);
+    EXPECT_EQ(w.nodes, static_cast<int>(m.nodes.size()));
+    EXPECT_EQ(w.ib, 1);
+    EXPECT_EQ(w.br, 1);
+    EXPECT_EQ(w.clvrt, 2);
+    EXPECT_EQ(w.weir, 2);
+    EXPECT_EQ(w.xs, 6 + 2 + 2);
+    EXPECT_EQ(w.frc, 1);
+    EXPECT_EQ(fi(g[4], 2), w.xs);
+    EXPECT_EQ(fi(g[4], 4), 1);
+    EXPECT_EQ(fi(g[4], 6), 2);
+    EXPECT_EQ(fi(g[4], 7), 2);
+    const TableTail t = decode(pb::table_file_bytes(m));
+    ASSERT_EQ(t.ibc.size(), 1u);
+    EXPECT_EQ(t.ibc[0].kind, 4);
+    EXPECT_EQ(t.ibc[0].method, 5);
+    EXPECT_EQ(t.ibc[0].itab, 1);
+    EXPECT_EQ(t.free[0], w.free[0]);
 }

@@ -558,7 +558,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
     else if (type == "lateral") s.kind = StructureKind::lateral;
     else if (type == "connection") s.kind = StructureKind::connection;
     else if (type == "pump") s.kind = StructureKind::pump;
-    else fail(key(path, "type"), "unknown structure \"" + type + "\" (inline, bridge, culvert, lateral, connection or pump)");
+    else if (type == "multiple_opening") s.kind = StructureKind::multiple_opening;
+    else fail(key(path, "type"), "unknown structure \"" + type + "\" (inline, bridge, culvert, multiple_opening, lateral, connection or pump)");
     s.name = name_field(need_str(o, path, "name"), key(path, "name"), 16);
     const bool on_reach = s.kind != StructureKind::connection && s.kind != StructureKind::pump;
     if (on_reach) {
@@ -611,6 +612,66 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
             read_culverts(true);
             break;
+        case StructureKind::multiple_opening: {
+            check_lists(false, false, false);
+            s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
+            const json& a = need_array(o, path, "openings", true);
+            const std::string op = key(path, "openings");
+            int nb = 0, nc = 0, nk = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string ip = idx(op, i);
+                Opening on;
+                const std::string t = need_str(a[i], ip, "type");
+                if (t == "conveyance") on.type = 1, ++nk;
+                else if (t == "culvert") on.type = 2, ++nc;
+                else if (t == "bridge") on.type = 3, ++nb;
+                else fail(key(ip, "type"), "unknown opening \"" + t + "\" (conveyance, culvert or bridge)");
+                const json& sg = need_array(a[i], ip, "stagnation", true);
+                if (sg.size() != 4) fail(key(ip, "stagnation"), "must give 4 stations (upstream left, right, downstream left, right)");
+                for (std::size_t k = 0; k < 4; ++k) on.stagnation[k] = num(sg[k], idx(key(ip, "stagnation"), k));
+                if (on.stagnation[0] > on.stagnation[1] || on.stagnation[2] > on.stagnation[3]) fail(key(ip, "stagnation"), "left station right of the right one");
+                if (on.type == 1) {
+                    const json& l = need_array(a[i], ip, "lengths", true);
+                    if (l.size() != 3) fail(key(ip, "lengths"), "must be [left, channel, right]");
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        on.lengths[k] = num(l[k], idx(key(ip, "lengths"), k));
+                        if (on.lengths[k] < 0) fail(idx(key(ip, "lengths"), k), "negative length");
+                    }
+                } else if (on.type == 2) {
+                    const json& c = need_array(a[i], ip, "culverts", true);
+                    if (c.size() > 10) fail(key(ip, "culverts"), "more than 10 culvert groups");
+                    for (std::size_t k = 0; k < c.size(); ++k) on.culverts.push_back(parse_culvert(c[k], idx(key(ip, "culverts"), k)));
+                } else {
+                    on.low_chord = line_of(a[i], ip, "low_chord", 2);
+                    on.bridge_width = positive_num(a[i], ip, "bridge_width");
+                    on.low_flow_method = opt_int(a[i], ip, "low_flow_method", 0);
+                    if (on.low_flow_method < 0 || on.low_flow_method > 6) fail(key(ip, "low_flow_method"), "must be 0 to 6");
+                    if (a[i].contains("piers")) {
+                        const json& pa = need_array(a[i], ip, "piers", false);
+                        if (pa.size() > 125) fail(key(ip, "piers"), "more than 125 piers");
+                        for (std::size_t k = 0; k < pa.size(); ++k) {
+                            const std::string pp = idx(key(ip, "piers"), k);
+                            Pier pr;
+                            pr.centerline = need_num(pa[k], pp, "centerline");
+                            const json& w = need_array(pa[k], pp, "widths", true);
+                            for (std::size_t q = 0; q < w.size(); ++q) {
+                                auto v = pair_of(w[q], idx(key(pp, "widths"), q));
+                                if (v.first <= 0) fail(idx(key(pp, "widths"), q), "non-positive pier width");
+                                if (!pr.widths.empty() && v.second < pr.widths.back().second) fail(idx(key(pp, "widths"), q), "elevations out of order (must not fall)");
+                                pr.widths.push_back(v);
+                            }
+                            on.piers.push_back(pr);
+                        }
+                    }
+                }
+                s.openings.push_back(on);
+            }
+            if (a.size() > 7) fail(op, "more than 7 openings");
+            if (nb > 7) fail(op, "more than 7 bridges");
+            if (nc > 7) fail(op, "more than 7 culvert openings");
+            if (nk > 2) fail(op, "more than 2 conveyance sections");
+            break;
+        }
         case StructureKind::bridge: {
             check_lists(false, false, false);
             s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);

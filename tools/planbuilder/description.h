@@ -45,7 +45,7 @@
 //                 output_locations ["river/reach/station", ...],
 //                 time_slicing {min_step* (hours), iteration_limit*,
 //                               window {start*, end*, step*} (hours)}}
-//   structures: [{type* "inline"|"bridge"|"culvert"|"lateral"|"connection"|"pump", name*,
+//   structures: [{type* "inline"|"bridge"|"culvert"|"multiple_opening"|"lateral"|"connection"|"pump", name*,
 //                 river*, reach*, station* (reach structures: strictly between two
 //                 cross sections; at most one inline/bridge/culvert per segment),
 //                 weir* {coefficient*, crest* [[station, elevation]...], ogee, sharp,
@@ -62,6 +62,11 @@
 //                             interval, lag, scheduled, extra, min_opening*, max_opening*,
 //                             rate_open*, rate_close*, pool*}   (inline with gates),
 //                 rule_set (true: an operation-rule set frame, no operations),
+//                 openings* [{type* "conveyance"|"culvert"|"bridge", stagnation* [4],
+//                             lengths [3] (conveyance), culverts (culvert), low_chord,
+//                             bridge_width, piers, low_flow_method (bridge)}]
+//                                                (multiple_opening: at most 7 openings, 7
+//                                                 bridges, 7 culvert openings, 2 conveyance),
 //                 culverts [{name*, shape "box"|"circular"|"table", barrels, rise*, span*,
 //                            length*, n, entrance_loss, exit_loss, inverts* [us, ds],
 //                            chart, scale, stations* [[us, ds] per barrel],
@@ -87,7 +92,12 @@
 //                             flow_locations [{river, reach, station}], time_of_day (hhmm),
 //                             interval, lag, scheduled, extra, min_opening*, max_opening*,
 //                             rate_open*, rate_close*, pool*}   (inline with gates),
-//                 rule_set (true: an operation-rule set frame, no operations)
+//                 rule_set (true: an operation-rule set frame, no operations),
+//                 openings* [{type* "conveyance"|"culvert"|"bridge", stagnation* [4],
+//                             lengths [3] (conveyance), culverts (culvert), low_chord,
+//                             bridge_width, piers, low_flow_method (bridge)}]
+//                                                (multiple_opening: at most 7 openings, 7
+//                                                 bridges, 7 culvert openings, 2 conveyance)
 //   interior_hydrographs: [{river*, reach*, station*, kind* "stage"|"flow"|"stage_and_flow",
 //                           series* [[t, v]...] or [[t, stage, flow]...], switch_time}]
 //   observed: [{river, reach, station | storage_area, quantity "stage"|"flow", name,
@@ -366,7 +376,19 @@ struct NavigationDam {
     double pool = 0;                                     // water surface at the dam for the starting profile
 };
 
-enum class StructureKind { inline_structure, bridge, culvert, lateral, connection, pump };
+enum class StructureKind { inline_structure, bridge, culvert, lateral, connection, pump, multiple_opening };
+
+// One opening of a multiple-opening structure.
+struct Opening {
+    int type = 1;                             // 1 conveyance section, 2 culvert opening, 3 bridge
+    std::array<double, 4> stagnation{};       // upstream left, upstream right, downstream left, downstream right
+    std::array<double, 3> lengths{};          // conveyance section: left, channel, right lengths
+    std::vector<CulvertGroup> culverts;       // culvert opening
+    std::vector<GroundPoint> low_chord;       // bridge
+    double bridge_width = 0;
+    std::vector<Pier> piers;
+    int low_flow_method = 0;
+};
 
 struct PumpUnit {
     std::string name;             // at most 16 characters
@@ -406,6 +428,7 @@ struct Structure {
     double max_flow_change = 0;          // largest change per step of that series (0 none)
     std::optional<Breach> breach;        // inline, lateral and connection structures
     std::optional<NavigationDam> navigation;  // inline structures with gates
+    std::vector<Opening> openings;            // multiple-opening structures
     bool rule_set = false;               // the structure has a set of operation rules (its frame only)
 };
 

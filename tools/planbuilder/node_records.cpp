@@ -1,5 +1,5 @@
 // The node records of the geometry file: one node line per node, the records of its
-// type, and after every structure node of types 2, 3 and 11 its family of rating
+// type, and after every structure node of types 2, 3, 4 and 11 its family of rating
 // curves.
 //
 //   type 1  cross section: station-elevation sets, n values, levees and banks,
@@ -9,6 +9,9 @@
 //   type 3  bridge: as type 2 up to the deck weir, then the bridge records (options,
 //           methods, lengths, piers' coefficients, the two bridge sections with their
 //           clipping ranges and deck sets, the pier faces)
+//   type 4  multiple openings: the opening counts, then as type 2 with one deck weir per
+//           bridge or culvert opening, the openings list, conveyance lengths, the culvert
+//           openings and the bridges
 //   type 5  inline structure (11: computed from its family): weir, header, gate groups,
 //           culvert groups, outlet rating curve, its cross section, table parameters
 //   type 6  lateral structure or storage-area connection: weir, two header lines,
@@ -183,6 +186,44 @@ double lowest(const std::vector<GroundPoint>& v) {
     return z;
 }
 
+
+// A culvert opening: its record (groups, three deck lengths, no connection) and groups.
+void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double deck, GeometryTotals& tot) {
+    g.add(Line().i(static_cast<int>(groups.size())).r(deck).r(deck).r(deck).l(false).l(false).l(false).r(0).r(0));
+    for (const auto& c : groups) {
+        ++tot.clvrt;
+        culvert_group(g, c, tot);
+    }
+}
+
+// A bridge: options, methods, lengths, pier coefficients, the two bridge sections with
+// their clipping ranges, pier sections and deck sets, then the pier faces.
+void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, const TableSettings& table, const std::vector<GroundPoint>& low_chord,
+                    const std::vector<Pier>& pier_list, double bridge_width, int method, GeometryTotals& tot) {
+    ++tot.br;
+    const bool piers = !pier_list.empty();
+    const double lb = bridge_width, lu = std::max(0.0, 0.5 * (up.len_ch - lb));
+    g.add(Line().l(piers).i(method).r(lowest(low_chord)).r(0.8).r(0.5).l(false).r(0.01).r(0.001).i(0));
+    g.add(Line().l(true).l(piers).l(false).l(false).l(true).r(1.0));
+    g.add(Line().r(lu).r(lb).r(lu).l(true).l(true).l(false));
+    if (piers) g.add(Line().r(0.9).r(2.0).l(false).l(false));
+    for (const CrossSection* x : {&up, &dn}) {
+        xs_records(g, *x, table, nullptr, tot);
+        g.add(Line().i(0));  // no clipping ranges
+        if (piers) {
+            ++tot.xs_pier;
+            se_set(g, x->points, tot);  // the pier section's ground
+            g.add(Line().i(0));         // its clipping ranges: none
+        }
+        se_set(g, low_chord, tot);      // the deck set
+    }
+    g.add(Line().i(static_cast<int>(pier_list.size())));
+    for (const auto& p : pier_list) {
+        pier_face(g, p);  // upstream face
+        pier_face(g, p);  // downstream face
+    }
+}
+
 }  // namespace
 
 Lines node_records(const PlanModel& m, GeometryTotals& tot) {
@@ -226,6 +267,32 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
             g.add(Line().blank(4).i(file_type, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(s.name, 16));
         }
         switch (nd.type) {
+            case node_type_multiple: {
+                // Counts of bridges, culvert openings and conveyance sections; table
+                // parameters; the two internal sections; one deck weir per bridge or
+                // culvert opening; the openings with their stagnation stations; the
+                // conveyance sections' lengths; the culvert openings; the bridges.
+                ++tot.ib;
+                int nb = 0, nc = 0, nk = 0;
+                for (const auto& on : s.openings) (on.type == 1 ? nk : on.type == 2 ? nc : nb) += 1;
+                g.add(Line().i(nb).i(nc).i(nk));
+                table_parameters(g);
+                const CrossSection& up = section(m, ms.xs_up);
+                const CrossSection& dn = section(m, ms.xs_down);
+                xs_records(g, up, d.table, &s.weir.crest, tot);
+                xs_records(g, dn, d.table, &s.weir.crest, tot);
+                for (int k = 0; k < nb + nc; ++k) weir_record(g, s.weir, tot);
+                for (const auto& on : s.openings)
+                    g.add(Line().i(on.type).r(on.stagnation[0]).r(on.stagnation[1]).r(on.stagnation[2]).r(on.stagnation[3]));
+                for (const auto& on : s.openings)
+                    if (on.type == 1) g.add(Line().r(on.lengths[0]).r(on.lengths[1]).r(on.lengths[2]));
+                const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
+                for (const auto& on : s.openings)
+                    if (on.type == 2) culvert_opening(g, on.culverts, deck, tot);
+                for (const auto& on : s.openings)
+                    if (on.type == 3) bridge_records(g, up, dn, d.table, on.low_chord, on.piers, on.bridge_width, on.low_flow_method, tot);
+                break;
+            }
             case node_type_culvert:
             case node_type_bridge: {
                 ++tot.ib;
@@ -235,36 +302,11 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 xs_records(g, up, d.table, &s.weir.crest, tot);
                 xs_records(g, dn, d.table, &s.weir.crest, tot);
                 weir_record(g, s.weir, tot);  // the deck/roadway weir
+                const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
                 if (nd.type == node_type_culvert) {
-                    const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
-                    g.add(Line().i(static_cast<int>(s.culverts.size())).r(deck).r(deck).r(deck).l(false).l(false).l(false).r(0).r(0));
-                    for (const auto& c : s.culverts) {
-                        ++tot.clvrt;
-                        culvert_group(g, c, tot);
-                    }
+                    culvert_opening(g, s.culverts, deck, tot);
                 } else {
-                    ++tot.br;
-                    const bool piers = !s.piers.empty();
-                    const double lb = s.bridge_width, lu = std::max(0.0, 0.5 * (up.len_ch - lb));
-                    g.add(Line().l(piers).i(s.low_flow_method).r(lowest(s.low_chord)).r(0.8).r(0.5).l(false).r(0.01).r(0.001).i(0));
-                    g.add(Line().l(true).l(piers).l(false).l(false).l(true).r(1.0));
-                    g.add(Line().r(lu).r(lb).r(lu).l(true).l(true).l(false));
-                    if (piers) g.add(Line().r(0.9).r(2.0).l(false).l(false));
-                    for (const CrossSection* x : {&up, &dn}) {
-                        xs_records(g, *x, d.table, nullptr, tot);
-                        g.add(Line().i(0));  // no clipping ranges
-                        if (piers) {
-                            ++tot.xs_pier;
-                            se_set(g, x->points, tot);  // the pier section's ground
-                            g.add(Line().i(0));         // its clipping ranges: none
-                        }
-                        se_set(g, s.low_chord, tot);    // the deck set
-                    }
-                    g.add(Line().i(static_cast<int>(s.piers.size())));
-                    for (const auto& p : s.piers) {
-                        pier_face(g, p);  // upstream face
-                        pier_face(g, p);  // downstream face
-                    }
+                    bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, tot);
                 }
                 break;
             }

@@ -115,6 +115,21 @@ void to_internal_units(Description& d) {
             }
         }
         for (auto& [z, q] : st.rating) z *= L, q *= Q;
+        for (auto& on : st.openings) {
+            for (auto& v : on.stagnation) v *= L;
+            for (auto& v : on.lengths) v *= L;
+            for (auto& c : on.culverts) {
+                c.rise *= L, c.span *= L, c.length *= L, c.invert_us *= L, c.invert_ds *= L;
+                for (auto& [a, b] : c.stations) a *= L, b *= L;
+                for (auto& row : c.table) row[0] *= L, row[1] *= L * L, row[2] *= L, row[3] *= L, row[4] *= L;
+            }
+            for (auto& p : on.low_chord) p.sta *= L, p.elev *= L;
+            on.bridge_width *= L;
+            for (auto& pr : on.piers) {
+                pr.centerline *= L;
+                for (auto& w : pr.widths) w.first *= L, w.second *= L;
+            }
+        }
         for (auto& g : st.pump_groups)
             for (auto& [q, h] : g.curve) q *= Q, h *= L;
         for (auto& g : st.pump_groups)
@@ -300,6 +315,22 @@ void round_to_fields(Description& d) {
                 for (auto& v : row) q8(v);
         }
         for (auto& [z, q] : st.rating) q8(z), q8(q);
+        for (auto& on : st.openings) {
+            for (auto& v : on.stagnation) q8(v);
+            for (auto& v : on.lengths) q8(v);
+            for (auto& c : on.culverts) {
+                for (double* v : {&c.rise, &c.span, &c.length, &c.n, &c.entrance_loss, &c.exit_loss, &c.invert_us, &c.invert_ds}) q8(*v);
+                for (auto& [a, b] : c.stations) q8(a), q8(b);
+                for (auto& row : c.table)
+                    for (auto& v : row) q8(v);
+            }
+            for (auto& p : on.low_chord) q8(p.sta), q8(p.elev);
+            q8(on.bridge_width);
+            for (auto& pr : on.piers) {
+                q8(pr.centerline);
+                for (auto& w : pr.widths) q8(w.first), q8(w.second);
+            }
+        }
         for (auto& g : st.pump_groups) {
             for (auto& [q, h] : g.curve) q8(q), q8(h);
             for (auto& u : g.pumps) q8(u.on), q8(u.off);
@@ -435,6 +466,7 @@ PlanModel build_model(const Description& desc) {
                     case StructureKind::inline_structure: sn.type = st.hydraulic_tables ? node_type_inline_tables : node_type_inline; break;
                     case StructureKind::bridge: sn.type = node_type_bridge; break;
                     case StructureKind::culvert: sn.type = node_type_culvert; break;
+                    case StructureKind::multiple_opening: sn.type = node_type_multiple; break;
                     default: sn.type = node_type_lateral; break;
                 }
                 m.nodes.push_back(sn);

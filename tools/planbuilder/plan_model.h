@@ -31,6 +31,7 @@ constexpr float undefined_value = 3.4e38f;  // the engine's marker of a value no
 constexpr int node_type_xs = 1;
 constexpr int node_type_culvert = 2;
 constexpr int node_type_bridge = 3;
+constexpr int node_type_multiple = 4;
 constexpr int node_type_inline = 5;
 constexpr int node_type_lateral = 6;
 constexpr int node_type_storage = 8;

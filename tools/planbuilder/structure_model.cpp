@@ -76,6 +76,22 @@ RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up)
         c.z0 = lowest(up.points);
         c.width = up.bank_r - up.bank_l;
         c.top = lowest(s.low_chord);
+    } else if (s.kind == StructureKind::multiple_opening) {
+        // The openings side by side: the lowest invert, the summed widths, the lowest top.
+        c.z0 = std::numeric_limits<double>::infinity();
+        for (const auto& on : s.openings) {
+            if (on.type == 2) {
+                for (const auto& g : on.culverts) {
+                    c.z0 = std::min(c.z0, g.invert_us);
+                    c.top = std::min(c.top, g.invert_us + g.rise);
+                    c.width += g.barrels * g.span;
+                }
+            } else {
+                c.z0 = std::min(c.z0, lowest(up.points));
+                c.width += on.stagnation[1] - on.stagnation[0];
+                if (on.type == 3) c.top = std::min(c.top, lowest(on.low_chord));
+            }
+        }
     } else {  // inline structure on tables: its crest is the control
         c.z0 = c.deck;
         c.width = 0;
@@ -129,12 +145,13 @@ void number_structures(PlanModel& m) {
         switch (nd.type) {
             case node_type_culvert:
             case node_type_bridge:
+            case node_type_multiple:
             case node_type_inline_tables:
                 m.families.push_back(structure_family(m, s, ms.xs_up));
                 ms.family = static_cast<int>(m.families.size());
                 ib.method = 5;
                 ib.itab = ms.family;
-                ib.con_type = nd.type == node_type_culvert ? "CUL" : nd.type == node_type_bridge ? "BRG" : "IST";
+                ib.con_type = nd.type == node_type_culvert ? "CUL" : nd.type == node_type_bridge ? "BRG" : nd.type == node_type_multiple ? "MOP" : "IST";
                 if (nd.type == node_type_inline_tables) ib.istruc = ++num_inline;
                 break;
             case node_type_inline:
