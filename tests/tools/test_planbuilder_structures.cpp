@@ -71,6 +71,7 @@ struct Walk {
     std::vector<std::vector<std::vector<std::pair<double, double>>>> sub;
     std::vector<std::pair<int, double>> lateral_hw;  // (node, station) of headwater points
     std::vector<int> encr_nodes, wsobs_nodes;
+    int lateral_rc_points = 0;
     std::vector<std::pair<int, int>> rough_nodes;
 };
 
@@ -467,7 +468,8 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
                 const int tw_store = fi(h2, 2), nhw = fi(h2, 11), ntw = fi(h2, 12);
                 EXPECT_EQ(hws, hw_store != 0);
                 EXPECT_EQ(tws, tw_store != 0);
-                EXPECT_FALSE(rc || rcw || div);
+                EXPECT_FALSE(div);
+                EXPECT_EQ(rc, rcw) << "a rating curve is written with its crest kept";
                 const bool same = hws && tws && hw_store == tw_store;
                 if (nhw > 0) {
                     const auto v = r.reals(2 * nhw);
@@ -488,6 +490,15 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
                     EXPECT_TRUE(real_switch(c, 2));
                     EXPECT_TRUE(real_switch(c, 3));
                     r.culvert_groups(w, fi(c, 1), false);
+                }
+                if (rc) {
+                    const std::string& h = r.next();
+                    const int n = fi(h, 1);
+                    EXPECT_LE(n, 50);
+                    fl(h, 2);
+                    const auto v = r.reals(2 * n);
+                    w.lateral_rc_points += n;
+                    for (int k = 1; k < n; ++k) EXPECT_GT(v[2 * k], v[2 * k - 2]) << "stages rise";
                 }
                 break;
             }
@@ -702,7 +713,7 @@ json description() {
            {"breach", {{"center_station", 20}, {"final_width", 30}, {"final_bottom", 98}, {"side_slopes", {1, 1}}, {"form_time", 2},
                        {"trigger", {{"elevation", 104}}}, {"curve", {{0, 0}, {0.5, 0.3}, {1, 1}}}}}},
           {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
-           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"rule_set", true}, {"flow_series", {{0, 0}, {6, 20}, {12, 0}}}, {"max_flow_change", 5},
+           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"rule_set", true}, {"rating_curve", {{104, 0}, {105, 30}, {106, 90}}}, {"flow_series", {{0, 0}, {6, 20}, {12, 0}}}, {"max_flow_change", 5},
            {"breach", {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1}, {"piping", true}, {"pipe_elevation", 101},
                        {"trigger", {{"duration_elevation", 103.5}, {"duration", 3}}}, {"repair", {{"delay", 12}, {"time", 24}, {"elevation", 104}}}}},
            {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}},
@@ -800,6 +811,7 @@ TEST(PlanBuilderStructures, GeometryRecordsFollowTheirLayouts) {
     EXPECT_EQ(w.gate, 4);
     EXPECT_EQ(w.gate_rc, 1);
     EXPECT_EQ(w.frc, 3);  // bridge, culvert crossing, inline structure on tables
+    EXPECT_EQ(w.lateral_rc_points, 3);
     // The lateral structure's headwater points are the cross sections on either side.
     ASSERT_EQ(w.lateral_hw.size(), 2u);
     EXPECT_EQ(w.node_type.at(w.lateral_hw[0].first), 1);

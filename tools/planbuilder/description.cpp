@@ -700,10 +700,11 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         }
         case StructureKind::lateral:
         case StructureKind::connection:
-            check_lists(true, true, false);
+            check_lists(true, true, s.kind == StructureKind::lateral);
             s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
             read_gates();
             read_culverts(false);
+            if (o.contains("rating_curve")) s.rating = rating_of(o, path, "rating_curve", 50);
             if (s.kind == StructureKind::connection) {
                 s.from_storage = need_str(o, path, "from");
                 if (!storage_names.count(s.from_storage)) fail(key(path, "from"), "unknown storage area \"" + s.from_storage + "\"");

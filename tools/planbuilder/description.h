@@ -72,7 +72,8 @@
 //                            chart, scale, stations* [[us, ds] per barrel],
 //                            table [[depth, area, perimeter, top width, fifth]...]}]
 //                                                (culvert*, inline, lateral, connection),
-//                 rating_curve [[stage, flow]...], hydraulic_tables   (inline),
+//                 rating_curve [[stage, flow]...]   (inline, lateral),
+//                 hydraulic_tables   (inline),
 //                 low_chord* [[station, elevation]...], bridge_width*, low_flow_method,
 //                 piers [{centerline*, widths* [[width, elevation]...]}]   (bridge),
 //                 to (lateral: tailwater storage area; none: the flow leaves the model),

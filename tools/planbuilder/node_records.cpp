@@ -15,7 +15,8 @@
 //   type 5  inline structure (11: computed from its family): weir, header, gate groups,
 //           culvert groups, outlet rating curve, its cross section, table parameters
 //   type 6  lateral structure or storage-area connection: weir, two header lines,
-//           headwater points, crest, per-profile line, gate groups, culvert groups
+//           headwater points, crest, per-profile line, gate groups, culvert groups, the
+//           outlet rating curve (written with the crest kept)
 //   type 8  storage area: header line, elevation-volume table
 //   type 12 pump station: header line, pump groups with their curves and pumps
 //
@@ -386,8 +387,8 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(tw_store)
                           .l(false)
                           .i(0)
-                          .l(false)
-                          .l(false)
+                          .l(!s.rating.empty())   // outlet rating curve ...
+                          .l(!s.rating.empty())   // ... with the crest kept
                           .l(false)
                           .r(0)
                           .i(0)
@@ -409,6 +410,15 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 if (culverts) {
                     culvert_count(g, static_cast<int>(s.culverts.size()));
                     for (const auto& c : s.culverts) culvert_group(g, c, tot);
+                }
+                if (!s.rating.empty()) {  // stages of the structure's headwater, then flows
+                    g.add(Line().i(static_cast<int>(s.rating.size())).l(false).r(0));
+                    std::vector<double> v;
+                    for (const auto& [z, q] : s.rating) {
+                        v.push_back(z);
+                        v.push_back(q);
+                    }
+                    g.reals(v);
                 }
                 break;
             }
