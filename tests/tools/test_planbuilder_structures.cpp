@@ -1565,3 +1565,34 @@ TEST(PlanBuilderStructures, MultipleOpeningFollowsTheLayout) {
     EXPECT_EQ(t.ibc[0].itab, 1);
     EXPECT_EQ(t.free[0], w.free[0]);
 }
+
+// A metric plan's structures reach the run files in feet and cfs: a weir coefficient of
+// 1.7 (m^0.5/s) becomes 1.7 sqrt(1/0.3048) = 3.079 (ft^0.5/s), a crest at 30 m becomes
+// 98.425 ft, and a gate rating flow of 10 m3/s becomes 353.1 cfs (truth: the unit factors).
+TEST(PlanBuilderStructures, MetricStructuresInInternalUnits) {
+    json d = description();
+    d["units"] = "metric";
+    d["structures"] = json::array({json{{"type", "inline"}, {"name", "Weir"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3500"},
+                                        {"weir", {{"coefficient", 1.7}, {"crest", {{0, 36}, {0, 30}, {12, 30}, {12, 36}}}}},
+                                        {"gates", {{{"name", "G"}, {"width", 2}, {"height", 1.5}, {"sill", 29}, {"stations", {6}},
+                                                    {"rating", {{"openings", {0.5, 1}}, {"rows", {{{"elevation", 31}, {"flows", {5, 10}}}}}}}}}}}});
+    for (const char* k : {"interior_points", "calibration", "interior_hydrographs", "observed", "groundwater", "encroachments", "observed_water_surfaces", "roughness_tables"})
+        d.erase(k);
+    const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    std::size_t i = 0;
+    while (i < g.size() && col(g[i], 5, 4) != "   5") ++i;
+    ASSERT_LT(i + 8, g.size());
+    const std::string& weir = g[i + 1];
+    EXPECT_REL(fr(weir, 2), 1.7 * std::sqrt(1 / 0.3048), 1e-4);
+    // Gate group: height, width, sill in feet; the rating curve's flows in cfs.
+    const std::string& gate = g[i + 4];
+    EXPECT_REL(fr(gate, 3), 1.5 / 0.3048, 1e-5);
+    EXPECT_REL(fr(gate, 5), 29 / 0.3048, 1e-5);
+    EXPECT_REL(fr(g[i + 7], 1), 0.5 / 0.3048, 1e-5);   // openings
+    EXPECT_REL(fr(g[i + 8], 1), 31 / 0.3048, 1e-5);    // headwater elevation
+    EXPECT_REL(fr(g[i + 9], 2), 10 / 0.02831684, 1e-5);
+    const TableTail t = decode(pb::table_file_bytes(m));
+    ASSERT_EQ(t.ibc.size(), 1u);
+    EXPECT_EQ(t.ibc[0].method, 2);
+}
