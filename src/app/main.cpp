@@ -11,6 +11,7 @@
 #include "core/run_stop.h"
 #include "services/file_set.h"
 #include "services/mod_global.h"
+#include "network/run_startup_standin.h"
 
 namespace {
 void usage() {
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         wep::mod_global::global_iclock_org();
         wep::set_command_line({argv + 1, argv + argc});
         wep::openfiles("", false);  // the file set, the text output heading and the model sizes
-        std::fprintf(stderr, "WepUnsteady: the run driver is not built yet; nothing was computed\n");
+        wep::read_model();          // geometry, table file and unsteady-flow run file
+        std::fprintf(stderr, "WepUnsteady: the plan was read; the run driver is not built yet, so nothing was computed\n");
         return 3;
     } catch (const wep::RunStop& stop) {
         wep::output_sink()->flush();

@@ -1,0 +1,25 @@
+#include "network/run_startup_standin.h"
+
+#include "input/read_un.h"
+#include "input/readin.h"
+#include "input/rtable.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "state/reach_records.h"
+#include "state/topology.h"
+
+namespace wep {
+
+void read_model() {
+    job_c& job = mod_tepo::job_c;
+    mod_data::md_init();
+    mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
+    mod_profile::md_prof_init();
+    node_hooks::readin = readin;
+    md_read(job, mod_data::reach, mod_data::junction);
+    rtable();
+    read_un(job);
+}
+
+}  // namespace wep
