@@ -94,13 +94,7 @@ void sl_chk_v(float x, float ws, const se_record& se, bool is_left, pslice& ps, 
         mod_writ::error_stop({"Subroutine SL_CHK_V", " Too many slices: a cross section is divided into at most " +
                                                          std::to_string(slice_max) + " slices."});
     }
-    for (int k = count; k >= pos; --k) {
-        ps.sta_beg(k + 1) = ps.sta_beg(k);
-        ps.sta_end(k + 1) = ps.sta_end(k);
-        ps.area(k + 1) = ps.area(k);
-        ps.is_wall_slice[static_cast<size_t>(k + 1)] = ps.is_wall_slice[static_cast<size_t>(k)];
-        ps.is_wall_left[static_cast<size_t>(k + 1)] = ps.is_wall_left[static_cast<size_t>(k)];
-    }
+    shift_slices_up(ps, count, pos);
     ps.sta_beg(pos) = x;
     ps.sta_end(pos) = x;
     ps.area(pos) = 0.0f;

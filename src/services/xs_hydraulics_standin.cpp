@@ -12,18 +12,22 @@
 
 namespace wep {
 
-void new_sl(pslice& ps, int& count, int i, float x) {
-    if (count >= slice_max) {
-        mod_writ::error_stop({"Subroutine NEW_SL", " Too many slices: a cross section is divided into at most " +
-                                                       std::to_string(slice_max) + " slices."});
-    }
-    for (int k = count; k >= i; --k) {
+void shift_slices_up(pslice& ps, int count, int from) {
+    for (int k = count; k >= from; --k) {
         ps.sta_beg(k + 1) = ps.sta_beg(k);
         ps.sta_end(k + 1) = ps.sta_end(k);
         ps.area(k + 1) = ps.area(k);
         ps.is_wall_slice[static_cast<size_t>(k + 1)] = ps.is_wall_slice[static_cast<size_t>(k)];
         ps.is_wall_left[static_cast<size_t>(k + 1)] = ps.is_wall_left[static_cast<size_t>(k)];
     }
+}
+
+void new_sl(pslice& ps, int& count, int i, float x) {
+    if (count >= slice_max) {
+        mod_writ::error_stop({"Subroutine NEW_SL", " Too many slices: a cross section is divided into at most " +
+                                                       std::to_string(slice_max) + " slices."});
+    }
+    shift_slices_up(ps, count, i);
     ps.sta_end(i) = x;
     ps.sta_beg(i + 1) = x;
     ++count;

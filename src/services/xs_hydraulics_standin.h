@@ -7,6 +7,7 @@
 //   kslice        conveyance-slice record: stations, area, wetted perimeter, conveyance
 //   xs_c          computation control record: water surfaces under ice, bank stations, ice switch
 //   prop_block    property block of one station-elevation set (48 values)
+//   shift_slices_up  opens a gap in the slice list
 //   new_sl        splits slice i at a station
 //   ps_lid        finishes a wet range of zero or negative width
 //   cl_st_ch      whether a station lies in a clip-out stretch, its far edge and the next stretch
@@ -67,6 +68,8 @@ struct prop_block {
 
 // Splits slice i at x: slices i..count move up, slice i ends at x, slice i+1
 // starts at x; count grows by one. A full record stops the run.
+// Moves slices from..count one place up (the caller has checked the capacity).
+void shift_slices_up(pslice& ps, int count, int from);
 void new_sl(pslice& ps, int& count, int i, float x);
 
 // Range 1 of zero width marks a single wall slice (wall-only set, wall-side flags
