@@ -180,6 +180,24 @@ void sebrek(const se_line& se, kslice& ksl, float se_dist, float se_slope) {
     }
 }
 
+namespace {
+// Property slices cut at the conveyance slices, the ineffective areas, the
+// station breaks and the flow-distribution stations.
+void break_property_slices(float ws, const xs_ctl& xc, const se_line& se, const xs_i& xs, const kslice& ksl,
+                           prop_slices& sl) {
+    int count = sl.num;
+    sl_break(sl, count, ksl.sta_beg.data(), ksl.num, slice_max);
+    if (xs.ineff.is_on) sl_ineff(ws, xs.ineff, xc, se, sl.is_lid, sl, count);
+    if (xc.is_sta_brk) {
+        const float brk[4] = {xc.sta_brk(1), xc.sta_brk(3), xc.sta_brk(2), xc.sta_brk(4)};
+        sl_break(sl, count, brk, 4, 0);
+    }
+    if (xc.is_q_dist && xs.q_dist.num > 0) sl_break(sl, count, xs.q_dist.sta.data(), xs.q_dist.num + 1, 0);
+    sl.num = count;
+}
+
+}  // namespace
+
 kbreak_flags kbreak(float ws, const xs_ctl& xc, const se_line& se, const xs_i& xs, kslice& ksl, prop_slices& sl) {
     kbreak_flags f;
     const wet_flags w = watbreak(ws, xc, se, xs.levee, xs.encrbl, sl, xs.clip, xs.clip_b);
@@ -203,15 +221,7 @@ kbreak_flags kbreak(float ws, const xs_ctl& xc, const se_line& se, const xs_i& x
         if (xs.is_channel_composite) p_man_br(xs, sl, chst_l, chst_r);
         else k_man_br(xs, ksl, chst_l, chst_r, true);
     }
-    count = sl.num;
-    sl_break(sl, count, ksl.sta_beg.data(), ksl.num, slice_max);
-    if (xs.ineff.is_on) sl_ineff(ws, xs.ineff, xc, se, sl.is_lid, sl, count);
-    if (xc.is_sta_brk) {
-        const float brk[4] = {xc.sta_brk(1), xc.sta_brk(3), xc.sta_brk(2), xc.sta_brk(4)};
-        sl_break(sl, count, brk, 4, 0);
-    }
-    if (xc.is_q_dist && xs.q_dist.num > 0) sl_break(sl, count, xs.q_dist.sta.data(), xs.q_dist.num + 1, 0);
-    sl.num = count;
+    break_property_slices(ws, xc, se, xs, ksl, sl);
     sl.is_wall_slice.fill(false);
     return f;
 }
@@ -235,15 +245,7 @@ kbreak_flags kbreak_x(float ws, const xs_ctl& xc, const se_line& se, const xs_i&
         if (xs.is_channel_composite) p_man_br(xs, sl, chst_l, chst_r);
         else k_man_br(xs, ksl, chst_l, chst_r, true);
     }
-    count = sl.num;
-    sl_break(sl, count, ksl.sta_beg.data(), ksl.num, slice_max);
-    if (xs.ineff.is_on) sl_ineff(ws, xs.ineff, xc, se, sl.is_lid, sl, count);
-    if (xc.is_sta_brk) {
-        const float brk[4] = {xc.sta_brk(1), xc.sta_brk(3), xc.sta_brk(2), xc.sta_brk(4)};
-        sl_break(sl, count, brk, 4, 0);
-    }
-    if (xc.is_q_dist && xs.q_dist.num > 0) sl_break(sl, count, xs.q_dist.sta.data(), xs.q_dist.num + 1, 0);
-    sl.num = count;
+    break_property_slices(ws, xc, se, xs, ksl, sl);
     return f;
 }
 
