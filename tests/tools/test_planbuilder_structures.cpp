@@ -73,6 +73,9 @@ struct Walk {
     std::vector<int> encr_nodes, wsobs_nodes;
     int lateral_rc_points = 0;
     std::vector<std::pair<int, int>> rough_nodes;
+    // Contracted-opening blocks of the bridges, as the 33 words of the parameter block
+    // (switches as 0/1), placed from the four records by the block's word map.
+    std::vector<std::array<double, 33>> co_words;
 };
 
 class Walker {
@@ -218,9 +221,33 @@ public:
             fl(h, 6);
             const std::string& meth = next();
             const bool co = fl(meth, 3);
-            EXPECT_FALSE(co);
             const std::string& len = next();
             EXPECT_GE(fr(len, 2), 0.0);
+            if (co) {
+                // Record 1: words 1-10; record 2: words 11-18 then word 33; record 3: word
+                // 19, integer words 20-21, words 22-25 then 31; record 4: words 29, 30,
+                // 26-28, 32.
+                std::array<double, 33> wd{};
+                const std::string& c1 = next();
+                for (int k = 1; k <= 10; ++k) wd[k - 1] = fr(c1, k);
+                const std::string& c2 = next();
+                for (int k = 1; k <= 8; ++k) wd[10 + k - 1] = fr(c2, k);
+                wd[32] = fl(c2, 9);
+                const std::string& c3 = next();
+                wd[18] = fr(c3, 1);
+                for (int k : {2, 3}) {
+                    EXPECT_EQ(col(c3, 1 + (k - 1) * 8, 8).find('.'), std::string::npos) << "integer field " << k << " of \"" << c3 << "\"";
+                    wd[19 + k - 2] = fi(c3, k);
+                }
+                for (int k = 4; k <= 7; ++k) wd[21 + k - 4] = fl(c3, k);
+                wd[30] = fl(c3, 8);
+                const std::string& c4 = next();
+                wd[28] = fl(c4, 1);
+                wd[29] = fl(c4, 2);
+                for (int k = 3; k <= 5; ++k) wd[25 + k - 3] = fl(c4, k);
+                wd[31] = fl(c4, 6);
+                w.co_words.push_back(wd);
+            }
             bool deck_us = false, deck_ds = false;
             if (pier) {
                 const std::string& p = next();
@@ -684,6 +711,16 @@ json rect(const std::string& st, double inv) {
 }
 json crest(double z, double w = 40) { return json::array({{0, z + 6}, {0.0, z}, {w, z}, {w, z + 6}}); }
 
+// A contracted-opening parameter block: reals 1.5, 2.5, ... (word 5 needs rounding to
+// its field), two integers, and one switch set (position `on`, -1: none).
+json contracted_block(int on = -1) {
+    json r = json::array();
+    for (int k = 1; k <= 19; ++k) r.push_back(k == 5 ? 1.23456789 : k + 0.5);
+    json f = json::array();
+    for (int k = 0; k < 12; ++k) f.push_back(k == on);
+    return json{{"reals", r}, {"integers", {7, -12}}, {"flags", f}};
+}
+
 json description() {
     json xs = json::array();
     for (int i = 0; i < 6; ++i) xs.push_back(rect(std::to_string(6000 - 1000 * i), 100 - 0.5 * i));
@@ -1018,6 +1055,17 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["calibration"]["sets"][1]["observed"] = 2; }, "calibration.sets[1].observed", "no such observed series"},
         {[](json& d) { d["simulation"]["time_slicing"]["window"]["end"] = 1; }, "simulation.time_slicing.window.end", "ends before it starts"},
         {[](json& d) { d["simulation"]["time_slicing"]["iteration_limit"] = 0; }, "simulation.time_slicing.iteration_limit", "at least 1"},
+        {[](json& d) { d["structures"][0]["contracted_opening"] = contracted_block(); d["structures"][0]["contracted_opening"]["reals"].erase(0); },
+         "structures[0].contracted_opening.reals", "19 values"},
+        {[](json& d) { d["structures"][0]["contracted_opening"] = contracted_block(); d["structures"][0]["contracted_opening"]["integers"][1] = 2.5; },
+         "structures[0].contracted_opening.integers[1]", "must be an integer"},
+        {[](json& d) { d["structures"][0]["contracted_opening"] = contracted_block(); d["structures"][0]["contracted_opening"]["integers"][0] = 123456789; },
+         "structures[0].contracted_opening.integers[0]", "8-column field"},
+        {[](json& d) { d["structures"][0]["contracted_opening"] = contracted_block(); d["structures"][0]["contracted_opening"]["flags"][3] = 1; },
+         "structures[0].contracted_opening.flags[3]", "true or false"},
+        {[](json& d) { d["structures"][0]["contracted_opening"] = contracted_block(); d["structures"][0]["contracted_opening"].erase("flags"); },
+         "structures[0].contracted_opening.flags", "missing value"},
+        {[](json& d) { d["structures"][1]["contracted_opening"] = contracted_block(); }, "structures[1].contracted_opening", "only a bridge"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);
@@ -1595,4 +1643,60 @@ TEST(PlanBuilderStructures, MetricStructuresInInternalUnits) {
     const TableTail t = decode(pb::table_file_bytes(m));
     ASSERT_EQ(t.ibc.size(), 1u);
     EXPECT_EQ(t.ibc[0].method, 2);
+}
+
+// A bridge's contracted-opening block: the method record's switch is set and the four
+// records follow the length record; read back through the block's word map, every word
+// is the one given (reals rounded to their 8-column field), for each switch set alone so
+// that any swap of switches shows; a bridge opening of a multiple-opening structure
+// carries the block the same way (truth: the record layout and the given values).
+TEST(PlanBuilderStructures, ContractedOpeningBlockFollowsItsWordMap) {
+    auto expect_words = [](const std::array<double, 33>& wd, const json& co) {
+        for (int k = 0; k < 19; ++k) {
+            SCOPED_TRACE("word " + std::to_string(k + 1));
+            const double v = co["reals"][k].get<double>();
+            if (k == 4) {
+                EXPECT_EQ(wd[k], 1.234568);  // 8 columns hold 6 decimals of 1.23456789
+            } else {
+                EXPECT_EQ(wd[k], v);
+            }
+        }
+        EXPECT_EQ(wd[19], 7);
+        EXPECT_EQ(wd[20], -12);
+        for (int k = 0; k < 12; ++k) EXPECT_EQ(wd[21 + k] != 0, co["flags"][k].get<bool>()) << "word " << 22 + k;
+    };
+    for (int on = -1; on < 12; ++on) {
+        SCOPED_TRACE("switch " + std::to_string(on));
+        json d = description();
+        d["structures"][0]["contracted_opening"] = contracted_block(on);
+        const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+        const auto g = lines_of(pb::geometry_file_text(m));
+        const Walk w = walk(g, 1);
+        EXPECT_EQ(w.nodes, static_cast<int>(m.nodes.size()));  // the walk ends at the last line
+        ASSERT_EQ(w.co_words.size(), 1u);
+        expect_words(w.co_words[0], d["structures"][0]["contracted_opening"]);
+    }
+    json d = description();
+    d["structures"] = json::array({json{{"type", "multiple_opening"}, {"name", "Causeway"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"},
+                                        {"weir", {{"coefficient", 2.7}, {"crest", crest(106)}}},
+                                        {"openings", {{{"type", "bridge"}, {"stagnation", {0, 15, 0, 15}}, {"low_chord", {{0, 104}, {15, 104}}}, {"bridge_width", 20}},
+                                                      {{"type", "bridge"}, {"stagnation", {15, 40, 15, 40}}, {"low_chord", {{15, 104}, {40, 104}}}, {"bridge_width", 20},
+                                                       {"contracted_opening", contracted_block(11)}}}}}});
+    d.erase("interior_points");
+    d.erase("calibration");
+    const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+    const auto g = lines_of(pb::geometry_file_text(m));
+    const Walk w = walk(g, 1);
+    EXPECT_EQ(w.br, 2);
+    EXPECT_EQ(w.nodes, static_cast<int>(m.nodes.size()));
+    ASSERT_EQ(w.co_words.size(), 1u);
+    expect_words(w.co_words[0], d["structures"][0]["openings"][1]["contracted_opening"]);
+    // A conveyance opening takes no block.
+    d["structures"][0]["openings"][0] = {{"type", "conveyance"}, {"stagnation", {0, 15, 0, 15}}, {"lengths", {400, 450, 500}}, {"contracted_opening", contracted_block()}};
+    try {
+        pb::parse_description(d);
+        ADD_FAILURE() << "accepted";
+    } catch (const pb::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "structures[0].openings[0].contracted_opening");
+    }
 }

@@ -476,6 +476,30 @@ GateGroup parse_gate(const json& o, const std::string& path, const std::set<std:
     return g;
 }
 
+// The contracted-opening parameter block of a bridge: 19 reals, 2 integers, 12 switches.
+ContractedOpening parse_contracted(const json& o, const std::string& path) {
+    ContractedOpening c;
+    const json& r = need_array(o, path, "reals", true);
+    if (r.size() != c.reals.size()) fail(key(path, "reals"), "must give 19 values");
+    for (std::size_t k = 0; k < r.size(); ++k) c.reals[k] = num(r[k], idx(key(path, "reals"), k));
+    const json& n = need_array(o, path, "integers", true);
+    if (n.size() != c.ints.size()) fail(key(path, "integers"), "must give 2 values");
+    for (std::size_t k = 0; k < n.size(); ++k) {
+        const std::string ip = idx(key(path, "integers"), k);
+        if (!n[k].is_number_integer()) fail(ip, "must be an integer");
+        const long long v = n[k].get<long long>();
+        if (v < -9999999 || v > 99999999) fail(ip, "does not fit its 8-column field");
+        c.ints[k] = static_cast<int>(v);
+    }
+    const json& f = need_array(o, path, "flags", true);
+    if (f.size() != c.flags.size()) fail(key(path, "flags"), "must give 12 switches");
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        if (!f[k].is_boolean()) fail(idx(key(path, "flags"), k), "must be true or false");
+        c.flags[k] = f[k].get<bool>();
+    }
+    return c;
+}
+
 CulvertGroup parse_culvert(const json& o, const std::string& path) {
     if (!o.is_object()) fail(path, "must be an object");
     CulvertGroup c;
@@ -575,6 +599,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         }
         s.station_value = station_value(s.station, key(path, "station"));
     }
+    if (s.kind != StructureKind::bridge && o.contains("contracted_opening"))
+        fail(key(path, "contracted_opening"), "only a bridge has a contracted opening");
     auto check_lists = [&](bool gates, bool culverts, bool rating) {
         if (!gates && o.contains("gates")) fail(key(path, "gates"), "this structure has no gates");
         if (!culverts && o.contains("culverts")) fail(key(path, "culverts"), "this structure has no culvert groups");
@@ -630,6 +656,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 if (sg.size() != 4) fail(key(ip, "stagnation"), "must give 4 stations (upstream left, right, downstream left, right)");
                 for (std::size_t k = 0; k < 4; ++k) on.stagnation[k] = num(sg[k], idx(key(ip, "stagnation"), k));
                 if (on.stagnation[0] > on.stagnation[1] || on.stagnation[2] > on.stagnation[3]) fail(key(ip, "stagnation"), "left station right of the right one");
+                if (on.type != 3 && a[i].contains("contracted_opening"))
+                    fail(key(ip, "contracted_opening"), "only a bridge opening has a contracted opening");
                 if (on.type == 1) {
                     const json& l = need_array(a[i], ip, "lengths", true);
                     if (l.size() != 3) fail(key(ip, "lengths"), "must be [left, channel, right]");
@@ -646,6 +674,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     on.bridge_width = positive_num(a[i], ip, "bridge_width");
                     on.low_flow_method = opt_int(a[i], ip, "low_flow_method", 0);
                     if (on.low_flow_method < 0 || on.low_flow_method > 6) fail(key(ip, "low_flow_method"), "must be 0 to 6");
+                    if (a[i].contains("contracted_opening"))
+                        on.contracted = parse_contracted(a[i].at("contracted_opening"), key(ip, "contracted_opening"));
                     if (a[i].contains("piers")) {
                         const json& pa = need_array(a[i], ip, "piers", false);
                         if (pa.size() > 125) fail(key(ip, "piers"), "more than 125 piers");
@@ -679,6 +709,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             s.bridge_width = positive_num(o, path, "bridge_width");
             s.low_flow_method = opt_int(o, path, "low_flow_method", 0);
             if (s.low_flow_method < 0 || s.low_flow_method > 6) fail(key(path, "low_flow_method"), "must be 0 to 6");
+            if (o.contains("contracted_opening")) s.contracted = parse_contracted(o.at("contracted_opening"), key(path, "contracted_opening"));
             if (o.contains("piers")) {
                 const json& a = need_array(o, path, "piers", false);
                 if (a.size() > 125) fail(key(path, "piers"), "more than 125 piers");

@@ -76,6 +76,9 @@
 //                 hydraulic_tables   (inline),
 //                 low_chord* [[station, elevation]...], bridge_width*, low_flow_method,
 //                 piers [{centerline*, widths* [[width, elevation]...]}]   (bridge),
+//                 contracted_opening {reals* [19], integers* [2], flags* [12]}   (bridge and
+//                                    bridge openings: the contracted-opening parameter block
+//                                    in its own word order, written without unit conversion),
 //                 to (lateral: tailwater storage area; none: the flow leaves the model),
 //                 from*, to* (connection: two storage areas),
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
@@ -339,6 +342,16 @@ struct Pier {
     std::vector<std::pair<double, double>> widths;       // (width, elevation) from the bottom up
 };
 
+// Parameters of a bridge's contracted-opening computation, in the order of the bridge
+// record's parameter block: 19 reals, 2 integers, 12 switches. The bridge computation
+// gives them their meaning; the builder only places them in the four records of the
+// block. They are written as given (no unit conversion: their units are not known here).
+struct ContractedOpening {
+    std::array<double, 19> reals{};
+    std::array<int, 2> ints{};
+    std::array<bool, 12> flags{};
+};
+
 // A breach of an inline structure (dam), lateral structure (levee) or storage-area
 // connection: final shape, formation time, trigger, piping, repair, progression curve.
 struct Breach {
@@ -389,6 +402,7 @@ struct Opening {
     double bridge_width = 0;
     std::vector<Pier> piers;
     int low_flow_method = 0;
+    std::optional<ContractedOpening> contracted;  // bridge: compute the contracted-opening answer
 };
 
 struct PumpUnit {
@@ -419,6 +433,7 @@ struct Structure {
     std::vector<Pier> piers;             // at most 125
     int low_flow_method = 0;             // 0 highest answer, 1..6 a method of the list
     double bridge_width = 0;             // length of the bridge along the flow
+    std::optional<ContractedOpening> contracted;  // compute the contracted-opening answer with these
     // lateral structures and storage-area connections
     std::string from_storage, to_storage;  // connection ends; lateral: tailwater area (empty: flow leaves)
     // pump stations

@@ -7,8 +7,9 @@
 //   type 2  culvert crossing: table parameters, two internal sections, the deck weir,
 //           the culvert opening with its culvert groups
 //   type 3  bridge: as type 2 up to the deck weir, then the bridge records (options,
-//           methods, lengths, piers' coefficients, the two bridge sections with their
-//           clipping ranges and deck sets, the pier faces)
+//           methods, lengths, the contracted-opening block when given, piers'
+//           coefficients, the two bridge sections with their clipping ranges and deck
+//           sets, the pier faces)
 //   type 4  multiple openings: the opening counts, then as type 2 with one deck weir per
 //           bridge or culvert opening, the openings list, conveyance lengths, the culvert
 //           openings and the bridges
@@ -200,13 +201,28 @@ void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double d
 // A bridge: options, methods, lengths, pier coefficients, the two bridge sections with
 // their clipping ranges, pier sections and deck sets, then the pier faces.
 void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, const TableSettings& table, const std::vector<GroundPoint>& low_chord,
-                    const std::vector<Pier>& pier_list, double bridge_width, int method, GeometryTotals& tot) {
+                    const std::vector<Pier>& pier_list, double bridge_width, int method, const std::optional<ContractedOpening>& co,
+                    GeometryTotals& tot) {
     ++tot.br;
     const bool piers = !pier_list.empty();
     const double lb = bridge_width, lu = std::max(0.0, 0.5 * (up.len_ch - lb));
     g.add(Line().l(piers).i(method).r(lowest(low_chord)).r(0.8).r(0.5).l(false).r(0.01).r(0.001).i(0));
-    g.add(Line().l(true).l(piers).l(false).l(false).l(true).r(1.0));
+    g.add(Line().l(true).l(piers).l(co.has_value()).l(false).l(true).r(1.0));
     g.add(Line().r(lu).r(lb).r(lu).l(true).l(true).l(false));
+    if (co) {
+        // The parameter block is 19 reals, 2 integers and 12 switches (words 22-33);
+        // the records hold them in another order: the second record ends with word 33,
+        // the third holds words 19-25 then 31, the fourth words 29, 30, 26-28, 32.
+        const auto& r = co->reals;
+        const auto& f = co->flags;
+        Line r1, r2;
+        for (int k = 0; k < 10; ++k) r1.r(r[k]);
+        for (int k = 10; k < 18; ++k) r2.r(r[k]);
+        g.add(r1);
+        g.add(r2.l(f[11]));
+        g.add(Line().r(r[18]).i(co->ints[0]).i(co->ints[1]).l(f[0]).l(f[1]).l(f[2]).l(f[3]).l(f[9]));
+        g.add(Line().l(f[7]).l(f[8]).l(f[4]).l(f[5]).l(f[6]).l(f[10]));
+    }
     if (piers) g.add(Line().r(0.9).r(2.0).l(false).l(false));
     for (const CrossSection* x : {&up, &dn}) {
         xs_records(g, *x, table, nullptr, tot);
@@ -291,7 +307,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 for (const auto& on : s.openings)
                     if (on.type == 2) culvert_opening(g, on.culverts, deck, tot);
                 for (const auto& on : s.openings)
-                    if (on.type == 3) bridge_records(g, up, dn, d.table, on.low_chord, on.piers, on.bridge_width, on.low_flow_method, tot);
+                    if (on.type == 3) bridge_records(g, up, dn, d.table, on.low_chord, on.piers, on.bridge_width, on.low_flow_method, on.contracted, tot);
                 break;
             }
             case node_type_culvert:
@@ -307,7 +323,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 if (nd.type == node_type_culvert) {
                     culvert_opening(g, s.culverts, deck, tot);
                 } else {
-                    bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, tot);
+                    bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, s.contracted, tot);
                 }
                 break;
             }

@@ -284,6 +284,8 @@ void round_to_fields(Description& d) {
         for (auto& p : st.weir.crest) q8(p.sta), q8(p.elev);
         for (auto& p : st.low_chord) q8(p.sta), q8(p.elev);
         q8(st.bridge_width);
+        if (st.contracted)
+            for (auto& v : st.contracted->reals) q8(v);
         for (auto& pr : st.piers) {
             q8(pr.centerline);
             for (auto& w : pr.widths) q8(w.first), q8(w.second);
@@ -326,6 +328,8 @@ void round_to_fields(Description& d) {
             }
             for (auto& p : on.low_chord) q8(p.sta), q8(p.elev);
             q8(on.bridge_width);
+            if (on.contracted)
+                for (auto& v : on.contracted->reals) q8(v);
             for (auto& pr : on.piers) {
                 q8(pr.centerline);
                 for (auto& w : pr.widths) q8(w.first), q8(w.second);
