@@ -10,10 +10,6 @@
 
 namespace wep {
 
-namespace read_culvert_standin {
-int32_t num_clvrt_tab = 0;
-}
-
 using geo_read::check_room;
 using geo_read::error_block;
 using geo_read::record;
@@ -81,9 +77,9 @@ void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvr
     g.num_barrel_c = g.num_barrel;
     if (g.shape == 9) {
         const auto bt = error_block(msg_tab, rs, reach);
-        check_room(f, static_cast<long>(read_culvert_standin::num_clvrt_tab) + 1, 1, mod_data::clvrt_tab_a.ubound(), bt,
+        check_room(f, static_cast<long>(mod_data::total.num_clvrt_tab) + 1, 1, mod_data::clvrt_tab_a.ubound(), bt,
                    "culvert table number");
-        g.ntab = ++read_culvert_standin::num_clvrt_tab;
+        g.ntab = ++mod_data::total.num_clvrt_tab;
         clvrt_tab& t = mod_data::clvrt_tab_a(g.ntab);
         int32_t n = 0;
         record(f, bt, [&](FieldCursor& c) { n = c.i(8); });

@@ -6,9 +6,10 @@
 //   read_clv(reach, rs, f, n, first, groups)  n culvert groups into groups(first ..
 //       first + n - 1): identification, chart, dimensions, barrel centrelines and, for
 //       shape 9, a property table in mod_data::clvrt_tab_a
+//   (numbered by mod_data::total.num_clvrt_tab)
 //
 // Module data written: mod_data::clvrt_i_a (through the caller's array), clvrt_tab_a,
-// read_culvert_standin::num_clvrt_tab; mod_profile::c_sc_q_out_first_prof_a;
+// mod_profile::c_sc_q_out_first_prof_a;
 // job_c split-flow switches. Elevations, rises, spans and lengths in ft (or m).
 #pragma once
 
@@ -20,11 +21,6 @@
 #include "state/node.h"
 
 namespace wep {
-
-// Counter of culvert property tables read so far (the totals record has no word for it yet).
-namespace read_culvert_standin {
-extern int32_t num_clvrt_tab;
-}
 
 inline constexpr int clvrt_barrel_max = 25;  // barrels of one culvert group
 inline constexpr int clvrt_tab_rows = 100;   // rows of a culvert property table

@@ -107,7 +107,7 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
     } while (p < job.num_prof);
 
     // The inline gate factor equals the lateral one (plan header); both kept as read.
-    g.stability_exp = read_beg_standin::l_gate_stability;
+    g.stability_exp = mod_data::l_gate_stability_exp;
     if (is_inline) sta_offset = 0.0f;
 
     // Stations; the count is written as a real field and read as a whole number.

@@ -60,7 +60,7 @@ void read_wer(std::string_view reach, std::string_view rs, TextFile& f, bool is_
     w.is_table = false;
     // Inline and lateral weir factors are equal after the plan header.
     (void)is_lateral;
-    w.stab_exp = read_beg_standin::l_weir_stability;
+    w.stab_exp = mod_data::l_weir_stability_exp;
 }
 
 void read_ht(const Block& b, TextFile& f, ht_i& ht) {

@@ -15,19 +15,11 @@
 namespace wep {
 
 namespace read_beg_standin {
-int32_t aux_int = 0;
-int32_t run_counter = 0;
-float ws_tolerance = 0.0f, tolerance_2 = 0.0f, tolerance_3 = 0.0f;
-int32_t ntrials = 0;
 bool is_step_flag = false;
 bool crit_flag_1 = false;
-float crit_value = 0.0f;
 bool crit_flag_2 = false;
-float se_slope = 0.0f, se_dist = 0.0f, se_value = 0.0f;
-bool is_sum_by_se = false;
 bool is_single_split_flow = true;
 int32_t num_ext_rc = 0;
-float l_weir_stability = 0.0f, l_gate_stability = 0.0f;
 }  // namespace read_beg_standin
 
 using geo_read::Block;
@@ -67,7 +59,7 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         job.is_mixflow = c.l(8);
         job.log_level_in = c.i(8);
         job.num_node = c.i(8);
-        sb::aux_int = c.i(8);
+        job.w09 = c.i(8);  // stored, not interpreted
         mod_un_data::is_use_contraction_expansion = c.l(8);
         mod_un_data::is_minor_loss = c.l(8);
         mod_un_data::is_modpuls = c.l(8);
@@ -78,7 +70,7 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
     check_room(geo, job.num_junction, 0, size.num_junction, b30, "junction count");
     check_room(geo, job.num_node, 0, size.num_node, b30, "node count");
     mod_cal::mann_cal_num = job.num_mann_cal;
-    sb::run_counter = 0;
+    job.w77 = 0;  // run counter
 
     // Sections 2 and 3 (unsteady-flow file).
     record(un, b30, [&](FieldCursor& c) { job.is_mixflow = c.l(8); });
@@ -91,33 +83,32 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
     // Section 4: steady computation settings.
     const Block b40 = plan_stop_block(msg_40);
     bool composite_off = false;
+    float se_slope = 0.0f, se_dist = 0.0f, se_value = 0.0f;
+    bool is_sum_by_se = false;
+    auto& ss = mod_data::sstep_i_sav;
+    auto& ci = mod_data::crit_i_sav;
     record(geo, b40, [&](FieldCursor& c) {
-        sb::se_slope = c.f(8);
-        sb::se_dist = c.f(8);
-        sb::is_sum_by_se = c.l(8);
-        sb::ws_tolerance = c.f(8);
-        sb::ntrials = c.i(8);
-        sb::tolerance_2 = c.f(8);
+        se_slope = c.f(8);
+        se_dist = c.f(8);
+        is_sum_by_se = c.l(8);
+        ss.w3 = c.f(8);          // water-surface tolerance of the standard step
+        ss.num_trials = c.i(8);  // most standard-step trials
+        ss.w4 = c.f(8);          // second tolerance
         sb::crit_flag_1 = c.l(8);
-        sb::crit_value = c.f(8);
-        sb::se_value = c.f(8);
+        ci.w1 = c.f(8);          // critical-depth value
+        se_value = c.f(8);
         sb::crit_flag_2 = c.l(8);
         composite_off = c.l(8);
     });
     mod_data::is_composite_off = composite_off;
-    sb::tolerance_3 = sb::tolerance_2 / 3.0f;
+    ss.w5 = ss.w4 / 3.0f;  // third tolerance
     sb::is_step_flag = false;
-    if (sb::se_dist <= 0.0f) sb::se_dist = 0.01f;
-    // The plan-wide records keep what has a word of its own.
-    mod_data::sstep_i_sav.w3 = sb::ws_tolerance;
-    mod_data::sstep_i_sav.w4 = sb::tolerance_2;
-    mod_data::sstep_i_sav.w5 = sb::tolerance_3;
-    mod_data::sstep_i_sav.num_trials = sb::ntrials;
-    mod_data::crit_i_sav.w1 = sb::crit_value;
-    mod_data::ksumtype_sav[0] = std::bit_cast<int32_t>(sb::se_slope);
-    mod_data::ksumtype_sav[1] = std::bit_cast<int32_t>(sb::se_dist);
-    mod_data::ksumtype_sav[2] = std::bit_cast<int32_t>(sb::se_value);
-    mod_data::ksumtype_sav[3] = sb::is_sum_by_se ? -1 : 0;
+    if (se_dist <= 0.0f) se_dist = 0.01f;
+    // The four plan-wide switches are 4-byte words: three reals kept bit for bit and a logical.
+    mod_data::ksumtype_sav[0] = std::bit_cast<int32_t>(se_slope);
+    mod_data::ksumtype_sav[1] = std::bit_cast<int32_t>(se_dist);
+    mod_data::ksumtype_sav[2] = std::bit_cast<int32_t>(se_value);
+    mod_data::ksumtype_sav[3] = is_sum_by_se ? -1 : 0;
 
     // Section 5: coefficient changes, three entries (24 columns) per line.
     const Block bc = plan_stop_block(msg_coef);
@@ -226,14 +217,12 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         iw = c.f(8);
         ig = c.f(8);
     });
-    sb::l_weir_stability = lw;
-    sb::l_gate_stability = lg;
     (void)iw;
     (void)ig;
     mod_data::sftype_sav = job.is_post_processor ? 2 : sft;
-    // The stability factors are integers in the model state; the file gives reals.
-    mod_data::l_weir_stability_exp = static_cast<int32_t>(lw);
-    mod_data::l_gate_stability_exp = static_cast<int32_t>(lg);
+    // The inline factors follow the lateral ones; fields 7 and 8 have no lasting effect.
+    mod_data::l_weir_stability_exp = lw;
+    mod_data::l_gate_stability_exp = lg;
     mod_data::i_weir_stability_exp = mod_data::l_weir_stability_exp;
     mod_data::i_gate_stability_exp = mod_data::l_gate_stability_exp;
     mod_data::frac_post_process_stable = job.is_post_processor ? frac : 1.0f;

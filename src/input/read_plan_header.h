@@ -33,26 +33,17 @@
 
 namespace wep {
 
-// Values of the plan header that the model-state records have no named field for yet.
+// Values of the plan header that the model-state records have no pinned word for.
+// The other header values live in job_c (word 9 the stored field 9, word 77 the run
+// counter), mod_data::sstep_i_sav (words 3, 4, 5 the three tolerances, word 9 the
+// trials), mod_data::crit_i_sav (word 1 the critical-depth value), mod_data::ksumtype_sav
+// and the mod_data stability factors.
 namespace read_beg_standin {
-extern int32_t aux_int;        // run-options field 9, stored and not interpreted
-extern int32_t run_counter;    // cleared after the run options
-extern float ws_tolerance;     // standard-step water-surface tolerance
-extern float tolerance_2;      // second tolerance
-extern float tolerance_3;      // tolerance_2 / 3
-extern int32_t ntrials;        // standard-step trials
 extern bool is_step_flag;      // false after reading
 extern bool crit_flag_1;       // critical-depth option
-extern float crit_value;       // critical-depth value
 extern bool crit_flag_2;       // critical-depth option
-extern float se_slope;         // "SE SLOPE"
-extern float se_dist;          // "SE DIST" (0 or less becomes 0.01)
-extern float se_value;         // conveyance value
-extern bool is_sum_by_se;      // "SUM BY SE"
 extern bool is_single_split_flow;  // at most one split-flow member so far
 extern int32_t num_ext_rc;     // external rating curves read
-extern float l_weir_stability;  // stability factors as read (the model state keeps integers)
-extern float l_gate_stability;
 }  // namespace read_beg_standin
 
 // Lengths across each junction: row i for branch i, three columns as read.

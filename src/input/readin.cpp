@@ -127,7 +127,6 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
     total.next_mann = 1;
     total.next_q_dist_sta = 1;
     total.op_pos = 1;
-    read_culvert_standin::num_clvrt_tab = 0;
     std::string last_reach(16, ' '), last_rs(8, ' ');
     job.first_xs_node = 0;
     TextFile& geo = geo_read::geo_file(job);

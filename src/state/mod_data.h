@@ -100,7 +100,7 @@ struct total_rec {
     int32_t num_ib = 0;                 // 7  internal-boundary nodes
     int32_t num_cuv = 0;                // 8  culvert structures
     int32_t num_clvrt = 0;              // 9  culvert groups
-    int32_t reserved_10 = 0;            // 10 not counted
+    int32_t num_clvrt_tab = 0;          // 10 culvert property tables (shape 9)
     int32_t num_br = 0;                 // 11 bridges
     int32_t num_weir = 0;               // 12 weirs
     int32_t num_i_weir = 0;             // 13 inline structures
@@ -161,10 +161,12 @@ extern bool is_dll;                    // runs as a library inside the host
 extern bool is_hydpar_debug;           // diagnostic print of hydraulic properties
 extern bool is_skip_qvx_writer;        // no export to the time-series store after the run
 extern bool is_skip_hdf_qvx;           // no export from the HDF5 file to the store
-extern int32_t l_weir_stability_exp;   // stability exponent of lateral weir flow
-extern int32_t l_gate_stability_exp;   // stability exponent of lateral gate flow
-extern int32_t i_weir_stability_exp;   // stability exponent of inline weir flow
-extern int32_t i_gate_stability_exp;   // stability exponent of inline gate flow
+// The stability factors are 4-byte reals: the plan header gives reals and every
+// structure record that takes them holds reals, so a fraction is kept.
+extern float l_weir_stability_exp;     // stability exponent of lateral weir flow
+extern float l_gate_stability_exp;     // stability exponent of lateral gate flow
+extern float i_weir_stability_exp;     // stability exponent of inline weir flow
+extern float i_gate_stability_exp;     // stability exponent of inline gate flow
 extern float frac_post_process_stable; // fraction used in post-processor runs
 // var_get_misc_max and var_get_misc_num are declared with the rule tables (rules.h).
 extern int32_t sftype_sav;             // friction-slope method of the steady profiles

@@ -34,6 +34,11 @@
 //          is_mann_flow_geo -> is_mann_tab_flow_geo, is_mann_season_geo / _plan ->
 //          is_mann_tab_seasonal_geo / _plan, aux_flag_a -> w29, aux_flag_b -> w78,
 //          plan_short -> plan_short (words 79-81)
+//          aux_int -> w09 (field 9 of the plan header's run options), run_counter -> w77
+//          (cleared by the plan-header reader). The file-set switches is_lib_mode,
+//          aux_flag_c, is_no_flow_data, aux_flag_d and the size reader's aux_112, aux_116,
+//          aux_212 have no word: they are false/unused in every run of this program, and
+//          the readers take their false branches.
 #pragma once
 
 #include <cstdint>

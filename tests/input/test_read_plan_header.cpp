@@ -3,6 +3,7 @@
 // worked values noted at each check.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ TEST_F(PlanHeader, OptionsCoefficientsAndModifiedPuls) {
     allocate();
     TextFile& g = file("g", {
         "       1       4       0       F       T       F       3       5       7       F       F       T       0",
-        "      0.     -1.       F    0.01      20     0.3       F      0.      0.       F       F",
+        "     0.5     -1.       T    0.01      20     0.3       F     1.5     2.5       F       F",
         "COEFFICIENTS",
         "     0.1     0.3       1     0.2     0.4       2     0.1     0.3       4",
         "     0.3     0.5       5",
@@ -69,15 +70,26 @@ TEST_F(PlanHeader, OptionsCoefficientsAndModifiedPuls) {
         "       3       0",
         "      0.     10.     50.     9.5    100.     11.",
         "FRICTION",
-        "       3      2.      3.       F       F     0.5      7.      7.",
+        "       3     2.5      3.       F       F     0.5      7.      7.",
     });
     TextFile& u = file("u", {"       T", "       1"});
+    job.w77 = 5;
     read_beg_options(job, g, u);
+    EXPECT_EQ(job.w77, 0);        // run counter cleared
     EXPECT_TRUE(job.is_mixflow);  // from the unsteady file
     EXPECT_EQ(job.num_prof, 1);
     EXPECT_EQ(job.log_level_in, 0);  // whatever the run options say
-    EXPECT_EQ(read_beg_standin::aux_int, 7);
-    EXPECT_EQ(read_beg_standin::se_dist, 0.01f);  // -1 becomes 0.01
+    EXPECT_EQ(job.w09, 7);  // field 9 of the run options, stored as read
+    // Steady settings land in the plan-wide records (values of the line above).
+    EXPECT_EQ(std::bit_cast<float>(mod_data::ksumtype_sav[0]), 0.5f);
+    EXPECT_EQ(std::bit_cast<float>(mod_data::ksumtype_sav[1]), 0.01f);  // -1 becomes 0.01
+    EXPECT_EQ(std::bit_cast<float>(mod_data::ksumtype_sav[2]), 2.5f);
+    EXPECT_EQ(mod_data::ksumtype_sav[3], -1);  // "SUM BY SE" true: all bits set
+    EXPECT_EQ(mod_data::sstep_i_sav.w3, 0.01f);
+    EXPECT_EQ(mod_data::sstep_i_sav.num_trials, 20);
+    EXPECT_EQ(mod_data::sstep_i_sav.w4, 0.3f);
+    EXPECT_ABS(mod_data::sstep_i_sav.w5, 0.1, 1e-7);  // 0.3 / 3
+    EXPECT_EQ(mod_data::crit_i_sav.w1, 1.5f);
     EXPECT_EQ(mod_data::coef_node_a(4), 5);
     EXPECT_EQ(mod_data::coef_a(2, 2), 0.4f);
     const auto& t = mod_un_data::modpuls_tab_a(1);
@@ -89,7 +101,11 @@ TEST_F(PlanHeader, OptionsCoefficientsAndModifiedPuls) {
     EXPECT_EQ(mod_un_data::modpuls_con.range_a(1, 2), 4);
     EXPECT_EQ(mod_data::sftype_sav, 3);
     EXPECT_EQ(mod_data::frac_post_process_stable, 1.0f);  // no profile dates
-    EXPECT_EQ(read_beg_standin::l_gate_stability, 3.0f);
+    // Fractional stability factors are kept; the inline ones follow the lateral ones.
+    EXPECT_EQ(mod_data::l_weir_stability_exp, 2.5f);
+    EXPECT_EQ(mod_data::l_gate_stability_exp, 3.0f);
+    EXPECT_EQ(mod_data::i_weir_stability_exp, 2.5f);
+    EXPECT_EQ(mod_data::i_gate_stability_exp, 3.0f);
 }
 
 // Junctions: single upstream line, a two-reach downstream list with angles, lengths

@@ -3,6 +3,8 @@
 // (tests/fixtures/golden, written from the record layouts independently of these
 // readers) and the plan description they were made from; failure texts come from
 // the message tables of the readers' layouts.
+#include <bit>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,8 +149,8 @@ TEST_F(ReadGeometry, SmallestPlanEndToEnd) {
     EXPECT_ABS(coef_a(2, 2), 0.3, 1e-7);
     EXPECT_ABS(mod_un_data::coef_un_ics_a(3, 1), 0.1, 1e-7);
     EXPECT_EQ(job.log_level_in, 0);
-    EXPECT_ABS(read_beg_standin::tolerance_3, 0.1, 1e-7);  // 0.3 / 3
-    EXPECT_EQ(read_beg_standin::se_dist, 0.01f);            // 0 becomes 0.01
+    EXPECT_ABS(mod_data::sstep_i_sav.w5, 0.1, 1e-7);                    // 0.3 / 3
+    EXPECT_EQ(std::bit_cast<float>(mod_data::ksumtype_sav[1]), 0.01f);  // 0 becomes 0.01
     EXPECT_FALSE(units::is_open(51));
 }
 
