@@ -1700,3 +1700,164 @@ TEST(PlanBuilderStructures, ContractedOpeningBlockFollowsItsWordMap) {
         EXPECT_EQ(e.field(), "structures[0].openings[0].contracted_opening");
     }
 }
+
+// A lateral structure's rule operations walked by the rule section's line table: per
+// operation the header (number in columns 5-8, next operations, kind switches, name in
+// columns 73-104), then the declaration line; the count line, term lines and operator
+// lines of an expression; comparison, joining and comparison lines between the four
+// terms of a comparison; the table line, argument and value lines and a term per
+// argument of a table; the head counts the table operations (truth: the line table and
+// the values given).
+TEST(PlanBuilderStructures, RuleOperationsFollowTheirLayout) {
+    json d = description();
+    d["structures"][3]["rules"] = json::array({
+        {{"name", "Threshold"}, {"declare", {{"real", 5.5}}}},
+        {{"name", "Count"}, {"declare", {{"integer", -3}}}},
+        {{"declare", {{"logical", true}}}},
+        {{"name", "Scaled"}, {"math", {{"terms", {{{"operation", 1}, {"coefficient", 2}}, {{"constant", 1.5}}}}, {"operators", {"/"}}, {"put", 2}}}},
+        {{"name", "Test"}, {"next_true", 6}, {"next_false", 7},
+         {"logic", {{"terms", {{{"operation", 4}}, {{"operation", 1}}, {{"operation", 2}, {"exponent", 2}}, {{"constant", 3}, {"exponent_operation", 1}}}},
+                    {"comparisons", {">", "!="}}, {"join", "or"}}}},
+        {{"name", "Lookup"}, {"table", {{"x", {0, 10, 20}}, {"y", {1, 2}}, {"values", {{0, 1, 2}, {3, 4, 5}}}, {"lookup", 3},
+                                        {"terms", {{{"operation", 1}}, {{"operation", 2}}}}, {"put", 1}}}},
+        {{"name", "End"}},
+    });
+    const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+    const auto u = lines_of(pb::unsteady_file_text(m));
+    std::size_t i = 0;
+    while (i < u.size() && u[i] != "OPERATION RULES") ++i;
+    ASSERT_LT(i + 1, u.size());
+    const std::string& head = u[++i];
+    EXPECT_EQ(fi(head, 1), 2);  // the pump station's set and this one
+    EXPECT_EQ(fi(head, 3), 1);  // one table operation
+    ++i, ++i;                   // the pump station's set: kind line, node and no operations
+    EXPECT_EQ(u[++i], "LATERAL STRUCTURE");
+    EXPECT_EQ(fi(u[++i], 2), 7);
+    struct Term {
+        bool coef_given, op_given, expo_op_given, expo_given, const_given;
+        double coef;
+        int op, expo_op;
+        double expo, constant;
+    };
+    auto term = [&] {
+        const std::string& l = u[++i];
+        EXPECT_TRUE(blank(col(l, 1, 8)));
+        return Term{fl(l, 2), fl(l, 4), fl(l, 6), fl(l, 8), fl(l, 10), fr(l, 3), fi(l, 5), fi(l, 7), fr(l, 9), fr(l, 11)};
+    };
+    auto header = [&](int n, const std::string& name, std::array<bool, 6> kinds, int next_true = 0, int next_false = 0) {
+        const std::string& h = u[++i];
+        SCOPED_TRACE(h);
+        EXPECT_TRUE(blank(col(h, 1, 4)));
+        EXPECT_EQ(std::stoi(col(h, 5, 4)), n);
+        EXPECT_EQ(fi(h, 2), next_true);
+        EXPECT_EQ(fi(h, 3), next_false);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(fl(h, 4 + k), kinds[static_cast<std::size_t>(k)]) << "kind switch " << k + 1;
+        std::string nm = col(h, 73, 32);
+        nm.erase(nm.find_last_not_of(' ') + 1);
+        EXPECT_EQ(nm, name);
+    };
+    // 1-3: declarations (real, integer, logical).
+    header(1, "Threshold", {true, false, false, false, false, false});
+    std::string l = u[++i];
+    EXPECT_TRUE(fl(l, 1) && !fl(l, 3) && !fl(l, 5));
+    EXPECT_EQ(fr(l, 2), 5.5);
+    header(2, "Count", {true, false, false, false, false, false});
+    l = u[++i];
+    EXPECT_TRUE(!fl(l, 1) && fl(l, 3) && !fl(l, 5));
+    EXPECT_EQ(fi(l, 4), -3);
+    header(3, "", {true, false, false, false, false, false});
+    l = u[++i];
+    EXPECT_TRUE(!fl(l, 1) && !fl(l, 3) && fl(l, 5) && fl(l, 6));
+    // 4: expression 2 * op1 / 1.5 into operation 2.
+    header(4, "Scaled", {false, false, false, false, true, false});
+    l = u[++i];
+    EXPECT_EQ(fi(l, 1), 2);
+    EXPECT_EQ(fi(l, 2), 2);
+    Term t = term();
+    EXPECT_TRUE(t.coef_given && t.op_given && !t.expo_given && !t.const_given);
+    EXPECT_EQ(t.coef, 2);
+    EXPECT_EQ(t.op, 1);
+    l = u[++i];
+    EXPECT_TRUE(!fl(l, 1) && !fl(l, 2) && !fl(l, 3) && fl(l, 4)) << "divide";
+    t = term();
+    EXPECT_TRUE(!t.coef_given && !t.op_given && t.const_given);
+    EXPECT_EQ(t.constant, 1.5);
+    // 5: (op4 > op1) or (op2^2 != 3^op1); the count line passes no value on.
+    header(5, "Test", {false, false, false, true, false, false}, 6, 7);
+    l = u[++i];
+    EXPECT_EQ(fi(l, 1), 4);
+    EXPECT_EQ(fi(l, 2), 0);
+    EXPECT_EQ(term().op, 4);
+    l = u[++i];
+    EXPECT_TRUE(blank(col(l, 1, 8)));
+    EXPECT_EQ(fi(l, 2), 3) << "greater";
+    EXPECT_EQ(term().op, 1);
+    EXPECT_TRUE(fl(u[++i], 1)) << "joined by or";
+    t = term();
+    EXPECT_TRUE(t.op_given && t.expo_given);
+    EXPECT_EQ(t.expo, 2);
+    l = u[++i];
+    EXPECT_EQ(fi(l, 2), 6) << "not equal";
+    t = term();
+    EXPECT_TRUE(t.const_given && t.expo_op_given && !t.op_given);
+    EXPECT_EQ(t.expo_op, 1);
+    // 6: two-argument table, 3 x 2 values, look-up code 3, into operation 1.
+    header(6, "Lookup", {false, false, false, false, false, true});
+    l = u[++i];
+    EXPECT_TRUE(fl(l, 1));
+    EXPECT_EQ(fi(l, 2), 3);
+    EXPECT_EQ(fi(l, 3), 3);
+    EXPECT_EQ(fi(l, 4), 2);
+    EXPECT_EQ(fi(l, 5), 1);
+    ++i;  // title
+    l = u[++i];
+    EXPECT_EQ(fr(l, 3), 20);
+    ++i;  // title
+    EXPECT_EQ(fr(u[++i], 2), 2);
+    ++i;  // title
+    EXPECT_EQ(fr(u[++i], 3), 2);
+    EXPECT_EQ(fr(u[++i], 1), 3);
+    EXPECT_EQ(term().op, 1);
+    EXPECT_EQ(term().op, 2);
+    // 7: empty operation, header only.
+    header(7, "End", {false, false, false, false, false, false});
+    EXPECT_EQ(u[++i], "CUSTOM FLAGS");
+}
+
+// Bad rule operations are refused naming the field and the reason.
+TEST(PlanBuilderStructures, BadRuleOperationsNameFieldAndReason) {
+    struct Bad {
+        json rules;
+        std::string field, reason;
+    };
+    const json t1 = {{"operation", 1}};
+    const std::vector<Bad> bad = {
+        {{{{"next_true", 3}}}, "structures[3].rules[0].next_true", "operation number"},
+        {{{{"math", {{"terms", {t1, t1}}, {"operators", json::array()}}}}}, "structures[3].rules[0].math.operators", "one operator between"},
+        {{{{"math", {{"terms", {t1, t1}}, {"operators", {"%"}}}}}}, "structures[3].rules[0].math.operators[0]", "must be"},
+        {{{{"math", {{"terms", {t1, t1, t1, t1, t1}}, {"operators", {"+", "+", "+", "+"}}}}}}, "structures[3].rules[0].math.terms", "1 to 4 terms"},
+        {{{{"logic", {{"terms", {t1, t1, t1}}, {"comparisons", {"<"}}}}}}, "structures[3].rules[0].logic.terms", "2 terms"},
+        {{{{"logic", {{"terms", {t1, t1}}, {"comparisons", {"=<"}}}}}}, "structures[3].rules[0].logic.comparisons[0]", "must be"},
+        {{{{"table", {{"x", {0, 1}}, {"values", {{0, 1}, {2, 3}}}, {"terms", {t1}}}}}}, "structures[3].rules[0].table.values", "one row"},
+        {{{{"table", {{"x", {1, 0}}, {"values", {{0, 1}}}, {"terms", {t1}}}}}}, "structures[3].rules[0].table.x[1]", "out of order"},
+        {{{{"table", {{"x", {0, 1}}, {"values", {{0, 1}}}, {"terms", {t1}}, {"lookup", 5}}}}}, "structures[3].rules[0].table.lookup", "1 to 4"},
+        {{{{"declare", {{"integer", 1.5}}}}}, "structures[3].rules[0].declare.integer", "integer"},
+        {{{{"declare", {{"real", 1}}}, {"math", {{"terms", {t1}}, {"operators", json::array()}}}}}, "structures[3].rules[0]", "one of declare"},
+        {{{{"name", std::string(33, 'x')}}}, "structures[3].rules[0].name", "32 characters"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.field);
+        json d = description();
+        d["structures"][3]["rules"] = b.rules;
+        try {
+            pb::parse_description(d);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), b.field);
+            EXPECT_NE(e.reason().find(b.reason), std::string::npos) << e.reason();
+        }
+    }
+    json d = description();
+    d["structures"][0]["rules"] = json::array();
+    EXPECT_THROW(pb::parse_description(d), pb::DescriptionError);  // a bridge takes no rules
+}

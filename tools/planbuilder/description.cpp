@@ -476,6 +476,138 @@ GateGroup parse_gate(const json& o, const std::string& path, const std::set<std:
     return g;
 }
 
+// An operation number of a rule set: 0 (none) to the set's operation count.
+int rule_ref(const json& o, const std::string& path, const std::string& k, int n_ops) {
+    const int v = opt_int(o, path, k, 0);
+    if (v < 0 || v > n_ops) fail(key(path, k), "must be an operation number of the set (1 to " + std::to_string(n_ops) + ") or 0");
+    return v;
+}
+
+std::vector<RuleTerm> rule_terms(const json& o, const std::string& path, std::size_t lo, std::size_t hi, int n_ops) {
+    const json& a = need_array(o, path, "terms", true);
+    const std::string tp = key(path, "terms");
+    if (a.size() < lo || a.size() > hi)
+        fail(tp, lo == hi ? "must give " + std::to_string(lo) + " terms" : "must give " + std::to_string(lo) + " to " + std::to_string(hi) + " terms");
+    std::vector<RuleTerm> out;
+    for (std::size_t j = 0; j < a.size(); ++j) {
+        const std::string jp = idx(tp, j);
+        if (!a[j].is_object()) fail(jp, "must be an object");
+        RuleTerm t;
+        for (auto [k, field] : {std::pair{"coefficient", &t.coefficient}, std::pair{"exponent", &t.exponent}, std::pair{"constant", &t.constant}})
+            if (a[j].contains(k) && !a[j].at(k).is_null()) *field = num(a[j].at(k), key(jp, k));
+        t.operation = rule_ref(a[j], jp, "operation", n_ops);
+        t.exponent_operation = rule_ref(a[j], jp, "exponent_operation", n_ops);
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<double> rule_numbers(const json& o, const std::string& path, const std::string& k) {
+    const json& a = need_array(o, path, k, true);
+    std::vector<double> v;
+    for (std::size_t i = 0; i < a.size(); ++i) v.push_back(num(a[i], idx(key(path, k), i)));
+    return v;
+}
+
+// The operations of a structure's rule set.
+std::vector<RuleOperation> parse_rules(const json& a, const std::string& path) {
+    if (!a.is_array()) fail(path, "must be a list");
+    const int n = static_cast<int>(a.size());
+    if (n > 99999999) fail(path, "too many operations");
+    std::vector<RuleOperation> out;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::string ip = idx(path, i);
+        const json& o = a[i];
+        if (!o.is_object()) fail(ip, "must be an object");
+        RuleOperation r;
+        r.name = line_text(opt_str(o, ip, "name", ""), key(ip, "name"), 32);
+        r.next_true = rule_ref(o, ip, "next_true", n);
+        r.next_false = rule_ref(o, ip, "next_false", n);
+        int kinds = 0;
+        for (const char* k : {"declare", "math", "logic", "table"}) kinds += o.contains(k) ? 1 : 0;
+        if (kinds > 1) fail(ip, "give one of declare, math, logic and table");
+        if (o.contains("declare")) {
+            r.kind = RuleOperation::Kind::declare;
+            const std::string dp = key(ip, "declare");
+            const json& dj = o.at("declare");
+            if (!dj.is_object() || dj.size() != 1) fail(dp, "must give one of real, integer and logical");
+            if (dj.contains("real")) {
+                r.value = need_num(dj, dp, "real");
+            } else if (dj.contains("integer")) {
+                const json& v = dj.at("integer");
+                if (!v.is_number_integer()) fail(key(dp, "integer"), "must be an integer");
+                const long long iv = v.get<long long>();
+                if (iv < -9999999 || iv > 99999999) fail(key(dp, "integer"), "does not fit its 8-column field");
+                r.type = RuleOperation::Type::integer;
+                r.value = static_cast<double>(iv);
+            } else if (dj.contains("logical")) {
+                if (!dj.at("logical").is_boolean()) fail(key(dp, "logical"), "must be true or false");
+                r.type = RuleOperation::Type::logical;
+                r.truth = dj.at("logical").get<bool>();
+            } else {
+                fail(dp, "must give one of real, integer and logical");
+            }
+        } else if (o.contains("math")) {
+            r.kind = RuleOperation::Kind::math;
+            const std::string mp = key(ip, "math");
+            const json& mj = o.at("math");
+            r.terms = rule_terms(mj, mp, 1, 4, n);
+            const json& ops = need_array(mj, mp, "operators", false);
+            if (ops.size() + 1 != r.terms.size()) fail(key(mp, "operators"), "must give one operator between each two terms");
+            for (std::size_t j = 0; j < ops.size(); ++j) {
+                const std::string op = ops[j].is_string() ? ops[j].get<std::string>() : "";
+                const int code = op == "+" ? 1 : op == "-" ? 2 : op == "*" ? 3 : op == "/" ? 4 : 0;
+                if (!code) fail(idx(key(mp, "operators"), j), "must be \"+\", \"-\", \"*\" or \"/\"");
+                r.operators.push_back(code);
+            }
+            r.put = rule_ref(mj, mp, "put", n);
+        } else if (o.contains("logic")) {
+            r.kind = RuleOperation::Kind::logic;
+            const std::string lp = key(ip, "logic");
+            const json& lj = o.at("logic");
+            r.terms = rule_terms(lj, lp, 2, 4, n);
+            if (r.terms.size() == 3) fail(key(lp, "terms"), "must give 2 terms (one comparison) or 4 (two comparisons)");
+            const json& c = need_array(lj, lp, "comparisons", true);
+            if (c.size() != r.terms.size() / 2) fail(key(lp, "comparisons"), "must give one comparison per pair of terms");
+            for (std::size_t j = 0; j < c.size(); ++j) {
+                const std::string op = c[j].is_string() ? c[j].get<std::string>() : "";
+                const int code = op == "<" ? 1 : op == "<=" ? 2 : op == ">" ? 3 : op == ">=" ? 4 : op == "==" ? 5 : op == "!=" ? 6 : 0;
+                if (!code) fail(idx(key(lp, "comparisons"), j), "must be \"<\", \"<=\", \">\", \">=\", \"==\" or \"!=\"");
+                r.comparisons.push_back(code);
+            }
+            const std::string join = opt_str(lj, lp, "join", "and");
+            if (join != "and" && join != "or") fail(key(lp, "join"), "must be \"and\" or \"or\"");
+            if (r.terms.size() == 2 && lj.contains("join")) fail(key(lp, "join"), "only two comparisons are joined (give 4 terms)");
+            r.join_or = join == "or";
+        } else if (o.contains("table")) {
+            r.kind = RuleOperation::Kind::table;
+            const std::string tp = key(ip, "table");
+            const json& tj = o.at("table");
+            r.x = rule_numbers(tj, tp, "x");
+            if (tj.contains("y")) r.y = rule_numbers(tj, tp, "y");
+            for (std::vector<double>* arg : {&r.x, &r.y})
+                for (std::size_t k = 1; k < arg->size(); ++k)
+                    if ((*arg)[k] <= (*arg)[k - 1]) fail(idx(key(tp, arg == &r.x ? "x" : "y"), k), "arguments out of order (must rise)");
+            const std::size_t ny = r.y.empty() ? 1 : r.y.size();
+            const json& rows = need_array(tj, tp, "values", true);
+            if (rows.size() != ny) fail(key(tp, "values"), r.y.empty() ? "must give one row (one argument)" : "must give one row per y value");
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const std::string rp = idx(key(tp, "values"), k);
+                if (!rows[k].is_array() || rows[k].size() != r.x.size()) fail(rp, "must give one value per x value");
+                std::vector<double> row;
+                for (std::size_t q = 0; q < rows[k].size(); ++q) row.push_back(num(rows[k][q], idx(rp, q)));
+                r.values.push_back(row);
+            }
+            r.lookup = opt_int(tj, tp, "lookup", 1);
+            if (r.lookup < 1 || r.lookup > 4) fail(key(tp, "lookup"), "must be 1 to 4");
+            r.terms = rule_terms(tj, tp, r.y.empty() ? 1 : 2, r.y.empty() ? 1 : 2, n);
+            r.put = rule_ref(tj, tp, "put", n);
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
 // The contracted-opening parameter block of a bridge: 19 reals, 2 integers, 12 switches.
 ContractedOpening parse_contracted(const json& o, const std::string& path) {
     ContractedOpening c;
@@ -903,9 +1035,13 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         s.navigation = nd;
     }
     s.rule_set = o.value("rule_set", false);
+    if (o.contains("rules")) {
+        s.rules = parse_rules(o.at("rules"), key(path, "rules"));
+        s.rule_set = true;
+    }
     if (s.rule_set && s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral && s.kind != StructureKind::connection &&
         s.kind != StructureKind::pump)
-        fail(key(path, "rule_set"), "only inline structures, lateral structures, storage-area connections and pump stations take rules");
+        fail(key(path, o.contains("rules") ? "rules" : "rule_set"), "only inline structures, lateral structures, storage-area connections and pump stations take rules");
     if (o.contains("flow_series")) {
         if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral) fail(key(path, "flow_series"), "only inline and lateral structures take a flow series");
         s.flow_series = series_of(o, path, "flow_series");

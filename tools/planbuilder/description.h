@@ -62,6 +62,17 @@
 //                             interval, lag, scheduled, extra, min_opening*, max_opening*,
 //                             rate_open*, rate_close*, pool*}   (inline with gates),
 //                 rule_set (true: an operation-rule set frame, no operations),
+//                 rules [{name, next_true, next_false (operation numbers, 0 none), and at most
+//                         one of: declare {real | integer | logical: initial value},
+//                         math {terms* [term] (1-4), operators* ["+"|"-"|"*"|"/"] (one fewer),
+//                               put (operation number)},
+//                         logic {terms* [term] (2 or 4), comparisons* ["<"|"<="|">"|">="|
+//                                "=="|"!="] (one per pair), join "and"|"or" (4 terms)},
+//                         table {x* [..], y [..] (two arguments), values* [[..] per y],
+//                                lookup (1-4), terms* [term] (one per argument), put}}]
+//                   term: {coefficient, operation, exponent_operation, exponent, constant}
+//                                                (a set of operation rules with these operations;
+//                                                 implies rule_set; values written as given),
 //                 openings* [{type* "conveyance"|"culvert"|"bridge", stagnation* [4],
 //                             lengths [3] (conveyance), culverts (culvert), low_chord,
 //                             bridge_width, piers, low_flow_method (bridge)}]
@@ -417,6 +428,33 @@ struct PumpGroup {
     double start_minutes = 0, stop_minutes = 0;        // start-up and shut-down times
 };
 
+// One operation of a structure's operation rules: a declaration, an expression, a
+// comparison or a table look-up (or none: an empty operation), with the operations that
+// follow when it holds and when it does not.
+struct RuleTerm {
+    std::optional<double> coefficient, exponent, constant;  // not given: 1, 1, 0
+    int operation = 0;                  // value of this operation is the term's variable (0 none)
+    int exponent_operation = 0;         // value of this operation is the term's exponent (0 none)
+};
+struct RuleOperation {
+    enum class Kind { empty, declare, math, logic, table } kind = Kind::empty;
+    std::string name;                   // at most 32 characters
+    int next_true = 0, next_false = 0;
+    // declare
+    enum class Type { real, integer, logical } type = Type::real;
+    double value = 0;                   // real or integer initial value
+    bool truth = false;                 // logical initial value
+    // math, logic, table
+    std::vector<RuleTerm> terms;
+    std::vector<int> operators;         // math: 1 add, 2 subtract, 3 multiply, 4 divide
+    std::vector<int> comparisons;       // logic: 1 <, 2 <=, 3 >, 4 >=, 5 ==, 6 !=
+    bool join_or = false;               // logic with 4 terms: the two comparisons joined by or
+    int put = 0;                        // math, table: operation that receives the value (0 none)
+    std::vector<double> x, y;           // table arguments (y empty: one argument)
+    std::vector<std::vector<double>> values;  // table rows, one per y (one row for one argument)
+    int lookup = 1;                     // table look-up code
+};
+
 struct Structure {
     StructureKind kind = StructureKind::inline_structure;
     std::string name;                 // node name (at most 16 characters)
@@ -445,7 +483,8 @@ struct Structure {
     std::optional<Breach> breach;        // inline, lateral and connection structures
     std::optional<NavigationDam> navigation;  // inline structures with gates
     std::vector<Opening> openings;            // multiple-opening structures
-    bool rule_set = false;               // the structure has a set of operation rules (its frame only)
+    bool rule_set = false;               // the structure has a set of operation rules
+    std::vector<RuleOperation> rules;    // the set's operations (none: its frame only)
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

@@ -15,7 +15,7 @@
 // diversion switch; lateral inflows with the flow series of structures and the
 // observed series), interior points with their ungaged areas, the calibration of
 // Manning's n when the geometry declares calibration sets, time slicing (its settings when on), output
-// locations, operation-rule sets (their frames: kind line, node, no operations) and
+// locations, operation-rule sets (kind line, node, and their operations) and
 // custom flags (keyword, comment and value lines as the
 // description gives them).
 #include <algorithm>
@@ -211,6 +211,74 @@ void gate_section(Lines& u, const PlanModel& m) {
             for (double v : n.control_points[c].flows) fw.r(v);
             u.add(lv);
             u.add(fw);
+        }
+    }
+}
+
+
+// A term line: the coefficient, exponent and constant each behind the switch that says
+// it is given; the operations whose values are the term's variable and exponent.
+void rule_term(Lines& u, const RuleTerm& t) {
+    Line l;
+    l.blank(8).l(t.coefficient.has_value()).r(t.coefficient.value_or(1.0));
+    l.l(t.operation > 0).i(t.operation).l(t.exponent_operation > 0).i(t.exponent_operation);
+    l.l(t.exponent.has_value()).r(t.exponent.value_or(1.0)).l(t.constant.has_value()).r(t.constant.value_or(0.0));
+    u.add(l);
+}
+
+// The operations of one rule set: per operation a header line (number, next operations,
+// kind switches, name), then the lines of its kind.
+void rule_operations(Lines& u, const std::vector<RuleOperation>& ops) {
+    using K = RuleOperation::Kind;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const RuleOperation& r = ops[i];
+        u.add(Line().blank(4).i(static_cast<long long>(i) + 1, 4).i(r.next_true).i(r.next_false)
+                  .l(r.kind == K::declare).l(false).l(false).l(r.kind == K::logic).l(r.kind == K::math).l(r.kind == K::table)
+                  .t(r.name, 32));
+        switch (r.kind) {
+            case K::empty:
+                break;
+            case K::declare: {
+                using T = RuleOperation::Type;
+                u.add(Line().l(r.type == T::real).r(r.type == T::real ? r.value : 0.0).l(r.type == T::integer)
+                          .i(r.type == T::integer ? static_cast<long long>(r.value) : 0).l(r.type == T::logical).l(r.truth));
+                break;
+            }
+            case K::math:
+                u.add(Line().i(static_cast<int>(r.terms.size())).i(r.put));
+                for (std::size_t j = 0; j < r.terms.size(); ++j) {
+                    rule_term(u, r.terms[j]);
+                    if (j + 1 < r.terms.size()) {
+                        const int op = r.operators[j];
+                        u.add(Line().l(op == 1).l(op == 2).l(op == 3).l(op == 4));
+                    }
+                }
+                break;
+            case K::logic:
+                // Terms 1 and 2 are compared, then (four terms) joined to the comparison of
+                // terms 3 and 4; a comparison never passes its value on.
+                u.add(Line().i(static_cast<int>(r.terms.size())).i(0));
+                for (std::size_t j = 0; j < r.terms.size(); ++j) {
+                    rule_term(u, r.terms[j]);
+                    if (j + 1 == r.terms.size()) break;
+                    if (j == 1) u.add(Line().l(r.join_or));
+                    else u.add(Line().blank(8).i(r.comparisons[j / 2]));
+                }
+                break;
+            case K::table: {
+                const bool two = !r.y.empty();
+                u.add(Line().l(two).i(r.lookup).i(static_cast<int>(r.x.size())).i(two ? static_cast<int>(r.y.size()) : 1).i(r.put));
+                u.add("FIRST ARGUMENT");
+                u.reals(r.x);
+                if (two) {
+                    u.add("SECOND ARGUMENT");
+                    u.reals(r.y);
+                }
+                u.add("TABLE VALUES");
+                for (const auto& row : r.values) u.reals(row);
+                for (const auto& t : r.terms) rule_term(u, t);
+                break;
+            }
         }
     }
 }
@@ -505,17 +573,25 @@ std::string unsteady_file_text(const PlanModel& m) {
         std::vector<long long> v(m.output_nodes.begin(), m.output_nodes.end());
         u.ints(v);
     }
-    // Operation-rule sets: a kind line ("PUMP" for pump stations), the node and no
-    // operations, per structure that asks for one, in node order.
+    // Operation-rule sets: a kind line ("PUMP" for pump stations), the node and the
+    // operation count, then the operations, per structure that asks for a set, in node
+    // order. The head counts the table operations of all sets.
     std::vector<int> rule_nodes;
-    for (std::size_t n = 0; n < m.nodes.size(); ++n)
-        if (m.nodes[n].structure && d.structures[static_cast<std::size_t>(m.nodes[n].structure - 1)].rule_set) rule_nodes.push_back(static_cast<int>(n) + 1);
+    int n_tables = 0;
+    for (std::size_t n = 0; n < m.nodes.size(); ++n) {
+        if (!m.nodes[n].structure) continue;
+        const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[n].structure - 1)];
+        if (!st.rule_set) continue;
+        rule_nodes.push_back(static_cast<int>(n) + 1);
+        for (const auto& r : st.rules) n_tables += r.kind == RuleOperation::Kind::table ? 1 : 0;
+    }
     u.add("OPERATION RULES");
-    u.add(Line().i(static_cast<int>(rule_nodes.size())).i(0).i(0));
+    u.add(Line().i(static_cast<int>(rule_nodes.size())).i(0).i(n_tables));
     for (int n : rule_nodes) {
         const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(n - 1)].structure - 1)];
         u.add(st.kind == StructureKind::pump ? "PUMP" : st.kind == StructureKind::inline_structure ? "INLINE STRUCTURE" : "LATERAL STRUCTURE");
-        u.add(Line().i(n).i(0));
+        u.add(Line().i(n).i(static_cast<int>(st.rules.size())));
+        rule_operations(u, st.rules);
     }
     u.add("CUSTOM FLAGS");
     int ncustom = 0;
