@@ -12,9 +12,6 @@
 
 namespace wep {
 
-namespace read_junction_standin {
-Array1<Fixed2<float, junction_reach_max, 3>> length_a;
-}
 
 using geo_read::Block;
 using geo_read::check_room;
@@ -30,7 +27,6 @@ void read_beg_junctions(job_c& job, TextFile& geo) {
 
     job.is_split_opt = false;
     job.w72 = true;  // at most one split-flow member so far
-    read_junction_standin::length_a.allocate(std::max(job.num_junction, 1));
     geo_read::label(geo);
     for (int32_t j = 1; j <= job.num_junction; ++j) {
         ::wep::junction& jn = junction(j);
@@ -88,7 +84,7 @@ void read_beg_junctions(job_c& job, TextFile& geo) {
                     "The momentum method may not be used for for junctions with both multiple upstream",
                     "and downstream reaches", "SUBROUTINE READ_BEG"});
         }
-        auto& len = read_junction_standin::length_a(j);
+        auto& len = jn.length;
         const int32_t m = std::max(jn.num_us, jn.num_ds);
         int32_t i = 0;
         do {

@@ -18,7 +18,6 @@ namespace read_beg_standin {
 bool is_step_flag = false;
 bool crit_flag_1 = false;
 bool crit_flag_2 = false;
-bool is_single_split_flow = true;
 int32_t num_ext_rc = 0;
 }  // namespace read_beg_standin
 

@@ -37,24 +37,15 @@ namespace wep {
 // The other header values live in job_c (word 9 the stored field 9, word 77 the run
 // counter), mod_data::sstep_i_sav (words 3, 4, 5 the three tolerances, word 9 the
 // trials), mod_data::crit_i_sav (word 1 the critical-depth value), mod_data::ksumtype_sav
-// and the mod_data stability factors.
+// and the mod_data stability factors; a junction's length table is junction::length and
+// the integer of a reach's upstream storage line is word 18 of the reach record.
 namespace read_beg_standin {
 extern bool is_step_flag;      // false after reading
 extern bool crit_flag_1;       // critical-depth option
 extern bool crit_flag_2;       // critical-depth option
-extern bool is_single_split_flow;  // at most one split-flow member so far
 extern int32_t num_ext_rc;     // external rating curves read
 }  // namespace read_beg_standin
 
-// Lengths across each junction: row i for branch i, three columns as read.
-namespace read_junction_standin {
-extern Array1<Fixed2<float, junction_reach_max, 3>> length_a;
-}
-
-// Reach values the reach record has no named word for yet.
-namespace read_reach_standin {
-extern Array1<int32_t> us_storage_value_a;  // integer of the upstream storage line, per reach
-}
 
 void read_beg(job_c& job, TextFile& geo, TextFile& un);
 void read_beg_options(job_c& job, TextFile& geo, TextFile& un);

@@ -2,6 +2,7 @@
 // external boundary with one condition per profile from the unsteady-flow file and
 // at most one rating curve per end, a storage area, or a junction), then the
 // assignment of nodes to reaches.
+#include <bit>
 #include <string>
 
 #include "core/text.h"
@@ -11,9 +12,6 @@
 
 namespace wep {
 
-namespace read_reach_standin {
-Array1<int32_t> us_storage_value_a;
-}
 
 using geo_read::Block;
 using geo_read::check_room;
@@ -59,7 +57,6 @@ void read_beg_reaches(job_c& job, TextFile& geo, TextFile& un) {
     const std::string msg_ext = "An error occurred reading external boundary information for reach ";
     const std::string msg_int = " An error occurred reading internal boundary information for reach ";
 
-    read_reach_standin::us_storage_value_a.allocate(std::max(job.num_reach, 1));
     geo_read::label(geo);
     for (int32_t r = 1; r <= job.num_reach; ++r) {
         ::wep::reach& rc = mod_data::reach(r);
@@ -93,7 +90,7 @@ void read_beg_reaches(job_c& job, TextFile& geo, TextFile& un) {
                 value = c.i(8);
             });
             check_room(geo, rc.store_us, 0, size.num_store, bi, "storage-area number");
-            read_reach_standin::us_storage_value_a(r) = value;
+            rc.w_a(18) = std::bit_cast<float>(value);  // word 18 holds the integer as read
             if (rc.is_store_q_opt) {
                 job.w72 = !job.is_split_opt;
                 job.is_split_opt = true;

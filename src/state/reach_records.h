@@ -120,6 +120,7 @@ struct junction {
     // Branch angles (degrees) and per-branch upstream/downstream lengths as the
     // plan header gives them for multi-reach junctions.
     Fixed1<float, 5> branch_angle;
+    Fixed2<float, junction_reach_max, 3> length;        // lengths across the junction: row i for branch i, three columns as read (ft)
     Fixed1<float, 5> us_length;
     Fixed1<float, 5> ds_length;
 };

@@ -132,6 +132,10 @@ TEST_F(PlanHeader, Junctions) {
     EXPECT_EQ(j.reach_us(1), 1);
     EXPECT_EQ(j.reach_ds(2), 3);
     EXPECT_EQ(j.branch_angle(2), 45.0f);
+    EXPECT_EQ(j.length(1, 1), 10.0f);  // the whole table, three columns as read
+    EXPECT_EQ(j.length(1, 3), 30.0f);
+    EXPECT_EQ(j.length(2, 1), 11.0f);
+    EXPECT_EQ(j.length(2, 3), 31.0f);
     EXPECT_EQ(j.ds_length(1), 20.0f);
     EXPECT_EQ(j.ds_length(2), 21.0f);
     EXPECT_EQ(j.us_length(1), 0.0f);
@@ -157,6 +161,31 @@ TEST_F(PlanHeader, Junctions) {
     EXPECT_NE(out.text().find("The momentum method may not be used for for junctions with both multiple upstream"),
               std::string::npos);
     EXPECT_NE(out.text().find("SUBROUTINE READ_BEG"), std::string::npos);
+}
+
+// A reach between two storage areas: the integer of the upstream storage line lands in
+// word 18 of the reach record, bit for bit (truth: the line below).
+TEST_F(PlanHeader, ReachFromStorageAreaKeepsItsValueInWord18) {
+    auto& z = mod_data::size;
+    z.num_reach = 1;
+    z.num_node = 2;
+    z.num_store = 2;
+    allocate();
+    job.num_reach = 1;
+    job.num_node = 2;
+    TextFile& g = file("g", {
+        "REACHES",
+        "       F       F       1       2       0Main                   T       T",
+        "       1       F      42",
+        "       2",
+    });
+    TextFile& u = file("u", {});
+    read_beg_reaches(job, g, u);
+    const ::wep::reach& rc = mod_data::reach(1);
+    EXPECT_EQ(rc.store_us, 1);
+    EXPECT_EQ(rc.store_ds, 2);
+    EXPECT_EQ(std::bit_cast<int32_t>(rc.w_a(18)), 42);
+    EXPECT_EQ(mod_data::node_a(2).reach_pt, 1);
 }
 
 // A junction header error names the junction number in 4 columns after "#".
