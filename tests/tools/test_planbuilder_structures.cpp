@@ -1861,3 +1861,97 @@ TEST(PlanBuilderStructures, BadRuleOperationsNameFieldAndReason) {
     d["structures"][0]["rules"] = json::array();
     EXPECT_THROW(pb::parse_description(d), pb::DescriptionError);  // a bridge takes no rules
 }
+
+// Breach methods, the pilot phase and the velocity-rate tables walked by the breach
+// section's line table: the method codes and the pilot values on line B1, line B1b with
+// the pilot bottom only after a second method code 1, the velocity switch on line B3,
+// then the down-cutting and widening tables (count line, pairs ten values a line) in
+// place of the progression curve; a metric plan's tables arrive in feet (truth: the line
+// table, the values given and the unit factor).
+TEST(PlanBuilderStructures, BreachMethodsAndVelocityTablesFollowTheirLayout) {
+    auto with_methods = [](json d) {
+        d["structures"][2]["breach"]["method"] = 2;
+        json& b = d["structures"][3]["breach"];
+        b["method"] = 1;
+        b["pipe_initial_size"] = 0.8;
+        b["initial_phase"] = {{"width", 5}, {"time", 0.5}, {"bottom", 102}};
+        b["velocity_rates"] = {{"downcutting", {{0, 0}, {5, 3.6}, {10, 7.2}}}, {"widening", {{0, 0}, {1, 0.5}, {2, 1}, {3, 2}, {4, 3}, {6, 5}}}};
+        return d;
+    };
+    for (bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        json d = with_methods(description());
+        if (metric) {
+            d["units"] = "metric";
+            for (const char* k : {"interior_points", "calibration", "observed", "encroachments", "observed_water_surfaces", "roughness_tables"}) d.erase(k);
+        }
+        const double L = metric ? 1 / 0.3048 : 1.0;
+        const pb::PlanModel m = pb::build_model(pb::parse_description(d));
+        const Walk w = walk(lines_of(pb::geometry_file_text(m)), 1);
+        const auto u = lines_of(pb::unsteady_file_text(m));
+        std::size_t i = 0;
+        while (i < u.size() && u[i] != "BREACHES") ++i;
+        ASSERT_LT(i + 1, u.size());
+        ASSERT_EQ(fi(u[++i], 1), 2);
+        ++i;
+        for (int k = 0; k < 2; ++k) {
+            const std::string b1 = u[i++];
+            const int type = w.node_type.at(fi(b1, 1));
+            if (type == 5) {
+                EXPECT_EQ(fi(b1, 10), 2) << "embankment-erosion model";
+                EXPECT_EQ(fi(b1, 14), 0);
+                i += 2;  // B2, B3
+                ++i;     // the progression curve's count line
+                i += static_cast<std::size_t>(lines_for(6, 10));
+                continue;
+            }
+            ASSERT_EQ(type, 6);
+            EXPECT_EQ(fi(b1, 10), 1) << "simple start";
+            EXPECT_FALSE(fl(b1, 4)) << "no progression curve";
+            EXPECT_REL(fr(b1, 13), 0.8 * L, 1e-5);
+            EXPECT_EQ(fi(b1, 14), 1) << "pilot phase";
+            EXPECT_REL(fr(b1, 15), 5 * L, 1e-5);
+            EXPECT_EQ(fr(b1, 16), 0.5) << "hours";
+            EXPECT_REL(fr(u[i++], 1), 102 * L, 1e-6) << "B1b: pilot bottom";
+            ++i;  // B2
+            EXPECT_TRUE(fl(u[i++], 10)) << "B3: velocity rates";
+            for (const auto& [count, values] : {std::pair{3, std::vector<double>{0, 0, 5, 3.6, 10, 7.2}},
+                                                std::pair{6, std::vector<double>{0, 0, 1, 0.5, 2, 1, 3, 2, 4, 3, 6, 5}}}) {
+                ASSERT_EQ(fi(u[i++], 1), count);
+                for (std::size_t q = 0; q < values.size(); ++q) {
+                    const std::string& l = u[i + q / 10];
+                    EXPECT_NEAR(fr(l, static_cast<int>(q % 10) + 1), values[q] * L, 1e-5 * (1 + values[q] * L)) << "value " << q;
+                }
+                i += static_cast<std::size_t>(lines_for(2 * count, 10));
+            }
+        }
+        EXPECT_EQ(u[i], "BOUNDARY CONDITIONS");
+    }
+    // Bad breach methods and tables name the field and the reason.
+    struct Bad {
+        std::function<void(json&)> edit;
+        std::string field, reason;
+    };
+    const std::vector<Bad> bad = {
+        {[](json& b) { b["method"] = 3; }, "method", "must be 0, 1"},
+        {[](json& b) { b.erase("velocity_rates"); b.erase("initial_phase"); }, "method", "needs velocity_rates"},
+        {[](json& b) { b["method"] = 0; b.erase("velocity_rates"); }, "initial_phase", "needs velocity_rates"},
+        {[](json& b) { b["curve"] = {{0, 0}, {1, 1}}; }, "velocity_rates", "not both"},
+        {[](json& b) { b["velocity_rates"]["widening"][2][0] = 0.5; }, "velocity_rates.widening[2]", "out of order"},
+        {[](json& b) { b["velocity_rates"]["downcutting"][1][1] = -1; }, "velocity_rates.downcutting[1]", "must not be negative"},
+        {[](json& b) { b["velocity_rates"].erase("widening"); }, "velocity_rates.widening", "missing value"},
+        {[](json& b) { b["initial_phase"]["time"] = 0; }, "initial_phase.time", ""},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.field);
+        json d = with_methods(description());
+        b.edit(d["structures"][3]["breach"]);
+        try {
+            pb::parse_description(d);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), "structures[3].breach." + b.field);
+            EXPECT_NE(e.reason().find(b.reason), std::string::npos) << e.reason();
+        }
+    }
+}

@@ -973,6 +973,37 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 br.curve.push_back(v);
             }
         }
+        br.method = opt_int(b, bp, "method", 0);
+        if (br.method < 0 || br.method > 2) fail(key(bp, "method"), "must be 0, 1 (simple start) or 2 (embankment-erosion model)");
+        br.pipe_initial_size = nonneg_num(b, bp, "pipe_initial_size", 0);
+        if (b.contains("velocity_rates")) {
+            const json& v = b.at("velocity_rates");
+            const std::string vp = key(bp, "velocity_rates");
+            if (!v.is_object()) fail(vp, "must be an object");
+            if (!br.curve.empty()) fail(vp, "give a progression curve or velocity rates, not both");
+            br.velocity_rates = true;
+            for (auto [k, table] : {std::pair{"downcutting", &br.downcutting}, std::pair{"widening", &br.widening}}) {
+                const json& a = need_array(v, vp, k, true);
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    const std::string ip = idx(key(vp, k), i);
+                    auto pt = pair_of(a[i], ip);
+                    if (pt.first < 0 || pt.second < 0) fail(ip, "velocity and rate must not be negative");
+                    if (!table->empty() && pt.first <= table->back().first) fail(ip, "velocities out of order (must rise)");
+                    table->push_back(pt);
+                }
+            }
+        }
+        if (b.contains("initial_phase")) {
+            const json& ph = b.at("initial_phase");
+            const std::string pp = key(bp, "initial_phase");
+            if (!br.velocity_rates) fail(pp, "a pilot phase needs velocity_rates");
+            br.initial_phase = true;
+            br.initial_width = nonneg_num(ph, pp, "width", 0);
+            if (!ph.contains("width")) need(ph, pp, "width");
+            br.initial_time = positive_num(ph, pp, "time");
+            br.initial_bottom = need_num(ph, pp, "bottom");
+        }
+        if (br.method == 1 && !br.velocity_rates) fail(key(bp, "method"), "the simple start needs velocity_rates");
         s.breach = br;
     }
     if (o.contains("navigation")) {

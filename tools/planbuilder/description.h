@@ -100,7 +100,12 @@
 //                         form_time*, trigger* {elevation | time | duration_elevation and
 //                         duration}, piping, pipe_coefficient, pipe_elevation,
 //                         weir_coefficient, repair {delay*, time*, elevation*},
-//                         curve [[time fraction, breach fraction]...]}
+//                         curve [[time fraction, breach fraction]...],
+//                         method 0|1 (simple start)|2 (embankment-erosion model),
+//                         pipe_initial_size, initial_phase {width*, time* (hours), bottom*},
+//                         velocity_rates {downcutting* [[velocity, rate per hour]...],
+//                                         widening* [[velocity, rate per hour]...]}
+//                                         (not with curve; method 1 and initial_phase need it)}
 //                                                (inline, lateral, connection),
 //                 navigation {control_points [{river*, reach*, station*, levels* [9],
 //                             flows* [6]}], hinge [[flow, max ws, min ws]...],
@@ -380,6 +385,12 @@ struct Breach {
     bool repair = false;
     double repair_delay = 0, repair_time = 0, repair_elev = 0;
     std::vector<std::pair<double, double>> curve;  // (time fraction, breach fraction), at most 50
+    int method = 0;                        // 0 standard, 1 simple start (velocity rates), 2 embankment-erosion model
+    double pipe_initial_size = 0;          // size of the first piping opening / first cut
+    bool initial_phase = false;            // a pilot phase precedes the velocity-rate growth
+    double initial_width = 0, initial_time = 0, initial_bottom = 0;  // at the end of the pilot phase (hours)
+    bool velocity_rates = false;           // growth rates from velocity tables
+    std::vector<std::pair<double, double>> downcutting, widening;   // (velocity, rate per hour)
 };
 
 // Navigation-dam operation of an inline structure's gates.

@@ -140,8 +140,12 @@ void to_internal_units(Description& d) {
         st.max_flow_change *= Q;
         if (st.breach) {
             auto& b = *st.breach;
-            for (double* v : {&b.center, &b.final_width, &b.final_bottom, &b.trigger_elev, &b.pipe_elev, &b.repair_elev}) *v *= L;
+            for (double* v : {&b.center, &b.final_width, &b.final_bottom, &b.trigger_elev, &b.pipe_elev, &b.repair_elev, &b.pipe_initial_size,
+                              &b.initial_width, &b.initial_bottom})
+                *v *= L;
             b.weir_coefficient *= W;
+            for (auto* t : {&b.downcutting, &b.widening})
+                for (auto& [vel, rate] : *t) vel *= L, rate *= L;  // length per second, length per hour
         }
         if (st.navigation) {
             auto& n = *st.navigation;
@@ -269,6 +273,9 @@ void round_to_fields(Description& d) {
                               &b.duration, &b.pipe_coefficient, &b.pipe_elev, &b.weir_coefficient, &b.repair_delay, &b.repair_time, &b.repair_elev})
                 q8(*v);
             for (auto& [a, c] : b.curve) q8(a), q8(c);
+            for (double* v : {&b.pipe_initial_size, &b.initial_width, &b.initial_time, &b.initial_bottom}) q8(*v);
+            for (auto* t : {&b.downcutting, &b.widening})
+                for (auto& [vel, rate] : *t) q8(vel), q8(rate);
         }
         if (st.navigation) {
             auto& n = *st.navigation;

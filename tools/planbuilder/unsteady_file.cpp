@@ -51,8 +51,9 @@ void series_triples(Lines& u, const ReachEnd& e) {
 }
 
 // The breach section: the count, then per breaching structure (node order) three lines
-// (node, centre, piping, repair, weir coefficient and methods; final shape and piping;
-// triggers and formation time) and its progression curve. Thresholds of triggers not in
+// (node, centre, piping, repair, weir coefficient and methods; the pilot phase's bottom
+// when it has one; final shape and piping; triggers and formation time), then its
+// velocity-rate tables or its progression curve. Thresholds of triggers not in
 // use are written undefined (3.4E38); the top elevation is derived by the reader, the
 // crest's lowest point is written in its place.
 void breach_section(Lines& u, const PlanModel& m) {
@@ -79,13 +80,14 @@ void breach_section(Lines& u, const PlanModel& m) {
                   .r(b.repair_time)
                   .r(b.repair ? b.repair_elev : undef)
                   .r(b.weir_coefficient)
-                  .i(0)
+                  .i(b.method)
                   .l(false)
                   .l(false)
-                  .r(0)
-                  .i(0)
-                  .r(0)
-                  .r(0));
+                  .r(b.pipe_initial_size)
+                  .i(b.initial_phase ? 1 : 0)
+                  .r(b.initial_width)
+                  .r(b.initial_time));
+        if (b.initial_phase) u.add(Line().r(b.initial_bottom));
         u.add(Line().r(b.final_width).r(b.final_bottom).r(top).r(b.side_slope_l).r(b.side_slope_r).l(b.piping).l(false).r(1.0));
         const bool by_elev = b.trigger == Breach::Trigger::elevation, by_time = b.trigger == Breach::Trigger::time,
                    by_dur = b.trigger == Breach::Trigger::duration;
@@ -99,9 +101,19 @@ void breach_section(Lines& u, const PlanModel& m) {
                   .l(by_time)
                   .r(by_dur ? b.trigger_elev : undef)
                   .r(by_dur ? b.duration : 0)
-                  .l(false)
+                  .l(b.velocity_rates)
                   .l(false));
-        if (user) {
+        if (b.velocity_rates) {
+            for (const auto* t : {&b.downcutting, &b.widening}) {
+                u.add(Line().i(static_cast<int>(t->size())));
+                std::vector<double> v;
+                for (const auto& [vel, rate] : *t) {
+                    v.push_back(vel);
+                    v.push_back(rate);
+                }
+                u.reals(v);
+            }
+        } else if (user) {
             u.add(Line().i(static_cast<int>(b.curve.size())));
             std::vector<double> v;
             for (const auto& [a, c] : b.curve) {
