@@ -513,7 +513,7 @@ std::vector<double> rule_numbers(const json& o, const std::string& path, const s
 std::vector<RuleOperation> parse_rules(const json& a, const std::string& path) {
     if (!a.is_array()) fail(path, "must be a list");
     const int n = static_cast<int>(a.size());
-    if (n > 99999999) fail(path, "too many operations");
+    if (n > 9999) fail(path, "more than 9999 operations (the operation number has 4 columns)");
     std::vector<RuleOperation> out;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const std::string ip = idx(path, i);
