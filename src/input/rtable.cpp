@@ -20,9 +20,6 @@
 
 namespace wep {
 
-namespace rtable_standin {
-Array1<cvar_xs> cvar_xs_a;
-}
 
 namespace table_check {
 // Stops the run naming the table file, the section and the value.
@@ -73,9 +70,9 @@ void read_sections(BinaryReader& in, const job_c& job) {
     mod_ccomp::md_ccomp_init_ncs(num_node, ncs, num_store);
     mod_misc::mod_misc_alloc(ncs);
     mod_cxs::cxs_alloc(num_node);
-    rtable_standin::cvar_xs_a.allocate(ncs);
+    mod_data::cvar_xs_a.allocate(ncs);
     for (int32_t i = 1; i <= ncs; ++i) {
-        auto& r = rtable_standin::cvar_xs_a(i);
+        auto& r = mod_data::cvar_xs_a(i);
         const int32_t np = in.i4();
         range(in, "cross sections", "table point count", np, -2147483647L, 10000000);
         room(in, "cross sections", std::max(np, 0), 28);

@@ -18,7 +18,7 @@
 // Module data written: c_job_cont (metric switch), mod_cxs, mod_cbnd, mod_storage,
 // mod_data::store_a (sac_a, num_sac, num_sac_max, is_unconnected), varo_ibc, mod_ibc::nibc,
 // mod_ccomp (skyline profile, irowz, irowzsa, b, asky), mod_data::fam_rc_a, mod_tepo
-// maps, mod_un_data::size_un.num_ics, rtable_standin::cvar_xs_a.
+// maps, mod_un_data::size_un.num_ics, mod_data::cvar_xs_a.
 #pragma once
 
 #include <cstdint>
@@ -28,31 +28,10 @@
 #include "core/array.h"
 #include "core/binary_stream.h"
 #include "state/node.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
-// Property-table record of one cross section, kept here until the model state has it.
-namespace rtable_standin {
-struct cvar_xs {
-    Array1<float> area_ch_a;    // channel area per table point (ft2)
-    Array1<float> area_ob_a;    // overbank area (ft2)
-    Array1<float> stor_a;       // off-channel storage area (ft2)
-    Array1<float> conv_ch_a;    // channel conveyance (cfs)
-    Array1<float> conv_ob_a;    // overbank conveyance (cfs)
-    Array1<float> top_width_a;  // top width (ft)
-    Array1<float> alpha_a;      // velocity-distribution coefficient
-    int32_t np = 0;             // table points
-    float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
-    float z_min = 0.0f;         // invert (ft)
-    float z_start = 0.0f;       // elevation of the first regular point (ft)
-    float z_pt = 0.0f;          // extra point between invert and z_start; >= 1e38 none
-    float w_slot = 0.0f;        // top width of the extension above the table (ft)
-    float z_slot = 0.0f;        // elevation from which the extension applies (ft)
-    float dz = 0.0f;            // elevation step between regular points (ft)
-    float elv = 0.0f;           // elevation above which overbank area exists (ft)
-};
-extern Array1<cvar_xs> cvar_xs_a;  // (ncs)
-}  // namespace rtable_standin
 
 inline constexpr int table_con_max = 4;  // connections at one reach end (the lists hold one more)
 

@@ -11,6 +11,10 @@ long clamp0(int32_t n) { return std::max<int32_t>(n, 0); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
+namespace mod_data {
+Array1<cvar_xs> cvar_xs_a;
+}
+
 namespace mod_cxs {
 int32_t ncs = 0;
 Array1<float> xmile, slgch, slgv, elv, ansfp, ansfn;

@@ -2,6 +2,7 @@
 // flows and the run diagnostics of the unsteady computation.
 //
 // Modules and routines:
+//   mod_data::cvar_xs_a  unsteady property table per computation section (table file)
 //   mod_cxs    cross-section count, per-section values of the table file, roughness
 //              table pointers per node, on-demand property tables xs_tab_a
 //     cxs_alloc(nnode)            per-section arrays (ncs) and roughness pointers (nnode, 0)
@@ -47,6 +48,30 @@ struct xs_tab {
     int32_t row_last = 0;        // row where a look-up starts (1)
     bool is_pilot = false;       // row 2 is the pilot-channel row
 };
+
+// Unsteady property table of one computation section as the binary table file gives it.
+struct cvar_xs {
+    Array1<float> area_ch_a;    // channel area per table point (ft2)
+    Array1<float> area_ob_a;    // overbank area (ft2)
+    Array1<float> stor_a;       // off-channel storage area (ft2)
+    Array1<float> conv_ch_a;    // channel conveyance (cfs)
+    Array1<float> conv_ob_a;    // overbank conveyance (cfs)
+    Array1<float> top_width_a;  // top width (ft)
+    Array1<float> alpha_a;      // velocity-distribution coefficient
+    int32_t np = 0;             // table points
+    float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
+    float z_min = 0.0f;         // invert (ft)
+    float z_start = 0.0f;       // elevation of the first regular point (ft)
+    float z_pt = 0.0f;          // extra point between invert and z_start; >= 1e38 none
+    float w_slot = 0.0f;        // top width of the extension above the table (ft)
+    float z_slot = 0.0f;        // elevation from which the extension applies (ft)
+    float dz = 0.0f;            // elevation step between regular points (ft)
+    float elv = 0.0f;           // elevation above which overbank area exists (ft)
+};
+
+namespace mod_data {
+extern Array1<cvar_xs> cvar_xs_a;  // (mod_cxs::ncs) filled by the table-file reader
+}
 
 // Properties of one row of a property table, as the hydraulic-property routine
 // gives them (per column: total, left, channel, right).

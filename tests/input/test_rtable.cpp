@@ -168,6 +168,12 @@ TEST_F(ReadNetwork, ConfluenceRoundTrip) {
     int i = 0;
     for (const auto& dr : d.reaches)
         for (const auto& xs : dr.sections) EXPECT_EQ(mod_cxs::xmile(++i), static_cast<float>(xs.station_value));
+    // One property record per section in the model state, carrying the section's copy of elv.
+    ASSERT_EQ(mod_data::cvar_xs_a.size(), static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) {
+        EXPECT_EQ(mod_data::cvar_xs_a(k).elv, mod_cxs::elv(k));
+        EXPECT_EQ(mod_data::cvar_xs_a(k).area_ch_a.size(), static_cast<std::size_t>(std::max(mod_data::cvar_xs_a(k).np, 0)));
+    }
     EXPECT_EQ(rtrim(mod_cbnd::reach_name(2)), "Down");
     EXPECT_EQ(rtrim(mod_cbnd::rname(3)), "Trib T");
     EXPECT_EQ(mod_cbnd::icsu(2), 4);
