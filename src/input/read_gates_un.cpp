@@ -10,7 +10,6 @@
 #include "input/read_elev_gates.h"
 #include "input/read_nav_dams.h"
 #include "input/read_un_common.h"
-#include "input/read_un_standin.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
@@ -193,7 +192,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
         }
         for (int32_t d = 1; d <= num_nav; ++d) read_nav_dam(f, job, d, c, table_size);
     });
-    read_un_standin::num_gate_con = c;
+    mod_un_data::total_un.num_gate_con = c;
 }
 
 }  // namespace wep

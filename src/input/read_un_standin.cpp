@@ -24,7 +24,6 @@ Array1<float> kib_aux_time_a;
 bool is_old_river_flow_on = false;
 bool is_old_river_frac_on = false;
 bool is_lookback_active = false;
-int32_t num_gate_con = 0;
 Array1<bool> breach_is_ratio_a;
 Array1<bool> breach_is_tw_store_a;
 bool is_bathy_warmup = false;
@@ -47,7 +46,6 @@ void reset() {
     kib_aux_time_a.deallocate();
     is_old_river_flow_on = is_old_river_frac_on = false;
     is_lookback_active = false;
-    num_gate_con = 0;
     breach_is_ratio_a.deallocate();
     breach_is_tw_store_a.deallocate();
     is_bathy_warmup = is_grad_warmup = is_adv_dif_transport = false;

@@ -44,6 +44,7 @@ struct total_un_rec {
     int32_t n_kib = 0;
     int32_t n_ground = 0;
     int32_t n_gate_time = 0;
+    int32_t num_gate_con = 0;  // gate operation entries used by the gate section (structure blocks, then navigation dams)
 };
 
 struct hydro {

@@ -105,7 +105,7 @@ TEST(ReadUnGates, StructureBlocksAndLinking) {
 
     // table: 3 declared + 1 inline + 1 lateral structure
     EXPECT_EQ(mod_un_data::gate_group_total, 5);
-    EXPECT_EQ(read_un_standin::num_gate_con, 3);
+    EXPECT_EQ(mod_un_data::total_un.num_gate_con, 3);
     EXPECT_EQ(mod_un_data::total_un.n_gate_time, 2);
     const gate_time& t1 = mod_un_data::gate_time_a(1);
     ASSERT_EQ(t1.num_pt, 6);
@@ -256,7 +256,7 @@ TEST(ReadUnGates, NavigationDams) {
     CaptureOutput cap;
     read_lines(nav_lines(), job);
     EXPECT_EQ(mod_un_data::gate_group_total, 0 + 30 * 2 + 0 + 2);
-    EXPECT_EQ(read_un_standin::num_gate_con, 3);
+    EXPECT_EQ(mod_un_data::total_un.num_gate_con, 3);
 
     const nav_dam_op& d1 = mod_un_data::nav_dam_con_a(1);
     EXPECT_TRUE(d1.is_pool);  // one control point 2 nodes from the dam
