@@ -9,7 +9,6 @@
 #include "core/text.h"
 #include "input/read_rule_standin.h"
 #include "input/read_un_common.h"
-#include "input/read_un_standin.h"
 #include "services/mod_writ.h"
 #include "services/host_protocol.h"
 #include "state/mod_data.h"
@@ -111,10 +110,10 @@ void read_un_rules(job_c& job, TextFile& f) {
         mod_data::md_init_rule_con();
         mod_un_data::lookback_time.num_var = num_lookback;
         if (num_lookback >= 1) {
-            read_un_standin::is_lookback_active = true;
-            read_un_standin::lookback_dt_keep = -undefined;
+            mod_un_data::lookback_time.is_active = true;
+            mod_un_data::lookback_time.dt_keep = -undefined;
         } else {
-            read_un_standin::is_lookback_active = false;
+            mod_un_data::lookback_time.is_active = false;
         }
         mod_un_data::lookback_var_total = std::max(1, num_lookback);
         mod_un_data::mod_lookback_var_alloc(mod_un_data::lookback_var_total);

@@ -23,13 +23,11 @@ double gravity_2d = 32.087687;
 Array1<float> kib_aux_time_a;
 bool is_old_river_flow_on = false;
 bool is_old_river_frac_on = false;
-bool is_lookback_active = false;
 Array1<bool> breach_is_ratio_a;
 Array1<bool> breach_is_tw_store_a;
 bool is_bathy_warmup = false;
 bool is_grad_warmup = false;
 bool is_adv_dif_transport = false;
-float lookback_dt_keep = 0.0f;
 
 void reset() {
     for (auto& t : rtit) t.clear();
@@ -45,11 +43,9 @@ void reset() {
     gravity_2d = 32.087687;
     kib_aux_time_a.deallocate();
     is_old_river_flow_on = is_old_river_frac_on = false;
-    is_lookback_active = false;
     breach_is_ratio_a.deallocate();
     breach_is_tw_store_a.deallocate();
     is_bathy_warmup = is_grad_warmup = is_adv_dif_transport = false;
-    lookback_dt_keep = 0.0f;
 }
 }  // namespace read_un_standin
 

@@ -49,9 +49,6 @@ extern bool is_adv_dif_transport;
 // breach settings the breach record has no field for, per breach
 extern Array1<bool> breach_is_ratio_a;      // vertical and horizontal rates tied by the ratio
 extern Array1<bool> breach_is_tw_store_a;   // the tailwater side is a storage area
-// look-back clock of the rule variables
-extern bool is_lookback_active;
-extern float lookback_dt_keep;     // least time between two kept past values (h)
 void reset();
 }  // namespace read_un_standin
 

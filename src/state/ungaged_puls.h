@@ -88,6 +88,8 @@ struct lookback_time_rec {
     int32_t num_time = 0;
     int32_t num_time_max = 0;
     int32_t num_var = 0;
+    bool is_active = false;     // the rules keep past values (at least one look-back variable)
+    float dt_keep = 0.0f;       // least time between two kept past values (h)
 };
 
 struct lookback_var {
