@@ -32,7 +32,9 @@ TEST(ReadUnRules, LookBackClockFollowsTheCount) {
         mod_un_data::lookback_time.dt_keep = 0.0f;
         read_un_rules(job, f);
         EXPECT_EQ(mod_un_data::lookback_time.is_active, k.active) << k.counts;
-        if (k.active) EXPECT_EQ(mod_un_data::lookback_time.dt_keep, -undefined);
+        if (k.active) {
+            EXPECT_EQ(mod_un_data::lookback_time.dt_keep, -undefined);
+        }
         EXPECT_EQ(mod_un_data::lookback_time.num_var, k.active ? 2 : 0);
         EXPECT_EQ(job.num_rule_set, 0);
     }
