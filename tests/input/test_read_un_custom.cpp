@@ -138,7 +138,7 @@ TEST(ReadUnCustom, KeywordsValueLinesAndCounts) {
 }
 
 // GRAVITY 9.81 in a metric plan becomes 9.81 / 0.3048 ft/s2, twice that in grav_2, the
-// same in double for the 2D solver, with the message line of the Part's layout
+// same in double for the 2D solver, with the message line the reader writes
 // (truth: hand division and the text "  9.8100" padded to 16, trailing blanks dropped when sent).
 TEST(ReadUnCustom, GravityInAMetricPlan) {
     reset_state();
