@@ -3,11 +3,9 @@
 #include "services/host_protocol.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "core/fortran_format.h"
 #include "core/output_sink.h"
 #include "core/text.h"
 #include "services/close_files.h"
@@ -51,47 +49,17 @@ void send_profile_line(std::string_view keyword, std::string_view value) {
 }
 
 // I8 without its leading blanks ("********" when it does not fit).
-std::string i8_trimmed(int32_t v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(v));
-    std::string s(buf);
-    if (s.size() > 8) return std::string(8, '*');
-    return s;
-}
+std::string i8_trimmed(int32_t v) { return ltrim(fmt::I(v, 8)); }
 
 bool finishing = false;  // guards the failure ending against re-entry from the file closing
 
 }  // namespace
 
-std::string general_real_text(float value) {
-    const double x = value;
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
-    if (x == 0.0) return std::signbit(x) ? "-0.00000000" : "0.00000000";
-    // Nine significant digits; the decimal exponent of the rounded value picks the form.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.8e", std::fabs(x));
-    const int e = std::atoi(std::strchr(buf, 'e') + 1);  // |x| rounds to d.dddddddd x 10^e
-    std::string s = x < 0 ? "-" : "";
-    if (e >= -1 && e < 9) {
-        std::snprintf(buf, sizeof buf, "%.*f", 8 - e, std::fabs(x));
-        s += buf;
-    } else {
-        // 0.ddddddddd followed by the exponent with its sign and minimal digits
-        std::string digits;
-        for (const char* p = buf; *p && *p != 'e'; ++p)
-            if (*p >= '0' && *p <= '9') digits.push_back(*p);
-        s += "0." + digits.substr(0, 9) + "E" + (e + 1 < 0 ? "-" : "+") + std::to_string(std::abs(e + 1));
-    }
-    return s;
-}
+std::string general_real_text(float value) { return fmt::G0(value); }
 
 std::string f6_3_text(float value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%6.3f", static_cast<double>(value));
-    std::string s(buf);
-    if (s.size() > 6 || std::isnan(value) || std::isinf(value)) return std::string(6, '*');
-    return s;
+    if (std::isnan(value) || std::isinf(value)) return std::string(6, '*');
+    return fmt::F(value, 6, 3);
 }
 
 void wepappsetsimtime(std::string_view text) { channels[ch_simtime].send("SIMTIME= ", text); }
