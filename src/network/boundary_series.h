@@ -1,0 +1,36 @@
+// Boundary series at the end of a time step.
+//
+//   hydro_update(T)    moves every time series to the step end T (hours) and writes its
+//                      current value, keeping the previous step's value where the series has one
+//   hydro_restart(T)   repositions every series at the restart time T and sets its value there
+//
+// Module data read and written (mod_un_data): hydro_a (boundary hydrographs), hydro_kib_a
+// (known interior series), hydro_other_a (observed and structure series), hydro_lat_a
+// (lateral inflows), hydro_ground_a (groundwater stages and conductivities), gate_time_a
+// (gate openings), hydro_old_river (fraction diversion, copied to mod_data::old_river).
+// Reads mod_time::d_time_delta (step in hours) for the end of a precipitation series.
+//
+// Series times are hours from the start of the simulation window; a value above 1e38 is a
+// missing ordinate. The interval index pt_now (k) runs from 2 to the point count: the
+// current interval is k-1 .. k. A series of one point holds its value at all times; a series
+// of no points is left alone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+
+namespace wep {
+
+void hydro_update(float t);
+void hydro_restart(float t);
+
+// Interval searches on one series (exposed for the tests):
+//   series_search_forward      k moves forward only, to the interval holding t
+//   series_search_both         k from a guess by the spacing of the first interval, both ways
+void series_search_forward(const Array1<float>& time_a, int32_t n, int32_t& k, float t);
+void series_search_both(const Array1<float>& time_a, int32_t n, int32_t& k, float t);
+// Value at t on the interval k-1 .. k (linear, extended beyond the ends); one point: that value.
+float series_value(const Array1<float>& time_a, const Array1<float>& val_a, int32_t n, int32_t k, float t);
+
+}  // namespace wep

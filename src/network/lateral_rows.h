@@ -1,0 +1,24 @@
+// Lateral inflow rows of the network matrix.
+//
+//   latq()                     lateral inflows (point, uniform along a stretch, into a storage
+//                              area) and precipitation on storage areas, into the right-hand
+//                              sides of the continuity rows, before the reach rows
+//   latspw(ibc, iter, time)    rows of one lateral structure (stand-in until the lateral
+//                              structures exist: adds no rows)
+//
+// Module data read: mod_un_data::hydro_lat_a (current flow at the step end), hydro_a
+// (precipitation series), mod_cxs::slgv (uniform weights), mod_data::store_a,
+// mod_ccomp::irowz, irowzsa, mod_time::d_time_step_beg.
+// Written: mod_ccomp::b, mod_un_data::q_lat_ics_a, qltot, d_q_reach_hydro_lat, d_q_sa_hydro,
+// mod_qvx_best::store_qvx_a (totals and slot flows).
+// Units: flows cfs; precipitation series values are depths per hour (ft/h); areas ft2.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+void latq();
+void latspw(int32_t ibc, int32_t iter, double time);
+
+}  // namespace wep

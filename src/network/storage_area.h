@@ -1,0 +1,47 @@
+// Storage areas of the 1D network: rows, volume and area, groundwater and results.
+//
+//   storar()                 continuity row of every storage area tied to the network matrix
+//   store_unconnected(s)     explicit volume balance of a storage area with no matrix row
+//   savol(s, z, area)        volume (ft3) at water surface z and surface area (ft2), from mod_storage
+//   store_zero()             clears the inflow/outflow totals (and slot flows) of the result records
+//   store_vol_area(st)       volume (acre-ft) and area (acres) of a store record at its wsel
+//   store_gw_q(st, z, link)  groundwater exchange of a storage area (cfs, + into the ground)
+//   store_qvx_zero()         clears the net/inflow/outflow totals before each assembly
+//   store_out(...)           steady-profile results of every storage area (stand-in below)
+//
+// Module data read: mod_storage (zsa, dzsa, satyp, surfa, z0sa, zsavol, volsa, nsavol, csaovf,
+// zsaovf, nsac), mod_data::store_a, mod_ccomp (q, dq, irowz, irowzsa, b, skyline store),
+// c_job_cont (theta, dt_sec), mod_time::d_time_delta.
+// Written: mod_storage::sfareal, dzsacorl, qsaovf; the store records' wsel, vol, area;
+// mod_qvx_best::store_qvx_a; the rows irowzsa of the matrix.
+// Module data of this family (store_un): the start-of-step volume of every storage area.
+//
+// Units: the store record in acres and acre-feet, mod_storage in ft2 and ft3 (43560 ft2 per
+// acre); flows cfs; theta-level stage Z = zsa + theta dzsa; time step in seconds in the rows.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+
+namespace wep {
+
+struct store;
+struct hydro_ground;
+
+namespace store_un {
+extern Array1<float> volume_start_a;  // volume at the start of the step (acre-ft), per storage area
+// Sizes the per-storage-area arrays of this family for n storage areas (volumes 0).
+void store_un_alloc(int32_t n);
+}  // namespace store_un
+
+void storar();
+void store_unconnected(int32_t s);
+float savol(int32_t s, float z, float& area);
+void store_zero();
+
+void store_vol_area(store& st);
+float store_gw_q(store& st, float z, const hydro_ground& link, int32_t slot);
+void store_qvx_zero();
+
+}  // namespace wep

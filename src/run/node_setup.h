@@ -1,0 +1,38 @@
+// Node, junction, hydrograph, groundwater and storage-connection set-up of the unsteady run.
+//
+//   jobinit_node_loop()       one pass over the nodes: result-record links of interior
+//                             boundaries, storage-area connections of connectors, lateral
+//                             structures and pumps (culvert groups through a stand-in)
+//   xsinit(...)               levees, continuous conveyance, ice switches and bank stations of
+//                             one station-elevation set of a cross section
+//   jobinit_junction()        junction end lists, same-river pairs, backwater caches and the
+//                             junction switches of the unsteady rows
+//   jobinit_hydro()           hydrograph cross sections and length weights of uniform inflows
+//   jobinit_gw()              groundwater result records and links
+//   jobinit_store_alloc(s, n) grows the connection list of storage area s to hold n entries
+//   store_con_register(...)   registers one connection in a storage area, returns its number
+//
+// Module data read: mod_data (node_a, reach, junction, store_a, ...), mod_ibc maps, mod_cbnd.
+// Written: the records above, jct_un (network/boundary_rows.h), hydro_lat_a weights,
+// gw_qvx_a, store connection lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace wep {
+
+struct job_c;
+
+void jobinit_node_loop();
+void jobinit_junction();
+void jobinit_hydro();
+void jobinit_gw();
+void jobinit_store_alloc(int32_t nsto, int32_t n);
+// Registers a connection of the given kind (1 reach end, 6 lateral structure, 9 culvert
+// group, 10 connector, 12 pump, -1 lateral inflow, -2 precipitation, -3 groundwater) in
+// storage area nsto and returns its connection number.
+int32_t store_con_register(int32_t nsto, int32_t kind, int32_t index, int32_t node, bool is_ds,
+                           const std::string& name);
+
+}  // namespace wep
