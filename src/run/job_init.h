@@ -1,0 +1,23 @@
+// Job initialisation: the model as read turned into a model the run can start from.
+//
+//   jobinit(job)               the ordered set-up steps (size check, result records,
+//                              nodes, cross sections, reach-end storage connections,
+//                              junctions, hydrographs, HDF5 layout, connection check)
+//   jobinit_total_check(job)   counts found against the sizes the host allocated
+//   jobinit_wsprof(job)        the ice copy of the profile records
+//   jobinit_store_check()      storage connections below their storage area
+//
+// Module data: mod_data (size, total, reach, junction, wsprof), mod_tepo::job_c,
+// mod_qvx_best, mod_storage connection lists, mod_ccomp, c_job_cont, c_iter.
+#pragma once
+
+#include "state/node.h"
+
+namespace wep {
+
+void jobinit(job_c& job);
+void jobinit_total_check(const job_c& job);
+void jobinit_wsprof(const job_c& job);
+void jobinit_store_check();
+
+}  // namespace wep

@@ -1,0 +1,41 @@
+// Hand-off of an accepted time step to the output writers.
+//
+//   us_flow_hdf(d_time)           stamps the HDF5 output clock and marks the due blocks
+//   us_flow_hdf_q2d_slice(d_time, year, month, day, hour)   re-stamps for a 2D sub-step
+//   us_flow_output(rec)           due HDF5 results, exchange-file record, storage-area
+//                                 listing and connection report of the step
+//   output_stamps(d_time, ...)    the 18- and 22-character stamps of a time
+//
+// Module data: mod_time (end calendar, step length), the HDF5 output clock record.
+// Times in hours from the start of the simulation window (negative in warm-up).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/time_step.h"
+
+namespace wep {
+
+struct output_clock_stamp {
+    double time = 0.0;       // output time (h)
+    double time_step = 0.0;  // step length (h)
+    std::string stamp;       // 18 characters, DDMMMYYYY hh:mm:ss
+    std::string stamp_ms;    // 22 characters, DDMMMYYYY hh:mm:ss:mmm
+};
+// The clock record's stamp as the last call left it (until the HDF5 clock record exists).
+extern output_clock_stamp hdf_clock;
+
+struct stamp_pair {
+    std::string stamp;     // 18 characters
+    std::string stamp_ms;  // 22 characters
+};
+// Stamps of a time given the end date and hour of the step; a negative time is
+// counted back from that date and hour.
+stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour);
+
+void us_flow_hdf(double d_time);
+void us_flow_hdf_q2d_slice(double d_time, int32_t year, int32_t month, int32_t day, double hour);
+void us_flow_output(const iter_record& rec);
+
+}  // namespace wep

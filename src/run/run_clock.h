@@ -1,0 +1,37 @@
+// The run clock of the unsteady run and the choice of every step length.
+//
+//   us_flow_time_update(is_get_time_delta, is_keep_prev_beg)   close a step: choose the
+//                                 next length when asked, move the clock with its calendar
+//   us_flow_get_time_delta()      warm-up, adaptive, divisor-series or normal step
+//   us_flow_get_time_delta_adapt()   Courant-based halving and doubling of the step
+//   us_flow_get_time_delta_ts()   step from the divisor series, fitted to the normal grid
+//   step_length_text(dt)          the 16-character length and 12-character unit fields
+//                                 and the label of the step-length message
+//
+// Module data: mod_time (clock, calendar, warm-up), mod_un_con (adaptive and series
+// settings), mod_ccomp::courant_channel_a, mod_q2d Courant value, c_job_cont (current
+// date and hour, saved and put back around a restarted step). Times in hours.
+#pragma once
+
+#include <string>
+
+namespace wep {
+
+void us_flow_time_update(bool is_get_time_delta, bool is_keep_prev_beg);
+void us_flow_get_time_delta();
+void us_flow_get_time_delta_adapt();
+void us_flow_get_time_delta_ts();
+
+struct step_length_fields {
+    std::string label;  // "       timestep =  " or "       timestep =   "
+    std::string length; // 16 characters
+    std::string unit;   // 12 characters
+};
+step_length_fields step_length_text(double dt_hours);
+// The message text of a step length at the clock's step end (cut to 80 characters).
+std::string step_length_message(double dt_hours);
+
+// Saved locals of the clock routines back to their start values (tests, repeated runs).
+void reset_run_clock_state();
+
+}  // namespace wep

@@ -1,0 +1,48 @@
+// The program's run sequence: from the entry to the end of the run.
+//
+//   run_program(args)     entry: HDF5 output on, wall-clock origin, file set from the
+//                         command line, varo_start; returns the exit status (0 after a
+//                         completed run, also an unstable one)
+//   varo_start()          file set, reading, job initialisation, save slots, unsteady
+//                         set-up, HDF5 layout, cmain and ccdate, then varo_start2
+//   varoreal(job)         reading stage: progress 0.1, arrays, teporeal2, restart file
+//   teporeal2(job)        model arrays, the input files in order, jobinit, steady results file size
+//   varo_start2()         "Running Unsteady", initial conditions, unsteady_flow, export,
+//                         run summary, largest errors, banners, closing lines
+//   unsteady_flow()       clock at the warm-up start, the time loop, the later passes,
+//                         the last output
+//   starting_volume()     volume accounting totals at the start of the window
+//   stop_on_error(text)   fatal stop with one message text (throws RunStop)
+//   results_file_layout(job)   record counts of the steady results file
+//
+// Module data: mod_tepo::job_c, mod_data (sizes, arrays), c_job_cont, cmain, ccdate,
+// cvol_act, mod_time, mod_misc, mod_qvx_best (largest errors).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/node.h"
+
+namespace wep {
+
+int run_program(const std::vector<std::string>& args);
+void varo_start();
+void varo_start_double();
+void varo_start_sed();
+void varoreal(job_c& job);
+void teporeal2(job_c& job);
+void varo_start2();
+void unsteady_flow();
+void starting_volume();
+[[noreturn]] void stop_on_error(std::string_view text);
+
+struct results_file_layout_t {
+    int32_t records_per_profile = 0;
+    int32_t header_records = 0;
+};
+results_file_layout_t results_file_layout(const job_c& job);
+
+}  // namespace wep

@@ -1,0 +1,141 @@
+#include "run/run_standin.h"
+
+namespace wep::run_standin {
+
+namespace {
+template <class... A>
+auto nothing() {
+    return [](A...) {};
+}
+}  // namespace
+
+std::function<void(int32_t, float)> build_matrix;
+std::function<void()> gaussian_elimination;
+std::function<void(int32_t)> max_change_iter0;
+std::function<void(int32_t)> max_change_itern;
+std::function<void(int32_t)> check_stability;
+std::function<void(int32_t)> constrain_change;
+std::function<void()> init_save_changes_at_min_error;
+std::function<void(int32_t)> save_change_at_min_err;
+std::function<void(float, int32_t)> use_change_at_min_err;
+std::function<void(int32_t)> write_max_changes;
+std::function<void()> copy_best;
+std::function<void()> copy_prev;
+std::function<void()> update_unknowns;
+std::function<void()> courant_calc;
+std::function<void(float)> hydro_update;
+std::function<void(float)> hydro_restart;
+std::function<void()> gw_sum_a;
+std::function<float(int32_t)> rchvol;
+std::function<float(int32_t, float)> savol;
+std::function<void(float)> final_intbc;
+
+std::function<void()> icond;
+std::function<void()> icond_end;
+std::function<void()> isavol;
+std::function<void()> check_bckwtr;
+
+std::function<void(bool)> hdf_call_output;
+std::function<void()> hdf_call_is_ob_write;
+std::function<void(double)> hdf_call_restart;
+std::function<void()> hdf_open_ob;
+std::function<bool()> hdf_solution_running;
+std::function<void(bool, float, int32_t, double)> hdf_call_header_final;
+std::function<void(float)> hdf_copy_file;
+std::function<void()> write_prof;
+std::function<void()> inflow_accounting;
+std::function<void(float, bool)> report_connections;
+std::function<void(float, int32_t, int32_t, float)> qw_write_to_bin;
+std::function<void(float, int32_t)> w_diagnostics;
+std::function<void()> write_extension_warnings;
+std::function<void()> unsteady_flow_end;
+std::function<void()> op_head;
+std::function<void()> hplotd;
+std::function<double()> qvx_export;
+std::function<void(const std::string&, bool)> restart_write;
+std::function<void()> rdintc;
+
+std::function<void(int32_t)> r_control;
+std::function<void()> wi_qvx_overwrite;
+std::function<void(float)> q2d_solve;
+std::function<void(float)> q1d_solve;
+std::function<void(bool&)> us_flow_redo;
+std::function<void()> ungaged_control;
+std::function<void(float, double)> ungaged_update;
+std::function<void(double)> lookback_update;
+std::function<void()> mann_cal_un;
+std::function<void()> mann_cal_unsteady;
+std::function<void(int32_t)> mann_jul_init;
+std::function<void()> us_sed;
+std::function<void()> sed_write_ly;
+std::function<void(int32_t)> jobinit_later;
+
+void reset_run_standins() {
+    build_matrix = nothing<int32_t, float>();
+    gaussian_elimination = nothing<>();
+    max_change_iter0 = nothing<int32_t>();
+    max_change_itern = nothing<int32_t>();
+    check_stability = nothing<int32_t>();
+    constrain_change = nothing<int32_t>();
+    init_save_changes_at_min_error = nothing<>();
+    save_change_at_min_err = nothing<int32_t>();
+    use_change_at_min_err = nothing<float, int32_t>();
+    write_max_changes = nothing<int32_t>();
+    copy_best = nothing<>();
+    copy_prev = nothing<>();
+    update_unknowns = nothing<>();
+    courant_calc = nothing<>();
+    hydro_update = nothing<float>();
+    hydro_restart = nothing<float>();
+    gw_sum_a = nothing<>();
+    rchvol = [](int32_t) { return 0.0f; };
+    savol = [](int32_t, float) { return 0.0f; };
+    final_intbc = nothing<float>();
+
+    icond = nothing<>();
+    icond_end = nothing<>();
+    isavol = nothing<>();
+    check_bckwtr = nothing<>();
+
+    hdf_call_output = nothing<bool>();
+    hdf_call_is_ob_write = nothing<>();
+    hdf_call_restart = nothing<double>();
+    hdf_open_ob = nothing<>();
+    hdf_solution_running = [] { return true; };
+    hdf_call_header_final = nothing<bool, float, int32_t, double>();
+    hdf_copy_file = nothing<float>();
+    write_prof = nothing<>();
+    inflow_accounting = nothing<>();
+    report_connections = nothing<float, bool>();
+    qw_write_to_bin = nothing<float, int32_t, int32_t, float>();
+    w_diagnostics = nothing<float, int32_t>();
+    write_extension_warnings = nothing<>();
+    unsteady_flow_end = nothing<>();
+    op_head = nothing<>();
+    hplotd = nothing<>();
+    qvx_export = [] { return 0.0; };
+    restart_write = [](const std::string&, bool) {};
+    rdintc = nothing<>();
+
+    r_control = nothing<int32_t>();
+    wi_qvx_overwrite = nothing<>();
+    q2d_solve = nothing<float>();
+    q1d_solve = nothing<float>();
+    us_flow_redo = [](bool&) {};
+    ungaged_control = nothing<>();
+    ungaged_update = nothing<float, double>();
+    lookback_update = nothing<double>();
+    mann_cal_un = nothing<>();
+    mann_cal_unsteady = nothing<>();
+    mann_jul_init = nothing<int32_t>();
+    us_sed = nothing<>();
+    sed_write_ly = nothing<>();
+    jobinit_later = nothing<int32_t>();
+}
+
+namespace {
+// The defaults are in place before main runs.
+const bool defaults_set = (reset_run_standins(), true);
+}  // namespace
+
+}  // namespace wep::run_standin

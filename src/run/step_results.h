@@ -1,0 +1,24 @@
+// The results of one time step or sub-step.
+//
+//   us_flow_results(rec, first, is_time_slicing_needed)   minimum-error fallback, update
+//        of the unknowns, bookkeeping, host status lines, the non-convergence table and
+//        the progress of the run
+//   step_stamp()           the 18-character stamp of the step end shown to the host
+//
+// Module data: mod_ccomp (t, largest changes), mod_time (end calendar), c_iter
+// (tolerances), mod_qvx_best (largest-error records), mod_misc (progress, heading
+// switch, instability). Water surfaces and errors are shown in plan units.
+#pragma once
+
+#include <string>
+
+#include "run/time_step.h"
+
+namespace wep {
+
+void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed);
+
+// Number field of an error: F8.0 above 99999, else F8.1/F8.2/F8.3/F8.4 by the tolerance.
+std::string error_field(float value, float tolerance);
+
+}  // namespace wep
