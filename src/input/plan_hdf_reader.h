@@ -1,0 +1,49 @@
+// Reading the plan HDF5 file at start-up: run parameters and result-file settings,
+// boundary and initial conditions, cross-section flow-distribution tables and the
+// time-step control.
+//
+//   read_un_hdf(job, name)           "Plan Data"/"Plan Parameters" and "Plan Information",
+//                                    then the readers below in order, the time-step control last
+//   read_un_hdf_q2d_only(name)       does nothing (called by the file-set opening)
+//   read_un_bc(job, file)            initial-condition switch, groundwater conductivity
+//                                    series, water temperature, storage-area precipitation
+//                                    hydrographs and polygon areas (plan_hdf_bc.cpp)
+//   read_un_hdf_q_distr(job, file)   flow-distribution tables (plan_hdf_q_distr.cpp)
+//   plan_hdf_hooks                   readers of subsystems not built yet (2D areas,
+//                                    structures linked to 2D areas) and the sleep of the
+//                                    wrong-file loop
+//
+// Reads the plan file given by mod_hdf::hdf_file_id (normal mode) or opens `name`
+// (single-character mode, mod_data::is_vs).
+// Writes: mod_data::is_no_1d_xsec, is_q2d_only; mod_q1d, mod_q2d thread counts;
+// mod_un_custom slot 15; mod_hdf_output settings; mod_un_con time-step control and
+// is_keep_store_wsel_warmup; mod_un_data hydro_a (precipitation), hydro_ground_a
+// (conductivity series); storage-area precipitation areas; water temperature;
+// mod_hdf_output::hdf_q_dist_a and the station-velocity extremes; mod_hdf::bc_id,
+// hdf_htab_id.
+// Units: plan values converted on reading (times days -> hours, precipitation depth ->
+// ft/h, polygon areas -> ft2).
+#pragma once
+
+#include <hdf5.h>
+
+#include <functional>
+#include <string>
+
+#include "state/node.h"
+
+namespace wep {
+
+void read_un_hdf(job_c& job, const std::string& name);
+void read_un_hdf_q2d_only(const std::string& name);
+void read_un_bc(const job_c& job, hid_t file_id);
+void read_un_hdf_q_distr(const job_c& job, hid_t file_id);
+
+namespace plan_hdf_hooks {
+extern std::function<void(job_c&, hid_t geometry_id)> read_un_hdf_struc;  // default: nothing
+extern std::function<void(job_c&, hid_t file_id)> read_un_q2d;            // default: nothing
+extern std::function<void(int seconds)> sleep_seconds;                    // default: real sleep
+void reset();
+}  // namespace plan_hdf_hooks
+
+}  // namespace wep
