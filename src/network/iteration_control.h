@@ -1,0 +1,34 @@
+// Changes of a time step from the Newton corrections, failed-solution detection and
+// the convergence test of the 1D network iterations.
+//
+//   max_change_iter0()          after iteration 0: changes := corrections, largest changes
+//   max_change_itern(i)         after iteration i >= 1: changes += 0.7 corrections
+//   check_stability(i)          a correction that is NaN or beyond 1e38 is a failed solution
+//   constrain_change()          optional limit of the stage change per step
+//   invert_at_nodes()           invert elevation of every node (after the initial conditions)
+//   iteration_converged(i)      the convergence test the step driver applies
+//
+// Module data read: mod_ccomp::dd, irowz, irowzsa, z, zminnode; c_iter (tolerances);
+// mod_storage::sfareal, dzsacorl; mod_un_data::modpuls_ics_pt_a; mod_misc switches.
+// Written: mod_ccomp::dz, dq, dz_error_a, dq_error_a, the largest changes (dz_max,
+// nz_max, dq_max, nq_max, dzsa_max, nzsa_max); mod_storage::dzsa, dvsa; the first
+// value of each section's and the correction of each storage area's result record;
+// mod_misc::is_iter_unstable, is_unstable, time_unstable.
+//
+// Units: stages ft, flows cfs, volumes ft3.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+inline constexpr float change_relaxation = 0.7f;  // share of a later iteration's correction applied
+
+void max_change_iter0();
+void max_change_itern(int32_t iteration);
+void check_stability(int32_t iteration);
+void constrain_change();
+void invert_at_nodes();
+bool iteration_converged(int32_t iteration);
+
+}  // namespace wep

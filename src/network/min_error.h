@@ -1,0 +1,30 @@
+// Minimum-error fallback of a time step: the iteration with the smallest error is
+// remembered and its changes replace those of an unconverged last iteration.
+//
+//   iteration_error_ratio()            R = max(|dz_max|/tol_ws, |dzsa_max|/tol_sa)
+//   init_save_changes_at_min_error()   start of a step: forget the minimum, copy_best
+//   save_change_at_min_err(i)          after an iteration: keep it when its error is least
+//   iter_ratio_stop(i, time)           early stop: no new minimum for iter_ratio_num_max
+//   use_change_at_min_err(time, iter)  after an unconverged step: fall back to the minimum
+//   copy_prev()                        start of a step: best results -> previous-step copies
+//
+// Module data: the minimum-error scalars and best copies of mod_ccomp, mod_storage::dzsa
+// and mod_ccomp::dzsa_best, the best copies of mod_misc and mod_un_data, the result
+// generations of mod_qvx_best, pumps, gate groups and navigation dams, mod_debug.
+// The report goes to the text output file when it is printed.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+float iteration_error_ratio();
+void init_save_changes_at_min_error();
+void save_change_at_min_err(int32_t iteration);
+bool iter_ratio_stop(int32_t iteration, float time);
+// iteration: in, the last iteration; out, -(minimum-error iteration) when its
+// changes replaced the last ones, else unchanged.
+void use_change_at_min_err(float time, int32_t& iteration);
+void copy_prev();
+
+}  // namespace wep

@@ -1,0 +1,52 @@
+// Assembly of the network equations of one Newton iteration: the four-point
+// implicit continuity and momentum rows of every reach segment, and the order in
+// which every row builder writes the skyline matrix.
+//
+//   build_matrix(iteration, time)  clears the matrix and calls the row builders in order
+//   matrix_varo(reach)             rows of one reach (Modified Puls or ordinary)
+//   matrix_org(reach)              segment rows of an ordinary reach with its boundary rows
+//   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows
+//   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
+//   exact_continuity(node)         continuity row replaced by exact flow continuity
+//   stab_factors(ibc)              the three stability factors of a structure
+//
+// Unknowns are changes over the step; the equations are evaluated at the estimates
+// Qe = q + theta*dq, Ze = z + theta*dz, and b holds minus the residuals, so that one
+// solution is one Newton correction (see skyline.h for the layout).
+//
+// Module data read: mod_ccomp::z, q, dz, dq, irowz; mod_cbnd (reaches);
+// mod_cxs::slgch, slgv, xmile; c_job_cont (theta, dt_sec); mod_data::gravity;
+// mod_tepo::sftype; mod_un_con (Froude reduction); mod_un_data (loss coefficients,
+// groundwater links); mod_un_custom (dq factor). Written: mod_ccomp::asky, b,
+// length_weighted_a, dxequiv, vob, vch, vavg, vel_total_a, vel_ch_a, xstw.
+//
+// Units: ft, cfs, ft2, seconds inside the rows; the step in c_job_cont::dt_sec.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+void build_matrix(int32_t iteration, float time);
+void matrix_varo(int32_t reach);
+void matrix_org(int32_t reach);
+void matrix_reach_seg(int32_t first, int32_t last);
+
+// Loss slope of a segment and its flow-derivative terms.
+struct matrix_slope_values {
+    float svh1 = 0.0f;  // flow-derivative term at the upstream end (times 1/Q1)
+    float svh2 = 0.0f;  // flow-derivative term at the downstream end (times 1/Q2)
+    float svh = 0.0f;   // loss slope added to the friction slope
+};
+matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe);
+
+void exact_continuity(int32_t node);
+
+struct stab_factor_values {
+    float dsfstab = 0.0f;
+    float dwfstab = 0.0f;
+    float dwfx = 0.0f;
+};
+stab_factor_values stab_factors(int32_t ibc);
+
+}  // namespace wep

@@ -1,0 +1,100 @@
+// Cross-section properties of the unsteady network equations, looked up in the
+// per-section property tables at a water surface.
+//
+//   cvar(rs, q, z, ics)          conveyances, areas, storage and top widths with their
+//                                stage derivatives (precomputed or on-demand table)
+//   cvarslot(z, zslot, ics, np)  the closed-top slot above the table's slot elevation
+//   csarea(z, ics)               areas and top widths only, no conveyance
+//   rchvol(reach)                water volume of a reach at the current stages (acre-ft)
+//   hydvar_get(ics, z, q)        on-demand table: row search, rows filled, interpolation
+//   hydvar_get2(ics, z)          on-demand table: the pair of rows for z
+//   hydvar_hydpar(ics, row)      on-demand table: one row from the section hydraulics
+//   hydvar_lookup(ics, z, n)     on-demand table: interpolation between rows n and n+1
+//   hydvar_lookup_tlmr(...)      interpolation of one group of four values
+//   hydvar_invert(v, ics, z)     floors of the values at or below the first row
+//
+// Module data read: mod_data::cvar_xs_a (precomputed tables), mod_cxs::xs_tab_a and
+// is_xs_tab (on-demand tables), mod_cxs::slgch, slgv, mod_cbnd (reach ends),
+// mod_ccomp::z, q, mod_misc::is_unstable. Written: the diagnostics of mod_misc
+// (is_xsec_extrapolated, wsel_ext_a, is_wsel_below_invert, wsel_below_a,
+// diff_max_wsel_below, nicsmax_below_invert, is_iter_unstable).
+//
+// Units are the engine's internal ones for every plan: elevations and lengths ft,
+// areas ft2, conveyance cfs, flows cfs; rchvol in acre-feet (ft3 / 43560).
+// Not re-entrant (the diagnostics and the on-demand tables are module data).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "state/xs_tables.h"
+
+namespace wep {
+
+// Result of a property lookup at a water surface.
+struct cvar_values {
+    float cch = 0.0f;       // channel conveyance (cfs)
+    float cv = 0.0f;        // overbank conveyance (cfs)
+    float dcc = 0.0f;       // d(cch)/dz (cfs/ft)
+    float dcv = 0.0f;       // d(cv)/dz
+    float ac = 0.0f;        // channel flow area (ft2)
+    float av = 0.0f;        // overbank flow area (ft2), at least 0.001 where stated
+    float s = 0.0f;         // storage (non-conveying) area (ft2)
+    float dac = 0.0f;       // channel top width d(ac)/dz (ft)
+    float dav = 0.0f;       // overbank top width d(av)/dz (ft)
+    float ds = 0.0f;        // storage top width d(s)/dz (ft)
+    float cf = 1.0f;        // conveyance factor, always 1
+    float dcf = 0.0f;       // d(cf)/dQ, always 0
+    float topwidth = 0.0f;  // total top width for the Froude number (ft)
+};
+
+// rs (river station) takes no part in the lookup.
+cvar_values cvar(float rs, float q, float z, int32_t ics);
+
+struct cvarslot_values {
+    float ac = 0.0f;   // channel area: last row plus the slot below z
+    float dac = 0.0f;  // slot width
+    float cch = 0.0f;  // channel conveyance of the last row
+    float dcc = 0.0f;  // 0
+};
+cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np);
+
+struct csarea_values {
+    float ac = 0.0f;        // channel flow area (ft2)
+    float av = 0.0f;        // overbank flow area (ft2)
+    float dac = 0.0f;       // channel top width (ft)
+    float dav = 0.0f;       // overbank top width (ft)
+    float area = 0.0f;      // total flow area ac + av
+    float topwidth = 0.0f;  // total top width dac + dav
+    float alpha = 0.0f;     // velocity-distribution coefficient
+};
+csarea_values csarea(float z, int32_t ics);
+
+// Volume of reach `reach` at mod_ccomp::z, q, in acre-feet.
+float rchvol(int32_t reach);
+
+// ---- on-demand tables (mod_cxs::xs_tab_a)
+
+// Interpolated properties of an on-demand table at z: per group (total, left
+// overbank, channel, right overbank) values and slopes, the flow split by
+// conveyance, and the below-first-row switch.
+struct hydvar_values {
+    std::array<float, 4> area{}, storage{}, conv{}, top_width{};
+    std::array<float, 4> d_area{}, d_storage{}, d_conv{}, d_top_width{};
+    std::array<float, 4> flow{};  // Q split by conveyance (total, left, channel, right)
+    bool is_below = false;        // z at or below the first row
+};
+
+hydvar_values hydvar_get(int32_t ics, float z, float q);
+// Pair of rows (n, n+1) for z, starting at the table's hint; is_below when z is at
+// or below the first row.
+mod_cxs::xs_tab_pair hydvar_get2(int32_t ics, float z);
+// Fills row `row` of table ics from the section hydraulics (when not yet computed).
+void hydvar_hydpar(int32_t ics, int32_t row);
+hydvar_values hydvar_lookup(int32_t ics, float z, int32_t n);
+// One group of four values v(n), v(n+1) at ratio r over an elevation step dz.
+void hydvar_lookup_tlmr(const Array2<float>& v, int32_t n, float r, float dz, std::array<float, 4>& val,
+                        std::array<float, 4>& slope);
+void hydvar_invert(hydvar_values& v, int32_t ics, float z);
+
+}  // namespace wep

@@ -1,0 +1,214 @@
+#include "network/skyline.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "services/mod_writ.h"
+#include "state/topology.h"
+
+namespace wep {
+
+using namespace mod_ccomp;
+
+namespace {
+
+// Rows that held no non-zero element (left part, diagonal or right part) when the
+// elimination started; sized once, refilled by every skyred.
+std::vector<unsigned char> row_empty;
+
+// Positions in icsp of the far columns of row m: [first, last].
+struct far_range {
+    int32_t first = 1;
+    int32_t last = 0;
+};
+inline far_range far_columns(int32_t m) {
+    far_range r;
+    const int32_t k = icsprw(m);
+    if (k >= 1 && k + 1 <= icidx.ubound()) {
+        r.first = icidx(k);
+        r.last = icidx(k + 1) - 1;
+    }
+    return r;
+}
+
+// Position of (i, j) inside the profile (validated when the table file is read).
+inline int32_t pos(int32_t i, int32_t j) { return j < i ? idia(i) + (i - j) : idia(j) - (j - i); }
+
+void mark_empty_rows(int32_t nrow) {
+    if (row_empty.size() < static_cast<std::size_t>(nrow) + 1) row_empty.resize(static_cast<std::size_t>(nrow) + 1);
+    std::fill(row_empty.begin(), row_empty.begin() + nrow + 1, static_cast<unsigned char>(1));
+    for (int32_t k = 1; k <= nrow; ++k) {
+        // Block k: column k from row k-ihigh(k) to the diagonal, then row k leftwards.
+        const int32_t top = k - ihigh(k);
+        for (int32_t r = top; r <= k; ++r)
+            if (asky(idia(k) - (k - r)) != 0.0f) row_empty[static_cast<std::size_t>(r)] = 0;
+        for (int32_t c = 1; c <= ileft(k); ++c)
+            if (asky(idia(k) + c) != 0.0f) row_empty[static_cast<std::size_t>(k)] = 0;
+    }
+}
+
+bool fail_solution() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (long r = 1; r <= dd.ubound(); ++r) dd(r) = nan;
+    return false;
+}
+
+bool is_empty_row(int32_t m) {
+    return static_cast<std::size_t>(m) < row_empty.size() && row_empty[static_cast<std::size_t>(m)] != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Element operations
+
+void sky0(Array1<float>& values, int32_t nsky, Array1<float>& rhs, int32_t n) {
+    for (int32_t p = 1; p <= nsky; ++p) values(p) = 0.0f;
+    for (int32_t r = 1; r <= n; ++r) rhs(r) = 0.0f;
+}
+
+int32_t nskyindex(int32_t i, int32_t j) {
+    const int32_t p = sky_position(i, j);
+    if (p == 0) mod_writ::error_stop({"NSKYINDEX", "ERROR"});
+    return p;
+}
+
+void skycpt(int32_t i, float a, float b_, float c, float d) {
+    skyput(a, i, i - 1);
+    skyput(b_, i, i);
+    skyput(c, i, i + 1);
+    skyput(d, i, i + 2);
+}
+
+void skympt(int32_t i, float a, float b_, float c, float d) {
+    skyput(a, i, i - 2);
+    skyput(b_, i, i - 1);
+    skyput(c, i, i);
+    skyput(d, i, i + 1);
+}
+
+sky_row4 skycgt(int32_t i) { return {skyget(i, i - 1), skyget(i, i), skyget(i, i + 1), skyget(i, i + 2)}; }
+sky_row4 skymgt(int32_t i) { return {skyget(i, i - 2), skyget(i, i - 1), skyget(i, i), skyget(i, i + 1)}; }
+
+void add_row(int32_t i, int32_t j) {
+    for (int32_t c = j - ileft(j); c <= j - 1; ++c) {
+        const float x = skyget(j, c);
+        if (x != 0.0f) skyadd(x, i, c);
+    }
+    for (int32_t c = j; c <= j + iright(j); ++c) {
+        const float x = skyget(j, c);
+        if (x != 0.0f) skyadd(x, i, c);
+    }
+    const far_range fr = far_columns(j);
+    for (int32_t p = fr.first; p <= fr.last; ++p) {
+        const int32_t c = icsp(p);
+        skyput(skyget(j, c) + skyget(i, c), i, c);
+    }
+    b(i) = b(i) + b(j);
+}
+
+siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab, int32_t n, int32_t& k) {
+    siint_result r;
+    if (n < 2) {
+        if (n == 1) r.y = ytab(1);
+        k = 1;
+        return r;
+    }
+    int32_t kk = std::clamp(k, 1, n);
+    int32_t K;
+    if (xtab(kk) > x) {
+        K = 2;
+        for (int32_t c = kk; c >= 2; --c) {
+            if (xtab(c - 1) <= x) {
+                K = c;
+                break;
+            }
+        }
+    } else {
+        K = n;
+        for (int32_t c = kk + 1; c <= n; ++c) {
+            if (xtab(c) > x) {
+                K = c;
+                break;
+            }
+        }
+        if (kk >= n) K = n;
+    }
+    r.slope = (ytab(K) - ytab(K - 1)) / (xtab(K) - xtab(K - 1));
+    r.y = ytab(K - 1) + r.slope * (x - xtab(K - 1));
+    k = K;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Elimination
+
+bool skyred(int32_t first, int32_t last) {
+    const int32_t nrow = mod_cbnd::nrow;
+    mark_empty_rows(nrow);
+    for (int32_t i = first; i <= last; ++i) {
+        if (ileft(i) == 0) continue;
+        for (int32_t m = i - ileft(i); m <= i - 1; ++m) {
+            const float e = asky(pos(i, m));
+            if (e == 0.0f) continue;
+            const float p = asky(idia(m));
+            if (p == 0.0f) {
+                // An empty row reduces nothing (multiplier 0); any other zero pivot fails.
+                if (is_empty_row(m)) continue;
+                return fail_solution();
+            }
+            const float r = e / p;
+            const int32_t kend = std::min(m + iright(m), last);
+            for (int32_t k = m + 1; k <= kend; ++k) {
+                const float amk = asky(pos(m, k));
+                if (amk != 0.0f) {
+                    float& aik = asky(pos(i, k));
+                    aik = aik - r * amk;
+                }
+            }
+            const far_range fr = far_columns(m);
+            for (int32_t q = fr.first; q <= fr.last; ++q) {
+                const int32_t k = icsp(q);
+                const float amk = asky(pos(m, k));
+                if (amk != 0.0f) {
+                    float& aik = asky(pos(i, k));
+                    aik = aik - r * amk;
+                }
+            }
+            b(i) = b(i) - r * b(m);
+        }
+    }
+    return true;
+}
+
+bool skysol(int32_t n) {
+    for (int32_t i = n; i >= 1; --i) {
+        float s = b(i);
+        const int32_t kend = std::min(i + iright(i), n);
+        for (int32_t k = i + 1; k <= kend; ++k) s = s - asky(pos(i, k)) * dd(k);
+        const far_range fr = far_columns(i);
+        for (int32_t q = fr.first; q <= fr.last; ++q) {
+            const int32_t k = icsp(q);
+            s = s - asky(pos(i, k)) * dd(k);
+        }
+        const float diag = asky(idia(i));
+        if (diag != 0.0f) {
+            dd(i) = s != 0.0f ? s / diag : 0.0f;
+        } else if (is_empty_row(i)) {
+            dd(i) = 0.0f;
+        } else {
+            return fail_solution();
+        }
+    }
+    return true;
+}
+
+bool gaussian_elimination() {
+    const int32_t nrow = mod_cbnd::nrow;
+    if (!skyred(1, nrow)) return false;
+    return skysol(nrow);
+}
+
+}  // namespace wep

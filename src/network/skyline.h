@@ -1,0 +1,72 @@
+// The network matrix of one Newton iteration: element operations on the skyline
+// store and its solution by elimination without pivoting.
+//
+// Element operations (the store itself, its profile check and skyget/skyput/skyadd
+// live with the model state in mod_ccomp; they are re-exported here):
+//   sky0(values, nsky, rhs, n)   zero values(1..nsky) and rhs(1..n)
+//   skyget(i, j)                 element (i, j); 0 outside the profile
+//   skyput(v, i, j)              element (i, j) := v (inside the profile)
+//   skyadd(v, i, j)              element (i, j) += v (inside the profile)
+//   nskyindex(i, j)              position of (i, j) in asky; outside the profile a stop
+//   skycpt / skycgt              continuity row put/get: columns i-1, i, i+1, i+2
+//   skympt / skymgt              momentum row put/get: columns i-2, i-1, i, i+1
+//   add_row(i, j)                row i += row j, b(i) += b(j)
+//   siint(x, xtab, ytab, n, k)   linear interpolation with a remembered interval
+// Solution:
+//   gaussian_elimination()       skyred(1, nrow) then skysol(nrow)
+//   skyred(first, last)          forward elimination of rows first..last in place
+//   skysol(n)                    back substitution into dd(1..n)
+//
+// Module data: mod_ccomp::asky, idia, ileft, ihigh, iright, icsprw, icidx, icsp, b,
+// dd; mod_cbnd::nrow. Single precision throughout (4-byte values).
+//
+// Zero pivots: a row that held no non-zero element as assembled gets a zero
+// correction and reduces no other row (multiplier 0). Any other zero pivot or zero
+// diagonal is a failed solution: every dd is NaN, so that the iteration control sees
+// the breakdown. The rows' emptiness is taken once per solution before elimination.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+#include "state/network_unknowns.h"
+
+namespace wep {
+
+using mod_ccomp::skyadd;
+using mod_ccomp::skyget;
+using mod_ccomp::skyput;
+
+void sky0(Array1<float>& values, int32_t nsky, Array1<float>& rhs, int32_t n);
+int32_t nskyindex(int32_t i, int32_t j);
+
+void skycpt(int32_t i, float a, float b, float c, float d);
+void skympt(int32_t i, float a, float b, float c, float d);
+
+// Four elements of a continuity or momentum row, in column order.
+struct sky_row4 {
+    float a = 0.0f;
+    float b = 0.0f;
+    float c = 0.0f;
+    float d = 0.0f;
+};
+sky_row4 skycgt(int32_t i);
+sky_row4 skymgt(int32_t i);
+
+void add_row(int32_t i, int32_t j);
+
+// Value and slope of a table at x. k is the interval index the caller keeps between
+// calls (in: where the search starts; out: the interval used, 2..n).
+struct siint_result {
+    float y = 0.0f;
+    float slope = 0.0f;
+};
+siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab, int32_t n, int32_t& k);
+
+// Returns true when the solution is finite as far as elimination can tell (no
+// failed pivot); dd holds NaN otherwise.
+bool gaussian_elimination();
+bool skyred(int32_t first, int32_t last);
+bool skysol(int32_t n);
+
+}  // namespace wep

@@ -1,0 +1,80 @@
+// Sparse direct solver of real unsymmetric systems in compressed-row form, with the
+// calling convention of a phase-driven direct-solver interface, over SuiteSparse UMFPACK.
+//
+//   direct_solver                 a handle: pattern analysed once, refactorised per call
+//     analyse(n, ia, ja)          symbolic analysis of a 1-based compressed-row pattern
+//     factor_and_solve(a, b, x)   numeric factorisation with new values and one solution
+//     release()                   frees the factorisation and the pattern copy
+//   pardisoinit(pt, mtype, iparm) default parameters for a handle
+//   pardiso(pt, ..., phase, ...)  phase 13: analysis, factorisation and solution;
+//                                 phase 23: factorisation and solution with the earlier
+//                                 analysis; phase -1: release
+//
+// Values, right-hand side and solution are 4-byte reals as the network matrix holds
+// them (the single-precision parameter); the factorisation itself runs in double
+// precision. UMFPACK works on compressed columns: the compressed-row arrays of A are
+// the compressed columns of A transposed, and the transposed system is solved, so no
+// copy of the pattern is re-ordered. All work arrays are sized at the analysis; a
+// factorisation and a solution allocate nothing of ours (UMFPACK keeps its numeric
+// object, replaced at every factorisation).
+//
+// Failure: any status other than success (the singular-matrix warning included), or
+// a solution that is not finite, gives NaN in every component of x and a non-zero
+// error code. The thread count parameter is accepted and ignored (one thread).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace wep {
+
+class direct_solver {
+public:
+    direct_solver() = default;
+    direct_solver(const direct_solver&) = delete;
+    direct_solver& operator=(const direct_solver&) = delete;
+    ~direct_solver();
+
+    // n rows; ia(1..n+1) row starts, ja(1..nnz) columns, both 1-based as given.
+    // Returns 0 on success, else a negative code (pattern or analysis failure).
+    int32_t analyse(int32_t n, const int32_t* ia, const int32_t* ja);
+    // a(1..nnz) values in the analysed pattern, b(1..n) right-hand side, x(1..n) the
+    // solution (NaN in every component on failure). Returns 0 on success.
+    int32_t factor_and_solve(const float* a, const float* b, float* x);
+    void release();
+    bool is_analysed() const { return symbolic_ != nullptr; }
+    int32_t rows() const { return n_; }
+
+private:
+    int32_t n_ = 0;
+    std::vector<int32_t> ap_, ai_;   // 0-based pattern (compressed columns of the transpose)
+    std::vector<double> ax_, bx_, xx_, w_;
+    std::vector<int32_t> wi_;
+    std::array<double, 20> control_{};
+    std::array<double, 90> info_{};
+    void* symbolic_ = nullptr;
+    void* numeric_ = nullptr;
+};
+
+// Handle of the phase-driven interface.
+struct pardiso_handle {
+    direct_solver solver;
+};
+
+inline constexpr int32_t pardiso_iparm_count = 64;
+using pardiso_iparm = std::array<int32_t, pardiso_iparm_count>;  // iparm(k) at index k-1
+
+// Defaults for a real unsymmetric matrix (mtype 11): single-precision values
+// (iparm(28) = 1), one thread (iparm(3) = 1).
+void pardisoinit(pardiso_handle& pt, int32_t mtype, pardiso_iparm& iparm);
+
+// One call of the interface. Supported: mtype 11, maxfct = mnum = nrhs = 1, phases
+// 13, 23 and -1. a, ia, ja, b, x as for direct_solver (1-based compressed rows).
+// error: 0 on success; -1 bad arguments, -2 phase 23 before an analysis, -3 a failed
+// analysis, -4 a failed or singular factorisation or a non-finite solution.
+void pardiso(pardiso_handle& pt, int32_t maxfct, int32_t mnum, int32_t mtype, int32_t phase, int32_t n,
+             const float* a, const int32_t* ia, const int32_t* ja, int32_t* perm, int32_t nrhs, pardiso_iparm& iparm,
+             int32_t msglvl, const float* b, float* x, int32_t& error);
+
+}  // namespace wep
