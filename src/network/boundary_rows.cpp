@@ -1,0 +1,369 @@
+// Reach-end rows of the network matrix. See boundary_rows.h.
+#include "network/boundary_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/markers.h"
+#include "network/network_properties.h"
+#include "network/reach_2d_standin.h"
+#include "network/skyline.h"
+#include "services/array_tables.h"
+#include "services/table_search.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/scratch.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_series.h"
+#include "state/xs_record.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace jct_un {
+Array1<bool> is_flow_a;
+Array1<bool> is_combining_a;
+Array1<double> cache_time_a;
+Array1<int32_t> cache_iter_a;
+Array1<float> cache_dz_a;
+Array1<int32_t> slot_us_a;
+Array1<int32_t> slot_ds_a;
+
+void jct_un_alloc(int32_t n, int32_t nr) {
+    const int32_t m = std::max(n, 1);
+    is_flow_a.allocate(m);
+    is_combining_a.allocate(m);
+    cache_time_a.allocate_fill(1, m, undefined_d);
+    cache_iter_a.allocate_fill(1, m, -9999);
+    cache_dz_a.allocate(m);
+    slot_us_a.allocate(std::max(nr, 1));
+    slot_ds_a.allocate(std::max(nr, 1));
+}
+}  // namespace jct_un
+
+namespace {
+
+using mod_ccomp::b;
+using mod_ccomp::irowz;
+
+float theta() { return c_job_cont.theta; }
+float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
+float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
+
+int32_t slot_of(const Array1<int32_t>& a, int32_t nr) { return nr >= 1 && nr <= a.ubound() ? a(nr) : 0; }
+
+// Adds a signed reach-end flow to a storage area's totals: q >= 0 to `into`, else |q| to
+// the other total; the slot (when within the record's slots) takes q.
+void book_store_flow(int32_t s, float q, bool q_pos_is_inflow, int32_t slot) {
+    store_qvx& res = mod_qvx_best::store_qvx_a(s);
+    float& pos = q_pos_is_inflow ? res.flow_in : res.flow_out;
+    float& neg = q_pos_is_inflow ? res.flow_out : res.flow_in;
+    if (q >= 0.0f) pos += q;
+    else neg += -q;
+    if (slot >= 1 && slot <= res.num_slot && slot <= res.slot_flow.size()) res.slot_flow(slot) = q;
+}
+
+// The cross section's own rating curve at the end node n, when the rating-curve list names
+// its node: stage at flow qn (flows to stages), with its raise-only switch.
+struct xs_rating {
+    bool is_on = false;
+    bool is_raise_only = false;
+    in_rc rc;
+};
+xs_rating node_rating(int32_t n) {
+    xs_rating out;
+    if (!mod_misc::is_rating_xsec) return out;
+    const int32_t ns = mod_ibc::ics2node(n);
+    for (int32_t i = 1; i <= mod_misc::num_nsec_rating; ++i)
+        if (mod_misc::nsec_rating_pt_a(i) == ns) out.is_on = true;
+    if (!out.is_on) return out;
+    xs_i xs;
+    md_xs_i(ns, xs);
+    out.rc = xs.in_rc;
+    out.is_raise_only = xs.in_rc.is_not_below;
+    if (out.rc.num < 1) out.is_on = false;
+    return out;
+}
+float rating_stage(const xs_rating& r, float q) {
+    int pos = 1;
+    float z = 0.0f;
+    aray_int(r.rc.q.v, r.rc.el.v, r.rc.num, q, pos, z);
+    return z;
+}
+
+// Rating row: -theta dQ + theta dQr/dz dZ = Qe - Qr, Qr and its slope at the start stage.
+void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t np) {
+    float slope = 0.0f;
+    const float qr = xint(mod_ccomp::z(n), zt, qt, np, slope);
+    skyput(-theta(), r, r - 1);
+    skyput(theta() * slope, r, r);
+    b(r) = qe(n) - qr;
+}
+
+}  // namespace
+
+int32_t dsbnd_1d_2d(int32_t r, int32_t nr) {
+    const int32_t n = mod_cbnd::noded(nr);
+    const int32_t nsec = mod_ibc::ics2node(n);
+    const xs_rating rt = node_rating(n);
+    const float zr = rt.is_on ? rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n)) : 0.0f;
+    const float zb = reach_2d_handover_stage(nr, n);
+    float imposed = zb;
+    bool use_rating = false;
+    if (rt.is_on) {
+        if (!rt.is_raise_only || zb < zr || zb > defined_limit) {
+            imposed = zr;
+            use_rating = true;
+        }
+    }
+    if (use_rating) {
+        rating_row(r, n, rt.rc.el.v, rt.rc.q.v, rt.rc.num);
+    } else {
+        skyput(1.0f, r, r);
+        b(r) = imposed - (mod_ccomp::z(n) + mod_ccomp::dz(n));
+    }
+    return nsec;
+}
+
+void dsbnd(int32_t r, int32_t nr) {
+    const int32_t n = mod_cbnd::noded(nr);
+    const reach_un& ru = mod_un_data::reach_un_a(nr);
+    const float th = theta();
+
+    if (ru.is_ds_store || reach_ds_in_2d(nr)) {
+        if (reach_ds_in_2d(nr)) {
+            dsbnd_1d_2d(r, nr);
+            return;
+        }
+        const int32_t s = mod_cbnd::ndcon(1, nr);
+        skyput(th, r, r);
+        skyput(-th, r, mod_ccomp::irowzsa(s));
+        float zd = mod_storage::zsa(s) + th * mod_storage::dzsa(s);
+        const xs_rating rt = node_rating(n);
+        if (rt.is_on) {
+            const float zr = rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n));
+            zd = rt.is_raise_only ? std::max(zd, zr) : zr;
+        }
+        b(r) = zd - ze(n);
+        book_store_flow(s, qe(n), true, slot_of(jct_un::slot_ds_a, nr));
+        return;
+    }
+
+    if (!ru.is_ds_bnd) {
+        const int32_t j = mod_data::reach(nr).jct_ds;
+        const junction& jn = mod_data::junction(j);
+        const bool is_flow = j >= 1 && j <= jct_un::is_flow_a.ubound() && jct_un::is_flow_a(j) &&
+                             (jn.num_us < 1 || jn.reach_us(1) == nr);
+        if (is_flow) {
+            skyput(th, r, r - 1);
+            float rhs = -qe(n);
+            for (int32_t k = 1; k <= mod_cbnd::nndcon(nr); ++k) {
+                const int32_t m = mod_cbnd::ndcon(k, nr);
+                const float sk = mod_cbnd::qsignd(k, nr);
+                skyput(sk * th, r, irowz(m) - 1);
+                rhs -= sk * qe(m);
+            }
+            b(r) = rhs;
+        } else {
+            const int32_t m = mod_cbnd::ndcon(1, nr);
+            skyput(th, r, r);
+            skyput(-th, r, irowz(m));
+            if (mod_un_con::is_junction_standard_step && jn.is_std_step) {
+                b(r) = un_j_bckwtr(n, m, nr, j) - ze(n);
+            } else {
+                b(r) = ze(m) - ze(n);
+            }
+        }
+        return;
+    }
+
+    if (ru.is_ds_hydro) {
+        const hydro& h = mod_un_data::hydro_a(ru.hydro_ds);
+        if (h.is_stage_now) {
+            // Sea-level rise is not modelled in this engine yet: the stage is used as given.
+            skyput(1.0f, r, r);
+            b(r) = h.stage - (mod_ccomp::z(n) + mod_ccomp::dz(n));
+        } else {
+            skyput(1.0f, r, r - 1);
+            b(r) = h.flow - (mod_ccomp::q(n) + mod_ccomp::dq(n));
+        }
+        return;
+    }
+
+    if (ru.is_ds_normal) {
+        const float s = ru.friction_slope;
+        const float f = std::copysign(std::sqrt(std::fabs(s)), s);
+        const int32_t ics = n;  // computation points and cross sections share the numbering
+        const cvar_values cv = cvar(0.0f, qe(n), ze(n), ics);
+        skyput(th, r, r - 1);
+        skyput(-th * f * (cv.dcc + cv.dcv), r, r);
+        b(r) = f * (cv.cch + cv.cv) - qe(n);
+        return;
+    }
+
+    if (ru.is_ds_rating) {
+        rating_row(r, n, ru.rating_stage_a.data(), ru.rating_flow_a.data(), ru.num_rating);
+        return;
+    }
+    // No boundary: nothing is written (job initialisation rejects such a reach).
+}
+
+float un_j_bckwtr(int32_t n, int32_t m, int32_t nr, int32_t j) {
+    float z = ze(n);
+    const junction& jn = mod_data::junction(j);
+    const float zds = ze(m);
+    const float qus = std::max(qe(n), 0.0f);
+    const float qds = std::max(qe(m), 0.0f);
+    int32_t slot = jn.num_us >= 1 ? jn.num_us : 1;
+    for (int32_t k = 1; k <= jn.num_us; ++k)
+        if (jn.node_us(k) == mod_data::reach(nr).node_last) {
+            slot = k;
+            break;
+        }
+    const float len = jn.len_a(std::clamp(slot, 1, 5));
+    const float qmax = std::max(qus, qds);
+    const float ratio = qmax > 0.0f ? std::clamp(std::min(qus, qds) / qmax, 0.0f, 1.0f) : 0.0f;
+    const junction_step_result sr = junction_std_step(m, zds, qds, n, z, qus, len, ratio);
+    if (!sr.is_computed) return zds;  // no standard step: equal stages
+    if (sr.is_balanced) return sr.wsel;
+    const float dzp = mod_ccomp::z(n) - mod_ccomp::z(m);
+    const float h = std::min(sr.head_loss, 1.0f);
+    if (sr.is_crit && sr.crit_energy > sr.known_energy + h) return sr.crit_wsel;
+    if (sr.err <= 2.0f * sr.tol) z = sr.wsel;
+    else if (sr.err <= 5.0f * sr.tol) z = zds + 0.5f * ((sr.wsel - zds) + dzp);
+    else z = zds + 0.95f * dzp;
+    if (sr.is_crit && sr.crit_wsel > z) z = sr.crit_wsel;
+    return z;
+}
+
+float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j) {
+    (void)n;
+    (void)nr;
+    if (jct_un::cache_time_a(j) == mod_time::d_time_step_end && jct_un::cache_iter_a(j) == mod_debug::num_iter)
+        return jct_un::cache_dz_a(j);
+    const junction& jn = mod_data::junction(j);
+    // Downstream branch: the outgoing reach with the largest flow (first of equal flows).
+    float qbest = -1.0e38f;
+    int32_t d = 0;
+    float len = 0.0f;
+    for (int32_t k = 1; k <= jn.num_ds; ++k) {
+        const int32_t rk = jn.reach_ds(k);
+        const int32_t dk = mod_cbnd::nodeu(rk);
+        if (qe(dk) > qbest) {
+            qbest = qe(dk);
+            d = dk;
+            len = jn.len_a(std::clamp(k, 1, 5));
+        }
+    }
+    float dz = 0.0f;
+    if (d >= 1) {
+        const float qus = qe(m), qds = qe(d), zds = ze(d);
+        float zus = ze(m);
+        if (qus >= 0.0f && qds >= 0.0f) {
+            const junction_step_result sr = junction_std_step(d, zds, qds, m, zus, qus, len, 0.0f);
+            if (!sr.is_computed) {
+                zus = zds;  // no standard step: equal stages
+            } else if (sr.is_balanced) {
+                zus = sr.wsel;
+            } else {
+                const float dzp = mod_ccomp::z(m) - mod_ccomp::z(d);
+                const float h = std::min(sr.head_loss, 1.0f);
+                if (sr.is_crit && sr.crit_energy > sr.known_energy + h) {
+                    zus = sr.crit_wsel;
+                } else {
+                    if (sr.err <= 2.0f * sr.tol) zus = sr.wsel;
+                    else if (sr.err <= 5.0f * sr.tol) zus = zds + 0.5f * ((sr.wsel - zds) + dzp);
+                    else zus = zds + 0.95f * dzp;
+                    if (sr.is_crit) zus = std::max(zus, sr.crit_wsel);
+                }
+            }
+        } else {
+            zus = zds;
+        }
+        dz = zus - zds;
+    }
+    jct_un::cache_time_a(j) = mod_time::d_time_step_end;
+    jct_un::cache_iter_a(j) = mod_debug::num_iter;
+    jct_un::cache_dz_a(j) = dz;
+    return dz;
+}
+
+void upbnd(int32_t r, int32_t nr) {
+    const int32_t nf = mod_cbnd::nodeu(nr);
+    const reach_un& ru = mod_un_data::reach_un_a(nr);
+    const float th = theta();
+    mod_debug::set_name("UPBND");
+    mod_debug::set_nameb("Upstream Boundary of Reach " + mod_cbnd::river_name(nr) + mod_cbnd::reach_name(nr));
+
+    if (ru.is_us_store) {
+        const int32_t s = mod_cbnd::nucon(1, nr);
+        if (reach_us_in_2d(nr)) {
+            skyput(1.0f, r, r);
+            b(r) = reach_2d_upstream_flow(nr, nf) - (mod_ccomp::q(nf) + mod_ccomp::dq(nf));
+        } else {
+            skyput(th, r, r + 1);
+            skyput(-th, r, mod_ccomp::irowzsa(s));
+            float rhs = mod_storage::zsa(s) + th * mod_storage::dzsa(s) - ze(nf);
+            if (mod_time::is_ratio_warmup_flow) rhs *= 1.0f - mod_time::ratio_warmup_flow;
+            b(r) = rhs;
+            book_store_flow(s, qe(nf), false, slot_of(jct_un::slot_us_a, nr));
+        }
+    } else if (ru.is_us_hydro) {
+        const hydro& h = mod_un_data::hydro_a(ru.hydro_us);
+        if (h.is_stage_now) {
+            skyput(1.0f, r, r + 1);
+            b(r) = h.stage - (mod_ccomp::z(nf) + mod_ccomp::dz(nf));
+        } else {
+            skyput(1.0f, r, r);
+            b(r) = h.flow - (mod_ccomp::q(nf) + mod_ccomp::dq(nf));
+        }
+    } else {
+        const int32_t j = mod_data::reach(nr).jct_us;
+        const bool is_comb = j >= 1 && j <= jct_un::is_combining_a.ubound() && jct_un::is_combining_a(j);
+        if (is_comb) {
+            skyput(-th, r, r);
+            float sum = 0.0f;
+            for (int32_t i = 1; i <= mod_cbnd::nnucon(nr); ++i) {
+                const int32_t m = mod_cbnd::nucon(i, nr);
+                const float sg = mod_cbnd::qsignu(i, nr);
+                skyput(sg * th, r, irowz(m) - 1);
+                sum += sg * qe(m);
+            }
+            b(r) = qe(nf) - sum;
+        } else {
+            const int32_t m = mod_cbnd::nucon(1, nr);
+            skyput(th, r, r + 1);
+            skyput(-th, r, irowz(m));
+            float delta = 0.0f;
+            if (j >= 1 && mod_un_con::is_junction_standard_step && mod_data::junction(j).is_std_step)
+                delta = un_j_bckwtr_split(m, nf, nr, j);
+            b(r) = ze(m) - (ze(nf) + delta);
+        }
+    }
+    mod_debug::set_name(" ");
+    mod_debug::set_nameb("");
+}
+
+void usb457() {
+    if (mod_misc::no45_usb457) return;
+    mod_misc::no45_usb457 = true;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        const reach_un& ru = mod_un_data::reach_un_a(r);
+        // A stage-and-flow series holds the stage until its switch time: it needs the
+        // combination as much as a stage series (its stage row has no flow pivot).
+        const bool is_stage = ru.is_us_hydro && (ru.is_us_stage || ru.is_us_stage_flow);
+        if (!mod_data::reach(r).is_store_us && !is_stage) continue;
+        const int32_t c = irowz(mod_cbnd::nodeu(r));
+        const int32_t src = mod_cbnd::iustyp(r) == 7 ? mod_ccomp::irowzsa(mod_cbnd::nucon(1, r)) : c;
+        add_row(c - 1, src);
+        mod_misc::no45_usb457 = false;
+    }
+}
+
+}  // namespace wep

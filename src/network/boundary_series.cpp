@@ -1,0 +1,280 @@
+// Boundary series at the end of a time step. See boundary_series.h.
+#include "network/boundary_series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/markers.h"
+#include "input/read_un_standin.h"
+#include "services/table_search.h"
+#include "state/gates_breaches.h"
+#include "state/mod_time.h"
+#include "state/reach_records.h"
+#include "state/unsteady_series.h"
+
+namespace wep {
+
+void series_search_forward(const Array1<float>& time_a, int32_t n, int32_t& k, float t) {
+    if (n < 2) return;  // one point: constant, no interval to move
+    k = std::clamp(k, 2, n);
+    if (t > time_a(k)) {
+        k = std::min(k + 1, n);
+        while (t > time_a(k) && k < n) ++k;
+    }
+}
+
+void series_search_both(const Array1<float>& time_a, int32_t n, int32_t& k, float t) {
+    if (n < 2) return;
+    if (time_a(2) >= t) {
+        k = 2;
+        return;
+    }
+    if (t >= time_a(n)) {
+        k = n;
+        return;
+    }
+    // First guess from the spacing of the first interval; a quotient outside the integer
+    // range gives the smallest integer, which the clamp below turns into 2.
+    const double q = static_cast<double>(t) / (static_cast<double>(time_a(2)) - static_cast<double>(time_a(1)));
+    int32_t g = std::numeric_limits<int32_t>::min();
+    if (std::isfinite(q) && q < 2147483647.0 && q > -2147483648.0) g = static_cast<int32_t>(q);
+    k = std::max(std::min(g, n), 2);
+    if (t > time_a(k)) {
+        while (k < n && !(t < time_a(k))) ++k;
+    } else if (time_a(k - 1) > t) {
+        while (k > 2 && time_a(k - 1) > t) --k;
+    }
+}
+
+float series_value(const Array1<float>& time_a, const Array1<float>& val_a, int32_t n, int32_t k, float t) {
+    if (n < 2) return val_a(1);
+    float y = 0.0f;
+    intrpt(time_a(k - 1), time_a(k), t, val_a(k - 1), val_a(k), y);
+    return y;
+}
+
+namespace {
+
+bool has_points(const Array1<float>& a, int32_t n) { return n >= 1 && a.allocated() && a.ubound() >= n; }
+
+// Value at t of a known interior series, with the missing-value rule of a series that
+// begins with missing values: when ordinate k-1 is missing, the current value is ordinate
+// k and the previous one undefined.
+void kib_value(const hydro_kib& h, const Array1<float>& v, float t, float& now, float& prev) {
+    const int32_t k = h.pt_now;
+    if (h.is_first_missing && h.num_pt >= 2 && v(k - 1) > defined_limit) {
+        now = v(k);
+        prev = undefined;
+        return;
+    }
+    prev = now;
+    now = series_value(h.time_a, v, h.num_pt, k, t);
+}
+
+void old_river_apply_first(float value) { mod_data::old_river.frac = value; }
+void old_river_apply_second(float value) { mod_data::old_river.q_div_desired = value; }
+
+}  // namespace
+
+void hydro_update(float t) {
+    if (t < 0.0f) return;  // warm-up: the series keep their start values
+    using namespace mod_un_data;
+
+    // 1. Boundary hydrographs.
+    for (int32_t i = 1; i <= total_un.n_hydro; ++i) {
+        hydro& h = hydro_a(i);
+        if (h.num_pt < 1) continue;
+        series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
+        const int32_t k = h.num_pt < 2 ? 1 : h.pt_now;
+        if (h.is_precip) {
+            h.flow_prev = h.flow;
+            // Step function: each ordinate holds over the interval that ends at it.
+            h.flow = static_cast<double>(t) > h.time_a(h.num_pt) + mod_time::d_time_delta / 3.0 ? 0.0f : h.flow_a(k);
+        }
+        if ((h.is_stage || h.is_stage_flow) && has_points(h.stage_a, h.num_pt)) {
+            h.stage_prev = h.stage;
+            h.stage = series_value(h.time_a, h.stage_a, h.num_pt, h.pt_now, t);
+        }
+        if ((h.is_flow || h.is_stage_flow) && !h.is_precip && has_points(h.flow_a, h.num_pt)) {
+            h.flow_prev = h.flow;
+            h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+        }
+        if (h.is_stage_flow && t > h.time_switch) {
+            h.is_stage_now = false;
+            h.is_flow_now = true;
+        }
+    }
+
+    // 2. Known interior series.
+    for (int32_t i = 1; i <= kib_total; ++i) {
+        hydro_kib& h = hydro_kib_a(i);
+        if (h.num_pt < 1) continue;
+        series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
+        const bool is_st = h.is_stage || h.is_stage_flow;
+        const bool is_fl = h.is_flow || h.is_stage_flow;
+        if (!is_st && !is_fl) continue;  // cleared after its last time: imposes nothing
+        if (h.is_first_missing) {
+            const Array1<float>& v = is_st ? h.stage_a : h.flow_a;
+            const int32_t k = h.num_pt < 2 ? 1 : h.pt_now;
+            const bool on = (v(k) < defined_limit && t >= h.time_a(k)) || (k > 1 && v(k - 1) < defined_limit);
+            if (on) {
+                if (is_st) h.is_stage_now = true;
+                if (h.is_flow && !h.is_stage_flow) h.is_flow_now = true;
+            }
+            if (!h.is_stage_now && !h.is_flow_now) continue;
+        }
+        if (t > h.time_a(h.num_pt)) {
+            h.is_stage_flow = h.is_stage = h.is_flow = false;
+            h.is_stage_now = h.is_flow_now = false;
+            continue;
+        }
+        if (is_st && has_points(h.stage_a, h.num_pt)) kib_value(h, h.stage_a, t, h.stage, h.stage_prev);
+        if (is_fl && has_points(h.flow_a, h.num_pt)) kib_value(h, h.flow_a, t, h.flow, h.flow_prev);
+        if (h.is_stage_flow && t > h.time_switch) {
+            h.is_stage_now = false;
+            h.is_flow_now = true;
+        }
+    }
+
+    // 3. Other observed series.
+    for (int32_t i = 1; i <= size_un.num_other && i <= hydro_other_a.ubound(); ++i) {
+        hydro_other& h = hydro_other_a(i);
+        if (!has_points(h.value_a, h.num_pt)) continue;
+        series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
+        h.value = series_value(h.time_a, h.value_a, h.num_pt, h.pt_now, t);
+        h.value1 = h.value2 = h.value3 = h.value;
+    }
+
+    // 4. Lateral inflows.
+    for (int32_t i = 1; i <= lat_total; ++i) {
+        hydro_lat& h = hydro_lat_a(i);
+        if (!h.is_active || !has_points(h.flow_a, h.num_pt)) continue;
+        series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
+        h.flow_prev = h.flow;
+        h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+    }
+
+    // 5. Groundwater links.
+    for (int32_t i = 1; i <= ground_total; ++i) {
+        hydro_ground& h = hydro_ground_a(i);
+        if (has_points(h.wsel_a, h.num_pt)) {
+            series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
+            h.wsel = series_value(h.time_a, h.wsel_a, h.num_pt, h.pt_now, t);
+        }
+        if (h.is_series2 && has_points(h.value2_a, h.num_pt2)) {
+            series_search_forward(h.time2_a, h.num_pt2, h.pt_now2, t);
+            h.conductivity = series_value(h.time2_a, h.value2_a, h.num_pt2, h.pt_now2, t);
+        }
+    }
+
+    // 6. Gate openings (the opening routine advances the interval and applies its own
+    // missing-value rules).
+    for (int32_t i = 1; i <= total_un.n_gate_time && i <= gate_time_a.ubound(); ++i) gate_time_opening(gate_time_a(i), t);
+
+    // 7. Fraction diversion: first series = target fraction (stage ordinates), second
+    // series = diverted flow (flow ordinates), both = flow until the switch time.
+    if (is_old_river_hydro) {
+        hydro_old_river_rec& d = hydro_old_river;
+        if (d.num_pt >= 1) {
+            series_search_forward(d.time_a, d.num_pt, d.pt_now, t);
+            if (d.is_stage_flow && t > d.time_switch) {
+                d.is_flow_now = false;
+                d.is_stage_now = true;
+            }
+            if (d.is_flow || d.is_stage_flow) {
+                d.flow = series_value(d.time_a, d.flow_a, d.num_pt, d.pt_now, t);
+                old_river_apply_second(d.flow);
+            }
+            if (d.is_stage || d.is_stage_flow) {
+                d.stage = series_value(d.time_a, d.stage_a, d.num_pt, d.pt_now, t);
+                old_river_apply_first(d.stage);
+            }
+            read_un_standin::is_old_river_frac_on = d.is_stage_now;
+            read_un_standin::is_old_river_flow_on = d.is_flow_now;
+        }
+    }
+}
+
+void hydro_restart(float t) {
+    using namespace mod_un_data;
+
+    for (int32_t i = 1; i <= total_un.n_hydro; ++i) {
+        hydro& h = hydro_a(i);
+        if (h.num_pt < 1) continue;
+        series_search_both(h.time_a, h.num_pt, h.pt_now, t);
+        const int32_t k = h.num_pt < 2 ? 1 : h.pt_now;
+        if (h.is_precip) {
+            h.flow_prev = h.flow;
+            h.flow = h.flow_a(k);
+        }
+        if ((h.is_stage || h.is_stage_flow) && has_points(h.stage_a, h.num_pt))
+            h.stage = series_value(h.time_a, h.stage_a, h.num_pt, h.pt_now, t);
+        if ((h.is_flow || h.is_stage_flow) && !h.is_precip && has_points(h.flow_a, h.num_pt))
+            h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+        if (h.is_stage_flow) {
+            h.is_stage_now = h.time_switch >= t;
+            h.is_flow_now = !h.is_stage_now;
+        }
+    }
+
+    for (int32_t i = 1; i <= kib_total; ++i) {
+        hydro_kib& h = hydro_kib_a(i);
+        if (h.num_pt < 1) continue;  // inert series
+        series_search_both(h.time_a, h.num_pt, h.pt_now, t);
+        if ((h.is_stage || h.is_stage_flow || h.is_ungaged) && has_points(h.stage_a, h.num_pt))
+            h.stage = series_value(h.time_a, h.stage_a, h.num_pt, h.pt_now, t);
+        if ((h.is_flow || h.is_stage_flow || h.is_ungaged) && has_points(h.flow_a, h.num_pt))
+            h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+        if (h.is_stage_flow) {
+            h.is_stage_now = h.time_switch >= t;
+            h.is_flow_now = !h.is_stage_now;
+        }
+    }
+
+    for (int32_t i = 1; i <= size_un.num_other && i <= hydro_other_a.ubound(); ++i) {
+        hydro_other& h = hydro_other_a(i);
+        if (!has_points(h.value_a, h.num_pt)) continue;
+        series_search_both(h.time_a, h.num_pt, h.pt_now, t);
+        h.value = series_value(h.time_a, h.value_a, h.num_pt, h.pt_now, t);
+        h.value1 = h.value2 = h.value3 = h.value;
+    }
+
+    for (int32_t i = 1; i <= lat_total; ++i) {
+        hydro_lat& h = hydro_lat_a(i);
+        if (!h.is_active || !has_points(h.flow_a, h.num_pt)) continue;
+        series_search_both(h.time_a, h.num_pt, h.pt_now, t);
+        h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+    }
+
+    for (int32_t i = 1; i <= ground_total; ++i) {
+        hydro_ground& h = hydro_ground_a(i);
+        if (has_points(h.wsel_a, h.num_pt)) {
+            series_search_both(h.time_a, h.num_pt, h.pt_now, t);
+            h.wsel = series_value(h.time_a, h.wsel_a, h.num_pt, h.pt_now, t);
+        }
+        if (h.is_series2 && has_points(h.value2_a, h.num_pt2)) {
+            series_search_both(h.time2_a, h.num_pt2, h.pt_now2, t);
+            h.conductivity = series_value(h.time2_a, h.value2_a, h.num_pt2, h.pt_now2, t);
+        }
+    }
+
+    for (int32_t i = 1; i <= total_un.n_gate_time && i <= gate_time_a.ubound(); ++i) {
+        gate_time& g = gate_time_a(i);
+        if (g.num_pt >= 2) series_search_both(g.time_a, g.num_pt, g.pt_now, t);
+        gate_time_opening(g, t);
+    }
+
+    if (is_old_river_hydro) {
+        hydro_old_river_rec& d = hydro_old_river;
+        if (d.num_pt >= 1) {
+            series_search_both(d.time_a, d.num_pt, d.pt_now, t);
+            if (d.is_stage || d.is_stage_flow) {
+                d.stage = series_value(d.time_a, d.stage_a, d.num_pt, d.pt_now, t);
+                old_river_apply_first(d.stage);
+            }
+        }
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,250 @@
+// Storage areas of the 1D network: rows, volume and area, groundwater and results.
+// See storage_area.h for the routines, the module data and the units.
+#include "network/storage_area.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/markers.h"
+#include "services/array_tables.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/mod_time.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_series.h"
+
+namespace wep {
+
+namespace store_un {
+Array1<float> volume_start_a;
+
+void store_un_alloc(int32_t n) { volume_start_a.allocate(std::max(n, 1)); }
+}  // namespace store_un
+
+namespace {
+
+constexpr float sqft_per_acre = 43560.0f;
+
+// Index n of the segment (n-1, n) a curve of m points uses at x: the upper point of the
+// segment that holds x, the end segments for x outside the curve.
+int curve_segment(const float* x_a, int m, float x) {
+    int n = m;
+    for (int k = 2; k <= m; ++k)
+        if (x < x_a[k - 1]) {
+            n = k;
+            break;
+        }
+    return std::clamp(n, 2, std::max(m, 2));
+}
+
+// Surface area (acres) of a cube-root curve on the segment (n-1, n) at the interpolated
+// cube root v: the derivative of v^3, 3 v^2 (root(n) - root(n-1)) / (elevation(n) -
+// elevation(n-1)); 0 for a segment of no height.
+float cube_root_area(const store& st, int n, float v) {
+    const float dz = st.el_a(n) - st.el_a(n - 1);
+    if (!(dz > 0.0f)) return 0.0f;
+    return 3.0f * v * v * (st.vol_a(n) - st.vol_a(n - 1)) / dz;
+}
+
+// Water surface and area (acres) of a curve at volume v (acre-ft), looked up from volumes
+// to elevations; through the cube roots for a cube-root curve.
+void curve_wsel_at_volume(const store& st, float v, float& wsel, float& area) {
+    const int m = st.num_pt;
+    const float key = st.is_cube_root ? std::cbrt(v) : v;
+    int pos = 1;
+    aray_int(st.vol_a.v, st.el_a.v, m, key, pos, wsel);
+    const int n = curve_segment(st.vol_a.v, m, key);
+    if (m < 2) {
+        area = 0.0f;
+        return;
+    }
+    if (st.is_cube_root) {
+        area = cube_root_area(st, n, key);
+    } else {
+        const float dz = st.el_a(n) - st.el_a(n - 1);
+        area = dz > 0.0f ? (st.vol_a(n) - st.vol_a(n - 1)) / dz : 0.0f;
+    }
+}
+
+}  // namespace
+
+void store_vol_area(store& st) {
+    if (!st.is_curve) {
+        st.vol = st.area * (st.wsel - st.el_min);
+        return;
+    }
+    const int m = st.num_pt;
+    if (m < 1) {
+        st.vol = 0.0f;
+        st.area = 0.0f;
+        return;
+    }
+    int pos = 1;
+    float v = 0.0f;
+    aray_int(st.el_a.v, st.vol_a.v, m, st.wsel, pos, v);
+    if (m < 2) {
+        st.vol = st.is_cube_root ? v * v * v : v;
+        st.area = 0.0f;
+        return;
+    }
+    const int n = curve_segment(st.el_a.v, m, st.wsel);
+    if (st.is_cube_root) {
+        st.vol = v * v * v;
+        st.area = cube_root_area(st, n, v);
+    } else {
+        st.vol = v;
+        const float dz = st.el_a(n) - st.el_a(n - 1);
+        st.area = dz > 0.0f ? (st.vol_a(n) - st.vol_a(n - 1)) / dz : 0.0f;
+    }
+}
+
+float store_gw_q(store& st, float z, const hydro_ground& link, int32_t slot) {
+    const float zg = link.wsel;
+    const float thick = link.path_length;
+    const float bottom = st.el_min;
+    const float zb = bottom - thick;
+    const float zlow = std::max(std::min(z, zg), zb);
+    const float zhigh = std::max({z, zg, bottom});
+    // Area at the higher stage from a copy: the caller's record keeps its state.
+    store work;
+    work.is_curve = st.is_curve;
+    work.is_cube_root = st.is_cube_root;
+    work.num_pt = st.num_pt;
+    work.el_a = st.el_a;
+    work.vol_a = st.vol_a;
+    work.el_min = st.el_min;
+    work.area = st.area;
+    work.wsel = zhigh;
+    store_vol_area(work);
+    // A zero or negative thickness is rejected where the link is set up; guard anyway.
+    const float k = thick > 0.0f ? link.conductivity / 3600.0f / thick : 0.0f;
+    float q = k * work.area * sqft_per_acre * (zhigh - zlow);
+    if (zg > z) q = -q;
+    if (bottom >= zg && bottom >= z) q = 0.0f;
+    if (slot >= 1 && slot <= st.con_q_a.ubound()) st.con_q_a(slot) = q;
+    return q;
+}
+
+float savol(int32_t s, float z, float& area) {
+    if (mod_data::store_a(s).is_q2d) return 0.0f;
+    using namespace mod_storage;
+    if (surfa(s) <= 0.0f) {
+        const int m = nsavol(s);
+        if (m < 2) {
+            area = 0.0f;
+            return m == 1 ? std::max(0.0f, volsa(1, s)) : 0.0f;
+        }
+        const float* zt = &zsavol(1, s);
+        const float* vt = &volsa(1, s);
+        const int i = curve_segment(zt, m, z);
+        const float dz = zt[i - 1] - zt[i - 2];
+        area = dz > 0.0f ? (vt[i - 1] - vt[i - 2]) / dz : 0.0f;
+        return std::max(0.0f, vt[i - 2] + area * (z - zt[i - 2]));
+    }
+    area = surfa(s);
+    return z > z0sa(s) ? surfa(s) * (z - z0sa(s)) : 0.0f;
+}
+
+void store_unconnected(int32_t s) {
+    store& st = mod_data::store_a(s);
+    store_vol_area(st);
+    const store_qvx& res = mod_qvx_best::store_qvx_a(s);
+    const float dv = static_cast<float>(mod_time::d_time_delta * 3600.0 * (static_cast<double>(res.flow_net) / 43560.0));
+    const float v = store_un::volume_start_a(s) + dv;
+    if (v <= 0.0f) {
+        st.wsel = st.is_curve && st.num_pt >= 1 ? st.el_a(1) : st.el_min;
+        st.vol = 0.0f;
+        return;
+    }
+    if (st.is_curve) {
+        float area = st.area;
+        curve_wsel_at_volume(st, v, st.wsel, area);
+        st.area = area;
+        return;
+    }
+    st.wsel = st.area > 0.0f ? mod_storage::zsa(s) + dv / st.area : mod_storage::zsa(s);
+    st.vol = v;
+}
+
+void storar() {
+    using namespace mod_storage;
+    const float theta = c_job_cont.theta;
+    const float dt = c_job_cont.dt_sec;
+    for (int32_t s = 1; s <= nsa; ++s) {
+        store& st = mod_data::store_a(s);
+        if (satyp(s) == "I" || st.is_q2d) continue;
+        store_qvx& res = mod_qvx_best::store_qvx_a(s);
+        res.flow_net = res.flow_in - res.flow_out;
+        if (st.is_unconnected) {
+            store_unconnected(s);
+        } else {
+            st.wsel = zsa(s) + theta * dzsa(s);
+            store_vol_area(st);
+        }
+        const float as = st.area * sqft_per_acre;
+        sfareal(s) = as;
+        res.stage = std::max(st.wsel, st.el_min);
+        res.area = std::max(st.area, 0.0f);
+        res.volume = std::max(st.vol, 0.0f);
+        if (st.is_unconnected) continue;
+
+        const int32_t r = mod_ccomp::irowzsa(s);
+        const int32_t ncon = std::min<int32_t>(nsac(s), static_cast<int32_t>(st.sac_a.ubound()));
+        float qin = 0.0f;
+        for (int32_t i = 1; i <= ncon; ++i) {
+            const int32_t e = st.sac_a(i);
+            const int32_t k = std::abs(e);
+            const float qk = mod_ccomp::q(k) + theta * mod_ccomp::dq(k);
+            qin += e > 0 ? qk : -qk;
+        }
+        mod_ccomp::b(r) += qin;
+        dzsacorl(s) = 0.0f;
+        for (int32_t i = 1; i <= ncon; ++i) {
+            const int32_t e = st.sac_a(i);
+            const int32_t k = std::abs(e);
+            mod_ccomp::skyput(e > 0 ? -theta : theta, r, mod_ccomp::irowz(k) - 1);
+        }
+        float d = mod_ccomp::skyget(r, r);
+        // Overflow term, reproduced as the table file defines it (coefficient > 0 and a
+        // negative overflow elevation).
+        if (csaovf(s) > 0.0f && zsaovf(s) < 0.0f) {
+            const float f = std::min(1.0f, csaovf(s) * dt / 3600.0f);
+            int pos = 1;
+            float vo = 0.0f;
+            aray_int(&zsavol(1, s), &volsa(1, s), nsavol(s), zsaovf(s), pos, vo);
+            d += f * theta * as / dt;
+            mod_ccomp::b(r) += f * vo / dt;
+            qsaovf(s) = -f * vo / dt;
+        } else {
+            qsaovf(s) = 0.0f;
+        }
+        mod_ccomp::skyput(d + as / dt, r, r);
+        mod_ccomp::b(r) += (0.0f - dzsa(s)) * as / dt;
+    }
+}
+
+void store_zero() {
+    const bool is_un = mod_tepo::job_c.is_unsteady;
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
+        store_qvx& res = mod_qvx_best::store_qvx_a(s);
+        res.flow_in = 0.0f;
+        res.flow_out = 0.0f;
+        if (is_un) res.slot_flow = {};
+    }
+}
+
+void store_qvx_zero() {
+    const bool is_un = mod_tepo::job_c.is_unsteady;
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
+        store_qvx& res = mod_qvx_best::store_qvx_a(s);
+        res.flow_net = 0.0f;
+        res.flow_in = 0.0f;
+        res.flow_out = 0.0f;
+        if (is_un) res.slot_flow = {};
+    }
+}
+
+}  // namespace wep
