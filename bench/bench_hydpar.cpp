@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
-#include "services/xs_elev_summary.h"
+#include "model_services/xs_elev_summary.h"
 #include "state/mod_data.h"
 
 namespace {

@@ -9,7 +9,9 @@
 
 #include "core/output_sink.h"
 #include "core/run_stop.h"
-#include "services/file_set.h"
+#include "services/mod_writ.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
 #include "services/mod_global.h"
 #include "network/run_startup_standin.h"
 
@@ -21,6 +23,22 @@ void usage() {
                  "                 (for example /data/project/river.c01)\n"
                  "  RUN_EXTENSION  extension of the unsteady-flow run file (for example b01)\n");
 }
+
+// An exception other than RunStop (memory exhausted, a library failure) ends the run
+// like a stop on an error: a message line, the red failure ending, exit status 1.
+int stop_unexpected(const char* what) {
+    try {
+        wep::mod_writ::error_stop({std::string(" Error: the run stopped on an unexpected failure: ") + what});
+    } catch (...) {
+        // error_stop ends in RunStop; a failure inside the ending itself changes nothing here
+    }
+    try {
+        wep::output_sink()->flush();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "WepUnsteady: %s\n", what);
+    return 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +49,7 @@ int main(int argc, char** argv) {
         }
         wep::mod_global::global_iclock_org();
         wep::set_command_line({argv + 1, argv + argc});
+        wep::file_set_hooks::read_sizes = wep::read_siz;
         wep::openfiles("", false);  // the file set, the text output heading and the model sizes
         wep::read_model();          // geometry, table file and unsteady-flow run file
         std::fprintf(stderr, "WepUnsteady: the plan was read; the run driver is not built yet, so nothing was computed\n");
@@ -39,8 +58,8 @@ int main(int argc, char** argv) {
         wep::output_sink()->flush();
         return stop.exit_status();
     } catch (const std::exception& e) {
-        wep::output_sink()->flush();
-        std::fprintf(stderr, "WepUnsteady: %s\n", e.what());
-        return 1;
+        return stop_unexpected(e.what());
+    } catch (...) {
+        return stop_unexpected("unknown exception");
     }
 }

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "hydraulics/ice_cover.h"
-#include "services/se_points.h"
+#include "model_services/se_points.h"
 
 namespace wep {
 

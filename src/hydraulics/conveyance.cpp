@@ -10,9 +10,9 @@
 
 #include "core/text.h"
 #include "services/mod_writ.h"
-#include "services/se_points.h"
-#include "services/slices.h"
-#include "services/ws_intersect.h"
+#include "model_services/se_points.h"
+#include "model_services/slices.h"
+#include "model_services/ws_intersect.h"
 #include "state/mod_data.h"
 
 namespace wep {

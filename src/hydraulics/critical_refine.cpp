@@ -7,7 +7,7 @@
 
 #include "hydraulics/hydpar.h"
 #include "core/fortran_format.h"
-#include "services/se_points.h"
+#include "model_services/se_points.h"
 #include "services/unit_table.h"
 #include <string>
 

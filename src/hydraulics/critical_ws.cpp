@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
-#include "services/se_points.h"
+#include "model_services/se_points.h"
 #include "services/table_search.h"
 #include "services/unit_table.h"
 #include "core/fortran_format.h"
@@ -46,8 +46,11 @@ crit_scratch& scratch() {
 int& trace_level = crit_trace_state().level;
 int& trace_unit = crit_trace_state().unit;
 
-void tr(int above, const std::string& line) {
-    if (trace_level > above) units::write_line(trace_unit, line);
+// Writes the line that make() builds, only when the trace level is above `above`:
+// no text is built for a search that is not traced.
+template <class Make>
+void tr(int above, Make&& make) {
+    if (trace_level > above) units::write_line(trace_unit, make());
 }
 std::string pad(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
@@ -258,11 +261,11 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                 co.is_par = true;
                 co.n_cand = 1;
                 done = true;
-                tr(4, pad(8) + "PARABOLIC METHOD CONVERGED");
+                tr(4, [&] { return pad(8) + "PARABOLIC METHOD CONVERGED"; });
                 report(co);
             } else {
                 if (work.num_se == 1 && work.is_egcont) local.set_warn(47);
-                tr(4, pad(8) + "PARABOLIC METHOD DID NOT CONVERGE -- TRY SLICE/SECANT METHOD");
+                tr(4, [&] { return pad(8) + "PARABOLIC METHOD DID NOT CONVERGE -- TRY SLICE/SECANT METHOD"; });
             }
         }
         if (!done) {
@@ -365,7 +368,9 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                         co.emin = s.eg(i);
                         co.wsel_emin = s.ws(i);
                     }
-                    tr(4, pad(8) + fmt::I(i, 3) + pad(4) + fmt::F(s.ws(i), 9, 3) + pad(5) + fmt::F(s.eg(i), 10, 4));
+                    tr(4, [&] {
+                        return pad(8) + fmt::I(i, 3) + pad(4) + fmt::F(s.ws(i), 9, 3) + pad(5) + fmt::F(s.eg(i), 10, 4);
+                    });
                     float a = 0, b = 0, c = 0;
                     bool is_min = false;
                     if (i == 1 && s.eg(2) > s.eg(1)) {
@@ -380,7 +385,7 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                         is_min = true;
                     }
                     if (!is_min) continue;
-                    tr(4, pad(8) + "SEARCH FOR LOCAL MINIMUM");
+                    tr(4, [&] { return pad(8) + "SEARCH FOR LOCAL MINIMUM"; });
                     const bool bf = crit_mn(a, b, c, q, ci, xs, work, o, brk, co);
                     full = store(true, bf);
                 }
@@ -399,7 +404,7 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
                             const bool is_min = (s.eg(i - 1) > s.eg(i) && s.eg(i + 1) >= s.eg(i)) ||
                                                 (s.eg(i - 1) >= s.eg(i) && s.eg(i + 1) > s.eg(i));
                             if (!is_min) continue;
-                            tr(4, pad(8) + "SEARCH FOR LOCAL MINIMUM");
+                            tr(4, [&] { return pad(8) + "SEARCH FOR LOCAL MINIMUM"; });
                             const bool bf = crit_mn(s.ws(i - 1), s.ws(i), s.ws(i + 1), q, ci, xs, work, o, brk, co);
                             full = store(false, bf);
                         }

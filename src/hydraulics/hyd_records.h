@@ -22,8 +22,8 @@
 #include <cstdint>
 
 #include "core/markers.h"
-#include "services/slices.h"
-#include "services/xs_hydraulics_standin.h"
+#include "model_services/slices.h"
+#include "model_services/xs_hydraulics_standin.h"
 #include "state/xs_record.h"
 
 namespace wep {

@@ -9,7 +9,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/lids_piers.h"
 #include "hydraulics/roughness_adjust.h"
-#include "services/slices.h"
+#include "model_services/slices.h"
 #include "services/table_search.h"
 
 namespace wep {

@@ -8,9 +8,9 @@
 #include "hydraulics/hydcal.h"
 #include "hydraulics/lids_piers.h"
 #include "hydraulics/pilot_channel.h"
-#include "hydraulics/steady_standin.h"
-#include "services/se_points.h"
-#include "services/slices.h"
+#include "hydraulics/steady_friction.h"
+#include "model_services/se_points.h"
+#include "model_services/slices.h"
 #include "state/mod_data.h"
 
 namespace wep {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "hydraulics/hydpar.h"
-#include "services/se_clip.h"
-#include "services/structure_tables.h"
-#include "services/xs_elev_summary.h"
+#include "model_services/se_clip.h"
+#include "model_services/structure_tables.h"
+#include "model_services/xs_elev_summary.h"
 
 namespace wep {
 

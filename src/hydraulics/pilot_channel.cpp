@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/ws_intersect.h"
+#include "model_services/ws_intersect.h"
 #include "state/mod_data.h"
 
 namespace wep {

@@ -10,7 +10,7 @@
 #include "core/markers.h"
 #include "input/read_un_common.h"
 #include "input/read_un_standin.h"
-#include "services/se_points.h"
+#include "model_services/se_points.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"

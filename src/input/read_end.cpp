@@ -1,12 +1,13 @@
 // End of reading: counts, list sizes, breaches, storage-area lateral parts, reach names.
 #include "input/read_end.h"
+#include "input/pump_ends.h"
 
 #include <algorithm>
 
 #include "core/markers.h"
 #include "core/run_stop.h"
 #include "input/readin_standin.h"
-#include "services/file_set.h"
+#include "model_services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"

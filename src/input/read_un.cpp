@@ -15,7 +15,7 @@
 #include "input/read_un_common.h"
 #include "input/read_un_standin.h"
 #include "input/read_ungaged.h"
-#include "services/file_set.h"
+#include "model_services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/interval_text.h"
 #include "services/mod_writ.h"

@@ -1,10 +1,11 @@
 // Closing the run's files.
-#include "services/close_files.h"
+#include "model_services/close_files.h"
 
 #include <cstdio>
 #include <string>
 
-#include "services/close_files_standin.h"
+#include "model_services/close_files_standin.h"
+#include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -28,7 +29,10 @@ void reset() {
 
 namespace {
 struct Init {
-    Init() { reset(); }
+    Init() {
+        reset();
+        host_hooks::close_run_files = [] { fclose_unsteady(); };
+    }
 } init;
 }  // namespace
 }  // namespace close_files_standin

@@ -1,5 +1,5 @@
 // The run's file set, named from the command line.
-#include "services/file_set.h"
+#include "model_services/file_set.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,7 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
-#include "input/read_siz.h"
-#include "services/file_set_standin.h"
+#include "model_services/file_set_standin.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -212,7 +211,9 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     // 18-19: model sizes and the log file.
     md_job_c(job);
     bool is_log = false;
-    read_siz(job, is_log);
+    if (!file_set_hooks::read_sizes)
+        mod_writ::error_stop({"Subroutine OPENFILES", "The model-size reader is not installed."});
+    file_set_hooks::read_sizes(job, is_log);
     if (is_log) {
         open_or_stop(9, n.log, UnitForm::text, OpenStatus::replace, "log file").write_line("OPENED LOG FILE");
         job.unit_log = 9;

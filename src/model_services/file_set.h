@@ -26,6 +26,8 @@
 // names whose owners are not built yet.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,12 @@ RunFileNames run_file_names(std::string_view arg1, std::string_view arg2);
 
 void set_command_line(std::vector<std::string> args);
 void openfiles(std::string_view name, bool is_switch);
+
+// The reader of the model sizes belongs to the input layer above this one; the
+// program entry installs it (read_siz) before the file set is opened.
+namespace file_set_hooks {
+inline std::function<void(job_c&, bool& is_log)> read_sizes;
+}
 void console_unit_numbers(int32_t& a, int32_t& b);
 
 namespace file_set {

@@ -14,7 +14,7 @@
 // points; exceeding either stops the run through the failure path.
 #pragma once
 
-#include "services/se_points.h"
+#include "model_services/se_points.h"
 
 namespace wep {
 

@@ -1,5 +1,5 @@
 // Slice-list operations and region sums (see slices.h).
-#include "services/slices.h"
+#include "model_services/slices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "services/mod_writ.h"
 #include "services/table_search.h"
-#include "services/ws_intersect.h"
+#include "model_services/ws_intersect.h"
 #include "state/mod_data.h"
 
 namespace wep {
@@ -143,11 +143,15 @@ void sl_check(pslice& ps, int& count, float ws, const se_record& se, const clip_
 }
 
 void sl_combine(clip_list& a, const clip_list& b) {
-    std::vector<std::pair<float, float>> st;
+    // Scratch that only grows (this runs for every property computation under ice).
+    static std::vector<std::pair<float, float>> st, m;
+    st.clear();
+    m.clear();
     for (int k = 1; k <= std::min<int>(a.num, clip_max); ++k) st.push_back({a.sta_beg(k), a.sta_end(k)});
     for (int k = 1; k <= std::min<int>(b.num, clip_max); ++k) st.push_back({b.sta_beg(k), b.sta_end(k)});
-    std::stable_sort(st.begin(), st.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<std::pair<float, float>> m;
+    // Stable insertion sort by start station (std::stable_sort would take a buffer per call).
+    for (std::size_t i = 1; i < st.size(); ++i)
+        for (std::size_t j = i; j > 0 && st[j].first < st[j - 1].first; --j) std::swap(st[j], st[j - 1]);
     for (const auto& s : st) {
         if (!m.empty() && s.first <= m.back().second) {
             m.back().second = std::max(m.back().second, s.second);

@@ -19,8 +19,8 @@
 // velocity ft/s (or the metric equivalents through mod_data::mann_coef, gravity).
 #pragma once
 
-#include "services/se_clip.h"
-#include "services/xs_hydraulics_standin.h"
+#include "model_services/se_clip.h"
+#include "model_services/xs_hydraulics_standin.h"
 
 namespace wep {
 

@@ -1,5 +1,5 @@
 // Structure property tables (see structure_tables.h).
-#include "services/structure_tables.h"
+#include "model_services/structure_tables.h"
 
 #include <algorithm>
 

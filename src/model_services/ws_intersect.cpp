@@ -2,14 +2,14 @@
 //
 // Directions: d = +1 walks rightward (increasing stations), d = -1 leftward;
 // "after" means further in the walking direction.
-#include "services/ws_intersect.h"
+#include "model_services/ws_intersect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "services/mod_writ.h"
-#include "services/slices.h"
+#include "model_services/slices.h"
 #include "services/table_search.h"
 
 namespace wep {

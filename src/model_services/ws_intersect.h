@@ -13,8 +13,8 @@
 // Working values are kept in routine-level storage: not re-entrant.
 #pragma once
 
-#include "services/se_clip.h"
-#include "services/xs_hydraulics_standin.h"
+#include "model_services/se_clip.h"
+#include "model_services/xs_hydraulics_standin.h"
 
 namespace wep {
 

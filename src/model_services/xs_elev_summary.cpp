@@ -3,12 +3,12 @@
 // The lowest flow elevation of a stretch of ground is its ground raised to the
 // levee elevation where a levee protects it and to the area elevation inside an
 // ineffective flow area; the lowest wet elevation is the ground raised by levees only.
-#include "services/xs_elev_summary.h"
+#include "model_services/xs_elev_summary.h"
 
 #include <algorithm>
 
 #include "services/table_search.h"
-#include "services/xs_hydraulics_standin.h"
+#include "model_services/xs_hydraulics_standin.h"
 
 namespace wep {
 

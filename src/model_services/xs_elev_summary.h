@@ -18,7 +18,7 @@
 // se_elmin runs and restored before it returns.
 #pragma once
 
-#include "services/se_points.h"
+#include "model_services/se_points.h"
 
 namespace wep {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "services/mod_writ.h"
-#include "services/se_clip.h"
-#include "services/se_points.h"
-#include "services/xs_elev_summary.h"
+#include "model_services/se_clip.h"
+#include "model_services/se_points.h"
+#include "model_services/xs_elev_summary.h"
 
 namespace wep::xs_hooks {
 

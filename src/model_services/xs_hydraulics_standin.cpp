@@ -1,6 +1,6 @@
 // Stand-ins for cross-section hydraulics routines and the clip-stretch look-up
 // (see xs_hydraulics_standin.h).
-#include "services/xs_hydraulics_standin.h"
+#include "model_services/xs_hydraulics_standin.h"
 
 #include <algorithm>
 #include <string>
@@ -53,14 +53,16 @@ void ps_lid(const se_record& se, pslice& ps, bool& dry, bool& wall_only) {
 }
 
 clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir) {
-    // Stretches of the active lists, merged where they overlap or touch.
-    std::vector<std::pair<float, float>> st;
+    // Stretches of the active lists, merged where they overlap or touch. The lists
+    // are scratch that only grows: nothing is allocated once they hold two lists.
+    static std::vector<std::pair<float, float>> st, m;
+    st.clear();
+    m.clear();
     for (const clip* c : {&a, &b}) {
         if (!c->is_on) continue;
         for (int k = 1; k <= std::min<int>(c->num, clip_max); ++k) st.push_back({c->sta_beg(k), c->sta_end(k)});
     }
     std::sort(st.begin(), st.end());
-    std::vector<std::pair<float, float>> m;
     for (const auto& s : st) {
         if (!m.empty() && s.first <= m.back().second) {
             m.back().second = std::max(m.back().second, s.second);

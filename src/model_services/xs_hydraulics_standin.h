@@ -20,7 +20,7 @@
 #include <array>
 #include <cstdint>
 
-#include "services/se_points.h"
+#include "model_services/se_points.h"
 
 namespace wep {
 

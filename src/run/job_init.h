@@ -11,9 +11,19 @@
 // mod_qvx_best, mod_storage connection lists, mod_ccomp, c_job_cont, c_iter.
 #pragma once
 
+#include "core/array.h"
 #include "state/node.h"
 
 namespace wep {
+
+// Cross sections next to structures, per node (set by jobinit, read by the adaptive step).
+namespace mod_run_nodes {
+extern Array1<bool> is_next_to_structure_a;  // (num_node) nearest cross section above or below a structure
+extern Array1<bool> is_above_structure_a;    // (num_node) nearest cross section above a structure
+extern Array1<bool> is_below_structure_a;    // (num_node) nearest cross section below a structure
+// Marks, within each reach, the nearest cross section on each side of every structure node.
+void mark_structure_neighbours();
+}  // namespace mod_run_nodes
 
 void jobinit(job_c& job);
 void jobinit_total_check(const job_c& job);

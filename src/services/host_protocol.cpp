@@ -8,7 +8,6 @@
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
 #include "core/text.h"
-#include "services/close_files.h"
 #include "services/mod_writ.h"
 
 namespace wep {
@@ -108,7 +107,7 @@ void wepappfinished(bool /*is_ok*/, std::string_view /*message*/) {
         }
     } guard{first};
     finishing = true;
-    if (first) fclose_unsteady();
+    if (first && host_hooks::close_run_files) host_hooks::close_run_files();
     mod_writ::mwr_l_all(1);
     mod_writ::line_a(1) = "FONT= RED LARGE";
     mod_writ::line_a(2) = "";

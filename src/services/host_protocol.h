@@ -21,6 +21,8 @@
 // Lines go through wep::host_line (core/output_sink.h).
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,6 +57,13 @@ void wepappwrite(std::string_view text);
 void wepapperror(std::span<const std::string> lines);
 
 void wepappfinished(bool is_ok, std::string_view message);
+
+// The run's file closing lives above this layer (it needs the model state); its
+// layer installs the routine here when it is linked in, so the failure ending
+// closes the files before it sends its lines.
+namespace host_hooks {
+inline std::function<void()> close_run_files;
+}
 
 void reset_host_protocol();
 

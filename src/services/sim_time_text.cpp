@@ -1,8 +1,5 @@
 // Simulation time texts; see sim_time_text.h.
 //
-// Module data read: mod_time::year_beg, month_beg, day_of_month_beg,
-// d_hour_of_day_beg (the start of the current step, for ddate_alt).
-//
 // Dates move through day numbers of the calendar library. A step of several days
 // moves the date by as many whole days as the hour passes the end of the day;
 // the day count is computed directly, so even a very long step costs one move.
@@ -17,7 +14,6 @@
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "services/store_wrappers.h"
-#include "state/mod_time.h"
 
 namespace wep {
 
@@ -174,16 +170,6 @@ void ddate_neg(double dt, int32_t& day, double& hour, int32_t& month, int32_t& y
         move_days(year, month, day, -k);
         date_text = date_text_of(year, month, day);
     }
-}
-
-void ddate_alt(int32_t& day, double& hour, int32_t& month, int32_t& year, int32_t& day_of_year,
-               std::string& date_text) {
-    year = mod_time::year_beg;
-    month = mod_time::month_beg;
-    day = mod_time::day_of_month_beg;
-    hour = mod_time::d_hour_of_day_beg;
-    date_text = date_text_of(year, month, day);
-    day_of_year = ijov_iymdjl(year, month, day) - ijov_iymdjl(year, 1, 1) + 1;
 }
 
 // ---------------------------------------------------------------- stamps and clock texts

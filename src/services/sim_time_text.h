@@ -5,7 +5,6 @@
 //   date_inc        add dt (single) to the hour and move whole days into the date
 //   ddate           add dt (double); whole days forward, day-of-year counter kept
 //   ddate_neg       add a negative dt; whole days backward
-//   ddate_alt       the start of the current step from mod_time
 //   hours_date_to_timestamp        "05JAN1999 13:07:45"      (18 characters)
 //   hours_date_to_timestamp_frac   "05JAN1999 13:07:45:250"  (22 characters)
 //   timestamp_hours_from_org       stamp of a time given in hours after an origin
@@ -30,8 +29,6 @@ void date_inc(float dt, int32_t& year, int32_t& month, int32_t& day, float& hour
 void ddate(double dt, int32_t& day, double& hour, int32_t& month, int32_t& year, int32_t& day_of_year,
            std::string& date_text);
 void ddate_neg(double dt, int32_t& day, double& hour, int32_t& month, int32_t& year, int32_t& day_of_year,
-               std::string& date_text);
-void ddate_alt(int32_t& day, double& hour, int32_t& month, int32_t& year, int32_t& day_of_year,
                std::string& date_text);
 
 void hours_date_to_timestamp(int32_t year, int32_t month, int32_t day, double hour, std::string& stamp);

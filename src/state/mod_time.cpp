@@ -7,6 +7,7 @@
 
 #include "services/calendar.h"
 #include "services/sim_time_text.h"
+#include "services/store_wrappers.h"
 #include "state/run_options.h"
 
 namespace wep::mod_time {
@@ -311,3 +312,19 @@ bool output_due(double t_pass, double dt_detail) {
 bool is_run_continuing() { return d_time_stop > d_time_step_beg + d_time_delta / 3.0; }
 
 }  // namespace wep::mod_time
+
+namespace wep {
+
+void ddate_alt(int32_t& day, double& hour, int32_t& month, int32_t& year, int32_t& day_of_year,
+               std::string& date_text) {
+    year = mod_time::year_beg;
+    month = mod_time::month_beg;
+    day = mod_time::day_of_month_beg;
+    hour = mod_time::d_hour_of_day_beg;
+    date_text.assign(9, ' ');
+    int32_t n = 0, st = 0;
+    jov_ymddat(year, month, day, 104, date_text, n, st);
+    day_of_year = ijov_iymdjl(year, month, day) - ijov_iymdjl(year, 1, 1) + 1;
+}
+
+}  // namespace wep

@@ -142,3 +142,10 @@ bool output_due(double t_pass, double dt_detail);
 bool is_run_continuing();
 
 }  // namespace wep::mod_time
+
+namespace wep {
+// The date of the start of the current step (mod_time's year_beg, month_beg,
+// day_of_month_beg, d_hour_of_day_beg), with its date text (style 104) and day of the year.
+void ddate_alt(int32_t& day, double& hour, int32_t& month, int32_t& year, int32_t& day_of_year,
+               std::string& date_text);
+}  // namespace wep

@@ -10,7 +10,6 @@
 //   mod_storage::storage_alloc      arrays of the network solver's storage areas
 //   mod_pump::m_pump_init           run-time state of the pump stations
 //   pump_one_point_curve            a one-point head-flow curve made a two-point curve
-//   pump_end_pass                   the ends of a station completed after the geometry file
 //   store_con_reserve               grow-only room in a storage area's connection lists
 //
 // Module data: mod_data::pump_i_a, mod_data::store_a (defined here), mod_storage, mod_pump;
@@ -256,13 +255,6 @@ void ge_store(int ns, const Array1<store>& store_a, int npr, store& rec);
 // the lists grow to n keeping their entries; new entries get flow 0, con_w_a 3.4e38 and a blank
 // name. ncon_max becomes the capacity.
 void store_con_reserve(store& s, int n);
-
-// End pass of pump station np after the geometry file: for the inflow, outflow (when loc_out > 0)
-// and trigger ends, the storage area or cross section used, the weight of that section and the
-// next cross section; an inflow or outflow end in a 2D flow area takes its cell from the first 8
-// characters of the station name (0-based, +1) and its area number as the rank of that area among
-// the 2D areas. A name that does not hold a cell number stops the run.
-void pump_end_pass(int np);
 
 // A one-point head-flow curve becomes two points: the same flow at head 10 x head + 1.
 void pump_one_point_curve(pump_grp& g);

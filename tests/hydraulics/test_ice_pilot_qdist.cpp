@@ -5,7 +5,7 @@
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/ice_cover.h"
-#include "services/xs_elev_summary.h"
+#include "model_services/xs_elev_summary.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 

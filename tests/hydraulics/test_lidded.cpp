@@ -6,7 +6,7 @@
 
 #include "hydraulics/hydpar.h"
 #include "hydraulics/lids_piers.h"
-#include "services/xs_elev_summary.h"
+#include "model_services/xs_elev_summary.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hydraulics/hyd_records.h"
-#include "services/xs_elev_summary.h"
+#include "model_services/xs_elev_summary.h"
 #include "state/mod_data.h"
 
 namespace wep::test {

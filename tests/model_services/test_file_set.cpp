@@ -10,9 +10,10 @@
 
 #include "core/run_stop.h"
 #include "core/text.h"
-#include "services/close_files_standin.h"
-#include "services/file_set.h"
-#include "services/file_set_standin.h"
+#include "input/read_siz.h"
+#include "model_services/close_files_standin.h"
+#include "model_services/file_set.h"
+#include "model_services/file_set_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -107,6 +108,7 @@ protected:
         mod_writ::line_a.clear();
         close_files_standin::reset();
         file_set_standin::reset();
+        file_set_hooks::read_sizes = read_siz;
         saved_hook = node_hooks::is_unsteady_sed;
         node_hooks::is_unsteady_sed = [] { return false; };
         mod_tepo::job_c = job_c{};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "services/se_clip.h"
+#include "model_services/se_clip.h"
 #include "test_util.h"
 
 using namespace wep;

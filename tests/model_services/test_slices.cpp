@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "services/slices.h"
-#include "services/ws_intersect.h"
+#include "model_services/slices.h"
+#include "model_services/ws_intersect.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 

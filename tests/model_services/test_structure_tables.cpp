@@ -2,7 +2,7 @@
 // functions of the elevation, so every interpolated value has a closed form.
 #include <gtest/gtest.h>
 
-#include "services/structure_tables.h"
+#include "model_services/structure_tables.h"
 #include "test_util.h"
 
 using namespace wep;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/ws_intersect.h"
+#include "model_services/ws_intersect.h"
 #include "test_util.h"
 
 using namespace wep;

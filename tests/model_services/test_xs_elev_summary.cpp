@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "services/xs_elev_summary.h"
+#include "model_services/xs_elev_summary.h"
 #include "test_util.h"
 
 using namespace wep;

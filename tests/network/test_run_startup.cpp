@@ -7,8 +7,9 @@
 
 #include "core/run_stop.h"
 #include "core/text.h"
+#include "input/read_siz.h"
 #include "network/run_startup_standin.h"
-#include "services/file_set.h"
+#include "model_services/file_set.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
 #include "state/reach_records.h"
@@ -23,6 +24,7 @@ TEST(RunStartup, ReadsTheExamplePlan) {
     test::CaptureOutput out;
     units::close_all();
     set_command_line({dir.file("smallriver.c01"), "b01"});
+    file_set_hooks::read_sizes = read_siz;
     openfiles("", false);
     read_model();
     units::close_all();
@@ -44,6 +46,7 @@ TEST(RunStartup, MissingGeometryFileEndsTheRunThroughTheFailurePath) {
     test::CaptureOutput out;
     units::close_all();
     set_command_line({dir.file("smallriver.c01"), "b01"});
+    file_set_hooks::read_sizes = read_siz;
     EXPECT_THROW(openfiles("", false), RunStop);
     units::close_all();
     EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos) << out.text();

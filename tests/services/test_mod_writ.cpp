@@ -7,7 +7,7 @@
 
 #include "core/run_stop.h"
 #include "core/text.h"
-#include "services/close_files_standin.h"
+#include "model_services/close_files_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "test_util.h"

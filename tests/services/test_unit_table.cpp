@@ -8,8 +8,8 @@
 
 #include "core/io_error.h"
 #include "services/clock.h"
-#include "services/close_files.h"
-#include "services/close_files_standin.h"
+#include "model_services/close_files.h"
+#include "model_services/close_files_standin.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"

@@ -7,6 +7,7 @@
 #include "state/node.h"
 #include "state/reach_records.h"
 #include "state/profile_results.h"
+#include "input/pump_ends.h"
 #include "state/pump_storage.h"
 #include "test_util.h"
 

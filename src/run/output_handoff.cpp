@@ -1,0 +1,60 @@
+#include "run/output_handoff.h"
+
+#include "run/run_standin.h"
+#include "services/sim_time_text.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+output_clock_stamp hdf_clock;
+
+namespace {
+bool is_unsteady_sed() { return mod_tepo::job_c.is_unsteady_sed; }
+}  // namespace
+
+stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour) {
+    if (d_time < 0.0) {
+        int32_t doy = 1;
+        std::string text;
+        ddate_neg(d_time, day, hour, month, year, doy, text);
+    }
+    stamp_pair s;
+    hours_date_to_timestamp(year, month, day, hour, s.stamp);
+    hours_date_to_timestamp_frac(year, month, day, hour, s.stamp_ms);
+    return s;
+}
+
+void us_flow_hdf(double d_time) {
+    hdf_clock.time = d_time;
+    hdf_clock.time_step = mod_time::d_time_delta;
+    const stamp_pair s = output_stamps(d_time, mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end,
+                                       mod_time::d_hour_of_day_end);
+    hdf_clock.stamp = s.stamp;
+    hdf_clock.stamp_ms = s.stamp_ms;
+    run_standin::hdf_call_is_ob_write();
+}
+
+void us_flow_hdf_q2d_slice(double d_time, int32_t year, int32_t month, int32_t day, double hour) {
+    hdf_clock.time = d_time;
+    hdf_clock.stamp = output_stamps(d_time, year, month, day, hour).stamp;
+    run_standin::hdf_call_is_ob_write();
+}
+
+void us_flow_output(const iter_record& rec) {
+    if (!is_unsteady_sed()) run_standin::hdf_call_output(false);
+    if (mod_data::is_no_1d_xsec) return;
+    const float t = mod_ccomp::t;
+    run_standin::qw_write_to_bin(t, rec.iter_total, rec.iter, c_job_cont.dt_sec);
+    run_standin::w_diagnostics(t, rec.iter_total);
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0 || mod_qvx_best::num_gw_qvx > 0)
+        run_standin::report_connections(t, c_job_cont.is_detail_step);
+}
+
+}  // namespace wep

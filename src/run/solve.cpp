@@ -1,0 +1,184 @@
+#include "run/solve.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "input/read_un_standin.h"
+#include "run/run_standin.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/store_wrappers.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/rules.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+bool has_sed_been_called = false;  // the sediment computation has run once
+
+// The begin of the step as "DDMMMYYYY hh:mm:ss" in mod_time::ch_date_time (32 characters).
+void stamp_step_begin() {
+    std::string date;
+    int32_t nchar = 0, status = 0;
+    jov_ymddat(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg, 104, date, nchar, status);
+    std::string hms;
+    hours_to_ch_h_m_s(mod_time::d_hour_of_day_beg, hms);
+    mod_time::ch_date_time = fit(fit(date, 9) + " " + fit(hms, 8), 32);
+}
+
+// Warm-up progress: the warm-up label at its first steps, the computation label at the
+// last one, otherwise the fraction of the warm-up done.
+void warmup_progress() {
+    const int32_t w = mod_time::time_number_of_warmup;
+    const int32_t n = mod_time::time_n_warmup;
+    if (w < 4 || n <= 0) return;
+    if (n >= w - 1) {
+        mod_writ::line_a(1) = "LABEL= Unsteady Flow Warmup";
+        mod_writ::mwr_l_all(1);
+        wepappsetprogress(0.0f);
+    } else if (n == 1) {
+        mod_writ::line_a(1) = "LABEL= Unsteady Flow Computations";
+        mod_writ::mwr_l_all(1);
+        wepappsetprogress(0.0f);
+    } else {
+        wepappsetprogress(static_cast<float>(w - n) / static_cast<float>(w));
+    }
+}
+
+void detailed_window() {
+    const float t = mod_ccomp::t;
+    c_job_cont.is_detail_step = c_job_cont.is_detail && c_job_cont.t_detail_beg <= t && t <= c_job_cont.t_detail_end;
+    if (c_job_cont.is_detail_step && mod_un_con::is_bco_print) {
+        const int32_t unit = cio.unit_out();
+        if (unit > 0 && units::is_open(unit)) {
+            units::write_line(unit, "");
+            units::write_line(unit, "   ***   Start of New Time Step   ***");
+            units::write_line(unit, "");
+        }
+    }
+}
+
+// Operation rules, once per step; a set that reads sediment variables waits for the
+// first sediment computation (the sediment step is not in the tree yet, so it waits).
+void evaluate_rules() {
+    const long n = std::min(mod_data::rule_con_a.size(), mod_data::rule_set_a.size());
+    for (long k = 1; k <= n; ++k) {
+        rule_con& con = mod_data::rule_con_a(k);
+        if (con.is_sediment && !has_sed_been_called) continue;
+        con.first_row = 1;
+        con.last_row = mod_data::rule_set_a(k).num_rule;
+        mod_data::rule_set_a(k).is_log = c_job_cont.is_detail_step;
+        run_standin::r_control(static_cast<int32_t>(k));
+    }
+}
+
+void reset_pass_diagnostics() {
+    namespace mm = mod_misc;
+    mm::is_xsec_extrapolated = false;
+    mm::is_wsel_below_invert = false;
+    for (long i = 1; i <= mm::wsel_ext_a.size(); ++i) mm::wsel_ext_a(i) = undefined;
+    for (long i = 1; i <= mm::wsel_below_a.size(); ++i) mm::wsel_below_a(i) = undefined;
+    mm::diff_max_wsel_below = 0.0f;
+    mm::nicsmax_below_invert = 0;
+}
+
+bool within_tolerances() {
+    return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&
+           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert;
+}
+
+void end_of_step() {
+    if (mod_misc::is_xsec_extrapolated_best || mod_misc::is_wsel_below_invert ||
+        mod_misc::is_extrapolated_above_rating_curve_this_time_step)
+        run_standin::write_extension_warnings();
+    mod_un_data::is_iterating = false;
+}
+
+}  // namespace
+
+void solve(iter_record& rec, bool first) {
+    namespace mm = mod_misc;
+    stamp_step_begin();
+    warmup_progress();
+    if (first && mod_un_con::is_initial_restart) run_standin::report_connections(mod_ccomp::t, c_job_cont.is_detail_step);
+    rec.no_iter = c_iter.iter_max;
+    mm::is_iter_unstable = false;
+    mm::is_extrapolated_above_rating_curve_this_time_step = false;
+    detailed_window();
+    if (rec.no_iter > 0) run_standin::init_save_changes_at_min_error();
+    evaluate_rules();
+    mm::n_is_wsel_below_invert = 0;
+    rec.has_converged = false;
+    run_standin::copy_prev();
+
+    if (mod_data::is_q1d) {
+        run_standin::q1d_solve(rec.tlast);
+        rec.has_converged = true;
+        run_standin::copy_best();
+        end_of_step();
+        return;
+    }
+
+    mod_un_data::is_iterating = true;
+    rec.iter = 0;
+    if (rec.no_iter < 0) {
+        rec.iter = rec.no_iter;
+        end_of_step();
+        return;
+    }
+    const int32_t limit = rec.no_iter;
+    for (;;) {
+        reset_pass_diagnostics();
+        rec.iter_old = rec.iter;
+        mod_ccomp::iter_last_time_step = rec.iter;
+        run_standin::build_matrix(rec.iter, rec.tlast);
+        if (!mm::is_unstable && !mod_data::is_q2d_only) run_standin::gaussian_elimination();
+        run_standin::gw_sum_a();
+        if (!mm::is_unstable) {
+            if (rec.iter == 0) {
+                run_standin::max_change_iter0(rec.iter);
+                run_standin::check_stability(rec.iter);
+                run_standin::wi_qvx_overwrite();
+                run_standin::copy_best();
+            } else {
+                run_standin::max_change_itern(rec.iter);
+                run_standin::wi_qvx_overwrite();
+                run_standin::check_stability(rec.iter);
+            }
+        }
+        if (mm::is_iter_unstable) {
+            rec.iter_unstable = rec.iter;
+            break;
+        }
+        if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) run_standin::constrain_change(rec.iter);
+        run_standin::save_change_at_min_err(rec.iter);
+        run_standin::write_max_changes(rec.iter);
+        rec.iter_total = rec.iter;
+        rec.has_converged = mod_data::is_q2d_only ? true : within_tolerances();
+        if (mod_un_data::is_modpuls && rec.iter == 0) rec.has_converged = false;
+        if (rec.has_converged) break;
+        if (read_un_standin::is_iter_ratio && mod_ccomp::t > 0.0f &&
+            rec.iter >= mod_ccomp::iterlast + read_un_standin::iter_ratio_num_max)
+            break;
+        rec.iter += 1;
+        if (rec.iter > limit) {
+            rec.iter = rec.no_iter;
+            break;
+        }
+    }
+    end_of_step();
+}
+
+}  // namespace wep

@@ -1,0 +1,223 @@
+#include "run/step_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
+#include "core/text.h"
+#include "input/read_un_standin.h"
+#include "run/run_standin.h"
+#include "services/host_protocol.h"
+#include "services/mod_global.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/store_wrappers.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/ungaged_puls.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+constexpr char tab = '\t';
+
+struct step_stamp_t {
+    std::string date;   // 9 characters
+    std::string clock;  // hh:mm:ss
+    std::string text;   // trimmed date, one blank, clock
+};
+
+// The stamp of the step end shown to the host; a step ending at 24:00 is shown as
+// 00:00 of the next day (the copy is moved on by about a quarter second).
+step_stamp_t step_end_stamp(float t) {
+    int32_t day = mod_time::day_of_month_end, month = mod_time::month_end, year = mod_time::year_end;
+    int32_t doy = mod_time::day_of_year_end;
+    double hour = mod_time::d_hour_of_day_end;
+    if (t > 0.0f) {
+        std::string ignored;
+        ddate(static_cast<double>(6.94e-5f), day, hour, month, year, doy, ignored);
+    }
+    step_stamp_t s;
+    int32_t nchar = 0, status = 0;
+    jov_ymddat(year, month, day, 104, s.date, nchar, status);
+    s.date = fit(s.date, 9);
+    hours_to_ch_h_m_s(hour, s.clock);
+    s.text = rtrim(s.date) + " " + s.clock;
+    return s;
+}
+
+std::string stage_field(float v) { return v > 99999.0f ? fmt::F(v, 8, 0) : fmt::F(v, 8, 2); }
+
+void send_lines(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = lines[i];
+    mod_writ::mwr_l_all(static_cast<int>(lines.size()));
+}
+
+bool has_storage_rows() {
+    return mod_data::job_c_sav.num_store > mod_data::job_c_sav.num_q2d;
+}
+
+std::string cross_section_row() {
+    const float f = mod_data::si_feet;
+    const int32_t ics = mod_ccomp::nz_max;
+    std::string river, reach, rs;
+    float ws = 0.0f;
+    if (ics >= 1 && ics <= mod_tepo::ics2node.ubound()) {
+        const int32_t n = mod_tepo::ics2node(ics);
+        if (n >= 1 && n <= mod_data::node_a.ubound()) {
+            const node& nd = mod_data::node_a(n);
+            river = nd.river_name;
+            reach = nd.reach_name;
+            rs = nd.rs_text;
+        }
+        if (ics <= mod_ccomp::z.ubound()) ws = mod_ccomp::z(ics);
+    }
+    return fit(river, 16) + tab + fit(reach, 16) + tab + fit(rs, 8) + tab + stage_field(ws * f) + tab +
+           error_field(mod_ccomp::dz_max * f, c_iter.tol_ws);
+}
+
+std::string storage_row() {
+    const float f = mod_data::si_feet;
+    const int32_t s = mod_ccomp::nzsa_max;
+    std::string name;
+    float z = 0.0f;
+    if (s >= 1 && s <= mod_data::store_a.ubound()) name = mod_data::store_a(s).name;
+    if (s >= 1 && s <= mod_storage::zsa.ubound()) z = mod_storage::zsa(s);
+    return std::string("SA ") + tab + tab + fit(name, 16) + tab + stage_field(z * f) + tab +
+           error_field(std::fabs(mod_ccomp::dzsa_max) * f, std::min(c_iter.tol_ws, c_iter.tol_sa));
+}
+
+std::string heading_line(int32_t no_iter) {
+    const bool is_ratio = read_un_standin::is_iter_ratio;
+    const std::string blanks14(14, ' ');
+    if (mod_data::is_q2d && mod_data::is_no_1d_xsec) {
+        // The 2D areas' own limit; the 2D results are not in the tree yet.
+        return "Maximum iterations of" + fmt::I(no_iter, 3) + tab + tab + "Cell" + tab + " WSEL" + tab + "ERROR" +
+               tab + "CONVERGENCE";
+    }
+    const std::string head = "Maximum iterations of" + fmt::I(no_iter, 3);
+    if (mod_data::is_q2d) {
+        if (is_ratio)
+            return head + " (black text) " + tab + "RS (or Cell)" + tab + " WSEL" + tab + "ERROR" + tab + "CONVERGENCE";
+        return head + blanks14 + tab + tab + "RS (or Cell)" + tab + " WSEL" + tab + "ERROR";
+    }
+    if (is_ratio) return head + " (black text) " + tab + "RS" + tab + " WSEL" + tab + "ERROR";
+    return head + blanks14 + tab + tab + "RS" + tab + " WSEL" + tab + "ERROR";
+}
+
+// The table row of a step that did not converge (t > 0).
+void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp) {
+    const bool is_provisional = is_time_slicing_needed && mod_un_con::is_time_slicing && !mod_un_con::is_time_slice_final;
+    const bool is_ratio = read_un_standin::is_iter_ratio;
+    const bool is_limit = rec.iter_old == rec.no_iter && rec.no_iter > 0;
+    if (!(is_limit || mod_misc::is_iter_unstable || (is_ratio && !rec.has_converged))) return;
+
+    const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
+    const float rs = std::fabs(mod_ccomp::dzsa_max) / c_iter.tol_sa;
+    const bool is_storage_row = has_storage_rows() && (std::fabs(mod_ccomp::dz_max) <= c_iter.tol_ws || rz < rs);
+    const std::string row = is_storage_row ? storage_row() : cross_section_row();
+
+    const bool is_1d_message = !rec.has_converged && !is_provisional;
+    if (!is_1d_message) return;
+    if (mod_misc::is_unstable) {
+        if (is_ratio) send_lines({"FONT= NORMAL"});
+        return;
+    }
+    if (!mod_misc::is_max_header_us_flow_results) {
+        mod_misc::is_max_header_us_flow_results = true;
+        std::vector<std::string> h{"", "FONT= BOLD", heading_line(rec.no_iter)};
+        if (is_ratio) {
+            h.emplace_back("FONT= BLUE BOLD");
+            h.emplace_back("Iterations aborted before maximum (blue text)");
+        }
+        h.emplace_back("FONT= NORMAL");
+        h.emplace_back("");
+        send_lines(h);
+    }
+    if (is_ratio && rec.iter_old != rec.no_iter) send_lines({"FONT= BLUE"});
+    if (mod_misc::is_iter_unstable) {
+        wepappwrite("Solution solver went unstable, iteration" + fmt::I(rec.iter_unstable, 3) + " at " + stamp.date +
+                    " " + stamp.clock);
+        wepappwrite(row);
+    } else {
+        mod_writ::line_a(1) = stamp.text + "  " + row;
+        wepapplines(1);
+    }
+    if (is_ratio) send_lines({"FONT= NORMAL"});
+}
+
+}  // namespace
+
+std::string error_field(float value, float tolerance) {
+    if (value > 99999.0f) return fmt::F(value, 8, 0);
+    if (tolerance >= 1.0f) return fmt::F(value, 8, 1);
+    if (tolerance >= 0.1f) return fmt::F(value, 8, 2);
+    if (tolerance >= 0.01f) return fmt::F(value, 8, 3);
+    return fmt::F(value, 8, 4);
+}
+
+void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed) {
+    const float t = mod_ccomp::t;
+    if (!rec.has_converged && rec.no_iter > 0) run_standin::use_change_at_min_err(t, rec.iter);
+    run_standin::courant_calc();
+    run_standin::update_unknowns();
+    if (t >= 0.0f && mod_un_data::ungaged_total > 0) run_standin::ungaged_update(t, mod_time::d_time_delta);
+    if (mod_un_data::lookback_time.is_active) run_standin::lookback_update(mod_time::d_time_step_end);
+    if (first && !c_job_cont.is_restart_start) run_standin::check_bckwtr();
+
+    if (t >= 0.0f) {
+        namespace qb = mod_qvx_best;
+        const long nx = std::min<long>(qb::num_ics_qvx, std::min(qb::xs_qvx_best_a.size(), qb::xs_qvx_a.size()));
+        for (long i = 1; i <= nx; ++i) {
+            xs_qvx& b = qb::xs_qvx_best_a(i);
+            if (b.dz_error > b.dz_error_max) {
+                b.dz_error_max = b.dz_error;
+                b.time_dz_error_max = mod_time::d_time_step_end;
+                qb::xs_qvx_a(i) = b;
+            }
+        }
+        const long ns = std::min<long>(qb::num_store_qvx, std::min(qb::store_qvx_best_a.size(), qb::store_qvx_a.size()));
+        for (long i = 1; i <= ns; ++i) {
+            store_qvx& b = qb::store_qvx_best_a(i);
+            if (b.dz_error > b.dz_error_max) {
+                b.dz_error_max = b.dz_error;
+                b.time_dz_error_max = mod_time::d_time_step_end;
+                qb::store_qvx_a(i) = b;
+            }
+        }
+    }
+    run_standin::inflow_accounting();
+
+    const step_stamp_t stamp = step_end_stamp(t);
+    const bool is_skip = mod_global::console_check();
+    if (!is_skip) {
+        wepappsetsimtime(fmt::F(t, 13, 4));
+        wepappsetabsdate(stamp.date);
+        wepappsetabstime(stamp.clock);
+    }
+    if (!mod_data::is_q2d_only && !is_skip) wepappsetiter(fmt::I(std::abs(rec.iter_total), 3));
+    if (t > 0.0f) non_convergence_report(rec, is_time_slicing_needed, stamp);
+
+    rec.tlast = t;
+    float p = std::max(t / c_job_cont.t_run, 0.0f);
+    if (p - mod_misc::progress_prev_us_flow_results >= 9.9999997e-10f) {
+        mod_misc::progress_prev_us_flow_results = p;
+        if (mod_misc::is_unstable) p = -p;
+        wepappsetprogress(p);
+    }
+    mod_misc::progress_save = p;
+    first = false;
+}
+
+}  // namespace wep

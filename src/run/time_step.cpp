@@ -1,0 +1,264 @@
+#include "run/time_step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "run/output_handoff.h"
+#include "run/run_clock.h"
+#include "run/run_standin.h"
+#include "run/saved_states.h"
+#include "run/solve.h"
+#include "run/step_results.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/profile_results.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+// Saved locals of us_flow_time: its iteration record (tlast and iter_total are mirrored
+// in mod_misc) and the decisions of the current step.
+iter_record step_rec;
+int32_t nsteps_q_crit = 0;
+int32_t nsteps_time_crit = 0;
+// Saved locals of us_flow_time_slice: the iteration record of its sub-steps.
+iter_record slice_rec;
+
+// The text output notes of time slicing: a blank line, the note, a blank line.
+void slicing_note(const char* note) {
+    if (!c_job_cont.is_detail_step || !mod_un_con::is_bco_print) return;
+    const int32_t unit = cio.unit_out();
+    if (unit <= 0 || !units::is_open(unit)) return;
+    units::write_line(unit, "");
+    units::write_line(unit, note);
+    units::write_line(unit, "");
+}
+
+// Current date, hour and day of the year of c_job_cont, and ccdate, from the step start.
+void date_from_step_start() {
+    ddate_alt(c_job_cont.day, c_job_cont.hour, c_job_cont.month, c_job_cont.year, c_job_cont.day_of_year, ccdate);
+}
+
+// The step time and the step length in seconds from the clock; boundary series at the step end.
+void start_step_time() {
+    mod_ccomp::t = mod_time::time_step_end;
+    c_job_cont.dt_sec = mod_time::time_delta * 3600.0f;
+    run_standin::hydro_update(mod_time::time_step_end);
+}
+
+void solve_1d_2d(iter_record& rec, bool first) {
+    solve(rec, first);
+    if (mod_data::is_q2d) run_standin::q2d_solve(rec.tlast);
+}
+
+}  // namespace
+
+void reset_time_step_state() {
+    step_rec = {};
+    slice_rec = {};
+    nsteps_q_crit = 0;
+    nsteps_time_crit = 0;
+}
+
+// ---------------------------------------------------------------------------
+void us_flow_time(bool& bc_data) {
+    namespace uc = mod_un_con;
+    // The 1D/2D redo driver (2D coupling) takes the whole step when it is on; it does
+    // not exist yet, so plans that would need it are not run.
+    mod_qvx_best::mod_qvx_best_to_norm();
+    bool& first = mod_misc::first_us_flow_time;
+    if (first) uc::time_slice_window_nsteps_prev = 0;
+    uc::is_time_slice_final = false;
+
+    start_step_time();
+
+    nsteps_q_crit = 0;
+    if (!first && (uc::is_hydro_q_critical || uc::is_time_slice_window))
+        nsteps_q_crit = std::min(us_time_window_hydro_crit(mod_time::time_step_end, mod_time::time_delta), 100);
+
+    int32_t c = uc::time_slice_window_nsteps_prev;
+    if (c > 0 && uc::is_time_slice_window_prev_prev_converge && uc::is_time_slice_window_prev_converge) {
+        c /= 2;
+        uc::time_slice_window_nsteps_prev = c;
+    }
+    uc::is_time_slice_window_prev_prev_converge = uc::is_time_slice_window_prev_converge;
+    uc::is_time_slice_window_prev_converge = true;
+
+    bool is_recompute = false;
+    if (((uc::is_hydro_q_critical || uc::is_time_slice_window) && nsteps_q_crit >= 2) || c >= 2) {
+        nsteps_q_crit = std::max(nsteps_q_crit, c);
+        const slice_outcome o = us_flow_time_slice(first, nsteps_q_crit, false);
+        if (o.is_time_slicing_needed) {
+            nsteps_time_crit =
+                std::min(std::max(2 * nsteps_q_crit, o.nsteps_time_crit), uc::nsteps_time_slice_max);
+            is_recompute = true;
+        }
+    } else {
+        step_rec.tlast = mod_misc::tlast_us_flow_time;
+        step_rec.iter_total = mod_misc::iter_total;
+        solve_1d_2d(step_rec, first);
+        const slice_outcome o = us_flow_check(first, step_rec);
+        us_flow_results(step_rec, first, o.is_time_slicing_needed);
+        mod_misc::tlast_us_flow_time = step_rec.tlast;
+        mod_misc::iter_total = step_rec.iter_total;
+        if (o.is_time_slicing_needed) {
+            nsteps_time_crit = o.nsteps_time_crit;
+            is_recompute = true;
+        } else {
+            if (mod_cal::is_mann_cal_un) run_standin::mann_cal_un();
+            us_flow_hdf(mod_time::d_time_step_end);
+            us_flow_output(step_rec);
+            if (uc::is_time_slicing) us_save_prev(1);
+            us_flow_time_update(true, false);
+            if (mod_ccomp::t > 0.0f) {
+                date_from_step_start();
+                run_standin::mann_jul_init(c_job_cont.year);
+            }
+        }
+    }
+    if (is_recompute) {
+        us_flow_time_loop(first, nsteps_time_crit);
+        uc::time_slice_window_nsteps_prev = nsteps_time_crit;
+    }
+    if (mod_time::d_time_step_beg + mod_time::d_time_delta / 3.0 >= mod_time::d_time_stop) bc_data = false;
+}
+
+slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
+    namespace uc = mod_un_con;
+    namespace tm = mod_time;
+    bool is_keep_prev_beg;
+    if (is_reslice) {
+        is_keep_prev_beg = false;
+        us_restore_prev(1);
+        slicing_note("   Note! Recompute time step with Time Slicing");
+        time_restart(tm::d_time_step_end, tm::time_step_end);
+    } else {
+        is_keep_prev_beg = true;
+        slicing_note("   Note! Time Slicing");
+        time_restart(tm::d_time_step_beg, tm::time_step_beg);
+    }
+    nsteps = std::max(nsteps, 1);
+    tm::d_time_delta = (tm::is_warmup ? tm::d_time_delta_warmup : tm::d_time_delta_norm) / nsteps;
+
+    slice_outcome out;
+    uc::is_time_slice_final = nsteps == uc::nsteps_time_slice_max;
+    bool is_complete = true;
+    for (int32_t k = 1; k <= nsteps; ++k) {
+        us_flow_time_update(false, is_keep_prev_beg);
+        is_keep_prev_beg = false;
+        if (mod_ccomp::t > 0.0f) date_from_step_start();
+        start_step_time();
+        solve_1d_2d(slice_rec, first);
+        const slice_outcome o = us_flow_check(first, slice_rec);
+        if (o.is_time_slicing_needed) {
+            out.is_time_slicing_needed = true;
+            out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
+        }
+        const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
+        us_flow_results(slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed);
+        if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
+            uc::is_time_slice_window_prev_converge = false;
+        if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
+            us_flow_hdf(tm::d_time_step_end);
+            us_flow_output(slice_rec);
+        }
+        if (is_last_of_pass && k < nsteps) {
+            is_complete = false;
+            break;
+        }
+        if (is_last_of_pass) is_complete = false;
+    }
+    if (is_complete) {
+        if (uc::is_time_slicing) us_save_prev(1);
+        if (!is_reslice) {
+            us_flow_time_update(true, false);
+            if (mod_ccomp::t > 0.0f) date_from_step_start();
+        }
+    }
+    if (nsteps == uc::nsteps_time_slice_max) out.is_time_slicing_needed = false;
+    return out;
+}
+
+void us_flow_time_loop(bool first, int32_t& nsteps) {
+    const int32_t max = mod_un_con::nsteps_time_slice_max;
+    const double hour = c_job_cont.hour;
+    const int32_t day = c_job_cont.day;
+    for (int32_t tries = 1;; ++tries) {
+        const slice_outcome o = us_flow_time_slice(first, nsteps, true);
+        if (!o.is_time_slicing_needed) break;
+        nsteps = std::min(2 * nsteps, max);
+        if (tries > 10) break;
+    }
+    // A step that began at 24:00 is recorded as 00:00 of the next day.
+    if (static_cast<float>(hour) > 23.99f && c_job_cont.day != day && c_job_cont.hour < 23.0)
+        c_job_cont.hour = 0.0;
+    else
+        c_job_cont.hour = hour;
+    us_save_prev(1);
+    us_flow_time_update(true, false);
+    date_from_step_start();
+}
+
+slice_outcome us_flow_check(bool first, const iter_record& rec) {
+    slice_outcome o;
+    if (mod_un_con::is_time_slicing && !first && mod_ccomp::t > 0.0f) {
+        if (mod_misc::is_iter_unstable || rec.iter >= mod_un_con::num_time_slice_iter_crit) {
+            o.is_time_slicing_needed = true;
+            o.nsteps_time_crit = 2;
+        }
+    }
+    return o;
+}
+
+int32_t us_time_window_hydro_crit(float time, float delta) {
+    namespace uc = mod_un_con;
+    namespace ud = mod_un_data;
+    int32_t n = 0;
+    auto count_for = [](float change, float allowed) {
+        return static_cast<int32_t>(std::min(change / allowed, 1.0e9f)) + 1;
+    };
+    if (uc::is_hydro_q_critical) {
+        for (long i = 1; i <= ud::hydro_a.size(); ++i) {
+            const hydro& h = ud::hydro_a(i);
+            if (!h.is_flow_crit || h.ics < 1 || h.ics > mod_ccomp::q.ubound()) continue;
+            const float change = std::fabs(h.flow - mod_ccomp::q(h.ics));
+            if (change > h.flow_change_crit) n = std::max(n, count_for(change, h.flow_change_crit));
+        }
+        const float ratio = static_cast<float>(mod_time::d_time_delta / mod_time::d_time_delta_norm);
+        auto series = [&](const Array1<float>& v, int32_t pt, bool is_crit, float allowed) {
+            if (!is_crit || pt < 2 || pt > v.ubound()) return;
+            const float change = std::fabs(v(pt) - v(pt - 1));
+            if (change * ratio > allowed) n = std::max(n, count_for(change, allowed));
+        };
+        for (long i = 1; i <= std::min<long>(ud::lat_user_total, ud::hydro_lat_a.size()); ++i) {
+            const hydro_lat& h = ud::hydro_lat_a(i);
+            series(h.flow_a, h.pt_now, h.is_flow_crit, h.flow_change_crit);
+        }
+        for (long i = 1; i <= std::min<long>(ud::other_total, ud::hydro_other_a.size()); ++i) {
+            const hydro_other& h = ud::hydro_other_a(i);
+            const bool is_crit = h.flow_change_crit > 0.0f && h.flow_change_crit < 1.0e38f;
+            series(h.value_a, h.pt_now, is_crit, h.flow_change_crit);
+        }
+    }
+    if (uc::is_time_slice_window && uc::time_slice_window_start < time && time <= uc::time_slice_window_end) {
+        const float w = (delta + 1.0e-4f * delta) / uc::time_slice_window_delta;
+        n = std::max(n, static_cast<int32_t>(w));
+    }
+    return n;
+}
+
+void time_restart(double d_time, float time) {
+    run_standin::hydro_restart(time);
+    run_standin::hdf_call_restart(d_time);
+}
+
+}  // namespace wep
