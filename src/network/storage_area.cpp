@@ -163,6 +163,9 @@ void store_unconnected(int32_t s) {
         float area = st.area;
         curve_wsel_at_volume(st, v, st.wsel, area);
         st.area = area;
+        // The volume at the new water surface is v itself; keeping it (and not the volume at
+        // the old water surface) lets the step end start the next balance from it.
+        st.vol = v;
         return;
     }
     st.wsel = st.area > 0.0f ? mod_storage::zsa(s) + dv / st.area : mod_storage::zsa(s);

@@ -1,0 +1,279 @@
+// Step-end update of the 1D network unknowns. See update_unknowns.h.
+#include "network/update_unknowns.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "core/markers.h"
+#include "network/network_properties.h"
+#include "network/storage_area.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace reach_end {
+Array1<reach_end_un> us_a;
+Array1<reach_end_un> ds_a;
+void reach_end_alloc(int32_t nr) {
+    us_a.allocate(std::max(nr, 1));
+    ds_a.allocate(std::max(nr, 1));
+}
+}  // namespace reach_end
+
+namespace {
+
+// A line of the text output file, when it is printed.
+void text_out(const std::string& line) {
+    const int unit = cio.unit[1];
+    if (mod_un_con::is_bco_print && unit > 0 && units::is_open(unit)) units::write_line(unit, line);
+}
+
+std::string pad16(const std::string& s) {
+    std::string t = s.substr(0, std::min<std::size_t>(s.size(), 16));
+    t.resize(16, ' ');
+    return t;
+}
+
+// The run ends: the largest stage change of the step is beyond the abort limit.
+void abort_step() {
+    using namespace mod_ccomp;
+    std::string hms;
+    hours_to_ch_h_m_s(c_job_cont.hour, hms);
+    const std::string when = ccdate.substr(0, std::min<std::size_t>(ccdate.size(), 9)) + "   " + hms;
+    mod_misc::is_write_error_msg = true;
+    auto& l = mod_writ::line_a;
+    l(1) = "FONT= RED BOLD";
+    l(2) = " ";
+    l(3) = "   ****   ERROR:  Solution Solver Failed   ****";
+    l(4) = "FONT= RED";
+    l(5) = " ";
+    l(6) = "Minimum error exceeds allowable tolerance at   " + when;
+    l(7) = " ";
+    l(8) = "FONT= NORMAL";
+    mod_writ::mwr_l_all(8);
+    std::string river, reach, rs;
+    if (nz_max >= 1 && nz_max <= mod_tepo::ics2node.ubound()) {
+        const int32_t ns = mod_tepo::ics2node(nz_max);
+        if (ns >= 1 && ns <= mod_data::node_a.ubound()) {
+            const node& nd = mod_data::node_a(ns);
+            river = nd.river_name;
+            reach = nd.reach_name;
+            rs = nd.rs_text;
+        }
+    }
+    std::string loc = pad16(river) + "\t" + pad16(reach) + "\t" + (rs + "        ").substr(0, 8);
+    // Names go to the host with control characters (the tab separators aside) blanked.
+    for (std::size_t i = 0; i < loc.size(); ++i)
+        if ((static_cast<unsigned char>(loc[i]) < 0x20 && loc[i] != '\t') || loc[i] == 0x7F) loc[i] = ' ';
+    wepappwrite(loc.substr(0, 132));
+    text_out(" ");
+    text_out(" WARNING! Solution Solver Aborted.");
+    text_out(" Minimum error exceeds allowable tolerance at   " + when + " " + river + " " + reach + " " + rs);
+    text_out(" ");
+    mod_misc::is_unstable = true;
+    c_job_cont.is_detail = false;
+    c_job_cont.is_detail_step = false;
+    c_iter.iter_max = 0;
+    mod_misc::time_unstable = t;
+}
+
+void store_extremes(int32_t j) {
+    using namespace mod_ccomp;
+    const float zj = mod_storage::zsa(j);
+    if (!(t >= 0.0f)) return;
+    if (zj > zsamax(j) && zsamax(j) < 1e20f && !std::isnan(zsamax(j))) {
+        zsamax(j) = zj;
+        time_at_zsamax(j) = t;
+    }
+    if (zsamin(j) > zj && !std::isnan(zsamin(j))) {
+        zsamin(j) = zj;
+        time_at_zsamin(j) = t;
+    }
+}
+
+std::string storage_warning(float stage, const std::string& name, const std::string& tail, float elev) {
+    const float f = mod_data::si_feet;
+    return fmt::format("(A,F9.2,A,A,A,F9.2)", "WARNING!  Water surface of ", stage * f, " in Storage area: ",
+                       pad16(name), tail, elev * f);
+}
+
+}  // namespace
+
+void update_unknowns() {
+    using namespace mod_ccomp;
+    const bool was_unstable = mod_misc::is_unstable;
+
+    // 1. Previous-step copies of the lateral structures belong to their own subsystem (none yet).
+    // 2. A plan of 2D areas only has no 1D unknowns.
+    if (mod_data::is_q2d_only) return;
+
+    // 3. Abort on a too large stage change (not while slicing or a 1D/2D redo is short of its
+    // final level; the redo does not exist yet, so it never runs).
+    if (was_unstable) {
+        c_job_cont.is_detail_step = false;
+    } else if (dz_max > mod_misc::dz_max_abort &&
+               (!mod_un_con::is_time_slicing || mod_un_con::is_time_slice_final)) {
+        abort_step();
+    }
+
+    // 4. Previous-step copies.
+    z_prev_a = z;
+    q_prev_a = q;
+    dz_prev = dz_best;
+    dq_prev = dq_best;
+    dz_error_prev_a = dz_error_best_a;
+    dq_error_prev_a = dq_error_best_a;
+    mod_un_data::q_lat_ics_prev_a = mod_un_data::q_lat_ics_best_a;
+
+    // 5. Cross sections.
+    const int32_t npts = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
+    const float tol = c_iter.tol_ws;
+    for (int32_t n = 1; n <= npts; ++n) {
+        z_d_a(n) += static_cast<double>(dz(n));
+        z(n) = static_cast<float>(z_d_a(n));
+        dz(n) = 0.0f;
+        if (!mod_data::is_q1d && n <= mod_data::cvar_xs_a.ubound()) {
+            const float floor = 1.1f * tol + mod_data::cvar_xs_a(n).z_min;
+            if (floor >= z(n)) {
+                const float d = floor - z(n);
+                z(n) = floor;
+                z_d_a(n) = static_cast<double>(floor);
+                if (n <= mod_qvx_best::xs_qvx_a.ubound()) mod_qvx_best::xs_qvx_a(n).dz_error = std::fabs(d);
+                if (std::fabs(d) > dz_max) {
+                    dz_max = std::fabs(d);
+                    nz_max = n;
+                }
+            }
+        }
+        q(n) += dq(n);
+        dq(n) = 0.0f;
+    }
+
+    // 6. Reach ends.
+    for (int32_t r = 1; r <= mod_cbnd::nrch && r <= reach_end::us_a.ubound(); ++r) {
+        const int32_t iu = mod_cbnd::nodeu(r), id = mod_cbnd::noded(r);
+        reach_end_un& u = reach_end::us_a(r);
+        reach_end_un& d = reach_end::ds_a(r);
+        u.flow_prev = u.flow;
+        if (!u.is_hold) u.flow = q(iu);
+        u.stage_prev = u.stage;
+        u.stage = z(iu);
+        d.stage_prev = d.stage;
+        if (!d.is_hold) d.stage = z(id);
+        d.flow_prev = d.flow;
+        d.flow = q(id);
+    }
+
+    // 8. Volume check.
+    if (is_dq_error_fix) update_dq_error(mod_time::time_delta);
+
+    // 9. Extremes (from time 0 on).
+    update_extremes(npts);
+
+    // 10. Storage areas.
+    const bool keep_sa = mod_time::is_warmup && mod_un_con::is_keep_store_wsel_warmup;
+    bool below_note = false;
+    if (!keep_sa) {
+        for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+            store& st = mod_data::store_a(j);
+            if (st.is_q2d) continue;
+            store_un::volume_start_a(j) = st.vol;
+            const double zd = mod_storage::zsa_d_a(j) + static_cast<double>(mod_storage::dzsa(j));
+            mod_storage::zsa(j) = std::max(static_cast<float>(zd), st.el_min);
+            mod_storage::zsa_d_a(j) = std::max(zd, static_cast<double>(st.el_min));
+            store_extremes(j);
+            float area = 0.0f;
+            const float v = savol(j, mod_storage::zsa(j), area);
+            mod_storage::qsa(j) = (v - mod_storage::vsa(j)) / c_job_cont.dt_sec;
+            mod_storage::vsa(j) = v;
+            if (mod_storage::z0sa(j) > mod_storage::zsa(j) && !mod_misc::is_unstable) {
+                below_note = true;
+                text_out("");
+                text_out(storage_warning(mod_storage::zsa(j), st.name, " below storage area invert of ",
+                                         mod_storage::z0sa(j)));
+            }
+            const int32_t m = mod_storage::nsavol(j);
+            if (mod_storage::surfa(j) <= 0.0f && m >= 1 && mod_storage::zsa(j) > mod_storage::zsavol(m, j) &&
+                !mod_misc::is_unstable) {
+                if (j <= mod_misc::is_extrapolated_above_store_a.ubound()) mod_misc::is_extrapolated_above_store_a(j) = true;
+                text_out("");
+                text_out(storage_warning(mod_storage::zsa(j), st.name, " is above top of storage area curve",
+                                         mod_storage::zsavol(m, j)));
+            }
+        }
+    }
+    // 11. Changes cleared.
+    for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+        mod_storage::dzsa(j) = 0.0f;
+        mod_storage::dvsa(j) = 0.0f;
+    }
+    if (below_note && !mod_misc::is_unstable)
+        text_out("          Check all connections to the storage area for elevations below the storage area minimum.");
+
+    // 12. Cumulative volumes.
+    if (!mod_time::is_warmup) {
+        omi_q_add_a.fill(0.0f);
+        is_omi_q_add = false;
+        hy_tepo::accumulate_volumes(mod_time::d_time_delta);
+        if (mod_un_data::is_q_cum) {
+            const double s = mod_time::d_time_delta * 3600.0;
+            for (int32_t n = 1; n <= mod_un_data::q_cum_ics_a.ubound() && n <= q.ubound(); ++n) {
+                mod_un_data::q_cum_ics_a(n) += static_cast<double>(q(n)) * s;
+                if (n <= mod_un_data::q_lat_ics_best_a.ubound())
+                    mod_un_data::q_lat_cum_ics_a(n) += static_cast<double>(mod_un_data::q_lat_ics_best_a(n)) * s;
+            }
+        }
+    }
+
+    // 13. Unconnected storage areas follow their own volume balance.
+    if (!keep_sa) {
+        for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+            const store& st = mod_data::store_a(j);
+            if (!st.is_unconnected || st.is_q2d) continue;
+            mod_storage::zsa(j) = st.wsel;
+            store_extremes(j);
+        }
+    }
+    // 14. The finite-volume 1D network copies back its own solution (not built yet).
+}
+
+void copy_best() { mod_qvx_best::mod_qvx_copy_best(); }
+
+void update_dq_error(float dt_h) {
+    using namespace mod_ccomp;
+    dq_error_fix_a.fill(0.0f);
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        const int32_t i1 = mod_cbnd::nodeu(r), i2 = mod_cbnd::noded(r);
+        cvar_values c = cvar(0.0f, q(i1), z(i1), i1);
+        cvar_values c0 = cvar(0.0f, q_prev_a(i1), z_prev_a(i1), i1);
+        for (int32_t k = i1; k < i2; ++k) {
+            const cvar_values n1 = cvar(0.0f, q(k + 1), z(k + 1), k + 1);
+            const cvar_values n0 = cvar(0.0f, q_prev_a(k + 1), z_prev_a(k + 1), k + 1);
+            const float lc = mod_cxs::slgch(k), lv = mod_cxs::slgv(k);
+            const float v = (c.ac + n1.ac) * lc + (c.av + n1.av + c.s + n1.s) * lv;
+            const float v0 = (c0.ac + n0.ac) * lc + (c0.av + n0.av + c0.s + n0.s) * lv;
+            const float qm = 0.5f * ((q_prev_a(k) - q_prev_a(k + 1)) + (q(k) - q(k + 1)));
+            dq_error_fix_a(k) = 0.5f * (v0 - v) + qm * dt_h * 3600.0f;
+            c = n1;
+            c0 = n0;
+        }
+    }
+}
+
+}  // namespace wep
