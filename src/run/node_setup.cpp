@@ -1,0 +1,269 @@
+// Node, junction, hydrograph, groundwater and storage-connection set-up. See node_setup.h.
+#include "run/node_setup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/markers.h"
+#include "network/boundary_rows.h"
+#include "network/storage_area.h"
+#include "network/update_unknowns.h"
+#include "services/mod_writ.h"
+#include "services/text_utils.h"
+#include "state/inline_structure.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/topology.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+constexpr int32_t slot_capacity = 200;  // connection slots of a storage area's result record
+
+std::string trim_right(const std::string& s) {
+    const auto e = s.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// A name from the input shown to the host: control characters become blanks.
+std::string safe_name(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return s;
+}
+
+bool storage_ok(int32_t s) { return s >= 1 && s <= mod_data::store_a.ubound(); }
+
+int32_t node_count() {
+    const int32_t nr = mod_cbnd::nrch;
+    if (nr >= 1 && nr <= mod_data::reach.ubound()) return mod_data::reach(nr).node_last;
+    return static_cast<int32_t>(mod_data::node_a.ubound());
+}
+
+}  // namespace
+
+void jobinit_store_alloc(int32_t nsto, int32_t n) {
+    store& st = mod_data::store_a(nsto);
+    if (st.ncon_max >= n) return;
+    store_con_reserve(st, n + 25);
+}
+
+int32_t store_con_register(int32_t nsto, int32_t kind, int32_t index, int32_t node, bool is_ds,
+                           const std::string& name) {
+    store& st = mod_data::store_a(nsto);
+    st.num_con += 1;
+    if (st.num_con > st.ncon_max) jobinit_store_alloc(nsto, st.num_con);
+    const int32_t k = st.num_con;
+    st.con_type_a(k) = kind;
+    st.con_str_a(k) = index;
+    st.con_node_a(k) = node;
+    st.con_is_ds_a(k) = is_ds;
+    std::string nm = name.substr(0, std::min<std::size_t>(name.size(), 16));
+    nm.resize(16, ' ');
+    st.con_name_a(k) = nm;
+    return k;
+}
+
+void jobinit_node_loop() {
+    // State of this run's boundary rows, storage areas and reach ends.
+    jct_un::jct_un_alloc(static_cast<int32_t>(mod_data::junction.ubound()), mod_cbnd::nrch);
+    store_un::store_un_alloc(mod_storage::nsa);
+    reach_end::reach_end_alloc(mod_cbnd::nrch);
+    for (int32_t s = 1; s <= mod_storage::nsa && s <= mod_qvx_best::store_qvx_a.ubound(); ++s) {
+        mod_qvx_best::store_qvx_a(s).num_slot = slot_capacity;
+        store_un::volume_start_a(s) = mod_data::store_a(s).vol;
+    }
+
+    const int32_t nn = node_count();
+    for (int32_t ns = 1; ns <= nn; ++ns) {
+        const node& nd = mod_data::node_a(ns);
+        // 1. Result-record links of interior boundaries.
+        const int32_t ib = ns <= mod_ibc::node2ibc.ubound() ? mod_ibc::node2ibc(ns) : 0;
+        if (ib >= 1 && ib <= mod_qvx_best::ibc_qvx_a.ubound()) {
+            ibc_qvx& r = mod_qvx_best::ibc_qvx_a(ib);
+            r.node_type = nd.node_type;
+            r.node = ns;
+            r.struct_index = nd.type_pt;
+            const int32_t k = nd.type_pt;
+            if ((nd.node_type == 5 || nd.node_type == 10) && k >= 1 && k <= mod_qvx_best::i_weir_qvx_a.ubound())
+                mod_qvx_best::i_weir_qvx_a(k).ibc = ib;
+            if (nd.node_type == 6 && k >= 1 && k <= mod_qvx_best::l_weir_qvx_a.ubound())
+                mod_qvx_best::l_weir_qvx_a(k).ibc = ib;
+            if (nd.node_type == 12 && k >= 1 && k <= mod_qvx_best::pump_qvx_a.ubound())
+                mod_qvx_best::pump_qvx_a(k).ibc = ib;
+        }
+        // 2. Culvert groups (types 2, 4, 9) and 4. lateral structures (type 6) are set up
+        // with their own subsystems; their storage connections come from there.
+        // 3. Storage-area connectors.
+        if ((nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 && nd.type_pt <= mod_data::i_weir_i_a.ubound()) {
+            i_weir_i& w = mod_data::i_weir_i_a(nd.type_pt);
+            if (w.is_sa_us && storage_ok(w.nsa_us)) {
+                w.ncon_us = store_con_register(w.nsa_us, 10, nd.type_pt, ns, false, nd.node_name);
+            }
+            if (w.is_sa_ds && storage_ok(w.nsa_ds)) {
+                w.ncon_ds = store_con_register(w.nsa_ds, 10, nd.type_pt, ns, true, nd.node_name);
+            }
+        }
+        // 5. Pump stations: both ends count as downstream sides.
+        if (nd.node_type == 12 && nd.type_pt >= 1 && nd.type_pt <= mod_data::pump_i_a.ubound()) {
+            pump_i& p = mod_data::pump_i_a(nd.type_pt);
+            if (p.is_sa_in && storage_ok(p.use_in)) p.ncon_in = store_con_register(p.use_in, 12, nd.type_pt, ns, true, nd.node_name);
+            if (p.is_sa_out && storage_ok(p.use_out))
+                p.ncon_out = store_con_register(p.use_out, 12, nd.type_pt, ns, true, nd.node_name);
+        }
+    }
+}
+
+void jobinit_junction() {
+    using mod_data::junction;
+    using mod_data::reach;
+    mod_data::job_c_sav = mod_tepo::job_c;
+    if (!jct_un::is_flow_a.allocated() || jct_un::is_flow_a.ubound() < junction.ubound())
+        jct_un::jct_un_alloc(static_cast<int32_t>(junction.ubound()), mod_cbnd::nrch);
+    for (int32_t j = 1; j <= junction.ubound(); ++j) {
+        ::wep::junction& jn = junction(j);
+        jct_un::cache_time_a(j) = undefined_d;
+        jct_un::cache_iter_a(j) = -9999;
+        jct_un::cache_dz_a(j) = 0.0f;
+        jn.reach_main_us = 0;
+        jn.reach_main_ds = 0;
+        // The junction's one flow balance goes where the network has a single reach end to
+        // carry it: the upstream row of the only downstream reach (a combining junction or a
+        // plain link), else the downstream row of the first upstream reach (a split); every
+        // other reach end at the junction equates stages. Setting the same pair of switches
+        // for every junction would give a split two flow equations and no stage equation.
+        const bool is_split = jn.num_ds > 1;
+        jct_un::is_combining_a(j) = !is_split;
+        jct_un::is_flow_a(j) = is_split;
+
+        for (int32_t p = 1; p <= jn.num_us; ++p) {
+            const int32_t k = jn.reach_us(p);
+            if (k < 1 || k > reach.ubound()) continue;
+            reach(k).is_jct_ds = true;
+            jn.node_us(p) = reach(k).node_last;
+            reach(k).jct_ds_pos = p;
+            if (jn.num_us > 1)
+                for (int32_t q = 1; q <= jn.num_ds; ++q) {
+                    const int32_t d = jn.reach_ds(q);
+                    if (d >= 1 && d <= reach.ubound() && reach(d).river_name == reach(k).river_name) {
+                        jn.reach_main_us = k;
+                        jn.reach_main_ds = d;
+                    }
+                }
+        }
+        for (int32_t p = 1; p <= jn.num_ds; ++p) {
+            const int32_t k = jn.reach_ds(p);
+            if (k < 1 || k > reach.ubound()) continue;
+            reach(k).is_jct_us = true;
+            jn.node_ds(p) = reach(k).node_first;
+            reach(k).jct_us_pos = p;
+            if (jn.num_ds > 1)
+                for (int32_t q = 1; q <= jn.num_us; ++q) {
+                    const int32_t u = jn.reach_us(q);
+                    if (u >= 1 && u <= reach.ubound() && reach(u).river_name == reach(k).river_name) {
+                        jn.reach_main_us = u;
+                        jn.reach_main_ds = k;
+                    }
+                }
+        }
+    }
+}
+
+void jobinit_hydro() {
+    using namespace mod_un_data;
+    const int32_t nn = static_cast<int32_t>(mod_data::node_a.ubound());
+    auto ics_of = [&](int32_t node) { return node >= 1 && node <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(node) : 0; };
+    auto type_of = [&](int32_t node) { return node >= 1 && node <= nn ? mod_data::node_a(node).node_type : 0; };
+
+    for (int32_t i = 1; i <= total_un.n_hydro; ++i) {
+        hydro& h = hydro_a(i);
+        if (h.node > 0 && !h.is_precip) h.ics = ics_of(h.node);
+    }
+
+    for (int32_t i = 1; i <= lat_total; ++i) {
+        hydro_lat& l = hydro_lat_a(i);
+        if (type_of(l.node) == 1) l.ics = ics_of(l.node);
+        l.is_uniform = l.node_ds > 0;
+        if (!l.is_uniform) continue;
+        l.ics_ds = ics_of(l.node_ds);
+        const int32_t n = l.ics_ds - l.ics + 2;
+        if (n < 2 || l.ics < 1) {
+            mod_writ::error_stop(std::vector<std::string>{
+                "Lateral inflow " + std::to_string(i) + ": the downstream end of a uniform inflow lies upstream of its start."});
+        }
+        mod_hydro_lat_alloc_length(i, n);
+        l.length_a.fill(0.0f);
+        l.num_ics_span = n;
+        int32_t pos = n;
+        for (int32_t j = l.ics_ds; j >= l.ics; --j) {
+            const int32_t nj = mod_ibc::ics2node(j);
+            const int32_t nj1 = j + 1 <= mod_ibc::ics2node.ubound() ? mod_ibc::ics2node(j + 1) : nj;
+            bool skip = false;
+            for (int32_t m = nj + 1; m < nj1; ++m) {
+                const int32_t t = type_of(m);
+                if (t >= 1 && t <= 5) skip = true;
+            }
+            if (skip) continue;
+            const node& nd = mod_data::node_a(nj);
+            l.length_a(pos) = 0.5f * (nd.len_lob + nd.len_rob);
+            --pos;
+        }
+        float total = 0.0f;
+        for (int32_t k = 1; k <= n; ++k) total += l.length_a(k);
+        l.length_total = total;
+        for (int32_t k = 2; k <= n; ++k)
+            l.length_a(k) = total > 0.0f ? l.length_a(k) / total : 1.0f / static_cast<float>(n - 1);
+        l.length_a(1) = 0.0f;
+    }
+
+    // Every external downstream end needs a boundary: an empty row would freeze its stage.
+    for (int32_t r = 1; r <= mod_cbnd::nrch && r <= reach_un_a.ubound(); ++r) {
+        const reach_un& ru = reach_un_a(r);
+        if (!ru.is_ds_bnd || ru.is_ds_store) continue;
+        if (ru.is_ds_hydro || ru.is_ds_normal || ru.is_ds_rating) continue;
+        mod_writ::error_stop(std::vector<std::string>{
+            "MISSING EXTERNAL BOUNDARY CONDITION",
+            "The downstream end of river " + safe_name(trim_right(mod_cbnd::river_name(r))) + ", reach " +
+                safe_name(trim_right(mod_cbnd::reach_name(r))) + " has no boundary condition."});
+    }
+}
+
+void jobinit_gw() {
+    using namespace mod_un_data;
+    for (int32_t i = 1; i <= ground_total; ++i) {
+        const hydro_ground& g = hydro_ground_a(i);
+        // The exchange divides by the seepage thickness: a link that conducts needs one.
+        if ((g.is_store || g.conductivity != 0.0f || g.is_series2) && !(g.path_length > 0.0f)) {
+            mod_writ::error_stop(std::vector<std::string>{
+                "Groundwater connection " + std::to_string(i) + " has a seepage thickness of " +
+                    std::to_string(g.path_length) + "; it must be greater than 0."});
+        }
+        if (i > mod_qvx_best::gw_qvx_a.ubound()) continue;
+        gw_qvx& r = mod_qvx_best::gw_qvx_a(i);
+        r.flow_xs_a.fill(0.0f);
+        r.coef_xs_a.fill(0.0f);
+        r.wsel_ground_xs_a.fill(undefined);
+        r.gw = i;
+        if (g.is_reach) {
+            r.node = g.node_us;
+            r.num_xs = g.ics_last - g.ics_first;
+            r.is_active = true;
+            mod_v_q::is_optimize_gw = true;
+            mod_tepo::job_c.is_split_opt = true;
+        } else {
+            r.is_store = true;
+            r.node = g.store_node;
+            r.num_xs = 1;
+        }
+    }
+}
+
+}  // namespace wep
