@@ -5,6 +5,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
+#include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
@@ -16,7 +17,7 @@ namespace wep {
 output_clock_stamp hdf_clock;
 
 namespace {
-bool is_unsteady_sed() { return mod_tepo::job_c.is_unsteady_sed; }
+bool is_unsteady_sed() { return node_hooks::is_unsteady_sed && node_hooks::is_unsteady_sed(); }
 }  // namespace
 
 stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour) {

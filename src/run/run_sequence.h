@@ -24,9 +24,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/array.h"
 #include "state/node.h"
 
 namespace wep {
+
+// Volumes at the start of the simulation window, kept for the volume accounting.
+namespace mod_run_volume {
+extern Array1<float> store_vol_start_a;  // (nsa) storage-area volume at the window start (acre-ft)
+}  // namespace mod_run_volume
 
 int run_program(const std::vector<std::string>& args);
 void varo_start();

@@ -54,6 +54,7 @@ std::function<void()> hplotd;
 std::function<double()> qvx_export;
 std::function<void(const std::string&, bool)> restart_write;
 std::function<void()> rdintc;
+std::function<void()> hdf_blocks_rewind;
 
 std::function<void(int32_t)> r_control;
 std::function<void()> wi_qvx_overwrite;
@@ -116,6 +117,7 @@ void reset_run_standins() {
     qvx_export = [] { return 0.0; };
     restart_write = [](const std::string&, bool) {};
     rdintc = nothing<>();
+    hdf_blocks_rewind = nothing<>();
 
     r_control = nothing<int32_t>();
     wi_qvx_overwrite = nothing<>();

@@ -28,7 +28,7 @@
 //                  report_connections(t, is_detail), qw_write_to_bin(...),
 //                  w_diagnostics(t, iter_total), write_extension_warnings(),
 //                  unsteady_flow_end(), op_head(), hplotd(), qvx_export(),
-//                  restart_write(name, is_scratch), rdintc()
+//                  restart_write(name, is_scratch), rdintc(), hdf_blocks_rewind()
 // Structures, rules, 2D, sediment, calibration, ungaged inflow (later issues):
 //   r_control(k), wi_qvx_overwrite(), q2d_solve(tlast), q1d_solve(tlast),
 //   us_flow_redo(bc_data), ungaged_control(), ungaged_update(t, dt), lookback_update(t),
@@ -92,6 +92,7 @@ extern std::function<void()> hplotd;
 extern std::function<double()> qvx_export;  // seconds the export took
 extern std::function<void(const std::string& name, bool is_scratch)> restart_write;
 extern std::function<void()> rdintc;
+extern std::function<void()> hdf_blocks_rewind;  // output blocks back to their start copies
 
 // Structures, rules, 2D areas, sediment, calibration, ungaged inflow.
 extern std::function<void(int32_t rule_set)> r_control;

@@ -1,0 +1,300 @@
+#include "run/run_sequence.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
+#include "core/run_stop.h"
+#include "core/text.h"
+#include "input/read_un.h"
+#include "input/readin.h"
+#include "input/rtable.h"
+#include "model_services/close_files.h"
+#include "model_services/file_set.h"
+#include "run/job_init.h"
+#include "run/run_standin.h"
+#include "run/time_loop.h"
+#include "run/unsteady_setup.h"
+#include "services/host_protocol.h"
+#include "services/mod_global.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/store_wrappers.h"
+#include "services/unit_table.h"
+#include "state/inline_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/saved_step.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_clip.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace mod_run_volume {
+Array1<float> store_vol_start_a;
+}  // namespace mod_run_volume
+
+namespace {
+
+void send_block(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = lines[i];
+    mod_writ::mwr_l_all(static_cast<int>(lines.size()));
+}
+
+void text_output_free(const std::string& text) {
+    if (!mod_un_con::is_bco_print) return;
+    const int32_t unit = cio.unit_out();
+    if (unit > 0 && units::is_open(unit)) units::write_line(unit, " " + text);
+}
+
+std::string time_text_from_start(double hours) {
+    std::string stamp;
+    timestamp_hours_from_org(hours, c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start,
+                             c_job_cont.hour_win_start, stamp);
+    return fit(stamp, 18);
+}
+
+// The largest error of a list of records: the first strictly largest positive value.
+struct largest_error {
+    float error = 0.0f;
+    double time = 0.0;
+    int32_t index = 0;
+};
+template <class Rec>
+largest_error scan_errors(const Array1<Rec>& a, int32_t n) {
+    largest_error m;
+    for (long i = 1; i <= std::min<long>(n, a.size()); ++i) {
+        if (a(i).dz_error_max > m.error) {
+            m.error = a(i).dz_error_max;
+            m.time = a(i).time_dz_error_max;
+            m.index = static_cast<int32_t>(i);
+        }
+    }
+    return m;
+}
+
+std::string error_value_text(float e) { return rtrim(fmt::F(e * mod_data::si_feet, 9, 3)); }
+
+// "MESSAGE" timing lines: the text, then a blank line and the elapsed clock count.
+void timing_lines(const std::string& text, bool is_update) {
+    if (!mod_un_custom::custom(12)) return;
+    if (is_update) mod_global::global_iclock();
+    send_block({text});
+    send_block({"", "ICLOCK A " + fmt::I(mod_global::iclock_delta, 8)});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+int run_program(const std::vector<std::string>& args) {
+    mod_global::global_iclock_org();
+    set_command_line(args);
+    varo_start();
+    return 0;
+}
+
+void varo_start_double() {}
+void varo_start_sed() {}
+
+void varo_start() {
+    varo_start_double();
+    varo_start_sed();
+    openfiles("", false);
+    job_c& job = mod_tepo::job_c;
+    varoreal(job);
+    mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
+                                std::max(job.num_store, 1), mod_data::total.num_pump);
+    varo_init();
+    run_standin::hdf_open_ob();
+    cmain_set();
+    std::string date;
+    int32_t nchar = 0, status = 0;
+    jov_ymddat(c_job_cont.year, c_job_cont.month, c_job_cont.day, 104, date, nchar, status);
+    ccdate = fit(date, 9);
+    varo_start2();
+}
+
+void varoreal(job_c& job) {
+    wepappsetprogress(0.1f);
+    job.npr = 1;
+    mod_data::npr = 1;
+    mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
+    mod_data::md_init_se_data(1);
+    job.is_icond = true;
+    md_job_c(job);
+    teporeal2(job);
+    if (mod_un_con::is_initial_restart) {
+        run_standin::rdintc();
+        mod_misc::tlast_us_flow_time = 0.0f;
+    }
+    job.is_icond = false;
+    md_job_c(job);
+    mod_data::npr = 1;
+}
+
+void teporeal2(job_c& job) {
+    mod_data::md_init();
+    mod_spec::msp_init(std::max(mod_data::size.num_sp, 0));
+    mod_profile::md_prof_init();
+    node_hooks::readin = readin;
+    md_read(job, mod_data::reach, mod_data::junction);
+    rtable();
+    read_un(job);
+    if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
+    jobinit(job);
+    run_standin::op_head();
+}
+
+results_file_layout_t results_file_layout(const job_c& job) {
+    results_file_layout_t r;
+    const int32_t n = job.num_node;
+    int32_t offset = 0;
+    if (n >= 1 && n <= mod_data::node_a.ubound()) offset = mod_data::node_a(n).op_pos;
+    r.records_per_profile = offset + 12;
+    r.header_records = job.num_prof / 4 + n + 24;
+    return r;
+}
+
+void stop_on_error(std::string_view text) {
+    const std::string t = rtrim(text);
+    wepappwrite("");
+    wepappwrite("");
+    wepappwrite(t);
+    if (mod_un_con::is_bco_print) {
+        const int32_t unit = cio.unit_out();
+        if (unit > 0 && units::is_open(unit)) {
+            units::write_line(unit, "");
+            units::write_line(unit, t);
+        }
+    }
+    fclose_unsteady();
+    wepappfinished(false, "");
+    throw RunStop(1, t);
+}
+
+// ---------------------------------------------------------------------------
+void varo_start2() {
+    if (!run_standin::hdf_solution_running())
+        mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_HEADER_FINAL"});
+    if (!mod_un_con::is_initial_restart) run_standin::icond();
+    run_standin::icond_end();
+    run_standin::isavol();
+    run_standin::hplotd();
+    if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
+
+    unsteady_flow();
+
+    const double export_seconds = run_standin::qvx_export();
+    mod_global::global_iclock();
+    run_standin::hdf_call_header_final(mod_misc::is_unstable, mod_misc::time_unstable, mod_global::iclock_delta,
+                                       export_seconds);
+    if (mod_misc::is_write_progress && mod_misc::progress_save < 0.0f) {
+        wepappsetprogress(std::fabs(mod_misc::progress_save));
+        wepappsetprogress(mod_misc::progress_save);
+        wepappsetprogress(-1.0f);
+    }
+
+    bool is_message = false;
+    const largest_error xs = scan_errors(mod_qvx_best::xs_qvx_best_a, mod_qvx_best::num_ics_qvx);
+    if (xs.index > 0 && xs.error >= c_iter.tol_ws && !mod_misc::is_unstable && !mod_data::is_no_1d_xsec) {
+        is_message = true;
+        std::string place;
+        const int32_t n = xs.index <= mod_ibc::ics2node.ubound() ? mod_ibc::ics2node(xs.index) : 0;
+        if (n >= 1 && n <= mod_data::node_a.ubound()) {
+            const node& nd = mod_data::node_a(n);
+            place = rtrim(fit(nd.river_name, 16)) + "  " + rtrim(fit(nd.reach_name, 16)) + "  " + rtrim(fit(nd.rs_text, 8));
+        }
+        send_block({"FONT= BLUE BOLD"});
+        send_block({"", "The maximum xsec wsel error was " + error_value_text(xs.error)});
+        send_block({"FONT= BLUE"});
+        send_block({place + "  at  " + time_text_from_start(xs.time), "FONT= NORMAL"});
+    }
+    const largest_error sa = scan_errors(mod_qvx_best::store_qvx_best_a, mod_qvx_best::num_store_qvx);
+    if (sa.index > 0 && sa.error >= c_iter.tol_sa && !mod_misc::is_unstable) {
+        is_message = true;
+        std::string name;
+        if (sa.index <= mod_data::store_a.ubound()) name = rtrim(fit(mod_data::store_a(sa.index).name, 16));
+        send_block({"FONT= BLUE BOLD"});
+        send_block({"", "The maximum storage area wsel error was " + error_value_text(sa.error)});
+        send_block({"FONT= BLUE"});
+        send_block({name + "  at  " + time_text_from_start(sa.time), "FONT= NORMAL"});
+    }
+    send_block({"FONT= BOLD"});
+    if (mod_misc::is_write_error_msg || mod_misc::is_write_warning_msg) {
+        is_message = true;
+        if (mod_misc::is_write_error_msg)
+            send_block({"FONT= RED LARGE", "", "   ****   The Model Has One Or More Error(s)   ****"});
+        else
+            send_block({"FONT= RED", "", "   ****   The Model Has One Or More Warning(s)   ****"});
+        send_block({"FONT= NORMAL", "FONT= RED BOLD", ""});
+    }
+    fclose_unsteady();
+    if (mod_misc::is_unstable) {
+        send_block({"FONT= RED BOLD", "Unsteady Flow Simulation Terminated"});
+    } else {
+        wepappsetprogress(1.0f);
+        if (!is_message) send_block({"FONT= GREEN BOLD"});
+        send_block({"", "Finished Unsteady Flow Simulation"});
+    }
+    send_block({"FONT= NORMAL"});
+}
+
+void unsteady_flow() {
+    namespace tm = mod_time;
+    tm::clock_start(c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start, c_job_cont.day_of_year,
+                    c_job_cont.hour, mod_un_con::is_initial_restart);
+    mod_ccomp::t = tm::time_step_end;
+    c_job_cont.dt_sec = static_cast<float>(tm::d_time_delta_warmup) * 3600.0f;
+
+    run_standin::write_prof();
+    run_standin::copy_best();
+    run_standin::copy_prev();
+    wepappsetprogress(0.0f);
+    send_block({"LABEL= Unsteady Flow Computations"});
+    text_output_free("Starting Unsteady Flow Computations");
+
+    us_flow();
+    if (mod_un_custom::custom(12)) {
+        timing_lines("Finished Unsteady Flow", false);
+        mod_global::global_iclock_org();
+    }
+    run_standin::ungaged_control();
+    if (mod_cal::is_mann_cal_un) run_standin::mann_cal_unsteady();
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) run_standin::final_intbc(mod_ccomp::t);
+    timing_lines("Last call to HDF output", true);
+    run_standin::hdf_call_output(true);
+    timing_lines("Finished Last call to HDF output", true);
+    timing_lines("Last call to report connections", true);
+    run_standin::report_connections(0.0f, false);
+    timing_lines("Finished last call to report connections", true);
+    run_standin::unsteady_flow_end();
+}
+
+void starting_volume() {
+    cvol_act = cvol_act_t{};
+    mod_un_data::qgw_total_d = 0.0;
+    if (!mod_data::is_no_1d_xsec)
+        for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) cvol_act.vol_reach_beg += run_standin::rchvol(k);
+    const int32_t nsa = mod_storage::nsa;
+    if (mod_run_volume::store_vol_start_a.size() < nsa) mod_run_volume::store_vol_start_a.allocate(std::max(nsa, 1));
+    for (int32_t s = 1; s <= nsa; ++s) {
+        if (s <= mod_data::store_a.ubound() && mod_data::store_a(s).is_q2d) continue;  // 2D areas: accounted apart
+        const float z = s <= mod_storage::zsa.ubound() ? mod_storage::zsa(s) : 0.0f;
+        const float v = run_standin::savol(s, z) / 43560.0f;
+        mod_run_volume::store_vol_start_a(s) = v;
+        cvol_act.vol_store_beg += v;
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,210 @@
+#include "run/time_loop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "core/text.h"
+#include "run/output_handoff.h"
+#include "run/run_clock.h"
+#include "run/run_sequence.h"
+#include "run/run_standin.h"
+#include "run/saved_states.h"
+#include "run/time_step.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/store_wrappers.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+// Switches us_flow keeps for the whole program, across repeated passes.
+bool is_first_restart = true;   // the host hears of the first restart file only
+double restart_time_last = 0.0; // restart time of the last restart file written (h)
+
+bool is_unsteady_sed() { return node_hooks::is_unsteady_sed && node_hooks::is_unsteady_sed(); }
+
+void text_output(const std::string& line) {
+    if (!mod_un_con::is_bco_print) return;
+    const int32_t unit = cio.unit_out();
+    if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
+}
+
+void send_block(std::initializer_list<std::string> lines) {
+    int i = 0;
+    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
+    mod_writ::mwr_l_all(i);
+}
+
+// Default poller: a zero-timeout poll of descriptor 0; end of file, a closed or
+// invalid descriptor and a failed read all mean that no line is waiting.
+bool poll_stdin_line(std::string& line) {
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
+    line.clear();
+    char c = 0;
+    if (::read(0, &c, 1) != 1) return false;
+    while (c != '\n') {
+        if (line.size() < 4096) line += c;
+        pollfd q{0, POLLIN, 0};
+        if (::poll(&q, 1, 0) <= 0 || !(q.revents & POLLIN)) break;
+        if (::read(0, &c, 1) != 1) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// The host's snapshot request, checked once per step.
+void snapshot_request() {
+    std::string line;
+    if (!stdin_line_waiting || !stdin_line_waiting(line)) return;
+    if (line.size() > 80) line.resize(80);
+    if (!is_snapshot_request(line) || !(mod_ccomp::t > 0.0f)) return;
+    run_standin::hdf_copy_file(static_cast<float>(mod_time::d_time_step_end / mod_time::d_time_stop));
+    mod_writ::line_a.clear();
+    mod_writ::line_a(2) = "Snapshot";
+    mod_writ::mwr_l_all(3);
+}
+
+std::string current_date_text() {
+    std::string date;
+    int32_t nchar = 0, status = 0;
+    jov_ymddat(c_job_cont.year, c_job_cont.month, c_job_cont.day, 104, date, nchar, status);
+    return fit(date, 9);
+}
+
+// A restart file at the current state; periodic files also tell the host (the first
+// one) and advance the next restart time.
+void write_restart_file(bool is_periodic) {
+    const std::string name = restart_file_name(rtrim(cio.base_name));
+    run_standin::restart_write(name, false);
+    restart_time_last = c_job_cont.t_restart;
+    std::string hms;
+    hours_to_ch_h_m_s(c_job_cont.hour, hms);
+    const std::string message = "Written at T = " + fmt::F(mod_ccomp::t, 11, 4) + " Hours - " + current_date_text() +
+                                " at Time  " + fit(hms, 8);
+    text_output("Restart File " + name);
+    text_output(message);
+    if (!is_periodic) return;
+    if (is_first_restart) {
+        is_first_restart = false;
+        const std::size_t cut = name.find_last_of("/\\");
+        const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
+        send_block({"", "Restart File:  .\\" + rtrim(file)});
+        send_block({message});
+        if (c_job_cont.is_restart_every)
+            send_block({"Additional restart files to be written every " + fmt::F(c_job_cont.dt_restart, 8, 3) +
+                        "  hour(s)"});
+        send_block({""});
+    }
+    if (c_job_cont.is_restart_every) c_job_cont.t_restart += c_job_cont.dt_restart;
+}
+
+void restart_check() {
+    const double t = mod_ccomp::t;
+    if (!(static_cast<double>(0.5f * cmain.dt_hr_r) > std::fabs(t - c_job_cont.t_restart))) return;
+    if (mod_misc::is_unstable) {
+        send_block({"", "*** Model run went unstable. ***", "*** Cannot write restart file! ***"});
+        text_output("WARNING!");
+        text_output("Model run went unstable.  Cannot write restart file");
+        return;
+    }
+    write_restart_file(true);
+}
+
+}  // namespace
+
+std::function<bool(std::string&)> stdin_line_waiting = poll_stdin_line;
+
+void reset_time_loop_state() {
+    is_first_restart = true;
+    restart_time_last = 0.0;
+    stdin_line_waiting = poll_stdin_line;
+}
+
+bool is_snapshot_request(const std::string& line) { return rtrim(line) == "Take Snapshot"; }
+
+std::string restart_file_name(const std::string& base) {
+    std::string hms;
+    hours_to_ch_h_m_s(c_job_cont.hour, hms);
+    hms = fit(hms, 8);
+    return rtrim(base) + "." + current_date_text() + " " + hms.substr(0, 2) + hms.substr(3, 2) + ".rst";
+}
+
+void us_flow() {
+    us_flow_hdf(mod_time::d_time_step_beg);
+    run_standin::hdf_call_output(false);
+    bool bc_data = true;
+    us_flow_time_update(true, false);
+    if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
+        mod_un_data::is_vol_act_first = false;
+        starting_volume();
+    }
+    while (bc_data) {
+        if (!mod_time::is_warmup && mod_un_data::is_vol_act_first) {
+            mod_un_data::is_vol_act_first = false;
+            starting_volume();
+        }
+        us_flow_time(bc_data);
+        if (is_unsteady_sed()) {
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) run_standin::us_sed();
+            run_standin::hdf_call_output(false);
+        }
+        snapshot_request();
+        if (mod_ccomp::t >= 0.0f) restart_check();
+        if (!mod_misc::has_written_restart &&
+            ((mod_un_data::ungaged_total > 0 && mod_ccomp::t >= 0.0f) ||
+             (mod_cal::is_mann_cal_un && mod_time::d_time_step_end >= 0.0))) {
+            run_standin::restart_write("SCRATCH.RESTART", true);
+            mod_misc::has_written_restart = true;
+            us_save_prev(1);
+        }
+        run_standin::write_prof();
+        if (mod_misc::is_unstable) {
+            bc_data = false;
+            wepappsetprogress(-1.0f);
+        }
+    }
+    if (c_job_cont.is_restart_end &&
+        (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && restart_time_last != c_job_cont.t_restart)))
+        write_restart_file(false);
+    if (is_unsteady_sed()) run_standin::sed_write_ly();
+}
+
+void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
+    mod_misc::progress_prev_us_flow_results = -1.0f;
+    year = c_job_cont.year_start;
+    month = c_job_cont.month_start;
+    day = c_job_cont.day_start;
+    c_job_cont.year = year;
+    c_job_cont.month = month;
+    c_job_cont.day = day;
+    mod_ccomp::t = 0.0f;
+    mod_time::d_time_step_beg = 0.0;
+    mod_un_data::ungaged.num_time = 0;
+    mod_time::qvx_output_time_old = 0.0;
+    mod_time::qvx_output_time = 0.0;
+    mod_time::profile_output_time_old = 0.0;
+    mod_time::profile_output_time = 0.0;
+    run_standin::write_prof();
+    run_standin::hydro_restart(0.0f);
+    run_standin::hdf_blocks_rewind();
+}
+
+}  // namespace wep
