@@ -14,7 +14,7 @@
 #pragma once
 
 #include "hydraulics/hyd_records.h"
-#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_energy_ws.h"
 #include "state/xs_clip.h"
 
 namespace wep {

@@ -5,7 +5,7 @@
 
 #include "hydraulics/areawp.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_friction.h"
 #include "state/mod_data.h"
 
 namespace wep {

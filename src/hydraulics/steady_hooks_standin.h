@@ -1,0 +1,76 @@
+// Stand-ins for what the steady profile calls of subsystems that come later, and
+// hooks into the layers above (set at start-up by the run layer).
+//
+// Mixed regime (the subcritical bookkeeping is complete; the supercritical search
+// finds no start until the mixed-regime computation exists):
+//   mix_prof   records a section's answer in its mixed-flow record
+//   mix_chck   which regime controls at a section in a supercritical pass
+//   mix_next   next possible supercritical start: none (stand-in)
+//   mix_bnd    nothing (stand-in)
+// Momentum junctions: j_mom gives up (the energy method then runs).
+// Split flow, flow distribution, navigation dams, groundwater, lateral structures,
+// pumps, Manning's n calibration, ice, encroachments, structures across a node,
+// movable-bed roughness, the steady results file and the HDF5 profile output:
+// named no-op stand-ins below.
+//
+// Hooks (std::function, default set here):
+//   steady_hooks::channel_area(q, z, ics)   channel flow area from the property tables
+//                                           (default: the section's properties at z)
+//   steady_hooks::invert_at_nodes()         node inverts of the unsteady state
+//   steady_hooks::copy_best(), store_out(), store_qvx_zero()   network solver copies
+//   steady_hooks::q2d_icond()               2D initial-conditions runs (none)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "hydraulics/steady_records.h"
+
+namespace wep {
+
+void mix_prof(int32_t nxs, float wsel, const job_c& jc, const xs_o& o, const crit_o& co, Array1<wsprof>& mix);
+void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix);
+// Returns done (no supercritical start before the reach end).
+bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s, hyd_pr& known, hyd_pr& calc,
+              Array1<wsprof>& mix);
+void mix_bnd(int32_t jn, Array1<wsprof>& mix);
+
+// Momentum junction: returns false when it gives up (use-energy is then set).
+bool j_mom_standin(int32_t r, int32_t jn, job_c& jc);
+
+// Structure node inside a reach: computes through the structure (stand-in: the known
+// section carries over unchanged).
+void intbound_standin(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
+
+// Encroachments at a section (stand-in: none active).
+bool encr_active_standin(const step_recs& s);
+
+// Movable-bed step of a quasi-steady sediment run (stand-in: the plain step).
+void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
+
+// Results file: the node's records (stand-in: not written).
+void output_standin(const job_c& jc, const step_recs& s);
+
+// Optimisation steps of a traversal pass; each returns its finished switch.
+bool split_q_standin(job_c& jc, bool is_reset);
+bool sp_conn_standin(job_c& jc);
+bool lw_q_t_standin(job_c& jc);
+bool nav_dam_standin(job_c& jc);
+bool pump_standin(job_c& jc, bool is_last);
+bool gw_optimize_standin(job_c& jc);
+void net_v_q_standin(job_c& jc);
+void net_mann_cal_standin(job_c& jc);
+void gw_sum_a_standin();
+void hdf_profile_output_standin(const job_c& jc);
+void sed_potential_standin(job_c& jc);
+
+namespace steady_hooks {
+extern std::function<float(float q, float z, int32_t ics)> channel_area;
+extern std::function<void()> invert_at_nodes;
+extern std::function<void()> copy_best;
+extern std::function<void()> store_out;
+extern std::function<void()> store_qvx_zero;
+extern std::function<void()> q2d_icond;
+}  // namespace steady_hooks
+
+}  // namespace wep

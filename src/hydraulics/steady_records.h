@@ -1,0 +1,165 @@
+// Records of the steady profile that travel between its routines.
+//
+//   ss_c           iteration state of one standard step (the Z-values)
+//   wse            water surface of a step, its final error, the accepted water surface
+//   net_rec        traversal state of one profile (last section, continue, finished, ...)
+//   op_rec         results-file record header of a node (first words)
+//   step_recs      the records of the section being computed: node, step and
+//                  critical-depth inputs, section, control, result, step result,
+//                  water-surface triple, several-solutions record, flags
+//   steady_reach   per-reach state of the traversal and of the flow balance
+//   steady_junction per-junction state of a profile (shares, settled, method switches)
+//   f_set, f_has   flag k of a flag set by its number 1..210 (errors 1-30,
+//                  warnings 31-150 = warning n + 30, notes 151-210 = note n + 150)
+//   f_pack, f_unpack  flag groups to and from integer words
+//
+// Module data: mod_steady::reach_a, junction_a (sized by steady_alloc).
+// Elevations ft, flows cfs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/array.h"
+#include "core/fixed_array.h"
+#include "hydraulics/critical_refine.h"
+#include "hydraulics/hyd_records.h"
+#include "hydraulics/steady_energy_ws.h"
+#include "state/mod_data.h"
+
+namespace wep {
+
+// Iteration state of one standard step (14 values).
+struct ss_c {
+    float z = 0.0f;       // current trial water surface
+    float zc = 0.0f;      // water surface computed by the energy equation for z
+    float zp = 0.0f;      // previous trial
+    float zbest = 0.0f;   // best water surface so far
+    float ebest = 0.0f;   // its error
+    float zfr = 0.0f;     // highest trial with a Froude number of 0.85 or more
+    float egk = 0.0f;     // energy of the known section
+    float egc = 0.0f;     // energy computed for the trial
+    float zhi = 0.0f;     // upper bracket
+    float zlo = 0.0f;     // lower bracket
+    int32_t dir = 1;      // +1 subcritical, -1 supercritical
+    bool is_zfr = false;  // zfr is set
+    bool is_fixed = false;    // trial placed at a fraction of critical depth
+    bool is_pending = false;  // the last trial met the tolerance, awaiting confirmation
+};
+
+struct wse {
+    float wsel = 0.0f;      // water surface of the step (ft)
+    float err = 0.0f;       // final error |computed - assumed| (ft)
+    float wsel_acc = 0.0f;  // water surface accepted by the final check (ft)
+};
+
+// Traversal state of one profile.
+struct net_rec {
+    float eg = 0.0f;              // energy of the last section computed in the reach (ft)
+    float ws = 0.0f;              // its water surface (ft)
+    bool is_continue = false;     // the reach computation reached the reach end
+    bool is_finished = false;     // no further pass is needed
+    bool is_first_pass = false;   // first pass of the traversal
+    bool is_redo = false;         // a subcritical pass must be redone
+};
+
+// Results-file record header of a node (13 words; the words used here).
+struct op_rec {
+    int32_t seq = 0;              // 1 output sequence number of the node
+    int32_t rec_1 = 0;            // 2 first record of the node in the results file
+    int32_t rec_2 = 0;            // 3 second record
+    bool is_restart = false;      // a supercritical computation restarts at the node
+    bool is_start = false;        // the node starts a reach
+    bool is_junction = false;     // the node was computed across a junction
+    bool is_junction_2 = false;   // second junction switch
+};
+void u_op(op_rec& o);
+
+// The records of the section being computed. Large records live on the heap.
+struct step_recs {
+    node nd;                      // node record of the current profile
+    ss_i ss;                      // standard-step input
+    crit_i ci;                    // critical-depth input as stored
+    crit_ctl cc;                  // critical-depth control derived from ci
+    std::unique_ptr<xs_i> xs;     // cross-section record
+    xs_ctl xc;                    // computation control
+    std::unique_ptr<xs_o> o;      // result at the current water surface
+    crit_o co;                    // critical-depth result
+    ss_o so;                      // step result
+    wse w;                        // water-surface triple
+    egbreak eb;                   // several-solutions record
+    flag_set flags;               // flags of the section
+    op_rec op;                    // results-file header
+    // step bookkeeping the reach keeps from one section to the next
+    float fric_slope = 0.0f;      // friction slope of the previous step
+    float wsel_delta = 0.0f;      // rise of the previous step
+    int32_t iter = 0;             // iteration number of the last step
+    int32_t code = 0;             // result code: 1 converged, 2 not, 3 critical depth taken
+    bool is_conv = false;         // the step converged
+    bool is_conv_end = false;     // converged at the end of the step
+    step_recs();
+};
+
+// Fetches node ns for the current profile into s (node, inputs, section, reset co).
+void load_section(int32_t ns, step_recs& s);
+
+// Per-reach state of the traversal and of the flow balance.
+struct steady_reach {
+    float q = 0.0f;           // the reach's flow (trial flow of a storage-fed reach)
+    float q_ds_ini = 0.0f;    // profile flow at the downstream node
+    float eg_c = 0.0f;        // energy at the upstream section (subcritical pass)
+    float ws_us = 0.0f;       // water surface at the upstream section
+    float ws_ds = 0.0f;       // water surface at the downstream section (supercritical pass)
+    float eg_k = 0.0f;        // water surface of the upstream storage area
+    float q_max = 0.0f, q_min = 0.0f;    // flow brackets
+    float eg_max = 0.0f, eg_min = 0.0f;  // energies at the brackets
+    float eg_tol = 0.0f;      // tolerance of the balance
+    int32_t n_high = 0, n_low = 0;       // consecutive trials on one side
+    bool is_done_sub = false, is_done_sup = false;
+    bool is_sup_ctrl = false;
+    bool is_pending = false;
+    bool is_computed = false;
+    bool is_q_known = false, is_q_done = false, is_q_lat = false, is_q_store = false, is_q_propagated = false;
+    bool is_us_2d = false;        // the upstream end is joined to a 2D area
+    bool is_us_2d_exempt = false;
+    bool is_ds_2d = false;        // the downstream end is joined to a 2D area
+    float ws_us_2d = undefined;   // water surface at the upstream section handed to the 2D area
+    float ws_ds_2d = undefined;   // downstream starting water surface taken from the 2D area
+};
+
+// Per-junction state of a profile.
+struct steady_junction {
+    Fixed1<float, 5> share;       // share of each downstream reach
+    float q_total = 0.0f;         // total flow through the junction
+    float eg = 0.0f;              // energy of the known downstream section (subcritical pass)
+    bool is_processed = false;    // flow distribution done
+    bool is_settled = false;      // water surfaces settled
+    bool is_keep_us = false;      // a moved downstream water surface does not reschedule upstream
+    bool is_mom_solved = false;   // the momentum method solved this profile
+    bool is_use_energy = false;   // the momentum method gave up for this profile
+    bool is_result = false;       // a supercritical pass has written a result
+    bool is_sup_cross = false;    // a supercritical pass may cross the junction
+};
+
+namespace mod_steady {
+extern Array1<steady_reach> reach_a;        // (num_reach)
+extern Array1<steady_junction> junction_a;  // (num_junction)
+extern Array1<bool> is_node_dry_a;          // (num_node) dry state of each node in the profile
+void steady_alloc(int32_t num_reach, int32_t num_junction, int32_t num_node);
+}  // namespace mod_steady
+
+// Flag k (1..210) of a set.
+void f_set(flag_set& f, int k);
+void f_clear(flag_set& f, int k);
+bool f_has(const flag_set& f, int k);
+
+// Errors into 1 word, warnings into 4, notes into 2: flag k of a group in word
+// (k-1)/30+1 with the value 2^(((k-1) mod 30)+1).
+void f_pack(const flag_set& f, std::array<int32_t, 1>& err, std::array<int32_t, 4>& warn, std::array<int32_t, 2>& note);
+void f_unpack(flag_set& f, std::array<int32_t, 1> err, std::array<int32_t, 4> warn, std::array<int32_t, 2> note);
+
+// The hydraulic block copy (the calculated section becomes the known one).
+inline void trands(hyd_pr& a, const hyd_pr& b) { a = b; }
+
+}  // namespace wep
