@@ -194,6 +194,13 @@ namespace {
 void read_member(hid_t dset, std::string_view member, hid_t t, std::size_t size, void* values, int32_t n,
                  std::string_view routine) {
     if (n <= 0) return;
+    // The library leaves a memory member without a namesake in the file type unread;
+    // a name the table does not have is an error here.
+    const hid_t ft = H5Dget_type(dset);
+    hdf_check(ft, routine);
+    const bool has_member = H5Tget_class(ft) == H5T_COMPOUND && H5Tget_member_index(ft, cname(member).c_str()) >= 0;
+    close_type(ft);
+    if (!has_member) hdf_fail(routine);
     const hid_t fspace = H5Dget_space(dset);
     hdf_check(fspace, routine);
     hssize_t npoints = H5Sget_simple_extent_npoints(fspace);

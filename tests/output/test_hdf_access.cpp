@@ -1,0 +1,294 @@
+// HDF5 access layer: what it writes is read back with the HDF5 C API directly
+// (attributes, empty strings, string arrays, chunk shapes, one-row growth), the
+// readers return the stored values or their markers, and a failed call ends through
+// the failure exit with the routine's name. Chunk truth: the worked cases of the
+// chunk-shape rules (hand-computed).
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <string>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "output/hdf_access.h"
+#include "services/host_protocol.h"
+#include "state/mod_hdf.h"
+#include "state/mod_hdf_output.h"
+#include "state/unsteady_arrays.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+class HdfAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hdf_quiet_errors();
+        mod_hdf::mod_hdf_reset();
+        mod_hdf_output::mod_hdf_output_reset();
+        mod_un_custom::is_custom_a.fill(false);
+        reset_host_protocol();
+        file = H5Fcreate(dir.file("a.hdf").c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+        ASSERT_GT(file, 0);
+        g = H5Gcreate2(file, "G", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    }
+    void TearDown() override {
+        H5Gclose(g);
+        H5Fclose(file);
+        mod_un_custom::is_custom_a.fill(false);
+    }
+    // Raw read of a scalar string attribute: its type size and its bytes.
+    std::pair<std::size_t, std::string> raw_string(const char* name) {
+        const hid_t a = H5Aopen(g, name, H5P_DEFAULT);
+        const hid_t t = H5Aget_type(a);
+        const std::size_t n = H5Tget_size(t);
+        std::string s(n, '\0');
+        H5Aread(a, t, s.data());
+        H5Tclose(t);
+        H5Aclose(a);
+        return {n, s};
+    }
+    test::TempDir dir;
+    hid_t file = 0, g = 0;
+};
+
+TEST_F(HdfAccess, ScalarAttributesRoundTripThroughTheLibrary) {
+    hdf_attri_scalar_ch(g, "Title  ", "Plan A", 6);
+    hdf_attri_scalar_ch(g, "Empty", "", 0);
+    hdf_attri_scalar_i(g, "Count", -42);
+    hdf_attri_scalar_r(g, "Factor", 2.5f);
+    hdf_attri_scalar_name_units(g, "Stage", "ft");
+
+    EXPECT_EQ(raw_string("Title"), std::make_pair(std::size_t{6}, std::string("Plan A")));  // name cut at blanks
+    EXPECT_EQ(raw_string("Empty"), std::make_pair(std::size_t{1}, std::string(" ")));      // never size 0
+    EXPECT_EQ(raw_string("Variable Name").second, "Stage");
+    EXPECT_EQ(raw_string("Variable Units").second, "ft");
+    int32_t i = 0;
+    float r = 0;
+    const hid_t ai = H5Aopen(g, "Count", H5P_DEFAULT);
+    H5Aread(ai, H5T_NATIVE_INT32, &i);
+    const hid_t ar = H5Aopen(g, "Factor", H5P_DEFAULT);
+    H5Aread(ar, H5T_NATIVE_FLOAT, &r);
+    H5Aclose(ai);
+    H5Aclose(ar);
+    EXPECT_EQ(i, -42);
+    EXPECT_EQ(r, 2.5f);
+
+    // our readers on the same attributes, and their markers for absent ones
+    EXPECT_EQ(hdf_attri_scalar_i_read(g, "Count"), -42);
+    EXPECT_EQ(hdf_attri_scalar_r_read(g, "Factor"), 2.5f);
+    EXPECT_EQ(hdf_attri_scalar_ch_read(g, "Title", 10), "Plan A    ");
+    EXPECT_EQ(hdf_attri_scalar_ch_read(g, "Title", 4), "Plan");
+    EXPECT_EQ(hdf_attri_scalar_i_read(g, "Nothing"), -9999);
+    EXPECT_EQ(hdf_attri_scalar_r_read(g, "Nothing"), 3.4e38f);
+    EXPECT_EQ(hdf_attri_scalar_ch_read(g, "Nothing", 5), "     ");
+    EXPECT_EQ(hdf_attr_string_size(g, "Title"), 6);
+    EXPECT_EQ(hdf_attr_string_size(g, "Nothing"), -1);
+}
+
+TEST_F(HdfAccess, ArrayAttributesHaveFileShapesAndPaddedTexts) {
+    hdf_attri_array_ch1(g, "Names", {"A", "Bee", ""}, 4, 3);
+    Array2<std::string> pairs(2, 2);
+    pairs(1, 1) = "Stage";
+    pairs(2, 1) = "Feet";
+    pairs(1, 2) = "Flow";
+    pairs(2, 2) = "CFS";
+    hdf_attri_array_ch2(g, "Variables", pairs, 8, 2);
+    const int32_t iv[3] = {7, 8, 9};
+    hdf_attri_array_i(g, "Ints", iv, 3);
+
+    const hid_t a = H5Aopen(g, "Variables", H5P_DEFAULT);
+    const hid_t s = H5Aget_space(a);
+    hsize_t dims[2] = {0, 0};
+    ASSERT_EQ(H5Sget_simple_extent_ndims(s), 2);
+    H5Sget_simple_extent_dims(s, dims, nullptr);
+    EXPECT_EQ(dims[0], 2u);  // [n][2]
+    EXPECT_EQ(dims[1], 2u);
+    const hid_t t = H5Aget_type(a);
+    ASSERT_EQ(H5Tget_size(t), 8u);
+    std::string buf(32, '\0');
+    H5Aread(a, t, buf.data());
+    EXPECT_EQ(buf, "Stage   Feet    Flow    CFS     ");
+    H5Tclose(t);
+    H5Sclose(s);
+    H5Aclose(a);
+
+    const hid_t b = H5Aopen(g, "Names", H5P_DEFAULT);
+    const hid_t bt = H5Aget_type(b);
+    std::string nb(12, '\0');
+    H5Aread(b, bt, nb.data());
+    EXPECT_EQ(nb, "A   Bee     ");
+    H5Tclose(bt);
+    H5Aclose(b);
+
+    int32_t back[3] = {0, 0, 0};
+    const hid_t c = H5Aopen(g, "Ints", H5P_DEFAULT);
+    H5Aread(c, H5T_NATIVE_INT32, back);
+    H5Aclose(c);
+    EXPECT_EQ(back[0], 7);
+    EXPECT_EQ(back[2], 9);
+}
+
+TEST_F(HdfAccess, ChunkShapeFollowsTheBudgetRules) {
+    using namespace mod_hdf_output;
+    struct Case {
+        hsize_t cols, times;
+        float size;
+        int32_t fixed_rows, parts;
+        bool max_rows;
+        hsize_t rows, ccols;
+    };
+    const Case cases[] = {
+        {150, 1000, 1.0f, 1, 1, false, 333, 150},     // 50000 / 150
+        {30, 1000, 1.0f, 1, 1, false, 1000, 30},      // 100 lowered to the 30 columns; 50000/30 cut to times
+        {1000, 1000, 1.0f, 1, 4, false, 200, 250},    // 1000 / 4 parts
+        {1000, 5000, 1.0f, 1, 1, true, 262, 1000},    // use max rows: 262100 / 1000
+        {1000, 100, 1.0f, 1, 1, true, 100, 1000},     // ... lowered to the output times
+        {1000, 5000, 0.1f, 500, 1, false, 26, 1000},  // budget 26210 < 1000 x 500
+        {150, 5, 1.0f, 1, 1, false, 5, 150},          // at most the 5 output times
+        {150, 0, 1.0f, 1, 0, false, 1, 150},          // no planned rows, parts 0: still 1 row
+    };
+    for (const Case& c : cases) {
+        hdf_chunk_size = c.size;
+        hdf_chunk_time = c.fixed_rows;
+        hdf_chunk_space = c.parts;
+        hdf_is_use_max_chunk_time = c.max_rows;
+        const auto chunk = hdf_chunk_shape(c.cols, c.times);
+        EXPECT_EQ(chunk[0], c.rows) << c.cols << " columns, " << c.times << " times";
+        EXPECT_EQ(chunk[1], c.ccols) << c.cols << " columns, " << c.times << " times";
+    }
+    // the custom override: slot 41 rows by slot 40 columns
+    mod_un_custom::is_custom_a[39] = mod_un_custom::is_custom_a[40] = true;
+    mod_un_custom::i_custom_a[39] = 7;
+    mod_un_custom::i_custom_a[40] = 3;
+    const auto chunk = hdf_chunk_shape(150, 1000);
+    EXPECT_EQ(chunk[0], 3u);
+    EXPECT_EQ(chunk[1], 7u);
+}
+
+TEST_F(HdfAccess, GrowingDatasetKeepsEarlierRowsAndIsChunkedAndCompressed) {
+    mod_hdf_output::hdf_compression = 3;
+    hid_t space = 0;
+    hdf_props props;
+    const std::array<hsize_t, 2> dims{4, 10};  // 4 columns, 10 planned times
+    hdf_open_compression(dims, space, props);
+    const hid_t d = H5Dcreate2(g, "Water Surface", H5T_NATIVE_FLOAT, space, props.link, props.create, props.access);
+    ASSERT_GT(d, 0);
+    H5Sclose(space);
+    hdf_close_props(props);
+
+    ob block;
+    for (int r = 1; r <= 3; ++r) {
+        block.row = r;
+        const float v[4] = {r + 0.1f, r + 0.2f, r + 0.3f, r + 0.4f};
+        hdf_write_row_real(block, dims, d, v, "test");
+    }
+    EXPECT_EQ(mod_hdf::offset_2_a[0], 2u);  // the last row prepared, left for the caller
+    EXPECT_EQ(mod_hdf::count_2_a[1], 4u);
+    H5Dclose(d);
+
+    const hid_t rd = H5Dopen2(g, "Water Surface", H5P_DEFAULT);
+    const hid_t s = H5Dget_space(rd);
+    hsize_t cur[2], max[2];
+    H5Sget_simple_extent_dims(s, cur, max);
+    EXPECT_EQ(cur[0], 3u);
+    EXPECT_EQ(cur[1], 4u);
+    EXPECT_EQ(max[0], H5S_UNLIMITED);
+    std::vector<float> all(12);
+    H5Dread(rd, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data());
+    EXPECT_EQ(all[0], 1.1f);
+    EXPECT_EQ(all[7], 2.4f);
+    EXPECT_EQ(all[11], 3.4f);
+    const hid_t dcpl = H5Dget_create_plist(rd);
+    hsize_t chunk[2] = {0, 0};
+    EXPECT_EQ(H5Pget_chunk(dcpl, 2, chunk), 2);
+    EXPECT_EQ(chunk[0], 10u);  // lowered to the planned times
+    EXPECT_EQ(chunk[1], 4u);
+    unsigned flags = 0, level = 0;
+    size_t nelmts = 1;
+    EXPECT_EQ(H5Pget_filter2(dcpl, 0, &flags, &nelmts, &level, 0, nullptr, nullptr), H5Z_FILTER_DEFLATE);
+    EXPECT_EQ(level, 3u);
+    H5Pclose(dcpl);
+    H5Sclose(s);
+    H5Dclose(rd);
+}
+
+TEST_F(HdfAccess, OneDimensionalGrowth) {
+    hid_t space = 0;
+    hdf_props props;
+    hdf_open_compression_1(1, space, props);
+    const hid_t d = H5Dcreate2(g, "Time", H5T_NATIVE_DOUBLE, space, props.link, props.create, props.access);
+    H5Sclose(space);
+    hdf_close_props(props);
+    ob block;
+    for (int r = 1; r <= 5; ++r) {
+        block.row = r;
+        hid_t fs = 0;
+        hdf_extent_space_1(block, d, fs);
+        const double t = r * 0.25;
+        hsize_t one = 1;
+        const hid_t ms = H5Screate_simple(1, &one, nullptr);
+        H5Dwrite(d, H5T_NATIVE_DOUBLE, ms, fs, H5P_DEFAULT, &t);
+        H5Sclose(ms);
+        H5Sclose(fs);
+    }
+    std::vector<double> back(5);
+    H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data());
+    EXPECT_EQ(back, (std::vector<double>{0.25, 0.5, 0.75, 1.0, 1.25}));
+    H5Dclose(d);
+}
+
+TEST_F(HdfAccess, CompoundFieldsByName) {
+    struct Row {
+        int32_t id;
+        float value;
+        char name[6];
+    };
+    const hid_t ct = H5Tcreate(H5T_COMPOUND, sizeof(Row));
+    const hid_t st = H5Tcopy(H5T_C_S1);
+    H5Tset_size(st, 6);
+    H5Tinsert(ct, "Id", HOFFSET(Row, id), H5T_NATIVE_INT32);
+    H5Tinsert(ct, "Value", HOFFSET(Row, value), H5T_NATIVE_FLOAT);
+    H5Tinsert(ct, "Name", HOFFSET(Row, name), st);
+    Row rows[3] = {{4, 1.5f, "ab"}, {5, 2.5f, "cdefg"}, {6, 3.5f, ""}};
+    hsize_t n = 3;
+    const hid_t sp = H5Screate_simple(1, &n, nullptr);
+    const hid_t d = H5Dcreate2(g, "Table", ct, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(d, ct, H5S_ALL, H5S_ALL, H5P_DEFAULT, rows);
+
+    int32_t ids[3] = {0, 0, 0};
+    float vals[2] = {0, 0};
+    hdf_read_compound_integer(d, "Id", ids, 3);
+    hdf_read_compound_real(d, "Value", vals, 2);
+    EXPECT_EQ(ids[2], 6);
+    EXPECT_EQ(vals[1], 2.5f);
+    EXPECT_EQ(hdf_get_compound_string_len(d, "Name"), 6);
+    const auto names = hdf_read_compound_string(d, "Name", 3, 6);
+    EXPECT_EQ(names, (std::vector<std::string>{"ab    ", "cdefg ", "      "}));
+
+    test::CaptureOutput out;
+    try {
+        hdf_read_compound_integer(d, "Missing", ids, 3);
+        FAIL() << "a member that the type does not have must stop the run";
+    } catch (const RunStop& e) {
+        EXPECT_NE(e.exit_status(), 0);
+    }
+    EXPECT_NE(out.text().find("HDF_ERROR trying to use HDF output file\nSubroutine HDF_READ_COMPOUND_INTEGER\n"),
+              std::string::npos)
+        << out.text();
+    EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
+    H5Dclose(d);
+    H5Sclose(sp);
+    H5Tclose(st);
+    H5Tclose(ct);
+}
+
+TEST_F(HdfAccess, ExistingAttributeCannotBeCreatedAgain) {
+    hdf_attri_scalar_ch(g, "Solution", "Unsteady failed to run", 22);
+    test::CaptureOutput out;
+    EXPECT_THROW(hdf_attri_scalar_ch(g, "Solution", "again", 5), RunStop);
+    EXPECT_NE(out.text().find("Subroutine HDF_ATTRI_SCALAR_CH"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wep
