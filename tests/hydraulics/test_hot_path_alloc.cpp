@@ -1,0 +1,114 @@
+// The property computation and the critical-depth search allocate nothing per
+// call once their scratch has grown: counted through the global allocation
+// functions of this test program, after one warm-up call.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "hydraulics/critical_ws.h"
+#include "hydraulics/hydpar.h"
+#include "test_util.h"
+#include "xs_fixture.h"
+
+// The replacements below pair malloc with free; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long> g_allocs{0};
+std::atomic<bool> g_counting{false};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace wep {
+namespace {
+
+using test::make_result;
+using test::make_section;
+
+// Allocations made by f.
+template <class F>
+long count_allocs(F&& f) {
+    g_allocs = 0;
+    g_counting = true;
+    f();
+    g_counting = false;
+    return g_allocs.load();
+}
+
+// A trapezoid with overbanks, banks at 20 and 80.
+std::unique_ptr<xs_i> compound() {
+    return make_section({{0, 10}, {20, 4}, {35, 0}, {65, 0}, {80, 4}, {100, 10}},
+                        {{0, 0.06f}, {20, 0.03f}, {80, 0.06f}}, 20, 80);
+}
+
+// Ice of different thickness by subsection (the per-subsection path inserts bank
+// points and evaluates the top of the ice as well).
+TEST(HotPathAllocations, PropertiesUnderIceBySubsection) {
+    auto xs = compound();
+    xs->ice.is_ice = true;
+    xs->ice.is_thick(1) = xs->ice.is_thick(2) = xs->ice.is_thick(3) = true;
+    xs->ice.thick(1) = 0.5f;
+    xs->ice.thick(2) = 1.0f;
+    xs->ice.thick(3) = 0.5f;
+    xs->ice.sg = 0.9f;
+    for (int k = 5; k <= 8; ++k) xs->ice.val(k) = 0.03f;
+    auto o = make_result();
+    xs_ctl xc;
+    hydpar(6.0f, 500.0f, *xs, xc, *o);
+    ASSERT_FALSE(o->is_dry);
+    EXPECT_EQ(count_allocs([&] { hydpar(6.0f, 500.0f, *xs, xc, *o); }), 0);
+    EXPECT_EQ(count_allocs([&] { hydpar(7.5f, 800.0f, *xs, xc, *o); }), 0);
+    // With a clip-out stretch the subsection lists are merged with the clip list.
+    xs->clip.is_on = true;
+    xs->clip.num = 1;
+    xs->clip.sta_beg(1) = 0.0f;
+    xs->clip.sta_end(1) = 5.0f;
+    hydpar(6.0f, 500.0f, *xs, xc, *o);
+    EXPECT_EQ(count_allocs([&] { hydpar(6.0f, 500.0f, *xs, xc, *o); }), 0);
+}
+
+// Plain section with a flow distribution requested.
+TEST(HotPathAllocations, PropertiesWithFlowDistribution) {
+    auto xs = compound();
+    xs->q_dist.num = 4;
+    for (int i = 1; i <= 5; ++i) xs->q_dist.sta(i) = 25.0f * static_cast<float>(i - 1);
+    auto o = make_result();
+    xs_ctl xc;
+    xc.is_q_dist = true;
+    hydpar(6.0f, 500.0f, *xs, xc, *o);
+    EXPECT_EQ(count_allocs([&] { hydpar(6.0f, 500.0f, *xs, xc, *o); }), 0);
+}
+
+// The critical-depth search by sampling (no trace asked) and by the parabolic method.
+TEST(HotPathAllocations, CriticalDepthSearchWithoutTrace) {
+    auto xs = compound();
+    auto o = make_result();
+    for (bool par : {false, true}) {
+        crit_ctl ci;
+        ci.is_par = par;
+        crit_o co;
+        flag_set fl;
+        u_crit_o(co);
+        critws(400.0f, ci, *xs, co, *o, fl);
+        ASSERT_TRUE(is_defined(co.wsel));
+        EXPECT_EQ(count_allocs([&] {
+                      u_crit_o(co);
+                      critws(400.0f, ci, *xs, co, *o, fl);
+                  }),
+                  0)
+            << "parabolic " << par;
+    }
+}
+
+}  // namespace
+}  // namespace wep
