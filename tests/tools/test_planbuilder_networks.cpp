@@ -207,6 +207,15 @@ std::set<std::pair<int, int>> expected_positions(const Table& t) {
     return w;
 }
 
+// Columns right of the diagonal that row i holds: its band, then its far-column group.
+std::set<int> right_columns(const Table& t, int i) {
+    std::set<int> c;
+    for (int k = i + 1; k <= std::min(i + t.iright[i - 1], t.nrow); ++k) c.insert(k);
+    const int g = t.icsprw[i - 1];
+    for (int p = t.icidx[g - 1]; p < t.icidx[g]; ++p) c.insert(t.icsp[p - 1]);
+    return c;
+}
+
 void check_profile(const Table& t) {
     // Blocks follow each other without gaps; the store length.
     ASSERT_EQ(static_cast<int>(t.idia.size()), t.nrow);
@@ -225,22 +234,26 @@ void check_profile(const Table& t) {
     // Every written element is stored.
     std::set<std::pair<int, int>> nz = expected_positions(t);
     for (const auto& [i, j] : nz) EXPECT_TRUE(in_profile(t, i, j)) << "element (" << i << "," << j << ") outside the profile";
-    // Symbolic elimination without pivoting over iright: every update lands inside.
+    // Symbolic elimination without pivoting over each row's right columns (its band
+    // and its far-column group): every update lands inside.
     for (int i = 1; i <= t.nrow; ++i)
         for (int m = i - t.ileft[i - 1]; m < i; ++m) {
             if (!nz.count({i, m})) continue;
-            for (int k = m + 1; k <= std::min(m + t.iright[m - 1], t.nrow); ++k)
+            for (int k : right_columns(t, m))
                 if (nz.count({m, k})) {
                     EXPECT_TRUE(in_profile(t, i, k)) << "fill-in (" << i << "," << k << ") outside the profile";
                     nz.insert({i, k});
                 }
         }
-    // Upper elements of a row stay within its iright (back substitution reads no further).
-    for (const auto& [i, j] : nz) {
+    // Upper elements of a row are among its right columns (back substitution reads no
+    // others); the band is contiguous and inside the profile.
+    for (const auto& [i, j] : nz)
         if (j > i) {
-            EXPECT_LE(j - i, t.iright[i - 1]) << "(" << i << "," << j << ") beyond iright";
+            const std::set<int> right = right_columns(t, i);
+            EXPECT_TRUE(right.count(j)) << "(" << i << "," << j << ") not among the row's right columns";
         }
-    }
+    for (int i = 1; i <= t.nrow; ++i)
+        for (int c = i + 1; c <= i + t.iright[i - 1]; ++c) EXPECT_TRUE(in_profile(t, i, c)) << "band (" << i << "," << c << ")";
 }
 
 std::vector<std::string> lines_of(const std::string& s) {

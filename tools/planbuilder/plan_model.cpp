@@ -379,15 +379,30 @@ SkylineProfile skyline_from_positions(int nrow, const std::set<std::pair<int, in
         next = s.idia[k - 1] + s.ileft[k - 1] + 1;
     }
     s.nsky = nrow > 0 ? static_cast<long long>(s.idia[nrow - 1]) + s.ileft[nrow - 1] : 0;
-    // Columns right of the diagonal that row k reaches: the furthest column whose
-    // envelope comes up to row k.
+    // Columns right of the diagonal that row k holds: every column c whose envelope
+    // comes up to row k (c - k <= ihigh(c)). The first unbroken run of them is the
+    // row's band (iright); the columns beyond a gap form the row's far-column group.
+    // Eliminating column m from a row below it adds row m's right part into that row;
+    // every such column's envelope also reaches the lower row, so the set is closed
+    // under fill-in.
     s.iright.assign(nrow, 0);
-    for (int c = 1; c <= nrow; ++c)
-        for (int k = c - s.ihigh[c - 1]; k < c; ++k) s.iright[k - 1] = std::max(s.iright[k - 1], c - k);
-    // No far columns: the envelope holds every position. One empty group that all rows name.
     s.icsprw.assign(nrow, 1);
-    s.icidx = {1, 1};
+    s.icidx = {1, 1};  // group 1: the empty group of rows without far columns
     s.icsp.clear();
+    const int hmax = nrow > 0 ? *std::max_element(s.ihigh.begin(), s.ihigh.end()) : 0;
+    for (int k = 1; k <= nrow; ++k) {
+        const int last = std::min(nrow, k + hmax);  // no envelope reaches further up
+        int c = k + 1;
+        while (c <= last && c - k <= s.ihigh[c - 1]) ++c;
+        s.iright[k - 1] = c - 1 - k;
+        std::vector<int> far;
+        for (; c <= last; ++c)
+            if (c - k <= s.ihigh[c - 1]) far.push_back(c);
+        if (far.empty()) continue;
+        s.icsp.insert(s.icsp.end(), far.begin(), far.end());
+        s.icidx.push_back(static_cast<int>(s.icsp.size()) + 1);
+        s.icsprw[k - 1] = static_cast<int>(s.icidx.size()) - 1;
+    }
     return s;
 }
 

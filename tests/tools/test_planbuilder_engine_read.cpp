@@ -1,0 +1,141 @@
+// Builder plans read back through the engine's own readers (geometry/plan file,
+// table file, unsteady-flow file): what the engine stores must mean what the
+// description says. Truth: the description, and the engine's own consistency check of
+// the network matrix profile.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/run_stop.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "network/run_startup_standin.h"
+#include "planbuilder/plan_writer.h"
+#include "services/unit_table.h"
+#include "state/network_unknowns.h"
+#include "test_util.h"
+
+namespace pb = wep::planbuilder;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Reads the plan in dir (stem.cNN, bNN) through the engine's start-up readers.
+// Returns the host lines; a stop of the run fails the calling test.
+std::string read_plan_files(const wep::test::TempDir& dir, const pb::PlanFileNames& f) {
+    wep::test::CaptureOutput out;
+    wep::units::close_all();
+    wep::set_command_line({dir.file(f.table), f.run_arg});
+    wep::file_set_hooks::read_sizes = wep::read_siz;
+    try {
+        wep::openfiles("", false);
+        wep::read_model();
+    } catch (const wep::RunStop&) {
+        ADD_FAILURE() << "the engine stopped reading the plan:\n" << out.text();
+    }
+    wep::units::close_all();
+    return out.text();
+}
+
+// Builds the description's plan into a fresh directory and reads it through the engine.
+std::string read_through_engine(const json& desc) {
+    wep::test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    return read_plan_files(dir, f);
+}
+
+// ---- small networks
+json rect(const std::string& st, double inv, double len, double width = 30) {
+    return json{{"station", st},
+                {"shape", {{"type", "rectangle"}, {"width", width}, {"height", 8}, {"invert", inv}}},
+                {"n", {0.04, 0.03, 0.04}},
+                {"lengths", {len, len, len}}};
+}
+json reach(const std::string& name, double inv0, int nxs, json up, json down, double q = 50) {
+    json xs = json::array();
+    for (int i = 0; i < nxs; ++i) xs.push_back(rect(std::to_string(1000 * (nxs - i)), inv0 - 0.5 * i, i + 1 < nxs ? 1000 : 0));
+    return json{{"name", name}, {"initial_flow", q}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
+}
+json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}}}}; }
+json stage_bc(double z) { return json{{"type", "stage_hydrograph"}, {"series", {{0, z}, {5, z + 0.5}}}}; }
+json normal_bc() { return json{{"type", "normal_depth"}, {"slope", 0.0005}}; }
+json rating_bc() { return json{{"type", "rating_curve"}, {"points", {{5, 0}, {8, 100}, {12, 400}}}}; }
+json junc(const std::string& n) { return json{{"type", "junction"}, {"name", n}}; }
+json store(const std::string& n) { return json{{"type", "storage_area"}, {"name", n}}; }
+json sim() { return json{{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"}}; }
+json river(const std::string& name, json reaches) { return json{{"name", name}, {"reaches", reaches}}; }
+
+struct Network {
+    const char* name;
+    json desc;
+};
+
+std::vector<Network> networks() {
+    std::vector<Network> c;
+    c.push_back({"one reach", {{"rivers", {river("R", {reach("A", 10, 6, flow_bc(), normal_bc())})}}, {"simulation", sim()}}});
+    c.push_back({"junction combining",
+                 {{"junctions", {{{"name", "J"}, {"length", 50}}}},
+                  {"rivers",
+                   {river("Main", {reach("Up", 12, 3, flow_bc(), junc("J")), reach("Down", 10, 3, junc("J"), normal_bc(), 100)}),
+                    river("Trib", {reach("T", 12, 2, flow_bc(), junc("J"))})}},
+                  {"simulation", sim()}}});
+    c.push_back({"junction dividing",
+                 {{"junctions", {{{"name", "S"}}}},
+                  {"rivers",
+                   {river("Main", {reach("Up", 12, 3, flow_bc(), junc("S"), 100), reach("Left", 10, 3, junc("S"), normal_bc())}),
+                    river("Side", {reach("Right", 10, 2, junc("S"), rating_bc())})}},
+                  {"simulation", sim()}}});
+    c.push_back({"storage areas at reach ends",
+                 {{"storage_areas",
+                   {{{"name", "Pond"}, {"curve", {{5, 0}, {8, 30}, {12, 120}}}, {"initial_elevation", 6}},
+                    {{"name", "Lake"}, {"area", 40}, {"min_elevation", 2}}}},
+                  {"rivers", {river("R", {reach("In", 12, 3, flow_bc(), store("Pond")), reach("Out", 8, 3, store("Pond"), store("Lake"))})}},
+                  {"lateral_inflows", {{{"storage_area", "Lake"}, {"series", {{0, 5}, {10, 5}}}}}},
+                  {"simulation", sim()}}});
+    c.push_back({"each boundary kind",
+                 {{"rivers",
+                   {river("R", {reach("A", 10, 4, stage_bc(12), stage_bc(9)), reach("B", 10, 3, flow_bc(), rating_bc()),
+                                reach("C", 10, 3, flow_bc(), normal_bc()),
+                                reach("D", 10, 3, flow_bc(), json{{"type", "flow_hydrograph"}, {"series", {{0, 40}, {5, 60}}}})})}},
+                  {"lateral_inflows",
+                   {{{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"series", {{0, 2}, {4, 6}}}, {"name", "point"}},
+                    {{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"to_station", "1000"}, {"series", {{0, 1}, {4, 3}}}}}},
+                  {"simulation", sim()}}});
+    c.push_back({"junctions, storage area and a dividing split together",
+                 {{"junctions", {{{"name", "J"}, {"length", 40}}, {{"name", "S"}, {"length", 30}}}},
+                  {"storage_areas", {{{"name", "Pond"}, {"area", 12}, {"min_elevation", 3}}}},
+                  {"rivers",
+                   {river("Main", {reach("Top", 14, 4, flow_bc(), junc("J"), 80), reach("Mid", 12, 3, junc("J"), junc("S"), 120),
+                                   reach("Low", 10, 3, junc("S"), store("Pond"))}),
+                    river("Trib", {reach("T", 14, 3, flow_bc(), junc("J"), 40)}),
+                    river("Side", {reach("Bypass", 11, 4, junc("S"), normal_bc())}),
+                    river("Out", {reach("O", 2, 3, store("Pond"), stage_bc(1))})}},
+                  {"simulation", sim()}}});
+    return c;
+}
+
+}  // namespace
+
+// The matrix profile the engine reads from every builder network, and from the bundled
+// example, passes the engine's profile check (truth: the check of the skyline store
+// that elimination relies on: contiguous band, far columns, fill-in inside).
+TEST(PlanBuilderEngineRead, EveryNetworkPassesTheProfileCheck) {
+    for (const Network& n : networks()) {
+        SCOPED_TRACE(n.name);
+        read_through_engine(n.desc);
+        EXPECT_EQ(wep::mod_ccomp::sky_profile_problem(), "");
+    }
+    wep::test::TempDir dir;
+    for (const auto& e : fs::directory_iterator(std::string(WEP_SOURCE_DIR) + "/examples/small_river"))
+        fs::copy_file(e.path(), dir.path() / e.path().filename());
+    pb::PlanFileNames f;
+    f.table = "smallriver.c01";
+    f.run_arg = "b01";
+    SCOPED_TRACE("bundled example");
+    read_plan_files(dir, f);
+    EXPECT_EQ(wep::mod_ccomp::sky_profile_problem(), "");
+}
