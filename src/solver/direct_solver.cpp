@@ -1,0 +1,142 @@
+#include "solver/direct_solver.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include <umfpack.h>
+
+namespace wep {
+
+namespace {
+void fill_nan(float* x, int32_t n) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t i = 0; i < n; ++i) x[i] = nan;
+}
+}  // namespace
+
+direct_solver::~direct_solver() { release(); }
+
+void direct_solver::release() {
+    if (numeric_ != nullptr) umfpack_di_free_numeric(&numeric_);
+    if (symbolic_ != nullptr) umfpack_di_free_symbolic(&symbolic_);
+    numeric_ = nullptr;
+    symbolic_ = nullptr;
+    n_ = 0;
+    ap_.clear();
+    ai_.clear();
+    ax_.clear();
+    bx_.clear();
+    xx_.clear();
+    w_.clear();
+    wi_.clear();
+}
+
+int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) {
+    release();
+    if (n < 1 || ia == nullptr || ja == nullptr) return -1;
+    if (ia[0] != 1) return -1;
+    for (int32_t i = 0; i < n; ++i)
+        if (ia[i + 1] < ia[i]) return -1;
+    const int32_t nnz = ia[n] - 1;
+    if (nnz < 1) return -1;
+    // Within a row the columns must rise strictly and lie in 1..n (they become the
+    // sorted row indices of a column of the transpose).
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t p = ia[i] - 1; p < ia[i + 1] - 1; ++p) {
+            if (ja[p] < 1 || ja[p] > n) return -1;
+            if (p > ia[i] - 1 && ja[p] <= ja[p - 1]) return -1;
+        }
+    }
+    n_ = n;
+    ap_.resize(static_cast<std::size_t>(n) + 1);
+    ai_.resize(static_cast<std::size_t>(nnz));
+    for (int32_t i = 0; i <= n; ++i) ap_[static_cast<std::size_t>(i)] = ia[i] - 1;
+    for (int32_t p = 0; p < nnz; ++p) ai_[static_cast<std::size_t>(p)] = ja[p] - 1;
+    ax_.assign(static_cast<std::size_t>(nnz), 0.0);
+    bx_.assign(static_cast<std::size_t>(n), 0.0);
+    xx_.assign(static_cast<std::size_t>(n), 0.0);
+    w_.assign(5 * static_cast<std::size_t>(n), 0.0);
+    wi_.assign(static_cast<std::size_t>(n), 0);
+    umfpack_di_defaults(control_.data());
+    const int status =
+        umfpack_di_symbolic(n, n, ap_.data(), ai_.data(), nullptr, &symbolic_, control_.data(), info_.data());
+    if (status != UMFPACK_OK) {
+        if (symbolic_ != nullptr) umfpack_di_free_symbolic(&symbolic_);
+        symbolic_ = nullptr;
+        return -3;
+    }
+    return 0;
+}
+
+int32_t direct_solver::factor_and_solve(const float* a, const float* b, float* x) {
+    if (symbolic_ == nullptr) {
+        fill_nan(x, n_);
+        return -2;
+    }
+    const std::size_t nnz = ax_.size();
+    for (std::size_t p = 0; p < nnz; ++p) ax_[p] = a[p];
+    for (int32_t i = 0; i < n_; ++i) bx_[static_cast<std::size_t>(i)] = b[i];
+    if (numeric_ != nullptr) umfpack_di_free_numeric(&numeric_);
+    numeric_ = nullptr;
+    int status = umfpack_di_numeric(ap_.data(), ai_.data(), ax_.data(), symbolic_, &numeric_, control_.data(),
+                                    info_.data());
+    if (status != UMFPACK_OK) {
+        fill_nan(x, n_);
+        return -4;
+    }
+    // The stored columns are the rows of A: solving with the transpose solves A x = b.
+    status = umfpack_di_wsolve(UMFPACK_At, ap_.data(), ai_.data(), ax_.data(), xx_.data(), bx_.data(), numeric_,
+                               control_.data(), info_.data(), wi_.data(), w_.data());
+    if (status != UMFPACK_OK) {
+        fill_nan(x, n_);
+        return -4;
+    }
+    for (int32_t i = 0; i < n_; ++i) {
+        const float v = static_cast<float>(xx_[static_cast<std::size_t>(i)]);
+        if (!std::isfinite(v)) {
+            fill_nan(x, n_);
+            return -4;
+        }
+        x[i] = v;
+    }
+    return 0;
+}
+
+void pardisoinit(pardiso_handle& pt, int32_t /*mtype*/, pardiso_iparm& iparm) {
+    pt.solver.release();
+    iparm.fill(0);
+    iparm[0] = 1;   // iparm(1): parameters set
+    iparm[2] = 1;   // iparm(3): threads (ignored)
+    iparm[27] = 1;  // iparm(28): single-precision values, right-hand side and solution
+}
+
+void pardiso(pardiso_handle& pt, int32_t maxfct, int32_t mnum, int32_t mtype, int32_t phase, int32_t n,
+             const float* a, const int32_t* ia, const int32_t* ja, int32_t* /*perm*/, int32_t nrhs,
+             pardiso_iparm& /*iparm*/, int32_t /*msglvl*/, const float* b, float* x, int32_t& error) {
+    error = 0;
+    if (phase == -1) {
+        pt.solver.release();
+        return;
+    }
+    if (mtype != 11 || maxfct != 1 || mnum != 1 || nrhs != 1 || n < 1 || (phase != 13 && phase != 23)) {
+        error = -1;
+        if (x != nullptr && n > 0) fill_nan(x, n);
+        return;
+    }
+    if (phase == 13) {
+        const int32_t s = pt.solver.analyse(n, ia, ja);
+        if (s != 0) {
+            error = s == -1 ? -1 : -3;
+            fill_nan(x, n);
+            return;
+        }
+    } else if (!pt.solver.is_analysed() || pt.solver.rows() != n) {
+        error = -2;
+        fill_nan(x, n);
+        return;
+    }
+    error = pt.solver.factor_and_solve(a, b, x);
+}
+
+}  // namespace wep

@@ -1,0 +1,423 @@
+// Skyline store operations, elimination without pivoting and the compressed-row
+// direct-solver path, checked against a dense double-precision solution with
+// partial pivoting written here, on banded network-like systems with far columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "network/skyline.h"
+#include "network/skytoyale.h"
+#include "network/skyline_fixture.h"
+#include "state/network_unknowns.h"
+#include "test_util.h"
+
+using namespace wep;
+using namespace wep::mod_ccomp;
+using wep::test::build_skyline;
+using wep::test::sky_pattern;
+
+namespace {
+
+// Chain of a network: row 1 an upstream row on columns 1..2, continuity rows (even i)
+// on columns i-1..i+2, momentum rows (odd i >= 3) on i-2..i+1, the last row on its two
+// left neighbours and the diagonal; plus couplings between distant rows, as junctions
+// and storage areas give them.
+sky_pattern network_pattern(int n, const std::vector<std::pair<int, int>>& links) {
+    sky_pattern p(n);
+    p.add(1, 2);
+    for (int i = 2; i <= n - 1; ++i) {
+        if (i % 2 == 0) {
+            for (int c = i - 1; c <= std::min(i + 2, n); ++c) p.add(i, c);
+        } else {
+            for (int c = i - 2; c <= i + 1; ++c) p.add(i, c);
+        }
+    }
+    p.add(n, n - 1);
+    p.add(n, n - 2);
+    for (auto [i, j] : links) p.add(i, j);
+    return p;
+}
+
+// Fills every used position with a random value, diagonals dominant, and a random b.
+void fill_values(const sky_pattern& p, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 1; i <= p.n; ++i) {
+        float sum = 0.0f;
+        for (int j : p.cols[static_cast<std::size_t>(i)]) {
+            if (j == i) continue;
+            const float v = u(rng);
+            skyput(v, i, j);
+            sum += std::fabs(v);
+        }
+        skyput((u(rng) >= 0.0f ? 1.0f : -1.0f) * (sum + 0.5f + std::fabs(u(rng))), i, i);
+        b(i) = 10.0f * u(rng);
+    }
+}
+
+// Dense copy of the stored matrix and its solution by partial pivoting in double.
+std::vector<double> dense_solution(int n) {
+    std::vector<std::vector<double>> a(n, std::vector<double>(n + 1));
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) a[i - 1][j - 1] = skyget(i, j);
+        a[i - 1][n] = b(i);
+    }
+    for (int c = 0; c < n; ++c) {
+        int piv = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+        std::swap(a[c], a[piv]);
+        for (int r = c + 1; r < n; ++r) {
+            const double f = a[r][c] / a[c][c];
+            for (int k = c; k <= n; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    std::vector<double> x(n);
+    for (int i = n - 1; i >= 0; --i) {
+        double s = a[i][n];
+        for (int k = i + 1; k < n; ++k) s -= a[i][k] * x[k];
+        x[i] = s / a[i][i];
+    }
+    return x;
+}
+
+double max_abs(const std::vector<double>& x) {
+    double m = 0.0;
+    for (double v : x) m = std::max(m, std::fabs(v));
+    return m;
+}
+
+struct saved_system {
+    std::vector<float> asky_copy, b_copy;
+};
+saved_system save_system() {
+    saved_system s;
+    s.asky_copy.assign(asky.begin(), asky.end());
+    s.b_copy.assign(b.begin(), b.end());
+    return s;
+}
+void restore_system(const saved_system& s) {
+    std::copy(s.asky_copy.begin(), s.asky_copy.end(), asky.begin());
+    std::copy(s.b_copy.begin(), s.b_copy.end(), b.begin());
+}
+
+}  // namespace
+
+// Element positions at the edges of the profile (layout rules of the store).
+TEST(Skyline, ElementsAtTheProfileEdges) {
+    sky_pattern p(8);
+    p.add(5, 3);   // ileft(5) = 2
+    p.add(2, 6);   // column 6 reaches row 2: ihigh(6) = 4
+    p.add(3, 7);   // far column of row 3 (band 1)
+    p.add(3, 4);
+    const int nsky = build_skyline(p, 1);
+    long sum = 0;
+    for (int k = 1; k <= 8; ++k) sum += ileft(k) + 1 + ihigh(k);
+    EXPECT_EQ(idia(8) + ileft(8), sum);
+    EXPECT_EQ(nsky, sum);
+
+    skyput(4.5f, 5, 3);
+    EXPECT_EQ(skyget(5, 3), 4.5f);            // i - j = ileft(i)
+    EXPECT_EQ(skyget(5, 2), 0.0f);            // one further left: outside
+    EXPECT_EQ(ihigh(7), 4);                   // the far column of row 3 reaches up to row 3
+    EXPECT_EQ(skyget(2, 7), 0.0f);            // j - i = ihigh(j) + 1 even though rows have far columns
+    skyput(1.25f, 3, 7);
+    EXPECT_EQ(skyget(3, 7), 1.25f);
+    EXPECT_EQ(nskyindex(3, 7), idia(7) - 4);
+}
+
+TEST(Skyline, RowPutsAndGetsRoundTrip) {
+    sky_pattern p(8);
+    for (int i = 2; i <= 7; ++i)
+        for (int c = i - 2; c <= std::min(i + 2, 8); ++c) p.add(i, std::max(c, 1));
+    build_skyline(p, 2);
+    skycpt(4, 1.0f, 2.0f, 0.0f, 4.0f);
+    const sky_row4 c = skycgt(4);
+    EXPECT_EQ(c.a, 1.0f);
+    EXPECT_EQ(c.b, 2.0f);
+    EXPECT_EQ(c.c, 0.0f);
+    EXPECT_EQ(c.d, 4.0f);
+    EXPECT_EQ(skyget(4, 3), 1.0f);
+    EXPECT_EQ(skyget(4, 6), 4.0f);
+    skyput(9.0f, 5, 5);
+    skympt(5, -1.0f, -2.0f, -3.0f, 0.0f);  // overwrites, including with zero
+    const sky_row4 m = skymgt(5);
+    EXPECT_EQ(m.a, -1.0f);
+    EXPECT_EQ(m.b, -2.0f);
+    EXPECT_EQ(m.c, -3.0f);
+    EXPECT_EQ(m.d, 0.0f);
+    EXPECT_EQ(skyget(5, 3), -1.0f);
+}
+
+TEST(Skyline, NskyindexOutsideTheProfileStops) {
+    test::CaptureOutput out;
+    sky_pattern p(4);
+    p.add(2, 1);
+    build_skyline(p, 1);
+    EXPECT_THROW(nskyindex(4, 1), RunStop);
+    EXPECT_NE(out.text().find("NSKYINDEX"), std::string::npos);
+    EXPECT_NE(out.text().find("ERROR"), std::string::npos);
+}
+
+// add_row: row i += row j in the band and the far columns, b(i) += b(j), row j kept.
+TEST(Skyline, AddRowAddsBandFarColumnsAndRightHandSide) {
+    sky_pattern p(10);
+    for (int c = 1; c <= 5; ++c) p.add(2, c);
+    for (int c = 1; c <= 5; ++c) p.add(3, c);
+    p.add(3, 9);   // far column of row 3
+    p.add(2, 9);   // row 2 stores it as well
+    build_skyline(p, 2);
+    skyput(1.0f, 3, 1);
+    skyput(2.0f, 3, 2);
+    skyput(3.0f, 3, 3);
+    skyput(5.0f, 3, 5);
+    skyput(7.0f, 3, 9);
+    b(3) = 11.0f;
+    skyput(0.5f, 2, 2);
+    skyput(0.25f, 2, 9);
+    b(2) = 1.0f;
+    add_row(2, 3);
+    EXPECT_EQ(skyget(2, 1), 1.0f);
+    EXPECT_EQ(skyget(2, 2), 2.5f);
+    EXPECT_EQ(skyget(2, 3), 3.0f);
+    EXPECT_EQ(skyget(2, 5), 5.0f);
+    EXPECT_EQ(skyget(2, 9), 7.25f);
+    EXPECT_EQ(b(2), 12.0f);
+    EXPECT_EQ(skyget(3, 9), 7.0f);
+    EXPECT_EQ(b(3), 11.0f);
+}
+
+// siint: interpolation inside, extrapolation along the end intervals, the kept index.
+TEST(Skyline, SiintSearchesFromTheKeptInterval) {
+    const Array1<float> x{0.0f, 1.0f, 2.0f, 4.0f};
+    const Array1<float> y{10.0f, 12.0f, 16.0f, 16.0f};
+    struct Case {
+        float at;
+        int k_in;
+        float y, slope;
+        int k_out;
+    };
+    const Case cases[] = {
+        {0.5f, 4, 11.0f, 2.0f, 2},   // downward search
+        {1.5f, 2, 14.0f, 4.0f, 3},   // upward search
+        {3.0f, 1, 16.0f, 0.0f, 4},
+        {-1.0f, 3, 8.0f, 2.0f, 2},   // below the table: first interval
+        {6.0f, 2, 16.0f, 0.0f, 4},   // above: last interval
+        {1.0f, 2, 12.0f, 4.0f, 3},   // at a node: interval above it
+    };
+    for (const Case& c : cases) {
+        int k = c.k_in;
+        const siint_result r = siint(c.at, x, y, 4, k);
+        EXPECT_FLOAT_EQ(r.y, c.y) << c.at;
+        EXPECT_FLOAT_EQ(r.slope, c.slope) << c.at;
+        EXPECT_EQ(k, c.k_out) << c.at;
+    }
+}
+
+// The elimination solves banded network systems with far couplings like a dense
+// double-precision solver (single-precision round-off allowed).
+TEST(Skyline, EliminationMatchesDenseReference) {
+    const std::vector<std::vector<std::pair<int, int>>> link_sets = {
+        {},
+        {{6, 31}, {31, 6}},                       // a junction joining distant rows
+        {{6, 31}, {31, 6}, {20, 40}, {40, 20}, {2, 39}, {39, 2}},
+    };
+    unsigned seed = 1;
+    for (const auto& links : link_sets) {
+        for (int trial = 0; trial < 4; ++trial, ++seed) {
+            const sky_pattern p = network_pattern(41, links);
+            build_skyline(p, 2);
+            fill_values(p, seed);
+            const std::vector<double> ref = dense_solution(p.n);
+            ASSERT_TRUE(gaussian_elimination());
+            const double scale = max_abs(ref);
+            for (int i = 1; i <= p.n; ++i) EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 2e-5 * scale) << i;
+        }
+    }
+}
+
+TEST(Skyline, DiagonalSystemDividesByTheDiagonal) {
+    sky_pattern p(5);
+    build_skyline(p, 0);
+    for (int i = 1; i <= 5; ++i) {
+        skyput(static_cast<float>(i) * 0.5f, i, i);
+        b(i) = 3.0f;
+    }
+    b(4) = 0.0f;
+    ASSERT_TRUE(gaussian_elimination());
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(dd(i), i == 4 ? 0.0f : 3.0f / (static_cast<float>(i) * 0.5f));
+}
+
+// A row with no equation gets a zero correction and reduces nothing; the rest of the
+// system is solved as if its unknown were fixed at 0.
+TEST(Skyline, EmptyRowGivesZeroCorrection) {
+    const sky_pattern p = network_pattern(21, {});
+    build_skyline(p, 2);
+    fill_values(p, 7);
+    for (int c = 1; c <= 21; ++c)
+        if (sky_position(9, c) != 0) skyput(0.0f, 9, c);
+    b(9) = 5.0f;  // ignored
+    // Reference: the same system with row 9 replaced by the equation x9 = 0.
+    const saved_system assembled = save_system();
+    skyput(1.0f, 9, 9);
+    b(9) = 0.0f;
+    const std::vector<double> ref = dense_solution(21);
+    restore_system(assembled);
+    ASSERT_TRUE(gaussian_elimination());
+    EXPECT_EQ(dd(9), 0.0f);
+    for (int i = 1; i <= 21; ++i) EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 2e-5 * max_abs(ref)) << i;
+}
+
+// A zero pivot in a row that holds an equation is a failed solution: NaN everywhere.
+TEST(Skyline, ZeroPivotOfANonEmptyRowFails) {
+    sky_pattern p(4);
+    p.add(2, 1);
+    p.add(1, 2);
+    build_skyline(p, 1);
+    skyput(0.0f, 1, 1);
+    skyput(1.0f, 1, 2);
+    skyput(1.0f, 2, 1);
+    skyput(1.0f, 2, 2);
+    skyput(1.0f, 3, 3);
+    skyput(1.0f, 4, 4);
+    b(1) = 1.0f;
+    EXPECT_FALSE(gaussian_elimination());
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(std::isnan(dd(i)));
+}
+
+// A zero diagonal met in back substitution of a row with an equation fails too.
+TEST(Skyline, ZeroDiagonalInBackSubstitutionFails) {
+    sky_pattern p(3);
+    p.add(1, 2);
+    build_skyline(p, 1);
+    skyput(1.0f, 1, 1);
+    skyput(2.0f, 1, 2);
+    skyput(0.0f, 2, 2);  // row 2 has no non-zero: empty -> zero correction
+    skyput(1.0f, 3, 3);
+    b(1) = 4.0f;
+    b(3) = 2.0f;
+    ASSERT_TRUE(gaussian_elimination());
+    EXPECT_EQ(dd(2), 0.0f);
+    EXPECT_EQ(dd(1), 4.0f);
+    build_skyline(p, 1);
+    skyput(0.0f, 1, 1);
+    skyput(2.0f, 1, 2);  // row 1 holds an equation but no diagonal
+    skyput(1.0f, 2, 2);
+    skyput(1.0f, 3, 3);
+    EXPECT_FALSE(gaussian_elimination());
+    EXPECT_TRUE(std::isnan(dd(3)));
+}
+
+// ---------------------------------------------------------------------------
+// Compressed-row path
+
+namespace {
+void sparse_solve() {
+    skytoyale::updateyaledata();
+    skytoyale::pardisosolve();
+    skytoyale::getpardisosolution();
+}
+}  // namespace
+
+// The compressed-row path gives the skyline solution to round-off, on the first call
+// (analysis) and on later calls with new values (refactorisation only).
+TEST(SkylineSparsePath, EqualsSkylineAndDenseReference) {
+    const sky_pattern p = network_pattern(61, {{6, 41}, {41, 6}, {20, 59}, {59, 20}});
+    build_skyline(p, 2);
+    fill_values(p, 100);
+    skytoyale::inityaledata();
+    skytoyale::pardisoinitialize(0);
+    EXPECT_EQ(skytoyale::iparm[2], 1);  // thread count 0 becomes 1
+    EXPECT_EQ(skytoyale::phase, 13);
+    for (unsigned seed = 100; seed < 104; ++seed) {
+        fill_values(p, seed);
+        const saved_system assembled = save_system();
+        const std::vector<double> ref = dense_solution(p.n);
+        sparse_solve();
+        EXPECT_EQ(skytoyale::error, 0);
+        EXPECT_EQ(skytoyale::phase, 23);
+        std::vector<float> sparse(dd.begin(), dd.end());
+        restore_system(assembled);
+        ASSERT_TRUE(gaussian_elimination());
+        const double scale = max_abs(ref);
+        for (int i = 1; i <= p.n; ++i) {
+            EXPECT_ABS(sparse[static_cast<std::size_t>(i - 1)], ref[static_cast<std::size_t>(i - 1)], 1e-6 * scale);
+            EXPECT_ABS(sparse[static_cast<std::size_t>(i - 1)], dd(i), 2e-5 * scale);
+        }
+    }
+    skytoyale::pardisoend();
+    skytoyale::endyaledata();
+}
+
+// Compressed rows hold exactly the stored positions, in rising column order.
+TEST(SkylineSparsePath, PatternIsTheSkylineProfile) {
+    const sky_pattern p = network_pattern(15, {{4, 12}, {12, 4}});
+    const int nsky = build_skyline(p, 2);
+    skytoyale::inityaledata();
+    const auto& m = skytoyale::yalecoeff;
+    EXPECT_EQ(m.ia(16), nsky + 1);
+    int count = 0;
+    for (int i = 1; i <= 15; ++i) {
+        for (int q = m.ia(i); q < m.ia(i + 1); ++q) {
+            EXPECT_NE(sky_position(i, m.ja(q)), 0);
+            if (q > m.ia(i)) {
+                EXPECT_GT(m.ja(q), m.ja(q - 1));
+            }
+            ++count;
+        }
+        for (int j = 1; j <= 15; ++j) {
+            if (sky_position(i, j) == 0) continue;
+            bool found = false;
+            for (int q = m.ia(i); q < m.ia(i + 1); ++q) found = found || m.ja(q) == j;
+            EXPECT_TRUE(found) << i << "," << j;
+        }
+    }
+    EXPECT_EQ(count, nsky);
+    skytoyale::endyaledata();
+}
+
+TEST(SkylineSparsePath, EmptyRowAndSingularSystem) {
+    const sky_pattern p = network_pattern(21, {});
+    build_skyline(p, 2);
+    fill_values(p, 3);
+    skytoyale::inityaledata();
+    skytoyale::pardisoinitialize(4);
+    for (int c = 1; c <= 21; ++c)
+        if (sky_position(9, c) != 0) skyput(0.0f, 9, c);
+    b(9) = 5.0f;
+    const saved_system assembled = save_system();
+    sparse_solve();
+    std::vector<float> sparse(dd.begin(), dd.end());
+    restore_system(assembled);
+    ASSERT_TRUE(gaussian_elimination());
+    EXPECT_EQ(sparse[8], 0.0f);
+    for (int i = 1; i <= 21; ++i) EXPECT_ABS(sparse[static_cast<std::size_t>(i - 1)], dd(i), 1e-4);
+
+    // Two equal rows: singular -> NaN in every correction, never zeros.
+    fill_values(p, 4);
+    for (int c = 1; c <= 21; ++c) {
+        if (sky_position(3, c) != 0) skyput(0.0f, 3, c);
+    }
+    for (int c = 1; c <= 21; ++c) {
+        if (sky_position(4, c) != 0 && sky_position(3, c) != 0) skyput(skyget(4, c), 3, c);
+    }
+    // Row 3 now equals row 4 on their common columns; row 4's other columns are zeroed.
+    for (int c = 1; c <= 21; ++c)
+        if (sky_position(4, c) != 0 && sky_position(3, c) == 0) skyput(0.0f, 4, c);
+    sparse_solve();
+    EXPECT_NE(skytoyale::error, 0);
+    for (int i = 1; i <= 21; ++i) EXPECT_TRUE(std::isnan(dd(i))) << i;
+    skytoyale::endyaledata();
+}
+
+TEST(SkylineSparsePath, InconsistentProfileStops) {
+    test::CaptureOutput out;
+    const sky_pattern p = network_pattern(9, {});
+    build_skyline(p, 2);
+    asky.allocate(asky.ubound() + 1);  // one more stored element than the profile holds
+    EXPECT_THROW(skytoyale::inityaledata(), RunStop);
+    EXPECT_NE(out.text().find("Error: Inconsistent matrix non-zero element sizes."), std::string::npos);
+}
