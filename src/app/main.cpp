@@ -12,8 +12,7 @@
 #include "services/mod_writ.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
-#include "services/mod_global.h"
-#include "network/run_startup_standin.h"
+#include "run/run_sequence.h"
 
 namespace {
 void usage() {
@@ -47,13 +46,10 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
-        wep::mod_global::global_iclock_org();
-        wep::set_command_line({argv + 1, argv + argc});
         wep::file_set_hooks::read_sizes = wep::read_siz;
-        wep::openfiles("", false);  // the file set, the text output heading and the model sizes
-        wep::read_model();          // geometry, table file and unsteady-flow run file
-        std::fprintf(stderr, "WepUnsteady: the plan was read; the run driver is not built yet, so nothing was computed\n");
-        return 3;
+        // The whole run: file set, reading, set-up, initial conditions, time loop and
+        // shut-down. 0 after a completed run, also one that ended unstable.
+        return wep::run_program({argv + 1, argv + argc});
     } catch (const wep::RunStop& stop) {
         wep::output_sink()->flush();
         return stop.exit_status();

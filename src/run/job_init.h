@@ -21,6 +21,9 @@ namespace mod_run_nodes {
 extern Array1<bool> is_next_to_structure_a;  // (num_node) nearest cross section above or below a structure
 extern Array1<bool> is_above_structure_a;    // (num_node) nearest cross section above a structure
 extern Array1<bool> is_below_structure_a;    // (num_node) nearest cross section below a structure
+// Connection numbers of the reach ends that join a storage area, within the area's list.
+extern Array1<int32_t> store_con_us_a;       // (num_reach) upstream end; 0 when none
+extern Array1<int32_t> store_con_ds_a;       // (num_reach) downstream end; 0 when none
 // Marks, within each reach, the nearest cross section on each side of every structure node.
 void mark_structure_neighbours();
 }  // namespace mod_run_nodes

@@ -1,0 +1,227 @@
+#include "run/job_init.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "run/node_setup.h"
+#include "run/run_standin.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace mod_run_nodes {
+Array1<bool> is_next_to_structure_a;
+Array1<bool> is_above_structure_a;
+Array1<bool> is_below_structure_a;
+Array1<int32_t> store_con_us_a;
+Array1<int32_t> store_con_ds_a;
+
+void mark_structure_neighbours() {
+    const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
+    for (Array1<bool>* a : {&is_next_to_structure_a, &is_above_structure_a, &is_below_structure_a}) {
+        a->allocate(std::max(nn, 1));
+        a->fill(false);
+    }
+    const auto is_structure = [](int32_t t) { return (t >= 2 && t <= 5) || (t >= 9 && t <= 11); };
+    for (long k = 1; k <= mod_data::reach.size(); ++k) {
+        const int32_t first = mod_data::reach(k).node_first;
+        const int32_t last = std::min(mod_data::reach(k).node_last, nn);
+        for (int32_t n = std::max(first, 1); n <= last; ++n) {
+            if (!is_structure(mod_data::node_a(n).node_type)) continue;
+            for (int32_t m = n + 1; m <= last; ++m)
+                if (mod_data::node_a(m).node_type == 1) {
+                    is_next_to_structure_a(m) = true;
+                    is_below_structure_a(m) = true;
+                    break;
+                }
+            for (int32_t m = n - 1; m >= first && m >= 1; --m)
+                if (mod_data::node_a(m).node_type == 1) {
+                    is_next_to_structure_a(m) = true;
+                    is_above_structure_a(m) = true;
+                    break;
+                }
+        }
+    }
+}
+}  // namespace mod_run_nodes
+
+namespace {
+
+void send_block(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = lines[i];
+    mod_writ::mwr_l_all(static_cast<int>(lines.size()));
+}
+
+// Profile-1 flows of the reach upstream ends from the flow-change locations (the last
+// matching entry wins).
+void reach_upstream_flows(reach& r) {
+    if (mod_data::q_num_a.size() < 1 || mod_data::q_a.size() == 0) return;
+    const int32_t nq = std::min<int32_t>(mod_data::q_num_a(1), static_cast<int32_t>(mod_data::q_a.ubound(1)));
+    for (int32_t i = 1; i <= nq; ++i) {
+        const float q = mod_data::q_a(i, 1);
+        if (q < 1.0e38f && mod_data::q_node_a(i, 1) == r.node_first) {
+            r.q_us = q;
+            if (q > 0.0f) r.is_q_set = true;
+        }
+    }
+}
+
+// Registers a reach end that joins a storage area; returns its connection number.
+int32_t register_reach_end(int32_t sa, int32_t node, bool is_ds) {
+    if (sa < 1 || sa > mod_data::store_a.ubound() || node < 1 || node > mod_data::node_a.ubound()) return 0;
+    const ::wep::node& nd = mod_data::node_a(node);
+    return store_con_register(sa, 1, nd.type_pt, node, is_ds, "RS " + rtrim(nd.rs_text));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+void jobinit_total_check(const job_c& job) {
+    const size_rec& s = mod_data::size;
+    const total_rec& t = mod_data::total;
+    struct row {
+        const char* name;
+        int32_t count, size;
+    };
+    const row rows[] = {
+        {"SE", t.next_se, s.num_se + 1},
+        {"XSEC", job.num_node, s.num_xs},
+        {"XSEC_WITH_PIER", t.num_xs_pier, s.num_xs_pier},
+        {"MANN", t.next_mann, s.num_mann + 1},
+        {"IB", t.num_ib, s.num_ib},
+        {"CLVRT", t.num_clvrt, s.num_clvrt},
+        {"BR", t.num_br, s.num_br},
+        {"WEIR", t.num_weir, s.num_weir},
+        {"I_WEIR_I", t.num_i_weir, s.num_i_weir},
+        {"L_WEIR_I", t.num_l_weir, s.num_l_weir},
+        {"NXS", t.num_xs, s.num_xs},
+        {"REACH", job.num_reach, s.num_reach},
+        {"JUNCTION", job.num_junction, s.num_junction},
+        {"PROF", job.num_prof, s.num_prof},
+        {"COEF", job.num_coef, s.num_coef},
+        {"Q_DIST", t.num_q_dist, s.num_q_dist},
+        {"Q_DIST_STA", t.next_q_dist_sta, s.num_q_dist_sta},
+    };
+    const char* failed = nullptr;
+    for (const row& r : rows)
+        if (r.count > r.size) failed = r.name;
+    if (!failed) return;
+    mod_writ::error_stop({"GUI DID NOT ALLOCATE ARRAYS LARGE ENOUGH", failed,
+                          "THIS PROBLEM OFTEN OCCURS DUE TO INCOMPLETE OR INCORRECT",
+                          "GEOMETRIC INPUT DATA.  MOST OFTEN THE PROBLEM DEALS WITH", "BAD BRIDGE OR CULVERT DATA.", "",
+                          "PROGRAM TERMINATED IN JOBINIT"});
+}
+
+void jobinit_wsprof(const job_c& job) {
+    const long n = std::min<long>(job.num_xs, mod_data::wsprof.size());
+    if (mod_data::wsprof_ice.size() < n) mod_data::wsprof_ice.allocate(std::max<long>(n, 1));
+    for (long i = 1; i <= n; ++i) mod_data::wsprof_ice(i) = mod_data::wsprof(i);
+}
+
+void jobinit_store_check() {
+    // Connections of culvert groups (type 9) and connectors (type 10) below the storage
+    // area's bottom. The structure records they read come with the structures of a
+    // later issue; until then a plan's reach ends are the only connections, and those
+    // are never checked.
+}
+
+void jobinit(job_c& job) {
+    namespace uc = mod_un_con;
+    mod_un_data::is_q_cum = true;
+    jobinit_total_check(job);
+    mod_data::npr = 1;
+    jobinit_wsprof(job);
+
+    if (mod_data::is_no_1d_xsec) {
+        c_job_cont.is_detail = false;
+        uc::is_bco_print = false;
+        uc::is_input_ts_print = false;
+        c_iter.tol_ws = 0.5f;
+    }
+    if ((mod_un_data::ungaged_total > 0 || mod_cal::mann_cal_num > 0) && uc::is_time_slicing) {
+        uc::is_time_slicing = false;
+        send_block({"FONT= BLUE", " ", "Time Slicing cannot currently be used with either",
+                    "Ungaged Lateral Inflows or automatic Mannings n Calibration", "Time Slicing has been turned off",
+                    " ", "FONT= BLACK"});
+    }
+    if (mod_un_custom::custom(15)) run_standin::jobinit_later(7);
+
+    job.num_xs = mod_data::total.num_xs;
+    job.num_xs_pier = mod_data::total.num_xs_pier;
+    mod_ibc::ibc_to_node(
+        job.num_node,
+        [](int32_t i) { return i <= mod_data::node_a.ubound() ? mod_data::node_a(i).node_type : 0; },
+        [](int32_t) { return false; }, nullptr);
+
+    mod_qvx_best::mod_qvx_alloc(mod_cxs::ncs, mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir,
+                                job.num_store, mod_data::total.num_pump);
+    for (long s = 1; s <= job.num_store; ++s) {
+        for (Array1<store_qvx>* a :
+             {&mod_qvx_best::store_qvx_a, &mod_qvx_best::store_qvx_best_a, &mod_qvx_best::store_qvx_prev_a})
+            if (s <= a->ubound()) (*a)(s).num_slot = 200;
+    }
+    if (mod_qvx_best::num_gw_qvx > 0) jobinit_gw();
+    if (job.is_sed) run_standin::jobinit_later(12);
+    jobinit_node_loop();
+
+    // Reach ends: profile-1 upstream flows and the storage-area connections of the ends.
+    const long nr = mod_data::reach.size();
+    mod_run_nodes::store_con_us_a.allocate(std::max<long>(nr, 1));
+    mod_run_nodes::store_con_ds_a.allocate(std::max<long>(nr, 1));
+    mod_run_nodes::store_con_us_a.fill(0);
+    mod_run_nodes::store_con_ds_a.fill(0);
+    for (long k = 1; k <= nr; ++k) {
+        reach& r = mod_data::reach(k);
+        reach_upstream_flows(r);
+        if (r.is_store_us) mod_run_nodes::store_con_us_a(k) = register_reach_end(r.store_us, r.node_first, false);
+        if (r.is_store_ds) mod_run_nodes::store_con_ds_a(k) = register_reach_end(r.store_ds, r.node_last, true);
+    }
+    jobinit_junction();
+    if (job.is_sed) run_standin::jobinit_later(17);
+    jobinit_hydro();
+    if (mod_data::is_q2d) run_standin::jobinit_later(21);
+    run_standin::jobinit_later(22);
+    if (mod_data::is_q2d) run_standin::jobinit_later(23);
+    if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
+        mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;
+    if (mod_data::is_q2d) run_standin::jobinit_later(26);
+    run_standin::jobinit_later(27);
+    jobinit_store_check();
+
+    if (mod_un_data::is_modpuls) {
+        modpuls_con_rec& mp = mod_un_data::modpuls_con;
+        for (long i = 1; i <= std::min<long>(mp.num_range, mp.range_a.ubound(1)); ++i)
+            for (int e = 1; e <= 2; ++e) {
+                int32_t& n = mp.range_a(i, e);
+                if (n >= 1 && n <= mod_ibc::node2ics.ubound()) n = mod_ibc::node2ics(n);
+            }
+    }
+    mod_ccomp::vel_total_best_a.fill(0.0f);
+    mod_ccomp::vel_ch_best_a.fill(0.0f);
+    mod_ccomp::iter_last_time_step = 0;
+    mod_q1d::is_node_dry_a.allocate(std::max(job.num_node, 0));
+    mod_q1d::is_node_dry_a.fill(true);
+    mod_run_nodes::mark_structure_neighbours();
+    if (mod_data::is_q1d) run_standin::jobinit_later(34);
+    if (!hy_tepo::hy_tepo_a.allocated()) hy_tepo::hy_tepo_a.allocate(1);
+    if (!hy_tepo::cumulative_vol_a.allocated()) hy_tepo::cumulative_vol_a.allocate(1);
+}
+
+}  // namespace wep
