@@ -1,0 +1,400 @@
+#include "network/network_properties.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <memory>
+
+#include "core/markers.h"
+#include "hydraulics/hydpar.h"
+#include "hydraulics/roughness_adjust.h"
+#include "state/xs_record.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace {
+
+constexpr float area_floor = 0.001f;  // added to overbank areas so no division by an area fails
+
+// Row pair and fraction of a lookup in the regular rows (z at or above the first row).
+struct row_pair {
+    int32_t k1 = 1;
+    float f = 0.0f;
+};
+
+// Fractional row of z >= EST: X = (z - EST)/DZ + 1 (+1 with a pilot row).
+float fractional_row(const cvar_xs& t, float z) {
+    float x = (z - t.z_start) / t.dz + 1.0f;
+    if (t.z_pt < 1e38f) x += 1.0f;
+    return x;
+}
+
+row_pair regular_pair(const cvar_xs& t, float x) {
+    row_pair p;
+    int32_t k1;
+    if (!(x <= 1e9f)) {
+        k1 = t.np;  // beyond any integer row: the last interval
+    } else {
+        k1 = static_cast<int32_t>(x);
+    }
+    k1 = std::min(k1, t.np - 1);
+    p.k1 = k1;
+    p.f = x - static_cast<float>(k1);
+    return p;
+}
+
+// Value and slope of one column between rows k1 and k1+1 at fraction f over step h.
+struct val_slope {
+    float v = 0.0f;
+    float d = 0.0f;
+};
+inline val_slope interp(const Array1<float>& col, int32_t k1, float f, float h) {
+    const float p1 = col(k1), p2 = col(k1 + 1);
+    return {p1 + f * (p2 - p1), (p2 - p1) / h};
+}
+
+// Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
+void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
+    const val_slope ac = interp(t.area_ch_a, k1, f, h);
+    const val_slope kc = interp(t.conv_ch_a, k1, f, h);
+    const val_slope tw = interp(t.top_width_a, k1, f, h);
+    r.ac = ac.v;
+    r.dac = ac.d;
+    r.cch = r.cf * kc.v;
+    r.dcc = r.cf * kc.d;
+    r.topwidth = tw.v;
+    if (!(z > t.elv)) {
+        r.av = area_floor;
+        r.dav = 0.0f;
+        r.cv = 0.0f;
+        r.dcv = 0.0f;
+        if (!(z > t.z_stor)) {
+            r.s = 0.0f;
+            r.ds = 0.0f;
+        } else {
+            const val_slope s = interp(t.stor_a, k1, f, h);
+            r.s = s.v;
+            r.ds = s.d;
+        }
+    } else {
+        const val_slope av = interp(t.area_ob_a, k1, f, h);
+        const val_slope kv = interp(t.conv_ob_a, k1, f, h);
+        const val_slope s = interp(t.stor_a, k1, f, h);
+        r.av = av.v + area_floor;
+        r.dav = av.d;
+        r.cv = r.cf * kv.v;
+        r.dcv = r.cf * kv.d;
+        r.topwidth = t.top_width_a(k1 + 1);
+        r.s = s.v;
+        r.ds = s.d;
+    }
+}
+
+void raise_below_invert(int32_t ics, float z, float zmin) {
+    mod_misc::is_wsel_below_invert = true;
+    if (ics >= 1 && ics <= mod_misc::wsel_below_a.ubound()) mod_misc::wsel_below_a(ics) = z;
+    if (zmin - z > mod_misc::diff_max_wsel_below) {
+        mod_misc::diff_max_wsel_below = zmin - z;
+        mod_misc::nicsmax_below_invert = ics;
+    }
+}
+
+// Lookup in the precomputed table, without the roughness adjustment. Returns false
+// in the slot and not-a-number cases (no adjustment follows).
+bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (z >= t.z_start) {
+        if (z >= t.z_slot) {
+            const cvarslot_values sl = cvarslot(z, t.z_slot, ics, t.np);
+            r = cvar_values{};
+            r.ac = sl.ac;
+            r.dac = sl.dac;
+            r.cch = sl.cch;
+            r.dcc = sl.dcc;
+            r.av = area_floor;
+            return false;
+        }
+        if (std::isnan(q)) {
+            r = cvar_values{};
+            r.av = area_floor;
+            return false;
+        }
+        const float x = fractional_row(t, z);
+        if (x > static_cast<float>(t.np) && !mod_misc::is_unstable) {
+            mod_misc::is_xsec_extrapolated = true;
+            if (ics >= 1 && ics <= mod_misc::wsel_ext_a.ubound()) mod_misc::wsel_ext_a(ics) = z;
+        }
+        const row_pair p = regular_pair(t, x);
+        interpolate_rows(t, z, p.k1, p.f, t.dz, r);
+        return true;
+    }
+    if (t.z_pt < 1e38f && z > t.z_pt) {
+        const float h = t.z_start - t.z_pt;
+        interpolate_rows(t, z, 1, (z - t.z_pt) / h, h, r);
+        return true;
+    }
+    const float zmin = t.z_min;
+    const float h = t.z_start - zmin;
+    r.s = 0.0f;
+    r.ds = 0.0f;
+    if (z > zmin) {
+        const float d = z - zmin;
+        const float f = d / h;
+        r.cch = r.cf * f * t.conv_ch_a(1);
+        r.cv = r.cf * f * t.conv_ob_a(1);
+        r.ac = f * t.area_ch_a(1) + area_floor;
+        r.av = f * t.area_ob_a(1) + area_floor;
+        r.topwidth = f * t.top_width_a(1) + area_floor;
+        r.dac = r.ac / d;
+        r.dav = r.av / d;
+        r.dcc = r.cch / d;
+        r.dcv = r.cv / d;
+    } else if (z == zmin) {
+        // At the invert: the values of the scaling with f = 0 and the slopes of the
+        // scaled first row (the limit without the added floor).
+        r.cch = 0.0f;
+        r.cv = 0.0f;
+        r.ac = area_floor;
+        r.av = area_floor;
+        r.topwidth = area_floor;
+        r.dac = t.area_ch_a(1) / h;
+        r.dav = t.area_ob_a(1) / h;
+        r.dcc = r.cf * t.conv_ch_a(1) / h;
+        r.dcv = r.cf * t.conv_ob_a(1) / h;
+    } else {
+        // Below the invert (or z not a number): tiny values shrinking with the count.
+        raise_below_invert(ics, z, zmin);
+        const float ff = static_cast<float>(mod_misc::n_is_wsel_below_invert + 1);
+        r.cch = (0.0001f / ff) * r.cf * t.conv_ch_a(1);
+        r.cv = (0.0001f / ff) * r.cf * t.conv_ob_a(1);
+        r.ac = area_floor / ff;
+        r.av = area_floor / ff;
+        r.topwidth = area_floor / ff;
+        r.dac = t.area_ch_a(1) / ff;
+        r.dav = t.area_ob_a(1) / ff;
+        r.dcc = r.cf * t.conv_ch_a(1) / ff;
+        r.dcv = r.cf * t.conv_ob_a(1) / ff;
+    }
+    return true;
+}
+
+}  // namespace
+
+cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    cvarslot_values r;
+    r.ac = t.area_ch_a(np) + (z - zslot) * t.w_slot;
+    r.dac = t.w_slot;
+    r.cch = t.conv_ch_a(np);
+    r.dcc = 0.0f;
+    return r;
+}
+
+cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) {
+    cvar_values r;
+    if (mod_cxs::is_xs_tab) {
+        const hydvar_values h = hydvar_get(ics, z, q);
+        r.cch = h.conv[2];
+        r.cv = h.conv[1] + h.conv[3];
+        r.dcc = h.d_conv[2];
+        r.dcv = h.d_conv[1] + h.d_conv[3];
+        r.ac = h.area[2];
+        r.av = std::max(h.area[1] + h.area[3], area_floor);
+        r.dac = h.d_area[2];
+        r.dav = h.d_area[1] + h.d_area[3];
+        r.s = h.storage[0];
+        r.ds = h.d_storage[0];
+        r.topwidth = h.top_width[0];
+        if (!h.is_below) return r;
+        r = cvar_values{};
+    }
+    if (!cvar_table(q, z, ics, r)) return r;
+    k_values kv{r.cch, r.cv, r.dcc, r.dcv};
+    cvar_k_adj(q, ics, kv);
+    r.cch = kv.k_ch;
+    r.cv = kv.k_ob;
+    r.dcc = kv.dk_ch;
+    r.dcv = kv.dk_ob;
+    return r;
+}
+
+csarea_values csarea(float z, int32_t ics) {
+    csarea_values r;
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (std::isnan(z)) {
+        r.av = area_floor;
+        r.area = area_floor;
+        r.alpha = 1.0f;
+        return r;
+    }
+    const bool is_ob = z > t.elv;
+    if (z >= t.z_start) {
+        const float x = fractional_row(t, z);
+        const row_pair p = regular_pair(t, x);
+        if (p.k1 + 1 < 0) {
+            mod_misc::is_iter_unstable = true;
+            return r;
+        }
+        const val_slope ac = interp(t.area_ch_a, p.k1, p.f, t.dz);
+        r.ac = ac.v;
+        r.dac = ac.d;
+        r.alpha = interp(t.alpha_a, p.k1, p.f, t.dz).v;
+        if (is_ob) {
+            const val_slope av = interp(t.area_ob_a, p.k1, p.f, t.dz);
+            r.av = av.v;
+            r.dav = av.d;
+        }
+    } else if (t.z_pt < 1e38f && z > t.z_pt) {
+        const float h = t.z_start - t.z_pt;
+        const float f = (z - t.z_pt) / h;
+        const val_slope ac = interp(t.area_ch_a, 1, f, h);
+        r.ac = ac.v;
+        r.dac = ac.d;
+        r.alpha = interp(t.alpha_a, 1, f, h).v;
+        if (is_ob) {
+            const val_slope av = interp(t.area_ob_a, 1, f, h);
+            r.av = av.v + area_floor;
+            r.dav = av.d;
+        }
+    } else {
+        const float h = t.z_start - t.z_min;
+        // Below the invert the scaling stops at zero area (no negative areas).
+        const float f = std::max((z - t.z_min) / h, 0.0f);
+        r.ac = f * t.area_ch_a(1);
+        r.dac = t.area_ch_a(1) / h;
+        r.alpha = f * t.alpha_a(1);
+        if (is_ob) {
+            r.av = f * t.area_ob_a(1);
+            r.dav = t.area_ob_a(1) / h;
+        }
+    }
+    r.area = r.ac + r.av;
+    r.topwidth = r.dac + r.dav;
+    return r;
+}
+
+float rchvol(int32_t reach) {
+    using mod_ccomp::q;
+    using mod_ccomp::z;
+    const int32_t n1 = mod_cbnd::nodeu(reach);
+    const int32_t i1 = mod_cbnd::icsu(reach), i2 = mod_cbnd::icsd(reach);
+    double sum = 0.0;
+    cvar_values up = cvar(mod_cxs::xmile(i1), q(n1), z(n1), i1);
+    for (int32_t i = i1; i < i2; ++i) {
+        const int32_t n = n1 + (i - i1);
+        const cvar_values dn = cvar(mod_cxs::xmile(i + 1), q(n + 1), z(n + 1), i + 1);
+        bool is_structure = false;
+        if (mod_tepo::ics2node.allocated()) {
+            const int32_t a = mod_tepo::ics2node(i), c = mod_tepo::ics2node(i + 1);
+            for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
+                const int32_t ty = mod_data::node_a(nd).node_type;
+                if (ty >= 2 && ty <= 5) is_structure = true;
+            }
+        }
+        if (!is_structure) {
+            sum += static_cast<double>((up.ac + dn.ac) * mod_cxs::slgch(i) +
+                                       (up.av + dn.av + up.s + dn.s) * mod_cxs::slgv(i));
+        }
+        up = dn;
+    }
+    return static_cast<float>(0.5 * sum / 43560.0);
+}
+
+// ---------------------------------------------------------------------------
+// On-demand tables
+
+mod_cxs::xs_tab_pair hydvar_get2(int32_t ics, float z) {
+    mod_cxs::xs_tab_pair p = mod_cxs::xs_tab_bracket(ics, z);
+    mod_cxs::xs_tab_a(ics).row_last = p.k;
+    return p;
+}
+
+void hydvar_hydpar(int32_t ics, int32_t row) {
+    xs_tab& t = mod_cxs::xs_tab_a(ics);
+    if (!(t.area_a(1, row) > 1e38f)) return;
+    static std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
+    static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
+    md_xs_i(mod_tepo::ics2node(ics), *xs);
+    xs_ctl xc;
+    *o = xs_o{};
+    hydpar(t.wsel_a(row), 1.0f, *xs, xc, *o);
+    auto def = [](float v) { return is_defined(v) ? v : 0.0f; };
+    for (int c = 1; c <= 4; ++c) {
+        const float a = def(o->hp.area(c));
+        t.area_a(c, row) = a;
+        t.storage_a(c, row) = std::max(def(o->area_all(c)) - a, 0.0f);
+        t.conv_a(c, row) = def(o->hp.k(c));
+        t.top_width_a(c, row) = def(o->tw(c));
+    }
+}
+
+void hydvar_lookup_tlmr(const Array2<float>& v, int32_t n, float r, float dz, std::array<float, 4>& val,
+                        std::array<float, 4>& slope) {
+    for (int c = 1; c <= 4; ++c) {
+        const float d = v(c, n + 1) - v(c, n);
+        val[static_cast<std::size_t>(c - 1)] = v(c, n) + r * d;
+        slope[static_cast<std::size_t>(c - 1)] = dz != 0.0f ? d / dz : 0.0f;
+    }
+}
+
+void hydvar_invert(hydvar_values& v, int32_t ics, float z) {
+    const xs_tab& t = mod_cxs::xs_tab_a(ics);
+    const bool at_or_below = !(z > t.wsel_a(1));
+    float ff = 1.0f;
+    if (at_or_below) {
+        raise_below_invert(ics, z, t.wsel_a(1));
+        ff = static_cast<float>(mod_misc::n_is_wsel_below_invert + 1);
+    }
+    auto floor_group = [&](const Array2<float>& col, std::array<float, 4>& val, bool is_storage) {
+        if (is_storage) {
+            for (float& x : val) x = std::max(x, 0.0f);
+            return;
+        }
+        std::array<float, 4> fl{};
+        for (int c = 2; c <= 4; ++c) {
+            const float first = col(c, 1);
+            fl[static_cast<std::size_t>(c - 1)] = first > 0.0f ? std::min(0.01f, 0.01f * first) / ff : 0.0f;
+        }
+        if (fl[1] == 0.0f && fl[2] == 0.0f && fl[3] == 0.0f) fl[2] = 0.0001f / ff;
+        fl[0] = fl[1] + fl[2] + fl[3];
+        for (std::size_t c = 0; c < 4; ++c) val[c] = std::max(val[c], fl[c]);
+    };
+    floor_group(t.area_a, v.area, false);
+    floor_group(t.conv_a, v.conv, false);
+    floor_group(t.top_width_a, v.top_width, false);
+    floor_group(t.storage_a, v.storage, true);
+}
+
+hydvar_values hydvar_lookup(int32_t ics, float z, int32_t n) {
+    hydvar_values v;
+    const xs_tab& t = mod_cxs::xs_tab_a(ics);
+    const float e1 = t.wsel_a(n), e2 = t.wsel_a(n + 1);
+    if (!(z > t.wsel_a(1)) && n == 1) {
+        hydvar_invert(v, ics, z);
+        return v;
+    }
+    const float h = e2 - e1;
+    const float r = h != 0.0f ? (z - e1) / h : 0.0f;
+    hydvar_lookup_tlmr(t.area_a, n, r, h, v.area, v.d_area);
+    hydvar_lookup_tlmr(t.storage_a, n, r, h, v.storage, v.d_storage);
+    hydvar_lookup_tlmr(t.conv_a, n, r, h, v.conv, v.d_conv);
+    hydvar_lookup_tlmr(t.top_width_a, n, r, h, v.top_width, v.d_top_width);
+    if (!(v.conv[0] > 0.0f) || n == 1) hydvar_invert(v, ics, z);
+    return v;
+}
+
+hydvar_values hydvar_get(int32_t ics, float z, float q) {
+    const mod_cxs::xs_tab_pair p = hydvar_get2(ics, z);
+    hydvar_hydpar(ics, p.k);
+    hydvar_hydpar(ics, p.k + 1);
+    hydvar_values v = hydvar_lookup(ics, z, p.k);
+    v.is_below = p.is_below;
+    const float ktot = v.conv[0];
+    for (std::size_t c = 0; c < 4; ++c) v.flow[c] = ktot > 0.0f ? q * v.conv[c] / ktot : 0.0f;
+    return v;
+}
+
+}  // namespace wep
