@@ -225,7 +225,14 @@ void storar() {
             qsaovf(s) = 0.0f;
         }
         mod_ccomp::skyput(d + as / dt, r, r);
-        mod_ccomp::b(r) += (0.0f - dzsa(s)) * as / dt;
+        // Storage term of the residual: the volume the stage change stores, from the
+        // elevation-volume table. With the area at the theta-level stage in its place (A_s
+        // dzsa) a stage change across a break of the table would store a volume the table
+        // does not hold, and the balance would lose or gain it; for a constant area the two
+        // are the same.
+        float a_unused = 0.0f;
+        const float dv = savol(s, zsa(s) + dzsa(s), a_unused) - savol(s, zsa(s), a_unused);
+        mod_ccomp::b(r) += (0.0f - dv) / dt;
     }
 }
 

@@ -1,0 +1,195 @@
+// Small hand-made networks for the tests of the reach-end, storage-area and lateral rows:
+// the model state of a few reaches, a full (dense) skyline profile so that any row may
+// touch any column, simple linear segment rows standing in for the reach rows, and a
+// dense double-precision solver with partial pivoting to judge the assembled system.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "network/boundary_rows.h"
+#include "network/storage_area.h"
+#include "network/update_unknowns.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace netbound_test {
+
+using namespace wep;
+namespace cc = wep::mod_ccomp;
+
+// npts computation points, nr reaches, nj junctions, nsa storage areas. Rows: point n has
+// its flow column 2n-1 and stage column 2n; storage area s row 2 npts + s.
+inline void toy_network(int npts, int nr, int nj, int nsa) {
+    const int nrow = 2 * npts + nsa;
+    mod_cbnd::nrow = nrow;
+    mod_cbnd::alloc_cbnd(std::max(nr, 1));
+    mod_cbnd::nrch = nr;
+    mod_cxs::ncs = npts;
+    mod_cxs::slgch.allocate_fill(1, std::max(npts, 1), 0.0f);
+    mod_cxs::slgv.allocate_fill(1, std::max(npts, 1), 0.0f);
+    cc::md_ccomp_init_ncs(npts, npts, nsa);
+    cc::md_ccomp_init_nrow(nrow);
+    for (int j = 1; j <= nrow; ++j) {
+        cc::ileft(j) = j - 1;
+        cc::ihigh(j) = j - 1;
+        cc::idia(j) = (j - 1) * (j - 1) + j;
+        cc::iright(j) = nrow - j;
+        cc::icsprw(j) = 1;
+    }
+    cc::ncidx = 1;
+    cc::md_ccomp_init_ncidx();
+    cc::icidx(1) = 1;
+    cc::ncsp = 0;
+    cc::md_ccomp_init_ncsp();
+    cc::md_ccomp_init_b(nrow);
+    cc::md_ccomp_init_nsky(nrow * nrow);
+    cc::sky_clear();
+    cc::irowz.allocate(std::max(npts, 1));
+    for (int n = 1; n <= npts; ++n) cc::irowz(n) = 2 * n;
+    cc::md_ccomp_init_nsa(nsa);
+    for (int s = 1; s <= nsa; ++s) cc::irowzsa(s) = 2 * npts + s;
+    cc::z_d_a.allocate_fill(1, std::max(npts, 1), 0.0);
+    cc::dz.allocate_fill(1, std::max(npts, 1), 0.0f);
+    cc::dq.allocate_fill(1, std::max(npts, 1), 0.0f);
+    cc::dz_best.allocate_fill(1, std::max(npts, 1), 0.0f);
+    cc::dq_best.allocate_fill(1, std::max(npts, 1), 0.0f);
+    cc::t = 0.0f;
+    cc::dz_max = 0.0f;
+
+    mod_storage::storage_alloc(nsa);
+    mod_data::store_a.allocate(std::max(nsa, 0));
+    mod_qvx_best::mod_qvx_alloc(npts, 0, 0, 0, nsa, 0);
+    for (int s = 1; s <= nsa; ++s) mod_qvx_best::store_qvx_a(s).num_slot = 200;
+    store_un::store_un_alloc(nsa);
+
+    mod_data::reach.allocate(std::max(nr, 1));
+    mod_data::junction.allocate(std::max(nj, 1));
+    mod_un_data::size_un.num_reach = nr;
+    mod_un_data::mod_size_un_alloc_reach_un();
+    jct_un::jct_un_alloc(nj, nr);
+    reach_end::reach_end_alloc(nr);
+
+    mod_un_data::q_lat_ics_a.allocate_fill(1, std::max(npts, 1), 0.0f);
+    mod_un_data::lat_total = 0;
+    mod_un_data::total_un = {};
+    mod_data::cvar_xs_a.allocate(std::max(npts, 1));
+    for (int n = 1; n <= npts; ++n) mod_data::cvar_xs_a(n).z_min = -1.0e6f;
+
+    c_job_cont.theta = 1.0f;
+    c_job_cont.dt_sec = 3600.0f;
+    mod_time::d_time_delta = 1.0;
+    mod_time::time_delta = 1.0f;
+    mod_time::d_time_step_beg = 0.0;
+    mod_time::is_warmup = false;
+    mod_time::is_ratio_warmup_flow = false;
+    mod_misc::no45_usb457 = false;
+    mod_misc::is_unstable = false;
+    mod_misc::is_rating_xsec = false;
+    mod_misc::dz_max_abort = 1.0e6f;
+    mod_un_con::is_junction_standard_step = false;
+    mod_un_con::is_bco_print = false;
+    mod_tepo::job_c.is_unsteady = true;
+    mod_data::is_q2d_only = false;
+    mod_data::is_q1d = false;
+}
+
+inline void set_reach(int r, int first, int last, const std::string& river) {
+    mod_cbnd::nodeu(r) = first;
+    mod_cbnd::noded(r) = last;
+    mod_cbnd::river_name(r) = river;
+    mod_cbnd::reach_name(r) = "R" + std::to_string(r);
+    mod_data::reach(r).node_first = first;
+    mod_data::reach(r).node_last = last;
+    mod_data::reach(r).river_name = river;
+}
+
+// Stand-in reach rows between points first..last: continuity with storage,
+//   dQ(k+1) - dQ(k) + a (dZ(k) + dZ(k+1)) = -(Q(k+1) - Q(k)) - a (dz(k) + dz(k+1)),
+// and a linear friction law Z(k) - Z(k+1) = rf Q(k), written as a Newton row
+//   dZ(k) - dZ(k+1) - rf dQ(k) = -(Ze(k) - Ze(k+1) - rf Qe(k)).   (theta = 1)
+inline void toy_segment_rows(int first, int last, float a, float rf) {
+    for (int k = first; k < last; ++k) {
+        const int r = cc::irowz(k);
+        cc::skyput(-1.0f, r, r - 1);
+        cc::skyput(a, r, r);
+        cc::skyput(1.0f, r, r + 1);
+        cc::skyput(a, r, r + 2);
+        const float qk = cc::q(k) + cc::dq(k), qk1 = cc::q(k + 1) + cc::dq(k + 1);
+        cc::b(r) = -(qk1 - qk) - a * (cc::dz(k) + cc::dz(k + 1));
+        cc::skyput(-rf, r + 1, r - 1);
+        cc::skyput(1.0f, r + 1, r);
+        cc::skyput(-1.0f, r + 1, r + 2);
+        const float zk = cc::z(k) + cc::dz(k), zk1 = cc::z(k + 1) + cc::dz(k + 1);
+        cc::b(r + 1) = -(zk - zk1 - rf * qk);
+    }
+}
+
+struct dense_system {
+    std::vector<std::vector<double>> a;
+    std::vector<double> b;
+};
+
+inline dense_system dense_matrix() {
+    const int n = mod_cbnd::nrow;
+    dense_system d;
+    d.a.assign(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
+    d.b.assign(static_cast<std::size_t>(n), 0.0);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) d.a[i - 1][j - 1] = cc::skyget(i, j);
+        d.b[i - 1] = cc::b(i);
+    }
+    return d;
+}
+
+// Gaussian elimination with partial pivoting; false when the matrix is singular (a pivot
+// below 1e-9 of the largest element).
+inline bool dense_solve(dense_system d, std::vector<double>& x) {
+    const std::size_t n = d.b.size();
+    double scale = 0.0;
+    for (const auto& row : d.a)
+        for (double v : row) scale = std::max(scale, std::fabs(v));
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t p = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::fabs(d.a[r][c]) > std::fabs(d.a[p][c])) p = r;
+        if (std::fabs(d.a[p][c]) <= 1e-9 * scale) return false;
+        std::swap(d.a[p], d.a[c]);
+        std::swap(d.b[p], d.b[c]);
+        for (std::size_t r = c + 1; r < n; ++r) {
+            const double f = d.a[r][c] / d.a[c][c];
+            for (std::size_t k = c; k < n; ++k) d.a[r][k] -= f * d.a[c][k];
+            d.b[r] -= f * d.b[c];
+        }
+    }
+    x.assign(n, 0.0);
+    for (std::size_t i = n; i-- > 0;) {
+        double s = d.b[i];
+        for (std::size_t k = i + 1; k < n; ++k) s -= d.a[i][k] * x[k];
+        x[i] = s / d.a[i][i];
+    }
+    return true;
+}
+
+// Applies a solution as corrections: dq, dz of the points and dzsa of the storage areas.
+inline void apply_corrections(const std::vector<double>& x, int npts, int nsa) {
+    for (int n = 1; n <= npts; ++n) {
+        cc::dq(n) += static_cast<float>(x[static_cast<std::size_t>(2 * n - 2)]);
+        cc::dz(n) += static_cast<float>(x[static_cast<std::size_t>(2 * n - 1)]);
+    }
+    for (int s = 1; s <= nsa; ++s) mod_storage::dzsa(s) += static_cast<float>(x[static_cast<std::size_t>(2 * npts + s - 1)]);
+}
+
+}  // namespace netbound_test
