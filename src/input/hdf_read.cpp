@@ -295,4 +295,16 @@ std::vector<hsize_t> hdf_dataset_dims(hid_t dset) {
     return dims;
 }
 
+H5O_type_t hdf_object_type(hid_t loc, std::string_view name) {
+#if H5_VERSION_GE(1, 12, 0)
+    H5O_info2_t oi;
+    const herr_t e = H5Oget_info_by_name3(loc, cname(name).c_str(), &oi, H5O_INFO_BASIC, H5P_DEFAULT);
+#else
+    H5O_info_t oi;
+    const herr_t e = H5Oget_info_by_name2(loc, cname(name).c_str(), &oi, H5O_INFO_BASIC, H5P_DEFAULT);
+#endif
+    mod_hdf::hdf_error = status_of(e);
+    return e < 0 ? H5O_TYPE_UNKNOWN : oi.type;
+}
+
 }  // namespace wep

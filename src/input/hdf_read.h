@@ -22,6 +22,8 @@
 //   hdf_read_compound_string(dset, member, n, len)            the same for a string field
 //   hdf_get_compound_string_len(dset, member)                 size of a string member
 //   hdf_dataset_dims(dset)            extent of a dataset (file order); empty on failure
+//   hdf_object_type(loc, name)        kind of the object at a link (one wrapper over the
+//                                     library's versions); H5O_TYPE_UNKNOWN on failure
 //
 // Names passed in have trailing blanks cut. Reads the library's status into
 // mod_hdf::hdf_error after each call.
@@ -57,5 +59,6 @@ std::vector<std::string> hdf_read_compound_string(hid_t dset, std::string_view m
 int32_t hdf_get_compound_string_len(hid_t dset, std::string_view member);
 
 std::vector<hsize_t> hdf_dataset_dims(hid_t dset);
+H5O_type_t hdf_object_type(hid_t loc, std::string_view name);
 
 }  // namespace wep

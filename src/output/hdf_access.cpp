@@ -148,9 +148,8 @@ std::array<hsize_t, 2> hdf_chunk_shape(hsize_t cols, hsize_t times) {
         rows = std::min<long long>(std::max<long long>(hdf_chunk_time, 50000 / c), static_cast<long long>(t));
     rows = std::clamp<long long>(rows, 1, static_cast<long long>(t));
     std::array<hsize_t, 2> chunk{static_cast<hsize_t>(rows), col};
-    const auto& sw = mod_un_custom::is_custom_a;
-    if (sw[39] && sw[40])
-        chunk = {static_cast<hsize_t>(mod_un_custom::i_custom_a[40]), static_cast<hsize_t>(mod_un_custom::i_custom_a[39])};
+    if (mod_un_custom::custom(40) && mod_un_custom::custom(41))
+        chunk = {static_cast<hsize_t>(mod_un_custom::i_custom(41)), static_cast<hsize_t>(mod_un_custom::i_custom(40))};
     return chunk;
 }
 

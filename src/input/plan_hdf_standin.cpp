@@ -1,0 +1,18 @@
+// Values the plan HDF5 reader fills whose owning records have no field for them yet.
+#include "input/plan_hdf_standin.h"
+
+namespace wep::plan_hdf_standin {
+
+Array1<float> store_precip_area_a;
+Array1<float> water_temp_time_a;
+Array1<float> water_temp_a;
+Array1<bool> hydro_is_plan_hdf_a;
+
+void reset() {
+    store_precip_area_a.deallocate();
+    water_temp_time_a.deallocate();
+    water_temp_a.deallocate();
+    hydro_is_plan_hdf_a.deallocate();
+}
+
+}  // namespace wep::plan_hdf_standin
