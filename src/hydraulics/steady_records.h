@@ -13,7 +13,8 @@
 //                  warnings 31-150 = warning n + 30, notes 151-210 = note n + 150)
 //   f_pack, f_unpack  flag groups to and from integer words
 //
-// Module data: mod_steady::reach_a, junction_a (sized by steady_alloc).
+// Module data: mod_steady::reach_a, junction_a (sized by steady_alloc, which also
+// sizes mod_q1d::is_node_dry_a, the dry state of every node).
 // Elevations ft, flows cfs.
 #pragma once
 
@@ -145,7 +146,6 @@ struct steady_junction {
 namespace mod_steady {
 extern Array1<steady_reach> reach_a;        // (num_reach)
 extern Array1<steady_junction> junction_a;  // (num_junction)
-extern Array1<bool> is_node_dry_a;          // (num_node) dry state of each node in the profile
 void steady_alloc(int32_t num_reach, int32_t num_junction, int32_t num_node);
 }  // namespace mod_steady
 

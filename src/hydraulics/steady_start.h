@@ -22,7 +22,7 @@ struct reach_walk {
 };
 
 reach_walk net_strt(int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known, hyd_pr& calc);
-void extbound(job_c& jc, const bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hyd_pr& known, hyd_pr& calc);
+void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hyd_pr& known, hyd_pr& calc);
 void strwse(const job_c& jc, int32_t npr, const bc_block& bc, step_recs& s);
 // ws: first trial on entry, result on return. Returns the properties in s.o.
 void slpcon(const job_c& jc, bool is_sub, float q, float& ws, float slope, step_recs& s);

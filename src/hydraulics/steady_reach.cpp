@@ -1,0 +1,240 @@
+// Reach backwater: the profile of one reach, node by node.
+#include "hydraulics/steady_reach.h"
+
+#include <cmath>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "hydraulics/energy_losses.h"
+#include "hydraulics/hydpar.h"
+#include "hydraulics/steady_energy_ws.h"
+#include "hydraulics/steady_friction.h"
+#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_step.h"
+#include "services/array_tables.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+
+namespace wep {
+
+namespace {
+
+struct walk_progress {
+    bool first = true;
+    float blue_bar = 0.0f;
+    float blue_bar_org = 0.0f;
+    float blue_range = 0.0f;
+};
+walk_progress& progress() {
+    static walk_progress p;
+    return p;
+}
+
+bool node_dry(int32_t ns) {
+    return ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) && mod_q1d::is_node_dry_a(ns);
+}
+void set_node_dry(int32_t ns, bool is_dry) {
+    if (ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size())) mod_q1d::is_node_dry_a(ns) = is_dry;
+}
+
+}  // namespace
+
+void bckwtr_reset_progress() { progress() = walk_progress{}; }
+
+void bckwtr_log(int32_t ns, const xs_o& o, float wsel_crit, float err, float status) {
+    auto& log = mod_data::un_bck_log_a;
+    if (ns < 1 || log.size() == 0 || ns > log.ubound(2)) return;
+    const float q = o.hp.q(1);
+    const float k = o.hp.k(1);
+    log(1, ns) = q;
+    log(2, ns) = o.hp.wsel;
+    log(3, ns) = wsel_crit;
+    log(4, ns) = k > 0.0f && is_defined(k) ? (q / k) * (q / k) : 0.0f;
+    log(5, ns) = o.hp.area(1);
+    log(6, ns) = o.tw(1);
+    log(7, ns) = o.hp.vel(1);
+    log(8, ns) = err;
+    log(9, ns) = status;
+}
+
+bool std_zero(const job_c& /*jc*/, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_dry_ds) {
+    const float invert = el_min_se(*s.xs, 1);
+    float z = std::max(known.eg, invert);
+    u_xs_o(*s.o);
+    s.o->hp.wsel = z;
+    s.o->hp.eg = z;
+    s.o->is_dry = true;
+    bool is_dry = true;
+    if (!is_dry_ds) {
+        if (!mod_data::is_q1d) z = std::max(z, invert + 0.01f);
+        if (z > invert) {
+            hydpar(z, 0.0f, *s.xs, s.xc, *s.o);
+            is_dry = false;
+        }
+    }
+    s.w.wsel = z;
+    s.w.err = 0.0f;
+    s.w.wsel_acc = z;
+    u_ss_o(s.so);
+    s.so.reach_len(1) = s.nd.len_ch;
+    s.so.reach_len(2) = s.nd.len_lob;
+    s.so.reach_len(3) = s.nd.len_ch;
+    s.so.reach_len(4) = s.nd.len_rob;
+    s.is_conv = s.is_conv_end = true;
+    calc = s.o->hp;
+    known = s.o->hp;
+    return is_dry;
+}
+
+void std_wsch(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+    const bool is_sub = jc.is_subcritical;
+    const int code = s.ss.chg_kind;
+    const float val = s.ss.wsel_chg;
+    const float q = s.nd.q;
+    const in_rc& rc = s.xs->in_rc;
+    const bool has_rating = rc.is_on && rc.num > 0;
+    s.is_conv = s.is_conv_end = true;
+    if (code <= 2 && !has_rating) {
+        const float eg = is_sub ? known.eg + val : known.eg - val;
+        hyd_pr known_copy = known;
+        wsafib(is_sub, q, eg, *s.xs, known_copy, s.cc, false, 0.0f, s.eb, *s.o, calc, s.co, s.flags);
+        if (std::fabs(eg - s.o->hp.eg) <= 0.015f) {
+            s.o->hp.eg = eg;
+            calc.eg = eg;
+        }
+        s.w.wsel = calc.wsel;
+        s.w.err = 0.0f;
+        return;
+    }
+    float z = 0.0f;
+    if (code < 3) {
+        int pos = 2;
+        aray_int(rc.q.data(), rc.el.data(), rc.num, q, pos, z);
+        if (rc.is_not_below && z <= known.wsel) z = known.wsel;
+    } else if (code == 3) {
+        z = val;
+    } else {
+        z = is_sub ? known.wsel + val : known.wsel - val;
+    }
+    hydpar(z, q, *s.xs, s.xc, *s.o);
+    if (s.o->is_dry) {
+        if (!jc.is_post_processor) {
+            mod_writ::error_stop(std::vector<std::string>{
+                " A change (or known value) in WSEL or EG at a node",
+                " at river station " + fit(s.nd.rs_text, 8) + " in reach " + fit(s.nd.reach_name, 16),
+                " caused a WSEL below the bottom of the cross section.", "Check your data at this location for errors.",
+                "Subroutine STD_WSCH"});
+        }
+        f_set(s.flags, 150 + 56);
+        s.o->hp.q(1) = q;
+    }
+    calc = s.o->hp;
+    if (jc.is_post_processor) {
+        lengwq(known.q, calc.q, s.so.reach_len);
+        fslope(is_sub, s.ss.sftype, known.q(1), calc.q(1), known.k(1), calc.k(1), s.so.sf, s.so.sf_used);
+        s.so.hf = s.so.reach_len(1) * s.so.sf;
+    }
+    s.w.wsel = calc.wsel;
+    s.w.err = 0.0f;
+}
+
+void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known,
+            hyd_pr& calc) {
+    walk_progress& pg = progress();
+    if (jc.is_unsteady && pg.first) {
+        pg.first = false;
+        mod_writ::line_a(1) = "LABEL= Initial Backwater";
+        mod_writ::mwr_l_all(1);
+        pg.blue_bar = pg.blue_bar_org = 0.6f;
+        pg.blue_range = 0.4f;
+    }
+    Array1<wsprof>& mix = mod_data::wsprof;
+    u_op(s.op);
+    net.is_continue = true;
+    int32_t prev_xs_node = ns - step;  // the known section's node
+    bool done = false;
+    while (!done) {
+        f_reset(s.flags);
+        bool is_last_critical = false;
+        s.op.is_restart = false;
+        const bool is_sup_mixed = jc.is_mixflow && !jc.is_subcritical;
+        if (is_sup_mixed && mix.size() >= 1 && !mix(1).is_sup_control) {
+            if (mix_next(jc, ns, ns_end, step, s, known, calc, mix)) {
+                net.is_continue = false;
+                break;
+            }
+            if (ns > 1 && ns - 1 <= static_cast<int32_t>(mod_data::node_a.size())) {
+                const int32_t nxs_prev = mod_data::node_a(ns - 1).nxs;
+                if (nxs_prev >= 1 && nxs_prev <= static_cast<int32_t>(mix.size())) is_last_critical = mix(nxs_prev).is_crit_sub;
+            }
+            s.op.is_restart = true;
+        }
+        if (jc.is_unsteady && jc.num_node > 0) {
+            const float frac = static_cast<float>(jc.num_node - ns) / static_cast<float>(jc.num_node) * pg.blue_range +
+                               pg.blue_bar_org;
+            if (frac > pg.blue_bar + 0.01f && pg.blue_bar < 1.0f) {
+                pg.blue_bar = frac;
+                wepappsetprogress(frac);
+            }
+        }
+        load_section(ns, s);
+        const int32_t type = s.nd.node_type;
+        if (type != 6 && type != 7 && type != 13) {
+            u_ss_o(s.so);
+            s.o->hp.q(1) = s.nd.q;
+            if (type >= 2) {
+                intbound_standin(ns, step, jc, s, known, calc);
+            } else {
+                const int32_t nxs = s.nd.nxs;
+                if (!encr_active_standin(s) && (s.cc.is_req || s.xs->num_se > 1)) {
+                    static std::unique_ptr<xs_o> crit_scratch = std::make_unique<xs_o>();
+                    steady_critws(s, *crit_scratch);
+                }
+                bool is_dry;
+                if (s.nd.q == 0.0f && jc.is_subcritical) {
+                    is_dry = std_zero(jc, s, known, calc, node_dry(prev_xs_node));
+                } else {
+                    stdstp(jc, s, known, calc);
+                    is_dry = s.o->is_dry;
+                }
+                set_node_dry(ns, is_dry);
+                if (!is_dry) {
+                    wscheck(jc, jc.is_subcritical, s, known, calc);
+                    mix_prof(nxs, s.w.wsel_acc, jc, *s.o, s.co, mix);
+                    if (is_sup_mixed) {
+                        if (s.ss.chg_kind == 3) {
+                            if (s.co.is_crit && s.co.wsel < s.ss.wsel_chg && mix.size() >= 1) mix(1).is_sup_control = false;
+                        } else {
+                            mix_chck(jc, nxs, *s.o, mix);
+                            const bool active = mix.size() >= 1 && mix(1).is_sup_control;
+                            if (!is_last_critical && !active) f_set(s.flags, 150 + 3);
+                            else if (is_last_critical && nxs >= 1 && nxs <= static_cast<int32_t>(mix.size()) &&
+                                     !mix(nxs).is_sub_result)
+                                f_set(s.flags, 150 + 4);
+                        }
+                    }
+                }
+                if (jc.is_unsteady && nxs >= 1 && nxs <= static_cast<int32_t>(mix.size()) &&
+                    mix(nxs).wsel == s.o->hp.wsel) {
+                    const bool given = s.ss.chg_kind == 3 || (s.xs->in_rc.is_on && s.xs->in_rc.num > 0);
+                    const float status = given ? 2.0f : (s.is_conv_end ? 1.0f : 0.0f);
+                    bckwtr_log(ns, *s.o, s.co.is_crit ? s.co.wsel : undefined, s.w.err, status);
+                }
+                output_standin(jc, s);
+                trands(known, calc);
+                prev_xs_node = ns;
+            }
+        }
+        if (ns == ns_end) {
+            done = true;
+            if (is_sup_mixed && mix.size() >= 1 && !mix(1).is_sup_control) net.is_continue = false;
+        }
+        ns += step;
+    }
+    net.eg = calc.eg;
+    net.ws = calc.wsel;
+}
+
+}  // namespace wep
