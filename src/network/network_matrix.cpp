@@ -1,0 +1,281 @@
+#include "network/network_matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "network/boundary_rows.h"
+#include "network/lateral_rows.h"
+#include "network/network_properties.h"
+#include "network/network_rows_standin.h"
+#include "network/skyline.h"
+#include "network/storage_area.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+// Quantities of one end of a segment, from the property lookup at Qe, Ze.
+struct end_state {
+    cvar_values p;      // properties at the section
+    float q = 0.0f;     // flow estimate Qe (zero replaced by 1e-12 or 1e-10)
+    float z = 0.0f;     // stage estimate Ze
+    float c = 0.0f;     // total conveyance
+    float phi = 1.0f;   // channel share of the conveyance
+    float a = 0.0f;     // total flow area
+    float da = 0.0f;    // total flow top width
+    float dc = 0.0f;    // d(c)/dz
+    float v = 0.0f;     // mean velocity
+    float beta = 1.0f;  // momentum coefficient
+    float sf = 0.0f;    // friction slope
+    float fr = 0.0f;    // Froude number
+};
+
+// End quantities of section ics at node n. first: the first section of a reach
+// (its zero flow becomes 1e-12 and its velocity keeps the zero flow); otherwise a
+// downstream end, whose share, momentum coefficient and friction slope are only
+// recomputed where their divisors are not zero (else the previous values stay).
+void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
+    using namespace mod_ccomp;
+    e.p = cvar(mod_cxs::xmile(ics), qe, ze, ics);
+    const cvar_values& p = e.p;
+    e.z = ze;
+    e.c = p.cch + p.cv;
+    if (e.c != 0.0f) e.phi = p.cch / e.c;
+    const float qc = e.phi * qe;
+    const float qv = (1.0f - e.phi) * qe;
+    e.a = p.ac + p.av;
+    e.da = p.dac + p.dav;
+    e.dc = p.dcc + p.dcv;
+    float q = qe;
+    if (q == 0.0f) {
+        e.beta = 1.0f;
+        q = first ? 1e-12f : 1e-10f;
+        e.v = first ? 0.0f : q / e.a;
+    } else {
+        e.v = q / e.a;
+        if (first || p.ac != 0.0f) {
+            const float beta = (qv * qv / p.av + qc * qc / p.ac) / (q * q / e.a);
+            e.beta = (checked && std::isnan(beta)) ? 1.0f : beta;
+        }
+    }
+    e.q = q;
+    if (e.c != 0.0f) e.sf = std::fabs(q) * q / (e.c * e.c);
+    e.fr = (e.a <= 0.0f || e.a >= 1e38f) ? 0.0f : std::sqrt(q * q * p.topwidth / (g * e.a * e.a * e.a));
+    // Results of the node for output and the iteration control.
+    vob(n) = qv / p.av;
+    const float vc = p.ac != 0.0f ? qc / p.ac : undefined;
+    vch(n) = vc;
+    vavg(n) = e.v;
+    vel_total_a(n) = e.v;
+    vel_ch_a(n) = vc;
+    xstw(n) = p.dac + p.dav + p.ds;
+}
+
+[[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
+    const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
+                                              rtrim(mod_cbnd::reach_name(reach)) + ", "
+                                        : std::string();
+    mod_writ::error_stop({"The reach lengths (channel and overbanks) to the next cross section are all zero",
+                          "at " + where + "cross section " + std::to_string(ics) + ".",
+                          "The unsteady network equations need a positive length."});
+}
+
+// Segment rows from cross section first to last at nodes node_first.., reach `reach`
+// (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
+// flow and stage derivative terms and the momentum coefficient are applied, and the
+// flow-error correction is added.
+void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked) {
+    using namespace mod_ccomp;
+    const float theta = c_job_cont.theta;
+    const float dt = c_job_cont.dt_sec;
+    const float g = mod_data::gravity;
+    const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
+    const bool is_fix = is_dq_error_fix && dq_error_fix_a.allocated();
+    const float fix_sec = mod_time::time_delta * 3600.0f;
+    const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
+    const bool is_fr_red = mod_un_con::is_use_froude_reduction;
+    const float fr_ratio = mod_un_con::fr_ratio;
+    const float tdt = 2.0f * dt;
+
+    end_state e1, e2;
+    int32_t n = node_first;
+    end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
+    for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+        const float dxc = mod_cxs::slgch(i);
+        const float dxv = mod_cxs::slgv(i);
+        if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
+        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
+        const cvar_values& p1 = e1.p;
+        const cvar_values& p2 = e2.p;
+
+        const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (e1.a + e2.a);
+        length_weighted_a(n) = dxe;
+        dxequiv(n) = dxe;
+        const float tdxe = theta / dxe;
+
+        // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0.
+        const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+        const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+        const int32_t r = irowz(n);
+        b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+        if (is_gw && n <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(n) > 0)
+            groundwater_loss_standin(n);
+        if (checked && is_fix) b(r) += dq_error_fix_a(n) / fix_sec / dxe;
+        skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+
+        // Momentum.
+        const float aa = (e1.a + e2.a) * 0.5f;
+        const float sf = mod_tepo::sf_average(mod_tepo::sftype, e1.sf, e2.sf, e1.q, e2.q, e1.c, e2.c);
+        float fr_red = 1.0f;
+        if (is_fr_red) {
+            const float fr = std::max(e1.fr, e2.fr) * fr_ratio + (1.0f - fr_ratio) * std::min(e1.fr, e2.fr);
+            fr_red = fr >= mod_un_con::max_froude ? 0.0f
+                                                  : 1.0f - std::pow(fr / mod_un_con::max_froude, mod_un_con::m_power_froude);
+        }
+        const matrix_slope_values sl = matrix_slope(i + 1, e1.v, e2.v, dxe);
+        const float dx2dt = 1.0f / (tdt * dxe);
+
+        float brack1 = (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+        float brack2 = (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float brackz1 = e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+        float brackz2 = e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        if (checked) {
+            if (e1.sf == 0.0f || std::isnan(brack1)) brack1 = 0.0f;
+            if (e2.sf == 0.0f || std::isnan(brack2)) brack2 = 0.0f;
+            if (std::isnan(brackz1)) brackz1 = 0.0f;
+            if (std::isnan(brackz2)) brackz2 = 0.0f;
+        }
+        const float gaa = g * aa;
+        const float dzs = e2.z - e1.z;
+        const float slope = sf + sl.svh;
+        const float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
+                          theta * gaa * brack1;
+        const float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
+                          theta * gaa * brack2;
+        float zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * brackz1 + 0.5f * theta * g * e1.da * slope;
+        float zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * brackz2 + 0.5f * theta * g * e2.da * slope;
+        if (checked) {
+            if (e1.c == 0.0f) zm1 = 0.0f;
+            if (e2.c == 0.0f) zm2 = 0.0f;
+        }
+        skympt(r + 1, qm1, zm1, qm2, zm2);
+        b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
+                   0.5f * fr_red * dq_f * (dq(n) + dq(n + 1)) / dt;
+
+        e1 = e2;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
+    matrix_slope_values r;
+    const float g2 = 2.0f * mod_data::gravity;
+    if (mod_un_data::is_use_contraction_expansion) {
+        const float contraction = mod_un_data::coef_un_ics_a(ics, 1);
+        const float expansion = mod_un_data::coef_un_ics_a(ics, 2);
+        if (contraction > 0.0f || expansion > 0.0f) {
+            if (v2 > v1) {
+                r.svh = (v2 * v2 - v1 * v1) * contraction / (g2 * dxe);
+                r.svh1 = 0.0f;
+                r.svh2 = 2.0f * r.svh;
+            } else {
+                r.svh = (v1 * v1 - v2 * v2) * expansion / (g2 * dxe);
+                r.svh1 = 2.0f * expansion * v1 * v1 / (g2 * dxe);
+                r.svh2 = -2.0f * expansion * v2 * v2 / (g2 * dxe);
+            }
+        }
+    }
+    if (mod_un_data::is_minor_loss) {
+        const float k = mod_un_data::minor_loss_ics_a(ics);
+        if (k > 0.0f) {
+            const float m = v2 * v2 * k / (g2 * dxe);
+            r.svh += m;
+            r.svh2 += 2.0f * m;
+        }
+    }
+    return r;
+}
+
+void matrix_reach_seg(int32_t first, int32_t last) { segment_rows(0, first, last, first, false); }
+
+void matrix_org(int32_t reach) {
+    using namespace mod_ccomp;
+    const int32_t n1 = mod_cbnd::nodeu(reach);
+    const int32_t n2 = mod_cbnd::noded(reach);
+    upbnd(irowz(n1) - 1, reach);
+    segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true);
+    dsbnd(irowz(n2), reach);
+}
+
+void matrix_varo(int32_t reach) {
+    const bool is_mp = mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
+                       mod_un_data::reach_un_a(reach).is_modpuls_reach;
+    if (is_mp) {
+        matrix_modpuls_standin(reach);
+        dsbnd(mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
+    } else {
+        matrix_org(reach);
+    }
+}
+
+void build_matrix(int32_t iteration, float time) {
+    using namespace mod_ccomp;
+    if (mod_data::is_q2d_only) {
+        if (mod_ibc::nibc > 0) intbc_standin(iteration, time);
+        return;
+    }
+    if (!mod_misc::is_unstable) {
+        const int32_t nrow = mod_cbnd::nrow;
+        sky0(asky, nrow >= 1 ? idia(nrow) + ileft(nrow) : 0, b, nrow);
+        store_qvx_zero();
+        latq();
+        if (mod_storage::is_store_gw) store_gw_matrix_standin();
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) matrix_varo(r);
+        if (mod_misc::is_rating_xsec) rating_xsec_rows_standin();
+        if (mod_un_data::kib_total >= 1) kib_rows_standin(iteration, time);
+        if (mod_ibc::nibc >= 1) intbc_standin(iteration, time);
+        if (mod_storage::nsa >= 1) storar();
+    }
+    usb457();
+}
+
+void exact_continuity(int32_t node) {
+    using namespace mod_ccomp;
+    const float theta = c_job_cont.theta;
+    const int32_t r = irowz(node);
+    skyput(-theta, r, r - 1);
+    skyput(0.0f, r, r);
+    skyput(theta, r, r + 1);
+    skyput(0.0f, r, r + 2);
+    b(r) = (q(node) + theta * dq(node)) - (q(node + 1) + theta * dq(node + 1));
+}
+
+stab_factor_values stab_factors(int32_t ibc) {
+    const sp_rec& s = varo_ibc::sp(varo_ibc::ibc_con(ibc).table_pt);
+    stab_factor_values r;
+    r.dwfx = s(1013) > 0.0f ? s(1013) : c_job_cont.wfx_def;
+    r.dwfstab = s(1014) > 0.0f ? s(1014) : c_job_cont.wfstab_def;
+    r.dsfstab = s(1015) > 0.0f ? s(1015) : c_job_cont.sfstab_def;
+    return r;
+}
+
+}  // namespace wep

@@ -1,0 +1,25 @@
+#include "network/network_rows_standin.h"
+
+#include <string>
+
+#include "services/mod_writ.h"
+
+namespace wep {
+
+namespace {
+[[noreturn]] void not_available(const std::string& what) {
+    mod_writ::error_stop({"The unsteady network equations of " + what + " are not available in this version.",
+                          "The computation cannot continue."});
+}
+}  // namespace
+
+void matrix_modpuls_standin(int32_t /*reach*/) { not_available("Modified Puls reaches"); }
+void groundwater_loss_standin(int32_t /*node*/) { not_available("groundwater interflow"); }
+void store_gw_matrix_standin() { not_available("groundwater interflow of storage areas"); }
+void rating_xsec_rows_standin() { not_available("rating-curve cross sections"); }
+void kib_rows_standin(int32_t /*iteration*/, float /*time*/) { not_available("internal boundary hydrographs"); }
+void intbc_standin(int32_t /*iteration*/, float /*time*/) {
+    not_available("interior boundaries (structures, connections, pumps, diversions)");
+}
+
+}  // namespace wep
