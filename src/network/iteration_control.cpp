@@ -1,0 +1,262 @@
+#include "network/iteration_control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "core/text.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+int32_t last_node() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; }
+
+bool is_modpuls_node(int32_t k) {
+    const auto& pt = mod_un_data::modpuls_ics_pt_a;
+    return k <= pt.ubound() && pt(k) >= 1;
+}
+
+float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }
+
+// Whole-array copy without reallocation (both arrays sized at set-up).
+template <class T>
+void copy_into(Array1<T>& dst, const Array1<T>& src) {
+    const long n = std::min(dst.ubound(), src.ubound());
+    for (long i = std::max(dst.lbound(), src.lbound()); i <= n; ++i) dst(i) = src(i);
+}
+
+// Stage change at node k from its new value d (the solved correction added), kept one
+// water-surface tolerance above the invert; returns the measured change.
+float apply_stage(int32_t k, float correction) {
+    using namespace mod_ccomp;
+    float m = std::fabs(correction);
+    const float zmin = invert_of(k);
+    if (zmin >= z(k) + dz(k)) {
+        const float d0 = dz(k);
+        dz(k) = zmin - z(k) + c_iter.tol_ws;
+        m = std::fabs(correction) + std::fabs(dz(k) - d0);
+    }
+    return m;
+}
+
+void note_stage_change(int32_t k, float m) {
+    using namespace mod_ccomp;
+    if (k <= mod_qvx_best::xs_qvx_a.ubound()) mod_qvx_best::xs_qvx_a(k).dz_error = m;
+    if (m > dz_max || std::isnan(m)) {
+        dz_max = m;
+        nz_max = k;
+    }
+}
+
+std::string time_text() {
+    std::string mil;
+    hours_to_mil(static_cast<float>(mod_time::d_hour_of_day_end), mil);
+    return fit(ccdate, 9) + "   " + fit(mil, 4);
+}
+
+// The message block of a failed first iteration; the storage-area variant leaves out
+// the last line.
+void send_failure_block(const std::string& when, bool is_node) {
+    using mod_writ::line_a;
+    using mod_writ::mwr_l_all;
+    line_a(1) = "FONT= RED BOLD";
+    mwr_l_all(1);
+    line_a(1) = " ";
+    line_a(2) = "   ****   ERROR:  Solution Solver Failed   ****";
+    mwr_l_all(2);
+    line_a(1) = "FONT= RED";
+    mwr_l_all(1);
+    line_a(1) = " ";
+    line_a(2) = " Unstable for Initial Iteration at  " + when;
+    line_a(3) = " ";
+    mwr_l_all(3);
+    if (is_node) {
+        line_a(1) = "FONT= NORMAL";
+        mwr_l_all(1);
+    }
+}
+
+// A failed correction: a retry by the step driver when one is possible, else the run
+// is marked unstable (with the message once).
+void failed_correction(int32_t iteration, bool is_node) {
+    namespace mm = mod_misc;
+    const bool can_retry = iteration > 0 || (mod_un_con::is_time_slicing && !mod_un_con::is_time_slice_final);
+    if (can_retry) {
+        mm::is_iter_unstable = true;
+        return;
+    }
+    mm::is_write_error_msg = true;
+    const std::string when = time_text();
+    if (!mm::is_unstable) {
+        send_failure_block(when, is_node);
+        const int32_t unit = cio.unit_out();
+        if (mod_un_con::is_bco_print && unit > 0 && units::is_open(unit)) {
+            units::write_line(unit, fmt::list_text(" "));
+            units::write_line(unit, fmt::list_text("WARNING! Solution Solver Failed.  Unstable for initial iteration. !!!"));
+            units::write_line(unit, fmt::list_text(when));
+            units::write_line(unit, fmt::list_text(" "));
+        }
+    }
+    mm::is_unstable = true;
+    c_job_cont.is_detail = false;
+    c_iter.iter_max = 0;
+    mm::time_unstable = mod_ccomp::t;
+}
+
+bool is_failed(float c) { return std::isnan(c) || std::fabs(c) > 1e38f; }
+
+}  // namespace
+
+void max_change_iter0() {
+    using namespace mod_ccomp;
+    dz_max = 0.0f;
+    dq_max = 0.0f;
+    dzsa_max = 0.0f;
+    nz_max = 1;
+    nq_max = 1;
+    mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
+    copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
+    copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
+    const int32_t nn = last_node();
+    for (int32_t k = 1; k <= nn; ++k) {
+        if (is_modpuls_node(k)) continue;  // Modified Puls sections take their changes from their tables
+        const int32_t r = irowz(k);
+        const float cq = dd(r - 1);
+        dq(k) = cq;
+        dq_error_a(k) = dq_error_best_a(k) = std::fabs(cq);
+        vel_total_best_a(k) = vel_total_a(k);
+        vel_ch_best_a(k) = vel_ch_a(k);
+        if (std::fabs(cq) > dq_max) {
+            dq_max = std::fabs(cq);
+            nq_max = k;
+        }
+        const float cz = dd(r);
+        dz_error_a(k) = dz_error_best_a(k) = std::fabs(cz);
+        dz(k) = cz;
+        note_stage_change(k, apply_stage(k, cz));
+    }
+    nzsa_max = 1;
+    for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+        const int32_t r = irowzsa(j);
+        if (r <= 0) continue;
+        const float c = dd(r);
+        mod_storage::dzsa(j) = c;
+        if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
+        dzsa_error_a(j) = c;
+        const float s = c - mod_storage::dzsacorl(j);
+        mod_storage::dvsa(j) = s * mod_storage::sfareal(j);
+        if (std::fabs(s) > std::fabs(dzsa_max) || std::isnan(s)) {
+            dzsa_max = s;
+            nzsa_max = j;
+        }
+    }
+}
+
+void max_change_itern(int32_t /*iteration*/) {
+    using namespace mod_ccomp;
+    dz_max = 0.0f;
+    dq_max = 0.0f;
+    const int32_t nn = last_node();
+    for (int32_t k = 1; k <= nn; ++k) {
+        if (is_modpuls_node(k)) continue;
+        const int32_t r = irowz(k);
+        const float cq = dd(r - 1);
+        dq(k) = dq(k) + change_relaxation * cq;
+        dq_error_a(k) = std::fabs(cq);
+        if (std::fabs(cq) > dq_max) {
+            dq_max = std::fabs(cq);
+            nq_max = k;
+        }
+        const float cz = dd(r);
+        dz_error_a(k) = std::fabs(cz);
+        dz(k) = dz(k) + change_relaxation * cz;
+        note_stage_change(k, apply_stage(k, cz));
+    }
+    dzsa_max = 0.0f;
+    nzsa_max = 1;
+    for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+        const int32_t r = irowzsa(j);
+        if (r <= 0) continue;
+        const float c = dd(r);
+        if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
+        mod_storage::dzsa(j) = mod_storage::dzsa(j) + change_relaxation * c;
+        dzsa_error_a(j) = c;
+        mod_storage::dvsa(j) = mod_storage::dvsa(j) + change_relaxation * c * mod_storage::sfareal(j);
+        if (std::fabs(c) > std::fabs(dzsa_max)) {
+            dzsa_max = c;
+            nzsa_max = j;
+        }
+    }
+}
+
+void check_stability(int32_t iteration) {
+    using namespace mod_ccomp;
+    namespace mm = mod_misc;
+    if (!mm::is_unstable) {
+        const int32_t nn = last_node();
+        for (int32_t k = 1; k <= nn; ++k) {
+            if (is_failed(dd(irowz(k))) && !is_modpuls_node(k)) failed_correction(iteration, true);
+        }
+        if (!mm::is_unstable) {
+            for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+                const int32_t r = irowzsa(j);
+                if (r > 0 && is_failed(dd(r))) failed_correction(iteration, false);
+            }
+        }
+    }
+    if (mm::is_unstable) c_job_cont.is_detail_step = false;
+}
+
+void constrain_change() {
+    using namespace mod_ccomp;
+    const float lim = c_iter.dz_drop_max;
+    const int32_t nn = last_node();
+    for (int32_t k = 1; k <= nn; ++k) {
+        if (dz(k) < 0.0f) {
+            const float lower = std::max(-(2.0f / 3.0f) * (z(k) - zminnode(k)), -lim);
+            dz(k) = std::max(lower, dz(k));
+        } else {
+            dz(k) = std::min(lim, dz(k));
+        }
+    }
+    for (int32_t j = 1; j <= mod_storage::nsa; ++j) mod_storage::dzsa(j) = std::clamp(mod_storage::dzsa(j), -lim, lim);
+}
+
+void invert_at_nodes() {
+    using namespace mod_ccomp;
+    const int32_t nn = last_node();
+    if (nn < 1) return;
+    zminnode(1) = invert_of(1);
+    for (int32_t k = 2; k <= nn; ++k) zminnode(k) = zminnode(k - 1) + (invert_of(k) - invert_of(k - 1));
+}
+
+bool iteration_converged(int32_t iteration) {
+    using namespace mod_ccomp;
+    if (mod_data::is_q2d_only) return true;
+    if (mod_un_data::is_modpuls) {
+        if (iteration == 0) return false;
+        if (mod_un_data::modpuls_con.is_tailwater && iteration == 1) return false;
+    }
+    return c_iter.tol_ws > std::fabs(dz_max) && c_iter.tol_q > std::fabs(dq_max) &&
+           c_iter.tol_sa > std::fabs(dzsa_max) && !mod_misc::is_wsel_below_invert &&
+           mod_un_data::did_old_river_converge;
+}
+
+}  // namespace wep

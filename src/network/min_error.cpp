@@ -1,0 +1,154 @@
+#include "network/min_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "core/markers.h"
+#include "input/read_un_standin.h"
+#include "network/update_unknowns.h"
+#include "services/unit_table.h"
+#include "state/gates_breaches.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/scratch.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+template <class T>
+void copy_into(Array1<T>& dst, const Array1<T>& src) {
+    const long n = std::min(dst.ubound(), src.ubound());
+    for (long i = std::max(dst.lbound(), src.lbound()); i <= n; ++i) dst(i) = src(i);
+}
+
+void write_report(bool is_fallback_failed, int32_t io, int32_t im, float time) {
+    const int32_t unit = cio.unit_out();
+    if (!mod_un_con::is_bco_print || mod_misc::is_unstable || unit <= 0 || !units::is_open(unit)) return;
+    static const std::string a1 = "!WARNING, SOLUTION SOLVER WENT UNSTABLE DURING ITERATION ";
+    static const std::string a2 = "!WARNING, AT TIME T =";
+    static const std::string a3 = " SOLUTION SOLVER WENT UNSTABLE DURING ITERATION ";
+    static const std::string a4 = " USED COMPUTED CHANGES IN FLOW AND STAGE AT MINIMUM ERROR.  ";
+    static const std::string a5 = "!WARNING, USED COMPUTED CHANGES IN FLOW AND STAGE AT MINIMUM ERROR.  ";
+    static const std::string a6 = "MINIMUM ERROR OCCURRED DURING ITERATION";
+    static const std::string a7 = ".";
+    const bool detailed = c_job_cont.is_detail_step;
+    const std::string t = fmt::F(time, 6, 2);
+    const std::string si = fmt::I(io, 3);
+    const std::string sm = fmt::I(im, 3);
+    units::write_line(unit, "");
+    if (is_fallback_failed) {
+        units::write_line(unit, detailed ? " " + a1 + si : " " + a2 + t + a3 + si);
+        units::write_line(unit, a4 + a6 + sm + a7);
+    } else {
+        units::write_line(unit, detailed ? " " + a5 + a6 + sm + a7 : " " + a2 + t + a4 + a6 + sm + a7);
+    }
+}
+
+}  // namespace
+
+float iteration_error_ratio() {
+    const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
+    const float rs = std::fabs(mod_ccomp::dzsa_max) / c_iter.tol_sa;
+    if (std::isnan(rz) || std::isnan(rs)) return rs;
+    return std::max(rz, rs);
+}
+
+void init_save_changes_at_min_error() {
+    using namespace mod_ccomp;
+    nz_max_last = nq_max_last = nzsa_max_last = 1;
+    dz_max_last = dq_max_last = dzsa_max_last = undefined;
+    maxratio = undefined;
+    iterlast = 0;
+    copy_best();
+}
+
+void save_change_at_min_err(int32_t iteration) {
+    using namespace mod_ccomp;
+    const float r = iteration_error_ratio();
+    const bool is_saved = iteration == 0 || (maxratio >= r && !std::isnan(dz_max) && !std::isnan(dzsa_max));
+    if (!is_saved) return;
+    iterlast = iteration;
+    maxratio = r;
+    dz_max_last = dz_max;
+    nz_max_last = nz_max;
+    dq_max_last = dq_max;
+    nq_max_last = nq_max;
+    copy_into(dz_best, dz);
+    copy_into(dq_best, dq);
+    copy_into(dz_error_best_a, dz_error_a);
+    copy_into(dq_error_best_a, dq_error_a);
+    copy_into(length_weighted_best_a, length_weighted_a);
+    copy_into(vel_total_best_a, vel_total_a);
+    copy_into(vel_ch_best_a, vel_ch_a);
+    dzsa_max_last = dzsa_max;
+    nzsa_max_last = nzsa_max;
+    copy_into(dzsa_best, mod_storage::dzsa);
+    copy_into(dzsa_error_best_a, dzsa_error_a);
+    mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
+    copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
+    copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
+    copy_best();
+}
+
+bool iter_ratio_stop(int32_t iteration, float time) {
+    return read_un_standin::is_iter_ratio && time > 0.0f &&
+           iteration >= mod_ccomp::iterlast + read_un_standin::iter_ratio_num_max;
+}
+
+void use_change_at_min_err(float time, int32_t& iteration) {
+    using namespace mod_ccomp;
+    const int32_t io = iteration;
+    const float r = iteration_error_ratio();
+    const bool is_fallback = r > maxratio || std::isnan(dz_max) || std::isnan(dzsa_max);
+    if (is_fallback) {
+        iteration = -iterlast;
+        dz_max = dz_max_last;
+        nz_max = nz_max_last;
+        dq_max = dq_max_last;
+        nq_max = nq_max_last;
+        dzsa_max = dzsa_max_last;
+        nzsa_max = nzsa_max_last;
+        copy_into(dz, dz_best);
+        copy_into(dq, dq_best);
+        copy_into(mod_storage::dzsa, dzsa_best);
+        // Modified Puls tables and navigation dams: their subsystems are not built
+        // (the assembly stops on a plan that has them).
+    }
+    write_report(is_fallback && mod_misc::is_iter_unstable, io, std::abs(iteration), time);
+}
+
+void copy_prev() {
+    mod_qvx_best::mod_qvx_copy_prev();
+    for (long s = 1; s <= mod_pump::pump_c_a.ubound(); ++s) {
+        pump_c& st = mod_pump::pump_c_a(s);
+        st.q_prev = st.q;
+        for (int g = 1; g <= 20; ++g) {
+            for (int p = 1; p <= 20; ++p) {
+                pump_state& ps = st.grp_c(g).pump(p);
+                ps.frac_on_prev = ps.frac_on;
+                ps.is_on = ps.is_on_new;
+                if (ps.is_on_new) {
+                    ps.t_stop_beg = undefined;
+                    ps.t_stop_end = undefined;
+                } else {
+                    ps.t_start_beg = undefined;
+                    ps.t_start_end = undefined;
+                }
+            }
+        }
+    }
+    const long ng = std::min<long>(mod_un_data::gate_group_total, mod_un_data::gate_con_a.ubound());
+    for (long k = 1; k <= ng; ++k) mod_un_data::gate_con_a(k).opening_prev = mod_un_data::gate_con_a(k).opening;
+    mod_debug::num_iter_prev = mod_debug::num_iter;
+}
+
+}  // namespace wep
