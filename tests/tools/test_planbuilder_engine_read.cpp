@@ -15,7 +15,14 @@
 #include "network/run_startup_standin.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
+#include "network/storage_area.h"
+#include "state/inline_structure.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
 #include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/topology.h"
 #include "test_util.h"
 
 namespace pb = wep::planbuilder;
@@ -118,6 +125,36 @@ std::vector<Network> networks() {
     return c;
 }
 
+// One reach of six sections with a culvert crossing, a lateral structure with a
+// culvert into a storage area and an inline weir with a culvert; a flow series at the
+// section just downstream of the culvert crossing.
+json crest(double z) { return json::array({{0, z + 6}, {0.0, z}, {40, z}, {40, z + 6}}); }
+json structures_plan() {
+    json xs = json::array();
+    for (int i = 0; i < 6; ++i) {
+        json x = rect(std::to_string(6000 - 1000 * i), 100 - 0.5 * i, i < 5 ? 1000 : 0, 40);
+        x["shape"]["height"] = 10;
+        xs.push_back(x);
+    }
+    json box = {{"name", "Box"}, {"shape", "box"}, {"rise", 4}, {"span", 6}, {"length", 60}, {"inverts", {98.4, 98.2}}, {"stations", {{20, 20}}}};
+    json lat_box = {{"name", "Outlet"}, {"shape", "circular"}, {"rise", 3}, {"span", 3}, {"length", 40}, {"inverts", {100.5, 100}}, {"stations", {{150, 150}}}};
+    return json{
+        {"storage_areas", {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}}},
+        {"rivers", {river("Creek", {json{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},
+                                         {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}}}}},
+                                         {"downstream", normal_bc()}}})}},
+        {"structures",
+         {{{"type", "culvert"}, {"name", "Farm crossing"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "4500"},
+           {"weir", {{"coefficient", 2.8}, {"crest", crest(105)}}}, {"culverts", {box}}},
+          {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
+           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"culverts", {lat_box}}},
+          {{"type", "inline"}, {"name", "Mill dam"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"},
+           {"weir", {{"coefficient", 3.1}, {"crest", crest(102)}}}, {"culverts", {box}}}}},
+        {"interior_hydrographs",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}, {"kind", "flow"}, {"series", {{0, 10}, {1, 12}, {2, 14}}}}}},
+        {"simulation", sim()}};
+}
+
 }  // namespace
 
 // The matrix profile the engine reads from every builder network, and from the bundled
@@ -138,4 +175,66 @@ TEST(PlanBuilderEngineRead, EveryNetworkPassesTheProfileCheck) {
     SCOPED_TRACE("bundled example");
     read_plan_files(dir, f);
     EXPECT_EQ(wep::mod_ccomp::sky_profile_problem(), "");
+}
+
+// Node maps of the table file: a cross-section node maps to its own section, a
+// structure or connection node to the last cross section before it, a storage-area
+// node to none (truth: the node types the engine read from the geometry file, counted
+// in node order).
+TEST(PlanBuilderEngineRead, StructureNodesMapToTheSectionBeforeThem) {
+    read_through_engine(structures_plan());
+    int last_xs = 0, structures = 0;
+    ASSERT_GE(wep::mod_tepo::node2ics.ubound(), wep::mod_data::node_a.ubound());
+    for (int n = 1; n <= wep::mod_data::node_a.ubound(); ++n) {
+        const int type = wep::mod_data::node_a(n).node_type;
+        if (type == 1) ++last_xs;
+        if (type != 1 && type != 8) ++structures;
+        EXPECT_EQ(wep::mod_tepo::node2ics(n), type == 8 ? 0 : last_xs) << "node " << n << " of type " << type;
+    }
+    EXPECT_EQ(last_xs, 6);
+    EXPECT_EQ(structures, 3);
+}
+
+// Culverts of inline and lateral structures pass flow both ways: neither of the
+// structure's two culvert switches (no flow headwater to tailwater, no reverse flow)
+// is on once the engine has read them.
+TEST(PlanBuilderEngineRead, CulvertsOfInlineAndLateralStructuresAreOpen) {
+    read_through_engine(structures_plan());
+    int inline_seen = 0, lateral_seen = 0;
+    for (int n = 1; n <= wep::mod_data::node_a.ubound(); ++n) {
+        const wep::node& nd = wep::mod_data::node_a(n);
+        if (nd.node_type == 5) {
+            const auto& iw = wep::mod_data::i_weir_i_a(nd.type_pt);
+            EXPECT_EQ(iw.num_clv, 1);
+            EXPECT_FALSE(iw.is_clv_no_pos);
+            EXPECT_FALSE(iw.is_clv_no_neg);
+            ++inline_seen;
+        }
+        if (nd.node_type == 6) {
+            const auto& lw = wep::mod_data::l_weir_i_a(nd.type_pt);
+            EXPECT_EQ(lw.num_clv, 1);
+            EXPECT_FALSE(lw.is_clv_no_pos);
+            EXPECT_FALSE(lw.is_clv_no_neg);
+            ++lateral_seen;
+        }
+    }
+    EXPECT_EQ(inline_seen, 1);
+    EXPECT_EQ(lateral_seen, 1);
+}
+
+// Storage areas keep their kind: an area described by an elevation-volume curve has
+// surface area 0 (so the curve gives its volume), a constant-area one its plan area
+// (truth: the description; Pond curve 8 ft -> 30 acre-ft, 12 ft -> 120 acre-ft;
+// Lake 40 acres above 2 ft).
+TEST(PlanBuilderEngineRead, StorageAreasKeepTheirKind) {
+    read_through_engine(networks()[3].desc);
+    using namespace wep::mod_storage;
+    ASSERT_EQ(nsa, 2);
+    EXPECT_EQ(surfa(1), 0.0f);
+    EXPECT_EQ(nsavol(1), 3);
+    float area = 0;
+    EXPECT_REL(wep::savol(1, 10.0f, area), 75.0 * 43560.0, 1e-6);   // halfway between 30 and 120 acre-ft
+    EXPECT_REL(area, 90.0 * 43560.0 / 4.0, 1e-6);                   // slope of that segment (ft2)
+    EXPECT_REL(surfa(2), 40.0 * 43560.0, 1e-6);
+    EXPECT_REL(wep::savol(2, 5.0f, area), 40.0 * 43560.0 * 3.0, 1e-6);
 }

@@ -186,6 +186,7 @@ TEST(PlanBuilderFiles, PlanHdfReadBack) {
         wep::test::TempDir dir;
         json j = good();
         if (metric) j["units"] = "metric";
+        j["storage_areas"].push_back({{"name", "Lake"}, {"area", 3}, {"min_elevation", 1}});
         j["simulation"]["adaptive"] = {{"max_halving", 3}, {"max_doubling", 2}, {"count_to_double", 4}};
         const pb::PlanModel m = pb::build_model(pb::parse_description(j));
         const std::string path = dir.file("p.hdf");
@@ -240,11 +241,11 @@ TEST(PlanBuilderFiles, PlanHdfReadBack) {
         hid_t sa = H5Gopen2(f, "Geometry/Storage Areas", H5P_DEFAULT);
         ASSERT_GE(sa, 0);
         std::vector<hsize_t> da;
+        // Only the constant-area storage area has a polygon: the curve gives the other's
+        // surface area (3 acres, or 3 m2 in a metric plan).
         const auto area = read_floats(sa, "Polygon Area", da);
         ASSERT_EQ(area.size(), 1u);
-        // Top segment of the curve: 30 volume units over 5 length units.
-        const double expect = metric ? 30.0 * 1000.0 / 5.0 : 30.0 * 43560.0 / 5.0;
-        EXPECT_REL(area[0], expect, 1e-5);
+        EXPECT_REL(area[0], metric ? 3.0 : 3.0 * 43560.0, 1e-4);  // through an 8-column field in acres
         H5Gclose(sa);
         EXPECT_GT(H5Lexists(f, "Event Conditions", H5P_DEFAULT), 0);
         H5Fclose(f);

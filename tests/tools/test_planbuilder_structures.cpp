@@ -458,8 +458,8 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
                 if (clv) {
                     r.next();
                     const std::string& c = r.next();
-                    EXPECT_TRUE(real_switch(c, 2));
-                    EXPECT_TRUE(real_switch(c, 3));
+                    EXPECT_FALSE(real_switch(c, 2));  // culverts open to flow both ways
+                    EXPECT_FALSE(real_switch(c, 3));
                     r.culvert_groups(w, fi(c, 1), false);
                 }
                 if (rc) {
@@ -514,8 +514,8 @@ Walk walk(const std::vector<std::string>& g, int nprof) {
                     for (int k = 0; k < ngate; ++k) r.gate(w, nprof, crest.front(), crest[crest.size() - 2]);
                 if (clv) {
                     const std::string& c = r.next();
-                    EXPECT_TRUE(real_switch(c, 2));
-                    EXPECT_TRUE(real_switch(c, 3));
+                    EXPECT_FALSE(real_switch(c, 2));  // culverts open to flow both ways
+                    EXPECT_FALSE(real_switch(c, 3));
                     r.culvert_groups(w, fi(c, 1), false);
                 }
                 if (rc) {
@@ -920,8 +920,8 @@ TEST(PlanBuilderStructures, TableFileAgreesWithTheGeometryFile) {
         }
         if (!c.river.empty()) {
             // A reach structure closes the segment between points n_up and n_up + 1,
-            // the cross sections before and after its node.
-            EXPECT_EQ(t.node2ics[static_cast<std::size_t>(c.node - 1)], 0);
+            // the cross sections before and after its node; the node maps to the one before.
+            EXPECT_EQ(t.node2ics[static_cast<std::size_t>(c.node - 1)], c.i_up);
             EXPECT_EQ(c.n_up, c.i_up);
             EXPECT_LT(t.ics2node[static_cast<std::size_t>(c.i_up - 1)], c.node);
             EXPECT_GT(t.ics2node[static_cast<std::size_t>(c.i_up)], c.node);

@@ -147,8 +147,10 @@ void culvert_group(Lines& g, const CulvertGroup& c, GeometryTotals& tot) {
 }
 
 // The culvert-count line of inline and lateral structures: the count, the two switches
-// as real fields, and the rest of its layout (a real and three logicals) empty.
-void culvert_count(Lines& g, int n) { g.add(Line().i(n).r(1.0).r(1.0).r(0).l(false).l(false).l(false)); }
+// as real fields, and the rest of its layout (a real and three logicals) empty. The
+// switches close the culverts to flow from headwater to tailwater and to reverse flow
+// (flap gates); the builder's culverts pass flow both ways, so both are off (0.).
+void culvert_count(Lines& g, int n) { g.add(Line().i(n).r(0.0).r(0.0).r(0).l(false).l(false).l(false)); }
 
 void family_block(Lines& g, const RatingFamily& f, GeometryTotals& tot) {
     ++tot.frc;

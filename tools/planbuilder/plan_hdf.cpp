@@ -2,13 +2,15 @@
 //   /Plan Data/Plan Parameters    run-parameter attributes (logicals as the strings
 //                                 "True"/"False", integers as 4-byte, reals as 4-byte)
 //   /Plan Data/Plan Information   "Time Window"; the adaptive-step attributes when the
-//                                 plan asks for an adaptive step
+//                                 plan asks for an adaptive step; "Computation Time Step
+//                                 Series" ("Simulation Time" in days, "Divisor") when the
+//                                 plan gives step divisors
 //   /Geometry/Cross Sections/Flow Distribution
 //                                 per cross section: stations (its ground points), a few
 //                                 water surfaces, and at each station the velocity per
 //                                 unit flow of the subsection holding it (1/ft2 or 1/m2)
-//   /Geometry/Storage Areas       "Polygon Area" (ft2 or m2) and "Names", when the plan
-//                                 has storage areas
+//   /Geometry/Storage Areas       "Polygon Area" (ft2 or m2) and "Names" of the
+//                                 constant-area storage areas, when the plan has any
 //   /Event Conditions/Unsteady/Boundary Conditions   (empty)
 //   /Event Conditions/Unsteady/Initial Conditions    "Keep SA Elevation Constant" = "False"
 #include <hdf5.h>
@@ -112,18 +114,19 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
     try {
         hid_t plan = group(f, "Plan Data");
         hid_t par = group(plan, "Plan Parameters");
+        const PlanHdfSettings& ph = d.sim.plan_hdf;
         attr_bool(par, "2D Only", false);
-        attr_string(par, "1D Methodology", "Finite Difference");
-        attr_bool(par, "Pardiso Solver", false);
-        attr_int(par, "1D Cores", 0);
-        attr_bool(par, "HDF Write Warmup", false);
-        attr_bool(par, "HDF Flush Buffer", false);
-        attr_bool(par, "HDF Write Time Slices", false);
-        attr_float(par, "HDF Chunk Size", 1.0f);
-        attr_int(par, "HDF Compression", 1);
-        attr_int(par, "HDF Fixed Rows", 1);
-        attr_int(par, "HDF Spatial Parts", 1);
-        attr_int(par, "HDF Use Max Rows", 0);
+        attr_string(par, "1D Methodology", ph.methodology);
+        attr_bool(par, "Pardiso Solver", ph.sparse_solver);
+        attr_int(par, "1D Cores", ph.solver_cores);
+        attr_bool(par, "HDF Write Warmup", ph.write_warmup);
+        attr_bool(par, "HDF Flush Buffer", ph.flush_buffer);
+        attr_bool(par, "HDF Write Time Slices", ph.write_time_slices);
+        attr_float(par, "HDF Chunk Size", static_cast<float>(ph.chunk_size));
+        attr_int(par, "HDF Compression", ph.compression);
+        attr_int(par, "HDF Fixed Rows", ph.fixed_rows);
+        attr_int(par, "HDF Spatial Parts", ph.spatial_parts);
+        attr_int(par, "HDF Use Max Rows", ph.use_max_rows);
         H5Gclose(par);
         hid_t info = group(plan, "Plan Information");
         attr_string(info, "Time Window", d.sim.start + " to " + d.sim.end);
@@ -135,6 +138,26 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
             attr_int(info, "Computation Time Step Count To Double", a.count_to_double);
             attr_float(info, "Computation Time Step Max Courant", static_cast<float>(a.max_courant));
             attr_float(info, "Computation Time Step Min Courant", static_cast<float>(a.min_courant));
+        }
+        if (!ph.step_divisors.empty()) {
+            // step-divisor series: days from the start (doubles) and divisors (integers)
+            hid_t ser = group(info, "Computation Time Step Series");
+            std::vector<double> days;
+            std::vector<int> div;
+            for (const auto& [t, k] : ph.step_divisors) days.push_back(t), div.push_back(k);
+            hsize_t n[1] = {days.size()};
+            hid_t sp = checked(H5Screate_simple(1, n, nullptr), "Simulation Time");
+            hid_t dcp = no_times(H5P_DATASET_CREATE);
+            hid_t ds = checked(H5Dcreate2(ser, "Simulation Time", H5T_IEEE_F64LE, sp, H5P_DEFAULT, dcp, H5P_DEFAULT),
+                               "Simulation Time");
+            check(H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, days.data()), "Simulation Time");
+            H5Dclose(ds);
+            ds = checked(H5Dcreate2(ser, "Divisor", H5T_STD_I32LE, sp, H5P_DEFAULT, dcp, H5P_DEFAULT), "Divisor");
+            check(H5Dwrite(ds, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, div.data()), "Divisor");
+            H5Dclose(ds);
+            H5Pclose(dcp);
+            H5Sclose(sp);
+            H5Gclose(ser);
         }
         H5Gclose(info);
         H5Gclose(plan);
@@ -178,23 +201,20 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
         H5Gclose(fd);
         H5Gclose(cs);
 
-        if (!d.storage_areas.empty()) {
+        // Plan areas of the constant-area storage areas; an area described by its
+        // elevation-volume curve has no polygon here (its surface area comes from the curve).
+        std::vector<float> area;
+        std::string names;
+        for (const auto& sa : d.storage_areas) {
+            if (!sa.curve.empty()) continue;
+            area.push_back(static_cast<float>(sa.area * sqft_per_acre * L * L));
+            std::string n = sa.name;
+            n.resize(16, ' ');
+            names += n;
+        }
+        if (!area.empty()) {
             hid_t sag = group(geo, "Storage Areas");
-            std::vector<float> area;
-            std::string names;
-            for (const auto& sa : d.storage_areas) {
-                double ft2 = sa.area * sqft_per_acre;
-                if (!sa.curve.empty()) {
-                    const auto& a = sa.curve[sa.curve.size() - 2];
-                    const auto& b = sa.curve.back();
-                    ft2 = (b.second - a.second) * sqft_per_acre / (b.first - a.first);
-                }
-                area.push_back(static_cast<float>(ft2 * L * L));
-                std::string n = sa.name;
-                n.resize(16, ' ');
-                names += n;
-            }
-            hsize_t dn[1] = {d.storage_areas.size()};
+            hsize_t dn[1] = {area.size()};
             dataset_float(sag, "Polygon Area", area, 1, dn);
             hid_t t = checked(H5Tcopy(H5T_C_S1), "Names");
             check(H5Tset_size(t, 16), "Names");

@@ -8,7 +8,8 @@
 //    4 NRCH, NROW;  5 per reach: first/last section, first/last point, end types and
 //      connection lists (each list one entry longer than its count);  6 names
 //    7 NSA and an empty list;  8 per storage area: connections (+point in, -point out),
-//      type code, number, surface area (ft2), initial stage, no overflow,
+//      type code, number, surface area (ft2; 0 when a curve describes the area),
+//      initial stage, no overflow,
 //      elevation-volume points (ft, ft3), name
 //    9 interior-boundary connections (1856 B each: names, type code, plot code,
 //      connection number, method, points, table index, node type, node number,
@@ -18,7 +19,7 @@
 //      every computation point and of every storage area
 //   17-18 rating-curve families: free-flow parts, then the submerged curves (r8 values
 //      as rounded to the geometry file's 16-column fields);  19 node maps (node count,
-//      four lists)
+//      four lists: a structure node maps to the cross section before it)
 #include <cstdio>
 #include <stdexcept>
 
@@ -125,14 +126,10 @@ std::vector<uint8_t> table_file_bytes(const PlanModel& m) {
         w.text("S", 1);
         for (int c : st.connections) w.i4(c);
         w.i4(j + 1);
-        // Surface area in ft2: the given plan area, or the slope of the curve's top segment.
-        double area_ft2 = sa.area * sqft_per_acre;
-        if (!sa.curve.empty()) {
-            const auto& a = sa.curve[sa.curve.size() - 2];
-            const auto& b = sa.curve.back();
-            area_ft2 = (b.second - a.second) * sqft_per_acre / (b.first - a.first);
-        }
-        w.r4(static_cast<float>(area_ft2));
+        // Surface area in ft2: the given plan area of a constant-area storage area; 0 for
+        // an area described by its elevation-volume curve (above 0 the engine takes
+        // the area as constant and ignores the curve).
+        w.r4(sa.curve.empty() ? static_cast<float>(sa.area * sqft_per_acre) : 0.0f);
         w.r4(static_cast<float>(st.initial_elev));
         w.r4(0.0f);             // overflow coefficient: no overflow
         w.r4(undefined_value);  // overflow elevation
@@ -234,7 +231,14 @@ std::vector<uint8_t> table_file_bytes(const PlanModel& m) {
     // 19 node maps
     const int nm = static_cast<int>(m.nodes.size());
     w.i4(nm);
-    for (const auto& n : m.nodes) w.i4(n.xs);                            // node -> cross section
+    // node -> cross section: a cross-section node its own number; a structure or
+    // connection node the last cross section before it (0 before the first); a
+    // storage-area node none.
+    int last_xs = 0;
+    for (const auto& n : m.nodes) {
+        if (n.xs) last_xs = n.xs;
+        w.i4(n.type == node_type_storage ? 0 : last_xs);
+    }
     for (int k = 1; k <= nm; ++k) w.i4(k <= ncs ? m.xs_node[k - 1] : 0);  // cross section -> node
     for (const auto& n : m.nodes) w.i4(n.structure ? m.structures[static_cast<std::size_t>(n.structure - 1)].ibc : 0);     // node -> interior boundary
     for (const auto& n : m.nodes) w.i4(n.structure ? m.structures[static_cast<std::size_t>(n.structure - 1)].family : 0);  // node -> family
