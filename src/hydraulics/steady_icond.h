@@ -8,7 +8,9 @@
 //   intial_inline_zsa  storage-area stages of direct connections
 //
 // Module data written: mod_ccomp (z, z_d_a, q, previous copies, maxima, minima,
-// labels), mod_storage::zsa, zsa_d_a. Elevations ft, flows cfs.
+// labels), mod_storage::zsa, zsa_d_a. Channel areas come through
+// steady_hooks::channel_area and node inverts through steady_hooks::invert_at_nodes.
+// Elevations ft, flows cfs.
 #pragma once
 
 #include "state/mod_data.h"
@@ -16,6 +18,8 @@
 namespace wep {
 
 void icond(job_c& jc);
+// The same on the saved run-control record mod_data::job_c_sav (the run driver's entry).
+void icond();
 void icond_end();
 void icond_tepo(const job_c& jc);
 void intial(int32_t nr);
