@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "run/job_init.h"
+#include "run/run_nodes.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
@@ -279,10 +279,15 @@ step_length_fields step_length_text(double dt) {
     return f;
 }
 
-std::string step_length_message(double dt) {
-    std::string date;
+std::string date_text_9(int32_t year, int32_t month, int32_t day) {
+    std::string date(9, ' ');
     int32_t nchar = 0, status = 0;
-    jov_ymddat(mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end, 104, date, nchar, status);
+    jov_ymddat(year, month, day, 104, date, nchar, status);
+    return fit(date, 9);
+}
+
+std::string step_length_message(double dt) {
+    const std::string date = date_text_9(mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end);
     std::string hms;
     hours_to_ch_h_m_s(mod_time::d_hour_of_day_end, hms);
     const step_length_fields f = step_length_text(dt);

@@ -5,6 +5,7 @@
 //   us_flow_get_time_delta()      warm-up, adaptive, divisor-series or normal step
 //   us_flow_get_time_delta_adapt()   Courant-based halving and doubling of the step
 //   us_flow_get_time_delta_ts()   step from the divisor series, fitted to the normal grid
+//   date_text_9(y, m, d)         a date in date style 104, 9 characters
 //   step_length_text(dt)          the 16-character length and 12-character unit fields
 //                                 and the label of the step-length message
 //
@@ -13,6 +14,7 @@
 // date and hour, saved and put back around a restarted step). Times in hours.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace wep {
@@ -30,6 +32,9 @@ struct step_length_fields {
 step_length_fields step_length_text(double dt_hours);
 // The message text of a step length at the clock's step end (cut to 80 characters).
 std::string step_length_message(double dt_hours);
+
+// A date as 9 characters in date style 104 (02JAN1999).
+std::string date_text_9(int32_t year, int32_t month, int32_t day);
 
 // Saved locals of the clock routines back to their start values (tests, repeated runs).
 void reset_run_clock_state();

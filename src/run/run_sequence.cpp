@@ -7,12 +7,14 @@
 #include "core/fortran_format.h"
 #include "core/run_stop.h"
 #include "core/text.h"
+#include "hydraulics/hyd_hooks.h"
 #include "input/read_un.h"
 #include "input/readin.h"
 #include "input/rtable.h"
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
 #include "run/job_init.h"
+#include "run/run_clock.h"
 #include "run/run_standin.h"
 #include "run/time_loop.h"
 #include "run/unsteady_setup.h"
@@ -118,10 +120,7 @@ void varo_start() {
     varo_init();
     run_standin::hdf_open_ob();
     cmain_set();
-    std::string date;
-    int32_t nchar = 0, status = 0;
-    jov_ymddat(c_job_cont.year, c_job_cont.month, c_job_cont.day, 104, date, nchar, status);
-    ccdate = fit(date, 9);
+    ccdate = date_text_9(c_job_cont.year, c_job_cont.month, c_job_cont.day);
     varo_start2();
 }
 
@@ -148,6 +147,7 @@ void teporeal2(job_c& job) {
     mod_spec::msp_init(std::max(mod_data::size.num_sp, 0));
     mod_profile::md_prof_init();
     node_hooks::readin = readin;
+    set_hydraulics_hooks();  // the section loaders reset critical results through it
     md_read(job, mod_data::reach, mod_data::junction);
     rtable();
     read_un(job);

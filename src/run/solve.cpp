@@ -6,6 +6,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "input/read_un_standin.h"
+#include "run/run_clock.h"
 #include "run/run_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -30,9 +31,7 @@ bool has_sed_been_called = false;  // the sediment computation has run once
 
 // The begin of the step as "DDMMMYYYY hh:mm:ss" in mod_time::ch_date_time (32 characters).
 void stamp_step_begin() {
-    std::string date;
-    int32_t nchar = 0, status = 0;
-    jov_ymddat(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg, 104, date, nchar, status);
+    const std::string date = date_text_9(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg);
     std::string hms;
     hours_to_ch_h_m_s(mod_time::d_hour_of_day_beg, hms);
     mod_time::ch_date_time = fit(fit(date, 9) + " " + fit(hms, 8), 32);

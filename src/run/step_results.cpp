@@ -8,6 +8,7 @@
 #include "core/fortran_format.h"
 #include "core/text.h"
 #include "input/read_un_standin.h"
+#include "run/run_clock.h"
 #include "run/run_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
@@ -49,9 +50,7 @@ step_stamp_t step_end_stamp(float t) {
         ddate(static_cast<double>(6.94e-5f), day, hour, month, year, doy, ignored);
     }
     step_stamp_t s;
-    int32_t nchar = 0, status = 0;
-    jov_ymddat(year, month, day, 104, s.date, nchar, status);
-    s.date = fit(s.date, 9);
+    s.date = date_text_9(year, month, day);
     hours_to_ch_h_m_s(hour, s.clock);
     s.text = rtrim(s.date) + " " + s.clock;
     return s;

@@ -83,10 +83,7 @@ void snapshot_request() {
 }
 
 std::string current_date_text() {
-    std::string date;
-    int32_t nchar = 0, status = 0;
-    jov_ymddat(c_job_cont.year, c_job_cont.month, c_job_cont.day, 104, date, nchar, status);
-    return fit(date, 9);
+    return date_text_9(c_job_cont.year, c_job_cont.month, c_job_cont.day);
 }
 
 // A restart file at the current state; periodic files also tell the host (the first

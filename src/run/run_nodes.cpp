@@ -1,0 +1,47 @@
+#include "run/run_nodes.h"
+
+#include <algorithm>
+
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/reach_records.h"
+
+namespace wep {
+
+namespace mod_run_nodes {
+Array1<bool> is_next_to_structure_a;
+Array1<bool> is_above_structure_a;
+Array1<bool> is_below_structure_a;
+Array1<int32_t> store_con_us_a;
+Array1<int32_t> store_con_ds_a;
+
+void mark_structure_neighbours() {
+    const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
+    for (Array1<bool>* a : {&is_next_to_structure_a, &is_above_structure_a, &is_below_structure_a}) {
+        a->allocate(std::max(nn, 1));
+        a->fill(false);
+    }
+    const auto is_structure = [](int32_t t) { return (t >= 2 && t <= 5) || (t >= 9 && t <= 11); };
+    for (long k = 1; k <= mod_data::reach.size(); ++k) {
+        const int32_t first = mod_data::reach(k).node_first;
+        const int32_t last = std::min(mod_data::reach(k).node_last, nn);
+        for (int32_t n = std::max(first, 1); n <= last; ++n) {
+            if (!is_structure(mod_data::node_a(n).node_type)) continue;
+            for (int32_t m = n + 1; m <= last; ++m)
+                if (mod_data::node_a(m).node_type == 1) {
+                    is_next_to_structure_a(m) = true;
+                    is_below_structure_a(m) = true;
+                    break;
+                }
+            for (int32_t m = n - 1; m >= first && m >= 1; --m)
+                if (mod_data::node_a(m).node_type == 1) {
+                    is_next_to_structure_a(m) = true;
+                    is_above_structure_a(m) = true;
+                    break;
+                }
+        }
+    }
+}
+}  // namespace mod_run_nodes
+
+}  // namespace wep
