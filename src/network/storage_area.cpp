@@ -21,7 +21,7 @@ namespace wep {
 namespace store_un {
 Array1<float> volume_start_a;
 
-void store_un_alloc(int32_t n) { volume_start_a.allocate(std::max(n, 1)); }
+void store_un_alloc(int32_t n) { volume_start_a.allocate_fill(1, std::max(n, 1), undefined); }
 }  // namespace store_un
 
 namespace {
@@ -152,6 +152,13 @@ void store_unconnected(int32_t s) {
     store& st = mod_data::store_a(s);
     store_vol_area(st);
     const store_qvx& res = mod_qvx_best::store_qvx_a(s);
+    // Before the first step end the start volume is the volume at the initial stage.
+    if (!is_defined(store_un::volume_start_a(s))) {
+        store start = st;
+        start.wsel = mod_storage::zsa(s);
+        store_vol_area(start);
+        store_un::volume_start_a(s) = std::max(start.vol, 0.0f);
+    }
     const float dv = static_cast<float>(mod_time::d_time_delta * 3600.0 * (static_cast<double>(res.flow_net) / 43560.0));
     const float v = store_un::volume_start_a(s) + dv;
     if (v <= 0.0f) {

@@ -30,7 +30,7 @@ struct store;
 struct hydro_ground;
 
 namespace store_un {
-extern Array1<float> volume_start_a;  // volume at the start of the step (acre-ft), per storage area
+extern Array1<float> volume_start_a;  // volume at the start of the step (acre-ft); 3.4e38 until first set
 // Sizes the per-storage-area arrays of this family for n storage areas (volumes 0).
 void store_un_alloc(int32_t n);
 }  // namespace store_un

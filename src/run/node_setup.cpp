@@ -10,6 +10,7 @@
 #include "network/boundary_rows.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
+#include "run/run_nodes.h"
 #include "services/mod_writ.h"
 #include "services/text_utils.h"
 #include "state/inline_structure.h"
@@ -79,7 +80,6 @@ void jobinit_node_loop() {
     reach_end::reach_end_alloc(mod_cbnd::nrch);
     for (int32_t s = 1; s <= mod_storage::nsa && s <= mod_qvx_best::store_qvx_a.ubound(); ++s) {
         mod_qvx_best::store_qvx_a(s).num_slot = slot_capacity;
-        store_un::volume_start_a(s) = mod_data::store_a(s).vol;
     }
 
     const int32_t nn = node_count();
@@ -128,6 +128,13 @@ void jobinit_junction() {
     mod_data::job_c_sav = mod_tepo::job_c;
     if (!jct_un::is_flow_a.allocated() || jct_un::is_flow_a.ubound() < junction.ubound())
         jct_un::jct_un_alloc(static_cast<int32_t>(junction.ubound()), mod_cbnd::nrch);
+    // Connection slots of the reach ends in their storage areas, registered just before.
+    for (int32_t r = 1; r <= jct_un::slot_us_a.ubound(); ++r) {
+        const auto& us = mod_run_nodes::store_con_us_a;
+        const auto& ds = mod_run_nodes::store_con_ds_a;
+        if (us.allocated() && r <= us.ubound()) jct_un::slot_us_a(r) = us(r);
+        if (ds.allocated() && r <= ds.ubound()) jct_un::slot_ds_a(r) = ds(r);
+    }
     for (int32_t j = 1; j <= junction.ubound(); ++j) {
         ::wep::junction& jn = junction(j);
         jct_un::cache_time_a(j) = undefined_d;
