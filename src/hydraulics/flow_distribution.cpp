@@ -11,103 +11,6 @@
 
 namespace wep {
 
-void q_d_sta(float chst_l, float chst_r, const se_line& se, const ineff& inf, const levee& lv, const clip& /*cl*/,
-             q_dist& qd) {
-    qd.num = 0;
-    if (se.num < 1) return;
-    const float first = se.sta(1), last = se.sta(se.num);
-    // Subsections: their end stations and the fixed stations strictly inside them.
-    struct subsection {
-        bool on = false;
-        float beg = 0.0f, end = 0.0f;
-        float e = 0.0f;                    // target width
-        std::vector<float> sta;            // segment boundaries
-        std::vector<int> n;                // interior stations per segment
-        std::vector<float> ratio;          // length ratio per segment
-    };
-    static subsection sub[3];
-    const float ends[3][2] = {{first, chst_l}, {chst_l, chst_r}, {chst_r, last}};
-    for (int k = 0; k < 3; ++k) {
-        subsection& s = sub[k];
-        s.sta.clear();
-        s.n.clear();
-        s.ratio.clear();
-        s.beg = ends[k][0];
-        s.end = ends[k][1];
-        s.on = (k == 0) ? chst_l > first : (k == 2 ? last > chst_r : true);
-        if (s.on) {
-            s.sta.push_back(s.beg);
-            s.sta.push_back(s.end);
-        }
-    }
-    std::vector<float> fixed;
-    if (inf.is_on)
-        for (int i = 1; i <= inf.num; ++i) {
-            fixed.push_back(inf.sta_beg(i));
-            fixed.push_back(inf.sta_end(i));
-        }
-    if (lv.is_l) fixed.push_back(lv.sta_l);
-    if (lv.is_r) fixed.push_back(lv.sta_r);
-    std::sort(fixed.begin(), fixed.end());
-    for (float x : fixed)
-        for (subsection& s : sub)
-            if (s.on && x > s.beg && x < s.end && std::find(s.sta.begin(), s.sta.end(), x) == s.sta.end())
-                s.sta.insert(std::upper_bound(s.sta.begin(), s.sta.end() - 1, x), x);
-    int count = 1;
-    for (int k = 0; k < 3; ++k) {
-        subsection& s = sub[k];
-        if (!s.on) continue;
-        const int req = qd.num_sub(k + 1);
-        s.e = req > 0 ? (s.end - s.beg) / static_cast<float>(req) : 0.0f;
-        for (std::size_t j = 0; j + 1 < s.sta.size(); ++j) {
-            const float c = s.sta[j + 1] - s.sta[j];
-            int n = 0;
-            float r = 0.0f;
-            if (s.e > 0.0f) {
-                const float f = c / s.e - 1.0f;
-                if (f >= 0.5f) {
-                    n = static_cast<int>(std::lround(f));
-                    r = c / static_cast<float>(n) / s.e;
-                }
-            }
-            s.n.push_back(n);
-            s.ratio.push_back(r);
-            count += 1 + n;
-        }
-    }
-    while (count > q_dist_sta_max) {
-        float best = 1.1e32f;
-        subsection* bs = nullptr;
-        std::size_t bj = 0;
-        for (subsection& s : sub)
-            for (std::size_t j = 0; j < s.n.size(); ++j)
-                if (s.n[j] > 0 && s.ratio[j] < best) {
-                    best = s.ratio[j];
-                    bs = &s;
-                    bj = j;
-                }
-        if (bs == nullptr) break;
-        --bs->n[bj];
-        const float c = bs->sta[bj + 1] - bs->sta[bj];
-        bs->ratio[bj] = bs->n[bj] > 0 ? c / static_cast<float>(bs->n[bj]) / bs->e : 0.0f;
-        --count;
-    }
-    int w = 0;
-    float end_sta = first;
-    for (const subsection& s : sub) {
-        if (!s.on) continue;
-        for (std::size_t j = 0; j + 1 < s.sta.size() && w < q_dist_sta_max; ++j) {
-            qd.sta(++w) = s.sta[j];
-            const float c = s.sta[j + 1] - s.sta[j];
-            for (int i = 1; i <= s.n[j] && w < q_dist_sta_max; ++i)
-                qd.sta(++w) = s.sta[j] + static_cast<float>(i) * c / static_cast<float>(s.n[j] + 1);
-        }
-        end_sta = s.end;
-    }
-    if (w < q_dist_sta_max) qd.sta(++w) = end_sta;
-    qd.num = w - 1;
-}
-
 void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float /*edge_r*/) {
     q_dist_out& t = o.q_dist;
     const q_dist& st = xs.q_dist;
@@ -162,7 +65,7 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
             close_group();
             t.val(sub, 5) += sl.area_all(s);
             t.val(sub, 6) += sl.wp_all(s);
-            if (sl.is_ineff_full(s)) {
+            if (sl.is_ineff(s)) {
                 t.val(sub, 3) += sl.area_all(s);
             } else {
                 const float a = sl.area(s), p = sl.wp(s);
@@ -185,9 +88,10 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
         }
         g_at += sl.area_all(s);
         g_pt += sl.wp_all(s);
-        if (sl.is_ineff_full(s)) {
-            g_a += sl.area_all(s);
-        } else {
+        // Only effective water conveys, as in the section's own conveyance: a slice
+        // in an ineffective area in force (a permanent one included) adds its whole
+        // area to the subdivision's area through g_at, nothing to the conveyance.
+        if (!sl.is_ineff(s)) {
             g_a += sl.area(s);
             g_p += sl.wp(s);
         }

@@ -1,8 +1,8 @@
 // Flow distribution of a section by subdivision and the water surface of a
 // rating curve.
 //
-//   q_d_sta   subdivision stations of a section from the requested numbers of
-//             subdivisions of each subsection (at most 801 stations)
+//   q_d_sta   subdivision stations (model_services/flow_dist_stations.h, shared
+//             with the section loader)
 //   q_distrb  nine-column table of the flow, area, perimeter, conveyance, depth
 //             and velocity of each subdivision at the current water surface
 //   ratcur    water surface of a rating curve for a flow, with its properties
@@ -12,15 +12,9 @@
 #pragma once
 
 #include "hydraulics/hyd_records.h"
+#include "model_services/flow_dist_stations.h"
 
 namespace wep {
-
-// Stations into qd.sta(1..NQ+1) and NQ into qd.num, from the requested numbers
-// qd.num_sub(1..3) (left overbank, channel, right overbank); the limits of
-// ineffective areas in force and the stations of levees in force are kept as
-// stations. The clip record is not used.
-void q_d_sta(float chst_l, float chst_r, const se_line& se, const ineff& inf, const levee& lv, const clip& cl,
-             q_dist& qd);
 
 // q: flow by subsection as split by the property computation; edge_l, edge_r the
 // water edges.

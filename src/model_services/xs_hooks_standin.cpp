@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/mod_writ.h"
+#include "model_services/flow_dist_stations.h"
 #include "model_services/se_clip.h"
 #include "model_services/se_points.h"
 #include "model_services/xs_elev_summary.h"
@@ -272,105 +273,6 @@ void ice_get_basic(const Array1<wsprof>& wsprof_ice, xs_i& xs) {
         if (!xs.ice.is_thick(k)) xs.ice.thick(k) = 0.0f;
 }
 
-void q_d_sta_basic(float chst_l, float chst_r, const se_line& se, const ineff& in, const levee& lv, const clip& /*cl*/,
-                   q_dist& qd) {
-    if (se.num <= 0) {
-        qd.num = 0;
-        return;
-    }
-    const float first = se.sta(1), last = se.sta(se.num);
-    // 1: subsections (left overbank, channel, right overbank) as station lists.
-    struct Sub {
-        std::vector<float> sta;
-        std::vector<int> n;         // interior stations per segment
-        std::vector<float> ratio;   // length ratio per segment
-        float e = 0.0f;             // target width
-        bool on = false;
-    } sub[3];
-    sub[0].on = chst_l > first;
-    sub[0].sta = {first, chst_l};
-    sub[1].on = true;
-    sub[1].sta = {chst_l, chst_r};
-    sub[2].on = last > chst_r;
-    sub[2].sta = {chst_r, last};
-    // 2: fixed stations at ineffective-area limits and present levees.
-    std::vector<float> fixed;
-    if (in.is_on)
-        for (int k = 1; k <= std::min<int>(in.num, ineff_max); ++k) {
-            fixed.push_back(in.sta_beg(k));
-            fixed.push_back(in.sta_end(k));
-        }
-    if (lv.is_l) fixed.push_back(lv.sta_l);
-    if (lv.is_r) fixed.push_back(lv.sta_r);
-    std::sort(fixed.begin(), fixed.end());
-    for (Sub& u : sub) {
-        if (!u.on) continue;
-        const float a = u.sta.front(), b = u.sta.back();
-        std::vector<float> st{a};
-        for (float x : fixed)
-            if (x > a && x < b) st.push_back(x);
-        st.push_back(b);
-        u.sta = st;
-    }
-    // 3: interior stations per segment from the target width.
-    int count = 1;
-    for (int k = 0; k < 3; ++k) {
-        Sub& u = sub[k];
-        if (!u.on) continue;
-        const int req = qd.num_sub(k + 1);
-        u.e = req > 0 ? (u.sta.back() - u.sta.front()) / static_cast<float>(req) : 0.0f;
-        for (std::size_t g = 0; g + 1 < u.sta.size(); ++g) {
-            const float c = u.sta[g + 1] - u.sta[g];
-            int n = 0;
-            float ratio = 0.0f;
-            if (u.e > 0.0f) {
-                const float f = c / u.e - 1.0f;
-                if (f >= 0.5f) {
-                    n = static_cast<int>(std::lround(f));
-                    ratio = c / static_cast<float>(n) / u.e;
-                }
-            }
-            u.n.push_back(n);
-            u.ratio.push_back(ratio);
-            count += 1 + n;
-        }
-    }
-    // 4: at most 801 stations; thin the segments with the smallest length ratio first.
-    while (count > q_dist_sta_max) {
-        float best = 1.1e32f;
-        int bk = -1;
-        std::size_t bg = 0;
-        for (int k = 0; k < 3; ++k)
-            for (std::size_t g = 0; g < sub[k].n.size(); ++g)
-                if (sub[k].n[g] > 0 && sub[k].ratio[g] < best) {
-                    best = sub[k].ratio[g];
-                    bk = k;
-                    bg = g;
-                }
-        if (bk < 0) break;
-        Sub& u = sub[bk];
-        u.n[bg] -= 1;
-        const float c = u.sta[bg + 1] - u.sta[bg];
-        u.ratio[bg] = u.n[bg] > 0 ? c / static_cast<float>(u.n[bg]) / u.e : 1.1e32f;
-        --count;
-    }
-    if (count > q_dist_sta_max) too_many_points("the flow-distribution stations", q_dist_sta_max);
-    // 5: write the stations.
-    int m = 0;
-    float end_sta = first;
-    for (Sub& u : sub) {
-        if (!u.on) continue;
-        for (std::size_t g = 0; g + 1 < u.sta.size(); ++g) {
-            const float a = u.sta[g], c = u.sta[g + 1] - a;
-            qd.sta(++m) = a;
-            for (int i = 1; i <= u.n[g]; ++i) qd.sta(++m) = a + c * static_cast<float>(i) / static_cast<float>(u.n[g] + 1);
-        }
-        end_sta = u.sta.back();
-    }
-    qd.sta(++m) = end_sta;
-    qd.num = m - 1;
-}
-
 std::function<void(xs_i&, float, float, elmin&, bool&)> se_elmin;
 std::function<void(const Array1<wsprof>&, xs_i&)> ice_get;
 std::function<void(const encrbl&, se_line&)> encr_se;
@@ -394,7 +296,8 @@ void reset() {
     lineclip = [](const se_line& a, const se_line& b, clip& c) { ::wep::lineclip(a, b, c); };
     seintr = seintr_y;
     seintr_r = seintr_r_y;
-    q_d_sta = q_d_sta_basic;
+    q_d_sta = [](float l, float r, const se_line& se, const ineff& in, const levee& lv, const clip& cl,
+                 q_dist& qd) { ::wep::q_d_sta(l, r, se, in, lv, cl, qd); };
     u_crit_o = [](crit_o&) {};
     interior_stage = [](int32_t, float&) { return false; };
     minor_loss = [](int32_t, float&) { return false; };

@@ -2,8 +2,9 @@
 // cross-section hydraulics, the sediment model and the unsteady data that are
 // built elsewhere. Each hook has a working default: the station-elevation
 // services (seintr, seintr_r, linehigh, lineclip, se_elmin) call the geometry
-// services; small routines that are fully defined (ice_get, encr_se, q_d_sta)
-// have plain early versions here; the others default to "nothing applies".
+// services; small routines that are fully defined (ice_get, encr_se) have plain
+// early versions here, q_d_sta defaults to the one routine of
+// model_services/flow_dist_stations.h; the others default to "nothing applies".
 // Later work assigns the real routines, at run time (set-up code or tests),
 // never from a static initialiser: the defaults are installed during static
 // initialisation of this library.
@@ -50,8 +51,6 @@ extern std::function<bool(int k, int32_t ns, bool& is_node, float& n)> sed_rough
 // The plain early versions (also the defaults of the hooks above).
 void encr_se_basic(const encrbl& e, se_line& se);
 void ice_get_basic(const Array1<wsprof>& wsprof_ice, xs_i& xs);
-void q_d_sta_basic(float chst_l, float chst_r, const se_line& se, const ineff& in, const levee& lv, const clip& cl,
-                   q_dist& qd);
 
 // Restores every hook to its default.
 void reset();

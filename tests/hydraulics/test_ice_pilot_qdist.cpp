@@ -6,6 +6,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/ice_cover.h"
 #include "model_services/xs_elev_summary.h"
+#include "state/xs_hooks_standin.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -251,6 +252,80 @@ TEST(FlowDistribution, RatingCurveWaterSurface) {
     EXPECT_REL(ratcur(50.0f, el, qc, 2, *xs, xc, *o, above), base + (10.0 - base) * 0.5, 1e-6);
     EXPECT_REL(ratcur(400.0f, el, qc, 2, *xs, xc, *o, above), 13.0, 1e-6);
     EXPECT_TRUE(above);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// Two ineffective areas sharing an edge at 45 in a channel 30..70 (requested 1, 4,
+// 1): the shared edge is one station, so the stations are 0, 30, 35, 45, 55,
+// 62.5, 70, 100 (only the 15 ft segment 55-70 is long enough for an interior
+// station, round(15/10 - 1) = 1). The section loader's hook gives the same.
+TEST(FlowDistribution, IneffectiveAreasSharingAnEdge) {
+    auto xs = make_section({{0, 10}, {30, 2}, {50, 0}, {70, 2}, {100, 10}}, {{0, 0.03f}}, 30, 70);
+    ineff& in = xs->ineff;
+    in.is_on = true;
+    in.num = 2;
+    in.sta_beg(1) = 35;
+    in.sta_end(1) = 45;
+    in.sta_beg(2) = 45;
+    in.sta_end(2) = 55;
+    in.el(1) = in.el(2) = 5;
+    const float want[] = {0, 30, 35, 45, 55, 62.5f, 70, 100};
+    q_dist qd;
+    qd.num_sub(1) = 1;
+    qd.num_sub(2) = 4;
+    qd.num_sub(3) = 1;
+    q_d_sta(30, 70, xs->se, xs->ineff, xs->levee, xs->clip, qd);
+    ASSERT_EQ(qd.num, 7);
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(qd.sta(i + 1), want[i]) << i;
+    xs_hooks::reset();
+    q_dist by_loader;
+    by_loader.num_sub = qd.num_sub;
+    xs_hooks::q_d_sta(30, 70, xs->se, xs->ineff, xs->levee, xs->clip, by_loader);
+    EXPECT_EQ(by_loader, qd);
+}
+
+// A permanent ineffective area over the right half (10..20, elevation 1) of a 20 ft
+// rectangle, water at 3, subdivisions 0-10 and 10-20: the section conveys through
+// its left half only (area 30, perimeter 10 + 3), and so does the flow
+// distribution: the right subdivision keeps its whole area 30 but carries no flow,
+// no share and no velocity; the left one carries all the flow.
+TEST(FlowDistribution, PermanentIneffectiveAreaConveysNothing) {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {20, 0}, {20, 20}, {25, 20}}, {{-5, 0.03f}}, 0, 20);
+    ineff& in = xs->ineff;
+    in.is_on = true;
+    in.num = 1;
+    in.sta_beg(1) = 10;
+    in.sta_end(1) = 20;
+    in.el(1) = 1;
+    in.is_perm(1) = true;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    xs->q_dist.num = 2;
+    xs->q_dist.sta(1) = 0;
+    xs->q_dist.sta(2) = 10;
+    xs->q_dist.sta(3) = 20;
+    for (float ws : {3.0f, 0.5f}) {
+        auto o = make_result();
+        xs_ctl xc;
+        xc.is_q_dist = true;
+        hydpar(ws, 100.0f, *xs, xc, *o);
+        ASSERT_TRUE(o->q_dist.is_computed);
+        const double d = ws;
+        EXPECT_REL(o->hp.area(1), 10 * d, 1e-5) << ws;
+        EXPECT_REL(o->hp.k(1), manning_k(0.03, 10 * d, 10 + d), 1e-4) << ws;
+        EXPECT_REL(o->q_dist.val(1, 1), 1.0, 1e-5) << ws;
+        EXPECT_REL(o->q_dist.val(1, 2), 100.0, 1e-5) << ws;
+        EXPECT_REL(o->q_dist.val(1, 7), o->hp.k(1), 1e-5) << ws;
+        EXPECT_EQ(o->q_dist.val(2, 1), 0.0f) << ws;
+        EXPECT_EQ(o->q_dist.val(2, 2), 0.0f) << ws;
+        EXPECT_EQ(o->q_dist.val(2, 9), 0.0f) << ws;
+        EXPECT_REL(o->q_dist.val(2, 3), 10 * d, 1e-5) << ws;
+        EXPECT_REL(o->q_dist.val(2, 5), 10 * d, 1e-5) << ws;
+    }
 }
 
 }  // namespace

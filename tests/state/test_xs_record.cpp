@@ -853,21 +853,21 @@ TEST(FlowDistributionStations, Layout) {
     qd.num_sub(1) = 3;
     qd.num_sub(2) = 4;
     qd.num_sub(3) = 3;
-    xs_hooks::q_d_sta_basic(30, 70, l, in, lv, cl, qd);
+    xs_hooks::q_d_sta(30, 70, l, in, lv, cl, qd);
     const float plain[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
     ASSERT_EQ(qd.num, 10);
     for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(qd.sta(k + 1), plain[k]);
     // A left levee at 45 splits the channel into 15 (f = 0.5 -> 1 station) and 25 (f = 1.5 -> 2).
     lv.is_l = true;
     lv.sta_l = 45;
-    xs_hooks::q_d_sta_basic(30, 70, l, in, lv, cl, qd);
+    xs_hooks::q_d_sta(30, 70, l, in, lv, cl, qd);
     const float levee_case[] = {0, 10, 20, 30, 37.5f, 45, 45 + 25.0f / 3, 45 + 50.0f / 3, 70, 80, 90, 100};
     ASSERT_EQ(qd.num, 11);
     for (int k = 0; k < 12; ++k) EXPECT_FLOAT_EQ(qd.sta(k + 1), levee_case[k]) << k;
     // Far too many subdivisions are thinned to 801 stations.
     lv.is_l = false;
     qd.num_sub(2) = 5000;
-    xs_hooks::q_d_sta_basic(30, 70, l, in, lv, cl, qd);
+    xs_hooks::q_d_sta(30, 70, l, in, lv, cl, qd);
     EXPECT_EQ(qd.num, 800);
     EXPECT_FLOAT_EQ(qd.sta(801), 100.0f);
     for (int k = 1; k < 801; ++k) EXPECT_LT(qd.sta(k), qd.sta(k + 1));
