@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "hydraulics/hydpar.h"
@@ -242,6 +243,19 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
         exit_trace();
         return;
     }
+    // A flow or ground that is not a finite number: no search (the warm start of the
+    // parabolic method and the previous solution are kept), a NaN answer the caller
+    // can test through co.is_nan.
+    if (!std::isfinite(q) || xs_ground_not_finite(work)) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        co.is_nan = true;
+        co.is_crit = co.is_conv = false;
+        co.wsel = co.eg = co.depth = nan;
+        hyd_not_finite(o);
+        exit_trace();
+        return;
+    }
+    co.is_nan = false;
     bool computed_search = false;
     if (!co.is_crit) {
         co.wsel_emin = undefined;

@@ -70,6 +70,10 @@ trial_cmp ca_lt_kn(float ws_trial, bool is_strict, bool is_subcritical, const no
     bronoff(ws_trial, is_strict, src, work);
     hydpar(ws_trial, nd.q, work, xc, o);
     calc = o.hp;
+    if (o.is_nan) {
+        r.is_nan = true;
+        return r;
+    }
     energy(is_subcritical, ss, known, so, calc);
     if (calc.wsel > ws_trial) r.is_above = true;
     else if (calc.wsel == ws_trial) r.is_equal = true;

@@ -28,11 +28,14 @@ void lengwq(const region4& qa, const region4& qb, region4& len);
 float egel(float ws, float alpha, float vel);
 
 // Result of one standard-step trial: the computed water surface is above, equal to
-// or below the trial (none of them when it is not a number).
+// or below the trial (none of them when it is not a number). is_nan: the properties
+// at the trial could not be computed (water surface, flow or ground not a finite
+// number); the caller treats the trial as failed.
 struct trial_cmp {
     bool is_above = false;
     bool is_equal = false;
     bool is_below = false;
+    bool is_nan = false;
 };
 trial_cmp ca_lt_kn(float ws_trial, bool is_strict, bool is_subcritical, const node& nd, const ss_i& ss,
                    const xs_i& src, xs_i& work, const hyd_pr& known, ss_o& so, xs_o& o, hyd_pr& calc);

@@ -38,6 +38,7 @@ void u_xs_o(xs_o& o) {
     o.ws_ice.fill(undefined);
     o.is_ice = false;
     o.is_dry = false;
+    o.is_nan = false;
     o.is_ext_l = o.is_ext_r = o.is_multi_wet = o.is_only_wall = false;
     o.ksl.num = 0;
     o.sl.num = 0;
@@ -63,6 +64,7 @@ void u_crit_o(crit_o& c) {
     c.is_crit = false;
     c.is_conv = false;
     c.is_el_lim = false;
+    c.is_nan = false;
     c.n_cand = 0;
     c.wsel = c.eg = c.depth = undefined;
     for (int i = 1; i <= 3; ++i) {

@@ -128,6 +128,8 @@ struct xs_o {
     region4 ws_ice;              // water surface under the ice (ft)
     bool is_ice = false;
     bool is_dry = false;         // no flow area at this water surface
+    bool is_nan = false;         // the water surface, the flow or a ground elevation was not a
+                                 // finite number: nothing was computed, the property block is NaN
     bool is_ext_l = false;       // the water stands above the first ground point
     bool is_ext_r = false;       // the water stands above the last ground point
     bool is_multi_wet = false;   // more than one wet stretch
@@ -164,6 +166,8 @@ struct crit_o {
     bool is_conv = false;    // the search converged
     bool is_multi = false;   // several minima
     bool is_par = false;     // found by the parabolic method
+    bool is_nan = false;     // the flow or a ground elevation was not a finite number: no
+                             // search, wsel, eg and depth are NaN, the warm start is kept
 };
 
 // Standard-step (loss) result.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hydcal.h"
@@ -311,7 +312,35 @@ void h_i_area(float ws, float& ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) 
     }
 }
 
+namespace {
+bool line_not_finite(const se_line& se) {
+    const int n = std::min<int>(se.num, se_line_max);
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(se.el(i)) || !std::isfinite(se.sta(i))) return true;
+    return false;
+}
+}  // namespace
+
+bool xs_ground_not_finite(const xs_i& xs) {
+    if (line_not_finite(xs.se)) return true;
+    for (int k = 1; k <= std::min<int>(xs.num_se, 3); ++k)
+        if (line_not_finite(xs.se_set(k))) return true;
+    return false;
+}
+
+void hyd_not_finite(xs_o& o) {
+    u_xs_o(o);
+    o.hp.fill(std::numeric_limits<float>::quiet_NaN());
+    o.is_nan = true;
+}
+
 void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    // A NaN would make every comparison of the slicing false and the section look
+    // dry; the caller is told instead.
+    if (!std::isfinite(ws) || !std::isfinite(q) || xs_ground_not_finite(xs)) {
+        hyd_not_finite(o);
+        return;
+    }
     if (xs.ns >= 1 && xs.ns <= mod_data::node_a.ubound()) {
         const node& nd = mod_data::node_a(xs.ns);
         mod_data::hydpar_river_name = nd.river_name;

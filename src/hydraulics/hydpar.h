@@ -19,7 +19,14 @@
 
 namespace wep {
 
+// A water surface, flow or ground elevation that is not a finite number computes
+// nothing: o.is_nan is set and the property block holds NaN (never a dry section).
 void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+// True when a ground elevation or station of the working line or of the section's
+// sets is not a finite number.
+bool xs_ground_not_finite(const xs_i& xs);
+// Marks o as the result of input that is not a finite number (see hydpar).
+void hyd_not_finite(xs_o& o);
 void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
 float hyd_ice(float ws, xs_i& xs, xs_ctl& xc);
 void hyd_froude(float ws, float q, const xs_i& xs, const xs_ctl& xc, xs_o& o);

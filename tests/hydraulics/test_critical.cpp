@@ -2,9 +2,12 @@
 // against the Froude-number-1 depth (Q^2 T = g A^3), and the search's edge rules.
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "hydraulics/critical_ws.h"
+#include "hydraulics/hyd_hooks.h"
 #include "hydraulics/hydpar.h"
+#include "state/xs_hooks_standin.h"
 #include "core/fortran_format.h"
 #include "model_services/xs_elev_summary.h"
 #include "test_util.h"
@@ -233,6 +236,76 @@ TEST(Critical, ParabolicTrace) {
     EXPECT_NE(t.find("\n   2   2  "), std::string::npos);
     EXPECT_NE(t.find("        PARABOLIC METHOD CONVERGED"), std::string::npos);
     EXPECT_EQ(t.find("CRIT_PAR ****"), std::string::npos);  // entry and exit lines need level 6
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// A flow that is not a finite number, or a ground point that is NaN, gives no
+// search: NaN answers flagged by co.is_nan (not error 1 of a range raised five
+// times), and the warm start of the previous search stays usable: the next search
+// on the same rectangle lands on yc = (q^2/g)^(1/3) again.
+TEST(Critical, NotANumberIsReportedNotSearched) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (bool par : {false, true}) {
+        auto xs = rectangle();
+        auto o = make_result();
+        crit_ctl ci = control(par);
+        crit_o co;
+        u_crit_o(co);
+        flag_set f;
+        critws(300.0f, ci, *xs, co, *o, f);
+        for (float q : {nan, std::numeric_limits<float>::infinity()}) {
+            u_crit_o(co);
+            flag_set fq;
+            critws(q, ci, *xs, co, *o, fq);
+            EXPECT_TRUE(co.is_nan) << par;
+            EXPECT_TRUE(std::isnan(co.wsel)) << par;
+            EXPECT_TRUE(std::isnan(co.depth)) << par;
+            EXPECT_FALSE(co.is_crit);
+            EXPECT_FALSE(fq.err[0]) << "a NaN is not a raised search range";
+            EXPECT_TRUE(o->is_nan);
+        }
+        auto bad = rectangle();
+        bad->se.el(3) = nan;
+        u_crit_o(co);
+        flag_set fg;
+        critws(300.0f, ci, *bad, co, *o, fg);
+        EXPECT_TRUE(co.is_nan);
+        EXPECT_FALSE(fg.err[0]);
+        u_crit_o(co);
+        critws(300.0f, ci, *xs, co, *o, f);
+        EXPECT_FALSE(co.is_nan);
+        EXPECT_ABS(co.wsel, std::cbrt(30.0 * 30.0 / g), 0.02) << par;
+    }
+}
+
+// The standard-step section loader resets the critical result through its hook:
+// once the hydraulics' hooks are set, a result left by a 10 ft rectangle is
+// cleared, and the search on a 20 ft rectangle finds its own yc = (q^2/g)^(1/3)
+// with q = 300/20 cfs/ft, not the stale water surface re-evaluated.
+TEST(Critical, SectionLoaderResetsAStaleResult) {
+    xs_hooks::reset();
+    set_hydraulics_hooks();
+    auto narrow = rectangle();
+    auto wide = make_section({{-5, 20}, {0, 20}, {0, 0}, {20, 0}, {20, 20}, {25, 20}}, {{-5, 0.03f}}, 0, 20);
+    wide->is_egcont = true;
+    auto o = make_result();
+    crit_ctl ci = control(false);
+    crit_o co;
+    u_crit_o(co);
+    flag_set f;
+    critws(300.0f, ci, *narrow, co, *o, f);
+    ASSERT_TRUE(co.is_crit);
+    xs_hooks::u_crit_o(co);  // what ge_xs_ss does for the next section
+    EXPECT_FALSE(co.is_crit);
+    EXPECT_FALSE(is_defined(co.wsel));
+    critws(300.0f, ci, *wide, co, *o, f);
+    EXPECT_ABS(co.wsel, std::cbrt(15.0 * 15.0 / g), 0.02);
+    xs_hooks::reset();
 }
 
 }  // namespace

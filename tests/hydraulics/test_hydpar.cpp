@@ -1,6 +1,8 @@
 // Properties of analytic sections at a water surface: area, perimeter, top width,
 // conveyance, velocity coefficients, energy, Froude numbers and dry sections.
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "hydraulics/hydpar.h"
 #include "test_util.h"
@@ -162,6 +164,41 @@ TEST(Hydpar, RepeatedCallsAreIdentical) {
     EXPECT_EQ(xs->n_val(1), 0.035f);
     const double a = (10 + 8) * 4, p = 10 + 8 * std::sqrt(5.0);
     EXPECT_REL(o1->hp.k(1), manning_k(0.035 * 1.2, a, p), 2e-5);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// A water surface, flow or ground elevation that is not a finite number is not a
+// dry section: the result says so (is_nan, NaN properties), and the next call with
+// finite input computes the rectangle again (A = 20 at 2 ft).
+TEST(Hydpar, NotANumberIsReportedNotDry) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto xs = make_section({{-5, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {15, 10}}, {{0, 0.03f}}, 0, 10);
+    auto o = make_result();
+    xs_ctl xc;
+    const std::pair<float, float> cases[] = {{nan, 100.0f}, {2.0f, nan}, {inf, 100.0f}, {2.0f, -inf}};
+    for (auto [ws, q] : cases) {
+        hydpar(ws, q, *xs, xc, *o);
+        EXPECT_TRUE(o->is_nan) << ws << " " << q;
+        EXPECT_FALSE(o->is_dry) << ws << " " << q;
+        EXPECT_TRUE(std::isnan(o->hp.area(1)));
+        EXPECT_TRUE(std::isnan(o->hp.eg));
+    }
+    for (int set : {0, 1}) {
+        auto bad = make_section({{-5, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {15, 10}}, {{0, 0.03f}}, 0, 10);
+        (set == 0 ? bad->se : bad->se_set(1)).el(4) = nan;
+        hydpar(2.0f, 100.0f, *bad, xc, *o);
+        EXPECT_TRUE(o->is_nan) << set;
+        EXPECT_FALSE(o->is_dry) << set;
+    }
+    hydpar(2.0f, 100.0f, *xs, xc, *o);
+    EXPECT_FALSE(o->is_nan);
+    EXPECT_REL(o->hp.area(1), 20.0, 1e-6);
 }
 
 }  // namespace
