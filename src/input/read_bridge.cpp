@@ -236,7 +236,7 @@ int32_t read_br(job_c& job, std::string_view reach, std::string_view rs, TextFil
         num_se_a(ns) = 2;
         bool qd = false;
         read_xs(job, reach, rs, f, ns, qd);
-        if (ice_i_a(ns).val_2(7) == 0.0f) nd.w04 = 1;  // the section's second ice switch is off
+        if (ice_i_a(ns).jam_word(18) == 0.0f) nd.w04 = 1;  // the section's second ice switch is off
         if (qd) is_q_dist = true;
         read_clip(f, bc, clip_a(ns));
         int32_t np = 0;

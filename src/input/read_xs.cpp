@@ -306,8 +306,10 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
     }
 
     // 13: ice. Thicknesses of the three subsections go to words 2-4, their ice
-    // roughness to words 6-8, the specific gravity to word 9; the further values
-    // and the three switches (as 1/0) follow in the second value block.
+    // roughness to words 6-8, the specific gravity to word 9, the jam's friction
+    // angle, porosity, K1 and largest velocity to words 10-13, the further value to
+    // word 15 (word 14 cleared); the switches (as 1/0): whole-section jam to word
+    // 19, section in a jam to word 18, given channel ice n kept to word 17.
     ::wep::ice_i ice;
     if (is_ice) {
         float v[13] = {};
@@ -325,8 +327,12 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
         for (int k = 1; k <= 3; ++k) ice.val(k + 1) = v[k];
         for (int k = 4; k <= 6; ++k) ice.val(k + 2) = v[k];
         ice.sg = v[7];
-        for (int k = 8; k <= 12; ++k) ice.val_2(k - 7) = v[k];
-        for (int k = 1; k <= 3; ++k) ice.val_2(5 + k) = s[k] ? 1.0f : 0.0f;
+        for (int k = 8; k <= 11; ++k) ice.jam_word(k + 2) = v[k];
+        ice.jam_word(14) = 0.0f;
+        ice.jam_word(15) = v[12];
+        ice.jam_word(19) = s[1] ? 1.0f : 0.0f;
+        ice.jam_word(18) = s[2] ? 1.0f : 0.0f;
+        ice.jam_word(17) = s[3] ? 1.0f : 0.0f;
         for (int k = 1; k <= 3; ++k) ice.is_thick(k) = v[k] > 0.0f && v[k] <= 3.0e38f;
         ice.is_ice = ice.is_thick(1) || ice.is_thick(2) || ice.is_thick(3);
         ice.is_ice_2 = true;  // the ice lines were read

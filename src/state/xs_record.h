@@ -150,6 +150,12 @@ struct ice_i {
     Fixed1<bool, 3> is_thick;   // 22-24
     float& thick(int k) { return val(k + 1); }  // k = 1 LOB, 2 channel, 3 ROB
     float thick(int k) const { return val(k + 1); }
+    // Ice-jam words by name (word w is val_2(w - 9); switches held as 1 or 0):
+    // 10 friction angle, 11 porosity, 12 K1, 13 largest velocity, 14 reserved,
+    // 15 further value, 16 reserved switch, 17 given channel ice n kept,
+    // 18 section in a jam, 19 jam over the whole section.
+    float& jam_word(int w) { return val_2(w - 9); }
+    float jam_word(int w) const { return val_2(w - 9); }
     bool operator==(const ice_i&) const = default;
 };
 
