@@ -17,6 +17,8 @@
 #include "services/unit_table.h"
 #include "network/storage_area.h"
 #include "state/inline_structure.h"
+#include "state/shared_blocks.h"
+#include "state/xs_tables.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -237,4 +239,51 @@ TEST(PlanBuilderEngineRead, StorageAreasKeepTheirKind) {
     EXPECT_REL(area, 90.0 * 43560.0 / 4.0, 1e-6);                   // slope of that segment (ft2)
     EXPECT_REL(surfa(2), 40.0 * 43560.0, 1e-6);
     EXPECT_REL(wep::savol(2, 5.0f, area), 40.0 * 43560.0 * 3.0, 1e-6);
+}
+
+// Run-header limits and tolerances reach the engine in feet and cfs for a metric plan
+// as for a US one (truth: 1 m = 1/0.3048 ft, 1 m3/s = 1/0.02831684 cfs).
+TEST(PlanBuilderEngineRead, RunHeaderTolerancesInInternalUnits) {
+    for (const bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        json d = networks()[0].desc;
+        if (metric) d["units"] = "metric";
+        d["simulation"]["dz_max_abort"] = 3;
+        d["simulation"]["tolerance_wsel"] = 0.01;
+        d["simulation"]["tolerance_storage"] = 0.03;
+        d["simulation"]["tolerance_flow"] = 2;
+        read_through_engine(d);
+        const double L = metric ? 1.0 / 0.3048 : 1.0, Q = metric ? 1.0 / 0.02831684 : 1.0;
+        EXPECT_REL(wep::mod_misc::dz_max_abort, 3 * L, 1e-4);
+        EXPECT_REL(wep::c_iter.tol_ws, 0.01 * L, 1e-4);
+        EXPECT_REL(wep::c_iter.tol_sa, 0.03 * L, 1e-4);
+        EXPECT_REL(wep::c_iter.tol_q, 2 * Q, 1e-4);
+    }
+}
+
+// The plan header's weir and gate exponents are submergence exponents, applied only
+// above 1: by default they leave the submergence factor alone; given, they reach every
+// inline and lateral weir record (truth: the description).
+TEST(PlanBuilderEngineRead, SubmergenceExponentsFollowTheDescription) {
+    json d = structures_plan();
+    read_through_engine(d);
+    for (float v : {wep::mod_data::l_weir_stability_exp, wep::mod_data::l_gate_stability_exp, wep::mod_data::i_weir_stability_exp,
+                    wep::mod_data::i_gate_stability_exp})
+        EXPECT_LE(v, 1.0f);
+    d["simulation"]["weir_submergence_exponent"] = 1.5;
+    d["simulation"]["gate_submergence_exponent"] = 1.25;
+    read_through_engine(d);
+    EXPECT_EQ(wep::mod_data::l_weir_stability_exp, 1.5f);
+    EXPECT_EQ(wep::mod_data::i_weir_stability_exp, 1.5f);
+    EXPECT_EQ(wep::mod_data::l_gate_stability_exp, 1.25f);
+    EXPECT_EQ(wep::mod_data::i_gate_stability_exp, 1.25f);
+    int weirs = 0;
+    for (int n = 1; n <= wep::mod_data::node_a.ubound(); ++n) {
+        const wep::node& nd = wep::mod_data::node_a(n);
+        if (nd.node_type == 5) {
+            EXPECT_EQ(wep::mod_data::weir_i_a(wep::mod_data::i_weir_i_a(nd.type_pt).nw).stab_exp, 1.5f);
+            ++weirs;
+        }
+    }
+    EXPECT_EQ(weirs, 1);
 }

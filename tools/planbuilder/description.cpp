@@ -1494,6 +1494,10 @@ Description parse_description(const json& j) {
     if (d.sim.tol_storage <= 0) fail(key(sp, "tolerance_storage"), "must be positive");
     d.sim.weir_stability = opt_num(s, sp, "weir_stability", 2);
     d.sim.spill_stability = opt_num(s, sp, "spill_stability", 2);
+    d.sim.weir_submergence_exponent = opt_num(s, sp, "weir_submergence_exponent", 0);
+    d.sim.gate_submergence_exponent = opt_num(s, sp, "gate_submergence_exponent", 0);
+    for (const char* k : {"weir_submergence_exponent", "gate_submergence_exponent"})
+        if (opt_num(s, sp, k, 0) < 0) fail(key(sp, k), "must not be negative");
     if (s.contains("adaptive")) {
         const json& a = s.at("adaptive");
         const std::string ap = key(sp, "adaptive");
@@ -1528,6 +1532,37 @@ Description parse_description(const json& j) {
             ts.window_step = positive_num(w, wp, "step");
         }
         d.sim.time_slicing = ts;
+    }
+    if (s.contains("plan_hdf")) {
+        const json& h = s.at("plan_hdf");
+        const std::string hp = key(sp, "plan_hdf");
+        PlanHdfSettings& p = d.sim.plan_hdf;
+        auto flag = [&](const char* k, bool dflt) {
+            auto it = h.find(k);
+            if (it == h.end() || it->is_null()) return dflt;
+            if (!it->is_boolean()) fail(key(hp, k), "must be true or false");
+            return it->get<bool>();
+        };
+        p.sparse_solver = flag("sparse_solver", false);
+        p.solver_cores = opt_int(h, hp, "solver_cores", 0);
+        p.methodology = line_text(opt_str(h, hp, "methodology", p.methodology), key(hp, "methodology"), 32);
+        if (h.contains("step_divisors")) {
+            const json& a = need_array(h, hp, "step_divisors", false);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string ip = idx(key(hp, "step_divisors"), i);
+                if (!a[i].is_array() || a[i].size() != 2 || !a[i][1].is_number_integer())
+                    fail(ip, "must be [days, divisor]");
+                p.step_divisors.emplace_back(num(a[i][0], ip), a[i][1].get<int>());
+            }
+        }
+        p.write_warmup = flag("write_warmup", false);
+        p.flush_buffer = flag("flush_buffer", false);
+        p.write_time_slices = flag("write_time_slices", false);
+        p.chunk_size = opt_num(h, hp, "chunk_size", 1.0);
+        p.compression = opt_int(h, hp, "compression", 1);
+        p.fixed_rows = opt_int(h, hp, "fixed_rows", 1);
+        p.spatial_parts = opt_int(h, hp, "spatial_parts", 1);
+        p.use_max_rows = opt_int(h, hp, "use_max_rows", 0);
     }
     if (s.contains("output_locations")) {
         const json& a = need_array(s, sp, "output_locations", false);

@@ -40,9 +40,14 @@
 //                 theta_warmup, friction_slope_method, max_iterations,
 //                 iteration_ratio_max, dz_max_abort, tolerance_wsel, tolerance_storage,
 //                 tolerance_flow, weir_stability, spill_stability,
+//                 weir_submergence_exponent, gate_submergence_exponent,
 //                 adaptive {max_halving, max_doubling, count_to_double, max_courant,
 //                           min_courant, method},
 //                 output_locations ["river/reach/station", ...],
+//                 plan_hdf {sparse_solver, solver_cores, methodology, step_divisors
+//                           [[days, divisor]...], write_warmup, flush_buffer,
+//                           write_time_slices, chunk_size, compression, fixed_rows,
+//                           spatial_parts, use_max_rows},
 //                 time_slicing {min_step* (hours), iteration_limit*,
 //                               window {start*, end*, step*} (hours)}}
 //   structures: [{type* "inline"|"bridge"|"culvert"|"multiple_opening"|"lateral"|"connection"|"pump", name*,
@@ -253,6 +258,18 @@ struct TimeSlicing {
     double window_start = 0, window_end = 0, window_step = 0;  // hours of simulation time
 };
 
+// Run settings that only the plan HDF5 file carries ("Plan Parameters", and the
+// step-divisor series of "Plan Information").
+struct PlanHdfSettings {
+    bool sparse_solver = false;             // "Pardiso Solver"
+    int solver_cores = 0;                   // "1D Cores"
+    std::string methodology = "Finite Difference";  // "1D Methodology"
+    std::vector<std::pair<double, int>> step_divisors;  // (days from the start, divisor)
+    bool write_warmup = false, flush_buffer = false, write_time_slices = false;
+    double chunk_size = 1.0;
+    int compression = 1, fixed_rows = 1, spatial_parts = 1, use_max_rows = 0;
+};
+
 struct Simulation {
     std::string start, end;                 // "ddMMMyyyy,hhmm"
     std::string interval = "1MIN";          // computation interval text
@@ -267,10 +284,15 @@ struct Simulation {
     int iter_ratio_max = 0;
     double dz_max_abort = 100;
     double tol_wsel = 0.02, tol_storage = 0.05, tol_flow = 0;
-    double weir_stability = 2, spill_stability = 2;
+    double weir_stability = 2, spill_stability = 2;  // stability factors of weir and spillway flow
+    // Exponents applied to the submergence factor of weir flow and of gates flowing as
+    // weirs (inline and lateral structures alike); only a value above 1 changes the
+    // factor, so the default 0 leaves it as computed.
+    double weir_submergence_exponent = 0, gate_submergence_exponent = 0;
     std::optional<AdaptiveStep> adaptive;
     std::vector<std::string> output_locations;  // "river/reach/station" of stored hydrographs
     std::optional<TimeSlicing> time_slicing;
+    PlanHdfSettings plan_hdf;
 };
 
 // One entry of the custom-flag section: a keyword line (or a comment line starting with

@@ -6,7 +6,7 @@
 //   G1 version line, G2 a line, G3 plan name, G4..G8 sizes
 //   plan header: run options; steady settings; coefficient changes (one per cross
 //   section: contraction, expansion, node); unsteady contraction/expansion per cross
-//   section; friction-slope method and stability factors; junctions; reaches with
+//   section; friction-slope method and submergence exponents; junctions; reaches with
 //   their end lines; encroachments; observed water surfaces; the geometry's
 //   roughness-adjustment tables; the label line of levee breaches
 //   node lines: storage areas (header line, elevation-volume table), then cross
@@ -146,17 +146,18 @@ std::string geometry_file_text(const PlanModel& m) {
         }
         g.reals(v);
     }
-    // Section 9: friction slope method and stability factors.
+    // Section 9: friction slope method and the submergence exponents of weirs and gates
+    // (lateral, then the same for inline structures, which the reader replaces by them).
     g.add("FRICTION SLOPE METHOD");
     g.add(Line()
               .i(d.sim.friction_slope_method)
-              .r(d.sim.weir_stability)
-              .r(d.sim.spill_stability)
+              .r(d.sim.weir_submergence_exponent)
+              .r(d.sim.gate_submergence_exponent)
               .l(flow_geo > 0)
               .l(season_geo > 0)
               .r(1.0)
-              .r(d.sim.weir_stability)
-              .r(d.sim.spill_stability));
+              .r(d.sim.weir_submergence_exponent)
+              .r(d.sim.gate_submergence_exponent));
 
     // Section 12: junctions.
     g.add("JUNCTIONS");

@@ -61,6 +61,15 @@ void to_internal_units(Description& d) {
         }
         r.initial_flow *= Q;
     }
+    // Run-header limits and tolerances: stage change and tolerances in feet, flow
+    // tolerance in cfs (a value of 1e38 or more stays the "no limit" marker).
+    auto scale = [](double& v, double f) {
+        if (v < 1e38) v *= f;
+    };
+    scale(d.sim.dz_max_abort, L);
+    scale(d.sim.tol_wsel, L);
+    scale(d.sim.tol_storage, L);
+    scale(d.sim.tol_flow, Q);
     for (auto& j : d.junctions) j.length *= L;
     for (auto& s : d.storage_areas) {
         for (auto& p : s.curve) p.first *= L, p.second *= V;
