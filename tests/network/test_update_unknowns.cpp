@@ -1,0 +1,192 @@
+// Step-end update: changes applied with previous-step copies, the invert floor, extremes
+// only from time 0 on, the abort limit (equality passes, slicing short of its finest level
+// defers), storage-area stages, volumes and net flows, warm-up hold, and segment volume
+// errors. Truth: hand-computed stages, volumes and flows.
+#include <gtest/gtest.h>
+
+#include "netbound_fixture.h"
+#include "test_util.h"
+
+using namespace netbound_test;
+
+namespace {
+
+void two_points() {
+    toy_network(2, 1, 0, 0);
+    set_reach(1, 1, 2, "RIVER");
+    c_iter.tol_ws = 0.1f;
+    for (int n = 1; n <= 2; ++n) {
+        mod_data::cvar_xs_a(n).z_min = 10.0f;
+        cc::z(n) = 12.0f;
+        cc::z_d_a(n) = 12.0;
+        cc::q(n) = 50.0f;
+    }
+    mod_un_con::is_time_slicing = false;
+}
+
+}  // namespace
+
+// Changes applied, start-of-step copies kept; a stage that falls below the invert plus
+// 1.1 x tolerance (10.11) is raised there and its rise becomes the largest change.
+TEST(UpdateUnknowns, AppliesChangesWithInvertFloor) {
+    two_points();
+    cc::dz(1) = 0.5f;
+    cc::dq(1) = -5.0f;
+    cc::dz(2) = -1.95f;  // 10.05: below the floor
+    cc::dz_max = 0.01f;
+    update_unknowns();
+    EXPECT_EQ(cc::z(1), 12.5f);
+    EXPECT_EQ(cc::q(1), 45.0f);
+    EXPECT_EQ(cc::z_prev_a(1), 12.0f);
+    EXPECT_EQ(cc::q_prev_a(1), 50.0f);
+    EXPECT_EQ(cc::dz(1), 0.0f);
+    EXPECT_EQ(cc::dq(1), 0.0f);
+    EXPECT_ABS(cc::z(2), 10.11, 1e-6);
+    EXPECT_EQ(cc::z_d_a(2), static_cast<double>(cc::z(2)));
+    EXPECT_ABS(mod_qvx_best::xs_qvx_a(2).dz_error, 0.06, 1e-5);
+    EXPECT_EQ(cc::nz_max, 2);
+    // Reach-end records follow.
+    EXPECT_EQ(reach_end::us_a(1).stage, 12.5f);
+    EXPECT_EQ(reach_end::ds_a(1).flow, 50.0f);
+    // Exactly at the floor: raised by 0, the largest change is left alone.
+    cc::dz_max = 0.01f;
+    cc::nz_max = 0;
+    cc::dz(2) = 0.0f;
+    update_unknowns();
+    EXPECT_ABS(cc::z(2), 10.11, 1e-6);
+    EXPECT_EQ(cc::nz_max, 0);
+}
+
+// Extremes only from time 0 on.
+TEST(UpdateUnknowns, ExtremesOnlyFromTimeZero) {
+    two_points();
+    cc::zmax.fill(-3.4e38f);
+    cc::t = -1.0f;
+    update_unknowns();
+    EXPECT_EQ(cc::zmax(1), -3.4e38f);
+    cc::t = 2.0f;
+    cc::dz(1) = 1.0f;
+    update_unknowns();
+    EXPECT_EQ(cc::zmax(1), 13.0f);
+    EXPECT_EQ(cc::time_at_zmax(1), 2.0f);
+}
+
+// A largest change equal to the limit passes; one above it ends the run with the solver
+// failure lines, unless time slicing is short of its finest level.
+TEST(UpdateUnknowns, AbortLimit) {
+    two_points();
+    mod_data::node_a.allocate(2);
+    mod_tepo::ics2node.allocate(2);
+    mod_tepo::ics2node(1) = 1;
+    mod_data::node_a(1).river_name = "RIVER";
+    ccdate = "01JAN2020";
+    mod_misc::dz_max_abort = 2.0f;
+    cc::dz_max = 2.0f;
+    update_unknowns();
+    EXPECT_FALSE(mod_misc::is_unstable);
+    mod_un_con::is_time_slicing = true;
+    mod_un_con::is_time_slice_final = false;
+    cc::dz_max = 2.5f;
+    update_unknowns();
+    EXPECT_FALSE(mod_misc::is_unstable);
+    mod_un_con::is_time_slicing = false;
+    cc::nz_max = 1;
+    c_iter.iter_max = 20;
+    wep::test::CaptureOutput out;
+    update_unknowns();
+    EXPECT_TRUE(mod_misc::is_unstable);
+    EXPECT_EQ(c_iter.iter_max, 0);
+    EXPECT_NE(out.text().find("****   ERROR:  Solution Solver Failed   ****"), std::string::npos);
+    EXPECT_NE(out.text().find("Minimum error exceeds allowable tolerance at   01JAN2020"), std::string::npos);
+    EXPECT_NE(out.text().find("RIVER"), std::string::npos);
+    mod_misc::is_unstable = false;
+}
+
+// Storage areas: the new stage (never below the minimum elevation), the volume at it and
+// the net flow (V - V_prev)/dt; held during warm-up with the hold switch; a 2D flow area
+// keeps its stage; every change is cleared.
+TEST(UpdateUnknowns, StorageAreas) {
+    toy_network(0, 0, 0, 2);
+    cc::t = 1.0f;
+    for (int s = 1; s <= 2; ++s) {
+        mod_data::store_a(s).el_min = 100.0f;
+        mod_storage::surfa(s) = 1000.0f;
+        mod_storage::z0sa(s) = 100.0f;
+        mod_storage::zsa(s) = 101.0f;
+        mod_storage::zsa_d_a(s) = 101.0;
+        mod_storage::vsa(s) = 1000.0f;
+        mod_storage::dzsa(s) = 0.36f;
+    }
+    mod_data::store_a(2).is_q2d = true;
+    update_unknowns();
+    EXPECT_ABS(mod_storage::zsa(1), 101.36, 1e-5);
+    EXPECT_ABS(mod_storage::vsa(1), 1360.0, 1e-2);
+    EXPECT_ABS(mod_storage::qsa(1), 0.1, 1e-5);  // 360 ft3 in 3600 s
+    EXPECT_EQ(mod_storage::zsa(2), 101.0f);
+    EXPECT_EQ(mod_storage::dzsa(1), 0.0f);
+    EXPECT_EQ(mod_storage::dzsa(2), 0.0f);
+    EXPECT_ABS(cc::zsamax(1), 101.36, 1e-5);
+    // Below the bottom: held at the minimum elevation.
+    mod_storage::dzsa(1) = -5.0f;
+    update_unknowns();
+    EXPECT_EQ(mod_storage::zsa(1), 100.0f);
+    EXPECT_EQ(mod_storage::vsa(1), 0.0f);
+    // Warm-up with the hold switch: stage kept, change cleared.
+    mod_time::is_warmup = true;
+    mod_un_con::is_keep_store_wsel_warmup = true;
+    mod_storage::dzsa(1) = 1.0f;
+    update_unknowns();
+    EXPECT_EQ(mod_storage::zsa(1), 100.0f);
+    EXPECT_EQ(mod_storage::dzsa(1), 0.0f);
+    mod_time::is_warmup = false;
+    mod_un_con::is_keep_store_wsel_warmup = false;
+}
+
+// Segment volume error of a rectangular channel 50 ft wide, 1000 ft long: both ends rise
+// 0.1 ft (stored 5000 ft3) while 5000/3600 cfs more enters than leaves: error 0; with no
+// flow difference the error is the -5000 ft3 stored without inflow.
+TEST(UpdateUnknowns, SegmentVolumeError) {
+    two_points();
+    mod_cxs::is_xs_tab = false;
+    mod_tepo::ics2node.allocate(2);
+    for (Array1<int32_t>* a : {&mod_cxs::un_mann_tab_flow_geo_pt_a, &mod_cxs::un_mann_tab_flow_plan_pt_a,
+                               &mod_cxs::un_mann_tab_seasonal_geo_pt_a, &mod_cxs::un_mann_tab_seasonal_plan_pt_a})
+        a->allocate_fill(1, 2, 0);
+    for (int n = 1; n <= 2; ++n) {
+        mod_tepo::ics2node(n) = n;
+        cvar_xs& t = mod_data::cvar_xs_a(n);
+        t.np = 11;
+        for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a, &t.alpha_a})
+            a->allocate_fill(1, 11, 0.0f);
+        for (int k = 1; k <= 11; ++k) {
+            t.area_ch_a(k) = 50.0f * static_cast<float>(k - 1);
+            t.conv_ch_a(k) = 1000.0f * static_cast<float>(k - 1);
+            t.top_width_a(k) = 50.0f;
+            t.alpha_a(k) = 1.0f;
+        }
+        t.z_min = 10.0f;
+        t.z_start = 10.0f;
+        t.dz = 1.0f;
+        t.z_pt = undefined;
+        t.z_slot = 1.0e30f;
+        t.elv = 1.0e30f;
+        t.z_stor = 1.0e30f;
+    }
+    mod_cxs::slgch(1) = 1000.0f;
+    mod_cxs::slgv(1) = 1000.0f;
+    cc::md_dq_error_fix_init(2);
+    cc::z_prev_a(1) = cc::z_prev_a(2) = 12.0f;
+    cc::z(1) = cc::z(2) = 12.1f;
+    const float d = 5000.0f / 3600.0f;
+    cc::q_prev_a(1) = 50.0f + d;
+    cc::q_prev_a(2) = 50.0f;
+    cc::q(1) = 60.0f + d;
+    cc::q(2) = 60.0f;
+    update_dq_error(1.0f);
+    EXPECT_ABS(cc::dq_error_fix_a(1), 0.0, 0.5);
+    cc::q(1) = 60.0f;
+    cc::q_prev_a(1) = 50.0f;
+    update_dq_error(1.0f);
+    EXPECT_ABS(cc::dq_error_fix_a(1), -5000.0, 0.5);
+    cc::is_dq_error_fix = false;
+}
