@@ -1,0 +1,283 @@
+// Property lookups of the network equations on a hand-built table whose columns are
+// linear or given per row (truth: the table values and straight-line interpolation
+// computed here), the regions of the lookup (slot, pilot row, linear scaling below
+// the first row, below the invert), the area-only lookup, the roughness factor
+// dividing the conveyances, and the reach volume of a prismatic reach.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "network/network_properties.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/topology.h"
+#include "state/xs_record.h"
+#include "state/xs_tables.h"
+#include "test_util.h"
+
+using namespace wep;
+
+namespace {
+
+constexpr float zmin = 100.0f;
+constexpr int np = 10;
+
+// Depth of regular row k: 1, 2, ..., 10 ft (EST = zmin + 1, DZ = 1). Channel 20 ft
+// wide; overbank from depth 5 (elv), 100 ft of it; storage from depth 3, 10 ft wide;
+// conveyances 100 y^2 (channel) and 50 (y - 5)^2 (overbank).
+float ch_area(float y) { return 20.0f * y; }
+float ob_area(float y) { return y > 5.0f ? 100.0f * (y - 5.0f) : 0.0f; }
+float st_area(float y) { return y > 3.0f ? 10.0f * (y - 3.0f) : 0.0f; }
+float ch_conv(float y) { return 100.0f * y * y; }
+float ob_conv(float y) { return y > 5.0f ? 50.0f * (y - 5.0f) * (y - 5.0f) : 0.0f; }
+float top(float y) { return 20.0f + (y > 3.0f ? 10.0f : 0.0f) + (y > 5.0f ? 100.0f : 0.0f); }
+
+void fill_table(cvar_xs& t, bool pilot) {
+    const int rows = pilot ? np + 1 : np;
+    t.np = rows;
+    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a,
+                             &t.alpha_a})
+        a->allocate_fill(1, rows, 0.0f);
+    auto put = [&](int k, float y) {
+        t.area_ch_a(k) = ch_area(y);
+        t.area_ob_a(k) = ob_area(y);
+        t.stor_a(k) = st_area(y);
+        t.conv_ch_a(k) = ch_conv(y);
+        t.conv_ob_a(k) = ob_conv(y);
+        t.top_width_a(k) = top(y);
+        t.alpha_a(k) = 1.0f + 0.01f * y;
+    };
+    if (pilot) put(1, 0.5f);
+    for (int k = 1; k <= np; ++k) put(pilot ? k + 1 : k, static_cast<float>(k));
+    t.z_min = zmin;
+    t.z_start = zmin + 1.0f;
+    t.dz = 1.0f;
+    t.z_pt = pilot ? zmin + 0.5f : 3.4e38f;
+    t.z_slot = 3.4e38f;
+    t.w_slot = 0.0f;
+    t.elv = zmin + 5.0f;
+    t.z_stor = zmin + 3.0f;
+}
+
+class Properties : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mod_cxs::ncs = 2;
+        mod_cxs::is_xs_tab = false;
+        mod_cxs::cxs_alloc(2);
+        mod_tepo::alloc_node2ics(2);
+        mod_tepo::ics2node(1) = 1;
+        mod_tepo::ics2node(2) = 2;
+        mod_data::cvar_xs_a.allocate(2);
+        fill_table(mod_data::cvar_xs_a(1), false);
+        fill_table(mod_data::cvar_xs_a(2), true);
+        mod_misc::mod_misc_alloc(2);
+        mod_misc::is_unstable = false;
+        mod_misc::is_iter_unstable = false;
+        mod_misc::is_xsec_extrapolated = false;
+        mod_misc::is_wsel_below_invert = false;
+        mod_misc::n_is_wsel_below_invert = 0;
+        mod_misc::diff_max_wsel_below = 0.0f;
+        mod_misc::nicsmax_below_invert = 0;
+    }
+};
+
+}  // namespace
+
+// Inside the regular rows: straight-line values and row slopes; the overbank and
+// storage regions by elevation.
+TEST_F(Properties, InterpolationBetweenRegularRows) {
+    struct Case {
+        float depth;
+        float ac, dac, cch, dcc, av, dav, cv, s, ds, tw;
+    };
+    const Case cases[] = {
+        // at EST: rows 1 and 2 with f = 0
+        {1.0f, 20.0f, 20.0f, 100.0f, 300.0f, 0.001f, 0.0f, 0.0f, 0.0f, 0.0f, 20.0f},
+        // between rows, below the storage elevation
+        {2.5f, 50.0f, 20.0f, 650.0f, 500.0f, 0.001f, 0.0f, 0.0f, 0.0f, 0.0f, 20.0f},
+        // storage but no overbank (at the overbank elevation exactly: no overbank flow)
+        {5.0f, 100.0f, 20.0f, 2500.0f, 1100.0f, 0.001f, 0.0f, 0.0f, 20.0f, 10.0f, 30.0f},
+        // overbank: AV + 0.001, top width of the upper row, not interpolated
+        {6.5f, 130.0f, 20.0f, 4250.0f, 1300.0f, 150.001f, 100.0f, 125.0f, 35.0f, 10.0f, 130.0f},
+    };
+    for (const Case& c : cases) {
+        const cvar_values r = cvar(0.0f, 500.0f, zmin + c.depth, 1);
+        EXPECT_ABS(r.ac, c.ac, 1e-3) << c.depth;
+        EXPECT_ABS(r.dac, c.dac, 1e-3) << c.depth;
+        EXPECT_ABS(r.cch, c.cch, 1e-2) << c.depth;
+        EXPECT_ABS(r.dcc, c.dcc, 1e-2) << c.depth;
+        EXPECT_ABS(r.av, c.av, 1e-4) << c.depth;
+        EXPECT_ABS(r.dav, c.dav, 1e-4) << c.depth;
+        EXPECT_ABS(r.cv, c.cv, 1e-3) << c.depth;
+        EXPECT_ABS(r.s, c.s, 1e-4) << c.depth;
+        EXPECT_ABS(r.ds, c.ds, 1e-4) << c.depth;
+        EXPECT_ABS(r.topwidth, c.tw, 1e-4) << c.depth;
+        EXPECT_EQ(r.cf, 1.0f);
+        EXPECT_EQ(r.dcf, 0.0f);
+    }
+    EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
+}
+
+// Above the last row: the last interval extended (f > 1) and the warning recorded,
+// except while the run is marked unstable.
+TEST_F(Properties, ExtrapolationAboveTheTable) {
+    const cvar_values r = cvar(0.0f, 500.0f, zmin + 12.0f, 1);
+    EXPECT_ABS(r.ac, 240.0, 1e-3);
+    EXPECT_ABS(r.cch, 8100.0 + 3.0 * 1900.0, 1e-1);
+    EXPECT_TRUE(mod_misc::is_xsec_extrapolated);
+    EXPECT_EQ(mod_misc::wsel_ext_a(1), zmin + 12.0f);
+    mod_misc::is_xsec_extrapolated = false;
+    mod_misc::is_unstable = true;
+    cvar(0.0f, 500.0f, zmin + 12.0f, 1);
+    EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
+}
+
+// At or above the slot elevation: area grows by the slot width, conveyance stays at
+// the last row, no top width, no roughness adjustment; a flow that is not a number
+// gives the neutral values.
+TEST_F(Properties, SlotAndNotANumberFlow) {
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    t.z_slot = zmin + 9.5f;
+    t.w_slot = 2.0f;
+    const cvar_values r = cvar(0.0f, 500.0f, zmin + 10.0f, 1);
+    EXPECT_FLOAT_EQ(r.ac, 200.0f + 0.5f * 2.0f);
+    EXPECT_EQ(r.dac, 2.0f);
+    EXPECT_EQ(r.cch, 10000.0f);
+    EXPECT_EQ(r.dcc, 0.0f);
+    EXPECT_EQ(r.av, 0.001f);
+    EXPECT_EQ(r.topwidth, 0.0f);
+    EXPECT_EQ(r.cv, 0.0f);
+    t.z_slot = 3.4e38f;
+    const cvar_values n = cvar(0.0f, std::numeric_limits<float>::quiet_NaN(), zmin + 4.0f, 1);
+    EXPECT_EQ(n.ac, 0.0f);
+    EXPECT_EQ(n.cch, 0.0f);
+    EXPECT_EQ(n.av, 0.001f);
+    EXPECT_EQ(n.s, 0.0f);
+}
+
+// Between the invert and the first row: the first row scaled linearly, derivatives
+// the value over the depth; at the invert the slopes of the scaled row; below it
+// tiny values that shrink with the below-invert count, and the warning.
+TEST_F(Properties, BelowTheFirstRow) {
+    const cvar_values h = cvar(0.0f, 10.0f, zmin + 0.5f, 1);
+    EXPECT_FLOAT_EQ(h.cch, 50.0f);
+    EXPECT_FLOAT_EQ(h.ac, 10.001f);
+    EXPECT_FLOAT_EQ(h.dac, 10.001f / 0.5f);
+    EXPECT_FLOAT_EQ(h.dcc, 100.0f);
+    EXPECT_FLOAT_EQ(h.topwidth, 10.001f);
+    EXPECT_EQ(h.s, 0.0f);
+
+    const cvar_values at = cvar(0.0f, 10.0f, zmin, 1);
+    EXPECT_EQ(at.cch, 0.0f);
+    EXPECT_EQ(at.ac, 0.001f);
+    EXPECT_FLOAT_EQ(at.dac, 20.0f);
+    EXPECT_FLOAT_EQ(at.dcc, 100.0f);
+    EXPECT_FALSE(mod_misc::is_wsel_below_invert);
+
+    const cvar_values b1 = cvar(0.0f, 10.0f, zmin - 0.25f, 1);
+    EXPECT_TRUE(mod_misc::is_wsel_below_invert);
+    EXPECT_EQ(mod_misc::wsel_below_a(1), zmin - 0.25f);
+    EXPECT_FLOAT_EQ(mod_misc::diff_max_wsel_below, 0.25f);
+    EXPECT_EQ(mod_misc::nicsmax_below_invert, 1);
+    EXPECT_FLOAT_EQ(b1.cch, 0.0001f * 100.0f);
+    EXPECT_FLOAT_EQ(b1.ac, 0.001f);
+    EXPECT_FLOAT_EQ(b1.dac, 20.0f);
+    mod_misc::n_is_wsel_below_invert = 1;  // raised once in the same step: values halved
+    const cvar_values b2 = cvar(0.0f, 10.0f, zmin - 0.1f, 1);
+    EXPECT_FLOAT_EQ(b2.cch, 0.5f * b1.cch);
+    EXPECT_FLOAT_EQ(b2.ac, 0.0005f);
+    EXPECT_FLOAT_EQ(b2.dac, 10.0f);
+    EXPECT_FLOAT_EQ(mod_misc::diff_max_wsel_below, 0.25f);  // the larger drop stays
+    // A water surface that is not a number counts as below the invert.
+    const cvar_values nn = cvar(0.0f, 10.0f, std::numeric_limits<float>::quiet_NaN(), 1);
+    EXPECT_FLOAT_EQ(nn.ac, 0.0005f);
+}
+
+// With a pilot row, row 1 lies at ZPT and the regular rows start at row 2.
+TEST_F(Properties, PilotRow) {
+    const cvar_values p = cvar(0.0f, 10.0f, zmin + 0.75f, 2);  // between ZPT and EST
+    EXPECT_FLOAT_EQ(p.ac, 15.0f);
+    EXPECT_FLOAT_EQ(p.dac, 20.0f);
+    EXPECT_FLOAT_EQ(p.cch, 25.0f + 0.5f * 75.0f);
+    EXPECT_FLOAT_EQ(p.dcc, 150.0f);
+    const cvar_values r = cvar(0.0f, 10.0f, zmin + 2.5f, 2);  // regular rows
+    EXPECT_FLOAT_EQ(r.ac, 50.0f);
+    EXPECT_FLOAT_EQ(r.cch, 650.0f);
+    const cvar_values lo = cvar(0.0f, 10.0f, zmin + 0.25f, 2);  // below ZPT: scaling of row 1
+    EXPECT_FLOAT_EQ(lo.ac, 0.25f * 10.0f + 0.001f);
+}
+
+// The flow roughness factor divides the conveyances and their slopes.
+TEST_F(Properties, RoughnessFactorDividesConveyance) {
+    mod_data::mann_tab_flow_geo_a.allocate(1);
+    mann_tab_flow& row = mod_data::mann_tab_flow_geo_a(1);
+    row.num = 1;
+    row.q(1) = 0.0f;
+    row.fac(1) = 2.0f;
+    mod_cxs::un_mann_tab_flow_geo_pt_a(1) = 1;
+    const cvar_values r = cvar(0.0f, 500.0f, zmin + 6.5f, 1);
+    EXPECT_FLOAT_EQ(r.cch, 4250.0f / 2.0f);
+    EXPECT_FLOAT_EQ(r.dcc, 1300.0f / 2.0f);
+    EXPECT_FLOAT_EQ(r.cv, 125.0f / 2.0f);
+    EXPECT_FLOAT_EQ(r.ac, 130.0f);
+    mod_cxs::un_mann_tab_flow_geo_pt_a(1) = 0;
+}
+
+// Areas and top widths only: no added floor above the first row, the coefficient
+// column, the overbank only above its elevation, no warnings.
+TEST_F(Properties, AreaOnlyLookup) {
+    const csarea_values a = csarea(zmin + 6.5f, 1);
+    EXPECT_FLOAT_EQ(a.ac, 130.0f);
+    EXPECT_FLOAT_EQ(a.av, 150.0f);
+    EXPECT_FLOAT_EQ(a.area, 280.0f);
+    EXPECT_FLOAT_EQ(a.topwidth, 120.0f);
+    EXPECT_FLOAT_EQ(a.alpha, 1.065f);
+    const csarea_values e = csarea(zmin + 5.0f, 1);
+    EXPECT_EQ(e.av, 0.0f);
+    const csarea_values s = csarea(zmin + 0.5f, 1);
+    EXPECT_FLOAT_EQ(s.ac, 10.0f);
+    EXPECT_FLOAT_EQ(s.dac, 20.0f);
+    const csarea_values below = csarea(zmin - 1.0f, 1);  // no negative area below the invert
+    EXPECT_EQ(below.ac, 0.0f);
+    EXPECT_FALSE(mod_misc::is_wsel_below_invert);
+    const csarea_values nn = csarea(std::numeric_limits<float>::quiet_NaN(), 1);
+    EXPECT_EQ(nn.area, 0.001f);
+    EXPECT_EQ(nn.alpha, 1.0f);
+    const csarea_values p = csarea(zmin + 0.75f, 2);
+    EXPECT_FLOAT_EQ(p.ac, 15.0f);
+}
+
+// Volume of a prismatic reach: mean areas times lengths (ft3 / 43560); a segment across
+// an inline structure adds nothing.
+TEST_F(Properties, ReachVolume) {
+    mod_cxs::ncs = 3;
+    mod_cxs::cxs_alloc(5);
+    mod_tepo::alloc_node2ics(3);
+    mod_data::cvar_xs_a.allocate(3);
+    for (int i = 1; i <= 3; ++i) fill_table(mod_data::cvar_xs_a(i), false);
+    mod_misc::mod_misc_alloc(3);
+    mod_cbnd::alloc_cbnd(1);
+    mod_cbnd::nodeu(1) = 1;
+    mod_cbnd::noded(1) = 3;
+    mod_cbnd::icsu(1) = 1;
+    mod_cbnd::icsd(1) = 3;
+    mod_ccomp::md_ccomp_init_ncs(3, 3, 0);
+    mod_data::node_a.allocate(5);
+    for (int i = 1; i <= 5; ++i) mod_data::node_a(i).node_type = 1;
+    mod_tepo::ics2node(1) = 1;
+    mod_tepo::ics2node(2) = 2;
+    mod_tepo::ics2node(3) = 4;  // node 3 between sections 2 and 3
+    for (int i = 1; i <= 3; ++i) {
+        mod_ccomp::z(i) = zmin + 4.0f;  // storage 10 ft2, no overbank
+        mod_ccomp::q(i) = 100.0f;
+        mod_cxs::slgch(i) = 1000.0f;
+        mod_cxs::slgv(i) = 1200.0f;
+    }
+    const double per_seg = (80.0 + 80.0) * 1000.0 + (0.002 + 20.0) * 1200.0;
+    EXPECT_REL(rchvol(1), 0.5 * 2.0 * per_seg / 43560.0, 1e-5);
+    mod_data::node_a(3).node_type = 5;  // an inline structure
+    EXPECT_REL(rchvol(1), 0.5 * per_seg / 43560.0, 1e-5);
+}
