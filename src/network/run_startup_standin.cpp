@@ -1,8 +1,12 @@
 #include "network/run_startup_standin.h"
 
+#include <algorithm>
+
+#include "hydraulics/hyd_hooks.h"
 #include "input/read_un.h"
 #include "input/readin.h"
 #include "input/rtable.h"
+#include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
@@ -15,8 +19,10 @@ void read_model() {
     job_c& job = mod_tepo::job_c;
     mod_data::md_init();
     mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
+    mod_spec::msp_init(std::max(mod_data::size.num_sp, 0));
     mod_profile::md_prof_init();
     node_hooks::readin = readin;
+    set_hydraulics_hooks();  // the section loaders reset critical results through it
     md_read(job, mod_data::reach, mod_data::junction);
     rtable();
     read_un(job);

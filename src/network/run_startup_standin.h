@@ -6,8 +6,8 @@
 //
 //   read_model()   allocates mod_data from the sizes and runs the three readers
 //
-// This stands in for the start-up of the run driver until it exists; it does
-// no job initialisation and computes nothing.
+// The run driver's reading stage (teporeal2) calls it; tests that only read a plan
+// call it directly. It does no job initialisation and computes nothing.
 #pragma once
 
 namespace wep {

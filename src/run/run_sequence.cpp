@@ -7,12 +7,9 @@
 #include "core/fortran_format.h"
 #include "core/run_stop.h"
 #include "core/text.h"
-#include "hydraulics/hyd_hooks.h"
-#include "input/read_un.h"
-#include "input/readin.h"
-#include "input/rtable.h"
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
+#include "network/run_startup_standin.h"
 #include "run/job_init.h"
 #include "run/run_clock.h"
 #include "run/run_standin.h"
@@ -24,7 +21,6 @@
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
-#include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -143,14 +139,7 @@ void varoreal(job_c& job) {
 }
 
 void teporeal2(job_c& job) {
-    mod_data::md_init();
-    mod_spec::msp_init(std::max(mod_data::size.num_sp, 0));
-    mod_profile::md_prof_init();
-    node_hooks::readin = readin;
-    set_hydraulics_hooks();  // the section loaders reset critical results through it
-    md_read(job, mod_data::reach, mod_data::junction);
-    rtable();
-    read_un(job);
+    read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
     jobinit(job);
     run_standin::op_head();

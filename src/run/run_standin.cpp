@@ -1,5 +1,17 @@
 #include "run/run_standin.h"
 
+#include "hydraulics/steady_icond.h"
+#include "network/boundary_series.h"
+#include "network/iteration_control.h"
+#include "network/min_error.h"
+#include "network/network_matrix.h"
+#include "network/network_properties.h"
+#include "network/skyline.h"
+#include "network/storage_area.h"
+#include "network/update_unknowns.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+
 namespace wep::run_standin {
 
 namespace {
@@ -17,7 +29,7 @@ std::function<void(int32_t)> check_stability;
 std::function<void(int32_t)> constrain_change;
 std::function<void()> init_save_changes_at_min_error;
 std::function<void(int32_t)> save_change_at_min_err;
-std::function<void(float, int32_t)> use_change_at_min_err;
+std::function<void(float, int32_t&)> use_change_at_min_err;
 std::function<void(int32_t)> write_max_changes;
 std::function<void()> copy_best;
 std::function<void()> copy_prev;
@@ -72,29 +84,32 @@ std::function<void()> sed_write_ly;
 std::function<void(int32_t)> jobinit_later;
 
 void reset_run_standins() {
-    build_matrix = nothing<int32_t, float>();
-    gaussian_elimination = nothing<>();
-    max_change_iter0 = nothing<int32_t>();
-    max_change_itern = nothing<int32_t>();
-    check_stability = nothing<int32_t>();
-    constrain_change = nothing<int32_t>();
-    init_save_changes_at_min_error = nothing<>();
-    save_change_at_min_err = nothing<int32_t>();
-    use_change_at_min_err = nothing<float, int32_t>();
+    build_matrix = [](int32_t iter, float tlast) { ::wep::build_matrix(iter, tlast); };
+    gaussian_elimination = [] { ::wep::gaussian_elimination(); };  // a failed solution leaves NaN corrections
+    max_change_iter0 = [](int32_t) { ::wep::max_change_iter0(); };
+    max_change_itern = [](int32_t iter) { ::wep::max_change_itern(iter); };
+    check_stability = [](int32_t iter) { ::wep::check_stability(iter); };
+    constrain_change = [](int32_t) { ::wep::constrain_change(); };
+    init_save_changes_at_min_error = [] { ::wep::init_save_changes_at_min_error(); };
+    save_change_at_min_err = [](int32_t iter) { ::wep::save_change_at_min_err(iter); };
+    use_change_at_min_err = [](float t, int32_t& iter) { ::wep::use_change_at_min_err(t, iter); };
     write_max_changes = nothing<int32_t>();
-    copy_best = nothing<>();
-    copy_prev = nothing<>();
-    update_unknowns = nothing<>();
+    copy_best = [] { ::wep::copy_best(); };
+    copy_prev = [] { ::wep::copy_prev(); };
+    update_unknowns = [] { ::wep::update_unknowns(); };
     courant_calc = nothing<>();
-    hydro_update = nothing<float>();
-    hydro_restart = nothing<float>();
+    hydro_update = [](float time) { ::wep::hydro_update(time); };
+    hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = nothing<>();
-    rchvol = [](int32_t) { return 0.0f; };
-    savol = [](int32_t, float) { return 0.0f; };
+    rchvol = [](int32_t reach) { return ::wep::rchvol(reach); };
+    savol = [](int32_t sa, float z) {
+        float area = 0.0f;
+        return ::wep::savol(sa, z, area);
+    };
     final_intbc = nothing<float>();
 
-    icond = nothing<>();
-    icond_end = nothing<>();
+    icond = [] { ::wep::icond(mod_data::job_c_sav); };
+    icond_end = [] { ::wep::icond_end(); };
     isavol = nothing<>();
     check_bckwtr = nothing<>();
 

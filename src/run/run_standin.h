@@ -1,7 +1,7 @@
-// Hooks from the run driver to routines of other subsystems that are not in the
-// tree yet. Each hook has the routine's name and a default that does what a plan
-// without that subsystem needs (usually nothing); the owner of the routine replaces
-// the call by a direct call when it lands, and tests set hooks to mock a neighbour.
+// Hooks from the run driver to the routines of other subsystems it calls. A hook whose
+// routine is in the tree defaults to it (network solver, boundary series, storage areas,
+// initial conditions); the others default to what a plan without that subsystem needs
+// (usually nothing) until their owners land them. Tests set hooks to mock a neighbour.
 //
 // Network solver (1D matrix, solution, changes, unknowns):
 //   build_matrix(iter, tlast)         assemble the network equations of one pass
@@ -52,7 +52,7 @@ extern std::function<void(int32_t iter)> check_stability;
 extern std::function<void(int32_t iter)> constrain_change;
 extern std::function<void()> init_save_changes_at_min_error;
 extern std::function<void(int32_t iter)> save_change_at_min_err;
-extern std::function<void(float t, int32_t iter)> use_change_at_min_err;
+extern std::function<void(float t, int32_t& iter)> use_change_at_min_err;  // iter: -(kept pass) when used
 extern std::function<void(int32_t iter)> write_max_changes;
 extern std::function<void()> copy_best;
 extern std::function<void()> copy_prev;
