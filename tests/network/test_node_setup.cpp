@@ -1,0 +1,174 @@
+// Node set-up: storage-area connection lists grow by 25 beyond the count and keep their
+// entries; connectors and pumps register their sides; uniform lateral inflows get their
+// length weights (skipped spans, one section, zero total); a groundwater link without a
+// seepage thickness is rejected. Truth: the counts and weights worked out by hand.
+#include <gtest/gtest.h>
+
+#include "core/run_stop.h"
+#include "netbound_fixture.h"
+#include "run/node_setup.h"
+#include "state/inline_structure.h"
+#include "test_util.h"
+
+using namespace netbound_test;
+
+// First registration: capacity 26, entry 1; growth at 27 keeps every entry.
+TEST(NodeSetup, ConnectionListGrowsBy25) {
+    mod_data::store_a.allocate(1);
+    store& st = mod_data::store_a(1);
+    EXPECT_EQ(store_con_register(1, 1, 7, 12, false, "RS 100"), 1);
+    EXPECT_EQ(st.ncon_max, 26);
+    for (int k = 2; k <= 26; ++k) store_con_register(1, 6, k, 100 + k, true, "LS " + std::to_string(k));
+    EXPECT_EQ(st.ncon_max, 26);
+    EXPECT_EQ(store_con_register(1, 12, 99, 500, true, "PUMP"), 27);
+    EXPECT_EQ(st.ncon_max, 52);
+    EXPECT_EQ(st.con_type_a(1), 1);
+    EXPECT_EQ(st.con_str_a(1), 7);
+    EXPECT_EQ(st.con_node_a(1), 12);
+    EXPECT_FALSE(st.con_is_ds_a(1));
+    EXPECT_EQ(st.con_name_a(1), "RS 100          ");
+    EXPECT_EQ(st.con_node_a(26), 126);
+    EXPECT_EQ(st.con_type_a(27), 12);
+    // A request within the capacity leaves the list alone.
+    jobinit_store_alloc(1, 40);
+    EXPECT_EQ(st.ncon_max, 52);
+}
+
+// A type-11 connector registers with kind 10 on both sides; a pump between two storage
+// areas is on the downstream side of both.
+TEST(NodeSetup, ConnectorsAndPumpsRegister) {
+    toy_network(0, 0, 0, 2);
+    mod_data::node_a.allocate(2);
+    node& c = mod_data::node_a(1);
+    c.node_type = 11;
+    c.type_pt = 1;
+    c.node_name = "LINK";
+    node& p = mod_data::node_a(2);
+    p.node_type = 12;
+    p.type_pt = 1;
+    p.node_name = "PS";
+    mod_data::i_weir_i_a.allocate(1);
+    i_weir_i& w = mod_data::i_weir_i_a(1);
+    w.is_sa_us = w.is_sa_ds = true;
+    w.nsa_us = 1;
+    w.nsa_ds = 2;
+    mod_data::pump_i_a.allocate(1);
+    pump_i& pu = mod_data::pump_i_a(1);
+    pu.is_sa_in = pu.is_sa_out = true;
+    pu.use_in = 2;
+    pu.use_out = 1;
+    mod_ibc::node2ibc.allocate_fill(1, 2, 0);
+    mod_cbnd::nrch = 0;
+    jobinit_node_loop();
+    const store& s1 = mod_data::store_a(1);
+    const store& s2 = mod_data::store_a(2);
+    ASSERT_EQ(s1.num_con, 2);
+    ASSERT_EQ(s2.num_con, 2);
+    EXPECT_EQ(s1.con_type_a(1), 10);
+    EXPECT_FALSE(s1.con_is_ds_a(1));
+    EXPECT_EQ(s2.con_type_a(1), 10);
+    EXPECT_TRUE(s2.con_is_ds_a(1));
+    EXPECT_EQ(w.ncon_us, 1);
+    EXPECT_EQ(w.ncon_ds, 1);
+    EXPECT_EQ(s2.con_type_a(2), 12);
+    EXPECT_TRUE(s2.con_is_ds_a(2));
+    EXPECT_TRUE(s1.con_is_ds_a(2));
+    EXPECT_EQ(pu.ncon_in, 2);
+    EXPECT_EQ(pu.ncon_out, 2);
+    EXPECT_EQ(mod_qvx_best::store_qvx_a(1).num_slot, 200);
+}
+
+namespace {
+
+// Nodes: 1 XS, 2 XS, 3 inline structure, 4 XS, 5 XS; cross sections 1..4 at nodes 1, 2, 4, 5.
+void nodes_with_structure() {
+    mod_data::node_a.allocate(5);
+    const int types[] = {1, 1, 5, 1, 1};
+    const float lob[] = {100.0f, 200.0f, 0.0f, 300.0f, 400.0f}, rob[] = {300.0f, 400.0f, 0.0f, 500.0f, 600.0f};
+    for (int k = 1; k <= 5; ++k) {
+        node& nd = mod_data::node_a(k);
+        nd.node_type = types[k - 1];
+        nd.len_lob = lob[k - 1];
+        nd.len_rob = rob[k - 1];
+    }
+    mod_ibc::node2ics.allocate_fill(1, 5, 0);
+    mod_ibc::ics2node.allocate(4);
+    const int xs_nodes[] = {1, 2, 4, 5};
+    for (int i = 1; i <= 4; ++i) {
+        mod_ibc::ics2node(i) = xs_nodes[i - 1];
+        mod_ibc::node2ics(xs_nodes[i - 1]) = i;
+    }
+    mod_ibc::node2ics(3) = 2;
+    mod_cbnd::nrch = 0;
+    mod_un_data::total_un = {};
+}
+
+void one_lateral(int node_us, int node_ds) {
+    mod_un_data::lat_total = 1;
+    mod_un_data::size_un.num_lat = 1;
+    mod_un_data::mod_size_un_alloc_hydro_lat();
+    hydro_lat& l = mod_un_data::hydro_lat_a(1);
+    l.node = node_us;
+    l.node_ds = node_ds;
+}
+
+}  // namespace
+
+// Stretch from node 1 to node 4 (cross sections 1..3, N = 4): from downstream up, the span
+// of cross section 3 (node 4, mean length 400) and of cross section 1 (node 1, 200) count,
+// the span of cross section 2 holds the inline structure and is skipped: weights
+// 0, 0, 200/600, 400/600.
+TEST(NodeSetup, UniformLateralWeights) {
+    nodes_with_structure();
+    one_lateral(1, 4);
+    jobinit_hydro();
+    const hydro_lat& l = mod_un_data::hydro_lat_a(1);
+    ASSERT_EQ(l.num_ics_span, 4);
+    EXPECT_TRUE(l.is_uniform);
+    EXPECT_EQ(l.ics, 1);
+    EXPECT_EQ(l.ics_ds, 3);
+    EXPECT_EQ(l.length_a(1), 0.0f);
+    EXPECT_EQ(l.length_a(2), 0.0f);
+    EXPECT_ABS(l.length_a(3), 200.0 / 600.0, 1e-6);
+    EXPECT_ABS(l.length_a(4), 400.0 / 600.0, 1e-6);
+    EXPECT_EQ(l.length_total, 600.0f);
+
+    // One cross section: two weights, 0 and 1.
+    one_lateral(4, 4);
+    jobinit_hydro();
+    ASSERT_EQ(mod_un_data::hydro_lat_a(1).num_ics_span, 2);
+    EXPECT_EQ(mod_un_data::hydro_lat_a(1).length_a(1), 0.0f);
+    EXPECT_EQ(mod_un_data::hydro_lat_a(1).length_a(2), 1.0f);
+
+    // Zero lengths: equal shares instead of 0/0.
+    for (int k = 1; k <= 5; ++k) mod_data::node_a(k).len_lob = mod_data::node_a(k).len_rob = 0.0f;
+    one_lateral(1, 5);
+    jobinit_hydro();
+    const hydro_lat& z = mod_un_data::hydro_lat_a(1);
+    ASSERT_EQ(z.num_ics_span, 5);
+    for (int k = 2; k <= 5; ++k) EXPECT_EQ(z.length_a(k), 0.25f);
+    // A point inflow is no uniform inflow.
+    one_lateral(2, 0);
+    jobinit_hydro();
+    EXPECT_FALSE(mod_un_data::hydro_lat_a(1).is_uniform);
+    EXPECT_EQ(mod_un_data::hydro_lat_a(1).ics, 2);
+}
+
+// A storage-area groundwater link needs a positive seepage thickness (the exchange divides
+// by it).
+TEST(NodeSetup, GroundwaterLinkNeedsThickness) {
+    mod_un_data::ground_total = 1;
+    mod_un_data::size_un.num_ground = 1;
+    mod_un_data::mod_size_un_alloc_hydro_ground();
+    hydro_ground& g = mod_un_data::hydro_ground_a(1);
+    g.is_store = true;
+    g.path_length = 0.0f;
+    g.conductivity = 1.0f;
+    EXPECT_THROW(jobinit_gw(), RunStop);
+    g.path_length = 2.0f;
+    mod_qvx_best::mod_gw_qvx_alloc(1, 3);
+    EXPECT_NO_THROW(jobinit_gw());
+    EXPECT_TRUE(mod_qvx_best::gw_qvx_a(1).is_store);
+    EXPECT_EQ(mod_qvx_best::gw_qvx_a(1).wsel_ground_xs_a(2), undefined);
+    mod_un_data::ground_total = 0;
+}
