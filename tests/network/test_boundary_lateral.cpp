@@ -1,0 +1,106 @@
+// Lateral inflow rows: a uniform inflow spread by overbank lengths (the whole inflow enters),
+// a zero-length stretch as a point inflow, inflow into connected and unconnected storage
+// areas, precipitation outside warm-up only. Truth: hand-computed shares and totals.
+#include <gtest/gtest.h>
+
+#include "netbound_fixture.h"
+#include "network/lateral_rows.h"
+#include "test_util.h"
+
+using namespace netbound_test;
+
+namespace {
+
+hydro_lat& laterals(int n) {
+    mod_un_data::lat_total = n;
+    mod_un_data::size_un.num_lat = n;
+    mod_un_data::mod_size_un_alloc_hydro_lat();
+    for (int i = 1; i <= n; ++i) mod_un_data::hydro_lat_a(i).is_active = true;
+    return mod_un_data::hydro_lat_a(1);
+}
+
+}  // namespace
+
+// 120 cfs over cross sections 1..3 with lengths 100, 200, 300: 20, 40, 60 into their rows;
+// a second inflow of 50 over a stretch of no length enters at its first section.
+TEST(LateralRows, UniformInflowSplitsByLength) {
+    toy_network(4, 1, 0, 0);
+    mod_cxs::slgv(1) = 100.0f;
+    mod_cxs::slgv(2) = 200.0f;
+    mod_cxs::slgv(3) = 300.0f;
+    hydro_lat& l = laterals(2);
+    l.is_uniform = true;
+    l.ics = 1;
+    l.ics_ds = 3;
+    l.flow = 120.0f;
+    hydro_lat& z = mod_un_data::hydro_lat_a(2);
+    z.is_uniform = true;
+    z.ics = 4;
+    z.ics_ds = 4;
+    z.flow = 50.0f;
+    latq();
+    EXPECT_ABS(cc::b(cc::irowz(1)), 20.0, 1e-4);
+    EXPECT_ABS(cc::b(cc::irowz(2)), 40.0, 1e-4);
+    EXPECT_ABS(cc::b(cc::irowz(3)), 60.0, 1e-4);
+    EXPECT_ABS(cc::b(cc::irowz(4)), 50.0, 1e-4);
+    EXPECT_ABS(mod_un_data::q_lat_ics_a(2), 40.0, 1e-4);
+    EXPECT_EQ(mod_un_data::qltot, 170.0f);
+    EXPECT_EQ(mod_un_data::d_q_reach_hydro_lat, 170.0);
+    // The per-node lateral flows are rebuilt on every call.
+    latq();
+    EXPECT_ABS(mod_un_data::q_lat_ics_a(2), 40.0, 1e-4);
+}
+
+// Into storage area 1 (in the matrix) and 2 (unconnected): both totals, only the connected
+// one's row and slot. Negative inflow counts as outflow.
+TEST(LateralRows, StorageInflowAndPrecipitation) {
+    toy_network(0, 0, 0, 2);
+    mod_data::store_a(2).is_unconnected = true;
+    mod_data::node_a.allocate(2);
+    for (int k = 1; k <= 2; ++k) {
+        mod_data::node_a(k).node_type = 8;
+        mod_data::node_a(k).type_pt = k;
+    }
+    hydro_lat& a = laterals(2);
+    a.is_store = true;
+    a.node = 1;
+    a.slot = 4;
+    a.flow = 30.0f;
+    hydro_lat& b = mod_un_data::hydro_lat_a(2);
+    b.is_store = true;
+    b.node = 2;
+    b.slot = 1;
+    b.flow = -10.0f;
+    latq();
+    EXPECT_EQ(cc::b(cc::irowzsa(1)), 30.0f);
+    EXPECT_EQ(mod_qvx_best::store_qvx_a(1).flow_in, 30.0f);
+    EXPECT_EQ(mod_qvx_best::store_qvx_a(1).slot_flow(4), 30.0f);
+    EXPECT_EQ(mod_qvx_best::store_qvx_a(2).flow_out, 10.0f);
+    EXPECT_EQ(mod_qvx_best::store_qvx_a(2).slot_flow(1), 0.0f);
+    EXPECT_EQ(cc::b(cc::irowzsa(2)), 0.0f);
+    EXPECT_EQ(mod_un_data::d_q_sa_hydro, 20.0);
+
+    // Precipitation 0.36 ft/h on 2 acres: 0.0001 ft/s x 87120 ft2 = 8.712 cfs.
+    mod_un_data::lat_total = 0;
+    mod_un_data::total_un.n_hydro = 1;
+    mod_un_data::hydro_a.allocate(1);
+    hydro& p = mod_un_data::hydro_a(1);
+    p.is_precip = true;
+    p.node = 1;
+    p.slot = 2;
+    p.flow = 0.36f;
+    mod_data::store_a(1).area = 2.0f;
+    cc::sky_clear();
+    mod_qvx_best::store_qvx_a(1).flow_in = 0.0f;
+    mod_time::d_time_step_beg = -1.0;  // warm-up: nothing
+    latq();
+    EXPECT_EQ(cc::b(cc::irowzsa(1)), 0.0f);
+    mod_time::d_time_step_beg = 0.0;
+    latq();
+    EXPECT_ABS(cc::b(cc::irowzsa(1)), 8.712, 1e-4);
+    EXPECT_ABS(mod_qvx_best::store_qvx_a(1).slot_flow(2), 8.712, 1e-4);
+    p.flow = -0.1f;  // no negative rain
+    cc::sky_clear();
+    latq();
+    EXPECT_EQ(cc::b(cc::irowzsa(1)), 0.0f);
+}
