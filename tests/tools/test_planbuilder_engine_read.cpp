@@ -21,6 +21,7 @@
 #include "state/xs_tables.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/xs_record.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -286,4 +287,41 @@ TEST(PlanBuilderEngineRead, SubmergenceExponentsFollowTheDescription) {
         }
     }
     EXPECT_EQ(weirs, 1);
+}
+
+// Manning's n regions as the engine reads them: start stations strictly increasing,
+// the first at the section's first station, one region per subsection of positive
+// width with that subsection's n (truth: the description; a rectangle has its banks on
+// its end stations, a section given by points has a left bank on its first station).
+TEST(PlanBuilderEngineRead, ManningRegionsHavePositiveWidth) {
+    json d = networks()[0].desc;
+    json& xs = d["rivers"][0]["reaches"][0]["cross_sections"];
+    xs[1].erase("shape");
+    xs[1]["points"] = {{0, 15}, {10, 9.5}, {30, 9.5}, {60, 12}, {80, 15}};
+    xs[1]["banks"] = {0, 60};
+    xs[1]["n"] = {0.05, 0.03, 0.07};
+    xs[2]["shape"] = {{"type", "compound"}, {"invert", 9}, {"channel_width", 30}, {"channel_depth", 3}, {"side_slope", 2},
+                      {"floodplain_left", 50}, {"floodplain_right", 40}, {"floodplain_height", 3}};
+    xs[2]["n"] = {0.08, 0.035, 0.06};
+    read_through_engine(d);
+    using namespace wep::mod_data;
+    std::vector<std::vector<std::pair<float, float>>> regions;
+    for (int n = 1; n <= node_a.ubound(); ++n) {
+        if (node_a(n).node_type != 1) continue;
+        const int x = node_a(n).nxs;
+        std::vector<std::pair<float, float>> r;
+        for (int k = 0; k < mann_pt_a(2, x); ++k) r.push_back({mann_sta_a(mann_pt_a(1, x) + k), mann_val_a(mann_pt_a(1, x) + k)});
+        for (std::size_t k = 1; k < r.size(); ++k) EXPECT_GT(r[k].first, r[k - 1].first) << "section " << x << " region " << k + 1;
+        regions.push_back(r);
+    }
+    ASSERT_EQ(regions.size(), 6u);
+    ASSERT_EQ(regions[0].size(), 1u);  // rectangle: the channel only
+    EXPECT_EQ(regions[0][0], std::make_pair(0.0f, 0.03f));
+    ASSERT_EQ(regions[1].size(), 2u);  // left bank on the first station: channel and right overbank
+    EXPECT_EQ(regions[1][0], std::make_pair(0.0f, 0.03f));
+    EXPECT_EQ(regions[1][1], std::make_pair(60.0f, 0.07f));
+    ASSERT_EQ(regions[2].size(), 3u);  // compound: both overbanks and the channel
+    EXPECT_EQ(regions[2][0].second, 0.08f);
+    EXPECT_EQ(regions[2][1].second, 0.035f);
+    EXPECT_EQ(regions[2][2].second, 0.06f);
 }

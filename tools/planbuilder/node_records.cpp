@@ -60,10 +60,18 @@ void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, con
     g.add(Line().i(second ? 2 : 1).l(false));
     se_set(g, x.points, tot);
     if (second) se_set(g, *second, tot);
+    // Manning's n regions (start station, n) of positive width only, so that the start
+    // stations increase: a bank on an end station drops that overbank's region.
+    const double first = x.points.front().sta, last = x.points.back().sta;
+    std::vector<double> regions;
+    if (x.bank_l > first) regions.insert(regions.end(), {first, x.n_l});
+    if (x.bank_r > x.bank_l || regions.empty()) regions.insert(regions.end(), {regions.empty() ? first : x.bank_l, x.n_ch});
+    if (last > x.bank_r) regions.insert(regions.end(), {x.bank_r, x.n_r});
+    const int nreg = static_cast<int>(regions.size() / 2);
     g.add("MANNING N");
-    g.add(Line().i(3).l(false).l(false).i(0));
-    g.reals({x.points.front().sta, x.n_l, x.bank_l, x.n_ch, x.bank_r, x.n_r});
-    tot.mann += 3;
+    g.add(Line().i(nreg).l(false).l(false).i(0));
+    g.reals(regions);
+    tot.mann += nreg;
     // Levees and bank stations; flow-distribution and ice switches off.
     g.add(Line()
               .r(x.levee_l ? x.levee_l->sta : 0)
