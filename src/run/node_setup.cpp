@@ -11,6 +11,8 @@
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
 #include "run/run_nodes.h"
+#include "hydraulics/conveyance.h"
+#include "model_services/se_points.h"
 #include "services/mod_writ.h"
 #include "services/text_utils.h"
 #include "state/inline_structure.h"
@@ -21,6 +23,7 @@
 #include "state/result_generations.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "state/xs_record.h"
 #include "state/xs_tables.h"
 
 namespace wep {
@@ -120,6 +123,54 @@ void jobinit_node_loop() {
                 p.ncon_out = store_con_register(p.use_out, 12, nd.type_pt, ns, true, nd.node_name);
         }
     }
+}
+
+void xsinit(const xsinit_set& set, levee& lev, const ineff& inf, ice_i& ice, xsinit_state& xs) {
+    if (set.j == 1) {
+        xs.is_moved = false;
+        xs.is_egcont = true;
+    }
+    if (set.npt < 1) return;
+    const float ls = set.sta[0], rs = set.sta[set.npt - 1];
+    // Levees: one outside the set's stations is dropped; the crest copy, the ground at the
+    // levee station and whether the crest stands above it.
+    if (lev.sta_l < ls || lev.sta_l > rs) lev.is_l = false;
+    if (lev.sta_r < ls || lev.sta_r > rs) lev.is_r = false;
+    lev.w11 = 0;
+    lev.w12 = 0;
+    if (lev.is_l) {
+        lev.w03 = lev.el_l;
+        lev.w04 = seintr(set.sta, set.el, set.npt, lev.sta_l).y;
+        lev.w11 = lev.el_l > lev.w04 ? 1 : 0;
+    }
+    if (lev.is_r) {
+        lev.w06 = lev.el_r;
+        lev.w08 = seintr(set.sta, set.el, set.npt, lev.sta_r).y;
+        lev.w12 = lev.el_r > lev.w08 ? 1 : 0;
+    }
+    if (lev.is_l || lev.is_r) xs.is_egcont = false;
+    if (inf.is_on)
+        for (int32_t k = 1; k <= std::min<int32_t>(inf.num, ineff_max); ++k)
+            if (!inf.is_perm(k)) xs.is_egcont = false;
+    if (ice.is_ice)
+        for (int k = 1; k <= 3; ++k) ice.is_thick(k) = ice.thick(k) > 0.0f && ice.thick(k) < 3.0e38f;
+    // The run-wide ice switch of the run record is set by the ice reader from the same
+    // record (is_ice_2); nothing further here.
+    if (set.j > 1) return;
+    if (set.num_sets == 1) {
+        if (xs.chst_l < ls || xs.chst_l >= rs) {
+            xs.chst_l = ls;
+            xs.is_moved = true;
+        }
+        if (xs.chst_r <= ls || xs.chst_r > rs) {
+            xs.chst_r = rs;
+            xs.is_moved = true;
+        }
+    }
+    const chaninit_result c =
+        chaninit(set.sta, set.el, set.npt, set.n_sta, set.num_n, set.conv_setting, xs.chst_l, xs.chst_r);
+    xs.is_subdivided = c.has_breaks;
+    xs.is_composite = c.is_composite;
 }
 
 void jobinit_junction() {

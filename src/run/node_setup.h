@@ -23,6 +23,31 @@
 namespace wep {
 
 struct job_c;
+struct levee;
+struct ineff;
+struct ice_i;
+
+// One station-elevation set of a cross section as xsinit reads and writes it.
+struct xsinit_set {
+    const float* sta = nullptr;    // stations of the set's points (element 1 first)
+    const float* el = nullptr;     // elevations
+    int32_t npt = 0;               // points of the set
+    int32_t j = 1;                 // set number
+    int32_t num_sets = 1;          // sets of the cross section
+    const float* n_sta = nullptr;  // n-value change stations
+    int32_t num_n = 0;
+    float conv_setting = 0.0f;     // slope limit of the composite channel n
+};
+// Switches and bank stations of the cross section that xsinit updates.
+struct xsinit_state {
+    bool is_subdivided = false;    // n breakpoints inside the channel
+    bool is_composite = false;     // composite channel n
+    float chst_l = 0.0f;           // left bank station
+    float chst_r = 0.0f;           // right bank station
+    bool is_moved = false;         // a bank station was moved onto the ground line
+    bool is_egcont = false;        // continuous conveyance (no levee, no non-permanent ineffective area)
+};
+void xsinit(const xsinit_set& set, levee& lev, const ineff& inf, ice_i& ice, xsinit_state& xs);
 
 void jobinit_node_loop();
 void jobinit_junction();

@@ -172,3 +172,61 @@ TEST(NodeSetup, GroundwaterLinkNeedsThickness) {
     EXPECT_EQ(mod_qvx_best::gw_qvx_a(1).wsel_ground_xs_a(2), undefined);
     mod_un_data::ground_total = 0;
 }
+
+// One station-elevation set: a levee at the first station stays (ground there 110, crest
+// 112: above ground), one slightly outside the last station is dropped; a present levee
+// or a non-permanent ineffective area ends continuous conveyance; with one set a left bank
+// station equal to the last station moves to the first; with several sets it stays.
+TEST(NodeSetup, XsinitLeveesAndBankStations) {
+    const float sta[] = {0.0f, 10.0f, 20.0f, 30.0f}, el[] = {110.0f, 100.0f, 100.0f, 110.0f};
+    xsinit_set set;
+    set.sta = sta;
+    set.el = el;
+    set.npt = 4;
+    set.num_sets = 1;
+    levee lev;
+    lev.is_l = lev.is_r = true;
+    lev.sta_l = 0.0f;
+    lev.el_l = 112.0f;
+    lev.sta_r = 30.01f;
+    lev.el_r = 112.0f;
+    ineff inf;
+    ice_i ice;
+    ice.is_ice = true;
+    ice.thick(2) = 1.5f;
+    ice.thick(3) = undefined;
+    xsinit_state xs;
+    xs.chst_l = 30.0f;
+    xs.chst_r = 20.0f;
+    xsinit(set, lev, inf, ice, xs);
+    EXPECT_TRUE(lev.is_l);
+    EXPECT_FALSE(lev.is_r);
+    EXPECT_EQ(lev.w03, 112.0f);
+    EXPECT_EQ(lev.w04, 110.0f);
+    EXPECT_EQ(lev.w11, 1);
+    EXPECT_FALSE(xs.is_egcont);
+    EXPECT_EQ(xs.chst_l, 0.0f);
+    EXPECT_EQ(xs.chst_r, 20.0f);
+    EXPECT_TRUE(xs.is_moved);
+    EXPECT_FALSE(ice.is_thick(1));
+    EXPECT_TRUE(ice.is_thick(2));
+    EXPECT_FALSE(ice.is_thick(3));
+
+    levee none;
+    none.sta_l = -5.0f;
+    none.sta_r = 40.0f;
+    inf.is_on = true;
+    inf.num = 1;
+    inf.is_perm(1) = true;
+    xsinit_state xs2;
+    xs2.chst_l = 30.0f;
+    xs2.chst_r = 20.0f;
+    set.num_sets = 2;
+    xsinit(set, none, inf, ice, xs2);
+    EXPECT_TRUE(xs2.is_egcont);
+    EXPECT_EQ(xs2.chst_l, 30.0f);
+    EXPECT_FALSE(xs2.is_moved);
+    inf.is_perm(1) = false;
+    xsinit(set, none, inf, ice, xs2);
+    EXPECT_FALSE(xs2.is_egcont);
+}
