@@ -35,10 +35,25 @@ using namespace wep;
 
 namespace {
 
+// The network solver and its neighbours replaced by routines that do nothing, so that a
+// test sets only what it mocks.
+void inert_network() {
+    namespace rs = run_standin;
+    rs::reset_run_standins();
+    rs::build_matrix = [](int32_t, float) {};
+    rs::gaussian_elimination = [] {};
+    rs::max_change_iter0 = rs::max_change_itern = rs::check_stability = rs::constrain_change =
+        rs::save_change_at_min_err = [](int32_t) {};
+    rs::init_save_changes_at_min_error = rs::copy_best = rs::copy_prev = rs::update_unknowns = [] {};
+    rs::use_change_at_min_err = [](float, int32_t&) {};
+    rs::hydro_update = rs::hydro_restart = [](float) {};
+    rs::icond = rs::icond_end = [] {};
+}
+
 class StepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        run_standin::reset_run_standins();
+        inert_network();
         reset_host_protocol();
         shared_blocks_reset();
         namespace uc = mod_un_con;
