@@ -1,7 +1,7 @@
 // End of reading the geometry/plan run file.
 //
 //   read_end_hdf(path, num_lw)        time stamps and lateral-structure datasets of the
-//       earlier results (read_end_hdf.cpp); read_end_hdf_close
+//       earlier results into mod_lw (read_end_hdf.cpp); read_end_hdf_close
 //   read_end(job, num_nodes, total)   copies the object counts into the run-control
 //       record, sizes the lateral-structure, inline-structure, pump, storage-area and
 //       split-flow lists, completes the levee breaches and attaches them to their
@@ -24,17 +24,11 @@
 
 namespace wep {
 
-// HDF5 objects opened by read_end_hdf (64-bit handles; the lateral result records hold
-// 4-byte words), kept open for the lateral structures' start values.
-namespace read_end_hdf_standin {
-struct lw_hdf_sets {
-    hid_t hw_dset = -1, hw_space = -1;  // "Water Surface HW Cells"
-    hid_t tw_dset = -1, tw_space = -1;  // "Water Surface TW Cells"
-    hid_t br_dset = -1, br_space = -1;  // "Breaching Variables"
-};
-extern hid_t file_id;                 // the plan HDF5 input file, read-only
-extern Array1<lw_hdf_sets> lw_hdf_a;  // (lateral structures)
-}  // namespace read_end_hdf_standin
+// The earlier results are read on a read-only handle of read_end_hdf's own, so the
+// result file's handle (mod_hdf::hdf_file_id) is never replaced by a read-only one.
+namespace read_end_hdf_file {
+extern hid_t file_id;  // the plan HDF5 input file, read-only; 0 when not open
+}  // namespace read_end_hdf_file
 
 // The earlier results of a plan whose profiles are dates, from the HDF5 file `path`;
 // num_lw lateral structures look for their datasets.

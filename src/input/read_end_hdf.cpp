@@ -1,6 +1,6 @@
 // Earlier results of a plan whose profiles are dates: the output time stamps of the
 // unsteady results in the plan HDF5 input file and, per lateral structure, the datasets
-// of its headwater and tailwater cells and of its breach.
+// of its headwater and tailwater cells and of its breach (into mod_lw::l_weir_hdf_c_a).
 //
 // The file is opened read-only on a handle of this reader's own (the result file's
 // handle is never replaced); the groups and datasets stay open for the lateral
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "input/hdf_read.h"
 #include "input/read_end.h"
 #include "services/mod_writ.h"
 #include "state/lateral_state.h"
@@ -20,39 +21,28 @@
 
 namespace wep {
 
-namespace read_end_hdf_standin {
-hid_t file_id = -1;
-Array1<lw_hdf_sets> lw_hdf_a;
+namespace read_end_hdf_file {
+hid_t file_id = 0;
+}  // namespace read_end_hdf_file
+
 namespace {
+
 std::vector<hid_t> groups;  // groups opened on the way, closed last
-}
-}  // namespace read_end_hdf_standin
-
-namespace {
-
-namespace sb = read_end_hdf_standin;
 
 [[noreturn]] void hdf_error() {
     mod_writ::error_stop(std::vector<std::string>{"HDF_ERROR trying to use HDF output file", "Subroutine READ_END_HDF"});
 }
 
-// Silences the library's own error printing while this reader runs.
-struct QuietHdf {
-    H5E_auto2_t func = nullptr;
-    void* data = nullptr;
-    QuietHdf() {
-        H5Eget_auto2(H5E_DEFAULT, &func, &data);
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    }
-    ~QuietHdf() { H5Eset_auto2(H5E_DEFAULT, func, data); }
-};
-
-bool exists(hid_t loc, const char* name) { return H5Lexists(loc, name, H5P_DEFAULT) > 0; }
+bool exists(hid_t loc, const char* name) {
+    const int e = hdf_link_exists(loc, name);
+    if (e < 0) hdf_error();
+    return e > 0;
+}
 
 hid_t open_group(hid_t loc, const char* name) {
     const hid_t g = H5Gopen2(loc, name, H5P_DEFAULT);
     if (g < 0) hdf_error();
-    sb::groups.push_back(g);
+    groups.push_back(g);
     return g;
 }
 
@@ -83,13 +73,14 @@ void open_dataset(hid_t g, const char* name, hid_t& dset, hid_t& space) {
 }  // namespace
 
 void read_end_hdf(const std::string& path, int32_t num_lw) {
-    QuietHdf quiet;
+    hdf_quiet_errors();
     read_end_hdf_close();
-    sb::file_id = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (sb::file_id < 0) hdf_error();
+    const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) hdf_error();
+    read_end_hdf_file::file_id = f;
 
     // 2: the path to the time series of the unsteady results.
-    hid_t g = sb::file_id;
+    hid_t g = f;
     for (const char* name : {"Results", "Unsteady", "Output", "Output Blocks", "QVX Hydrograph Output"}) {
         if (!exists(g, name))
             mod_writ::error_stop(
@@ -132,11 +123,11 @@ void read_end_hdf(const std::string& path, int32_t num_lw) {
     // 6-7: the datasets of every lateral structure found among the members.
     std::vector<std::string> names(static_cast<std::size_t>(num_lw) + 1);
     for (int32_t i = 1; i <= num_lw; ++i) names[static_cast<std::size_t>(i)] = lateral_name(i);
-    sb::lw_hdf_a.allocate(num_lw);
+    if (mod_lw::l_weir_hdf_c_a.ubound() < num_lw) mod_lw::l_weir_hdf_c_a.reallocate(num_lw);
     for (const char* gname : {"Lateral Structures", "SA 2D Area Conn"}) {
         if (!exists(ts, gname)) continue;
         const hid_t ls = open_group(ts, gname);
-        mod_lw::group_ls_id = 0;  // the handle is kept here, not in the 4-byte word
+        mod_lw::group_ls_id = ls;
         H5G_info_t info;
         if (H5Gget_info(ls, &info) < 0) hdf_error();
         for (hsize_t m = 0; m < info.nlinks; ++m) {
@@ -150,31 +141,32 @@ void read_end_hdf(const std::string& path, int32_t num_lw) {
                 if (rtrim(names[static_cast<std::size_t>(i)]) == rtrim(member)) match = i;
             if (match == 0) continue;
             const l_weir_i& lw = mod_data::l_weir_i_a(match);
-            auto& sets = sb::lw_hdf_a(match);
+            l_weir_hdf_c& sets = mod_lw::l_weir_hdf_c_a(match);
             const hid_t mg = open_group(ls, member.c_str());
             if (lw.is_hw_2d || lw.is_tw_2d) {
                 if (!exists(mg, "HW TW Cells")) hdf_error();
                 const hid_t cells = open_group(mg, "HW TW Cells");
-                if (lw.is_hw_2d) open_dataset(cells, "Water Surface HW Cells", sets.hw_dset, sets.hw_space);
-                if (lw.is_tw_2d) open_dataset(cells, "Water Surface TW Cells", sets.tw_dset, sets.tw_space);
+                if (lw.is_hw_2d) open_dataset(cells, "Water Surface HW Cells", sets.hw_cells_dset, sets.hw_cells_space);
+                if (lw.is_tw_2d) open_dataset(cells, "Water Surface TW Cells", sets.tw_cells_dset, sets.tw_cells_space);
             }
-            if (exists(mg, "Breaching Variables")) open_dataset(mg, "Breaching Variables", sets.br_dset, sets.br_space);
+            if (exists(mg, "Breaching Variables")) open_dataset(mg, "Breaching Variables", sets.breach_dset, sets.breach_space);
         }
     }
 }
 
 void read_end_hdf_close() {
-    for (long i = sb::lw_hdf_a.lbound(); i <= sb::lw_hdf_a.ubound(); ++i) {
-        auto& s = sb::lw_hdf_a(i);
-        for (hid_t* h : {&s.hw_space, &s.tw_space, &s.br_space})
-            if (*h >= 0) H5Sclose(*h), *h = -1;
-        for (hid_t* h : {&s.hw_dset, &s.tw_dset, &s.br_dset})
-            if (*h >= 0) H5Dclose(*h), *h = -1;
+    for (long i = mod_lw::l_weir_hdf_c_a.lbound(); i <= mod_lw::l_weir_hdf_c_a.ubound(); ++i) {
+        l_weir_hdf_c& s = mod_lw::l_weir_hdf_c_a(i);
+        for (hid_t* h : {&s.hw_cells_space, &s.tw_cells_space, &s.breach_space})
+            if (*h > 0) H5Sclose(*h), *h = 0;
+        for (hid_t* h : {&s.hw_cells_dset, &s.tw_cells_dset, &s.breach_dset})
+            if (*h > 0) H5Dclose(*h), *h = 0;
     }
-    for (auto it = sb::groups.rbegin(); it != sb::groups.rend(); ++it) H5Gclose(*it);
-    sb::groups.clear();
-    if (sb::file_id >= 0) H5Fclose(sb::file_id);
-    sb::file_id = -1;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) H5Gclose(*it);
+    groups.clear();
+    mod_lw::group_ls_id = 0;
+    if (read_end_hdf_file::file_id > 0) H5Fclose(read_end_hdf_file::file_id);
+    read_end_hdf_file::file_id = 0;
 }
 
 }  // namespace wep

@@ -12,7 +12,7 @@ Array1<std::string> prof_hdf_name_a;
 Array1<std::string> time_date_a;
 int32_t num_time_date = 0;
 int32_t ntd_pt = 0;
-int32_t group_ls_id = 0;
+hid_t group_ls_id = 0;
 int32_t num_lw = 0;
 bool is_lw_finished = false;
 int32_t num_lrc = 0;

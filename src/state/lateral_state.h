@@ -13,6 +13,8 @@
 // Module data (defined in lateral_state.cpp): mod_lw.
 #pragma once
 
+#include <hdf5.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -73,10 +75,11 @@ void write_l_weir_c_restart(BinaryWriter& w, const l_weir_c& c);
 void read_l_weir_c_restart(BinaryReader& r, l_weir_c& c);
 
 // Identifiers of an earlier run's result datasets of one lateral structure.
+// HDF5 identifiers (64-bit); 0 means not open.
 struct l_weir_hdf_c {
-    int32_t hw_cells_dset = 0, hw_cells_space = 0;  // "Water Surface HW Cells"
-    int32_t tw_cells_dset = 0, tw_cells_space = 0;  // "Water Surface TW Cells"
-    int32_t breach_dset = 0, breach_space = 0;      // "Breaching Variables"
+    hid_t hw_cells_dset = 0, hw_cells_space = 0;  // "Water Surface HW Cells"
+    hid_t tw_cells_dset = 0, tw_cells_space = 0;  // "Water Surface TW Cells"
+    hid_t breach_dset = 0, breach_space = 0;      // "Breaching Variables"
 };
 
 // Structure data of a structure linked to 2D areas, from the plan HDF file.
@@ -98,7 +101,7 @@ extern Array1<std::string> prof_hdf_name_a;  // earlier run's output time stamps
 extern Array1<std::string> time_date_a;      // "Time Date Stamp" texts (30 characters)
 extern int32_t num_time_date;                // number of output times of the earlier run
 extern int32_t ntd_pt;                       // output time found for the start
-extern int32_t group_ls_id;                  // HDF5 group identifier of the earlier results
+extern hid_t group_ls_id;                    // HDF5 group of the earlier results' lateral structures
 extern int32_t num_lw;                       // number of lateral structures for these lists
 extern bool is_lw_finished;                  // steady lateral-structure pass switch
 extern int32_t num_lrc;                      // not used

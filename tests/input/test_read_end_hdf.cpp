@@ -87,10 +87,12 @@ TEST_F(ReadEndHdf, StampsAndLateralDatasets) {
     EXPECT_EQ(mod_lw::prof_hdf_name_a(1), "05MAR2011 2345  ");
     EXPECT_EQ(mod_lw::prof_hdf_name_a(2), "06MAR2011 0000  ");
     EXPECT_EQ(mod_lw::time_date_a(1).substr(0, 18), "05MAR2011 23:45:00");
-    EXPECT_GE(read_end_hdf_standin::lw_hdf_a(1).br_dset, 0);
-    EXPECT_LT(read_end_hdf_standin::lw_hdf_a(1).hw_dset, 0);  // no 2D headwater
+    EXPECT_GT(mod_lw::l_weir_hdf_c_a(1).breach_dset, 0);
+    EXPECT_EQ(mod_lw::l_weir_hdf_c_a(1).hw_cells_dset, 0);  // no 2D headwater
+    EXPECT_GT(mod_lw::group_ls_id, 0);
     read_end_hdf_close();
-    EXPECT_LT(read_end_hdf_standin::file_id, 0);
+    EXPECT_EQ(read_end_hdf_file::file_id, 0);
+    EXPECT_EQ(mod_lw::l_weir_hdf_c_a(1).breach_dset, 0);
 }
 
 // A file without the results path, and a missing file, stop with their lines.
