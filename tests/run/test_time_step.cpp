@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/read_un_standin.h"
+#include "run/run_clock.h"
 #include "run/run_standin.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
@@ -479,4 +480,101 @@ TEST_F(SavedStates, RepeatedRestoresGiveTheSameState) {
         EXPECT_EQ(mod_ccomp::q(i), static_cast<float>(1000.0 + i));
     }
     EXPECT_EQ(cvol_act.tqus, 200.0);
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+
+// Steps of 1 h from the window start with a network that converges or not at will;
+// the length of every step or sub-step solved is recorded.
+class SlicedSteps : public StepTest {
+protected:
+    void SetUp() override {
+        StepTest::SetUp();
+        reset_time_step_state();
+        namespace uc = mod_un_con;
+        uc::is_time_slicing = true;
+        uc::nsteps_time_slice_max = 8;
+        uc::num_time_slice_iter_crit = 3;
+        uc::is_time_slice_window_prev_converge = true;
+        uc::is_time_slice_window_prev_prev_converge = true;
+        uc::is_adapt_time_step = false;
+        uc::is_time_ts_slice = false;
+        uc::is_bco_print = false;
+        c_iter.iter_max = 5;
+        c_iter.tol_ws = 0.01f;
+        c_iter.tol_q = 3.0e38f;
+        c_iter.tol_sa = 0.01f;
+        c_job_cont.t_run = 100.0f;
+        mod_misc::first_us_flow_time = true;
+        mod_misc::first_normal_us_flow_get_time_delta = false;
+        mod_data::is_q2d = false;
+        mod_data::is_q1d = false;
+        mod_un_data::is_modpuls = false;
+        mod_cxs::ncs = 1;
+        mod_storage::nsa = 0;
+        hy_tepo::num_hy = 0;
+        mod_ccomp::md_ccomp_init_ncs(1, 1, 0);
+        mod_qvx_best::mod_qvx_alloc(1, 0, 0, 0, 0, 0);
+        mod_qvx_best::num_ics_qvx = 0;
+        mod_tss::mod_qvx_time_alloc(0, 0, 0, 0, 1, 0);
+        mod_tss::mod_tss_alloc(1, 0, 0, false, false);
+        mod_time::time_number_of_warmup = 0;
+        mod_time::time_n_warmup = 0;
+        mod_time::d_time_delta_norm = 1.0;
+        mod_time::d_time_delta = 1.0;
+        mod_time::d_time_stop = 100.0;
+        mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
+        us_flow_time_update(true, false);
+        namespace rs = run_standin;
+        rs::build_matrix = [this](int32_t iter, float) {
+            if (iter == 0) solved.push_back(mod_time::d_time_delta);
+        };
+        auto change = [this](int32_t) { mod_ccomp::dz_max = converges ? 0.0f : 1.0f; };
+        rs::max_change_iter0 = change;
+        rs::max_change_itern = change;
+    }
+    void step() {
+        bool bc = true;
+        us_flow_time(bc);
+    }
+    std::vector<double> solved;
+    bool converges = true;
+};
+
+}  // namespace
+
+// A plain step that needs slicing is recomputed with 2 sub-steps, then 4, then 8 (the
+// largest count), where it stands as computed; the clock ends at the step's end.
+TEST_F(SlicedSteps, RecomputedWithDoublingCountsUpToTheLargest) {
+    step();  // the first step is never sliced
+    EXPECT_EQ(solved, std::vector<double>{1.0});
+    solved.clear();
+    converges = false;
+    step();
+    std::vector<double> expected{1.0, 0.5, 0.25};
+    for (int i = 0; i < 8; ++i) expected.push_back(0.125);
+    EXPECT_EQ(solved, expected);
+    EXPECT_EQ(mod_un_con::time_slice_window_nsteps_prev, 8);
+    EXPECT_DOUBLE_EQ(mod_time::d_time_step_beg, 2.0);
+    EXPECT_DOUBLE_EQ(mod_time::d_time_step_end, 3.0);
+    EXPECT_FALSE(mod_un_con::is_time_slice_window_prev_converge);
+}
+
+// The remembered count of 8 is kept after a step unconverged at the largest count, then
+// halved once two steps in a row converged: 8, 8, 4, 2 and then the whole step.
+TEST_F(SlicedSteps, RememberedCountHalvesAfterConvergedSteps) {
+    step();
+    converges = false;
+    step();
+    converges = true;
+    std::vector<std::size_t> counts;
+    for (int k = 0; k < 5; ++k) {
+        solved.clear();
+        step();
+        counts.push_back(solved.size());
+        EXPECT_DOUBLE_EQ(mod_time::d_time_step_end - mod_time::d_time_step_beg, 1.0);
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{8, 8, 4, 2, 1}));
+    EXPECT_DOUBLE_EQ(mod_time::d_time_step_beg, 7.0);
 }
