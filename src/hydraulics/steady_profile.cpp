@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
@@ -77,6 +78,24 @@ void ensure_state(const job_c& jc) {
 float table_flow(int32_t n, int32_t p, const Array1<int32_t>& loc) {
     if (n < 1 || n > static_cast<int32_t>(loc.size()) || loc(n) == 0) return undefined;
     return mod_data::q_a(loc(n), p);
+}
+
+// Whether the reaches on the known side of reach r's start junction are computed in
+// this pass (always true at an external or storage-area end).
+bool known_side_ready(int32_t r, bool is_sub) {
+    const reach& rc = mod_data::reach(r);
+    const bool at_jct = is_sub ? (!rc.is_ext_ds && !rc.is_store_ds) : (!rc.is_ext_us && !rc.is_store_us);
+    const int32_t j = is_sub ? rc.jct_ds : rc.jct_us;
+    if (!at_jct || j < 1 || j > num_junction()) return true;
+    const junction& jn = mod_data::junction(j);
+    const int32_t n = is_sub ? jn.num_ds : jn.num_us;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t o = is_sub ? jn.reach_ds(k) : jn.reach_us(k);
+        if (o < 1 || o > num_reach()) continue;
+        const steady_reach& so = mod_steady::reach_a(o);
+        if (is_sub ? !so.is_done_sub : !so.is_done_sup) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -614,21 +633,20 @@ void network(job_c& jc) {
         const bool skip_opt = jc.is_mixflow && sub_pass;
         net.is_finished = true;
         flows_changing = false;
-        for (int32_t k = 1; k <= nr; ++k) {
-            const int32_t r = sub_pass ? nr - k + 1 : k;
+        const auto compute_reach = [&](int32_t r) {
             steady_reach& sr = mod_steady::reach_a(r);
             if (jc.is_icond && sr.is_ds_2d && !is_defined(sr.ws_ds_2d)) {
                 mod_un_con::is_icond_all_done = false;
-                continue;
+                return;
             }
-            if (jc.is_icond && sr.is_us_2d && !sr.is_q_known) continue;
+            if (jc.is_icond && sr.is_us_2d && !sr.is_q_known) return;
             sr.is_computed = true;
             if (mod_data::wsprof.size() >= 1) mod_data::wsprof(1).is_sup_found = false;
             if (sub_pass) {
-                if (sr.is_done_sub) continue;
+                if (sr.is_done_sub) return;
                 sr.is_done_sub = true;
             } else {
-                if (sr.is_done_sup) continue;
+                if (sr.is_done_sup) return;
                 sr.is_done_sup = true;
             }
             md_job_c(jc);
@@ -643,6 +661,24 @@ void network(job_c& jc) {
             }
             if (jc.is_icond && sr.is_us_2d) sr.ws_us_2d = w.calc.wsel;
             boundary(ws_tol, r, jc, net);
+        };
+        // Reaches in pass order. A reach that starts at a junction whose reaches on the
+        // known side are not yet computed in this pass waits until they are, so that a
+        // network numbered out of flow order still starts every reach from computed
+        // water surfaces; a numbering in network order is computed in pass order.
+        std::vector<int32_t> todo;
+        for (int32_t k = 1; k <= nr; ++k) todo.push_back(sub_pass ? nr - k + 1 : k);
+        while (!todo.empty()) {
+            std::vector<int32_t> later;
+            for (int32_t r : todo) {
+                if (known_side_ready(r, sub_pass)) compute_reach(r);
+                else later.push_back(r);
+            }
+            if (later.size() == todo.size()) {
+                for (int32_t r : later) compute_reach(r);  // a loop of junctions: pass order
+                break;
+            }
+            todo.swap(later);
         }
         if (jc.is_mixflow) {
             if (sub_pass) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/run_stop.h"
+#include "core/text.h"
 #include "hydraulics/steady_icond.h"
 #include "input/read_siz.h"
 #include "hydraulics/steady_profile.h"
@@ -239,5 +240,154 @@ TEST(SteadyProfile, MildChannelBelowAStageFollowsTheGvfProfile) {
         // the profile really is a backwater curve: depth falls toward normal depth upstream
         EXPECT_GT(ws_at(nodes.back()) - invert_at(nodes.back()), ws_at(nodes.front()) - invert_at(nodes.front()));
         EXPECT_GT(ws_at(nodes.front()) - invert_at(nodes.front()), yn);
+    }
+}
+
+namespace {
+
+json reach_of(const std::string& name, double q, const json& up, const json& down, int nxs, double dx, double s0,
+              double inv_us, const Channel& c, double station_us) {
+    const auto shape = [&](double inv) { return c.m > 0 ? trap_shape(c.b, c.m, 30, inv) : rect_shape(c.b, 30, inv); };
+    return {{"name", name}, {"initial_flow", q}, {"upstream", up}, {"downstream", down},
+            {"cross_sections", sections(nxs, dx, s0, inv_us, c.n, shape, station_us)}};
+}
+json junction_end(const std::string& n) { return {{"type", "junction"}, {"name", n}}; }
+json normal_end(double s) { return {{"type", "normal_depth"}, {"slope", s}}; }
+
+int32_t reach_named(const std::string& river, const std::string& reach) {
+    for (int32_t r = 1; r <= static_cast<int32_t>(mod_data::reach.size()); ++r)
+        if (rtrim(mod_data::reach(r).river_name) == river && rtrim(mod_data::reach(r).reach_name) == reach) return r;
+    return 0;
+}
+
+double energy_of(const Channel& c, double q, double ws, double invert) {
+    const double v = q / c.area(ws - invert);
+    return ws + v * v / (2 * g_us);
+}
+double sf_of(const Channel& c, double q, double y) { return (q / c.conv(y)) * (q / c.conv(y)); }
+
+// Depths of a reach against a GVF integration started from its own downstream depth.
+double worst_gvf_error(int32_t r, const Channel& c, double q, double s0, double dx) {
+    const std::vector<int32_t> nodes = xs_nodes(r);
+    const int32_t last = nodes.back();
+    const std::vector<double> truth =
+        gvf_upstream(c, q, s0, ws_at(last) - invert_at(last), dx * static_cast<double>(nodes.size() - 1), dx);
+    double worst = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const int32_t n = nodes[nodes.size() - 1 - i];
+        worst = std::max(worst, std::fabs(ws_at(n) - invert_at(n) - truth[i]) / truth[i]);
+    }
+    return worst;
+}
+
+}  // namespace
+
+// A combining junction (reaches numbered out of flow order): the flows add up below
+// the junction, the lower reach is at normal depth, the energy across the junction
+// falls by the friction loss over its length, and each upstream reach follows the GVF
+// profile from its junction water surface (within 1%).
+TEST(SteadyProfile, CombiningJunctionCarriesTheEnergyAcrossAndAddsTheFlows) {
+    test::TempDir dir;
+    const Channel main{50, 0, 0.03}, trib{30, 0, 0.03};
+    const double s0 = 0.001, dx = 300, lj = 100;
+    const double q_up = 500, q_trib = 300, q_low = 800;
+    json d = plan(json::array(
+        {{{"name", "Main"},
+          {"reaches", json::array({reach_of("Upper", q_up, flow_end(q_up), junction_end("J"), 11, dx, s0, 110, main, 9000),
+                                   reach_of("Lower", q_low, junction_end("J"), normal_end(s0), 11, dx, s0,
+                                            110 - 10 * dx * s0 - lj * s0, main, 5000)})}},
+         {{"name", "Trib"},
+          {"reaches", json::array({reach_of("T", q_trib, flow_end(q_trib), junction_end("J"), 9, dx, s0, 109, trib, 3000)})}}}));
+    d["junctions"] = json::array({{{"name", "J"}, {"length", lj}}});
+    run_icond(d, dir);
+    const int32_t r_up = reach_named("Main", "Upper"), r_low = reach_named("Main", "Lower"), r_t = reach_named("Trib", "T");
+    ASSERT_GT(r_up, 0);
+    ASSERT_GT(r_low, 0);
+    ASSERT_GT(r_t, 0);
+    for (int32_t n : xs_nodes(r_low)) EXPECT_REL(mod_data::node_a(n).q, q_up + q_trib, 1e-6);
+    const double yn = normal_depth(main, q_low, s0);
+    for (int32_t n : xs_nodes(r_low)) EXPECT_REL(ws_at(n) - invert_at(n), yn, 0.005);
+
+    const int32_t first_low = xs_nodes(r_low).front();
+    const double e_low = energy_of(main, q_low, ws_at(first_low), invert_at(first_low));
+    const double sf_low = sf_of(main, q_low, ws_at(first_low) - invert_at(first_low));
+    for (auto [r, c, q] : {std::tuple{r_up, main, q_up}, std::tuple{r_t, trib, q_trib}}) {
+        const int32_t last = xs_nodes(r).back();
+        const double y = ws_at(last) - invert_at(last);
+        const double drop = energy_of(c, q, ws_at(last), invert_at(last)) - e_low;
+        const double sf = sf_of(c, q, y);
+        // friction over the junction length by an average of the two end slopes
+        EXPECT_GT(drop, lj * std::min(sf, sf_low) - 0.01) << "reach " << r;
+        EXPECT_LT(drop, lj * std::max(sf, sf_low) + 0.01) << "reach " << r;
+        EXPECT_LT(worst_gvf_error(r, c, q, s0, dx), 0.01) << "reach " << r;
+    }
+}
+
+// A dividing junction: each downstream reach keeps its own flow, the upstream reach's
+// last section takes the energy of the downstream section with the larger specific
+// force plus the friction loss across the junction.
+TEST(SteadyProfile, DividingJunctionStartsFromTheLargerSpecificForce) {
+    test::TempDir dir;
+    const Channel c{40, 0, 0.03};
+    const double s0 = 0.001, dx = 300, lj = 50;
+    const double q_in = 1000, q_left = 650, q_right = 350;
+    json d = plan(json::array(
+        {{{"name", "Main"},
+          {"reaches", json::array({reach_of("Upper", q_in, flow_end(q_in), junction_end("S"), 8, dx, s0, 110, c, 9000),
+                                   reach_of("Left", q_left, junction_end("S"), normal_end(s0), 8, dx, s0,
+                                            110 - 7 * dx * s0 - lj * s0, c, 5000)})}},
+         {{"name", "Side"},
+          {"reaches", json::array({reach_of("Right", q_right, junction_end("S"), normal_end(s0), 8, dx, s0,
+                                            110 - 7 * dx * s0 - lj * s0, c, 3000)})}}}));
+    d["junctions"] = json::array({{{"name", "S"}, {"length", lj}}});
+    run_icond(d, dir);
+    const int32_t r_up = reach_named("Main", "Upper"), r_l = reach_named("Main", "Left"), r_r = reach_named("Side", "Right");
+    ASSERT_GT(r_up * r_l * r_r, 0);
+    for (int32_t n : xs_nodes(r_up)) EXPECT_REL(mod_data::node_a(n).q, q_in, 1e-6);
+    for (int32_t n : xs_nodes(r_l)) EXPECT_REL(mod_data::node_a(n).q, q_left, 1e-6);
+    for (int32_t n : xs_nodes(r_r)) EXPECT_REL(mod_data::node_a(n).q, q_right, 1e-6);
+    for (auto [r, q] : {std::pair{r_l, q_left}, std::pair{r_r, q_right}})
+        for (int32_t n : xs_nodes(r)) EXPECT_REL(ws_at(n) - invert_at(n), normal_depth(c, q, s0), 0.005);
+    // the larger flow has the larger specific force at equal geometry: the left reach is known
+    const int32_t known = xs_nodes(r_l).front();
+    const int32_t last = xs_nodes(r_up).back();
+    const double drop = energy_of(c, q_in, ws_at(last), invert_at(last)) - energy_of(c, q_left, ws_at(known), invert_at(known));
+    const double sf_a = sf_of(c, q_in, ws_at(last) - invert_at(last));
+    const double sf_b = sf_of(c, q_left, ws_at(known) - invert_at(known));
+    EXPECT_GT(drop, lj * std::min(sf_a, sf_b) - 0.01);
+    EXPECT_LT(drop, lj * std::max(sf_a, sf_b) + 0.01);
+    EXPECT_LT(worst_gvf_error(r_up, c, q_in, s0, dx), 0.01);
+}
+
+// Flows solved from the hydrographs (the plan gives no initial flows): the first value
+// of each upstream flow hydrograph enters at its reach, flows add at a combining
+// junction and split in equal shares at a dividing one.
+TEST(SteadyProfile, FlowsFromTheFirstHydrographValues) {
+    test::TempDir dir;
+    const Channel c{40, 0, 0.03};
+    const double s0 = 0.001, dx = 300;
+    const auto hydro = [](double q0) { return json{{"type", "flow_hydrograph"}, {"series", {{0, q0}, {2, 3 * q0}, {10, q0}}}}; };
+    json d = plan(json::array(
+        {{{"name", "A"}, {"reaches", json::array({reach_of("A1", 0, hydro(400), junction_end("J1"), 5, dx, s0, 120, c, 9000)})}},
+         {{"name", "B"}, {"reaches", json::array({reach_of("B1", 0, hydro(200), junction_end("J1"), 5, dx, s0, 120, c, 9000)})}},
+         {{"name", "C"},
+          {"reaches", json::array({reach_of("C1", 0, junction_end("J1"), junction_end("J2"), 5, dx, s0, 118.7, c, 7000)})}},
+         {{"name", "D"}, {"reaches", json::array({reach_of("D1", 0, junction_end("J2"), normal_end(s0), 5, dx, s0, 117.4, c, 5000)})}},
+         {{"name", "E"}, {"reaches", json::array({reach_of("E1", 0, junction_end("J2"), normal_end(s0), 5, dx, s0, 117.4, c, 5000)})}}}));
+    d["junctions"] = json::array({{{"name", "J1"}, {"length", 20}}, {{"name", "J2"}, {"length", 20}}});
+    d["custom_flags"] = json::array({"COMPUTE_INITIAL"});
+    run_icond(d, dir);
+    const struct {
+        const char* river;
+        double q;
+    } expect[] = {{"A", 400}, {"B", 200}, {"C", 600}, {"D", 300}, {"E", 300}};
+    for (const auto& e : expect) {
+        const int32_t r = reach_named(e.river, std::string(e.river) + "1");
+        ASSERT_GT(r, 0) << e.river;
+        for (int32_t n : xs_nodes(r)) EXPECT_REL(mod_data::node_a(n).q, e.q, 1e-5) << e.river << " node " << n;
+    }
+    for (const char* rv : {"D", "E"}) {
+        const int32_t r = reach_named(rv, std::string(rv) + "1");
+        for (int32_t n : xs_nodes(r)) EXPECT_REL(ws_at(n) - invert_at(n), normal_depth(c, 300, s0), 0.005);
     }
 }
