@@ -25,6 +25,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/reach_records.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -324,4 +325,40 @@ TEST(PlanBuilderEngineRead, ManningRegionsHavePositiveWidth) {
     EXPECT_EQ(regions[2][0].second, 0.08f);
     EXPECT_EQ(regions[2][1].second, 0.035f);
     EXPECT_EQ(regions[2][2].second, 0.06f);
+}
+
+// Junction lengths per branch: a branch named in "lengths" gets its own length, every
+// other branch the junction's length; in a metric plan in feet (truth: the description;
+// the confluence's branches are its two upstream reaches, the split's its two
+// downstream reaches).
+TEST(PlanBuilderEngineRead, JunctionLengthsPerBranch) {
+    for (const bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        const double L = metric ? 1.0 / 0.3048 : 1.0;
+        json d = networks()[5].desc;  // J: Top and T join into Mid; S: Mid splits into Low and Bypass
+        if (metric) d["units"] = "metric";
+        d["junctions"][0]["lengths"] = {{"Trib/T", 120}};
+        d["junctions"][1]["lengths"] = {{"Side/Bypass", 75}, {"Main/Low", 20}};
+        read_through_engine(d);
+        const auto& j = wep::mod_data::junction;
+        ASSERT_EQ(j.ubound(), 2);
+        // Confluence: upstream branches Top (reach 1) and T (reach 4), in reach order.
+        ASSERT_EQ(j(1).reach_us(1), 1);
+        ASSERT_EQ(j(1).reach_us(2), 4);
+        EXPECT_REL(j(1).us_length(1), 40 * L, 1e-5);
+        EXPECT_REL(j(1).us_length(2), 120 * L, 1e-5);
+        // Split: downstream branches Low (reach 3) and Bypass (reach 5).
+        EXPECT_REL(j(2).ds_length(1), 20 * L, 1e-5);
+        EXPECT_REL(j(2).ds_length(2), 75 * L, 1e-5);
+        for (int c = 1; c <= 3; ++c) EXPECT_REL(j(2).length(2, c), 75 * L, 1e-5);
+    }
+    // A length for a reach that is no branch of the junction names the field.
+    json d = networks()[5].desc;
+    d["junctions"][0]["lengths"] = {{"Main/Mid", 10}};
+    try {
+        pb::parse_description(d);
+        ADD_FAILURE() << "a length for the single downstream reach of a confluence was accepted";
+    } catch (const pb::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "junctions[0].lengths.Main/Mid");
+    }
 }

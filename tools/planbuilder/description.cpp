@@ -1133,6 +1133,15 @@ Description parse_description(const json& j) {
             jn.name = name_field(need_str(a[i], p, "name"), key(p, "name"), 16);
             jn.length = opt_num(a[i], p, "length", 0);
             if (jn.length < 0) fail(key(p, "length"), "negative length");
+            if (a[i].contains("lengths")) {
+                const json& l = a[i].at("lengths");
+                if (!l.is_object()) fail(key(p, "lengths"), "must be an object of \"river/reach\": length");
+                for (const auto& [k, v] : l.items()) {
+                    const double len = num(v, key(key(p, "lengths"), k));
+                    if (len < 0) fail(key(key(p, "lengths"), k), "negative length");
+                    jn.branch_lengths.push_back({k, len});
+                }
+            }
             if (!junction_names.insert(jn.name).second) fail(key(p, "name"), "junction name given twice");
             d.junctions.push_back(jn);
         }
@@ -1209,6 +1218,19 @@ Description parse_description(const json& j) {
         if (nu < 1 || nd < 1) fail(p, "a junction needs at least one reach ending and one reach starting there");
         if (nu > 5 || nd > 5) fail(p, "more than 5 reaches on one side of the junction");
         if (nu + nd > 5) fail(p, "more than 5 reach ends at one junction");
+        // A branch length names a reach on the side with several reaches (either side
+        // when both have one).
+        for (const auto& [name, len] : d.junctions[i].branch_lengths) {
+            bool found = false;
+            for (const auto& rc : d.reaches) {
+                if (rc.river + "/" + rc.name != name) continue;
+                const bool ends = rc.downstream.kind == EndKind::junction && rc.downstream.target == d.junctions[i].name;
+                const bool starts = rc.upstream.kind == EndKind::junction && rc.upstream.target == d.junctions[i].name;
+                found = (ends && (nu > 1 || nd == 1)) || (starts && (nd > 1 || nu == 1));
+            }
+            if (!found)
+                fail(key(key(p, "lengths"), name), "not a branch of the junction (a reach \"river/reach\" on its side with several reaches)");
+        }
     }
 
     if (j.contains("lateral_inflows")) {

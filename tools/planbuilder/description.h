@@ -30,7 +30,9 @@
 //                stage_and_flow (series [[t, stage, flow]...], switch_time) | normal_depth (slope, downstream only) |
 //                rating_curve (points [[stage, flow]...], downstream only) |
 //                junction (name) | storage_area (name)}
-//   junctions: [{name*, length}]    (membership comes from the reach ends)
+//   junctions: [{name*, length, lengths {"river/reach": length, ...}}]   (membership comes
+//              from the reach ends; lengths: per branch, the reach forming it; length:
+//              every other branch)
 //   storage_areas: [{name*, curve [[elevation, volume]...] | area* and min_elevation*,
 //                    initial_elevation}]
 //   lateral_inflows: [{river, reach, station[, to_station] | storage_area, name, series*,
@@ -224,7 +226,11 @@ struct Reach {
 
 struct Junction {
     std::string name;
-    double length = 0;  // length across the junction (written for every branch)
+    double length = 0;  // length across the junction: of every branch not named below
+    // Lengths of single branches, by the reach that forms the branch ("river/reach"):
+    // one of the reaches on the side of the junction that has several (either reach
+    // when both sides have one).
+    std::vector<std::pair<std::string, double>> branch_lengths;
 };
 
 struct StorageArea {

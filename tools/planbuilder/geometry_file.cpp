@@ -181,12 +181,8 @@ std::string geometry_file_text(const PlanModel& m) {
                 if (k > 0) g.add(l);
             }
         }
-        std::vector<double> len;
-        for (int i = 0; i < std::max(nu, nd); ++i) {
-            len.push_back(jn.length);
-            len.push_back(jn.length);
-            len.push_back(jn.length);
-        }
+        std::vector<double> len;  // one row of three (the same value) per branch
+        for (double l : jn.lengths) len.insert(len.end(), {l, l, l});
         g.reals(len, 9);
     }
 

@@ -70,7 +70,10 @@ void to_internal_units(Description& d) {
     scale(d.sim.tol_wsel, L);
     scale(d.sim.tol_storage, L);
     scale(d.sim.tol_flow, Q);
-    for (auto& j : d.junctions) j.length *= L;
+    for (auto& j : d.junctions) {
+        j.length *= L;
+        for (auto& b : j.branch_lengths) b.second *= L;
+    }
     for (auto& s : d.storage_areas) {
         for (auto& p : s.curve) p.first *= L, p.second *= V;
         s.area *= A;
@@ -200,6 +203,10 @@ void to_internal_units(Description& d) {
 void q8(double& v) { v = std::stod(real_field(v, 8)); }
 
 void round_to_fields(Description& d) {
+    for (auto& j : d.junctions) {
+        q8(j.length);
+        for (auto& b : j.branch_lengths) q8(b.second);
+    }
     for (auto& r : d.reaches) {
         for (auto& x : r.sections) {
             for (auto& p : x.points) q8(p.sta), q8(p.elev);
@@ -535,6 +542,23 @@ PlanModel build_model(const Description& desc) {
         }
         if (rc.upstream.kind == EndKind::storage_area) mr.us_storage = storage_index(d, rc.upstream.target);
         if (rc.downstream.kind == EndKind::storage_area) mr.ds_storage = storage_index(d, rc.downstream.target);
+    }
+    // Branch lengths: row i belongs to the i-th reach of each side with several reaches
+    // (or to the one reach of either side); a row no branch length names gets the
+    // junction's length.
+    for (std::size_t j = 0; j < d.junctions.size(); ++j) {
+        ModelJunction& jn = m.junctions[j];
+        const std::size_t nu = jn.us_reaches.size(), nd = jn.ds_reaches.size();
+        jn.lengths.assign(std::max(nu, nd), jn.length);
+        for (const auto& [name, len] : d.junctions[j].branch_lengths)
+            for (std::size_t i = 0; i < jn.lengths.size(); ++i) {
+                auto is = [&](const std::vector<int>& side) {
+                    if (i >= side.size() || (side.size() < 2 && (nu > 1 || nd > 1))) return false;
+                    const Reach& rc = d.reaches[static_cast<std::size_t>(side[i] - 1)];
+                    return rc.river + "/" + rc.name == name;
+                };
+                if (is(jn.us_reaches) || is(jn.ds_reaches)) jn.lengths[i] = len;
+            }
     }
 
     // Storage-area connections and rows.

@@ -102,6 +102,7 @@ struct ModelReach {
 struct ModelJunction {
     std::vector<int> us_reaches, ds_reaches;  // reaches ending / starting at the junction
     double length = 0;                        // ft
+    std::vector<double> lengths;              // per branch row (max of the two reach counts), ft
 };
 
 struct ModelStorage {
