@@ -1,0 +1,424 @@
+// Every structure kind of a builder plan read through the engine's readers (the
+// geometry/plan file, the binary table file and the unsteady-flow file) and
+// compared, field by field, with the description it was built from. Truth: the
+// description's values and the counting and layout rules of the record formats
+// (result records per node kind, property-table elevations, connection switches),
+// computed here independently of the readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/run_stop.h"
+#include "core/text.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "network/run_startup_standin.h"
+#include "planbuilder/plan_writer.h"
+#include "services/unit_table.h"
+#include "state/inline_structure.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/gates_breaches.h"
+#include "state/xs_tables.h"
+#include "test_util.h"
+
+namespace pb = wep::planbuilder;
+using nlohmann::json;
+
+namespace wep {
+namespace {
+
+json rect(const std::string& st, double inv) {
+    return json{{"station", st},
+                {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 10}, {"invert", inv}}},
+                {"n", {0.04, 0.03, 0.04}},
+                {"lengths", {500, 500, 500}}};
+}
+json crest(double z, double w = 40) { return json::array({{0, z + 6}, {0.0, z}, {w, z}, {w, z + 6}}); }
+
+// A contracted-opening parameter block: reals 1.5, 2.5, ... (word 5 needs rounding to
+// its field), two integers, and one switch set (position `on`, -1: none).
+json contracted_block(int on = -1) {
+    json r = json::array();
+    for (int k = 1; k <= 19; ++k) r.push_back(k == 5 ? 1.23456789 : k + 0.5);
+    json f = json::array();
+    for (int k = 0; k < 12; ++k) f.push_back(k == on);
+    return json{{"reals", r}, {"integers", {7, -12}}, {"flags", f}};
+}
+
+json description() {
+    json xs = json::array();
+    for (int i = 0; i < 6; ++i) xs.push_back(rect(std::to_string(6000 - 1000 * i), 100 - 0.5 * i));
+    xs[5]["lengths"] = {0, 0, 0};
+    json gate_coef = {{"name", "Sluice"}, {"openings", 2}, {"width", 8}, {"height", 5}, {"sill", 99.5}, {"stations", {10, 30}}, {"initial_opening", 1},
+                      {"series", {{0, 1}, {2, 1.5}, {4, 2}, {6, 2}, {8, 1}, {10, 0.5}}}};
+    json gate_rc = {{"name", "Radial"}, {"width", 6}, {"height", 4}, {"sill", 99.5}, {"stations", {20}},
+                    {"rating", {{"openings", {1, 2, 3}},
+                                {"rows", {{{"elevation", 101}, {"flows", {10, 15, 18}}}, {{"elevation", 103}, {"flows", {20, 35, 45}}}}}}}};
+    json box = {{"name", "Box 1"}, {"shape", "box"}, {"barrels", 2}, {"rise", 4}, {"span", 6}, {"length", 60}, {"inverts", {98.4, 98.2}}, {"stations", {{12, 12}, {28, 28}}}};
+    json user = {{"name", "User"}, {"shape", "table"}, {"rise", 3}, {"span", 3}, {"length", 60}, {"inverts", {98.6, 98.4}}, {"stations", {{20, 20}}},
+                 {"table", {{0, 0, 0, 3, 0}, {1.5, 4, 6, 3, 0}, {3, 7, 9, 0, 0}}}};
+    return json{
+        {"storage_areas", {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}, {{"name", "Lake"}, {"curve", {{90, 0}, {100, 500}, {110, 2000}}}},
+                           {{"name", "Spare"}, {"area", 10}, {"min_elevation", 90}}}},
+        {"rivers", {{{"name", "Creek"}, {"reaches", {{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},
+                                                        {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}}}}},
+                                                        {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}}}}}}},
+        {"structures",
+         {{{"type", "bridge"}, {"name", "Road bridge"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "5500"},
+           {"weir", {{"coefficient", 2.6}, {"crest", crest(108)}}}, {"low_chord", {{0, 106}, {40, 106}}}, {"bridge_width", 30},
+           {"piers", {{{"centerline", 20}, {"widths", {{3, 99}, {3, 104}, {2, 106}}}}}}},
+          {{"type", "culvert"}, {"name", "Farm crossing"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "4500"},
+           {"weir", {{"coefficient", 2.8}, {"crest", crest(105)}}}, {"culverts", {box, user}}},
+          {{"type", "inline"}, {"name", "Mill dam"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3500"},
+           {"weir", {{"coefficient", 3.1}, {"crest", crest(102)}, {"ogee", true}, {"design_head", 2}}},
+           {"gates", {gate_coef, gate_rc}}, {"culverts", {box}}, {"rating_curve", {{98.5, 0}, {100, 50}, {102, 200}}},
+           {"breach", {{"center_station", 20}, {"final_width", 30}, {"final_bottom", 98}, {"side_slopes", {1, 1}}, {"form_time", 2},
+                       {"trigger", {{"elevation", 104}}}, {"curve", {{0, 0}, {0.5, 0.3}, {1, 1}}}}}},
+          {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3200"},
+           {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}, {"rule_set", true}, {"rating_curve", {{104, 0}, {105, 30}, {106, 90}}}, {"flow_series", {{0, 0}, {6, 20}, {12, 0}}}, {"max_flow_change", 5},
+           {"breach", {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1}, {"piping", true}, {"pipe_elevation", 101},
+                       {"trigger", {{"duration_elevation", 103.5}, {"duration", 3}}}, {"repair", {{"delay", 12}, {"time", 24}, {"elevation", 104}}}}},
+           {"gates", {{{"name", "Lat gate"}, {"width", 4}, {"height", 3}, {"sill", 101}, {"stations", {150}},
+                       {"elevation_control", {{"open_elevation", 105}, {"close_elevation", 103}, {"rate_open", 0.1}, {"rate_close", 0.2},
+                                              {"initial_opening", 0.5}, {"reference", {{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}}},
+                                              {"difference_reference", {{"storage_area", "Pond"}}}, {"difference_open", 1}, {"difference_close", 0.5}}},
+                       {"rule", {{"rate_open", 0.05}, {"max_opening", 2.5}}}}}}},
+          {{"type", "inline"}, {"name", "Weir on tables"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"}, {"hydraulic_tables", true},
+           {"weir", {{"coefficient", 3.0}, {"crest", crest(100)}}}},
+          {{"type", "inline"}, {"name", "Lock and dam"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1500"},
+           {"weir", {{"coefficient", 3.2}, {"crest", crest(101)}}},
+           {"gates", {{{"name", "Tainter"}, {"width", 10}, {"height", 6}, {"sill", 97.5}, {"stations", {20}}}}},
+           {"navigation", {{"control_points", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"},
+                                                {"levels", {106, 105, 104.5, 104, 103.5, 103, 102.5, 102, 101}}, {"flows", {900, 700, 500, 300, 200, 50}}}}},
+                           {"hinge", {{0, 104, 103}, {100, 104, 102.8}, {200, 104.2, 102.6}, {300, 104.4, 102.4}, {400, 104.6, 102.2}, {500, 104.8, 102}, {600, 105, 101.8}}},
+                           {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}}}},
+                           {"time_of_day", 600}, {"interval", 6}, {"lag", 2}, {"scheduled", true}, {"min_opening", 0.5}, {"max_opening", 5},
+                           {"rate_open", 0.1}, {"rate_close", 0.1}, {"pool", 103.5}}}},
+          {{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"}, {"weir", {{"coefficient", 2.5}, {"crest", {{0, 99}, {50, 99}}}}}},
+          {{"type", "pump"}, {"name", "Lift"}, {"rule_set", true}, {"inlet", {{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}}, {"outlet", {{"storage_area", "Lake"}}},
+           {"groups", json::array({json{{"name", "Small"}, {"curve", {{30, 5}, {20, 15}}},
+                                        {"pumps", {{{"name", "P1"}, {"on", 99}, {"off", 98}}, {{"name", "P2"}, {"on", 99.5}, {"off", 98}}}},
+                                        {"start_minutes", 30}}})}}}},
+        {"interior_hydrographs",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}, {"kind", "stage_and_flow"}, {"switch_time", 2},
+           {"series", {{0, 101, 150}, {1, 101.5, 180}, {2, 102, 220}, {3, 102, 230}}}},
+          {{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}, {"kind", "flow"},
+           {"series", {{0, 10}, {1, 12}, {2, 14}, {3, 16}, {4, 18}, {5, 20}}}}}},
+        {"observed",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"name", "Gauge 7"}, {"series", {{0, 100.2}, {12, 101.1}}}},
+          {{"storage_area", "Lake"}, {"quantity", "flow"}, {"name", "Lake outflow"}, {"series", {{0, 5}, {24, 6}}}}}},
+        {"groundwater",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"to_station", "3000"}, {"seepage_length", 200}, {"conductivity", 0.5},
+           {"series", {{0, 97}, {24, 97.5}}}},
+          {{"storage_area", "Pond"}, {"seepage_length", 100}, {"conductivity", 0.2}, {"series", {{0, 94}}}}}},
+        {"interior_points",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"},
+           {"ungaged", {{"averaging_window", 2},
+                        {"laterals", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"to_station", "3000"}, {"fraction", 0.7}, {"name", "Side valley"}},
+                                      {{"river", "Creek"}, {"reach", "Main"}, {"station", "6000"}, {"fraction", 0.3}, {"min_flow", 0}}}}}}},
+          {{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"observed", true}}}},
+        {"ungaged", {{"all_at_once", true}, {"max_passes", 4}, {"tolerance", 2}}},
+        {"encroachments", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}, {"method", 1}, {"values", {5, 35}}}}},
+        {"observed_water_surfaces",
+         {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}, {"wsel", 103.2}},
+          {{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"rating", {{99, 0}, {100, 40}, {101, 120}, {102, 250}, {103, 400}, {104, 600}, {105, 850}}}}}},
+        {"calibration", {{"max_trials", 6}, {"tolerance", 0.05}, {"start", 1}, {"end", 20},
+                         {"sets", {{{"table", 1}, {"observed", 0}}, {{"plan", true}, {"table", 0}, {"observed", 1}}}}}},
+        {"roughness_tables",
+         {{"geometry", {{{"river", "Creek"}, {"reach", "Main"}, {"from_station", "6000"}, {"to_station", "4000"}, {"by_date", {{1, 1, 1.1}, {7, 1, 0.9}}}},
+                        {{"river", "Creek"}, {"reach", "Main"}, {"from_station", "3000"}, {"to_station", "1000"}, {"by_flow", {{0, 1.2}, {500, 1.0}}}}}},
+          {"plan", {{{"river", "Creek"}, {"reach", "Main"}, {"from_station", "5000"}, {"to_station", "5000"}, {"by_flow", {{0, 1.0}, {1000, 0.8}}}}}}}},
+        {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"},
+                        {"time_slicing", {{"min_step", 0.001}, {"iteration_limit", 8}, {"window", {{"start", 2}, {"end", 4}, {"step", 0.002}}}}}}},
+        {"table", {{"rows", 20}}}};
+}
+
+
+// The plan of description() built into a fresh directory and read by the engine's
+// start-up readers; a stop of the run fails the test.
+class ReaderFieldsStructures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        desc = new json(description());
+        test::TempDir dir;
+        const pb::PlanFileNames f = pb::build_plan(pb::parse_description(*desc), dir.path().string());
+        test::CaptureOutput out;
+        units::close_all();
+        set_command_line({dir.file(f.table), f.run_arg});
+        file_set_hooks::read_sizes = read_siz;
+        try {
+            openfiles("", false);
+            read_model();
+        } catch (const RunStop&) {
+            failed = out.text();
+        }
+        units::close_all();
+    }
+    void SetUp() override { ASSERT_TRUE(failed.empty()) << "the engine stopped reading the plan:\n" << failed; }
+    static json* desc;
+    static std::string failed;
+};
+json* ReaderFieldsStructures::desc = nullptr;
+std::string ReaderFieldsStructures::failed;
+
+// The node of a reach structure or cross section by river station, of a storage
+// area, pump station or connection by name.
+int32_t node_at(const std::string& rs_or_name) {
+    for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n) {
+        const node& nd = mod_data::node_a(n);
+        if (rtrim(nd.rs_text) == rs_or_name || (rtrim(nd.rs_text).empty() && rtrim(nd.node_name) == rs_or_name))
+            return n;
+    }
+    ADD_FAILURE() << "no node " << rs_or_name;
+    return 1;
+}
+
+// Node kinds: a structure on hydraulic tables is type 11, the other inline
+// structures 5, a bridge 3, a culvert crossing 2, lateral structures and the
+// area-to-area connection 6, storage areas 8, the pump station 12.
+TEST_F(ReaderFieldsStructures, NodeKinds) {
+    const std::map<std::string, int> want = {{"6000", 1},  {"5500", 3},       {"5000", 1},   {"4500", 2},
+                                             {"4000", 1},  {"3500", 5},       {"3200", 6},   {"3000", 1},
+                                             {"2500", 11}, {"2000", 1},       {"1500", 5},   {"1000", 1},
+                                             {"Pond", 8},  {"Lake", 8}, {"Spare", 8},       {"Lift", 12},  {"Pond to Lake", 6}};
+    for (const auto& [where, type] : want) EXPECT_EQ(mod_data::node_a(node_at(where)).node_type, type) << where;
+}
+
+// Records of the steady results file, counted from the description by the rules of
+// the record layouts: a cross section 12; a bridge 28; a culvert crossing
+// 5 x groups + 28; an inline structure 5 x culvert groups + gate groups + 4; a
+// lateral structure gate groups + 5 x culvert groups + 3 with a rating curve + 4;
+// a storage area 11 and a pump station groups + 2 (both added to the running next
+// record without becoming the count carried to the next node). A node's first record
+// is the next free record plus the count of the node before; the first record of
+// the node upstream is the next free record before the node, for a cross section
+// after lateral structures the first record of the node before them.
+TEST_F(ReaderFieldsStructures, ResultRecordPositions) {
+    struct kind {
+        std::string where;
+        int records;
+        bool carried;  // the count is carried to the next node
+    };
+    const std::vector<kind> order = {
+        {"Pond", 11, false}, {"Lake", 11, false}, {"Spare", 11, false}, {"Pond to Lake", 0 + 0 + 0 + 4, true}, {"Lift", 1 + 2, false},
+        {"6000", 12, true},  {"5500", 28, true},  {"5000", 12, true},  {"4500", 5 * 2 + 28, true},
+        {"4000", 12, true},  {"3500", 5 * 1 + 2 + 4, true},  {"3200", 1 + 0 + 3 + 4, true},
+        {"3000", 12, true},  {"2500", 4, true},   {"2000", 12, true},  {"1500", 1 + 4, true},  {"1000", 12, true}};
+    int next = 1, carried = 0;
+    std::vector<int> first;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const node& nd = mod_data::node_a(node_at(order[i].where));
+        const int before = next;
+        const int rec = next + carried;
+        int upstream = before;
+        if (nd.node_type == 1 && i >= 2 && mod_data::node_a(node_at(order[i - 1].where)).node_type == 6)
+            upstream = first[i - 2];
+        EXPECT_EQ(nd.op_pos, rec) << order[i].where;
+        EXPECT_EQ(nd.op_pos_prev, upstream) << order[i].where;
+        first.push_back(rec);
+        next = rec;
+        if (order[i].carried) {
+            carried = order[i].records;
+        } else {
+            next += order[i].records;
+        }
+    }
+}
+
+// The culvert groups of the crossing, the inline structure's culverts and the
+// structures' gates carry the description's dimensions; culverts pass flow both ways
+// (the description closes none).
+TEST_F(ReaderFieldsStructures, CulvertsAndGates) {
+    using namespace mod_data;
+    const cuv_i& cv = cuv_i_a(node_a(node_at("4500")).type_pt);
+    ASSERT_EQ(cv.num_clv, 2);
+    const clvrt_i& box = clvrt_i_a(cv.nclv);
+    EXPECT_EQ(box.shape, 2);
+    EXPECT_EQ(box.num_barrel, 2);
+    EXPECT_FLOAT_EQ(box.rise, 4);
+    EXPECT_FLOAT_EQ(box.span, 6);
+    EXPECT_FLOAT_EQ(box.length, 60);
+    EXPECT_FLOAT_EQ(box.inv_us, 98.4f);
+    EXPECT_FLOAT_EQ(box.inv_ds, 98.2f);
+    EXPECT_FLOAT_EQ(box.sta_us(1), 12);
+    EXPECT_FLOAT_EQ(box.sta_ds(2), 28);
+    const clvrt_i& user = clvrt_i_a(cv.nclv + 1);
+    EXPECT_EQ(user.shape, 9);
+    EXPECT_FLOAT_EQ(user.rise, 3);
+    EXPECT_FLOAT_EQ(user.inv_us, 98.6f);
+    ASSERT_GE(user.ntab, 1);
+    EXPECT_EQ(clvrt_tab_a(user.ntab).num_row, 3);
+    EXPECT_FLOAT_EQ(clvrt_tab_a(user.ntab).tab_col(2, 2), 4);
+
+    const i_weir_i& mill = i_weir_i_a(node_a(node_at("3500")).type_pt);
+    EXPECT_EQ(mill.num_gate, 2);
+    EXPECT_EQ(mill.num_clv, 1);
+    EXPECT_TRUE(mill.is_clv);
+    EXPECT_FALSE(mill.is_clv_no_pos);
+    EXPECT_FALSE(mill.is_clv_no_neg);
+    EXPECT_FLOAT_EQ(mill.clvrt(1).rise, 4);
+    EXPECT_FLOAT_EQ(mill.clvrt(1).span, 6);
+    const gate_i& sluice = mill.gate(1);
+    EXPECT_FLOAT_EQ(sluice.width, 8);
+    EXPECT_FLOAT_EQ(sluice.height, 5);
+    EXPECT_FLOAT_EQ(sluice.invert, 99.5f);
+    ASSERT_EQ(sluice.num_sta, 2);
+    EXPECT_FLOAT_EQ(sluice.sta(1), 10);
+    EXPECT_FLOAT_EQ(sluice.sta(2), 30);
+    EXPECT_FALSE(sluice.is_gate_rc);
+    const gate_i& radial = mill.gate(2);
+    EXPECT_FLOAT_EQ(radial.width, 6);
+    EXPECT_FLOAT_EQ(radial.height, 4);
+    EXPECT_TRUE(radial.is_gate_rc);
+    const float rc_el[] = {98.5f, 100, 102}, rc_q[] = {0, 50, 200};
+    ASSERT_EQ(mill.num_rc, 3);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_FLOAT_EQ(mill.rc_elev(k), rc_el[k - 1]);
+        EXPECT_FLOAT_EQ(mill.rc_q(k), rc_q[k - 1]);
+    }
+    EXPECT_FLOAT_EQ(weir_i_a(mill.nw).coef, 3.1f);
+    EXPECT_FLOAT_EQ(weir_i_a(mill.nw).head_design, 2);
+    EXPECT_FALSE(mill.is_nav_dam);
+    EXPECT_TRUE(i_weir_i_a(node_a(node_at("2500")).type_pt).is_htab);
+    const i_weir_i& lock = i_weir_i_a(node_a(node_at("1500")).type_pt);
+    EXPECT_TRUE(lock.is_nav_dam);
+    ASSERT_EQ(lock.num_gate, 1);
+    EXPECT_FLOAT_EQ(lock.gate(1).width, 10);
+    EXPECT_FLOAT_EQ(lock.gate(1).invert, 97.5f);
+}
+
+// The lateral structure spills into Pond (storage area 1) through one gate group and
+// has its outlet rating curve; the connection joins Pond and Lake.
+TEST_F(ReaderFieldsStructures, LateralStructures) {
+    using namespace mod_data;
+    const l_weir_i& spill = l_weir_i_a(node_a(node_at("3200")).type_pt);
+    EXPECT_TRUE(spill.is_sa);
+    EXPECT_EQ(spill.nsa, node_a(node_at("Pond")).type_pt);
+    EXPECT_EQ(spill.num_gate, 1);
+    EXPECT_EQ(spill.num_clv, 0);
+    EXPECT_FLOAT_EQ(spill.gate(1).width, 4);
+    EXPECT_FLOAT_EQ(spill.gate(1).invert, 101);
+    const float rc_el[] = {104, 105, 106}, rc_q[] = {0, 30, 90};
+    ASSERT_EQ(spill.num_rc, 3);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_FLOAT_EQ(spill.rc_elev(k), rc_el[k - 1]);
+        EXPECT_FLOAT_EQ(spill.rc_q(k), rc_q[k - 1]);
+    }
+    EXPECT_FLOAT_EQ(weir_i_a(spill.nw).coef, 2.0f);
+    const l_weir_i& con = l_weir_i_a(node_a(node_at("Pond to Lake")).type_pt);
+    EXPECT_TRUE(con.is_sa);
+    EXPECT_EQ(con.nsa, node_a(node_at("Lake")).type_pt);
+    EXPECT_FLOAT_EQ(weir_i_a(con.nw).coef, 2.5f);
+}
+
+// Storage areas: Pond of constant area (50 acres above 95), Lake by its curve; the
+// pump station's group with its curve and pumps (start-up time 30 min = 0.5 h).
+TEST_F(ReaderFieldsStructures, StorageAreasAndPump) {
+    using namespace mod_data;
+    const store& pond = store_a(node_a(node_at("Pond")).type_pt);
+    EXPECT_FALSE(pond.is_curve);
+    EXPECT_FLOAT_EQ(pond.area, 50);
+    EXPECT_FLOAT_EQ(pond.el_min, 95);
+    EXPECT_EQ(rtrim(pond.name), "Pond");
+    const store& lake = store_a(node_a(node_at("Lake")).type_pt);
+    EXPECT_TRUE(lake.is_curve);
+    ASSERT_EQ(lake.num_pt, 3);
+    const float el[] = {90, 100, 110}, vol[] = {0, 500, 2000};
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_FLOAT_EQ(lake.el_a(k), el[k - 1]);
+        EXPECT_FLOAT_EQ(lake.vol_a(k), vol[k - 1]);
+    }
+    EXPECT_FALSE(pond.is_unconnected);
+    EXPECT_FALSE(lake.is_unconnected);
+    EXPECT_TRUE(store_a(node_a(node_at("Spare")).type_pt).is_unconnected);  // nothing joins it
+    const pump_i& lift = pump_i_a(node_a(node_at("Lift")).type_pt);
+    ASSERT_EQ(lift.num_grp, 1);
+    const pump_grp& g = lift.grp(1);
+    ASSERT_EQ(g.num_pump, 2);
+    EXPECT_FLOAT_EQ(g.pump(1).el_on, 99);
+    EXPECT_FLOAT_EQ(g.pump(1).el_off, 98);
+    EXPECT_FLOAT_EQ(g.pump(2).el_on, 99.5f);
+    EXPECT_FLOAT_EQ(g.t_start, 0.5f);
+    ASSERT_EQ(g.num_pt, 2);
+}
+
+// Property tables of the rectangular sections (40 ft wide, n 0.03 in the channel):
+// point k lies at z_start + (k - 1) dz, or, with an extra point below 1e38, point 1
+// at z_pt and point k at z_start + (k - 2) dz; the channel area there is
+// 40 (z - invert) and the channel conveyance 1.486/0.03 A R^(2/3) with
+// R = A/(40 + 2 (z - invert)) while the water is inside the walls; no overbank.
+TEST_F(ReaderFieldsStructures, PropertyTablesOfTheSections) {
+    ASSERT_GE(mod_cxs::ncs, 6);
+    for (int32_t i = 1; i <= 6; ++i) {
+        const auto& t = mod_data::cvar_xs_a(i);
+        ASSERT_GE(t.np, 3) << i;
+        const bool extra = t.z_pt < 1.0e38f;
+        if (extra) {
+            EXPECT_GT(t.z_pt, t.z_min) << i;
+            EXPECT_LT(t.z_pt, t.z_start) << i;
+        }
+        EXPECT_GE(t.z_start, t.z_min) << i;
+        EXPECT_GT(t.dz, 0.0f) << i;
+        int checked = 0;
+        for (int32_t k = 1; k <= t.np; ++k) {
+            const double z = extra ? (k == 1 ? t.z_pt : t.z_start + (k - 2) * t.dz) : t.z_start + (k - 1) * t.dz;
+            const double d = z - t.z_min;
+            if (d <= 0.0 || d > 10.0) continue;
+            const double a = 40 * d;
+            EXPECT_TRUE(test::near(t.area_ch_a(k), a, 1e-4, 1e-3)) << i << " " << k;
+            EXPECT_TRUE(test::near(t.conv_ch_a(k), 1.486 / 0.03 * a * std::pow(a / (40 + 2 * d), 2.0 / 3.0), 2e-3))
+                << i << " " << k;
+            EXPECT_EQ(t.area_ob_a(k), 0.0f) << i << " " << k;
+            EXPECT_EQ(t.conv_ob_a(k), 0.0f) << i << " " << k;
+            ++checked;
+        }
+        EXPECT_GE(checked, 2) << i;
+    }
+}
+
+// The navigation dam's block of the unsteady-flow file: the control point at 2000
+// with its nine levels and six flows in the description's order, the hinge table,
+// the flow node at 3000, the time of day as written (hhmm), the interval and the lag,
+// the scheduled switch; the total setting limits in gate groups (one group; the
+// smallest setting 0.5 over the group's 6 ft opening limit).
+TEST_F(ReaderFieldsStructures, NavigationDam) {
+    using namespace mod_data;
+    const i_weir_i& lock = i_weir_i_a(node_a(node_at("1500")).type_pt);
+    ASSERT_GE(lock.nav_dam_pt, 1);
+    const nav_dam_op& d = mod_un_data::nav_dam_con_a(lock.nav_dam_pt);
+    const json& nav = (*desc)["structures"][5]["navigation"];
+    ASSERT_EQ(d.num_point, 1);
+    EXPECT_EQ(d.point(1).node, node_at("2000"));
+    const json& cp = nav["control_points"][0];
+    for (int k = 1; k <= 9; ++k) EXPECT_FLOAT_EQ(d.point(1).setting(k), cp["levels"][k - 1].get<float>()) << k;
+    for (int k = 1; k <= 6; ++k) EXPECT_FLOAT_EQ(d.point(1).setting(9 + k), cp["flows"][k - 1].get<float>()) << k;
+    const json& hinge = nav["hinge"];
+    ASSERT_EQ(d.num_tab, static_cast<int>(hinge.size()));
+    for (int k = 1; k <= d.num_tab; ++k) {
+        EXPECT_FLOAT_EQ(d.tab_q(k), hinge[k - 1][0].get<float>()) << k;
+        EXPECT_FLOAT_EQ(d.tab_ws_max(k), hinge[k - 1][1].get<float>()) << k;
+        EXPECT_FLOAT_EQ(d.tab_ws_min(k), hinge[k - 1][2].get<float>()) << k;
+    }
+    ASSERT_EQ(d.num_sum_node, 1);
+    EXPECT_EQ(d.sum_node(1), node_at("3000"));
+    EXPECT_FLOAT_EQ(d.time_next_set, 600);
+    EXPECT_FLOAT_EQ(d.hr_between_sets, 6);
+    EXPECT_FLOAT_EQ(d.hr_to_check, 2);
+    EXPECT_TRUE(d.is_scheduled);
+    EXPECT_FALSE(d.is_checks);
+    EXPECT_FLOAT_EQ(d.set_max, 1);
+    EXPECT_FLOAT_EQ(d.set_min, 0.5f / 6.0f);
+}
+
+}  // namespace
+}  // namespace wep
