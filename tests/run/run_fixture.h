@@ -1,0 +1,94 @@
+// Shared fixture of the whole-run tests: a prismatic rectangular channel carrying a
+// steady flow to a normal-depth downstream end, its normal depth by Manning's equation,
+// and a run of a plan through the run sequence with the host lines captured.
+#pragma once
+
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "planbuilder/plan_writer.h"
+#include "run/run_sequence.h"
+#include "services/unit_table.h"
+#include "test_util.h"
+
+namespace wep::test {
+
+namespace uniform {
+constexpr double width = 50.0;     // ft
+constexpr double n_manning = 0.035;
+constexpr double slope = 0.001;
+constexpr double flow = 1000.0;    // cfs
+constexpr int sections = 11;
+constexpr double spacing = 500.0;  // ft
+constexpr double invert_top = 100.0;
+
+// Normal depth of the rectangular channel by bisection of Manning's equation (US units).
+inline double normal_depth() {
+    auto q_of = [](double y) {
+        const double a = width * y;
+        const double r = a / (width + 2.0 * y);
+        return 1.486 / n_manning * a * std::pow(r, 2.0 / 3.0) * std::sqrt(slope);
+    };
+    double lo = 0.01, hi = 30.0;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (q_of(mid) < flow ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// Eleven sections 500 ft apart, six hours of constant inflow, 5-minute steps.
+inline nlohmann::json plan() {
+    using nlohmann::json;
+    json xs = json::array();
+    for (int i = 0; i < sections; ++i) {
+        const double len = i + 1 < sections ? spacing : 0.0;
+        xs.push_back(json{{"station", std::to_string(static_cast<int>(spacing * (sections - 1 - i)))},
+                          {"shape", {{"type", "rectangle"}, {"width", width}, {"height", 20}, {"invert", invert_top - slope * spacing * i}}},
+                          {"n", {n_manning, n_manning, n_manning}},
+                          {"lengths", {len, len, len}}});
+    }
+    json reach{{"name", "Reach"},
+               {"initial_flow", flow},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, flow}, {6, flow}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
+    return json{{"stem", "uniform"},
+                {"rivers", {{{"name", "Channel"}, {"reaches", {reach}}}}},
+                {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0600"}, {"interval", "5MIN"}}}};
+}
+}  // namespace uniform
+
+struct run_result {
+    int status = -1;   // what the program entry returns; -1 when the run threw
+    std::string text;  // the host lines
+};
+
+// Builds the plan into a fresh directory and runs it as the program entry does.
+inline run_result run_plan(const nlohmann::json& desc) {
+    namespace pb = ::wep::planbuilder;
+    TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    run_result r;
+    CaptureOutput out;
+    units::close_all();
+    file_set_hooks::read_sizes = read_siz;
+    try {
+        r.status = run_program({dir.file(f.table), f.run_arg});
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
+    }
+    units::close_all();
+    r.text = out.text();
+    return r;
+}
+
+// The last n characters of a text (all of it when shorter), for failure messages.
+inline std::string tail(const std::string& t, std::size_t n = 2000) { return t.size() > n ? t.substr(t.size() - n) : t; }
+
+}  // namespace wep::test

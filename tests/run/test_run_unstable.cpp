@@ -1,0 +1,37 @@
+// A run that goes unstable is a result: the loop ends after the step, the shut-down runs
+// in full and ends with the red termination lines, exit status 0. The breakdown is forced
+// through the network's stability check at a chosen time (each test executable runs in
+// its own process, so the run starts from a fresh model state).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/run_standin.h"
+#include "run_fixture.h"
+#include "state/network_unknowns.h"
+#include "state/xs_tables.h"
+
+using namespace wep;
+
+TEST(RunSequenceUnstable, UnstableRunEndsWithTheTerminationLinesAndExitZero) {
+    const auto real_check = run_standin::check_stability;
+    run_standin::check_stability = [real_check](int32_t iter) {
+        real_check(iter);
+        if (mod_ccomp::t >= 3.0f && !mod_misc::is_unstable) {
+            mod_misc::is_unstable = true;
+            mod_misc::is_iter_unstable = true;
+            mod_misc::time_unstable = mod_ccomp::t;
+        }
+    };
+    const test::run_result r = test::run_plan(test::uniform::plan());
+    run_standin::reset_run_standins();
+    EXPECT_EQ(r.status, 0);
+    const std::string ending =
+        " PROGRESS= -1.00000000\nFONT= BOLD\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";
+    ASSERT_GE(r.text.size(), ending.size());
+    EXPECT_EQ(r.text.substr(r.text.size() - ending.size()), ending) << test::tail(r.text);
+    // The loop ended after the unstable step: no step beyond 3 h was computed.
+    EXPECT_NE(r.text.find(" SIMTIME=        3.0000\n"), std::string::npos);
+    EXPECT_EQ(r.text.find(" SIMTIME=        3.0833\n"), std::string::npos);
+    EXPECT_EQ(r.text.find("Finished Unsteady Flow Simulation"), std::string::npos);
+}
