@@ -72,6 +72,28 @@ void kib_value(const hydro_kib& h, const Array1<float>& v, float t, float& now, 
     now = series_value(h.time_a, v, h.num_pt, k, t);
 }
 
+using search_fn = void (*)(const Array1<float>&, int32_t, int32_t&, float);
+
+// Groundwater stage (and conductivity series) of a link at t.
+void move_ground(hydro_ground& h, search_fn search, float t) {
+    if (has_points(h.wsel_a, h.num_pt)) {
+        search(h.time_a, h.num_pt, h.pt_now, t);
+        h.wsel = series_value(h.time_a, h.wsel_a, h.num_pt, h.pt_now, t);
+    }
+    if (h.is_series2 && has_points(h.value2_a, h.num_pt2)) {
+        search(h.time2_a, h.num_pt2, h.pt_now2, t);
+        h.conductivity = series_value(h.time2_a, h.value2_a, h.num_pt2, h.pt_now2, t);
+    }
+}
+
+// An observed or structure series at t, with the copies its readers use.
+void move_other(hydro_other& h, search_fn search, float t) {
+    if (!has_points(h.value_a, h.num_pt)) return;
+    search(h.time_a, h.num_pt, h.pt_now, t);
+    h.value = series_value(h.time_a, h.value_a, h.num_pt, h.pt_now, t);
+    h.value1 = h.value2 = h.value3 = h.value;
+}
+
 void old_river_apply_first(float value) { mod_data::old_river.frac = value; }
 void old_river_apply_second(float value) { mod_data::old_river.q_div_desired = value; }
 
@@ -138,13 +160,8 @@ void hydro_update(float t) {
     }
 
     // 3. Other observed series.
-    for (int32_t i = 1; i <= size_un.num_other && i <= hydro_other_a.ubound(); ++i) {
-        hydro_other& h = hydro_other_a(i);
-        if (!has_points(h.value_a, h.num_pt)) continue;
-        series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
-        h.value = series_value(h.time_a, h.value_a, h.num_pt, h.pt_now, t);
-        h.value1 = h.value2 = h.value3 = h.value;
-    }
+    for (int32_t i = 1; i <= size_un.num_other && i <= hydro_other_a.ubound(); ++i)
+        move_other(hydro_other_a(i), series_search_forward, t);
 
     // 4. Lateral inflows.
     for (int32_t i = 1; i <= lat_total; ++i) {
@@ -156,17 +173,7 @@ void hydro_update(float t) {
     }
 
     // 5. Groundwater links.
-    for (int32_t i = 1; i <= ground_total; ++i) {
-        hydro_ground& h = hydro_ground_a(i);
-        if (has_points(h.wsel_a, h.num_pt)) {
-            series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
-            h.wsel = series_value(h.time_a, h.wsel_a, h.num_pt, h.pt_now, t);
-        }
-        if (h.is_series2 && has_points(h.value2_a, h.num_pt2)) {
-            series_search_forward(h.time2_a, h.num_pt2, h.pt_now2, t);
-            h.conductivity = series_value(h.time2_a, h.value2_a, h.num_pt2, h.pt_now2, t);
-        }
-    }
+    for (int32_t i = 1; i <= ground_total; ++i) move_ground(hydro_ground_a(i), series_search_forward, t);
 
     // 6. Gate openings (the opening routine advances the interval and applies its own
     // missing-value rules).
@@ -232,13 +239,8 @@ void hydro_restart(float t) {
         }
     }
 
-    for (int32_t i = 1; i <= size_un.num_other && i <= hydro_other_a.ubound(); ++i) {
-        hydro_other& h = hydro_other_a(i);
-        if (!has_points(h.value_a, h.num_pt)) continue;
-        series_search_both(h.time_a, h.num_pt, h.pt_now, t);
-        h.value = series_value(h.time_a, h.value_a, h.num_pt, h.pt_now, t);
-        h.value1 = h.value2 = h.value3 = h.value;
-    }
+    for (int32_t i = 1; i <= size_un.num_other && i <= hydro_other_a.ubound(); ++i)
+        move_other(hydro_other_a(i), series_search_both, t);
 
     for (int32_t i = 1; i <= lat_total; ++i) {
         hydro_lat& h = hydro_lat_a(i);
@@ -247,17 +249,7 @@ void hydro_restart(float t) {
         h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
     }
 
-    for (int32_t i = 1; i <= ground_total; ++i) {
-        hydro_ground& h = hydro_ground_a(i);
-        if (has_points(h.wsel_a, h.num_pt)) {
-            series_search_both(h.time_a, h.num_pt, h.pt_now, t);
-            h.wsel = series_value(h.time_a, h.wsel_a, h.num_pt, h.pt_now, t);
-        }
-        if (h.is_series2 && has_points(h.value2_a, h.num_pt2)) {
-            series_search_both(h.time2_a, h.num_pt2, h.pt_now2, t);
-            h.conductivity = series_value(h.time2_a, h.value2_a, h.num_pt2, h.pt_now2, t);
-        }
-    }
+    for (int32_t i = 1; i <= ground_total; ++i) move_ground(hydro_ground_a(i), series_search_both, t);
 
     for (int32_t i = 1; i <= total_un.n_gate_time && i <= gate_time_a.ubound(); ++i) {
         gate_time& g = gate_time_a(i);

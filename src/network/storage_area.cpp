@@ -243,25 +243,23 @@ void storar() {
     }
 }
 
-void store_zero() {
+namespace {
+// Clears the inflow and outflow totals (and the net flow when asked) of every storage area's
+// result record, and its slot flows in an unsteady run.
+void clear_store_totals(bool is_net) {
     const bool is_un = mod_tepo::job_c.is_unsteady;
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         store_qvx& res = mod_qvx_best::store_qvx_a(s);
+        if (is_net) res.flow_net = 0.0f;
         res.flow_in = 0.0f;
         res.flow_out = 0.0f;
         if (is_un) res.slot_flow = {};
     }
 }
+}  // namespace
 
-void store_qvx_zero() {
-    const bool is_un = mod_tepo::job_c.is_unsteady;
-    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
-        store_qvx& res = mod_qvx_best::store_qvx_a(s);
-        res.flow_net = 0.0f;
-        res.flow_in = 0.0f;
-        res.flow_out = 0.0f;
-        if (is_un) res.slot_flow = {};
-    }
-}
+void store_zero() { clear_store_totals(false); }
+
+void store_qvx_zero() { clear_store_totals(true); }
 
 }  // namespace wep

@@ -137,6 +137,64 @@ inline void toy_segment_rows(int first, int last, float a, float rf) {
     }
 }
 
+// Reach 1 (points 1-2) splits at junction 1 into reaches 2 (3-4, same river) and 3 (5-6),
+// with the connection lists the table file gives a split: reach 1 lists both downstream
+// starts with sign -1, each downstream reach lists the end of reach 1.
+inline void split_junction() {
+    set_reach(1, 1, 2, "MAIN");
+    set_reach(2, 3, 4, "MAIN");
+    set_reach(3, 5, 6, "SIDE");
+    junction& jn = mod_data::junction(1);
+    jn.num_us = 1;
+    jn.reach_us(1) = 1;
+    jn.num_ds = 2;
+    jn.reach_ds(1) = 2;
+    jn.reach_ds(2) = 3;
+    mod_data::reach(1).jct_ds = 1;
+    mod_data::reach(2).jct_us = 1;
+    mod_data::reach(3).jct_us = 1;
+    mod_cbnd::nndcon(1) = 2;
+    mod_cbnd::ndcon(1, 1) = 3;
+    mod_cbnd::qsignd(1, 1) = -1.0f;
+    mod_cbnd::ndcon(2, 1) = 5;
+    mod_cbnd::qsignd(2, 1) = -1.0f;
+    for (int r : {2, 3}) {
+        mod_cbnd::nnucon(r) = 1;
+        mod_cbnd::nucon(1, r) = 2;
+        mod_cbnd::qsignu(1, r) = 1.0f;
+        mod_cbnd::iustyp(r) = 2;
+    }
+}
+
+// Property table of section ics for a rectangular channel 50 ft wide from elevation z0:
+// area 50 ft2 and conveyance 1000 cfs per ft of depth, 11 rows 1 ft apart, no overbank,
+// no roughness change tables (points 1..npts).
+inline void linear_table(int ics, float z0, int npts) {
+    mod_cxs::is_xs_tab = false;
+    mod_tepo::ics2node.allocate(npts);
+    for (int n = 1; n <= npts; ++n) mod_tepo::ics2node(n) = n;
+    for (Array1<int32_t>* a : {&mod_cxs::un_mann_tab_flow_geo_pt_a, &mod_cxs::un_mann_tab_flow_plan_pt_a,
+                               &mod_cxs::un_mann_tab_seasonal_geo_pt_a, &mod_cxs::un_mann_tab_seasonal_plan_pt_a})
+        a->allocate_fill(1, npts, 0);
+    cvar_xs& t = mod_data::cvar_xs_a(ics);
+    t.np = 11;
+    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a, &t.alpha_a})
+        a->allocate_fill(1, 11, 0.0f);
+    for (int k = 1; k <= 11; ++k) {
+        t.area_ch_a(k) = 50.0f * static_cast<float>(k - 1);
+        t.conv_ch_a(k) = 1000.0f * static_cast<float>(k - 1);
+        t.top_width_a(k) = 50.0f;
+        t.alpha_a(k) = 1.0f;
+    }
+    t.z_min = z0;
+    t.z_start = z0;
+    t.dz = 1.0f;
+    t.z_pt = 3.4e38f;
+    t.z_slot = 1.0e30f;
+    t.elv = 1.0e30f;
+    t.z_stor = 1.0e30f;
+}
+
 struct dense_system {
     std::vector<std::vector<double>> a;
     std::vector<double> b;

@@ -136,31 +136,8 @@ TEST(BoundaryRows, RatingCurveRow) {
 // row theta dQ - theta F 1000 dZ = F K - Qe. A negative slope gives a negative F.
 TEST(BoundaryRows, NormalDepthRowLinearisesManning) {
     one_reach(2);
-    mod_cxs::is_xs_tab = false;
-    cvar_xs& t = mod_data::cvar_xs_a(2);
-    t.np = 11;
-    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a, &t.alpha_a})
-        a->allocate_fill(1, 11, 0.0f);
-    for (int k = 1; k <= 11; ++k) {
-        t.conv_ch_a(k) = 1000.0f * static_cast<float>(k - 1);
-        t.area_ch_a(k) = 50.0f * static_cast<float>(k - 1);
-        t.top_width_a(k) = 50.0f;
-        t.alpha_a(k) = 1.0f;
-    }
-    t.z_min = 100.0f;
-    t.z_start = 100.0f;
-    t.dz = 1.0f;
-    t.z_pt = undefined;
-    t.z_slot = 1.0e30f;
-    t.elv = 1.0e30f;
-    t.z_stor = 1.0e30f;
+    linear_table(2, 100.0f, 2);
     c_job_cont.theta = 1.0f;
-    // No roughness change tables at the section.
-    mod_tepo::ics2node.allocate(2);
-    mod_tepo::ics2node(2) = 2;
-    for (Array1<int32_t>* a : {&mod_cxs::un_mann_tab_flow_geo_pt_a, &mod_cxs::un_mann_tab_flow_plan_pt_a,
-                               &mod_cxs::un_mann_tab_seasonal_geo_pt_a, &mod_cxs::un_mann_tab_seasonal_plan_pt_a})
-        a->allocate_fill(1, 2, 0);
     reach_un& ru = mod_un_data::reach_un_a(1);
     ru.is_ds_bnd = ru.is_ds_normal = true;
     for (float s : {0.0004f, -0.0004f}) {

@@ -29,29 +29,7 @@ double reach_volume(double dt) {
 
 void build_network() {
     toy_network(6, 3, 1, 1);
-    set_reach(1, 1, 2, "MAIN");
-    set_reach(2, 3, 4, "MAIN");
-    set_reach(3, 5, 6, "SIDE");
-    junction& jn = mod_data::junction(1);
-    jn.num_us = 1;
-    jn.reach_us(1) = 1;
-    jn.num_ds = 2;
-    jn.reach_ds(1) = 2;
-    jn.reach_ds(2) = 3;
-    mod_data::reach(1).jct_ds = 1;
-    mod_data::reach(2).jct_us = 1;
-    mod_data::reach(3).jct_us = 1;
-    mod_cbnd::nndcon(1) = 2;
-    mod_cbnd::ndcon(1, 1) = 3;
-    mod_cbnd::qsignd(1, 1) = -1.0f;
-    mod_cbnd::ndcon(2, 1) = 5;
-    mod_cbnd::qsignd(2, 1) = -1.0f;
-    for (int r : {2, 3}) {
-        mod_cbnd::nnucon(r) = 1;
-        mod_cbnd::nucon(1, r) = 2;
-        mod_cbnd::qsignu(1, r) = 1.0f;
-        mod_cbnd::iustyp(r) = 2;
-    }
+    split_junction();
     // Boundaries: inflow 100 cfs at reach 1, stage 10 at the end of reach 2, reach 3 into
     // storage area 1.
     mod_un_data::total_un.n_hydro = 2;

@@ -147,31 +147,7 @@ TEST(UpdateUnknowns, StorageAreas) {
 // flow difference the error is the -5000 ft3 stored without inflow.
 TEST(UpdateUnknowns, SegmentVolumeError) {
     two_points();
-    mod_cxs::is_xs_tab = false;
-    mod_tepo::ics2node.allocate(2);
-    for (Array1<int32_t>* a : {&mod_cxs::un_mann_tab_flow_geo_pt_a, &mod_cxs::un_mann_tab_flow_plan_pt_a,
-                               &mod_cxs::un_mann_tab_seasonal_geo_pt_a, &mod_cxs::un_mann_tab_seasonal_plan_pt_a})
-        a->allocate_fill(1, 2, 0);
-    for (int n = 1; n <= 2; ++n) {
-        mod_tepo::ics2node(n) = n;
-        cvar_xs& t = mod_data::cvar_xs_a(n);
-        t.np = 11;
-        for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a, &t.alpha_a})
-            a->allocate_fill(1, 11, 0.0f);
-        for (int k = 1; k <= 11; ++k) {
-            t.area_ch_a(k) = 50.0f * static_cast<float>(k - 1);
-            t.conv_ch_a(k) = 1000.0f * static_cast<float>(k - 1);
-            t.top_width_a(k) = 50.0f;
-            t.alpha_a(k) = 1.0f;
-        }
-        t.z_min = 10.0f;
-        t.z_start = 10.0f;
-        t.dz = 1.0f;
-        t.z_pt = undefined;
-        t.z_slot = 1.0e30f;
-        t.elv = 1.0e30f;
-        t.z_stor = 1.0e30f;
-    }
+    for (int n = 1; n <= 2; ++n) linear_table(n, 10.0f, 2);
     mod_cxs::slgch(1) = 1000.0f;
     mod_cxs::slgv(1) = 1000.0f;
     cc::md_dq_error_fix_init(2);
