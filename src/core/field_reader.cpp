@@ -1,5 +1,6 @@
 #include "core/field_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -218,7 +219,9 @@ namespace {
 template <class T, class Get>
 std::vector<T> read_list(TextFile& f, long n, int per_line, Get get) {
     std::vector<T> out;
-    out.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
+    // The count comes from the file: reserve only a modest start, so that a corrupt count
+    // ends at the end of the file rather than in one huge allocation.
+    out.reserve(static_cast<std::size_t>(std::clamp(n, 0L, 4096L)));
     while (static_cast<long>(out.size()) < n) {
         FieldCursor c(f);
         for (int k = 0; k < per_line && static_cast<long>(out.size()) < n; ++k) out.push_back(get(c));

@@ -59,6 +59,7 @@ void read_table(TextFile& f, const std::string& rec, int32_t& num, Array1<float>
     un_at(rec);
     num = un_line(f).i(8);
     if (num < 2) un_stop(section, rec, "a velocity table needs at least two points", std::to_string(num));
+    un_check_room(f, section, rec, "point count", 2L * num, per_line);
     const std::vector<float> v = un_series(f, num, 2);
     vel.allocate(num);
     rate.allocate(num);
@@ -201,6 +202,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
         n = un_line(f).i(8);
     });
     if (n < 0) un_stop(section, "A1", "negative breach count", std::to_string(n));
+    un_check_room(f, section, "A1", "breach count", n, 1);
     job.num_levee_breach = n;
     mod_un_data::mod_levee_breach_alloc(n);
     mod_profile::md_prof_levee_breach_init(n);
@@ -233,6 +235,8 @@ void read_levee_breach(job_c& job, TextFile& f) {
             b.pilot_width = c1.f(8);
             b.formation_time2 = c1.f(8);
             b.is_rearm = b.is_repair;
+            un_check_range(section, "B1 of " + rec, "breach method code", method, 0, 2);
+            un_check_range(section, "B1 of " + rec, "second breach method code", method2, 0, 1);
             if (method == 2) b.is_dlbreach = true;
             if (method == 1) {
                 b.is_simple = true;

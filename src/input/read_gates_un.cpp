@@ -3,6 +3,8 @@
 // the navigation-dam blocks.
 #include "input/read_gates_un.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,13 @@ void read_gate_ts(job_c& job, TextFile& f) {
     });
     for (int32_t v : {declared, num_block, num_nav})
         if (v < 0) un_stop(section, "G2", "negative gate-group, block or dam count", std::to_string(v));
-    const int32_t total = declared + 30 * num_nav + job.num_l_weir + job.num_i_weir;
+    // The counts size the gate table: every declared group, block and dam takes lines of
+    // this file (a dam reserves 30 entries), so none exceeds what the rest of the file holds.
+    for (int32_t v : {declared, num_block, num_nav}) un_check_room(f, section, "G2", "gate-group, block or dam count", v, 1);
+    const long total_l = static_cast<long>(declared) + 30L * num_nav + std::max(job.num_l_weir, 0) +
+                         std::max(job.num_i_weir, 0);
+    un_check_range(section, "G2", "gate table size", total_l, 0, INT32_MAX);
+    const int32_t total = static_cast<int32_t>(total_l);
     mod_un_data::mod_gate_alloc(total);
     if (save_slots()) mod_tss::mod_tss_gate_alloc(total);
     mod_un_data::mod_nav_dam_alloc(num_nav);
@@ -124,6 +132,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
                     if (s > table_size)
                         un_stop(section, "T2 of " + grec, "more opening series than the gate table holds",
                                 std::to_string(s));
+                    un_check_room(f, section, "T2 of " + grec, "point count", 2L * n, per_line);
                     mod_un_data::mod_gate_time_alloc(s, n);
                     if (save_slots()) mod_tss::mod_tss_gate_time_tss_alloc(s, n);
                     un_at("series of " + grec);

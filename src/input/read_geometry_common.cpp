@@ -35,15 +35,17 @@ void label(TextFile& f) {
     read_support::read_guarded([&] { return f.line(); });
 }
 
-std::string room_line(const TextFile& f, long v, long lo, long hi, std::string_view what) {
-    return " File " + f.path() + ", line " + std::to_string(f.line_number()) + ": " + std::string(what) + " " +
+std::string room_line(const TextFile& f, long v, long lo, long hi, std::string_view what, long line) {
+    return " File " + f.path() + ", line " + std::to_string(line >= 0 ? line : f.line_number()) + ": " +
+           std::string(what) + " " +
            std::to_string(v) + " outside the room " + std::to_string(lo) + " to " + std::to_string(hi);
 }
 
-void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what) {
+void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what,
+                long line) {
     if (v >= lo && v <= hi) return;
     Block lines = block;
-    lines.push_back(room_line(f, v, lo, hi, what));
+    lines.push_back(room_line(f, v, lo, hi, what, line));
     mod_writ::error_stop(lines);
 }
 

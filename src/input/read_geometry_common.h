@@ -12,7 +12,7 @@
 //                                  a count or index read from f must lie in lo..hi before
 //                                  anything is stored with it; otherwise the run stops
 //                                  with `block` and a line naming the file, the line and
-//                                  the value
+//                                  the value (`line` when the value came from an earlier line)
 //   error_block(msg, rs, reach)    the usual three-line block of a node reader
 //   plan_stop_block(msg)           the one-line block of the plan-header readers
 //   geo_file(job) / un_file(job)   the open text readers of units job.unit_geo / unit_un
@@ -48,14 +48,16 @@ std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const
 // A label line; only an end of file can stop here.
 void label(TextFile& f);
 
-// The run stops unless lo <= v <= hi.
-void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what);
+// The run stops unless lo <= v <= hi. `line` names the line the value was read from when
+// it is not the line read last.
+void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what,
+                long line = -1);
 
 Block error_block(std::string_view msg, std::string_view rs, std::string_view reach);
 inline Block plan_stop_block(std::string_view msg) { return {std::string(msg)}; }
 
 // " <what> at line N of <file>: <value> outside lo..hi" for reports of a capacity.
-std::string room_line(const TextFile& f, long v, long lo, long hi, std::string_view what);
+std::string room_line(const TextFile& f, long v, long lo, long hi, std::string_view what, long line = -1);
 
 TextFile& geo_file(const job_c& job);
 TextFile& un_file(const job_c& job);

@@ -71,7 +71,7 @@ void read_kib(TextFile& f, const job_c& job) {
     un_label(f);
     un_at("K0b");
     const int32_t num = un_line(f).i(8);
-    un_check_range(section, "K0b", "interior hydrograph count", num, 0, 1000000);
+    un_check_room(f, section, "K0b", "interior hydrograph count", num, 1);
     mod_un_data::size_un.num_kib = num;
     mod_un_data::kib_total = num;
     mod_un_data::mod_size_un_alloc_hydro_kib();
@@ -101,6 +101,7 @@ void read_kib(TextFile& f, const job_c& job) {
         if (kind == 0) continue;
         un_at("series of " + rec);
         const int cols = kind == 3 ? 3 : 2;
+        un_check_room(f, section, "K2 of " + rec, "point count", static_cast<long>(n) * cols, per_line);
         const std::vector<float> v = un_series(f, n, cols);
         if (kind == 3) mod_un_data::mod_hydro_kib_stage_flow_alloc(k, n);
         if (kind == 2) mod_un_data::mod_hydro_kib_stage_alloc(k, n);
@@ -157,7 +158,7 @@ void read_ground(TextFile& f, const job_c& job) {
     un_label(f);
     un_at("G0b");
     const int32_t num = un_line(f).i(8);
-    un_check_range(section, "G0b", "groundwater record count", num, 0, 1000000);
+    un_check_room(f, section, "G0b", "groundwater record count", num, 1);
     mod_un_data::size_un.num_ground = num;
     mod_un_data::ground_total = num;
     mod_un_data::mod_size_un_alloc_hydro_ground();
@@ -193,6 +194,7 @@ void read_ground(TextFile& f, const job_c& job) {
         un_at("G3 of " + rec);
         const int32_t n = un_line(f).i(8);
         if (n < 1) un_stop(section, "G3 of " + rec, "a groundwater series needs at least one point", std::to_string(n));
+        un_check_room(f, section, "G3 of " + rec, "point count", 2L * n, per_line);
         mod_un_data::mod_hydro_ground_alloc(k, n, 1);
         un_at("series of " + rec);
         const std::vector<float> v = un_series(f, n, 2);
@@ -223,6 +225,7 @@ void read_old_river(TextFile& f) {
     d.is_stage = c.l(8);       // fraction
     d.time_switch = c.f(8);
     if (n < 1) un_stop(section, "R1", "a diversion series needs at least one point", std::to_string(n));
+    un_check_room(f, section, "R1", "point count", 3L * n, per_line);
     un_at("diversion series");
     const std::vector<float> v = un_series(f, n, 3);
     mod_un_data::mod_hydro_old_river_alloc(n);
@@ -283,6 +286,9 @@ void read_lateral(TextFile& f, const job_c& job) {
     const int32_t n_user = c.i(8), n_unga = c.i(8), n_struct = c.i(8), n_obs = c.i(8);
     for (int32_t v : {n_user, n_unga, n_struct, n_obs})
         if (v < 0) un_stop(section, "L0b", "negative lateral, ungaged, structure or observed count", std::to_string(v));
+    // every entry takes lines of this file (the ungaged laterals those of the ungaged section)
+    for (int32_t v : {n_user, n_unga, n_struct, n_obs})
+        un_check_room(f, section, "L0b", "lateral, ungaged, structure or observed count", v, 1);
     mod_un_data::lat_user_total = n_user;
     mod_un_data::lat_unga_total = n_unga;
     mod_un_data::inline_lat_ts_total = n_struct;
@@ -345,6 +351,7 @@ void read_lateral(TextFile& f, const job_c& job) {
             h.ics = un_node_ics(node);
             h.pt_now = 2;
             h.num_pt = n;
+            un_check_room(f, section, "E3 of " + rec, "point count", 2L * n, per_line);
             mod_un_data::mod_hydro_other_alloc(k, n);
             un_at("series of " + rec);
             const std::vector<float> v = un_series(f, n, 2);
@@ -377,6 +384,7 @@ void read_lateral(TextFile& f, const job_c& job) {
             l.is_uniform = is_uniform;
             l.num_pt = n;
             if (n < 1) stop_lateral_missing(node);
+            un_check_room(f, section, "E3 of " + rec, "point count", 2L * n, per_line);
             mod_un_data::mod_hydro_lat_alloc(k, n);
             un_at("series of " + rec);
             const std::vector<float> v = un_series(f, n, 2);

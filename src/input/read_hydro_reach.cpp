@@ -2,6 +2,7 @@
 // of the input hydrographs.
 #include "input/read_hydro_reach.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ int32_t read_end_hydrograph(TextFile& f, int32_t r, bool upstream, Kind kind, bo
     h.is_stage_now = h.is_flow_now = h.is_flow_crit = false;
 
     const int cols = kind == Kind::stage_flow ? 3 : 2;
+    un_check_room(f, section, rec, "point count", static_cast<long>(n) * cols, per_line);
     un_at(rec + " series");
     const std::vector<float> v = un_series(f, n, cols);
     if (kind == Kind::stage_flow) {
@@ -127,10 +129,12 @@ void hydro_listing(const job_c& job) {
     units::write_line(unit, "Input hydrographs");
     for (int32_t k = 1; k <= mod_un_data::size_un.num_hydro; ++k) {
         const hydro& h = mod_un_data::hydro_a(k);
-        if (h.is_stage_flow) continue;
-        if (h.is_flow)
+        // the listing follows the kind the reader took (stage before flow when both are set):
+        // only that kind's series exists
+        const Kind kind = kind_of(h.is_stage_flow, h.is_stage, h.is_flow);
+        if (kind == Kind::flow)
             listing_series(unit, "flow hydrograph   " + place(h.node), h.time_a, h.flow_a, h.num_pt, mod_data::si_cfs);
-        else if (h.is_stage)
+        else if (kind == Kind::stage)
             listing_series(unit, "stage hydrograph   " + place(h.node), h.time_a, h.stage_a, h.num_pt,
                            mod_data::si_feet);
     }
@@ -155,6 +159,10 @@ void read_hydro(TextFile& f, job_c& job) {
         un_at("B2");
         const int32_t num_hydro = un_line(f).i(8);
         if (num_hydro < 0) un_stop(section, "B2", "negative hydrograph count", std::to_string(num_hydro));
+        // reach-end hydrographs take lines of this file; precipitation entries of the plan
+        // HDF5 file (at most one per storage area) share the count
+        if (num_hydro > read_support::count_room(f, 1) + std::max(job.num_store, 0))
+            un_check_room(f, section, "B2", "hydrograph count", num_hydro, 1);
         mod_un_data::size_un.num_hydro = num_hydro;
         mod_un_data::mod_size_un_alloc_hydro();
 
@@ -235,6 +243,7 @@ void read_hydro(TextFile& f, job_c& job) {
                     if (n < 2)
                         un_stop(section, "rating curve of " + rt, "a rating curve needs at least two points",
                                 std::to_string(n));
+                    un_check_room(f, section, "rating curve of " + rt, "point count", 2L * n, per_line);
                     const std::vector<float> v = un_series(f, n, 2);
                     mod_un_data::mod_reach_rating_alloc(r, n);
                     ru.num_rating = n;

@@ -118,6 +118,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.hdr1_item18 = c.l(8);
         lw.hdr1_item19 = c.i(8);
     });
+    const long line1 = f.line_number();
     const bool is_gate = lw.is_gate_flow;
     if (lw.is_hager) lw.hdr1_item2 = true;
     if (lw.is_q_first_prof) {
@@ -139,12 +140,14 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.tw.num = c.i(8);
         lw.hdr2_item13 = c.l(8);
     });
-    check_room(f, lw.crest.num_pt, 0, 10000000, bh, "crest point count");
-    check_room(f, lw.hw.num, 0, 10000000, bh, "headwater point count");
-    check_room(f, lw.tw.num, 0, 10000000, bh, "tailwater point count");
-    if (is_gate) check_room(f, lw.num_gate, 0, lw_gate_max, bh, "gate group count");
+    // The point counts size the structure's arrays: each point takes room in the lines that
+    // follow (five headwater or tailwater points, or ten crest values, a line).
+    check_room(f, lw.crest.num_pt, 0, read_support::count_room(f, 10), bh, "crest point count", line1);
+    check_room(f, lw.hw.num, 0, read_support::count_room(f, 5), bh, "headwater point count");
+    check_room(f, lw.tw.num, 0, read_support::count_room(f, 5), bh, "tailwater point count");
+    if (is_gate) check_room(f, lw.num_gate, 0, lw_gate_max, bh, "gate group count", line1);
     // Areas are referred to by number and must have been read before this node.
-    if (lw.hdr1_item18) check_room(f, lw.hdr1_item19, 1, total.num_store, bh, "headwater storage area");
+    if (lw.hdr1_item18) check_room(f, lw.hdr1_item19, 1, total.num_store, bh, "headwater storage area", line1);
     if (lw.is_sa) check_room(f, lw.nsa, 1, total.num_store, bh, "tailwater storage area");
     check_room(f, lw.hdr2_item4, 0, size.num_node, bh, "tailwater node");
     lw.sw81 = lw.hdr2_item3 && !lw.hdr2_item10;
@@ -310,6 +313,8 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
             old_river.node_out_ds = c.i(8);
             old_river.frac = c.f(8);
         });
+        for (int32_t v : {old_river.node_div_us, old_river.node_div_ds, old_river.node_out_us, old_river.node_out_ds})
+            check_room(f, v, 1, size.num_node, bh, "diversion-rule node");
         if (job.is_post_processor) {
             old_river.frac_prof_a.allocate(std::max(job.num_prof, 0));
             const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bs);

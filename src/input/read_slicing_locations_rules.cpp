@@ -104,6 +104,11 @@ void read_un_rules(job_c& job, TextFile& f) {
         if (num_set < 0 || num_lookback < 0 || num_table < 0)
             un_stop(section, "R2", "negative rule-set, look-back or table count",
                     std::to_string(num_set) + ", " + std::to_string(num_lookback) + ", " + std::to_string(num_table));
+        // each rule set takes lines of this file, and its operations name the look-back
+        // variables and tables (taken generously as ten a line)
+        un_check_room(f, section, "R2", "rule-set count", num_set, 1);
+        un_check_room(f, section, "R2", "look-back count", num_lookback, 10);
+        un_check_room(f, section, "R2", "table count", num_table, 10);
         job.num_rule_set = num_set;
         mod_data::size.num_rule_con = num_set;
         mod_data::md_init_rule_set(num_set);
@@ -132,6 +137,7 @@ void read_un_rules(job_c& job, TextFile& f) {
             un_check_node(section, "R4 of " + rec, rs.node_pt, job.num_node);
             if (rs.num_rule < 0)
                 un_stop(section, "R4 of " + rec, "negative operation count", std::to_string(rs.num_rule));
+            un_check_room(f, section, "R4 of " + rec, "operation count", rs.num_rule, 1);
             ++mod_data::total.num_rule_con;
             read_rule_hooks::read_rule_con_init(job, i);
             mod_data::md_init_rule_set_rule(i);

@@ -11,6 +11,10 @@
 //                               message block plus the position line; an end of file or other
 //                               file failure goes to stop_on_io_error
 //   read_guarded(read)          runs a read that has no message block of its own
+//   lines_left(f)               lines of f not read yet
+//   count_room(f, per_line)     the largest count of items laid out per_line a line (a count
+//                               of 0 items still taking a line) that the rest of f can hold;
+//                               a count that sizes an allocation is checked against it first
 //
 // Field semantics (blanks ignored, no implied decimals, E/D exponents, logicals
 // T/F after an optional period, short lines padded) live in core/field_reader.h.
@@ -21,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/field_reader.h"
 #include "core/io_error.h"
 #include "services/mod_writ.h"
 
@@ -31,6 +36,9 @@ inline constexpr std::string_view review_line =
 
 std::string location_line(std::string_view rs, std::string_view reach);
 std::string position_line(const IoError& e);
+
+long lines_left(const TextFile& f);
+long count_room(const TextFile& f, long per_line);
 
 [[noreturn]] void stop_on_io_error(const IoError& e);
 [[noreturn]] void stop_on_field_error(std::vector<std::string> block, const IoError& e);

@@ -84,6 +84,16 @@ void un_check_range(std::string_view section, std::string_view record, std::stri
                 std::to_string(n));
 }
 
+void un_check_room(const TextFile& f, std::string_view section, std::string_view record, std::string_view what,
+                   long n, long per_line) {
+    if (n < 0) un_stop(section, record, std::string(what) + " is negative", std::to_string(n));
+    const long room = read_support::count_room(f, per_line);
+    if (n > room)
+        un_stop(section, record,
+                std::string(what) + " larger than the rest of the file can hold (" + std::to_string(room) + ")",
+                std::to_string(n));
+}
+
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node) {
     if (n < 1 || n > num_node)
         un_stop(section, record, "node number outside 1 to " + std::to_string(num_node), std::to_string(n));

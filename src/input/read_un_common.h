@@ -11,6 +11,8 @@
 //   un_int_list(f, n)            n integers, ten 8-column fields a line, run on
 //   un_stop(section, record, value_text, extra)   stop naming section, record and value
 //   un_check_count(...), un_check_node(...)       capacity and reference checks
+//   un_check_room(f, ...)        a count that sizes an allocation: 0 up to what the rest of
+//                                the file can hold, checked before anything is allocated
 //
 // Field rules are those of core/field_reader.h. The file is unit 39 of the unit table.
 #pragma once
@@ -73,6 +75,10 @@ void un_guard(std::string_view section, Read&& read) {
 // n must lie in lo..hi.
 void un_check_range(std::string_view section, std::string_view record, std::string_view what, long n, long lo,
                     long hi);
+// n (the count of items laid out per_line a line, or of records taking at least one line
+// each with per_line 1) must lie in 0..what the rest of f can hold.
+void un_check_room(const TextFile& f, std::string_view section, std::string_view record, std::string_view what,
+                   long n, long per_line);
 // Node number must lie in 1..num_node (job_c::num_node).
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node);
 

@@ -11,12 +11,9 @@ namespace wep {
 void rfamrc(BinaryReader& in, int32_t nrcf) {
     const char* const sec = "rating-curve families, submerged curves";
     in.skip(4);
-    table_check::room(in, sec, nrcf, 8);
-    for (int32_t i = 1; i <= nrcf; ++i) {
-        const int32_t nc = in.i4();
-        table_check::range(in, sec, "submerged curve count", nc, 0, fam_curve_max);
-        mod_data::fam_rc_a(i).num_curves = nc;
-    }
+    table_check::room(in, sec, nrcf, 8, static_cast<long>(in.offset()));
+    for (int32_t i = 1; i <= nrcf; ++i)
+        mod_data::fam_rc_a(i).num_curves = table_check::i4(in, sec, "submerged curve count", 0, fam_curve_max);
     in.skip(4 * static_cast<std::size_t>(nrcf));
     double wk_hw[sub_rc_pt_max], wk_q[sub_rc_pt_max];
     for (int32_t i = 1; i <= nrcf; ++i) {
@@ -24,13 +21,13 @@ void rfamrc(BinaryReader& in, int32_t nrcf) {
         for (int32_t j = 1; j <= fr.num_curves; ++j) {
             sub_rc& cv = fr.curve(j);
             cv.pt_start = 2;
-            const int32_t np = in.i4();
-            table_check::range(in, sec, "submerged curve point count", np, 0, sub_rc_pt_max);
-            const double tw = in.r8();
-            table_check::room(in, sec, np, 20);
+            const long np_at = static_cast<long>(in.offset());
+            const int32_t np = table_check::i4(in, sec, "submerged curve point count", 0, sub_rc_pt_max);
+            const double tw = table_check::r8(in, sec, "tailwater elevation");
+            table_check::room(in, sec, np, 20, np_at);
             for (int32_t k = 0; k < np; ++k) {
-                wk_hw[k] = in.r8();
-                wk_q[k] = in.r8();
+                wk_hw[k] = table_check::r8(in, sec, "headwater elevation");
+                wk_q[k] = table_check::r8(in, sec, "flow");
                 in.skip(4);
             }
             cv.num_pt = np;

@@ -3,6 +3,8 @@
 #include "input/rtable.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "core/field_reader.h"
@@ -22,23 +24,46 @@ namespace wep {
 
 
 namespace table_check {
-// Stops the run naming the table file, the section and the value.
-[[noreturn]] void reject(const BinaryReader& in, std::string_view section, std::string_view what, long v) {
+// Stops the run naming the table file, the section, the byte offset and the fault.
+void reject(const BinaryReader& in, long at, std::string_view section, std::string_view what) {
     mod_writ::error_stop(std::vector<std::string>{
         " An error occurred while reading the binary table file " + in.name(),
-        " Section: " + std::string(section) + ", byte " + std::to_string(in.offset()) + ": " + std::string(what) +
-            " " + std::to_string(v)});
+        " Section: " + std::string(section) + ", byte " + std::to_string(at) + ": " + std::string(what)});
 }
-void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi) {
+namespace {
+long item_at(const BinaryReader& in, long at) { return at >= 0 ? at : static_cast<long>(in.offset()) - 4; }
+}  // namespace
+void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi,
+           long at) {
     if (v < lo || v > hi)
-        reject(in, section, std::string(what) + " outside " + std::to_string(lo) + " to " + std::to_string(hi) + ":",
-               v);
+        reject(in, item_at(in, at), section,
+               std::string(what) + " outside " + std::to_string(lo) + " to " + std::to_string(hi) + ": " +
+                   std::to_string(v));
 }
 // The next n items of `bytes` bytes each must lie in the file.
-void room(const BinaryReader& in, std::string_view section, long n, long bytes) {
-    if (n < 0) reject(in, section, "negative count", n);
+void room(const BinaryReader& in, std::string_view section, long n, long bytes, long at) {
+    if (n < 0) reject(in, item_at(in, at), section, "negative count " + std::to_string(n));
     if (static_cast<unsigned long long>(n) * static_cast<unsigned long long>(bytes) > in.remaining())
-        reject(in, section, "count larger than the rest of the file allows:", n);
+        reject(in, item_at(in, at), section, "count larger than the rest of the file allows: " + std::to_string(n));
+}
+int32_t i4(BinaryReader& in, std::string_view section, std::string_view what, long lo, long hi) {
+    const long at = static_cast<long>(in.offset());
+    const int32_t v = in.i4();
+    range(in, section, what, v, lo, hi, at);
+    return v;
+}
+float r4(BinaryReader& in, std::string_view section, std::string_view what) {
+    const long at = static_cast<long>(in.offset());
+    const float v = in.r4();
+    if (!std::isfinite(v)) reject(in, at, section, std::string(what) + " is not a finite number");
+    return v;
+}
+double r8(BinaryReader& in, std::string_view section, std::string_view what) {
+    const long at = static_cast<long>(in.offset());
+    const double v = in.r8();
+    if (!std::isfinite(v) || !std::isfinite(static_cast<float>(v)))
+        reject(in, at, section, std::string(what) + " is not a finite single-precision number");
+    return v;
 }
 }  // namespace table_check
 
@@ -54,6 +79,9 @@ float parse_station(std::string_view text) {
 namespace {
 
 void read_sections(BinaryReader& in, const job_c& job) {
+    using table_check::i4;
+    using table_check::r4;
+    using table_check::r8;
     const int32_t num_node = job.num_node;
     const int32_t num_store = job.num_store;
 
@@ -62,9 +90,9 @@ void read_sections(BinaryReader& in, const job_c& job) {
     c_job_cont.is_si_units = in.l4();
 
     // 2-3: cross sections.
-    const int32_t ncs = in.i4();
-    range(in, "cross sections", "cross-section count", ncs, 0, num_node);
-    room(in, "cross sections", ncs, 100);
+    const char* sec = "cross sections";
+    const int32_t ncs = i4(in, sec, "cross-section count", 0, num_node);
+    room(in, sec, ncs, 100);
     mod_cxs::ncs = ncs;
     mod_un_data::size_un.num_ics = ncs;
     mod_ccomp::md_ccomp_init_ncs(num_node, ncs, num_store);
@@ -73,78 +101,73 @@ void read_sections(BinaryReader& in, const job_c& job) {
     mod_data::cvar_xs_a.allocate(ncs);
     for (int32_t i = 1; i <= ncs; ++i) {
         auto& r = mod_data::cvar_xs_a(i);
-        const int32_t np = in.i4();
-        range(in, "cross sections", "table point count", np, -2147483647L, 10000000);
-        room(in, "cross sections", std::max(np, 0), 28);
-        const long npa = std::max(np, 0);
+        const int32_t np = i4(in, sec, "table point count", 0, 10000000);
+        room(in, sec, np, 28);
         for (Array1<float>* a :
              {&r.area_ch_a, &r.area_ob_a, &r.stor_a, &r.conv_ch_a, &r.conv_ob_a, &r.top_width_a, &r.alpha_a})
-            a->allocate(npa);
+            a->allocate(np);
         r.np = np;
         mod_cxs::xmile(i) = parse_station(in.text(8));
         in.skip(32);
-        r.z_stor = in.r4();
-        r.z_min = in.r4();
-        r.z_start = in.r4();
-        r.z_pt = in.r4();
-        r.w_slot = in.r4();
-        r.z_slot = in.r4();
-        r.dz = in.r4();
-        mod_cxs::slgch(i) = in.r4();
-        mod_cxs::slgv(i) = in.r4();
-        for (long k = 1; k <= npa; ++k) {
-            r.area_ch_a(k) = in.r4();
-            r.area_ob_a(k) = in.r4();
-            r.stor_a(k) = in.r4();
-            r.conv_ch_a(k) = in.r4();
-            r.conv_ob_a(k) = in.r4();
-            r.top_width_a(k) = in.r4();
-            r.alpha_a(k) = in.r4();
+        r.z_stor = r4(in, sec, "lowest storage elevation");
+        r.z_min = r4(in, sec, "invert");
+        r.z_start = r4(in, sec, "first table elevation");
+        r.z_pt = r4(in, sec, "extra table elevation");
+        r.w_slot = r4(in, sec, "extension width");
+        r.z_slot = r4(in, sec, "extension elevation");
+        r.dz = r4(in, sec, "table elevation step");
+        mod_cxs::slgch(i) = r4(in, sec, "channel length");
+        mod_cxs::slgv(i) = r4(in, sec, "overbank length");
+        for (int32_t k = 1; k <= np; ++k) {
+            r.area_ch_a(k) = r4(in, sec, "channel area");
+            r.area_ob_a(k) = r4(in, sec, "overbank area");
+            r.stor_a(k) = r4(in, sec, "storage area");
+            r.conv_ch_a(k) = r4(in, sec, "channel conveyance");
+            r.conv_ob_a(k) = r4(in, sec, "overbank conveyance");
+            r.top_width_a(k) = r4(in, sec, "top width");
+            r.alpha_a(k) = r4(in, sec, "alpha");
         }
-        mod_cxs::elv(i) = in.r4();
+        mod_cxs::elv(i) = r4(in, sec, "overbank elevation");
         in.skip(8);
-        mod_cxs::ansfp(i) = in.r4();
-        mod_cxs::ansfn(i) = in.r4();
+        mod_cxs::ansfp(i) = r4(in, sec, "first section coefficient");
+        mod_cxs::ansfn(i) = r4(in, sec, "second section coefficient");
         r.elv = mod_cxs::elv(i);
     }
 
     // 4-6: reaches.
-    const int32_t nrch = in.i4();
-    const int32_t nrow = in.i4();
-    range(in, "reaches", "reach count", nrch, job.num_reach, job.num_reach);
-    range(in, "reaches", "matrix row count", nrow, 0, 100000000);
-    room(in, "reaches", nrch, 56);
+    sec = "reaches";
+    const int32_t nrch = i4(in, sec, "reach count", job.num_reach, job.num_reach);
+    const int32_t nrow = i4(in, sec, "matrix row count", 0, 100000000);
+    room(in, sec, nrch, 56);
     mod_cbnd::nrch = nrch;
     mod_cbnd::nrow = nrow;
     mod_cbnd::alloc_cbnd(nrch);
+    // A connection names a reach (0: none) and a computation point or a storage area.
+    const int32_t con_point_max = std::max(ncs, num_store);
+    auto connections = [&](Array2<int32_t>& reach, Array2<int32_t>& point, int32_t count, int32_t r) {
+        for (int32_t j = 1; j <= count + 1; ++j) {
+            // the entry after the last one is carried as read and not used
+            const bool used = j <= count;
+            reach(j, r) = used ? i4(in, sec, "connected reach", 0, nrch) : in.i4();
+            point(j, r) = used ? i4(in, sec, "connected point or storage area", 1, con_point_max) : in.i4();
+        }
+    };
     for (int32_t r = 1; r <= nrch; ++r) {
         using namespace mod_cbnd;
-        icsu(r) = in.i4();
-        icsd(r) = in.i4();
-        nodeu(r) = in.i4();
-        noded(r) = in.i4();
-        range(in, "reaches", "first cross section", icsu(r), 0, ncs);
-        range(in, "reaches", "last cross section", icsd(r), 0, ncs);
-        range(in, "reaches", "first computation point", nodeu(r), 0, ncs);
-        range(in, "reaches", "last computation point", noded(r), 0, ncs);
+        icsu(r) = i4(in, sec, "first cross section", 0, ncs);
+        icsd(r) = i4(in, sec, "last cross section", 0, ncs);
+        nodeu(r) = i4(in, sec, "first computation point", 0, ncs);
+        noded(r) = i4(in, sec, "last computation point", 0, ncs);
         iustyp(r) = in.i4();
-        nnucon(r) = in.i4();
-        range(in, "reaches", "upstream connection count", nnucon(r), 0, table_con_max);
-        for (int32_t j = 1; j <= nnucon(r) + 1; ++j) {
-            irucon(j, r) = in.i4();
-            nucon(j, r) = in.i4();
-        }
+        nnucon(r) = i4(in, sec, "upstream connection count", 0, table_con_max);
+        connections(irucon, nucon, nnucon(r), r);
         idstyp(r) = in.i4();
-        nndcon(r) = in.i4();
-        range(in, "reaches", "downstream connection count", nndcon(r), 0, table_con_max);
-        for (int32_t j = 1; j <= nndcon(r) + 1; ++j) {
-            irdcon(j, r) = in.i4();
-            ndcon(j, r) = in.i4();
-        }
-        for (int32_t j = 1; j <= nnucon(r) + 1; ++j) qsignu(j, r) = in.r4();
-        for (int32_t j = 1; j <= nndcon(r) + 1; ++j) qsignd(j, r) = in.r4();
+        nndcon(r) = i4(in, sec, "downstream connection count", 0, table_con_max);
+        connections(irdcon, ndcon, nndcon(r), r);
+        for (int32_t j = 1; j <= nnucon(r) + 1; ++j) qsignu(j, r) = r4(in, sec, "upstream flow sign");
+        for (int32_t j = 1; j <= nndcon(r) + 1; ++j) qsignd(j, r) = r4(in, sec, "downstream flow sign");
     }
-    room(in, "reach names", nrch, 32);
+    room(in, "reach names", nrch, 32, static_cast<long>(in.offset()));
     for (int32_t r = 1; r <= nrch; ++r) {
         mod_cbnd::river_name(r) = in.text(16);
         mod_cbnd::reach_name(r) = in.text(16);
@@ -152,20 +175,21 @@ void read_sections(BinaryReader& in, const job_c& job) {
     mod_cbnd::build_rname();
 
     // 7-8: storage areas.
-    const int32_t nsa = in.i4();
-    range(in, "storage areas", "storage-area count (geometry file: " + std::to_string(num_store) + ")", nsa,
-          num_store, num_store);
+    sec = "storage areas";
+    const int32_t nsa = i4(in, sec, "storage-area count (geometry file: " + std::to_string(num_store) + ")",
+                           num_store, num_store);
     const int32_t m = in.i4();
-    room(in, "storage areas", m, 4);
+    room(in, sec, m, 4);
     in.skip(4 * static_cast<std::size_t>(m));
     if (nsa > mod_storage::nsac.size() || nsa > mod_data::store_a.size())
-        table_check::reject(in, "storage areas", "storage-area count beyond the storage-area arrays", nsa);
+        table_check::reject(in, static_cast<long>(in.offset()), sec,
+                            "storage-area count beyond the storage-area arrays: " + std::to_string(nsa));
     mod_storage::nsa = nsa;
     mod_misc::mod_misc_alloc_store_extrap(nsa);
     for (int32_t j = 1; j <= nsa; ++j) {
         store& st = mod_data::store_a(j);
         const int32_t nsac = in.i4();
-        room(in, "storage areas", nsac, 4);
+        room(in, sec, nsac, 4);
         mod_storage::nsac(j) = nsac;
         st.num_sac = nsac;
         st.num_sac_max = nsac;
@@ -173,16 +197,15 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_storage::satyp(j) = in.text(1);
         for (int32_t k = 1; k <= nsac; ++k) st.sac_a(k) = in.i4();
         mod_storage::idsaentered(j) = in.i4();
-        mod_storage::surfa(j) = in.r4();
-        mod_storage::z0sa(j) = in.r4();
-        mod_storage::csaovf(j) = in.r4();
-        mod_storage::zsaovf(j) = in.r4();
-        const int32_t nv = in.i4();
-        range(in, "storage areas", "elevation-volume point count", nv, 0, 100);
+        mod_storage::surfa(j) = r4(in, sec, "surface area");
+        mod_storage::z0sa(j) = r4(in, sec, "initial stage");
+        mod_storage::csaovf(j) = r4(in, sec, "overflow coefficient");
+        mod_storage::zsaovf(j) = r4(in, sec, "overflow elevation");
+        const int32_t nv = i4(in, sec, "elevation-volume point count", 0, 100);
         mod_storage::nsavol(j) = nv;
         for (int32_t k = 1; k <= nv; ++k) {
-            mod_storage::zsavol(k, j) = in.r4();
-            mod_storage::volsa(k, j) = in.r4();
+            mod_storage::zsavol(k, j) = r4(in, sec, "curve elevation");
+            mod_storage::volsa(k, j) = r4(in, sec, "curve volume");
         }
         in.skip(16);
         mod_storage::zsa(j) = mod_storage::z0sa(j);
@@ -193,26 +216,29 @@ void read_sections(BinaryReader& in, const job_c& job) {
     read_ibc(in);
     mod_misc::mod_misc_alloc_ib_extrap(mod_ibc::nibc);
     in.skip(4);
-    room(in, "interior-boundary list", mod_ibc::nibc, 4);
+    room(in, "interior-boundary list", mod_ibc::nibc, 4, static_cast<long>(in.offset()));
     in.skip(4 * static_cast<std::size_t>(mod_ibc::nibc));
 
-    // 11: matrix rows, checked as a skyline profile.
+    // 11: matrix rows. The store holds, row after row, the column above the diagonal, the
+    // diagonal and the row left of it, so each row starts where the previous one ended.
     using namespace mod_ccomp;
-    room(in, "matrix rows", nrow, 16);
+    sec = "matrix rows";
+    room(in, sec, nrow, 16, static_cast<long>(in.offset()));
     md_ccomp_init_nrow(nrow);
+    long store_end = 0;  // last position of the store used by the rows read so far
     for (int32_t n = 1; n <= nrow; ++n) {
-        ileft(n) = in.i4();
-        ihigh(n) = in.i4();
+        ileft(n) = i4(in, sec, "entries left of the diagonal", 0, n - 1);
+        ihigh(n) = i4(in, sec, "entries above the diagonal", 0, n - 1);
+        const long at = static_cast<long>(in.offset());
         idia(n) = in.i4();
+        range(in, sec, "diagonal position", idia(n), store_end + ihigh(n) + 1, store_end + ihigh(n) + 1, at);
+        range(in, sec, "end of the row in the store", static_cast<long>(idia(n)) + ileft(n), 0, INT32_MAX, at);
+        store_end = static_cast<long>(idia(n)) + ileft(n);
         icsprw(n) = in.i4();
-        range(in, "matrix rows", "entries left of the diagonal", ileft(n), 0, n - 1);
-        range(in, "matrix rows", "entries above the diagonal", ihigh(n), 0, n - 1);
-        const long first = static_cast<long>(idia(n)) - ihigh(n);
-        const long prev_end = n > 1 ? static_cast<long>(idia(n - 1)) + ileft(n - 1) : 0;
-        range(in, "matrix rows", "diagonal position", first, prev_end + 1, 2147483647L - ileft(n));
     }
 
     // 12-14: far-column lists and the bands right of the diagonal.
+    const long ncidx_at = static_cast<long>(in.offset());
     ncidx = in.i4();
     room(in, "far-column index list", ncidx, 4);
     md_ccomp_init_ncidx();
@@ -221,44 +247,38 @@ void read_sections(BinaryReader& in, const job_c& job) {
     room(in, "far-column list", ncsp, 4);
     md_ccomp_init_ncsp();
     md_ccomp_init_nsa(nsa);
-    for (int32_t k = 1; k <= ncsp; ++k) {
-        icsp(k) = in.i4();
-        range(in, "far-column list", "column", icsp(k), 1, nrow);
-    }
-    for (int32_t k = 1; k <= ncidx; ++k) range(in, "far-column index list", "list start", icidx(k), 1, ncsp + 1);
-    for (int32_t k = 2; k <= ncidx; ++k)
-        range(in, "far-column index list", "list start", icidx(k), icidx(k - 1), ncsp + 1);
+    for (int32_t k = 1; k <= ncsp; ++k) icsp(k) = i4(in, "far-column list", "column", 1, nrow);
+    for (int32_t k = 1; k <= ncidx; ++k)
+        range(in, "far-column index list", "list start", icidx(k), k > 1 ? icidx(k - 1) : 1, ncsp + 1,
+              ncidx_at + 4L * k);
     for (int32_t n = 1; n <= nrow; ++n)
-        range(in, "matrix rows", "far-column group", icsprw(n), 0, std::max(ncidx - 1, 0));
-    room(in, "right ends of the rows", nrow, 4);
-    for (int32_t n = 1; n <= nrow; ++n) {
-        iright(n) = in.i4();
-        range(in, "right ends of the rows", "columns right of the diagonal", iright(n), 0, nrow - n);
-    }
+        range(in, sec, "far-column group", icsprw(n), 0, std::max(ncidx - 1, 0), ncidx_at - 16L * (nrow - n) - 4);
+    room(in, "right ends of the rows", nrow, 4, static_cast<long>(in.offset()));
+    for (int32_t n = 1; n <= nrow; ++n)
+        iright(n) = i4(in, "right ends of the rows", "columns right of the diagonal", 0, nrow - n);
 
     // 15-16: rows of the computation points and of the storage areas.
     const int32_t npts = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
-    range(in, "rows of the computation points", "last computation point", npts, 0, ncs);
-    room(in, "rows of the computation points", npts, 4);
-    for (int32_t k = 1; k <= npts; ++k) {
-        irowz(k) = in.i4();
-        range(in, "rows of the computation points", "row", irowz(k), 0, nrow);
-    }
-    room(in, "rows of the storage areas", nsa, 4);
+    room(in, "rows of the computation points", npts, 4, static_cast<long>(in.offset()));
+    for (int32_t k = 1; k <= npts; ++k) irowz(k) = i4(in, "rows of the computation points", "row", 0, nrow);
+    room(in, "rows of the storage areas", nsa, 4, static_cast<long>(in.offset()));
     int32_t nbmax = npts >= 1 ? std::max(0, irowz(npts)) : 0;
     for (int32_t j = 1; j <= nsa; ++j) {
-        irowzsa(j) = in.i4();
-        range(in, "rows of the storage areas", "row", irowzsa(j), 0, nrow);
+        irowzsa(j) = i4(in, "rows of the storage areas", "row", 0, nrow);
         if (irowzsa(j) == 0) mod_data::store_a(j).is_unconnected = true;
         nbmax = std::max(nbmax, irowzsa(j));
     }
     md_ccomp_init_b(nbmax);
-    md_ccomp_init_nsky(nrow >= 1 ? idia(nrow) + ileft(nrow) : 0);
+    md_ccomp_init_nsky(static_cast<int32_t>(store_end));
+    // The solver eliminates without further checks: the profile must hold every element
+    // it writes, fill-in included, and the right-hand side every row.
+    if (const std::string problem = sky_profile_problem(); !problem.empty())
+        table_check::reject(in, static_cast<long>(in.offset()), "matrix rows", "inconsistent matrix profile: " + problem);
 
     // 17-18: rating-curve families.
-    const int32_t nrcf = in.i4();
-    range(in, "rating-curve families", "family count", nrcf, 0, mod_data::fam_rc_a.ubound());
-    room(in, "rating-curve families", nrcf, 4);
+    sec = "rating-curve families";
+    const int32_t nrcf = i4(in, sec, "family count", 0, mod_data::fam_rc_a.ubound());
+    room(in, sec, nrcf, 4);
     in.skip(4 * static_cast<std::size_t>(nrcf));
     double wk_elev[fam_free_max], wk_flow[fam_free_max];
     for (int32_t i = 1; i <= nrcf; ++i) {
@@ -266,19 +286,18 @@ void read_sections(BinaryReader& in, const job_c& job) {
         fr.free_start = 2;
         fr.curve_start = 2;
         in.skip(24);
-        const int32_t nc = in.i4();
-        range(in, "rating-curve families", "free-flow point count", nc, 0, fam_free_max);
-        room(in, "rating-curve families", nc, 20);
+        const int32_t nc = i4(in, sec, "free-flow point count", 0, fam_free_max);
+        room(in, sec, nc, 20);
         fr.num_free = nc;
         for (int32_t k = 0; k < nc; ++k) {
-            wk_elev[k] = in.r8();
-            wk_flow[k] = in.r8();
+            wk_elev[k] = r8(in, sec, "free-flow elevation");
+            wk_flow[k] = r8(in, sec, "free-flow flow");
             in.skip(4);
         }
         in.skip(8);
         fr.flow_dir = in.i4();
         in.skip(4);
-        const double rev = in.r8();
+        const double rev = r8(in, sec, "reverse-flow elevation");
         in.skip(60);
         fr.rev_elev = static_cast<float>(rev);
         for (int32_t k = 0; k < nc; ++k) {
@@ -289,26 +308,16 @@ void read_sections(BinaryReader& in, const job_c& job) {
     rfamrc(in, nrcf);
 
     // 19: node maps.
-    const int32_t nm = in.i4();
-    range(in, "node maps", "node count of the maps", nm, num_node, 100000000);
-    room(in, "node maps", nm, 16);
+    sec = "node maps";
+    const int32_t nm = i4(in, sec, "node count of the maps", num_node, 100000000);
+    room(in, sec, nm, 16);
     mod_tepo::alloc_node2ics(nm);
-    for (int32_t k = 1; k <= nm; ++k) {
-        mod_tepo::node2ics(k) = in.i4();
-        range(in, "node maps", "cross section of a node", mod_tepo::node2ics(k), 0, ncs);
-    }
-    for (int32_t k = 1; k <= nm; ++k) {
-        mod_tepo::ics2node(k) = in.i4();
-        range(in, "node maps", "node of a cross section", mod_tepo::ics2node(k), 0, num_node);
-    }
-    for (int32_t k = 1; k <= nm; ++k) {
-        mod_tepo::node2ibc(k) = in.i4();
-        range(in, "node maps", "interior boundary of a node", mod_tepo::node2ibc(k), 0, mod_ibc::nibc);
-    }
-    for (int32_t k = 1; k <= nm; ++k) {
-        mod_tepo::node2nrc(k) = in.i4();
-        range(in, "node maps", "rating-curve family of a node", mod_tepo::node2nrc(k), 0, nrcf);
-    }
+    for (int32_t k = 1; k <= nm; ++k) mod_tepo::node2ics(k) = i4(in, sec, "cross section of a node", 0, ncs);
+    for (int32_t k = 1; k <= nm; ++k) mod_tepo::ics2node(k) = i4(in, sec, "node of a cross section", 0, num_node);
+    for (int32_t k = 1; k <= nm; ++k)
+        mod_tepo::node2ibc(k) = i4(in, sec, "interior boundary of a node", 0, mod_ibc::nibc);
+    for (int32_t k = 1; k <= nm; ++k)
+        mod_tepo::node2nrc(k) = i4(in, sec, "rating-curve family of a node", 0, nrcf);
 }
 
 }  // namespace

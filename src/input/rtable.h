@@ -40,11 +40,20 @@ void rtable_read(BinaryReader& in, const job_c& job);
 void read_ibc(BinaryReader& in);
 void rfamrc(BinaryReader& in, int32_t nrcf);
 
-// Checks of the table-file readers: a value outside lo..hi, or n items of `bytes` bytes
-// that do not fit in the rest of the file, stop the run naming the file and the section.
+// Checks of the table-file readers: a value outside lo..hi, n items of `bytes` bytes
+// that do not fit in the rest of the file, or a real that is not a finite number stop
+// the run naming the file, the section and the byte offset of the item. `at` is that
+// offset; a negative `at` names the 4-byte item read last.
 namespace table_check {
-void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi);
-void room(const BinaryReader& in, std::string_view section, long n, long bytes);
+[[noreturn]] void reject(const BinaryReader& in, long at, std::string_view section, std::string_view what);
+void range(const BinaryReader& in, std::string_view section, std::string_view what, long v, long lo, long hi,
+           long at = -1);
+void room(const BinaryReader& in, std::string_view section, long n, long bytes, long at = -1);
+// Reads a 4-byte integer and checks it against lo..hi.
+int32_t i4(BinaryReader& in, std::string_view section, std::string_view what, long lo, long hi);
+// Reads a real and checks that it is a finite number (a double also within single precision).
+float r4(BinaryReader& in, std::string_view section, std::string_view what);
+double r8(BinaryReader& in, std::string_view section, std::string_view what);
 }  // namespace table_check
 
 // The river station text as a number: blanks ignored, no implied decimals; 0 when

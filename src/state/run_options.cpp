@@ -200,16 +200,18 @@ double ts_slice_step(double base, double t_end) {
     return base / time_ts_slice_int_a(k);
 }
 
+// The largest slice count divides the step, so it is at least 1 (a step shorter than the
+// shortest sub-step is computed whole).
 int32_t slice_max_setup(float dt_warmup) {
     if (time_slice_delta_min <= 0.0f) return static_cast<int32_t>(quotient_cap);
     const float q = dt_warmup * (1.0f + 1e-4f) / time_slice_delta_min;
-    return static_cast<int32_t>(clamp_quotient(q));
+    return std::max(1, static_cast<int32_t>(clamp_quotient(q)));
 }
 
 int32_t slice_max_after_warmup(double base) {
     if (time_slice_delta_min <= 0.0f) return static_cast<int32_t>(quotient_cap);
     const double q = base * (1.0 + 1e-4) / time_slice_delta_min;
-    return static_cast<int32_t>(std::round(clamp_quotient(static_cast<float>(q))));
+    return std::max(1, static_cast<int32_t>(std::round(clamp_quotient(static_cast<float>(q)))));
 }
 
 int32_t slice_count_for_change(float d, float c) {

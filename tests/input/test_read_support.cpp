@@ -62,14 +62,38 @@ TEST_F(ReadSupport, FieldErrorSendsBlockAndPosition) {
     EXPECT_EQ(out.text(), expected);
 }
 
-// An end of file (no error branch) stops with two lines naming the file, then the ending.
+// An end of file (no error branch) stops with two lines naming the file and the line the
+// read stopped after, then the ending.
 TEST_F(ReadSupport, EndOfFileStops) {
     const std::string p = dir.file("empty.b01");
     { std::ofstream(p) << ""; }
     TextFile f(p);
     EXPECT_THROW(read_support::read_guarded([&] { return f.line(); }), RunStop);
-    EXPECT_EQ(out.text(), " Error: unexpected end of file while reading\n File " + p + "\n" +
+    EXPECT_EQ(out.text(), " Error: unexpected end of file while reading\n File " + p + ": end of file after line 0\n" +
                               " Error: unexpected end of file while reading\n" + ending);
+}
+
+// An end of file inside a record of several lines names the last line read.
+TEST_F(ReadSupport, EndOfFileInsideARecordNamesTheLine) {
+    const std::string p = dir.file("short.b01");
+    { std::ofstream(p) << "       3\n     1.0     2.0\n"; }
+    TextFile f(p);
+    (void)f.line();
+    EXPECT_THROW(read_support::read_guarded([&] { return read_real_list(f, 3, 2, 8); }), RunStop);
+    EXPECT_NE(out.text().find(" File " + p + ": end of file after line 2\n"), std::string::npos) << out.text();
+}
+
+// Rest of a file: lines not read yet, and the counts they can hold.
+TEST_F(ReadSupport, RoomLeftInAFile) {
+    const std::string p = dir.file("four.b01");
+    { std::ofstream(p) << "a\nb\nc\nd"; }  // the last line has no end-of-line character
+    TextFile f(p);
+    EXPECT_EQ(read_support::lines_left(f), 4);
+    (void)f.line();
+    EXPECT_EQ(read_support::lines_left(f), 3);
+    EXPECT_EQ(read_support::count_room(f, 10), 40);
+    { std::ofstream(p) << "a\nb\n"; }  // the same file written again: counted again
+    EXPECT_EQ(read_support::lines_left(f), 1);
 }
 
 // A successful read returns its value untouched and sends nothing.

@@ -5,7 +5,9 @@
 // those bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,61 @@ std::size_t nsa_offset(const std::vector<uint8_t>& b) {
 }
 
 void put_i4(std::vector<uint8_t>& b, std::size_t at, int32_t v) { encode_i4(b.data() + at, v); }
+int32_t get_i4(const std::vector<uint8_t>& b, std::size_t at) { return decode_i4(b.data() + at); }
+
+// Byte offsets of the sections after the reach names, found by walking the file.
+struct Sections {
+    std::size_t reaches = 0;  // first reach block
+    std::size_t rows = 0;     // first matrix row (section 11)
+    std::size_t nrow = 0;     // row count
+    std::size_t row_points = 0;  // section 15: rows of the computation points
+    std::size_t npts = 0;
+    std::size_t row_areas = 0;   // section 16: rows of the storage areas
+};
+Sections walk(const std::vector<uint8_t>& b) {
+    Sections s;
+    BinaryReader r(b, "walk");
+    r.skip(24);
+    const int ncs = r.i4();
+    for (int i = 0; i < ncs; ++i) {
+        const int np = r.i4();
+        r.skip(96 + 28 * static_cast<std::size_t>(np));
+    }
+    const int nrch = r.i4();
+    s.nrow = static_cast<std::size_t>(r.i4());
+    s.reaches = r.offset();
+    r.seek(nsa_offset(b));
+    const int nsa = r.i4();
+    r.skip(4 * static_cast<std::size_t>(r.i4()));
+    for (int j = 0; j < nsa; ++j) {
+        const int nsac = r.i4();
+        r.skip(1 + 4 * static_cast<std::size_t>(nsac) + 20);
+        r.skip(8 * static_cast<std::size_t>(r.i4()) + 16);
+    }
+    const int nibc = r.i4();
+    const int msp = r.i4();
+    r.skip(1856 * static_cast<std::size_t>(nibc) + 4060 * static_cast<std::size_t>(msp) + 4 + 4 * static_cast<std::size_t>(nibc));
+    s.rows = r.offset();
+    r.skip(16 * s.nrow);
+    r.skip(4 * static_cast<std::size_t>(r.i4()));
+    r.skip(4 * static_cast<std::size_t>(r.i4()));
+    r.skip(4 * s.nrow);
+    s.row_points = r.offset();
+    // the last computation point of the last reach: word 4 of the last reach block
+    BinaryReader rr(b, "walk");
+    rr.seek(s.reaches);
+    for (int k = 0; k < nrch; ++k) {
+        rr.skip(12);
+        s.npts = static_cast<std::size_t>(rr.i4());
+        rr.skip(4);
+        const int nu = rr.i4();
+        rr.skip(8 * static_cast<std::size_t>(nu + 1) + 4);
+        const int nd = rr.i4();
+        rr.skip(8 * static_cast<std::size_t>(nd + 1) + 4 * static_cast<std::size_t>(nu + nd + 2));
+    }
+    s.row_areas = s.row_points + 4 * s.npts;
+    return s;
+}
 
 class ReadNetwork : public ::testing::Test {
 protected:
@@ -280,13 +337,39 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
         const char* expect;
     };
     const std::vector<Case> cases = {
-        {"more sections than nodes", [](auto& b) { put_i4(b, 24, 1000); }, "cross-section count outside 0 to"},
+        {"more sections than nodes", [](auto& b) { put_i4(b, 24, 1000); }, "byte 24: cross-section count outside 0 to"},
         {"storage-area count differs", [](auto& b) { put_i4(b, nsa_offset(b), 3); },
          "storage-area count (geometry file: 2) outside 2 to 2"},
         {"file cut short in the node maps", [](auto& b) { b.resize(b.size() - 10); },
          "Section: node maps, byte"},
         {"file cut inside the header", [](auto& b) { b.resize(22); }, " Error: unexpected end of file while reading"},
-        {"negative point count", [](auto& b) { put_i4(b, 28, -5); }, ""},
+        {"negative point count", [](auto& b) { put_i4(b, 28, -5); },
+         "byte 28: table point count outside 0 to 10000000: -5"},
+        {"not a number in a section's table", [](auto& b) { encode_r4(b.data() + 72, std::nanf("")); },
+         "byte 72: lowest storage elevation is not a finite number"},
+        {"infinite storage-area stage",
+         [](auto& b) { encode_r4(b.data() + nsa_offset(b) + 8 + 4 + 1 + 4 * get_i4(b, nsa_offset(b) + 8) + 8,
+                                 std::numeric_limits<float>::infinity()); },
+         "initial stage is not a finite number"},
+        // reach 1 ends in the storage area Pond: its first downstream connection sits
+        // after 5 words, the upstream count, one unused pair, the type and the count
+        {"connected reach 999", [](auto& b) { put_i4(b, walk(b).reaches + 40, 999); },
+         "connected reach outside 0 to 2: 999"},
+        {"connected point -77", [](auto& b) { put_i4(b, walk(b).reaches + 44, -77); },
+         "connected point or storage area outside 1 to"},
+        {"diagonal position 99999999", [](auto& b) { put_i4(b, walk(b).rows + 8, 99999999); },
+         "diagonal position outside 1 to 1: 99999999"},
+        {"last row reaching past the largest position",
+         [](auto& b) { const Sections s = walk(b); put_i4(b, s.rows + 16 * (s.nrow - 1) + 8, 2147483647); },
+         "diagonal position outside"},
+        {"highest unknown row below the row count",
+         [](auto& b) {
+             const Sections s = walk(b);
+             put_i4(b, s.row_points + 4 * (s.npts - 1), 1);
+             put_i4(b, s.row_areas, 1);
+             put_i4(b, s.row_areas + 4, 1);
+         },
+         "inconsistent matrix profile: right-hand side shorter than the row count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,14 +377,8 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
         read_geometry(storage_areas());
         c.patch(table);
         test::CaptureOutput out;
-        if (std::string(c.what) == "negative point count") {
-            // NP <= 0 gives a section without table points; the block is 100 bytes, so
-            // the following sections no longer line up and a later check refuses the file.
-            EXPECT_THROW(read_table(), RunStop);
-        } else {
-            EXPECT_THROW(read_table(), RunStop);
-            EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
-        }
+        EXPECT_THROW(read_table(), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
         EXPECT_NE(out.text().find("n.c01"), std::string::npos) << out.text();
         TearDown();
     }

@@ -141,6 +141,10 @@ TEST(RunOptions, SliceCounts) {
     EXPECT_EQ(uc::slice_max_setup(0.5f), 1 << 20);
     uc::time_slice_delta_min = 1e-30f;
     EXPECT_EQ(uc::slice_max_after_warmup(1.0), 1 << 20);
+    // a step shorter than the shortest sub-step: one slice, never a count of 0 to divide by
+    uc::time_slice_delta_min = 2.0f;
+    EXPECT_EQ(uc::slice_max_setup(0.5f), 1);
+    EXPECT_EQ(uc::slice_max_after_warmup(0.5), 1);
     EXPECT_EQ(uc::slice_iter_crit(0, 20), 20);
     EXPECT_EQ(uc::slice_iter_crit(25, 20), 20);
     EXPECT_EQ(uc::slice_iter_crit(12, 20), 12);
