@@ -3,6 +3,7 @@
 #include "run/run_standin.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
@@ -13,8 +14,6 @@
 #include "state/xs_tables.h"
 
 namespace wep {
-
-output_clock_stamp hdf_clock;
 
 namespace {
 bool is_unsteady_sed() { return node_hooks::is_unsteady_sed && node_hooks::is_unsteady_sed(); }
@@ -33,18 +32,19 @@ stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day
 }
 
 void us_flow_hdf(double d_time) {
-    hdf_clock.time = d_time;
-    hdf_clock.time_step = mod_time::d_time_delta;
+    hdf_c_rec& c = mod_hdf_output::hdf_c;
+    c.time = d_time;
+    c.dt = mod_time::d_time_delta;
     const stamp_pair s = output_stamps(d_time, mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end,
                                        mod_time::d_hour_of_day_end);
-    hdf_clock.stamp = s.stamp;
-    hdf_clock.stamp_ms = s.stamp_ms;
+    c.ch_stamp = s.stamp;
+    c.ch_stamp_ms = s.stamp_ms;
     run_standin::hdf_call_is_ob_write();
 }
 
 void us_flow_hdf_q2d_slice(double d_time, int32_t year, int32_t month, int32_t day, double hour) {
-    hdf_clock.time = d_time;
-    hdf_clock.stamp = output_stamps(d_time, year, month, day, hour).stamp;
+    mod_hdf_output::hdf_c.time = d_time;
+    mod_hdf_output::hdf_c.ch_stamp = output_stamps(d_time, year, month, day, hour).stamp;
     run_standin::hdf_call_is_ob_write();
 }
 

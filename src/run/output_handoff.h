@@ -6,7 +6,8 @@
 //                                 listing and connection report of the step
 //   output_stamps(d_time, ...)    the 18- and 22-character stamps of a time
 //
-// Module data: mod_time (end calendar, step length), the HDF5 output clock record.
+// Module data: mod_time (end calendar, step length), the HDF5 output clock record
+// mod_hdf_output::hdf_c (time, dt, ch_stamp, ch_stamp_ms).
 // Times in hours from the start of the simulation window (negative in warm-up).
 #pragma once
 
@@ -16,15 +17,6 @@
 #include "run/time_step.h"
 
 namespace wep {
-
-struct output_clock_stamp {
-    double time = 0.0;       // output time (h)
-    double time_step = 0.0;  // step length (h)
-    std::string stamp;       // 18 characters, DDMMMYYYY hh:mm:ss
-    std::string stamp_ms;    // 22 characters, DDMMMYYYY hh:mm:ss:mmm
-};
-// The clock record's stamp as the last call left it (until the HDF5 clock record exists).
-extern output_clock_stamp hdf_clock;
 
 struct stamp_pair {
     std::string stamp;     // 18 characters

@@ -22,6 +22,7 @@
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
@@ -96,6 +97,7 @@ void timing_lines(const std::string& text, bool is_update) {
 
 // ---------------------------------------------------------------------------
 int run_program(const std::vector<std::string>& args) {
+    mod_hdf_output::is_use_hdf5 = true;
     mod_global::global_iclock_org();
     set_command_line(args);
     varo_start();

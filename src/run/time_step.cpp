@@ -12,6 +12,7 @@
 #include "run/step_results.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/profile_results.h"
@@ -258,7 +259,7 @@ int32_t us_time_window_hydro_crit(float time, float delta) {
 
 void time_restart(double d_time, float time) {
     run_standin::hydro_restart(time);
-    run_standin::hdf_call_restart(d_time);
+    if (mod_hdf_output::is_use_hdf5) run_standin::hdf_call_restart(d_time);
 }
 
 }  // namespace wep

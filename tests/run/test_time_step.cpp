@@ -10,6 +10,7 @@
 
 #include "input/read_un_standin.h"
 #include "run/run_clock.h"
+#include "run/output_handoff.h"
 #include "run/run_standin.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
@@ -577,4 +578,17 @@ TEST_F(SlicedSteps, RememberedCountHalvesAfterConvergedSteps) {
     }
     EXPECT_EQ(counts, (std::vector<std::size_t>{8, 8, 4, 2, 1}));
     EXPECT_DOUBLE_EQ(mod_time::d_time_step_beg, 7.0);
+}
+
+// ---------------------------------------------------------------------------
+// Output stamps: a warm-up time is counted back from the end date and hour; a step
+// ending at 0 keeps the start date; milliseconds follow a colon.
+TEST(OutputStamps, WarmupTimesCountBack) {
+    const stamp_pair back = output_stamps(-0.5, 1999, 1, 2, 0.0);
+    EXPECT_EQ(back.stamp, "01JAN1999 23:30:00");
+    EXPECT_EQ(back.stamp_ms, "01JAN1999 23:30:00:000");
+    const stamp_pair zero = output_stamps(0.0, 1999, 1, 2, 0.0);
+    EXPECT_EQ(zero.stamp, "02JAN1999 00:00:00");
+    const stamp_pair frac = output_stamps(3.0, 1999, 1, 2, 13.0 + 5.25 / 3600.0);
+    EXPECT_EQ(frac.stamp_ms, "02JAN1999 13:00:05:250");
 }
