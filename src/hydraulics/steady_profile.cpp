@@ -531,17 +531,18 @@ void boundary(float ws_tol, int32_t r, job_c& jc, net_rec& net) {
 // ---------------------------------------------------------------------------
 namespace {
 
-// Connection sums of one storage area over its reach-end connections that are the
-// upstream node of their reach: sum |Q| and sum |Q| WS.
-bool store_sums(const store& st, double& sum_q, double& sum_qws, bool& any) {
+// Connection sums of storage area s over the reach ends that start at it (the
+// upstream node of their reach): sum |Q| and sum |Q| WS of the selected water surfaces.
+// The reach records name these ends whether or not the run's connection lists are set up.
+bool store_sums(int32_t s, double& sum_q, double& sum_qws, bool& any) {
     sum_q = sum_qws = 0.0;
     any = false;
-    for (int32_t c = 1; c <= st.num_con && c <= static_cast<int32_t>(st.con_node_a.size()); ++c) {
-        const int32_t n = st.con_node_a(c);
+    for (int32_t r = 1; r <= num_reach(); ++r) {
+        const reach& rc = mod_data::reach(r);
+        if (!rc.is_store_us || rc.store_us != s) continue;
+        const int32_t n = rc.node_first;
         if (n < 1 || n > num_node()) continue;
         const node& nd = mod_data::node_a(n);
-        const int32_t r = nd.reach_pt;
-        if (r < 1 || r > num_reach() || mod_data::reach(r).node_first != n) continue;
         const int32_t nxs = nd.nxs;
         if (nxs < 1 || nxs > static_cast<int32_t>(mod_data::wsprof.size())) continue;
         const float ws = mod_data::wsprof(nxs).wsel;
@@ -571,7 +572,7 @@ void net_store_un(job_c& jc) {
         if (!st.is_wsel_default) continue;
         double sq = 0.0, sqw = 0.0;
         bool any = false;
-        if (!store_sums(st, sq, sqw, any)) continue;
+        if (!store_sums(s, sq, sqw, any)) continue;
         const float wsel = sq > 0.0 ? static_cast<float>(sqw / sq) : st.el_min;
         found(s) = true;
         set_store_wsel(s, wsel, jc.npr);
@@ -589,7 +590,7 @@ void net_store_conn_un(job_c& jc) {
             if (!st.is_wsel_default || found(s)) continue;
             double sq = 0.0, sqw = 0.0;
             bool any = false;
-            store_sums(st, sq, sqw, any);
+            store_sums(s, sq, sqw, any);
             if (sq > 0.0) {
                 found(s) = true;
                 any_found = true;

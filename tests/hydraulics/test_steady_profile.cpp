@@ -24,6 +24,7 @@
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/pump_storage.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -124,7 +125,7 @@ json plan(const json& rivers, const std::string& units = "us") {
 
 // Builds the plan, reads it through the engine's readers and computes the initial
 // conditions. Returns the run-control record.
-job_c run_icond_plan(const json& description, const test::TempDir& dir) {
+job_c run_icond_plan(const json& description, const test::TempDir& dir, const std::function<void()>& after_read) {
     const pb::Description d = pb::parse_description(description);
     const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
     units::close_all();
@@ -136,17 +137,18 @@ job_c run_icond_plan(const json& description, const test::TempDir& dir) {
     jc.is_unsteady = true;
     jc.is_subcritical = true;
     mod_data::job_c_sav = jc;
+    if (after_read) after_read();
     icond(jc);
     units::close_all();
     return jc;
 }
 
 // The same; a stop of the run fails the test with the host lines.
-job_c run_icond(const json& description, const test::TempDir& dir) {
+job_c run_icond(const json& description, const test::TempDir& dir, const std::function<void()>& after_read = {}) {
     test::CaptureOutput out;
     job_c jc;
     try {
-        jc = run_icond_plan(description, dir);
+        jc = run_icond_plan(description, dir, after_read);
     } catch (const RunStop&) {
         units::close_all();
         ADD_FAILURE() << "the run stopped:\n" << out.text();
@@ -389,5 +391,89 @@ TEST(SteadyProfile, FlowsFromTheFirstHydrographValues) {
     for (const char* rv : {"D", "E"}) {
         const int32_t r = reach_named(rv, std::string(rv) + "1");
         for (int32_t n : xs_nodes(r)) EXPECT_REL(ws_at(n) - invert_at(n), normal_depth(c, 300, s0), 0.005);
+    }
+}
+
+// Storage areas at reach ends: a reach fed by a storage area carries its initial flow
+// at normal depth; a reach ending in a storage area starts from the area's stage and
+// follows the GVF profile upstream (within 1%); an area whose start water surface is
+// to be found takes the water surface of the section its outflowing reach starts at.
+TEST(SteadyProfile, StorageAreasAtReachEnds) {
+    const Channel c{40, 0, 0.03};
+    const double s0 = 0.0008, dx = 300, q = 600;
+    const double inv_ds = 110 - 10 * dx * s0;
+    const double stage = inv_ds + 2.2 * normal_depth(c, q, s0);
+    for (bool to_be_found : {false, true}) {
+        SCOPED_TRACE(to_be_found ? "start water surface found from the connection" : "given start water surface");
+        test::TempDir dir;
+        json d = plan(json::array(
+            {{{"name", "In"}, {"reaches", json::array({reach_of("R", q, flow_end(q), {{"type", "storage_area"}, {"name", "Pond"}}, 11, dx, s0, 110, c, 9000)})}},
+             {{"name", "Out"}, {"reaches", json::array({reach_of("R", q, {{"type", "storage_area"}, {"name", "Lake"}}, normal_end(s0), 11, dx, s0, 100, c, 5000)})}}}));
+        d["storage_areas"] = json::array({{{"name", "Pond"}, {"area", 40}, {"min_elevation", inv_ds - 2}, {"initial_elevation", stage}},
+                                          {{"name", "Lake"}, {"curve", {{90, 0}, {100, 100}, {120, 2000}}}, {"initial_elevation", 105}}});
+        int32_t lake = 0;
+        run_icond(d, dir, [&] {
+            for (int32_t s = 1; s <= static_cast<int32_t>(mod_data::store_a.size()); ++s)
+                if (rtrim(mod_data::store_a(s).name) == "Lake") lake = s;
+            if (to_be_found && lake > 0) {
+                mod_data::store_a(lake).is_wsel_default = true;
+                mod_data::store_a(lake).wsel = mod_data::store_a(lake).el_min;
+                mod_storage::is_store_wsel_init = true;
+            }
+        });
+        mod_storage::is_store_wsel_init = false;
+        const int32_t r_in = reach_named("In", "R"), r_out = reach_named("Out", "R");
+        ASSERT_GT(r_in * r_out, 0);
+        ASSERT_GT(lake, 0);
+        const int32_t last_in = xs_nodes(r_in).back();
+        EXPECT_NEAR(ws_at(last_in), stage, 1e-3);
+        EXPECT_LT(worst_gvf_error(r_in, c, q, s0, dx), 0.01);
+        for (int32_t n : xs_nodes(r_out)) {
+            EXPECT_REL(mod_data::node_a(n).q, q, 1e-6);
+            EXPECT_REL(ws_at(n) - invert_at(n), normal_depth(c, q, s0), 0.005);
+        }
+        if (to_be_found) EXPECT_NEAR(mod_data::store_a(lake).wsel, ws_at(xs_nodes(r_out).front()), 1e-3);
+        else EXPECT_FLOAT_EQ(mod_data::store_a(lake).wsel, 105.0f);
+    }
+}
+
+// A downstream rating curve starts the profile at the curve's stage for the flow
+// (linear between its points).
+TEST(SteadyProfile, DownstreamRatingCurveGivesTheStartingStage) {
+    test::TempDir dir;
+    const Channel c{40, 0, 0.03};
+    const double s0 = 0.0008, dx = 300, q = 500;
+    const double inv_ds = 110 - 8 * dx * s0;
+    const json rating = {{"type", "rating_curve"},
+                         {"points", {{inv_ds + 1, 0}, {inv_ds + 6, 300}, {inv_ds + 10, 700}, {inv_ds + 14, 1500}}}};
+    json d = plan(json::array({{{"name", "R"}, {"reaches", json::array({reach_of("A", q, flow_end(q), rating, 9, dx, s0, 110, c, 9000)})}}}));
+    run_icond(d, dir);
+    const int32_t r = reach_named("R", "A");
+    ASSERT_GT(r, 0);
+    const double expect = inv_ds + 6 + (q - 300) / (700 - 300) * 4;
+    EXPECT_NEAR(ws_at(xs_nodes(r).back()), expect, 0.01);
+    EXPECT_LT(worst_gvf_error(r, c, q, s0, dx), 0.01);
+}
+
+// Metric plan: the uniform-flow case in SI units gives Manning's normal depth in metres.
+TEST(SteadyProfile, MetricPlanGivesTheNormalDepthInMetres) {
+    test::TempDir dir;
+    const double b = 15, n = 0.03, q = 28, s0 = 0.001, dx = 150;
+    json xs = json::array();
+    for (int i = 0; i < 11; ++i) {
+        const double len = i < 10 ? dx : 0;
+        xs.push_back({{"station", std::to_string(3000 - 150 * i)},
+                      {"shape", rect_shape(b, 6, 30 - s0 * dx * i)},
+                      {"n", {n, n, n}},
+                      {"lengths", {len, len, len}},
+                      {"contraction", 0.0},
+                      {"expansion", 0.0}});
+    }
+    json reach = {{"name", "Main"}, {"initial_flow", q}, {"upstream", flow_end(q)}, {"downstream", normal_end(s0)}, {"cross_sections", xs}};
+    run_icond(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}}), "metric"), dir);
+    const double yn = bisect([&](double y) { return 1.0 / n * b * y * std::pow(b * y / (b + 2 * y), 2.0 / 3.0) * std::sqrt(s0) - q; }, 1e-4, 50);
+    for (int32_t nd : xs_nodes(1)) {
+        const double y_m = (ws_at(nd) - invert_at(nd)) * 0.3048;  // the engine computes in feet
+        EXPECT_REL(y_m, yn, 0.005) << "node " << nd;
     }
 }
