@@ -27,6 +27,7 @@
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/topology.h"
+#include "state/unsteady_series.h"
 #include "test_util.h"
 
 namespace pb = wep::planbuilder;
@@ -361,4 +362,43 @@ TEST(PlanBuilderEngineRead, JunctionLengthsPerBranch) {
     } catch (const pb::DescriptionError& e) {
         EXPECT_EQ(e.field(), "junctions[0].lengths.Main/Mid");
     }
+}
+
+// Reach-end conditions and lateral inflows as the engine reads them: the kind of each
+// end, the rating curve and normal-depth slope, and each lateral inflow's place (a
+// section, a stretch, a storage area) and flows (truth: the description).
+TEST(PlanBuilderEngineRead, BoundariesAndLateralInflowsAsDescribed) {
+    using namespace wep::mod_un_data;
+    read_through_engine(networks()[4].desc);
+    ASSERT_EQ(reach_un_a.ubound(), 4);
+    EXPECT_TRUE(reach_un_a(1).is_us_stage);  // A: stage hydrographs at both ends
+    EXPECT_TRUE(reach_un_a(1).is_ds_stage);
+    EXPECT_TRUE(reach_un_a(2).is_us_flow);  // B: flow hydrograph, rating curve
+    EXPECT_TRUE(reach_un_a(2).is_ds_rating);
+    ASSERT_EQ(reach_un_a(2).num_rating, 3);
+    const float stages[] = {5, 8, 12}, flows[] = {0, 100, 400};
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(reach_un_a(2).rating_stage_a(k), stages[k - 1]);
+        EXPECT_EQ(reach_un_a(2).rating_flow_a(k), flows[k - 1]);
+    }
+    EXPECT_TRUE(reach_un_a(3).is_ds_normal);  // C: normal depth
+    EXPECT_REL(reach_un_a(3).friction_slope, 0.0005, 1e-6);
+    EXPECT_TRUE(reach_un_a(4).is_ds_flow);  // D: flow hydrograph at the downstream end
+    EXPECT_FALSE(reach_un_a(4).is_ds_normal || reach_un_a(4).is_ds_rating || reach_un_a(4).is_ds_stage);
+    ASSERT_EQ(hydro_lat_a.ubound(), 2);
+    // Point inflow at A 3000 (the second section), then one spread from A 3000 to A 1000.
+    EXPECT_FALSE(hydro_lat_a(1).is_uniform);
+    EXPECT_EQ(hydro_lat_a(1).ics, 2);
+    ASSERT_EQ(hydro_lat_a(1).num_pt, 2);
+    EXPECT_EQ(hydro_lat_a(1).flow_a(2), 6.0f);
+    EXPECT_TRUE(hydro_lat_a(2).is_uniform);
+    EXPECT_EQ(hydro_lat_a(2).ics, 2);
+    EXPECT_EQ(hydro_lat_a(2).ics_ds, 3);                // the stretch's segments end at A 1000 ...
+    EXPECT_EQ(hydro_lat_a(2).length_total, 2000.0f);     // ... two segments of 1000 ft
+    EXPECT_EQ(hydro_lat_a(2).flow_a(2), 3.0f);
+
+    read_through_engine(networks()[3].desc);  // inflow into the storage area Lake
+    ASSERT_EQ(hydro_lat_a.ubound(), 1);
+    EXPECT_TRUE(hydro_lat_a(1).is_store);
+    EXPECT_EQ(hydro_lat_a(1).flow_a(1), 5.0f);
 }
