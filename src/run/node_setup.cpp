@@ -177,6 +177,8 @@ void jobinit_junction() {
     using mod_data::junction;
     using mod_data::reach;
     mod_data::job_c_sav = mod_tepo::job_c;
+    // The upstream-row combination decides afresh for the network of this job.
+    mod_misc::no45_usb457 = false;
     if (!jct_un::is_flow_a.allocated() || jct_un::is_flow_a.ubound() < junction.ubound())
         jct_un::jct_un_alloc(static_cast<int32_t>(junction.ubound()), mod_cbnd::nrch);
     // Connection slots of the reach ends in their storage areas, registered just before.
