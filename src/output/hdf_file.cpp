@@ -1,0 +1,308 @@
+// The HDF5 result file: opening, top groups and "Solution" marker, block layout,
+// header, snapshot copy and close.
+#include "output/hdf_file.h"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "core/text.h"
+#include "input/plan_hdf_reader.h"
+#include "input/read_un_standin.h"
+#include "model_services/close_files_standin.h"
+#include "model_services/file_set.h"
+#include "model_services/file_set_standin.h"
+#include "output/hdf_access.h"
+#include "output/hdf_layout_standin.h"
+#include "services/host_protocol.h"
+#include "services/store_wrappers.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf.h"
+#include "state/mod_time.h"
+#include "state/scratch.h"
+
+namespace wep {
+
+namespace {
+
+namespace ho = mod_hdf_output;
+
+// The seven-line reports of the opening: lines to standard output, the red failure
+// ending, stop.
+[[noreturn]] void report(const std::vector<std::string>& lines) {
+    for (std::size_t k = 0; k < lines.size(); ++k) mod_wrt_hdf::line(static_cast<int>(k + 1)) = lines[k];
+    mod_wrt_hdf::mwr_l_all(static_cast<int32_t>(lines.size()));
+    wepappfinished(false, std::string(64, ' '));
+    throw RunStop(1, rtrim(lines[0]));
+}
+
+std::string result_name() { return rtrim(file_set::names.hdf_filename); }
+
+[[noreturn]] void open_failed() {
+    report({"HDF_ERROR trying to open HDF output file: ", cut(result_name(), 100), "",
+            "*** The file must be closed if it is being used by another application *** ", "",
+            "Check the properties/attributes/permissions of the file", "Or try closing and reopening WEP"});
+}
+[[noreturn]] void use_failed() {
+    report({"HDF_ERROR trying to use HDF output file: ", cut(result_name(), 100), "",
+            "*** The output must not already exist *** ", "", "Delete the unsteady output folder",
+            "Or try re-running WEP"});
+}
+
+// Group `name` of loc: opened when present, else created (or always created).
+hid_t open_or_create(hid_t loc, const char* name, bool always_create) {
+    if (!always_create) {
+        const int e = hdf_link_exists(loc, name);
+        if (e < 0) use_failed();
+        if (e > 0) {
+            const hid_t g = H5Gopen2(loc, name, H5P_DEFAULT);
+            if (g < 0) use_failed();
+            return g;
+        }
+    }
+    const hid_t g = H5Gcreate2(loc, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    mod_hdf::hdf_error = g < 0 ? -1 : 0;
+    if (g < 0) use_failed();
+    return g;
+}
+
+// A scalar string attribute of the text with trailing blanks cut.
+void text_attr(hid_t obj, const char* name, std::string_view text) {
+    const std::string t = rtrim(text);
+    hdf_attri_scalar_ch(obj, name, t, t.size());
+}
+
+void open_plan_input_for_steady_vs(const job_c& job) {
+    if (mod_data::is_vs && job.is_steady && !job.is_post_processor) {
+        const hid_t f = H5Fopen(rtrim(file_set::names.hdf_in_filename).c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        if (f < 0) open_failed();
+        mod_hdf::hdf_file_id_debug = f;
+    }
+}
+
+}  // namespace
+
+void hdf_call_open_file(std::string_view version) {
+    if (!ho::is_use_hdf5) return;
+    hdf_quiet_errors();
+    mod_hdf::hdf_error = 0;
+    mod_hdf::hdf_file_id = 0;
+    const job_c& job = mod_data::job_c_sav;
+    const std::string name = result_name();
+    // 2: open or create
+    if (job.is_unsteady && !file_set::is_hdf5_file_overwrite) {
+        if (H5open() < 0) open_failed();
+        const hid_t f = H5Fopen(name.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        if (f < 0) open_failed();
+        mod_hdf::hdf_file_id = f;
+    } else if (file_set::is_hdf5_file_overwrite) {
+        if (H5open() < 0) open_failed();
+        mod_hdf::hdf_file_id = H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+        mod_hdf::hdf_file_id_debug = mod_hdf::hdf_file_id;
+        open_plan_input_for_steady_vs(job);
+    } else if (job.is_steady) {
+        if (H5open() < 0) open_failed();
+        const hid_t f = H5Fopen(name.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        if (f < 0) open_failed();
+        mod_hdf::hdf_file_id = f;
+        mod_hdf::hdf_file_id_debug = f;
+        open_plan_input_for_steady_vs(job);
+    }
+    // 3: "Results"
+    const hid_t file = mod_hdf::hdf_file_id;
+    mod_hdf::hdf_output_id = open_or_create(file, "Results", false);
+    // 4: the run type's groups and the failure marker
+    if (job.is_unsteady) {
+        mod_hdf::hdf_unsteady_output_id = open_or_create(mod_hdf::hdf_output_id, "Unsteady", false);
+        mod_hdf::hdf_unsteady_id = open_or_create(mod_hdf::hdf_unsteady_output_id, "Output", false);
+        mod_hdf::hdf_summary_output_id = open_or_create(mod_hdf::hdf_unsteady_output_id, "Summary", false);
+        text_attr(mod_hdf::hdf_summary_output_id, "Solution", "Unsteady failed to run");
+    } else if (job.is_quasi_steady_sed) {
+        mod_hdf::hdf_sediment_id = open_or_create(mod_hdf::hdf_output_id, "Sediment", true);
+        mod_hdf::hdf_summary_output_id = open_or_create(mod_hdf::hdf_sediment_id, "Summary", true);
+        text_attr(mod_hdf::hdf_summary_output_id, "Solution", "Sediment failed to run");
+    } else if (job.is_steady) {
+        const hid_t steady = open_or_create(mod_hdf::hdf_output_id, "Steady", true);
+        mod_hdf::hdf_steady_id = open_or_create(steady, "Output", true);
+        mod_hdf::hdf_summary_output_id = open_or_create(steady, "Summary", true);
+        H5Gclose(steady);
+        text_attr(mod_hdf::hdf_summary_output_id, "Solution", "Steady failed to run");
+    }
+    // 5
+    mod_hdf::does_hdf_file_exist = true;
+    if (!job.is_unsteady) hdf_open_ob(ho::hdf_c, version);
+}
+
+void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
+    namespace hk = hdf_layout_standin;
+    constexpr std::string_view routine = "hdf_open_ob";
+    const job_c& job = mod_data::job_c_sav;
+    // 1
+    mod_hdf::mod_hdf_ob_hdf_init(hdf_c.num_ob);
+    // 2: "Output Blocks" by run type
+    hid_t parent = mod_hdf::hdf_steady_id;
+    if (job.is_unsteady)
+        parent = mod_hdf::hdf_unsteady_id;
+    else if (job.is_quasi_steady_sed)
+        parent = mod_hdf::hdf_sediment_id;
+    const hid_t blocks = H5Gcreate2(parent, "Output Blocks", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    hdf_check(blocks, routine);
+    mod_hdf::ob_header_hdf.output_blocks_id = blocks;
+    if (job.is_unsteady) hk::hdf_open_comp_block();
+    // 3: one group per block, its result groups, its time datasets
+    for (int32_t b = 1; b <= hdf_c.num_ob; ++b) {
+        const ob& o = ho::ob_a(b);
+        ob_hdf& h = mod_hdf::ob_hdf_a(b);
+        const std::string gname = rtrim(o.name);
+        h.group_id = H5Gcreate2(blocks, gname.empty() ? " " : gname.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        hdf_check(h.group_id, routine);
+        hdf_attri_array_ch1(h.group_id, "Output Block Name", {fit(o.name, mod_hdf_output::ob_name_len)}, 32, 1);
+        h.num_times = o.num_times;
+        if (o.is_steady) hk::hdf_open_sn(b);
+        if (o.is_sed) hk::hdf_open_sed(b);
+        if (o.is_unsteady) hk::hdf_open_un(b);
+        if (o.is_q2d) hk::hdf_open_q2d(b);
+        hk::hdf_open_time(b);
+    }
+    // 4
+    hdf_header(hdf_c, version);
+}
+
+void hdf_header(const hdf_c_rec& /*hdf_c*/, std::string_view version) {
+    const job_c& job = mod_data::job_c_sav;
+    hid_t g = mod_hdf::hdf_steady_id;
+    if (job.is_unsteady)
+        g = mod_hdf::hdf_unsteady_output_id;
+    else if (job.is_quasi_steady_sed)
+        g = mod_hdf::hdf_sediment_id;
+    mod_hdf::ob_header_hdf.header_id = g;
+    text_attr(g, "Program Name", program_name_text);
+    text_attr(g, "Program Version", version);
+    text_attr(g, "Project File Name", mod_data::name_prj);
+    std::string d(9, ' '), t(8, ' ');
+    jov_when_full(d, t);
+    mod_time::ch_run_time_start = fit(d + " " + t, 18);
+    const char* type = nullptr;
+    if (job.is_preprocessor)
+        type = "Geometry Preprocessor";
+    else if (job.is_post_processor)
+        type = "Steady Flow Post Processor";
+    else if (job.is_unsteady_sed)
+        type = "Unsteady Sediment Transport Analysis";
+    else if (job.is_quasi_steady_sed)
+        type = "Quasi-Steady Sediment Transport Analysis";
+    else if (job.is_sed_transport)
+        type = "Sediment Potential";
+    else if (job.is_steady)
+        type = "Steady Flow Analysis";
+    else if (job.is_unsteady)
+        type = "Unsteady Flow Analysis";
+    if (type != nullptr) {
+        text_attr(g, "Type of Run", type);
+        if (job.is_unsteady) {
+            text_attr(g, "Project Title", mod_data::proj_title);
+            text_attr(g, "Plan Title", mod_data::plan_title);
+            text_attr(g, "Short ID", mod_data::short_id);
+            text_attr(g, "Simulation Time Window",
+                      cut(rtrim(mod_time::date_start) + " to " + rtrim(mod_time::date_end), 32));
+        }
+    }
+    hdf_layout_standin::hdf_header_geometry();
+}
+
+void hdf_copy_file(std::string& file_name, float& fraction) {
+    if (!ho::is_use_hdf5) return;
+    constexpr std::string_view routine = "hdf_copy_file";
+    const std::string n = result_name();
+    const std::string s = n + ".snapshot.hdf";
+    const std::string w = s + ".tmp";
+    file_name = s;
+    // 2: everything written so far reaches the file
+    hdf_check(H5Fflush(mod_hdf::hdf_file_id, H5F_SCOPE_GLOBAL), routine);
+    // 3: the work file; when it cannot be made the snapshot is skipped
+    const hid_t wf = H5Fcreate(w.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    if (wf >= 0) {
+        struct Closer {
+            hid_t f;
+            ~Closer() {
+                if (f >= 0) H5Fclose(f);
+            }
+        } closer{wf};
+        // 4: the four top objects that the result file has, in order
+        for (const char* obj : {"Results", "Event Conditions", "Geometry", "Plan Data"}) {
+            const int e = hdf_link_exists(mod_hdf::hdf_file_id, obj);
+            if (e < 0) hdf_fail(routine);
+            if (e == 0) continue;
+            hdf_check(H5Ocopy(mod_hdf::hdf_file_id, obj, wf, obj, H5P_DEFAULT, H5P_DEFAULT), routine);
+        }
+        // 5: progress, clamped and handed back
+        fraction = std::clamp(std::isnan(fraction) ? 0.0f : fraction, 0.0f, 1.0f);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%4d", static_cast<int>(std::lround(fraction * 100.0f)));
+        const std::string pct = rtrim(buf);
+        const hid_t root = H5Gopen2(wf, "/", H5P_DEFAULT);
+        hdf_check(root, routine);
+        hdf_attri_scalar_ch(root, "Snapshot percent completed", pct, pct.size());
+        H5Gclose(root);
+        const herr_t c = H5Fclose(wf);
+        closer.f = -1;
+        hdf_check(c, routine);
+        // 6: into place, replacing an older snapshot
+        std::error_code ec;
+        std::filesystem::rename(w, s, ec);
+    }
+    // 7
+    std::error_code ec;
+    std::filesystem::remove(n + ".SNAPSHOT", ec);
+}
+
+void hdf_call_close() {
+    if (!ho::is_use_hdf5 || !mod_hdf::does_hdf_file_exist) return;
+    // Everything this run opened goes with the file: objects left open would keep it open.
+    const hid_t f = mod_hdf::hdf_file_id;
+    mod_hdf::does_hdf_file_exist = false;
+    bool ok = true;
+    if (f > 0) {
+        const ssize_t n = H5Fget_obj_count(f, H5F_OBJ_ALL | H5F_OBJ_LOCAL);
+        if (n > 0) {
+            std::vector<hid_t> ids(static_cast<std::size_t>(n));
+            const ssize_t m = H5Fget_obj_ids(f, H5F_OBJ_ALL | H5F_OBJ_LOCAL, ids.size(), ids.data());
+            for (ssize_t k = 0; k < m; ++k) {
+                const hid_t id = ids[static_cast<std::size_t>(k)];
+                if (id == f) continue;
+                switch (H5Iget_type(id)) {
+                    case H5I_GROUP: H5Gclose(id); break;
+                    case H5I_DATASET: H5Dclose(id); break;
+                    case H5I_DATATYPE: H5Tclose(id); break;
+                    case H5I_ATTR: H5Aclose(id); break;
+                    default: break;
+                }
+            }
+        }
+        ok = H5Fclose(f) >= 0;
+    }
+    mod_hdf::hdf_file_id = 0;
+    mod_hdf::hdf_output_id = mod_hdf::hdf_unsteady_output_id = mod_hdf::hdf_unsteady_id = 0;
+    mod_hdf::hdf_summary_output_id = mod_hdf::hdf_steady_id = mod_hdf::hdf_sediment_id = 0;
+    mod_hdf::bc_id = mod_hdf::hdf_htab_id = mod_hdf::q2d_id = 0;
+    if (!ok) {
+        mod_wrt_hdf::line(1) = "HDF_ERROR trying to close HDF output file:";
+        mod_wrt_hdf::mwr_l_all(1);
+        throw RunStop(1, "HDF_ERROR trying to close HDF output file");
+    }
+}
+
+void hdf_install_file_hooks() {
+    ho::is_use_hdf5 = true;
+    file_set_standin::hdf_call_open_file = [](const std::string& v) { hdf_call_open_file(v); };
+    close_files_standin::is_use_hdf5 = [] { return ho::is_use_hdf5; };
+    close_files_standin::hdf_call_close = [] { hdf_call_close(); };
+    read_un_hooks::read_un_hdf = [](job_c& job, const std::string& name) { read_un_hdf(job, name); };
+}
+
+}  // namespace wep
