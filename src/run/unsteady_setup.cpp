@@ -210,6 +210,16 @@ void varo_init() {
         }
     }
 
+    // Divisions by the slicing window's step and the series divisors need them positive.
+    if (uc::is_time_slice_window && !(uc::time_slice_window_delta > 0.0f))
+        mod_writ::error_stop({"The time-slicing window needs a time step above 0 (unsteady flow file).",
+                              "PROGRAM TERMINATED IN VARO_INIT"});
+    if (uc::is_time_ts_slice)
+        for (int32_t i = 1; i <= std::min<int32_t>(uc::time_ts_slice_num, static_cast<int32_t>(uc::time_ts_slice_int_a.size())); ++i)
+            if (uc::time_ts_slice_int_a(i) < 1)
+                mod_writ::error_stop({"A time step divisor below 1 (plan HDF file, \"Computation Time Step Series\").",
+                                      "PROGRAM TERMINATED IN VARO_INIT"});
+
     // Station texts of the cross sections.
     if (mod_ccomp::ch_rmile.size() < ncs) mod_ccomp::ch_rmile.allocate(std::max(ncs, 1));
     for (int32_t i = 1; i <= ncs; ++i) {
