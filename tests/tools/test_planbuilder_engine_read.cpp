@@ -9,12 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/run_stop.h"
-#include "input/read_siz.h"
-#include "model_services/file_set.h"
 #include "network/run_startup_standin.h"
 #include "planbuilder/plan_writer.h"
-#include "services/unit_table.h"
 #include "network/storage_area.h"
 #include "state/inline_structure.h"
 #include "state/shared_blocks.h"
@@ -29,36 +25,15 @@
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "test_util.h"
+#include "tools/engine_read.h"
 
 namespace pb = wep::planbuilder;
 namespace fs = std::filesystem;
 using nlohmann::json;
+using wep::test::read_plan_files;
+using wep::test::read_through_engine;
 
 namespace {
-
-// Reads the plan in dir (stem.cNN, bNN) through the engine's start-up readers.
-// Returns the host lines; a stop of the run fails the calling test.
-std::string read_plan_files(const wep::test::TempDir& dir, const pb::PlanFileNames& f) {
-    wep::test::CaptureOutput out;
-    wep::units::close_all();
-    wep::set_command_line({dir.file(f.table), f.run_arg});
-    wep::file_set_hooks::read_sizes = wep::read_siz;
-    try {
-        wep::openfiles("", false);
-        wep::read_model();
-    } catch (const wep::RunStop&) {
-        ADD_FAILURE() << "the engine stopped reading the plan:\n" << out.text();
-    }
-    wep::units::close_all();
-    return out.text();
-}
-
-// Builds the description's plan into a fresh directory and reads it through the engine.
-std::string read_through_engine(const json& desc) {
-    wep::test::TempDir dir;
-    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
-    return read_plan_files(dir, f);
-}
 
 // ---- small networks
 json rect(const std::string& st, double inv, double len, double width = 30) {

@@ -16,7 +16,9 @@
 
 #include "core/binary_stream.h"
 #include "planbuilder/plan_writer.h"
+#include "state/network_unknowns.h"
 #include "test_util.h"
+#include "tools/engine_read.h"
 
 namespace pb = wep::planbuilder;
 using nlohmann::json;
@@ -1111,6 +1113,14 @@ TEST(PlanBuilderStructures, CouplingsLieInsideTheProfile) {
             EXPECT_TRUE(in_profile(lake, z) && in_profile(z, lake));
         }
     }
+}
+
+// The plan with every structure kind, read through the engine: its matrix profile
+// (with the couplings of lateral structures, connections and pumps) passes the
+// engine's profile check.
+TEST(PlanBuilderStructures, EngineReadsThePlanAndItsProfilePasses) {
+    wep::test::read_through_engine(description());
+    EXPECT_EQ(wep::mod_ccomp::sky_profile_problem(), "");
 }
 
 // The gate section walked by its layout: one block per structure with gates, at that

@@ -1,0 +1,51 @@
+// Builder plans read through the engine's start-up readers (tests of tools/planbuilder).
+//
+//   read_plan_files(dir, names)   reads the plan in dir (table file and run-file argument
+//                                 of names) with the geometry/plan, table and unsteady-flow
+//                                 readers; returns the host lines; a stop of the run fails
+//                                 the calling test
+//   read_through_engine(desc)     builds the description's plan into a fresh directory
+//                                 and reads it the same way
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/run_stop.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "network/run_startup_standin.h"
+#include "planbuilder/plan_writer.h"
+#include "services/unit_table.h"
+#include "test_util.h"
+
+namespace wep::test {
+
+// Reads the plan in dir (stem.cNN, bNN) through the engine's start-up readers.
+// Returns the host lines; a stop of the run fails the calling test.
+inline std::string read_plan_files(const TempDir& dir, const planbuilder::PlanFileNames& f) {
+    CaptureOutput out;
+    wep::units::close_all();
+    wep::set_command_line({dir.file(f.table), f.run_arg});
+    wep::file_set_hooks::read_sizes = wep::read_siz;
+    try {
+        wep::openfiles("", false);
+        wep::read_model();
+    } catch (const wep::RunStop&) {
+        ADD_FAILURE() << "the engine stopped reading the plan:\n" << out.text();
+    }
+    wep::units::close_all();
+    return out.text();
+}
+
+// Builds the description's plan into a fresh directory and reads it through the engine.
+inline std::string read_through_engine(const nlohmann::json& desc) {
+    TempDir dir;
+    const planbuilder::PlanFileNames f = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+    return read_plan_files(dir, f);
+}
+
+}  // namespace wep::test
