@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "state/mod_hdf_output.h"
 #include "state/node.h"
 
 namespace wep {
@@ -27,14 +28,14 @@ extern double dthr0_org;            // computation interval as read (h)
 extern int32_t iter_ratio_num_max;  // additional iteration limit
 extern bool is_iter_ratio;
 extern bool is_dl_breach;           // breach growth by the erosion model ("DL_BREACH")
-// mod_hdf_output
-extern double hdf_julian_start;     // Julian day of the window start
-extern double hdf_hr_start;         // start hour of the window
-extern double hdf_detailed_output;  // detailed output interval (h)
-extern bool is_hdf_hydro_interval;
-extern double hdf_hydro_output;     // HDF5 hydrograph interval (h); 3.4e38 for "Max Profile"
-extern bool is_use_hdf5;
-extern bool is_hdf_write_vel_distr_fly;
+// mod_hdf_output: these names refer to the module's own variables
+inline int32_t& hdf_julian_start = mod_hdf_output::hdf_julian_start;        // Julian day of the window start
+inline double& hdf_hr_start = mod_hdf_output::hdf_hr_start;                 // start hour of the window
+inline double& hdf_detailed_output = mod_hdf_output::hdf_detailed_output;   // detailed output interval (h)
+inline bool& is_hdf_hydro_interval = mod_hdf_output::is_hdf_hydro_interval;
+inline double& hdf_hydro_output = mod_hdf_output::hdf_hydro_output;  // HDF5 hydrograph interval (h); 3.4e38 "Max Profile"
+inline bool& is_use_hdf5 = mod_hdf_output::is_use_hdf5;
+inline bool& is_hdf_write_vel_distr_fly = mod_hdf_output::is_hdf_write_vel_distr_fly;
 // base gravity handed to the 2D solver
 extern double gravity_2d;
 // interior hydrographs: the second time read with the point count, per entry
