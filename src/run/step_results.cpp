@@ -156,6 +156,21 @@ void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed,
     if (is_ratio) send_lines({"FONT= NORMAL"});
 }
 
+// A best-iteration record whose error grew becomes the largest of the run, with the time
+// of the step end, and is copied whole to the current record.
+template <class Rec>
+void keep_largest_errors(Array1<Rec>& best, Array1<Rec>& current, int32_t count) {
+    const long n = std::min<long>(count, std::min(best.size(), current.size()));
+    for (long i = 1; i <= n; ++i) {
+        Rec& b = best(i);
+        if (b.dz_error > b.dz_error_max) {
+            b.dz_error_max = b.dz_error;
+            b.time_dz_error_max = mod_time::d_time_step_end;
+            current(i) = b;
+        }
+    }
+}
+
 }  // namespace
 
 std::string error_field(float value, float tolerance) {
@@ -177,24 +192,8 @@ void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed)
 
     if (t >= 0.0f) {
         namespace qb = mod_qvx_best;
-        const long nx = std::min<long>(qb::num_ics_qvx, std::min(qb::xs_qvx_best_a.size(), qb::xs_qvx_a.size()));
-        for (long i = 1; i <= nx; ++i) {
-            xs_qvx& b = qb::xs_qvx_best_a(i);
-            if (b.dz_error > b.dz_error_max) {
-                b.dz_error_max = b.dz_error;
-                b.time_dz_error_max = mod_time::d_time_step_end;
-                qb::xs_qvx_a(i) = b;
-            }
-        }
-        const long ns = std::min<long>(qb::num_store_qvx, std::min(qb::store_qvx_best_a.size(), qb::store_qvx_a.size()));
-        for (long i = 1; i <= ns; ++i) {
-            store_qvx& b = qb::store_qvx_best_a(i);
-            if (b.dz_error > b.dz_error_max) {
-                b.dz_error_max = b.dz_error;
-                b.time_dz_error_max = mod_time::d_time_step_end;
-                qb::store_qvx_a(i) = b;
-            }
-        }
+        keep_largest_errors(qb::xs_qvx_best_a, qb::xs_qvx_a, qb::num_ics_qvx);
+        keep_largest_errors(qb::store_qvx_best_a, qb::store_qvx_a, qb::num_store_qvx);
     }
     run_standin::inflow_accounting();
 
