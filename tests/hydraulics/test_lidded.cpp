@@ -126,3 +126,45 @@ TEST(Lidded, DebrisOutline) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// A bridge deck over the middle of a 40 ft rectangle: the deck spans 10..30 with its
+// underside at 4 (set 2 rises to the top of the walls outside it). Truth by hand:
+// below the underside the plain rectangle (A = 40 y, P = 40 + 2 y); at the underside
+// the deck adds its 20 ft underside to the perimeter; above it the submerged part of
+// the deck, 20 (y - 4), is taken out of the area, and the underside and the two deck
+// faces, 20 + 2 (y - 4), are added to the perimeter. Conveyance by Manning on the
+// combined area and perimeter.
+TEST(Lidded, BridgeDeckOverTheChannel) {
+    auto xs = test::make_section({{-5, 20}, {0, 20}, {0, 0}, {40, 0}, {40, 20}, {45, 20}}, {{-5, 0.03f}}, 0, 40);
+    se_line& deck = xs->se_set(2);
+    const float pts[][2] = {{-5, 20}, {0, 20}, {10, 20}, {10, 4}, {30, 4}, {30, 20}, {40, 20}, {45, 20}};
+    deck.num = 8;
+    for (int i = 0; i < 8; ++i) {
+        deck.sta(i + 1) = pts[i][0];
+        deck.el(i + 1) = pts[i][1];
+    }
+    xs->num_se = 2;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    auto o = test::make_result();
+    for (double y : {3.0, 4.0, 5.0, 6.5}) {
+        double a = 40 * y, p = 40 + 2 * y;
+        if (y >= 4) p += 20;
+        if (y > 4) {
+            a -= 20 * (y - 4);
+            p += 2 * (y - 4);
+        }
+        xs_ctl xc;
+        hydpar(static_cast<float>(y), 500.0f, *xs, xc, *o);
+        ASSERT_FALSE(o->is_dry) << y;
+        EXPECT_REL(o->hp.area(1), a, 1e-6) << y;
+        EXPECT_REL(o->hp.wp(1), p, 1e-6) << y;
+        EXPECT_REL(o->hp.k(1), test::manning_k(0.03, a, p), 1e-5) << y;
+        EXPECT_REL(o->hp.vel(1), 500.0 / a, 1e-5) << y;
+    }
+}
+
+}  // namespace
+}  // namespace wep
