@@ -2,12 +2,16 @@
 #include "network/boundary_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/markers.h"
 #include "network/network_properties.h"
 #include "network/reach_2d_standin.h"
 #include "network/skyline.h"
+#include "hydraulics/hydpar.h"
+#include "hydraulics/steady_records.h"
+#include "hydraulics/steady_step.h"
 #include "services/array_tables.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
@@ -105,6 +109,67 @@ void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t 
     skyput(theta() * slope, r, r);
     b(r) = qe(n) - qr;
 }
+
+// Result of one standard step from a known section to an unknown one.
+struct junction_step_result {
+    bool is_balanced = false;  // the step converged
+    float wsel = 0.0f;         // computed water surface
+    float err = 0.0f;          // |energy error| of the computed water surface
+    float tol = 0.0f;          // tolerance of the step
+    float head_loss = 0.0f;
+    bool is_crit = false;      // critical depth found at the unknown section
+    float crit_wsel = 0.0f, crit_energy = 0.0f;
+    float known_energy = 0.0f;
+};
+
+// Standard step across a junction: the known section (node nk) at stage zk and flow qk,
+// the unknown section (node nu) starting from stage zu with flow qu over length len; with
+// is_ratio the contraction/expansion loss is scaled by the flow ratio (case code 6).
+junction_step_result junction_std_step(int32_t nk, float zk, float qk, int32_t nu, float zu, float qu, float len,
+                                       bool is_ratio, float ratio) {
+    static step_recs s;  // work records reused on every call
+    static hyd_pr known, calc;
+    load_section(nk, s);
+    hydpar(zk, qk, *s.xs, s.xc, *s.o);
+    known = s.o->hp;
+    load_section(nu, s);
+    s.ss.w11 = std::bit_cast<float>(int32_t{-1});  // the starting water surface is given
+    s.ss.w7 = zu;
+    if (is_ratio) {
+        s.ss.chg_kind = 6;
+        s.ss.wsel_chg = ratio;
+    }
+    s.nd.q = qu;
+    s.nd.len_lob = s.nd.len_ch = s.nd.len_rob = len;
+    std_brek(mod_tepo::job_c, s, known, calc);
+    junction_step_result r;
+    r.is_balanced = s.is_conv;
+    r.wsel = s.w.wsel;
+    r.err = std::fabs(s.w.err);
+    r.tol = s.ss.w3;
+    r.head_loss = s.so.hl;
+    r.is_crit = s.co.is_crit;
+    r.crit_wsel = s.co.wsel;
+    r.crit_energy = s.co.eg;
+    r.known_energy = known.eg;
+    return r;
+}
+
+// Fallback of a standard step that did not balance: the critical stage where critical depth
+// governs, else the computed stage when its error is small, else a blend towards the
+// start-of-step difference dzp above the known stage zds.
+float junction_fallback(const junction_step_result& sr, float zds, float dzp, bool is_floor_crit) {
+    const float h = std::min(sr.head_loss, 1.0f);
+    if (sr.is_crit && sr.crit_energy > sr.known_energy + h) return sr.crit_wsel;
+    float z;
+    if (sr.err <= 2.0f * sr.tol) z = sr.wsel;
+    else if (sr.err <= 5.0f * sr.tol) z = zds + 0.5f * ((sr.wsel - zds) + dzp);
+    else z = zds + 0.95f * dzp;
+    if (is_floor_crit && sr.is_crit) z = std::max(z, sr.crit_wsel);
+    return z;
+}
+
+int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 
 }  // namespace
 
@@ -215,31 +280,29 @@ void dsbnd(int32_t r, int32_t nr) {
 }
 
 float un_j_bckwtr(int32_t n, int32_t m, int32_t nr, int32_t j) {
-    float z = ze(n);
+    const float z = ze(n);
     const junction& jn = mod_data::junction(j);
     const float zds = ze(m);
     const float qus = std::max(qe(n), 0.0f);
     const float qds = std::max(qe(m), 0.0f);
-    int32_t slot = jn.num_us >= 1 ? jn.num_us : 1;
+    // Known section: the first node of the junction's first outgoing branch; unknown: the
+    // reach's downstream node, over the length of its incoming slot (the last when none matches).
+    const int32_t nk = jn.num_ds >= 1 ? mod_data::reach(jn.reach_ds(1)).node_first : node_of(m);
+    const int32_t nu = mod_data::reach(nr).node_last;
+    int32_t slot = std::max(jn.num_us, 1);
     for (int32_t k = 1; k <= jn.num_us; ++k)
-        if (jn.node_us(k) == mod_data::reach(nr).node_last) {
+        if (jn.node_us(k) == nu) {
             slot = k;
             break;
         }
     const float len = jn.len_a(std::clamp(slot, 1, 5));
     const float qmax = std::max(qus, qds);
     const float ratio = qmax > 0.0f ? std::clamp(std::min(qus, qds) / qmax, 0.0f, 1.0f) : 0.0f;
-    const junction_step_result sr = junction_std_step(m, zds, qds, n, z, qus, len, ratio);
-    if (!sr.is_computed) return zds;  // no standard step: equal stages
+    const junction_step_result sr = junction_std_step(nk, zds, qds, nu, z, qus, len, true, ratio);
     if (sr.is_balanced) return sr.wsel;
     const float dzp = mod_ccomp::z(n) - mod_ccomp::z(m);
-    const float h = std::min(sr.head_loss, 1.0f);
-    if (sr.is_crit && sr.crit_energy > sr.known_energy + h) return sr.crit_wsel;
-    if (sr.err <= 2.0f * sr.tol) z = sr.wsel;
-    else if (sr.err <= 5.0f * sr.tol) z = zds + 0.5f * ((sr.wsel - zds) + dzp);
-    else z = zds + 0.95f * dzp;
-    if (sr.is_crit && sr.crit_wsel > z) z = sr.crit_wsel;
-    return z;
+    const float zf = junction_fallback(sr, zds, dzp, false);
+    return sr.is_crit && sr.crit_wsel > zf ? sr.crit_wsel : zf;
 }
 
 float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j) {
@@ -264,27 +327,11 @@ float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j) {
     float dz = 0.0f;
     if (d >= 1) {
         const float qus = qe(m), qds = qe(d), zds = ze(d);
-        float zus = ze(m);
+        float zus = zds;  // a negative flow at either end: equal stages
         if (qus >= 0.0f && qds >= 0.0f) {
-            const junction_step_result sr = junction_std_step(d, zds, qds, m, zus, qus, len, 0.0f);
-            if (!sr.is_computed) {
-                zus = zds;  // no standard step: equal stages
-            } else if (sr.is_balanced) {
-                zus = sr.wsel;
-            } else {
-                const float dzp = mod_ccomp::z(m) - mod_ccomp::z(d);
-                const float h = std::min(sr.head_loss, 1.0f);
-                if (sr.is_crit && sr.crit_energy > sr.known_energy + h) {
-                    zus = sr.crit_wsel;
-                } else {
-                    if (sr.err <= 2.0f * sr.tol) zus = sr.wsel;
-                    else if (sr.err <= 5.0f * sr.tol) zus = zds + 0.5f * ((sr.wsel - zds) + dzp);
-                    else zus = zds + 0.95f * dzp;
-                    if (sr.is_crit) zus = std::max(zus, sr.crit_wsel);
-                }
-            }
-        } else {
-            zus = zds;
+            const int32_t nu = jn.num_us >= 1 ? mod_data::reach(jn.reach_us(1)).node_last : node_of(m);
+            const junction_step_result sr = junction_std_step(node_of(d), zds, qds, nu, ze(m), qus, len, false, 0.0f);
+            zus = sr.is_balanced ? sr.wsel : junction_fallback(sr, zds, mod_ccomp::z(m) - mod_ccomp::z(d), true);
         }
         dz = zus - zds;
     }
