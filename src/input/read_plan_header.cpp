@@ -68,6 +68,8 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
     check_room(geo, job.num_coef, 0, size.num_coef, b30, "coefficient-change count");
     check_room(geo, job.num_junction, 0, size.num_junction, b30, "junction count");
     check_room(geo, job.num_node, 0, size.num_node, b30, "node count");
+    // each calibration set has its own line in the unsteady flow file
+    check_room(geo, job.num_mann_cal, 0, read_support::count_room(un, 1), b30, "roughness calibration set count");
     mod_cal::mann_cal_num = job.num_mann_cal;
     job.w77 = 0;  // run counter
 
@@ -121,6 +123,7 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
                     mod_data::coef_a(i, 1) = c.f(8);
                     mod_data::coef_a(i, 2) = c.f(8);
                     mod_data::coef_node_a(i) = c.i(8);
+                    check_room(geo, mod_data::coef_node_a(i), 1, job.num_node, bc, "coefficient-change node");
                 }
             });
         } while (i < job.num_coef);
@@ -163,8 +166,9 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
             ntab = c.i(8);
             opt = c.l(8);
         });
-        check_room(geo, num, 0, 1000000, bc, "Modified Puls reach count");
-        check_room(geo, ntab, 0, 1000000, bc, "Modified Puls table count");
+        // every reach and table takes lines of the file
+        check_room(geo, num, 0, read_support::count_room(geo, 1), bc, "Modified Puls reach count");
+        check_room(geo, ntab, 0, read_support::count_room(geo, 1), bc, "Modified Puls table count");
         mp.num_range = num;
         mp.is_tailwater = opt;
         mod_un_data::mod_modpuls_con_alloc(num);
@@ -186,7 +190,7 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
                 check_room(geo, t + 1, 1, ntab, bc, "Modified Puls table number");
                 ++t;
                 const int32_t np = count_line(geo);
-                check_room(geo, np, 0, 1000000, bc, "Modified Puls point count");
+                check_room(geo, np, 0, read_support::count_room(geo, 5), bc, "Modified Puls point count");
                 auto& tab = mod_un_data::modpuls_tab_a(t);
                 tab.num_pt = np + 1;
                 mod_un_data::mod_modpuls_tab_wsel_alloc(t);
@@ -216,6 +220,7 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         iw = c.f(8);
         ig = c.f(8);
     });
+    check_room(geo, sft, 0, 4, bf, "friction-slope method");
     (void)iw;
     (void)ig;
     mod_data::sftype_sav = job.is_post_processor ? 2 : sft;

@@ -6,6 +6,7 @@
 // group's one-line message; an end of file anywhere stops it through the file layer.
 #include "input/read_siz.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -186,6 +187,68 @@ void read_siz(job_c& job, bool& is_log) {
     for (int32_t* v : {&size.num_wsel_chg, &size.num_wsel_obs, &size.num_q_dist, &size.num_q_dist_sta, &size.num_io_encr})
         *v += 1;
     size.num_gate_group_con = size.num_i_weir;
+
+    // 17: the sizes allocate the model's tables, so none may exceed what the two files can
+    // describe: a structure, section or other record takes at least one line, a point or
+    // value a field of ten a line, and the per-profile tables a value per profile.
+    const long lines = read_support::lines_left(geo) + geo.line_number() + read_support::lines_left(un) +
+                       un.line_number();
+    const long one = lines + 10;        // records (the adjustments above add up to 10)
+    const long ten = 11 * lines + 200;  // points and values (with their margins)
+    auto bound = [&](long v, long hi, const char* what) {
+        if (v > hi)
+            mod_writ::error_stop({msg_format_50, std::string(" Model size ") + what + " " + std::to_string(v) +
+                                                     " larger than the geometry and unsteady flow files can hold (" +
+                                                     std::to_string(hi) + ")"});
+    };
+    const struct {
+        int32_t v;
+        long hi;
+        const char* what;
+    } sizes[] = {{size.num_node, one, "nodes"},
+                 {size.num_xs, one, "cross sections"},
+                 {size.num_xs_pier, one, "cross sections with piers"},
+                 {size.num_se, ten, "station-elevation points"},
+                 {size.num_mann, ten, "Manning's n values"},
+                 {size.num_mann_v, one, "elevation-varying n tables"},
+                 {size.num_mann_tab_flow_geo, one, "n tables by flow of the geometry"},
+                 {size.num_mann_tab_flow_plan, one, "n tables by flow of the plan"},
+                 {size.num_mann_tab_seasonal_geo, one, "seasonal n tables of the geometry"},
+                 {size.num_mann_tab_seasonal_plan, one, "seasonal n tables of the plan"},
+                 {size.num_ext_rating_curve, one, "reach-end rating curves"},
+                 {size.num_reach, one, "reaches"},
+                 {size.num_junction, one, "junctions"},
+                 {size.num_prof, ten, "profiles"},
+                 {size.num_q_change, ten, "flow-change locations"},
+                 {size.num_coef, ten, "coefficient-change locations"},
+                 {size.num_ib, one, "internal boundaries"},
+                 {size.num_br, one, "bridges"},
+                 {size.num_clvrt, one, "culverts"},
+                 {size.num_clvrt_tab, one, "culvert tables"},
+                 {size.num_i_weir, one, "inline structures"},
+                 {size.num_l_weir, one, "lateral structures"},
+                 {size.num_weir, one, "weirs"},
+                 {size.num_wsel_chg, ten, "water-surface-change locations"},
+                 {size.num_in_rc, one, "inline rating curves"},
+                 {size.num_store, one, "storage areas"},
+                 {size.num_sp, one, "specified-flow entries"},
+                 {size.num_io_encr, ten, "encroachment sets"},
+                 {size.num_q_dist, one, "flow-distribution locations"},
+                 {size.num_q_dist_sta, ten, "flow-distribution stations"},
+                 {size.num_wsel_obs, ten, "observed water surfaces"},
+                 {size.num_wsel_obs_rtc, one, "observed-stage rating curves"},
+                 {size.num_p_debris, one, "pier-debris sets"},
+                 {size.num_pump, one, "pump stations"},
+                 {size.num_sed_i, one, "sediment parameter sets"},
+                 {size.num_gate_rating_curve, one, "gate rating curves"},
+                 {size.num_rule_pump_con, one, "pump rule sets"},
+                 {size.num_rule_pump, one, "pump rules"}};
+    for (const auto& z : sizes) bound(z.v, z.hi, z.what);
+    const long nprof = std::max(size.num_prof, 1);
+    bound(static_cast<long>(size.num_q_change) * nprof, ten, "flow-change locations times profiles");
+    bound(static_cast<long>(size.num_wsel_chg) * nprof, ten, "water-surface-change locations times profiles");
+    bound(static_cast<long>(size.num_io_encr) * nprof, ten, "encroachment sets times profiles");
+    bound(static_cast<long>(size.num_wsel_obs) * nprof, ten, "observed water surfaces times profiles");
 }
 
 }  // namespace wep

@@ -1,6 +1,7 @@
 // Reader driver of the unsteady-flow run file, run header and time window.
 #include "input/read_un.h"
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -70,6 +71,20 @@ double positive_interval(std::string& text, const char* record, const char* what
     return hours;
 }
 
+// The time of day of a window field (a date, then hhmm after a comma or a blank): four
+// digits from 0000 to 2400. A field without a time of day passes (the date parser decides).
+bool time_of_day_ok(const std::string& field) {
+    std::string t = rtrim(field);
+    const std::size_t cut = t.find_last_of(", ");
+    if (cut == std::string::npos) return true;
+    t = t.substr(cut + 1);
+    for (char ch : t)
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return true;  // no time of day: a date
+    if (t.size() != 4) return false;
+    const int hh = (t[0] - '0') * 10 + (t[1] - '0'), mm = (t[2] - '0') * 10 + (t[3] - '0');
+    return mm <= 59 && (hh < 24 || (hh == 24 && mm == 0));
+}
+
 }  // namespace
 
 void read_un_beg(job_c& job, TextFile& f) {
@@ -115,6 +130,7 @@ void read_un_beg(job_c& job, TextFile& f) {
         c_job_cont.theta_2 = un_labelled(f).f(8);
         un_at("H16");
         mod_tepo::sftype = un_labelled(f).i(8);
+        un_check_range(header_section, "H16", "friction-slope method", mod_tepo::sftype, 0, 4);
         un_at("H17");
         c_iter.iter_max = un_labelled(f).i(8);
         un_at("H18");
@@ -195,6 +211,10 @@ void read_un_beg(job_c& job, TextFile& f) {
         un_at("H37");
         mod_time::date_end = un_labelled(f).a(14);
     });
+    for (const std::string* t : {&mod_time::date_start, &mod_time::date_end})
+        if (!time_of_day_ok(*t))
+            stop_on_error("STOP!  Error in the time window: the time of day of \"" + rtrim(*t) +
+                          "\" is outside 0000 to 2400.");
     rdtwdw(fit(mod_time::date_start + "  " + mod_time::date_end, 80));
 
     // 6. start of the clock: the start date comes from the parsed window
@@ -321,6 +341,11 @@ void rdtwdw(const std::string& window) {
     int32_t j1 = 0, m1 = 0, j2 = 0, m2 = 0, status = 0;
     jov_getime(fit(window, 80), 1, 78, j1, m1, j2, m2, status);
     if (status != 0) stop_on_error("STOP!  Error in the time window.");
+    // Times of day run from 0000 to 2400, and the window must hold at least one step.
+    if (m1 < 0 || m1 > 1440 || m2 < 0 || m2 > 1440)
+        stop_on_error("STOP!  Error in the time window: a time of day outside 0000 to 2400.");
+    if (static_cast<long>(j2) * 1440 + m2 <= static_cast<long>(j1) * 1440 + m1)
+        stop_on_error("STOP!  Error in the time window: the end is not after the start.");
 
     int32_t y = 0, mo = 0, d = 0;
     ijov_jliymd(j1, y, mo, d);
@@ -345,6 +370,7 @@ void rdtwdw(const std::string& window) {
 
     int32_t steps = 0;
     number_of_periods(c_job_cont.dt_hr * 3600.0, date1, time1, date2, time2, steps);
+    if (steps < 1) stop_on_error("STOP!  Error in the time window: it is shorter than half a computation interval.");
     mod_un_data::time_steps_total = steps;
     mod_time::d_time_stop = static_cast<double>(steps) * c_job_cont.dt_hr;
     c_job_cont.t_run = static_cast<float>(mod_time::d_time_stop);

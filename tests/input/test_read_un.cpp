@@ -275,6 +275,46 @@ TEST(ReadUn, MalformedFilesStopNamingTheRecord) {
          "negative gate-group"},
         {"file ends inside the boundary section",
          [](auto& v) { v.resize(find_line(v, "INTERIOR HYDROGRAPHS") + 1); }, "Unexpected end of file"},
+        // the simulation window
+        {"end before the start", [](auto& v) { v[find_line(v, "End")] = labelled("End", "31DEC1999,0000"); },
+         "the end is not after the start"},
+        {"end equal to the start", [](auto& v) { v[find_line(v, "End")] = labelled("End", "01JAN2000,0000"); },
+         "the end is not after the start"},
+        {"window shorter than half a step",
+         [](auto& v) {
+             v[find_line(v, "Computation interval")] = labelled("Computation interval", "1HOUR");
+             v[find_line(v, "End")] = labelled("End", "01JAN2000,0020");
+         },
+         "shorter than half a computation interval"},
+        {"end time 2500", [](auto& v) { v[find_line(v, "End")] = labelled("End", "01JAN2000,2500"); },
+         "outside 0000 to 2400"},
+        {"end time 1260", [](auto& v) { v[find_line(v, "End")] = labelled("End", "01JAN2000,1260"); },
+         "outside 0000 to 2400"},
+        {"unknown friction-slope method",
+         [](auto& v) { v[find_line(v, "Friction slope method")] = labelled("Friction slope method", "       7"); },
+         "friction-slope method outside 0 to 4"},
+        // counts that would size an allocation far beyond the file
+        {"hydrograph count 99999999", [](auto& v) { v[find_line(v, "BOUNDARY CONDITIONS") + 1] = "99999999"; },
+         "hydrograph count larger than the rest of the file can hold"},
+        {"dam count 99999999 (times 30 gate entries)",
+         [](auto& v) { v[find_line(v, "GATE OPERATIONS") + 1] = "       0       0       099999999"; },
+         "gate-group, block or dam count larger than the rest of the file can hold"},
+        {"gate-group count 2147483647",
+         [](auto& v) { v[find_line(v, "GATE OPERATIONS") + 1] = "2147483647       0       0       0"; },
+         "larger than the rest of the file can hold"},
+        {"breach count 99999999", [](auto& v) { v[find_line(v, "BREACHES") + 1] = "99999999"; },
+         "breach count larger than the rest of the file can hold"},
+        {"ungaged lateral count 99999999",
+         [](auto& v) { v[find_line(v, "LATERAL INFLOWS") + 1].replace(8, 8, "99999999"); },
+         "lateral, ungaged, structure or observed count larger than the rest of the file can hold"},
+        {"lateral inflow of 99999999 points",
+         [](auto& v) { v[find_line(v, "LATERAL INFLOW\n") + 1] = "99999999"; }, "point count larger than"},
+        {"rule-set count 99999999",
+         [](auto& v) { v[find_line(v, "OPERATION RULES") + 1] = "99999999       0       0"; },
+         "rule-set count larger than the rest of the file can hold"},
+        {"look-back count 99999999",
+         [](auto& v) { v[find_line(v, "OPERATION RULES") + 1] = "       099999999       0"; },
+         "look-back count larger than the rest of the file can hold"},
     };
     const pb::PlanModel m = model_of(with_lateral_and_flags());
     for (const Case& c : cases) {
@@ -427,6 +467,41 @@ TEST(ReadUn, EchoAndInputSeriesListing) {
     EXPECT_TRUE(mod_un_con::is_input_ts_print);
 }
 
+// A reach-end line that sets both the stage and the flow switch is read as a stage
+// hydrograph (stage before flow); the input-series listing follows that kind and lists
+// the stages it read (truth: the series written, listed as F10.4 times and F12.3 stages).
+TEST(ReadUn, ListingFollowsTheHydrographKind) {
+    const pb::PlanModel m = model_of(with_lateral_and_flags());
+    UnRun run;
+    run.job = install_model(m);
+    std::vector<std::string> lines = header_on(m);
+    lines[find_line(lines, "Input series listing")] = labelled("Input series listing", "       T");
+    const std::size_t bc = find_line(lines, "BOUNDARY CONDITIONS");
+    ASSERT_EQ(lines[bc + 2], "       F       F       T");  // the upstream flow hydrograph
+    lines[bc + 2] = "       F       T       T";
+    const std::size_t u5 = find_line(lines, "FLOW HYDROGRAPH\n") + 3;  // the flow-only record that follows
+    lines.erase(lines.begin() + static_cast<long>(u5));
+    run.write(lines);
+    const std::string out = run.dir.file("plan.bco01");
+    {
+        CaptureOutput cap;
+        units::close_all();
+        units::open(16, out, UnitForm::text, OpenStatus::replace);
+        cio.unit_out() = 16;
+        units::open(39, run.path, UnitForm::text, OpenStatus::old);
+        read_un(run.job);
+        units::close_all();
+    }
+    const hydro& h = mod_un_data::hydro_a(1);
+    EXPECT_TRUE(h.is_stage_now);
+    EXPECT_FALSE(h.flow_a.allocated());
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("stage hydrograph   Creek  Main  2000\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("flow hydrograph   Creek  Main  2000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    0.0000     100.000"), std::string::npos) << text;
+}
+
 namespace {
 
 // small.json with an inline structure between 2000 and 1000: two gate groups, each with
@@ -469,6 +544,57 @@ json with_structure() {
 // Gate, breach, interior, observed and groundwater sections written by the plan builder
 // read back equal to the description (truth: the description; breach rates by hand:
 // top 12, DY = 8 <= DX = 8, so both rates 8 ft / 0.5 h = 16 ft/h).
+// The model state of with_structure() that the structure sections link to.
+void install_dam(const pb::PlanModel& m, UnRun& run) {
+    int dam = 0;
+    for (std::size_t n = 0; n < m.nodes.size(); ++n)
+        if (m.nodes[n].type == pb::node_type_inline) dam = static_cast<int>(n) + 1;
+    ASSERT_GT(dam, 0);
+    mod_data::node_a(dam).type_pt = 1;
+    run.job.num_i_weir = 1;
+    mod_data::i_weir_i_a.allocate(1);
+    i_weir_i& iw = mod_data::i_weir_i_a(1);
+    iw.num_gate = 2;
+    iw.gate(1).height = iw.gate(1).opening_max = 5.0f;
+    iw.gate(2).height = iw.gate(2).opening_max = 6.0f;
+    iw.niw = iw.nw = 1;
+    mod_data::weir_i_a.allocate(1);
+    mod_data::npr = 1;
+    mod_profile::iw_sc_q_out_first_prof_a.allocate(1, 1);
+    mod_ibc::nibc = 0;
+}
+
+// Breach method codes outside those the breach model knows (0, 1, 2; second code 0, 1)
+// and gate series counts beyond the file stop naming the record.
+TEST(ReadUn, StructureSectionCodesAndCountsChecked) {
+    const pb::PlanModel m = model_of(with_structure());
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> edit;
+        const char* expect;
+    };
+    const std::vector<Case> cases = {
+        {"breach method 7", [](auto& v) { v[find_line(v, "BREACHES") + 2].replace(72, 8, "       7"); },
+         "breach method code outside 0 to 2"},
+        {"second breach method 3", [](auto& v) { v[find_line(v, "BREACHES") + 2].replace(104, 8, "       3"); },
+         "second breach method code outside 0 to 1"},
+        {"opening series of 99999999 points",
+         [](auto& v) { v[find_line(v, "GATE OPENING SERIES A") + 1] = "99999999"; }, "point count larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnRun run;
+        run.job = install_model(m);
+        install_dam(m, run);
+        std::vector<std::string> lines = header_on(m);
+        c.edit(lines);
+        run.write(lines);
+        CaptureOutput cap;
+        EXPECT_THROW(run.read(), RunStop);
+        EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
+    }
+}
+
 TEST(ReadUn, StructureSectionsRoundTrip) {
     const json j = with_structure();
     const pb::PlanModel m = model_of(j);
