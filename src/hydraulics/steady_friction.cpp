@@ -28,7 +28,7 @@ void fslope(bool is_subcritical, int method, float q1, float q2, float k1, float
         }
         case 2: sf = (s1 + s2) / 2.0f; break;
         case 3: sf = std::sqrt(s1 * s2); break;
-        case 4: sf = 2.0f * s1 * s2 / (s1 + s2); break;
+        case 4: sf = (s1 + s2) > 0.0f ? 2.0f * s1 * s2 / (s1 + s2) : 0.0f; break;  // still water: 0
         default: break;  // another code computes nothing
     }
 }

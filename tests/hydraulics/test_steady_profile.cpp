@@ -24,6 +24,8 @@
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/topology.h"
 #include "test_util.h"
@@ -475,5 +477,60 @@ TEST(SteadyProfile, MetricPlanGivesTheNormalDepthInMetres) {
     for (int32_t nd : xs_nodes(1)) {
         const double y_m = (ws_at(nd) - invert_at(nd)) * 0.3048;  // the engine computes in feet
         EXPECT_REL(y_m, yn, 0.005) << "node " << nd;
+    }
+}
+
+// The profile moves into the unsteady state: stages and flows of every cross section,
+// their previous-step copies, maxima and minima at time 0, the channel velocity,
+// the storage-area stages and the node labels.
+TEST(SteadyProfile, InitialConditionsMoveIntoTheUnsteadyState) {
+    test::TempDir dir;
+    const Channel c{40, 0, 0.03};
+    const double s0 = 0.0008, dx = 300, q = 600;
+    const double inv_ds = 110 - 6 * dx * s0;
+    const double stage = inv_ds + 7.5;
+    json d = plan(json::array({{{"name", "In"},
+                                {"reaches", json::array({reach_of("R", q, flow_end(q), {{"type", "storage_area"}, {"name", "Pond"}},
+                                                                  7, dx, s0, 110, c, 9000)})}}}));
+    d["storage_areas"] = json::array({{{"name", "Pond"}, {"area", 40}, {"min_elevation", inv_ds - 2}, {"initial_elevation", stage}}});
+    run_icond(d, dir);
+    mod_time::is_warmup = false;
+    icond_end();
+    for (int32_t n : xs_nodes(1)) {
+        const int32_t ics = mod_tepo::node2ics(n);
+        ASSERT_GE(ics, 1);
+        EXPECT_FLOAT_EQ(mod_ccomp::z(ics), ws_at(n)) << "node " << n;
+        EXPECT_DOUBLE_EQ(mod_ccomp::z_d_a(ics), static_cast<double>(mod_ccomp::z(ics)));
+        EXPECT_FLOAT_EQ(mod_ccomp::q(ics), static_cast<float>(q));
+        EXPECT_FLOAT_EQ(mod_ccomp::z_prev_a(ics), mod_ccomp::z(ics));
+        EXPECT_FLOAT_EQ(mod_ccomp::q_prev_a(ics), mod_ccomp::q(ics));
+        EXPECT_FLOAT_EQ(mod_ccomp::zmax(ics), mod_ccomp::z(ics));
+        EXPECT_FLOAT_EQ(mod_ccomp::zmin_a(ics), mod_ccomp::z(ics));
+        EXPECT_FLOAT_EQ(mod_ccomp::qmax(ics), mod_ccomp::q(ics));
+        EXPECT_EQ(mod_ccomp::time_at_zmax(ics), 0.0f);
+        const double v = q / c.area(ws_at(n) - invert_at(n));
+        EXPECT_REL(mod_ccomp::vmax(ics), v, 1e-3);
+        EXPECT_NE(mod_ccomp::hyname(ics).find("In"), std::string::npos);
+    }
+    ASSERT_GE(mod_storage::zsa.size(), 1);
+    EXPECT_FLOAT_EQ(mod_storage::zsa(1), static_cast<float>(stage));
+}
+
+// A steep channel computed as subcritical (the initial conditions always are): normal
+// depth lies below critical, so the start and every step take critical depth
+// (q^2/(g b^2))^(1/3) of the rectangle, with warning 4 at the steps.
+TEST(SteadyProfile, SteepChannelTakesCriticalDepth) {
+    test::TempDir dir;
+    const Channel c{30, 0, 0.03};
+    const double s0 = 0.02, dx = 200, q = 900;
+    json reach = {{"name", "Main"}, {"initial_flow", q}, {"upstream", flow_end(q)}, {"downstream", normal_end(s0)},
+                  {"cross_sections", sections(8, dx, s0, 150, c.n, [&](double inv) { return rect_shape(c.b, 20, inv); }, 5000)}};
+    run_icond(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}})), dir);
+    const double yc = std::cbrt(q * q / (g_us * c.b * c.b));
+    ASSERT_LT(normal_depth(c, q, s0), yc);
+    for (int32_t n : xs_nodes(1)) {
+        EXPECT_NEAR(ws_at(n) - invert_at(n), yc, 0.02) << "node " << n;
+        EXPECT_TRUE(mod_data::wsprof(mod_data::node_a(n).nxs).is_crit_sub) << "node " << n;
+        EXPECT_FLOAT_EQ(mod_data::un_bck_log_a(3, n), ws_at(n));  // the log's critical water surface
     }
 }
