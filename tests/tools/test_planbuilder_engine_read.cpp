@@ -26,6 +26,7 @@
 #include "state/unsteady_series.h"
 #include "test_util.h"
 #include "tools/engine_read.h"
+#include "tools/network_descriptions.h"
 
 namespace pb = wep::planbuilder;
 namespace fs = std::filesystem;
@@ -36,25 +37,7 @@ using wep::test::read_through_engine;
 namespace {
 
 // ---- small networks
-json rect(const std::string& st, double inv, double len, double width = 30) {
-    return json{{"station", st},
-                {"shape", {{"type", "rectangle"}, {"width", width}, {"height", 8}, {"invert", inv}}},
-                {"n", {0.04, 0.03, 0.04}},
-                {"lengths", {len, len, len}}};
-}
-json reach(const std::string& name, double inv0, int nxs, json up, json down, double q = 50) {
-    json xs = json::array();
-    for (int i = 0; i < nxs; ++i) xs.push_back(rect(std::to_string(1000 * (nxs - i)), inv0 - 0.5 * i, i + 1 < nxs ? 1000 : 0));
-    return json{{"name", name}, {"initial_flow", q}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
-}
-json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}}}}; }
-json stage_bc(double z) { return json{{"type", "stage_hydrograph"}, {"series", {{0, z}, {5, z + 0.5}}}}; }
-json normal_bc() { return json{{"type", "normal_depth"}, {"slope", 0.0005}}; }
-json rating_bc() { return json{{"type", "rating_curve"}, {"points", {{5, 0}, {8, 100}, {12, 400}}}}; }
-json junc(const std::string& n) { return json{{"type", "junction"}, {"name", n}}; }
-json store(const std::string& n) { return json{{"type", "storage_area"}, {"name", n}}; }
-json sim() { return json{{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "30SEC"}}; }
-json river(const std::string& name, json reaches) { return json{{"name", name}, {"reaches", reaches}}; }
+using namespace wep::test::networks;
 
 struct Network {
     const char* name;
