@@ -19,6 +19,7 @@
 #include "model_services/file_set_standin.h"
 #include "output/hdf_access.h"
 #include "output/hdf_layout_standin.h"
+#include "output/hdf_output.h"
 #include "services/host_protocol.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
@@ -167,7 +168,7 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
         if (o.is_sed) hk::hdf_open_sed(b);
         if (o.is_unsteady) hk::hdf_open_un(b);
         if (o.is_q2d) hk::hdf_open_q2d(b);
-        hk::hdf_open_time(b);
+        hdf_open_time(hdf_c, ho::ob_a(b), b);
     }
     // 4
     hdf_header(hdf_c, version);

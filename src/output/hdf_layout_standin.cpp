@@ -13,8 +13,18 @@ std::function<void(int32_t)> hdf_open_sn;
 std::function<void(int32_t)> hdf_open_sed;
 std::function<void(int32_t)> hdf_open_un;
 std::function<void(int32_t)> hdf_open_q2d;
-std::function<void(int32_t)> hdf_open_time;
 std::function<void()> hdf_header_geometry;
+std::function<void()> hdf_write_comp_block;
+std::function<void(int32_t)> hdf_pack_sn;
+std::function<void(int32_t)> hdf_pack_un;
+std::function<void(int32_t)> hdf_write_sn;
+std::function<void(int32_t)> hdf_write_sed;
+std::function<void(int32_t)> hdf_write_un;
+std::function<void(int32_t)> hdf_write_q2d;
+std::function<void(int32_t)> hdf_write_nt_1d;
+std::function<void(int32_t, int32_t)> hdf_write_nt_q2d;
+std::function<void()> hdf_write_sed_layer;
+std::function<void(int32_t)> hdf_write_profile_names;
 
 void reset() {
     jobinit_hdf_sed = [](const job_c&, hdf_c_rec&) {};
@@ -27,8 +37,13 @@ void reset() {
     hdf_open_sed = [](int32_t) {};
     hdf_open_un = [](int32_t) {};
     hdf_open_q2d = [](int32_t) {};
-    hdf_open_time = [](int32_t) {};
     hdf_header_geometry = [] {};
+    hdf_write_comp_block = [] {};
+    for (auto* h : {&hdf_pack_sn, &hdf_pack_un, &hdf_write_sn, &hdf_write_sed, &hdf_write_un, &hdf_write_q2d,
+                    &hdf_write_nt_1d, &hdf_write_profile_names})
+        *h = [](int32_t) {};
+    hdf_write_nt_q2d = [](int32_t, int32_t) {};
+    hdf_write_sed_layer = [] {};
 }
 
 namespace {

@@ -13,8 +13,17 @@
 //   hdf_open_comp_block()              run diagnostics "Computation Block" (unsteady runs)
 //   hdf_open_sn(b), hdf_open_sed(b), hdf_open_un(b), hdf_open_q2d(b)
 //                                      result groups of the block by family
-//   hdf_open_time(b)                   the block's time datasets
 //   hdf_header_geometry()              "Geometry Info" node tables of the header
+// Writing (each output offer), per block b:
+//   hdf_write_comp_block()             per-output run diagnostics (unsteady runs)
+//   hdf_pack_sn(b), hdf_pack_un(b)     packing of steady and 1D values before a due write
+//   hdf_write_sn(b), hdf_write_sed(b), hdf_write_un(b), hdf_write_q2d(b)
+//                                      the family writers (rows when the block is due,
+//                                      final results at the last call)
+//   hdf_write_nt_1d(b)                 1D maxima and minima at the final output
+//   hdf_write_nt_q2d(b, k)             maxima of 2D area k of the block at the final output
+//   hdf_write_sed_layer()              sediment bed-layer output (instead of the blocks)
+//   hdf_write_profile_names(b)         "Profile Names"/"Profile Dates" of a steady block
 #pragma once
 
 #include <cstdint>
@@ -36,8 +45,19 @@ extern std::function<void(int32_t)> hdf_open_sn;
 extern std::function<void(int32_t)> hdf_open_sed;
 extern std::function<void(int32_t)> hdf_open_un;
 extern std::function<void(int32_t)> hdf_open_q2d;
-extern std::function<void(int32_t)> hdf_open_time;
 extern std::function<void()> hdf_header_geometry;
+
+extern std::function<void()> hdf_write_comp_block;
+extern std::function<void(int32_t)> hdf_pack_sn;
+extern std::function<void(int32_t)> hdf_pack_un;
+extern std::function<void(int32_t)> hdf_write_sn;
+extern std::function<void(int32_t)> hdf_write_sed;
+extern std::function<void(int32_t)> hdf_write_un;
+extern std::function<void(int32_t)> hdf_write_q2d;
+extern std::function<void(int32_t)> hdf_write_nt_1d;
+extern std::function<void(int32_t, int32_t)> hdf_write_nt_q2d;
+extern std::function<void()> hdf_write_sed_layer;
+extern std::function<void(int32_t)> hdf_write_profile_names;
 
 // Every hook back to its default (tests).
 void reset();
