@@ -75,6 +75,13 @@ std::vector<float> read_table(hid_t dset, const std::string& path, hsize_t& n) {
     return two;
 }
 
+// A name from the file as it may appear in a host line: control characters blanked.
+std::string shown(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return s;
+}
+
 // Name of member i of group g, or empty when it cannot be obtained.
 std::string member_name(hid_t g, hsize_t i) {
     const ssize_t len = H5Lget_name_by_idx(g, ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
@@ -287,8 +294,8 @@ void read_un_bc(const job_c& /*job*/, hid_t file) {
             const std::string name = member_name(gw, i);
             const Member m = open_member(o, gw, name);
             if (m.dset <= 0 || m.node == 0) continue;
-            if (!read_groundwater(m.dset, m.node, "Event Conditions/Unsteady/Boundary Conditions/Ground Water Inflows/" +
-                                                      name))
+            if (!read_groundwater(m.dset, m.node,
+                                  "Event Conditions/Unsteady/Boundary Conditions/Ground Water Inflows/" + shown(name)))
                 return;
         }
     }
@@ -334,7 +341,7 @@ void read_un_bc(const job_c& /*job*/, hid_t file) {
         const std::string name = member_name(pg, i);
         const Member m = open_member(o, pg, name);
         if (m.dset <= 0 || m.node == 0) continue;
-        const std::string path = "Event Conditions/Unsteady/Boundary Conditions/Precipitation Hydrographs/" + name;
+        const std::string path = "Event Conditions/Unsteady/Boundary Conditions/Precipitation Hydrographs/" + shown(name);
         const int32_t n = m.node;
         if (n < 1 || n > mod_data::node_a.ubound())
             fail_item(path + ": Node Index " + std::to_string(n) + " is not a node of the plan");
