@@ -7,7 +7,9 @@
 
 #include "core/markers.h"
 #include "services/array_tables.h"
+#include "state/mod_data.h"
 #include "state/network_unknowns.h"
+#include "state/profile_results.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
@@ -261,5 +263,46 @@ void clear_store_totals(bool is_net) {
 void store_zero() { clear_store_totals(false); }
 
 void store_qvx_zero() { clear_store_totals(true); }
+
+void store_out() {
+    const int32_t npr = mod_data::npr;
+    const bool is_un = mod_tepo::job_c.is_unsteady;
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
+        store& st = mod_data::store_a(s);
+        const Array2<float>& wp = mod_profile::store_wsel_prof_a;
+        if (npr >= wp.lbound(1) && npr <= wp.ubound(1) && s <= wp.ubound(2)) st.wsel = wp(npr, s);
+        store_vol_area(st);
+        store_qvx& res = mod_qvx_best::store_qvx_a(s);
+        float in = 0.0f, out = 0.0f;
+        for (int32_t i = 1; i <= st.num_con && i <= st.con_q_a.ubound(); ++i) {
+            // A reach end takes the profile's flow at its node: into the storage area at a
+            // reach's downstream end, out of it at an upstream end.
+            if (st.con_type_a(i) == 1) {
+                const int32_t ns = st.con_node_a(i);
+                if (ns >= 1 && ns <= mod_data::node_a.ubound()) {
+                    node nd;
+                    md_node(ns, nd);
+                    if (nd.nxs >= 1 && nd.nxs <= mod_data::wsprof.ubound()) st.con_w_a(i) = mod_data::wsprof(nd.nxs).wsel;
+                    st.con_q_a(i) = st.con_is_ds_a(i) ? nd.q : -nd.q;
+                }
+            }
+            const float f = st.con_q_a(i);
+            if (f >= 0.0f) in += f;
+            else out += -f;
+            if (is_un && i <= res.num_slot && i <= res.slot_flow.size()) res.slot_flow(i) = f;
+        }
+        res.stage = st.wsel;
+        if (st.is_q2d) {
+            res.flow_net = res.flow_in = res.flow_out = 0.0f;
+            res.area = res.volume = -9999.0f;
+        } else {
+            res.flow_net = in - out;
+            res.flow_in = in;
+            res.flow_out = out;
+            res.area = st.area;
+            res.volume = st.vol;
+        }
+    }
+}
 
 }  // namespace wep

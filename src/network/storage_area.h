@@ -7,7 +7,8 @@
 //   store_vol_area(st)       volume (acre-ft) and area (acres) of a store record at its wsel
 //   store_gw_q(st, z, link)  groundwater exchange of a storage area (cfs, + into the ground)
 //   store_qvx_zero()         clears the net/inflow/outflow totals before each assembly
-//   store_out(...)           steady-profile results of every storage area (stand-in below)
+//   store_out()              steady-profile results of every storage area (inflow, outflow, stage,
+//                            area, volume; the steady output record is written by the steady output)
 //
 // Module data read: mod_storage (zsa, dzsa, satyp, surfa, z0sa, zsavol, volsa, nsavol, csaovf,
 // zsaovf, nsac), mod_data::store_a, mod_ccomp (q, dq, irowz, irowzsa, b, skyline store),
@@ -43,5 +44,6 @@ void store_zero();
 void store_vol_area(store& st);
 float store_gw_q(store& st, float z, const hydro_ground& link, int32_t slot);
 void store_qvx_zero();
+void store_out();
 
 }  // namespace wep

@@ -7,6 +7,7 @@
 
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
+#include "state/profile_results.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -258,4 +259,40 @@ TEST(StorageArea, LevelPoolFromLateralInflow) {
         mod_storage::surfa(1) = 100.0f * 43560.0f;
         EXPECT_ABS(level_pool(1000.0f, 10, connected), 100.0 + 3.6e7 / 4356000.0, 0.01) << connected;
     }
+}
+
+// Steady results: the profile's stage gives volume and area; slot flows split into inflow
+// and outflow and go to the result record's slots; a 2D flow area reports 0 flows and
+// -9999 area and volume. Truth: constant area 10 acres from 100 at stage 102 holds 20
+// acre-ft; slots +30 and -12 give inflow 30, outflow 12, net 18.
+TEST(StorageArea, SteadyResults) {
+    toy_network(0, 0, 0, 2);
+    mod_data::npr = 1;
+    mod_profile::store_wsel_prof_a.allocate(1, 1, 1, 2);
+    mod_profile::store_wsel_prof_a(1, 1) = 102.0f;
+    mod_profile::store_wsel_prof_a(1, 2) = 50.0f;
+    store& st = mod_data::store_a(1);
+    st.area = 10.0f;
+    st.el_min = 100.0f;
+    store_con_reserve(st, 2);
+    st.num_con = 2;
+    st.con_type_a(1) = -1;
+    st.con_q_a(1) = 30.0f;
+    st.con_type_a(2) = 12;
+    st.con_q_a(2) = -12.0f;
+    mod_data::store_a(2).is_q2d = true;
+    store_out();
+    const store_qvx& r = mod_qvx_best::store_qvx_a(1);
+    EXPECT_EQ(r.stage, 102.0f);
+    EXPECT_ABS(r.volume, 20.0, 1e-5);
+    EXPECT_EQ(r.area, 10.0f);
+    EXPECT_EQ(r.flow_in, 30.0f);
+    EXPECT_EQ(r.flow_out, 12.0f);
+    EXPECT_EQ(r.flow_net, 18.0f);
+    EXPECT_EQ(r.slot_flow(2), -12.0f);
+    const store_qvx& q2 = mod_qvx_best::store_qvx_a(2);
+    EXPECT_EQ(q2.stage, 50.0f);
+    EXPECT_EQ(q2.flow_net, 0.0f);
+    EXPECT_EQ(q2.area, -9999.0f);
+    EXPECT_EQ(q2.volume, -9999.0f);
 }
