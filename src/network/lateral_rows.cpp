@@ -88,8 +88,4 @@ void latq() {
     }
 }
 
-void latspw(int32_t, int32_t, double) {
-    // Lateral structures come with their own subsystem; until then they add no rows.
-}
-
 }  // namespace wep

@@ -3,8 +3,9 @@
 //   latq()                     lateral inflows (point, uniform along a stretch, into a storage
 //                              area) and precipitation on storage areas, into the right-hand
 //                              sides of the continuity rows, before the reach rows
-//   latspw(ibc, iter, time)    rows of one lateral structure (stand-in until the lateral
-//                              structures exist: adds no rows)
+//
+// The rows of lateral structures (latspw) are in lateral_structure_rows_standin.h until the
+// lateral structures exist.
 //
 // Module data read: mod_un_data::hydro_lat_a (current flow at the step end), hydro_a
 // (precipitation series), mod_cxs::slgv (uniform weights), mod_data::store_a,
@@ -19,6 +20,5 @@
 namespace wep {
 
 void latq();
-void latspw(int32_t ibc, int32_t iter, double time);
 
 }  // namespace wep
