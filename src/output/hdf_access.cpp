@@ -153,12 +153,15 @@ std::array<hsize_t, 2> hdf_chunk_shape(hsize_t cols, hsize_t times) {
     return chunk;
 }
 
-void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props) {
+namespace {
+
+// The dataset-creation list with chunk `chunk` (rank entries) and the deflate level of
+// the results, and default link-creation and access lists.
+void make_props(int rank, const hsize_t* chunk, hdf_props& props) {
     constexpr std::string_view routine = "hdf_set_compression";
-    const std::array<hsize_t, 2> chunk = hdf_chunk_shape(dims[0], dims[1]);
     props.create = H5Pcreate(H5P_DATASET_CREATE);
     hdf_check(props.create, routine);
-    hdf_check(H5Pset_chunk(props.create, 2, chunk.data()), routine);
+    hdf_check(H5Pset_chunk(props.create, rank, chunk), routine);
     hdf_check(H5Pset_deflate(props.create, static_cast<unsigned>(std::max<int32_t>(mod_hdf_output::hdf_compression, 1))),
               routine);
     props.link = H5Pcreate(H5P_LINK_CREATE);
@@ -170,21 +173,16 @@ void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props) {
     mod_hdf::access_id = props.access;
 }
 
+}  // namespace
+
+void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props) {
+    const std::array<hsize_t, 2> chunk = hdf_chunk_shape(dims[0], dims[1]);
+    make_props(2, chunk.data(), props);
+}
+
 void hdf_set_compression_1(hsize_t n, hdf_props& props) {
-    constexpr std::string_view routine = "hdf_set_compression";
-    hsize_t chunk[1] = {std::clamp<hsize_t>(n, 1, 16384)};
-    props.create = H5Pcreate(H5P_DATASET_CREATE);
-    hdf_check(props.create, routine);
-    hdf_check(H5Pset_chunk(props.create, 1, chunk), routine);
-    hdf_check(H5Pset_deflate(props.create, static_cast<unsigned>(std::max<int32_t>(mod_hdf_output::hdf_compression, 1))),
-              routine);
-    props.link = H5Pcreate(H5P_LINK_CREATE);
-    hdf_check(props.link, routine);
-    props.access = H5Pcreate(H5P_DATASET_ACCESS);
-    hdf_check(props.access, routine);
-    mod_hdf::create_id = props.create;
-    mod_hdf::link_id = props.link;
-    mod_hdf::access_id = props.access;
+    const hsize_t chunk[1] = {std::clamp<hsize_t>(n, 1, 16384)};
+    make_props(1, chunk, props);
 }
 
 void hdf_open_compression(const std::array<hsize_t, 2>& dims, hid_t& dspace, hdf_props& props) {

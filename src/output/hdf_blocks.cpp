@@ -52,6 +52,24 @@ void list_cross_sections(int32_t b, int32_t num_node) {
 
 std::string name32(std::string_view s) { return fit(s, 32); }
 
+// Clock, name and switches shared by the two export blocks: one window from 0 with the
+// given interval (h), unsteady results only, no structures, rules or summaries.
+void export_block(ob& o, double interval, std::string_view name) {
+    ob_window& w = o.window[0];
+    w.interval = interval;
+    w.time_start = 0.0;
+    w.time_end = window_end_far;
+    w.time_next = interval;
+    o.num_window = 1;
+    o.num_times = periods(interval) + 1;
+    o.row = o.row_max = o.row_time0 = 0;
+    o.name = name32(name);
+    o.is_steady = o.is_sed = false;
+    o.is_unsteady = true;
+    o.is_write_every = false;
+    o.is_un_ib = o.is_rules = o.is_summary = o.is_vel_total = o.is_vel_channel = false;
+}
+
 void set_name_units(Array2<std::string>& t, int32_t col, std::string_view name, std::string_view units) {
     t(1, col) = name32(name);
     t(2, col) = name32(units);
@@ -315,21 +333,9 @@ void jobinit_hdf_un(const job_c& job, hdf_c_rec& hdf_c) {
     if (hdf_c.is_qvx && hdf_c.num_ob >= 2) {
         ob& o = ho::ob_a(2);
         o.is_time_series = true;
-        ob_window& w = o.window[0];
-        w.interval = mod_un_con::tabinc_db;
-        w.time_start = 0.0;
-        w.time_end = window_end_far;
-        w.time_next = mod_un_con::tabinc_db;
-        o.num_window = 1;
-        o.num_times = periods(mod_un_con::tabinc_db) + 1;
-        o.row = o.row_max = o.row_time0 = 0;
-        o.name = name32("QVX Hydrograph Output");
-        o.is_steady = o.is_sed = false;
-        o.is_unsteady = true;
-        o.is_write_every = false;
+        export_block(o, mod_un_con::tabinc_db, "QVX Hydrograph Output");
         o.is_qvx_hydro = true;
         o.is_qvx_prof = false;
-        o.is_un_ib = o.is_rules = o.is_summary = o.is_vel_total = o.is_vel_channel = false;
         if (!mod_data::is_no_1d_xsec) {
             o.is_un_real = o.is_q_cum = true;
             const int32_t nh = hy_tepo::num_hy;
@@ -344,19 +350,8 @@ void jobinit_hdf_un(const job_c& job, hdf_c_rec& hdf_c) {
         ob& o = ho::ob_a(3);
         o.is_qvx_prof = true;
         o.is_skip_qvx = mod_data::is_skip_qvx_writer;
-        ob_window& w = o.window[0];
-        w.interval = ho::hdf_detailed_output;
-        w.time_start = 0.0;
-        w.time_end = window_end_far;
-        w.time_next = ho::hdf_detailed_output;
-        o.num_window = 1;
-        o.num_times = periods(ho::hdf_detailed_output) + 1;
-        o.row = o.row_max = o.row_time0 = 0;
-        o.name = name32("QVX Profile Output");
-        o.is_steady = o.is_sed = false;
-        o.is_unsteady = true;
-        o.is_write_every = o.is_write_warmup = false;
-        o.is_un_ib = o.is_rules = o.is_summary = o.is_vel_total = o.is_vel_channel = false;
+        export_block(o, ho::hdf_detailed_output, "QVX Profile Output");
+        o.is_write_warmup = false;
         if (!mod_data::is_no_1d_xsec) {
             o.is_un_real = true;
             o.is_q_cum = false;
