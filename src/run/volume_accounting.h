@@ -1,0 +1,51 @@
+// Volume accounting of an unsteady run: running totals of the water that enters and
+// leaves the model through its external boundaries, lateral inflow hydrographs,
+// groundwater interflow, lateral structures and pump stations, and the water stored
+// in reaches and storage areas at the start and at the end, combined after the last
+// step into a balance printed as three tables in the text output file.
+//
+//   inflow_accounting()              adds the boundary volumes of one accepted step
+//   isavol()                         storage-area volumes of the solver at run start (ft3)
+//   ending_volume()                  reach and storage-area volumes at the end
+//   final_volume_accounting()        balance, error, percent error and the three tables
+//   final_volume_accounting_ch(x)    16-column fixed-point field, decimals by magnitude
+//   lsa_flow(z1, zmin1, z2, zmin2)   whether a storage-to-storage connection can pass flow
+//
+// Reads: mod_ccomp::q and dq, c_job_cont (dt_sec, theta), mod_time::d_time_delta,
+// mod_cbnd reach ends, reach records (external-end switches), mod_un_data lateral
+// totals, mod_qvx_best lateral-structure, pump and groundwater results, storage areas.
+// Writes: cvol_act (acre-ft), mod_un_data::d_vol_reach_hydro_lat, d_vol_sa_hydro,
+// qgw_total_d, vol_act_err_d, vol_acc_err_per_d; mod_storage vsa, dvsa, dzsa,
+// dzsacorl, sfareal (isavol).
+// Units: volumes in acre-feet (ft3 / 43560) except where noted; flows in cfs; the
+// printed tables in acre-feet, or thousands of cubic metres in metric runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/array.h"
+
+namespace wep {
+
+namespace vol_act {
+extern Array1<float> store_vol_end_a;  // (nsa) storage-area volume at the end (acre-ft)
+// Sums of the last balance, kept for the summary and for tests.
+struct balance_t {
+    double q2d_in = 0.0, q2d_out = 0.0, q_2d_net = 0.0;
+    double vol_init_2d = 0.0, vol_end_2d = 0.0;
+    double delta_store_1d = 0.0, dflow = 0.0;
+    double svcells_1d_only_d = 0.0, fvcells_1d_only_d = 0.0;
+    double d_total_volume = 0.0, dstor = 0.0, error = 0.0, errpct = 0.0, si_af = 1.0;
+};
+extern balance_t last;
+}  // namespace vol_act
+
+void inflow_accounting();
+void isavol();
+void ending_volume();
+void final_volume_accounting();
+std::string final_volume_accounting_ch(double x);
+bool lsa_flow(float z1, float zmin1, float z2, float zmin2);
+
+}  // namespace wep
