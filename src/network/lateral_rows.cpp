@@ -9,6 +9,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/topology.h"
 #include "state/result_generations.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -29,9 +30,20 @@ void store_inflow(int32_t s, float q, int32_t slot) {
     if (slot >= 1 && slot <= res.num_slot && slot <= res.slot_flow.size()) res.slot_flow(slot) = q;
 }
 
+// The continuity row that takes a lateral flow at point j: the row of the segment that
+// starts at j; at the last point of a reach, whose row is the reach's downstream boundary
+// equation (written after this and without lateral terms), the row of the reach's last
+// segment, so that the inflow is not lost.
+int32_t lateral_point(int32_t j) {
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+        if (mod_cbnd::noded(r) == j && j > mod_cbnd::nodeu(r)) return j - 1;
+    return j;
+}
+
 void point_inflow(int32_t j, float q) {
-    mod_ccomp::b(mod_ccomp::irowz(j)) += q;
-    mod_un_data::q_lat_ics_a(j) += q;
+    const int32_t k = lateral_point(j);
+    mod_ccomp::b(mod_ccomp::irowz(k)) += q;
+    mod_un_data::q_lat_ics_a(k) += q;
 }
 
 }  // namespace

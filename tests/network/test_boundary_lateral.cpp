@@ -104,3 +104,21 @@ TEST(LateralRows, StorageInflowAndPrecipitation) {
     latq();
     EXPECT_EQ(cc::b(cc::irowzsa(1)), 0.0f);
 }
+
+// A point inflow at the last point of a reach enters the continuity row of the reach's
+// last segment: the last point's row is the downstream boundary equation, which would drop
+// it. Elsewhere a point inflow enters its own point's row.
+TEST(LateralRows, InflowAtTheReachEndIsNotLost) {
+    toy_network(3, 1, 0, 0);
+    set_reach(1, 1, 3, "RIVER");
+    hydro_lat& l = laterals(2);
+    l.ics = 3;
+    l.flow = 25.0f;
+    hydro_lat& m = mod_un_data::hydro_lat_a(2);
+    m.ics = 2;
+    m.flow = 5.0f;
+    latq();
+    EXPECT_EQ(cc::b(cc::irowz(2)), 30.0f);
+    EXPECT_EQ(cc::b(cc::irowz(3)), 0.0f);
+    EXPECT_EQ(mod_un_data::q_lat_ics_a(2), 30.0f);
+}
