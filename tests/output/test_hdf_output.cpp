@@ -1,13 +1,18 @@
 // Output timing: the due-block decision on the worked cases of the timing rules, the
 // time rows read back through the HDF5 C API (days, seconds, stamps, row count), the
-// final call and the rewind.
+// final call and the rewind; and a builder plan file read and written through one handle.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/text.h"
+#include "input/plan_hdf_reader.h"
+#include "planbuilder/plan_writer.h"
 #include "model_services/file_set.h"
 #include "output/hdf_file.h"
 #include "output/hdf_layout_standin.h"
@@ -202,6 +207,62 @@ TEST_F(HdfOutput, FinalCallWritesMaximaOnceAndNoRowTwice) {
     ho::ob_a(1).row = 7;
     hdf_restore_saved_timing();
     EXPECT_EQ(ho::ob_a(1).row, 1);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// The plan file of a normal run is also its result file: it is opened once, read by the
+// plan reader through the same handle, laid out and written; afterwards both the plan's
+// groups and the results are in it (read back with the C API).
+TEST_F(HdfOutput, PlanFileIsReadAndWrittenThroughOneHandle) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/golden/small.json");
+    nlohmann::json j = nlohmann::json::parse(in);
+    j["simulation"]["plan_hdf"] = {{"compression", 4}};
+    const planbuilder::PlanModel m = planbuilder::build_model(planbuilder::parse_description(j));
+    path = dir.file("small.p01.tmp.hdf");
+    planbuilder::write_plan_hdf(m, path);
+    file_set::names.hdf_filename = fit(path, 512);
+    file_set::is_hdf5_file_overwrite = false;
+    mod_data::is_vs = mod_data::is_q2d = mod_data::is_no_1d_xsec = false;
+    hdf_call_open_file("WEP");
+    job_c job;
+    read_un_hdf(job, path);
+    EXPECT_EQ(ho::hdf_compression, 4);
+    ho::hdf_c.is_time_stamp = false;
+    hdf_open_ob(ho::hdf_c, "WEP");
+    for (double t : {0.0, 1.0, 2.0}) {
+        ho::hdf_c.time = t;
+        hdf_call_is_ob_write(ho::hdf_c, false);
+        hdf_call_output(false);
+    }
+    hdf_call_close();
+    if (mod_hdf::bc_id > 0) H5Gclose(mod_hdf::bc_id);
+    if (mod_hdf::hdf_htab_id > 0) H5Gclose(mod_hdf::hdf_htab_id);
+
+    const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GT(f, 0);
+    EXPECT_GT(H5Aexists_by_name(f, "Plan Data/Plan Parameters", "HDF Compression", H5P_DEFAULT), 0);
+    EXPECT_GT(H5Aexists_by_name(f, "Results/Unsteady/Summary", "Solution", H5P_DEFAULT), 0);
+    const hid_t d = H5Dopen2(f, "Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Time",
+                             H5P_DEFAULT);
+    ASSERT_GT(d, 0);
+    const hid_t s = H5Dget_space(d);
+    hsize_t rows = 0;
+    H5Sget_simple_extent_dims(s, &rows, nullptr);
+    EXPECT_EQ(rows, 3u);
+    const hid_t p = H5Dget_create_plist(d);
+    unsigned flags = 0, level = 0;
+    size_t nelmts = 1;
+    H5Pget_filter2(p, 0, &flags, &nelmts, &level, 0, nullptr, nullptr);
+    EXPECT_EQ(level, 4u);  // the plan's "HDF Compression"
+    H5Pclose(p);
+    H5Sclose(s);
+    H5Dclose(d);
+    H5Fclose(f);
 }
 
 }  // namespace
