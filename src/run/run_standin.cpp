@@ -7,8 +7,14 @@
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/skyline.h"
+#include "network/skytoyale.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
+#include "output/hdf_file.h"
+#include "output/hdf_output.h"
+#include "run/volume_accounting.h"
+#include "services/mod_global.h"
+#include "state/mod_hdf_output.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 
@@ -23,6 +29,8 @@ auto nothing() {
 
 std::function<void(int32_t, float)> build_matrix;
 std::function<void()> gaussian_elimination;
+std::function<void()> sparse_update;
+std::function<void()> sparse_solve;
 std::function<void(int32_t)> max_change_iter0;
 std::function<void(int32_t)> max_change_itern;
 std::function<void(int32_t)> check_stability;
@@ -82,10 +90,16 @@ std::function<void(int32_t)> mann_jul_init;
 std::function<void()> us_sed;
 std::function<void()> sed_write_ly;
 std::function<void(int32_t)> jobinit_later;
+std::function<void(const job_c&)> jobinit_hdf;
 
 void reset_run_standins() {
     build_matrix = [](int32_t iter, float tlast) { ::wep::build_matrix(iter, tlast); };
     gaussian_elimination = [] { ::wep::gaussian_elimination(); };  // a failed solution leaves NaN corrections
+    sparse_update = [] { skytoyale::updateyaledata(); };
+    sparse_solve = [] {
+        skytoyale::pardisosolve();
+        skytoyale::getpardisosolution();
+    };
     max_change_iter0 = [](int32_t) { ::wep::max_change_iter0(); };
     max_change_itern = [](int32_t iter) { ::wep::max_change_itern(iter); };
     check_stability = [](int32_t iter) { ::wep::check_stability(iter); };
@@ -110,29 +124,33 @@ void reset_run_standins() {
 
     icond = [] { ::wep::icond(mod_data::job_c_sav); };
     icond_end = [] { ::wep::icond_end(); };
-    isavol = nothing<>();
+    isavol = [] { ::wep::isavol(); };
     check_bckwtr = nothing<>();
 
-    hdf_call_output = nothing<bool>();
-    hdf_call_is_ob_write = nothing<>();
-    hdf_call_restart = nothing<double>();
-    hdf_open_ob = nothing<>();
+    hdf_call_output = [](bool is_last) { ::wep::hdf_call_output(is_last); };
+    hdf_call_is_ob_write = [] { ::wep::hdf_call_is_ob_write(mod_hdf_output::hdf_c, false); };
+    hdf_call_restart = [](double d_time) { ::wep::hdf_call_restart(d_time); };
+    hdf_open_ob = [] { ::wep::hdf_open_ob(mod_hdf_output::hdf_c, mod_global::program_version_name); };
     hdf_solution_running = [] { return true; };
     hdf_call_header_final = nothing<bool, float, int32_t, double>();
-    hdf_copy_file = nothing<float>();
+    hdf_copy_file = [](float fraction) {
+        std::string name;
+        ::wep::hdf_copy_file(name, fraction);
+    };
     write_prof = nothing<>();
-    inflow_accounting = nothing<>();
+    inflow_accounting = [] { ::wep::inflow_accounting(); };
     report_connections = nothing<float, bool>();
     qw_write_to_bin = nothing<float, int32_t, int32_t, float>();
     w_diagnostics = nothing<float, int32_t>();
     write_extension_warnings = nothing<>();
-    unsteady_flow_end = nothing<>();
+    // The end-of-run warnings come later; the volume balance is printed now.
+    unsteady_flow_end = [] { ::wep::final_volume_accounting(); };
     op_head = nothing<>();
     hplotd = nothing<>();
     qvx_export = [] { return 0.0; };
     restart_write = [](const std::string&, bool) {};
     rdintc = nothing<>();
-    hdf_blocks_rewind = nothing<>();
+    hdf_blocks_rewind = [] { hdf_restore_saved_timing(); };
 
     r_control = nothing<int32_t>();
     wi_qvx_overwrite = nothing<>();
@@ -148,6 +166,7 @@ void reset_run_standins() {
     us_sed = nothing<>();
     sed_write_ly = nothing<>();
     jobinit_later = nothing<int32_t>();
+    jobinit_hdf = [](const job_c&) {};
 }
 
 namespace {
