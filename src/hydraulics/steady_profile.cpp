@@ -173,20 +173,28 @@ void prof_ini(job_c& jc) {
     for (int32_t r = 1; r <= num_reach(); ++r) {
         reach& rc = mod_data::reach(r);
         steady_reach& sr = mod_steady::reach_a(r);
-        node nd;
-        md_node(rc.node_first, nd);
-        sr.q = nd.q;
-        rc.q_us = nd.q;
+        sr.is_q_store = rc.is_store_us && rc.is_store_q_opt;
+        // The profile flow of a node: the flow table's (or the solved flow), not the
+        // flow-distribution array that mvq_init has just cleared.
+        const bool from_prof = mod_v_q::is_flow_solve || jc.is_split_opt;
+        const auto profile_flow = [&](int32_t j) {
+            node nd;
+            md_node(j, nd);
+            return std::pair<float, node>{from_prof ? mod_data::node_a(j).q_prof : nd.q, nd};
+        };
+        const float q_first = profile_flow(rc.node_first).first;
+        sr.q = q_first;
+        rc.q_us = q_first;
         float q_prev = 0.0f;
         for (int32_t j = rc.node_first; j <= rc.node_last; ++j) {
-            md_node(j, nd);
+            const auto [q, nd] = profile_flow(j);
             if (nd.is_sp_end || nd.is_pump_end || nd.node_type == 6) sr.is_q_lat = true;
-            mod_v_q::q_nsec_a(j) = nd.q;
-            mod_v_q::q_nsec_delta_a(j) = (j != rc.node_first && nd.q != q_prev) ? nd.q - q_prev : 0.0f;
-            q_prev = nd.q;
+            mod_v_q::q_nsec_a(j) = q;
+            mod_v_q::q_nsec_delta_a(j) = (j != rc.node_first && q != q_prev) ? q - q_prev : 0.0f;
+            q_prev = q;
             if (j == rc.node_last) {
-                rc.q_ds = nd.q;
-                sr.q_ds_ini = nd.q;
+                rc.q_ds = q;
+                sr.q_ds_ini = q;
                 sr.is_q_done = sr.is_q_known;
             }
         }

@@ -10,6 +10,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_junction.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_step.h"
 #include "services/array_tables.h"
@@ -181,11 +182,9 @@ void strwse(const job_c& jc, int32_t npr, const bc_block& bc, step_recs& s) {
     }
 }
 
-void slpcon(const job_c& /*jc*/, bool is_sub, float q, float& ws, float slope, step_recs& s) {
+void slpcon(const job_c& jc, bool is_sub, float q, float& ws, float slope, step_recs& s) {
     u_xs_c(s.xc);
-    if (slope == 0.0f || slope > 3.0e38f)
-        mod_writ::error_stop({"SLOPE CONVEYANCE STARTING METHOD HAS BEEN ", "CHOOSEN",
-                              "HOWEVER, THE SLOPE HAS NOT BEEN DEFINED"});
+    if (slope == 0.0f || slope > 3.0e38f) s_stop(jc, 8);
     if (!(slope > 0.0f))
         mod_writ::error_stop({"SLOPE CONVEYANCE STARTING METHOD HAS BEEN ", "CHOOSEN",
                               "HOWEVER, THE SLOPE IS NOT POSITIVE"});

@@ -534,3 +534,30 @@ TEST(SteadyProfile, SteepChannelTakesCriticalDepth) {
         EXPECT_FLOAT_EQ(mod_data::un_bck_log_a(3, n), ws_at(n));  // the log's critical water surface
     }
 }
+
+// A downstream boundary that cannot start the profile stops the run through the
+// failure path with the boundary's message (a missing boundary type, a normal-depth
+// slope of 0, a negative slope).
+TEST(SteadyProfile, BadDownstreamBoundaryStopsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<void(bc_block&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {{"missing type", [](bc_block& b) { b.bc_type_a(1) = 0; }, "MISSING EXTERNAL BOUNDARY CONDITION"},
+                          {"zero slope", [](bc_block& b) { b.bc_val2_a(1) = 0; }, "HOWEVER, THE SLOPE HAS NOT BEEN DEFINED"},
+                          {"negative slope", [](bc_block& b) { b.bc_val2_a(1) = -0.001f; }, "HOWEVER, THE SLOPE IS NOT POSITIVE"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::TempDir dir;
+        const Channel c{30, 0, 0.03};
+        json reach = reach_of("Main", 300, flow_end(300), normal_end(0.001), 4, 300, 0.001, 100, c, 5000);
+        test::CaptureOutput out;
+        EXPECT_THROW(run_icond_plan(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}})), dir,
+                                    [&] { k.spoil(mod_data::reach(1).bc_ds); }),
+                     RunStop);
+        units::close_all();
+        EXPECT_NE(out.text().find(k.message), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
+    }
+}
