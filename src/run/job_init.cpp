@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "core/text.h"
+#include "network/skytoyale.h"
 #include "run/node_setup.h"
 #include "run/run_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/profile_results.h"
@@ -126,7 +128,10 @@ void jobinit(job_c& job) {
                     "Ungaged Lateral Inflows or automatic Mannings n Calibration", "Time Slicing has been turned off",
                     " ", "FONT= BLACK"});
     }
-    if (mod_un_custom::custom(15)) run_standin::jobinit_later(7);
+    if (mod_un_custom::custom(15)) {
+        skytoyale::inityaledata();
+        skytoyale::pardisoinitialize(mod_un_custom::i_custom_a[14]);
+    }
 
     job.num_xs = mod_data::total.num_xs;
     job.num_xs_pier = mod_data::total.num_xs_pier;
@@ -167,7 +172,7 @@ void jobinit(job_c& job) {
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
         mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;
     if (mod_data::is_q2d) run_standin::jobinit_later(26);
-    run_standin::jobinit_later(27);
+    run_standin::jobinit_hdf(job);
     jobinit_store_check();
 
     if (mod_un_data::is_modpuls) {

@@ -10,6 +10,7 @@
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
 #include "network/run_startup_standin.h"
+#include "output/hdf_file.h"
 #include "run/job_init.h"
 #include "run/run_clock.h"
 #include "run/run_standin.h"
@@ -97,7 +98,7 @@ void timing_lines(const std::string& text, bool is_update) {
 
 // ---------------------------------------------------------------------------
 int run_program(const std::vector<std::string>& args) {
-    mod_hdf_output::is_use_hdf5 = true;
+    hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file, reads the plan file
     mod_global::global_iclock_org();
     set_command_line(args);
     varo_start();

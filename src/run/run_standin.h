@@ -6,6 +6,7 @@
 // Network solver (1D matrix, solution, changes, unknowns):
 //   build_matrix(iter, tlast)         assemble the network equations of one pass
 //   gaussian_elimination()            skyline reduction and back substitution
+//   sparse_update(), sparse_solve()   the same system through the sparse direct solver
 //   max_change_iter0(iter), max_change_itern(iter)   corrections -> changes, largest changes
 //   check_stability(iter)             breakdown test of the corrections
 //   constrain_change(iter)            limit of the stage change per pass
@@ -41,11 +42,17 @@
 #include <functional>
 #include <string>
 
+namespace wep {
+struct job_c;
+}  // namespace wep
+
 namespace wep::run_standin {
 
 // Network solver.
 extern std::function<void(int32_t iter, float tlast)> build_matrix;
 extern std::function<void()> gaussian_elimination;
+extern std::function<void()> sparse_update;  // the skyline store copied to the compressed-row matrix
+extern std::function<void()> sparse_solve;   // the sparse direct solution into the corrections
 extern std::function<void(int32_t iter)> max_change_iter0;
 extern std::function<void(int32_t iter)> max_change_itern;
 extern std::function<void(int32_t iter)> check_stability;
@@ -109,9 +116,12 @@ extern std::function<void(int32_t year)> mann_jul_init;
 extern std::function<void()> us_sed;
 extern std::function<void()> sed_write_ly;
 // Job-initialisation steps of later subsystems, called with the step number of the
-// job initialisation (7 sparse solver, 17/18/20 sediment, 21/23/26 2D areas,
-// 22 lateral structures, 27 HDF5 layout, 34 finite-volume network).
+// job initialisation (12/17/20 sediment, 21/23/26 2D areas,
+// 22 lateral structures, 34 finite-volume network).
 extern std::function<void(int32_t step)> jobinit_later;
+// Registration of the HDF5 output blocks (job initialisation); the plain call once it
+// reads the simulation window as the unsteady-flow reader leaves it.
+extern std::function<void(const job_c& job)> jobinit_hdf;
 
 // Every hook back to its default (tests).
 void reset_run_standins();

@@ -138,12 +138,19 @@ void solve(iter_record& rec, bool first) {
         return;
     }
     const int32_t limit = rec.no_iter;
+    const bool is_sparse = mod_un_custom::custom(15);  // the sparse direct solver for the whole run
     for (;;) {
         reset_pass_diagnostics();
         rec.iter_old = rec.iter;
         mod_ccomp::iter_last_time_step = rec.iter;
         run_standin::build_matrix(rec.iter, rec.tlast);
-        if (!mm::is_unstable && !mod_data::is_q2d_only) run_standin::gaussian_elimination();
+        if (is_sparse) run_standin::sparse_update();
+        if (!mm::is_unstable && !mod_data::is_q2d_only) {
+            if (is_sparse)
+                run_standin::sparse_solve();
+            else
+                run_standin::gaussian_elimination();
+        }
         run_standin::gw_sum_a();
         if (!mm::is_unstable) {
             if (rec.iter == 0) {
