@@ -56,8 +56,22 @@ struct EndRef {
     int32_t& nxs2;
 };
 
+// Stops the run: an end of pump station np that names no storage area and no point of a reach.
+[[noreturn]] void stop_end(const pump_i& p, int np, int loc, const char* why) {
+    const node& me = mod_data::node_a(p.node_no);
+    mod_writ::error_stop({" An error occurred while reading the header information for a pump",
+                          read_support::location_line(me.rs_text, me.reach_name), std::string(read_support::review_line),
+                          " Pump station " + std::to_string(np) + " of the geometry file " + file_set::names.geometry +
+                              ": node " + std::to_string(loc) + " " + why});
+}
+
 void complete_end(pump_i& p, int np, int loc, float dist, EndRef e, bool may_be_2d) {
+    if (loc < 1 || loc > mod_data::node_a.ubound()) stop_end(p, np, loc, "is not a node of the model");
     const node& nd = mod_data::node_a(loc);
+    if (nd.node_type == 8 && (nd.type_pt < 1 || nd.type_pt > mod_data::store_a.ubound()))
+        stop_end(p, np, loc, "is a storage area the model does not hold");
+    if (nd.node_type != 8 && (nd.reach_pt < 1 || nd.reach_pt > mod_data::reach.ubound()))
+        stop_end(p, np, loc, "lies in no reach and is no storage area");
     if (nd.node_type == 8) {
         e.is_sa = true;
         e.use = nd.type_pt;

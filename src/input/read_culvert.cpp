@@ -44,6 +44,7 @@ void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvr
         g.is_mann_bottom = c.l(8);
         g.mann_n_bottom = c.f(8);
     });
+    check_room(f, g.shape, 1, 9, error_block(msg_id, rs, reach), "culvert shape code");
     check_room(f, g.num_barrel, 0, clvrt_barrel_max, error_block(msg_id, rs, reach), "barrel count");
     record(f, error_block(msg_chart, rs, reach), [&](FieldCursor& c) {
         g.chart = c.i(8);

@@ -53,8 +53,12 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
             ng = c.i(8);
             nw = c.i(8);
         });
-        check_room(f, ng, 0, 100000, b, "gate rating-curve opening count");
-        check_room(f, nw, 0, 100000, b, "gate rating-curve headwater count");
+        // the curve's openings and flows follow in the file, ten values a line, one line
+        // (at least) per headwater
+        check_room(f, ng, 0, read_support::count_room(f, 10), b, "gate rating-curve opening count");
+        check_room(f, nw, 0, read_support::count_room(f, 1), b, "gate rating-curve headwater count");
+        check_room(f, static_cast<long>(ng) * nw, 0, read_support::count_room(f, 10), b,
+                   "gate rating-curve openings times headwaters");
         md_init_gate_rating_curve(g.gate_rc_pt, ng, nw);
         gate_rating_curve& rc = gate_rating_curve_a(g.gate_rc_pt);
         rc.ng = ng;

@@ -49,7 +49,7 @@ void read_side(TextFile& f, const Block& b, lw_side& side, bool is_2d, bool same
             }
         });
     if (!is_2d)
-        for (int32_t k = 1; k <= h; ++k) check_room(f, side.node_a(k), 0, mod_data::size.num_node, b, "point node");
+        for (int32_t k = 1; k <= h; ++k) check_room(f, side.node_a(k), 1, mod_data::size.num_node, b, "point node");
     side.cell_a.allocate(h - 1);
     cell0.allocate(h - 1);
     if (same_area) {

@@ -34,6 +34,7 @@ void read_beg_profiles(job_c& job, TextFile& un) {
             name = c.a(16);
         });
         mod_profile::prof_name_a(p) = name;
+        check_room(un, n, 0, size.num_q_change, bn, "discharge count");
         if (n < 1) {
             mod_v_q::is_flow_solve = true;
             q_num_a(p) = 1;
@@ -53,6 +54,8 @@ void read_beg_profiles(job_c& job, TextFile& un) {
                     q_node_a(i, p) = c.i(8);
                 }
             });
+        for (int32_t k = 1; k <= n; ++k)
+            check_room(un, q_node_a(k, p), 1, job.num_node, bq, "flow-change node");
         for (int32_t k = 1; k <= n; ++k)
             if (q_a(k, p) > 1.0e38f) mod_v_q::is_flow_solve = true;
     }

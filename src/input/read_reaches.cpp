@@ -29,11 +29,14 @@ void read_external_end(const job_c& job, TextFile& un, const Block& be, bc_block
             bc.bc_val1_a(p) = c.f(8);
             bc.bc_val2_a(p) = c.f(8);
         });
+        // 1 known water surface, 2 critical depth, 3 normal depth, 4 rating curve; 0 (none
+        // given) is left to the steady computation's missing-boundary stop
+        check_room(un, bc.bc_type_a(p), 0, 4, be, "boundary type");
         if (bc.bc_type_a(p) != 4 || has_rc) continue;
         has_rc = true;
         int32_t n = 0;
         record(un, be, [&](FieldCursor& c) { n = c.i(8); });
-        check_room(un, n, 0, 1000000, be, "rating-curve point count");
+        check_room(un, n, 0, read_support::count_room(un, 5), be, "rating-curve point count");
         auto& k = read_beg_standin::num_ext_rc;
         check_room(un, k + 1, 1, size.num_ext_rating_curve, be, "external rating-curve number");
         ++k;

@@ -89,7 +89,7 @@ void read_sto(job_c& job, std::string_view reach, std::string_view rs, node& nd,
             st.el_min = st.el_a(1);
         }
         if (num_sta > 0) {
-            check_room(geo, num_sta, 1, 1000000, bv, "storage-area point count");
+            check_room(geo, num_sta, 1, read_support::count_room(geo, 5), bv, "storage-area point count");
             mod_qvx::mqvx_init_dd1(2 * num_sta);
             md_init_store_sta(s, num_sta);
             const auto v = geo_read::doubles(geo, 2L * num_sta, 10, 16, bv);

@@ -35,6 +35,8 @@ void read_zqb(TextFile& f, job_c& job) {
         if (su.num_zqb < 0 || su.num_unga < 0)
             un_stop(section, "Z1", "negative point or area count",
                     std::to_string(su.num_zqb) + ", " + std::to_string(su.num_unga));
+        un_check_room(f, section, "Z1", "point count", su.num_zqb, 1);
+        un_check_room(f, section, "Z1", "area count", su.num_unga, 1);
         ug.num_area = su.num_unga;
         mod_un_data::ungaged_total = su.num_unga;
         if (su.num_unga > 0) {
@@ -103,6 +105,7 @@ void read_zqb(TextFile& f, job_c& job) {
             if (u.smooth > 1.0e38f) u.smooth = 0.0f;
             if (u.num_lat < 0)
                 un_stop(section, "U1 of area " + std::to_string(a), "negative lateral count", std::to_string(u.num_lat));
+            un_check_room(f, section, "U1 of area " + std::to_string(a), "lateral count", u.num_lat, 1);
             mod_un_data::mod_unga_lat_alloc(a, u.num_lat);
             for (int32_t j = 1; j <= u.num_lat; ++j) {
                 const std::string lrec = "U2 of area " + std::to_string(a) + ", lateral " + std::to_string(j);
@@ -111,14 +114,16 @@ void read_zqb(TextFile& f, job_c& job) {
                 u.frac_a(j) = c2.f(8);
                 u.offset_a(j) = c2.f(8);
                 u.flow_max_a(j) = c2.f(8);
-                u.flow_min_a(j) = c2.f(8);
+                // read in double precision: a value above 1e38 (3.5e38 included, beyond the
+                // single-precision range) means no lower limit
+                const double q_min = c2.d(8);
+                u.flow_min_a(j) = q_min > 1.0e38 ? -undefined : static_cast<float>(q_min);
                 const int32_t node = c2.i(8);
                 const int32_t node_ds = c2.i(8);
                 const bool is_uniform = c2.l(8);
                 std::string name = c2.a(64);
                 un_check_node(section, lrec, node, job.num_node);
                 if (is_uniform) un_check_node(section, lrec, node_ds, job.num_node);
-                if (u.flow_min_a(j) > 1.0e38f) u.flow_min_a(j) = -undefined;
                 const int32_t L = mod_un_data::lat_user_total + unga_laterals + 1;
                 if (L > mod_un_data::size_un.num_lat)
                     un_stop(section, lrec, "more lateral inflow records than the lateral block declared",

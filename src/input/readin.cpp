@@ -166,6 +166,9 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
         last_reach = nd.reach_name;
         last_rs = nd.rs_text;
         if (rtrim(nd.rs_text).empty()) last_reach = nd.node_name;
+        // A type code that names no node kind (a blank or shifted line reads as 0) would
+        // read the records that follow as something else, or nothing: refuse it.
+        check_room(geo, nd.node_type, 1, 12, geo_read::error_block(msg_node, last_rs, last_reach), "node type");
 
         const int32_t op_before = total.op_pos;
         auto reserve_xs = [&](const Block& b) {

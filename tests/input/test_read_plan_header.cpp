@@ -108,6 +108,84 @@ TEST_F(PlanHeader, OptionsCoefficientsAndModifiedPuls) {
     EXPECT_EQ(mod_data::i_gate_stability_exp, 3.0f);
 }
 
+// Values of the run options that name nodes, count sets or pick a method are checked
+// where they are read: each corrupted value stops naming the value and its room.
+TEST_F(PlanHeader, OptionValuesChecked) {
+    const std::vector<std::string> good = {
+        "       1       4       0       F       T       F       3       5       7       F       F       T       0",
+        "     0.5     -1.       T    0.01      20     0.3       F     1.5     2.5       F       F",
+        "COEFFICIENTS",
+        "     0.1     0.3       1     0.2     0.4       2     0.1     0.3       4",
+        "     0.3     0.5       5",
+        "MODIFIED PULS",
+        "       1       1       T",
+        "       2       4       1",
+        "       3       0",
+        "      0.     10.     50.     9.5    100.     11.",
+        "FRICTION",
+        "       3     2.5      3.       F       F     0.5      7.      7.",
+    };
+    struct Case {
+        std::size_t line;
+        std::string to, expect;
+    };
+    const std::vector<Case> cases = {
+        {4, "     0.3     0.5       9", "coefficient-change node 9 outside the room 1 to 5"},
+        {3, "     0.1     0.3       0     0.2     0.4       2     0.1     0.3       4",
+         "coefficient-change node 0 outside the room 1 to 5"},
+        {0, "       1       4       0       F       T       F       3       5       7       F       F       T99999999",
+         "roughness calibration set count 99999999 outside the room 0 to"},
+        {6, "99999999       1       T", "Modified Puls reach count 99999999 outside the room 0 to"},
+        {11, "       7     2.5      3.       F       F     0.5      7.      7.", "friction-slope method 7 outside the room 0 to 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        SetUp();
+        auto& z = mod_data::size;
+        z.num_reach = 1;
+        z.num_coef = 4;
+        z.num_node = 5;
+        z.num_prof = 1;
+        z.num_xs = 5;
+        allocate();
+        std::vector<std::string> lines = good;
+        lines[c.line] = c.to;
+        TextFile& g = file("g", lines);
+        TextFile& u = file("u", {"       T", "       1"});
+        test::CaptureOutput out;
+        EXPECT_THROW(read_beg_options(job, g, u), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+    }
+}
+
+// Flow-change locations name nodes of the model; a negative discharge count is no count.
+TEST_F(PlanHeader, FlowChangeNodesChecked) {
+    struct Case {
+        std::string count_line, flows, expect;
+    };
+    const std::vector<Case> cases = {
+        {"       2       0PF 1", "    100.       1    200.     999", "flow-change node 999 outside the room 1 to 5"},
+        {"       2       0PF 1", "    100.      -3    200.       4", "flow-change node -3 outside the room 1 to 5"},
+        {"      -2       0PF 1", "    100.       1    200.       4", "discharge count -2 outside the room 0 to 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        SetUp();
+        auto& z = mod_data::size;
+        z.num_node = 5;
+        z.num_prof = 1;
+        z.num_q_change = 2;
+        z.num_xs = 5;
+        allocate();
+        job.num_prof = 1;
+        job.num_node = 5;
+        TextFile& u = file("u", {"PROFILES", c.count_line, c.flows, "TABLES", "       F       F"});
+        test::CaptureOutput out;
+        EXPECT_THROW(read_beg_profiles(job, u), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+    }
+}
+
 // Junctions: single upstream line, a two-reach downstream list with angles, lengths
 // of two rows; split-flow members counted; a momentum junction with several reaches on
 // both sides refused after its momentum line.

@@ -245,6 +245,39 @@ TEST_F(ReadSiz, MalformedFieldMessages) {
     }
 }
 
+// Sizes that allocate the model's tables are bounded by what the two files can hold (a
+// record a line, ten values a line): a corrupted count stops before anything is allocated.
+// Truth: the fixture files have 11 lines, so records may number 21 and values 321.
+TEST_F(ReadSiz, SizesBeyondTheFilesStop) {
+    struct Case { const char* what; void (*spoil)(SizeLines&); const char* message; };
+    const Case cases[] = {
+        {"node count", [](SizeLines& s) { s.node = 99999999; }, "Model size nodes 99999999"},
+        {"cross sections", [](SizeLines& s) { s.xs = 22; }, "Model size cross sections 32"},
+        {"station-elevation points", [](SizeLines& s) { s.se = 99999999; }, "Model size station-elevation points"},
+        {"gate rating curves", [](SizeLines& s) { s.gate_rc = 99999999; }, "Model size gate rating curves 99999999"},
+        {"flow changes times profiles", [](SizeLines& s) { s.prof = 40; s.q_loc = 40; },
+         "Model size flow-change locations times profiles 1600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        units::close_all();
+        reset_host_protocol();
+        SizeLines s;
+        c.spoil(s);
+        open(s);
+        test::CaptureOutput out;
+        bool is_log = false;
+        EXPECT_THROW(read_siz(job, is_log), RunStop);
+        EXPECT_NE(out.text().find(c.message), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
+    }
+    // the fixture's own sizes pass
+    units::close_all();
+    open(SizeLines{});
+    bool is_log = false;
+    EXPECT_NO_THROW(read_siz(job, is_log));
+}
+
 // A geometry file that ends inside the version lines stops through the file layer.
 TEST_F(ReadSiz, EndOfFileStops) {
     { std::ofstream(dir.file("demo.x01")) << "only one line\n"; }

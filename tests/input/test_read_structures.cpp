@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,9 @@ TEST_F(ReadStructures, LateralMessages) {
          "tailwater storage area 2 outside the room 1 to 1"},
         {"       T       1       F       0       F       F       F      0.       0       F       2       X       F",
          " An error occurred while reading the header information for a lateral weir"},
+        // a diversion rule whose nodes are no nodes of the model (its line follows the culverts)
+        {"       T       1       F       0       F       F       T      0.       0       F       2       0       F",
+         "diversion-rule node 999 outside the room 1 to"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expect);
@@ -375,9 +379,53 @@ TEST_F(ReadStructures, LateralMessages) {
                 found = true;
             }
         ASSERT_TRUE(found);
+        for (std::size_t k = 0; k < geo.size(); ++k)
+            if (geo[k] == "   1040.   1040.") geo.insert(geo.begin() + static_cast<long>(k) + 1, "     999       5    5000       1     0.5");
         test::CaptureOutput out;
         EXPECT_THROW(read(), RunStop);
         EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        TearDown();
+    }
+}
+
+// Values of the two header lines and of the point records checked where they were read:
+// a fault of header line 1 names line 1's number though line 2 has been read since; a
+// headwater point must be a node of the model (not 0).
+TEST_F(ReadStructures, LateralChecksNameTheirLine) {
+    const std::string h2 = "       T       1       F       0       F       F       F      0.       0       F       2       0       F";
+    struct Case {
+        const char* what;
+        int line_offset;  // line of the fault relative to header line 2
+        std::function<void(std::vector<std::string>&, std::size_t)> edit;
+        const char* expect;
+    };
+    const std::vector<Case> cases = {
+        {"crest point count 99999999", -1, [](auto& g, std::size_t k) { g[k - 1].replace(8, 8, "99999999"); },
+         "crest point count 99999999 outside the room 0 to"},
+        {"headwater point at node 0", 1, [](auto& g, std::size_t k) { g[k + 1].replace(0, 8, "       0"); },
+         "point node 0 outside the room 1 to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/lateral.x01");
+        std::vector<std::string> u;
+        for (const auto& l : un) {
+            u.push_back(l);
+            if (l == "       3      0.   0.001") break;
+        }
+        u.push_back("     95.");
+        un = u;
+        std::size_t k = 0;
+        while (k < geo.size() && geo[k] != h2) ++k;
+        ASSERT_LT(k, geo.size());
+        c.edit(geo, k);
+        test::CaptureOutput out;
+        EXPECT_THROW(read(), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        // the file holds the bar lines only: line numbers are positions + 1
+        const std::string line = ", line " + std::to_string(static_cast<long>(k) + 1 + c.line_offset) + ":";
+        EXPECT_NE(out.text().find(line), std::string::npos) << line << "\n" << out.text();
         TearDown();
     }
 }
@@ -402,6 +450,14 @@ TEST_F(ReadStructures, StructureMessages) {
          " An error occurred while reading the family of rating curves, the last node read was"},
         {"       2       2", "       2       X", " An error occurred while reading gate information for the gated structure"},
         {"      2.", "     2.5", "gate station count"},
+        {"       2       2Box culvert            T     0.5      0.       F      0.",
+         "      12       2Box culvert            T     0.5      0.       F      0.", "culvert shape code 12 outside the room 1 to 9"},
+        // a gate rating curve of 99999 x 99999 would ask for 40 GB
+        {"       2       2", "   99999   99999", "gate rating-curve opening count 99999 outside the room 0 to"},
+        {"       2       2", "       2   99999", "gate rating-curve headwater count 99999 outside the room 0 to"},
+        // a blank line before the last node line reads as node type 0
+        {"       1Main            0             0.      0.      0.",
+         "\n       1Main            0             0.      0.      0.", "node type 0 outside the room 1 to 12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expect);

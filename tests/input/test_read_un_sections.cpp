@@ -169,7 +169,7 @@ TEST(ReadUnSections, InteriorLateralAndUngagedFixture) {
     EXPECT_FLOAT_EQ(u.smooth, 0.0f);
     EXPECT_EQ(u.lat_a(1), 2);
     EXPECT_EQ(u.lat_a(2), 3);
-    EXPECT_FLOAT_EQ(u.flow_min_a(1), -undefined);
+    EXPECT_FLOAT_EQ(u.flow_min_a(1), -undefined);  // 3.5e38, beyond single precision: no lower limit
     EXPECT_FLOAT_EQ(u.flow_min_a(2), 0.0f);
     EXPECT_EQ(rtrim(u.lat_name_a(1)), "Ungaged Inflow  1000");
     EXPECT_EQ(rtrim(u.lat_name_a(2)), "Lower ungaged");

@@ -202,6 +202,24 @@ TEST_F(PumpEndFixture, BadCellInNameStops) {
     EXPECT_NE(out.text().find("is not a cell number"), std::string::npos);
 }
 
+// An inlet, outlet or trigger node that lies in no reach (reach 0) and is no storage area
+// stops the run naming the pump station and the node, instead of reading reach 0.
+TEST_F(PumpEndFixture, EndInNoReachStops) {
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        SetUp();
+        pump_i& p = mod_data::pump_i_a(1);
+        p.loc_trig = 4;
+        int& loc = which == 0 ? p.loc_in : which == 1 ? p.loc_out : p.loc_trig;
+        loc = 3;
+        mod_data::node_a(3).reach_pt = 0;
+        test::CaptureOutput out;
+        EXPECT_THROW(pump_end_pass(1), RunStop);
+        EXPECT_NE(out.text().find("Pump station 1"), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("node 3 lies in no reach and is no storage area"), std::string::npos) << out.text();
+    }
+}
+
 }  // namespace
 }  // namespace wep
 
