@@ -561,3 +561,38 @@ TEST(SteadyProfile, BadDownstreamBoundaryStopsTheRun) {
         EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos);
     }
 }
+
+// Sections with levees and ineffective areas above the water go through the search
+// between elevation breaks; with the water inside the main channel the answer is the
+// normal depth of the channel alone (within 0.5%).
+TEST(SteadyProfile, LeveesAndIneffectiveAreasAboveTheWater) {
+    const double s0 = 0.001, dx = 300, q = 600;
+    const Channel ch{40, 0, 0.03};  // the main channel: 40 ft wide, vertical banks 6 ft high
+    for (bool levees : {true, false}) {
+        SCOPED_TRACE(levees ? "levees" : "ineffective areas");
+        test::TempDir dir;
+        json xs = json::array();
+        for (int i = 0; i < 9; ++i) {
+            const double inv = 100 - s0 * dx * i, len = i < 8 ? dx : 0;
+            json x = {{"station", std::to_string(8000 - 300 * i)},
+                      {"shape", {{"type", "compound"}, {"invert", inv}, {"channel_width", 40}, {"channel_depth", 6},
+                                 {"side_slope", 0}, {"floodplain_left", 100}, {"floodplain_right", 100},
+                                 {"floodplain_height", 6}}},
+                      {"n", {0.06, ch.n, 0.06}},
+                      {"lengths", {len, len, len}},
+                      {"contraction", 0.0},
+                      {"expansion", 0.0}};
+            if (levees)
+                x["levees"] = {{"left", {{"station", 50}, {"elevation", inv + 10}}}, {"right", {{"station", 190}, {"elevation", inv + 10.5}}}};
+            else
+                x["ineffective"] = json::array({{{"left", 0}, {"right", 100}, {"elevation", inv + 9}},
+                                                {{"left", 140}, {"right", 240}, {"elevation", inv + 9.5}}});
+            xs.push_back(x);
+        }
+        json reach = {{"name", "Main"}, {"initial_flow", q}, {"upstream", flow_end(q)}, {"downstream", normal_end(s0)}, {"cross_sections", xs}};
+        run_icond(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}})), dir);
+        const double yn = normal_depth(ch, q, s0);
+        ASSERT_LT(yn, 6.0);
+        for (int32_t n : xs_nodes(1)) EXPECT_REL(ws_at(n) - invert_at(n), yn, 0.005) << "node " << n;
+    }
+}
