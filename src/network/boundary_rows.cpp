@@ -87,7 +87,7 @@ xs_rating node_rating(int32_t n) {
     for (int32_t i = 1; i <= mod_misc::num_nsec_rating; ++i)
         if (mod_misc::nsec_rating_pt_a(i) == ns) out.is_on = true;
     if (!out.is_on) return out;
-    xs_i xs;
+    static xs_i xs;  // reused: the record is large
     md_xs_i(ns, xs);
     out.rc = xs.in_rc;
     out.is_raise_only = xs.in_rc.is_not_below;

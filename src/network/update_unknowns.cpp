@@ -93,6 +93,21 @@ void abort_step() {
     mod_misc::time_unstable = t;
 }
 
+// Whole-array assignment dst = src (an unallocated source frees the copy) that reuses the
+// copy's storage when the extents agree, so that a step allocates nothing.
+template <class T>
+void whole_copy(Array1<T>& dst, const Array1<T>& src) {
+    if (!src.allocated()) {
+        if (dst.allocated()) dst.deallocate();
+        return;
+    }
+    if (!dst.allocated() || dst.lbound() != src.lbound() || dst.ubound() != src.ubound()) {
+        dst = src;
+        return;
+    }
+    std::copy(src.begin(), src.end(), dst.begin());
+}
+
 void store_extremes(int32_t j) {
     using namespace mod_ccomp;
     const float zj = mod_storage::zsa(j);
@@ -133,13 +148,13 @@ void update_unknowns() {
     }
 
     // 4. Previous-step copies.
-    z_prev_a = z;
-    q_prev_a = q;
-    dz_prev = dz_best;
-    dq_prev = dq_best;
-    dz_error_prev_a = dz_error_best_a;
-    dq_error_prev_a = dq_error_best_a;
-    mod_un_data::q_lat_ics_prev_a = mod_un_data::q_lat_ics_best_a;
+    whole_copy(z_prev_a, z);
+    whole_copy(q_prev_a, q);
+    whole_copy(dz_prev, dz_best);
+    whole_copy(dq_prev, dq_best);
+    whole_copy(dz_error_prev_a, dz_error_best_a);
+    whole_copy(dq_error_prev_a, dq_error_best_a);
+    whole_copy(mod_un_data::q_lat_ics_prev_a, mod_un_data::q_lat_ics_best_a);
 
     // 5. Cross sections.
     const int32_t npts = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
