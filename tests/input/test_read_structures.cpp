@@ -26,51 +26,23 @@
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
+#include "geometry_read_fixture.h"
 #include "test_util.h"
 
 namespace wep {
 namespace {
 
-std::vector<std::string> bar_lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    std::string s;
-    while (std::getline(in, s))
-        if (!s.empty() && s[0] == '|') out.push_back(s.substr(1, s.size() - 2));
-    return out;
-}
+using test::bar_lines;
 
 class ReadStructures : public ::testing::Test {
 protected:
     void SetUp() override {
-        units::close_all();
-        reset_host_protocol();
-        mod_writ::line_a.clear();
-        close_files_standin::reset();
-        mod_data::size = size_rec{};
-        mod_data::job_c_sav = job_c{};
-        job.unit_un = 39;
-        job.unit_geo = 51;
+        test::reset_geometry_read(job);
         geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/culvert_inline.x01");
         un = bar_lines(std::string(WEP_FIXTURE_DIR) + "/golden/small.b01.golden");
     }
     void TearDown() override { units::close_all(); }
-    void read() {
-        auto write = [&](const std::string& name, const std::vector<std::string>& lines) {
-            std::ofstream o(dir.file(name));
-            for (const auto& l : lines) o << l << "\n";
-        };
-        write("s.x01", geo);
-        write("s.b01", un);
-        units::open(51, dir.file("s.x01"), UnitForm::text, OpenStatus::old);
-        units::open(39, dir.file("s.b01"), UnitForm::text, OpenStatus::old);
-        bool is_log = false;
-        read_siz(job, is_log);
-        mod_data::md_init();
-        mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
-        mod_profile::md_prof_init();
-        readin(job, mod_data::reach, mod_data::junction, mod_data::total);
-    }
+    void read() { test::read_geometry_files(dir, job, geo, un); }
     test::TempDir dir;
     job_c job;
     std::vector<std::string> geo, un;

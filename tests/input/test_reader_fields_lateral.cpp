@@ -5,35 +5,20 @@
 // file are faces 1 and 8 and cell 6 in the engine.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/run_stop.h"
+#include "geometry_read_fixture.h"
 #include "input/read_lateral.h"
-#include "input/read_siz.h"
-#include "input/readin.h"
-#include "model_services/close_files_standin.h"
-#include "services/host_protocol.h"
-#include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
-#include "state/profile_results.h"
 #include "state/pump_storage.h"
 #include "test_util.h"
 
 namespace wep {
 namespace {
-
-std::vector<std::string> bar_lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    std::string s;
-    while (std::getline(in, s))
-        if (!s.empty() && s[0] == '|') out.push_back(s.substr(1, s.size() - 2));
-    return out;
-}
 
 // Replaces the one line equal to `from`; fails the test when there is none.
 void replace_line(std::vector<std::string>& lines, const std::string& from, const std::vector<std::string>& to) {
@@ -47,17 +32,10 @@ void replace_line(std::vector<std::string>& lines, const std::string& from, cons
 }
 
 TEST(ReaderFieldsLateral, FacesAndCellsOfA2DAreaCountFromOne) {
-    units::close_all();
-    reset_host_protocol();
-    mod_writ::line_a.clear();
-    close_files_standin::reset();
-    mod_data::size = size_rec{};
-    mod_data::job_c_sav = job_c{};
     job_c job;
-    job.unit_un = 39;
-    job.unit_geo = 51;
-    std::vector<std::string> geo = bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/lateral.x01");
-    std::vector<std::string> un = bar_lines(std::string(WEP_FIXTURE_DIR) + "/golden/small.b01.golden");
+    test::reset_geometry_read(job);
+    std::vector<std::string> geo = test::bar_lines(std::string(WEP_FIXTURE_DIR) + "/geometry/lateral.x01");
+    std::vector<std::string> un = test::bar_lines(std::string(WEP_FIXTURE_DIR) + "/golden/small.b01.golden");
     // The storage area becomes a 2D flow area.
     replace_line(geo, "     50.     90.       0       0       F", {"     50.     90.       0       0       T"});
     // Headwater in area 1 as well: both sides in one area.
@@ -75,22 +53,9 @@ TEST(ReaderFieldsLateral, FacesAndCellsOfA2DAreaCountFromOne) {
     }
     u.push_back("     95.");
     test::TempDir dir;
-    auto write = [&](const std::string& name, const std::vector<std::string>& lines) {
-        std::ofstream o(dir.file(name));
-        for (const auto& l : lines) o << l << "\n";
-    };
-    write("s.x01", geo);
-    write("s.b01", u);
-    units::open(51, dir.file("s.x01"), UnitForm::text, OpenStatus::old);
-    units::open(39, dir.file("s.b01"), UnitForm::text, OpenStatus::old);
     test::CaptureOutput out;
     try {
-        bool is_log = false;
-        read_siz(job, is_log);
-        mod_data::md_init();
-        mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
-        mod_profile::md_prof_init();
-        readin(job, mod_data::reach, mod_data::junction, mod_data::total);
+        test::read_geometry_files(dir, job, geo, u);
     } catch (const RunStop&) {
         FAIL() << out.text();
     }
