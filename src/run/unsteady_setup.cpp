@@ -241,6 +241,21 @@ void varo_init() {
     // per step until then.
     mod_misc::qw_real_alloc(1);
 
+    // Cross sections that carry a rating curve, in node order.
+    if (mod_data::size.num_in_rc > 0) {
+        mod_misc::nsec_rating_alloc(mod_data::size.num_in_rc);
+        int32_t count = 0;
+        const int32_t nn = std::min<int32_t>(mod_data::job_c_sav.num_node, static_cast<int32_t>(mod_data::node_a.size()));
+        for (int32_t n = 1; n <= nn; ++n) {
+            const ::wep::node& nd = mod_data::node_a(n);
+            if (nd.node_type != 1 || nd.nxs < 1 || nd.nxs > mod_data::in_rc_pt_a.ubound()) continue;
+            if (mod_data::in_rc_pt_a(nd.nxs) == 0 || count >= mod_misc::nsec_rating_pt_a.ubound()) continue;
+            mod_misc::nsec_rating_pt_a(++count) = n;
+            mod_misc::is_rating_xsec = true;
+        }
+        mod_misc::num_nsec_rating = count;
+    }
+
     // Lateral, precipitation and groundwater hydrographs into storage areas.
     hydrograph_connections();
 
