@@ -1,0 +1,28 @@
+// Run summary of an unsteady run: the final "Solution" text and the attributes of the
+// "Summary" group (largest water-surface error, unstable time, volume accounting, run
+// time window and computation times).
+//
+//   hdf_call_header_final(hdf_c, is_unstable, time_unstable, clock_seconds, qvx_seconds)
+//         qvx_seconds (wall-clock seconds of the store export) is turned into hours in place
+//   hours_text(hours)      hh:mm:ss of a duration in hours (8 characters)
+//
+// Reads: mod_qvx_best::xs_qvx_best_a, cvol_act (acre-ft), mod_un_data::qgw_total_d,
+// vol_act_err_d, vol_acc_err_per_d, mod_data::is_metric, mod_time step-begin date and
+// ch_run_time_start, the wall clock.
+// Volumes in acre-ft (US) or 1000 m3 (metric).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "state/mod_hdf_output.h"
+
+namespace wep {
+
+inline constexpr double acre_ft_to_1000_m3 = 1.2334818375475203;
+
+void hdf_call_header_final(const hdf_c_rec& hdf_c, bool is_unstable, float time_unstable, int32_t clock_seconds,
+                           double& qvx_seconds);
+std::string hours_text(double hours);
+
+}  // namespace wep

@@ -1,0 +1,31 @@
+// Default hooks of the 1D result writers.
+#include "output/hdf_un_hooks_standin.h"
+
+namespace wep::hdf_un_hooks_standin {
+
+std::function<void(int32_t)> hdf_open_ib;
+std::function<void(int32_t)> hdf_write_ib;
+std::function<void(int32_t)> hdf_open_rules;
+std::function<void(int32_t)> hdf_write_rules;
+std::function<void(int32_t)> hdf_open_flow_distr;
+std::function<void()> s_u_update_unknowns_q_vel_loop;
+std::function<void()> s_u_q2d_solve_shear_dv;
+std::function<void(hid_t, hid_t)> q2d_open_diagnostics;
+std::function<void()> q2d_write_diagnostics;
+std::function<std::string(int32_t)> q2d_area_name;
+
+void reset() {
+    for (auto* h : {&hdf_open_ib, &hdf_write_ib, &hdf_open_rules, &hdf_write_rules, &hdf_open_flow_distr})
+        *h = [](int32_t) {};
+    s_u_update_unknowns_q_vel_loop = [] {};
+    s_u_q2d_solve_shear_dv = [] {};
+    q2d_open_diagnostics = [](hid_t, hid_t) {};
+    q2d_write_diagnostics = [] {};
+    q2d_area_name = [](int32_t) { return std::string(64, ' '); };
+}
+
+namespace {
+const bool defaults_set = (reset(), true);
+}  // namespace
+
+}  // namespace wep::hdf_un_hooks_standin

@@ -1,0 +1,40 @@
+// Hooks of the 1D result writers to families not in the tree yet. Each default does
+// what a plan without the family needs (nothing, or no objects); the owning family sets
+// its routine here when it lands.
+//
+// Structure, storage-area, rule and flow-distribution results (per block b):
+//   hdf_open_ib(b), hdf_write_ib(b)          structure and storage-area results
+//   hdf_open_rules(b), hdf_write_rules(b)    operation-rule results
+//   hdf_open_flow_distr(b)                   flow-distribution result tables
+// Derived state brought up to date before the base block is written:
+//   s_u_update_unknowns_q_vel_loop()         station velocities and their extremes
+//   s_u_q2d_solve_shear_dv()                 2D face shear
+// 2D areas in the run diagnostics and the header tables:
+//   q2d_open_diagnostics(comp_block, global_2d)   per-area groups and "2D Global" series
+//   q2d_write_diagnostics()                  one row of the 2D series
+//   q2d_area_name(n)                         64-character name of 2D area n
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <hdf5.h>
+
+namespace wep::hdf_un_hooks_standin {
+
+extern std::function<void(int32_t)> hdf_open_ib;
+extern std::function<void(int32_t)> hdf_write_ib;
+extern std::function<void(int32_t)> hdf_open_rules;
+extern std::function<void(int32_t)> hdf_write_rules;
+extern std::function<void(int32_t)> hdf_open_flow_distr;
+extern std::function<void()> s_u_update_unknowns_q_vel_loop;
+extern std::function<void()> s_u_q2d_solve_shear_dv;
+extern std::function<void(hid_t comp_block, hid_t global_2d)> q2d_open_diagnostics;
+extern std::function<void()> q2d_write_diagnostics;
+extern std::function<std::string(int32_t)> q2d_area_name;
+
+// Every hook back to its default (tests).
+void reset();
+
+}  // namespace wep::hdf_un_hooks_standin
