@@ -204,3 +204,56 @@ TEST(JunctionRows, UniformSwitchesBreakTheSplit) {
     assemble(0.0f);
     EXPECT_FALSE(dense_solve(dense_matrix(), x));
 }
+
+// Two reaches in, two out (lists as the table file gives them: the first incoming reach
+// carries the balance Q1 + Q2 - Q3 - Q4 = 0, the second equates its stage with the first,
+// the outgoing reaches equate theirs with the first incoming one): one balance and three
+// stage equations; equal friction splits 100 cfs evenly (hand computed: junction 10.5).
+TEST(JunctionRows, TwoInTwoOutJunction) {
+    toy_network(8, 4, 1, 0);
+    set_reach(1, 1, 2, "A");
+    set_reach(2, 3, 4, "B");
+    set_reach(3, 5, 6, "A");
+    set_reach(4, 7, 8, "C");
+    junction& jn = mod_data::junction(1);
+    jn.num_us = 2;
+    jn.reach_us(1) = 1;
+    jn.reach_us(2) = 2;
+    jn.num_ds = 2;
+    jn.reach_ds(1) = 3;
+    jn.reach_ds(2) = 4;
+    for (int r : {1, 2}) mod_data::reach(r).jct_ds = 1;
+    for (int r : {3, 4}) mod_data::reach(r).jct_us = 1;
+    mod_cbnd::nndcon(1) = 3;
+    const int con[] = {4, 5, 7};
+    const float sg[] = {1.0f, -1.0f, -1.0f};
+    for (int k = 1; k <= 3; ++k) {
+        mod_cbnd::ndcon(k, 1) = con[k - 1];
+        mod_cbnd::qsignd(k, 1) = sg[k - 1];
+    }
+    mod_cbnd::nndcon(2) = 1;
+    mod_cbnd::ndcon(1, 2) = 2;
+    mod_cbnd::qsignd(1, 2) = 1.0f;
+    for (int r : {3, 4}) {
+        mod_cbnd::nnucon(r) = 1;
+        mod_cbnd::nucon(1, r) = 2;
+        mod_cbnd::qsignu(1, r) = 1.0f;
+    }
+    mod_un_data::total_un.n_hydro = 4;
+    set_hydro(1, false, 60.0f);
+    set_hydro(2, false, 40.0f);
+    set_hydro(3, true, 10.0f);
+    set_hydro(4, true, 10.0f);
+    us_flow(1, 1);
+    us_flow(2, 2);
+    ds_stage(3, 3);
+    ds_stage(4, 4);
+    jobinit_junction();
+    assemble(0.0f);
+    std::vector<double> x;
+    ASSERT_TRUE(dense_solve(dense_matrix(), x));
+    apply_corrections(x, 8, 0);
+    EXPECT_ABS(qend(5), 50.0, 1e-3);
+    EXPECT_ABS(qend(7), 50.0, 1e-3);
+    for (int p : {2, 4, 5, 7}) EXPECT_ABS(zend(p), 10.5, 1e-4) << p;
+}
