@@ -28,9 +28,6 @@ constexpr int icond_pass_limit = 2000;
 
 int32_t num_reach() { return static_cast<int32_t>(mod_data::reach.size()); }
 
-bool node_dry(int32_t ns) {
-    return ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) && mod_q1d::is_node_dry_a(ns);
-}
 
 bool printing(const job_c& jc) {
     return mod_un_con::is_bco_print && mod_un_con::is_parameter_print && jc.unit_out > 0 && units::is_open(jc.unit_out);
@@ -143,7 +140,7 @@ void icond_tepo(const job_c& jc) {
             if (!in_ics(ics)) continue;
             const float flow = nd.q;
             float stage;
-            if (node_dry(n) || log.size() == 0 || n > log.ubound(2) || !is_defined(log(2, n))) {
+            if (node_is_dry(n) || log.size() == 0 || n > log.ubound(2) || !is_defined(log(2, n))) {
                 md_xs_i(n, *xs);
                 stage = el_min_se(*xs, 1);
             } else {

@@ -18,12 +18,6 @@ namespace wep {
 
 namespace {
 
-bool node_dry(int32_t ns) {
-    return ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) && mod_q1d::is_node_dry_a(ns);
-}
-void set_node_dry(int32_t ns, bool is_dry) {
-    if (ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size())) mod_q1d::is_node_dry_a(ns) = is_dry;
-}
 wsprof* mix_of(int32_t ns) {
     if (ns < 1 || ns > static_cast<int32_t>(mod_data::node_a.size())) return nullptr;
     const int32_t nxs = mod_data::node_a(ns).nxs;
@@ -242,7 +236,7 @@ void j_bckwtr(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, i
         stdstp(jc, s, known, calc);
         set_node_dry(node_calc, false);
     } else {
-        set_node_dry(node_calc, std_zero(jc, s, known, calc, node_dry(node_known)));
+        set_node_dry(node_calc, std_zero(jc, s, known, calc, node_is_dry(node_known)));
     }
     wscheck(jc, jc.is_subcritical, s, known, calc);
     f_clear(s.flags, 40);

@@ -32,12 +32,6 @@ walk_progress& progress() {
     return p;
 }
 
-bool node_dry(int32_t ns) {
-    return ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) && mod_q1d::is_node_dry_a(ns);
-}
-void set_node_dry(int32_t ns, bool is_dry) {
-    if (ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size())) mod_q1d::is_node_dry_a(ns) = is_dry;
-}
 
 }  // namespace
 
@@ -194,7 +188,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
                 }
                 bool is_dry;
                 if (s.nd.q == 0.0f && jc.is_subcritical) {
-                    is_dry = std_zero(jc, s, known, calc, node_dry(prev_xs_node));
+                    is_dry = std_zero(jc, s, known, calc, node_is_dry(prev_xs_node));
                 } else {
                     stdstp(jc, s, known, calc);
                     is_dry = s.o->is_dry;

@@ -17,6 +17,13 @@ void steady_alloc(int32_t num_reach, int32_t num_junction, int32_t num_node) {
 }
 }  // namespace mod_steady
 
+bool node_is_dry(int32_t ns) {
+    return ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) && mod_q1d::is_node_dry_a(ns);
+}
+void set_node_dry(int32_t ns, bool is_dry) {
+    if (ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size())) mod_q1d::is_node_dry_a(ns) = is_dry;
+}
+
 void u_op(op_rec& o) {
     o.is_restart = o.is_start = o.is_junction = o.is_junction_2 = false;
 }

@@ -149,6 +149,10 @@ extern Array1<steady_junction> junction_a;  // (num_junction)
 void steady_alloc(int32_t num_reach, int32_t num_junction, int32_t num_node);
 }  // namespace mod_steady
 
+// Dry state of node ns in the profile (mod_q1d::is_node_dry_a; false outside its range).
+bool node_is_dry(int32_t ns);
+void set_node_dry(int32_t ns, bool is_dry);
+
 // Flag k (1..210) of a set.
 void f_set(flag_set& f, int k);
 void f_clear(flag_set& f, int k);

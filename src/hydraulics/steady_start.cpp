@@ -117,7 +117,7 @@ void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hy
     s.cc.is_req = true;
     s.ci.nxs = s.nd.nxs;
     strwse(jc, jc.npr, bc, s);
-    if (ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size())) mod_q1d::is_node_dry_a(ns) = s.o->is_dry;
+    set_node_dry(ns, s.o->is_dry);
     Array1<wsprof>& mix = mod_data::wsprof;
     mix_prof(s.nd.nxs, s.o->hp.wsel, jc, *s.o, s.co, mix);
     if (jc.is_mixflow && !jc.is_subcritical) mix_chck(jc, s.nd.nxs, *s.o, mix);

@@ -326,8 +326,7 @@ vh_pair std_b_vh(const region4& vk, const region4& vc) {
 void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hyd_pr& calc) {
     float z = s.w.wsel;
     const float q = calc.q(1);
-    const bool is_dry = q == 0.0f && s.nd.ns >= 1 && s.nd.ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) &&
-                        mod_q1d::is_node_dry_a(s.nd.ns);
+    const bool is_dry = q == 0.0f && node_is_dry(s.nd.ns);
     const float tol = tolerance(s);
     const float error_tol = std::max(tol, is_sub ? s.ss.w4 : s.ss.w5);
     const float err = s.w.err;

@@ -284,6 +284,17 @@ double worst_gvf_error(int32_t r, const Channel& c, double q, double s0, double 
     return worst;
 }
 
+// The energy at the upstream section exceeds the energy at the downstream section by
+// the friction loss over the junction length, with a slope between the two end slopes
+// (tolerance 0.01 ft).
+void expect_junction_loss(const Channel& cu, double qu, int32_t n_up, const Channel& cd, double qd, int32_t n_dn, double lj) {
+    const double drop = energy_of(cu, qu, ws_at(n_up), invert_at(n_up)) - energy_of(cd, qd, ws_at(n_dn), invert_at(n_dn));
+    const double sf_u = sf_of(cu, qu, ws_at(n_up) - invert_at(n_up));
+    const double sf_d = sf_of(cd, qd, ws_at(n_dn) - invert_at(n_dn));
+    EXPECT_GT(drop, lj * std::min(sf_u, sf_d) - 0.01) << "nodes " << n_up << ", " << n_dn;
+    EXPECT_LT(drop, lj * std::max(sf_u, sf_d) + 0.01) << "nodes " << n_up << ", " << n_dn;
+}
+
 }  // namespace
 
 // A combining junction (reaches numbered out of flow order): the flows add up below
@@ -313,16 +324,8 @@ TEST(SteadyProfile, CombiningJunctionCarriesTheEnergyAcrossAndAddsTheFlows) {
     for (int32_t n : xs_nodes(r_low)) EXPECT_REL(ws_at(n) - invert_at(n), yn, 0.005);
 
     const int32_t first_low = xs_nodes(r_low).front();
-    const double e_low = energy_of(main, q_low, ws_at(first_low), invert_at(first_low));
-    const double sf_low = sf_of(main, q_low, ws_at(first_low) - invert_at(first_low));
     for (auto [r, c, q] : {std::tuple{r_up, main, q_up}, std::tuple{r_t, trib, q_trib}}) {
-        const int32_t last = xs_nodes(r).back();
-        const double y = ws_at(last) - invert_at(last);
-        const double drop = energy_of(c, q, ws_at(last), invert_at(last)) - e_low;
-        const double sf = sf_of(c, q, y);
-        // friction over the junction length by an average of the two end slopes
-        EXPECT_GT(drop, lj * std::min(sf, sf_low) - 0.01) << "reach " << r;
-        EXPECT_LT(drop, lj * std::max(sf, sf_low) + 0.01) << "reach " << r;
+        expect_junction_loss(c, q, xs_nodes(r).back(), main, q_low, first_low, lj);
         EXPECT_LT(worst_gvf_error(r, c, q, s0, dx), 0.01) << "reach " << r;
     }
 }
@@ -353,13 +356,7 @@ TEST(SteadyProfile, DividingJunctionStartsFromTheLargerSpecificForce) {
     for (auto [r, q] : {std::pair{r_l, q_left}, std::pair{r_r, q_right}})
         for (int32_t n : xs_nodes(r)) EXPECT_REL(ws_at(n) - invert_at(n), normal_depth(c, q, s0), 0.005);
     // the larger flow has the larger specific force at equal geometry: the left reach is known
-    const int32_t known = xs_nodes(r_l).front();
-    const int32_t last = xs_nodes(r_up).back();
-    const double drop = energy_of(c, q_in, ws_at(last), invert_at(last)) - energy_of(c, q_left, ws_at(known), invert_at(known));
-    const double sf_a = sf_of(c, q_in, ws_at(last) - invert_at(last));
-    const double sf_b = sf_of(c, q_left, ws_at(known) - invert_at(known));
-    EXPECT_GT(drop, lj * std::min(sf_a, sf_b) - 0.01);
-    EXPECT_LT(drop, lj * std::max(sf_a, sf_b) + 0.01);
+    expect_junction_loss(c, q_in, xs_nodes(r_up).back(), c, q_left, xs_nodes(r_l).front(), lj);
     EXPECT_LT(worst_gvf_error(r_up, c, q_in, s0, dx), 0.01);
 }
 
