@@ -4,11 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "core/fortran_format.h"
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_step.h"
 #include "state/fv_settings.h"
@@ -80,6 +82,9 @@ void j_init() {
 
 void j_node(int32_t r, int32_t j, job_c& jc, net_rec& /*net*/, step_recs& s, hyd_pr& known, hyd_pr& calc,
             int32_t /*first_node*/) {
+    steady_trace(jc, 1, "<start JUNCTION routines>");
+    steady_trace(jc, 2, std::string(8, ' ') + "**** J_NODE ****");
+    steady_trace(jc, 2, "DETERMINE WATER SURFACE PROFILE ACROSS JUNCTION");
     junction& jn = mod_data::junction(j);
     steady_junction& sj = mod_steady::junction_a(j);
     const reach& rc = mod_data::reach(r);
@@ -105,6 +110,7 @@ void j_node(int32_t r, int32_t j, job_c& jc, net_rec& /*net*/, step_recs& s, hyd
     if (!jn.is_momentum || sj.is_use_energy)
         j_energy(r, j, jc, s, known, calc, node_known, ws_known, node_calc, slot_calc, several);
     if (jc.is_unsteady) bckwtr_log(node_calc, *s.o, undefined, undefined, -1.0f);
+    steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT J_NODE ****");
 }
 
 j_choice j_mult(int32_t j, const job_c& jc, step_recs& s, j_choice start) {
@@ -154,6 +160,8 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
     steady_junction& sj = mod_steady::junction_a(j);
     steady_reach& sr = mod_steady::reach_a(r);
     reach& rc = mod_data::reach(r);
+    steady_trace(jc, 3, std::string(8, ' ') + "**** J_ENERGY ****");
+    steady_trace(jc, 3, "DETERMINE PROFILE ACROSS JUNCTION USING ENERGY");
     if (sj.is_use_energy) f_set(s.flags, 86);
     int32_t slot_known = 1;
     const bool sup_mixed = jc.is_mixflow && !jc.is_subcritical;
@@ -162,7 +170,12 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
         node_known = c.node;
         slot_known = c.slot;
         ws_known = c.ws;
-        if (!(sup_mixed && !sj.is_sup_cross)) f_set(s.flags, jc.is_subcritical ? 44 : 45);
+        if (!(sup_mixed && !sj.is_sup_cross)) {
+            f_set(s.flags, jc.is_subcritical ? 44 : 45);
+            if (node_known >= 1 && node_known <= static_cast<int32_t>(mod_data::node_a.size()))
+                steady_trace(jc, 2, "CROSS SECTION " + mod_data::node_a(node_known).rs_text + " HAS THE LARGEST MOMENTUM");
+            steady_trace(jc, 2, "IT WILL BE USED FOR THE STANDARD STEP ACROSS THE JUNCTION");
+        }
     } else if (!jc.is_subcritical) {
         const wsprof* m = mix_of(node_known);
         sj.is_sup_cross = m == nullptr || !m->is_sub_result || m->is_crit_sub;
@@ -202,6 +215,7 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
         if (slot_calc >= 1 && slot_calc <= 5) jn.wsel_sup_a(slot_calc) = known.wsel;
     }
     if (sup_mixed && !calc_sub_ctrl && jn.is_multi_us) mix_bnd(j, mod_data::wsprof);
+    steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT J_ENERGY ****");
 }
 
 void j_bckwtr(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, int32_t node_known, float ws_known,

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_junction.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_start.h"
@@ -107,6 +108,8 @@ int32_t& profile_count() {
 
 // ---------------------------------------------------------------------------
 void profile(job_c& jc) {
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, std::string(8, ' ') + "**** PROFILE ****" + std::string(11, ' ') + "LOOP THROUGH EACH PROFILE");
     ensure_state(jc);
     mod_data::npr = 0;
     const int32_t nprof = std::max(jc.num_prof, 1);
@@ -120,6 +123,10 @@ void profile(job_c& jc) {
         }
         jc.is_split_opt_done = false;
         mod_writ::mwr_descr(std::string(80, ' '));
+        if (jc.log_level > 0) {
+            steady_trace(jc, 0, "");
+            steady_trace(jc, 0, "PROFILE # " + fmt::I(mod_data::npr, 2));
+        }
         prof_ini(jc);
         {
             // Forget the critical depth of the previous profile.
@@ -149,6 +156,8 @@ void profile(job_c& jc) {
     }
     steady_hooks::copy_best();
     hdf_profile_output_standin(jc);
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT PROFILE ****");
 }
 
 // ---------------------------------------------------------------------------
@@ -612,6 +621,8 @@ void net_store_conn_un(job_c& jc) {
 
 // ---------------------------------------------------------------------------
 void network(job_c& jc) {
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, std::string(8, ' ') + "**** NETWORK ****" + std::string(11, ' ') + "LOOP THROUGH EACH REACH");
     traversal_work& w = tw();
     net_rec& net = w.net;
     net = net_rec{};
@@ -640,6 +651,10 @@ void network(job_c& jc) {
         const bool sub_pass = jc.is_subcritical;
         if (!jc.is_mixflow || sub_pass) ++iter;
         const bool skip_opt = jc.is_mixflow && sub_pass;
+        if (jc.log_level > 2) {
+            steady_trace(jc, 2, "");
+            steady_trace(jc, 2, "FLOW IS SUBCRITICAL? " + fmt::L(sub_pass, 3));
+        }
         net.is_finished = true;
         flows_changing = false;
         const auto compute_reach = [&](int32_t r) {
@@ -657,6 +672,10 @@ void network(job_c& jc) {
             } else {
                 if (sr.is_done_sup) return;
                 sr.is_done_sup = true;
+            }
+            if (jc.log_level > 0) {
+                steady_trace(jc, 0, "");
+                steady_trace(jc, 0, "REACH # " + fmt::I(r, 3));
             }
             md_job_c(jc);
             const reach_walk walk = net_strt(r, jc, net, w.s, w.known, w.calc);
@@ -738,6 +757,9 @@ void network(job_c& jc) {
     }
     if (mod_storage::is_store_wsel_init) net_store_conn_un(jc);
     jc.is_split_opt_done = !flows_changing;
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT NETWORK ****");
+    steady_trace(jc, 2, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/fortran_format.h"
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/energy_losses.h"
@@ -10,6 +11,7 @@
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_friction.h"
 #include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_step.h"
 #include "services/array_tables.h"
 #include "services/host_protocol.h"
@@ -136,6 +138,8 @@ void std_wsch(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 
 void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known,
             hyd_pr& calc) {
+    steady_trace(jc, 2, std::string(8, ' ') + "**** BCKWTR ****");
+    steady_trace(jc, 2, "PERFORM STANDARD STEP CALCULATIONS FOR THE GIVEN REACH");
     walk_progress& pg = progress();
     if (jc.is_unsteady && pg.first) {
         pg.first = false;
@@ -210,6 +214,9 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
                         }
                     }
                 }
+                if (jc.log_level == 1)
+                    steady_trace(jc, 0, "For cross section " + s.nd.rs_text + " the WSEL and EG is " +
+                                            fmt::F(s.o->hp.wsel, 10, 2) + fmt::F(s.o->hp.eg, 10, 2));
                 if (jc.is_unsteady && nxs >= 1 && nxs <= static_cast<int32_t>(mix.size()) &&
                     mix(nxs).wsel == s.o->hp.wsel) {
                     const bool given = s.ss.chg_kind == 3 || (s.xs->in_rc.is_on && s.xs->in_rc.num > 0);
@@ -229,6 +236,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
     }
     net.eg = calc.eg;
     net.ws = calc.wsel;
+    steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT BCKWTR ****");
 }
 
 }  // namespace wep

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/fortran_format.h"
 #include "core/markers.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/flow_distribution.h"
@@ -48,6 +49,8 @@ float q_of(step_recs& s, float z, float slope) {
 
 reach_walk net_strt(int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     static bc_block work;
+    steady_trace(jc, 2, std::string(8, ' ') + "**** NET_STRT ****");
+    steady_trace(jc, 2, "GET STARTING WSEL FOR THE GIVEN REACH");
     f_reset(s.flags);
     const reach& rc = mod_data::reach(r);
     reach_walk w;
@@ -82,10 +85,13 @@ reach_walk net_strt(int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& kn
         work.bc_val1_a(p) = st.wsel;
     }
     extbound(jc, work, w.first, is_q2d, s, known, calc);
+    steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT NET_STRT ****");
     return w;
 }
 
 void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+    steady_trace(jc, 2, std::string(8, ' ') + "**** EXTBOUND ****");
+    steady_trace(jc, 2, "EXTERNAL BOUNDARY");
     ensure_profiles(bc, jc.num_prof);
     u_op(s.op);
     u_xs_c(s.xc);
@@ -132,9 +138,12 @@ void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hy
     const int32_t nxs = s.nd.nxs;
     if (jc.is_unsteady && nxs >= 1 && nxs <= static_cast<int32_t>(mix.size()) && mix(nxs).wsel == s.o->hp.wsel)
         bckwtr_log(ns, *s.o, s.co.is_crit ? s.co.wsel : undefined, undefined, -1.0f);
+    steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT EXTBOUND ****");
 }
 
 void strwse(const job_c& jc, int32_t npr, const bc_block& bc, step_recs& s) {
+    steady_trace(jc, 3, std::string(8, ' ') + "**** STRWSE ****");
+    steady_trace(jc, 3, "STARTING WATER SURFACE");
     u_xs_c(s.xc);
     const float q = s.nd.q;
     if (q != 0.0f) take_critical(s);
@@ -180,6 +189,14 @@ void strwse(const job_c& jc, int32_t npr, const bc_block& bc, step_recs& s) {
             take_critical(s);
         }
     }
+    if (jc.log_level > 2) {
+        const bool went_crit = s.co.is_crit && s.o->hp.wsel == s.co.wsel;
+        steady_trace(jc, 2, "Q = " + fmt::F(q, 12, 2));
+        steady_trace(jc, 2, "  STARTING METHOD = " + fmt::I(t, 3));
+        steady_trace(jc, 2, "  WENT CRITICAL?" + fmt::L(went_crit, 3));
+        steady_trace(jc, 2, "  STARTING WSEL" + fmt::F(s.o->hp.wsel, 12, 2));
+    }
+    steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT STRWSE ****");
 }
 
 void slpcon(const job_c& jc, bool is_sub, float q, float& ws, float slope, step_recs& s) {

@@ -10,7 +10,9 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/energy_losses.h"
 #include "hydraulics/hydpar.h"
+#include "core/fortran_format.h"
 #include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "model_services/xs_elev_summary.h"
 #include "state/fv_settings.h"
@@ -264,6 +266,8 @@ void z_check(const job_c& /*jc*/, bool is_sub, ss_c& c, step_recs& s, int& n_cri
 
 // ---------------------------------------------------------------------------
 void std_real(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+    steady_trace(jc, 3, std::string(8, ' ') + "**** STD_REAL ****");
+    steady_trace(jc, 3, "PERFORM STANDARD STEP BETWEEN TWO CROSS SECTIONS");
     const bool is_sub = jc.is_subcritical;
     s.is_conv = false;
     s.o->is_ext_l = s.o->is_ext_r = false;
@@ -280,6 +284,11 @@ void std_real(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 
     zfirst(jc, is_sub, s, known, c);
     const int max_iter = std::max(s.ss.num_trials, 0);
+    const bool trace = jc.log_level > 3;
+    if (trace) {
+        steady_trace(jc, 3, "");
+        steady_trace(jc, 3, "  I  ASSUMED    CALC     ERROR        EG       HL        FL    F_SLOPE    K        A            WP");
+    }
     for (int i = 0; i <= max_iter; ++i) {
         s.iter = i;
         calc = s.o->hp;
@@ -287,8 +296,16 @@ void std_real(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
         c.zc = calc.wsel;
         c.egc = calc.eg;
         calc.wsel = c.z;
+        if (trace) {
+            if (jc.log_level > 5 && i % 5 == 0) steady_trace(jc, 5, "At river station " + s.nd.rs_text);
+            steady_trace(jc, 3, fmt::I(i, 3) + fmt::F(c.z, 10, 3) + fmt::F(c.zc, 10, 3) + fmt::F(c.zc - c.z, 9, 4) +
+                                    fmt::F(c.egc, 10, 3) + fmt::F(s.so.hl, 9, 4) + fmt::F(s.so.hf, 9, 4) +
+                                    fmt::E(s.so.sf, 11, 4) + fmt::E(calc.k(1), 11, 4) + fmt::F(calc.area(1), 11, 2) +
+                                    fmt::F(calc.wp(1), 11, 2));
+        }
         z_error(jc, is_sub, s, known, calc, c);
         z_check(jc, is_sub, c, s, n_crit);
+        if (trace && s.is_conv) steady_trace(jc, 3, "Final iteration based on computed WSEL");
         if (s.is_conv) break;
         if (n_crit > 5) {
             ensure_crit(s);
@@ -309,6 +326,14 @@ void std_real(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     s.w.err = c.ebest;
     s.fric_slope = s.so.sf;
     s.wsel_delta = calc.wsel - known.wsel;
+    if (jc.log_level > 1) {
+        steady_trace(jc, 1, "");
+        steady_trace(jc, 1, "CROSS SEC   WSEL     EG        N  ERROR   Q        K     HL");
+        steady_trace(jc, 1, s.nd.rs_text + fmt::F(calc.wsel, 9, 2) + fmt::F(calc.eg, 9, 2) + fmt::I(s.iter, 4) +
+                                fmt::F(is_defined(c.ebest) ? c.ebest : 0.0f, 8, 3) + fmt::F(calc.q(1), 10, 1) +
+                                fmt::E(calc.k(1), 11, 4) + fmt::F(s.so.hl, 8, 3));
+    }
+    steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT STD_REAL ****");
 }
 
 // ---------------------------------------------------------------------------
@@ -324,6 +349,8 @@ vh_pair std_b_vh(const region4& vk, const region4& vc) {
 
 // ---------------------------------------------------------------------------
 void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hyd_pr& calc) {
+    steady_trace(jc, 4, std::string(8, ' ') + "**** WSCHECK ****");
+    steady_trace(jc, 4, "CHECK FINAL WSEL");
     float z = s.w.wsel;
     const float q = calc.q(1);
     const bool is_dry = q == 0.0f && node_is_dry(s.nd.ns);
@@ -416,6 +443,8 @@ struct interval_solution {
 }  // namespace
 
 void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+    steady_trace(jc, 4, std::string(8, ' ') + "**** STDSTPBR ****");
+    steady_trace(jc, 4, "CHECK FOR MULTIPLE SOLUTIONS DURING STANDARD STEP");
     const bool is_sub = jc.is_subcritical;
     const ss_o so_saved = s.so;
     for (int k = 2; k <= 5; ++k) s.eb.wsel_a(k) = undefined;
@@ -612,6 +641,8 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 
 // ---------------------------------------------------------------------------
 void stdstp(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+    steady_trace(jc, 3, std::string(8, ' ') + "**** STDSTP ****");
+    steady_trace(jc, 3, "MAKE CHECKS AND DO STANDARD STEP");
     s.o->hp.q(1) = s.nd.q;
     s.so.reach_len(2) = s.nd.len_lob;
     s.so.reach_len(3) = s.nd.len_ch;
@@ -622,6 +653,7 @@ void stdstp(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     }
     if (jc.is_quasi_steady_sed) std_sed_standin(jc, s, known, calc);
     else std_brek(jc, s, known, calc);
+    steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT STDSTP ****");
 }
 
 }  // namespace wep
