@@ -1,6 +1,7 @@
 #include "run/job_init.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
+#include "state/xs_record.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
@@ -47,6 +49,44 @@ void reach_upstream_flows(reach& r) {
             r.q_us = q;
             if (q > 0.0f) r.is_q_set = true;
         }
+    }
+}
+
+// Levees of sets 2 and 3 from set 1, then every station-elevation set of every cross
+// section through xsinit (levees, continuous conveyance, ice, bank stations).
+void prepare_cross_sections(const job_c& job) {
+    namespace md = mod_data;
+    const float conv_setting = std::bit_cast<float>(md::ksumtype_sav[0]);
+    const int32_t nx = std::min<int32_t>(job.num_xs, static_cast<int32_t>(md::num_se_a.size()));
+    for (int32_t i = 1; i <= nx; ++i) {
+        if (i > md::levee_a.ubound(2)) break;
+        md::levee_a(2, i) = md::levee_a(1, i);
+        md::levee_a(3, i) = md::levee_a(1, i);
+        xsinit_state st{md::is_channel_subdivided_a(i), md::is_channel_composite_a(i), md::chst_l_a(i),
+                        md::chst_r_a(i), md::is_chst_moved_a(i), md::is_egcont_a(i)};
+        for (int32_t j = 1; j <= std::min(md::num_se_a(i), 3); ++j) {
+            const int32_t first = md::se_pt_a(1, j, i);
+            const int32_t npt = md::se_pt_a(2, j, i);
+            if (first < 1 || npt < 1 || first + npt - 1 > md::se_sta_a.ubound()) continue;
+            xsinit_set set;
+            set.sta = &md::se_sta_a(first);
+            set.el = &md::se_el_a(first);
+            set.npt = npt;
+            set.j = j;
+            set.num_sets = md::num_se_a(i);
+            const int32_t m_first = md::mann_pt_a(1, i);
+            set.num_n = md::mann_pt_a(2, i);
+            set.n_sta = (m_first >= 1 && m_first <= md::mann_sta_a.ubound()) ? &md::mann_sta_a(m_first) : nullptr;
+            if (!set.n_sta) set.num_n = 0;
+            set.conv_setting = conv_setting;
+            xsinit(set, md::levee_a(j, i), md::ineff_a(i), md::ice_i_a(i), st);
+        }
+        md::is_channel_subdivided_a(i) = st.is_subdivided;
+        md::is_channel_composite_a(i) = st.is_composite;
+        md::chst_l_a(i) = st.chst_l;
+        md::chst_r_a(i) = st.chst_r;
+        md::is_chst_moved_a(i) = st.is_moved;
+        md::is_egcont_a(i) = st.is_egcont;
     }
 }
 
@@ -150,6 +190,8 @@ void jobinit(job_c& job) {
     if (mod_qvx_best::num_gw_qvx > 0) jobinit_gw();
     if (job.is_sed) run_standin::jobinit_later(12);
     jobinit_node_loop();
+
+    prepare_cross_sections(job);
 
     // Reach ends: profile-1 upstream flows and the storage-area connections of the ends.
     const long nr = mod_data::reach.size();
