@@ -239,26 +239,24 @@ bool near(float a, float b, float tol) { return std::fabs(a - b) <= std::fabs(to
 
 bool d_near(double a, double b, double tol) { return std::fabs(a - b) <= std::fabs(tol); }
 
+// The kept values are gathered in out itself (out may be list: writes never pass
+// reads), then sorted and made unique there: nothing is allocated per call.
 void sort(const float* list, int n, float* out, int& count) {
-    std::vector<float> v;
+    int m = 0;
     for (int i = 0; i < n; ++i) {
-        if (list[i] > -1.0e32f && list[i] < 1.0e32f) v.push_back(list[i]);
+        if (list[i] > -1.0e32f && list[i] < 1.0e32f) out[m++] = list[i];
     }
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    count = static_cast<int>(v.size());
-    std::copy(v.begin(), v.end(), out);
+    std::sort(out, out + m);
+    count = static_cast<int>(std::unique(out, out + m) - out);
 }
 
 void sort_i(const int32_t* list, int n, int32_t* out, int& count) {
-    std::vector<int32_t> v;
+    int m = 0;
     for (int i = 0; i < n; ++i) {
-        if (list[i] > -2147483547 && list[i] < 2147483547) v.push_back(list[i]);
+        if (list[i] > -2147483547 && list[i] < 2147483547) out[m++] = list[i];
     }
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    count = static_cast<int>(v.size());
-    std::copy(v.begin(), v.end(), out);
+    std::sort(out, out + m);
+    count = static_cast<int>(std::unique(out, out + m) - out);
 }
 
 }  // namespace wep

@@ -7,6 +7,7 @@
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
+#include "model_services/xs_elev_summary.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -87,6 +88,47 @@ TEST(HotPathAllocations, PropertiesWithFlowDistribution) {
     xc.is_q_dist = true;
     hydpar(6.0f, 500.0f, *xs, xc, *o);
     EXPECT_EQ(count_allocs([&] { hydpar(6.0f, 500.0f, *xs, xc, *o); }), 0);
+}
+
+// A lidded section (a box whose lid underside lies at 4), below, at and above the lid;
+// a section with levees and an ineffective area (break elevations in the search).
+TEST(HotPathAllocations, LiddedAndBrokenSections) {
+    auto box = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10);
+    se_line& lid = box->se_set(2);
+    const float pts[][2] = {{-5, 20}, {0, 20}, {0, 4}, {10, 4}, {10, 20}, {15, 20}};
+    lid.num = 6;
+    for (int i = 0; i < 6; ++i) {
+        lid.sta(i + 1) = pts[i][0];
+        lid.el(i + 1) = pts[i][1];
+    }
+    box->num_se = 2;
+    se_elmin(*box, -1.0e38f, 1.0e38f, box->elmin);
+    auto o = make_result();
+    for (float ws : {3.0f, 4.0f, 6.0f}) {
+        xs_ctl xc;
+        hydpar(ws, 100.0f, *box, xc, *o);
+        EXPECT_EQ(count_allocs([&] { hydpar(ws, 100.0f, *box, xc, *o); }), 0) << ws;
+    }
+    auto lev = compound();
+    lev->levee.is_l = true;
+    lev->levee.sta_l = 15;
+    lev->levee.el_l = 6;
+    lev->ineff.is_on = true;
+    lev->ineff.num = 1;
+    lev->ineff.sta_beg(1) = 80;
+    lev->ineff.sta_end(1) = 100;
+    lev->ineff.el(1) = 7;
+    se_elmin(*lev, -1.0e38f, 1.0e38f, lev->elmin);
+    crit_ctl ci;
+    crit_o co;
+    flag_set fl;
+    u_crit_o(co);
+    critws(900.0f, ci, *lev, co, *o, fl);
+    EXPECT_EQ(count_allocs([&] {
+                  u_crit_o(co);
+                  critws(900.0f, ci, *lev, co, *o, fl);
+              }),
+              0);
 }
 
 // The critical-depth search by sampling (no trace asked) and by the parabolic method.
