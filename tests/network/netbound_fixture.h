@@ -195,6 +195,36 @@ inline void linear_table(int ics, float z0, int npts) {
     t.z_stor = 1.0e30f;
 }
 
+// Storage area s with an elevation-volume curve (elevation, acre-ft) in both of its forms
+// (the record in acre-feet, the solver's table in ft3), starting at stage z0, type " ",
+// no connections; its volume at z0 from the table.
+inline void storage_curve(int s, float z0, std::initializer_list<std::pair<float, float>> acre_ft) {
+    store& st = mod_data::store_a(s);
+    st.is_curve = true;
+    st.is_cube_root = false;
+    int k = 0;
+    for (const auto& [e, v] : acre_ft) {
+        ++k;
+        st.el_a(k) = e;
+        st.vol_a(k) = v;
+        mod_storage::zsavol(k, s) = e;
+        mod_storage::volsa(k, s) = v * 43560.0f;
+    }
+    st.num_pt = k;
+    mod_storage::nsavol(s) = k;
+    st.el_min = st.el_a(1);
+    st.wsel = z0;
+    mod_storage::surfa(s) = 0.0f;
+    mod_storage::z0sa(s) = st.el_a(1);
+    mod_storage::zsa(s) = z0;
+    mod_storage::zsa_d_a(s) = z0;
+    mod_storage::satyp(s) = " ";
+    mod_storage::nsac(s) = 0;
+    float a = 0.0f;
+    mod_storage::vsa(s) = savol(s, z0, a);
+    st.vol = mod_storage::vsa(s) / 43560.0f;
+}
+
 struct dense_system {
     std::vector<std::vector<double>> a;
     std::vector<double> b;

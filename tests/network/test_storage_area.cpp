@@ -219,25 +219,6 @@ float level_pool(float q, int hours, bool connected) {
     return mod_storage::zsa(1);
 }
 
-void curve_area(float z0, std::initializer_list<std::pair<float, float>> acre_ft) {
-    store& st = mod_data::store_a(1);
-    st = curve_store(acre_ft, false);
-    st.wsel = z0;
-    st.vol = 0.0f;
-    mod_storage::surfa(1) = 0.0f;
-    mod_storage::z0sa(1) = z0;
-    mod_storage::nsavol(1) = st.num_pt;
-    for (int k = 1; k <= st.num_pt; ++k) {
-        mod_storage::zsavol(k, 1) = st.el_a(k);
-        mod_storage::volsa(k, 1) = st.vol_a(k) * 43560.0f;
-    }
-    mod_storage::zsa(1) = z0;
-    mod_storage::zsa_d_a(1) = z0;
-    mod_storage::vsa(1) = 0.0f;
-    mod_storage::satyp(1) = " ";
-    mod_storage::nsac(1) = 0;
-}
-
 }  // namespace
 
 // 1000 cfs for 10 hours is 3.6e7 ft3 = 826.446 acre-ft. Curve (100, 0), (105, 200),
@@ -246,12 +227,12 @@ void curve_area(float z0, std::initializer_list<std::pair<float, float>> acre_ft
 TEST(StorageArea, LevelPoolFromLateralInflow) {
     for (bool connected : {true, false}) {
         toy_network(0, 0, 0, 1);
-        curve_area(100.0f, {{100.0f, 0.0f}, {105.0f, 200.0f}, {110.0f, 800.0f}, {120.0f, 3000.0f}});
+        storage_curve(1, 100.0f, {{100.0f, 0.0f}, {105.0f, 200.0f}, {110.0f, 800.0f}, {120.0f, 3000.0f}});
         EXPECT_ABS(level_pool(1000.0f, 10, connected), 110.0f + 26.446f / 220.0f, 0.01) << connected;
         EXPECT_EQ(mod_qvx_best::store_qvx_a(1).flow_in, 1000.0f);
 
         toy_network(0, 0, 0, 1);
-        curve_area(100.0f, {{100.0f, 0.0f}, {110.0f, 1000.0f}});
+        storage_curve(1, 100.0f, {{100.0f, 0.0f}, {110.0f, 1000.0f}});
         store& st = mod_data::store_a(1);
         st.is_curve = false;
         st.area = 100.0f;

@@ -51,28 +51,11 @@ void build_network() {
     mod_cbnd::nndcon(3) = 1;
     mod_cbnd::ndcon(1, 3) = 1;
     // Storage area: curve (5, 0), (10, 100), (20, 2000) acre-ft, entered by point 6.
+    storage_curve(1, 9.0f, {{5.0f, 0.0f}, {10.0f, 100.0f}, {20.0f, 2000.0f}});
     store& st = mod_data::store_a(1);
-    st.is_curve = true;
-    const float ze[] = {5.0f, 10.0f, 20.0f}, ve[] = {0.0f, 100.0f, 2000.0f};
-    st.num_pt = 3;
-    mod_storage::nsavol(1) = 3;
-    for (int k = 1; k <= 3; ++k) {
-        st.el_a(k) = ze[k - 1];
-        st.vol_a(k) = ve[k - 1];
-        mod_storage::zsavol(k, 1) = ze[k - 1];
-        mod_storage::volsa(k, 1) = ve[k - 1] * 43560.0f;
-    }
-    st.el_min = 5.0f;
     st.sac_a.allocate(1);
     st.sac_a(1) = 6;
     mod_storage::nsac(1) = 1;
-    mod_storage::satyp(1) = " ";
-    mod_storage::surfa(1) = 0.0f;
-    mod_storage::z0sa(1) = 5.0f;
-    mod_storage::zsa(1) = 9.0f;
-    mod_storage::zsa_d_a(1) = 9.0;
-    float a = 0.0f;
-    mod_storage::vsa(1) = savol(1, 9.0f, a);
     // Lateral inflow of 20 cfs into the storage area (its node 7 is of type 8).
     mod_data::node_a.allocate(7);
     mod_data::node_a(7).node_type = 8;
