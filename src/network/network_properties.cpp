@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/markers.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/roughness_adjust.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
 #include "state/xs_record.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
@@ -321,6 +325,14 @@ void hydvar_hydpar(int32_t ics, int32_t row) {
     xs_ctl xc;
     *o = xs_o{};
     hydpar(t.wsel_a(row), 1.0f, *xs, xc, *o);
+    if (o->is_nan) {
+        // A table elevation or ground point that is not a number: a corrupt section,
+        // never a row of zeros.
+        const node& nd = mod_data::node_a(mod_tepo::ics2node(ics));
+        mod_writ::error_stop(std::vector<std::string>{
+            "The property table of a cross section cannot be computed: its elevation or ground is not a number.",
+            "River " + nd.river_name + " reach " + nd.reach_name + " station " + nd.rs_text});
+    }
     auto def = [](float v) { return is_defined(v) ? v : 0.0f; };
     for (int c = 1; c <= 4; ++c) {
         const float a = def(o->hp.area(c));

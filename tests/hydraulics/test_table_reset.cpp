@@ -1,9 +1,15 @@
 // Property-table reset after a bed change: the elevation column follows the bed, the
 // increment stays, every row but the first is not computed.
 #include <array>
+#include <limits>
+#include <string>
 
 #include "core/markers.h"
+#include "core/run_stop.h"
 #include "hydraulics/table_reset.h"
+#include "network/network_properties.h"
+#include "state/mod_data.h"
+#include "state/topology.h"
 #include "state/xs_tables.h"
 #include "test_util.h"
 
@@ -42,6 +48,37 @@ TEST(TableReset, PilotChannelRows) {
     EXPECT_EQ(t.wsel_a(2), 101.01f);
     EXPECT_REL(t.wsel_a(3), 101.2, 1e-7);  // 100.2 + (101 - 100)
     EXPECT_REL(t.wsel_a(4) - t.wsel_a(3), 0.5, 1e-6);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// An on-demand table row whose elevation is not a number stops the run naming the
+// section, instead of filling the row with zeros (a dry section).
+TEST(TableReset, RowWithoutANumberStopsTheRun) {
+    size_rec z;
+    z.num_node = 1;
+    z.num_xs = 1;
+    z.num_se = 10;
+    z.num_mann = 5;
+    mod_data::size = z;
+    mod_data::md_init();
+    mod_data::node_a(1).node_type = 1;
+    mod_data::node_a(1).nxs = 1;
+    mod_data::node_a(1).ns = 1;
+    mod_data::node_a(1).rs_text = "1000    ";
+    mod_tepo::ics2node.allocate(1);
+    mod_tepo::ics2node(1) = 1;
+    one_table(100.0f, undefined, 100.5f, 0.5f);
+    mod_cxs::xs_tab_a(1).wsel_a(3) = std::numeric_limits<float>::quiet_NaN();
+    mod_cxs::xs_tab_a(1).area_a(1, 3) = undefined;  // not computed yet
+    test::CaptureOutput out;
+    EXPECT_THROW(hydvar_hydpar(1, 3), RunStop);
+    EXPECT_NE(out.text().find("not a number"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("1000"), std::string::npos);
 }
 
 }  // namespace
