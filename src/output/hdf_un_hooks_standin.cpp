@@ -10,6 +10,7 @@ std::function<void(int32_t)> hdf_write_rules;
 std::function<void(int32_t)> hdf_open_flow_distr;
 std::function<void()> s_u_update_unknowns_q_vel_loop;
 std::function<void()> s_u_q2d_solve_shear_dv;
+std::function<std::vector<double>()> q1d_cell_wsel;
 std::function<void(hid_t, hid_t)> q2d_open_diagnostics;
 std::function<void()> q2d_write_diagnostics;
 std::function<std::string(int32_t)> q2d_area_name;
@@ -19,6 +20,7 @@ void reset() {
         *h = [](int32_t) {};
     s_u_update_unknowns_q_vel_loop = [] {};
     s_u_q2d_solve_shear_dv = [] {};
+    q1d_cell_wsel = [] { return std::vector<double>{}; };
     q2d_open_diagnostics = [](hid_t, hid_t) {};
     q2d_write_diagnostics = [] {};
     q2d_area_name = [](int32_t) { return std::string(64, ' '); };

@@ -1,0 +1,193 @@
+// Run diagnostics series "Computation Block".
+#include "output/hdf_diagnostics.h"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/text.h"
+#include "output/hdf_access.h"
+#include "output/hdf_rows.h"
+#include "output/hdf_un_hooks_standin.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/run_options.h"
+#include "state/unsteady_arrays.h"
+
+namespace wep {
+
+namespace {
+
+namespace hh = mod_hdf;
+
+// Planned rows of the series: the steps of the run and one (bounds the chunk rows).
+hsize_t planned_rows() { return static_cast<hsize_t>(std::max<int32_t>(mod_un_data::time_steps_total, 0)) + 1; }
+
+hid_t create_2(hid_t g, const char* name, hid_t type, hsize_t cols, std::string_view routine) {
+    hid_t space = 0;
+    hdf_props props;
+    hdf_open_compression({cols, planned_rows()}, space, props);
+    const hid_t d = H5Dcreate2(g, name, type, space, props.link, props.create, props.access);
+    H5Sclose(space);
+    hdf_close_props(props);
+    hdf_check(d, routine);
+    return d;
+}
+
+hid_t create_1(hid_t g, const char* name, hid_t type, std::string_view routine) {
+    hsize_t cur[1] = {1}, max[1] = {H5S_UNLIMITED};
+    const hid_t space = H5Screate_simple(1, cur, max);
+    hdf_check(space, routine);
+    hdf_props props;
+    hdf_set_compression_1(planned_rows(), props);
+    const hid_t d = H5Dcreate2(g, name, type, space, props.link, props.create, props.access);
+    H5Sclose(space);
+    hdf_close_props(props);
+    hdf_check(d, routine);
+    return d;
+}
+
+hid_t group(hid_t parent, const char* name, std::string_view routine) {
+    const hid_t g = H5Gcreate2(parent, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    hdf_check(g, routine);
+    return g;
+}
+
+// The largest channel Courant number and the first cross section (from 0) holding it:
+// -3.4028235e38 and -1 for no sections; NaN and -1 when every value is NaN.
+struct courant_max {
+    float value = -std::numeric_limits<float>::max();
+    int32_t xs = -1;
+};
+courant_max largest_courant() {
+    const Array1<float>& c = mod_ccomp::courant_channel_a;
+    courant_max r;
+    bool any = false;
+    for (long k = c.lbound(); k <= c.ubound(); ++k) {
+        if (std::isnan(c(k))) continue;
+        if (!any || c(k) > r.value) r.value = c(k);
+        any = true;
+    }
+    if (!any) {
+        if (c.size() > 0) r.value = std::numeric_limits<float>::quiet_NaN();
+        return r;
+    }
+    for (long k = c.lbound(); k <= c.ubound(); ++k)
+        if (c(k) == r.value) {
+            r.xs = static_cast<int32_t>(k - c.lbound());
+            break;
+        }
+    return r;
+}
+
+}  // namespace
+
+void hdf_open_un_run(hdf_c_rec& /*hdf_c*/) {
+    constexpr std::string_view routine = "hdf_open_un_run";
+    auto& oh = hh::ob_header_hdf;
+    const job_c& job = mod_data::job_c_sav;
+    // 1-2
+    hh::computation_block_global_id = 0;
+    oh.comp_block_id = group(oh.output_blocks_id, "Computation Block", routine);
+    const bool sed_run = job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed;
+    if (mod_q2d::is_q2d_soft_link && !sed_run)
+        hdf_check(H5Lcreate_hard(oh.comp_block_id, ".", hh::hdf_file_id, "Computation Block", H5P_DEFAULT, H5P_DEFAULT),
+                  routine);
+    // 3: the 2D series start empty
+    oh.iter_rows = 0;
+    oh.q2d_totals_id = 0;
+    const int32_t nq = mod_data::is_q2d ? std::max<int32_t>(mod_q2d::num_q2d, 0) : 0;
+    for (auto* a : {&oh.iter_2d_a, &oh.iter_err_2d_a, &oh.courant_2d_a, &oh.courant_face_2d_a, &oh.courant_cell_2d_a,
+                    &oh.extra_2d_a})
+        a->allocate_fill(1, nq, 0);
+    oh.area_iter_rows.allocate_fill(1, nq, 0);
+    hid_t areas = 0;
+    if (mod_data::is_q2d) areas = group(oh.comp_block_id, "2D Flow Areas", routine);
+    // 5
+    oh.comp_block_1d_id = group(oh.comp_block_id, "Global", routine);
+    oh.comp_block_2d_id = 0;
+    hh::q2d_global_id = 0;
+    if (mod_data::is_q2d) hh::q2d_global_id = oh.comp_block_2d_id = group(oh.comp_block_id, "2D Global", routine);
+    // 6: the 1D series
+    const hid_t g = oh.comp_block_1d_id;
+    oh.iter_1d_id = oh.iter_err_1d_id = oh.courant_1d_id = oh.courant_xs_1d_id = 0;
+    if (!mod_data::is_no_1d_xsec) {
+        hh::computation_block_global_id = g;
+        oh.iter_1d_id = create_2(g, "1D Iterations", H5T_NATIVE_INT32, 2, routine);
+        hdf_attri_array_ch1(oh.iter_1d_id, "Variables", {"Number of Iterations", "Cross Section pointer"}, 32, 2);
+        oh.iter_err_1d_id = create_2(g, "1D Iteration Error", H5T_NATIVE_FLOAT, 2, routine);
+        const std::string e1 = cut("1D Iteration Error " + fit(mod_data::si_ch_feet_full, 16), 32);
+        const std::string e2 = cut("1D Iteration Error " + fit(mod_data::si_ch_cfs, 16), 32);
+        hdf_attri_array_ch1(oh.iter_err_1d_id, "Variables", {e1, e2}, 32, 2);
+        if (mod_un_con::is_adapt_time_step) {
+            oh.courant_xs_1d_id = create_1(g, "1D Max Courant Cross Section", H5T_NATIVE_INT32, routine);
+            hdf_attri_array_ch1(oh.courant_xs_1d_id, "Variables", {"Cross Section pointer"}, 32, 1);
+            oh.courant_1d_id = create_1(g, "1D Max Courant", H5T_NATIVE_FLOAT, routine);
+        }
+    }
+    // 4, 7: the series of the 2D areas
+    if (mod_data::is_q2d) hdf_un_hooks_standin::q2d_open_diagnostics(areas, hh::q2d_global_id);
+    if (areas > 0) H5Gclose(areas);
+    // 8: time and stamp
+    oh.time_id = create_1(g, "Time", H5T_NATIVE_DOUBLE, routine);
+    {
+        const hid_t t = H5Tcopy(H5T_C_S1);
+        hdf_check(t, routine);
+        hdf_check(H5Tset_size(t, 22), routine);
+        hsize_t cur[1] = {planned_rows()}, max[1] = {H5S_UNLIMITED};
+        const hid_t space = H5Screate_simple(1, cur, max);
+        hdf_check(space, routine);
+        const hid_t cp = H5Pcreate(H5P_DATASET_CREATE);
+        hdf_check(cp, routine);
+        hsize_t chunk[1] = {std::clamp<hsize_t>(planned_rows() - 1, 1, 16384)};
+        hdf_check(H5Pset_chunk(cp, 1, chunk), routine);
+        hdf_check(H5Pset_deflate(cp, 1), routine);
+        oh.stamp_ms_id = H5Dcreate2(g, "Time Date Stamp (ms)", t, space, H5P_DEFAULT, cp, H5P_DEFAULT);
+        H5Pclose(cp);
+        H5Sclose(space);
+        H5Tclose(t);
+        hdf_check(oh.stamp_ms_id, routine);
+    }
+}
+
+void hdf_un_write_iter(hdf_c_rec& hdf_c) {
+    constexpr std::string_view routine = "hdf_un_write_iter";
+    auto& oh = hh::ob_header_hdf;
+    // 1: nothing in warm-up
+    if (mod_time::d_time_step_end < 0.0) return;
+    if (oh.time_id <= 0) return;  // no layout made
+    // 2-4: the 2D series
+    if (mod_data::is_q2d) hdf_un_hooks_standin::q2d_write_diagnostics();
+    const int32_t r = oh.iter_rows + 1;
+    // 5: time and stamp
+    const double days = mod_time::d_time_step_end / 24.0;
+    hdf_write_row_1(r, oh.time_id, H5T_NATIVE_DOUBLE, &days, routine);
+    {
+        const std::string stamp = fit(hdf_c.ch_stamp_ms, 22);
+        const hid_t t = H5Tcopy(H5T_C_S1);
+        hdf_check(t, routine);
+        hdf_check(H5Tset_size(t, 22), routine);
+        hdf_write_row_1(r, oh.stamp_ms_id, t, stamp.data(), routine);
+        H5Tclose(t);
+    }
+    oh.iter_rows = r;
+    // 6: the 1D iterations and errors
+    if (oh.iter_1d_id <= 0) return;
+    const int32_t iters[2] = {mod_ccomp::iter_last_time_step, mod_ccomp::nz_max_last - 1};
+    hdf_write_row(r, 2, oh.iter_1d_id, H5T_NATIVE_INT32, iters, routine);
+    const float errs[2] = {mod_ccomp::dz_max * mod_data::si_feet, mod_ccomp::dq_max * mod_data::si_cfs};
+    hdf_write_row(r, 2, oh.iter_err_1d_id, H5T_NATIVE_FLOAT, errs, routine);
+    // 7: the largest channel Courant number
+    if (oh.courant_1d_id <= 0) return;
+    const courant_max c = largest_courant();
+    hdf_write_row_1(r, oh.courant_xs_1d_id, H5T_NATIVE_INT32, &c.xs, routine);
+    hdf_write_row_1(r, oh.courant_1d_id, H5T_NATIVE_FLOAT, &c.value, routine);
+}
+
+}  // namespace wep

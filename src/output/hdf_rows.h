@@ -1,0 +1,22 @@
+// Row writers of the growing result datasets shared by the 1D result families: one row
+// of a [rows][cols] dataset or one element of a [rows] dataset, of any memory type,
+// at a given row counted from 1 (the dataset is extended to that row first).
+//
+//   hdf_write_row(row, cols, dset, mem_type, values, routine)
+//   hdf_write_row_1(row, dset, mem_type, value, routine)
+//   hdf_replace_attr_real(obj, name, value, routine)   scalar float attribute rewritten
+#pragma once
+
+#include <hdf5.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace wep {
+
+void hdf_write_row(int32_t row, hsize_t cols, hid_t dset, hid_t mem_type, const void* values,
+                   std::string_view routine);
+void hdf_write_row_1(int32_t row, hid_t dset, hid_t mem_type, const void* value, std::string_view routine);
+void hdf_replace_attr_real(hid_t obj, const char* name, float value, std::string_view routine);
+
+}  // namespace wep
