@@ -277,3 +277,44 @@ TEST(StorageArea, SteadyResults) {
     EXPECT_EQ(q2.area, -9999.0f);
     EXPECT_EQ(q2.volume, -9999.0f);
 }
+
+// Jacobian consistency of the storage-area row (theta 1): the diagonal equals the change of
+// the right-hand side per unit stage change, -db/d(dzsa), by a central difference inside a
+// curve segment and for a constant area; the flow columns equal -db/d(dq).
+TEST(StorageArea, RowJacobianMatchesFiniteDifferences) {
+    for (int curve = 0; curve < 2; ++curve) {
+        toy_network(1, 0, 0, 1);
+        c_job_cont.theta = 1.0f;
+        if (curve) {
+            storage_curve(1, 104.0f, {{100.0f, 0.0f}, {105.0f, 200.0f}, {110.0f, 800.0f}});
+        } else {
+            storage_curve(1, 104.0f, {{100.0f, 0.0f}, {110.0f, 1000.0f}});
+            store& st = mod_data::store_a(1);
+            st.is_curve = false;
+            st.area = 100.0f;
+            st.el_min = 100.0f;
+            mod_storage::surfa(1) = 100.0f * 43560.0f;
+            mod_storage::z0sa(1) = 100.0f;
+        }
+        store& st = mod_data::store_a(1);
+        st.sac_a.allocate(1);
+        st.sac_a(1) = 1;
+        mod_storage::nsac(1) = 1;
+        cc::q(1) = 500.0f;
+        const int r = cc::irowzsa(1);
+        auto rhs = [&](float dzsa, float dq) {
+            mod_storage::dzsa(1) = dzsa;
+            cc::dq(1) = dq;
+            cc::sky_clear();
+            store_qvx_zero();
+            storar();
+            return static_cast<double>(cc::b(r));
+        };
+        const float h = 0.01f;
+        const double d_fd = -(rhs(0.3f + h, 0.0f) - rhs(0.3f - h, 0.0f)) / (2.0 * h);
+        rhs(0.3f, 0.0f);
+        EXPECT_REL(cc::skyget(r, r), d_fd, 2e-3) << curve;
+        const double q_fd = -(rhs(0.3f, 1.0f) - rhs(0.3f, -1.0f)) / 2.0;
+        EXPECT_REL(cc::skyget(r, 1), q_fd, 1e-4) << curve;
+    }
+}
