@@ -39,7 +39,8 @@ extern Array1<bool> is_combining_a;
 extern Array1<double> cache_time_a;   // step-end time of the cached difference (h)
 extern Array1<int32_t> cache_iter_a;  // iteration of the cached difference
 extern Array1<float> cache_dz_a;      // cached stage difference Zus - Zds
-// Per reach: connection slot of its upstream / downstream end in its storage area (0 none).
+// Per reach: connection slot of its upstream / downstream end in its storage area (0 none),
+// copied by the job initialisation from the reach-end registration.
 extern Array1<int32_t> slot_us_a;
 extern Array1<int32_t> slot_ds_a;
 // Sizes the junction arrays (n junctions) and the reach slot arrays (nr reaches).
