@@ -196,7 +196,10 @@ void varo_start2() {
         wepappsetprogress(mod_misc::progress_save);
         wepappsetprogress(-1.0f);
     }
+    end_of_run_lines();
+}
 
+void end_of_run_lines() {
     bool is_message = false;
     const largest_error xs = scan_errors(mod_qvx_best::xs_qvx_best_a, mod_qvx_best::num_ics_qvx);
     if (xs.index > 0 && xs.error >= c_iter.tol_ws && !mod_misc::is_unstable && !mod_data::is_no_1d_xsec) {

@@ -9,6 +9,7 @@
 //   teporeal2(job)        model arrays, the input files in order, jobinit, steady results file size
 //   varo_start2()         "Running Unsteady", initial conditions, unsteady_flow, export,
 //                         run summary, largest errors, banners, closing lines
+//   end_of_run_lines()    largest errors, banners, file closing and the final lines
 //   unsteady_flow()       clock at the warm-up start, the time loop, the later passes,
 //                         the last output
 //   starting_volume()     volume accounting totals at the start of the window
@@ -41,6 +42,9 @@ void varo_start_sed();
 void varoreal(job_c& job);
 void teporeal2(job_c& job);
 void varo_start2();
+// The closing part of varo_start2: the largest water-surface errors of the run, the error
+// and warning banners, the closing of the run's files and the final lines.
+void end_of_run_lines();
 void unsteady_flow();
 void starting_volume();
 [[noreturn]] void stop_on_error(std::string_view text);
