@@ -108,3 +108,30 @@ TEST(WsIntersectRules, ClipEdgeAtAWallUnderALid) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// Under a lid whose left end of the water lies on a vertical wall standing above the
+// water surface (points 10, 2, 8 at station 5, water at 5): the wall becomes a range
+// of its own, [5, 5], and the next range starts where the outline falls below the
+// water again, between (10, 8) and (12, 2): at 11. In the open the water is one range
+// from the wall on.
+TEST(WsIntersectRules, WallFirstUnderALid) {
+    const se_record se = line({{0, 10}, {5, 10}, {5, 2}, {5, 8}, {10, 8}, {12, 2}, {20, 2}, {20, 10}});
+    auto ps = std::make_unique<pslice>();
+    ps->is_lid = true;
+    levee lv;
+    encrbl en;
+    clip_list ca, cb;
+    const wet_flags w = watbreak(5, xs_c{}, se, lv, en, *ps, ca, cb);
+    ASSERT_FALSE(w.dry);
+    ASSERT_EQ(ps->num, 2);
+    EXPECT_EQ(ps->sta_beg(1), 5.0f);
+    EXPECT_EQ(ps->sta_end(1), 5.0f);
+    EXPECT_TRUE(test::near(ps->sta_beg(2), 11.0, 0.0, 1e-5)) << ps->sta_beg(2);
+    EXPECT_EQ(ps->sta_end(2), 20.0f);
+}
+
+}  // namespace
+}  // namespace wep
