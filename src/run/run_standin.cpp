@@ -1,5 +1,6 @@
 #include "run/run_standin.h"
 
+#include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_icond.h"
 #include "network/boundary_series.h"
 #include "network/iteration_control.h"
@@ -124,6 +125,12 @@ void reset_run_standins() {
 
     icond = [] { ::wep::icond(mod_data::job_c_sav); };
     icond_end = [] { ::wep::icond_end(); };
+    // What the initial conditions call in the layers above the steady profile.
+    steady_hooks::channel_area = [](float q, float z, int32_t ics) { return ::wep::cvar(0.0f, q, z, ics).ac; };
+    steady_hooks::invert_at_nodes = [] { ::wep::invert_at_nodes(); };
+    steady_hooks::copy_best = [] { ::wep::copy_best(); };
+    steady_hooks::store_out = [] { ::wep::store_out(); };
+    steady_hooks::store_qvx_zero = [] { ::wep::store_qvx_zero(); };
     isavol = [] { ::wep::isavol(); };
     check_bckwtr = nothing<>();
 
