@@ -25,21 +25,30 @@ struct Poly {
     float ey(int i) const { return e[static_cast<size_t>(i - 1)]; }
 };
 
-Poly from(const se_record& r) {
-    Poly p;
+// The polylines are filled into scratch that only grows (the property computation of
+// a section with pier debris takes envelopes on every call): no allocation once the
+// scratch holds the longest line.
+void from(const se_record& r, Poly& p) {
     p.s.assign(r.sta.data(), r.sta.data() + std::max(r.num, 0));
     p.e.assign(r.el.data(), r.el.data() + std::max(r.num, 0));
-    return p;
 }
 
-Poly from(const lat_profile& r) {
-    Poly p;
+void from(const lat_profile& r, Poly& p) {
+    p.s.clear();
+    p.e.clear();
     const long lo_s = r.sta_a.lbound(), lo_e = r.elev_a.lbound();
     for (int k = 0; k < r.num_pt; ++k) {
         p.s.push_back(r.sta_a(lo_s + k));
         p.e.push_back(r.elev_a(lo_e + k));
     }
-    return p;
+}
+
+struct poly_scratch {
+    Poly a, b, r;
+};
+poly_scratch& scratch() {
+    static poly_scratch* s = new poly_scratch();
+    return *s;
 }
 
 // The 128-bit step of line_int: intersection of the lines through A = (0,0)-(ax2,ay2)
@@ -154,10 +163,12 @@ void clip_walk(const Poly& a, const Poly& b, clip_list& cl) {
     cl.is_on = cl.num >= 1;
 }
 
-Poly envelope(Poly a, Poly b, bool is_upper, touch_range& tr) {
+// a and b are extended in place; the envelope goes to r.
+void envelope(Poly& a, Poly& b, bool is_upper, touch_range& tr, Poly& r) {
     tr = touch_range{};
-    Poly r;
-    if (a.n() < 1 || b.n() < 1) return r;
+    r.s.clear();
+    r.e.clear();
+    if (a.n() < 1 || b.n() < 1) return;
     // Extend both to the common station range at their end elevations.
     const float a_first = a.s.front(), b_first = b.s.front(), a_last = a.s.back(), b_last = b.s.back();
     if (a_first > b_first) {
@@ -258,7 +269,6 @@ Poly envelope(Poly a, Poly b, bool is_upper, touch_range& tr) {
     if (!is_upper) {
         for (auto& v : r.e) v = -v;
     }
-    return r;
 }
 
 }  // namespace
@@ -288,13 +298,27 @@ xy_point line_int_old(float ax1, float ay1, float ax2, float ay2, float bx1, flo
     return p;
 }
 
-void lineclip(const se_record& a, const se_record& b, clip_list& cl) { clip_walk(from(a), from(b), cl); }
+void lineclip(const se_record& a, const se_record& b, clip_list& cl) {
+    poly_scratch& w = scratch();
+    from(a, w.a);
+    from(b, w.b);
+    clip_walk(w.a, w.b, cl);
+}
 
-void lineclip_lse(const lat_profile& a, const lat_profile& b, clip_list& cl) { clip_walk(from(a), from(b), cl); }
+void lineclip_lse(const lat_profile& a, const lat_profile& b, clip_list& cl) {
+    poly_scratch& w = scratch();
+    from(a, w.a);
+    from(b, w.b);
+    clip_walk(w.a, w.b, cl);
+}
 
 touch_range linehigh(const se_record& a, const se_record& b, bool is_upper, se_record& result) {
     touch_range tr;
-    const Poly r = envelope(from(a), from(b), is_upper, tr);
+    poly_scratch& w = scratch();
+    from(a, w.a);
+    from(b, w.b);
+    envelope(w.a, w.b, is_upper, tr, w.r);
+    const Poly& r = w.r;
     if (r.n() > se_line_max) {
         mod_writ::error_stop({"Subroutine LINEHIGH", " Too many points in the combined line: a station-elevation line "
                                                      "holds at most " +
@@ -310,7 +334,11 @@ touch_range linehigh(const se_record& a, const se_record& b, bool is_upper, se_r
 
 touch_range linehigh_lse(const lat_profile& a, const lat_profile& b, bool is_upper, lat_profile& result) {
     touch_range tr;
-    const Poly r = envelope(from(a), from(b), is_upper, tr);
+    poly_scratch& w = scratch();
+    from(a, w.a);
+    from(b, w.b);
+    envelope(w.a, w.b, is_upper, tr, w.r);
+    const Poly& r = w.r;
     result.sta_a.allocate(1, r.n());
     result.elev_a.allocate(1, r.n());
     for (int k = 1; k <= r.n(); ++k) {

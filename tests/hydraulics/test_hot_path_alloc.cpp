@@ -131,6 +131,33 @@ TEST(HotPathAllocations, LiddedAndBrokenSections) {
               0);
 }
 
+// A pilot channel cut below the bed, and pier debris on a section.
+TEST(HotPathAllocations, PilotChannelAndDebris) {
+    auto xs = compound();
+    xs->pilot.is_pilot = true;
+    xs->pilot.n_pilot = 0.02f;
+    xs->pilot.width = 4.0f;
+    xs->pilot.el = -2.0f;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    auto o = make_result();
+    for (float ws : {-1.0f, 3.0f}) {
+        xs_ctl xc;
+        hydpar(ws, 50.0f, *xs, xc, *o);
+        EXPECT_EQ(count_allocs([&] { hydpar(ws, 50.0f, *xs, xc, *o); }), 0) << ws;
+    }
+    auto deb = compound();
+    deb->se_set(2) = deb->se;
+    deb->p_debris.is_on = true;
+    deb->p_debris.num = 1;
+    deb->p_debris.sta(1) = 50;
+    deb->p_debris.val_2(1) = 2;
+    deb->p_debris.half_width(1) = 5;
+    deb->p_debris.el_beg(1) = 0;
+    xs_ctl xc;
+    hydpar(6.0f, 500.0f, *deb, xc, *o);
+    EXPECT_EQ(count_allocs([&] { hydpar(6.0f, 500.0f, *deb, xc, *o); }), 0);
+}
+
 // The critical-depth search by sampling (no trace asked) and by the parabolic method.
 TEST(HotPathAllocations, CriticalDepthSearchWithoutTrace) {
     auto xs = compound();
