@@ -1,0 +1,130 @@
+// Shared pieces of the end-to-end validation cases: building a plan with the plan
+// builder into a directory that outlives the run (so its HDF5 results can be read
+// back), running it as the program entry does, and independent hydraulics of
+// prismatic channels (Manning's normal depth, a gradually-varied-flow integration).
+#pragma once
+
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "planbuilder/plan_writer.h"
+#include "run/run_sequence.h"
+#include "services/unit_table.h"
+#include "test_util.h"
+
+namespace wep::test::validation {
+
+using ::wep::test::TempDir;
+
+constexpr double manning_us = 1.48592;  // the engine's Manning constant in US units (ft^(1/3)/s)
+constexpr double g_us = 32.174;         // ft/s2
+
+struct RunResult {
+    int status = -1;
+    std::string text;
+    planbuilder::PlanFileNames files;
+    std::string hdf_path;  // the plan HDF5 file that holds the results
+};
+
+// Builds desc into dir and runs it through the program's run sequence.
+inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc) {
+    namespace pb = ::wep::planbuilder;
+    RunResult r;
+    r.files = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    r.hdf_path = dir.file(r.files.hdf);
+    CaptureOutput out;
+    units::close_all();
+    file_set_hooks::read_sizes = read_siz;
+    try {
+        r.status = run_program({dir.file(r.files.table), r.files.run_arg});
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
+    }
+    units::close_all();
+    r.text = out.text();
+    return r;
+}
+
+// The last n characters of a text, for failure messages.
+inline std::string tail_of(const std::string& t, std::size_t n = 3000) {
+    return t.size() > n ? t.substr(t.size() - n) : t;
+}
+
+// A prismatic trapezoidal channel (a rectangle when z = 0) in any consistent units.
+struct Channel {
+    double b = 0.0;      // bottom width
+    double z = 0.0;      // side slope, horizontal per vertical
+    double n = 0.03;     // Manning's n
+    double k = manning_us;
+    double g = g_us;
+    double area(double y) const { return (b + z * y) * y; }
+    double top(double y) const { return b + 2.0 * z * y; }
+    double perimeter(double y) const { return b + 2.0 * y * std::sqrt(1.0 + z * z); }
+    double conveyance(double y) const {
+        const double a = area(y);
+        return k / n * a * std::pow(a / perimeter(y), 2.0 / 3.0);
+    }
+    // Friction slope of a flow q at depth y.
+    double sf(double q, double y) const {
+        const double kk = conveyance(y);
+        return q * q / (kk * kk);
+    }
+    // Depth at which the channel carries q at bed slope s (bisection).
+    double normal_depth(double q, double s) const {
+        double lo = 1e-4, hi = 200.0;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (conveyance(mid) * std::sqrt(s) < q ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    }
+    // Depth upstream after a distance L of a subcritical profile that has depth y_ds at
+    // its downstream end, by fourth-order Runge-Kutta on dy/dx = (S0 - Sf)/(1 - Fr^2)
+    // integrated upstream in steps of at most 1 length unit.
+    double gvf_upstream(double q, double s0, double y_ds, double length) const {
+        auto dydx = [&](double y) {
+            const double a = area(y);
+            const double fr2 = q * q * top(y) / (g * a * a * a);
+            return (s0 - sf(q, y)) / (1.0 - fr2);
+        };
+        const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+        const double h = -length / steps;  // moving upstream: x decreases
+        double y = y_ds;
+        for (int i = 0; i < steps; ++i) {
+            const double k1 = dydx(y), k2 = dydx(y + 0.5 * h * k1), k3 = dydx(y + 0.5 * h * k2),
+                         k4 = dydx(y + h * k3);
+            y += h / 6.0 * (k1 + 2.0 * k2 + 2.0 * k3 + k4);
+        }
+        return y;
+    }
+};
+
+// A reach of equally spaced prismatic sections, upstream first, stations counting down.
+inline nlohmann::json prismatic_sections(const Channel& c, int count, double spacing, double invert_up, double slope,
+                                         double height) {
+    using nlohmann::json;
+    json xs = json::array();
+    for (int i = 0; i < count; ++i) {
+        const double len = i + 1 < count ? spacing : 0.0;
+        const double invert = invert_up - slope * spacing * i;
+        json shape = c.z == 0.0 ? json{{"type", "rectangle"}, {"width", c.b}, {"height", height}, {"invert", invert}}
+                                : json{{"type", "trapezoid"},
+                                       {"bottom_width", c.b},
+                                       {"side_slope", c.z},
+                                       {"height", height},
+                                       {"invert", invert}};
+        xs.push_back(json{{"station", std::to_string(static_cast<long>(std::lround(spacing * (count - 1 - i))))},
+                          {"shape", shape},
+                          {"n", {c.n, c.n, c.n}},
+                          {"lengths", {len, len, len}}});
+    }
+    return xs;
+}
+
+}  // namespace wep::test::validation
