@@ -1,0 +1,59 @@
+// A reach that ends in a storage area with a lateral inflow into the area: the area's
+// connection list holds the reach end and the lateral hydrograph, the run ends green, and
+// the water that came in is stored. Truth: the registration rule of connections and the
+// volume balance (reach and storage-area volume change = inflow volume, within 0.5%).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text.h"
+#include "run/run_sequence.h"
+#include "run/run_standin.h"
+#include "run_fixture.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/shared_blocks.h"
+#include "state/xs_tables.h"
+
+using namespace wep;
+using nlohmann::json;
+
+TEST(RunSequenceStorage, ReachIntoStorageAreaWithLateralInflow) {
+    json xs = json::array();
+    for (int i = 0; i < 5; ++i) {
+        const double len = i < 4 ? 1000.0 : 0.0;
+        xs.push_back(json{{"station", std::to_string(1000 * (4 - i))},
+                          {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 15}, {"invert", 100.0 - 0.5 * i}}},
+                          {"n", {0.035, 0.035, 0.035}},
+                          {"lengths", {len, len, len}}});
+    }
+    const json plan{
+        {"stem", "pond"},
+        {"storage_areas", {{{"name", "Pond"}, {"curve", {{95, 0}, {100, 200}, {105, 1200}, {110, 3000}}}, {"initial_elevation", 101}}}},
+        {"rivers", {{{"name", "Creek"},
+                     {"reaches", {{{"name", "Lower"},
+                                   {"initial_flow", 500},
+                                   {"cross_sections", xs},
+                                   {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 500}, {6, 500}}}}},
+                                   {"downstream", {{"type", "storage_area"}, {"name", "Pond"}}}}}}}}},
+        {"lateral_inflows", {{{"storage_area", "Pond"}, {"name", "Runoff"}, {"series", {{0, 100}, {6, 100}}}}}},
+        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0600"}, {"interval", "5MIN"}}}};
+    const test::run_result r = test::run_plan(plan);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.text.find("\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n"), std::string::npos) << test::tail(r.text);
+
+    ASSERT_EQ(mod_storage::nsa, 1);
+    const store& st = mod_data::store_a(1);
+    ASSERT_EQ(st.num_con, 2);
+    EXPECT_EQ(st.con_type_a(1), 1);
+    EXPECT_EQ(rtrim(st.con_name_a(1)), "RS 0");
+    EXPECT_TRUE(st.con_is_ds_a(1));
+    EXPECT_EQ(st.con_type_a(2), -1);
+    EXPECT_EQ(rtrim(st.con_name_a(2)), "LATERAL HYDRO");
+
+    // 600 cfs for 6 h = 297.5 acre-ft into the reach and the pond.
+    const double inflow = 600.0 * 6.0 * 3600.0 / 43560.0;
+    const double reach_change = run_standin::rchvol(1) - cvol_act.vol_reach_beg;
+    const double store_change = run_standin::savol(1, mod_storage::zsa(1)) / 43560.0 - mod_run_volume::store_vol_start_a(1);
+    EXPECT_REL(reach_change + store_change, inflow, 1.0e-4);
+}
