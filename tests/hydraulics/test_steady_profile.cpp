@@ -593,3 +593,32 @@ TEST(SteadyProfile, LeveesAndIneffectiveAreasAboveTheWater) {
         for (int32_t n : xs_nodes(1)) EXPECT_REL(ws_at(n) - invert_at(n), yn, 0.005) << "node " << n;
     }
 }
+
+// Flows solved from the hydrographs with lateral inflows: a point inflow enters at the
+// section after the one it is given at, a uniform inflow enters along its stretch in
+// proportion to the segment lengths (its whole flow by the end of the stretch); the
+// sum of the first values leaves the reach.
+TEST(SteadyProfile, LateralInflowsInTheSolvedFlows) {
+    test::TempDir dir;
+    const Channel c{40, 0, 0.03};
+    const double s0 = 0.001, dx = 300;
+    json d = plan(json::array({{{"name", "R"},
+                                {"reaches", json::array({reach_of("A", 0, {{"type", "flow_hydrograph"}, {"series", {{0, 300}, {5, 900}}}},
+                                                                  normal_end(s0), 11, dx, s0, 110, c, 5000)})}}}));
+    d["lateral_inflows"] = json::array(
+        {{{"river", "R"}, {"reach", "A"}, {"station", "4700"}, {"name", "point"}, {"series", {{0, 100}, {5, 100}}}},
+         {{"river", "R"}, {"reach", "A"}, {"station", "3800"}, {"to_station", "2600"}, {"name", "spread"}, {"series", {{0, 200}, {5, 50}}}}});
+    d["custom_flags"] = json::array({"COMPUTE_INITIAL"});
+    run_icond(d, dir);
+    const std::vector<int32_t> nodes = xs_nodes(1);
+    ASSERT_EQ(nodes.size(), 11u);
+    // stations 5000, 4700, ..., 2000: index i has station 5000 - 300 i
+    const auto q_at = [&](int i) { return mod_data::node_a(nodes[static_cast<std::size_t>(i)]).q; };
+    EXPECT_REL(q_at(0), 300, 1e-5);
+    EXPECT_REL(q_at(1), 300, 1e-5);   // the point inflow at 4700 enters at the next section
+    EXPECT_REL(q_at(2), 400, 1e-5);
+    EXPECT_REL(q_at(4), 400, 1e-5);   // 3800: the stretch starts here
+    for (int i = 5; i <= 7; ++i) EXPECT_REL(q_at(i), 400 + 50 * (i - 4), 1e-5) << "section " << i;  // 300 ft of 1200
+    for (int i = 8; i < 11; ++i) EXPECT_REL(q_at(i), 600, 1e-5) << "section " << i;  // 2600 and below
+    for (int i = 1; i < 11; ++i) EXPECT_GE(q_at(i), q_at(i - 1));
+}
