@@ -1,14 +1,88 @@
 #include "solver/direct_solver.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
+#include <SuiteSparse_config.h>
 #include <umfpack.h>
 
 namespace wep {
 
 namespace {
+
+// Memory of the factorisation library, recycled: every factorisation of the same
+// pattern asks for blocks of the same sizes, so freed blocks are kept by size and
+// handed out again instead of returning to the system (no fresh pages per
+// iteration). Main thread only, as the solver itself.
+namespace recycle {
+constexpr std::size_t header = 16;  // keeps the size in front of the block, 16-byte aligned
+constexpr int slots = 64;
+std::array<void*, slots> kept{};    // freed blocks (pointer to the header), nullptr when empty
+
+std::size_t size_of(void* h) { return *static_cast<std::size_t*>(h); }
+
+void* take(std::size_t n) {
+    for (void*& h : kept) {
+        if (h != nullptr && size_of(h) == n) {
+            void* r = h;
+            h = nullptr;
+            return static_cast<char*>(r) + header;
+        }
+    }
+    if (n > std::numeric_limits<std::size_t>::max() - header) return nullptr;
+    void* h = std::malloc(n + header);
+    if (h == nullptr) return nullptr;
+    *static_cast<std::size_t*>(h) = n;
+    return static_cast<char*>(h) + header;
+}
+
+void give(void* p) {
+    if (p == nullptr) return;
+    void* h = static_cast<char*>(p) - header;
+    for (void*& k : kept) {
+        if (k == nullptr) {
+            k = h;
+            return;
+        }
+    }
+    std::free(h);
+}
+
+void* alloc(std::size_t n) { return take(n); }
+void* alloc_zero(std::size_t n, std::size_t size) {
+    if (size != 0 && n > std::numeric_limits<std::size_t>::max() / size) return nullptr;
+    void* p = take(n * size);
+    if (p != nullptr) std::memset(p, 0, n * size);
+    return p;
+}
+void* resize(void* p, std::size_t n) {
+    if (p == nullptr) return take(n);
+    const std::size_t old = size_of(static_cast<char*>(p) - header);
+    void* q = take(n);
+    if (q == nullptr) return nullptr;  // the old block stays valid, as realloc leaves it
+    std::memcpy(q, p, old < n ? old : n);
+    give(p);
+    return q;
+}
+
+void install() {
+    static bool done = false;
+    if (done) return;
+    SuiteSparse_config.malloc_func = alloc;
+    SuiteSparse_config.calloc_func = alloc_zero;
+    SuiteSparse_config.realloc_func = resize;
+    SuiteSparse_config.free_func = give;
+    done = true;
+}
+}  // namespace recycle
+
+// Smallest ratio of the smallest to the largest pivot of a regular matrix.
+constexpr double singular_rcond = 1e-12;
+
 void fill_nan(float* x, int32_t n) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int32_t i = 0; i < n; ++i) x[i] = nan;
@@ -33,6 +107,7 @@ void direct_solver::release() {
 }
 
 int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) {
+    recycle::install();
     release();
     if (n < 1 || ia == nullptr || ja == nullptr) return -1;
     if (ia[0] != 1) return -1;
@@ -59,6 +134,13 @@ int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) 
     w_.assign(5 * static_cast<std::size_t>(n), 0.0);
     wi_.assign(static_cast<std::size_t>(n), 0);
     umfpack_di_defaults(control_.data());
+    // The network matrix is nearly symmetric in pattern and factorises without fill
+    // beyond its skyline profile in its own order: keep that order, prefer diagonal
+    // pivots, and skip iterative refinement (the factors are double precision, the
+    // values single).
+    control_[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
+    control_[UMFPACK_ORDERING] = UMFPACK_ORDERING_NONE;
+    control_[UMFPACK_IRSTEP] = 0;
     const int status =
         umfpack_di_symbolic(n, n, ap_.data(), ai_.data(), nullptr, &symbolic_, control_.data(), info_.data());
     if (status != UMFPACK_OK) {
@@ -81,7 +163,10 @@ int32_t direct_solver::factor_and_solve(const float* a, const float* b, float* x
     numeric_ = nullptr;
     int status = umfpack_di_numeric(ap_.data(), ai_.data(), ax_.data(), symbolic_, &numeric_, control_.data(),
                                     info_.data());
-    if (status != UMFPACK_OK) {
+    // A pivot ratio at round-off level is a singular matrix whose zero pivot the
+    // double-precision elimination did not meet exactly (the values are single
+    // precision, so no solution of such a system means anything).
+    if (status != UMFPACK_OK || !(info_[UMFPACK_RCOND] >= singular_rcond)) {
         fill_nan(x, n_);
         return -4;
     }

@@ -18,9 +18,10 @@
 // factorisation and a solution allocate nothing of ours (UMFPACK keeps its numeric
 // object, replaced at every factorisation).
 //
-// Failure: any status other than success (the singular-matrix warning included), or
-// a solution that is not finite, gives NaN in every component of x and a non-zero
-// error code. The thread count parameter is accepted and ignored (one thread).
+// Failure: any status other than success (the singular-matrix warning included), a
+// ratio of smallest to largest pivot below 1e-12 (a singular matrix whose zero pivot
+// round-off hid), or a solution that is not finite, gives NaN in every component of x
+// and a non-zero error code. The thread count parameter is accepted and ignored (one thread).
 #pragma once
 
 #include <array>
