@@ -622,3 +622,20 @@ TEST(SteadyProfile, LateralInflowsInTheSolvedFlows) {
     for (int i = 8; i < 11; ++i) EXPECT_REL(q_at(i), 600, 1e-5) << "section " << i;  // 2600 and below
     for (int i = 1; i < 11; ++i) EXPECT_GE(q_at(i), q_at(i - 1));
 }
+
+// Flows solved from hydrographs cannot give a reach that leaves a storage area a flow:
+// the run stops and asks for an initial flow.
+TEST(SteadyProfile, ReachFromAStorageAreaWithoutAFlowStopsTheRun) {
+    test::TempDir dir;
+    const Channel c{30, 0, 0.03};
+    json d = plan(json::array({{{"name", "Out"},
+                                {"reaches", json::array({reach_of("R", 0, {{"type", "storage_area"}, {"name", "Lake"}},
+                                                                  normal_end(0.001), 5, 300, 0.001, 100, c, 5000)})}}}));
+    d["storage_areas"] = json::array({{{"name", "Lake"}, {"area", 100}, {"min_elevation", 95}, {"initial_elevation", 104}}});
+    d["custom_flags"] = json::array({"COMPUTE_INITIAL"});
+    test::CaptureOutput out;
+    EXPECT_THROW(run_icond_plan(d, dir, {}), RunStop);
+    units::close_all();
+    EXPECT_NE(out.text().find("ERROR with Initial Flow for Reach"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("is directly connected to a storage area."), std::string::npos);
+}
