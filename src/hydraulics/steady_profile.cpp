@@ -63,8 +63,8 @@ void ensure_state(const job_c& jc) {
         static_cast<int32_t>(mod_steady::junction_a.size()) != std::max(num_junction(), 1) ||
         static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) != std::max(num_node(), 1)) {
         mod_steady::steady_alloc(num_reach(), num_junction(), num_node());
-        j_init();
     }
+    j_init();  // the junction fields derive from the reach lists of the model as read
     (void)jc;
     node_hooks::is_flow_solve = [] { return mod_v_q::is_flow_solve; };
     node_hooks::q_nsec = [](int32_t i, float& q) {
@@ -136,7 +136,7 @@ void profile(job_c& jc) {
             static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
             static std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
             flag_set f;
-            critws(0.0f, cc, *xs, co, *o, f);
+            critws(1.0f, cc, *xs, co, *o, f);
         }
         network(jc);
         ++profile_count();
@@ -632,6 +632,7 @@ void network(job_c& jc) {
     for (int32_t r = 1; r <= nr; ++r) {
         steady_reach& sr = mod_steady::reach_a(r);
         sr.is_sup_ctrl = sr.is_done_sup = sr.is_done_sub = sr.is_pending = sr.is_q_propagated = false;
+        sr.is_computed = false;  // set again by this traversal
     }
     if (jc.is_mixflow) jc.is_subcritical = true;
     int iter = 0;

@@ -503,7 +503,8 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     float err_chosen = undefined;
     bool chosen_any = false;
     flag_set best_flags;
-    const xs_i original = *s.xs;  // restored after the search
+    static std::unique_ptr<xs_i> original = std::make_unique<xs_i>();
+    *original = *s.xs;  // restored after the search
 
     const auto test = [&](float el, bool is_strict) {
         *work = *src;
@@ -610,7 +611,7 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
             choose(nb + 1, conv, true);
         }
     }
-    *s.xs = original;
+    *s.xs = *original;
     s.eb.num = n_found;
     if (n_found == 0 || !has_converged) {
         if (s.co.is_par) {
