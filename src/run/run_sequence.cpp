@@ -251,6 +251,7 @@ void unsteady_flow() {
                     c_job_cont.hour, mod_un_con::is_initial_restart);
     mod_ccomp::t = tm::time_step_end;
     c_job_cont.dt_sec = static_cast<float>(tm::d_time_delta_warmup) * 3600.0f;
+    profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
 
     run_standin::write_prof();
     run_standin::copy_best();

@@ -13,6 +13,9 @@
 #include "network/update_unknowns.h"
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
+#include "output/hdf_summary.h"
+#include "output/output_timing.h"
+#include "run/time_loop.h"
 #include "run/volume_accounting.h"
 #include "services/mod_global.h"
 #include "state/mod_hdf_output.h"
@@ -139,12 +142,14 @@ void reset_run_standins() {
     hdf_call_restart = [](double d_time) { ::wep::hdf_call_restart(d_time); };
     hdf_open_ob = [] { ::wep::hdf_open_ob(mod_hdf_output::hdf_c, mod_global::program_version_name); };
     hdf_solution_running = [] { return true; };
-    hdf_call_header_final = nothing<bool, float, int32_t, double>();
+    hdf_call_header_final = [](bool is_unstable, float time_unstable, int32_t elapsed, double export_seconds) {
+        ::wep::hdf_call_header_final(mod_hdf_output::hdf_c, is_unstable, time_unstable, elapsed, export_seconds);
+    };
     hdf_copy_file = [](float fraction) {
         std::string name;
         ::wep::hdf_copy_file(name, fraction);
     };
-    write_prof = nothing<>();
+    write_prof = [] { ::wep::write_prof(profile_date.year, profile_date.month, profile_date.day); };
     inflow_accounting = [] { ::wep::inflow_accounting(); };
     report_connections = nothing<float, bool>();
     qw_write_to_bin = nothing<float, int32_t, int32_t, float>();

@@ -128,6 +128,7 @@ void restart_check() {
 }  // namespace
 
 std::function<bool(std::string&)> stdin_line_waiting = poll_stdin_line;
+profile_date_t profile_date;
 
 void reset_time_loop_state() {
     is_first_restart = true;
@@ -189,6 +190,7 @@ void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
     year = c_job_cont.year_start;
     month = c_job_cont.month_start;
     day = c_job_cont.day_start;
+    profile_date = {year, month, day};
     c_job_cont.year = year;
     c_job_cont.month = month;
     c_job_cont.day = day;

@@ -19,6 +19,13 @@
 
 namespace wep {
 
+// The date of the last profile output, started at the window start and moved on by the
+// profile writer (recorded in restart files).
+struct profile_date_t {
+    int32_t year = 0, month = 0, day = 0;
+};
+extern profile_date_t profile_date;
+
 void us_flow();
 void us_restart_restore(int32_t& year, int32_t& month, int32_t& day);
 
