@@ -10,6 +10,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_profile.h"
+#include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_records.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -52,6 +53,7 @@ void icond(job_c& jc) {
     // once 2D areas exist; until then no reach end is joined to one.
     jc.is_icond = true;
     md_job_c(jc);
+    bckwtr_reset_progress();  // the progress of the reach walk starts with the run's initial backwater
     for (int pass = 1;; ++pass) {
         mod_un_con::is_icond_all_done = true;
         steady_hooks::q2d_icond();
