@@ -15,6 +15,7 @@
 #include "network/network_matrix.h"
 #include "network/skyline.h"
 #include "network/skyline_fixture.h"
+#include "network/skytoyale.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -171,8 +172,9 @@ inline void assemble(const reach_setup& s, float q_up, float z_dn) {
     b(2 * n) = z_dn - (z(n) + dz(n));
 }
 
-// One time step by Newton iterations; returns the iterations used (-1: failed).
-inline int newton_step(const reach_setup& s, float q_up, float z_dn) {
+// One time step by Newton iterations, solved by the skyline elimination or (sparse)
+// the compressed-row path set up beforehand; returns the iterations used (-1: failed).
+inline int newton_step(const reach_setup& s, float q_up, float z_dn, bool sparse = false) {
     using namespace mod_ccomp;
     for (int k = 1; k <= s.n; ++k) {
         dz(k) = 0.0f;
@@ -180,7 +182,14 @@ inline int newton_step(const reach_setup& s, float q_up, float z_dn) {
     }
     for (int it = 0; it <= c_iter.iter_max; ++it) {
         assemble(s, q_up, z_dn);
-        if (!gaussian_elimination()) return -1;
+        if (sparse) {
+            skytoyale::updateyaledata();
+            skytoyale::pardisosolve();
+            skytoyale::getpardisosolution();
+            if (skytoyale::error != 0) return -1;
+        } else if (!gaussian_elimination()) {
+            return -1;
+        }
         if (it == 0)
             max_change_iter0();
         else

@@ -10,6 +10,7 @@
 #include "core/run_stop.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
+#include "network/reach_fixture.h"
 #include "network/skyline_fixture.h"
 #include "state/network_unknowns.h"
 #include "test_util.h"
@@ -411,6 +412,40 @@ TEST(SkylineSparsePath, EmptyRowAndSingularSystem) {
     EXPECT_NE(skytoyale::error, 0);
     for (int i = 1; i <= 21; ++i) EXPECT_TRUE(std::isnan(dd(i))) << i;
     skytoyale::endyaledata();
+}
+
+// A flood wave through a reach, every iteration solved once by each path: stages and
+// flows agree to round-off after 100 steps.
+TEST(SkylineSparsePath, FloodWaveSameOnBothPaths) {
+    std::vector<float> z_end[2], q_end[2];
+    for (int path = 0; path < 2; ++path) {
+        test::reach_setup s;
+        s.n = 31;
+        s.theta = 0.6f;
+        test::setup_reach(s);
+        c_iter.tol_ws = 1e-3f;
+        c_iter.iter_max = 40;
+        if (path == 1) {
+            skytoyale::inityaledata();
+            skytoyale::pardisoinitialize(1);
+        }
+        const double yn = s.ch.normal_depth(300.0, s.s0);
+        for (int k = 1; k <= s.n; ++k) {
+            z(k) = s.invert(k) + static_cast<float>(yn);
+            q(k) = 300.0f;
+        }
+        for (int step = 0; step < 100; ++step) {
+            const float q_up = static_cast<float>(300.0 + 1500.0 * std::pow(std::sin(M_PI * step / 100.0), 2));
+            ASSERT_GE(test::newton_step(s, q_up, s.invert(s.n) + static_cast<float>(yn), path == 1), 0) << path << " " << step;
+        }
+        z_end[path].assign(z.begin(), z.end());
+        q_end[path].assign(q.begin(), q.end());
+        if (path == 1) skytoyale::endyaledata();
+    }
+    for (std::size_t k = 0; k < z_end[0].size(); ++k) {
+        EXPECT_ABS(z_end[1][k], z_end[0][k], 2e-4) << k;
+        EXPECT_ABS(q_end[1][k], q_end[0][k], 0.05) << k;
+    }
 }
 
 TEST(SkylineSparsePath, InconsistentProfileStops) {
