@@ -11,6 +11,7 @@
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
+#include "output/hdf_blocks.h"
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
 #include "output/hdf_summary.h"
@@ -178,7 +179,7 @@ void reset_run_standins() {
     us_sed = nothing<>();
     sed_write_ly = nothing<>();
     jobinit_later = nothing<int32_t>();
-    jobinit_hdf = [](const job_c&) {};
+    jobinit_hdf = [](const job_c& job) { ::wep::jobinit_hdf(job, mod_hdf_output::hdf_c); };
 }
 
 namespace {
