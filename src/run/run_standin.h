@@ -119,8 +119,7 @@ extern std::function<void()> sed_write_ly;
 // job initialisation (12/17/20 sediment, 21/23/26 2D areas,
 // 22 lateral structures, 34 finite-volume network).
 extern std::function<void(int32_t step)> jobinit_later;
-// Registration of the HDF5 output blocks (job initialisation); the plain call once it
-// reads the simulation window as the unsteady-flow reader leaves it.
+// Registration of the HDF5 output blocks (job initialisation).
 extern std::function<void(const job_c& job)> jobinit_hdf;
 
 // Every hook back to its default (tests).
