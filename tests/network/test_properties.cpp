@@ -281,3 +281,49 @@ TEST_F(Properties, ReachVolume) {
     mod_data::node_a(3).node_type = 5;  // an inline structure
     EXPECT_REL(rchvol(1), 0.5 * per_seg / 43560.0, 1e-5);
 }
+
+// On-demand tables: interpolation between computed rows in the four groups; at or
+// below the first row the precomputed table answers; a row without conveyance gets
+// the floors of its first row. Rows are filled here, so no row is computed on demand.
+TEST_F(Properties, OnDemandTable) {
+    mod_cxs::xs_tab_alloc();
+    mod_cxs::xs_tab_var_alloc(1, 4);
+    xs_tab& t = mod_cxs::xs_tab_a(1);
+    const float elev[] = {100.0f, 101.0f, 102.0f, 103.0f};
+    for (int r = 1; r <= 4; ++r) {
+        const float y = static_cast<float>(r - 1);
+        t.wsel_a(r) = elev[r - 1];
+        // groups: 1 total, 2 left, 3 channel, 4 right
+        const float a[4] = {30.0f * y, 5.0f * y, 20.0f * y, 5.0f * y};
+        const float k[4] = {300.0f * y, 50.0f * y, 200.0f * y, 50.0f * y};
+        for (int c = 1; c <= 4; ++c) {
+            t.area_a(c, r) = a[c - 1];
+            t.conv_a(c, r) = k[c - 1];
+            t.top_width_a(c, r) = a[c - 1] > 0.0f ? 30.0f : 0.0f;
+            t.storage_a(c, r) = c == 1 ? 2.0f * y : 0.0f;
+        }
+    }
+    const cvar_values v = cvar(0.0f, 100.0f, 101.5f, 1);
+    EXPECT_FLOAT_EQ(v.cch, 300.0f);
+    EXPECT_FLOAT_EQ(v.dcc, 200.0f);
+    EXPECT_FLOAT_EQ(v.cv, 150.0f);
+    EXPECT_FLOAT_EQ(v.ac, 30.0f);
+    EXPECT_FLOAT_EQ(v.av, 15.0f);
+    EXPECT_FLOAT_EQ(v.dav, 10.0f);
+    EXPECT_FLOAT_EQ(v.s, 3.0f);
+    EXPECT_FLOAT_EQ(v.ds, 2.0f);
+    EXPECT_FLOAT_EQ(v.topwidth, 30.0f);
+    EXPECT_EQ(t.row_last, 2);
+    // At the first row: the precomputed table (its invert at 100) gives the values.
+    const cvar_values at = cvar(0.0f, 100.0f, 100.0f, 1);
+    EXPECT_EQ(at.ac, 0.001f);
+    // No conveyance in a row above the first: floors from the first computed row
+    // (all zero there, so the channel floor 0.0001), areas likewise.
+    for (int c = 1; c <= 4; ++c) t.conv_a(c, 3) = 0.0f;
+    for (int c = 1; c <= 4; ++c) t.conv_a(c, 4) = 0.0f;
+    const hydvar_values h = hydvar_get(1, 102.5f, 100.0f);
+    EXPECT_FLOAT_EQ(h.conv[2], 0.0001f);
+    EXPECT_FLOAT_EQ(h.conv[0], 0.0001f);
+    EXPECT_FLOAT_EQ(h.area[2], 50.0f);  // interpolated area above its floor
+    mod_cxs::is_xs_tab = false;
+}
