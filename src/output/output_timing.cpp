@@ -94,8 +94,10 @@ void write_prof(int32_t& year, int32_t& month, int32_t& day) {
             // 6: monthly detailed interval: the caller's date moves one calendar month on
             if (c_job_cont.hour_win_start == c_job_cont.hour && day == c_job_cont.day && month == c_job_cont.month) {
                 const int32_t jul = ijov_iymdjl(year, month, day);
+                // from 24:00 of the day (minutes 1440): a start at minute 0 would end at
+                // 24:00 of the day before, not on the same day of the next month
                 int32_t jul_end = 0, min_end = 0;
-                ijov_inctim(30, 1, 1, jul, 0, jul_end, min_end);
+                ijov_inctim(30, 1, 1, jul, 1440, jul_end, min_end);
                 ijov_jliymd(jul_end, year, month, day);
             }
         } else {
