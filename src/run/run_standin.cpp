@@ -1,5 +1,8 @@
 #include "run/run_standin.h"
 
+#include <hdf5.h>
+
+
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_icond.h"
 #include "network/boundary_series.h"
@@ -11,6 +14,7 @@
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
+#include "output/hdf_access.h"
 #include "output/hdf_blocks.h"
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
@@ -19,6 +23,7 @@
 #include "run/time_loop.h"
 #include "run/volume_accounting.h"
 #include "services/mod_global.h"
+#include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_data.h"
 #include "state/node.h"
@@ -142,7 +147,14 @@ void reset_run_standins() {
     hdf_call_is_ob_write = [] { ::wep::hdf_call_is_ob_write(mod_hdf_output::hdf_c, false); };
     hdf_call_restart = [](double d_time) { ::wep::hdf_call_restart(d_time); };
     hdf_open_ob = [] { ::wep::hdf_open_ob(mod_hdf_output::hdf_c, mod_global::program_version_name); };
-    hdf_solution_running = [] { return true; };
+    hdf_solution_running = [] {
+        // "Solution" of the run summary replaced by "Running Unsteady" before the time loop.
+        if (!mod_hdf_output::is_use_hdf5) return true;
+        const hid_t summary = mod_hdf::hdf_summary_output_id;
+        if (summary <= 0 || H5Adelete(summary, "Solution") < 0) return false;
+        hdf_attri_scalar_ch(summary, "Solution", "Running Unsteady", 16);
+        return true;
+    };
     hdf_call_header_final = [](bool is_unstable, float time_unstable, int32_t elapsed, double export_seconds) {
         ::wep::hdf_call_header_final(mod_hdf_output::hdf_c, is_unstable, time_unstable, elapsed, export_seconds);
     };
