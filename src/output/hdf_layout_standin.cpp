@@ -1,6 +1,8 @@
 // Default hooks of the result-file registration and layout.
 #include "output/hdf_layout_standin.h"
 
+#include "output/hdf_xs_results.h"
+
 namespace wep::hdf_layout_standin {
 
 std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
@@ -44,6 +46,7 @@ void reset() {
         *h = [](int32_t) {};
     hdf_write_nt_q2d = [](int32_t, int32_t) {};
     hdf_write_sed_layer = [] {};
+    hdf_install_un_writers();  // the 1D family: layout, packing, rows, maxima, diagnostics, geometry tables
 }
 
 namespace {
