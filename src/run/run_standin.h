@@ -1,7 +1,7 @@
 // Hooks from the run driver to the routines of other subsystems it calls. A hook whose
-// routine is in the tree defaults to it (network solver, boundary series, storage areas,
-// initial conditions); the others default to what a plan without that subsystem needs
-// (usually nothing) until their owners land them. Tests set hooks to mock a neighbour.
+// routine is in the tree defaults to it; the others (marked *) default to what a plan
+// without that subsystem needs (usually nothing) until their owners land them. Tests
+// set hooks to mock a neighbour.
 //
 // Network solver (1D matrix, solution, changes, unknowns):
 //   build_matrix(iter, tlast)         assemble the network equations of one pass
@@ -13,24 +13,24 @@
 //   init_save_changes_at_min_error()  reset the minimum-error bookkeeping of a step
 //   save_change_at_min_err(iter)      keep the pass with the smallest error ratio
 //   use_change_at_min_err(t, iter)    fall back on the kept pass
-//   write_max_changes(iter)           report of the largest changes
+// * write_max_changes(iter)           report of the largest changes
 //   copy_best(), copy_prev()          best-iteration and previous-step copies
 //   update_unknowns()                 apply the accepted changes
-//   courant_calc()                    Courant numbers of the step
+// * courant_calc()                    Courant numbers of the step (drive the adaptive step)
 //   hydro_update(time), hydro_restart(time)   boundary series at a time
-//   gw_sum_a()                        groundwater interflow sums
+// * gw_sum_a()                        groundwater interflow sums
 //   rchvol(reach)                     water volume of a reach (acre-ft)
 //   savol(sa, z)                      volume of a storage area at a stage (ft3)
-//   final_intbc(t)                    final flows of the interior boundaries
-// Steady profile:  icond(), icond_end(), isavol(), check_bckwtr()
+// * final_intbc(t)                    final flows of the interior boundaries
+// Steady profile:  icond(), icond_end(), isavol(), * check_bckwtr()
 // Output:          hdf_call_output(last), hdf_call_is_ob_write(), hdf_call_restart(t),
 //                  hdf_open_ob(), hdf_solution_running(), hdf_call_header_final(...),
-//                  hdf_copy_file(fraction), write_prof(), inflow_accounting(),
-//                  report_connections(t, is_detail), qw_write_to_bin(...),
-//                  w_diagnostics(t, iter_total), write_extension_warnings(),
-//                  unsteady_flow_end(), op_head(), hplotd(), qvx_export(),
-//                  restart_write(name, is_scratch), rdintc(), hdf_blocks_rewind()
-// Structures, rules, 2D, sediment, calibration, ungaged inflow (later issues):
+//                  hdf_copy_file(fraction), hdf_blocks_rewind(), jobinit_hdf(job),
+//                  write_prof(), inflow_accounting(), unsteady_flow_end(),
+//                * report_connections(t, is_detail), * qw_write_to_bin(...),
+//                * w_diagnostics(t, iter_total), * write_extension_warnings(), * op_head(),
+//                * hplotd(), * qvx_export(), * restart_write(name, is_scratch), * rdintc()
+// * Structures, rules, 2D, sediment, calibration, ungaged inflow (later issues):
 //   r_control(k), wi_qvx_overwrite(), q2d_solve(tlast), q1d_solve(tlast),
 //   us_flow_redo(bc_data), ungaged_control(), ungaged_update(t, dt), lookback_update(t),
 //   mann_cal_un(), mann_cal_unsteady(), mann_jul_init(year), us_sed(), sed_write_ly(),
