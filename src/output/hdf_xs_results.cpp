@@ -135,7 +135,7 @@ void hdf_open_un_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
     const hid_t g = h.un_xs_group_id;
     hdf_attri_array_i(g, "Node Pointers", nx > 0 ? block.node_norm_pt_a.data() : nullptr, nx);
     // 2: the labels of the columns
-    if (!mod_data::is_no_1d_xsec && nx > 0) {
+    if (!mod_data::is_no_1d_xsec) {
         std::string labels;
         labels.reserve(cols * 42);
         for (int32_t j = 1; j <= nx; ++j) labels += xs_label(mod_data::node_a(block.node_norm_pt_a(j)));

@@ -1,0 +1,118 @@
+// End to end: a plan-builder plan of steady uniform flow (a prismatic channel, constant
+// inflow, normal depth downstream) run through the engine, its result file read back
+// through the HDF5 C API. Truth: continuity (every flow row equals the inflow within
+// 0.5%) and Manning's normal depth (every depth within 1%); the run summary of a stable
+// run; one diagnostics row per computed step.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <cmath>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "../run/run_fixture.h"
+
+namespace wep {
+namespace {
+
+namespace u = test::uniform;
+
+struct dataset {
+    std::vector<hsize_t> dims;
+    std::vector<float> f;
+    std::vector<double> d;
+};
+
+dataset read(hid_t file, const std::string& path, hid_t type) {
+    dataset r;
+    const hid_t ds = H5Dopen2(file, path.c_str(), H5P_DEFAULT);
+    EXPECT_GE(ds, 0) << path;
+    if (ds < 0) return r;
+    const hid_t sp = H5Dget_space(ds);
+    r.dims.resize(static_cast<std::size_t>(H5Sget_simple_extent_ndims(sp)));
+    H5Sget_simple_extent_dims(sp, r.dims.data(), nullptr);
+    std::size_t n = 1;
+    for (hsize_t k : r.dims) n *= k;
+    if (type == H5T_NATIVE_FLOAT) {
+        r.f.resize(n);
+        H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.f.data());
+    } else {
+        r.d.resize(n);
+        H5Dread(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.d.data());
+    }
+    H5Sclose(sp);
+    H5Dclose(ds);
+    return r;
+}
+
+std::string attr_text(hid_t file, const std::string& obj, const std::string& name) {
+    const hid_t a = H5Aopen_by_name(file, obj.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
+    if (a < 0) return "<absent>";
+    const hid_t t = H5Aget_type(a);
+    std::string s(H5Tget_size(t), '\0');
+    H5Aread(a, t, s.data());
+    H5Tclose(t);
+    H5Aclose(a);
+    return s;
+}
+
+TEST(ResultsOfARun, UniformFlowSeriesSummaryAndDiagnostics) {
+    namespace pb = ::wep::planbuilder;
+    test::TempDir dir;
+    const pb::PlanFileNames names = pb::build_plan(pb::parse_description(u::plan()), dir.path().string());
+    int status = -1;
+    {
+        test::CaptureOutput out;
+        units::close_all();
+        file_set_hooks::read_sizes = read_siz;
+        try {
+            status = run_program({dir.file(names.table), names.run_arg});
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << test::tail(out.text());
+        }
+        units::close_all();
+        ASSERT_EQ(status, 0) << test::tail(out.text());
+    }
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    const hid_t f = H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(f, 0) << names.hdf;
+    const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+    const dataset ws = read(f, ts + "Cross Sections/Water Surface", H5T_NATIVE_FLOAT);
+    const dataset fl = read(f, ts + "Cross Sections/Flow", H5T_NATIVE_FLOAT);
+    const dataset time = read(f, ts + "Time", H5T_NATIVE_DOUBLE);
+    ASSERT_EQ(ws.dims.size(), 2u);
+    const std::size_t rows = ws.dims[0], cols = ws.dims[1];
+    EXPECT_EQ(cols, static_cast<std::size_t>(u::sections));
+    EXPECT_EQ(fl.dims, ws.dims);
+    EXPECT_EQ(time.dims[0], rows);
+    ASSERT_GE(rows, 2u);
+    EXPECT_EQ(time.d.front(), 0.0);
+    EXPECT_NEAR(time.d.back(), 6.0 / 24.0, 1e-9);  // the window's end, in days
+    // continuity and normal depth at every written time and section
+    const double yn = u::normal_depth();
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t j = 0; j < cols; ++j) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " section " << j);
+            EXPECT_REL(fl.f[r * cols + j], u::flow, 0.005);
+            const double invert = u::invert_top - u::slope * u::spacing * static_cast<double>(j);
+            EXPECT_REL(ws.f[r * cols + j] - invert, yn, 0.01);
+        }
+    // maxima of the base block and the summary of a stable run
+    const dataset mx = read(f, "/Results/Unsteady/Output/Output Blocks/Base Output/Summary Output/Cross Sections/"
+                               "Maximum Flow",
+                            H5T_NATIVE_FLOAT);
+    ASSERT_EQ(mx.dims, (std::vector<hsize_t>{3, cols}));
+    for (std::size_t j = 0; j < cols; ++j) EXPECT_REL(mx.f[j], u::flow, 0.005);
+    EXPECT_EQ(attr_text(f, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
+    // diagnostics: one row per computed step of the window (6 h of 5-minute steps)
+    const dataset diag = read(f, "/Results/Unsteady/Output/Output Blocks/Computation Block/Global/Time",
+                              H5T_NATIVE_DOUBLE);
+    ASSERT_FALSE(diag.d.empty());
+    EXPECT_EQ(diag.d.size(), 72u + (diag.d.front() == 0.0 ? 1u : 0u));
+    EXPECT_NEAR(diag.d.back(), 6.0 / 24.0, 1e-9);
+    H5Fclose(f);
+}
+
+}  // namespace
+}  // namespace wep
