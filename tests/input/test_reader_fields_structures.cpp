@@ -28,6 +28,7 @@
 #include "state/pump_storage.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
+#include "state/topology.h"
 #include "state/xs_tables.h"
 #include "test_util.h"
 #include "tools/every_structure_plan.h"
@@ -320,6 +321,30 @@ TEST_F(ReaderFieldsStructures, NavigationDam) {
     EXPECT_FALSE(d.is_checks);
     EXPECT_FLOAT_EQ(d.set_max, 1);
     EXPECT_FLOAT_EQ(d.set_min, 0.5f / 6.0f);
+}
+
+// The table file's reach block and storage areas against the description: the reach
+// runs from the section at 6000 to the one at 1000 (their numbers in the node map),
+// under the names Creek and Main; Lake carries its elevation-volume curve (the network
+// solver's storage arrays hold square feet and cubic feet: 43560 ft2 per acre) and no
+// constant surface area, Pond (constant area) no curve and its 50 acres.
+TEST_F(ReaderFieldsStructures, TableFileReachAndStorageAreas) {
+    using namespace mod_data;
+    ASSERT_EQ(mod_cbnd::nrch, 1);
+    EXPECT_EQ(mod_cbnd::icsu(1), mod_tepo::node2ics(node_at("6000")));
+    EXPECT_EQ(mod_cbnd::icsd(1), mod_tepo::node2ics(node_at("1000")));
+    EXPECT_EQ(rtrim(mod_cbnd::river_name(1)), "Creek");
+    EXPECT_EQ(rtrim(mod_cbnd::reach_name(1)), "Main");
+    const int32_t lake = node_a(node_at("Lake")).type_pt, pond = node_a(node_at("Pond")).type_pt;
+    ASSERT_EQ(mod_storage::nsavol(lake), 3);
+    const float el[] = {90, 100, 110}, vol[] = {0, 500, 2000};
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_FLOAT_EQ(mod_storage::zsavol(k, lake), el[k - 1]) << k;
+        EXPECT_FLOAT_EQ(mod_storage::volsa(k, lake), vol[k - 1] * 43560.0f) << k;
+    }
+    EXPECT_EQ(mod_storage::surfa(lake), 0.0f);
+    EXPECT_EQ(mod_storage::nsavol(pond), 0);
+    EXPECT_FLOAT_EQ(mod_storage::surfa(pond), 50.0f * 43560.0f);
 }
 
 }  // namespace
