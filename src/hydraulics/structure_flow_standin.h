@@ -1,0 +1,59 @@
+// Structure flows of the unsteady network until the structure hydraulics exist: the flow
+// of a storage-area connection's weir, and the culvert weir of a culvert connection.
+//
+//   wi_un_standin(...)            flow of the structure of interior boundary ibc between a
+//                                 headwater and a tailwater, with d|Q|/dZ of both sides. Only
+//                                 a plain broad-crested weir along a crest line is computed
+//                                 (a connection held in a lateral-structure record); gates,
+//                                 culverts, outlet ratings, flow series, breaches, ogee and
+//                                 sharp crests, and inline-structure records stop the run with
+//                                 a message naming the structure
+//   weir_crest_flow(...)          weir flow Q = sum C s L H^1.5 over the wetted elements of a
+//                                 crest line, s the submergence factor of each element
+//   weir_submergence_factor(r)    broad-crested flow factor for a submergence ratio r
+//   cuv_hc_un_standin(...)        culvert connections: stops the run (not available)
+//
+// Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, weir_i_a.
+// Written: mod_qvx_best::store_qvx_a (inflow and outflow totals of the storage areas at
+// the connection's ends).
+// Units: stations and elevations ft, flows cfs (the weir coefficient carries the units).
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+// Flow of a structure: the sign follows the sense (negative when it is not positive);
+// the derivatives are those of the flow's size.
+struct structure_flow {
+    float gate_opening = 0.0f;
+    float q = 0.0f;          // total flow
+    float q_weir = 0.0f;     // weir flow
+    float q_gate = 0.0f;     // gate flow
+    float dq_dzh = 0.0f;     // d|Q|/d(headwater)
+    float dq_dzt = 0.0f;     // d|Q|/d(tailwater)
+    bool is_use_wsel = false;  // the structure asks for a headwater stage
+    float wsel_k = 0.0f;       // that stage
+};
+
+structure_flow wi_un_standin(int32_t ibc, bool is_wsel_known, bool is_flow_pos, float time, float dt_sec,
+                             int32_t iteration, float zh, float qh, int32_t kh, float zt, float qt, int32_t kt);
+
+// Weir flow over the crest line (sta, elev)(1..n) for headwater hw and tailwater tw; an
+// element is the wetted part of one crest segment, its crest the mean of its end elevations.
+// stab_exp above 1 (and below 1e38) is applied to each element's submergence factor.
+float weir_crest_flow(const float* sta, const float* elev, int32_t n, float coef, float hw, float tw,
+                      float stab_exp);
+
+// Broad-crested submergence: 1 below a ratio of 0.76, 0 at 1 (within 0.0001) and above,
+// interpolated in the table between.
+float weir_submergence_factor(float r);
+
+struct culvert_connection_flow {
+    float q = 0.0f;       // from the higher to the lower stage (>= 0)
+    float dq_dzh = 0.0f;  // dQ/d(higher stage)
+    float dq_dzt = 0.0f;  // dQ/d(lower stage)
+};
+culvert_connection_flow cuv_hc_un_standin(int32_t node, float z1, float z2);
+
+}  // namespace wep

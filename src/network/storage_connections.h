@@ -1,0 +1,54 @@
+// Storage-area connections of the network matrix: flows between two storage areas, a weir
+// with gated spillways inside a reach, and direct connections that let a storage area
+// follow a reach segment.
+//
+//   sacon(s1, s2, q, dq1, dq2)        terms of a flow q from storage area s1 to s2 in both rows
+//   sa2sarchy(ibc, iter)              connection of two storage areas by a family of rating curves
+//   saspway(ibc, iter, time)          connection of two storage areas through a weir and spillways
+//   spway(ibc, iter, time)            weir and spillways between nodes i and i+1 of a reach
+//   qspway(...)                       flow of a connection's structure by the structure hydraulics
+//   sa_direct_con(ibc)                direct connection of a reach segment and a storage area
+//   subratio(hw, tw, crest)           submergence ratio (tw - crest)/(hw - crest)
+//   r2sacon(i, s, q, dqr, dqs)        lateral flow from the segment at node i into storage area s
+//
+// Module data read: varo_ibc::ibc_con and sp (stability factors), mod_storage (zsa, dzsa,
+// z0sa), mod_ccomp (z, q, dz, dq, irowz, irowzsa, dxequiv), mod_data::fam_rc_a,
+// mod_data::cuv_i_a, c_job_cont (theta, dt_sec), mod_data::gravity, mod_misc::is_unstable,
+// mod_un_custom ("WI_USE_WSEL"), mod_qvx_best::ibc_qvx_best_a.
+// Written: the storage-area rows irowzsa and the segment rows of the matrix, b;
+// mod_qvx_best::ibc_qvx_a, store_qvx_a (inflow and outflow totals), i_weir_qvx_a;
+// mod_misc is_extrapolated_above_rating_curve_a, ..._this_time_step; the connection state.
+//
+// Units: stages ft, flows cfs, the time step in seconds in the rows. Theta-level storage
+// stage Zs = zsa + theta dzsa; a flow from the first storage area to the second is positive.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2);
+void sa2sarchy(int32_t ibc, int32_t iteration);
+void saspway(int32_t ibc, int32_t iteration, float time);
+void spway(int32_t ibc, int32_t iteration, float time);
+
+// Result of the structure flow of a connection.
+struct qspway_result {
+    float gate_opening = 0.0f;
+    float q = 0.0f;              // flow, negative in the negative sense
+    float q_gate = 0.0f;         // flow through the gates
+    float dq_dzh = 0.0f;         // d|Q|/d(headwater), times the stability factor
+    float dq_dzt = 0.0f;         // d|Q|/d(tailwater), times the stability factor
+    float submergence = 0.0f;    // always 0
+    bool is_use_wsel = false;    // the structure asks for a headwater stage
+    float wsel_k = 0.0f;         // that stage
+};
+// Headwater side (zh, qh, table index kh) and tailwater side (zt, qt, kt).
+qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
+                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc);
+
+void sa_direct_con(int32_t ibc);
+float subratio(float hw, float tw, float crest);
+void r2sacon(int32_t i, int32_t s, float q, float dq_dzr, float dq_dzs);
+
+}  // namespace wep
