@@ -26,7 +26,7 @@ namespace {
 
 constexpr float undefined_f = 3.4e38f;
 
-bool is_file_started = false;  // the profile file of this run has been created
+std::string started_file;  // the profile file this run has created (empty: none yet)
 
 bool is_bad(float v) { return std::isnan(v) || std::fabs(v) > 1.0e15f; }
 
@@ -54,17 +54,17 @@ std::string time_mark() {
 
 void append(const std::vector<uint8_t>& bytes) {
     const std::string name = profile_file_name();
-    std::ofstream out(name, std::ios::binary | (is_file_started ? std::ios::app : std::ios::trunc));
+    std::ofstream out(name, std::ios::binary | (name == started_file ? std::ios::app : std::ios::trunc));
     if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) mod_writ::error_stop({"Error writing the profile record file:", rtrim(name)});
-    is_file_started = true;
+    started_file = name;
 }
 
 }  // namespace
 
 std::string profile_file_name() { return rtrim(cio.base_name) + profile_file_suffix; }
 
-void output_timing_reset() { is_file_started = false; }
+void output_timing_reset() { started_file.clear(); }
 
 bool write_to_qvx(float t) {
     // 1: nothing before the window start
