@@ -120,7 +120,7 @@ void icond_tepo(const job_c& jc) {
         units::write_line(u, std::string(20, ' ') + "*******");
         units::write_line(u, "");
     }
-    const int32_t nsa = static_cast<int32_t>(mod_data::store_a.size());
+    const int32_t nsa = std::min(mod_storage::nsa, static_cast<int32_t>(mod_data::store_a.size()));
     for (int32_t s = 1; s <= nsa; ++s) {
         const store& st = mod_data::store_a(s);
         if (st.is_q2d) continue;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
+#include "state/run_options.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -638,4 +640,52 @@ TEST(SteadyProfile, ReachFromAStorageAreaWithoutAFlowStopsTheRun) {
     units::close_all();
     EXPECT_NE(out.text().find("ERROR with Initial Flow for Reach"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find("is directly connected to a storage area."), std::string::npos);
+}
+
+// The initial-conditions tables of the text output: the flow distribution and, per
+// reach, one row per cross section in the stated columns (station, flow F11.2, water
+// surface F10.2, critical water surface, slope F12.7, area F12.2, top width F10.2,
+// velocity F10.3, error F10.5, convergence text).
+TEST(SteadyProfile, InitialConditionsTableInTheTextOutput) {
+    test::TempDir dir;
+    const Channel c{40, 0, 0.03};
+    const double s0 = 0.001, dx = 300, q = 500;
+    json d = plan(json::array({{{"name", "Creek"},
+                                {"reaches", json::array({reach_of("Main", q, flow_end(q), normal_end(s0), 4, dx, s0, 100, c, 5000)})}}}));
+    run_icond(d, dir);
+    job_c& jc = mod_data::job_c_sav;
+    jc.unit_out = 16;
+    const std::string path = dir.file("table.txt");
+    units::open(16, path, UnitForm::text, OpenStatus::replace);
+    mod_un_con::is_bco_print = mod_un_con::is_parameter_print = true;
+    icond_end();
+    mod_un_con::is_bco_print = mod_un_con::is_parameter_print = false;
+    units::close_all();
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const auto find = [&](const std::string& t) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(t) != std::string::npos) return static_cast<long>(i);
+        return -1L;
+    };
+    ASSERT_GE(find(" Initial Flow Distribution"), 0);
+    const long head = find("Riv. Sta.      Flow      WSEL   Crit Depth   EG Slope         Area     Topwidth   Velocity    Error   Converged");
+    ASSERT_GE(head, 0);
+    ASSERT_GE(find("Initial Conditions from Backwater Solution"), 0);
+    // no storage areas in this plan: the storage heading has no rows under it
+    const long st = find(" Initial Storage Area Elevations");
+    ASSERT_GE(st, 0);
+    EXPECT_EQ(lines[static_cast<std::size_t>(st + 3)], "");
+    EXPECT_EQ(lines[static_cast<std::size_t>(st + 4)], "Initial Conditions from Backwater Solution");
+    // first row: the upstream section 5000, flow 500.00 in 11 columns after the station
+    const std::string& row = lines[static_cast<std::size_t>(head + 1)];
+    ASSERT_GE(row.size(), 8u + 1 + 11 + 1 + 10);
+    EXPECT_EQ(row.substr(0, 8), "5000    ");
+    EXPECT_EQ(row.substr(9, 11), "     500.00");
+    const int32_t n = xs_nodes(1).front();
+    char ws[16];
+    std::snprintf(ws, sizeof ws, "%10.2f", ws_at(n));
+    EXPECT_EQ(row.substr(21, 10), ws);
+    EXPECT_NE(row.find("T"), std::string::npos);
 }
