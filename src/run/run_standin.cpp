@@ -20,6 +20,7 @@
 #include "output/hdf_output.h"
 #include "output/hdf_summary.h"
 #include "output/output_timing.h"
+#include "run/courant_standin.h"
 #include "run/time_loop.h"
 #include "run/volume_accounting.h"
 #include "services/mod_global.h"
@@ -121,7 +122,7 @@ void reset_run_standins() {
     copy_best = [] { ::wep::copy_best(); };
     copy_prev = [] { ::wep::copy_prev(); };
     update_unknowns = [] { ::wep::update_unknowns(); };
-    courant_calc = nothing<>();
+    courant_calc = [] { courant_calc_standin(); };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = nothing<>();

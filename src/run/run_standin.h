@@ -16,7 +16,8 @@
 // * write_max_changes(iter)           report of the largest changes
 //   copy_best(), copy_prev()          best-iteration and previous-step copies
 //   update_unknowns()                 apply the accepted changes
-// * courant_calc()                    Courant numbers of the step (drive the adaptive step)
+//   courant_calc()                    Courant numbers of the step (run/courant_standin.h until
+//                                     the network solver has its own)
 //   hydro_update(time), hydro_restart(time)   boundary series at a time
 // * gw_sum_a()                        groundwater interflow sums
 //   rchvol(reach)                     water volume of a reach (acre-ft)

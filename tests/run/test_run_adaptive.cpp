@@ -28,6 +28,10 @@ TEST(RunSequenceAdaptive, SteadyUniformFlowWithTheAdaptiveStep) {
         << r.text.substr(0, 3000);
     EXPECT_NE(r.text.find("\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n"), std::string::npos) << test::tail(r.text);
     EXPECT_NE(r.text.find(" SIMTIME=        6.0000\n"), std::string::npos);
+    // About 3.7 ft/s over 500 ft: Courant numbers above 1 halve the first 5-minute step
+    // down to the smallest step, where the number (0.55) lies between the limits.
+    EXPECT_NE(r.text.find("01JAN2001 00:05:00       timestep =       02:30            (min:sec)\n"), std::string::npos);
+    EXPECT_NE(r.text.find("01JAN2001 00:07:30       timestep =       01:15            (min:sec)\n"), std::string::npos);
     const double yn = u::normal_depth();
     for (int i = 1; i <= u::sections; ++i) {
         SCOPED_TRACE(i);

@@ -10,6 +10,7 @@
 
 #include "input/read_un_standin.h"
 #include "run/run_clock.h"
+#include "run/courant_standin.h"
 #include "run/output_handoff.h"
 #include "run/run_standin.h"
 #include "run/saved_states.h"
@@ -22,6 +23,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/saved_step.h"
@@ -591,4 +593,46 @@ TEST(OutputStamps, WarmupTimesCountBack) {
     EXPECT_EQ(zero.stamp, "02JAN1999 00:00:00");
     const stamp_pair frac = output_stamps(3.0, 1999, 1, 2, 13.0 + 5.25 / 3600.0);
     EXPECT_EQ(frac.stamp_ms, "02JAN1999 13:00:05:250");
+}
+
+// ---------------------------------------------------------------------------
+// Courant numbers, length/velocity form: mean velocity of the segment times the step over
+// the weighted length (total) and the channel length (channel); the last node of a reach
+// ending at a junction takes the junction's length for its total number.
+TEST(CourantNumbers, LengthVelocityForm) {
+    mod_cxs::ncs = 4;
+    mod_ccomp::md_ccomp_init_ncs(4, 4, 0);
+    mod_un_con::is_courant_residence_time = false;
+    mod_time::time_delta = 0.1f;  // 360 s
+    mod_tepo::ics2node.allocate(4);
+    mod_data::node_a.allocate(4);
+    for (int i = 1; i <= 4; ++i) {
+        mod_tepo::ics2node(i) = i;
+        mod_data::node_a(i) = node{};
+        mod_data::node_a(i).node_type = 1;
+        mod_data::node_a(i).reach_pt = i <= 2 ? 1 : 2;
+        mod_data::node_a(i).len_ch = 600.0f;
+        mod_ccomp::vel_total_best_a(i) = static_cast<float>(i);
+        mod_ccomp::vel_ch_best_a(i) = static_cast<float>(2 * i);
+        mod_ccomp::length_weighted_best_a(i) = i == 1 ? 0.0f : 720.0f;
+    }
+    mod_data::reach.allocate(2);
+    mod_data::reach(1) = reach{};
+    mod_data::reach(1).is_jct_ds = true;
+    mod_data::reach(1).jct_ds = 1;
+    mod_data::junction.allocate(1);
+    mod_data::junction(1) = junction{};
+    mod_data::junction(1).num_us = 1;
+    mod_data::junction(1).node_us(1) = 2;
+    mod_data::junction(1).len_a(1) = 90.0f;
+    courant_calc_standin();
+    EXPECT_FLOAT_EQ(mod_ccomp::courant_a(1), 1.5f * 360.0f / 600.0f);  // weighted length 0: channel length
+    EXPECT_FLOAT_EQ(mod_ccomp::courant_channel_a(1), 3.0f * 360.0f / 600.0f);
+    EXPECT_FLOAT_EQ(mod_ccomp::courant_a(2), 2.0f * 360.0f / 90.0f);   // reach end at the junction
+    EXPECT_FLOAT_EQ(mod_ccomp::courant_channel_a(2), 4.0f * 360.0f / 600.0f);
+    EXPECT_FLOAT_EQ(mod_ccomp::courant_a(3), 3.5f * 360.0f / 720.0f);
+    EXPECT_FLOAT_EQ(mod_ccomp::courant_a(4), 4.0f * 360.0f / 720.0f);  // last node: its own velocity
+    mod_data::reach(1).is_jct_ds = false;
+    courant_calc_standin();
+    EXPECT_EQ(mod_ccomp::courant_a(2), 0.0f);
 }

@@ -1,0 +1,16 @@
+// Courant numbers of a time step, until the network solver carries its own routine:
+// per computation node a total and a channel number, by the length/velocity form or the
+// residence-time form (mod_un_con::is_courant_residence_time). The channel numbers
+// drive the adaptive time step.
+//
+//   courant_calc_standin()   fills mod_ccomp::courant_a and courant_channel_a
+//
+// Reads: mod_time::time_delta (h); mod_ccomp best-iteration velocities and weighted
+// lengths, z, dz, q, dq; node, reach and junction records; mod_tepo node maps.
+#pragma once
+
+namespace wep {
+
+void courant_calc_standin();
+
+}  // namespace wep
