@@ -93,16 +93,7 @@ TEST(HotPathAllocations, PropertiesWithFlowDistribution) {
 // A lidded section (a box whose lid underside lies at 4), below, at and above the lid;
 // a section with levees and an ineffective area (break elevations in the search).
 TEST(HotPathAllocations, LiddedAndBrokenSections) {
-    auto box = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10);
-    se_line& lid = box->se_set(2);
-    const float pts[][2] = {{-5, 20}, {0, 20}, {0, 4}, {10, 4}, {10, 20}, {15, 20}};
-    lid.num = 6;
-    for (int i = 0; i < 6; ++i) {
-        lid.sta(i + 1) = pts[i][0];
-        lid.el(i + 1) = pts[i][1];
-    }
-    box->num_se = 2;
-    se_elmin(*box, -1.0e38f, 1.0e38f, box->elmin);
+    auto box = test::lidded_box();
     auto o = make_result();
     for (float ws : {3.0f, 4.0f, 6.0f}) {
         xs_ctl xc;

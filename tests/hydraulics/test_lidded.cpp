@@ -13,19 +13,7 @@
 namespace wep {
 namespace {
 
-std::unique_ptr<xs_i> lidded_box() {
-    auto xs = test::make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10);
-    se_line& lid = xs->se_set(2);
-    const float pts[][2] = {{-5, 20}, {0, 20}, {0, 4}, {10, 4}, {10, 20}, {15, 20}};
-    lid.num = 6;
-    for (int i = 0; i < 6; ++i) {
-        lid.sta(i + 1) = pts[i][0];
-        lid.el(i + 1) = pts[i][1];
-    }
-    xs->num_se = 2;
-    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
-    return xs;
-}
+using test::lidded_box;
 
 // Below the lid the section is the plain rectangle (regime 1); at the underside the
 // lid set is active with no area (its underside adds 10 ft of perimeter); above it

@@ -48,6 +48,22 @@ inline std::unique_ptr<xs_i> make_section(std::initializer_list<std::pair<float,
     return xs;
 }
 
+// A 10 ft rectangle (walls to 20, n 0.03) with a lid whose underside lies at 4 ft
+// (set 2, a box outline rising to the walls): a box culvert or a deck spanning the channel.
+inline std::unique_ptr<xs_i> lidded_box() {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10);
+    se_line& lid = xs->se_set(2);
+    const float pts[][2] = {{-5, 20}, {0, 20}, {0, 4}, {10, 4}, {10, 20}, {15, 20}};
+    lid.num = 6;
+    for (int i = 0; i < 6; ++i) {
+        lid.sta(i + 1) = pts[i][0];
+        lid.el(i + 1) = pts[i][1];
+    }
+    xs->num_se = 2;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    return xs;
+}
+
 // Result record on the heap.
 inline std::unique_ptr<xs_o> make_result() { return std::make_unique<xs_o>(); }
 
