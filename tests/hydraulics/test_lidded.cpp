@@ -1,6 +1,7 @@
 // Sections with a lid: a 10 ft rectangle whose lid underside lies at 4 ft (set 2, a
-// box outline rising to the walls); truth: area = rectangle minus the submerged lid,
-// wetted perimeter = ground plus the lid's wetted outline, computed by hand.
+// box outline rising to the walls) and a bridge deck over the middle of a wider
+// rectangle; truth: area = rectangle minus the submerged lid, wetted perimeter =
+// ground plus the lid's wetted outline, computed by hand.
 #include <algorithm>
 #include <cmath>
 
