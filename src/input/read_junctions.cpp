@@ -41,8 +41,10 @@ void read_beg_junctions(job_c& job, TextFile& geo) {
             jn.w49 = c.f(8);
             jn.is_std_step = c.l(8);
         });
-        check_room(geo, jn.num_us, 0, junction_reach_max, br, "upstream reach count");
-        check_room(geo, jn.num_ds, 0, junction_reach_max, br, "downstream reach count");
+        // a junction joins at least one reach on each side; the later passes take the
+        // first reach of each list
+        check_room(geo, jn.num_us, 1, junction_reach_max, br, "upstream reach count");
+        check_room(geo, jn.num_ds, 1, junction_reach_max, br, "downstream reach count");
         if (jn.is_std_step) mod_un_con::is_junction_standard_step = true;
         if (jn.is_split_opt) {
             job.w72 = !job.is_split_opt;
@@ -53,7 +55,7 @@ void read_beg_junctions(job_c& job, TextFile& geo) {
             if (count < 2) {
                 is_multi = false;
                 record(geo, br, [&](FieldCursor& c) { reach_no(1) = c.i(8); });
-                check_room(geo, reach_no(1), 0, size.num_reach, br, "reach number");
+                check_room(geo, reach_no(1), 1, job.num_reach, br, "reach number");
                 return;
             }
             is_multi = true;
@@ -67,7 +69,7 @@ void read_beg_junctions(job_c& job, TextFile& geo) {
                     }
                 });
             for (int32_t k = 1; k <= count; ++k)
-                check_room(geo, reach_no(k), 0, size.num_reach, br, "reach number");
+                check_room(geo, reach_no(k), 1, job.num_reach, br, "reach number");
         };
         read_list(jn.num_us, jn.is_multi_us, jn.reach_us);
         read_list(jn.num_ds, jn.is_multi_ds, jn.reach_ds);

@@ -92,7 +92,7 @@ void read_beg_reaches(job_c& job, TextFile& geo, TextFile& un) {
                 rc.is_store_q_opt = c.l(8);
                 value = c.i(8);
             });
-            check_room(geo, rc.store_us, 0, size.num_store, bi, "storage-area number");
+            check_room(geo, rc.store_us, 1, size.num_store, bi, "storage-area number");
             rc.w_a(18) = std::bit_cast<float>(value);  // word 18 holds the integer as read
             if (rc.is_store_q_opt) {
                 job.w72 = !job.is_split_opt;
@@ -100,7 +100,7 @@ void read_beg_reaches(job_c& job, TextFile& geo, TextFile& un) {
             }
         } else {
             record(geo, bi, [&](FieldCursor& c) { rc.jct_us = c.i(8); });
-            check_room(geo, rc.jct_us, 0, size.num_junction, bi, "junction number");
+            check_room(geo, rc.jct_us, 1, job.num_junction, bi, "junction number");
         }
 
         // Downstream end.
@@ -108,10 +108,10 @@ void read_beg_reaches(job_c& job, TextFile& geo, TextFile& un) {
             read_external_end(job, un, be, rc.bc_ds);
         } else if (rc.is_store_ds) {
             record(geo, bi, [&](FieldCursor& c) { rc.store_ds = c.i(8); });
-            check_room(geo, rc.store_ds, 0, size.num_store, bi, "storage-area number");
+            check_room(geo, rc.store_ds, 1, size.num_store, bi, "storage-area number");
         } else {
             record(geo, bi, [&](FieldCursor& c) { rc.jct_ds = c.i(8); });
-            check_room(geo, rc.jct_ds, 0, size.num_junction, bi, "junction number");
+            check_room(geo, rc.jct_ds, 1, job.num_junction, bi, "junction number");
         }
     }
 

@@ -142,22 +142,28 @@ void read_sections(BinaryReader& in, const job_c& job) {
     mod_cbnd::nrch = nrch;
     mod_cbnd::nrow = nrow;
     mod_cbnd::alloc_cbnd(nrch);
-    // A connection names a reach (0: none) and a computation point or a storage area.
-    const int32_t con_point_max = std::max(ncs, num_store);
+    // A connection names a reach and a computation point of it, or reach 0 and a storage area.
     auto connections = [&](Array2<int32_t>& reach, Array2<int32_t>& point, int32_t count, int32_t r) {
         for (int32_t j = 1; j <= count + 1; ++j) {
             // the entry after the last one is carried as read and not used
-            const bool used = j <= count;
-            reach(j, r) = used ? i4(in, sec, "connected reach", 0, nrch) : in.i4();
-            point(j, r) = used ? i4(in, sec, "connected point or storage area", 1, con_point_max) : in.i4();
+            if (j > count) {
+                reach(j, r) = in.i4();
+                point(j, r) = in.i4();
+                continue;
+            }
+            reach(j, r) = i4(in, sec, "connected reach", 0, nrch);
+            point(j, r) = reach(j, r) == 0 ? i4(in, sec, "connected storage area", 1, num_store)
+                                           : i4(in, sec, "connected point", 1, ncs);
         }
     };
     for (int32_t r = 1; r <= nrch; ++r) {
         using namespace mod_cbnd;
-        icsu(r) = i4(in, sec, "first cross section", 0, ncs);
-        icsd(r) = i4(in, sec, "last cross section", 0, ncs);
-        nodeu(r) = i4(in, sec, "first computation point", 0, ncs);
-        noded(r) = i4(in, sec, "last computation point", 0, ncs);
+        // the reaches number their cross sections and points one after the other
+        const int32_t first_cs = r > 1 ? icsd(r - 1) + 1 : 1, first_pt = r > 1 ? noded(r - 1) + 1 : 1;
+        icsu(r) = i4(in, sec, "first cross section", first_cs, first_cs);
+        icsd(r) = i4(in, sec, "last cross section", icsu(r), ncs);
+        nodeu(r) = i4(in, sec, "first computation point", first_pt, first_pt);
+        noded(r) = i4(in, sec, "last computation point", nodeu(r), ncs);
         iustyp(r) = in.i4();
         nnucon(r) = i4(in, sec, "upstream connection count", 0, table_con_max);
         connections(irucon, nucon, nnucon(r), r);
@@ -195,7 +201,14 @@ void read_sections(BinaryReader& in, const job_c& job) {
         st.num_sac_max = nsac;
         st.sac_a.allocate(nsac);
         mod_storage::satyp(j) = in.text(1);
-        for (int32_t k = 1; k <= nsac; ++k) st.sac_a(k) = in.i4();
+        // flows joining (+) or leaving (-) the area, by computation point
+        for (int32_t k = 1; k <= nsac; ++k) {
+            st.sac_a(k) = in.i4();
+            if (st.sac_a(k) == 0 || st.sac_a(k) < -ncs || st.sac_a(k) > ncs)
+                table_check::reject(in, static_cast<long>(in.offset()) - 4, sec,
+                                    "connection outside -" + std::to_string(ncs) + " to " + std::to_string(ncs) +
+                                        " (not 0): " + std::to_string(st.sac_a(k)));
+        }
         mod_storage::idsaentered(j) = in.i4();
         mod_storage::surfa(j) = r4(in, sec, "surface area");
         mod_storage::z0sa(j) = r4(in, sec, "initial stage");

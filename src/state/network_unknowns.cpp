@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "services/mod_writ.h"
 #include "state/topology.h"
 
 namespace wep::mod_ccomp {
@@ -126,19 +127,17 @@ float skyget(int32_t i, int32_t j) {
 }
 
 namespace {
-// Position of an element known to lie inside the profile (the profile is validated
-// when it is read); the test build checks it.
+// Position of an element the network equations write. The profile read from the table
+// file is checked for its own consistency, but only the equations know which elements they
+// need: a table file whose profile (or connection list) leaves one out stops the run here
+// rather than writing outside the store.
 int32_t inside_position(int32_t i, int32_t j) {
-#ifdef WEP_BOUNDS_CHECK
     const int32_t p = sky_position(i, j);
-    if (p == 0) {
-        std::fprintf(stderr, "skyline element (%d, %d) outside the profile\n", i, j);
-        std::abort();
-    }
+    if (p == 0)
+        mod_writ::error_stop({" The matrix profile of the binary table file holds no element at row " +
+                                  std::to_string(i) + ", column " + std::to_string(j) + ",",
+                              " which the network equations use: the table file does not fit the network."});
     return p;
-#else
-    return j < i ? idia(i) + (i - j) : idia(j) - (j - i);
-#endif
 }
 
 // Calls f(c) for every stored column c of row m right of the diagonal: the band

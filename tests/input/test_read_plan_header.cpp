@@ -195,6 +195,7 @@ TEST_F(PlanHeader, Junctions) {
     z.num_junction = 2;
     z.num_node = 4;
     allocate();
+    job.num_reach = 4;
     job.num_junction = 1;
     TextFile& g = file("g", {
         "JUNCTIONS",
@@ -278,6 +279,36 @@ TEST_F(PlanHeader, JunctionErrorNamesTheJunction) {
     EXPECT_NE(out.text().find(" An error occurred while reading header information for junction #   1"),
               std::string::npos)
         << out.text();
+}
+
+// A junction joins at least one reach on each side, and names reaches of the plan.
+TEST_F(PlanHeader, JunctionReachesChecked) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {{"JUNCTIONS", "       F       1       0       F      0.       F", "       1", "       2", "     10.     20.     30."},
+         "downstream reach count 0 outside the room 1 to 5"},
+        {{"JUNCTIONS", "       F       1       1       F      0.       F", "       0", "       2", "     10.     20.     30."},
+         "reach number 0 outside the room 1 to 3"},
+        {{"JUNCTIONS", "       F       1       2       F      0.       F", "       1", "       2     30.       4     45.",
+          "     10.     20.     30.     11.     21.     31."},
+         "reach number 4 outside the room 1 to 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        SetUp();
+        mod_data::size.num_reach = 4;
+        mod_data::size.num_junction = 1;
+        allocate();
+        job.num_reach = 3;
+        job.num_junction = 1;
+        TextFile& g = file("g", c.lines);
+        test::CaptureOutput out;
+        EXPECT_THROW(read_beg_junctions(job, g), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+    }
 }
 
 // Encroachments, observed water surfaces (per profile and by rating curve), geometry

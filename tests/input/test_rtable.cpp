@@ -355,8 +355,18 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
         // after 5 words, the upstream count, one unused pair, the type and the count
         {"connected reach 999", [](auto& b) { put_i4(b, walk(b).reaches + 40, 999); },
          "connected reach outside 0 to 2: 999"},
-        {"connected point -77", [](auto& b) { put_i4(b, walk(b).reaches + 44, -77); },
-         "connected point or storage area outside 1 to"},
+        {"connected storage area -77", [](auto& b) { put_i4(b, walk(b).reaches + 44, -77); },
+         "connected storage area outside 1 to 2: -77"},
+        {"connected storage area 3 of 2", [](auto& b) { put_i4(b, walk(b).reaches + 44, 3); },
+         "connected storage area outside 1 to 2: 3"},
+        {"reach 2 not starting after reach 1",
+         [](auto& b) {
+             // reach 1 block: 20 bytes, count, one pair, type, count 1, two pairs, one and two signs
+             put_i4(b, walk(b).reaches + 68 + 8, get_i4(b, walk(b).reaches + 68 + 8) + 1);
+         },
+         "first computation point outside"},
+        {"storage-area connection 999",
+         [](auto& b) { put_i4(b, nsa_offset(b) + 8 + 4 + 1, 999); }, "connection outside -"},
         {"diagonal position 99999999", [](auto& b) { put_i4(b, walk(b).rows + 8, 99999999); },
          "diagonal position outside 1 to 1: 99999999"},
         {"last row reaching past the largest position",

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/markers.h"
+#include "core/run_stop.h"
 #include "state/network_unknowns.h"
 #include "state/topology.h"
 #include "test_util.h"
@@ -66,6 +67,18 @@ TEST(Skyline, PositionsFollowTheProfile) {
     cc::skyadd(1.0f, 2, 4);
     EXPECT_EQ(cc::asky(9), 3.5f);
     EXPECT_EQ(cc::skyget(1, 3), 0.0f);
+}
+
+// An element outside the profile (a table file whose profile does not fit the network's
+// equations) stops the run instead of writing outside the store; the store is untouched.
+TEST(Skyline, WriteOutsideTheProfileStops) {
+    set_profile();
+    test::CaptureOutput out;
+    EXPECT_THROW(cc::skyput(1.0f, 1, 3), RunStop);
+    EXPECT_THROW(cc::skyadd(1.0f, 4, 1), RunStop);
+    EXPECT_THROW(cc::skyput(1.0f, 5, 5), RunStop);
+    EXPECT_NE(out.text().find("holds no element at row 1, column 3"), std::string::npos) << out.text();
+    for (long p = 1; p <= cc::asky.ubound(); ++p) EXPECT_EQ(cc::asky(p), 0.0f);
 }
 
 // A small system solved by the reference elimination; truth: b built from the known
