@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "output/hdf_access.h"
+#include "output/hdf_rows.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/network_unknowns.h"
@@ -67,11 +68,6 @@ void write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, const 
     H5Sclose(ms);
     H5Sclose(fs);
     hdf_check(e, routine);
-}
-
-template <class T>
-T value_at(const Array1<T>& a, long j) {
-    return (j >= a.lbound() && j <= a.ubound()) ? a(j) : static_cast<T>(std::numeric_limits<T>::quiet_NaN());
 }
 
 const char* station_names[2] = {"Maximum Velocity Flow Distribution", "Minimum Velocity Flow Distribution"};
@@ -177,7 +173,7 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
                 const column& c = table[row - 1][k];
                 for (int32_t j = 1; j <= nx; ++j) {
                     const int32_t i = mod_tepo::node2ics(block.node_norm_pt_a(j));
-                    buf[j - 1] = row == 3 ? value_at(c.v, i) / 24.0f : value_at(c.v, i) * c.f;
+                    buf[j - 1] = row == 3 ? hdf_value_at(c.v, i) / 24.0f : hdf_value_at(c.v, i) * c.f;
                 }
                 if (ds[slots[k]] > 0) write_fixed_row(ds[slots[k]], 3, cols, static_cast<hsize_t>(row), buf, routine);
             }
@@ -214,7 +210,7 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
         for (int row = 1; row <= 4; ++row) {
             for (int k = 0; k < 2; ++k) {
                 const Array1<float>& v = k == 0 ? *mx[row - 1] : *mn[row - 1];
-                for (int32_t j = 1; j <= nx; ++j) buf[j - 1] = row == 4 ? value_at(v, j) / 24.0f : value_at(v, j) * f[row - 1];
+                for (int32_t j = 1; j <= nx; ++j) buf[j - 1] = row == 4 ? hdf_value_at(v, j) / 24.0f : hdf_value_at(v, j) * f[row - 1];
                 const hid_t d = ds[k == 0 ? max_min_slot::max_vel : max_min_slot::min_vel];
                 if (d > 0) write_fixed_row(d, 4, cols, static_cast<hsize_t>(row), buf, routine);
             }
@@ -228,7 +224,7 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
         float* sb = mod_qvx::d1_a.data();
         auto fill = [&](const Array1<float>& v, float factor, bool is_time) {
             for (int32_t k = 1; k <= nsa; ++k) {
-                const float x = value_at(v, block.store_pt_a(k));
+                const float x = hdf_value_at(v, block.store_pt_a(k));
                 sb[k - 1] = is_time ? x / 24.0f : x * factor;
             }
         };

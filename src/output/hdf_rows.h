@@ -5,12 +5,17 @@
 //   hdf_write_row(row, cols, dset, mem_type, values, routine)
 //   hdf_write_row_1(row, dset, mem_type, value, routine)
 //   hdf_replace_attr_real(obj, name, value, routine)   scalar float attribute rewritten
+//   hdf_value_at(a, j)   value j of a model array, NaN when the array does not reach j (a
+//                        column without a value shows as such instead of a made-up number)
 #pragma once
 
 #include <hdf5.h>
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
+
+#include "core/array.h"
 
 namespace wep {
 
@@ -18,5 +23,10 @@ void hdf_write_row(int32_t row, hsize_t cols, hid_t dset, hid_t mem_type, const 
                    std::string_view routine);
 void hdf_write_row_1(int32_t row, hid_t dset, hid_t mem_type, const void* value, std::string_view routine);
 void hdf_replace_attr_real(hid_t obj, const char* name, float value, std::string_view routine);
+
+template <class T>
+T hdf_value_at(const Array1<T>& a, long j) {
+    return (j >= a.lbound() && j <= a.ubound()) ? a(j) : std::numeric_limits<T>::quiet_NaN();
+}
 
 }  // namespace wep

@@ -35,13 +35,6 @@ namespace uh = hdf_un_hooks_standin;
 
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 
-// Value j of a per-section array; NaN when the array does not reach j (a column
-// without a value shows as such instead of a made-up number).
-template <class T>
-T value_at(const Array1<T>& a, long j) {
-    return (j >= a.lbound() && j <= a.ubound()) ? a(j) : static_cast<T>(std::numeric_limits<T>::quiet_NaN());
-}
-
 // Creates a cross-section dataset of the block in "Cross Sections".
 hid_t create_xs(hid_t group, const char* name, hid_t type, hsize_t cols, const ob& block, std::string_view routine) {
     hid_t space = 0;
@@ -203,8 +196,8 @@ void hdf_un_pack2(const hdf_c_rec& /*hdf_c*/, Array2<float>& buffer, const ob& b
     const float fz = mod_data::si_feet, fq = mod_data::si_cfs;
     for (int32_t j = 1; j <= nx; ++j) {
         const int32_t i = mod_ibc::node2ics(block.node_norm_pt_a(j));
-        buffer(j, 1) = value_at(mod_ccomp::z, i) * fz;
-        buffer(j, 2) = value_at(mod_ccomp::q, i) * fq;
+        buffer(j, 1) = hdf_value_at(mod_ccomp::z, i) * fz;
+        buffer(j, 2) = hdf_value_at(mod_ccomp::q, i) * fq;
     }
 }
 
@@ -254,19 +247,19 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
     const float fz = mod_data::si_feet, fq = mod_data::si_cfs;
     std::vector<float> row(cols);
     if (block.is_vel_total && ds[xs_slot::vel_total] > 0) {
-        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = value_at(mod_ccomp::vel_total_best_a, j) * fz;
+        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(mod_ccomp::vel_total_best_a, j) * fz;
         write_row(block, cols, ds[xs_slot::vel_total], H5T_NATIVE_FLOAT, row.data(), routine);
     }
     if (block.is_vel_channel && ds[xs_slot::vel_channel] > 0) {
-        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = value_at(mod_ccomp::vel_ch_best_a, j) * fz;
+        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(mod_ccomp::vel_ch_best_a, j) * fz;
         write_row(block, cols, ds[xs_slot::vel_channel], H5T_NATIVE_FLOAT, row.data(), routine);
     }
     if (block.is_q_cum && ds[xs_slot::flow_cum] > 0) {
         std::vector<double> cum(cols);
         for (int32_t j = 1; j <= nx; ++j)
-            cum[j - 1] = value_at(mod_un_data::q_cum_ics_a, j) * static_cast<double>(fq);
+            cum[j - 1] = hdf_value_at(mod_un_data::q_cum_ics_a, j) * static_cast<double>(fq);
         write_row(block, cols, ds[xs_slot::flow_cum], H5T_NATIVE_DOUBLE, cum.data(), routine);
-        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = value_at(mod_un_data::q_lat_ics_best_a, j) * fq;
+        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(mod_un_data::q_lat_ics_best_a, j) * fq;
         write_row(block, cols, ds[xs_slot::flow_lateral], H5T_NATIVE_FLOAT, row.data(), routine);
     }
 }
