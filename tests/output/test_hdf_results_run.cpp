@@ -57,10 +57,11 @@ std::string attr_text(hid_t file, const std::string& obj, const std::string& nam
     return s;
 }
 
-TEST(ResultsOfARun, UniformFlowSeriesSummaryAndDiagnostics) {
+// Builds the plan into dir, runs it through the program entry (exit status 0 expected)
+// and opens its result file read-only; -1 when the run or the opening failed.
+hid_t run_and_open(const nlohmann::json& desc, const test::TempDir& dir) {
     namespace pb = ::wep::planbuilder;
-    test::TempDir dir;
-    const pb::PlanFileNames names = pb::build_plan(pb::parse_description(u::plan()), dir.path().string());
+    const pb::PlanFileNames names = pb::build_plan(pb::parse_description(desc), dir.path().string());
     int status = -1;
     {
         test::CaptureOutput out;
@@ -72,11 +73,17 @@ TEST(ResultsOfARun, UniformFlowSeriesSummaryAndDiagnostics) {
             ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << test::tail(out.text());
         }
         units::close_all();
-        ASSERT_EQ(status, 0) << test::tail(out.text());
+        EXPECT_EQ(status, 0) << test::tail(out.text());
     }
+    if (status != 0) return -1;
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const hid_t f = H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    ASSERT_GE(f, 0) << names.hdf;
+    return H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+}
+
+TEST(ResultsOfARun, UniformFlowSeriesSummaryAndDiagnostics) {
+    test::TempDir dir;
+    const hid_t f = run_and_open(u::plan(), dir);
+    ASSERT_GE(f, 0);
     const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
     const dataset ws = read(f, ts + "Cross Sections/Water Surface", H5T_NATIVE_FLOAT);
     const dataset fl = read(f, ts + "Cross Sections/Flow", H5T_NATIVE_FLOAT);
@@ -111,6 +118,42 @@ TEST(ResultsOfARun, UniformFlowSeriesSummaryAndDiagnostics) {
     ASSERT_FALSE(diag.d.empty());
     EXPECT_EQ(diag.d.size(), 72u + (diag.d.front() == 0.0 ? 1u : 0u));
     EXPECT_NEAR(diag.d.back(), 6.0 / 24.0, 1e-9);
+    H5Fclose(f);
+}
+
+// Two ponds filled by a lateral hydrograph with no outflow (the level pool of the
+// storage-run tests): the storage-area maxima of the result file hold the stage of the
+// elevation-volume relation at the inflowed volume (within 0.01 ft), reached when the
+// inflow ends at 5 h.
+TEST(ResultsOfARun, StorageAreaMaximaOfALevelPool) {
+    using nlohmann::json;
+    json p = u::plan();
+    p["storage_areas"] = json::array(
+        {json{{"name", "Curve pond"}, {"curve", {{100, 0}, {102, 20}, {104, 100}, {110, 700}}}},
+         json{{"name", "Flat pond"}, {"area", 40.0}, {"min_elevation", 95.0}}});
+    const json series = {{0, 100}, {2, 100}, {4, 300}, {5, 0}, {6, 0}};
+    p["lateral_inflows"] = json::array({json{{"storage_area", "Curve pond"}, {"name", "Curve inflow"}, {"series", series}},
+                                        json{{"storage_area", "Flat pond"}, {"name", "Flat inflow"}, {"series", series}}});
+    // 100 cfs for 2 h, rising to 300 over 2 h, falling to 0 over 1 h (cfs-hours to acre-ft)
+    const double v = (100.0 * 2 + 200.0 * 2 + 150.0 * 1) * 3600.0 / 43560.0;
+    ASSERT_GT(v, 20.0);  // between the curve's points (102, 20) and (104, 100)
+    ASSERT_LT(v, 100.0);
+    const double curve = 102.0 + (v - 20.0) / 80.0 * 2.0;
+    test::TempDir dir;
+    const hid_t f = run_and_open(p, dir);
+    ASSERT_GE(f, 0);
+    const std::string s = "/Results/Unsteady/Output/Output Blocks/Base Output/Summary Output/Storage Areas/";
+    const dataset mx = read(f, s + "Maximum Water Surface", H5T_NATIVE_FLOAT);
+    const dataset mn = read(f, s + "Minimum Water Surface", H5T_NATIVE_FLOAT);
+    ASSERT_EQ(mx.dims, (std::vector<hsize_t>{2, 2}));
+    EXPECT_NEAR(mx.f[0], curve, 0.01);
+    EXPECT_NEAR(mx.f[1], 95.0 + v / 40.0, 0.01);
+    for (int k = 2; k < 4; ++k) {
+        EXPECT_GE(mx.f[k], 4.9 / 24.0);  // the time of the maximum, in days
+        EXPECT_LE(mx.f[k], 6.0 / 24.0);
+    }
+    EXPECT_LT(mn.f[1], mx.f[1]);
+    EXPECT_EQ(attr_text(f, s + "Maximum Water Surface", "Row 1:  Time"), "Days");
     H5Fclose(f);
 }
 
