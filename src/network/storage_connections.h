@@ -9,7 +9,6 @@
 //   qspway(...)                       flow of a connection's structure by the structure hydraulics
 //   sa_direct_con(ibc)                direct connection of a reach segment and a storage area
 //   subratio(hw, tw, crest)           submergence ratio (tw - crest)/(hw - crest)
-//   r2sacon(i, s, q, dqr, dqs)        lateral flow from the segment at node i into storage area s
 //
 // Module data read: varo_ibc::ibc_con and sp (stability factors), mod_storage (zsa, dzsa,
 // z0sa), mod_ccomp (z, q, dz, dq, irowz, irowzsa, dxequiv), mod_data::fam_rc_a,
@@ -49,6 +48,5 @@ qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, fl
 
 void sa_direct_con(int32_t ibc);
 float subratio(float hw, float tw, float crest);
-void r2sacon(int32_t i, int32_t s, float q, float dq_dzr, float dq_dzs);
 
 }  // namespace wep

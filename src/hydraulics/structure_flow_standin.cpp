@@ -1,0 +1,127 @@
+#include "hydraulics/structure_flow_standin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "services/mod_writ.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/lateral_structure.h"
+#include "state/node.h"
+#include "state/result_generations.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace {
+
+constexpr float not_applicable = -901.0f;  // gate opening of a structure without gates
+constexpr float fd_step = 0.01f;           // stage step of the finite-difference derivatives (ft)
+
+[[noreturn]] void not_available(const std::string& what, const std::string& name) {
+    mod_writ::error_stop({"The unsteady flow of " + what + " is not available in this version (" + name + ").",
+                          "The computation cannot continue."});
+}
+
+// Broad-crested submergence table: submergence ratio and flow factor.
+constexpr float dhtab[10] = {0.76f, 0.84f, 0.88f, 0.90f, 0.92f, 0.94f, 0.96f, 0.98f, 0.995f, 1.0f};
+constexpr float cscftb[10] = {1.0f, 0.985f, 0.96f, 0.93f, 0.88f, 0.82f, 0.72f, 0.575f, 0.35f, 0.0f};
+
+}  // namespace
+
+float weir_submergence_factor(float r) {
+    if (r < 0.76f) return 1.0f;
+    if (r >= 1.0f || std::fabs(r - 1.0f) <= 0.0001f) return 0.0f;
+    int k = 1;
+    while (k < 9 && !(dhtab[k] > r)) ++k;
+    return cscftb[k - 1] + (r - dhtab[k - 1]) * (cscftb[k] - cscftb[k - 1]) / (dhtab[k] - dhtab[k - 1]);
+}
+
+float weir_crest_flow(const float* sta, const float* elev, int32_t n, float coef, float hw, float tw,
+                      float stab_exp) {
+    float q = 0.0f;
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        float x1 = sta[k], x2 = sta[k + 1];
+        float y1 = elev[k], y2 = elev[k + 1];
+        if (!(x2 > x1) || hw <= std::min(y1, y2)) continue;
+        // The wetted part of the segment: a crest end above the headwater moves to the
+        // point where the crest meets the water surface.
+        if (y1 > hw) {
+            x1 += (hw - y1) / (y2 - y1) * (x2 - x1);
+            y1 = hw;
+        } else if (y2 > hw) {
+            x2 = x1 + (hw - y1) / (y2 - y1) * (x2 - x1);
+            y2 = hw;
+        }
+        const float len = x2 - x1;
+        const float z = 0.5f * (y1 + y2);
+        const float h = hw - z;
+        if (!(h > 0.0f) || !(len > 0.0f)) continue;
+        const float r = std::min(std::max((tw - z) / h, 0.0f), 1.0f);
+        float s = weir_submergence_factor(r);
+        if (stab_exp > 1.0f && stab_exp < 1.0e38f) s = std::pow(s, stab_exp);
+        q += coef * s * len * h * std::sqrt(h);
+    }
+    return q;
+}
+
+structure_flow wi_un_standin(int32_t ibc, bool /*is_wsel_known*/, bool is_flow_pos, float /*time*/, float /*dt_sec*/,
+                             int32_t /*iteration*/, float zh, float /*qh*/, int32_t /*kh*/, float zt, float /*qt*/,
+                             int32_t /*kt*/) {
+    const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+    const std::string name = rtrim(con.con_name).empty()
+                                 ? rtrim(con.river_name) + " " + rtrim(con.reach_name) + " " + rtrim(con.river_station)
+                                 : rtrim(con.con_name);
+    const int32_t n = con.node_num;
+    if (n < 1 || n > mod_data::node_a.ubound()) not_available("this interior boundary", name);
+    const node& nd = mod_data::node_a(n);
+    if (nd.node_type != 6) not_available("inline structures", name);
+    const int32_t k = nd.type_pt;
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) not_available("this interior boundary", name);
+    const l_weir_i& lw = mod_data::l_weir_i_a(k);
+    if (lw.num_gate > 0) not_available("gates", name);
+    if (lw.is_clv) not_available("culverts", name);
+    if (lw.is_rc) not_available("outlet rating curves", name);
+    if (lw.is_q_ts) not_available("structure flow series", name);
+    if (lw.is_breach) not_available("breaches", name);
+    if (lw.is_hager) not_available("lateral-weir coefficients", name);
+    const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;
+    if (w != nullptr && (w->is_ogee || w->is_sharp || w->is_line2 || w->is_table))
+        not_available("ogee, sharp-crested, tabulated and simple weirs", name);
+    const float coef = w != nullptr ? w->coef : lw.coef_lw;
+    if (!(coef >= 0.001f) || coef > 3.0e38f)
+        mod_writ::error_stop({"Error with Weir.", "The weir does not have a valid weir coefficient", name,
+                              "The computation cannot continue."});
+    const float stab_exp = w != nullptr ? w->stab_exp : 0.0f;
+    const lw_crest& crest = lw.cur.num_pt >= 2 ? lw.cur : lw.crest;
+    const float* sta = crest.num_pt >= 1 ? &crest.sta_a(1) : nullptr;
+    const float* el = crest.num_pt >= 1 ? &crest.elev_a(1) : nullptr;
+    auto flow = [&](float h, float t) { return weir_crest_flow(sta, el, crest.num_pt, coef, h, t, stab_exp); };
+
+    structure_flow r;
+    const float qw = flow(zh, zt);
+    r.dq_dzh = (flow(zh + fd_step, zt) - flow(zh - fd_step, zt)) / (2.0f * fd_step);
+    r.dq_dzt = (flow(zh, zt + fd_step) - flow(zh, zt - fd_step)) / (2.0f * fd_step);
+    r.q_weir = is_flow_pos ? qw : -qw;
+    r.q = r.q_weir;
+    r.q_gate = 0.0f;
+    r.gate_opening = not_applicable;
+
+    // Inflow and outflow totals of the storage areas at the two ends.
+    if (con.ibc_kind == 8) {
+        const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
+        const int32_t from = is_flow_pos ? s1 : s2, to = is_flow_pos ? s2 : s1;
+        if (from >= 1 && from <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(from).flow_out += qw;
+        if (to >= 1 && to <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(to).flow_in += qw;
+    }
+    return r;
+}
+
+culvert_connection_flow cuv_hc_un_standin(int32_t node, float /*z1*/, float /*z2*/) {
+    not_available("culvert connections between storage areas", "node " + std::to_string(node));
+}
+
+}  // namespace wep

@@ -1,0 +1,250 @@
+#include "network/storage_connections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/text.h"
+#include "hydraulics/structure_flow_standin.h"
+#include "network/network_matrix.h"
+#include "network/network_properties.h"
+#include "network/rating_families.h"
+#include "network/skyline.h"
+#include "network/storage_area.h"
+#include "output/connection_state_standin.h"
+#include "services/mod_writ.h"
+#include "services/table_search.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+constexpr float not_applicable = -901.0f;  // gate opening of a connection without gates
+
+float theta() { return c_job_cont.theta; }
+float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
+float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
+float zs(int32_t s) { return mod_storage::zsa(s) + theta() * mod_storage::dzsa(s); }
+
+// Two-character code of the connection for its state record.
+std::string code_of(const ibc_con_rec& c) { return c.con_type.substr(0, std::min<std::size_t>(2, c.con_type.size())); }
+
+// Matrix row of storage area s; a connection to a storage area without a row of its own
+// (an area balanced outside the matrix) cannot be assembled.
+int32_t store_row(int32_t s) {
+    const int32_t r = s >= 1 && s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
+    if (r < 1) {
+        const std::string name = s >= 1 && s <= mod_storage::saname.ubound() ? rtrim(mod_storage::saname(s)) : "";
+        mod_writ::error_stop({"Storage area " + std::to_string(s) + " " + name +
+                                  " is joined by a connection but has no row in the network equations.",
+                              "The computation cannot continue."});
+    }
+    return r;
+}
+
+}  // namespace
+
+void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2) {
+    using namespace mod_ccomp;
+    const float th = theta();
+    const int32_t r1 = store_row(s1), r2 = store_row(s2);
+    b(r1) -= q;
+    skyadd(th * dq1, r1, r1);
+    skyadd(th * dq2, r1, r2);
+    b(r2) += q;
+    skyadd(-th * dq1, r2, r1);
+    skyadd(-th * dq2, r2, r2);
+}
+
+void sa2sarchy(int32_t ibc, int32_t iteration) {
+    using namespace mod_storage;
+    const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+    const std::string what = "the storage-area connection " + rtrim(con.con_name);
+    family_check(con.table_pt, what);
+    fam_rc& f = mod_data::fam_rc_a(con.table_pt);
+    ibc_qvx& res = mod_qvx_best::ibc_qvx_a(ibc);
+
+    if (mod_qvx_best::ibc_qvx_best_a(ibc).is_extrapolated && ibc <= mod_misc::is_extrapolated_above_rating_curve_a.ubound())
+        mod_misc::is_extrapolated_above_rating_curve_a(ibc) = true;
+    res.is_extrapolated = false;
+
+    const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
+    const float z1 = zs(s1), z2 = zs(s2);
+    const int32_t iq = z1 < z2 ? -1 : 1;
+    const float zh = std::max(z1, z2), zt = std::min(z1, z2);
+
+    // The higher water surface must lie above its own storage area's bottom.
+    bool is_flow = z1 >= z2 ? z1 > z0sa(s1) : z2 > z0sa(s2);
+    const int32_t d = f.flow_dir;
+    const bool is_against = (d == 1 || d == -1) && d != iq;
+    if (is_flow && is_against) is_flow = zh > f.rev_elev;
+
+    float q = 0.0f, dq_dzh = 0.0f, dq_dzt = 0.0f;
+    if (is_flow && is_against && con.node_type == 9) {
+        const culvert_connection_flow c = cuv_hc_un_standin(con.node_num, z1, z2);
+        q = c.q;
+        dq_dzh = c.dq_dzh;
+        dq_dzt = c.dq_dzt;
+    } else if (is_flow && zh > f.free_elev(1)) {
+        float dqf = 0.0f;
+        int iend = 0;
+        const float qf = yiint(zh, f.free_elev.v, f.free_flow.v, f.num_free, f.free_start, dqf, iend);
+        if (zh > f.free_elev(f.num_free) && !mod_misc::is_unstable) res.is_extrapolated = true;
+        const rc_flow qs = rating_curve_get_flow(zh, zt, f);
+        if (qs.q < qf && !qs.is_extrapolated_tw && !qs.is_extrapolated_q) {
+            q = qs.q;
+            dq_dzh = qs.dq_dzh;
+            dq_dzt = qs.dq_dzt;
+        } else {
+            q = qf;
+            dq_dzh = dqf;
+            dq_dzt = 0.0f;
+            if (qs.is_extrapolated_q && !mod_misc::is_unstable) res.is_extrapolated = true;
+        }
+    }
+
+    store_qvx& r1 = mod_qvx_best::store_qvx_a(s1);
+    store_qvx& r2 = mod_qvx_best::store_qvx_a(s2);
+    if (z1 > z2) {
+        sacon(s1, s2, q, dq_dzh, dq_dzt);
+        r1.flow_out += q;
+        r2.flow_in += q;
+    } else {
+        sacon(s1, s2, -q, -dq_dzt, -dq_dzh);
+        r1.flow_in += q;
+        r2.flow_out += q;
+        q = -q;
+    }
+    if (iteration == 0)
+        connection_at_timen(ibc, con.con_id, code_of(con), -s1, z1, -s2, z2, q, 0.0f, not_applicable);
+
+    res.stage_hw = z1;
+    res.stage_tw = z2;
+    res.flow = q;
+    res.dflow_dstage_hw = dq_dzh;
+    res.node_type = con.node_type;
+    res.node = con.node_num;
+    res.struct_index = con.struct_pt;
+    if (res.is_extrapolated) mod_misc::is_extrapolated_above_rating_curve_this_time_step = true;
+    if (con.node_type == 11 && con.struct_pt >= 1 && con.struct_pt <= mod_qvx_best::i_weir_qvx_a.ubound()) {
+        i_weir_qvx& w = mod_qvx_best::i_weir_qvx_a(con.struct_pt);
+        w.flow_total = q;
+        w.stage_hw = z1;
+        w.stage_tw = z2;
+    }
+}
+
+qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
+                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc) {
+    const stab_factor_values stab = stab_factors(ibc);
+    const structure_flow w =
+        wi_un_standin(ibc, is_wsel_known, is_flow_pos, time, c_job_cont.dt_sec, iteration, zh, qh, kh, zt, qt, kt);
+    qspway_result r;
+    r.gate_opening = w.gate_opening;
+    r.q = w.q;
+    r.q_gate = w.q_gate;
+    r.dq_dzh = w.dq_dzh * stab.dsfstab;
+    r.dq_dzt = w.dq_dzt * stab.dsfstab;
+    r.submergence = 0.0f;
+    r.is_use_wsel = w.is_use_wsel;
+    r.wsel_k = w.wsel_k;
+    return r;
+}
+
+void saspway(int32_t ibc, int32_t iteration, float time) {
+    const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+    const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
+    const float z1 = zs(s1), z2 = zs(s2);
+    const bool is_pos = z1 > z2;
+    const float zh = is_pos ? z1 : z2, zt = is_pos ? z2 : z1;
+    const qspway_result w = qspway(true, is_pos, iteration, time, zh, 0.0f, 0, zt, 0.0f, 0, ibc);
+    float reported = w.q;
+    if (is_pos) {
+        sacon(s1, s2, w.q, w.dq_dzh, w.dq_dzt);
+    } else {
+        sacon(s1, s2, w.q, -w.dq_dzt, -w.dq_dzh);
+        reported = -w.q;
+    }
+    if (iteration == 0)
+        connection_at_timen(ibc, con.con_id, code_of(con), -s1, z1, -s2, z2, reported, 0.0f, w.gate_opening);
+}
+
+void spway(int32_t ibc, int32_t iteration, float time) {
+    using namespace mod_ccomp;
+    const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+    const float th = theta();
+    const float g2 = 2.0f * mod_data::gravity;
+    const int32_t i = con.elem_up;
+    const int32_t k = con.ics_up;
+    const int32_t r = irowz(i);
+    const float q1 = qe(i), z1 = ze(i), q2 = qe(i + 1), z2 = ze(i + 1);
+    const float a1 = csarea(z1, k).area, a2 = csarea(z2, k + 1).area;
+    const float h1 = a1 > 0.0f ? (q1 / a1) * (q1 / a1) / g2 : 0.0f;
+    const float h2 = a2 > 0.0f ? (q2 / a2) * (q2 / a2) / g2 : 0.0f;
+    const bool is_pos = z1 + h1 > z2 + h2;
+    const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc)
+                                   : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc);
+    float reported = w.q;
+    const bool is_wi_use_wsel = mod_un_custom::custom(87);
+    if (is_wi_use_wsel || w.is_use_wsel) {
+        const float zk = is_wi_use_wsel ? (is_pos ? z1 : z2) : w.wsel_k;
+        exact_continuity(i);
+        skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
+        b(r + 1) = th * (zk - z1);
+    } else {
+        skycpt(r, -th, 0.0f, th, 0.0f);
+        b(r) = q1 - q2;
+        if (z1 > z2 && w.q >= 0.0f) {
+            skympt(r + 1, th, -th * w.dq_dzh, 0.0f, -th * w.dq_dzt);
+        } else {
+            skympt(r + 1, 0.0f, th * w.dq_dzt, th, th * w.dq_dzh);
+            reported = -w.q;
+        }
+        b(r + 1) = w.q - q1;
+    }
+    if (iteration == 0) connection_at_timen(ibc, con.con_id, code_of(con), i, z1, i + 1, z2, reported, 0.0f, w.gate_opening);
+}
+
+void sa_direct_con(int32_t ibc) {
+    using namespace mod_ccomp;
+    const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+    const int32_t i = con.elem_up;
+    const int32_t s = std::abs(con.elem_dn);
+    const float u = con.ratio;
+    const float zbot = mod_storage::z0sa(s);
+    const float zr = 0.5f * (z(i) + z(i + 1));
+    const float zsa0 = mod_storage::zsa(s);
+    if (zr <= zbot && zsa0 <= zbot) return;
+    const int32_t rs = store_row(s);
+    const float qin = b(rs);
+    float as = 0.0f;
+    savol(s, zsa0, as);
+    const float dt = c_job_cont.dt_sec;
+    const float qr = u * ((std::max(zr, zbot) - zsa0) * as / dt - qin);
+    const float dd = u * theta() * as / dt;
+    const int32_t r = irowz(i);
+    const float dx = dxequiv(i);
+    b(r) -= qr / dx;
+    skyadd(0.5f * dd / dx, r, r);
+    skyadd(0.5f * dd / dx, r, r + 2);
+    b(rs) = qin + qr;
+    skyadd(-0.5f * dd, rs, r);
+    skyadd(-0.5f * dd, rs, r + 2);
+}
+
+float subratio(float hw, float tw, float crest) {
+    if (crest >= hw || crest >= tw) return 0.0f;
+    return (tw - crest) / (hw - crest);
+}
+
+}  // namespace wep
