@@ -11,66 +11,6 @@
 
 namespace wep {
 
-void mix_prof(int32_t nxs, float wsel, const job_c& jc, const xs_o& o, const crit_o& co, Array1<wsprof>& mix) {
-    if (nxs < 1 || nxs > static_cast<int32_t>(mix.size())) return;
-    wsprof& m = mix(nxs);
-    const bool is_crit_answer = co.is_crit && wsel == co.wsel;
-    if (!jc.is_mixflow || jc.is_subcritical) {
-        m.wsel = wsel;
-        m.egl = o.hp.eg;
-        m.is_sub_result = true;
-        if (jc.is_subcritical) {
-            m.wsel_sub = wsel;
-            if (jc.npr == 1) {
-                m.wsel_prof1 = wsel;
-                m.egl_prof1 = o.hp.eg;
-            }
-            m.wsel_sup = undefined;
-            m.sf_sup = undefined;
-        }
-    } else {
-        m.wsel_sup = wsel;
-        m.is_crit_sup = is_crit_answer;
-    }
-    if (jc.is_subcritical) {
-        m.sf_sub = o.sf_mom(1);
-        m.is_crit_sub = is_crit_answer;
-    }
-    m.npr_last = jc.npr;
-}
-
-void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix) {
-    if (nxs < 1 || nxs > static_cast<int32_t>(mix.size())) return;
-    wsprof& m = mix(nxs);
-    wsprof& first = mix(1);
-    m.wsel_sup = o.hp.wsel;
-    m.sf_sup = o.sf_mom(1);
-    const auto sup_controls = [&] {
-        m.is_sub_result = false;
-        m.wsel = m.wsel_sup;
-        first.is_sup_control = true;
-        first.is_sup_found = true;
-        if (jc.npr == 1) {
-            m.wsel_prof1 = o.hp.wsel;
-            m.egl_prof1 = o.hp.eg;
-        }
-    };
-    if (m.sf_sup > m.sf_sub) {
-        sup_controls();
-    } else if (!m.is_crit_sub) {
-        first.is_sup_control = false;
-    } else if (!m.is_crit_sup) {
-        sup_controls();
-    }
-}
-
-bool mix_next(const job_c& /*jc*/, int32_t& /*ns*/, int32_t /*ns_end*/, int32_t /*step*/, step_recs& /*s*/,
-              hyd_pr& /*known*/, hyd_pr& /*calc*/, Array1<wsprof>& /*mix*/) {
-    return true;
-}
-
-void mix_bnd(int32_t /*jn*/, Array1<wsprof>& /*mix*/) {}
-
 bool j_mom_standin(int32_t /*r*/, int32_t /*jn*/, job_c& /*jc*/) { return false; }
 
 void intbound_standin(int32_t& /*ns*/, int32_t /*step*/, job_c& /*jc*/, step_recs& /*s*/, hyd_pr& /*known*/,

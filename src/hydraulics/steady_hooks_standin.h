@@ -1,12 +1,6 @@
 // Stand-ins for what the steady profile calls of subsystems that come later, and
 // hooks into the layers above (set at start-up by the run layer).
 //
-// Mixed regime (the subcritical bookkeeping is complete; the supercritical search
-// finds no start until the mixed-regime computation exists):
-//   mix_prof   records a section's answer in its mixed-flow record
-//   mix_chck   which regime controls at a section in a supercritical pass
-//   mix_next   next possible supercritical start: none (stand-in)
-//   mix_bnd    nothing (stand-in)
 // Momentum junctions: j_mom gives up (the energy method then runs).
 // Split flow, flow distribution, navigation dams, groundwater, lateral structures,
 // pumps, Manning's n calibration, ice, encroachments, structures across a node,
@@ -24,16 +18,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_records.h"
 
 namespace wep {
-
-void mix_prof(int32_t nxs, float wsel, const job_c& jc, const xs_o& o, const crit_o& co, Array1<wsprof>& mix);
-void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix);
-// Returns done (no supercritical start before the reach end).
-bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s, hyd_pr& known, hyd_pr& calc,
-              Array1<wsprof>& mix);
-void mix_bnd(int32_t jn, Array1<wsprof>& mix);
 
 // Momentum junction: returns false when it gives up (use-energy is then set).
 bool j_mom_standin(int32_t r, int32_t jn, job_c& jc);

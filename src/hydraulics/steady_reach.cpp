@@ -160,7 +160,9 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
         const bool is_sup_mixed = jc.is_mixflow && !jc.is_subcritical;
         if (is_sup_mixed && mix.size() >= 1 && !mix(1).is_sup_control) {
             if (mix_next(jc, ns, ns_end, step, s, known, calc, mix)) {
-                net.is_continue = false;
+                // no start; or a start at the reach end, from which the supercritical
+                // computation carries on into the next reach
+                net.is_continue = mix(1).is_sup_control;
                 break;
             }
             if (ns > 1 && ns - 1 <= static_cast<int32_t>(mod_data::node_a.size())) {
