@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,14 @@ hid_t run_and_open(const nlohmann::json& desc, const test::TempDir& dir) {
     return H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
 }
 
+float attr_real(hid_t file, const std::string& obj, const std::string& name) {
+    const hid_t a = H5Aopen_by_name(file, obj.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
+    float x = std::numeric_limits<float>::quiet_NaN();
+    if (a >= 0) H5Aread(a, H5T_NATIVE_FLOAT, &x);
+    if (a >= 0) H5Aclose(a);
+    return x;
+}
+
 TEST(ResultsOfARun, UniformFlowSeriesSummaryAndDiagnostics) {
     test::TempDir dir;
     const hid_t f = run_and_open(u::plan(), dir);
@@ -112,12 +121,56 @@ TEST(ResultsOfARun, UniformFlowSeriesSummaryAndDiagnostics) {
     ASSERT_EQ(mx.dims, (std::vector<hsize_t>{3, cols}));
     for (std::size_t j = 0; j < cols; ++j) EXPECT_REL(mx.f[j], u::flow, 0.005);
     EXPECT_EQ(attr_text(f, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
+    // 1000 cfs for 6 h in acre-feet
+    EXPECT_REL(attr_real(f, "/Results/Unsteady/Summary", "Vol Accounting US Inflow"), 1000.0 * 6.0 * 3600.0 / 43560.0,
+               0.005);
     // diagnostics: one row per computed step of the window (6 h of 5-minute steps)
     const dataset diag = read(f, "/Results/Unsteady/Output/Output Blocks/Computation Block/Global/Time",
                               H5T_NATIVE_DOUBLE);
     ASSERT_FALSE(diag.d.empty());
     EXPECT_EQ(diag.d.size(), 72u + (diag.d.front() == 0.0 ? 1u : 0u));
     EXPECT_NEAR(diag.d.back(), 6.0 / 24.0, 1e-9);
+    H5Fclose(f);
+}
+
+// The uniform-flow plan written in metric units: the result file holds metres and cubic
+// metres per second (the US values times 0.3048 and 0.02831684) and the volumes in
+// thousands of cubic metres. Truth: Manning's normal depth in US units, the inflow of
+// 1000 cfs for 6 h (495.868 acre-ft).
+TEST(ResultsOfARun, MetricPlanResultsInMetricUnits) {
+    constexpr double m = 0.3048;
+    constexpr double cms = 0.028316846592;
+    nlohmann::json plan = u::plan();
+    plan["units"] = "metric";
+    auto& reach = plan["rivers"][0]["reaches"][0];
+    reach["initial_flow"] = u::flow * cms;
+    reach["upstream"]["series"] = {{0, u::flow * cms}, {6, u::flow * cms}};
+    for (auto& x : reach["cross_sections"]) {
+        x["shape"]["width"] = x["shape"]["width"].get<double>() * m;
+        x["shape"]["height"] = x["shape"]["height"].get<double>() * m;
+        x["shape"]["invert"] = x["shape"]["invert"].get<double>() * m;
+        for (auto& l : x["lengths"]) l = l.get<double>() * m;
+    }
+    test::TempDir dir;
+    const hid_t f = run_and_open(plan, dir);
+    ASSERT_GE(f, 0);
+    const std::string c = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Cross Sections/";
+    const dataset ws = read(f, c + "Water Surface", H5T_NATIVE_FLOAT);
+    const dataset fl = read(f, c + "Flow", H5T_NATIVE_FLOAT);
+    ASSERT_EQ(ws.dims.size(), 2u);
+    const std::size_t cols = ws.dims[1], last = (ws.dims[0] - 1) * cols;
+    const double yn = u::normal_depth();
+    for (std::size_t j = 0; j < cols; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_REL(fl.f[last + j], u::flow * cms, 0.005);
+        const double invert = (u::invert_top - u::slope * u::spacing * static_cast<double>(j)) * m;
+        EXPECT_REL(ws.f[last + j] - invert, yn * m, 0.01);
+    }
+    EXPECT_EQ(attr_text(f, c + "Water Surface", "Variable Units"), std::string("Meters") + std::string(26, ' '));
+    const std::string s = "/Results/Unsteady/Summary";
+    EXPECT_EQ(attr_text(f, s, "Vol Accounting"), "Volume Accounting in 1000 m^3");
+    // steady flow: what comes in goes out
+    EXPECT_REL(attr_real(f, s, "Vol Accounting US Inflow"), attr_real(f, s, "Vol Accounting DS Outflow"), 0.005);
     H5Fclose(f);
 }
 
