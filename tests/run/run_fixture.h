@@ -14,6 +14,8 @@
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
 #include "services/unit_table.h"
+#include "state/network_unknowns.h"
+#include "state/xs_tables.h"
 #include "test_util.h"
 
 namespace wep::test {
@@ -87,6 +89,21 @@ inline run_result run_plan(const nlohmann::json& desc) {
     r.text = out.text();
     return r;
 }
+
+namespace uniform {
+// After a run of the plan: the inflow at every section within 0.5%, the depth within 1%
+// of the normal depth (the network keeps stages in feet and flows in cfs in every unit
+// system).
+inline void expect_uniform_flow() {
+    const double yn = normal_depth();
+    ASSERT_EQ(mod_cxs::ncs, sections);
+    for (int i = 1; i <= sections; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_REL(mod_ccomp::q(i), flow, 0.005);
+        EXPECT_REL(mod_ccomp::z(i) - (invert_top - slope * spacing * (i - 1)), yn, 0.01);
+    }
+}
+}  // namespace uniform
 
 // The last n characters of a text (all of it when shorter), for failure messages.
 inline std::string tail(const std::string& t, std::size_t n = 2000) { return t.size() > n ? t.substr(t.size() - n) : t; }

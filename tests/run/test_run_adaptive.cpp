@@ -32,10 +32,5 @@ TEST(RunSequenceAdaptive, SteadyUniformFlowWithTheAdaptiveStep) {
     // down to the smallest step, where the number (0.55) lies between the limits.
     EXPECT_NE(r.text.find("01JAN2001 00:05:00       timestep =       02:30            (min:sec)\n"), std::string::npos);
     EXPECT_NE(r.text.find("01JAN2001 00:07:30       timestep =       01:15            (min:sec)\n"), std::string::npos);
-    const double yn = u::normal_depth();
-    for (int i = 1; i <= u::sections; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_REL(mod_ccomp::q(i), u::flow, 0.005);
-        EXPECT_REL(mod_ccomp::z(i) - (u::invert_top - u::slope * u::spacing * (i - 1)), yn, 0.01);
-    }
+    u::expect_uniform_flow();
 }

@@ -29,10 +29,5 @@ TEST(RunSequenceDivisors, StepsDividedFromTheSeriesTimeOn) {
               std::string::npos);
     EXPECT_NE(r.text.find(" SIMTIME=        6.0000\n"), std::string::npos);
     EXPECT_NE(r.text.find("\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n"), std::string::npos);
-    const double yn = u::normal_depth();
-    for (int i = 1; i <= u::sections; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_REL(mod_ccomp::q(i), u::flow, 0.005);
-        EXPECT_REL(mod_ccomp::z(i) - (u::invert_top - u::slope * u::spacing * (i - 1)), yn, 0.01);
-    }
+    u::expect_uniform_flow();
 }

@@ -26,12 +26,5 @@ TEST(RunSequence, SteadyUniformFlowRunsToTheGreenEnding) {
     EXPECT_NE(r.text.find(" SIMTIME=        6.0000\n"), std::string::npos);
 
     // Flow within 0.5% of the inflow everywhere; depth within 1% of the normal depth.
-    const double yn = u::normal_depth();
-    ASSERT_EQ(mod_cxs::ncs, u::sections);
-    for (int i = 1; i <= u::sections; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_REL(mod_ccomp::q(i), u::flow, 0.005);
-        const double invert = u::invert_top - u::slope * u::spacing * (i - 1);
-        EXPECT_REL(mod_ccomp::z(i) - invert, yn, 0.01);
-    }
+    u::expect_uniform_flow();
 }

@@ -20,11 +20,5 @@ TEST(RunSequenceSparse, SteadyUniformFlowThroughTheSparseSolver) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(mod_un_custom::custom(15));
     EXPECT_NE(r.text.find("\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n"), std::string::npos) << test::tail(r.text);
-    const double yn = u::normal_depth();
-    ASSERT_EQ(mod_cxs::ncs, u::sections);
-    for (int i = 1; i <= u::sections; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_REL(mod_ccomp::q(i), u::flow, 0.005);
-        EXPECT_REL(mod_ccomp::z(i) - (u::invert_top - u::slope * u::spacing * (i - 1)), yn, 0.01);
-    }
+    u::expect_uniform_flow();
 }
