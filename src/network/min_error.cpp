@@ -130,7 +130,7 @@ void copy_prev() {
     mod_qvx_best::mod_qvx_copy_prev();
     for (long s = 1; s <= mod_pump::pump_c_a.ubound(); ++s) {
         pump_c& st = mod_pump::pump_c_a(s);
-        st.q_prev = st.q;
+        st.q_rule = st.q;  // previous flow of the trigger rules
         for (int g = 1; g <= 20; ++g) {
             for (int p = 1; p <= 20; ++p) {
                 pump_state& ps = st.grp_c(g).pump(p);

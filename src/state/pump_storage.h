@@ -111,7 +111,10 @@ void deep_copy(pump_i& dst, const pump_i& src);
 
 // Run-time state of one pump (13 words).
 struct pump_state {
-    Fixed1<int32_t, 4> w{};   // words used by the pump computation
+    float q = 0.0f;                // flow of the pump (fraction x full-speed flow)
+    float q_full = 0.0f;           // full-speed flow at the current head
+    float dq_dzin = 0.0f;          // dQ/dZ of the inlet stage
+    float dq_dzout = 0.0f;         // dQ/dZ of the outlet stage
     float t_start_beg = 0.0f;      // simulation hours: current start-up began
     float t_stop_beg = 0.0f;       // current shut-down began
     float t_start_end = 0.0f;      // current start-up ends
@@ -126,25 +129,32 @@ struct pump_state {
 // Run-time state of one pump group.
 struct pump_grp_c {
     Fixed1<pump_state, 20> pump{};
-    Fixed1<int32_t, 4> w{};   // four words
-    float num_on = 0.0f;           // pumps running
+    float q = 0.0f;                // group flow
+    float dq_dzin = 0.0f;          // group dQ/dZ of the inlet stage
+    float dq_dzout = 0.0f;         // group dQ/dZ of the outlet stage
+    float capacity = 0.0f;         // flow with every pump of the group at full speed
+    float num_on = 0.0f;           // pumps running (sum of their fractions)
     float head_max = 0.0f;         // head limits and addition (ignored while >= 1e38)
     float head_min = 0.0f;
     float head_add = 0.0f;
-    float r_further = 0.0f;        // further real
+    float r_further = 0.0f;        // full-speed total of the group's pumps
     Fixed1<int32_t, 2> w2{};  // two words
-    int32_t num_on_prof = 0;       // running pumps of the current profile
+    int32_t num_on_prof = 0;       // pumps switched on (count)
 };
 
 // Run-time state of one pump station.
 struct pump_c {
     Fixed1<pump_grp_c, 20> grp_c{};
     float q = 0.0f;                // current flow after the rule limits
-    float q_rule = 0.0f;           // flow set by the pump rules
-    float q_prev = 0.0f;           // flow of the previous evaluation
+    float q_rule = 0.0f;           // flow of the previous step, passed to the trigger rules
+    float q_prev = 0.0f;           // flow of the previous steady iteration
     float q_lo = 0.0f;             // lower end of the flow bracket
     float q_hi = 0.0f;             // upper end of the flow bracket
-    Fixed1<int32_t, 5> w{};   // five words
+    float dq_dzin = 0.0f;          // station dQ/dZ of the inlet stage
+    float dq_dzout = 0.0f;         // station dQ/dZ of the outlet stage
+    float capacity = 0.0f;         // flow with every pump at full speed
+    float q_full = 0.0f;           // full-speed total of the running pumps
+    int32_t w5 = 0;                // word not used
     int32_t n_rise = 0;            // successive rising evaluations
     int32_t n_fall = 0;            // successive falling evaluations
     Fixed1<int32_t, 2> w2{};  // two words

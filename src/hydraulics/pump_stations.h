@@ -1,0 +1,106 @@
+// Pump stations: which pumps run, how far each has ramped, and the station's flow with its
+// derivatives for given inlet, outlet and trigger water surfaces; the station's result
+// records. Shared by the unsteady network (one call per Newton iteration) and the steady
+// profile.
+//
+//   pump_q_t(job, it, zin, zout, ztrig, ztw, p, c, o)  station flow (switching, head, flow, limits)
+//   pump_q_sub_check(job, ztrig, g, gc)                elevation control of one group
+//   pump_q_rule_beg(job, ztrig, p, c, rc)              rule-set control of every group
+//   pump_q_flow(h, is_tw, p, c, o)                     flows and derivatives for a head
+//   pump_q_flow_rule(h, is_tw, p, c, o, rc)            the same with the rule-set limits
+//   pump_curve_flow(g, h, n)                           flow of one pump of a group at a head
+//   pump_qvx_pack(job, ibr, pr, p, c, o, ztrig)        result records, storage-area bookings
+//   pump_q2d_wsel_standin(...)                         2D cell stages (2D areas not built)
+//   rule_pump_control_standin(k, q)                    trigger-rule limits (operation rules not built)
+//
+// Module data read: mod_time::time_step_beg, time_step_end (hours), mod_data::rule_con_a,
+// rule_pump_con_a; written by pump_qvx_pack: mod_qvx_best::store_qvx_a, the station's state.
+// Units: flows in the plan's flow unit, stages and heads in its length unit, ramp times in
+// hours. 3.4e38 (`undefined`) marks an unset value; a value counts as set below 1e38.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/array.h"
+#include "state/pump_storage.h"
+
+namespace wep {
+
+struct job_c;
+struct rule_con;
+struct ibc_qvx;
+struct pump_qvx;
+
+// Output of one pump.
+struct pump_sub_o {
+    float q = 0.0f;      // flow of the pump
+    float q_aux = 0.0f;  // further value (not written by the flow computation)
+};
+
+// Output of one pump group.
+struct pump_grp_o {
+    Fixed1<pump_sub_o, 20> pump{};
+    float q = 0.0f;         // group flow
+    float dq_dzin = 0.0f;   // group dQ/dZ of the inlet stage
+    float dq_dzout = 0.0f;  // group dQ/dZ of the outlet stage
+    float capacity = 0.0f;  // flow with every pump of the group at full speed
+    float q_aux = 0.0f;     // further value (not written by the flow computation)
+    int32_t num_pump = 0;   // pumps of the group
+    int32_t num_on = 0;     // pumps switched on
+    std::string name;       // group name (16 characters)
+};
+
+// Output of one pump station (filled by pump_q_t; the flag words by the steady profile).
+struct pump_o {
+    Fixed1<pump_grp_o, 20> grp{};
+    float q = 0.0f;          // station flow
+    float dq_dzin = 0.0f;    // station dQ/dZ of the inlet stage
+    float dq_dzout = 0.0f;   // station dQ/dZ of the outlet stage
+    float head = 0.0f;       // head of the last group (3.4e38 when not positive)
+    float wsel_in = 0.0f;    // inlet water surface
+    float wsel_out = 0.0f;   // outlet water surface
+    float wsel_tw = 0.0f;    // tailwater water surface
+    float capacity = 0.0f;   // flow with every pump at full speed
+    float q_full = 0.0f;     // full-speed total of the running pumps
+    int32_t num_grp = 0;     // groups of the station
+    Fixed1<int32_t, 2> err{};   // packed error flags
+    Fixed1<int32_t, 4> warn{};  // packed warning flags
+    Fixed1<int32_t, 2> note{};  // packed note flags
+};
+
+// Station flow for inlet stage zin, outlet stage zout and trigger stage ztrig. Returns the
+// tailwater stage in ztw; zout becomes 3.4e38 when it was below -1e38. iteration is the Newton
+// iteration of the step (0 first; the steady profile passes 0).
+void pump_q_t(const job_c& job, int32_t iteration, float zin, float& zout, float ztrig, float& ztw,
+              pump_i& p, pump_c& c, pump_o& o);
+
+// Elevation control of one group: on/off decisions with hysteresis and the ramp fractions.
+void pump_q_sub_check(const job_c& job, float ztrig, const pump_grp& g, pump_grp_c& gc);
+
+// Rule-set control of every group at the first iteration of a step. May change the start-up
+// and shut-down times of the station input.
+void pump_q_rule_beg(const job_c& job, float ztrig, pump_i& p, pump_c& c, rule_con& rc);
+
+// Flows and derivatives of every group and of the station for head h (in/out: the head as
+// adjusted for the last group). is_tw: the tailwater controls the head.
+void pump_q_flow(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& o);
+void pump_q_flow_rule(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& o, const rule_con& rc);
+
+// Flow of one pump of group g at head h on the head-flow curve, extending the end segments;
+// n is the upper point of the segment used (2..points). The flow is not limited here.
+float pump_curve_flow(const pump_grp& g, float h, int& n);
+
+// Result records of a station after its flow is computed: the pump result, the storage-area
+// totals and slot flows of the inlet and outlet areas, and the interior-boundary result.
+void pump_qvx_pack(const job_c& job, ibc_qvx& ibr, pump_qvx& pr, const pump_i& p, const pump_c& c,
+                   const pump_o& o, float ztrig);
+
+// 2D cell water surface of a pump end. 2D flow areas are not built: stops the run.
+[[noreturn]] float pump_q2d_wsel_standin(pump_i& p, bool is_in, bool is_out, bool is_trig);
+
+// Trigger rules of a station: rebuilds the flow limits of rule_pump_con_a(k) from the
+// station's previous flow. The operation rules are not built: stops the run.
+[[noreturn]] void rule_pump_control_standin(int32_t k, float q_prev);
+
+}  // namespace wep
