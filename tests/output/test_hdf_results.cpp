@@ -483,6 +483,24 @@ TEST_F(Results, AdaptiveStepRecordsTheLargestChannelCourantNumberAndItsSection) 
               (std::vector<std::string>{fit("Cross Section pointer", 32)}));
 }
 
+TEST_F(Results, PlanWithoutCrossSectionsHasOnlyTimeAndStampsInGlobal) {
+    mod_data::is_no_1d_xsec = true;
+    ho::ob_a(1).is_un_real = ho::ob_a(1).is_q_cum = false;
+    ho::ob_a(1).is_max_min = false;
+    open_file();
+    EXPECT_EQ(mod_hdf::computation_block_global_id, 0);
+    offer(0.0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    hdf_call_close();
+    h5file f(path);
+    EXPECT_EQ(f.doubles(comp + "Time"), (std::vector<double>{0.0}));
+    EXPECT_TRUE(f.exists(comp + "Time Date Stamp (ms)"));
+    EXPECT_FALSE(f.exists(comp + "1D Iterations"));
+    EXPECT_FALSE(f.exists(comp + "Cross Section Only"));
+    EXPECT_FALSE(f.exists(geo + "Node Info"));
+    EXPECT_FALSE(f.exists(geo + "Cross Section Only"));
+    EXPECT_FALSE(f.exists(xs));
+}
+
 // ---------------------------------------------------------------- geometry tables
 TEST_F(Results, NodeRowsAndTheirTypeCodes) {
     // the worked rows: an inline structure with a name, a cross section without one
