@@ -1,0 +1,572 @@
+// Whole-run timing of a large network: a plan of 100 reaches and 10,000 natural sections
+// (bench/flood_network.h) run through the program's run sequence over a 24-hour flood at
+// a 1-minute step, with the skyline elimination and with the sparse direct solver.
+//
+// Each case builds the plan in a temporary directory and runs it in a fresh process
+// (this program started again with --run-plan), so that the peak resident memory is the
+// run's own and the model state starts clean. The child times the phases through the
+// run driver's hooks (no engine code changes):
+//   assembly   build_matrix (property look-ups included, see below)
+//   solve      gaussian_elimination, or sparse_update + sparse_solve
+//   output     hdf_call_output and hdf_call_is_ob_write
+//   other      the rest of the time loop (boundary series, changes, unknowns, bookkeeping)
+// The share of the property look-ups is measured inside the run: once an hour of
+// simulated time a sweep of cvar over every section at the pass's estimates is timed
+// before the pass; its mean times the number of passes is taken out of the assembly.
+// Allocations (operator new and malloc of this process, libraries included) are counted
+// at the start of every time step; the counts per step are those after the first 30 steps.
+//
+// Counters: sim_h_per_s (simulated hours per wall second of the whole run), total_s,
+// loop_s (the time loop), cpu_s (user + system time of the run process), the shares of
+// the time loop (prop, asm, solve, out, other), passes per step, new_per_step,
+// malloc_per_step, steps_alloc (steps that allocated with operator new), rss_MB (peak
+// resident memory of the run process), ok (1 when the run ended normally and stable).
+//
+// Run: build/<dir>/bench_network_run [--benchmark_filter=...]. The child runs on one
+// thread (OMP_NUM_THREADS=1).
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <link.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/output_sink.h"
+#include "core/run_stop.h"
+#include "flood_network.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "network/network_properties.h"
+#include "planbuilder/plan_writer.h"
+#include "run/run_sequence.h"
+#include "run/run_standin.h"
+#include "run/volume_accounting.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+#include "network/skytoyale.h"
+
+#include <umfpack.h>
+
+// ---- allocation counting (the whole process: this program, the engine, the libraries)
+
+namespace {
+std::atomic<long> n_new{0};     // calls of operator new
+std::atomic<long> n_malloc{0};  // calls of malloc, calloc and realloc (operator new included)
+
+// Where the allocations of one step come from (WEP_BENCH_TRACE_STEP=n): the call stacks
+// of operator new during step n, as offsets in this executable for addr2line.
+constexpr int trace_depth = 12, trace_max = 4000;
+bool tracing = false;
+int n_traced = 0;
+void* traced[trace_max][trace_depth];
+void trace_new() {
+    static thread_local bool inside = false;
+    if (!tracing || inside || n_traced >= trace_max) return;
+    inside = true;
+    void** slot = traced[n_traced++];
+    const int got = backtrace(slot, trace_depth);
+    for (int k = got; k < trace_depth; ++k) slot[k] = nullptr;
+    inside = false;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+    n_malloc.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t s) {
+    n_malloc.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, s);
+}
+void* realloc(void* p, size_t n) {
+    n_malloc.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+}
+
+void* operator new(std::size_t n) {
+    n_new.fetch_add(1, std::memory_order_relaxed);
+    trace_new();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    n_new.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+double seconds_since(clock_type::time_point t0) { return std::chrono::duration<double>(clock_type::now() - t0).count(); }
+
+// ---- the run process
+
+// Host lines: counted, the last few kept (within reserved storage) for a failed run.
+class QuietSink final : public wep::OutputSink {
+public:
+    QuietSink() {
+        for (auto& s : last_) s.reserve(cap);
+    }
+    void line(std::string_view text) override {
+        ++count_;
+        if (text.find("Finished Unsteady Flow Simulation") != std::string_view::npos) finished = true;
+        if (text.find("nstable") != std::string_view::npos) unstable = true;
+        last_[next_].assign(text.substr(0, cap - 1));
+        next_ = (next_ + 1) % last_.size();
+    }
+    std::string tail() const {
+        std::string t;
+        for (std::size_t k = 0; k < last_.size(); ++k) t += last_[(next_ + k) % last_.size()] + "\n";
+        return t;
+    }
+    bool finished = false;
+    bool unstable = false;
+
+private:
+    static constexpr std::size_t cap = 256;
+    std::array<std::string, 60> last_;
+    std::size_t next_ = 0;
+    long count_ = 0;
+};
+
+struct PhaseTimes {
+    double assembly = 0, solve = 0, output = 0, sweep = 0;
+    double sparse_update = 0;  // of solve: the skyline store copied into the compressed rows
+    long passes = 0, sweeps = 0, steps = 0;
+    clock_type::time_point loop_begin{}, loop_end{};
+    bool in_loop = false;
+    float q_out_peak = 0.0f, t_out_peak = 0.0f;  // largest outlet flow (cfs) and its time (hours)
+    std::array<float, 49> q_out_hourly{};        // outlet flow at the start of the step at each whole hour
+};
+
+constexpr long max_steps = 400000;
+std::vector<long> new_at_step, malloc_at_step;  // counts at the start of each step
+
+PhaseTimes ph;
+
+// A copy of one compressed-row matrix of the run (a pass of step probe_step), factorised
+// again after the run with other settings of the factorisation library
+// (WEP_BENCH_UMF_PROBE=1): where the time of the sparse path goes.
+constexpr long probe_step = 720;
+struct UmfProbe {
+    bool wanted = false;
+    std::vector<int32_t> ia, ja;  // 0-based compressed rows
+    std::vector<double> a, b;
+    void take() {
+        const auto& m = wep::skytoyale::yalecoeff;
+        for (int32_t i = 1; i <= m.n + 1; ++i) ia.push_back(m.ia(i) - 1);
+        for (int32_t p = 1; p <= m.nnz; ++p) {
+            ja.push_back(m.ja(p) - 1);
+            a.push_back(m.a(p));
+        }
+        for (int32_t i = 1; i <= m.n; ++i) b.push_back(wep::skytoyale::yaleb(i));
+    }
+    // Milliseconds of one numeric factorisation and solve (mean of reps), and the
+    // nonzeros of the factors, for one ordering and strategy.
+    void run(std::FILE* f, const char* label, double ordering, double strategy) const {
+        const int n = static_cast<int>(ia.size()) - 1;
+        if (n < 1) return;
+        double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
+        umfpack_di_defaults(control);
+        control[UMFPACK_ORDERING] = ordering;
+        control[UMFPACK_STRATEGY] = strategy;
+        control[UMFPACK_IRSTEP] = 0;
+        void* sym = nullptr;
+        auto t0 = clock_type::now();
+        if (umfpack_di_symbolic(n, n, ia.data(), ja.data(), a.data(), &sym, control, info) != UMFPACK_OK) {
+            std::fprintf(f, "%s: symbolic failed\n", label);
+            return;
+        }
+        const double t_sym = seconds_since(t0);
+        std::vector<double> x(n);
+        const int reps = 20;
+        double lnz = 0, unz = 0;
+        t0 = clock_type::now();
+        for (int k = 0; k < reps; ++k) {
+            void* num = nullptr;
+            umfpack_di_numeric(ia.data(), ja.data(), a.data(), sym, &num, control, info);
+            lnz = info[UMFPACK_LNZ];
+            unz = info[UMFPACK_UNZ];
+            umfpack_di_solve(UMFPACK_At, ia.data(), ja.data(), a.data(), x.data(), b.data(), num, control, info);
+            umfpack_di_free_numeric(&num);
+        }
+        const double ms = seconds_since(t0) / reps * 1e3;
+        umfpack_di_free_symbolic(&sym);
+        std::fprintf(f, "%-34s n %d nnz %d  symbolic %.1f ms  numeric+solve %.2f ms  L+U nonzeros %.0f\n", label, n,
+                     ia.back(), t_sym * 1e3, ms, lnz + unz);
+    }
+};
+UmfProbe probe;
+long trace_step = -1;  // step whose allocations are traced (-1: none)
+
+// Property look-ups of one pass: cvar at every section of every reach at the estimates
+// the assembly uses (start-of-step values plus theta times the changes).
+void cvar_sweep() {
+    using namespace wep;
+    const float theta = c_job_cont.theta;
+    float sink = 0.0f;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        int32_t n = mod_cbnd::nodeu(r);
+        for (int32_t i = mod_cbnd::icsu(r); i <= mod_cbnd::icsd(r); ++i, ++n) {
+            const cvar_values p = cvar(mod_cxs::xmile(i), mod_ccomp::q(n) + theta * mod_ccomp::dq(n),
+                                       mod_ccomp::z(n) + theta * mod_ccomp::dz(n), i);
+            sink += p.cch;
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
+template <class F>
+auto timed(F inner, double& acc) {
+    return [inner, &acc](auto... a) {
+        const auto t0 = clock_type::now();
+        inner(a...);
+        acc += seconds_since(t0);
+    };
+}
+
+void install_timers(int steps_per_sample) {
+    namespace rs = wep::run_standin;
+    auto build = rs::build_matrix;
+    rs::build_matrix = [build, steps_per_sample](int32_t iter, float tlast) {
+        if (ph.in_loop && iter == 0 && ph.steps % steps_per_sample == 0) {
+            const auto t0 = clock_type::now();
+            cvar_sweep();
+            ph.sweep += seconds_since(t0);
+            ++ph.sweeps;
+        }
+        const auto t0 = clock_type::now();
+        build(iter, tlast);
+        ph.assembly += seconds_since(t0);
+        ++ph.passes;
+    };
+    rs::gaussian_elimination = timed(rs::gaussian_elimination, ph.solve);
+    auto update = rs::sparse_update;
+    rs::sparse_update = [update] {
+        const auto t0 = clock_type::now();
+        update();
+        const double dt = seconds_since(t0);
+        ph.solve += dt;
+        ph.sparse_update += dt;
+    };
+    auto sparse = rs::sparse_solve;
+    rs::sparse_solve = [sparse] {
+        if (probe.wanted && probe.ia.empty() && ph.steps >= probe_step) probe.take();
+        const auto t0 = clock_type::now();
+        sparse();
+        ph.solve += seconds_since(t0);
+    };
+    rs::hdf_call_output = timed(rs::hdf_call_output, ph.output);
+    rs::hdf_call_is_ob_write = timed(rs::hdf_call_is_ob_write, ph.output);
+    // hydro_update: once at the start of every step.
+    auto hydro = rs::hydro_update;
+    rs::hydro_update = [hydro](float time) {
+        if (!ph.in_loop) {
+            ph.in_loop = true;
+            ph.loop_begin = clock_type::now();
+        }
+        if (ph.steps < max_steps) {
+            new_at_step[ph.steps] = n_new.load();
+            malloc_at_step[ph.steps] = n_malloc.load();
+        }
+        ++ph.steps;
+        tracing = ph.steps == trace_step;
+        if (wep::mod_cbnd::nrch >= 1) {  // the outlet reach is written last
+            const float q_out = wep::mod_ccomp::q(wep::mod_cbnd::noded(wep::mod_cbnd::nrch));
+            const int hour = static_cast<int>(time + 0.001f);
+            if (hour >= 0 && hour < 49 && std::fabs(time - hour) < 0.001f) ph.q_out_hourly[hour] = q_out;
+            if (q_out > ph.q_out_peak) {
+                ph.q_out_peak = q_out;
+                ph.t_out_peak = time;
+            }
+        }
+        hydro(time);
+    };
+    auto end = rs::unsteady_flow_end;
+    rs::unsteady_flow_end = [end] {
+        tracing = false;
+        ph.loop_end = clock_type::now();
+        if (ph.steps < max_steps) {
+            new_at_step[ph.steps] = n_new.load();
+            malloc_at_step[ph.steps] = n_malloc.load();
+        }
+        end();
+    };
+}
+
+// Peak resident memory of this process image in kB (VmHWM: starts afresh at exec, unlike
+// ru_maxrss, which keeps the parent's peak from before the fork).
+long peak_rss_kb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The child: runs the plan and writes "key value" lines to out_path.
+int run_child(const std::string& table, const std::string& run_arg, const std::string& out_path) {
+    new_at_step.assign(max_steps + 1, 0);
+    malloc_at_step.assign(max_steps + 1, 0);
+    const long rss_start = peak_rss_kb();
+    if (const char* t = std::getenv("WEP_BENCH_TRACE_STEP")) {
+        trace_step = std::atol(t);
+        void* warm[4];
+        backtrace(warm, 4);  // loads the unwinder before any step
+    }
+    probe.wanted = std::getenv("WEP_BENCH_UMF_PROBE") != nullptr;
+    install_timers(60);
+    QuietSink sink;
+    wep::set_output_sink(&sink);
+    wep::units::close_all();
+    wep::file_set_hooks::read_sizes = wep::read_siz;
+    int status = -1;
+    std::string error;
+    const auto t0 = clock_type::now();
+    const double cpu0 = cpu_seconds();
+    try {
+        status = wep::run_program({table, run_arg});
+    } catch (const wep::RunStop& s) {
+        status = s.exit_status();
+        error = "run stopped";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    const double total = seconds_since(t0);
+    const double cpu = cpu_seconds() - cpu0;
+    wep::set_output_sink(nullptr);
+
+    const long steps = ph.steps;
+    const long first = std::min<long>(30, steps);
+    const long last = std::min(steps, max_steps);
+    long new_total = 0, malloc_total = 0, steps_alloc = 0, max_new = 0;
+    for (long k = first; k < last; ++k) {
+        const long dn = new_at_step[k + 1] - new_at_step[k];
+        new_total += dn;
+        malloc_total += malloc_at_step[k + 1] - malloc_at_step[k];
+        if (dn > 0) ++steps_alloc;
+        max_new = std::max(max_new, dn);
+    }
+    const long counted = std::max<long>(1, last - first);
+    const double loop = std::chrono::duration<double>(ph.loop_end - ph.loop_begin).count();
+    const double prop = ph.sweeps ? ph.sweep / ph.sweeps * ph.passes : 0.0;
+
+    std::ofstream o(out_path);
+    o << "status " << status << "\n";
+    o << "ok " << (status == 0 && sink.finished && !sink.unstable && error.empty() ? 1 : 0) << "\n";
+    o << "unstable " << (sink.unstable ? 1 : 0) << "\n";
+    o << "total_s " << total << "\n";
+    o << "cpu_s " << cpu << "\n";
+    o << "loop_s " << loop << "\n";
+    o << "assembly_s " << ph.assembly << "\n";
+    o << "prop_s " << prop << "\n";
+    o << "solve_s " << ph.solve << "\n";
+    o << "output_s " << ph.output << "\n";
+    o << "sweep_s " << ph.sweep << "\n";
+    o << "sparse_update_s " << ph.sparse_update << "\n";
+    o << "rows " << wep::mod_cbnd::nrow << "\n";
+    o << "q_out_peak " << ph.q_out_peak << "\n";
+    o << "t_out_peak " << ph.t_out_peak << "\n";
+    for (int h = 0; h < 49; ++h) o << "q_out_h" << h << " " << ph.q_out_hourly[h] << "\n";
+    o << "vol_err_pct " << wep::vol_act::last.errpct << "\n";
+    o << "skyline_values " << wep::mod_ccomp::asky.size() << "\n";
+    o << "steps " << steps << "\n";
+    o << "passes " << ph.passes << "\n";
+    o << "new_per_step " << static_cast<double>(new_total) / counted << "\n";
+    o << "malloc_per_step " << static_cast<double>(malloc_total) / counted << "\n";
+    o << "steps_alloc " << steps_alloc << "\n";
+    o << "max_new_step " << max_new << "\n";
+    o << "rss_start_kb " << rss_start << "\n";
+    o << "rss_kb " << peak_rss_kb() << "\n";
+    if (!probe.ia.empty()) {
+        const char* dump = std::getenv("WEP_BENCH_UMF_PROBE");
+        if (std::strcmp(dump, "1") != 0) {
+            // The matrix itself (int32 n, nnz; ia, ja 0-based; a, b as doubles) for other solvers.
+            std::FILE* mf = std::fopen(dump, "wb");
+            const int32_t nn[2] = {static_cast<int32_t>(probe.ia.size()) - 1, probe.ia.back()};
+            std::fwrite(nn, sizeof(int32_t), 2, mf);
+            std::fwrite(probe.ia.data(), sizeof(int32_t), probe.ia.size(), mf);
+            std::fwrite(probe.ja.data(), sizeof(int32_t), probe.ja.size(), mf);
+            std::fwrite(probe.a.data(), sizeof(double), probe.a.size(), mf);
+            std::fwrite(probe.b.data(), sizeof(double), probe.b.size(), mf);
+            std::fclose(mf);
+        }
+        probe.run(stderr, "as the run (natural order, symmetric)", UMFPACK_ORDERING_NONE, UMFPACK_STRATEGY_SYMMETRIC);
+        probe.run(stderr, "natural order, unsymmetric", UMFPACK_ORDERING_NONE, UMFPACK_STRATEGY_UNSYMMETRIC);
+        probe.run(stderr, "AMD order, symmetric", UMFPACK_ORDERING_AMD, UMFPACK_STRATEGY_SYMMETRIC);
+        probe.run(stderr, "default (auto)", UMFPACK_ORDERING_AMD, UMFPACK_STRATEGY_AUTO);
+    }
+    if (n_traced > 0) {
+        // Offsets of the return addresses in this executable (feed to addr2line -f -C -e).
+        const uintptr_t base = _r_debug.r_map ? _r_debug.r_map->l_addr : 0;
+        std::map<std::vector<uintptr_t>, int> stacks;
+        for (int k = 0; k < n_traced; ++k) {
+            std::vector<uintptr_t> st;
+            for (int d = 2; d < trace_depth && traced[k][d]; ++d) st.push_back(reinterpret_cast<uintptr_t>(traced[k][d]) - base);
+            ++stacks[st];
+        }
+        const char* tp = std::getenv("WEP_BENCH_TRACE_OUT");
+        std::FILE* tf = std::fopen(tp ? tp : "/tmp/wep_bench_alloc_trace.txt", "w");
+        for (const auto& [st, count] : stacks) {
+            std::fprintf(tf, "%d", count);
+            for (uintptr_t a : st) std::fprintf(tf, " 0x%lx", static_cast<unsigned long>(a - 1));
+            std::fprintf(tf, "\n");
+        }
+        std::fclose(tf);
+    }
+    if (!error.empty() || status != 0 || !sink.finished || sink.unstable || std::getenv("WEP_BENCH_SHOW_TAIL")) {
+        std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", status, error.c_str(), sink.tail().c_str());
+    }
+    return 0;
+}
+
+// ---- the benchmark cases (parent process)
+
+std::string self_path;
+
+std::map<std::string, double> run_in_child(const std::string& table, const std::string& run_arg,
+                                           const std::string& out_path) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("OMP_NUM_THREADS", "1", 1);
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        execl(self_path.c_str(), self_path.c_str(), "--run-plan", table.c_str(), run_arg.c_str(), out_path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    std::map<std::string, double> r;
+    std::ifstream in(out_path);
+    std::string k;
+    double v;
+    while (in >> k >> v) r[k] = v;
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) r["child_failed"] = 1;
+    return r;
+}
+
+void BM_network_run(benchmark::State& state) {
+    wep::bench::NetworkShape shape;
+    shape.reaches = static_cast<int>(state.range(0));
+    shape.sections = static_cast<int>(state.range(1));
+    shape.sparse = state.range(2) != 0;
+    std::random_device rd;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("wepbench_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    namespace pb = wep::planbuilder;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir.string());
+    const std::string table = (dir / f.table).string();
+    const std::string out = (dir / "bench_result.txt").string();
+    for (auto _ : state) {
+        const auto r = run_in_child(table, f.run_arg, out);
+        auto get = [&](const char* k) {
+            auto it = r.find(k);
+            return it == r.end() ? 0.0 : it->second;
+        };
+        state.SetIterationTime(std::max(get("total_s"), 1e-9));
+        const double loop = std::max(get("loop_s"), 1e-9);
+        const double other = loop - get("assembly_s") - get("solve_s") - get("output_s") - get("sweep_s");
+        state.counters["sections"] = wep::bench::section_count(shape);
+        state.counters["ok"] = get("ok") * (r.count("child_failed") ? 0 : 1);
+        state.counters["sim_h_per_s"] = shape.hours / std::max(get("total_s"), 1e-9);
+        state.counters["total_s"] = get("total_s");
+        state.counters["loop_s"] = get("loop_s");
+        state.counters["cpu_s"] = get("cpu_s");
+        state.counters["prop"] = get("prop_s") / loop;
+        state.counters["asm"] = (get("assembly_s") - get("prop_s")) / loop;
+        state.counters["solve"] = get("solve_s") / loop;
+        state.counters["out"] = get("output_s") / loop;
+        state.counters["other"] = other / loop;
+        state.counters["passes_per_step"] = get("passes") / std::max(get("steps"), 1.0);
+        state.counters["new_per_step"] = get("new_per_step");
+        state.counters["malloc_per_step"] = get("malloc_per_step");
+        state.counters["steps_alloc"] = get("steps_alloc");
+        state.counters["rss_MB"] = get("rss_kb") / 1024.0;
+        state.counters["rss_start_MB"] = get("rss_start_kb") / 1024.0;
+        state.counters["rows"] = get("rows");
+        state.counters["q_out_peak"] = get("q_out_peak");
+        state.counters["t_out_peak_h"] = get("t_out_peak");
+        state.counters["vol_err_pct"] = get("vol_err_pct");
+        state.counters["sky_values"] = get("skyline_values");
+        if (std::getenv("WEP_BENCH_HYDROGRAPH")) {
+            std::fprintf(stderr, "outlet flow by hour:");
+            for (int h = 0; h <= shape.hours; ++h) std::fprintf(stderr, " %.0f", get(("q_out_h" + std::to_string(h)).c_str()));
+            std::fprintf(stderr, "\n");
+        }
+        if (shape.sparse) state.counters["sp_update"] = get("sparse_update_s") / loop;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// Arguments: reaches, sections per reach, sparse solver (0 skyline, 1 sparse).
+BENCHMARK(BM_network_run)
+    ->ArgNames({"reaches", "xs", "sparse"})
+    ->Args({100, 100, 0})
+    ->Args({100, 100, 1})
+    ->Args({100, 10, 0})
+    ->Args({100, 10, 1})
+    ->Args({10, 100, 0})
+    ->Args({10, 100, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
+    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,202 @@
+// Description of a dendritic river network for the whole-run benchmark: a tree of reaches
+// joined at junctions (energy method), natural sections, a flood hydrograph at every
+// upstream end and normal depth at the outlet.
+//
+//   NetworkShape        size of the network and run settings
+//   flood_network(s)    the plan description (JSON for tools/planbuilder)
+//   section_count(s)    cross sections of the network
+//
+// Topology: the outlet reach has two tributaries (three when the count of reaches is
+// even, so that every reach is used), and reaches get two tributaries each, breadth
+// first, until the count is reached. Reaches are written tributaries first (depth-first,
+// the smaller subtree last) so that a junction's reaches lie close in the matrix.
+// Each reach is sized by m, the count of upstream ends it drains: channel width
+// 40 sqrt(m) ft, depth 8 m^0.2 ft, bed slope 0.0008 m^-0.35, floodplains 250 m^0.3 ft on
+// each side (n 0.08 / 0.035 / 0.07). Upstream ends carry a base flow of 100 cfs rising
+// to a peak of 1500-2500 cfs between hours 6 and 10, back to 300 cfs at hour 24; a
+// reach starts at 100 m cfs. The widths vary smoothly along a reach (+-10 %).
+// US units: ft, cfs.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace wep::bench {
+
+struct NetworkShape {
+    int reaches = 100;                // reaches of the tree
+    int sections = 100;               // cross sections per reach
+    double spacing = 500.0;           // distance between sections (ft)
+    double junction_length = 200.0;   // length across every junction (ft)
+    bool sparse = false;              // the sparse direct solver instead of the skyline elimination
+    std::string interval = "1MIN";    // computation step
+    int hours = 24;                   // simulated hours
+};
+
+inline int section_count(const NetworkShape& s) { return s.reaches * s.sections; }
+
+namespace detail {
+
+inline std::string three(int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%03d", i);
+    return b;
+}
+inline std::string river_name(int r) { return "Stream " + three(r + 1); }
+inline std::string junction_name(int r) { return "J" + three(r + 1); }  // junction at the upstream end of reach r
+
+// A natural section: valley walls, floodplains rising gently away from the banks, a
+// trapezoidal channel with a deeper thalweg. Elevations from the invert z0.
+inline nlohmann::json natural_section(double z0, double w, double d, double fl, double fr) {
+    using nlohmann::json;
+    const double h = 12.0;  // valley walls above the banks (ft)
+    std::vector<std::pair<double, double>> p;
+    double x = 0.0;
+    p.emplace_back(x, d + h);
+    x += 20.0;
+    p.emplace_back(x, d + 2.0);
+    p.emplace_back(x + 0.5 * fl, d + 1.0);
+    x += fl;
+    const double bank_l = x;
+    p.emplace_back(x, d);
+    x += 2.0 * d;
+    p.emplace_back(x, 0.3);
+    p.emplace_back(x + 0.5 * w, 0.0);
+    x += w;
+    p.emplace_back(x, 0.3);
+    x += 2.0 * d;
+    const double bank_r = x;
+    p.emplace_back(x, d);
+    p.emplace_back(x + 0.5 * fr, d + 1.0);
+    x += fr;
+    p.emplace_back(x, d + 2.0);
+    x += 20.0;
+    p.emplace_back(x, d + h);
+    json pts = json::array();
+    for (const auto& [sta, el] : p) pts.push_back({std::round(sta * 10.0) / 10.0, std::round((z0 + el) * 100.0) / 100.0});
+    return json{{"points", pts}, {"banks", {std::round(bank_l * 10.0) / 10.0, std::round(bank_r * 10.0) / 10.0}}};
+}
+
+}  // namespace detail
+
+inline nlohmann::json flood_network(const NetworkShape& s) {
+    using nlohmann::json;
+    using namespace detail;
+    const int n = std::max(1, s.reaches);
+
+    // Tree: up[r] are the tributaries of reach r (reach 0 is the outlet).
+    std::vector<std::vector<int>> up(n);
+    {
+        std::vector<int> queue{0};
+        std::size_t head = 0;
+        int count = 1;
+        while (count < n && head < queue.size()) {
+            const int r = queue[head++];
+            int k = (count == 1 && (n - 1) % 2 == 1) ? 3 : 2;
+            k = std::min(k, n - count);
+            for (int i = 0; i < k; ++i) {
+                up[r].push_back(count);
+                queue.push_back(count++);
+            }
+        }
+    }
+    // Upstream ends drained (m) and subtree sizes; children have higher numbers.
+    std::vector<int> m(n, 0), size(n, 1);
+    for (int r = n - 1; r >= 0; --r) {
+        if (up[r].empty()) m[r] = 1;
+        for (int t : up[r]) {
+            m[r] += m[t];
+            size[r] += size[t];
+        }
+        std::stable_sort(up[r].begin(), up[r].end(), [&](int a, int b) { return size[a] > size[b]; });
+    }
+    auto slope_of = [&](int r) { return 0.0008 * std::pow(static_cast<double>(m[r]), -0.35); };
+    const double length = s.spacing * (s.sections - 1);
+
+    // Inverts at the downstream end of each reach, from the outlet up.
+    std::vector<double> z_down(n, 0.0);
+    z_down[0] = 100.0;
+    for (int r = 0; r < n; ++r)
+        for (int t : up[r]) z_down[t] = z_down[r] + slope_of(r) * length + slope_of(t) * s.junction_length;
+
+    // File order: depth first, tributaries before the reach they join.
+    std::vector<int> order;
+    std::function<void(int)> visit = [&](int r) {
+        for (int t : up[r]) visit(t);
+        order.push_back(r);
+    };
+    visit(0);
+
+    json rivers = json::array();
+    json junctions = json::array();
+    int leaf = 0;
+    for (int r : order) {
+        const double mm = m[r];
+        const double w = 40.0 * std::sqrt(mm);
+        const double d = 8.0 * std::pow(mm, 0.2);
+        const double fp = 250.0 * std::pow(mm, 0.3);
+        const double slope = slope_of(r);
+        json xs = json::array();
+        for (int i = 0; i < s.sections; ++i) {
+            const double along = static_cast<double>(i) / 25.0 * 2.0 * M_PI;
+            const double z0 = z_down[r] + slope * s.spacing * (s.sections - 1 - i);
+            json sec = natural_section(z0, w * (1.0 + 0.1 * std::sin(along + r)), d, fp * (1.0 + 0.1 * std::cos(along)),
+                                       fp * (1.0 - 0.1 * std::sin(0.7 * along)));
+            const double len = i + 1 < s.sections ? s.spacing : 0.0;
+            sec["station"] = std::to_string(static_cast<int>(s.spacing * (s.sections - 1 - i)));
+            sec["n"] = {0.08, 0.035, 0.07};
+            sec["lengths"] = {len, len, len};
+            xs.push_back(sec);
+        }
+        json upstream;
+        if (up[r].empty()) {
+            const double peak = 1500.0 + 500.0 * (leaf % 3);
+            const double t_peak = 6.0 + (leaf % 5);
+            upstream = {{"type", "flow_hydrograph"},
+                        {"series", {{0, 100}, {2, 100}, {t_peak, peak}, {t_peak + 6.0, 0.5 * peak}, {24, 300}, {48, 100}}}};
+            ++leaf;
+        } else {
+            upstream = {{"type", "junction"}, {"name", junction_name(r)}};
+            junctions.push_back({{"name", junction_name(r)}, {"length", s.junction_length}});
+        }
+        json downstream = r == 0 ? json{{"type", "normal_depth"}, {"slope", slope}}
+                                 : json{{"type", "junction"}, {"name", ""}};
+        json reach{{"name", "Reach"}, {"initial_flow", 100.0 * mm}, {"cross_sections", xs},
+                   {"upstream", upstream}, {"downstream", downstream}};
+        rivers.push_back({{"name", river_name(r)}, {"reaches", {reach}}});
+    }
+    // Downstream ends of tributaries: the junction at the start of the reach they join.
+    std::vector<int> joins(n, -1);
+    for (int r = 0; r < n; ++r)
+        for (int t : up[r]) joins[t] = r;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const int r = order[k];
+        if (r != 0) rivers[k]["reaches"][0]["downstream"]["name"] = junction_name(joins[r]);
+    }
+
+    char end[32];
+    std::snprintf(end, sizeof end, "%02dJAN2001,%02d00", 1 + s.hours / 24, s.hours % 24);
+    json plan_hdf = {{"sparse_solver", s.sparse}};
+    return json{{"title", "Benchmark network"},
+                {"stem", "network"},
+                {"rivers", rivers},
+                {"junctions", junctions},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"},
+                  {"end", end},
+                  {"interval", s.interval},
+                  {"hydrograph_output", "15MIN"},
+                  {"mapping_output", "1HOUR"},
+                  {"detailed_output", "1HOUR"},
+                  {"warmup_steps", 20},
+                  {"plan_hdf", plan_hdf},
+                  {"output_locations", {river_name(0) + "/Reach/0"}}}}};
+}
+
+}  // namespace wep::bench
