@@ -46,6 +46,14 @@ inline bool same_text(std::string_view a, std::string_view b) {
 
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 
+// A name from an input file as it may appear in a host line: control characters
+// (below 0x20, and 0x7F) become blanks, so a name cannot forge a protocol line.
+inline std::string blank_controls(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return s;
+}
+
 inline std::string upper(std::string_view s) {
     std::string r(s);
     for (char& c : r)

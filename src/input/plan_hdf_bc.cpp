@@ -75,12 +75,7 @@ std::vector<float> read_table(hid_t dset, const std::string& path, hsize_t& n) {
     return two;
 }
 
-// A name from the file as it may appear in a host line: control characters blanked.
-std::string shown(std::string s) {
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return s;
-}
+std::string shown(std::string s) { return blank_controls(std::move(s)); }
 
 // Name of member i of group g, or empty when it cannot be obtained.
 std::string member_name(hid_t g, hsize_t i) {

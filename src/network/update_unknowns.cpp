@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
 #include "network/network_properties.h"
@@ -77,10 +78,9 @@ void abort_step() {
             rs = nd.rs_text;
         }
     }
-    std::string loc = pad16(river) + "\t" + pad16(reach) + "\t" + (rs + "        ").substr(0, 8);
-    // Names go to the host with control characters (the tab separators aside) blanked.
-    for (std::size_t i = 0; i < loc.size(); ++i)
-        if ((static_cast<unsigned char>(loc[i]) < 0x20 && loc[i] != '\t') || loc[i] == 0x7F) loc[i] = ' ';
+    // Names go to the host with control characters blanked; the tabs separate them.
+    const std::string loc = blank_controls(pad16(river)) + "\t" + blank_controls(pad16(reach)) + "\t" +
+                            blank_controls((rs + "        ").substr(0, 8));
     wepappwrite(loc.substr(0, 132));
     text_out(" ");
     text_out(" WARNING! Solution Solver Aborted.");

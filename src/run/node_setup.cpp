@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "core/markers.h"
 #include "network/boundary_rows.h"
 #include "network/storage_area.h"
@@ -37,12 +38,7 @@ std::string trim_right(const std::string& s) {
     return e == std::string::npos ? std::string() : s.substr(0, e + 1);
 }
 
-// A name from the input shown to the host: control characters become blanks.
-std::string safe_name(std::string s) {
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return s;
-}
+std::string safe_name(std::string s) { return blank_controls(std::move(s)); }
 
 bool storage_ok(int32_t s) { return s >= 1 && s <= mod_data::store_a.ubound(); }
 
