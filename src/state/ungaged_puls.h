@@ -66,20 +66,30 @@ struct modpuls_con_rec {
     bool is_tailwater = false;
 };
 
+// One Modified Puls section (a run of consecutive computation nodes of a reach).
 struct modpuls_reach {
-    int32_t inline_ = 0;        // inline structure upstream, else 0
-    int32_t tw_ics = 0;
-    int32_t ics_up = 0, ics_dn = 0;
-    float stage1 = 0.0f, stage2 = 0.0f;  // set undefined at initialisation
-    bool is_tailwater = false;
-    int32_t w1 = 0, w2 = 0, w3 = 0;      // cleared at initialisation
+    int32_t inline_ = 0;        // inline structure just upstream (its total flow is the inflow), else 0
+    int32_t tw_ics = 0;         // tailwater node just below the section (tailwater option on), else 0
+    int32_t ics_up = 0, ics_dn = 0;  // first and last node of the section
+    float dq_dztw = 0.0f;       // tailwater derivative dQout/dZtw (cfs/ft)
+    float q_out = 0.0f, q_out_best = 0.0f, q_out_prev = 0.0f;  // routed outflow: iteration, best, step start (cfs)
+    float z_tw = 3.4e38f, z_tw_best = 3.4e38f, z_tw_prev = 3.4e38f;  // tailwater stage used (ft)
+    bool is_tailwater = false;  // copy of the run's tailwater option
+    bool is_tw_control = false, is_tw_control_best = false, is_tw_control_prev = false;  // tailwater governed
 };
 
+// Profile table of one node of a Modified Puls section, with the routing state of the node.
 struct modpuls_tab {
-    Array1<float> wsel_a;
-    Array1<float> flow_a;
-    float wsel = 0.0f, wsel_prev = 0.0f, flow = 0.0f, flow_prev = 0.0f, dwsel = 0.0f, dflow = 0.0f;
-    int32_t num_pt = 0;
+    Array1<float> wsel_a;       // water surface of each profile (ft), non-decreasing
+    Array1<float> flow_a;       // flow of each profile (cfs); point 1 is flow 0 at the invert
+    float wsel = 3.4e38f;       // water surface at the start of the step (3.4e38 until first used)
+    float dwsel = 0.0f, dwsel_best = 0.0f;  // stage change over the step: iteration, best
+    float flow = 0.0f;          // flow at the start of the step (cfs)
+    float dflow = 0.0f, dflow_best = 0.0f;  // flow change over the step: iteration, best
+    float wsel_up = 0.0f;       // upstream node's water surface consistent with this flow at the step start
+    float wsel_up_rt = 0.0f, wsel_up_rt_best = 0.0f;  // the same after routing: iteration, best
+    int32_t num_pt = 0;         // points of the two arrays (profiles + 1)
+    int32_t ics = 0;            // the node of this table
 };
 
 struct lookback_time_rec {

@@ -1,0 +1,15 @@
+// Courant numbers of a time step: per computation node a total and a channel number,
+// by the length/velocity form (default) or the residence-time form
+// (mod_un_con::is_courant_residence_time). The channel numbers drive the adaptive step.
+//
+//   courant_calc()   fills mod_ccomp::courant_a and courant_channel_a
+//
+// Reads: mod_time::time_delta (h); mod_ccomp best-iteration velocities (ft/s) and weighted
+// lengths (ft), z, dz, q, dq; node, reach and junction records; mod_tepo node maps.
+#pragma once
+
+namespace wep {
+
+void courant_calc();
+
+}  // namespace wep

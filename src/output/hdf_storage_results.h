@@ -1,0 +1,31 @@
+// Storage-area results of an output block and the results of storage-area connections
+// held as type-9 nodes.
+//
+//   hdf_open_store(b)        "Storage Areas" with "Water Surface" and "Flow"; in blocks that
+//                            carry them, one group per storage area with "Storage Area
+//                            Variables" and "Connections to Storage Area"
+//   hdf_write_store(b)       one row of each of these datasets
+//   hdf_open_spec_con9(b)    "SA 2D Area Conn"/<name>/"Structure Variables" per connection
+//   hdf_write_spec_con9(b)   one row per connection
+//   store_connection_name(store, k)   the column name of connection k of a storage area
+//
+// Reads ob_a(b) (num_store, store_pt_a, is_store_var, is_store_con, num_spec_con9,
+// spec_con9_pt_a, is_sn), store and node records, mod_qvx_best::store_qvx_best_a,
+// ibc_qvx_best_a, mod_storage::zsa, the unit factors of mod_data. Result records hold ft,
+// cfs, acres and acre-feet; datasets are written in the plan's units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace wep {
+
+struct store;
+
+void hdf_open_store(int32_t b);
+void hdf_write_store(int32_t b);
+void hdf_open_spec_con9(int32_t b);
+void hdf_write_spec_con9(int32_t b);
+std::string store_connection_name(const store& sa, int32_t k);
+
+}  // namespace wep
