@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
+#include "network/groundwater_rows.h"
 #include "network/run_startup_standin.h"
 #include "output/hdf_file.h"
 #include "run/job_init.h"
@@ -99,6 +100,7 @@ void timing_lines(const std::string& text, bool is_update) {
 // ---------------------------------------------------------------------------
 int run_program(const std::vector<std::string>& args) {
     hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file, reads the plan file
+    groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
     mod_global::global_iclock_org();
     set_command_line(args);
     varo_start();
