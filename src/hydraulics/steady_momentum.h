@@ -1,0 +1,43 @@
+// Momentum computations of the steady profile.
+//
+//   ws_fr_m   water surface of a section whose specific force equals a target, on
+//             the subcritical or the supercritical branch (bracketing, false position)
+//   j_mom     a junction by the momentum balance: the main section's specific force
+//             equals the branches' specific forces projected by their angles, plus
+//             optional weight (bed-level difference) and friction terms; set-up and
+//             critical check, first guess by one standard step, bracketing, iteration;
+//             the best trial goes into the junction slots of the computed side
+//
+// Junction record fields (as read with the junction): is_momentum, w85 friction-slope
+// method, w97 add friction, w98 add weight, w47 water-surface tolerance (ft), w48
+// momentum tolerance (relative), branch_angle (degrees), us_length/ds_length/len_a (ft).
+// Flags: warning 33 (flag 63, no convergence in 100 trials), 48 (flag 78, raised to
+// the junction energy), 56 (flag 86, energy method used), 74/75 (flags 104/105, weight
+// term large / dropped).
+// Module data: mod_data::junction, reach, wsprof, node_a; mod_steady::junction_a.
+// Elevations ft, flows cfs, specific forces ft^3.
+#pragma once
+
+#include <cstdint>
+
+#include "hydraulics/steady_records.h"
+
+namespace wep {
+
+struct ws_fr_m_result {
+    float wsel = 0.0f;       // the water surface found (ft)
+    bool converged = false;  // the target was met within the tolerances
+};
+// Section of s (its node flow q) at the specific force sf_target. wsel is the first
+// trial. Leaves s.o at the answer and s.co at critical depth.
+ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, float ws_tol, float sf_tol, bool is_sub,
+                       step_recs& s);
+
+// Momentum junction jn for reach r started at the junction (calculated node node_calc
+// of slot slot_calc). Returns false when it gives up (the junction's use-energy switch
+// is then set and the energy method runs). On success the calculated section's
+// results are in s, known and calc.
+bool j_mom(int32_t r, int32_t jn, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several,
+           float ws_known, int32_t node_known, int32_t node_calc, int32_t slot_calc, float ws_calc_slot);
+
+}  // namespace wep

@@ -1,0 +1,120 @@
+// Mixed-regime steady profiles: a steep reach running into a mild one forms a
+// hydraulic jump where the specific forces of the supercritical and the subcritical
+// profile are equal. Truth: an independent gradually-varied-flow integration of both
+// branches (fourth-order Runge-Kutta of dy/dx = (S0 - Sf)/(1 - F^2) in double
+// precision) and the specific force Q^2/(gA) + A*ybar of a rectangle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "hydraulics/steady_mixed.h"
+#include "steady_test_plans.h"
+
+using namespace wep;
+using namespace wep::steady_test;
+
+namespace {
+
+constexpr double g_us = 32.174;
+constexpr double kn_us = 1.486;
+
+struct Rect {
+    double b, n, q;
+    double area(double y) const { return b * y; }
+    double conv(double y) const { return kn_us / n * area(y) * std::pow(area(y) / (b + 2 * y), 2.0 / 3.0); }
+    double sf(double y) const { return (q / conv(y)) * (q / conv(y)); }
+    double fr2(double y) const { return q * q * b / (g_us * std::pow(area(y), 3)); }
+    double force(double y) const { return q * q / (g_us * area(y)) + b * y * y / 2; }
+    double yc() const { return std::cbrt(q * q / (g_us * b * b)); }
+    double yn(double s) const {
+        double lo = 1e-3, hi = 100;
+        for (int i = 0; i < 200; ++i) {
+            const double m = 0.5 * (lo + hi);
+            (conv(m) * std::sqrt(s) > q ? hi : lo) = m;
+        }
+        return 0.5 * (lo + hi);
+    }
+};
+
+// Depth after integrating dy/dx = sign * (S0 - Sf)/(1 - F^2) over len with 400 RK4
+// substeps; a subcritical branch stops at critical depth (no solution beyond it).
+double gvf(const Rect& c, double y, double s0, double len, double sign, bool is_sub) {
+    const auto f = [&](double yy) { return sign * (s0 - c.sf(yy)) / (1 - c.fr2(yy)); };
+    const int sub = 400;
+    const double h = len / sub;
+    for (int i = 0; i < sub; ++i) {
+        if (is_sub && y <= c.yc() * 1.0005) return c.yc();
+        const double k1 = f(y), k2 = f(y + 0.5 * h * k1), k3 = f(y + 0.5 * h * k2), k4 = f(y + h * k3);
+        y += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+    }
+    return is_sub ? std::max(y, c.yc()) : std::min(y, c.yc());
+}
+
+}  // namespace
+
+// A steep reach (S = 0.04) runs into a mild one (S = 0.0008), 25 ft sections, 1000 cfs
+// in a 50 ft rectangle with n = 0.012; the supercritical flow enters at 0.6 critical
+// depth, the mild end is at normal depth. The jump of the profile lies within one
+// section of the crossing of the independent specific forces, and both branches agree
+// with the independent integration within 1% of depth (largest relative error).
+TEST(SteadyMixed, JumpWhereTheSpecificForcesOfBothBranchesMeet) {
+    const Rect c{50, 0.012, 1000};
+    const double s_steep = 0.04, s_mild = 0.0008, dx = 25, inv_us = 200;
+    const int n_steep = 20, nxs = 121;  // sections 0..20 on the steep part, the break at section 20
+    std::vector<double> inv(nxs);
+    for (int i = 0; i < nxs; ++i)
+        inv[i] = i <= n_steep ? inv_us - s_steep * dx * i : inv[n_steep] - s_mild * dx * (i - n_steep);
+    json xs = json::array();
+    for (int i = 0; i < nxs; ++i) xs.push_back(rect_xs(20000 - dx * i, c.b, 30, inv[i], c.n, i + 1 < nxs ? dx : 0.0));
+    const double y_in = 0.6 * c.yc();
+    test::TempDir dir;
+    run_plan(plan_json(json::array({{{"name", "Chute"},
+                                     {"reaches", json::array({reach_json("Main", c.q, stage_end(inv_us + y_in),
+                                                                         normal_end(s_mild), xs)})}}})),
+             dir, [](job_c& jc) { jc.is_mixflow = true; });
+
+    // independent branches, section by section
+    const auto slope = [&](int i) { return (inv[i] - inv[i + 1]) / dx; };
+    std::vector<double> y_sup(nxs), y_sub(nxs);
+    y_sup[0] = y_in;
+    for (int i = 0; i + 1 < nxs; ++i) y_sup[i + 1] = gvf(c, y_sup[i], slope(i), dx, 1.0, false);
+    y_sub[nxs - 1] = c.yn(s_mild);
+    for (int i = nxs - 1; i > 0; --i) y_sub[i - 1] = gvf(c, y_sub[i], slope(i - 1), dx, -1.0, true);
+    int jump_truth = -1;
+    for (int i = 0; i < nxs && jump_truth < 0; ++i)
+        if (c.force(y_sup[i]) <= c.force(y_sub[i])) jump_truth = i;
+    ASSERT_GT(jump_truth, n_steep + 2) << "the fixture puts the jump on the mild part";
+
+    const std::vector<int32_t> nodes = xs_nodes(1);
+    ASSERT_EQ(static_cast<int>(nodes.size()), nxs);
+    int jump = -1;
+    for (int i = 0; i < nxs && jump < 0; ++i)
+        if (mix_at(nodes[i]).is_sub_result) jump = i;
+    EXPECT_LE(std::abs(jump - jump_truth), 1) << "profile jump at section " << jump << ", truth " << jump_truth;
+
+    double worst_sup = 0, worst_sub = 0;
+    for (int i = 0; i < nxs; ++i) {
+        const wsprof& m = mix_at(nodes[i]);
+        const double z0 = invert_at(nodes[i]);
+        if (i < std::min(jump, jump_truth)) {
+            ASSERT_LT(m.wsel_sup, 1e38f) << "section " << i;
+            EXPECT_FALSE(m.is_sub_result) << "section " << i;
+            EXPECT_EQ(m.wsel, m.wsel_sup);
+            worst_sup = std::max(worst_sup, std::fabs(m.wsel_sup - z0 - y_sup[i]) / y_sup[i]);
+        }
+        if (i >= std::max(jump, jump_truth)) {
+            EXPECT_TRUE(m.is_sub_result) << "section " << i;
+            EXPECT_EQ(m.wsel, m.wsel_sub);
+        }
+        if (y_sub[i] > 1.02 * c.yc()) worst_sub = std::max(worst_sub, std::fabs(m.wsel_sub - z0 - y_sub[i]) / y_sub[i]);
+    }
+    EXPECT_LT(worst_sup, 0.01);
+    EXPECT_LT(worst_sub, 0.01);
+    // on either side of the jump the controlling branch has the larger specific force
+    const wsprof& before = mix_at(nodes[jump - 1]);
+    const wsprof& after = mix_at(nodes[jump]);
+    EXPECT_GT(before.sf_sup, before.sf_sub);
+    EXPECT_GE(after.sf_sub, after.sf_sup);
+}
