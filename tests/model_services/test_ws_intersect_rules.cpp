@@ -79,7 +79,9 @@ TEST(WsIntersectRules, Walks) {
         const watint_result r = watint(c.ws, xs_c{}, c.se, c.x1, c.dir, c.lid, c.start_check, c.wall_check,
                                        c.range_split, idx);
         EXPECT_EQ(!r.not_found, c.found) << c.what;
-        if (c.found && !r.not_found) EXPECT_TRUE(test::near(r.x, c.x, 0.0, 2e-4)) << c.what << ": " << r.x;
+        if (c.found && !r.not_found) {
+            EXPECT_TRUE(test::near(r.x, c.x, 0.0, 2e-4)) << c.what << ": " << r.x;
+        }
     }
 }
 
