@@ -11,8 +11,6 @@
 
 namespace wep {
 
-bool j_mom_standin(int32_t /*r*/, int32_t /*jn*/, job_c& /*jc*/) { return false; }
-
 void intbound_standin(int32_t& /*ns*/, int32_t /*step*/, job_c& /*jc*/, step_recs& /*s*/, hyd_pr& /*known*/,
                       hyd_pr& /*calc*/) {}
 

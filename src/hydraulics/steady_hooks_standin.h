@@ -1,7 +1,6 @@
 // Stand-ins for what the steady profile calls of subsystems that come later, and
 // hooks into the layers above (set at start-up by the run layer).
 //
-// Momentum junctions: j_mom gives up (the energy method then runs).
 // Split flow, flow distribution, navigation dams, groundwater, lateral structures,
 // pumps, Manning's n calibration, ice, encroachments, structures across a node,
 // movable-bed roughness, the steady results file and the HDF5 profile output:
@@ -22,9 +21,6 @@
 #include "hydraulics/steady_records.h"
 
 namespace wep {
-
-// Momentum junction: returns false when it gives up (use-energy is then set).
-bool j_mom_standin(int32_t r, int32_t jn, job_c& jc);
 
 // Structure node inside a reach: computes through the structure (stand-in: the known
 // section carries over unchanged).

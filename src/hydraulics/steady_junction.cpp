@@ -10,6 +10,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_momentum.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_step.h"
@@ -105,9 +106,13 @@ void j_node(int32_t r, int32_t j, job_c& jc, net_rec& /*net*/, step_recs& s, hyd
         ws_known = jn.wsel_sub_a(1);
     }
     if (jn.is_momentum && !sj.is_use_energy) {
-        if (!j_mom_standin(r, j, jc)) sj.is_use_energy = true;
+        const float ws_slot = slot_calc >= 1 && slot_calc <= 5
+                                  ? (jc.is_subcritical ? jn.wsel_sup_a(slot_calc) : jn.wsel_sub_a(slot_calc))
+                                  : undefined;
+        if (!j_mom(r, j, jc, s, known, calc, several, ws_known, node_known, node_calc, slot_calc, ws_slot))
+            sj.is_use_energy = true;
     }
-    if (!jn.is_momentum || sj.is_use_energy)
+    if (!jn.is_momentum || sj.is_use_energy || s.ss.chg_kind > 0)
         j_energy(r, j, jc, s, known, calc, node_known, ws_known, node_calc, slot_calc, several);
     if (jc.is_unsteady) bckwtr_log(node_calc, *s.o, undefined, undefined, -1.0f);
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT J_NODE ****");
