@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
+#include "network/modified_puls.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
@@ -167,6 +168,7 @@ void max_change_iter0() {
             nzsa_max = j;
         }
     }
+    if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
 }
 
 void max_change_itern(int32_t /*iteration*/) {
@@ -204,6 +206,7 @@ void max_change_itern(int32_t /*iteration*/) {
             nzsa_max = j;
         }
     }
+    if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
 }
 
 void check_stability(int32_t iteration) {

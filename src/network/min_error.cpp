@@ -7,6 +7,7 @@
 #include "core/fortran_format.h"
 #include "core/markers.h"
 #include "input/read_un_standin.h"
+#include "network/modified_puls.h"
 #include "network/update_unknowns.h"
 #include "services/unit_table.h"
 #include "state/gates_breaches.h"
@@ -120,8 +121,8 @@ void use_change_at_min_err(float time, int32_t& iteration) {
         copy_into(dz, dz_best);
         copy_into(dq, dq_best);
         copy_into(mod_storage::dzsa, dzsa_best);
-        // Modified Puls tables and navigation dams: their subsystems are not built
-        // (the assembly stops on a plan that has them).
+        modpuls_use_best();
+        // Navigation dams: their subsystem is not built.
     }
     write_report(is_fallback && mod_misc::is_iter_unstable, io, std::abs(iteration), time);
 }

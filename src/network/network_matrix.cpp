@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "network/boundary_rows.h"
 #include "network/lateral_rows.h"
+#include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/network_rows_standin.h"
 #include "network/skyline.h"
@@ -230,7 +231,7 @@ void matrix_varo(int32_t reach) {
     const bool is_mp = mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
                        mod_un_data::reach_un_a(reach).is_modpuls_reach;
     if (is_mp) {
-        matrix_modpuls_standin(reach);
+        matrix_modpuls(reach);
         dsbnd(mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
     } else {
         matrix_org(reach);

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/storage_area.h"
 #include "services/host_protocol.h"
@@ -160,6 +161,7 @@ void update_unknowns() {
     const int32_t npts = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
     const float tol = c_iter.tol_ws;
     for (int32_t n = 1; n <= npts; ++n) {
+        if (mod_un_data::is_modpuls && modpuls_update_node(n)) continue;  // stage and flow from its table
         z_d_a(n) += static_cast<double>(dz(n));
         z(n) = static_cast<float>(z_d_a(n));
         dz(n) = 0.0f;
@@ -194,6 +196,9 @@ void update_unknowns() {
         d.flow_prev = d.flow;
         d.flow = q(id);
     }
+
+    // 7. Modified Puls sections.
+    modpuls_update_reaches();
 
     // 8. Volume check.
     if (is_dq_error_fix) update_dq_error(mod_time::time_delta);
@@ -268,7 +273,10 @@ void update_unknowns() {
     // 14. The finite-volume 1D network copies back its own solution (not built yet).
 }
 
-void copy_best() { mod_qvx_best::mod_qvx_copy_best(); }
+void copy_best() {
+    mod_qvx_best::mod_qvx_copy_best();
+    modpuls_copy_best();
+}
 
 void update_dq_error(float dt_h) {
     using namespace mod_ccomp;

@@ -2,6 +2,7 @@
 #include "output/hdf_access.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/text.h"
 #include "state/mod_hdf.h"
@@ -269,6 +270,18 @@ void hdf_write_row_real(const ob& block, const std::array<hsize_t, 2>& dims, hid
     if (mspace > 0) H5Sclose(mspace);
     H5Sclose(fspace);
     hdf_check(e, routine);
+}
+
+hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine) {
+    hid_t space = 0;
+    hdf_props props;
+    hdf_open_compression({cols, static_cast<hsize_t>(std::max<int32_t>(block.num_times, 1))}, space, props);
+    const hid_t d = H5Dcreate2(group, std::string(name).c_str(), H5T_NATIVE_FLOAT, space, props.link, props.create,
+                               props.access);
+    H5Sclose(space);
+    hdf_close_props(props);
+    hdf_check(d, routine);
+    return d;
 }
 
 }  // namespace wep

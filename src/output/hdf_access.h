@@ -19,6 +19,8 @@
 //   hdf_extent_space_simple(row, n, dset, fspace)  grows to row rows, nothing selected
 //   hdf_write_row_real(block, dims, dset, values, routine)   the block's current row of
 //                                                  a 2-D float dataset (grow, select, write)
+//   hdf_create_series(group, name, cols, block, routine)   a float time-series dataset of
+//                                                  cols columns sized for the block's times
 //
 // Reads: mod_hdf_output chunk settings (hdf_compression, hdf_chunk_size, hdf_chunk_time,
 // hdf_chunk_space, hdf_is_use_max_chunk_time), custom slots 40/41 of mod_un_custom.
@@ -72,5 +74,6 @@ void hdf_extent_space_simple(int32_t row, hsize_t n, hid_t dset, hid_t& fspace);
 
 void hdf_write_row_real(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, const float* values,
                         std::string_view routine);
+hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine);
 
 }  // namespace wep

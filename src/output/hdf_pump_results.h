@@ -4,7 +4,6 @@
 //
 //   hdf_open_pump_a(b)     layout of every station of the block
 //   hdf_write_pump(b)      one row per station
-//   pump_num_var(station)  columns of a station
 //
 // Reads ob_a(b) (num_pump, pump_pt_a), pump-station records, mod_qvx_best pump results.
 #pragma once

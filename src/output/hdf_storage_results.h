@@ -8,6 +8,8 @@
 //   hdf_open_spec_con9(b)    "SA 2D Area Conn"/<name>/"Structure Variables" per connection
 //   hdf_write_spec_con9(b)   one row per connection
 //   store_connection_name(store, k)   the column name of connection k of a storage area
+//   hdf_check_link_name(kind, name)   stops the run when a model name cannot be an HDF5
+//                            link name (it holds a "/")
 //
 // Reads ob_a(b) (num_store, store_pt_a, is_store_var, is_store_con, num_spec_con9,
 // spec_con9_pt_a, is_sn), store and node records, mod_qvx_best::store_qvx_best_a,
@@ -27,5 +29,6 @@ void hdf_write_store(int32_t b);
 void hdf_open_spec_con9(int32_t b);
 void hdf_write_spec_con9(int32_t b);
 std::string store_connection_name(const store& sa, int32_t k);
+void hdf_check_link_name(const std::string& kind, const std::string& name);
 
 }  // namespace wep

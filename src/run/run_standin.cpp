@@ -6,6 +6,8 @@
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_icond.h"
 #include "network/boundary_series.h"
+#include "network/change_report.h"
+#include "network/courant.h"
 #include "network/iteration_control.h"
 #include "network/min_error.h"
 #include "network/network_matrix.h"
@@ -20,7 +22,6 @@
 #include "output/hdf_output.h"
 #include "output/hdf_summary.h"
 #include "output/output_timing.h"
-#include "run/courant_standin.h"
 #include "run/time_loop.h"
 #include "run/volume_accounting.h"
 #include "services/mod_global.h"
@@ -118,11 +119,11 @@ void reset_run_standins() {
     init_save_changes_at_min_error = [] { ::wep::init_save_changes_at_min_error(); };
     save_change_at_min_err = [](int32_t iter) { ::wep::save_change_at_min_err(iter); };
     use_change_at_min_err = [](float t, int32_t& iter) { ::wep::use_change_at_min_err(t, iter); };
-    write_max_changes = nothing<int32_t>();
+    write_max_changes = [](int32_t iter) { ::wep::write_max_changes(iter); };
     copy_best = [] { ::wep::copy_best(); };
     copy_prev = [] { ::wep::copy_prev(); };
     update_unknowns = [] { ::wep::update_unknowns(); };
-    courant_calc = [] { courant_calc_standin(); };
+    courant_calc = [] { ::wep::courant_calc(); };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = nothing<>();

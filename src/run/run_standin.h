@@ -13,11 +13,10 @@
 //   init_save_changes_at_min_error()  reset the minimum-error bookkeeping of a step
 //   save_change_at_min_err(iter)      keep the pass with the smallest error ratio
 //   use_change_at_min_err(t, iter)    fall back on the kept pass
-// * write_max_changes(iter)           report of the largest changes
+//   write_max_changes(iter)           report of the largest changes
 //   copy_best(), copy_prev()          best-iteration and previous-step copies
 //   update_unknowns()                 apply the accepted changes
-//   courant_calc()                    Courant numbers of the step (run/courant_standin.h until
-//                                     the network solver has its own)
+//   courant_calc()                    Courant numbers of the step
 //   hydro_update(time), hydro_restart(time)   boundary series at a time
 // * gw_sum_a()                        groundwater interflow sums
 //   rchvol(reach)                     water volume of a reach (acre-ft)

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "input/read_un_standin.h"
+#include "run/modpuls_setup.h"
 #include "run/node_setup.h"
 #include "run/run_standin.h"
 #include "run/setup_tables.h"
@@ -264,6 +265,11 @@ void varo_init() {
     if (mod_cxs::is_xs_tab) varo_init_xs_tab();
 
     ud::mod_modpuls_pt_alloc(ncs);
+    ud::modpuls_ics_pt_a.fill(0);
+    if (ud::is_modpuls) {
+        varo_init_modpuls();
+        if (mod_un_custom::custom(95)) jobinit_modpuls_write();  // "MODPULS"
+    }
 
     // Connection flows of the storage areas' result records start at 0.
     for (Array1<store_qvx>* a :

@@ -10,7 +10,7 @@
 
 #include "input/read_un_standin.h"
 #include "run/run_clock.h"
-#include "run/courant_standin.h"
+#include "network/courant.h"
 #include "run/output_handoff.h"
 #include "run/run_standin.h"
 #include "run/saved_states.h"
@@ -625,7 +625,7 @@ TEST(CourantNumbers, LengthVelocityForm) {
     mod_data::junction(1).num_us = 1;
     mod_data::junction(1).node_us(1) = 2;
     mod_data::junction(1).len_a(1) = 90.0f;
-    courant_calc_standin();
+    courant_calc();
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(1), 1.5f * 360.0f / 600.0f);  // weighted length 0: channel length
     EXPECT_FLOAT_EQ(mod_ccomp::courant_channel_a(1), 3.0f * 360.0f / 600.0f);
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(2), 2.0f * 360.0f / 90.0f);   // reach end at the junction
@@ -633,6 +633,6 @@ TEST(CourantNumbers, LengthVelocityForm) {
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(3), 3.5f * 360.0f / 720.0f);
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(4), 4.0f * 360.0f / 720.0f);  // last node: its own velocity
     mod_data::reach(1).is_jct_ds = false;
-    courant_calc_standin();
+    courant_calc();
     EXPECT_EQ(mod_ccomp::courant_a(2), 0.0f);
 }

@@ -1,0 +1,17 @@
+// Entry of the structure and storage-area results of a block, until the inline-structure
+// results exist: the families in the tree are laid out and written in the entry's order
+// (storage areas, [lateral structures], [inline structures], storage-area connections,
+// pump stations, groundwater interflow); the bracketed ones wait for their writers.
+//
+//   hdf_open_ib_standin(b)    layout of the block's families below its structure parent
+//   hdf_write_ib_standin(b)   one row of each family at an output of the block
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+void hdf_open_ib_standin(int32_t b);
+void hdf_write_ib_standin(int32_t b);
+
+}  // namespace wep
