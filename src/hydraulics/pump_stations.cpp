@@ -67,6 +67,16 @@ void start_ramp(pump_state& s, bool is_on, float ts, float tf, float f0, float t
     }
 }
 
+// The ramp a switch within the current step anchored, removed again: a running pump has no
+// shut-down pending and a stopped one no start-up (as at the start of every step).
+void clear_step_ramp(pump_state& s, bool is_on) {
+    if (is_on) {
+        s.t_stop_beg = s.t_stop_end = undefined;
+    } else {
+        s.t_start_beg = s.t_start_end = undefined;
+    }
+}
+
 int32_t group_count(const pump_i& p) { return std::clamp(p.num_grp, 0, 20); }
 int32_t pump_count(const pump_grp& g) { return std::clamp(g.num_pump, 0, 20); }
 
@@ -173,6 +183,9 @@ void pump_q_sub_check(const job_c& job, float ztrig, const pump_grp& g, pump_grp
         s.is_on_new = on;
         if (on) ++count;
         if (is_ramp && on != s.is_on) start_ramp(s, on, g.t_start, g.t_stop, s.frac_on_prev, tbeg);
+        // Back at the step-start state after an earlier iteration of this step switched the pump:
+        // that iteration's ramp is dropped, as the step start had it.
+        if (is_ramp && on == s.is_on) clear_step_ramp(s, on);
         float frac = s.frac_on;
         if (job.is_unsteady) {
             if (job.is_icond) {
