@@ -19,7 +19,6 @@ namespace wep {
 namespace {
 
 constexpr float not_applicable = -901.0f;  // gate opening of a structure without gates
-constexpr float fd_step = 0.01f;           // stage step of the finite-difference derivatives (ft)
 
 [[noreturn]] void not_available(const std::string& what, const std::string& name) {
     mod_writ::error_stop({"The unsteady flow of " + what + " is not available in this version (" + name + ").",
@@ -33,16 +32,24 @@ constexpr float cscftb[10] = {1.0f, 0.985f, 0.96f, 0.93f, 0.88f, 0.82f, 0.72f, 0
 }  // namespace
 
 float weir_submergence_factor(float r) {
+    float slope = 0.0f;
+    return weir_submergence_factor(r, slope);
+}
+
+float weir_submergence_factor(float r, float& slope) {
+    slope = 0.0f;
     if (r < 0.76f) return 1.0f;
     if (r >= 1.0f || std::fabs(r - 1.0f) <= 0.0001f) return 0.0f;
     int k = 1;
     while (k < 9 && !(dhtab[k] > r)) ++k;
-    return cscftb[k - 1] + (r - dhtab[k - 1]) * (cscftb[k] - cscftb[k - 1]) / (dhtab[k] - dhtab[k - 1]);
+    slope = (cscftb[k] - cscftb[k - 1]) / (dhtab[k] - dhtab[k - 1]);
+    return cscftb[k - 1] + (r - dhtab[k - 1]) * slope;
 }
 
-float weir_crest_flow(const float* sta, const float* elev, int32_t n, float coef, float hw, float tw,
-                      float stab_exp) {
-    float q = 0.0f;
+weir_flow_values weir_crest_flow(const float* sta, const float* elev, int32_t n, float coef, float hw, float tw,
+                                 float stab_exp) {
+    weir_flow_values out;
+    const bool is_exp = stab_exp > 1.0f && stab_exp < 1.0e38f;
     for (int32_t k = 0; k + 1 < n; ++k) {
         float x1 = sta[k], x2 = sta[k + 1];
         float y1 = elev[k], y2 = elev[k + 1];
@@ -60,12 +67,24 @@ float weir_crest_flow(const float* sta, const float* elev, int32_t n, float coef
         const float z = 0.5f * (y1 + y2);
         const float h = hw - z;
         if (!(h > 0.0f) || !(len > 0.0f)) continue;
-        const float r = std::min(std::max((tw - z) / h, 0.0f), 1.0f);
-        float s = weir_submergence_factor(r);
-        if (stab_exp > 1.0f && stab_exp < 1.0e38f) s = std::pow(s, stab_exp);
-        q += coef * s * len * h * std::sqrt(h);
+        const float r_raw = (tw - z) / h;
+        const float r = std::min(std::max(r_raw, 0.0f), 1.0f);
+        float ds = 0.0f;
+        float s = weir_submergence_factor(r, ds);
+        if (r_raw <= 0.0f || r_raw >= 1.0f) ds = 0.0f;
+        if (is_exp && s > 0.0f) {
+            ds *= stab_exp * std::pow(s, stab_exp - 1.0f);
+            s = std::pow(s, stab_exp);
+        } else if (is_exp) {
+            ds = 0.0f;
+        }
+        // Q = C L H^1.5 s(r), r = (tw - z)/H; the element's length and crest held fixed.
+        const float q0 = coef * len * h * std::sqrt(h);
+        out.q += q0 * s;
+        out.dq_dhw += q0 * (1.5f * s / h - ds * r_raw / h);
+        out.dq_dtw += q0 * ds / h;
     }
-    return q;
+    return out;
 }
 
 structure_flow wi_un_standin(int32_t ibc, bool /*is_wsel_known*/, bool is_flow_pos, float /*time*/, float /*dt_sec*/,
@@ -99,12 +118,11 @@ structure_flow wi_un_standin(int32_t ibc, bool /*is_wsel_known*/, bool is_flow_p
     const lw_crest& crest = lw.cur.num_pt >= 2 ? lw.cur : lw.crest;
     const float* sta = crest.num_pt >= 1 ? &crest.sta_a(1) : nullptr;
     const float* el = crest.num_pt >= 1 ? &crest.elev_a(1) : nullptr;
-    auto flow = [&](float h, float t) { return weir_crest_flow(sta, el, crest.num_pt, coef, h, t, stab_exp); };
-
+    const weir_flow_values wf = weir_crest_flow(sta, el, crest.num_pt, coef, zh, zt, stab_exp);
     structure_flow r;
-    const float qw = flow(zh, zt);
-    r.dq_dzh = (flow(zh + fd_step, zt) - flow(zh - fd_step, zt)) / (2.0f * fd_step);
-    r.dq_dzt = (flow(zh, zt + fd_step) - flow(zh, zt - fd_step)) / (2.0f * fd_step);
+    const float qw = wf.q;
+    r.dq_dzh = wf.dq_dhw;
+    r.dq_dzt = wf.dq_dtw;
     r.q_weir = is_flow_pos ? qw : -qw;
     r.q = r.q_weir;
     r.q_gate = 0.0f;

@@ -7,10 +7,13 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "network/boundary_rows.h"
+#include "network/groundwater_rows.h"
+#include "network/interior_rows.h"
 #include "network/lateral_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/network_rows_standin.h"
+#include "network/rating_families.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
 #include "services/mod_writ.h"
@@ -135,8 +138,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
         const int32_t r = irowz(n);
         b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
-        if (is_gw && n <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(n) > 0)
-            groundwater_loss_standin(n);
+        if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
+            groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, b(r));
         if (checked && is_fix) b(r) += dq_error_fix_a(n) / fix_sec / dxe;
         skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
 
@@ -241,7 +244,7 @@ void matrix_varo(int32_t reach) {
 void build_matrix(int32_t iteration, float time) {
     using namespace mod_ccomp;
     if (mod_data::is_q2d_only) {
-        if (mod_ibc::nibc > 0) intbc_standin(iteration, time);
+        if (mod_ibc::nibc > 0) intbc(iteration, time);
         return;
     }
     if (!mod_misc::is_unstable) {
@@ -249,11 +252,11 @@ void build_matrix(int32_t iteration, float time) {
         sky0(asky, nrow >= 1 ? idia(nrow) + ileft(nrow) : 0, b, nrow);
         store_qvx_zero();
         latq();
-        if (mod_storage::is_store_gw) store_gw_matrix_standin();
+        if (mod_storage::is_store_gw) store_gw_matrix();
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) matrix_varo(r);
-        if (mod_misc::is_rating_xsec) rating_xsec_rows_standin();
-        if (mod_un_data::kib_total >= 1) kib_rows_standin(iteration, time);
-        if (mod_ibc::nibc >= 1) intbc_standin(iteration, time);
+        if (mod_misc::is_rating_xsec) rating_curve_xsec();
+        if (mod_un_data::kib_total >= 1) kib_interior_bc();
+        if (mod_ibc::nibc >= 1) intbc(iteration, time);
         if (mod_storage::nsa >= 1) storar();
     }
     usb457();

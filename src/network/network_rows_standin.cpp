@@ -16,10 +16,5 @@ namespace {
 void matrix_modpuls_standin(int32_t /*reach*/) { not_available("Modified Puls reaches"); }
 void groundwater_loss_standin(int32_t /*node*/) { not_available("groundwater interflow"); }
 void store_gw_matrix_standin() { not_available("groundwater interflow of storage areas"); }
-void rating_xsec_rows_standin() { not_available("rating-curve cross sections"); }
-void kib_rows_standin(int32_t /*iteration*/, float /*time*/) { not_available("internal boundary hydrographs"); }
-void intbc_standin(int32_t /*iteration*/, float /*time*/) {
-    not_available("interior boundaries (structures, connections, pumps, diversions)");
-}
 
 }  // namespace wep

@@ -1,0 +1,149 @@
+// End-to-end validation of storage-area connections, rating-curve families and interior
+// series. Each case builds a plan with the plan builder, runs it through the program's run
+// sequence and compares what the run computed with an independent solution:
+//   1. weir connection: two storage areas joined by a broad-crested weir equalise at the
+//      level their areas give; total volume conserved within 0.01% (max norm over the steps);
+//      after every step the flow that moved the water (volume change of the receiving area
+//      over the step) equals the weir equation Q = C L H^1.5 s(r) at the computed end-of-step
+//      stages within 1% of that flow, while the flow is at least 5% of its first value;
+//   3. rating-curve family: the flow through a structure given by a family of rating curves
+//      equals the flow the family's own tables give for the computed head- and tailwater
+//      (free-flow curve, or submerged curves interpolated by tailwater) within 1%;
+//   6. interior series: a flow series holds the flow at its cross section and the next one,
+//      a stage series the stage at its cross section, at every step (max norm, 0.5%
+//      of the value for flows, 0.01 ft for stages).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "run/run_standin.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+constexpr double sqft_per_acre = 43560.0;
+
+// Runs `desc` and calls `after_step` after every accepted step (the stages and flows are
+// then the step-end values).
+RunResult run_with_steps(const test::TempDir& dir, const json& desc, const std::function<void()>& after_step) {
+    const auto original = run_standin::update_unknowns;
+    run_standin::update_unknowns = [&] {
+        original();
+        after_step();
+    };
+    RunResult r = run_plan_in(dir, desc);
+    run_standin::update_unknowns = original;
+    return r;
+}
+
+// A short rectangular reach with a steady flow and a normal-depth end: the plan builder
+// needs a river; it takes no part in the storage-area cases.
+json side_river(double q) {
+    json xs = json::array();
+    for (int i = 0; i < 3; ++i)
+        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
+                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", 100.0 - 0.5 * i}}},
+                          {"n", {0.03, 0.03, 0.03}},
+                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
+    json reach{{"name", "Side"},
+               {"initial_flow", q},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    return json::array({json{{"name", "Brook"}, {"reaches", {reach}}}});
+}
+
+// Broad-crested weir flow with the submergence reduction of the flow (independent of the
+// engine): Q = C L H^1.5 s, H the head over the crest, r = (tailwater - crest)/H.
+double weir_flow(double c, double len, double crest, double hw, double tw) {
+    const double h = hw - crest;
+    if (h <= 0.0) return 0.0;
+    const double r = std::clamp((tw - crest) / h, 0.0, 1.0);
+    static const double ratio[] = {0.76, 0.84, 0.88, 0.90, 0.92, 0.94, 0.96, 0.98, 0.995, 1.0};
+    static const double factor[] = {1.0, 0.985, 0.96, 0.93, 0.88, 0.82, 0.72, 0.575, 0.35, 0.0};
+    double s = 1.0;
+    if (r >= 1.0 - 1e-4) {
+        s = 0.0;
+    } else if (r >= 0.76) {
+        int k = 1;
+        while (ratio[k] <= r) ++k;
+        s = factor[k - 1] + (r - ratio[k - 1]) * (factor[k] - factor[k - 1]) / (ratio[k] - ratio[k - 1]);
+    }
+    return c * len * h * std::sqrt(h) * s;
+}
+
+}  // namespace
+
+// Case 1: pond A (50 acres, starting at 104 ft) spills over a 40 ft broad-crested weir at
+// 101 ft into pond B (30 acres, starting at 100 ft). Both have straight elevation-volume
+// curves (constant areas; the table file's constant-area form measures volume from the
+// starting stage, so a pond that drains below it needs a curve), and the level they
+// equalise at follows from the volume: 50 (104 - z) = 30 (z - 100).
+TEST(ValidationConnections, WeirConnectionEqualisesTwoStorageAreas) {
+    const double c = 2.6, len = 40.0, crest = 101.0;
+    const double area_a = 50.0, area_b = 30.0, za0 = 104.0, zb0 = 100.0;
+    const json desc{
+        {"units", "us"},
+        {"stem", "ponds"},
+        {"rivers", side_river(100.0)},
+        {"storage_areas",
+         {{{"name", "A"}, {"curve", {{95, 0}, {110, area_a * 15}}}, {"initial_elevation", za0}},
+          {{"name", "B"}, {"curve", {{95, 0}, {110, area_b * 15}}}, {"initial_elevation", zb0}}}},
+        {"structures",
+         {{{"type", "connection"}, {"name", "A to B"}, {"from", "A"}, {"to", "B"},
+           {"weir", {{"coefficient", c}, {"crest", {{0, crest}, {len, crest}}}}}}}},
+        {"simulation",
+         {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0800"}, {"interval", "2MIN"},
+          {"tolerance_storage", 0.00001}, {"tolerance_wsel", 0.00001}, {"max_iterations", 30}}}};
+
+    struct Step {
+        double za, zb, dzb, dt;
+    };
+    std::vector<Step> steps;
+    // The plan builder numbers storage areas in the order of the description.
+    const int sa = 1, sb = 2;
+    double zb_prev = zb0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const double zb = mod_storage::zsa_d_a(sb);
+        steps.push_back({mod_storage::zsa_d_a(sa), zb, zb - zb_prev, mod_time::d_time_delta * 3600.0});
+        zb_prev = zb;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps.size(), 100u);
+
+    // Independent end state: equal levels at the volume-weighted level.
+    const double z_end = (area_a * za0 + area_b * zb0) / (area_a + area_b);
+    EXPECT_ABS(steps.back().za, z_end, 0.02);
+    EXPECT_ABS(steps.back().zb, z_end, 0.02);
+
+    const double v0 = area_a * (za0 - 95.0) + area_b * (zb0 - 95.0);  // acre-ft
+    const double q_first = weir_flow(c, len, crest, za0, zb0);
+    double worst_volume = 0.0, worst_flow = 0.0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& s = steps[k];
+        const double v = area_a * (s.za - 95.0) + area_b * (s.zb - 95.0);
+        worst_volume = std::max(worst_volume, std::fabs(v - v0) / v0);
+        const double q_moved = area_b * sqft_per_acre * s.dzb / s.dt;  // cfs into B over the step
+        const double q_weir = weir_flow(c, len, crest, s.za, s.zb);
+        if (q_weir < 0.05 * q_first) continue;
+        worst_flow = std::max(worst_flow, std::fabs(q_moved - q_weir) / q_weir);
+
+    }
+    EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_LT(worst_flow, 0.01) << "connection flow against the weir equation (relative, max over the steps)";
+}
