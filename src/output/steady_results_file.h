@@ -1,0 +1,148 @@
+// The steady results file: a direct-access file of 64-byte records (unit 8) that holds
+// every node of every steady profile, block by block, with the values derived from the
+// node's hydraulic results.
+//
+//   srf_layout        header length H and profile length R of the file
+//   misc_o            the 94 derived values of a node (numbered from 1)
+//   op_hdr            record header of one write (object, block record numbers, switches)
+//   op_ctl            the sixteen switches that select the cross-section records written
+//   op_kind           the eight kind switches (culvert, bridge, weirs, boundary, storage, pump)
+//   u_misc_o, u_op, u_op_c, u_op_ib   resets
+//   xs_o_value(o, k)  value k of a section result in the file's numbering
+//   op_head           prefill, run record, title, node index and profile names
+//   op_real           derived values of one node, then op_write (entry of a node write)
+//   op_pack, op_calc, op_get_p        the derivation steps
+//   op_write          the node's records (cross sections here; other kinds by stand-in)
+//   op_w_vol          cumulative volumes, surface areas, channel length, travel times and
+//                     channel slope of one profile (op_w_v_b: first node of a reach)
+//   srf_read, srf_write   one record of the file as 16 four-byte words
+//   steady_results_install_hooks()    start-up: the steady profile's node output and
+//                     the run driver's header write go to this file
+//
+// Module data: the comparison scratch (previous/current conveyance, water surface and
+// energy) and misc_o persist between node writes for the whole run.
+// Units: lengths ft, areas ft2, flows cfs; volumes and surface areas are divided by
+// 43560 (acre-ft, acres); travel times h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/array.h"
+#include "core/binary_stream.h"
+#include "hydraulics/steady_records.h"
+#include "state/node.h"
+
+namespace wep {
+
+inline constexpr int srf_unit = 8;      // unit of the steady results file
+inline constexpr int srf_words = 16;    // four-byte words per record
+using srf_rec = std::array<uint8_t, 64>;
+
+struct srf_layout {
+    int32_t header = 0;        // H: records before the block of profile 1
+    int32_t per_profile = 0;   // R: records per profile
+    int32_t profile_base(int32_t profile) const { return (profile - 1) * per_profile + header; }
+};
+// H and R from the node table and the profile count (R: offset of the last node plus the
+// records that node reserves).
+srf_layout srf_layout_of(const job_c& jc);
+
+struct misc_o {
+    std::array<float, 95> v{};   // values 1..94 (index 0 unused)
+    float& operator()(int k) { return v[static_cast<std::size_t>(k)]; }
+    float operator()(int k) const { return v[static_cast<std::size_t>(k)]; }
+};
+
+struct op_hdr {
+    int32_t n_obj = 0;         // cross-section, structure, storage-area or pump number of the node
+    int32_t irec_xs = 0;       // block record 0 of the node in the current profile
+    int32_t irec_rch = 0;      // block record 0 of the node before it
+    int32_t n_rec_total = 0;   // records of the file (header write)
+    bool is_head = false;
+    bool is_get_prev = false;  // read the previous node's values back first
+    bool is_no_prev = false;   // leave the previous node's block alone
+    bool is_rewrite = false;   // second write of a node already written in this profile
+    bool is_no_hdf = false;    // do not pack this node for the HDF5 results
+};
+
+struct op_ctl {
+    bool is_len_here = false, is_len = false, is_len_keep = false, is_len_only = false;
+    bool is_partial = false, is_sub = false, is_sup = false, is_top_width = false;
+    bool is_sup_only = false, is_no_result = false, is_culvert = false, is_ws_own = false;
+    bool is_head_only = false, is_q_distr = false, is_no_chan_warn = false, is_no_calc = false;
+};
+
+struct op_kind {
+    bool is_clv = false, is_br = false, is_wi = false, is_wl = false, w5 = false;
+    bool is_ib = false, is_sto = false, is_pump = false;
+    bool any() const { return is_clv || is_br || is_wi || is_wl || w5 || is_ib || is_sto || is_pump; }
+};
+
+void u_misc_o(misc_o& m);
+void u_op(op_hdr& o);
+void u_op_c(op_ctl& c);
+void u_op_ib(op_kind& k);
+
+// Value k of a section result in the numbering of the results file (1-36 the property
+// block, 37-40 total areas, 41-44 top widths, 45-48 top widths with ineffective parts,
+// 49-52 composite n, 57-60 ice areas, 61 left water edge, 66 the section's water surface,
+// 71-74 lowest elevations with 74 the channel's); values without a field are 3.4e38.
+float xs_o_value(const xs_o& o, int k);
+
+// The records of one node write, as the steady profile holds them.
+struct srf_node_recs {
+    const node* nd = nullptr;
+    const xs_i* xs = nullptr;
+    const xs_o* o = nullptr;
+    const ss_o* so = nullptr;
+    const crit_o* co = nullptr;
+    const wse* w = nullptr;
+    const egbreak* eb = nullptr;
+    wsprof* wp = nullptr;          // the section's entry of the profile results
+    flag_set* flags = nullptr;
+};
+
+void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total);
+void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, srf_node_recs& r);
+void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const srf_node_recs& r,
+              const misc_o& m);
+
+// Comparison scratch and misc_o of the run (tests).
+misc_o& srf_misc();
+void srf_reset_scratch();
+
+// Record I/O on unit 8 as sixteen words.
+srf_rec srf_read(int32_t rec);
+void srf_write(int32_t rec, const srf_rec& r);
+inline float srf_r4(const srf_rec& r, int field) { return decode_r4(r.data() + 4 * (field - 1)); }
+inline int32_t srf_i4(const srf_rec& r, int field) { return decode_i4(r.data() + 4 * (field - 1)); }
+inline void srf_set_r4(srf_rec& r, int field, float v) { encode_r4(r.data() + 4 * (field - 1), v); }
+inline void srf_set_i4(srf_rec& r, int field, int32_t v) { encode_i4(r.data() + 4 * (field - 1), v); }
+
+// Volume pass of one profile: the steady network's reach and junction lists.
+struct srf_vol_reach {
+    int32_t node_us = 0;          // upstream node (node numbers decrease downstream)
+    int32_t node_ds = 0;          // downstream node
+    bool is_us_boundary = false;  // upstream end is an external boundary or a storage area
+    int32_t junction = 0;         // otherwise the junction at the upstream end
+    int32_t pos = 0;              // and the reach's position in it
+};
+struct srf_vol_junction {
+    int32_t n = 0;                      // joining reaches
+    std::array<int32_t, 6> end_node{};  // (1..n) end node of each joining reach
+    std::array<float, 6> len{};         // (1..n) crossing length of each branch (ft)
+};
+// Per cross section of the profile: ice switch and ice areas T, L, M, R.
+struct srf_vol_ice {
+    bool is_ice = false;
+    std::array<float, 4> area{};
+    float porosity = 0.0f;
+};
+void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Array1<srf_vol_reach>& reaches,
+              const Array1<srf_vol_junction>& junctions, const Array1<srf_vol_ice>& ice);
+
+void steady_results_install_hooks();
+
+}  // namespace wep
