@@ -20,13 +20,15 @@ void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc)
 
 void output_standin(const job_c& /*jc*/, const step_recs& /*s*/) {}
 
-bool split_q_standin(job_c& /*jc*/, bool /*is_reset*/) { return true; }
-bool sp_conn_standin(job_c& /*jc*/) { return true; }
+void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
+void nvq_pump_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
+
+void o_split_xs_standin(int32_t /*ns*/, int /*k*/) {}
+
 bool lw_q_t_standin(job_c& /*jc*/) { return true; }
 bool nav_dam_standin(job_c& /*jc*/) { return true; }
 bool pump_standin(job_c& /*jc*/, bool /*is_last*/) { return true; }
 bool gw_optimize_standin(job_c& /*jc*/) { return true; }
-void net_v_q_standin(job_c& /*jc*/) {}
 void net_mann_cal_standin(job_c& /*jc*/) {}
 void gw_sum_a_standin() {}
 void hdf_profile_output_standin(const job_c& /*jc*/) {}

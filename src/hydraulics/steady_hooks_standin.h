@@ -1,7 +1,7 @@
 // Stand-ins for what the steady profile calls of subsystems that come later, and
 // hooks into the layers above (set at start-up by the run layer).
 //
-// Split flow, flow distribution, navigation dams, groundwater, lateral structures,
+// Navigation dams, groundwater, lateral structures,
 // pumps, Manning's n calibration, ice, encroachments, structures across a node,
 // movable-bed roughness, the steady results file and the HDF5 profile output:
 // named no-op stand-ins below.
@@ -35,14 +35,20 @@ void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc)
 // Results file: the node's records (stand-in: not written).
 void output_standin(const job_c& jc, const step_recs& s);
 
+// Structure flows at node j of a reach whose flow is distributed (adj: flow entering
+// + or leaving - per node): lateral structures and pump stations (stand-ins: none).
+void nvq_lateral_standin(job_c& jc, int32_t j, Array1<float>& adj);
+void nvq_pump_standin(job_c& jc, int32_t j, Array1<float>& adj);
+
+// Marks warning flag k on node ns's record of the steady results file (stand-in:
+// the results file is not written yet).
+void o_split_xs_standin(int32_t ns, int k);
+
 // Optimisation steps of a traversal pass; each returns its finished switch.
-bool split_q_standin(job_c& jc, bool is_reset);
-bool sp_conn_standin(job_c& jc);
 bool lw_q_t_standin(job_c& jc);
 bool nav_dam_standin(job_c& jc);
 bool pump_standin(job_c& jc, bool is_last);
 bool gw_optimize_standin(job_c& jc);
-void net_v_q_standin(job_c& jc);
 void net_mann_cal_standin(job_c& jc);
 void gw_sum_a_standin();
 void hdf_profile_output_standin(const job_c& jc);

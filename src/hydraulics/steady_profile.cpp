@@ -12,7 +12,9 @@
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_junction.h"
+#include "hydraulics/steady_flow_dist.h"
 #include "hydraulics/steady_reach.h"
+#include "hydraulics/steady_split.h"
 #include "hydraulics/steady_start.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -225,7 +227,7 @@ void prof_ini(job_c& jc) {
             for (int32_t k = 1; k <= jn.num_ds; ++k)
                 mod_v_q::q_nsec_delta_a(jn.node_ds(k)) = sj.share(k) * (q_ds - q_us);
     }
-    if (jc.is_split_opt) net_v_q_standin(jc);
+    if (jc.is_split_opt) net_v_q(jc, tw().net);
     steady_hooks::store_qvx_zero();
     (void)p;
 }
@@ -614,7 +616,7 @@ void net_store_conn_un(job_c& jc) {
                 set_store_wsel(s, static_cast<float>(sqw / sq), jc.npr);
             }
         }
-        sp_conn_standin(jc);
+        sp_conn(jc);
         if (!any_found) break;
     }
 }
@@ -636,7 +638,7 @@ void network(job_c& jc) {
     }
     if (jc.is_mixflow) jc.is_subcritical = true;
     int iter = 0;
-    split_q_standin(jc, true);
+    split_q(jc, true, false);
     reach_q(jc, true, false);
     bool first_store_pass = mod_storage::is_store_wsel_init;
     const float ws_tol = mod_data::sstep_i_sav.w3;
@@ -725,13 +727,14 @@ void network(job_c& jc) {
         is_last = iter > flow_opt_max_iter;
         if (!skip_opt) {
             if (jc.is_split_opt && !first_store_pass) {
-                if (num_junction() > 0 && !split_q_standin(jc, false)) flows_changing = true;
+                mod_split::iter = iter;
+                if (num_junction() > 0 && !split_q(jc, false, is_last)) flows_changing = true;
                 if (!reach_q(jc, false, is_last)) flows_changing = true;
             }
             if (jc.is_lw && !lw_q_t_standin(jc) && jc.is_split_opt) flows_changing = true;
             if (jc.is_iw && !jc.is_unsteady && !nav_dam_standin(jc) && jc.is_split_opt) flows_changing = true;
             if (jc.is_pump && !pump_standin(jc, is_last)) flows_changing = true;
-            if (jc.is_conn && !sp_conn_standin(jc)) flows_changing = true;
+            if (jc.is_conn && !sp_conn(jc)) flows_changing = true;
             if (mod_v_q::is_optimize_gw && !gw_optimize_standin(jc)) flows_changing = true;
             net_mann_cal_standin(jc);
         }
@@ -742,7 +745,7 @@ void network(job_c& jc) {
                 mod_writ::line_a(1) = " Initial Backwater, Split flow optimization, iteration " + it;
                 mod_writ::mwr_line(1);
             }
-            net_v_q_standin(jc);
+            net_v_q(jc, net);
             net.is_finished = false;
             for (int32_t r = 1; r <= nr; ++r) mod_steady::reach_a(r).is_done_sub = mod_steady::reach_a(r).is_done_sup = false;
         }

@@ -137,6 +137,7 @@ struct steady_junction {
     bool is_processed = false;    // flow distribution done
     bool is_settled = false;      // water surfaces settled
     bool is_keep_us = false;      // a moved downstream water surface does not reschedule upstream
+    bool is_force = false;        // force the flow redistribution at the junction
     bool is_mom_solved = false;   // the momentum method solved this profile
     bool is_use_energy = false;   // the momentum method gave up for this profile
     bool is_result = false;       // a supercritical pass has written a result
