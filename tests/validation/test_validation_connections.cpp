@@ -26,6 +26,7 @@
 #include "state/pump_storage.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
+#include "state/unsteady_series.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -146,4 +147,87 @@ TEST(ValidationConnections, WeirConnectionEqualisesTwoStorageAreas) {
     }
     EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
     EXPECT_LT(worst_flow, 0.01) << "connection flow against the weir equation (relative, max over the steps)";
+}
+
+namespace {
+
+// A rectangular reach of `count` sections 400 ft apart on a slope of 0.001, with an
+// upstream flow hydrograph and a normal-depth end.
+json interior_reach(int count, const json& inflow) {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    json reach{{"name", "Main"},
+               {"initial_flow", inflow[0][1]},
+               {"cross_sections", prismatic_sections(ch, count, 400.0, 100.0, 0.001, 20.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    return json::array({json{{"name", "Creek"}, {"reaches", {reach}}}});
+}
+
+// Linear interpolation in a series of (t, v) points, held beyond its ends.
+double series_at(const std::vector<std::pair<double, double>>& s, double t) {
+    if (t <= s.front().first) return s.front().second;
+    for (std::size_t k = 1; k < s.size(); ++k)
+        if (t <= s[k].first)
+            return s[k - 1].second + (t - s[k - 1].first) * (s[k].second - s[k - 1].second) / (s[k].first - s[k - 1].first);
+    return s.back().second;
+}
+
+json series_json(const std::vector<std::pair<double, double>>& s) {
+    json a = json::array();
+    for (const auto& [t, v] : s) a.push_back({t, v});
+    return a;
+}
+
+}  // namespace
+
+// Case 6 (interior series): a flow series at station 1600 of a reach carrying 200 cfs
+// imposes its own hydrograph on the segment that starts there; the flows at its section
+// and at the next one follow the series at every step end.
+TEST(ValidationConnections, InteriorFlowSeriesHoldsTheFlow) {
+    const std::vector<std::pair<double, double>> series{{0, 200}, {1, 200}, {2, 320}, {3, 260}, {4, 200}, {5, 200}};
+    const json desc{{"units", "us"},
+                    {"stem", "kibq"},
+                    {"rivers", interior_reach(9, json{{0, 200}, {5, 200}})},
+                    {"interior_hydrographs",
+                     {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1600"}, {"kind", "flow"}, {"series", series_json(series)}}}},
+                    {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0500"}, {"interval", "1MIN"}}}};
+    double worst = 0.0;
+    int steps = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const int i = mod_tepo::node2ics(mod_un_data::hydro_kib_a(1).node);
+        const double expected = series_at(series, mod_ccomp::t);
+        for (int n : {i, i + 1}) worst = std::max(worst, std::fabs(mod_ccomp::q(n) - expected) / expected);
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps, 250);
+    EXPECT_LT(worst, 0.005) << "flow against the interior series (relative, max over the steps)";
+}
+
+// Case 6 (interior series): a stage series at station 1600 of a reach carrying 200 cfs
+// holds the stage of its section, 1.5 to 3 ft above the normal-depth stage there, at every
+// step end.
+TEST(ValidationConnections, InteriorStageSeriesHoldsTheStage) {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    const double z_normal = 100.0 - 0.001 * 1600.0 + ch.normal_depth(200.0, 0.001);
+    const std::vector<std::pair<double, double>> series{
+        {0, z_normal + 1.5}, {1, z_normal + 1.5}, {2.5, z_normal + 3.0}, {4, z_normal + 2.0}, {5, z_normal + 2.0}};
+    const json desc{{"units", "us"},
+                    {"stem", "kibz"},
+                    {"rivers", interior_reach(9, json{{0, 200}, {5, 200}})},
+                    {"interior_hydrographs",
+                     {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1600"}, {"kind", "stage"}, {"series", series_json(series)}}}},
+                    {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0500"}, {"interval", "1MIN"}}}};
+    double worst = 0.0;
+    int steps = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const int i = mod_tepo::node2ics(mod_un_data::hydro_kib_a(1).node);
+        worst = std::max(worst, std::fabs(mod_ccomp::z(i) - series_at(series, mod_ccomp::t)));
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps, 250);
+    EXPECT_LT(worst, 0.01) << "stage against the interior series (ft, max over the steps)";
 }

@@ -1,0 +1,190 @@
+// Look-ups in families of rating curves, the weir flow of the connection stand-in and the
+// gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
+// flow between two curves is (zh - zt)/a with dQ/dzh = 1/a and dQ/dzt = -1/a), free-flow
+// curves of Q = c (h - z0)^1.5 read at their own points, the weir equation C L H^1.5, and
+// gate movements worked by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/run_stop.h"
+#include "hydraulics/structure_flow_standin.h"
+#include "network/gate_helpers.h"
+#include "network/rating_families.h"
+#include "network/storage_connections.h"
+#include "state/gates_breaches.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/reach_records.h"
+#include "state/unsteady_arrays.h"
+#include "test_util.h"
+
+using namespace wep;
+
+namespace {
+
+// Free flow Q = 30 (h - 100)^1.5 at h = 100, 101, ..., 110; submerged curves at the given
+// tailwaters with hw = TW + a Q for Q = 0, 20, ..., 400.
+fam_rc line_family(std::initializer_list<float> tws, float a) {
+    fam_rc f;
+    f.num_free = 11;
+    f.free_start = 2;
+    for (int k = 1; k <= 11; ++k) {
+        const float h = 99.0f + static_cast<float>(k);
+        f.free_elev(k) = h;
+        f.free_flow(k) = 30.0f * std::pow(h - 100.0f, 1.5f);
+    }
+    int j = 0;
+    for (float tw : tws) {
+        sub_rc& c = f.curve(++j);
+        c.tw_elev = tw;
+        c.num_pt = 21;
+        c.pt_start = 2;
+        for (int k = 1; k <= 21; ++k) {
+            c.flow(k) = 20.0f * static_cast<float>(k - 1);
+            c.hw_elev(k) = tw + a * c.flow(k);
+        }
+    }
+    f.num_curves = j;
+    f.curve_start = 2;
+    return f;
+}
+
+}  // namespace
+
+// Free flow is exact at the table's points; at a point the slope is the mean of the two
+// neighbouring interval slopes; above the table the flow is extrapolated and flagged.
+TEST(RatingFamilies, FreeFlowAtTablePoints) {
+    fam_rc f = line_family({102.0f, 104.0f}, 0.01f);
+    const rc_free q4 = rating_curve_get_flow_free(104.0f, f);
+    EXPECT_REL(q4.q, 30.0 * 8.0, 1e-6);
+    const double s_lo = 30.0 * (8.0 - std::pow(3.0, 1.5)), s_hi = 30.0 * (std::pow(5.0, 1.5) - 8.0);
+    EXPECT_REL(q4.dq_dzh, 0.5 * (s_lo + s_hi), 1e-5);
+    EXPECT_FALSE(q4.is_extrapolated_q);
+    EXPECT_TRUE(rating_curve_get_flow_free(110.5f, f).is_extrapolated_q);
+}
+
+// Between two straight submerged curves the flow is (zh - zt)/a, with dQ/dzh = 1/a and
+// dQ/dzt = -1/a, for tailwaters anywhere between the curves (also with "NO_SPECIAL").
+TEST(RatingFamilies, SubmergedFlowBetweenTwoCurves) {
+    const float a = 0.01f;
+    for (bool no_special : {false, true}) {
+        mod_un_custom::custom(42) = no_special;
+        for (float zt : {102.2f, 103.0f, 103.7f}) {
+            SCOPED_TRACE("tailwater " + std::to_string(zt));
+            fam_rc f = line_family({102.0f, 104.0f, 106.0f}, a);
+            const float zh = 105.2f;
+            const rc_flow r = rating_curve_get_flow(zh, zt, f);
+            EXPECT_FALSE(r.is_extrapolated_tw);
+            EXPECT_FALSE(r.is_extrapolated_q);
+            EXPECT_REL(r.q, (zh - zt) / a, 1e-4);
+            EXPECT_REL(r.dq_dzh, 1.0 / a, 1e-3);
+            EXPECT_REL(r.dq_dzt, -1.0 / a, 1e-3);
+            // The inverse look-up gives the headwater back, with its derivatives.
+            const rc_wsel w = rating_curve_get_wsel(r.q, zt, f);
+            EXPECT_ABS(w.zh, zh, 1e-3);
+            EXPECT_REL(w.dzh_dq, a, 1e-3);
+            EXPECT_REL(w.dzh_dzt, 1.0, 1e-3);
+        }
+    }
+    mod_un_custom::custom(42) = false;
+}
+
+// A tailwater below the lowest curve gives no submerged flow (the free flow governs); a
+// headwater above the upper curve's highest point counts as outside the curves.
+TEST(RatingFamilies, OutsideTheSubmergedCurves) {
+    fam_rc f = line_family({102.0f, 104.0f}, 0.01f);
+    const rc_flow below = rating_curve_get_flow(105.0f, 101.0f, f);
+    EXPECT_TRUE(below.is_extrapolated_tw);
+    EXPECT_EQ(below.q, 0.0f);
+    const rc_flow above = rating_curve_get_flow(108.5f, 103.0f, f);
+    EXPECT_TRUE(above.is_extrapolated_tw);
+    EXPECT_EQ(above.q, 0.0f);
+}
+
+// Families the searches cannot use stop the run with a message: a free-flow curve of one
+// point, a single submerged curve, a curve of one point, tailwaters that do not rise.
+TEST(RatingFamilies, FamilyCheckRejectsUnusableTables) {
+    mod_data::fam_rc_a.allocate(1);
+    struct Case {
+        const char* what;
+        void (*spoil)(fam_rc&);
+    };
+    const Case cases[] = {
+        {"one free-flow point", [](fam_rc& f) { f.num_free = 1; }},
+        {"one submerged curve", [](fam_rc& f) { f.num_curves = 1; }},
+        {"curve of one point", [](fam_rc& f) { f.curve(2).num_pt = 1; }},
+        {"tailwaters not rising", [](fam_rc& f) { f.curve(2).tw_elev = f.curve(1).tw_elev; }},
+    };
+    mod_data::fam_rc_a(1) = line_family({102.0f, 104.0f}, 0.01f);
+    {
+        test::CaptureOutput out;
+        EXPECT_NO_THROW(family_check(1, "culvert"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mod_data::fam_rc_a(1) = line_family({102.0f, 104.0f}, 0.01f);
+        c.spoil(mod_data::fam_rc_a(1));
+        test::CaptureOutput out;
+        EXPECT_THROW(family_check(1, "culvert"), RunStop);
+        EXPECT_NE(out.text().find("culvert"), std::string::npos);
+    }
+    test::CaptureOutput out;
+    EXPECT_THROW(family_check(2, "culvert"), RunStop);
+}
+
+// The weir over a level crest: free flow C L H^1.5 while the tailwater is below 0.76 of the
+// head; the table's reductions at its points; no flow at equal stages; the derivatives of the
+// free flow 1.5 Q/H and 0.
+TEST(WeirStandin, CrestFlowAndSubmergence) {
+    const float sta[] = {0.0f, 40.0f}, el[] = {101.0f, 101.0f};
+    const weir_flow_values free = weir_crest_flow(sta, el, 2, 2.6f, 104.0f, 100.0f, 0.0f);
+    EXPECT_REL(free.q, 2.6 * 40.0 * std::pow(3.0, 1.5), 1e-6);
+    EXPECT_REL(free.dq_dhw, 1.5 * free.q / 3.0, 1e-5);
+    EXPECT_EQ(free.dq_dtw, 0.0f);
+    const weir_flow_values sub = weir_crest_flow(sta, el, 2, 2.6f, 104.0f, 101.0f + 0.9f * 3.0f, 0.0f);
+    EXPECT_REL(sub.q, 0.93 * free.q, 1e-5);
+    EXPECT_LT(sub.dq_dtw, 0.0f);
+    EXPECT_EQ(weir_crest_flow(sta, el, 2, 2.6f, 103.0f, 103.0f, 0.0f).q, 0.0f);
+    EXPECT_EQ(weir_submergence_factor(0.76f), 1.0f);
+    EXPECT_EQ(weir_submergence_factor(0.99995f), 0.0f);
+    EXPECT_NEAR(weir_submergence_factor(0.97f), 0.72f - 0.5f * 0.145f, 1e-6);
+    // A sloping crest wetted over part of its length: the element from the wet end to the
+    // water line, its crest the mean of the two, H half the depth at the wet end.
+    const float sta2[] = {0.0f, 10.0f}, el2[] = {100.0f, 104.0f};
+    const weir_flow_values part = weir_crest_flow(sta2, el2, 2, 3.0f, 102.0f, 90.0f, 0.0f);
+    EXPECT_REL(part.q, 3.0 * 5.0 * std::pow(1.0, 1.5), 1e-6);
+    EXPECT_EQ(subratio(104.0f, 101.0f, 101.0f), 0.0f);
+    EXPECT_REL(subratio(104.0f, 102.0f, 101.0f), 1.0 / 3.0, 1e-6);
+}
+
+// A desired opening is clipped to the limits, then reached at the opening or closing rate
+// (per minute) within the step; without a rate it is reached at once.
+TEST(GateHelpers, DesiredOpeningMovesWithinTheRates) {
+    mod_time::time_delta = 0.1f;  // 6 minutes
+    gate_con g;
+    g.opening_min = 0.0f;
+    g.opening_max = 8.0f;
+    g.opening_prev = g.opening = 2.0f;
+    g.rate_open = 0.5f;
+    g.rate_close = 0.25f;
+    g.opening_target = 10.0f;
+    EXPECT_EQ(gate_con_desired_open_adj(g), 8.0f);
+    EXPECT_NEAR(g.opening, 5.0f, 1e-6);
+    EXPECT_TRUE(g.is_target_off);
+    g.opening_prev = g.opening = 2.0f;
+    g.opening_target = 1.0f;
+    gate_con_desired_open_adj(g);
+    EXPECT_NEAR(g.opening, 1.0f, 1e-6);
+    EXPECT_FALSE(g.is_target_off);
+    g.opening_prev = g.opening = 4.0f;
+    g.opening_target = -1.0f;
+    EXPECT_EQ(gate_con_desired_open_adj(g), 0.0f);
+    EXPECT_NEAR(g.opening, 2.5f, 1e-6);
+    g.rate_open = 3.4e38f;
+    g.opening_prev = g.opening = 1.0f;
+    g.opening_target = 7.0f;
+    gate_con_desired_open_adj(g);
+    EXPECT_EQ(g.opening, 7.0f);
+    EXPECT_FALSE(g.is_target_off);
+}
