@@ -4,10 +4,79 @@
 #include <string>
 #include <vector>
 
+#include "hydraulics/hydpar.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 
 namespace wep {
+
+void u_op(op_hdr& o) {
+    o.is_head = o.is_get_prev = o.w7 = o.is_no_prev = o.w9 = o.is_rewrite = o.w11 = o.w12 = o.is_no_hdf = false;
+}
+void u_op_c(op_ctl& c) { c = op_ctl{}; }
+void u_op_ib(op_kind& k) {
+    const bool pump = k.is_pump;
+    k = op_kind{};
+    k.is_pump = pump;
+}
+
+namespace steady_output_hooks {
+layout_t layout;
+std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r =
+    [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+}  // namespace steady_output_hooks
+
+namespace {
+// Logical word k of the section record's image (true when its lowest bit is set).
+bool xs_i_logical(const xs_i& xs, std::size_t k) {
+    std::vector<uint8_t> img(xs_i_bytes);
+    encode_xs_i(img.data(), xs);
+    return (img[(k - 1) * 4] & 1u) != 0;
+}
+}  // namespace
+
+void output(const job_c& jc, step_recs& s) {
+    op_hdr op;
+    output(op, jc, s);
+}
+
+void output(op_hdr& op, const job_c& jc, step_recs& s) {
+    op_ctl c;
+    op_kind k;
+    u_op_c(c);
+    u_op_ib(k);
+    u_xs_c(s.xc);
+    const node& nd = s.nd;
+    op.n_obj = nd.nxs;
+    if (s.xs && xs_i_logical(*s.xs, 11835)) s.flags.set_warn(29);
+    c.is_len = true;
+    if (jc.is_subcritical) {
+        c.is_len_here = c.is_sub = true;
+    } else {
+        c.is_sup = c.is_len_keep = true;
+        c.is_sup_only = !jc.is_mixflow;
+    }
+    const auto& lay = steady_output_hooks::layout;
+    const int32_t base = (jc.npr - 1) * lay.per_profile + lay.header;
+    op.irec_xs = base + nd.op_pos;
+    op.irec_rch = base + nd.op_pos_prev;
+    const bool has_ws = nd.nxs >= 1 && nd.nxs <= mod_data::wsprof.ubound();
+    op.is_rewrite = jc.is_mixflow && !jc.is_subcritical && has_ws && mod_data::wsprof(nd.nxs).is_sub_result;
+    const bool is_q_d = s.xs && s.xs->q_dist.is_on && !op.is_rewrite;
+    steady_output_hooks::md_op_r(op, k, c, jc, s);
+    if (is_q_d && s.o && s.xs) {
+        // The section's properties again at the written water surface, with the flow
+        // distribution, into the records after the section's first twelve.
+        s.xc.is_q_dist = true;
+        const float ws = s.o->hp.wsel;
+        const float q = s.o->hp.q(1);
+        hydpar(ws, q, *s.xs, s.xc, *s.o);
+        c.is_q_distr = true;
+        op_hdr op2 = op;
+        op2.irec_xs += 12;
+        steady_output_hooks::md_op_r(op2, k, c, jc, s);
+    }
+}
 
 void steady_trace(const job_c& jc, int threshold, std::string_view line) {
     if (jc.log_level > threshold && units::is_open(jc.unit_log)) units::write_line(jc.unit_log, line);
