@@ -4,6 +4,7 @@
 
 
 #include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_check.h"
 #include "hydraulics/steady_icond.h"
 #include "network/boundary_series.h"
 #include "network/change_report.h"
@@ -143,7 +144,7 @@ void reset_run_standins() {
     steady_hooks::store_out = [] { ::wep::store_out(); };
     steady_hooks::store_qvx_zero = [] { ::wep::store_qvx_zero(); };
     isavol = [] { ::wep::isavol(); };
-    check_bckwtr = nothing<>();
+    check_bckwtr = [] { ::wep::check_bckwtr(); };
 
     hdf_call_output = [](bool is_last) { ::wep::hdf_call_output(is_last); };
     hdf_call_is_ob_write = [] { ::wep::hdf_call_is_ob_write(mod_hdf_output::hdf_c, false); };
