@@ -151,9 +151,11 @@ void store_gw_matrix() {
         if (r >= 1) mod_ccomp::b(r) -= q;
         // 4. Volume account.
         qgw_total_d -= dt * q / sqft_per_acre;
-        // 5. Storage-area result record: the slot flow, positive into the area.
+        // 5. Storage-area result record: the inflow (water from the ground) or outflow total,
+        // and the slot flow, positive into the area.
         if (j <= mod_qvx_best::store_qvx_a.ubound()) {
             store_qvx& res = mod_qvx_best::store_qvx_a(j);
+            (q <= 0.0f ? res.flow_in : res.flow_out) += std::fabs(q);
             if (mod_tepo::job_c.is_unsteady && slot >= 1 && slot <= res.num_slot && slot <= res.slot_flow.size())
                 res.slot_flow(slot) = -q;
         }
