@@ -274,10 +274,12 @@ void md_node(int32_t i, node& nd) {
     using namespace mod_data;
     const int32_t p = npr;
     // More flow-change locations than the table holds would read past the profile's column.
-    if (q_num_a(p) > size.num_q_change)
+    // The table's rows, not the declared count: interior flow series add locations to it.
+    const long rows = q_node_a.allocated() ? q_node_a.extent(1) : 0;
+    if (q_num_a(p) > rows)
         mod_writ::error_stop({"The flow data of a profile exceed the room allocated for them.",
                               "Profile " + std::to_string(p) + " has " + std::to_string(q_num_a(p)) +
-                                  " flow-change locations; the limit is " + std::to_string(size.num_q_change) + "."});
+                                  " flow-change locations; the limit is " + std::to_string(rows) + "."});
     ge_node(size, i, job_c_sav, node_a, q_num_a(p), q_a.column(p), q_node_a.column(p), nd);
 }
 
