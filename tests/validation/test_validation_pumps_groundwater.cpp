@@ -149,3 +149,88 @@ TEST(ValidationPumps, PumpStationDrainsAStorageAreaWithHysteresisAndRamps) {
     EXPECT_LT(std::fabs(loss - (pumped - inflow)) / pumped, 1e-4)
         << "storage loss " << loss << " ft3 against pumped minus inflow " << pumped - inflow << " ft3";
 }
+
+// Case 5: pond A (10 acres at every stage, bottom 95 ft, starting at 105 ft) sits on a seepage
+// layer 10 ft thick of conductivity 0.5 ft/h. The ground water stands at 100 ft for 5 hours
+// (water seeps out of the pond), rises to 110 ft by hour 7 and stays there (water seeps in).
+// Pond B (same curve) is dry at its bottom of 95 ft over ground water at 93-94 ft: no flow.
+TEST(ValidationGroundwater, StorageAreaExchangeFollowsDarcyBothWaysAndNothingWhenDry) {
+    const double area = 10.0, bottom = 95.0, thick = 10.0, cond = 0.5, za0 = 105.0;
+    const json curve = {{bottom, 0.0}, {bottom + 20.0, 20.0 * area}};
+    const json ground_a = {{0, 100.0}, {5, 100.0}, {7, 110.0}, {12, 110.0}};
+    const json desc{
+        {"units", "us"},
+        {"stem", "seepage"},
+        {"rivers", side_river(100.0)},
+        {"storage_areas",
+         {{{"name", "A"}, {"curve", curve}, {"initial_elevation", za0}},
+          {{"name", "B"}, {"curve", curve}, {"initial_elevation", bottom}}}},
+        {"groundwater",
+         {{{"storage_area", "A"}, {"seepage_length", thick}, {"conductivity", cond}, {"series", ground_a}},
+          {{"storage_area", "B"}, {"seepage_length", thick}, {"conductivity", cond}, {"series", {{0, 93.0}, {12, 94.0}}}}}},
+        {"simulation",
+         {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"},
+          {"tolerance_storage", 0.0005}, {"tolerance_wsel", 0.001}, {"max_iterations", 30}}}};
+
+    // Independent ground-water stage of pond A at time t (hours), from the series above.
+    auto ground_at = [](double t) {
+        if (t <= 5.0) return 100.0;
+        if (t >= 7.0) return 110.0;
+        return 100.0 + 10.0 * (t - 5.0) / 2.0;
+    };
+    // Darcy flow through the layer, positive out of the pond (cfs).
+    auto darcy = [&](double s, double g) {
+        if (bottom >= g && bottom >= s) return 0.0;
+        const double zlow = std::max(std::min(s, g), bottom - thick);
+        const double zhigh = std::max({s, g, bottom});
+        const double q = cond / 3600.0 / thick * area * sqft_per_acre * (zhigh - zlow);
+        return g > s ? -q : q;
+    };
+
+    struct Step {
+        double t_beg, t_end, za_old, za, zb, s, q, qb;
+    };
+    std::vector<Step> steps;
+    double za_prev = za0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const gw_qvx& la = mod_qvx_best::gw_qvx_a(1);
+        const gw_qvx& lb = mod_qvx_best::gw_qvx_a(2);
+        steps.push_back({mod_time::time_step_beg, mod_time::time_step_end, za_prev, mod_storage::zsa(1),
+                         mod_storage::zsa(2), la.stage_river, la.flow_total, lb.flow_total});
+        za_prev = mod_storage::zsa(1);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps.size(), 100u);
+
+    double worst_darcy = 0.0, exchanged = 0.0, exchanged_abs = 0.0;
+    int out_of_pond = 0, into_pond = 0;
+    for (const Step& s : steps) {
+        const double g = ground_at(s.t_end);
+        const double q = darcy(s.s, g);
+        worst_darcy = std::max(worst_darcy, std::fabs(s.q - q) / std::max(std::fabs(q), 1.0));
+        if (q > 1.0) {
+            ++out_of_pond;
+            EXPECT_GT(s.q, 0.0) << "at t = " << s.t_end;
+        }
+        if (q < -1.0) {
+            ++into_pond;
+            EXPECT_LT(s.q, 0.0) << "at t = " << s.t_end;
+        }
+        // The exchange is taken at the stage between the step's two stages.
+        EXPECT_GE(s.s, std::min(s.za_old, s.za) - 1e-3);
+        EXPECT_LE(s.s, std::max(s.za_old, s.za) + 1e-3);
+        const double dt = (s.t_end - s.t_beg) * 3600.0;
+        exchanged += s.q * dt;
+        exchanged_abs += std::fabs(s.q) * dt;
+        // Pond B: dry over dry ground, nothing moves.
+        EXPECT_EQ(s.qb, 0.0) << "at t = " << s.t_end;
+        EXPECT_NEAR(s.zb, bottom, 1e-4);
+    }
+    EXPECT_GT(out_of_pond, 10);
+    EXPECT_GT(into_pond, 10);
+    EXPECT_LT(worst_darcy, 1e-3) << "exchange against Darcy's law (relative, max over the steps)";
+    const double loss = area * sqft_per_acre * (za0 - steps.back().za);
+    EXPECT_LT(std::fabs(loss - exchanged) / exchanged_abs, 1e-4)
+        << "volume lost by the pond " << loss << " ft3 against the exchanged volume " << exchanged << " ft3";
+}
