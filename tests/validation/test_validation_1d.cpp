@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -181,7 +183,11 @@ TEST(Validation1D, LevelPoolStageOfAConstantAreaStorage) {
 }
 
 // Case 4: two rivers join, the joined reach splits, one branch ends at normal depth and
-// the other in a storage area; a flood hydrograph enters upstream.
+// the other in a storage area; a flood hydrograph enters upstream. Besides the balance,
+// the run summary in the HDF5 file equals the printed table (to the printed digits),
+// and the upstream inflow integrated independently from the stored flow series (trapezoid
+// rule over the output times, exact for hydrographs that break on output times) agrees
+// with the accounted inflow within 0.5%.
 TEST(Validation1D, VolumeAccountingOfAJunctionSplitAndStorageNetwork) {
     const Channel ch{40.0, 1.0, 0.035, manning_us, g_us};
     auto xs = [&](int count, double inv) { return prismatic_sections(ch, count, 800.0, inv, 0.0008, 25.0); };
@@ -223,5 +229,45 @@ TEST(Validation1D, VolumeAccountingOfAJunctionSplitAndStorageNetwork) {
     EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow)
         << "error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow << " in; percent "
         << mod_un_data::vol_acc_err_per_d;
+
+    // The run summary against the printed table of the text output file.
+    const std::string summary = "/Results/Unsteady/Summary";
+    const float us = h5_attr_float(r.hdf_path, summary, "Vol Accounting US Inflow");
+    const float ds = h5_attr_float(r.hdf_path, summary, "Vol Accounting DS Outflow");
+    const float err = h5_attr_float(r.hdf_path, summary, "Vol Accounting Error");
+    std::ifstream text(dir.file("network.bco01"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(text, l);) lines.push_back(l);
+    std::size_t head = 0;
+    while (head < lines.size() && lines[head].find("External Boundary Flux of Water") == std::string::npos) ++head;
+    ASSERT_LT(head + 6, lines.size()) << "no volume accounting table in the text output";
+    const std::string& values = lines[head + 4];
+    const double us_printed = std::stod(values.substr(2, 16)), ds_printed = std::stod(values.substr(34, 16));
+    EXPECT_ABS(us, us_printed, 0.5);  // printed without decimals above 1000, one above 100
+    EXPECT_ABS(ds, ds_printed, 0.5);
+    std::size_t eline = head;
+    while (eline < lines.size() && lines[eline].find("Percent Error") == std::string::npos) ++eline;
+    ASSERT_LT(eline + 3, lines.size());
+    EXPECT_ABS(err, std::stod(lines[eline + 3].substr(18, 16)), 1e-3);
+
+    // Independent integration of the stored upstream flows.
+    const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+    std::vector<hsize_t> tdims, qdims;
+    const std::vector<double> time = h5_dataset(r.hdf_path, ts + "Time", tdims);
+    const std::vector<double> flow = h5_dataset(r.hdf_path, ts + "Cross Sections/Flow", qdims);
+    ASSERT_EQ(qdims.size(), 2u);
+    ASSERT_EQ(tdims[0], qdims[0]);
+    ASSERT_GE(time.size(), 13u);
+    const std::size_t cols = qdims[1];
+    double v_in = 0.0;
+    for (int k = 1; k <= mod_cbnd::nrch; ++k) {
+        if (!mod_data::reach(k).is_ext_us) continue;
+        const std::size_t c = static_cast<std::size_t>(mod_cbnd::icsu(k) - 1);
+        ASSERT_LT(c, cols);
+        for (std::size_t i = 1; i < time.size(); ++i)
+            v_in += 0.5 * (flow[(i - 1) * cols + c] + flow[i * cols + c]) * (time[i] - time[i - 1]) * 86400.0;
+    }
+    v_in /= 43560.0;
+    EXPECT_REL(v_in, us, 0.005);
 }
 

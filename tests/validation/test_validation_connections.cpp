@@ -21,6 +21,7 @@
 
 #include "run/run_standin.h"
 #include "state/mod_data.h"
+#include "state/reach_records.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -230,4 +231,51 @@ TEST(ValidationConnections, InteriorStageSeriesHoldsTheStage) {
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GT(steps, 250);
     EXPECT_LT(worst, 0.01) << "stage against the interior series (ft, max over the steps)";
+}
+
+// Case 3: a box culvert across the reach is given to the network by the family of rating
+// curves the plan builder computed for it. Its tailwater stays below the lowest submerged
+// curve, so the structure passes free flow: at every step end the flow through it (equal
+// at both ends of its segment) is the flow the family's free-flow table, interpolated
+// linearly, gives for the computed headwater.
+TEST(ValidationConnections, RatingFamilyPassesTheTableFlow) {
+    const json box{{"name", "Box"},      {"shape", "box"},           {"barrels", 1},
+                   {"rise", 5},          {"span", 10},               {"length", 50},
+                   {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
+    const json desc{
+        {"units", "us"},
+        {"stem", "culv"},
+        {"rivers", interior_reach(9, json{{0, 300}, {1, 300}, {3, 400}, {5, 300}, {6, 300}})},
+        {"structures",
+         {{{"type", "culvert"}, {"name", "Road"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1800"},
+           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 108.8}, {50, 108.8}}}}}, {"culverts", {box}}}}},
+        {"simulation",
+         {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0600"}, {"interval", "1MIN"}, {"tolerance_wsel", 0.0005}}}};
+    double worst = 0.0, worst_continuity = 0.0, q_low = 1e9, q_high = 0.0;
+    int steps = 0;
+    bool is_free = true;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const ibc_con_rec& con = varo_ibc::ibc_con(1);
+        const fam_rc& f = mod_data::fam_rc_a(con.table_pt);
+        const int i = con.elem_up;
+        is_free = is_free && mod_ccomp::z(i + 1) < f.curve(1).tw_elev;
+        std::vector<std::pair<double, double>> table;
+        for (int k = 1; k <= f.num_free; ++k) table.push_back({f.free_elev(k), f.free_flow(k)});
+        const double q_table = series_at(table, mod_ccomp::z(i));
+        const double q = mod_ccomp::q(i);
+        worst = std::max(worst, std::fabs(q - q_table) / q_table);
+        if (steps % 20 == 0 || std::fabs(q - q_table) / q_table > 0.01) printf("step %d z1=%.4f z2=%.4f q=%.3f q2=%.3f qt=%.3f\n", steps, mod_ccomp::z(i), mod_ccomp::z(i + 1), q, mod_ccomp::q(i + 1), q_table);
+        worst_continuity = std::max(worst_continuity, std::fabs(q - mod_ccomp::q(i + 1)) / q);
+        q_low = std::min(q_low, q);
+        q_high = std::max(q_high, q);
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps, 300);
+    ASSERT_EQ(varo_ibc::ibc_con(1).ibc_kind, 5);
+    EXPECT_TRUE(is_free) << "the tailwater reached the submerged curves";
+    EXPECT_GT(q_high - q_low, 50.0) << "the flow through the culvert should vary";
+    EXPECT_LT(worst, 0.01) << "flow against the family's free-flow table (relative, max over the steps)";
+    EXPECT_LT(worst_continuity, 1e-4) << "flow continuity across the structure";
 }

@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
+#include <hdf5.h>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
@@ -54,6 +56,43 @@ inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc) {
 // The last n characters of a text, for failure messages.
 inline std::string tail_of(const std::string& t, std::size_t n = 3000) {
     return t.size() > n ? t.substr(t.size() - n) : t;
+}
+
+// Reading results back through the HDF5 library (not through the engine's writer).
+inline float h5_attr_float(const std::string& file, const std::string& object, const std::string& name) {
+    float v = std::nanf("");
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t a = H5Aopen_by_name(f, object.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
+    if (a >= 0) {
+        H5Aread(a, H5T_NATIVE_FLOAT, &v);
+        H5Aclose(a);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+// A 1-D or 2-D dataset as doubles in file order (rows of cols values); dims gets the shape.
+inline std::vector<double> h5_dataset(const std::string& file, const std::string& path, std::vector<hsize_t>& dims) {
+    std::vector<double> out;
+    dims.clear();
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return out;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t sp = H5Dget_space(d);
+        const int rank = H5Sget_simple_extent_ndims(sp);
+        dims.resize(static_cast<std::size_t>(std::max(rank, 0)));
+        H5Sget_simple_extent_dims(sp, dims.data(), nullptr);
+        hsize_t n = 1;
+        for (hsize_t k : dims) n *= k;
+        out.resize(n);
+        if (n > 0) H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data());
+        H5Sclose(sp);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return out;
 }
 
 // A prismatic trapezoidal channel (a rectangle when z = 0) in any consistent units.
