@@ -14,4 +14,10 @@ RUN_DIR=${RUN_DIR:-build/example-run}
 rm -rf "$RUN_DIR"
 mkdir -p "$RUN_DIR"
 cp examples/small_river/* "$RUN_DIR"/
-exec "$BUILD/WepUnsteady" "$RUN_DIR/smallriver.c01" b01
+status=0
+"$BUILD/WepUnsteady" "$RUN_DIR/smallriver.c01" b01 || status=$?
+echo
+echo "WepUnsteady exited with status $status."
+echo "Results:     $RUN_DIR/smallriver.p01.tmp.hdf   (look with: h5ls -r $RUN_DIR/smallriver.p01.tmp.hdf)"
+echo "Text output: $RUN_DIR/smallriver.bco01   (volume accounting at its end)"
+exit "$status"
