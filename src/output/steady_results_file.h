@@ -4,10 +4,7 @@
 //
 //   srf_layout        header length H and profile length R of the file
 //   misc_o            the 94 derived values of a node (numbered from 1)
-//   op_hdr            record header of one write (object, block record numbers, switches)
-//   op_ctl            the sixteen switches that select the cross-section records written
-//   op_kind           the eight kind switches (culvert, bridge, weirs, boundary, storage, pump)
-//   u_misc_o, u_op, u_op_c, u_op_ib   resets
+//   u_misc_o          reset of misc_o (control records: hydraulics/steady_output.h)
 //   xs_o_value(o, k)  value k of a section result in the file's numbering
 //   op_head           prefill, run record, title, node index and profile names
 //   op_real           derived values of one node, then op_write (entry of a node write)
@@ -31,6 +28,7 @@
 
 #include "core/array.h"
 #include "core/binary_stream.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
 #include "state/node.h"
 
@@ -50,40 +48,13 @@ struct srf_layout {
 srf_layout srf_layout_of(const job_c& jc);
 
 struct misc_o {
-    std::array<float, 95> v{};   // values 1..94 (index 0 unused)
+    std::array<float, 95> v{};   // values 1..94 (index 0 unused); 85-92 are in fw, 93-94 are 0/1
+    std::array<int32_t, 8> fw{}; // values 85-92, the flag words E1 E2 W1 W2 W3 W4 N1 N2
     float& operator()(int k) { return v[static_cast<std::size_t>(k)]; }
     float operator()(int k) const { return v[static_cast<std::size_t>(k)]; }
 };
 
-struct op_hdr {
-    int32_t n_obj = 0;         // cross-section, structure, storage-area or pump number of the node
-    int32_t irec_xs = 0;       // block record 0 of the node in the current profile
-    int32_t irec_rch = 0;      // block record 0 of the node before it
-    int32_t n_rec_total = 0;   // records of the file (header write)
-    bool is_head = false;
-    bool is_get_prev = false;  // read the previous node's values back first
-    bool is_no_prev = false;   // leave the previous node's block alone
-    bool is_rewrite = false;   // second write of a node already written in this profile
-    bool is_no_hdf = false;    // do not pack this node for the HDF5 results
-};
-
-struct op_ctl {
-    bool is_len_here = false, is_len = false, is_len_keep = false, is_len_only = false;
-    bool is_partial = false, is_sub = false, is_sup = false, is_top_width = false;
-    bool is_sup_only = false, is_no_result = false, is_culvert = false, is_ws_own = false;
-    bool is_head_only = false, is_q_distr = false, is_no_chan_warn = false, is_no_calc = false;
-};
-
-struct op_kind {
-    bool is_clv = false, is_br = false, is_wi = false, is_wl = false, w5 = false;
-    bool is_ib = false, is_sto = false, is_pump = false;
-    bool any() const { return is_clv || is_br || is_wi || is_wl || w5 || is_ib || is_sto || is_pump; }
-};
-
 void u_misc_o(misc_o& m);
-void u_op(op_hdr& o);
-void u_op_c(op_ctl& c);
-void u_op_ib(op_kind& k);
 
 // Value k of a section result in the numbering of the results file (1-36 the property
 // block, 37-40 total areas, 41-44 top widths, 45-48 top widths with ineffective parts,
@@ -91,22 +62,9 @@ void u_op_ib(op_kind& k);
 // 71-74 lowest elevations with 74 the channel's); values without a field are 3.4e38.
 float xs_o_value(const xs_o& o, int k);
 
-// The records of one node write, as the steady profile holds them.
-struct srf_node_recs {
-    const node* nd = nullptr;
-    const xs_i* xs = nullptr;
-    const xs_o* o = nullptr;
-    const ss_o* so = nullptr;
-    const crit_o* co = nullptr;
-    const wse* w = nullptr;
-    const egbreak* eb = nullptr;
-    wsprof* wp = nullptr;          // the section's entry of the profile results
-    flag_set* flags = nullptr;
-};
-
 void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total);
-void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, srf_node_recs& r);
-void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const srf_node_recs& r,
+void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, step_recs& r);
+void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
               const misc_o& m);
 
 // Comparison scratch and misc_o of the run (tests).

@@ -1,0 +1,922 @@
+// The steady results file: frame, node writes of cross sections with their derived
+// values, and the cumulative volume and travel-time pass of a profile.
+#include "output/steady_results_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "model_services/se_points.h"
+#include "output/hdf_steady_results.h"
+#include "services/host_protocol.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/reach_records.h"
+#include "state/xs_record.h"
+
+namespace wep {
+
+namespace {
+
+constexpr float und = 3.4e38f;               // the undefined marker
+constexpr float r_program_version = 1.0f;    // program version in the run record
+
+// True when a value counts as defined (not above 3.0e38).
+bool def(float v) { return v <= 3.0e38f; }
+
+// Comparison scratch of op_real: previous/current conveyance, water surface, energy.
+struct scratch_t {
+    float k_prev = 0.0f, k_cur = 0.0f, ws_prev = 0.0f, ws_cur = 0.0f, eg_prev = 0.0f, eg_cur = 0.0f;
+};
+scratch_t scr;
+misc_o misc;
+
+// Word k of the section record's image.
+struct xs_image {
+    std::vector<uint8_t> b;
+    explicit xs_image(const xs_i& xs) : b(xs_i_bytes) { encode_xs_i(b.data(), xs); }
+    float r4(std::size_t k) const { return decode_r4(b.data() + (k - 1) * 4); }
+    bool l4(std::size_t k) const { return (b[(k - 1) * 4] & 1u) != 0; }
+};
+
+// Value k of the critical-depth result in the file's numbering (record order).
+float crit_value(const crit_o& c, int k) {
+    if (k == 1) return c.wsel;
+    if (k == 2) return c.eg;
+    if (k == 3) return c.wsel_lo;
+    if (k == 4) return c.eg_lo;
+    if (k == 5) return c.wsel_emin;
+    if (k == 6) return c.emin;
+    if (k == 7) return c.depth;
+    if (k >= 8 && k <= 18) return c.wsel_cand(k - 7);
+    if (k >= 19 && k <= 29) return c.eg_cand(k - 18);
+    if (k == 65) return static_cast<float>(c.n_cand);
+    return und;
+}
+// Value k of the energy-break record (record order: error, 15 interval errors, 15
+// interval water surfaces, count, chosen, ...; 64 the several-solutions switch).
+float egb_value(const egbreak& e, int k) {
+    if (k == 1) return e.err;
+    if (k >= 2 && k <= 16) return e.err_a(k - 1);
+    if (k >= 17 && k <= 31) return e.wsel_a(k - 16);
+    if (k == 32) return static_cast<float>(e.num);
+    if (k == 33) return static_cast<float>(e.chosen);
+    return und;
+}
+// Encroachment part: 1, 2 left and right stations; the further values have no field.
+float encr_value(const xs_o& o, int k) {
+    if (k == 1) return o.is_encr ? o.sta_encr_l : und;
+    if (k == 2) return o.is_encr ? o.sta_encr_r : und;
+    return und;
+}
+// Ice part: 1-4 ice thickness whole, left, channel, right; 5-8 have no field.
+float ice_value(const xs_o& o, int k) {
+    if (k >= 1 && k <= 4) return o.ice_thick(k);
+    return und;
+}
+
+struct rec_builder {
+    srf_rec r{};
+    int f = 0;
+    rec_builder() { r.fill(0); }
+    rec_builder& r4(float v) { srf_set_r4(r, ++f, v); return *this; }
+    rec_builder& i4(int32_t v) { srf_set_i4(r, ++f, v); return *this; }
+    rec_builder& l4(bool v) { srf_set_i4(r, ++f, v ? -1 : 0); return *this; }
+    rec_builder& text(const std::string& s, int n) {
+        const std::string t = fit(s, static_cast<std::size_t>(n));
+        std::copy(t.begin(), t.end(), r.begin() + 4 * f);
+        f += n / 4;
+        return *this;
+    }
+};
+
+srf_rec undefined_record() {
+    srf_rec r{};
+    for (int f = 1; f <= srf_words; ++f) srf_set_r4(r, f, und);
+    return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+float xs_o_value(const xs_o& o, int k) {
+    const hyd_pr& h = o.hp;
+    if (k == 1) return h.wsel;
+    if (k == 2) return h.eg;
+    if (k == 3) return h.depth;
+    if (k == 4) return h.vhead;
+    if (k >= 5 && k <= 8) return h.q(k - 4);
+    if (k >= 9 && k <= 12) return h.area(k - 8);
+    if (k >= 13 && k <= 16) return h.wp(k - 12);
+    if (k >= 17 && k <= 20) return h.k(k - 16);
+    if (k >= 21 && k <= 24) return h.vel(k - 20);
+    if (k >= 25 && k <= 28) return h.n(k - 24);
+    if (k >= 29 && k <= 32) return h.tw(k - 28);
+    if (k == 33) return h.alpha;
+    if (k == 34) return h.beta;
+    if (k == 35) return h.fr_t;
+    if (k == 36) return h.fr_m;
+    if (k >= 37 && k <= 40) return o.area_all(k - 36);
+    if (k >= 41 && k <= 44) return o.tw(k - 40);
+    if (k >= 45 && k <= 48) return o.tw_all(k - 44);
+    if (k >= 49 && k <= 52) return o.n_comp(k - 48);
+    if (k >= 53 && k <= 56) return o.wp_pilot(k - 52);
+    if (k >= 57 && k <= 60) return o.ice_area(k - 56);
+    if (k == 61) return o.sta_edge_l;
+    if (k == 62) return o.sta_edge_r;
+    if (k == 63) return o.sta_edge_l2;
+    if (k == 64) return o.sta_edge_r2;
+    if (k >= 65 && k <= 67) return o.sf_mom(k - 64);
+    if (k == 68) return o.m_static;
+    if (k == 69) return o.m_static_all;
+    if (k == 71) return o.el_min;
+    if (k == 72) return o.el_min_nat;
+    if (k == 73) return o.el_min_ch_nat;
+    if (k == 74) return o.el_min_ch;
+    return und;
+}
+
+void u_misc_o(misc_o& m) {
+    for (int k : {1, 2, 3, 4}) m(k) = und;
+    for (int k = 13; k <= 24; ++k) m(k) = und;
+    for (int k = 27; k <= 37; ++k) m(k) = und;
+    for (int k = 43; k <= 69; ++k) m(k) = und;
+    m(72) = m(73) = und;
+    for (int w : {0, 1, 2, 3, 6, 7}) m.fw[static_cast<std::size_t>(w)] = 0;  // E1 E2 W1 W2 N1 N2
+    m(93) = m(94) = 0.0f;
+    m(8) = m(10);
+}
+
+misc_o& srf_misc() { return misc; }
+void srf_reset_scratch() {
+    scr = scratch_t{};
+    misc = misc_o{};
+}
+
+srf_layout srf_layout_of(const job_c& jc) {
+    srf_layout l;
+    const int32_t n = jc.num_node;
+    l.header = jc.num_prof / 4 + n + 24;
+    int32_t off = 0, reserved = 12;
+    if (n >= 1 && n <= mod_data::node_a.ubound()) {
+        const node& nd = mod_data::node_a(n);
+        off = nd.op_pos;
+        if (nd.node_type == 1 && nd.nxs >= 1) {
+            xs_i xs;
+            int32_t npp = 0;
+            ge_xs_i(n, nd.nxs, 1, std::max(jc.num_prof, 1), npp, false, xs);
+            if (xs.q_dist.is_on) reserved = 33;
+        }
+    }
+    l.per_profile = off + reserved;
+    return l;
+}
+
+srf_rec srf_read(int32_t rec) {
+    const std::vector<uint8_t> b = units::get(srf_unit).read_record(rec);
+    srf_rec r{};
+    r.fill(0);
+    std::copy_n(b.begin(), std::min<std::size_t>(b.size(), r.size()), r.begin());
+    return r;
+}
+void srf_write(int32_t rec, const srf_rec& r) {
+    units::get(srf_unit).write_record(rec, std::vector<uint8_t>(r.begin(), r.end()));
+}
+
+// ---------------------------------------------------------------------------
+// The file's content and header.
+void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total) {
+    steady_output_hooks::layout = {lay.header, lay.per_profile};
+    float bar = 0.3f;
+    wepappsetprogress(0.3f);
+    const srf_rec pre = undefined_record();
+    for (int32_t i = 1; i <= n_rec_total + 20; ++i) {
+        const float frac = static_cast<float>(i) / static_cast<float>(std::max(n_rec_total, 1)) * 0.3f + 0.3f;
+        if (frac > bar + 0.01f && bar < 1.0f) {
+            bar = frac;
+            wepappsetprogress(bar);
+        }
+        srf_write(i, pre);
+    }
+    wepappsetprogress(bar);
+    rec_builder run;
+    run.i4(jc.num_node).i4(jc.num_prof).i4(jc.num_reach).i4(lay.per_profile).text("", 12).r4(r_program_version);
+    srf_write(1, run.r);
+    rec_builder title;
+    title.text(mod_data::op_name, 64);
+    srf_write(2, title.r);
+    int32_t last = 0;  // last index record written (node number)
+    const auto index_rec = [&](int32_t n, bool in_reach) {
+        const node& nd = mod_data::node_a(n);
+        rec_builder b;
+        b.i4(nd.op_pos + lay.header);
+        b.text(in_reach ? nd.rs_text : "", 8).text(in_reach ? nd.reach_name : "", 16);
+        b.i4(in_reach && nd.node_type == 4 ? 1 : nd.node_type);
+        b.text(in_reach ? nd.river_name : "", 16).text(nd.node_name, 16);
+        srf_write(n + 2, b.r);
+        last = std::max(last, n);
+    };
+    const int32_t nr = std::min<int32_t>(jc.num_reach, static_cast<int32_t>(mod_data::reach.ubound()));
+    const int32_t first = nr >= 1 ? mod_data::reach(1).node_first : jc.num_node + 1;
+    for (int32_t n = 1; n <= std::min(first - 1, jc.num_node); ++n) index_rec(n, false);
+    for (int32_t r = 1; r <= nr; ++r) {
+        ::wep::reach& rc = mod_data::reach(r);
+        for (int32_t n = std::max(rc.node_first, 1); n <= std::min(rc.node_last, jc.num_node); ++n) index_rec(n, true);
+        if (rc.node_last >= 1 && rc.node_last <= jc.num_node) rc.reach_name = mod_data::node_a(rc.node_last).reach_name;
+    }
+    const int32_t p = jc.num_prof;
+    for (int32_t i = 0; i <= p / 4; ++i) {
+        if (4 * i + 1 > p) break;
+        rec_builder b;
+        for (int32_t k = 4 * i + 1; k <= std::min(4 * i + 4, p); ++k)
+            b.text(k <= mod_profile::prof_name_a.ubound() ? mod_profile::prof_name_a(k) : "", 16);
+        srf_write(last + 3 + i, b.r);
+    }
+    wepappsetprogress(0.6f);
+}
+
+// ---------------------------------------------------------------------------
+// Derived values.
+namespace {
+
+bool has_note(const flag_set& f, int k) { return f.note[static_cast<std::size_t>(k - 1)]; }
+
+void pack_flags(const flag_set& f, misc_o& m) {
+    std::array<int32_t, 1> e{};
+    std::array<int32_t, 4> w{};
+    std::array<int32_t, 2> n{};
+    f_pack(f, e, w, n);
+    m.fw = {e[0], 0, w[0], w[1], w[2], w[3], n[0], n[1]};
+}
+
+wsprof* ws_entry(int32_t nxs) {
+    if (nxs < 1 || nxs > mod_data::wsprof.ubound()) return nullptr;
+    return &mod_data::wsprof(nxs);
+}
+
+void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_o& o, const ss_o& so, int32_t code,
+             misc_o& m, flag_set& flags) {
+    const xs_image img(xs);
+    const float ws = o.hp.wsel;
+    m(94) = o.q_dist.is_computed ? 1.0f : 0.0f;
+    m(79) = img.r4(11827);
+    m(80) = img.r4(11828);
+    for (int j = 1; j <= 4; ++j) m(7 + j) = so.reach_len(j);
+    m(5) = code != 0 ? static_cast<float>(code) : und;
+    for (int j = 0; j < 4; ++j) {
+        m(30 + j) = xs_o_value(o, 41 + j);
+        m(34 + j) = xs_o_value(o, 45 + j);
+        m(47 + j) = xs_o_value(o, 57 + j);
+        m(72 + j) = xs_o_value(o, 71 + j);
+    }
+    for (int j = 0; j < 4; ++j) {
+        const float kk = xs_o_value(o, 17 + j);
+        m(12 + j) = kk > 0.0f && kk < 3.0e38f ? xs_o_value(o, 49 + j) : und;
+    }
+    wsprof* wp = ws_entry(nd.nxs);
+    if (wp) {
+        wp->is_ice_res = o.is_ice;
+        for (int j = 0; j < 4; ++j) wp->ice_area[j] = xs_o_value(o, 57 + j);
+    }
+    for (int j = 0; j < 4; ++j) {
+        if (m(30 + j) < 0.01f) m(30 + j) = und;
+        if (m(34 + j) < 0.01f) m(34 + j) = und;
+        if (m(47 + j) < 0.01f) m(47 + j) = und;
+        const float a = ice_value(o, 1 + j), b = ice_value(o, 5 + j);
+        if (o.is_ice && a < 3.0e38f && b < 3.0e38f) m(43 + j) = a + b;
+    }
+    m(76) = (encr_value(o, 9) + encr_value(o, 10)) / 2.0f;
+    m(93) = 0.0f;   // no air-entrainment switch in the section result
+    m(67) = und;
+    m(81) = img.l4(9156) ? img.r4(9149) - ws : und;
+    m(82) = img.l4(9157) ? img.r4(9154) - ws : und;
+    const se_at gl = seintr(xs.se, xs.chst_l);
+    const se_at gr = seintr_r(xs.se, xs.chst_r);
+    m(6) = gl.y;
+    m(7) = gr.y;
+    m(83) = m(6) - ws;
+    m(84) = m(7) - ws;
+    m(25) = m(26) = und;
+    const int32_t cnt = decode_i4(img.b.data() + (9205 - 1) * 4);  // entries of the list at 9175-9214
+    if (cnt == 1) {
+        if ((xs.chst_l + xs.chst_r) / 2.0f > img.r4(9175)) m(25) = img.r4(9195);
+        else m(26) = img.r4(9195);
+    } else if (cnt >= 2 && cnt <= 10) {
+        m(25) = img.r4(9195);
+        m(26) = img.r4(static_cast<std::size_t>(9194 + cnt));
+    }
+    if (wp) {
+        if (wp->is_ice_max_reps) flags.set_warn(83);
+        if (wp->is_ice_unsettled) flags.set_warn(84);
+        if (wp->is_ice_vel_limit) flags.set_note(49);
+        if (wp->is_ice_min_thick) flags.set_note(50);
+        if (wp->is_ice_trials) flags.set_warn(85);
+    }
+    if (xs_o_value(o, 7) > 1.0e38f && nd.node_type != 4 && !c.is_no_chan_warn && !has_note(flags, 56))
+        flags.set_warn(98);
+    pack_flags(flags, m);
+}
+
+void op_calc(const op_hdr& op, const op_kind& kind, const op_ctl& c, const node& nd, const xs_o& o, misc_o& m) {
+    if (c.is_no_calc) return;
+    const wsprof* wp = ws_entry(nd.nxs);
+    if (c.is_ws_own || !wp) {
+        m(27) = xs_o_value(o, 66);
+        m(28) = m(29) = und;
+    } else if (wp->is_sub_result) {
+        m(27) = wp->sf_sub;
+        m(28) = wp->sf_sup;
+        m(29) = wp->wsel_sup;
+    } else {
+        m(27) = wp->sf_sup;
+        m(28) = wp->sf_sub;
+        m(29) = wp->wsel_sub;
+    }
+    if (m(27) < 0.01f || m(27) > 3.0e38f) m(27) = xs_o_value(o, 66);
+    if (c.is_partial) return;
+    if (kind.is_clv) {
+        m(19) = 0.0f;
+        m(68) = m(69) = und;
+    } else {
+        const float ws = o.hp.wsel;
+        float d = o.hp.depth;
+        const float v = xs_o_value(o, 36);
+        if (v > 0.1f && v <= 3.0e38f) {
+            const float a = v <= 8.2f ? 0.906f : 0.62f;
+            const float b = v <= 8.2f ? 0.0615f : 0.1051f;
+            d = std::max(o.hp.depth, d * a * std::pow(2.7183f, v * b));
+        }
+        m(78) = ws + d - o.hp.depth;
+        for (int k = 55; k <= 66; ++k) m(k) = und;
+        const float q = nd.q;
+        const float kt = o.hp.k(1);
+        for (int j = 0; j < 4; ++j) {
+            const float p = o.hp.wp(1 + j), a = o.hp.area(1 + j);
+            if (p > 0.01f && p < 3.0e38f && a < 3.0e38f) {
+                m(38 + j) = a / p;
+                const float kj = o.hp.k(1 + j);
+                if (kj > 0.01f && kj < 3.0e38f && kt > 0.0f && kt < 3.0e38f) {
+                    m(55 + j) = (a / p) * 62.43f * (q / kt) * (q / kt);
+                    m(59 + j) = m(55 + j) * o.hp.vel(1 + j);
+                }
+            }
+            const float qj = o.hp.q(1 + j);
+            if (qj < 3.0e38f && qj != 0.0f && o.hp.q(1) != 0.0f) m(63 + j) = qj / o.hp.q(1) * 100.0f;
+        }
+        m(42) = m(38) < 3.0e38f && m(38) >= 0.0f ? std::pow(m(38), 2.0f / 3.0f) : und;
+        if (!op.is_rewrite) {
+            // One wetted stretch between the water edges.
+            m(1) = m(2) = o.sta_edge_l;
+            m(3) = m(4) = o.sta_edge_r;
+            m(77) = o.is_encr ? o.sta_encr_r - o.sta_encr_l : und;
+            m(16) = kt < 3.0e38f && kt > 0.0f ? (q / kt) * (q / kt) : und;
+            for (int j = 0; j < 4; ++j) m(21 + j) = xs_o_value(o, 37 + j);
+        }
+        m(19) = m(68) = m(69) = und;
+        if (!op.is_no_prev) {
+            if (op.is_rewrite || (!c.is_sub && c.is_sup)) {
+                m(19) = scr.k_cur != 0.0f ? scr.k_prev / scr.k_cur : und;
+                m(68) = scr.ws_prev - scr.ws_cur;
+                m(69) = scr.eg_prev - scr.eg_cur;
+            } else if (c.is_sub) {
+                if (scr.k_prev > 0.0f) m(19) = scr.k_cur / scr.k_prev;
+                if (scr.eg_prev < 3.0e38f) {
+                    m(68) = scr.ws_cur - scr.ws_prev;
+                    m(69) = scr.eg_cur - scr.eg_prev;
+                }
+            }
+        }
+    }
+    scr.k_prev = scr.k_cur;
+    scr.ws_prev = scr.ws_cur;
+    scr.eg_prev = scr.eg_cur;
+}
+
+void op_get_p(const op_hdr& op, misc_o& m) {
+    if (op.is_get_prev) {
+        const srf_rec r1 = srf_read(op.irec_rch + 1);
+        const srf_rec r2 = srf_read(op.irec_rch + 2);
+        scr.k_prev = srf_r4(r1, 13);
+        scr.ws_prev = srf_r4(r2, 1);
+        scr.eg_prev = srf_r4(r2, 2);
+    }
+    if (op.is_rewrite) {
+        const srf_rec r0 = srf_read(op.irec_xs);
+        // record order E1 E2 W1 W2 N1 N2 W3 W4 -> fw order E1 E2 W1 W2 W3 W4 N1 N2
+        const int map[8] = {0, 1, 2, 3, 6, 7, 4, 5};
+        for (int k = 0; k < 8; ++k) m.fw[static_cast<std::size_t>(map[k])] = srf_i4(r0, 8 + k);
+        const srf_rec r1 = srf_read(op.irec_xs + 1);
+        const srf_rec r2 = srf_read(op.irec_xs + 2);
+        for (int j = 0; j < 3; ++j) m(22 + j) = srf_r4(r1, 6 + j);
+        scr.k_cur = srf_r4(r1, 13);
+        scr.ws_cur = srf_r4(r2, 1);
+        scr.eg_cur = srf_r4(r2, 2);
+    }
+}
+
+}  // namespace
+
+void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, step_recs& r) {
+    misc_o& m = misc;
+    u_misc_o(m);
+    const xs_o& o = *r.o;
+    const xs_i& xs = *r.xs;
+    if (op.n_obj > 0) {
+        const wsprof* wp = ws_entry(r.nd.nxs);
+        if (jc.npr > 1 && o.hp.wsel < 3.0e38f && wp && wp->wsel_prof1 < 3.0e38f) {
+            m(70) = o.hp.wsel - wp->wsel_prof1;
+            m(71) = o.hp.eg - wp->egl_prof1;
+        } else {
+            m(70) = m(71) = und;
+        }
+    }
+    if (o.hp.area(1) < 3.0e38f) {
+        const float d10 = 10.0f * o.hp.depth;
+        const auto hd = [&](int j, bool bound) {
+            const float a = o.hp.area(j), t = o.tw(j);
+            if (!(t > 0.0f && t < 3.0e38f) || !(a < 3.0e38f)) return und;
+            const float h = a / t;
+            return bound && h > d10 ? und : h;
+        };
+        m(51) = hd(1, true);
+        m(52) = hd(2, false);
+        m(53) = hd(3, true);
+        m(54) = hd(4, false);
+    }
+    const xs_image img(xs);
+    if (img.r4(11827) > 1.0e38f && img.l4(11839)) r.flags.set_note(59);
+    if (c.is_top_width)
+        for (int j = 0; j < 8; ++j) m(30 + j) = xs_o_value(o, 41 + j);
+    if (c.is_partial) {
+        op_calc(op, kind, c, r.nd, o, m);
+        op_write(jc, op, kind, c, r, m);
+        return;
+    }
+    if (kind.any() || c.is_q_distr) {
+        op_write(jc, op, kind, c, r, m);
+        return;
+    }
+    if (has_note(r.flags, 56)) {
+        u_misc_o(m);
+        op_pack(c, r.nd, xs, o, r.so, r.code, m, r.flags);
+        op_write(jc, op, kind, c, r, m);
+        return;
+    }
+    if (r.w.wsel_acc > 3.0e38f || c.is_no_result || c.is_culvert || c.is_len_only) {
+        u_misc_o(m);
+        m(72) = img.r4(11682);
+        m(73) = img.r4(11685);
+        m(74) = img.r4(11705);
+        m(75) = img.r4(11706);
+        op_write(jc, op, kind, c, r, m);
+        return;
+    }
+    op_pack(c, r.nd, xs, o, r.so, r.code, m, r.flags);
+    scr.k_cur = o.hp.k(1);
+    scr.ws_cur = o.hp.wsel;
+    scr.eg_cur = o.hp.eg;
+    if (op.is_get_prev || op.is_rewrite) {
+        op_get_p(op, m);
+        if (has_note(r.flags, 3)) m.fw[6] |= 8;
+    }
+    op_calc(op, kind, c, r.nd, o, m);
+    op_write(jc, op, kind, c, r, m);
+}
+
+// ---------------------------------------------------------------------------
+// Writing a node.
+namespace {
+
+// Structure, storage-area and pump records are written by their own layouts once those
+// families produce result records; until then their node blocks keep the prefill.
+void op_w_struct_standin(const op_kind&, const op_hdr&) {}
+// Flow-distribution records 12-32 of a cross section (written by the flow-distribution
+// family of the results file; until then they keep the prefill).
+void op_w_q_d_standin(const op_hdr&, const xs_o&) {}
+
+srf_rec rec0(const job_c& jc, const node& nd, const misc_o& m) {
+    rec_builder b;
+    b.i4(nd.node_type).text(nd.rs_text, 8).r4(und).r4(m(78)).r4(m(79)).r4(static_cast<float>(jc.npr));
+    for (int k : {0, 1, 2, 3, 6, 7, 4, 5}) b.i4(m.fw[static_cast<std::size_t>(k)]);
+    b.r4(m(80));
+    return b.r;
+}
+srf_rec rec1(const xs_o& o, const misc_o& m, const std::array<float, 4>& len) {
+    rec_builder b;
+    for (int j = 0; j < 4; ++j) b.r4(xs_o_value(o, 21 + j));
+    for (int j = 0; j < 4; ++j) b.r4(m(21 + j));
+    for (int j = 0; j < 4; ++j) b.r4(len[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < 4; ++j) b.r4(xs_o_value(o, 17 + j));
+    return b.r;
+}
+srf_rec rec2(const xs_o& o, const wse& w, float q) {
+    rec_builder b;
+    b.r4(xs_o_value(o, 1)).r4(xs_o_value(o, 2)).r4(xs_o_value(o, 3)).r4(w.err).r4(q);
+    for (int k = 6; k <= 16; ++k) b.r4(xs_o_value(o, k));
+    return b.r;
+}
+srf_rec rec3(const step_recs& r, const misc_o& m) {
+    const xs_o& o = *r.o;
+    rec_builder b;
+    b.r4(xs_o_value(o, 33)).r4(xs_o_value(o, 34)).r4(xs_o_value(o, 4));
+    b.r4(r.so.sf).r4(r.so.hf).r4(r.so.ce_loss).r4(m(77)).r4(r.so.hl);
+    b.r4(static_cast<float>(r.iter)).r4(static_cast<float>(r.code)).r4(m(5));
+    b.r4(xs_o_value(o, 36)).r4(xs_o_value(o, 35)).r4(m(16)).r4(m(12)).r4(m(67));
+    return b.r;
+}
+srf_rec rec4(const crit_o& c, const misc_o& m) {
+    rec_builder b;
+    b.r4(crit_value(c, 1)).r4(crit_value(c, 2)).r4(crit_value(c, 7)).l4(c.is_conv).r4(crit_value(c, 65));
+    for (int k : {8, 9, 10, 19, 20, 21}) b.r4(crit_value(c, k));
+    b.l4(c.is_crit);
+    for (int k = 51; k <= 54; ++k) b.r4(m(k));
+    return b.r;
+}
+srf_rec rec5(const egbreak& e, const xs_o& o, const misc_o& m) {
+    rec_builder b;
+    for (int k = 1; k <= 6; ++k) b.r4(egb_value(e, k));
+    for (int k = 17; k <= 21; ++k) b.r4(egb_value(e, k));
+    b.r4(m(73)).l4(e.is_several).r4(egb_value(e, 32)).r4(egb_value(e, 33)).l4(false);
+    (void)o;
+    return b.r;
+}
+srf_rec rec6(const node& nd, const misc_o& m) {
+    rec_builder b;
+    for (int k : {1, 2, 3, 4, 13, 14, 15, 30, 34, 35, 36, 37, 74, 75}) b.r4(m(k));
+    b.l4(m(94) != 0.0f);
+    const wsprof* wp = ws_entry(nd.nxs);
+    b.r4(wp ? wp->wsel_prof1 : und);
+    return b.r;
+}
+srf_rec rec8(const xs_o& o, const misc_o& m) {
+    rec_builder b;
+    for (int k : {11, 12, 1, 2, 5, 6, 3, 4, 13}) b.r4(encr_value(o, k));
+    for (int k : {63, 64, 65, 68, 69, 70, 71}) b.r4(m(k));
+    return b.r;
+}
+srf_rec rec9(const xs_i& xs, const xs_o& o, const misc_o& m) {
+    const xs_image img(xs);
+    rec_builder b;
+    for (int k = 55; k <= 58; ++k) b.r4(m(k));
+    const int n = xs.se.num;
+    b.r4(n >= 1 ? xs.se.sta(1) : und).r4(n >= 1 ? xs.se.sta(n) : und);
+    b.r4(img.r4(9148)).r4(img.r4(9152));
+    for (int k = 7; k <= 10; ++k) b.r4(encr_value(o, k));
+    for (int k : {76, 31, 32, 33}) b.r4(m(k));
+    return b.r;
+}
+srf_rec rec10(const node& nd, const xs_o& o, const misc_o& m) {
+    rec_builder b;
+    b.l4(o.is_ice);
+    for (int k = 6; k <= 8; ++k) b.r4(ice_value(o, k));
+    for (int k = 44; k <= 46; ++k) b.r4(m(k));
+    for (int k = 2; k <= 4; ++k) b.r4(ice_value(o, k));
+    for (int k = 0; k < 4; ++k) b.r4(und);
+    const wsprof* wp = ws_entry(nd.nxs);
+    b.r4(wp ? wp->ice_dws : und).r4(wp ? wp->ice_dthick : und);
+    return b.r;
+}
+srf_rec rec11(const xs_i& xs, const misc_o& m) {
+    const xs_image img(xs);
+    rec_builder b;
+    b.r4(m(6)).r4(m(7)).r4(img.r4(9149)).r4(img.r4(9154)).r4(m(25)).r4(m(26));
+    for (int k = 81; k <= 84; ++k) b.r4(m(k));
+    for (int k = 38; k <= 42; ++k) b.r4(m(k));
+    // Lowest ground point between the bank stations (a later point of equal elevation wins).
+    float sta = und, el = und;
+    bool found = false;
+    for (int j = 1; j <= xs.se.num; ++j) {
+        const float x = xs.se.sta(j), z = xs.se.el(j);
+        if (x < xs.chst_l || x > xs.chst_r) continue;
+        if (!found || z <= el) {
+            found = true;
+            el = z;
+            sta = x;
+        }
+    }
+    b.r4(sta);
+    return b.r;
+}
+
+// Reach lengths of block record 1 (and of the previous node's when they belong to it).
+std::array<float, 4> lengths(const op_hdr& op, const op_ctl& c, const misc_o& m) {
+    std::array<float, 4> len{und, und, und, und};
+    if (c.is_len && !c.is_len_here && !op.is_no_prev) {
+        srf_rec p = srf_read(op.irec_rch + 1);
+        for (int j = 0; j < 4; ++j) srf_set_r4(p, 9 + j, m(8 + j));
+        srf_write(op.irec_rch + 1, p);
+    }
+    if (c.is_len && c.is_len_here)
+        for (int j = 0; j < 4; ++j) len[static_cast<std::size_t>(j)] = m(8 + j);
+    if (c.is_len_keep) {
+        const srf_rec p = srf_read(op.irec_xs + 1);
+        for (int j = 0; j < 4; ++j) len[static_cast<std::size_t>(j)] = srf_r4(p, 9 + j);
+    }
+    return len;
+}
+
+// Fields [first, last] of record rec replaced by those of src.
+void patch(int32_t rec, const srf_rec& src, std::initializer_list<int> fields) {
+    srf_rec r = srf_read(rec);
+    for (int f : fields) std::copy_n(src.begin() + 4 * (f - 1), 4, r.begin() + 4 * (f - 1));
+    srf_write(rec, r);
+}
+
+}  // namespace
+
+void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
+              const misc_o& m) {
+    if (kind.is_ib || kind.is_clv || c.is_culvert || kind.is_br || kind.is_wi || kind.is_wl) {
+        op_w_struct_standin(kind, op);
+        return;
+    }
+    if (c.is_q_distr) {
+        op_w_q_d_standin(op, *r.o);
+        return;
+    }
+    if (kind.is_sto || kind.is_pump) {
+        op_w_struct_standin(kind, op);
+        return;
+    }
+    const node& nd = r.nd;
+    const xs_o& o = *r.o;
+    const int32_t x = op.irec_xs;
+    if (!c.is_len_only && (c.is_len_here || c.is_sub || c.is_sup) && !op.is_no_hdf && !op.is_rewrite)
+        op_w_xs_hdf_pack(c, nd, jc, o, r.co, m);
+    if (c.is_head_only) {
+        srf_write(x, rec0(jc, nd, m));
+        return;
+    }
+    if (c.is_len_only) {
+        srf_rec b1 = srf_read(x + 1);
+        for (int j = 0; j < 4; ++j) srf_set_r4(b1, 9 + j, r.so.reach_len(1 + j));
+        srf_write(x + 1, b1);
+        return;
+    }
+    if (o.hp.wsel > 3.0e38f || c.is_no_result) {
+        rec_builder h;
+        h.i4(nd.node_type).text(nd.rs_text, 8);
+        srf_write(x, h.r);
+        if (c.is_no_result) {
+            rec_builder b2;
+            b2.r4(o.hp.wsel).r4(o.hp.eg);
+            srf_write(x + 2, b2.r);
+        }
+        srf_write(x + 1, rec1(o, m, lengths(op, c, m)));
+    }
+    {
+        srf_rec b2 = srf_read(x + 2);
+        srf_set_r4(b2, 5, nd.q);
+        srf_write(x + 2, b2);
+    }
+    if (c.is_top_width) {
+        srf_rec b6 = srf_read(x + 6);
+        int f = 8;
+        for (int k : {30, 34, 35, 36, 37}) srf_set_r4(b6, f++, m(k));
+        srf_write(x + 6, b6);
+    }
+    {
+        srf_rec b7 = srf_read(x + 7);
+        for (int j = 0; j < 3; ++j) srf_set_r4(b7, 8 + j, m(27 + j));
+        srf_write(x + 7, b7);
+    }
+    if (c.is_partial) return;
+    if ((op.is_rewrite || c.is_sup) && !op.is_no_prev) {
+        srf_rec p7 = srf_read(op.irec_rch + 7);
+        srf_set_r4(p7, 7, m(19));
+        srf_write(op.irec_rch + 7, p7);
+        srf_rec p8 = srf_read(op.irec_rch + 8);
+        srf_set_r4(p8, 13, m(68));
+        srf_set_r4(p8, 14, m(69));
+        srf_write(op.irec_rch + 8, p8);
+    }
+    if (op.is_rewrite) {
+        srf_write(x, rec0(jc, nd, m));
+        srf_rec b7 = srf_read(x + 7);
+        srf_set_r4(b7, 9, m(28));
+        srf_set_r4(b7, 10, m(29));
+        srf_write(x + 7, b7);
+        if (r.co.is_crit) patch(x + 4, rec4(r.co, m), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        return;
+    }
+    const srf_rec full8 = rec8(o, m);
+    if (c.is_sub) {
+        rec_builder b7;
+        for (int k = 0; k < 6; ++k) b7.r4(und);
+        b7.r4(m(19)).r4(m(27)).r4(m(28)).r4(m(29));
+        for (int k = 0; k < 5; ++k) b7.r4(und);
+        srf_write(x + 7, b7.r);  // 15 values; the last word is zero-filled
+        srf_write(x + 8, full8);
+    } else {
+        patch(x + 8, full8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16});
+    }
+    if (c.is_sup_only) {
+        rec_builder b7;
+        for (int k = 0; k < 7; ++k) b7.r4(und);
+        b7.r4(m(27)).r4(m(28)).r4(m(29));
+        for (int k = 0; k < 5; ++k) b7.r4(und);
+        srf_write(x + 7, b7.r);
+        srf_rec b8 = full8;
+        srf_set_r4(b8, 13, und);
+        srf_set_r4(b8, 14, und);
+        srf_write(x + 8, b8);
+    }
+    srf_write(x, rec0(jc, nd, m));
+    srf_write(x + 1, rec1(o, m, lengths(op, c, m)));
+    srf_write(x + 2, rec2(o, r.w, nd.q));
+    const srf_rec full3 = rec3(r, m);
+    if (c.is_sup) {
+        if (!op.is_no_prev) {
+            srf_rec p3 = srf_read(op.irec_rch + 3);
+            for (int f : {4, 5, 6, 8, 9, 10, 11}) std::copy_n(full3.begin() + 4 * (f - 1), 4, p3.begin() + 4 * (f - 1));
+            srf_write(op.irec_rch + 3, p3);
+        }
+        patch(x + 3, full3, {1, 2, 3, 7, 12, 13, 14, 15, 16});
+    } else {
+        srf_write(x + 3, full3);
+    }
+    srf_write(x + 4, rec4(r.co, m));
+    srf_write(x + 5, rec5(r.eb, o, m));
+    srf_write(x + 6, rec6(nd, m));
+    srf_write(x + 9, rec9(*r.xs, o, m));
+    srf_write(x + 10, rec10(nd, o, m));
+    srf_write(x + 11, rec11(*r.xs, m));
+}
+
+// ---------------------------------------------------------------------------
+// Cumulative volumes and travel times of one profile.
+namespace {
+
+using tlmr = std::array<float, 4>;  // T, L, M, R
+
+struct vol_sec {
+    tlmr vel{}, area{}, len{}, tw{}, ice{};
+    float el_min = und;
+};
+
+// Block records 1 and 6 of a section (and its ice areas), undefined values of L, M, R
+// (and of T when zero_t) as 0.
+vol_sec read_section(int32_t x, int32_t nxs, const Array1<srf_vol_ice>& ice, bool zero_t) {
+    vol_sec v;
+    const srf_rec b1 = srf_read(x + 1);
+    const srf_rec b6 = srf_read(x + 6);
+    for (int j = 0; j < 4; ++j) {
+        const std::size_t u = static_cast<std::size_t>(j);
+        v.vel[u] = srf_r4(b1, 1 + j);
+        v.area[u] = srf_r4(b1, 5 + j);
+        v.len[u] = srf_r4(b1, 9 + j);
+        v.tw[u] = srf_r4(b6, 9 + j);
+    }
+    v.el_min = srf_r4(b6, 14);
+    if (nxs >= 1 && nxs <= ice.ubound() && ice(nxs).is_ice) {
+        for (std::size_t j = 0; j < 4; ++j) v.ice[j] = ice(nxs).area[j] * (1.0f - ice(nxs).porosity);
+    }
+    for (std::size_t j = zero_t ? 0 : 1; j < 4; ++j) {
+        for (tlmr* a : {&v.vel, &v.area, &v.ice, &v.tw})
+            if ((*a)[j] >= 3.0e38f) (*a)[j] = 0.0f;
+    }
+    return v;
+}
+
+struct vol_run {
+    tlmr vol{}, ice_vol{}, surf{};
+    float chan_len = 0.0f, tt_t = 0.0f, tt_m = 0.0f, slope = und;
+};
+
+float out(float v) { return v <= 0.0f ? und : v; }
+
+void write_vol(int32_t x, const vol_run& w) {
+    srf_rec b7 = srf_read(x + 7);
+    srf_set_r4(b7, 1, w.tt_t);
+    srf_set_r4(b7, 2, w.tt_m);
+    for (int j = 0; j < 4; ++j) {
+        srf_set_r4(b7, 3 + j, out(w.vol[static_cast<std::size_t>(j)]));
+        srf_set_r4(b7, 11 + j, out(w.surf[static_cast<std::size_t>(j)]));
+    }
+    srf_set_r4(b7, 15, w.chan_len);
+    srf_set_r4(b7, 16, w.slope);
+    srf_write(x + 7, b7);
+    srf_rec b10 = srf_read(x + 10);
+    for (int j = 0; j < 4; ++j) srf_set_r4(b10, 11 + j, out(w.ice_vol[static_cast<std::size_t>(j)]));
+    srf_write(x + 10, b10);
+}
+
+int32_t block_of(int32_t base, int32_t ns) { return base + mod_data::node_a(ns).op_pos; }
+
+}  // namespace
+
+void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Array1<srf_vol_reach>& reaches,
+              const Array1<srf_vol_junction>& junctions, const Array1<srf_vol_ice>& ice) {
+    const int32_t base = lay.profile_base(profile);
+    const int32_t nn = static_cast<int32_t>(mod_data::node_a.ubound());
+    float slope = und;
+    const int32_t nr = std::min<int32_t>(jc.num_reach, static_cast<int32_t>(reaches.ubound()));
+    for (int32_t ir = 1; ir <= nr; ++ir) {
+        const srf_vol_reach& rc = reaches(ir);
+        if (rc.node_us < 1 || rc.node_us > nn) continue;
+        // First node of the reach, with the crossing of the junction at its upstream end.
+        const node& n1 = mod_data::node_a(rc.node_us);
+        const int32_t x1 = block_of(base, rc.node_us);
+        vol_sec prev = read_section(x1, n1.nxs, ice, true);
+        vol_run w;
+        if (rc.is_us_boundary || rc.junction < 1 || rc.junction > junctions.ubound()) {
+            w.slope = und;
+        } else {
+            const srf_vol_junction& jn = junctions(rc.junction);
+            const int32_t n = std::clamp(jn.n, 0, 5);
+            float q_sum = 0.0f;
+            w.slope = 0.0f;
+            for (int32_t i = 1; i <= n; ++i) {
+                const int32_t ne = jn.end_node[static_cast<std::size_t>(i)];
+                if (ne < 1 || ne > nn) continue;
+                const int32_t xe = block_of(base, ne);
+                const float qi = srf_r4(srf_read(xe + 2), 5);
+                q_sum += qi;
+                const vol_sec e = read_section(xe, mod_data::node_a(ne).nxs, ice, false);
+                const float ci = (rc.pos >= 1 && rc.pos <= 5 ? jn.len[static_cast<std::size_t>(rc.pos)] : 0.0f) +
+                                 jn.len[static_cast<std::size_t>(i)];
+                const float fn = static_cast<float>(n);
+                for (std::size_t k = 1; k < 4; ++k) {
+                    w.vol[k] += 0.5f * ci * (e.area[k] + prev.area[k]) / (43560.0f * fn);
+                    if (e.ice[k] > 0.0f && prev.ice[k] > 0.0f) w.ice_vol[k] += 0.5f * ci * (e.ice[k] + prev.ice[k]) / fn;
+                    w.surf[k] += 0.5f * ci * (e.tw[k] + prev.tw[k]) / (43560.0f * fn);
+                }
+                if (ci > 0.0f && prev.el_min <= 1.0e38f && e.el_min <= 1.0e38f) w.slope = (prev.el_min - e.el_min) / (ci * fn);
+                w.chan_len += ci / fn;
+                // A crossing adds travel time only where its mean velocity is above 1e-4.
+                const float vt = (e.vel[0] + prev.vel[0]) / 2.0f, vm = (e.vel[2] + prev.vel[2]) / 2.0f;
+                if (vt > 1.0e-4f) w.tt_t += qi * ci / (vt * 3600.0f);
+                if (vm > 1.0e-4f) w.tt_m += qi * ci / (vm * 3600.0f);
+            }
+            for (tlmr* a : {&w.vol, &w.ice_vol, &w.surf}) (*a)[0] = (*a)[1] + (*a)[2] + (*a)[3];
+            const float div = q_sum * static_cast<float>(n);
+            if (q_sum > 0.0f && n > 0) {
+                w.tt_t /= div;
+                w.tt_m /= div;
+            } else {
+                w.tt_t = w.tt_m = 0.0f;
+            }
+        }
+        vol_run first = w;
+        if (first.chan_len <= 0.0f) first.chan_len = und;
+        write_vol(x1, first);
+        slope = w.slope;
+        if (w.chan_len > 1.0e38f) w.chan_len = 0.0f;
+        tlmr vol_prev = w.vol;
+        bool is_struct = false;
+        float vol_struct = 0.0f;
+        const auto section = [&](int32_t x, int32_t nxs) {
+            const vol_sec s = read_section(x, nxs, ice, false);
+            tlmr len = s.len;
+            for (std::size_t k = 1; k < 4; ++k)
+                if (len[k] >= 3.0e38f) len[k] = 0.0f;
+            if (len[0] <= 0.0f || len[0] >= 3.0e38f) len[0] = len[2];
+            for (std::size_t k = 1; k < 4; ++k) {
+                w.vol[k] += 0.5f * len[k] * (s.area[k] + prev.area[k]) / 43560.0f;
+                if (s.ice[k] != 0.0f && prev.ice[k] != 0.0f) w.ice_vol[k] += 0.5f * len[k] * (s.ice[k] + prev.ice[k]);
+                w.surf[k] += 0.5f * len[k] * (s.tw[k] + prev.tw[k]) / 43560.0f;
+            }
+            if (w.chan_len < 3.0e38f) w.chan_len += len[2];
+            if (len[2] > 0.0f && s.el_min <= 1.0e38f && prev.el_min <= 1.0e38f) slope = (s.el_min - prev.el_min) / len[2];
+            w.slope = slope;
+            if (is_struct) {
+                w.vol = vol_prev;
+                w.vol[2] += vol_struct;
+            }
+            for (tlmr* a : {&w.vol, &w.ice_vol, &w.surf}) (*a)[0] = (*a)[1] + (*a)[2] + (*a)[3];
+            const float vt = (s.vel[0] + prev.vel[0]) / 2.0f, vm = (s.vel[2] + prev.vel[2]) / 2.0f;
+            if (vt > 1.0e-4f) w.tt_t += len[0] / (vt * 3600.0f);
+            if (vm > 1.0e-4f) w.tt_m += len[2] / (vm * 3600.0f);
+            vol_prev = w.vol;
+            if (w.chan_len <= 0.0f) w.chan_len = und;
+            write_vol(x, w);
+            prev = s;
+            is_struct = false;
+        };
+        for (int32_t ns = rc.node_us - 1; ns >= std::max(rc.node_ds, 1); --ns) {
+            const node& nd = mod_data::node_a(ns);
+            const int32_t x = block_of(base, ns);
+            switch (nd.node_type) {
+                case 1: section(x, nd.nxs); break;
+                case 3: section(x + 16, nd.nxs); section(x + 4, nd.nxs); break;
+                case 2: vol_struct = srf_r4(srf_read(x + 2), 5) / 43560.0f; is_struct = true; break;
+                case 5: vol_struct = srf_r4(srf_read(x + 1), 13) / 43560.0f; is_struct = true; break;
+                case 4: vol_struct = 0.0f; is_struct = true; break;
+                default: break;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+void steady_results_install_hooks() {
+    steady_output_hooks::md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
+        if (!units::is_open(srf_unit) || !s.o || !s.xs) return;
+        op_real(jc, op, k, c, s);
+    };
+}
+
+}  // namespace wep
