@@ -297,7 +297,7 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
         const int32_t row = irowz(n);
         skycpt(row, 0.0f, 1.0f, 0.0f, 0.0f);
         b(row) = 0.0f;
-        skympt(row, 0.0f, 0.0f, 1.0f, 0.0f);
+        skympt(row + 1, 0.0f, 0.0f, 1.0f, 0.0f);
         b(row + 1) = th * (q - (mod_ccomp::q(n + 1) + dq(n + 1)));
     }
 

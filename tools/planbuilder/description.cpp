@@ -1364,6 +1364,37 @@ Description parse_description(const json& j) {
         reach = need_str(o, p, "reach");
         if (!reach_names.count({river, reach})) fail(key(p, "reach"), "unknown reach \"" + river + "/" + reach + "\"");
     };
+    if (j.contains("modified_puls")) {
+        const json& mp = j.at("modified_puls");
+        if (!mp.is_object()) fail("modified_puls", "must be an object");
+        if (mp.contains("tailwater")) {
+            if (!mp.at("tailwater").is_boolean()) fail("modified_puls.tailwater", "must be true or false");
+            d.modified_puls_tailwater = mp.at("tailwater").get<bool>();
+        }
+        const json& a = need_array(mp, "modified_puls", "routings", true);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("modified_puls.routings", i);
+            ModifiedPuls r;
+            reach_of(a[i], p, r.river, r.reach);
+            r.from_station = need_str(a[i], p, "from_station");
+            r.to_station = need_str(a[i], p, "to_station");
+            const json& t = need_array(a[i], p, "tables", true);
+            for (std::size_t k = 0; k < t.size(); ++k) {
+                const std::string tp = idx(key(p, "tables"), k);
+                if (!t[k].is_array() || t[k].empty()) fail(tp, "must be a list of [flow, water surface]");
+                std::vector<std::pair<double, double>> tab;
+                for (std::size_t q = 0; q < t[k].size(); ++q) {
+                    auto v = pair_of(t[k][q], idx(tp, q));
+                    if (v.first <= 0 || (!tab.empty() && v.first <= tab.back().first)) fail(idx(tp, q), "flows must be positive and rise");
+                    tab.push_back(v);
+                }
+                if (!r.tables.empty() && tab.size() != r.tables.front().size()) fail(tp, "every table needs the same profiles");
+                r.tables.push_back(tab);
+            }
+            d.modified_puls.push_back(r);
+        }
+    }
+
     if (j.contains("encroachments")) {
         const json& a = need_array(j, "", "encroachments", false);
         for (std::size_t i = 0; i < a.size(); ++i) {

@@ -145,6 +145,9 @@
 //                         table), plan, observed* (position in observed)}]}
 //   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
 //   table: {rows, height}   property-table rows per cross section and the height they span
+//   modified_puls: {tailwater, routings* [{river*, reach*, from_station*, to_station*,
+//                   tables* [[[flow, water surface]...] per cross section of the routing,
+//                   rising flows, the same count in every table]}]}   (tables in ft and cfs)
 #pragma once
 
 #include <array>
@@ -614,6 +617,13 @@ struct Groundwater {
     std::vector<SeriesPoint> series;    // groundwater elevations
 };
 
+// A Modified Puls routing over consecutive cross sections of a reach: one steady-profile
+// table (flow, water surface) per cross section, all with the same profiles.
+struct ModifiedPuls {
+    std::string river, reach, from_station, to_station;
+    std::vector<std::vector<std::pair<double, double>>> tables;
+};
+
 struct Description {
     bool metric = false;
     std::string title = "Plan";
@@ -640,6 +650,8 @@ struct Description {
     Simulation sim;
     std::vector<CustomFlag> custom_flags;
     TableSettings table;
+    std::vector<ModifiedPuls> modified_puls;
+    bool modified_puls_tailwater = false;
 };
 
 Description parse_description(const nlohmann::json& j);

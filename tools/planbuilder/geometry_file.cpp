@@ -115,7 +115,7 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(0)
               .l(true)                                     // unsteady contraction/expansion losses
               .l(false)                                    // minor losses
-              .l(false)                                    // Modified Puls
+              .l(!d.modified_puls.empty())                 // Modified Puls
               .i(d.calibration ? static_cast<int>(d.calibration->sets.size()) : 0));  // calibration sets
     // Section 4: steady settings.
     g.add(Line().r(0).r(0).l(false).r(0.01).i(20).r(0.3).l(false).r(0).r(0).l(false).l(false));
@@ -145,6 +145,23 @@ std::string geometry_file_text(const PlanModel& m) {
             v.push_back(section(m, i).expansion);
         }
         g.reals(v);
+    }
+    // Section 8: Modified Puls routings and the table of each of their cross sections.
+    if (!d.modified_puls.empty()) {
+        g.add("MODIFIED PULS");
+        int ntab = 0;
+        for (const auto& mp : d.modified_puls) ntab += static_cast<int>(mp.tables.size());
+        g.add(Line().i(static_cast<int>(d.modified_puls.size())).i(ntab).l(d.modified_puls_tailwater));
+        for (std::size_t k = 0; k < d.modified_puls.size(); ++k) {
+            const auto& mp = d.modified_puls[k];
+            g.add(Line().i(m.modified_puls_nodes[k].first).i(m.modified_puls_nodes[k].second).i(static_cast<int>(mp.tables.size())));
+            for (const auto& tab : mp.tables) {
+                g.add(Line().i(static_cast<int>(tab.size())));
+                std::vector<double> v;
+                for (const auto& [q, ws] : tab) v.insert(v.end(), {q, ws});
+                g.reals(v);
+            }
+        }
     }
     // Section 9: friction slope method and the submergence exponents of weirs and gates
     // (lateral, then the same for inline structures, which the reader replaces by them).

@@ -842,6 +842,18 @@ PlanModel build_model(const Description& desc) {
         }
         m.groundwater_nodes.push_back({a, b});
     }
+    for (std::size_t i = 0; i < d.modified_puls.size(); ++i) {
+        const auto& mp = d.modified_puls[i];
+        const std::string p = "modified_puls.routings[" + std::to_string(i) + "]";
+        const int a = place_node(Place{mp.river, mp.reach, mp.from_station, ""}, p);
+        const int b = find_xs_node(m, mp.river, mp.reach, mp.to_station);
+        if (!b || b < a) throw DescriptionError(p + ".to_station", "no cross section \"" + mp.to_station + "\" below the first one");
+        int n_xs = 0;
+        for (int n = a; n <= b; ++n) n_xs += m.nodes[static_cast<std::size_t>(n - 1)].type == node_type_xs ? 1 : 0;
+        if (n_xs != static_cast<int>(mp.tables.size()))
+            throw DescriptionError(p + ".tables", "needs one table per cross section (" + std::to_string(n_xs) + ")");
+        m.modified_puls_nodes.push_back({a, b});
+    }
     for (std::size_t i = 0; i < d.encroachments.size(); ++i) {
         const auto& e = d.encroachments[i];
         m.encroachment_nodes.push_back(place_node(Place{e.river, e.reach, e.station, ""}, "encroachments[" + std::to_string(i) + "]"));

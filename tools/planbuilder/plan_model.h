@@ -146,6 +146,7 @@ struct PlanModel {
     std::vector<std::pair<int, int>> roughness_geometry_nodes, roughness_plan_nodes;  // first and last node of each table
     std::vector<std::vector<std::pair<int, int>>> ungaged_nodes;  // per point, per lateral: (node, downstream node or 0)
     std::vector<std::pair<int, int>> groundwater_nodes;  // (first, last) node of each groundwater stretch; (area node, 0)
+    std::vector<std::pair<int, int>> modified_puls_nodes;  // (first, last) node of each Modified Puls routing
 };
 
 PlanModel build_model(const Description& desc);
