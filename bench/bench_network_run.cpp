@@ -16,17 +16,29 @@
 // Allocations (operator new and malloc of this process, libraries included) are counted
 // at the start of every time step; the counts per step are those after the first 30 steps.
 //
-// Counters: sim_h_per_s (simulated hours per wall second of the whole run), total_s,
-// loop_s (the time loop), cpu_s (user + system time of the run process), the shares of
-// the time loop (prop, asm, solve, out, other), passes per step, new_per_step,
-// malloc_per_step, steps_alloc (steps that allocated with operator new), rss_MB (peak
-// resident memory of the run process), ok (1 when the run ended normally and stable).
+// Counters: sim_h_per_s (simulated hours per wall second of the whole run), total_s
+// (the whole run: reading, set-up, starting profile, time loop, closing), loop_s (the
+// time loop), cpu_s (user + system time of the run process), the shares of the time loop
+// (prop, asm, solve, out, other; sp_update: of solve, the copy into compressed rows),
+// passes_per_step, new_per_step, malloc_per_step, steps_alloc (steps that called
+// operator new), rss_MB and rss_start_MB (peak resident memory of the run process, and
+// before the run), rows and sky_values (matrix rows and stored skyline values),
+// q_out_peak, t_out_peak_h (largest outlet flow and when), vol_err_pct (the run's volume
+// balance error), ok (1 when the run ended normally and stable).
 //
 // Run: build/<dir>/bench_network_run [--benchmark_filter=...]. The child runs on one
-// thread (OMP_NUM_THREADS=1).
+// thread (OMP_NUM_THREADS=1). Diagnostics by environment variable:
+//   WEP_BENCH_TRACE_STEP=n   call stacks of operator new during step n, as offsets in
+//                            this executable, written to WEP_BENCH_TRACE_OUT (default
+//                            /tmp/wep_bench_alloc_trace.txt): "count addr...", for
+//                            addr2line -f -C -i -e bench_network_run addr...
+//   WEP_BENCH_UMF_PROBE=1    (sparse cases) one matrix of the run factorised again with
+//                            other orderings and strategies, times on standard error;
+//                            a path instead of 1 also writes the matrix there
+//   WEP_BENCH_HYDROGRAPH=1   outlet flow at every whole hour on standard error
+//   WEP_BENCH_SHOW_TAIL=1    the last host lines of the run on standard error
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 #include <sys/resource.h>
@@ -173,7 +185,7 @@ struct PhaseTimes {
     clock_type::time_point loop_begin{}, loop_end{};
     bool in_loop = false;
     float q_out_peak = 0.0f, t_out_peak = 0.0f;  // largest outlet flow (cfs) and its time (hours)
-    std::array<float, 49> q_out_hourly{};        // outlet flow at the start of the step at each whole hour
+    std::array<float, 49> q_out_hourly{};        // outlet flow at the step ending at each whole hour
 };
 
 constexpr long max_steps = 400000;
@@ -551,6 +563,7 @@ BENCHMARK(BM_network_run)
     ->ArgNames({"reaches", "xs", "sparse"})
     ->Args({100, 100, 0})
     ->Args({100, 100, 1})
+    ->Args({100, 50, 0})
     ->Args({100, 10, 0})
     ->Args({100, 10, 1})
     ->Args({10, 100, 0})
