@@ -277,7 +277,9 @@ rc_wsel rating_curve_get_wsel(float q, float zt, fam_rc& f, float zh_in) {
     if (zt > tw_of(f, nc)) r.is_tw_high = true;
     bool is_past = false;
     const int32_t n2 = upper_curve(f, zt, is_past);
-    if (is_past) r.is_extrapolated_tw = true;
+    // A tailwater below the lowest curve lies outside the curves as well: there the family
+    // gives no submerged flow and its free-flow curve governs.
+    if (is_past || zt < tw_of(f, 1)) r.is_extrapolated_tw = true;
     sub_rc& c1 = f.curve(n2 - 1);
     sub_rc& c2 = f.curve(n2);
     if (q > c2.flow(c2.num_pt)) r.is_extrapolated_q = true;

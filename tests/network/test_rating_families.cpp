@@ -97,6 +97,9 @@ TEST(RatingFamilies, OutsideTheSubmergedCurves) {
     const rc_flow below = rating_curve_get_flow(105.0f, 101.0f, f);
     EXPECT_TRUE(below.is_extrapolated_tw);
     EXPECT_EQ(below.q, 0.0f);
+    // The inverse look-up says so too (the free-flow curve governs there).
+    EXPECT_TRUE(rating_curve_get_wsel(100.0f, 101.0f, f).is_extrapolated_tw);
+    EXPECT_FALSE(rating_curve_get_wsel(100.0f, 103.0f, f).is_extrapolated_tw);
     const rc_flow above = rating_curve_get_flow(108.5f, 103.0f, f);
     EXPECT_TRUE(above.is_extrapolated_tw);
     EXPECT_EQ(above.q, 0.0f);

@@ -265,7 +265,6 @@ TEST(ValidationConnections, RatingFamilyPassesTheTableFlow) {
         const double q_table = series_at(table, mod_ccomp::z(i));
         const double q = mod_ccomp::q(i);
         worst = std::max(worst, std::fabs(q - q_table) / q_table);
-        if (steps % 20 == 0 || std::fabs(q - q_table) / q_table > 0.01) printf("step %d z1=%.4f z2=%.4f q=%.3f q2=%.3f qt=%.3f\n", steps, mod_ccomp::z(i), mod_ccomp::z(i + 1), q, mod_ccomp::q(i + 1), q_table);
         worst_continuity = std::max(worst_continuity, std::fabs(q - mod_ccomp::q(i + 1)) / q);
         q_low = std::min(q_low, q);
         q_high = std::max(q_high, q);
