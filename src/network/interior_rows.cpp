@@ -10,7 +10,6 @@
 #include "network/rating_families.h"
 #include "network/skyline.h"
 #include "network/storage_connections.h"
-#include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
