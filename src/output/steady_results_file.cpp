@@ -919,4 +919,10 @@ void steady_results_install_hooks() {
     };
 }
 
+void op_head_of_run(const job_c& jc) {
+    if (!units::is_open(srf_unit)) return;
+    const srf_layout lay = srf_layout_of(jc);
+    op_head(jc, lay, std::max(jc.num_prof, 1) * lay.per_profile + lay.header);
+}
+
 }  // namespace wep

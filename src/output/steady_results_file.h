@@ -7,6 +7,7 @@
 //   u_misc_o          reset of misc_o (control records: hydraulics/steady_output.h)
 //   xs_o_value(o, k)  value k of a section result in the file's numbering
 //   op_head           prefill, run record, title, node index and profile names
+//   op_head_of_run    the same sized for the run's model
 //   op_real           derived values of one node, then op_write (entry of a node write)
 //   op_pack, op_calc, op_get_p        the derivation steps
 //   op_write          the node's records (cross sections here; other kinds by stand-in)
@@ -63,6 +64,8 @@ void u_misc_o(misc_o& m);
 float xs_o_value(const xs_o& o, int k);
 
 void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total);
+// op_head for the run's model (unit 8 open): sizes from the node table, all profiles.
+void op_head_of_run(const job_c& jc);
 void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, step_recs& r);
 void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
               const misc_o& m);

@@ -1,0 +1,261 @@
+// The steady results file: frame (run record, title, node index, profile names,
+// prefill), cross-section node blocks written through the steady output hand-off, the
+// read-back of the previous node, and the volume and travel-time pass. Records are
+// checked with a decoder written here from the record tables (plain little-endian
+// reads of the file), and through the file's own record reader.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "hydraulics/steady_output.h"
+#include "output/steady_results_file.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/profile_results.h"
+#include "state/reach_records.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+// Independent decoder: the file's bytes, record r (from 1), word f (from 1).
+struct Decoded {
+    std::vector<unsigned char> b;
+    explicit Decoded(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        b.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const unsigned char* at(int r, int f) const { return b.data() + (static_cast<std::size_t>(r) - 1) * 64 + 4 * (f - 1); }
+    uint32_t u(int r, int f) const {
+        const unsigned char* p = at(r, f);
+        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
+    int32_t i(int r, int f) const { return static_cast<int32_t>(u(r, f)); }
+    float x(int r, int f) const {
+        const uint32_t v = u(r, f);
+        float y;
+        std::memcpy(&y, &v, 4);
+        return y;
+    }
+    std::string t(int r, int f, int n) const { return std::string(reinterpret_cast<const char*>(at(r, f)), static_cast<std::size_t>(n)); }
+    long records() const { return static_cast<long>(b.size() / 64); }
+};
+
+constexpr uint32_t undefined_bits = 0x7F7FC99Eu;
+
+// One reach of three rectangular sections 100 ft wide, 3600 ft apart, at 5 ft depth
+// and 1000 cfs: nodes 3 (upstream), 2, 1 (downstream), 12 records each.
+struct Fixture {
+    test::TempDir dir;
+    std::string path;
+    job_c jc;
+    srf_layout lay;
+    Fixture() {
+        path = (dir.path() / "planIC.O01").string();
+        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
+        jc.num_node = 3;
+        jc.num_prof = 1;
+        jc.num_reach = 1;
+        jc.npr = 1;
+        jc.is_subcritical = true;
+        mod_data::op_name = "Plan of the prismatic reach";
+        mod_profile::prof_name_a.allocate(1);
+        mod_profile::prof_name_a(1) = "PF 1";
+        mod_data::reach.allocate(1, 1);
+        mod_data::reach(1).node_first = 1;
+        mod_data::reach(1).node_last = 3;
+        mod_data::node_a.allocate(1, 3);
+        for (int n = 1; n <= 3; ++n) {
+            node& nd = mod_data::node_a(n);
+            nd.node_type = 1;
+            nd.nxs = n;
+            nd.ns = n;
+            nd.op_pos = 12 * (n - 1);
+            nd.op_pos_prev = 12 * std::min(n, 2);  // the node before in computation order (upstream one)
+            nd.q = 1000.0f;
+            nd.rs_text = std::to_string(3600 * (n - 1));
+            nd.river_name = "River";
+            nd.reach_name = "Reach";
+            nd.node_name = "";
+        }
+        mod_data::wsprof.allocate(1, 3);
+        for (int n = 1; n <= 3; ++n) wsprof_init(mod_data::wsprof(n));
+        lay = {1 / 4 + 3 + 24, 2 * 12 + 12};
+        op_head(jc, lay, lay.per_profile + lay.header);
+        steady_results_install_hooks();
+        srf_reset_scratch();
+    }
+    ~Fixture() {
+        units::close(srf_unit);
+        steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    }
+    // The hydraulic result of a rectangular section at depth y.
+    void write_node(int n, float y, float q) {
+        step_recs s;
+        s.nd = mod_data::node_a(n);
+        xs_i& xs = *s.xs;
+        const float sta[4] = {0, 0, 100, 100}, el[4] = {110, 100, 100, 110};
+        xs.se.num = 4;
+        for (int k = 1; k <= 4; ++k) {
+            xs.se.sta(k) = sta[k - 1];
+            xs.se.el(k) = el[k - 1];
+        }
+        xs.chst_l = 0.0f;
+        xs.chst_r = 100.0f;
+        xs_o& o = *s.o;
+        u_xs_o(o);
+        const float a = 100.0f * y, p = 100.0f + 2.0f * y, r = a / p;
+        const float k = 1.486f / 0.03f * a * std::pow(r, 2.0f / 3.0f);
+        o.hp.wsel = 100.0f + y;
+        o.hp.eg = o.hp.wsel + (q / a) * (q / a) / 64.348f;
+        o.hp.depth = y;
+        o.hp.vhead = o.hp.eg - o.hp.wsel;
+        for (int j = 1; j <= 4; ++j) {
+            const bool ch = j == 1 || j == 3;
+            o.hp.q(j) = ch ? q : undefined;
+            o.hp.area(j) = ch ? a : 0.0f;
+            o.hp.wp(j) = ch ? p : 0.0f;
+            o.hp.k(j) = ch ? k : 0.0f;
+            o.hp.vel(j) = ch ? q / a : 0.0f;
+            o.hp.n(j) = ch ? 0.03f : 0.0f;
+            o.area_all(j) = ch ? a : 0.0f;
+            o.tw(j) = ch ? 100.0f : 0.0f;
+            o.tw_all(j) = ch ? 100.0f : 0.0f;
+        }
+        o.hp.alpha = 1.0f;
+        o.sta_edge_l = 0.0f;
+        o.sta_edge_r = 100.0f;
+        o.el_min_ch = 100.0f;
+        o.sf_mom(2) = 1234.0f;
+        s.w.wsel = s.w.wsel_acc = o.hp.wsel;
+        s.w.err = 0.001f;
+        s.so.reach_len = region4{};
+        for (int j = 1; j <= 4; ++j) s.so.reach_len(j) = n == 3 ? 0.0f : 3600.0f;
+        s.co.wsel = 100.0f + std::cbrt((q / 100.0f) * (q / 100.0f) / 32.174f);
+        op_hdr op;
+        output(op, jc, s);
+    }
+};
+
+TEST(SteadyResultsFile, FrameByteForByte) {
+    Fixture f;
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    // Prefill covers every record up to the total + 20.
+    EXPECT_EQ(d.records(), f.lay.per_profile + f.lay.header + 20);
+    // Run record: N, P, reaches, R, 12 blanks, version.
+    EXPECT_EQ(d.i(1, 1), 3);
+    EXPECT_EQ(d.i(1, 2), 1);
+    EXPECT_EQ(d.i(1, 3), 1);
+    EXPECT_EQ(d.i(1, 4), 36);
+    EXPECT_EQ(d.t(1, 5, 12), std::string(12, ' '));
+    EXPECT_EQ(d.x(1, 8), 1.0f);
+    for (int w = 9; w <= 16; ++w) EXPECT_EQ(d.u(1, w), 0u) << "run record padding word " << w;
+    // Title: 64 characters blank-padded.
+    EXPECT_EQ(d.t(2, 1, 64), "Plan of the prismatic reach" + std::string(64 - 27, ' '));
+    // Node index, node n in record n + 2: first block record, station, reach, type, river, name.
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(d.i(n + 2, 1), 12 * (n - 1) + f.lay.header);
+        EXPECT_EQ(d.t(n + 2, 2, 8), (std::to_string(3600 * (n - 1)) + "        ").substr(0, 8));
+        EXPECT_EQ(d.t(n + 2, 4, 16), "Reach" + std::string(11, ' '));
+        EXPECT_EQ(d.i(n + 2, 8), 1);
+        EXPECT_EQ(d.t(n + 2, 9, 16), "River" + std::string(11, ' '));
+        EXPECT_EQ(d.t(n + 2, 13, 16), std::string(16, ' '));
+    }
+    // Profile names right after the last index record: one name, 48 bytes of zero padding.
+    EXPECT_EQ(d.t(6, 1, 16), "PF 1" + std::string(12, ' '));
+    for (int w = 5; w <= 16; ++w) EXPECT_EQ(d.u(6, w), 0u);
+    // Records up to H - 1 and the profile blocks keep the prefill.
+    for (int r : {7, f.lay.header - 1, f.lay.header, f.lay.header + 35})
+        for (int w = 1; w <= 16; ++w) EXPECT_EQ(d.u(r, w), undefined_bits) << "record " << r;
+}
+
+TEST(SteadyResultsFile, CrossSectionBlocksAndReadBack) {
+    Fixture f;
+    for (int n = 1; n <= 3; ++n) f.write_node(n, 5.0f, 1000.0f);
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int h = f.lay.header;
+    for (int n = 1; n <= 3; ++n) {
+        const int x = h + 12 * (n - 1);
+        // Block record 0: type, station, undefined word, misc 78-79, profile, flags, misc 80.
+        EXPECT_EQ(d.i(x, 1), 1);
+        EXPECT_EQ(d.t(x, 2, 8), (std::to_string(3600 * (n - 1)) + "        ").substr(0, 8));
+        EXPECT_EQ(d.x(x, 7), 1.0f);
+        for (int w = 8; w <= 15; ++w) EXPECT_EQ(d.i(x, w), 0) << "flag word " << w;
+        // Block record 1: velocities, total areas, reach lengths, conveyances.
+        EXPECT_EQ(d.x(x + 1, 1), 2.0f);
+        EXPECT_EQ(d.x(x + 1, 3), 2.0f);
+        EXPECT_EQ(d.x(x + 1, 5), 500.0f);
+        EXPECT_EQ(d.x(x + 1, 11), n == 3 ? 0.0f : 3600.0f);
+        // Block record 2: water surface, energy, depth, step error, node flow, flows, areas, perimeters.
+        EXPECT_EQ(d.x(x + 2, 1), 105.0f);
+        EXPECT_EQ(d.x(x + 2, 3), 5.0f);
+        EXPECT_EQ(d.x(x + 2, 5), 1000.0f);
+        EXPECT_EQ(d.x(x + 2, 9), 500.0f);
+        EXPECT_EQ(d.x(x + 2, 13), 110.0f);
+        // Block record 4: critical water surface; block record 9: section ends.
+        EXPECT_REL(d.x(x + 4, 1), 100.0f + std::cbrt(100.0f / 32.174f), 1e-6);
+        EXPECT_EQ(d.x(x + 9, 5), 0.0f);
+        EXPECT_EQ(d.x(x + 9, 6), 100.0f);
+        // Block record 11: hydraulic radius A/P and the lowest point between the banks
+        // (the later of two equal points).
+        EXPECT_REL(d.x(x + 11, 11), 500.0f / 110.0f, 1e-6);
+        EXPECT_EQ(d.x(x + 11, 16), 100.0f);
+        // Block record 6: channel minimum elevation at position 52.
+        EXPECT_EQ(d.x(x + 6, 14), 100.0f);
+    }
+    // Comparison with the node written before (subcritical pass, identical sections).
+    EXPECT_REL(d.x(h + 12 + 7, 7), 1.0f, 1e-6);  // conveyance ratio
+    EXPECT_EQ(d.x(h + 12 + 8, 13), 0.0f);         // water-surface difference
+    // The file's own reader gives the same words as the decoder.
+    for (int r = h; r < h + 36; ++r) {
+        const srf_rec rec = srf_read(r);
+        for (int w = 1; w <= 16; ++w) ASSERT_EQ(static_cast<uint32_t>(srf_i4(rec, w)), d.u(r, w)) << r << " " << w;
+    }
+}
+
+TEST(SteadyResultsFile, PrismaticReachVolumeAndTravelTime) {
+    // 100 ft x 5 ft at 1000 cfs: V = 2 ft/s, 7200 ft take 1.000 h; 500 ft2 x 7200 ft / 43560
+    // = 82.645 acre-ft in the main channel.
+    Fixture f;
+    for (int n = 1; n <= 3; ++n) f.write_node(n, 5.0f, 1000.0f);
+    Array1<srf_vol_reach> reaches(1);
+    reaches(1).node_us = 3;
+    reaches(1).node_ds = 1;
+    reaches(1).is_us_boundary = true;
+    Array1<srf_vol_junction> junctions;
+    Array1<srf_vol_ice> ice(3);
+    op_w_vol(f.jc, f.lay, 1, reaches, junctions, ice);
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int h = f.lay.header;
+    const int x1 = h, x2 = h + 12, x3 = h + 24;
+    // First node at a boundary: no volume yet, no length, no slope.
+    EXPECT_EQ(d.x(x3 + 7, 1), 0.0f);
+    EXPECT_EQ(d.u(x3 + 7, 3), undefined_bits);
+    EXPECT_EQ(d.u(x3 + 7, 15), undefined_bits);
+    EXPECT_EQ(d.u(x3 + 7, 16), undefined_bits);
+    // Middle node: half of everything.
+    EXPECT_REL(d.x(x2 + 7, 1), 0.5f, 1e-6);
+    EXPECT_EQ(d.x(x2 + 7, 15), 3600.0f);
+    // Downstream end.
+    EXPECT_ABS(d.x(x1 + 7, 1), 1.000, 5e-4);             // travel time total (h)
+    EXPECT_ABS(d.x(x1 + 7, 2), 1.000, 5e-4);             // travel time main channel (h)
+    EXPECT_ABS(d.x(x1 + 7, 5), 82.645, 5e-4);            // main-channel volume (acre-ft)
+    EXPECT_ABS(d.x(x1 + 7, 3), 82.645, 5e-4);            // total volume
+    EXPECT_EQ(d.u(x1 + 7, 4), undefined_bits);           // no left overbank volume
+    EXPECT_ABS(d.x(x1 + 7, 13), 100.0 * 7200.0 / 43560.0, 1e-4);  // surface area (acres)
+    EXPECT_EQ(d.x(x1 + 7, 15), 7200.0f);                 // channel length
+    EXPECT_EQ(d.x(x1 + 7, 16), 0.0f);                    // flat channel
+    // The comparison values of block record 7 stay as written.
+    EXPECT_REL(d.x(x1 + 7, 8), 1234.0f, 1e-6);
+    // Ice volumes: none, undefined.
+    EXPECT_EQ(d.u(x1 + 10, 11), undefined_bits);
+}
+
+}  // namespace
+}  // namespace wep
