@@ -31,7 +31,7 @@ int32_t last_node() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrc
 
 bool is_modpuls_node(int32_t k) {
     const auto& pt = mod_un_data::modpuls_ics_pt_a;
-    return k <= pt.ubound() && pt(k) >= 1;
+    return k <= pt.ubound() && pt(k) >= 1 && !mod_un_data::modpuls_tab_a(pt(k)).is_entry;
 }
 
 float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }

@@ -401,7 +401,7 @@ void modpuls_changes_to_nodes() {
     using namespace mod_ccomp;
     for (long n = 1; n <= ud::modpuls_ics_pt_a.ubound() && n <= dq.ubound(); ++n) {
         const int32_t t = ud::modpuls_ics_pt_a(n);
-        if (t < 1) continue;
+        if (t < 1 || ud::modpuls_tab_a(t).is_entry) continue;
         dq(n) = ud::modpuls_tab_a(t).dflow;
         dz(n) = ud::modpuls_tab_a(t).dwsel;
     }

@@ -90,6 +90,8 @@ void varo_init_modpuls() {
             const int32_t t = m + (c - a) + 1;
             modpuls_tab& tab = ud::modpuls_tab_a(t);
             tab.ics = c;
+            // Inside its reach the section's inflow is the flow the stretch above delivers.
+            tab.is_entry = c == a && r >= 1 && r <= mod_data::reach.ubound() && u > mod_data::reach(r).node_first;
             ud::modpuls_ics_pt_a(c) = t;
             tab.wsel = 3.4e38f;
             if (tab.num_pt < 2) {

@@ -90,6 +90,8 @@ struct modpuls_tab {
     float wsel_up_rt = 0.0f, wsel_up_rt_best = 0.0f;  // the same after routing: iteration, best
     int32_t num_pt = 0;         // points of the two arrays (profiles + 1)
     int32_t ics = 0;            // the node of this table
+    bool is_entry = false;      // first node of a section inside its reach: its flow and stage changes
+                                // are solved with the normal stretch above, not taken from the table
 };
 
 struct lookback_time_rec {

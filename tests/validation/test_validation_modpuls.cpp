@@ -112,14 +112,16 @@ std::vector<double> independent_outflow(const std::vector<Table>& t, double hour
     return out;
 }
 
-json routing_plan(const json& inflow, double hours) {
+// A reach of n sections whose routing covers sections first..last (1-based).
+json routing_plan(const json& inflow, double hours, int n = count, int first = 1, int last = count,
+                  bool tailwater = false) {
     json tabs = json::array();
-    for (int i = 1; i <= count; ++i) {
+    for (int i = first; i <= last; ++i) {
         json tb = json::array();
         for (double q : profile_flows()) tb.push_back({q, table_stage(i, q)});
         tabs.push_back(tb);
     }
-    const json xs = prismatic_sections(channel, count, spacing, invert_up, slope, 25.0);
+    const json xs = prismatic_sections(channel, n, spacing, invert_up, slope, 25.0);
     json reach{{"name", "Reach"},
                {"initial_flow", q_base},
                {"cross_sections", xs},
@@ -128,12 +130,12 @@ json routing_plan(const json& inflow, double hours) {
     const int h = static_cast<int>(hours);
     json routing{{"river", "Channel"},
                  {"reach", "Reach"},
-                 {"from_station", xs.front()["station"]},
-                 {"to_station", xs.back()["station"]},
+                 {"from_station", xs[static_cast<std::size_t>(first - 1)]["station"]},
+                 {"to_station", xs[static_cast<std::size_t>(last - 1)]["station"]},
                  {"tables", tabs}};
     json plan{{"units", "us"}, {"stem", "puls"}};
     plan["rivers"] = json::array({json{{"name", "Channel"}, {"reaches", json::array({reach})}}});
-    plan["modified_puls"] = json{{"routings", json::array({routing})}};
+    plan["modified_puls"] = json{{"tailwater", tailwater}, {"routings", json::array({routing})}};
     plan["simulation"] = json{{"start", "01JAN2001,0000"},
                               {"end", "01JAN2001," + std::string(h < 10 ? "0" : "") + std::to_string(h) + "00"},
                               {"interval", "1MIN"},
@@ -223,6 +225,33 @@ TEST(ValidationModifiedPuls, FloodVolumeAndPeakMatchStorageIndicationRouting) {
     const double ref_peak = *std::max_element(ref.begin(), ref.end());
     EXPECT_LT(ref_peak, 2500.0);
     EXPECT_REL(q_out_peak, ref_peak, 0.01) << "engine " << q_out_peak << " independent " << ref_peak;
+}
+
+// A section inside its reach, with the tailwater option: normal stretches above and
+// below are tied to it by the stage row at its first section and the flow (or
+// tailwater-sensitive) row below its last. Steady inflow stays unchanged everywhere
+// (0.1%); a flood's volume above the base flow leaves the reach (1%, the four-point
+// stretches hold some storage at the end of the window) and its peak is attenuated.
+TEST(ValidationModifiedPuls, SectionInsideItsReachWithTailwater) {
+    const int n = 9;
+    json series = json::array();
+    for (const auto& [t, q] : flood) series.push_back({t, q});
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, routing_plan(series, 16.0, n, 3, 6, true));
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const auto rows = flows_of(r.hdf_path);
+    ASSERT_EQ(rows.size(), 16u * 60u + 1u);
+    for (int i = 0; i < n; ++i) EXPECT_REL(rows.front()[static_cast<std::size_t>(i)], q_base, 0.001);
+    double v_in = 0.0, v_out = 0.0, peak_out = 0.0;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        v_in += 0.5 * (rows[k - 1][0] + rows[k][0] - 2.0 * q_base) * dt_s;
+        v_out += 0.5 * (rows[k - 1][n - 1] + rows[k][n - 1] - 2.0 * q_base) * dt_s;
+        peak_out = std::max<double>(peak_out, rows[k][n - 1]);
+    }
+    EXPECT_REL(v_out, v_in, 0.01) << "in " << v_in << " out " << v_out;
+    EXPECT_LT(peak_out, 2500.0);
+    EXPECT_GT(peak_out, 2000.0);
+    EXPECT_REL(rows.back()[n - 1], q_base, 0.01);
 }
 
 }  // namespace
