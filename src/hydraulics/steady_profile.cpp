@@ -15,6 +15,7 @@
 #include "hydraulics/steady_flow_dist.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_split.h"
+#include "hydraulics/steady_pump.h"
 #include "hydraulics/steady_start.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -733,7 +734,7 @@ void network(job_c& jc) {
             }
             if (jc.is_lw && !lw_q_t_standin(jc) && jc.is_split_opt) flows_changing = true;
             if (jc.is_iw && !jc.is_unsteady && !nav_dam_standin(jc) && jc.is_split_opt) flows_changing = true;
-            if (jc.is_pump && !pump_standin(jc, is_last)) flows_changing = true;
+            if (jc.is_pump && !pump(jc, is_last)) flows_changing = true;
             if (jc.is_conn && !sp_conn(jc)) flows_changing = true;
             if (mod_v_q::is_optimize_gw && !gw_optimize_standin(jc)) flows_changing = true;
             net_mann_cal_standin(jc);

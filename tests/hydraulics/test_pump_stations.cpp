@@ -5,6 +5,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/pump_stations.h"
+#include "hydraulics/steady_pump.h"
 #include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -260,4 +261,40 @@ TEST(PumpStations, ResultRecordsAndStorageBookings) {
     EXPECT_EQ(ib.stage_tw, 12.0f);
     EXPECT_EQ(ib.flow, -40.0f);
     EXPECT_EQ(ib.dflow_dstage_hw, 2.0f);
+}
+
+// Steady convergence control: a settled flow leaves `finished` alone; rising flows at two
+// successive passes switch to damping 0.3 Qp + 0.7 Q at pass 4 but not at pass 6 (a multiple
+// of 3 above 5); an unsettled flow on the last pass raises the warning.
+TEST(PumpStations, SteadyConvergenceControl) {
+    pump_i p = station(1, 10.0f, 8.0f);
+    p.q_tol_ratio = 0.01f;
+    {
+        pump_c c = fresh_state();
+        c.q_hi = 0.0f;
+        c.q = 100.0f;
+        c.q_prev = 100.0f;
+        bool finished = true, warn = false;
+        pump_q_con(p, c, true, 1, finished, warn);
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(warn);
+    }
+    for (int trial : {4, 6}) {
+        pump_c c = fresh_state();
+        c.q_hi = 0.0f;
+        c.q_lo = 50.0f;  // a bracket from earlier passes below the rising flows
+        c.n_rise = 1;
+        c.q = 120.0f;
+        c.q_prev = 100.0f;
+        bool finished = true, warn = false;
+        pump_q_con(p, c, true, trial, finished, warn);
+        EXPECT_FALSE(finished);
+        EXPECT_TRUE(warn);
+        EXPECT_EQ(c.n_rise, 2);
+        EXPECT_EQ(c.n_fall, 0);
+        EXPECT_EQ(c.q_hi, 100.0f);
+        EXPECT_EQ(c.q_lo, 50.0f);
+        // Damped (trial 4) or not (trial 6); then Q > L sends the flow to the bracket's middle.
+        EXPECT_NEAR(c.q, 75.0f, 1e-4f) << "trial " << trial;
+    }
 }
