@@ -186,6 +186,7 @@ void prof_ini(job_c& jc) {
         reach& rc = mod_data::reach(r);
         steady_reach& sr = mod_steady::reach_a(r);
         sr.is_q_store = rc.is_store_us && rc.is_store_q_opt;
+        sr.is_q_lat = false;  // set below from this model's nodes
         // The profile flow of a node: the flow table's (or the solved flow), not the
         // flow-distribution array that mvq_init has just cleared.
         const bool from_prof = mod_v_q::is_flow_solve || jc.is_split_opt;
@@ -216,6 +217,7 @@ void prof_ini(job_c& jc) {
         junction& jn = mod_data::junction(j);
         steady_junction& sj = mod_steady::junction_a(j);
         sj.is_processed = true;
+        sj.is_force = false;
         for (int k = 1; k <= 5; ++k) jn.wsel_sub_a(k) = undefined;
         sj.is_settled = false;
         float q_us = 0.0f, q_ds = 0.0f;
