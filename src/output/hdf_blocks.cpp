@@ -35,7 +35,7 @@ bool computes_sediment(const job_c& job) { return job.is_sed_transport || job.is
 // Output periods of interval s hours within the simulation window.
 int32_t periods(double hours) {
     int32_t n = 0;
-    number_of_periods(hours * 3600.0, cut(mod_time::date_start, 9), mod_time::ch_time_start, mod_time::date_end,
+    number_of_periods(hours * 3600.0, cut(mod_time::date_start, 9), mod_time::ch_time_start, cut(mod_time::date_end, 9),
                       mod_time::ch_time_end, n);
     return n;
 }
