@@ -7,6 +7,7 @@
 #include "core/fortran_format.h"
 #include "core/text.h"
 #include "network/modified_puls.h"
+#include "network/pump_rows.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
@@ -14,6 +15,7 @@
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
+#include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -169,9 +171,10 @@ void max_change_iter0() {
         }
     }
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
+    if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
 }
 
-void max_change_itern(int32_t /*iteration*/) {
+void max_change_itern(int32_t iteration) {
     using namespace mod_ccomp;
     dz_max = 0.0f;
     dq_max = 0.0f;
@@ -207,6 +210,7 @@ void max_change_itern(int32_t /*iteration*/) {
         }
     }
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
+    if (mod_data::is_old_river) old_river_converge(mod_data::old_river, iteration);
 }
 
 void check_stability(int32_t iteration) {
