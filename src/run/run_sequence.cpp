@@ -11,7 +11,9 @@
 #include "model_services/file_set.h"
 #include "network/groundwater_rows.h"
 #include "network/run_startup_standin.h"
+#include "network/station_velocities.h"
 #include "output/hdf_file.h"
+#include "output/steady_results_file.h"
 #include "run/job_init.h"
 #include "run/run_clock.h"
 #include "run/run_standin.h"
@@ -101,6 +103,9 @@ void timing_lines(const std::string& text, bool is_update) {
 int run_program(const std::vector<std::string>& args) {
     hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file, reads the plan file
     groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
+    steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
+    station_velocities_install_hooks();  // the result writers update the station velocities
+    run_standin::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     mod_global::global_iclock_org();
     set_command_line(args);
     varo_start();
