@@ -9,6 +9,7 @@
 #include "network/skyline.h"
 #include "skyline_fixture.h"
 #include "state/mod_data.h"
+#include "state/node.h"
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
@@ -138,4 +139,46 @@ TEST(DiversionRows, DivertedShareOnBothContinuityRows) {
     EXPECT_NEAR(skyget(irowz(1), irowz(3) - 1), -0.7f / 500.0f, 1e-9f);
     EXPECT_NEAR(skyget(irowz(5), irowz(1) - 1), -0.3f / 500.0f, 1e-9f);
     EXPECT_NEAR(skyget(irowz(5), irowz(3) - 1), 0.7f / 500.0f, 1e-9f);
+}
+
+// Link set-up: reach links mark the cross sections from their first node up to the one
+// before the last (a later link wins in an overlap; a link of one node marks nothing);
+// storage-area links and records of neither kind take storage-area numbers, only the former
+// enter the reverse list; the result is the largest span.
+TEST(GroundwaterRows, LinkSetUpNumbersMarksAndReverseLists) {
+    const int nn = 8;
+    mod_data::node_a.allocate(nn);
+    mod_tepo::alloc_node2ics(nn);
+    for (int n = 1; n <= nn; ++n) {
+        mod_data::node_a(n) = node{};
+        mod_data::node_a(n).node_type = n == 4 ? 2 : 1;  // node 4 is a structure
+        mod_tepo::node2ics(n) = n;
+    }
+    mod_un_data::size_un.num_ics = nn;
+    mod_un_data::num_gw_xs = mod_un_data::num_gw_sa = 0;
+    mod_un_data::ground_total = 5;
+    mod_un_data::hydro_ground_a.allocate(5);
+    auto reach_link = [](int j, int n1, int n2) {
+        hydro_ground& g = mod_un_data::hydro_ground_a(j);
+        g = hydro_ground{};
+        g.is_reach = true;
+        g.node_us = n1;
+        g.node_ds = n2;
+    };
+    reach_link(1, 1, 5);
+    reach_link(2, 3, 7);
+    reach_link(3, 8, 8);
+    mod_un_data::hydro_ground_a(4) = hydro_ground{};
+    mod_un_data::hydro_ground_a(4).is_store = true;
+    mod_un_data::hydro_ground_a(5) = hydro_ground{};  // neither kind
+    const int32_t span = hydro_ground_init();
+    EXPECT_EQ(span, 4);
+    const int expect[] = {0, 1, 1, 2, 0, 2, 2, 0, 0};  // by cross section 1..8 (4 is a structure)
+    for (int i = 1; i <= nn; ++i) EXPECT_EQ(mod_un_data::groundwater_ics_pt_a(i), expect[i]) << "section " << i;
+    EXPECT_EQ(mod_un_data::num_gw_xs, 3);
+    EXPECT_EQ(mod_un_data::num_gw_sa, 2);
+    EXPECT_EQ(mod_un_data::gw_xs_pt_a(2), 2);
+    EXPECT_EQ(mod_un_data::gw_sa_pt_a(1), 4);
+    EXPECT_EQ(mod_un_data::gw_sa_pt_a(2), 0);
+    EXPECT_EQ(mod_un_data::hydro_ground_a(3).ics_first, 8);
 }
