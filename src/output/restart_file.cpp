@@ -1,0 +1,282 @@
+#include "output/restart_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/io_error.h"
+#include "core/text.h"
+#include "services/mod_global.h"
+#include "services/mod_writ.h"
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
+#include "state/lateral_state.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/scratch.h"
+#include "state/shared_blocks.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+template <class A>
+int32_t allocated_bytes(const A& a, std::size_t element_bytes) {
+    if (!a.allocated() || a.size() <= 0) return 0;
+    return static_cast<int32_t>(static_cast<std::size_t>(a.size()) * element_bytes);
+}
+
+// The first n values of a list (fewer when the list holds fewer: the record's counts
+// are checked against the lists before writing).
+template <class L>
+void write_list(BinaryWriter& w, const L& list, long n) {
+    for (long i = 0; i < n; ++i) w.r4(list(list.lbound() + i));
+}
+
+template <class L>
+long list_len(const L& l) {
+    return l.allocated() ? l.size() : 0;
+}
+
+[[noreturn]] void write_failed(const std::string& name, const std::string& why) {
+    mod_writ::error_stop({"Could not write the restart file " + rtrim(name), why});
+}
+
+}  // namespace
+
+void encode_gw_qvx_fixed(uint8_t* p, const gw_qvx& r) {
+    encode_r4(p + 0, r.reserved1);
+    encode_r4(p + 4, r.stage_river);
+    encode_r4(p + 8, r.stage_flag);
+    encode_r4(p + 12, r.stage_ground);
+    encode_r4(p + 16, r.flow_total);
+    encode_i4(p + 20, r.node);
+    encode_i4(p + 24, r.gw);
+    encode_i4(p + 28, r.num_xs);
+    encode_l4(p + 32, r.is_active);
+    encode_l4(p + 36, r.is_store);
+    for (int k = 1; k <= 12; ++k) encode_i4(p + 40 + 4 * (k - 1), r.reserved2(k));
+}
+
+void decode_gw_qvx_fixed(const uint8_t* p, gw_qvx& r) {
+    r.reserved1 = decode_r4(p + 0);
+    r.stage_river = decode_r4(p + 4);
+    r.stage_flag = decode_r4(p + 8);
+    r.stage_ground = decode_r4(p + 12);
+    r.flow_total = decode_r4(p + 16);
+    r.node = decode_i4(p + 20);
+    r.gw = decode_i4(p + 24);
+    r.num_xs = decode_i4(p + 28);
+    r.is_active = decode_l4(p + 32);
+    r.is_store = decode_l4(p + 36);
+    for (int k = 1; k <= 12; ++k) r.reserved2(k) = decode_i4(p + 40 + 4 * (k - 1));
+}
+
+std::array<int32_t, 8> restart_fingerprint() {
+    using namespace mod_qvx_best;
+    return {allocated_bytes(ibc_qvx_best_a, ibc_qvx_bytes),
+            allocated_bytes(i_weir_qvx_best_a, i_weir_qvx_bytes),
+            allocated_bytes(l_weir_qvx_best_a, 1664),
+            allocated_bytes(store_qvx_best_a, store_qvx_bytes),
+            allocated_bytes(pump_qvx_best_a, pump_qvx_bytes),
+            allocated_bytes(mod_un_data::gate_con_a, gate_con_bytes),
+            allocated_bytes(mod_un_data::nav_dam_con_a, nav_dam_op_bytes),
+            allocated_bytes(mod_un_data::levee_breach_con_a, 1048)};
+}
+
+void write_ibc_qvx(BinaryWriter& w) {
+    using namespace mod_qvx_best;
+    for (int32_t v : restart_fingerprint()) w.i4(v);
+    w.i4(mod_data::job_c_sav.num_levee_breach);
+
+    std::vector<uint8_t> img(pump_qvx_bytes);
+    w.i4(num_ibc_qvx);
+    for (int32_t k = 1; k <= num_ibc_qvx; ++k) {
+        encode_ibc_qvx(img.data(), ibc_qvx_best_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + ibc_qvx_bytes));
+    }
+    w.i4(num_i_weir_qvx);
+    for (int32_t k = 1; k <= num_i_weir_qvx; ++k) {
+        encode_i_weir_qvx(img.data(), i_weir_qvx_best_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + i_weir_qvx_bytes));
+    }
+    w.i4(num_l_weir_qvx);
+    for (int32_t k = 1; k <= num_l_weir_qvx; ++k) {
+        const l_weir_qvx& r = l_weir_qvx_best_a(k);
+        encode_l_weir_qvx_piece3(img.data(), r);
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + l_weir_qvx_piece3_bytes));
+        w.i4(r.num);
+        w.i4(r.num_hw);
+        w.i4(r.num_tw);
+        const std::array<const Dyn1<float>*, 8> lists = {&r.flow_xs_a, &r.dyn2_a, &r.dyn3_a, &r.dyn4_a,
+                                                         &r.dyn5_a,    &r.dyn6_a, &r.dyn7_a, &r.dyn8_a};
+        const std::array<long, 8> lens = {r.num - 1, r.num_hw - 1, r.num_tw - 1, r.num_hw,
+                                          r.num_tw,  r.num - 1,    r.num,        r.num};
+        for (std::size_t j = 0; j < 8; ++j) {
+            const long n = lens[j];
+            if (n <= 0) continue;
+            if (n > list_len(*lists[j]))
+                mod_writ::error_stop({"Restart file: the station list " + std::to_string(j + 1) +
+                                          " of lateral structure result " + std::to_string(k) +
+                                          " is shorter than its station count"});
+            write_list(w, *lists[j], n);
+        }
+    }
+    w.i4(num_store_qvx);
+    for (int32_t k = 1; k <= num_store_qvx; ++k) {
+        encode_store_qvx(img.data(), store_qvx_best_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + store_qvx_bytes));
+    }
+    w.i4(num_pump_qvx);
+    for (int32_t k = 1; k <= num_pump_qvx; ++k) {
+        encode_pump_qvx(img.data(), pump_qvx_best_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + pump_qvx_bytes));
+    }
+    w.i4(mod_un_data::gate_group_total);
+    for (int32_t k = 1; k <= mod_un_data::gate_group_total; ++k) {
+        encode_gate_con(img.data(), mod_un_data::gate_con_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + gate_con_bytes));
+    }
+    w.i4(mod_un_data::levee_breach_total);
+    for (int32_t k = 1; k <= mod_un_data::levee_breach_total; ++k) {
+        encode_levee_breach_con(img.data(), mod_un_data::levee_breach_con_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + levee_breach_con_bytes));
+    }
+    w.i4(mod_un_data::nav_dam_total);
+    for (int32_t k = 1; k <= mod_un_data::nav_dam_total; ++k) {
+        encode_nav_dam_op(img.data(), mod_un_data::nav_dam_con_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + nav_dam_op_bytes));
+    }
+    w.i4(num_gw_qvx);
+    for (int32_t k = 1; k <= num_gw_qvx; ++k) {
+        const gw_qvx& r = gw_qvx_best_a(k);
+        encode_gw_qvx_fixed(img.data(), r);
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + restart_gw_fixed_bytes));
+        const long m = r.num_xs;
+        if (m > 0 && (m > list_len(r.flow_xs_a) || m > list_len(r.wsel_ground_xs_a) || m > list_len(r.coef_xs_a)))
+            mod_writ::error_stop({"Restart file: the lists of groundwater result " + std::to_string(k) +
+                                  " are shorter than its section count"});
+        for (const Dyn1<float>* l : {&r.flow_xs_a, &r.wsel_ground_xs_a, &r.coef_xs_a})
+            if (m > 0) write_list(w, *l, m);
+    }
+}
+
+// The connection-state table is not kept by the run yet: an empty table is written
+// (msc = 0, mocon = 0), which the reader accepts.
+void write_con_update_for_ic(BinaryWriter& w) {
+    w.i4(0);
+    w.i4(0);
+}
+
+namespace {
+
+void write_breach(BinaryWriter& w, const breach_i& b, const uint8_t* result_image) {
+    const bool is_begun = b.is_prof && b.is_active;
+    w.l4(is_begun);
+    if (!is_begun) return;
+    std::vector<uint8_t> blk(breach_i_bytes);
+    encode_breach_i(blk.data(), b);
+    w.bytes(blk);
+    w.bytes(std::vector<uint8_t>(result_image, result_image + restart_breach_result_bytes));
+}
+
+}  // namespace
+
+std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch) {
+    BinaryWriter w;
+    // Section A
+    w.text(rtrim(mod_global::program_version_name), restart_version_text_len);
+    w.text(ch_restart_version, 9);
+    {
+        const int32_t* words = reinterpret_cast<const int32_t*>(&mod_data::size);
+        static_assert(sizeof(size_rec) == restart_size_record_bytes);
+        for (int k = 0; k < mod_data::size_words; ++k) w.i4(words[k]);
+    }
+    w.r4(c_job_cont.theta);
+    w.r4(c_job_cont.theta_2);
+    w.l4(is_scratch);
+    w.r4(mod_ccomp::t);
+    w.r8(c_job_cont.hour);
+    w.i4(year);
+    w.i4(month);
+    w.i4(day);
+    w.r8(mod_time::d_time_step_beg);
+    w.r8(mod_time::d_time_step_end);
+    w.r8(mod_un_data::qgw_total_d);
+    w.r8(cvol_act.tqus);
+    w.r8(cvol_act.tqlat);
+    w.r8(cvol_act.tqlost);
+    w.r8(cvol_act.tqds);
+    const int32_t ncs = mod_cxs::ncs;
+    w.i4(ncs);
+    w.i4(0);
+    for (int32_t i = 1; i <= ncs; ++i) {
+        w.r8(mod_ccomp::z_d_a(i));
+        w.r4(mod_ccomp::q(i));
+        w.text(mod_ccomp::ch_rmile(i), 8);
+        w.text(mod_ccomp::hyname(i), 42);
+    }
+    for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+        w.r8(mod_storage::zsa_d_a(j));
+        w.r4(mod_storage::vsa(j));
+        w.r4(mod_storage::sfareal(j));
+        w.r4(mod_storage::dzsacorl(j));
+    }
+    // Sections B and C
+    write_ibc_qvx(w);
+    write_con_update_for_ic(w);
+    // Section D: lateral structures
+    std::vector<uint8_t> img(1664);
+    for (int32_t k = 1; k <= mod_data::job_c_sav.num_l_weir; ++k) {
+        const l_weir_qvx& r = mod_qvx_best::l_weir_qvx_best_a(k);
+        encode_l_weir_qvx_piece1(img.data(), r);
+        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + l_weir_qvx_piece1_bytes));
+        encode_l_weir_qvx_piece2(img.data(), r);
+        write_breach(w, mod_data::l_weir_i_a(k).breach, img.data());
+        write_l_weir_c_restart(w, mod_lw::l_weir_c_a(k));
+    }
+    // Section E: inline structures
+    for (int32_t k = 1; k <= mod_data::job_c_sav.num_i_weir; ++k) {
+        encode_i_weir_qvx(img.data(), mod_qvx_best::i_weir_qvx_best_a(k));
+        w.bytes(std::vector<uint8_t>(img.begin() + restart_i_weir_part_offset,
+                                     img.begin() + restart_i_weir_part_offset + restart_i_weir_part_bytes));
+        write_breach(w, mod_data::i_weir_i_a(k).breach, img.data() + restart_breach_result_offset);
+    }
+    // Section F: 2D areas are not part of the run yet.
+    if (mod_data::is_q2d)
+        mod_writ::error_stop({"Restart files of plans with 2D flow areas cannot be written by this program"});
+    return w.buffer();
+}
+
+void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch) {
+    const std::string path = rtrim(name);
+    const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch);
+    // Write beside the target and rename over it only once every byte is on disk.
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) write_failed(path, "The file could not be opened for writing.");
+        f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        f.close();
+        if (!f) {
+            std::remove(tmp.c_str());
+            write_failed(path, "Writing the file failed.");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::remove(tmp.c_str());
+        write_failed(path, "The file could not be replaced: " + ec.message());
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,74 @@
+// Restart file: the whole unsteady state of a run at one simulation time, as a
+// little-endian byte stream without record markers.
+//
+//   restart_write(name, year, month, day, is_scratch)
+//                 writes the file (sections A-F below); the bytes go to a temporary file
+//                 beside the target that replaces it only when complete, so a failed write
+//                 never leaves a half-written file or destroys an earlier one
+//   write_ibc_qvx(w)            section B: table fingerprint and structure result tables
+//   write_con_update_for_ic(w)  section C: connection states
+//   restart_fingerprint()       the eight allocated table sizes of section B, in bytes
+//   restart_section_a_size(ncs, nsa)  offset of section B
+//
+// Layout (offsets in bytes):
+//   A  0 C64 version text | 64 C9 format version | 73 B184 size record | 257 R4 theta |
+//      261 R4 second weighting | 265 L4 scratch | 269 R4 t | 273 R8 hour | 281 I4 year |
+//      285 I4 month | 289 I4 day | 293 R8 step begin | 301 R8 step end | 309 R8 groundwater |
+//      317..341 R8 upstream inflow, lateral, diversion, downstream outflow | 349 I4 ncs |
+//      353 I4 0 | 357 ncs x (R8 z, R4 q, C8 station, C42 name) | nsa x (R8, R4, R4, R4)
+//   B  9 I4 fingerprint; counted result tables, gates, breaches (740 B prefix), navigation
+//      dams, groundwater records with their lists
+//   C  I4 msc, I4 mocon, msc x B36
+//   D  per lateral structure: B148, L4 breach flag [B88 breach block, B68], ten R4 lists
+//   E  per inline structure: B60, L4 breach flag [B88, B68]
+//   F  per 2D area (2D plans only)
+//
+// Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
+// mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
+// mod_un_data (gates, breaches, navigation dams, qgw_total_d), c_job_cont, cvol_act,
+// mod_time, the monthly output date, mod_lw::l_weir_c_a.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/binary_stream.h"
+
+namespace wep {
+
+inline constexpr const char* ch_restart_version = "05Jun2018";
+inline constexpr std::size_t restart_version_text_len = 64;
+inline constexpr std::size_t restart_size_record_bytes = 184;
+inline constexpr std::size_t restart_xs_entry_bytes = 62;
+inline constexpr std::size_t restart_sa_entry_bytes = 20;
+inline constexpr std::size_t restart_xs_offset = 357;
+inline constexpr std::size_t restart_con_state_bytes = 36;
+inline constexpr std::size_t restart_gw_fixed_bytes = 88;
+inline constexpr std::size_t restart_breach_block_bytes = 88;
+inline constexpr std::size_t restart_breach_result_bytes = 68;
+inline constexpr std::size_t restart_l_weir_part_bytes = 148;
+inline constexpr std::size_t restart_l_weir_station_part_bytes = 104;
+inline constexpr std::size_t restart_i_weir_part_bytes = 60;
+inline constexpr std::size_t restart_i_weir_part_offset = 668;   // within the 836-byte image
+inline constexpr std::size_t restart_breach_result_offset = 600; // within the result images
+
+void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch);
+
+// Builds the whole file image (used by restart_write and by the tests).
+std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch);
+
+void write_ibc_qvx(BinaryWriter& w);
+void write_con_update_for_ic(BinaryWriter& w);
+
+std::array<int32_t, 8> restart_fingerprint();
+inline std::size_t restart_section_a_size(std::size_t ncs, std::size_t nsa) {
+    return restart_xs_offset + restart_xs_entry_bytes * ncs + restart_sa_entry_bytes * nsa;
+}
+
+// The 88-byte fixed part of a groundwater-interflow result record (22 words; word 8 is the
+// list length).
+void encode_gw_qvx_fixed(uint8_t* p, const struct gw_qvx& r);
+void decode_gw_qvx_fixed(const uint8_t* p, struct gw_qvx& r);
+
+}  // namespace wep
