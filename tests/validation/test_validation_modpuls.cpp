@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "state/network_unknowns.h"
+#include "state/ungaged_puls.h"
 #include "validation_fixture.h"
 
 namespace wep {
@@ -114,7 +115,7 @@ std::vector<double> independent_outflow(const std::vector<Table>& t, double hour
 
 // A reach of n sections whose routing covers sections first..last (1-based).
 json routing_plan(const json& inflow, double hours, int n = count, int first = 1, int last = count,
-                  bool tailwater = false) {
+                  bool tailwater = false, double ds_stage = 0.0) {
     json tabs = json::array();
     for (int i = first; i <= last; ++i) {
         json tb = json::array();
@@ -127,6 +128,8 @@ json routing_plan(const json& inflow, double hours, int n = count, int first = 1
                {"cross_sections", xs},
                {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
                {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
+    if (ds_stage > 0.0)
+        reach["downstream"] = json{{"type", "stage_hydrograph"}, {"series", {{0, ds_stage}, {hours, ds_stage}}}};
     const int h = static_cast<int>(hours);
     json routing{{"river", "Channel"},
                  {"reach", "Reach"},
@@ -252,6 +255,24 @@ TEST(ValidationModifiedPuls, SectionInsideItsReachWithTailwater) {
     EXPECT_LT(peak_out, 2500.0);
     EXPECT_GT(peak_out, 2000.0);
     EXPECT_REL(rows.back()[n - 1], q_base, 0.01);
+}
+
+// A section drowned by a high downstream stage: the tailwater governs its last
+// subreach, whose stage becomes the tailwater stage; a steady inflow still passes
+// unchanged (0.1%) through the tailwater branch of the storage equation.
+TEST(ValidationModifiedPuls, TailwaterGovernsADrownedSection) {
+    const int n = 9;
+    const double stage = invert(n) + channel.normal_depth(q_base, slope) + 8.0;
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, routing_plan(json{{0, q_base}, {2, q_base}}, 2.0, n, 3, 6, true, stage));
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const auto rows = flows_of(r.hdf_path);
+    ASSERT_GE(rows.size(), 100u);
+    for (int i = 0; i < n; ++i) EXPECT_REL(rows.back()[static_cast<std::size_t>(i)], q_base, 0.001) << i + 1;
+    EXPECT_TRUE(mod_un_data::modpuls_reach_a(1).is_tw_control_prev);
+    EXPECT_EQ(mod_un_data::modpuls_reach_a(1).tw_ics, 7);
+    EXPECT_NEAR(mod_ccomp::z(6), mod_ccomp::z(7), 0.01);
+    EXPECT_GT(mod_ccomp::z(6), tables()[5].at(q_base) + 1.0);  // well above its own table stage
 }
 
 }  // namespace
