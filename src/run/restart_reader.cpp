@@ -1,0 +1,383 @@
+#include "run/restart_reader.h"
+
+#include <array>
+#include <vector>
+
+#include "core/io_error.h"
+#include "core/text.h"
+#include "output/restart_file.h"
+#include "run/run_sequence.h"
+#include "services/host_protocol.h"
+#include "services/mod_global.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
+#include "state/lateral_state.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+void send_block(std::initializer_list<std::string> lines) {
+    int i = 0;
+    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
+    mod_writ::mwr_l_all(i);
+}
+
+void text_output(std::initializer_list<std::string> lines) {
+    if (!mod_un_con::is_bco_print) return;
+    const int32_t unit = cio.unit_out();
+    if (unit <= 0 || !units::is_open(unit)) return;
+    for (const std::string& l : lines) units::write_line(unit, l);
+}
+
+void error_heading(bool is_both) {
+    send_block({"FONT= RED LARGE", " ", "ERROR with Restart File"});
+    if (is_both) send_block({"FONT= RED", " "});
+}
+
+// Sends the last block through the failure path (red ending, RunStop).
+[[noreturn]] void stop_with(std::initializer_list<std::string> lines) {
+    int i = 0;
+    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
+    mod_writ::error_stop(i);
+}
+
+[[noreturn]] void read_error() {
+    error_heading(false);
+    stop_with({"FONT= RED", " An error occurred while reading the restart file",
+               " Re-creating the restart file might help."});
+}
+
+[[noreturn]] void section_read_error() {
+    stop_with({" An error occurred while reading the restart file", " Recreating the restart file may solve this problem"});
+}
+
+// A count read from the file that does not fit the model.
+[[noreturn]] void count_error(const BinaryReader& r, const std::string& section, const std::string& item,
+                              long value, long room) {
+    error_heading(true);
+    stop_with({"", "The restart file " + r.name() + " does not fit this model:",
+               "section " + section + ", " + item + " = " + std::to_string(value) + " (room for " +
+                   std::to_string(room) + ")",
+               "Please recreate the Restart file with the current data", "Program execution halted"});
+}
+
+void check_count(const BinaryReader& r, const std::string& section, const std::string& item, long value, long room) {
+    if (value < 0 || value > room) count_error(r, section, item, value, room);
+}
+
+template <class A>
+long room(const A& a) {
+    return a.allocated() ? a.size() : 0;
+}
+
+template <class L>
+void read_list(BinaryReader& r, L& list, long n) {
+    for (long i = 0; i < n; ++i) list(list.lbound() + i) = r.r4();
+}
+
+std::string structure_label(int node_type_lo, int node_type_hi, int32_t k) {
+    for (long n = mod_data::node_a.lbound(); n <= mod_data::node_a.ubound(); ++n) {
+        const node& nd = mod_data::node_a(n);
+        if (nd.node_type >= node_type_lo && nd.node_type <= node_type_hi && nd.type_pt == k)
+            return rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " + rtrim(nd.rs_text) + " " +
+                   rtrim(nd.node_name);
+    }
+    return std::to_string(k);
+}
+
+// Reads the breach flag and, when set, the breach block and the breach-result part of
+// the result image into best and current records (through the given patchers).
+template <class PatchBest>
+void read_breach(BinaryReader& r, breach_i& block, bool has_breach, const std::string& kind, const std::string& label,
+                 PatchBest&& patch_result) {
+    if (!r.l4()) return;
+    if (!has_breach) {
+        error_heading(true);
+        stop_with({"", kind + label, "When the restart file was created, the structure had a breach.",
+                   "However, the structure does not have a breach for the current plan.",
+                   "The breach should be removed from the plan that created the restart file, or",
+                   "A breach should be added to this plan.", "FONT= NORMAL"});
+    }
+    const std::vector<uint8_t> blk = r.bytes(breach_i_bytes);
+    block = decode_breach_i(blk.data());
+    const std::vector<uint8_t> res = r.bytes(restart_breach_result_bytes);
+    patch_result(res.data());
+}
+
+}  // namespace
+
+void read_ibc_qvx(BinaryReader& r) {
+    using namespace mod_qvx_best;
+    try {
+        const std::array<int32_t, 8> s = restart_fingerprint();
+        std::array<int32_t, 8> f{};
+        for (int32_t& v : f) v = r.i4();
+        const int32_t a = r.i4();
+        const bool is_breach_diff = f[7] != s[7] && a >= 1;
+        bool is_model_diff = false;
+        for (int k = 0; k < 7; ++k) is_model_diff = is_model_diff || f[k] != s[k];
+        if (is_breach_diff || is_model_diff) {
+            mod_misc::is_write_error_msg = true;
+            wepappsetprogress(0.0f);
+            send_block({"FONT= RED LARGE"});
+            if (is_breach_diff)
+                stop_with({"", "The number of breaches appears to be different from the model data used",
+                           "to create the Restart file", "To use a restart file, the breach information should be the same.",
+                           "Program execution halted"});
+            stop_with({"", "The model data appears to be different from the model data used", "to create the Restart file",
+                       "Please recreate the Restart file with the current data",
+                       "by re-running the plan that originally created the Restart file", "Program execution halted"});
+        }
+
+        int32_t n = r.i4();
+        check_count(r, "B", "interior boundary results", n, room(ibc_qvx_best_a));
+        num_ibc_qvx = n;
+        for (int32_t k = 1; k <= n; ++k) ibc_qvx_best_a(k) = decode_ibc_qvx(r.bytes(ibc_qvx_bytes).data());
+
+        n = r.i4();
+        check_count(r, "B", "inline structure results", n, room(i_weir_qvx_best_a));
+        num_i_weir_qvx = n;
+        for (int32_t k = 1; k <= n; ++k) i_weir_qvx_best_a(k) = decode_i_weir_qvx(r.bytes(i_weir_qvx_bytes).data());
+
+        n = r.i4();
+        check_count(r, "B", "lateral structure results", n, room(l_weir_qvx_best_a));
+        num_l_weir_qvx = n;
+        for (int32_t k = 1; k <= n; ++k) {
+            l_weir_qvx& rec = l_weir_qvx_best_a(k);
+            decode_l_weir_qvx_piece3(r.bytes(l_weir_qvx_piece3_bytes).data(), rec);
+            const int32_t num = r.i4(), num_hw = r.i4(), num_tw = r.i4();
+            const std::array<Dyn1<float>*, 8> lists = {&rec.flow_xs_a, &rec.dyn2_a, &rec.dyn3_a, &rec.dyn4_a,
+                                                       &rec.dyn5_a,    &rec.dyn6_a, &rec.dyn7_a, &rec.dyn8_a};
+            const std::array<long, 8> lens = {num - 1L, num_hw - 1L, num_tw - 1L, num_hw, num_tw, num - 1L, num, num};
+            for (std::size_t j = 0; j < 8; ++j)
+                if (lens[j] > room(*lists[j]))
+                    count_error(r, "B", "station list " + std::to_string(j + 1) + " of lateral structure result " +
+                                            std::to_string(k),
+                                lens[j], room(*lists[j]));
+            rec.num = num;
+            rec.num_hw = num_hw;
+            rec.num_tw = num_tw;
+            for (std::size_t j = 0; j < 8; ++j)
+                if (lens[j] > 0) read_list(r, *lists[j], lens[j]);
+        }
+
+        n = r.i4();
+        check_count(r, "B", "storage area results", n, room(store_qvx_best_a));
+        num_store_qvx = n;
+        for (int32_t k = 1; k <= n; ++k) store_qvx_best_a(k) = decode_store_qvx(r.bytes(store_qvx_bytes).data());
+
+        n = r.i4();
+        check_count(r, "B", "pump station results", n, room(pump_qvx_best_a));
+        num_pump_qvx = n;
+        for (int32_t k = 1; k <= n; ++k) pump_qvx_best_a(k) = decode_pump_qvx(r.bytes(pump_qvx_bytes).data());
+
+        // Gate groups regain their openings only.
+        n = r.i4();
+        check_count(r, "B", "gate groups", n, room(mod_un_data::gate_con_a));
+        mod_un_data::gate_group_total = n;
+        for (int32_t k = 1; k <= n; ++k) {
+            mod_un_data::gate_con_l = decode_gate_con(r.bytes(gate_con_bytes).data());
+            mod_un_data::gate_con_a(k).opening = mod_un_data::gate_con_l.opening;
+        }
+
+        // Breaches: only those that had begun, and only when the file had breaches in use;
+        // their times move back by the time adjustment, which then reads -1.0E38.
+        n = r.i4();
+        check_count(r, "B", "breaches", n, room(mod_un_data::levee_breach_con_a));
+        mod_un_data::levee_breach_total = n;
+        for (int32_t k = 1; k <= n; ++k) {
+            std::vector<uint8_t> img = r.bytes(levee_breach_con_bytes);
+            decode_levee_breach_con(img.data(), mod_un_data::levee_breach_con_temp);
+            if (decode_l4(img.data() + 660) && a >= 1) {
+                const float adjust = decode_r4(img.data() + 180);
+                for (std::size_t off : {4u, 28u, 44u}) encode_r4(img.data() + off, decode_r4(img.data() + off) - adjust);
+                encode_r4(img.data() + 180, -1.0e38f);
+                decode_levee_breach_con(img.data(), mod_un_data::levee_breach_con_a(k));
+            }
+        }
+
+        n = r.i4();
+        check_count(r, "B", "navigation dams", n, room(mod_un_data::nav_dam_con_a));
+        mod_un_data::nav_dam_total = n;
+        for (int32_t k = 1; k <= n; ++k) {
+            std::vector<uint8_t> img = r.bytes(nav_dam_op_bytes);
+            encode_r4(img.data() + 632, 0.0f);
+            encode_r4(img.data() + 636, 0.0f);
+            mod_un_data::nav_dam_con_a(k) = decode_nav_dam_op(img.data());
+        }
+
+        n = r.i4();
+        check_count(r, "B", "groundwater results", n, room(gw_qvx_best_a));
+        num_gw_qvx = n;
+        for (int32_t k = 1; k <= n; ++k) {
+            gw_qvx& rec = gw_qvx_best_a(k);
+            const std::vector<uint8_t> img = r.bytes(restart_gw_fixed_bytes);
+            const long m = decode_i4(img.data() + 28);
+            for (const Dyn1<float>* l : {&rec.flow_xs_a, &rec.wsel_ground_xs_a, &rec.coef_xs_a})
+                if (m < 0 || m > room(*l))
+                    count_error(r, "B", "list length of groundwater result " + std::to_string(k), m, room(*l));
+            decode_gw_qvx_fixed(img.data(), rec);
+            for (Dyn1<float>* l : {&rec.flow_xs_a, &rec.wsel_ground_xs_a, &rec.coef_xs_a}) read_list(r, *l, m);
+        }
+    } catch (const IoError&) {
+        section_read_error();
+    }
+    mod_qvx_best_to_norm();
+}
+
+// The connection-state table is not kept by the run yet: the counts are checked and the
+// stored records passed over.
+void read_con_update_for_ic(BinaryReader& r) {
+    try {
+        const int32_t msc = r.i4();
+        const int32_t mocon = r.i4();
+        if (msc < 0 || static_cast<std::size_t>(msc) > r.remaining() / restart_con_state_bytes)
+            count_error(r, "C", "connection states", msc, static_cast<long>(r.remaining() / restart_con_state_bytes));
+        if (mocon < 0) count_error(r, "C", "connection list length", mocon, 0);
+        r.skip(static_cast<std::size_t>(msc) * restart_con_state_bytes);
+    } catch (const IoError&) {
+        section_read_error();
+    }
+}
+
+void rdintc_file(const std::string& path) {
+    BinaryReader r;
+    try {
+        r = BinaryReader(path);
+    } catch (const IoError&) {
+        mod_misc::is_write_error_msg = true;
+        wepappsetprogress(0.0f);
+        send_block({"FONT= RED LARGE"});
+        send_block({"Could not find Restart File ", "It may need to be recreated"});
+        stop_with({"FONT= NORMAL"});
+    }
+    try {
+        const std::string version = rtrim(r.text(restart_version_text_len));
+        const std::string own = rtrim(mod_global::program_version_name);
+        if (version != own && !mod_un_custom::custom(60)) {
+            mod_misc::is_write_error_msg = true;
+            wepappsetprogress(0.0f);
+            send_block({"FONT= RED LARGE"});
+            send_block({"", "The Restart file is not from " + own,
+                        "Please recreate the Restart file with the current Version of JOV-WEP",
+                        "by re-running the plan that originally created the Restart file", "Program execution halted"});
+            text_output({"", "The Restart file is not from " + own, "Please recreate the Restart file with the current Version",
+                         "by re-running the plan that originally created the Restart file", "Program execution halted"});
+            stop_with({"FONT= NORMAL"});
+        }
+        if (rtrim(r.text(9)) != ch_restart_version) {
+            error_heading(false);
+            stop_with({"", "The Restart file appears to be outdated (file format may have changed)",
+                       "Please recreate the Restart file with this Version of JOV-WEP",
+                       "by re-running the plan that originally created the Restart file", "Program execution halted"});
+        }
+        const std::vector<uint8_t> size_img = r.bytes(restart_size_record_bytes);
+        if (decode_i4(size_img.data()) != mod_data::size.num_node) {
+            error_heading(true);
+            text_output({"", "The model data appears to be different from the model data used", "to create the Restart file",
+                         "Please recreate the Restart file with the current data",
+                         "by re-running the plan that originally created the Restart file", "Program execution halted"});
+            stop_with({"", "The model data appears to be different from the model data used", "to create the Restart file",
+                       "Please recreate the Restart file with the current data",
+                       "by re-running the plan that originally created the Restart file", "Program execution halted"});
+        }
+        c_job_cont.theta = r.r4();
+        c_job_cont.theta_2 = r.r4();
+        (void)r.l4();                   // scratch flag
+        r.skip(4 + 8 + 4 * 3 + 8 + 8);  // time, hour, monthly output date, step begin and end
+        r.skip(5 * 8);                  // groundwater and volume totals
+
+        const int32_t k_xs = r.i4();
+        (void)r.i4();
+        const long xs_room = std::min({static_cast<long>(mod_cxs::ncs), room(mod_ccomp::z_d_a), room(mod_ccomp::q),
+                                       room(mod_ccomp::z), room(mod_ccomp::ch_rmile), room(mod_ccomp::hyname)});
+        check_count(r, "A", "cross sections", k_xs, xs_room);
+        for (int32_t i = 1; i <= k_xs; ++i) {
+            mod_ccomp::z_d_a(i) = r.r8();
+            mod_ccomp::q(i) = r.r4();
+            mod_ccomp::ch_rmile(i) = r.text(8);
+            mod_ccomp::hyname(i) = r.text(42);
+        }
+        for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
+            mod_storage::zsa_d_a(j) = r.r8();
+            mod_storage::vsa(j) = r.r4();
+            mod_storage::sfareal(j) = r.r4();
+            mod_storage::dzsacorl(j) = r.r4();
+        }
+        for (int32_t i = 1; i <= k_xs; ++i) mod_ccomp::z(i) = static_cast<float>(mod_ccomp::z_d_a(i));
+        for (int32_t j = 1; j <= mod_storage::nsa; ++j) mod_storage::zsa(j) = static_cast<float>(mod_storage::zsa_d_a(j));
+    } catch (const IoError&) {
+        read_error();
+    }
+
+    read_ibc_qvx(r);
+    read_con_update_for_ic(r);
+
+    try {
+        using namespace mod_qvx_best;
+        const int32_t num_lw = mod_data::job_c_sav.num_l_weir;
+        const int32_t num_iw = mod_data::job_c_sav.num_i_weir;
+        check_count(r, "D", "lateral structures", num_lw,
+                    std::min({room(l_weir_qvx_best_a), room(l_weir_qvx_a), room(mod_data::l_weir_i_a),
+                              room(mod_lw::l_weir_c_a)}));
+        check_count(r, "E", "inline structures", num_iw,
+                    std::min({room(i_weir_qvx_best_a), room(i_weir_qvx_a), room(mod_data::i_weir_i_a)}));
+        for (int32_t k = 1; k <= num_lw; ++k) {
+            const std::vector<uint8_t> part = r.bytes(restart_l_weir_part_bytes);
+            decode_l_weir_qvx_piece1(part.data(), l_weir_qvx_best_a(k));
+            decode_l_weir_qvx_piece1(part.data(), l_weir_qvx_a(k));
+            breach_i& b = mod_data::l_weir_i_a(k).breach;
+            read_breach(r, b, b.is_prof, "For the Lateral/Hydraulic structure ", structure_label(6, 6, k),
+                        [&](const uint8_t* p) {
+                            decode_l_weir_qvx_piece2(p, l_weir_qvx_best_a(k));
+                            decode_l_weir_qvx_piece2(p, l_weir_qvx_a(k));
+                        });
+            read_l_weir_c_restart(r, mod_lw::l_weir_c_a(k));
+        }
+        std::vector<uint8_t> img(i_weir_qvx_bytes);
+        // Replaces bytes [off, off + n) of an inline result record's image.
+        auto patch = [&img](i_weir_qvx& rec, const uint8_t* p, std::size_t off, std::size_t n) {
+            encode_i_weir_qvx(img.data(), rec);
+            std::copy(p, p + n, img.begin() + static_cast<long>(off));
+            rec = decode_i_weir_qvx(img.data());
+        };
+        for (int32_t k = 1; k <= num_iw; ++k) {
+            const std::vector<uint8_t> part = r.bytes(restart_i_weir_part_bytes);
+            patch(i_weir_qvx_best_a(k), part.data(), restart_i_weir_part_offset, restart_i_weir_part_bytes);
+            patch(i_weir_qvx_a(k), part.data(), restart_i_weir_part_offset, restart_i_weir_part_bytes);
+            breach_i& b = mod_data::i_weir_i_a(k).breach;
+            read_breach(r, b, b.is_prof, "For the Inline/Connector structure ", structure_label(5, 5, k),
+                        [&](const uint8_t* p) {
+                            patch(i_weir_qvx_best_a(k), p, restart_breach_result_offset, restart_breach_result_bytes);
+                            patch(i_weir_qvx_a(k), p, restart_breach_result_offset, restart_breach_result_bytes);
+                        });
+        }
+    } catch (const IoError&) {
+        read_error();
+    }
+    // 2D areas are not part of the run yet.
+    if (mod_data::is_q2d)
+        mod_writ::error_stop({"Restart files of plans with 2D flow areas cannot be read by this program"});
+
+    text_output({"", "", " Initial conditions read from the file " + rtrim(path) + "."});
+    c_job_cont.n_warmup = 0;
+    starting_volume();
+    mod_un_data::is_vol_act_first = false;
+}
+
+void rdintc() { rdintc_file(rtrim(mod_un_con::file_initial_restart)); }
+
+}  // namespace wep

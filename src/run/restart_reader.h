@@ -1,0 +1,36 @@
+// Starting a run from a restart file written by restart_write (output/restart_file.h).
+//
+//   rdintc()                    opens mod_un_con::file_initial_restart (read only), checks the
+//                               program version (custom keyword "VERSION" skips this test
+//                               only), the restart-format version and the node count, then
+//                               restores the 1D state, structure results, gates, begun
+//                               breaches, navigation dams, groundwater results, connection
+//                               states and lateral/inline structure states; then starting
+//                               volumes, no warm-up steps
+//   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)
+//   read_con_update_for_ic(r)   section C
+//
+// Every count read from the file is checked against the room in the model before it is
+// used; a count that does not fit stops the run naming the file, the section and the item.
+// Every failure ends through the failure path (message lines, red ending, RunStop).
+//
+// Module data written: c_job_cont (theta, theta_2, n_warmup), mod_ccomp (z, z_d_a, q,
+// ch_rmile, hyname), mod_storage (zsa, zsa_d_a, vsa, sfareal, dzsacorl), mod_qvx_best (counts,
+// best and current tables), mod_un_data (gate openings, breaches, navigation dams,
+// is_vol_act_first), mod_data::l_weir_i_a / i_weir_i_a breach blocks, mod_lw::l_weir_c_a.
+#pragma once
+
+#include <string>
+
+#include "core/binary_stream.h"
+
+namespace wep {
+
+void rdintc();
+// Reads the file at path (the body of rdintc once the name is known).
+void rdintc_file(const std::string& path);
+
+void read_ibc_qvx(BinaryReader& r);
+void read_con_update_for_ic(BinaryReader& r);
+
+}  // namespace wep
