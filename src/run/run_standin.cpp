@@ -7,6 +7,9 @@
 #include "hydraulics/steady_check.h"
 #include "hydraulics/steady_icond.h"
 #include "network/boundary_series.h"
+#include "output/restart_file.h"
+#include "run/restart_reader.h"
+#include "state/shared_blocks.h"
 #include "network/change_report.h"
 #include "network/courant.h"
 #include "network/iteration_control.h"
@@ -176,8 +179,10 @@ void reset_run_standins() {
     op_head = nothing<>();
     hplotd = nothing<>();
     qvx_export = [] { return 0.0; };
-    restart_write = [](const std::string&, bool) {};
-    rdintc = nothing<>();
+    restart_write = [](const std::string& name, bool is_scratch) {
+        ::wep::restart_write(name, c_job_cont.year, c_job_cont.month, c_job_cont.day, is_scratch);
+    };
+    rdintc = [] { ::wep::rdintc(); };
     hdf_blocks_rewind = [] { hdf_restore_saved_timing(); };
 
     r_control = nothing<int32_t>();
