@@ -1,6 +1,7 @@
 // Default hooks of the result-file registration and layout.
 #include "output/hdf_layout_standin.h"
 
+#include "output/hdf_steady_results.h"
 #include "output/hdf_xs_results.h"
 
 namespace wep::hdf_layout_standin {
@@ -47,6 +48,7 @@ void reset() {
     hdf_write_nt_q2d = [](int32_t, int32_t) {};
     hdf_write_sed_layer = [] {};
     hdf_install_un_writers();  // the 1D family: layout, packing, rows, maxima, diagnostics, geometry tables
+    hdf_install_sn_writers();  // steady profiles: layout, packing, one row per profile
 }
 
 namespace {

@@ -3,6 +3,14 @@
 //   op_w_xs_hdf_pack(c, nd, jc, o, co, m, is_q_d)   packs one cross section of a steady
 //                  profile into the steady buffers of mod_hdf_output, in output units
 //   op_hdf_pack_real(jc, c, i, o, co, m, col)       the values of one section
+//   hdf_open_sn(hdf_c, block, b)     groups and datasets of a steady block ("Steady
+//                  Profiles"/"Cross Sections": "Water Surface", "Flow", "Additional
+//                  Variables", "Cross Section Variables")
+//   hdf_sn_pack(hdf_c, block)        the block's rows from the steady buffers
+//   hdf_sn_write(hdf_c, block, b)    one row per profile (row = rows written)
+//   hdf_sn_read_wsel()               the whole "Water Surface" dataset of block 1,
+//                  as wsel(cross section, profile)
+//   hdf_install_sn_writers()         sets the result-file hooks of the steady family
 //
 // Module data written: mod_hdf_output::hdf_sn_real_a (35 variables per section, column =
 // cross-section number), hdf_sn_real_top_width/flow_area/total_area/conveyance and the
@@ -13,13 +21,21 @@
 
 #include <cstdint>
 
+#include "core/array.h"
 #include "hydraulics/steady_output.h"
+#include "state/mod_hdf_output.h"
 #include "output/steady_results_file.h"
 
 namespace wep {
 
 void op_w_xs_hdf_pack(const op_ctl& c, const node& nd, const job_c& jc, const xs_o& o, const crit_o& co,
                       const misc_o& m);
+void hdf_open_sn(hdf_c_rec& hdf_c, ob& block, int32_t b);
+void hdf_sn_pack(hdf_c_rec& hdf_c, ob& block);
+void hdf_sn_write(hdf_c_rec& hdf_c, ob& block, int32_t b);
+Array2<float> hdf_sn_read_wsel();
+void hdf_install_sn_writers();
+
 void op_hdf_pack_real(const job_c& jc, const op_ctl& c, int32_t i, const xs_o& o, const crit_o& co, const misc_o& m,
                       int32_t col);
 

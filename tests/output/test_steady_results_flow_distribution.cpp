@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,7 +252,11 @@ TEST(FlowDistributionTables, WrittenAfterTheSteadyRunAndReadBack) {
     update_unknowns_q_vel(99.0f, 500.0f, 99.0f, t, mx.data(), mn.data(), v);
     for (int k = 1; k <= t.num_station; ++k) EXPECT_EQ(v(k), 0.0f);
     H5Gclose(cs);
+    H5Fflush(f, H5F_SCOPE_GLOBAL);
+    if (mod_hdf::hdf_htab_id > 0) H5Gclose(mod_hdf::hdf_htab_id);
+    mod_hdf::hdf_htab_id = 0;
     H5Fclose(f);
+    if (std::getenv("WEP_KEEP_FD")) std::filesystem::copy_file(dir.file(names.hdf), std::getenv("WEP_KEEP_FD"));
     mod_hdf::hdf_file_id = 0;
     units::close_all();
 }
