@@ -257,9 +257,8 @@ wsprof* ws_entry(int32_t nxs) {
     return &mod_data::wsprof(nxs);
 }
 
-void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_o& o, const ss_o& so, int32_t code,
-             misc_o& m, flag_set& flags) {
-    const xs_image img(xs);
+void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& img, const xs_o& o, const ss_o& so,
+             int32_t code, misc_o& m, flag_set& flags) {
     const float ws = o.hp.wsel;
     m(94) = o.q_dist.is_computed ? 1.0f : 0.0f;
     m(79) = img.r4(11827);
@@ -461,7 +460,7 @@ void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, 
     }
     if (has_note(r.flags, 56)) {
         u_misc_o(m);
-        op_pack(c, r.nd, xs, o, r.so, r.code, m, r.flags);
+        op_pack(c, r.nd, xs, img, o, r.so, r.code, m, r.flags);
         op_write(jc, op, kind, c, r, m);
         return;
     }
@@ -474,7 +473,7 @@ void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, 
         op_write(jc, op, kind, c, r, m);
         return;
     }
-    op_pack(c, r.nd, xs, o, r.so, r.code, m, r.flags);
+    op_pack(c, r.nd, xs, img, o, r.so, r.code, m, r.flags);
     scr.k_cur = o.hp.k(1);
     scr.ws_cur = o.hp.wsel;
     scr.eg_cur = o.hp.eg;
@@ -557,8 +556,7 @@ srf_rec rec8(const xs_o& o, const misc_o& m) {
     for (int k : {63, 64, 65, 68, 69, 70, 71}) b.r4(m(k));
     return b.r;
 }
-srf_rec rec9(const xs_i& xs, const xs_o& o, const misc_o& m) {
-    const xs_image img(xs);
+srf_rec rec9(const xs_i& xs, const xs_image& img, const xs_o& o, const misc_o& m) {
     rec_builder b;
     for (int k = 55; k <= 58; ++k) b.r4(m(k));
     const int n = xs.se.num;
@@ -579,8 +577,7 @@ srf_rec rec10(const node& nd, const xs_o& o, const misc_o& m) {
     b.r4(wp ? wp->ice_dws : und).r4(wp ? wp->ice_dthick : und);
     return b.r;
 }
-srf_rec rec11(const xs_i& xs, const misc_o& m) {
-    const xs_image img(xs);
+srf_rec rec11(const xs_i& xs, const xs_image& img, const misc_o& m) {
     rec_builder b;
     b.r4(m(6)).r4(m(7)).r4(img.r4(9149)).r4(img.r4(9154)).r4(m(25)).r4(m(26));
     for (int k = 81; k <= 84; ++k) b.r4(m(k));
@@ -741,9 +738,10 @@ void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_c
     srf_write(x + 4, rec4(r.co, m));
     srf_write(x + 5, rec5(r.eb, o, m));
     srf_write(x + 6, rec6(nd, m));
-    srf_write(x + 9, rec9(*r.xs, o, m));
+    const xs_image img(*r.xs);
+    srf_write(x + 9, rec9(*r.xs, img, o, m));
     srf_write(x + 10, rec10(nd, o, m));
-    srf_write(x + 11, rec11(*r.xs, m));
+    srf_write(x + 11, rec11(*r.xs, img, m));
 }
 
 // ---------------------------------------------------------------------------
