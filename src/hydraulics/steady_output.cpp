@@ -24,6 +24,7 @@ namespace steady_output_hooks {
 layout_t layout;
 std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r =
     [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+std::function<void(const job_c&)> volumes = [](const job_c&) {};
 }  // namespace steady_output_hooks
 
 namespace {

@@ -87,6 +87,9 @@ struct layout_t {
 extern layout_t layout;
 // One node write: derived values, then the records (default: nothing).
 extern std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r;
+// Cumulative volumes and travel times of the current profile, once after its passes
+// (default: nothing).
+extern std::function<void(const job_c&)> volumes;
 }  // namespace steady_output_hooks
 
 [[noreturn]] void s_stop(const job_c& jc, int code);

@@ -894,7 +894,10 @@ void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Arr
             prev = s;
             is_struct = false;
         };
-        for (int32_t ns = rc.node_us - 1; ns >= std::max(rc.node_ds, 1); --ns) {
+        // Nodes from the upstream end to the downstream end, whichever way they are numbered.
+        const int32_t step = rc.node_ds < rc.node_us ? -1 : 1;
+        for (int32_t ns = rc.node_us + step; ns >= 1 && ns <= nn && (step < 0 ? ns >= rc.node_ds : ns <= rc.node_ds);
+             ns += step) {
             const node& nd = mod_data::node_a(ns);
             const int32_t x = block_of(base, ns);
             switch (nd.node_type) {
@@ -910,7 +913,38 @@ void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Arr
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+// The steady network's junction crossings for the volume pass: until the junction
+// records carry each reach's upstream junction and position, every reach is taken as
+// starting at a boundary (no crossing volume or travel time is added).
+Array1<srf_vol_junction> vol_junctions_standin(Array1<srf_vol_reach>& reaches) {
+    for (long r = 1; r <= reaches.ubound(); ++r) reaches(r).is_us_boundary = true;
+    return {};
+}
+}  // namespace
+
+void op_w_vol_of_run(const job_c& jc) {
+    if (!units::is_open(srf_unit)) return;
+    const srf_layout lay{steady_output_hooks::layout.header, steady_output_hooks::layout.per_profile};
+    const int32_t nr = std::min<int32_t>(jc.num_reach, static_cast<int32_t>(mod_data::reach.ubound()));
+    if (nr < 1) return;
+    Array1<srf_vol_reach> reaches(nr);
+    for (int32_t r = 1; r <= nr; ++r) {
+        reaches(r).node_us = mod_data::reach(r).node_first;
+        reaches(r).node_ds = mod_data::reach(r).node_last;
+    }
+    const Array1<srf_vol_junction> junctions = vol_junctions_standin(reaches);
+    Array1<srf_vol_ice> ice(std::max<long>(mod_data::wsprof.ubound(), 1));
+    for (long x = 1; x <= mod_data::wsprof.ubound(); ++x) {
+        const wsprof& w = mod_data::wsprof(x);
+        ice(x).is_ice = w.is_ice_res;
+        for (std::size_t j = 0; j < 4; ++j) ice(x).area[j] = w.ice_area[j];
+    }
+    op_w_vol(jc, lay, jc.npr, reaches, junctions, ice);
+}
+
 void steady_results_install_hooks() {
+    steady_output_hooks::volumes = [](const job_c& jc) { op_w_vol_of_run(jc); };
     steady_output_hooks::md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
         if (!units::is_open(srf_unit) || !s.o || !s.xs) return;
         op_real(jc, op, k, c, s);

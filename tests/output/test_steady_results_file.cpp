@@ -53,6 +53,7 @@ struct Fixture {
     std::string path;
     job_c jc;
     srf_layout lay;
+    int no_len_node = 3;  // the upstream end: no reach length
     Fixture() {
         path = (dir.path() / "planIC.O01").string();
         units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
@@ -133,7 +134,7 @@ struct Fixture {
         s.w.wsel = s.w.wsel_acc = o.hp.wsel;
         s.w.err = 0.001f;
         s.so.reach_len = region4{};
-        for (int j = 1; j <= 4; ++j) s.so.reach_len(j) = n == 3 ? 0.0f : 3600.0f;
+        for (int j = 1; j <= 4; ++j) s.so.reach_len(j) = n == no_len_node ? 0.0f : 3600.0f;
         s.co.wsel = 100.0f + std::cbrt((q / 100.0f) * (q / 100.0f) / 32.174f);
         op_hdr op;
         output(op, jc, s);
@@ -255,6 +256,27 @@ TEST(SteadyResultsFile, PrismaticReachVolumeAndTravelTime) {
     EXPECT_REL(d.x(x1 + 7, 8), 1234.0f, 1e-6);
     // Ice volumes: none, undefined.
     EXPECT_EQ(d.u(x1 + 10, 11), undefined_bits);
+}
+
+// The same reach numbered upstream to downstream (node 1 upstream): the pass walks the
+// nodes in the order of their numbers and reaches the same totals.
+TEST(SteadyResultsFile, VolumePassFollowsIncreasingNodeNumbers) {
+    Fixture f;
+    f.no_len_node = 1;
+    for (int n = 1; n <= 3; ++n) f.write_node(n, 5.0f, 1000.0f);
+    Array1<srf_vol_reach> reaches(1);
+    reaches(1).node_us = 1;
+    reaches(1).node_ds = 3;
+    reaches(1).is_us_boundary = true;
+    Array1<srf_vol_junction> junctions;
+    Array1<srf_vol_ice> ice(3);
+    op_w_vol(f.jc, f.lay, 1, reaches, junctions, ice);
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int x3 = f.lay.header + 24;
+    EXPECT_ABS(d.x(x3 + 7, 1), 1.000, 5e-4);
+    EXPECT_ABS(d.x(x3 + 7, 5), 82.645, 5e-4);
+    EXPECT_EQ(d.x(x3 + 7, 15), 7200.0f);
 }
 
 }  // namespace
