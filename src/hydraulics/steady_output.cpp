@@ -1,7 +1,9 @@
 // Steady output of a node and the stop on a missing coefficient.
 #include "hydraulics/steady_output.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hydraulics/hydpar.h"
@@ -44,9 +46,10 @@ void output(const job_c& jc, step_recs& s) {
 void output(op_hdr& op, const job_c& jc, step_recs& s) {
     op_ctl c;
     op_kind k;
+    xs_ctl xc;  // the output's own control record
     u_op_c(c);
     u_op_ib(k);
-    u_xs_c(s.xc);
+    u_xs_c(xc);
     const node& nd = s.nd;
     op.n_obj = nd.nxs;
     if (s.xs && xs_i_logical(*s.xs, 11835)) s.flags.set_warn(29);
@@ -67,15 +70,17 @@ void output(op_hdr& op, const job_c& jc, step_recs& s) {
     steady_output_hooks::md_op_r(op, k, c, jc, s);
     if (is_q_d && s.o && s.xs) {
         // The section's properties again at the written water surface, with the flow
-        // distribution, into the records after the section's first twelve.
-        s.xc.is_q_dist = true;
-        const float ws = s.o->hp.wsel;
-        const float q = s.o->hp.q(1);
-        hydpar(ws, q, *s.xs, s.xc, *s.o);
+        // distribution, into the records after the section's first twelve. They are
+        // computed into a copy so the caller's result stays as it was.
+        xc.is_q_dist = true;
+        auto o_qd = std::make_unique<xs_o>(*s.o);
+        hydpar(s.o->hp.wsel, s.o->hp.q(1), *s.xs, xc, *o_qd);
         c.is_q_distr = true;
         op_hdr op2 = op;
         op2.irec_xs += 12;
+        std::swap(s.o, o_qd);
         steady_output_hooks::md_op_r(op2, k, c, jc, s);
+        std::swap(s.o, o_qd);
     }
 }
 
