@@ -121,6 +121,20 @@ struct totals {
     float q = 0.0f, dq_dzin = 0.0f, dq_dzout = 0.0f, capacity = 0.0f, q_full = 0.0f;
 };
 
+// Capacity, derivatives and output of a group whose flow and full-speed total are set; the
+// group is added to the station totals.
+void finish_group(const pump_grp& gi, float qh, float s, float sd, pump_grp_c& gc, pump_grp_o& go, totals& t) {
+    gc.capacity = static_cast<float>(gi.num_pump) * qh;
+    gc.dq_dzin = s * gc.num_on;
+    gc.dq_dzout = gc.num_on * sd;
+    group_output(gi, gc, go);
+    t.q += gc.q;
+    t.capacity += gc.capacity;
+    t.dq_dzin += gc.dq_dzin;
+    t.dq_dzout += gc.dq_dzout;
+    t.q_full += gc.r_further;
+}
+
 void station_output(const totals& t, int32_t num_grp, float h, pump_c& c, pump_o& o) {
     o.q = t.q;
     o.dq_dzin = c.dq_dzin = t.dq_dzin;
@@ -285,15 +299,7 @@ void pump_q_flow(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& o) {
             gc.r_further += ps.q_full;
         }
         gc.q = qh * gc.num_on;
-        gc.capacity = static_cast<float>(gi.num_pump) * qh;
-        gc.dq_dzin = s * gc.num_on;
-        gc.dq_dzout = gc.num_on * sd;
-        group_output(gi, gc, go);
-        t.q += gc.q;
-        t.capacity += gc.capacity;
-        t.dq_dzin += gc.dq_dzin;
-        t.dq_dzout += gc.dq_dzout;
-        t.q_full += gc.r_further;
+        finish_group(gi, qh, s, sd, gc, go, t);
     }
     if (group_count(p) == 0) h = h0;
     station_output(t, p.num_grp, h, c, o);
@@ -352,15 +358,7 @@ void pump_q_flow_rule(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& 
         if (pg.is_pg_q) qg = qfull = pg.pg_q;
         gc.q = qg;
         gc.r_further = qfull;
-        gc.capacity = static_cast<float>(gi.num_pump) * qh;
-        gc.dq_dzin = s * gc.num_on;
-        gc.dq_dzout = gc.num_on * sd;
-        group_output(gi, gc, go);
-        t.q += gc.q;
-        t.capacity += gc.capacity;
-        t.dq_dzin += gc.dq_dzin;
-        t.dq_dzout += gc.dq_dzout;
-        t.q_full += gc.r_further;
+        finish_group(gi, qh, s, sd, gc, go, t);
     }
     if (rc.is_ps_q_max) {
         t.q = std::min(t.q, rc.ps_q_max);
