@@ -1,0 +1,366 @@
+// Restart files through whole runs: the byte layout read by a decoder written from the
+// layout table (not from the engine's writer), a read into a fresh model of the same plan
+// that restores every stored array bit for bit, a run continued from a restart file that
+// matches the uninterrupted run, and the rejections of files that do not fit.
+//
+// Every whole run goes into a child process of its own (fork), so that no module state of
+// one run leaks into the next.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include "core/binary_stream.h"
+#include "output/restart_file.h"
+#include "core/run_stop.h"
+#include "planbuilder/fields.h"
+#include "run/restart_reader.h"
+#include "state/network_unknowns.h"
+#include "state/xs_tables.h"
+#include "validation_fixture.h"
+
+namespace wep::test::validation {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr int num_xs = 6;
+constexpr double t_restart = 2.0;  // hours
+
+// One reach of six rectangular sections, a rising and falling inflow, a normal-depth end.
+json plan_desc(const std::string& start, const std::string& end, double shift) {
+    Channel c;
+    c.b = 40.0;
+    c.n = 0.035;
+    json series = json::array();
+    const std::vector<std::pair<double, double>> pts = {{0, 300}, {1, 300}, {2.5, 900}, {4, 500}, {6, 300}, {12, 300}};
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        const auto [t, q] = pts[k];
+        if (t - shift < 0.0) continue;
+        if (t - shift > 0.0 && k > 0 && pts[k - 1].first < shift) {  // the flow at the new start
+            const auto [t0, q0] = pts[k - 1];
+            series.push_back(json::array({0.0, q0 + (q - q0) * (shift - t0) / (t - t0)}));
+        }
+        series.push_back(json::array({t - shift, q}));
+    }
+    json reach{{"name", "Lower"},
+               {"initial_flow", 300},
+               {"cross_sections", prismatic_sections(c, num_xs, 1000.0, 100.0, 0.001, 30.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", series}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    return json{{"stem", "rst"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"simulation",
+                 {{"start", start}, {"end", end}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream f(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(f, l);) out.push_back(l);
+    return out;
+}
+
+void write_lines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream f(path, std::ios::trunc);
+    for (const std::string& l : lines) f << l << "\n";
+}
+
+std::string label26(const std::string& s) {
+    std::string l = s;
+    l.resize(26, ' ');
+    return l;
+}
+
+// Switches restart writing at t_write (hours; < 0: off) and starting from restart_file
+// (empty: off) in the unsteady run file the plan builder wrote.
+void patch_unsteady(const std::string& path, double t_write, const std::string& restart_file) {
+    std::vector<std::string> lines = read_lines(path);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.rfind("Restart files", 0) == 0 && t_write >= 0.0) {
+            out.push_back(label26("Restart files") + planbuilder::logical_field(true) + planbuilder::logical_field(false));
+            out.push_back(label26("Restart time") + planbuilder::real_field(t_write) + planbuilder::real_field(0.0));
+        } else if (l == "RESTART" && !restart_file.empty() && i + 1 < lines.size()) {
+            out.push_back(l);
+            out.push_back(planbuilder::logical_field(true));
+            out.push_back("Restart file name");
+            out.push_back(restart_file);
+            ++i;
+        } else {
+            out.push_back(l);
+        }
+    }
+    write_lines(path, out);
+}
+
+struct ChildRun {
+    int status = -1;
+    std::string text;
+};
+
+// Runs the plan in dir in a child process; before_run runs in the child first.
+ChildRun run_child(const TempDir& dir, const planbuilder::PlanFileNames& files,
+                   const std::function<void()>& before_run = {}) {
+    const std::string log = dir.file("child.log");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int status = 99;
+        {
+            CaptureOutput out;
+            try {
+                units::close_all();
+                file_set_hooks::read_sizes = read_siz;
+                if (before_run) before_run();
+                status = run_program({dir.file(files.table), files.run_arg});
+            } catch (const RunStop& e) {
+                status = e.exit_status() == 0 ? 98 : e.exit_status();
+            } catch (const std::exception& e) {
+                status = 97;
+            }
+            std::ofstream(log) << out.text();
+        }
+        _exit(status);
+    }
+    ChildRun r;
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    std::ifstream f(log);
+    r.text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return r;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string find_rst(const TempDir& dir) {
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".rst") return e.path().string();
+    return "";
+}
+
+const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+
+// Builds the plan (full window) with a restart file at t_restart and runs it.
+struct FirstRun {
+    TempDir dir;
+    planbuilder::PlanFileNames files;
+    ChildRun run;
+    std::string rst;
+};
+void first_run(FirstRun& f) {
+    f.files = planbuilder::build_plan(planbuilder::parse_description(plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0)),
+                                      f.dir.path().string());
+    patch_unsteady(f.dir.file(f.files.unsteady), t_restart, "");
+    f.run = run_child(f.dir, f.files);
+    f.rst = find_rst(f.dir);
+}
+
+// The byte layout, decoded from the layout table independently of the engine's writer.
+TEST(RestartFile, LayoutOfAWrittenFile) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty()) << "no restart file written";
+    const std::string rst_name = fs::path(f.rst).filename().string();
+    EXPECT_EQ(rst_name.substr(rst_name.size() - 19), ".01JAN2001 0200.rst") << rst_name;
+    const std::vector<uint8_t> b = file_bytes(f.rst);
+    const std::size_t end_a = 357 + 62 * num_xs;  // no storage areas
+    // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C.
+    ASSERT_EQ(b.size(), end_a + 9 * 4 + 9 * 4 + 8);
+    const uint8_t* p = b.data();
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 64), 9), "05Jun2018");
+    int32_t nodes = 0;
+    std::memcpy(&nodes, p + 73, 4);  // little-endian host
+    EXPECT_GE(nodes, num_xs);
+    float theta;
+    std::memcpy(&theta, p + 257, 4);
+    EXPECT_GT(theta, 0.5f);
+    EXPECT_LE(theta, 1.0f);
+    int32_t scratch;
+    std::memcpy(&scratch, p + 265, 4);
+    EXPECT_EQ(scratch, 0);
+    float t;
+    std::memcpy(&t, p + 269, 4);
+    EXPECT_NEAR(t, t_restart, 1e-4);
+    double beg, end;
+    std::memcpy(&beg, p + 293, 8);
+    std::memcpy(&end, p + 301, 8);
+    EXPECT_NEAR(end - beg, 1.0 / 60.0, 1e-9);
+    int32_t ncs, zero;
+    std::memcpy(&ncs, p + 349, 4);
+    std::memcpy(&zero, p + 353, 4);
+    EXPECT_EQ(ncs, num_xs);
+    EXPECT_EQ(zero, 0);
+    // Cross-section entries against the stored HDF5 results at the restart time.
+    std::vector<hsize_t> tdims, zdims, qdims;
+    const std::string hdf = f.dir.file(f.files.hdf);
+    const std::vector<double> time = h5_dataset(hdf, ts + "Time", tdims);
+    const std::vector<double> ws = h5_dataset(hdf, ts + "Cross Sections/Water Surface", zdims);
+    const std::vector<double> flow = h5_dataset(hdf, ts + "Cross Sections/Flow", qdims);
+    ASSERT_EQ(zdims.size(), 2u);
+    std::size_t row = time.size();
+    for (std::size_t i = 0; i < time.size(); ++i)
+        if (std::fabs(time[i] * 24.0 - t_restart) < 1e-3 || std::fabs(time[i] - t_restart) < 1e-3) row = i;
+    ASSERT_LT(row, time.size()) << "no output at the restart time";
+    for (int i = 0; i < num_xs; ++i) {
+        const uint8_t* e = p + 357 + 62 * i;
+        double z;
+        float q;
+        std::memcpy(&z, e, 8);
+        std::memcpy(&q, e + 8, 4);
+        const std::string rs(reinterpret_cast<const char*>(e + 12), 8);
+        EXPECT_EQ(rs.substr(0, rs.find_last_not_of(' ') + 1), std::to_string(1000 * (num_xs - 1 - i))) << i;
+        EXPECT_NEAR(z, ws[row * zdims[1] + static_cast<std::size_t>(i)], 1e-3) << i;
+        EXPECT_NEAR(q, flow[row * qdims[1] + static_cast<std::size_t>(i)], 1e-2 * std::fabs(q)) << i;
+    }
+    const uint8_t* s = p + end_a;
+    for (int k = 0; k < 18 + 2; ++k) {
+        int32_t v;
+        std::memcpy(&v, s + 4 * k, 4);
+        if (k == 8 || k >= 9) EXPECT_EQ(v, 0) << "word " << k << " of sections B and C";
+    }
+}
+
+// Reading the file into a fresh model of the same plan and writing it again gives the same
+// bytes: every stored array is restored bit for bit (the time items are read past).
+TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> written = file_bytes(f.rst);
+
+    TempDir dir2;
+    const auto files2 = planbuilder::build_plan(
+        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart)), dir2.path().string());
+    patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
+    const std::string again = dir2.file("again.bin");
+    const ChildRun r = run_child(dir2, files2, [&] {
+        run_standin::rdintc = [again] {
+            rdintc();
+            // z single precision follows the double stage.
+            for (int i = 1; i <= mod_cxs::ncs; ++i)
+                if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
+            const std::vector<uint8_t> img = restart_image(0, 0, 0, false);
+            std::ofstream(again, std::ios::binary).write(reinterpret_cast<const char*>(img.data()),
+                                                         static_cast<std::streamsize>(img.size()));
+            _exit(40);
+        };
+    });
+    ASSERT_EQ(r.status, 40) << tail_of(r.text);
+    const std::vector<uint8_t> reread = file_bytes(again);
+    ASSERT_EQ(reread.size(), written.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + 265, reread.begin())) << "header and theta";
+    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
+    // The source file is never touched by the reading run.
+    EXPECT_EQ(file_bytes(f.rst), written);
+}
+
+// The run continued at T from the file written at T gives the uninterrupted run's results.
+TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+
+    TempDir dir2;
+    const auto files2 = planbuilder::build_plan(
+        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart)), dir2.path().string());
+    patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
+    const ChildRun r = run_child(dir2, files2);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+
+    std::vector<hsize_t> d1, d2, z1d, z2d, q1d, q2d;
+    const std::string h1 = f.dir.file(f.files.hdf), h2 = dir2.file(files2.hdf);
+    const auto t1 = h5_dataset(h1, ts + "Time", d1), t2 = h5_dataset(h2, ts + "Time", d2);
+    const auto z1 = h5_dataset(h1, ts + "Cross Sections/Water Surface", z1d);
+    const auto z2 = h5_dataset(h2, ts + "Cross Sections/Water Surface", z2d);
+    const auto q1 = h5_dataset(h1, ts + "Cross Sections/Flow", q1d);
+    const auto q2 = h5_dataset(h2, ts + "Cross Sections/Flow", q2d);
+    ASSERT_EQ(z1d.size(), 2u);
+    ASSERT_EQ(z2d.size(), 2u);
+    ASSERT_EQ(z1d[1], z2d[1]);
+    // Times are days from the window start (hours when the stored times say so).
+    const double unit = t1.back() < 1.0 ? 24.0 : 1.0;
+    int compared = 0;
+    for (std::size_t j = 1; j < t2.size(); ++j) {
+        const double hours = t2[j] * unit + t_restart;
+        for (std::size_t i = 0; i < t1.size(); ++i) {
+            if (std::fabs(t1[i] * unit - hours) > 1e-4) continue;
+            for (std::size_t c = 0; c < z1d[1]; ++c) {
+                EXPECT_NEAR(z2[j * z2d[1] + c], z1[i * z1d[1] + c], 1e-4) << "hour " << hours << " section " << c;
+                const double qa = q1[i * q1d[1] + c];
+                EXPECT_NEAR(q2[j * q2d[1] + c], qa, 1e-4 * std::max(1.0, std::fabs(qa))) << "hour " << hours;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, static_cast<int>(t2.size()) - 1) << "every later output compared";
+    EXPECT_GE(compared, 4);
+}
+
+// Files that do not fit stop the run with their messages and a non-zero status; the file
+// itself is left as it was.
+TEST(RestartFile, FilesThatDoNotFitAreRejected) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> good = file_bytes(f.rst);
+    const std::size_t end_a = 357 + 62 * num_xs;
+
+    struct Case {
+        std::string name;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;
+    };
+    auto put_i4 = [](std::vector<uint8_t>& b, std::size_t off, int32_t v) { encode_i4(b.data() + off, v); };
+    const std::vector<Case> cases = {
+        {"version", [](auto& b) { b[0] = static_cast<uint8_t>(b[0] == 'X' ? 'Y' : 'X'); }, "The Restart file is not from "},
+        {"format", [](auto& b) { b[65] = 'X'; }, "The Restart file appears to be outdated"},
+        {"nodes", [&](auto& b) { put_i4(b, 73, decode_i4(b.data() + 73) + 1); }, "The model data appears to be different"},
+        {"fingerprint", [&](auto& b) { put_i4(b, end_a, 80); }, "The model data appears to be different"},
+        {"cross-section count", [&](auto& b) { put_i4(b, 349, 1000000); }, "section A, cross sections = 1000000"},
+        {"result count", [&](auto& b) { put_i4(b, end_a + 36, 7); }, "section B, interior boundary results = 7"},
+        {"connection count", [&](auto& b) { put_i4(b, b.size() - 8, 1 << 30); }, "section C, connection states"},
+        {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
+        {"truncated in B", [&](auto& b) { b.resize(end_a + 20); }, "An error occurred while reading the restart file"},
+        {"missing", [](auto& b) { b.clear(); }, "Could not find Restart File"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        const auto files2 = planbuilder::build_plan(
+            planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart)),
+            dir2.path().string());
+        const std::string path = dir2.file("given.rst");
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        if (c.name != "missing")
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                        static_cast<std::streamsize>(b.size()));
+        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
+        const ChildRun r = run_child(dir2, files2);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+        if (c.name != "missing") EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+        else EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+}  // namespace
+}  // namespace wep::test::validation
