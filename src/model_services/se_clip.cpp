@@ -96,8 +96,8 @@ void clip_walk(const Poly& a, const Poly& b, clip_list& cl) {
     float start = 0.0f;
     auto open_at = [&](float x) {
         if (cl.num >= clip_max) {
-            mod_writ::error_stop({"Subroutine LINECLIP", " Too many clipped stretches: a clip-out list holds at most " +
-                                                             std::to_string(clip_max) + " stretches."});
+            mod_writ::capacity_stop("Subroutine LINECLIP", " Too many clipped stretches: a clip-out list holds at most " +
+                                                               std::to_string(clip_max) + " stretches.");
         }
         open = true;
         start = x;
@@ -320,9 +320,9 @@ touch_range linehigh(const se_record& a, const se_record& b, bool is_upper, se_r
     envelope(w.a, w.b, is_upper, tr, w.r);
     const Poly& r = w.r;
     if (r.n() > se_line_max) {
-        mod_writ::error_stop({"Subroutine LINEHIGH", " Too many points in the combined line: a station-elevation line "
-                                                     "holds at most " +
-                                                         std::to_string(se_line_max) + " points."});
+        mod_writ::capacity_stop("Subroutine LINEHIGH", " Too many points in the combined line: a station-elevation line "
+                                                       "holds at most " +
+                                                           std::to_string(se_line_max) + " points.");
     }
     result.num = r.n();
     for (int k = 1; k <= r.n(); ++k) {

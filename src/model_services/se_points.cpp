@@ -17,9 +17,9 @@ namespace {
 // Stops the run when a profile has no room for one more point.
 void check_room(const se_record& se, const char* routine) {
     if (se.num >= se_line_max) {
-        mod_writ::error_stop({std::string("Subroutine ") + routine,
-                              " Too many station-elevation points: a cross-section line holds at most " +
-                                  std::to_string(se_line_max) + " points."});
+        mod_writ::capacity_stop(std::string("Subroutine ") + routine,
+                                " Too many station-elevation points: a cross-section line holds at most " +
+                                    std::to_string(se_line_max) + " points.");
     }
 }
 
@@ -270,9 +270,8 @@ void se_region(const se_record& se, float* out_sta, float* out_el, int& n, int c
                float sta_limit, bool is_left) {
     auto grow = [&]() {
         if (n >= capacity) {
-            mod_writ::error_stop({"Subroutine SE_REGION",
-                                  " Too many points in a bank layer: it holds at most " + std::to_string(capacity) +
-                                      " points."});
+            mod_writ::capacity_stop("Subroutine SE_REGION", " Too many points in a bank layer: it holds at most " +
+                                                                std::to_string(capacity) + " points.");
         }
         ++n;
     };

@@ -91,8 +91,8 @@ void sl_chk_v(float x, float ws, const se_record& se, bool is_left, pslice& ps, 
     if (!(exact_l && exact_r && l < r)) return;
     if (!(ws > se.el(l) || ws > se.el(r))) return;
     if (count >= slice_max) {
-        mod_writ::error_stop({"Subroutine SL_CHK_V", " Too many slices: a cross section is divided into at most " +
-                                                         std::to_string(slice_max) + " slices."});
+        mod_writ::capacity_stop("Subroutine SL_CHK_V", " Too many slices: a cross section is divided into at most " +
+                                                           std::to_string(slice_max) + " slices.");
     }
     shift_slices_up(ps, count, pos);
     ps.sta_beg(pos) = x;
@@ -160,8 +160,8 @@ void sl_combine(clip_list& a, const clip_list& b) {
         }
     }
     if (static_cast<int>(m.size()) > clip_max) {
-        mod_writ::error_stop({"Subroutine SL_COMBINE", " Too many clipped stretches: a clip-out list holds at most " +
-                                                           std::to_string(clip_max) + " stretches."});
+        mod_writ::capacity_stop("Subroutine SL_COMBINE", " Too many clipped stretches: a clip-out list holds at most " +
+                                                             std::to_string(clip_max) + " stretches.");
     }
     a.num = static_cast<int32_t>(m.size());
     for (int k = 1; k <= a.num; ++k) {

@@ -295,8 +295,8 @@ bool find_end(float ws, const xs_c& xc, const se_record& se, const levee& lv, co
 
 void add_range(pslice& ps, float beg, float end) {
     if (ps.num >= slice_max) {
-        mod_writ::error_stop({"Subroutine WATBREAK", " Too many wet ranges: a cross section is divided into at most " +
-                                                         std::to_string(slice_max) + " slices."});
+        mod_writ::capacity_stop("Subroutine WATBREAK", " Too many wet ranges: a cross section is divided into at most " +
+                                                           std::to_string(slice_max) + " slices.");
     }
     ++ps.num;
     ps.sta_beg(ps.num) = beg;

@@ -13,6 +13,7 @@ namespace wep::mod_writ {
 MessageLines line_a;
 bool is_sed_writ_prof = false;
 bool is_sed_writ_adj = false;
+std::string section_context;
 
 namespace {
 void check_index(int i) {
@@ -84,6 +85,12 @@ void error_stop(std::initializer_list<std::string_view> lines) {
     v.reserve(lines.size());
     for (std::string_view s : lines) v.emplace_back(s);
     error_stop(v);
+}
+
+void capacity_stop(std::string_view routine_line, std::string_view fault) {
+    std::vector<std::string> lines{std::string(routine_line), std::string(fault)};
+    if (section_context.find_first_not_of(' ') != std::string::npos) lines.push_back(" Cross section" + section_context);
+    error_stop(lines);
 }
 
 }  // namespace wep::mod_writ

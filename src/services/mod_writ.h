@@ -7,13 +7,16 @@
 //   error_stop(lines)     the failure path: the lines into the buffer, sent, the red
 //                         failure ending (wepappfinished), then RunStop(1)
 //   error_stop(k)         the same for a caller that filled lines 1..k itself
+//   capacity_stop(r, f)   error_stop with the routine line r, the fault f and, when known,
+//                         the cross section being worked on (section_context)
 //   mwr_set, mwr_descr, mwr_stnd, mwr_ntrl, mwr_set_sed_time_total,
 //   mwr_set_sed_time, mwr_nprof, mwr_top
 //                         progress bookkeeping entries of the steady profile and the
 //                         sediment run: they accept their arguments and do nothing
 //
 // Module data: line_a (the buffer; nothing clears it, a caller overwrites lines 1..k
-// and sends k lines), is_sed_writ_prof and is_sed_writ_adj (sediment switches).
+// and sends k lines), is_sed_writ_prof and is_sed_writ_adj (sediment switches),
+// section_context (the cross section named by capacity stops of the geometry services).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +58,9 @@ private:
 };
 
 extern MessageLines line_a;         // the message buffer
+// The cross section being worked on, " at river station <rs> in reach <reach>" (blank when
+// none is known); stops of the station-elevation services name it.
+extern std::string section_context;
 extern bool is_sed_writ_prof;       // set by the sediment run; not read here
 extern bool is_sed_writ_adj;        // set by the sediment run; not read here
 
@@ -64,6 +70,9 @@ void mwr_line(int n);
 [[noreturn]] void error_stop(const std::vector<std::string>& lines);
 [[noreturn]] void error_stop(std::initializer_list<std::string_view> lines);
 [[noreturn]] void error_stop(int k);
+// A capacity stop of the geometry services: the routine line, the fault, and the cross
+// section being worked on when section_context names one.
+[[noreturn]] void capacity_stop(std::string_view routine_line, std::string_view fault);
 
 // Progress bookkeeping entries: accepted and ignored.
 inline void mwr_set(int /*num_prof*/, int /*prof*/, int /*num_node*/, int /*n*/, std::string_view /*plan_name*/,

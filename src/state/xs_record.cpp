@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/binary_stream.h"
+#include "core/text.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -215,6 +216,9 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     u_xs_i(xs);                                                     // 1
     const int32_t ntype = node_a(ns).node_type;
+    // the section named by capacity stops of the station-elevation services
+    mod_writ::section_context = " at river station " + fit(node_a(ns).rs_text, 8) + " in reach " +
+                                fit(node_a(ns).reach_name, 16);
     xs.is_near_ib = is_ib_type(ntype) ||                            // 2
                     (ns > 1 && ns < size.num_node && (is_ib_type(node_a(ns - 1).node_type) ||
                                                       is_ib_type(node_a(ns + 1).node_type)));

@@ -124,7 +124,7 @@ TEST_F(ReadGeometry, SmallestPlanEndToEnd) {
             EXPECT_EQ(se_sta_a(s + k), sta[k]);
             EXPECT_EQ(se_el_a(s + k), el[k]);
         }
-        EXPECT_EQ(mann_pt_a(2, n), 3);
+        EXPECT_EQ(mann_pt_a(2, n), 1);  // one n region: the banks lie on the end stations
         EXPECT_ABS(mann_val_a(mann_pt_a(1, n)), 0.035, 1e-7);
         EXPECT_EQ(chst_l_a(n), 0.0f);
         EXPECT_EQ(chst_r_a(n), 20.0f);
@@ -133,7 +133,7 @@ TEST_F(ReadGeometry, SmallestPlanEndToEnd) {
         EXPECT_EQ(ineff_a(n).el(1), undefined);
     }
     EXPECT_EQ(total.next_se, 13);
-    EXPECT_EQ(total.next_mann, 10);
+    EXPECT_EQ(total.next_mann, 4);
     EXPECT_EQ(mod_data::reach(1).node_first, 1);
     EXPECT_EQ(mod_data::reach(1).node_last, 3);
     EXPECT_EQ(rtrim(mod_data::reach(1).reach_name), "Main");
@@ -296,9 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"point not a number", "      0.     12.      0.      2.     20.      2.     20.     12.",
                 "      0.     1x2      0.      2.     20.      2.     20.     12.",
                 {" An error occurred while reading station/elevation data"}},
-        BadCase{"21 roughness stations", "       3       F       F       0", "      21       F       F       0",
+        BadCase{"21 roughness stations", "       1       F       F       0", "      21       F       F       0",
                 {"The GUI sent more than 20 Mannings N stations and values"}},
-        BadCase{"roughness header", "       3       F       F       0", "       3       X       F       0",
+        BadCase{"roughness header", "       1       F       F       0", "       1       X       F       0",
                 {" An error occurred while reading the Mannings N information at a cross section"}},
         BadCase{"levee line", "      0.      0.      0.      0.       F       F      0.     20.       F       F",
                 "      0.      0.      0.      0.       F       F      0.     2x.       F       F",
@@ -325,8 +325,8 @@ TEST_F(ReadGeometry, PlanHeaderMessages) {
         {"     0.1     0.3       1     0.1     0.3       2     0.1     0.3       3",
          "     0.1     0.3       1     0.1     0.3       2     0.1     0.3     3.0",
          " An error occurred while reading the expansion and contraction coefficients"},
-        {"       1      2.      2.       F       F      1.      2.      2.",
-         "       1      2.      2.       Q       F      1.      2.      2.",
+        {"       1      0.      0.       F       F      1.      0.      0.",
+         "       1      0.      0.       Q       F      1.      0.      0.",
          " An error occurred while reading Friction type method or # levee breach"},
         {"       T       T       1       3        Creek                  F       F",
          "       T       T       1       9        Creek                  F       F",

@@ -8,6 +8,7 @@
 
 #include "core/run_stop.h"
 #include "model_services/se_points.h"
+#include "services/mod_writ.h"
 #include "test_util.h"
 
 using namespace wep;
@@ -88,6 +89,20 @@ TEST(SePoints, InsertAndCapacity) {
     int q = 1;
     EXPECT_THROW(se_ad_pt(full, q, 0, 0), RunStop);
     EXPECT_NE(cap.text().find("750"), std::string::npos);
+    EXPECT_EQ(cap.text().find(" Cross section"), std::string::npos);  // no section known: none named
+}
+
+// A capacity stop names the cross section being worked on when one is known.
+TEST(SePoints, CapacityStopNamesTheCrossSection) {
+    se_record full;
+    full.num = se_line_max;
+    mod_writ::section_context = " at river station 1250.5   in reach Upper          ";
+    test::CaptureOutput cap;
+    int q = 1;
+    EXPECT_THROW(se_ad_pt(full, q, 0, 0), RunStop);
+    mod_writ::section_context.clear();
+    EXPECT_NE(cap.text().find(" Cross section at river station 1250.5   in reach Upper"), std::string::npos)
+        << cap.text();
 }
 
 // se_add_if_check finds a near point or inserts an interpolated one; a station midway
