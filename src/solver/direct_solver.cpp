@@ -8,7 +8,7 @@
 #include <limits>
 
 #include <SuiteSparse_config.h>
-#include <umfpack.h>
+#include <klu.h>
 
 namespace wep {
 
@@ -89,21 +89,29 @@ void fill_nan(float* x, int32_t n) {
 }
 }  // namespace
 
+direct_solver::direct_solver() = default;
 direct_solver::~direct_solver() { release(); }
 
-void direct_solver::release() {
-    if (numeric_ != nullptr) umfpack_di_free_numeric(&numeric_);
-    if (symbolic_ != nullptr) umfpack_di_free_symbolic(&symbolic_);
+void direct_solver::free_numeric() {
+    if (numeric_ != nullptr) {
+        auto* num = static_cast<klu_numeric*>(numeric_);
+        klu_free_numeric(&num, common_.get());
+    }
     numeric_ = nullptr;
+}
+
+void direct_solver::release() {
+    free_numeric();
+    if (symbolic_ != nullptr) {
+        auto* sym = static_cast<klu_symbolic*>(symbolic_);
+        klu_free_symbolic(&sym, common_.get());
+    }
     symbolic_ = nullptr;
     n_ = 0;
     ap_.clear();
     ai_.clear();
     ax_.clear();
     bx_.clear();
-    xx_.clear();
-    w_.clear();
-    wi_.clear();
 }
 
 int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) {
@@ -130,25 +138,36 @@ int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) 
     for (int32_t p = 0; p < nnz; ++p) ai_[static_cast<std::size_t>(p)] = ja[p] - 1;
     ax_.assign(static_cast<std::size_t>(nnz), 0.0);
     bx_.assign(static_cast<std::size_t>(n), 0.0);
-    xx_.assign(static_cast<std::size_t>(n), 0.0);
-    w_.assign(5 * static_cast<std::size_t>(n), 0.0);
-    wi_.assign(static_cast<std::size_t>(n), 0);
-    umfpack_di_defaults(control_.data());
-    // The network matrix is nearly symmetric in pattern and factorises without fill
-    // beyond its skyline profile in its own order: keep that order, prefer diagonal
-    // pivots, and skip iterative refinement (the factors are double precision, the
-    // values single).
-    control_[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
-    control_[UMFPACK_ORDERING] = UMFPACK_ORDERING_NONE;
-    control_[UMFPACK_IRSTEP] = 0;
-    const int status =
-        umfpack_di_symbolic(n, n, ap_.data(), ai_.data(), nullptr, &symbolic_, control_.data(), info_.data());
-    if (status != UMFPACK_OK) {
-        if (symbolic_ != nullptr) umfpack_di_free_symbolic(&symbolic_);
+    if (!common_) common_ = std::make_unique<klu_common>();
+    klu_defaults(common_.get());
+    // The network matrix keeps its own order (little fill beyond its skyline profile);
+    // no block-triangular pre-ordering, which would move rows away from that order.
+    common_->btf = 0;
+    common_->ordering = 2;  // the given order: none given, so the natural one
+    common_->halt_if_singular = 1;
+    klu_symbolic* sym = klu_analyze_given(n, ap_.data(), ai_.data(), nullptr, nullptr, common_.get());
+    if (sym == nullptr || common_->status != KLU_OK) {
+        if (sym != nullptr) klu_free_symbolic(&sym, common_.get());
         symbolic_ = nullptr;
+        n_ = 0;
         return -3;
     }
+    symbolic_ = sym;
     return 0;
+}
+
+bool direct_solver::factor_fresh() {
+    free_numeric();
+    klu_numeric* num =
+        klu_factor(ap_.data(), ai_.data(), ax_.data(), static_cast<klu_symbolic*>(symbolic_), common_.get());
+    if (num == nullptr) return false;
+    numeric_ = num;
+    if (common_->status != KLU_OK) return false;
+    // A pivot ratio at round-off level is a singular matrix whose zero pivot the
+    // double-precision elimination did not meet exactly (the values are single
+    // precision, so no solution of such a system means anything).
+    if (klu_rcond(static_cast<klu_symbolic*>(symbolic_), num, common_.get()) != 1) return false;
+    return common_->rcond >= singular_rcond;
 }
 
 int32_t direct_solver::factor_and_solve(const float* a, const float* b, float* x) {
@@ -159,26 +178,26 @@ int32_t direct_solver::factor_and_solve(const float* a, const float* b, float* x
     const std::size_t nnz = ax_.size();
     for (std::size_t p = 0; p < nnz; ++p) ax_[p] = a[p];
     for (int32_t i = 0; i < n_; ++i) bx_[static_cast<std::size_t>(i)] = b[i];
-    if (numeric_ != nullptr) umfpack_di_free_numeric(&numeric_);
-    numeric_ = nullptr;
-    int status = umfpack_di_numeric(ap_.data(), ai_.data(), ax_.data(), symbolic_, &numeric_, control_.data(),
-                                    info_.data());
-    // A pivot ratio at round-off level is a singular matrix whose zero pivot the
-    // double-precision elimination did not meet exactly (the values are single
-    // precision, so no solution of such a system means anything).
-    if (status != UMFPACK_OK || !(info_[UMFPACK_RCOND] >= singular_rcond)) {
-        fill_nan(x, n_);
-        return -4;
+    auto* sym = static_cast<klu_symbolic*>(symbolic_);
+    bool ok = false;
+    if (numeric_ != nullptr) {
+        // The pivot sequence of the last full factorisation with the new values; if it
+        // no longer fits them (a failure or a round-off pivot), pivot afresh.
+        auto* num = static_cast<klu_numeric*>(numeric_);
+        ok = klu_refactor(ap_.data(), ai_.data(), ax_.data(), sym, num, common_.get()) == 1 &&
+             common_->status == KLU_OK && klu_rcond(sym, num, common_.get()) == 1 &&
+             common_->rcond >= singular_rcond;
     }
+    if (!ok) ok = factor_fresh();
     // The stored columns are the rows of A: solving with the transpose solves A x = b.
-    status = umfpack_di_wsolve(UMFPACK_At, ap_.data(), ai_.data(), ax_.data(), xx_.data(), bx_.data(), numeric_,
-                               control_.data(), info_.data(), wi_.data(), w_.data());
-    if (status != UMFPACK_OK) {
+    if (!ok || klu_tsolve(sym, static_cast<klu_numeric*>(numeric_), n_, 1, bx_.data(), common_.get()) != 1 ||
+        common_->status != KLU_OK) {
+        free_numeric();  // the next call factorises with new pivots
         fill_nan(x, n_);
         return -4;
     }
     for (int32_t i = 0; i < n_; ++i) {
-        const float v = static_cast<float>(xx_[static_cast<std::size_t>(i)]);
+        const float v = static_cast<float>(bx_[static_cast<std::size_t>(i)]);
         if (!std::isfinite(v)) {
             fill_nan(x, n_);
             return -4;

@@ -1,5 +1,5 @@
 // Sparse direct solver of real unsymmetric systems in compressed-row form, with the
-// calling convention of a phase-driven direct-solver interface, over SuiteSparse UMFPACK.
+// calling convention of a phase-driven direct-solver interface, over SuiteSparse KLU.
 //
 //   direct_solver                 a handle: pattern analysed once, refactorised per call
 //     analyse(n, ia, ja)          symbolic analysis of a 1-based compressed-row pattern
@@ -12,27 +12,38 @@
 //
 // Values, right-hand side and solution are 4-byte reals as the network matrix holds
 // them (the single-precision parameter); the factorisation itself runs in double
-// precision. UMFPACK works on compressed columns: the compressed-row arrays of A are
-// the compressed columns of A transposed, and the transposed system is solved, so no
-// copy of the pattern is re-ordered. All work arrays are sized at the analysis; a
-// factorisation and a solution allocate nothing of ours (UMFPACK keeps its numeric
-// object, replaced at every factorisation).
+// precision. KLU works on compressed columns: the compressed-row arrays of A are the
+// compressed columns of A transposed, which is what is factorised; the transposed
+// solve then solves A x = b, so no copy of the pattern is re-ordered. The matrix is
+// kept in its own (natural) order, without block-triangular pre-ordering: the network
+// matrix factorises with little fill beyond its skyline profile in that order.
 //
-// Failure: any status other than success (the singular-matrix warning included), a
-// ratio of smallest to largest pivot below 1e-12 (a singular matrix whose zero pivot
-// round-off hid), or a solution that is not finite, gives NaN in every component of x
-// and a non-zero error code. The thread count parameter is accepted and ignored (one thread).
+// The first factorisation after an analysis chooses the pivots (partial pivoting with
+// a preference for the diagonal); later ones reuse that pivot sequence with the new
+// values (refactorisation, no allocation). A refactorisation whose pivot ratio falls
+// below the singular limit, or that fails, is repeated as a full factorisation with new
+// pivots before the matrix is taken as singular. All work arrays are sized at the
+// analysis and the first factorisation.
+//
+// Failure: a failed factorisation (a zero pivot included), a ratio of smallest to
+// largest pivot below 1e-12 (a singular matrix whose zero pivot round-off hid; the
+// pivot ratio of KLU's rcond estimate), or a solution that is not finite, gives NaN in
+// every component of x and a non-zero error code; the next call factorises afresh.
+// The thread count parameter is accepted and ignored (one thread).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct klu_common_struct;
 
 namespace wep {
 
 class direct_solver {
 public:
-    direct_solver() = default;
+    direct_solver();
     direct_solver(const direct_solver&) = delete;
     direct_solver& operator=(const direct_solver&) = delete;
     ~direct_solver();
@@ -48,14 +59,15 @@ public:
     int32_t rows() const { return n_; }
 
 private:
+    bool factor_fresh();            // full factorisation with new pivots
+    void free_numeric();
+
     int32_t n_ = 0;
     std::vector<int32_t> ap_, ai_;   // 0-based pattern (compressed columns of the transpose)
-    std::vector<double> ax_, bx_, xx_, w_;
-    std::vector<int32_t> wi_;
-    std::array<double, 20> control_{};
-    std::array<double, 90> info_{};
-    void* symbolic_ = nullptr;
-    void* numeric_ = nullptr;
+    std::vector<double> ax_, bx_;    // values; right-hand side, overwritten by the solution
+    std::unique_ptr<klu_common_struct> common_;
+    void* symbolic_ = nullptr;       // klu_symbolic
+    void* numeric_ = nullptr;        // klu_numeric
 };
 
 // Handle of the phase-driven interface.

@@ -1,4 +1,4 @@
-// The direct-solver layer over UMFPACK: unsymmetric systems solved exactly (hand
+// The direct-solver layer over KLU: unsymmetric systems solved exactly (hand
 // computed), analysis once and refactorisation with new values, failures as NaN.
 #include <gtest/gtest.h>
 
@@ -65,4 +65,41 @@ TEST(DirectSolver, FailuresGiveNaNNeverZeros) {
     pardiso(pt, 1, 1, 11, 13, 3, a1, ia, ja_bad, &perm, 1, iparm, 0, b, x, error);
     EXPECT_EQ(error, -1);
     for (float v : x) EXPECT_TRUE(std::isnan(v));
+}
+
+// Refactorisation reuses the pivots of the last full factorisation; values those pivots
+// no longer fit (a zero where the first pivot was) are factorised afresh, and a
+// singular matrix does not spoil the solutions of the regular ones after it.
+TEST(DirectSolver, RepivotsWhenTheKeptPivotsNoLongerFit) {
+    const int32_t ia2[] = {1, 3, 5};
+    const int32_t ja2[] = {1, 2, 1, 2};
+    struct step {
+        float a[4], b[2];
+        int32_t error;
+        double x0, x1;
+    };
+    const step steps[] = {
+        {{4, 1, 1, 3}, {6, 7}, 0, 1.0, 2.0},       // diagonal pivots: x = (1, 2)
+        {{0, 1, 1, 1}, {2, 3}, 0, 1.0, 2.0},       // zero at the first kept pivot: x = (1, 2)
+        {{1, 1, 1, 1}, {1, 1}, -4, NAN, NAN},      // singular
+        {{2, -1, 1, 3}, {3, -2}, 0, 1.0, -1.0},    // regular again: x = (1, -1)
+        {{0, 2, -1, 0}, {4, -3}, 0, 3.0, 2.0},     // zero diagonal: x = (3, 2)
+    };
+    pardiso_handle pt;
+    pardiso_iparm iparm{};
+    pardisoinit(pt, 11, iparm);
+    int32_t perm = 0, error = 0, phase = 13;
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.a[0]);
+        float x[2] = {0, 0};
+        pardiso(pt, 1, 1, 11, phase, 2, s.a, ia2, ja2, &perm, 1, iparm, 0, s.b, x, error);
+        phase = 23;
+        EXPECT_EQ(error, s.error);
+        if (s.error != 0) {
+            EXPECT_TRUE(std::isnan(x[0]) && std::isnan(x[1]));
+            continue;
+        }
+        EXPECT_ABS(x[0], s.x0, 1e-6);
+        EXPECT_ABS(x[1], s.x1, 1e-6);
+    }
 }
