@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "core/binary_stream.h"
-#include "core/text.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -216,9 +215,20 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     u_xs_i(xs);                                                     // 1
     const int32_t ntype = node_a(ns).node_type;
-    // the section named by capacity stops of the station-elevation services
-    mod_writ::section_context = " at river station " + fit(node_a(ns).rs_text, 8) + " in reach " +
-                                fit(node_a(ns).reach_name, 16);
+    // the section named by capacity stops of the station-elevation services (built in the
+    // string's own storage: after the first call this allocates nothing)
+    {
+        std::string& c = mod_writ::section_context;
+        auto put = [&c](const std::string& t, std::size_t w) {
+            const std::size_t k = std::min(t.size(), w);
+            c.append(t, 0, k);
+            c.append(w - k, ' ');
+        };
+        c.assign(" at river station ");
+        put(node_a(ns).rs_text, 8);
+        c.append(" in reach ");
+        put(node_a(ns).reach_name, 16);
+    }
     xs.is_near_ib = is_ib_type(ntype) ||                            // 2
                     (ns > 1 && ns < size.num_node && (is_ib_type(node_a(ns - 1).node_type) ||
                                                       is_ib_type(node_a(ns + 1).node_type)));
