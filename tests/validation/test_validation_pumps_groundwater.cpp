@@ -22,6 +22,7 @@
 
 #include "run/run_standin.h"
 #include "state/mod_time.h"
+#include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "state/unsteady_series.h"
@@ -31,42 +32,6 @@
 using namespace wep;
 using namespace wep::test::validation;
 using nlohmann::json;
-
-namespace {
-
-constexpr double sqft_per_acre = 43560.0;
-
-// Runs desc and calls after_step after every accepted step (stages, flows and the pump state
-// are then the step-end values).
-RunResult run_with_steps(const test::TempDir& dir, const json& desc, const std::function<void()>& after_step) {
-    const auto original = run_standin::update_unknowns;
-    run_standin::update_unknowns = [&] {
-        original();
-        after_step();
-    };
-    RunResult r = run_plan_in(dir, desc);
-    run_standin::update_unknowns = original;
-    return r;
-}
-
-// A short rectangular reach with a steady flow: the plan builder needs a river; it takes no
-// part in the storage-area cases.
-json side_river(double q) {
-    json xs = json::array();
-    for (int i = 0; i < 3; ++i)
-        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
-                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", 100.0 - 0.5 * i}}},
-                          {"n", {0.03, 0.03, 0.03}},
-                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
-    json reach{{"name", "Side"},
-               {"initial_flow", q},
-               {"cross_sections", xs},
-               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}},
-               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
-    return json::array({json{{"name", "Brook"}, {"reaches", {reach}}}});
-}
-
-}  // namespace
 
 // Case 4: a 10-acre pond (bottom 95 ft, starting at 105 ft) receives 50 cfs. One pump of
 // 150 cfs (flat curve) takes water out of the model; it starts at 106 ft and stops at 104 ft,
@@ -233,4 +198,49 @@ TEST(ValidationGroundwater, StorageAreaExchangeFollowsDarcyBothWaysAndNothingWhe
     const double loss = area * sqft_per_acre * (za0 - steps.back().za);
     EXPECT_LT(std::fabs(loss - exchanged) / exchanged_abs, 1e-4)
         << "volume lost by the pond " << loss << " ft3 against the exchanged volume " << exchanged << " ft3";
+}
+
+// Case 5, reach link: 100 cfs in a 50 ft rectangular channel (n 0.03, slope 0.001) loses water
+// through a 10 ft layer of conductivity 1 ft/h between stations 2500 and 500 into ground water
+// far below (raised to the layer's bottom, so every head is the hydraulic depth). At the
+// steady end of the run each segment loses 0.5 dx k (D1 T1 + D2 T2) at the computed depths
+// (within 1%), and the flow leaving the reach is the inflow less the losses (within 0.5% of
+// the total loss).
+TEST(ValidationGroundwater, ReachSegmentsLoseWaterByDarcysLawAndConserveIt) {
+    const Channel ch{50.0, 0.0, 0.03};
+    const double q = 100.0, slope = 0.001, spacing = 500.0, invert_up = 100.0, thick = 10.0, cond = 1.0;
+    const int count = 6;
+    const json reach{{"name", "Main"},
+                     {"initial_flow", q},
+                     {"cross_sections", prismatic_sections(ch, count, spacing, invert_up, slope, 20.0)},
+                     {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {24, q}}}}},
+                     {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
+    const json desc{
+        {"units", "us"},
+        {"stem", "losing"},
+        {"rivers", json::array({json{{"name", "Brook"}, {"reaches", {reach}}}})},
+        {"groundwater",
+         {{{"river", "Brook"}, {"reach", "Main"}, {"station", "2500"}, {"to_station", "500"},
+           {"seepage_length", thick}, {"conductivity", cond}, {"series", {{0, 50.0}, {24, 50.0}}}}}},
+        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}}}};
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+
+    const double k = cond / 3600.0 / thick;
+    const gw_qvx& link = mod_qvx_best::gw_qvx_a(1);
+    double total = 0.0, worst = 0.0;
+    for (int e = 1; e <= 4; ++e) {  // segments 1-2 .. 4-5 (the link ends at the fifth section)
+        const double d1 = (mod_ccomp::z(e) - (invert_up - slope * spacing * (e - 1)));
+        const double d2 = (mod_ccomp::z(e + 1) - (invert_up - slope * spacing * e));
+        const double t = ch.b;
+        const double h1 = ch.area(d1) / (t + 0.001), h2 = ch.area(d2) / (t + 0.001);
+        const double expect = 0.5 * spacing * k * (h1 * t + h2 * t);
+        worst = std::max(worst, std::fabs(link.flow_xs_a(e) - expect) / expect);
+        total += link.flow_xs_a(e);
+    }
+    EXPECT_LT(worst, 0.01) << "segment losses against Darcy's law at the computed depths (relative, max)";
+    ASSERT_GT(total, 1.0);
+    EXPECT_LT(std::fabs((mod_ccomp::q(1) - mod_ccomp::q(count)) - total) / total, 5e-3)
+        << "inflow " << mod_ccomp::q(1) << " outflow " << mod_ccomp::q(count) << " losses " << total;
 }
