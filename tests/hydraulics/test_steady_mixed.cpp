@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "hydraulics/steady_mixed.h"
@@ -117,4 +118,49 @@ TEST(SteadyMixed, JumpWhereTheSpecificForcesOfBothBranchesMeet) {
     const wsprof& after = mix_at(nodes[jump]);
     EXPECT_GT(before.sf_sup, before.sf_sub);
     EXPECT_GE(after.sf_sub, after.sf_sup);
+}
+
+// The regime choice at one section (table of cases): the larger specific force
+// controls; on equal forces the subcritical answer controls unless it was critical
+// depth; with both answers critical the supercritical computation stays as it was.
+TEST(SteadyMixed, RegimeChoiceAtASection) {
+    struct Case {
+        const char* name;
+        float sf_sub, sf_sup;
+        bool crit_sub, crit_sup, active_before;
+        bool sub_controls, active_after;
+    };
+    const Case cases[] = {
+        {"supercritical force larger", 100, 120, false, false, false, false, true},
+        {"subcritical force larger", 120, 100, false, false, true, true, false},
+        {"equal forces, subcritical not critical", 100, 100, false, false, true, true, false},
+        {"equal forces, subcritical critical, supercritical not", 100, 100, true, false, false, false, true},
+        {"both critical, active stays on", 100, 100, true, true, true, true, true},
+        {"both critical, inactive stays off", 100, 100, true, true, false, true, false},
+    };
+    auto o = std::make_unique<xs_o>();
+    job_c jc;
+    jc.is_mixflow = true;
+    jc.is_subcritical = false;
+    jc.npr = 2;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Array1<wsprof> mix;
+        mix.allocate(1, 2);
+        mix(1).is_sup_control = k.active_before;
+        wsprof& m = mix(2);
+        m.wsel = m.wsel_sub = 105.0f;
+        m.sf_sub = k.sf_sub;
+        m.is_crit_sub = k.crit_sub;
+        m.is_crit_sup = k.crit_sup;
+        m.is_sub_result = true;
+        o->hp.wsel = 103.0f;
+        o->sf_mom(1) = k.sf_sup;
+        mix_chck(jc, 2, *o, mix);
+        EXPECT_EQ(m.is_sub_result, k.sub_controls);
+        EXPECT_EQ(mix(1).is_sup_control, k.active_after);
+        EXPECT_EQ(m.wsel, k.sub_controls ? 105.0f : 103.0f);
+        EXPECT_EQ(m.wsel_sup, 103.0f);
+        EXPECT_EQ(m.sf_sup, k.sf_sup);
+    }
 }

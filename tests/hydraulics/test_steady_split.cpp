@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "hydraulics/steady_flow_dist.h"
 #include "hydraulics/steady_split.h"
+#include "state/xs_tables.h"
 #include "steady_test_plans.h"
 
 using namespace wep;
@@ -113,4 +115,26 @@ TEST(SteadySplit, UpdateRulesOnHandSetRecords) {
     EXPECT_NEAR(sr.frac(1), 0.6f / 1.05f, 1e-5f);
     EXPECT_NEAR(sr.frac(2), 0.45f / 1.05f, 1e-5f);
     EXPECT_FLOAT_EQ(sr.frac_prev(1), sr.frac(1));
+}
+
+// The distribution ends with every node at least min(0.001 x its profile flow, 10):
+// a node whose distributed flow is 0 gets 10 for a profile flow of 50000 and 0.5 for
+// one of 500; larger flows stay.
+TEST(SteadySplit, DistributedFlowsKeepTheirMinimum) {
+    mod_data::reach.allocate(1, 0);
+    mod_data::junction.allocate(1, 0);
+    mod_data::node_a.allocate(1, 3);
+    mod_data::node_a(1).q_prof = 50000.0f;
+    mod_data::node_a(2).q_prof = 500.0f;
+    mod_data::node_a(3).q_prof = 500.0f;
+    mod_v_q::mvq_init(3);
+    mod_v_q::q_nsec_a(3) = 200.0f;
+    job_c jc;
+    net_rec net;
+    net.is_finished = true;
+    net_v_q(jc, net);
+    EXPECT_FLOAT_EQ(mod_v_q::q_nsec_a(1), 10.0f);
+    EXPECT_FLOAT_EQ(mod_v_q::q_nsec_a(2), 0.5f);
+    EXPECT_FLOAT_EQ(mod_v_q::q_nsec_a(3), 200.0f);
+    EXPECT_FALSE(net.is_finished);  // the traversal restarts
 }
