@@ -12,6 +12,7 @@
 #include "state/shared_blocks.h"
 #include "network/change_report.h"
 #include "network/courant.h"
+#include "network/interior_rows.h"
 #include "network/iteration_control.h"
 #include "network/min_error.h"
 #include "network/network_matrix.h"
@@ -24,6 +25,7 @@
 #include "output/hdf_blocks.h"
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
+#include "output/exchange_file.h"
 #include "output/hdf_summary.h"
 #include "output/output_timing.h"
 #include "run/time_loop.h"
@@ -136,7 +138,7 @@ void reset_run_standins() {
         float area = 0.0f;
         return ::wep::savol(sa, z, area);
     };
-    final_intbc = nothing<float>();
+    final_intbc = [](float t) { ::wep::final_intbc(0, t); };
 
     icond = [] { ::wep::icond(mod_data::job_c_sav); };
     icond_end = [] { ::wep::icond_end(); };
@@ -171,7 +173,7 @@ void reset_run_standins() {
     write_prof = [] { ::wep::write_prof(profile_date.year, profile_date.month, profile_date.day); };
     inflow_accounting = [] { ::wep::inflow_accounting(); };
     report_connections = nothing<float, bool>();
-    qw_write_to_bin = nothing<float, int32_t, int32_t, float>();
+    qw_write_to_bin = [](float t, int32_t it, int32_t i, float dt) { ::wep::qw_write_to_bin(t, it, i, dt); };
     w_diagnostics = nothing<float, int32_t>();
     write_extension_warnings = nothing<>();
     // The end-of-run warnings come later; the volume balance is printed now.

@@ -21,7 +21,7 @@
 // * gw_sum_a()                        groundwater interflow sums
 //   rchvol(reach)                     water volume of a reach (acre-ft)
 //   savol(sa, z)                      volume of a storage area at a stage (ft3)
-// * final_intbc(t)                    final flows of the interior boundaries
+//   final_intbc(t)                    final flows of the interior boundaries
 // Steady profile:  icond(), icond_end(), isavol(), check_bckwtr()
 // Output:          hdf_call_output(last), hdf_call_is_ob_write(), hdf_call_restart(t),
 //                  hdf_open_ob(), hdf_solution_running(), hdf_call_header_final(...),

@@ -37,38 +37,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double sqft_per_acre = 43560.0;
-
-// Runs `desc` and calls `after_step` after every accepted step (the stages and flows are
-// then the step-end values).
-RunResult run_with_steps(const test::TempDir& dir, const json& desc, const std::function<void()>& after_step) {
-    const auto original = run_standin::update_unknowns;
-    run_standin::update_unknowns = [&] {
-        original();
-        after_step();
-    };
-    RunResult r = run_plan_in(dir, desc);
-    run_standin::update_unknowns = original;
-    return r;
-}
-
-// A short rectangular reach with a steady flow and a normal-depth end: the plan builder
-// needs a river; it takes no part in the storage-area cases.
-json side_river(double q) {
-    json xs = json::array();
-    for (int i = 0; i < 3; ++i)
-        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
-                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", 100.0 - 0.5 * i}}},
-                          {"n", {0.03, 0.03, 0.03}},
-                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
-    json reach{{"name", "Side"},
-               {"initial_flow", q},
-               {"cross_sections", xs},
-               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}},
-               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
-    return json::array({json{{"name", "Brook"}, {"reaches", {reach}}}});
-}
-
 // Broad-crested weir flow with the submergence reduction of the flow (independent of the
 // engine): Q = C L H^1.5 s, H the head over the crest, r = (tailwater - crest)/H.
 double weir_flow(double c, double len, double crest, double hw, double tw) {
@@ -173,10 +141,17 @@ double series_at(const std::vector<std::pair<double, double>>& s, double t) {
     return s.back().second;
 }
 
-json series_json(const std::vector<std::pair<double, double>>& s) {
-    json a = json::array();
-    for (const auto& [t, v] : s) a.push_back({t, v});
-    return a;
+// The reach of interior_reach carrying 200 cfs for 5 hours, with an interior series of the
+// given kind ("flow" or "stage") at station 1600.
+json interior_series_plan(const std::string& kind, const std::vector<std::pair<double, double>>& series) {
+    json points = json::array();
+    for (const auto& [t, v] : series) points.push_back({t, v});
+    return json{{"units", "us"},
+                {"stem", "kib"},
+                {"rivers", interior_reach(9, json{{0, 200}, {5, 200}})},
+                {"interior_hydrographs",
+                 {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1600"}, {"kind", kind}, {"series", points}}}},
+                {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0500"}, {"interval", "1MIN"}}}};
 }
 
 }  // namespace
@@ -186,12 +161,7 @@ json series_json(const std::vector<std::pair<double, double>>& s) {
 // and at the next one follow the series at every step end.
 TEST(ValidationConnections, InteriorFlowSeriesHoldsTheFlow) {
     const std::vector<std::pair<double, double>> series{{0, 200}, {1, 200}, {2, 320}, {3, 260}, {4, 200}, {5, 200}};
-    const json desc{{"units", "us"},
-                    {"stem", "kibq"},
-                    {"rivers", interior_reach(9, json{{0, 200}, {5, 200}})},
-                    {"interior_hydrographs",
-                     {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1600"}, {"kind", "flow"}, {"series", series_json(series)}}}},
-                    {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0500"}, {"interval", "1MIN"}}}};
+    const json desc = interior_series_plan("flow", series);
     double worst = 0.0;
     int steps = 0;
     test::TempDir dir;
@@ -214,12 +184,7 @@ TEST(ValidationConnections, InteriorStageSeriesHoldsTheStage) {
     const double z_normal = 100.0 - 0.001 * 1600.0 + ch.normal_depth(200.0, 0.001);
     const std::vector<std::pair<double, double>> series{
         {0, z_normal + 1.5}, {1, z_normal + 1.5}, {2.5, z_normal + 3.0}, {4, z_normal + 2.0}, {5, z_normal + 2.0}};
-    const json desc{{"units", "us"},
-                    {"stem", "kibz"},
-                    {"rivers", interior_reach(9, json{{0, 200}, {5, 200}})},
-                    {"interior_hydrographs",
-                     {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1600"}, {"kind", "stage"}, {"series", series_json(series)}}}},
-                    {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0500"}, {"interval", "1MIN"}}}};
+    const json desc = interior_series_plan("stage", series);
     double worst = 0.0;
     int steps = 0;
     test::TempDir dir;

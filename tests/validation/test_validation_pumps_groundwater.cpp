@@ -244,3 +244,48 @@ TEST(ValidationGroundwater, ReachSegmentsLoseWaterByDarcysLawAndConserveIt) {
     EXPECT_LT(std::fabs((mod_ccomp::q(1) - mod_ccomp::q(count)) - total) / total, 5e-3)
         << "inflow " << mod_ccomp::q(1) << " outflow " << mod_ccomp::q(count) << " losses " << total;
 }
+
+// Case 4, reach inlet: a station that always runs (on elevation far below the river) takes
+// 30 cfs from the middle section of a 100 cfs reach into a pond. At the steady end of the run
+// the sections below the inlet carry 70 cfs (0.5%), those above 100 cfs, and the pond has
+// gained the pumped volume (0.1%).
+TEST(ValidationPumps, PumpStationMovesFlowFromAReachIntoAStorageArea) {
+    const Channel ch{50.0, 0.0, 0.03};
+    const double q = 100.0, q_pump = 30.0, slope = 0.001, spacing = 500.0, area = 10.0, z0 = 90.0;
+    const int count = 6;
+    const json reach{{"name", "Main"},
+                     {"initial_flow", q},
+                     {"cross_sections", prismatic_sections(ch, count, spacing, 100.0, slope, 20.0)},
+                     {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {24, q}}}}},
+                     {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
+    const json desc{
+        {"units", "us"},
+        {"stem", "intake"},
+        {"rivers", json::array({json{{"name", "Brook"}, {"reaches", {reach}}}})},
+        {"storage_areas", {{{"name", "Pond"}, {"curve", {{80.0, 0.0}, {120.0, 40.0 * area}}}, {"initial_elevation", z0}}}},
+        {"structures",
+         {{{"type", "pump"},
+           {"name", "Intake"},
+           {"inlet", {{"river", "Brook"}, {"reach", "Main"}, {"station", "1500"}}},
+           {"outlet", {{"storage_area", "Pond"}}},
+           {"groups",
+            {{{"name", "Main"},
+              {"curve", {{q_pump, 0.0}, {q_pump, 100.0}}},
+              {"pumps", {{{"name", "P1"}, {"on", 60.0}, {"off", 50.0}}}}}}}}}},
+        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}}}};
+    double pumped = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        pumped += mod_pump::pump_c_a(1).q * (mod_time::time_step_end - mod_time::time_step_beg) * 3600.0;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NEAR(mod_pump::pump_c_a(1).q, q_pump, 1e-3);
+    // Station 1500 is the fourth section: its segment (4-5) loses the pumped flow.
+    for (int i = 1; i <= count; ++i) {
+        const double expect = i <= 4 ? q : q - q_pump;
+        EXPECT_LT(std::fabs(mod_ccomp::q(i) - expect) / expect, 5e-3) << "section " << i << ": " << mod_ccomp::q(i);
+    }
+    const double gain = area * sqft_per_acre * (mod_storage::zsa(1) - z0);
+    ASSERT_GT(pumped, 0.0);
+    EXPECT_LT(std::fabs(gain - pumped) / pumped, 1e-3) << "pond gain " << gain << " ft3, pumped " << pumped << " ft3";
+}

@@ -17,6 +17,7 @@
 #include "model_services/file_set.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
+#include "run/run_standin.h"
 #include "services/unit_table.h"
 #include "test_util.h"
 
@@ -51,6 +52,39 @@ inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc) {
     units::close_all();
     r.text = out.text();
     return r;
+}
+
+// Runs desc and calls after_step after every accepted step (the stages, flows and states of
+// the network are then the step-end values).
+inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step) {
+    const auto original = run_standin::update_unknowns;
+    run_standin::update_unknowns = [&] {
+        original();
+        after_step();
+    };
+    RunResult r = run_plan_in(dir, desc);
+    run_standin::update_unknowns = original;
+    return r;
+}
+
+constexpr double sqft_per_acre = 43560.0;
+
+// A short rectangular reach with a steady flow and a normal-depth end: the plan builder
+// needs a river; it takes no part in storage-area cases.
+inline nlohmann::json side_river(double q) {
+    using nlohmann::json;
+    json xs = json::array();
+    for (int i = 0; i < 3; ++i)
+        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
+                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", 100.0 - 0.5 * i}}},
+                          {"n", {0.03, 0.03, 0.03}},
+                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
+    json reach{{"name", "Side"},
+               {"initial_flow", q},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    return json::array({json{{"name", "Brook"}, {"reaches", {reach}}}});
 }
 
 // The last n characters of a text, for failure messages.
