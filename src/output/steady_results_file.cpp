@@ -492,9 +492,25 @@ namespace {
 // Structure, storage-area and pump records are written by their own layouts once those
 // families produce result records; until then their node blocks keep the prefill.
 void op_w_struct_standin(const op_kind&, const op_hdr&) {}
-// Flow-distribution records 12-32 of a cross section (written by the flow-distribution
-// family of the results file; until then they keep the prefill).
-void op_w_q_d_standin(const op_hdr&, const xs_o&) {}
+// Flow-distribution records of a cross section: 21 records from rec (block records 12-32):
+// 46 slice boundary stations, then per quantity the values of 45 slices (fraction of the
+// flow, area, wetted perimeter, flow, hydraulic depth, velocity), 16 values a record.
+void op_w_q_d(int32_t rec, const xs_o& o) {
+    const q_dist_out& qd = o.q_dist;
+    const auto put = [&](int32_t r0, int n, const auto& value) {
+        for (int first = 1, j = 0; first <= n; first += 16, ++j) {
+            rec_builder b;
+            for (int k = first; k <= std::min(n, first + 15); ++k) b.r4(value(k));
+            srf_write(r0 + j, b.r);
+        }
+    };
+    put(rec, 46, [&](int k) { return k <= q_dist_sta_max ? qd.sta(k) : 0.0f; });
+    int32_t r = rec + 3;
+    for (int col : {1, 3, 4, 2, 8, 9}) {
+        put(r, 45, [&](int k) { return k <= q_dist_sub_max ? qd.val(k, col) : 0.0f; });
+        r += 3;
+    }
+}
 
 srf_rec rec0(const job_c& jc, const node& nd, const misc_o& m) {
     rec_builder b;
@@ -631,7 +647,7 @@ void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_c
         return;
     }
     if (c.is_q_distr) {
-        op_w_q_d_standin(op, *r.o);
+        op_w_q_d(op.irec_xs, *r.o);
         return;
     }
     if (kind.is_sto || kind.is_pump) {

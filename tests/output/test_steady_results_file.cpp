@@ -49,6 +49,7 @@ constexpr uint32_t undefined_bits = 0x7F7FC99Eu;
 // One reach of three rectangular sections 100 ft wide, 3600 ft apart, at 5 ft depth
 // and 1000 cfs: nodes 3 (upstream), 2, 1 (downstream), 12 records each.
 struct Fixture {
+    test::CaptureOutput host;  // the header write's progress lines
     test::TempDir dir;
     std::string path;
     job_c jc;
@@ -277,6 +278,40 @@ TEST(SteadyResultsFile, VolumePassFollowsIncreasingNodeNumbers) {
     EXPECT_ABS(d.x(x3 + 7, 1), 1.000, 5e-4);
     EXPECT_ABS(d.x(x3 + 7, 5), 82.645, 5e-4);
     EXPECT_EQ(d.x(x3 + 7, 15), 7200.0f);
+}
+
+// Flow-distribution records of a cross section: 46 stations over three records, then six
+// quantities of 45 slices over three records each, short records zero-filled.
+TEST(SteadyResultsFile, FlowDistributionRecords) {
+    Fixture f;
+    step_recs s;
+    s.nd = mod_data::node_a(1);
+    u_xs_o(*s.o);
+    for (int k = 1; k <= 46; ++k) s.o->q_dist.sta(k) = 10.0f * static_cast<float>(k);
+    for (int k = 1; k <= 45; ++k)
+        for (int col = 1; col <= 9; ++col) s.o->q_dist.val(k, col) = 100.0f * static_cast<float>(col) + static_cast<float>(k);
+    op_hdr op;
+    op.irec_xs = f.lay.header + 12;  // the caller passes the block start plus 12
+    op_kind kind;
+    op_ctl c;
+    c.is_q_distr = true;
+    op_write(f.jc, op, kind, c, s, srf_misc());
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int x = op.irec_xs;
+    EXPECT_EQ(d.x(x, 1), 10.0f);
+    EXPECT_EQ(d.x(x + 1, 16), 320.0f);
+    EXPECT_EQ(d.x(x + 2, 14), 460.0f);
+    EXPECT_EQ(d.u(x + 2, 15), 0u);
+    const int col_of_set[6] = {1, 3, 4, 2, 8, 9};
+    for (int q = 0; q < 6; ++q) {
+        const int r0 = x + 3 + 3 * q;
+        const float base = 100.0f * static_cast<float>(col_of_set[q]);
+        EXPECT_EQ(d.x(r0, 1), base + 1.0f) << "set " << q;
+        EXPECT_EQ(d.x(r0 + 1, 1), base + 17.0f) << "set " << q;
+        EXPECT_EQ(d.x(r0 + 2, 13), base + 45.0f) << "set " << q;
+        EXPECT_EQ(d.u(r0 + 2, 14), 0u) << "set " << q;
+    }
 }
 
 }  // namespace
