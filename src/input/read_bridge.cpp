@@ -280,8 +280,8 @@ int32_t read_br(job_c& job, std::string_view reach, std::string_view rs, TextFil
                 nw = c.i(8);
                 cl = c.f(8);
             });
+            check_room(f, nw, 0, se_line_max, bp, "pier width count");
             if (nw < 1) continue;
-            check_room(f, nw, 1, se_line_max, bp, "pier width count");
             const auto v = geo_read::reals(f, 2L * nw, 10, 8, bp);
             std::vector<float> wd(nw), el(nw);
             for (int32_t k = 0; k < nw; ++k) {

@@ -63,6 +63,7 @@ void read_hydro_locations(job_c& job, TextFile& f) {
         un_label(f);
         un_at("L2");
         const int32_t n = un_line(f).i(8);
+        if (n < 0) un_stop(section, "L2", "negative output location count", std::to_string(n));
         if (n < 1) return;
         bool bad = n > job.num_node;
         std::vector<int32_t> nodes;

@@ -309,6 +309,8 @@ TEST(ReadUn, MalformedFilesStopNamingTheRecord) {
          "lateral, ungaged, structure or observed count larger than the rest of the file can hold"},
         {"lateral inflow of 99999999 points",
          [](auto& v) { v[find_line(v, "LATERAL INFLOW\n") + 1] = "99999999"; }, "point count larger than"},
+        {"negative output location count", [](auto& v) { v[find_line(v, "OUTPUT LOCATIONS") + 1] = "      -2"; },
+         "negative output location count"},
         {"rule-set count 99999999",
          [](auto& v) { v[find_line(v, "OPERATION RULES") + 1] = "99999999       0       0"; },
          "rule-set count larger than the rest of the file can hold"},
