@@ -24,9 +24,6 @@ namespace {
 constexpr float und = 3.4e38f;               // the undefined marker
 constexpr float r_program_version = 1.0f;    // program version in the run record
 
-// True when a value counts as defined (not above 3.0e38).
-bool def(float v) { return v <= 3.0e38f; }
-
 // Comparison scratch of op_real: previous/current conveyance, water surface, energy.
 struct scratch_t {
     float k_prev = 0.0f, k_cur = 0.0f, ws_prev = 0.0f, ws_cur = 0.0f, eg_prev = 0.0f, eg_cur = 0.0f;

@@ -146,6 +146,10 @@ TEST(SteadyResultsFile, FrameByteForByte) {
     Fixture f;
     units::get(srf_unit).flush();
     const Decoded d(f.path);
+    // Progress of the header write: from 0.3, in steps above 0.01, back to 0.6 at the end.
+    const std::string host = f.host.text();
+    EXPECT_EQ(host.rfind(" PROGRESS= 0.300000012\n", 0), 0u) << host;
+    EXPECT_NE(host.find(" PROGRESS= 0.600000024\n"), std::string::npos) << host;
     // Prefill covers every record up to the total + 20.
     EXPECT_EQ(d.records(), f.lay.per_profile + f.lay.header + 20);
     // Run record: N, P, reaches, R, 12 blanks, version.
