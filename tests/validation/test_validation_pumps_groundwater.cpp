@@ -280,9 +280,9 @@ TEST(ValidationPumps, PumpStationMovesFlowFromAReachIntoAStorageArea) {
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NEAR(mod_pump::pump_c_a(1).q, q_pump, 1e-3);
-    // Station 1500 is the fourth section: its segment (4-5) loses the pumped flow.
+    // Station 1500 is the third section: its segment (3-4) loses the pumped flow.
     for (int i = 1; i <= count; ++i) {
-        const double expect = i <= 4 ? q : q - q_pump;
+        const double expect = i <= 3 ? q : q - q_pump;
         EXPECT_LT(std::fabs(mod_ccomp::q(i) - expect) / expect, 5e-3) << "section " << i << ": " << mod_ccomp::q(i);
     }
     const double gain = area * sqft_per_acre * (mod_storage::zsa(1) - z0);
