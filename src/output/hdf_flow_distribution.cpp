@@ -145,6 +145,18 @@ void tepo_hdf_q_distr(const job_c& jc, int32_t n_qd, const Array2<float>& wsel) 
         hdf_read_compound_real(attr, "HP Vert Incr", incr.data(), n_attr);
     }
 
+    // Slice counts that a section cannot hold stop the run before anything is sized by them.
+    for (int32_t i = 0; i < n_attr; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        const long long sum = static_cast<long long>(lob[u]) + ch[u] + rob[u];
+        if (lob[u] < 0 || ch[u] < 0 || rob[u] < 0 || sum > q_dist_sub_max)
+            mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", sub_main,
+                                  "Geometry/Cross Sections/Attributes row " + std::to_string(i + 1) +
+                                      ": slice counts " + std::to_string(lob[u]) + ", " + std::to_string(ch[u]) + ", " +
+                                      std::to_string(rob[u]) + " do not fit a section (at most " +
+                                      std::to_string(q_dist_sub_max) + " slices)"});
+    }
+
     // 3: water surfaces and the control record.
     const int32_t n_xs = mod_ibc::num_of_ics;
     const int32_t np = std::max(jc.num_prof, 0);

@@ -19,6 +19,7 @@
 #include "core/run_stop.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/hyd_records.h"
+#include "input/hdf_read.h"
 #include "input/plan_hdf_reader.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
@@ -259,6 +260,37 @@ TEST(FlowDistributionTables, WrittenAfterTheSteadyRunAndReadBack) {
     if (std::getenv("WEP_KEEP_FD")) std::filesystem::copy_file(dir.file(names.hdf), std::getenv("WEP_KEEP_FD"));
     mod_hdf::hdf_file_id = 0;
     units::close_all();
+}
+
+// An attribute table whose slice counts do not fit a section stops the run with the
+// writer's lines and a message naming the table row; the plan file stays readable.
+TEST(FlowDistributionTables, SliceCountsThatDoNotFitStopTheRun) {
+    test::TempDir dir;
+    test::CaptureOutput out;
+    const std::string path = (dir.path() / "plan.hdf").string();
+    const hid_t f = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t geo = H5Gcreate2(f, "Geometry", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t cs = H5Gcreate2(geo, "Cross Sections", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    write_attributes(cs, 2, 0, 900, 0);
+    mod_hdf::hdf_file_id = f;
+    mod_data::is_vs = false;
+    job_c jc;
+    jc.num_prof = 1;
+    Array2<float> wsel(2, 1);
+    bool stopped = false;
+    try {
+        tepo_hdf_q_distr(jc, 0, wsel);
+    } catch (const RunStop&) {
+        stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_NE(out.text().find("Subroutine TEPO_HDF_Q_DISTR"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("Attributes row 1"), std::string::npos) << out.text();
+    EXPECT_EQ(hdf_link_exists(cs, "Flow Distribution"), 0);
+    H5Gclose(cs);
+    H5Gclose(geo);
+    H5Fclose(f);
+    mod_hdf::hdf_file_id = 0;
 }
 
 }  // namespace
