@@ -164,3 +164,42 @@ TEST(SteadyMixed, RegimeChoiceAtASection) {
         EXPECT_EQ(m.sf_sup, k.sf_sup);
     }
 }
+
+// Two steep reaches join into a steep reach (S = 0.04 everywhere, critical depth at
+// the upstream ends): the supercritical computation crosses the junction, and the
+// lower reach runs supercritical down to Manning's supercritical normal depth
+// (within 1% at its last sections).
+TEST(SteadyMixed, SupercriticalFlowCrossesAJunction) {
+    const double s0 = 0.04, dx = 50, n = 0.012;
+    const Rect up{30, n, 300}, low{40, n, 600};
+    test::TempDir dir;
+    const double inv_j = 100;  // invert at the junction
+    const auto steep = [&](int nxs, double inv_us, double w, double station) {
+        json xs = json::array();
+        for (int i = 0; i < nxs; ++i) xs.push_back(rect_xs(station - dx * i, w, 20, inv_us - s0 * dx * i, n, i + 1 < nxs ? dx : 0.0));
+        return xs;
+    };
+    json d = plan_json(json::array(
+        {{{"name", "A"},
+          {"reaches", json::array({reach_json("A1", up.q, flow_end(up.q), junction_end("J"),
+                                              steep(11, inv_j + 10 * dx * s0 + 10 * s0, up.b, 9000))})}},
+         {{"name", "B"},
+          {"reaches", json::array({reach_json("B1", up.q, flow_end(up.q), junction_end("J"),
+                                              steep(11, inv_j + 10 * dx * s0 + 10 * s0, up.b, 9000))})}},
+         {{"name", "C"},
+          {"reaches", json::array({reach_json("C1", low.q, junction_end("J"), normal_end(s0), steep(41, inv_j, low.b, 5000))})}}}));
+    d["junctions"] = json::array({{{"name", "J"}, {"length", 10}}});
+    run_plan(d, dir, [](job_c& jc) { jc.is_mixflow = true; });
+    const std::vector<int32_t> nodes = xs_nodes(reach_named("C", "C1"));
+    ASSERT_EQ(nodes.size(), 41u);
+    const double yn = low.yn(s0);
+    ASSERT_LT(yn, low.yc());
+    // from the first section below the junction on, the supercritical answer controls
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const wsprof& m = mix_at(nodes[i]);
+        EXPECT_FALSE(m.is_sub_result) << "section " << i;
+        EXPECT_LT(m.wsel_sup - invert_at(nodes[i]), low.yc()) << "section " << i;
+    }
+    for (std::size_t i = 30; i < nodes.size(); ++i)
+        EXPECT_REL(ws_at(nodes[i]) - invert_at(nodes[i]), yn, 0.01) << "section " << i;
+}
