@@ -35,7 +35,7 @@ constexpr int num_xs = 6;
 constexpr double t_restart = 2.0;  // hours
 
 // One reach of six rectangular sections, a rising and falling inflow, a normal-depth end.
-json plan_desc(const std::string& start, const std::string& end, double shift) {
+json plan_desc(const std::string& start, const std::string& end, double shift, bool with_structures = false) {
     Channel c;
     c.b = 40.0;
     c.n = 0.035;
@@ -55,10 +55,18 @@ json plan_desc(const std::string& start, const std::string& end, double shift) {
                {"cross_sections", prismatic_sections(c, num_xs, 1000.0, 100.0, 0.001, 30.0)},
                {"upstream", {{"type", "flow_hydrograph"}, {"series", series}}},
                {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
-    return json{{"stem", "rst"},
-                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
-                {"simulation",
-                 {{"start", start}, {"end", end}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
+    json d{{"stem", "rst"},
+           {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+           {"simulation", {{"start", start}, {"end", end}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
+    if (with_structures) {
+        // A lateral weir spilling into a storage area (inline structures join when the
+        // unsteady computation takes them).
+        d["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}};
+        d["structures"] = {
+            {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Lower"}, {"station", "3500"},
+             {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}}};
+    }
+    return d;
 }
 
 std::vector<std::string> read_lines(const std::string& path) {
@@ -160,9 +168,10 @@ struct FirstRun {
     ChildRun run;
     std::string rst;
 };
-void first_run(FirstRun& f) {
-    f.files = planbuilder::build_plan(planbuilder::parse_description(plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0)),
-                                      f.dir.path().string());
+void first_run(FirstRun& f, bool with_structures = false) {
+    f.files = planbuilder::build_plan(
+        planbuilder::parse_description(plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, with_structures)),
+        f.dir.path().string());
     patch_unsteady(f.dir.file(f.files.unsteady), t_restart, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
@@ -237,16 +246,21 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
 
 // Reading the file into a fresh model of the same plan and writing it again gives the same
 // bytes: every stored array is restored bit for bit (the time items are read past).
-TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) {
+void round_trip(bool with_structures) {
     FirstRun f;
-    first_run(f);
+    first_run(f, with_structures);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
     const std::vector<uint8_t> written = file_bytes(f.rst);
+    if (with_structures) {
+        // Storage-area entry in section A; the lateral structure's section D after B and C.
+        const std::size_t end_c = restart_section_a_size(num_xs, 1) + 9 * 4 + 9 * 4 + 8;
+        EXPECT_GT(written.size(), end_c + restart_l_weir_part_bytes + 4) << "no lateral structure section";
+    }
 
     TempDir dir2;
     const auto files2 = planbuilder::build_plan(
-        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart)), dir2.path().string());
+        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures)), dir2.path().string());
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const std::string again = dir2.file("again.bin");
     const ChildRun r = run_child(dir2, files2, [&] {
@@ -271,15 +285,15 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) {
 }
 
 // The run continued at T from the file written at T gives the uninterrupted run's results.
-TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) {
+void continuation(bool with_structures) {
     FirstRun f;
-    first_run(f);
+    first_run(f, with_structures);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
 
     TempDir dir2;
     const auto files2 = planbuilder::build_plan(
-        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart)), dir2.path().string());
+        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures)), dir2.path().string());
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const ChildRun r = run_child(dir2, files2);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -312,6 +326,11 @@ TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) {
     EXPECT_EQ(compared, static_cast<int>(t2.size()) - 1) << "every later output compared";
     EXPECT_GE(compared, 4);
 }
+
+TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
+TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_trip(true); }
+TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation(false); }
+TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation(true); }
 
 // Files that do not fit stop the run with their messages and a non-zero status; the file
 // itself is left as it was.
