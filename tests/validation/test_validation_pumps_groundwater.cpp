@@ -7,11 +7,15 @@
 //      the straight start-up and shut-down ramps from the step that switched it (within 0.1%
 //      of the pump's full flow), and the storage area's volume loss equals inflow minus pumped
 //      volume over the run (within 0.01% of the pumped volume);
+//      a station taking a fixed flow from a reach section into a pond: the reach below carries
+//      the rest (0.5%), the pond gains the pumped volume (0.1%);
 //   5. groundwater exchange of a storage area: at every step the exchange the run books equals
 //      Darcy's law K/d A (Zhigh - Zlow) at the step's stages (within 0.1%), the storage
 //      volume change equals the exchanged volume (0.01%), the flow runs into the ground when
 //      the ground water is lower and out of it when higher, and nothing flows while both
-//      levels lie below the bottom.
+//      levels lie below the bottom; a reach stretch linked to ground water far below loses by
+//      segment 0.5 dx k (D1 T1 + D2 T2) at its computed depths (1%) and carries inflow less the
+//      losses (0.5% of the losses).
 #include <gtest/gtest.h>
 
 #include <algorithm>
