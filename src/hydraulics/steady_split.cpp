@@ -248,7 +248,7 @@ bool sp_conn(job_c& jc) {
         f_reset(s.flags);
         const int32_t type = mod_data::node_a(ns).node_type;
         if (type < 9 || type > 11) continue;
-        load_section(ns, s);
+        md_node(ns, s.nd);
         int32_t n = ns;
         intbound_standin(n, 1, jc, s, known, calc);
     }
