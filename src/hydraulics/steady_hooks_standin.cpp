@@ -30,7 +30,6 @@ void o_split_xs_standin(int32_t /*ns*/, int /*k*/) {}
 
 bool lw_q_t_standin(job_c& /*jc*/) { return true; }
 bool nav_dam_standin(job_c& /*jc*/) { return true; }
-bool pump_standin(job_c& /*jc*/, bool /*is_last*/) { return true; }
 bool gw_optimize_standin(job_c& /*jc*/) { return true; }
 void net_mann_cal_standin(job_c& /*jc*/) {}
 void gw_sum_a_standin() {}

@@ -47,7 +47,6 @@ void o_split_xs_standin(int32_t ns, int k);
 // Optimisation steps of a traversal pass; each returns its finished switch.
 bool lw_q_t_standin(job_c& jc);
 bool nav_dam_standin(job_c& jc);
-bool pump_standin(job_c& jc, bool is_last);
 bool gw_optimize_standin(job_c& jc);
 void net_mann_cal_standin(job_c& jc);
 void gw_sum_a_standin();

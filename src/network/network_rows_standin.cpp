@@ -14,7 +14,5 @@ namespace {
 }  // namespace
 
 void matrix_modpuls_standin(int32_t /*reach*/) { not_available("Modified Puls reaches"); }
-void groundwater_loss_standin(int32_t /*node*/) { not_available("groundwater interflow"); }
-void store_gw_matrix_standin() { not_available("groundwater interflow of storage areas"); }
 
 }  // namespace wep
