@@ -27,6 +27,12 @@ layout_t layout;
 std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r =
     [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
 std::function<void(const job_c&)> volumes = [](const job_c&) {};
+std::function<void(const job_c&, const node&, float&, float&)> o_encr = [](const job_c&, const node&, float& l,
+                                                                          float& r) { l = r = undefined; };
+std::function<void(const job_c&, const node&, float&)> o_ice = [](const job_c&, const node&, float& s) {
+    s = undefined;
+};
+std::function<void(const job_c&, const node&, int)> o_split_xs = [](const job_c&, const node&, int) {};
 }  // namespace steady_output_hooks
 
 namespace {

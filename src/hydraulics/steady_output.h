@@ -90,6 +90,14 @@ extern std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, 
 // Cumulative volumes and travel times of the current profile, once after its passes
 // (default: nothing).
 extern std::function<void(const job_c&)> volumes;
+// Values stored earlier in the current profile's block of node nd (defaults: nothing
+// stored, undefined values):
+//   o_encr(jc, nd, left, right)  the stored encroachment stations of a cross section
+//   o_ice(jc, nd, slope)         the stored friction slope of a cross section
+//   o_split_xs(jc, nd, n)        adds warning n to the node's stored header
+extern std::function<void(const job_c&, const node&, float&, float&)> o_encr;
+extern std::function<void(const job_c&, const node&, float&)> o_ice;
+extern std::function<void(const job_c&, const node&, int)> o_split_xs;
 }  // namespace steady_output_hooks
 
 [[noreturn]] void s_stop(const job_c& jc, int code);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/io_error.h"
 #include "core/markers.h"
 #include "core/text.h"
 #include "model_services/se_points.h"
@@ -956,7 +957,60 @@ void op_w_vol_of_run(const job_c& jc) {
     op_w_vol(jc, lay, jc.npr, reaches, junctions, ice);
 }
 
+// ---------------------------------------------------------------------------
+// Reading stored records back within a profile.
+namespace {
+int32_t block_now(const job_c& jc, const node& nd) {
+    const auto& l = steady_output_hooks::layout;
+    return (jc.npr - 1) * l.per_profile + l.header + nd.op_pos;
+}
+}  // namespace
+
+void o_encr(const job_c& jc, const node& nd, float& left, float& right) {
+    left = right = und;
+    const int32_t rec = block_now(jc, nd) + 8;
+    if (!units::is_open(srf_unit) || rec < 1) return;
+    try {
+        const srf_rec r = srf_read(rec);
+        left = srf_r4(r, 3);
+        right = srf_r4(r, 4);
+    } catch (const IoError&) {
+        left = right = und;  // a failed read gives no stored stations
+    }
+}
+
+void o_ice(const job_c& jc, const node& nd, float& slope) {
+    slope = srf_r4(srf_read(block_now(jc, nd) + 3), 4);
+}
+
+void o_split_xs(const job_c& jc, const node& nd, int n) {
+    const int32_t rec = block_now(jc, nd);
+    srf_rec r = srf_read(rec);
+    // record order E1 E2 W1 W2 N1 N2 W3 W4
+    std::array<int32_t, 1> e{srf_i4(r, 8)};
+    std::array<int32_t, 4> w{srf_i4(r, 10), srf_i4(r, 11), srf_i4(r, 14), srf_i4(r, 15)};
+    std::array<int32_t, 2> no{srf_i4(r, 12), srf_i4(r, 13)};
+    flag_set f;
+    f_unpack(f, e, w, no);
+    f.set_warn(n);
+    f_pack(f, e, w, no);
+    srf_set_i4(r, 1, nd.node_type);
+    const std::string st = fit(nd.rs_text, 8);
+    std::copy(st.begin(), st.end(), r.begin() + 4);
+    srf_set_i4(r, 8, e[0]);
+    srf_set_i4(r, 10, w[0]);
+    srf_set_i4(r, 11, w[1]);
+    srf_set_i4(r, 12, no[0]);
+    srf_set_i4(r, 13, no[1]);
+    srf_set_i4(r, 14, w[2]);
+    srf_set_i4(r, 15, w[3]);
+    srf_write(rec, r);  // the word at position 60 keeps its stored value
+}
+
 void steady_results_install_hooks() {
+    steady_output_hooks::o_encr = [](const job_c& jc, const node& nd, float& l, float& r) { o_encr(jc, nd, l, r); };
+    steady_output_hooks::o_ice = [](const job_c& jc, const node& nd, float& s) { o_ice(jc, nd, s); };
+    steady_output_hooks::o_split_xs = [](const job_c& jc, const node& nd, int n) { o_split_xs(jc, nd, n); };
     steady_output_hooks::volumes = [](const job_c& jc) { op_w_vol_of_run(jc); };
     steady_output_hooks::md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
         if (!units::is_open(srf_unit) || !s.o || !s.xs) return;

@@ -13,6 +13,8 @@
 //   op_write          the node's records (cross sections here; other kinds by stand-in)
 //   op_w_vol          cumulative volumes, surface areas, channel length, travel times and
 //                     channel slope of one profile (op_w_v_b: first node of a reach)
+//   o_encr, o_ice, o_split_xs   values read back within a profile (stored encroachment
+//                     stations, friction slope; a warning added to a stored header)
 //   op_w_vol_of_run   the pass for the run's current profile (steady profile hook)
 //   srf_read, srf_write   one record of the file as 16 four-byte words
 //   steady_results_install_hooks()    start-up: the steady profile's node output and
@@ -104,6 +106,11 @@ struct srf_vol_ice {
 };
 void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Array1<srf_vol_reach>& reaches,
               const Array1<srf_vol_junction>& junctions, const Array1<srf_vol_ice>& ice);
+
+// Values read back within the current profile (block of node nd, profile jc.npr).
+void o_encr(const job_c& jc, const node& nd, float& left, float& right);
+void o_ice(const job_c& jc, const node& nd, float& slope);
+void o_split_xs(const job_c& jc, const node& nd, int n);
 
 // op_w_vol for the current profile of the run from the model's reach table.
 void op_w_vol_of_run(const job_c& jc);

@@ -132,6 +132,10 @@ struct Fixture {
         o.sta_edge_r = 100.0f;
         o.el_min_ch = 100.0f;
         o.sf_mom(2) = 1234.0f;
+        o.is_encr = true;
+        o.sta_encr_l = 10.0f;
+        o.sta_encr_r = 90.0f;
+        s.so.sf = 0.0004f;
         s.w.wsel = s.w.wsel_acc = o.hp.wsel;
         s.w.err = 0.001f;
         s.so.reach_len = region4{};
@@ -316,6 +320,34 @@ TEST(SteadyResultsFile, FlowDistributionRecords) {
         EXPECT_EQ(d.x(r0 + 2, 13), base + 45.0f) << "set " << q;
         EXPECT_EQ(d.u(r0 + 2, 14), 0u) << "set " << q;
     }
+}
+
+// Values read back within the profile: encroachment stations and friction slope as
+// stored; a split-flow warning added to the stored header once, the last word kept.
+TEST(SteadyResultsFile, ReadBackWithinTheProfile) {
+    Fixture f;
+    f.write_node(1, 5.0f, 1000.0f);
+    float l = 0, r = 0, sf = 0;
+    o_encr(f.jc, mod_data::node_a(1), l, r);
+    EXPECT_EQ(l, 10.0f);
+    EXPECT_EQ(r, 90.0f);
+    o_ice(f.jc, mod_data::node_a(1), sf);
+    EXPECT_EQ(sf, 0.0004f);
+    // A node not written yet: the prefill, no stored stations.
+    o_encr(f.jc, mod_data::node_a(2), l, r);
+    EXPECT_EQ(l, 3.4e38f);
+    EXPECT_EQ(r, 3.4e38f);
+    units::get(srf_unit).flush();
+    const uint32_t last = Decoded(f.path).u(f.lay.header, 16);
+    o_split_xs(f.jc, mod_data::node_a(1), 100);
+    o_split_xs(f.jc, mod_data::node_a(1), 100);
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    // Warning 100: word W4 (record word 15), bit 10.
+    EXPECT_EQ(d.i(f.lay.header, 15), 1 << 10);
+    EXPECT_EQ(d.i(f.lay.header, 14), 0);
+    EXPECT_EQ(d.i(f.lay.header, 1), 1);
+    EXPECT_EQ(d.u(f.lay.header, 16), last);
 }
 
 }  // namespace
