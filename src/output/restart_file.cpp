@@ -1,8 +1,11 @@
 #include "output/restart_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "core/io_error.h"
@@ -259,22 +262,27 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
 void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch) {
     const std::string path = rtrim(name);
     const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch);
-    // Write beside the target and rename over it only once every byte is on disk.
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) write_failed(path, "The file could not be opened for writing.");
-        f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        f.close();
-        if (!f) {
-            std::remove(tmp.c_str());
-            write_failed(path, "Writing the file failed.");
-        }
+    // Write to a new temporary file beside the target (a name no other file has) and
+    // rename it over the target only once every byte is on disk.
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) write_failed(path, "The file could not be opened for writing.");
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
     }
+    const bool is_closed = ::close(fd) == 0;
+    if (done != image.size() || !is_closed) {
+        ::unlink(tmp.c_str());
+        write_failed(path, "Writing the file failed.");
+    }
+    ::chmod(tmp.c_str(), 0644);
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
     if (ec) {
-        std::remove(tmp.c_str());
+        ::unlink(tmp.c_str());
         write_failed(path, "The file could not be replaced: " + ec.message());
     }
 }
