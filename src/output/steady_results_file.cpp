@@ -262,7 +262,8 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
     m(79) = img.r4(11827);
     m(80) = img.r4(11828);
     for (int j = 1; j <= 4; ++j) m(7 + j) = so.reach_len(j);
-    m(5) = code != 0 ? static_cast<float>(code) : und;
+    m(5) = und;  // the step record carries no value 13
+    (void)code;
     for (int j = 0; j < 4; ++j) {
         m(30 + j) = xs_o_value(o, 41 + j);
         m(34 + j) = xs_o_value(o, 45 + j);
