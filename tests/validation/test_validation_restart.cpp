@@ -381,5 +381,36 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
     }
 }
 
+// The custom keyword "VERSION" skips the program-version test only: the format version and
+// the model checks still apply.
+TEST(RestartFile, VersionKeywordSkipsOnlyTheVersionTest) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    for (const bool is_format_changed : {false, true}) {
+        SCOPED_TRACE(is_format_changed ? "format changed too" : "version only");
+        std::vector<uint8_t> b = file_bytes(f.rst);
+        b[0] = static_cast<uint8_t>(b[0] == 'X' ? 'Y' : 'X');
+        if (is_format_changed) b[65] = 'X';
+        TempDir dir2;
+        json desc = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart);
+        desc["custom_flags"] = json::array({"VERSION"});
+        const auto files2 = planbuilder::build_plan(planbuilder::parse_description(desc), dir2.path().string());
+        const std::string path = dir2.file("given.rst");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                    static_cast<std::streamsize>(b.size()));
+        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
+        const ChildRun r = run_child(dir2, files2);
+        if (is_format_changed) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.text.find("The Restart file appears to be outdated"), std::string::npos) << tail_of(r.text);
+        } else {
+            EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        }
+        EXPECT_EQ(r.text.find("The Restart file is not from "), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace wep::test::validation
