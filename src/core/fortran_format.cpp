@@ -3,6 +3,7 @@
 // to nearest with ties to even, as glibc's printf and so gfortran do.
 #include "core/fortran_format.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -36,10 +37,20 @@ void check_width(int w, const char* desc) {
 
 // Fixed-point digits of a >= 0 with d decimals: "12.35", "0.50", "3." (d = 0).
 std::string fixed_digits(double a, int d) {
-    std::string buf(static_cast<size_t>(d) + 330, '\0');
-    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, d);
+    // Digits written on the stack when they fit (the usual case: no allocation beyond
+    // the result's own), else in a buffer as long as the longest fixed form.
+    std::array<char, 400> local;
+    std::string wide;
+    char* first = local.data();
+    std::size_t cap = local.size();
+    if (static_cast<std::size_t>(d) + 330 > cap) {
+        wide.resize(static_cast<std::size_t>(d) + 330);
+        first = wide.data();
+        cap = wide.size();
+    }
+    auto r = std::to_chars(first, first + cap, a, std::chars_format::fixed, d);
     if (r.ec != std::errc()) fail("number conversion");
-    buf.resize(static_cast<size_t>(r.ptr - buf.data()));
+    std::string buf(first, r.ptr);
     if (d == 0) buf += '.';
     return buf;
 }
@@ -56,10 +67,18 @@ Sci sci_digits(double a, int n) {
         s.digits.assign(static_cast<size_t>(n), '0');
         return s;
     }
-    std::string buf(static_cast<size_t>(n) + 32, '\0');
-    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::scientific, n - 1);
+    std::array<char, 96> local;
+    std::string wide;
+    char* first = local.data();
+    std::size_t cap = local.size();
+    if (static_cast<std::size_t>(n) + 32 > cap) {
+        wide.resize(static_cast<std::size_t>(n) + 32);
+        first = wide.data();
+        cap = wide.size();
+    }
+    auto r = std::to_chars(first, first + cap, a, std::chars_format::scientific, n - 1);
     if (r.ec != std::errc()) fail("number conversion");
-    const char* p = buf.data();
+    const char* p = first;
     const char* end = r.ptr;
     s.digits.reserve(static_cast<size_t>(n));
     while (p < end && *p != 'e') {

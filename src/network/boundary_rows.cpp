@@ -346,7 +346,7 @@ void upbnd(int32_t r, int32_t nr) {
     const reach_un& ru = mod_un_data::reach_un_a(nr);
     const float th = theta();
     mod_debug::set_name("UPBND");
-    mod_debug::set_nameb("Upstream Boundary of Reach " + mod_cbnd::river_name(nr) + mod_cbnd::reach_name(nr));
+    mod_debug::set_nameb("Upstream Boundary of Reach ", mod_cbnd::river_name(nr), mod_cbnd::reach_name(nr));
 
     if (ru.is_us_store) {
         const int32_t s = mod_cbnd::nucon(1, nr);

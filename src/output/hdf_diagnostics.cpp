@@ -4,6 +4,7 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -169,7 +170,9 @@ void hdf_un_write_iter(hdf_c_rec& hdf_c) {
     const double days = mod_time::d_time_step_end / 24.0;
     hdf_write_row_1(r, oh.time_id, H5T_NATIVE_DOUBLE, &days, routine);
     {
-        const std::string stamp = fit(hdf_c.ch_stamp_ms, 22);
+        std::array<char, 22> stamp;  // the stamp blank-padded to 22, without a heap copy
+        stamp.fill(' ');
+        hdf_c.ch_stamp_ms.copy(stamp.data(), stamp.size());
         const hid_t t = H5Tcopy(H5T_C_S1);
         hdf_check(t, routine);
         hdf_check(H5Tset_size(t, 22), routine);

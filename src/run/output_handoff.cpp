@@ -19,15 +19,20 @@ namespace {
 bool is_unsteady_sed() { return node_hooks::is_unsteady_sed && node_hooks::is_unsteady_sed(); }
 }  // namespace
 
-stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour) {
+void output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour, std::string& stamp,
+                   std::string& stamp_ms) {
     if (d_time < 0.0) {
         int32_t doy = 1;
         std::string text;
         ddate_neg(d_time, day, hour, month, year, doy, text);
     }
+    hours_date_to_timestamp(year, month, day, hour, stamp);
+    hours_date_to_timestamp_frac(year, month, day, hour, stamp_ms);
+}
+
+stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour) {
     stamp_pair s;
-    hours_date_to_timestamp(year, month, day, hour, s.stamp);
-    hours_date_to_timestamp_frac(year, month, day, hour, s.stamp_ms);
+    output_stamps(d_time, year, month, day, hour, s.stamp, s.stamp_ms);
     return s;
 }
 
@@ -35,10 +40,8 @@ void us_flow_hdf(double d_time) {
     hdf_c_rec& c = mod_hdf_output::hdf_c;
     c.time = d_time;
     c.dt = mod_time::d_time_delta;
-    const stamp_pair s = output_stamps(d_time, mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end,
-                                       mod_time::d_hour_of_day_end);
-    c.ch_stamp = s.stamp;
-    c.ch_stamp_ms = s.stamp_ms;
+    output_stamps(d_time, mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end,
+                  mod_time::d_hour_of_day_end, c.ch_stamp, c.ch_stamp_ms);
     run_standin::hdf_call_is_ob_write();
 }
 

@@ -25,6 +25,9 @@ struct stamp_pair {
 // Stamps of a time given the end date and hour of the step; a negative time is
 // counted back from that date and hour.
 stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour);
+// The same into the caller's strings (kept strings keep their storage).
+void output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour, std::string& stamp,
+                   std::string& stamp_ms);
 
 void us_flow_hdf(double d_time);
 void us_flow_hdf_q2d_slice(double d_time, int32_t year, int32_t month, int32_t day, double hour);

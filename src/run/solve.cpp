@@ -1,5 +1,6 @@
 #include "run/solve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,7 +35,11 @@ void stamp_step_begin() {
     const std::string date = date_text_9(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg);
     std::string hms;
     hours_to_ch_h_m_s(mod_time::d_hour_of_day_beg, hms);
-    mod_time::ch_date_time = fit(fit(date, 9) + " " + fit(hms, 8), 32);
+    // "date(9) clock(8)" blank-padded to 32, written into the kept string's storage.
+    std::string& t = mod_time::ch_date_time;
+    t.assign(32, ' ');
+    t.replace(0, std::min<std::size_t>(date.size(), 9), date, 0, 9);
+    t.replace(10, std::min<std::size_t>(hms.size(), 8), hms, 0, 8);
 }
 
 // Warm-up progress: the warm-up label at its first steps, the computation label at the

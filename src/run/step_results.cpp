@@ -36,7 +36,6 @@ constexpr char tab = '\t';
 struct step_stamp_t {
     std::string date;   // 9 characters
     std::string clock;  // hh:mm:ss
-    std::string text;   // trimmed date, one blank, clock
 };
 
 // The stamp of the step end shown to the host; a step ending at 24:00 is shown as
@@ -52,7 +51,6 @@ step_stamp_t step_end_stamp(float t) {
     step_stamp_t s;
     s.date = date_text_9(year, month, day);
     hours_to_ch_h_m_s(hour, s.clock);
-    s.text = rtrim(s.date) + " " + s.clock;
     return s;
 }
 
@@ -150,7 +148,8 @@ void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed,
                     " " + stamp.clock);
         wepappwrite(row);
     } else {
-        mod_writ::line_a(1) = stamp.text + "  " + row;
+        // The trimmed date, one blank, the clock (built only when reported).
+        mod_writ::line_a(1) = rtrim(stamp.date) + " " + stamp.clock + "  " + row;
         wepapplines(1);
     }
     if (is_ratio) send_lines({"FONT= NORMAL"});

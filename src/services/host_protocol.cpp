@@ -17,17 +17,21 @@ namespace {
 // One status routine's state: the last line it sent. It starts as a text that no
 // built line can equal (a built line is blank-padded to the buffer width, this
 // one is empty), so the first call always sends.
+// The line is built in a kept buffer that trades places with the last one, and sent
+// from a kept buffer: once both have grown to the width, a call allocates nothing.
 struct StatusChannel {
     std::string last;
+    std::string line;
     void send(std::string_view keyword, std::string_view value) {
-        std::string line(keyword);
-        line += rtrim(value);
-        line = fit(line, status_line_width);
+        line.assign(keyword);
+        line.append(value.substr(0, len_trim(value)));
+        line.resize(status_line_width, ' ');
         if (line == last) return;
-        std::string out = " ";
-        out += rtrim(line);
+        static std::string out;
+        out.assign(1, ' ');
+        out.append(std::string_view(line).substr(0, len_trim(line)));
         host_line(out);
-        last = std::move(line);
+        last.swap(line);
     }
 };
 

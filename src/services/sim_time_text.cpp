@@ -176,12 +176,19 @@ void ddate_neg(double dt, int32_t& day, double& hour, int32_t& month, int32_t& y
 
 void hours_date_to_timestamp(int32_t year, int32_t month, int32_t day, double hour, std::string& stamp) {
     const Stamp s = stamp_of(year, month, day, hour, static_cast<double>(1.0e-5f));
-    stamp = date_text_of(s.year, s.month, s.day) + " " + clock_text(s);
+    // Built in the caller's string: a stamp kept from step to step keeps its storage.
+    stamp.assign(date_text_of(s.year, s.month, s.day));
+    stamp += ' ';
+    stamp += clock_text(s);
 }
 
 void hours_date_to_timestamp_frac(int32_t year, int32_t month, int32_t day, double hour, std::string& stamp) {
     const Stamp s = stamp_of(year, month, day, hour, static_cast<double>(1.0e-8f));
-    stamp = date_text_of(s.year, s.month, s.day) + " " + clock_text(s) + ":" + three(milliseconds(s.x0, s.c));
+    stamp.assign(date_text_of(s.year, s.month, s.day));
+    stamp += ' ';
+    stamp += clock_text(s);
+    stamp += ':';
+    stamp += three(milliseconds(s.x0, s.c));
 }
 
 void timestamp_hours_from_org(double hours, int32_t year, int32_t month, int32_t day, double org_hour,

@@ -1,6 +1,7 @@
 #include "state/scratch.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/output_sink.h"
 #include "core/text.h"
@@ -46,8 +47,23 @@ std::string bsub(80, '\0');
 int32_t num_iter = 0;
 int32_t num_iter_prev = 0;
 
-void set_name(const std::string& name) { asub = fit(name, 64); }
-void set_nameb(const std::string& name) { bsub = fit(name, 80); }
+namespace {
+// dst becomes the parts joined, cut or blank-padded to n characters, written into the
+// string's own storage (n characters from the start, so it never grows).
+void fill_fixed(std::string& dst, std::size_t n, std::initializer_list<std::string_view> parts) {
+    dst.resize(n);
+    std::size_t k = 0;
+    for (std::string_view part : parts) {
+        const std::size_t m = std::min(part.size(), n - k);
+        part.copy(dst.data() + k, m);
+        k += m;
+    }
+    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(k), dst.end(), ' ');
+}
+}  // namespace
+
+void set_name(std::string_view name) { fill_fixed(asub, 64, {name}); }
+void set_nameb(std::string_view a, std::string_view b, std::string_view c) { fill_fixed(bsub, 80, {a, b, c}); }
 void set_iter(int32_t i) { num_iter = i; }
 }  // namespace mod_debug
 

@@ -5,7 +5,7 @@
 //     mqvx_init_r1/r1b/dd1/d1/d1b/d1c/i1(n)  grow-only: keep the array when its count >= n
 //     mqvx_init_d2(n, m)                      reallocated on every call
 //   mod_debug    name of the running matrix/boundary routine, iteration counts
-//     set_name(text), set_nameb(text), set_iter(i)
+//     set_name(text), set_nameb(text...), set_iter(i)   names filled in place (no allocation)
 //   mod_wrt_hdf  20 message lines of 100 characters
 //     mwr_line(n), mwr_l_all(n)               print lines 1..n, trailing blanks removed
 //
@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/array.h"
 
@@ -53,8 +54,9 @@ extern std::string bsub;  // (80) routine now running (boundary, matrix building
 extern int32_t num_iter;       // iteration of the current step
 extern int32_t num_iter_prev;  // iteration count of the previous step
 
-void set_name(const std::string& name);
-void set_nameb(const std::string& name);
+void set_name(std::string_view name);
+// The texts one after the other, cut or padded to the 80 characters.
+void set_nameb(std::string_view a, std::string_view b = {}, std::string_view c = {});
 void set_iter(int32_t i);
 }  // namespace mod_debug
 
