@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "input/read_un_standin.h"
+#include "output/exchange_file.h"
 #include "run/modpuls_setup.h"
 #include "run/node_setup.h"
 #include "run/run_standin.h"
@@ -205,9 +206,8 @@ void varo_init() {
             if (!(uc::time_slice_delta_min > 0.0f))
                 mod_writ::error_stop({"Time slicing needs a smallest time slice above 0 (unsteady flow file).",
                                       "PROGRAM TERMINATED IN VARO_INIT"});
-            const float w = static_cast<float>(tm::d_time_delta_warmup);
-            const float r = w + w * 1.0e-4f;
-            uc::nsteps_time_slice_max = static_cast<int32_t>(r / uc::time_slice_delta_min);
+            // At least one slice: a count of 0 would divide the step by zero.
+            uc::nsteps_time_slice_max = uc::slice_max_setup(static_cast<float>(tm::d_time_delta_warmup));
         }
     }
 
@@ -238,9 +238,9 @@ void varo_init() {
     table_pointers(mod_data::mann_tab_seasonal_plan_a, js.num_mann_tab_seasonal_plan,
                    mod_cxs::un_mann_tab_seasonal_plan_pt_a);
 
-    // The computation-level exchange file header comes with the exchange file; one value
-    // per step until then.
-    mod_misc::qw_real_alloc(1);
+    // The computation-level exchange file header (when the file is on) and the buffer of
+    // one time record's values.
+    qw_write_header();
 
     // Cross sections that carry a rating curve, in node order.
     if (mod_data::size.num_in_rc > 0) {
