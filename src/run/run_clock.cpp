@@ -99,10 +99,7 @@ void us_flow_get_time_delta() {
         if (mod_misc::first_normal_us_flow_get_time_delta) {
             mod_misc::first_normal_us_flow_get_time_delta = false;
             if (mod_un_con::is_time_slicing) {
-                const float norm = static_cast<float>(d_time_delta_norm);
-                const float rd = norm + 1.0e-4f * norm;
-                mod_un_con::nsteps_time_slice_max =
-                    static_cast<int32_t>(std::lround(rd / mod_un_con::time_slice_delta_min));
+                mod_un_con::nsteps_time_slice_max = mod_un_con::slice_max_after_warmup(d_time_delta_norm);
             }
         }
         is_warmup = false;
