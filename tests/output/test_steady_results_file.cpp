@@ -350,5 +350,48 @@ TEST(SteadyResultsFile, ReadBackWithinTheProfile) {
     EXPECT_EQ(d.u(f.lay.header, 16), last);
 }
 
+// A reach starting at a junction: the crossing from the joining reach's end node adds
+// its volume, surface area, length and a flow-weighted travel time (hand-worked: a
+// 3600 ft crossing at 2 ft/s is 0.5 h, 500 ft2 x 3600 ft / 43560 = 41.322 acre-ft); a
+// junction without joining reaches adds nothing and divides by nothing.
+TEST(SteadyResultsFile, JunctionCrossingOfTheFirstNode) {
+    Fixture f;
+    for (int n = 1; n <= 3; ++n) f.write_node(n, 5.0f, 1000.0f);
+    Array1<srf_vol_reach> reaches(2);
+    reaches(1).node_us = 3;
+    reaches(1).node_ds = 2;
+    reaches(1).is_us_boundary = true;
+    reaches(2).node_us = 1;
+    reaches(2).node_ds = 1;
+    reaches(2).junction = 1;
+    reaches(2).pos = 1;
+    Array1<srf_vol_junction> junctions(1);
+    junctions(1).n = 1;
+    junctions(1).end_node[1] = 2;
+    junctions(1).len[1] = 1800.0f;
+    Array1<srf_vol_ice> ice(3);
+    job_c jc = f.jc;
+    jc.num_reach = 2;
+    op_w_vol(jc, f.lay, 1, reaches, junctions, ice);
+    units::get(srf_unit).flush();
+    {
+        const Decoded d(f.path);
+        const int x1 = f.lay.header;
+        EXPECT_ABS(d.x(x1 + 7, 1), 0.5, 1e-5);
+        EXPECT_ABS(d.x(x1 + 7, 2), 0.5, 1e-5);
+        EXPECT_ABS(d.x(x1 + 7, 5), 500.0 * 3600.0 / 43560.0, 1e-3);
+        EXPECT_EQ(d.x(x1 + 7, 15), 3600.0f);
+        EXPECT_EQ(d.x(x1 + 7, 16), 0.0f);
+    }
+    junctions(1).n = 0;
+    op_w_vol(jc, f.lay, 1, reaches, junctions, ice);
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int x1 = f.lay.header;
+    EXPECT_EQ(d.x(x1 + 7, 1), 0.0f);
+    EXPECT_EQ(d.u(x1 + 7, 5), undefined_bits);
+    EXPECT_EQ(d.u(x1 + 7, 15), undefined_bits);
+}
+
 }  // namespace
 }  // namespace wep
