@@ -21,12 +21,6 @@ namespace wep {
 
 namespace {
 
-wsprof* mix_of(int32_t ns) {
-    if (ns < 1 || ns > static_cast<int32_t>(mod_data::node_a.size())) return nullptr;
-    const int32_t nxs = mod_data::node_a(ns).nxs;
-    if (nxs < 1 || nxs > static_cast<int32_t>(mod_data::wsprof.size())) return nullptr;
-    return &mod_data::wsprof(nxs);
-}
 xs_o& scratch() {
     static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
     return *o;
@@ -127,7 +121,7 @@ j_choice j_mult(int32_t j, const job_c& jc, step_recs& s, j_choice start) {
     const int32_t n = jc.is_subcritical ? jn.num_ds : jn.num_us;
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t node = jc.is_subcritical ? jn.node_ds(i) : jn.node_us(i);
-        const wsprof* m = mix_of(node);
+        const wsprof* m = mix_of_node(node);
         float ws = jc.is_subcritical ? jn.wsel_sub_a(i) : jn.wsel_sup_a(i);
         float sf = 0.0f;
         if (m != nullptr) {
@@ -182,10 +176,10 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
             steady_trace(jc, 2, "IT WILL BE USED FOR THE STANDARD STEP ACROSS THE JUNCTION");
         }
     } else if (!jc.is_subcritical) {
-        const wsprof* m = mix_of(node_known);
+        const wsprof* m = mix_of_node(node_known);
         sj.is_sup_cross = m == nullptr || !m->is_sub_result || m->is_crit_sub;
     }
-    const wsprof* mc = mix_of(node_calc);
+    const wsprof* mc = mix_of_node(node_calc);
     if (sup_mixed && !sj.is_sup_cross) {
         if (mc != nullptr && mc->is_crit_sub && mod_data::wsprof.size() >= 1) mod_data::wsprof(1).is_sup_control = true;
         load_section(node_calc, s);
@@ -194,7 +188,7 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
         calc = known;
         return;
     }
-    const wsprof* mk = mix_of(node_known);
+    const wsprof* mk = mix_of_node(node_known);
     if (jc.is_mixflow && jc.is_subcritical && mk != nullptr && !mk->is_sub_result && !mk->is_crit_sup) {
         load_section(node_calc, s);
         steady_critws(s, *s.o);

@@ -18,6 +18,12 @@ bool in_mix(int32_t nxs, const Array1<wsprof>& mix) { return nxs >= 1 && nxs <= 
 
 }  // namespace
 
+wsprof* mix_of_node(int32_t ns) {
+    if (ns < 1 || ns > static_cast<int32_t>(mod_data::node_a.size())) return nullptr;
+    const int32_t nxs = mod_data::node_a(ns).nxs;
+    return in_mix(nxs, mod_data::wsprof) ? &mod_data::wsprof(nxs) : nullptr;
+}
+
 void mix_prof(int32_t nxs, float wsel, const job_c& jc, const xs_o& o, const crit_o& co, Array1<wsprof>& mix) {
     steady_trace(jc, 4, std::string(8, ' ') + "**** MIX_PROF ****");
     steady_trace(jc, 4, "MIXED PROFILE CHECKS");

@@ -21,6 +21,9 @@
 
 namespace wep {
 
+// The mixed-flow record of node ns's cross section (nullptr when it has none).
+wsprof* mix_of_node(int32_t ns);
+
 void mix_prof(int32_t nxs, float wsel, const job_c& jc, const xs_o& o, const crit_o& co, Array1<wsprof>& mix);
 void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix);
 

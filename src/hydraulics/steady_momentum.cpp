@@ -185,13 +185,6 @@ step_recs& sec(int i) {
     return *r[i];
 }
 
-wsprof* mix_of_node(int32_t ns) {
-    if (ns < 1 || ns > static_cast<int32_t>(mod_data::node_a.size())) return nullptr;
-    const int32_t nxs = mod_data::node_a(ns).nxs;
-    if (nxs < 1 || nxs > static_cast<int32_t>(mod_data::wsprof.size())) return nullptr;
-    return &mod_data::wsprof(nxs);
-}
-
 // Properties of section i at water surface z with divisor n: area and conveyance
 // (channel when defined, else total) divided by n, and the mean bed level.
 struct sec_props {
