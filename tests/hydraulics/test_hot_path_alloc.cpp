@@ -1,34 +1,12 @@
 // The property computation and the critical-depth search allocate nothing per
 // call once their scratch has grown: counted through the global allocation
 // functions of this test program, after one warm-up call.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "model_services/xs_elev_summary.h"
+#include "alloc_counter.h"
 #include "test_util.h"
 #include "xs_fixture.h"
-
-// The replacements below pair malloc with free; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocs{0};
-std::atomic<bool> g_counting{false};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace wep {
 namespace {
@@ -39,11 +17,7 @@ using test::make_section;
 // Allocations made by f.
 template <class F>
 long count_allocs(F&& f) {
-    g_allocs = 0;
-    g_counting = true;
-    f();
-    g_counting = false;
-    return g_allocs.load();
+    return test::alloc_counter::during(f);
 }
 
 // A trapezoid with overbanks, banks at 20 and 80.

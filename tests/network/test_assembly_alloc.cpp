@@ -1,34 +1,13 @@
 // The network iteration allocates nothing per step once set up: assembly, both
 // solution paths, the changes and the convergence test of many time steps, counted
 // through the global allocation functions of this test program after warm-up steps.
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "network/min_error.h"
 #include "network/reach_fixture.h"
 #include "network/skytoyale.h"
+#include "alloc_counter.h"
 #include "test_util.h"
-
-// The replacements below pair malloc with free; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocs{0};
-std::atomic<bool> g_counting{false};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace wep;
 using namespace wep::mod_ccomp;
@@ -60,11 +39,9 @@ TEST(AssemblyAllocations, NoneInTheTimeSteps) {
             }
         };
         steps(0, 3);  // warm-up: scratch of the elimination and the solver grows once
-        g_allocs = 0;
-        g_counting = true;
+        test::alloc_counter::start();
         steps(3, 40);
-        g_counting = false;
-        EXPECT_EQ(g_allocs.load(), 0) << (sparse ? "compressed-row path" : "skyline path");
+        EXPECT_EQ(test::alloc_counter::stop(), 0) << (sparse ? "compressed-row path" : "skyline path");
         if (sparse) skytoyale::endyaledata();
     }
 }
