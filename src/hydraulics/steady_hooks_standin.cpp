@@ -26,8 +26,6 @@ void output_standin(const job_c& jc, const step_recs& s) { output(jc, const_cast
 void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 void nvq_pump_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 
-void o_split_xs_standin(int32_t /*ns*/, int /*k*/) {}
-
 bool lw_q_t_standin(job_c& /*jc*/) { return true; }
 bool nav_dam_standin(job_c& /*jc*/) { return true; }
 bool gw_optimize_standin(job_c& /*jc*/) { return true; }

@@ -40,10 +40,6 @@ void output_standin(const job_c& jc, const step_recs& s);
 void nvq_lateral_standin(job_c& jc, int32_t j, Array1<float>& adj);
 void nvq_pump_standin(job_c& jc, int32_t j, Array1<float>& adj);
 
-// Marks warning flag k on node ns's record of the steady results file (stand-in:
-// the results file is not written yet).
-void o_split_xs_standin(int32_t ns, int k);
-
 // Optimisation steps of a traversal pass; each returns its finished switch.
 bool lw_q_t_standin(job_c& jc);
 bool nav_dam_standin(job_c& jc);

@@ -106,7 +106,7 @@ void sq(job_c& jc, int32_t jn, bool is_store, bool& finished) {
     split_rec& sr = mod_split::split_a(jn);
     sq_1(jc, jn, sr);
     if (!sq_2(jn, sr, is_store)) finished = false;
-    if (is_store) sq_4(jn);
+    if (is_store) sq_4(jc, jn);
     else sq_3(jn, sr);
 }
 
@@ -233,10 +233,14 @@ void sq_3(int32_t jn, const split_rec& sr) {
     mod_steady::junction_a(jn).is_force = true;
 }
 
-void sq_4(int32_t jn) {
-    // Warning 100 at each downstream reach's first section in the results file.
+void sq_4(const job_c& jc, int32_t jn) {
+    // Warning 100 (flag 130) at each downstream reach's first section in the results file.
     const junction& j = mod_data::junction(jn);
-    for (int32_t k = 1; k <= num_ds(j); ++k) o_split_xs_standin(j.node_ds(k), 130);
+    node nd;
+    for (int32_t k = 1; k <= num_ds(j); ++k) {
+        md_node(j.node_ds(k), nd);
+        steady_output_hooks::o_split_xs(jc, nd, 100);
+    }
 }
 
 bool sp_conn(job_c& jc) {

@@ -52,7 +52,7 @@ void sq(job_c& jc, int32_t jn, bool is_store, bool& finished);
 void sq_1(job_c& jc, int32_t jn, split_rec& sr);
 bool sq_2(int32_t jn, split_rec& sr, bool is_store);
 void sq_3(int32_t jn, const split_rec& sr);
-void sq_4(int32_t jn);
+void sq_4(const job_c& jc, int32_t jn);
 
 // Split tolerance of junction jn (energy difference, ft).
 float split_tolerance(int32_t jn);
