@@ -29,6 +29,7 @@
 #include "output/hdf_summary.h"
 #include "output/output_timing.h"
 #include "run/time_loop.h"
+#include "run/end_of_run.h"
 #include "run/volume_accounting.h"
 #include "services/mod_global.h"
 #include "state/mod_hdf.h"
@@ -176,8 +177,8 @@ void reset_run_standins() {
     qw_write_to_bin = [](float t, int32_t it, int32_t i, float dt) { ::wep::qw_write_to_bin(t, it, i, dt); };
     w_diagnostics = nothing<float, int32_t>();
     write_extension_warnings = nothing<>();
-    // The end-of-run warnings come later; the volume balance is printed now.
-    unsteady_flow_end = [] { ::wep::final_volume_accounting(); };
+    // The end-of-run warnings, the volume balance and the 2D volume table.
+    unsteady_flow_end = [] { ::wep::unsteady_flow_end(); };
     op_head = nothing<>();
     hplotd = nothing<>();
     qvx_export = [] { return 0.0; };

@@ -20,7 +20,7 @@ TEST(RunSequence, SteadyUniformFlowRunsToTheGreenEnding) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.text.find("encountered an error"), std::string::npos) << r.text;
     const std::string ending =
-        " PROGRESS= 1.00000000\nFONT= BOLD\nFONT= GREEN BOLD\n\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n";
+        " PROGRESS= 1.00000000\n\nFONT= BOLD\nFONT= GREEN BOLD\n\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n";  // the empty line: end-of-run warnings, none
     ASSERT_GE(r.text.size(), ending.size());
     EXPECT_EQ(r.text.substr(r.text.size() - ending.size()), ending) << test::tail(r.text);
     EXPECT_NE(r.text.find(" SIMTIME=        6.0000\n"), std::string::npos);

@@ -27,7 +27,7 @@ TEST(RunSequenceUnstable, UnstableRunEndsWithTheTerminationLinesAndExitZero) {
     run_standin::reset_run_standins();
     EXPECT_EQ(r.status, 0);
     const std::string ending =
-        " PROGRESS= -1.00000000\nFONT= BOLD\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";
+        " PROGRESS= -1.00000000\n\nFONT= BOLD\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";  // the empty line: end-of-run warnings, none
     ASSERT_GE(r.text.size(), ending.size());
     EXPECT_EQ(r.text.substr(r.text.size() - ending.size()), ending) << test::tail(r.text);
     // The loop ended after the unstable step: no step beyond 3 h was computed.

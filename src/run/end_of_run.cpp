@@ -1,0 +1,279 @@
+#include "run/end_of_run.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "core/text.h"
+#include "run/volume_accounting.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "state/inline_structure.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace end_of_run_standin {
+std::function<void()> lateral_structure_warnings = [] {};
+std::function<std::vector<q2d_volume_row>()> q2d_volume_rows = [] { return std::vector<q2d_volume_row>{}; };
+}  // namespace end_of_run_standin
+
+namespace {
+
+const char* const note_instability = "       (The extrapolation may have been caused by model instability)";
+const char* const note_line = "       (This may have been caused by model instability)";
+
+// Lines 1..n of the message buffer, sent as one block.
+void block(std::initializer_list<std::string> lines) {
+    int n = 0;
+    for (const std::string& l : lines) mod_writ::line_a(++n) = l;
+    mod_writ::mwr_l_all(n);
+}
+
+void single(const std::string& line) { wepappwrite(line); }
+
+const node& node_of(int32_t n) { return mod_data::node_a(n); }
+
+// prefix, river, "      Reach   ", reach, "      R.S.   ", station of node n.
+std::string location(const std::string& prefix, int32_t n) {
+    const node& nd = node_of(n);
+    return prefix + rtrim(nd.river_name) + "      Reach   " + rtrim(nd.reach_name) + "      R.S.   " +
+           rtrim(nd.rs_text);
+}
+
+std::string gate_location(const std::string& prefix, int32_t n, const std::string& gate_name) {
+    return location(prefix, n) + "     Gate  " + rtrim(gate_name);
+}
+
+void location_block(const std::string& text) { block({text, ""}); }
+
+// Step 1: cross-section tables extrapolated.
+void xs_table_warnings() {
+    if (mod_misc::is_xsec_extrapolated_ever) {
+        const bool unstable = mod_misc::is_unstable;
+        mod_misc::is_write_warning_msg = true;
+        const std::string warning = "*****  Warning!  Extrapolated above Cross Section Table at:  *****";
+        if (unstable) {
+            block({"", "FONT= RED", ""});
+            block({warning, note_instability, ""});
+        } else {
+            block({"", "FONT= RED BOLD", ""});
+            block({warning, ""});
+            block({"FONT= RED"});
+        }
+        const auto is_ext = [](int32_t k) {
+            return k >= 1 && k <= mod_misc::wsel_ext_ever_a.ubound() && mod_misc::wsel_ext_ever_a(k) < 1.0e38f;
+        };
+        int32_t reaches = 0;
+        for (int32_t r = 1; r <= mod_data::job_c_sav.num_reach; ++r) {
+            const int32_t k1 = mod_tepo::node2ics(mod_data::reach(r).node_first);
+            const int32_t k2 = mod_tepo::node2ics(mod_data::reach(r).node_last);
+            bool counted = false;
+            for (int32_t k = k1; k <= k2; ++k) {
+                if (!is_ext(k)) continue;
+                if (!counted) {
+                    counted = true;
+                    if (++reaches == 11 && unstable) {
+                        single("*****  Extrapolated in more than 10 Reaches:  *****");
+                        return;
+                    }
+                }
+                int32_t e = k;
+                while (e < k2 && is_ext(e + 1)) ++e;
+                const node& s = node_of(mod_tepo::ics2node(k));
+                const std::string head = "    " + rtrim(s.river_name) + " " + rtrim(s.reach_name);
+                if (e > k)
+                    single(head + "    from R.S.   " + rtrim(s.rs_text) + "  to  " +
+                           rtrim(node_of(mod_tepo::ics2node(e)).rs_text));
+                else
+                    single(head + "    R.S.   " + rtrim(s.rs_text));
+                k = e;
+            }
+        }
+        block({"FONT= NORMAL"});
+    }
+    single("");
+}
+
+// Step 2: interior-boundary rating curves extrapolated.
+void rating_curve_warnings() {
+    int32_t count = 0;
+    for (int32_t i = 1; i <= mod_ibc::nibc; ++i) {
+        if (i > mod_misc::is_extrapolated_above_rating_curve_a.ubound() ||
+            !mod_misc::is_extrapolated_above_rating_curve_a(i))
+            continue;
+        mod_misc::is_write_error_msg = true;
+        if (++count == 1) {
+            if (mod_misc::is_unstable) {
+                block({"FONT= RED"});
+                block({"*****  Warning!  Extrapolated above/beyond Rating Curve (Bridge/Culvert/etc.)  *****",
+                       note_instability, ""});
+            } else {
+                block({"FONT= RED BOLD"});
+                block({"*****  Error!  Extrapolated above/beyond Rating Curve (Bridge/Culvert/etc.)  *****", ""});
+                block({"FONT= RED"});
+                block({"FONT= RED", ""});
+            }
+        }
+        if (count <= 11 && i <= varo_ibc::ibc_con.ubound()) {
+            const ibc_con_rec& c = varo_ibc::ibc_con(i);
+            if (rtrim(c.river_name).empty())
+                single("    Storage Connector   " + rtrim(c.con_name));
+            else
+                single("    At River   " + rtrim(c.river_name) + "      Reach   " + rtrim(c.reach_name) +
+                       "      R.S.   " + rtrim(c.river_station));
+        }
+        block({"FONT= NORMAL"});
+    }
+}
+
+// Step 3: storage-area elevation-volume curves extrapolated.
+void storage_curve_warnings() {
+    int32_t count = 0;
+    for (int32_t i = 1; i <= mod_storage::nsa; ++i) {
+        if (i > mod_misc::is_extrapolated_above_store_a.ubound() || !mod_misc::is_extrapolated_above_store_a(i))
+            continue;
+        mod_misc::is_write_error_msg = true;
+        block({"FONT= RED"});
+        if (++count == 1) {
+            if (mod_misc::is_unstable)
+                block({"*****  Warning!  Extrapolated beyond Storage VOL vs EL curve  *****", note_instability, ""});
+            else
+                block({"*****  Error!  Extrapolated beyond Storage VOL vs EL curve  *****", ""});
+        }
+        if (count <= 11) single("    At Storage Area   " + fit(mod_data::store_a(i).name, 16));
+        block({"FONT= NORMAL"});
+    }
+}
+
+// A heading: warning, the note line of an unstable run, an extra line when given.
+void heading(const std::string& warning, const std::string& extra) {
+    block({"FONT= RED"});
+    std::vector<std::string> l{warning};
+    if (mod_misc::is_unstable) l.push_back(note_line);
+    if (!extra.empty()) l.push_back(extra);
+    l.push_back("");
+    int n = 0;
+    for (const std::string& s : l) mod_writ::line_a(++n) = s;
+    mod_writ::mwr_l_all(n);
+    block({"FONT= BLACK"});
+}
+
+// Step 4: inline-structure outlet and gate rating curves.
+void inline_structure_warnings() {
+    struct head {
+        const char* warning;
+        const char* extra;
+        bool sent = false;
+        void due() {
+            if (!sent) heading(warning, extra);
+            sent = true;
+        }
+    };
+    head out_above{"*****  Warning!  Water surface values above Inline Structure rating curve  *****", ""};
+    head out_below{"*****  Warning!  Water surface values below Inline Structure rating curve  *****", ""};
+    head g_ws_above{"*****  Warning!  Water surface values above Inline Structure gate rating curve  *****", ""};
+    head g_ws_below{"*****  Warning!  Water surface values below Inline Structure gate rating curve  *****",
+                    "The gate water surface values start above the gate inlet. "};
+    head g_op_above{"*****  Warning!  Gate opening values above Inline Structure gate rating curve  *****",
+                    "The gate opening values do not go up to the maximum gate opening"};
+    head g_op_below{"*****  Warning!  Gate opening values below Inline Structure gate rating curve  *****",
+                    "The gate opening values do not go down to the minimum gate opening"};
+    const int32_t niw = std::min<int32_t>(mod_data::job_c_sav.num_i_weir, mod_data::i_weir_i_a.ubound());
+    for (int32_t s = 1; s <= niw; ++s) {
+        const i_weir_i& iw = mod_data::i_weir_i_a(s);
+        if (iw.is_rc && (iw.is_rc_above || iw.is_rc_below)) {
+            if (iw.is_rc_above) out_above.due();
+            if (iw.is_rc_below) out_below.due();
+            if (iw.is_rc_above) location_block(location("Above Outlet Curve at River   ", iw.nsec));
+            if (iw.is_rc_below) location_block(location("Below Outlet Curve at River   ", iw.nsec));
+        }
+        if (!iw.is_gate) continue;
+        for (int32_t g = 1; g <= std::min<int32_t>(iw.num_gate, 20); ++g) {
+            const gate_i& gi = iw.gate(g);
+            if (!gi.is_gate_rc || gi.gate_rc_pt < 1 || gi.gate_rc_pt > mod_data::gate_rating_curve_a.ubound())
+                continue;
+            const gate_rating_curve& c = mod_data::gate_rating_curve_a(gi.gate_rc_pt);
+            if (!(c.is_above_wsel || c.is_below_wsel || c.is_above_open || c.is_below_open)) continue;
+            if (c.is_above_wsel) g_ws_above.due();
+            if (c.is_below_wsel) g_ws_below.due();
+            if (c.is_above_open) g_op_above.due();
+            if (c.is_below_open) g_op_below.due();
+            if (c.is_above_wsel)
+                location_block(gate_location("Water Surface above Gate Curve at River   ", iw.nsec, gi.name));
+            if (c.is_below_wsel)
+                location_block(gate_location("Water Surface below Gate Curve at River   ", iw.nsec, gi.name));
+            if (c.is_above_open)
+                location_block(gate_location("Gate Opening above Gate Curve at River   ", iw.nsec, gi.name));
+            if (c.is_below_open)
+                location_block(gate_location("Gate Opening below Gate Curve at River   ", iw.nsec, gi.name));
+        }
+    }
+}
+
+void write_out(const std::string& line) {
+    const int32_t unit = cio.unit_out();
+    if (unit != 0) units::write_line(unit, line);
+}
+
+}  // namespace
+
+void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows) {
+    const bool metric = mod_data::is_metric;
+    const double si_af = metric ? 0.3048 * 0.3048 * 0.3048 / 1000.0 : 1.0 / 43560.0;
+    const std::string title =
+        metric ? "Volume Accounting for 2D Flow Area in 1000 m^3" : "Volume Accounting for 2D Flow Area in Acre Feet";
+    for (int i = 0; i < 3; ++i) write_out("");
+    write_out(std::string(17, ' ') + fit(title, 64));
+    write_out("");
+    std::string labels = "  ", stars = "  ";
+    for (const char* l : {"2D Area", "Starting Vol", "Ending Vol", "Cum Inflow", "Cum Outflow", "Error", "Percent Error"})
+        labels += fmt::A(l, 16);
+    for (const char* l : {"*******", "************", "**********", "**********", "***********", "*****", "************"})
+        stars += fmt::A(l, 16);
+    write_out(labels);
+    write_out(stars);
+    write_out("");
+    write_out("");
+    for (const q2d_volume_row& r : rows) {
+        const double dflow = r.q_cum_in - r.q_cum_out;
+        const double vol_diff = r.vol_end - r.vol_beg - dflow;
+        const double vol = std::max(r.vol_beg - r.vol_end, 0.0) + r.q_cum_in;
+        double vol_err = 0.0;
+        // An area without inflow: relative to its ending volume; one that also ends dry
+        // falls back on the inflow-based ratio (0 when nothing moved) instead of 0/0.
+        if (static_cast<float>(r.q_cum_in) <= 1.0e-7f && r.vol_end != 0.0)
+            vol_err = std::fabs(vol_diff / r.vol_end) * 100.0;
+        else if (vol > 0.0)
+            vol_err = std::fabs(vol_diff / vol) * 100.0;
+        std::string line = "  " + fmt::A(fit(r.name, 16), 16);
+        for (double x : {r.vol_beg * si_af, r.vol_end * si_af, r.q_cum_in * si_af, r.q_cum_out * si_af,
+                         vol_diff * si_af, vol_err})
+            line += x != 0.0 ? final_volume_accounting_ch(x) : std::string(16, ' ');
+        write_out(line);
+    }
+}
+
+void end_of_run_warnings() {
+    xs_table_warnings();
+    rating_curve_warnings();
+    storage_curve_warnings();
+    inline_structure_warnings();
+}
+
+void unsteady_flow_end() {
+    end_of_run_warnings();
+    end_of_run_standin::lateral_structure_warnings();
+    final_volume_accounting();
+    if (mod_data::is_q2d) write_q2d_volume_table(end_of_run_standin::q2d_volume_rows());
+}
+
+}  // namespace wep
