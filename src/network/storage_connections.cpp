@@ -12,7 +12,7 @@
 #include "network/rating_families.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
-#include "output/connection_state_standin.h"
+#include "output/connection_report.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"

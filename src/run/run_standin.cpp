@@ -25,6 +25,7 @@
 #include "output/hdf_blocks.h"
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
+#include "output/connection_report.h"
 #include "output/exchange_file.h"
 #include "output/hdf_summary.h"
 #include "output/output_timing.h"
@@ -36,6 +37,7 @@
 #include "state/mod_hdf_output.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "state/topology.h"
 
 namespace wep::run_standin {
 
@@ -173,14 +175,15 @@ void reset_run_standins() {
     };
     write_prof = [] { ::wep::write_prof(profile_date.year, profile_date.month, profile_date.day); };
     inflow_accounting = [] { ::wep::inflow_accounting(); };
-    report_connections = nothing<float, bool>();
+    report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
     qw_write_to_bin = [](float t, int32_t it, int32_t i, float dt) { ::wep::qw_write_to_bin(t, it, i, dt); };
     w_diagnostics = nothing<float, int32_t>();
     write_extension_warnings = nothing<>();
     // The end-of-run warnings, the volume balance and the 2D volume table.
     unsteady_flow_end = [] { ::wep::unsteady_flow_end(); };
     op_head = nothing<>();
-    hplotd = nothing<>();
+    // The plot definitions are not written yet; their last step sizes the connection-state table.
+    hplotd = [] { ::wep::dim_con_update(::wep::mod_ibc::nibc, 0); };
     qvx_export = [] { return 0.0; };
     restart_write = [](const std::string& name, bool is_scratch) {
         ::wep::restart_write(name, c_job_cont.year, c_job_cont.month, c_job_cont.day, is_scratch);
