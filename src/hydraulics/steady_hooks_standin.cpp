@@ -19,10 +19,6 @@ bool encr_active_standin(const step_recs& /*s*/) { return false; }
 
 void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) { std_brek(jc, s, known, calc); }
 
-// The node's records go to the steady results file through the real hand-off; the
-// callers hold the records as their own (non-const) working set.
-void output_standin(const job_c& jc, const step_recs& s) { output(jc, const_cast<step_recs&>(s)); }
-
 void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 void nvq_pump_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 

@@ -32,9 +32,6 @@ bool encr_active_standin(const step_recs& s);
 // Movable-bed step of a quasi-steady sediment run (stand-in: the plain step).
 void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
 
-// Results file: the node's records (stand-in: not written).
-void output_standin(const job_c& jc, const step_recs& s);
-
 // Structure flows at node j of a reach whose flow is distributed (adj: flow entering
 // + or leaving - per node): lateral structures and pump stations (stand-ins: none).
 void nvq_lateral_standin(job_c& jc, int32_t j, Array1<float>& adj);

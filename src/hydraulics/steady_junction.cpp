@@ -259,7 +259,7 @@ void j_bckwtr(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, i
     if (jc.is_subcritical && jn.is_multi_ds)
         for (int k = 1; k <= 4; ++k) s.so.reach_len(k) = undefined;
     s.op.is_junction = s.op.is_junction_2 = true;
-    output_standin(jc, s);
+    output(jc, s);
     mix_prof(s.nd.nxs, s.w.wsel_acc, jc, *s.o, s.co, mod_data::wsprof);
     known = calc;
 }

@@ -625,7 +625,7 @@ bool j_mom(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr&
     s.w.wsel = s.w.wsel_acc = calc.wsel;
     s.w.err = 0.0f;
     s.op.is_junction = s.op.is_junction_2 = true;
-    output_standin(jc, s);
+    output(jc, s);
     mix_prof(s.nd.nxs, calc.wsel, jc, *s.o, s.co, mod_data::wsprof);
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT J_MOM ****");
     return true;

@@ -764,6 +764,8 @@ void network(job_c& jc) {
     }
     if (mod_storage::is_store_wsel_init) net_store_conn_un(jc);
     jc.is_split_opt_done = !flows_changing;
+    // Every node block of the profile is written: cumulative volumes and travel times.
+    steady_output_hooks::volumes(jc);
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT NETWORK ****");
     steady_trace(jc, 2, "");

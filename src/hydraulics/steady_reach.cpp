@@ -225,7 +225,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
                     const float status = given ? 2.0f : (s.is_conv_end ? 1.0f : 0.0f);
                     bckwtr_log(ns, *s.o, s.co.is_crit ? s.co.wsel : undefined, s.w.err, status);
                 }
-                output_standin(jc, s);
+                output(jc, s);
                 trands(known, calc);
                 prev_xs_node = ns;
             }

@@ -134,7 +134,7 @@ void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hy
     s.w.wsel_acc = s.o->hp.wsel;
     s.op.is_start = true;
     s.so.reach_len(2) = s.so.reach_len(3) = s.so.reach_len(4) = undefined;
-    output_standin(jc, s);
+    output(jc, s);
     const int32_t nxs = s.nd.nxs;
     if (jc.is_unsteady && nxs >= 1 && nxs <= static_cast<int32_t>(mix.size()) && mix(nxs).wsel == s.o->hp.wsel)
         bckwtr_log(ns, *s.o, s.co.is_crit ? s.co.wsel : undefined, undefined, -1.0f);

@@ -883,7 +883,9 @@ void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Arr
         float vol_struct = 0.0f;
         const auto section = [&](int32_t x, int32_t nxs) {
             const vol_sec s = read_section(x, nxs, ice, false);
-            tlmr len = s.len;
+            // A section's reach lengths run to the next section downstream, so the segment
+            // between the previous section and this one has the previous section's lengths.
+            tlmr len = prev.len;
             for (std::size_t k = 1; k < 4; ++k)
                 if (len[k] >= 3.0e38f) len[k] = 0.0f;
             if (len[0] <= 0.0f || len[0] >= 3.0e38f) len[0] = len[2];

@@ -54,7 +54,7 @@ struct Fixture {
     std::string path;
     job_c jc;
     srf_layout lay;
-    int no_len_node = 3;  // the upstream end: no reach length
+    int no_len_node = 1;  // the downstream end: no reach length (lengths run downstream)
     Fixture() {
         path = (dir.path() / "planIC.O01").string();
         units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
@@ -200,7 +200,7 @@ TEST(SteadyResultsFile, CrossSectionBlocksAndReadBack) {
         EXPECT_EQ(d.x(x + 1, 1), 2.0f);
         EXPECT_EQ(d.x(x + 1, 3), 2.0f);
         EXPECT_EQ(d.x(x + 1, 5), 500.0f);
-        EXPECT_EQ(d.x(x + 1, 11), n == 3 ? 0.0f : 3600.0f);
+        EXPECT_EQ(d.x(x + 1, 11), n == 1 ? 0.0f : 3600.0f);
         // Block record 2: water surface, energy, depth, step error, node flow, flows, areas, perimeters.
         EXPECT_EQ(d.x(x + 2, 1), 105.0f);
         EXPECT_EQ(d.x(x + 2, 3), 5.0f);
@@ -271,7 +271,7 @@ TEST(SteadyResultsFile, PrismaticReachVolumeAndTravelTime) {
 // nodes in the order of their numbers and reaches the same totals.
 TEST(SteadyResultsFile, VolumePassFollowsIncreasingNodeNumbers) {
     Fixture f;
-    f.no_len_node = 1;
+    f.no_len_node = 3;
     for (int n = 1; n <= 3; ++n) f.write_node(n, 5.0f, 1000.0f);
     Array1<srf_vol_reach> reaches(1);
     reaches(1).node_us = 1;
