@@ -31,6 +31,7 @@
 #include "output/output_timing.h"
 #include "run/time_loop.h"
 #include "run/end_of_run.h"
+#include "run/step_listings.h"
 #include "run/volume_accounting.h"
 #include "services/mod_global.h"
 #include "state/mod_hdf.h"
@@ -177,8 +178,8 @@ void reset_run_standins() {
     inflow_accounting = [] { ::wep::inflow_accounting(); };
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
     qw_write_to_bin = [](float t, int32_t it, int32_t i, float dt) { ::wep::qw_write_to_bin(t, it, i, dt); };
-    w_diagnostics = nothing<float, int32_t>();
-    write_extension_warnings = nothing<>();
+    w_diagnostics = [](float t, int32_t iter) { ::wep::w_diagnostics(t, iter); };
+    write_extension_warnings = [] { ::wep::write_extension_warnings(mod_data::job_c_sav.num_ib); };
     // The end-of-run warnings, the volume balance and the 2D volume table.
     unsteady_flow_end = [] { ::wep::unsteady_flow_end(); };
     op_head = nothing<>();

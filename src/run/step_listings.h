@@ -1,0 +1,32 @@
+// Step listings of the text output file (unit 16, cio.unit_out()).
+//
+//   write_extension_warnings(nibc)   after a step's iterations: the run-long record of
+//                                    property-table extrapolation (wsel_ext_ever_a) and, with
+//                                    text output on, the step's warnings: extrapolated
+//                                    property tables, water surface below the invert,
+//                                    structures extrapolated above their rating curves
+//   w_diagnostics(t, iter)           at listing times: stages, flows and velocities at the
+//                                    hydrograph output locations and the storage areas
+//   xs_list_lines(wsel)              the cross-section list of a per-section water-surface
+//                                    array (marked where below 1e38), one line per run
+//   step_listings_reset()            the high-flow switches off (run start, tests)
+//
+// The high-flow switches of the listings (flows as whole numbers) keep their state from
+// one listing to the next: on at 10000 (locations) or above 99990 (storage areas), off
+// again below 1000 or 10000.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+
+namespace wep {
+
+void write_extension_warnings(int32_t nibc);
+void w_diagnostics(float t, int32_t iter);
+std::vector<std::string> xs_list_lines(const Array1<float>& wsel);
+void step_listings_reset();
+
+}  // namespace wep
