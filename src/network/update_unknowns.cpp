@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
+#include "network/station_velocities.h"
 #include "network/storage_area.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -205,6 +206,8 @@ void update_unknowns() {
 
     // 9. Extremes (from time 0 on).
     update_extremes(npts);
+    // Station velocity extremes of the flow-distribution tables every step ("MAX_1D_Q_V").
+    if (mod_un_custom::custom(53) && t >= 0.0f) update_unknowns_q_vel_loop();
 
     // 10. Storage areas.
     const bool keep_sa = mod_time::is_warmup && mod_un_con::is_keep_store_wsel_warmup;

@@ -13,6 +13,8 @@
 #include "network/run_startup_standin.h"
 #include "network/station_velocities.h"
 #include "output/hdf_file.h"
+#include "output/hdf_flow_distribution.h"
+#include "output/hdf_steady_results.h"
 #include "output/steady_results_file.h"
 #include "run/job_init.h"
 #include "run/run_clock.h"
@@ -183,10 +185,20 @@ void stop_on_error(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
+void steady_flow_distribution(const job_c& job) {
+    // Only after steady profiles registered for the HDF5 results, and not in a sediment run.
+    if (!job.is_hdf_steady || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed) return;
+    const int32_t n_qd = mod_data::q_dist_pt_a.allocated() ? static_cast<int32_t>(mod_data::q_dist_pt_a.ubound(2)) : 0;
+    tepo_hdf_q_distr(job, n_qd, hdf_sn_read_wsel());
+}
+
 void varo_start2() {
     if (!run_standin::hdf_solution_running())
         mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_HEADER_FINAL"});
-    if (!mod_un_con::is_initial_restart) run_standin::icond();
+    if (!mod_un_con::is_initial_restart) {
+        run_standin::icond();
+        steady_flow_distribution(mod_data::job_c_sav);
+    }
     run_standin::icond_end();
     run_standin::isavol();
     run_standin::hplotd();

@@ -42,6 +42,9 @@ void varo_start_sed();
 void varoreal(job_c& job);
 void teporeal2(job_c& job);
 void varo_start2();
+// Flow-distribution tables of the HDF5 file after the steady profiles (steady HDF5
+// results only, no sediment).
+void steady_flow_distribution(const job_c& job);
 // The closing part of varo_start2: the largest water-surface errors of the run, the error
 // and warning banners, the closing of the run's files and the final lines.
 void end_of_run_lines();

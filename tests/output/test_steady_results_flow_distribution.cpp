@@ -26,6 +26,7 @@
 #include "network/run_startup_standin.h"
 #include "network/station_velocities.h"
 #include "output/hdf_flow_distribution.h"
+#include "run/run_sequence.h"
 #include "planbuilder/description.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
@@ -289,6 +290,94 @@ TEST(FlowDistributionTables, SliceCountsThatDoNotFitStopTheRun) {
     EXPECT_EQ(hdf_link_exists(cs, "Flow Distribution"), 0);
     H5Gclose(cs);
     H5Gclose(geo);
+    H5Fclose(f);
+    mod_hdf::hdf_file_id = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The run driver's call after the steady profiles: nothing without steady HDF5 results;
+// with them, the tables over the levels of the steady block's "Water Surface" dataset.
+TEST(FlowDistributionTables, RunDriverWritesThemAfterSteadyHdfResultsOnly) {
+    test::TempDir dir;
+    test::CaptureOutput out;
+    mod_data::is_metric = false;
+    mod_data::set_unit_factors(false);
+    const pb::Description d = pb::parse_description(plan3());
+    const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
+    units::close_all();
+    set_command_line({dir.file(names.table), names.run_arg});
+    file_set_hooks::read_sizes = read_siz;
+    job_c jc;
+    try {
+        openfiles("", false);
+        read_model();
+        jc = mod_tepo::job_c;
+    } catch (const RunStop&) {
+        FAIL() << out.text();
+    }
+    if (mod_ibc::num_of_ics != 3) {
+        mod_ibc::num_of_ics = 3;
+        mod_ibc::ics2node.allocate(3);
+        int k = 0;
+        for (int n = 1; n <= static_cast<int>(mod_data::node_a.ubound()); ++n)
+            if (mod_data::node_a(n).node_type == 1 && k < 3) mod_ibc::ics2node(++k) = n;
+    }
+    const hid_t f = H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const hid_t cs = H5Gopen2(f, "Geometry/Cross Sections", H5P_DEFAULT);
+    H5Ldelete(cs, "Flow Distribution", H5P_DEFAULT);
+    write_attributes(cs, 3, 0, 10, 0);
+    // A steady block with two profiles (rows) of the three sections (columns).
+    const hid_t sb = H5Gcreate2(f, "Steady Block", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t sbx = H5Gcreate2(sb, "Cross Sections", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    const float ws[2][3] = {{105.0f, 104.0f, 103.0f}, {102.0f, 101.0f, 100.5f}};
+    const hsize_t dims[2] = {2, 3};
+    const hid_t sp = H5Screate_simple(2, dims, nullptr);
+    const hid_t ds = H5Dcreate2(sbx, "Water Surface", H5T_NATIVE_FLOAT, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, ws);
+    H5Dclose(ds);
+    H5Sclose(sp);
+    H5Gclose(sbx);
+    mod_hdf::ob_hdf_a.allocate(1);
+    mod_hdf::ob_hdf_a(1).sn_group_id = sb;
+    mod_hdf::hdf_file_id = f;
+    jc.num_prof = 2;
+    jc.is_sed_transport = jc.is_unsteady_sed = jc.is_quasi_steady_sed = false;
+    try {
+        jc.is_hdf_steady = false;
+        steady_flow_distribution(jc);
+        EXPECT_EQ(H5Lexists(cs, "Flow Distribution", H5P_DEFAULT), 0);
+        jc.is_hdf_steady = true;
+        jc.is_sed_transport = true;
+        steady_flow_distribution(jc);
+        EXPECT_EQ(H5Lexists(cs, "Flow Distribution", H5P_DEFAULT), 0);
+        jc.is_sed_transport = false;
+        steady_flow_distribution(jc);
+    } catch (const RunStop&) {
+        FAIL() << out.text();
+    }
+    ASSERT_GT(H5Lexists(cs, "Flow Distribution", H5P_DEFAULT), 0);
+    const hid_t fd = H5Gopen2(cs, "Flow Distribution", H5P_DEFAULT);
+    hsize_t ir = 0, ic = 0, wr = 0, wc = 0;
+    const std::vector<int32_t> info = read_all<int32_t>(fd, "Info", H5T_NATIVE_INT32, ir, ic);
+    const std::vector<float> lv = read_all<float>(fd, "Water Surface", H5T_NATIVE_FLOAT, wr, wc);
+    H5Gclose(fd);
+    ASSERT_EQ(ir, 3u);
+    ASSERT_EQ(wr, 3u * 2u + 1u);
+    for (int n = 1; n <= 3; ++n) {
+        const std::size_t r = static_cast<std::size_t>(n - 1);
+        EXPECT_EQ(info[r * 3 + 0], 2 * (n - 1));
+        EXPECT_EQ(info[r * 3 + 1], 2);
+        // Levels of section n ascending: profile 2 then profile 1.
+        EXPECT_EQ(lv[(2 * r) * 3], ws[1][r]);
+        EXPECT_EQ(lv[(2 * r + 1) * 3], ws[0][r]);
+    }
+    mod_hdf::ob_hdf_a.allocate(1);
+    H5Gclose(sb);
+    H5Gclose(cs);
     H5Fclose(f);
     mod_hdf::hdf_file_id = 0;
 }
