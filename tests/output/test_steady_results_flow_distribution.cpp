@@ -121,25 +121,24 @@ std::vector<T> read_all(hid_t g, const char* name, hid_t type, hsize_t& rows, hs
     return v;
 }
 
-TEST(FlowDistributionTables, WrittenAfterTheSteadyRunAndReadBack) {
-    test::TempDir dir;
-    test::CaptureOutput out;
+// Builds and reads the plan of three sections (US units) and numbers its three sections
+// as the unknowns' cross sections. False (a failure added) when the reading stops.
+bool read_plan3(const test::TempDir& dir, test::CaptureOutput& out, pb::PlanFileNames& names, job_c& jc) {
     mod_data::is_metric = false;
     mod_data::set_unit_factors(false);
     const pb::Description d = pb::parse_description(plan3());
-    const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
+    names = pb::build_plan(d, dir.path().string());
     units::close_all();
     set_command_line({dir.file(names.table), names.run_arg});
     file_set_hooks::read_sizes = read_siz;
-    job_c jc;
     try {
         openfiles("", false);
         read_model();
         jc = mod_tepo::job_c;
     } catch (const RunStop&) {
-        FAIL() << out.text();
+        ADD_FAILURE() << out.text();
+        return false;
     }
-    // Cross-section numbering of the unknowns: the three sections.
     if (mod_ibc::num_of_ics != 3) {
         mod_ibc::num_of_ics = 3;
         mod_ibc::ics2node.allocate(3);
@@ -147,6 +146,15 @@ TEST(FlowDistributionTables, WrittenAfterTheSteadyRunAndReadBack) {
         for (int n = 1; n <= static_cast<int>(mod_data::node_a.ubound()); ++n)
             if (mod_data::node_a(n).node_type == 1 && k < 3) mod_ibc::ics2node(++k) = n;
     }
+    return true;
+}
+
+TEST(FlowDistributionTables, WrittenAfterTheSteadyRunAndReadBack) {
+    test::TempDir dir;
+    test::CaptureOutput out;
+    pb::PlanFileNames names;
+    job_c jc;
+    if (!read_plan3(dir, out, names, jc)) return;
     // Plan file: the cross-section attribute table, no flow-distribution group yet.
     const hid_t f = H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
     ASSERT_GE(f, 0);
@@ -303,28 +311,9 @@ namespace {
 TEST(FlowDistributionTables, RunDriverWritesThemAfterSteadyHdfResultsOnly) {
     test::TempDir dir;
     test::CaptureOutput out;
-    mod_data::is_metric = false;
-    mod_data::set_unit_factors(false);
-    const pb::Description d = pb::parse_description(plan3());
-    const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
-    units::close_all();
-    set_command_line({dir.file(names.table), names.run_arg});
-    file_set_hooks::read_sizes = read_siz;
+    pb::PlanFileNames names;
     job_c jc;
-    try {
-        openfiles("", false);
-        read_model();
-        jc = mod_tepo::job_c;
-    } catch (const RunStop&) {
-        FAIL() << out.text();
-    }
-    if (mod_ibc::num_of_ics != 3) {
-        mod_ibc::num_of_ics = 3;
-        mod_ibc::ics2node.allocate(3);
-        int k = 0;
-        for (int n = 1; n <= static_cast<int>(mod_data::node_a.ubound()); ++n)
-            if (mod_data::node_a(n).node_type == 1 && k < 3) mod_ibc::ics2node(++k) = n;
-    }
+    if (!read_plan3(dir, out, names, jc)) return;
     const hid_t f = H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
     ASSERT_GE(f, 0);
     const hid_t cs = H5Gopen2(f, "Geometry/Cross Sections", H5P_DEFAULT);
