@@ -24,12 +24,6 @@
 
 namespace wep {
 
-namespace exchange_file_standin {
-std::function<void(int32_t, int32_t, float*)> matrix_terms = [](int32_t, int32_t, float* v) {
-    for (int i = 0; i < 20; ++i) v[i] = 3.4e38f;
-};
-}  // namespace exchange_file_standin
-
 namespace {
 
 namespace un = mod_un_con;
@@ -230,7 +224,7 @@ void qw_write_header() {
     mod_misc::qw_real_alloc(std::max(total, 1));
 }
 
-void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float /*dt_sec*/) {
+void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float /*dt_sec*/, qw_matrix_fn matrix) {
     if (!un::is_qw_write || t < un::time_qw_start || t > un::time_qw_end || mod_misc::is_skip_qw_write_to_bin) return;
     if (!units::is_open(qw_unit)) return;
     const auto node_of = [](int32_t k) {
@@ -303,8 +297,10 @@ void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float /*dt_sec*/
                 if (k == k1) {
                     std::fill(m, m + 20, undefined_f);
                     m[10] = mod_un_data::q_lat_ics_best_a(k);
+                } else if (matrix != nullptr) {
+                    matrix(r, k, m);
                 } else {
-                    exchange_file_standin::matrix_terms(r, k, m);
+                    std::fill(m, m + 20, undefined_f);
                 }
                 for (float y : m) put(y);
             }

@@ -3,7 +3,7 @@
 //
 //   qw_write_header()         set-up: the self-describing header (when the file is on),
 //                             qw_elmin_a, and the per-step value buffer qw_real_a (>= 1)
-//   qw_write_to_bin(t, iter_total, iter, dt_sec)
+//   qw_write_to_bin(t, iter_total, iter, dt_sec, matrix)
 //                             one time record after an accepted step: completes the
 //                             first-record pointer (record 9) at the first record and
 //                             the record-length pointer (record 18) at the second
@@ -19,25 +19,20 @@
 // A time record: REAL8 days, 2 INT4, 2 LOG4 (-1 true), 3 INT4, 4 REAL4 (13 records),
 // then qw_real_a (3 per storage area, then NV per cross section).
 //
-// The matrix terms of a reach segment come from exchange_file_standin::matrix_terms
-// until the equation terms of the network solver are exposed.
+// The 20 matrix values of the segment from cross section k-1 to k of a reach come from
+// the network solver through `matrix` (called in section order for each reach); without
+// it they are written as undefined (3.4e38).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace wep {
 
 inline constexpr int qw_unit = 70;
 
 void qw_write_header();
-void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float dt_sec);
+using qw_matrix_fn = void (*)(int32_t reach, int32_t k, float* values);
+void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float dt_sec, qw_matrix_fn matrix = nullptr);
 int32_t qw_header_records(int32_t nsa, int32_t nreach, int32_t nxs, int32_t nv);
-
-namespace exchange_file_standin {
-// The 20 matrix values of the segment from cross section k-1 to k of reach r
-// (values(1..20) written in order). Default: 20 undefined values (3.4e38).
-extern std::function<void(int32_t reach, int32_t k, float* values)> matrix_terms;
-}  // namespace exchange_file_standin
 
 }  // namespace wep

@@ -17,6 +17,7 @@
 #include "network/min_error.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
+#include "network/qw_matrix_terms.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
@@ -177,7 +178,9 @@ void reset_run_standins() {
     write_prof = [] { ::wep::write_prof(profile_date.year, profile_date.month, profile_date.day); };
     inflow_accounting = [] { ::wep::inflow_accounting(); };
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
-    qw_write_to_bin = [](float t, int32_t it, int32_t i, float dt) { ::wep::qw_write_to_bin(t, it, i, dt); };
+    qw_write_to_bin = [](float t, int32_t it, int32_t i, float dt) {
+        ::wep::qw_write_to_bin(t, it, i, dt, &::wep::qw_matrix_terms);
+    };
     w_diagnostics = [](float t, int32_t iter) { ::wep::w_diagnostics(t, iter); };
     write_extension_warnings = [] { ::wep::write_extension_warnings(mod_data::job_c_sav.num_ib); };
     // The end-of-run warnings, the volume balance and the 2D volume table.

@@ -269,6 +269,22 @@ TEST(ExchangeFile, StorageAreaDepthInvertAndMatrix) {
             for (int j = 0; j < 20; ++j)
                 if (j != 10) EXPECT_FLOAT_EQ(q.r4(s + 5 + j), 3.4e38f) << j;
             EXPECT_FLOAT_EQ(q.r4(s + 15), 0.0f);
+        } else {
+            // Segment i-1 -> i of the 40 ft rectangle, 1000 ft long, theta 1: closed forms
+            // from the final stage and flow (the trial values of the last step).
+            const double y = mod_ccomp::z(i) - invert, qf = mod_ccomp::q(i);
+            const double y1 = mod_ccomp::z(i - 1) - (invert + 0.5), a = 40.0 * y, a1 = 40.0 * y1;
+            EXPECT_REL(q.r4(s + 5 + 8), 0.5 * (a + a1), 1e-3);           // AREA AVERAGE
+            EXPECT_FLOAT_EQ(q.r4(s + 5 + 9), 1.0f);                      // no Froude reduction
+            EXPECT_REL(q.r4(s + 5 + 11), -1.0 / 1000.0, 1e-4);            // CQ1 = -theta/DXE
+            EXPECT_REL(q.r4(s + 5 + 13), 1.0 / 1000.0, 1e-4);             // CQ2
+            EXPECT_REL(q.r4(s + 5 + 12), 40.0 / (2.0 * 600.0), 1e-3);     // CZ1: top width / (2 dt)
+            EXPECT_REL(q.r4(s + 5 + 19), std::sqrt(qf * qf * 40.0 / (a * a * a * 32.174)), 2e-3);  // FROUDE
+            // Continuity of the converged step: dQ/dxe + the three storage-rate terms = 0
+            // (no lateral inflow), within the iteration tolerance.
+            const double dqdx = q.r4(s + 5 + 0);
+            const double store = q.r4(s + 5 + 1) + q.r4(s + 5 + 2) + q.r4(s + 5 + 3);
+            EXPECT_ABS(dqdx + store, 0.0, 0.05 * std::fabs(dqdx) + 1e-5) << dqdx << " " << store;
         }
     }
 }
