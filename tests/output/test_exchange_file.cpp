@@ -17,7 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../run/run_fixture.h"
+#include "output/exchange_file.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/shared_blocks.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
@@ -287,4 +290,104 @@ TEST(ExchangeFile, StorageAreaDepthInvertAndMatrix) {
             EXPECT_ABS(dqdx + store, 0.0, 0.05 * std::fabs(dqdx) + 1e-5) << dqdx << " " << store;
         }
     }
+}
+
+// The writer on its own, with no reach and no storage area: header = 277 + 9 + 48 + 8 =
+// 342 records, one value per time record (qw_total at least 1): 14 records each.
+namespace {
+
+Qw read_file(const std::string& path) {
+    Qw q;
+    std::ifstream in(path, std::ios::binary);
+    q.b.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return q;
+}
+
+struct WriterFixture {
+    test::TempDir dir;
+    std::string path = dir.file("planhyd01");
+    WriterFixture() {
+        units::close_all();
+        shared_blocks_reset();
+        mod_data::job_c_sav.num_store = 0;
+        mod_data::job_c_sav.num_reach = 0;
+        mod_data::si_feet = mod_data::si_cfs = 1.0f;
+        mod_data::si_ch_feet = "ft";
+        mod_data::si_ch_cfs = "cfs";
+        c_job_cont.year = 2020;
+        c_job_cont.month = 2;
+        c_job_cont.day = 29;
+        c_job_cont.hour = 24.0;
+        namespace un = mod_un_con;
+        un::is_qw_write = true;
+        un::is_qw_wsel = un::is_qw_flow = un::is_qw_lat = true;
+        un::is_qw_wsel_err = un::is_qw_flow_err = un::is_qw_depth = un::is_qw_invert = false;
+        un::is_qw_vel_ch = un::is_qw_vel_total = un::is_qw_courant_ch = un::is_qw_courant_total = un::is_qw_matrix = false;
+        un::time_qw_start = 1.0f;
+        un::time_qw_end = 2.0f;
+        mod_misc::is_unstable = false;
+        mod_ccomp::nz_max = mod_ccomp::nq_max = mod_ccomp::nzsa_max = 0;
+        units::open(qw_unit, path, UnitForm::direct, OpenStatus::replace, 4);
+        qw_write_header();
+    }
+    void step(float t) {
+        mod_time::d_time_step_end = t;
+        qw_write_to_bin(t, 2, 1, 60.0f);
+    }
+    Qw close() {
+        units::close_all();
+        return read_file(path);
+    }
+};
+
+}  // namespace
+
+TEST(ExchangeFileWriter, HeaderOnlyKeepsPlaceholders) {
+    WriterFixture f;
+    EXPECT_EQ(mod_misc::qw_real_a.ubound(), 1);
+    const Qw q = f.close();
+    ASSERT_EQ(q.records(), 342);
+    EXPECT_FLOAT_EQ(q.r4(9), -9999.0f);
+    EXPECT_FLOAT_EQ(q.r4(18), -9999.0f);
+    EXPECT_EQ(q.text(38, 9), "29FEB2020");
+    EXPECT_EQ(q.text(49, 4), "2400");  // start hour 24: minute 1440
+    EXPECT_EQ(q.i4(76), 2);
+    EXPECT_EQ(q.i4(286), 3);
+    EXPECT_EQ(q.text(335, 32), pad("START OF TIME SERIES DATA"));
+}
+
+// Window [1, 2] h inclusive at both ends; one record completes only the first pointer.
+TEST(ExchangeFileWriter, WindowEdgesAndOneRecord) {
+    {
+        WriterFixture f;
+        for (float t : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f}) f.step(t);
+        const Qw q = f.close();
+        ASSERT_EQ(q.records(), 342 + 3 * 14);
+        EXPECT_EQ(q.i4(9), 343);
+        EXPECT_EQ(q.i4(18), 15);
+        for (int k = 0; k < 3; ++k) EXPECT_ABS(q.r8(343 + 14 * k), (1.0 + 0.5 * k) / 24.0, 1e-12);
+        EXPECT_EQ(q.i4(343 + 2), 2);
+        EXPECT_EQ(q.i4(343 + 3), 1);
+    }
+    {
+        WriterFixture f;
+        f.step(1.5f);
+        const Qw q = f.close();
+        ASSERT_EQ(q.records(), 342 + 14);
+        EXPECT_EQ(q.i4(9), 343);
+        EXPECT_FLOAT_EQ(q.r4(18), -9999.0f);
+    }
+}
+
+// The record of the step that made the run unstable is the last one, flagged true (-1).
+TEST(ExchangeFileWriter, UnstableStepIsTheLast) {
+    WriterFixture f;
+    f.step(1.0f);
+    mod_misc::is_unstable = true;
+    f.step(1.25f);
+    f.step(1.5f);
+    const Qw q = f.close();
+    ASSERT_EQ(q.records(), 342 + 2 * 14);
+    EXPECT_EQ(q.i4(343 + 4), 0);
+    EXPECT_EQ(q.i4(357 + 4), -1);
 }
