@@ -6,6 +6,7 @@
 #include "core/fortran_format.h"
 #include "core/text.h"
 #include "network/change_report.h"
+#include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -29,6 +30,7 @@ using fmt::I;
 
 bool is_high_flow = false;     // location listing: flows as whole numbers
 bool is_high_flow_sa = false;  // storage-area listing
+int32_t wscreen_len = 0;        // length of the last message passed by wscreen
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
@@ -55,7 +57,24 @@ std::string tab(std::string s, int column) {
 
 }  // namespace
 
-void step_listings_reset() { is_high_flow = is_high_flow_sa = false; }
+void step_listings_reset() {
+    is_high_flow = is_high_flow_sa = false;
+    wscreen_len = 0;
+}
+
+void wscreen(int32_t n_blank, std::string_view message, int32_t /*len*/) {
+    mod_writ::line_a(1) = "";
+    for (int32_t i = 0; i < n_blank; ++i) mod_writ::mwr_line(1);
+    std::size_t m = message.size();
+    while (m > 1 && (message[m - 1] == ' ' || message[m - 1] == '\0')) --m;
+    m = std::max<std::size_t>(m, 1);
+    const int32_t len = static_cast<int32_t>(m);
+    // Line 1 is blank unless a shorter message follows a longer one.
+    if (len < wscreen_len) mod_writ::line_a(1) = "+" + blanks(72);
+    mod_writ::line_a(2) = "+" + std::string(message.substr(0, std::min(m, message.size())));
+    mod_writ::mwr_line(2);
+    wscreen_len = len;
+}
 
 std::vector<std::string> xs_list_lines(const Array1<float>& wsel) {
     std::vector<std::string> lines;

@@ -9,7 +9,10 @@
 //                                    hydrograph output locations and the storage areas
 //   xs_list_lines(wsel)              the cross-section list of a per-section water-surface
 //                                    array (marked where below 1e38), one line per run
-//   step_listings_reset()            the high-flow switches off (run start, tests)
+//   wscreen(n, message, len)         the fatal stop's message to the host: n blank lines,
+//                                    then a blank line (or "+" and 72 blanks when the
+//                                    message is shorter than the last one) and "+" message
+//   step_listings_reset()            the high-flow switches off, wscreen's length 0
 //
 // The high-flow switches of the listings (flows as whole numbers) keep their state from
 // one listing to the next: on at 10000 (locations) or above 99990 (storage areas), off
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/array.h"
@@ -27,6 +31,7 @@ namespace wep {
 void write_extension_warnings(int32_t nibc);
 void w_diagnostics(float t, int32_t iter);
 std::vector<std::string> xs_list_lines(const Array1<float>& wsel);
+void wscreen(int32_t n_blank, std::string_view message, int32_t len);
 void step_listings_reset();
 
 }  // namespace wep

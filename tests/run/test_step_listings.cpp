@@ -220,3 +220,19 @@ TEST_F(StepListings, StorageAreasThreeToALine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fatal stop's message: three empty lines, then "+" and the message; a shorter
+// message after a longer one gets a "+" line first (sent without its trailing blanks).
+TEST(Wscreen, BlankLinesAndShorterMessage) {
+    step_listings_reset();
+    test::CaptureOutput out;
+    wscreen(2, "Run stopped at step 12   ", 80);
+    EXPECT_EQ(out.text(), "\n\n\n+Run stopped at step 12\n");
+    out.clear();
+    wscreen(0, "Short", 80);
+    EXPECT_EQ(out.text(), "+\n+Short\n");
+}
+
+}  // namespace
