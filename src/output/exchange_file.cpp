@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -73,12 +74,6 @@ private:
 
 void descriptor(const std::string& name, const std::string& unit) { Entry().title(name).text(unit, 32).write(); }
 
-std::string trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 struct xs_switch {
     bool* on;
     const char* name;
@@ -98,7 +93,7 @@ std::string unit_text(int kind) {
     switch (kind) {
     case 1: return mod_data::si_ch_feet;
     case 2: return mod_data::si_ch_cfs;
-    case 3: return trimmed(mod_data::si_ch_feet) + "/s";
+    case 3: return trim(mod_data::si_ch_feet) + "/s";
     default: return "";
     }
 }
@@ -212,8 +207,8 @@ void qw_write_header() {
                 Entry().title("XS NODE PT, RIV. STA., CH LENGTH").write();
                 Entry()
                     .i4(n)
-                    .text(trimmed(nd.rs_text.substr(0, 8)), 32)
-                    .text(trimmed(nd.node_name.substr(0, 16)), 32)
+                    .text(trim(nd.rs_text.substr(0, 8)), 32)
+                    .text(trim(nd.node_name.substr(0, 16)), 32)
                     .r4(nd.len_ch * mod_data::si_feet)
                     .write();
             }
