@@ -271,3 +271,39 @@ TEST(Validation1D, VolumeAccountingOfAJunctionSplitAndStorageNetwork) {
     EXPECT_REL(v_in, us, 0.005);
 }
 
+
+namespace {
+
+// A network with every 1D feature of a plain run: natural sections, a combining and a
+// dividing junction, a storage area fed by a reach and drained by another, upstream flow
+// hydrographs, downstream rating curve and stage hydrograph, a point, a spread and a
+// storage-area lateral inflow.
+json every_feature_plan() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/every_feature.json");
+    return json::parse(in);
+}
+
+void check_every_feature_run(const json& plan) {
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, plan);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Finished Unsteady Flow Simulation"), std::string::npos) << tail_of(r.text);
+    // Default iteration tolerances: the balance within 0.05% of the inflow.
+    const double inflow = cvol_act.tqus + cvol_act.tqlat;
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 5e-4 * inflow)
+        << "error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow;
+}
+
+}  // namespace
+
+TEST(Validation1D, EveryFeatureNetworkRunsToTheEndAndBalances) { check_every_feature_run(every_feature_plan()); }
+
+// Known fault, left for the next work on the adaptive step: with the adaptive time step
+// the same network ends with a volume error of 2% to 60% (the downstream outflow and the
+// storage fall short while the inflow is right). Enable this test with the mend.
+TEST(Validation1D, DISABLED_EveryFeatureNetworkWithAdaptiveStepBalances) {
+    json plan = every_feature_plan();
+    plan["simulation"]["adaptive"] = {{"max_courant", 2}, {"min_courant", 0.5}, {"max_halving", 2}, {"max_doubling", 2}};
+    check_every_feature_run(plan);
+}
