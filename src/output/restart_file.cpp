@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
+#include "output/connection_report.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "state/gates_breaches.h"
@@ -172,11 +174,22 @@ void write_ibc_qvx(BinaryWriter& w) {
     }
 }
 
-// The connection-state table is not kept by the run yet: an empty table is written
-// (msc = 0, mocon = 0), which the reader accepts.
+// The connection-state table: its two counts, then the msc 36-byte state records (the
+// integer list ocon is not written).
 void write_con_update_for_ic(BinaryWriter& w) {
-    w.i4(0);
-    w.i4(0);
+    using namespace connection_update;
+    const int32_t n = std::max(msc, 0);
+    if (n > 0 && (!sc.allocated() || sc.ubound() < n))
+        mod_writ::error_stop({"Restart file: the connection-state table holds fewer records than its count " +
+                              std::to_string(msc)});
+    w.i4(msc);
+    w.i4(mocon);
+    static_assert(con_state_bytes == restart_con_state_bytes);
+    std::vector<uint8_t> img(con_state_bytes);
+    for (int32_t i = 1; i <= n; ++i) {
+        encode_con_state(img.data(), sc(i));
+        w.bytes(img);
+    }
 }
 
 namespace {

@@ -26,7 +26,7 @@
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
 // mod_un_data (gates, breaches, navigation dams, qgw_total_d), c_job_cont, cvol_act,
-// mod_time, the monthly output date, mod_lw::l_weir_c_a.
+// mod_time, the monthly output date, mod_lw::l_weir_c_a, connection_update (msc, mocon, sc).
 #pragma once
 
 #include <array>

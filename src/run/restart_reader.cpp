@@ -5,6 +5,7 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
+#include "output/connection_report.h"
 #include "output/restart_file.h"
 #include "run/run_sequence.h"
 #include "services/host_protocol.h"
@@ -238,16 +239,24 @@ void read_ibc_qvx(BinaryReader& r) {
     mod_qvx_best_to_norm();
 }
 
-// The connection-state table is not kept by the run yet: the counts are checked and the
-// stored records passed over.
+// Largest connection-list length accepted from a file: the list is not stored, only sized,
+// so a damaged count must not size it.
+constexpr int32_t max_con_list_len = 1 << 20;
+
+// The connection-state table: the stored counts replace the model's; the table is sized and
+// reset as at set-up, then filled with the stored records (the list keeps its reset values).
 void read_con_update_for_ic(BinaryReader& r) {
     try {
         const int32_t msc = r.i4();
         const int32_t mocon = r.i4();
-        if (msc < 0 || static_cast<std::size_t>(msc) > r.remaining() / restart_con_state_bytes)
-            count_error(r, "C", "connection states", msc, static_cast<long>(r.remaining() / restart_con_state_bytes));
-        if (mocon < 0) count_error(r, "C", "connection list length", mocon, 0);
-        r.skip(static_cast<std::size_t>(msc) * restart_con_state_bytes);
+        const long room_sc = static_cast<long>(r.remaining() / restart_con_state_bytes);
+        check_count(r, "C", "connection states", msc, room_sc);
+        check_count(r, "C", "connection list length", mocon, max_con_list_len);
+        dim_con_update(msc, mocon);
+        for (int32_t i = 1; i <= msc; ++i) {
+            const std::vector<uint8_t> img = r.bytes(restart_con_state_bytes);
+            connection_update::sc(i) = decode_con_state(img.data());
+        }
     } catch (const IoError&) {
         section_read_error();
     }

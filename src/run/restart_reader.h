@@ -17,7 +17,8 @@
 // Module data written: c_job_cont (theta, theta_2, n_warmup), mod_ccomp (z, z_d_a, q,
 // ch_rmile, hyname), mod_storage (zsa, zsa_d_a, vsa, sfareal, dzsacorl), mod_qvx_best (counts,
 // best and current tables), mod_un_data (gate openings, breaches, navigation dams,
-// is_vol_act_first), mod_data::l_weir_i_a / i_weir_i_a breach blocks, mod_lw::l_weir_c_a.
+// is_vol_act_first), mod_data::l_weir_i_a / i_weir_i_a breach blocks, mod_lw::l_weir_c_a,
+// connection_update (msc, mocon, sc resized and filled, ocon resized and reset).
 #pragma once
 
 #include <string>

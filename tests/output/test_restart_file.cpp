@@ -1,5 +1,5 @@
-// Section B of the restart file (structure result tables, gates, breaches, navigation dams,
-// groundwater results) written and read back at the model level, with the byte layout
+// Sections B and C of the restart file (structure result tables, gates, breaches, navigation
+// dams, groundwater results; connection states) written and read back at the model level, with the byte layout
 // decoded from the layout table; the reader's rules for gates, breaches and navigation dams;
 // stored counts larger than the model's tables; and the host's snapshot request read from a
 // real pipe on standard input.
@@ -14,6 +14,7 @@
 
 #include "core/binary_stream.h"
 #include "core/run_stop.h"
+#include "output/connection_report.h"
 #include "output/restart_file.h"
 #include "run/restart_reader.h"
 #include "run/time_loop.h"
@@ -216,6 +217,115 @@ TEST(RestartSectionB, FingerprintAndBreachCountDecide) {
         EXPECT_THROW(read_ibc_qvx(r), RunStop);
         EXPECT_NE(out.text().find("The model data appears to be different"), std::string::npos) << out.text();
     }
+}
+
+// Section C: three connection states written by the connection table's own setter, decoded
+// from the record layout (I4 kind, C3 type, 1 zero byte, I4 side, R4 stage, I4 side, R4 stage,
+// R4 gate, R4 flow, R4 spill), then read back into a table of another size.
+TEST(RestartSectionC, ConnectionStatesLayoutAndReadBack) {
+    mod_data::is_no_1d_xsec = false;
+    dim_con_update(3, 2);
+    connection_at_timen(1, 9, "SC", -1, 101.5f, -2, 99.25f, 12.5f, 0.0f, -1.0f);
+    connection_at_timen(2, 3, "LW", 14, 103.0f, -1, 98.0f, -4.75f, 1.5f, 2.25f);
+    connection_at_timen(3, 2, "IW", 7, 110.0f, 8, 105.5f, 300.0f, 20.0f, 0.0f);
+    BinaryWriter w;
+    write_con_update_for_ic(w);
+    const std::vector<uint8_t>& b = w.buffer();
+    ASSERT_EQ(b.size(), 8u + 3u * 36u);
+    const uint8_t* p = b.data();
+    EXPECT_EQ(decode_i4(p), 3);
+    EXPECT_EQ(decode_i4(p + 4), 2);
+    struct Want {
+        int32_t kind;
+        const char* type;
+        int32_t side_us;
+        float z_us;
+        int32_t side_ds;
+        float z_ds, gate, q, spill;
+    };
+    const Want want[3] = {{9, "SC ", -1, 101.5f, -2, 99.25f, -901.0f, 12.5f, 0.0f},
+                          {3, "LW ", 14, 103.0f, -1, 98.0f, 2.25f, -4.75f, 1.5f},
+                          {2, "IW ", 7, 110.0f, 8, 105.5f, 0.0f, 300.0f, 20.0f}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const uint8_t* e = p + 8 + 36 * k;
+        const Want& x = want[k];
+        EXPECT_EQ(decode_i4(e), x.kind);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 4), 3), x.type);
+        EXPECT_EQ(e[7], 0);
+        EXPECT_EQ(decode_i4(e + 8), x.side_us);
+        EXPECT_EQ(decode_r4(e + 12), x.z_us);
+        EXPECT_EQ(decode_i4(e + 16), x.side_ds);
+        EXPECT_EQ(decode_r4(e + 20), x.z_ds);
+        EXPECT_EQ(decode_r4(e + 24), x.gate);
+        EXPECT_EQ(decode_r4(e + 28), x.q);
+        EXPECT_EQ(decode_r4(e + 32), x.spill);
+    }
+
+    const auto written = connection_update::sc;
+    dim_con_update(1, 0);
+    connection_update::sc(1).kind = 77;
+    BinaryReader r(b, "test.rst");
+    read_con_update_for_ic(r);
+    EXPECT_TRUE(r.at_end());
+    EXPECT_EQ(connection_update::msc, 3);
+    EXPECT_EQ(connection_update::mocon, 2);
+    ASSERT_EQ(connection_update::sc.ubound(), 3);
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(connection_update::sc(i), written(i)) << i;
+    ASSERT_EQ(connection_update::ocon.ubound(), 2);  // sized, values reset, not read
+    EXPECT_EQ(connection_update::ocon(1), 0);
+    EXPECT_EQ(connection_update::ocon(2), 0);
+
+    // Writing the restored table again gives the same bytes.
+    BinaryWriter again;
+    write_con_update_for_ic(again);
+    EXPECT_EQ(again.buffer(), b);
+
+    // An empty table: the two counts only, and reading it leaves no records.
+    dim_con_update(0, 0);
+    BinaryWriter empty;
+    write_con_update_for_ic(empty);
+    ASSERT_EQ(empty.buffer().size(), 8u);
+    dim_con_update(2, 0);
+    BinaryReader re(empty.buffer(), "test.rst");
+    read_con_update_for_ic(re);
+    EXPECT_TRUE(re.at_end());
+    EXPECT_EQ(connection_update::msc, 0);
+    EXPECT_FALSE(connection_update::sc.allocated());
+}
+
+TEST(RestartSectionC, CountsThatDoNotFitAndTruncationStop) {
+    mod_data::is_no_1d_xsec = false;
+    dim_con_update(2, 0);
+    BinaryWriter w;
+    write_con_update_for_ic(w);
+    const std::vector<uint8_t> good = w.buffer();
+    struct Case {
+        std::size_t offset;
+        int32_t value;
+        const char* text;
+    };
+    const std::vector<Case> cases = {{0, 3, "connection states = 3"},
+                                     {0, -1, "connection states = -1"},
+                                     {0, 2000000000, "connection states = 2000000000"},
+                                     {4, -5, "connection list length = -5"},
+                                     {4, 2000000000, "connection list length = 2000000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint8_t> b = good;
+        encode_i4(b.data() + c.offset, c.value);
+        test::CaptureOutput out;
+        BinaryReader r(b, "test.rst");
+        EXPECT_THROW(read_con_update_for_ic(r), RunStop);
+        EXPECT_NE(out.text().find(c.text), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("test.rst"), std::string::npos);
+    }
+    // The counts alone, cut short.
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + 6);
+    test::CaptureOutput out;
+    BinaryReader r(cut, "test.rst");
+    EXPECT_THROW(read_con_update_for_ic(r), RunStop);
+    EXPECT_NE(out.text().find("An error occurred while reading the restart file"), std::string::npos) << out.text();
 }
 
 // The default poller reads a line from a real pipe, and finds nothing when the pipe is
