@@ -291,7 +291,7 @@ void unsteady_flow() {
     run_standin::hdf_call_output(true);
     timing_lines("Finished Last call to HDF output", true);
     timing_lines("Last call to report connections", true);
-    run_standin::report_connections(0.0f, false);
+    run_standin::report_connections(0.0f, c_job_cont.is_detail_step);
     timing_lines("Finished last call to report connections", true);
     run_standin::unsteady_flow_end();
 }
