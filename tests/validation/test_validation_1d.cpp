@@ -299,9 +299,39 @@ void check_every_feature_run(const json& plan) {
 
 TEST(Validation1D, EveryFeatureNetworkRunsToTheEndAndBalances) { check_every_feature_run(every_feature_plan()); }
 
-// Known fault, left for the next work on the adaptive step: with the adaptive time step
-// the same network ends with a volume error of 2% to 60% (the downstream outflow and the
-// storage fall short while the inflow is right). Enable this test with the mend.
+// The flow at the rating-curve end follows the curve at the stage there (2%).
+TEST(Validation1D, RatingCurveEndFollowsItsCurve) {
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, every_feature_plan());
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double st[] = {99.12, 101, 103, 106, 112}, fl[] = {0, 300, 1000, 3000, 8000};
+    int left = 0;
+    for (int k = 1; k <= mod_cbnd::nrch; ++k)
+        if (mod_data::reach(k).is_ext_ds && mod_data::reach(k).reach_name.rfind("Left", 0) == 0) left = k;
+    ASSERT_GT(left, 0);
+    const int n = mod_cbnd::noded(left);
+    const double z = mod_ccomp::z(n);
+    double q = 0.0;
+    for (int k = 1; k < 5; ++k)
+        if (z <= st[k] || k == 4) {
+            q = fl[k - 1] + (z - st[k - 1]) / (st[k] - st[k - 1]) * (fl[k] - fl[k - 1]);
+            break;
+        }
+    EXPECT_REL(mod_ccomp::q(n), q, 0.02) << "stage " << z;
+}
+
+// Known fault, left for the next work on the downstream rating-curve boundary: with steps of
+// 2 minutes or more, fixed or adaptive, the reach that ends in the rating curve passes almost
+// no flow while its stage jumps, the balance of the network breaks down (errors of 25% to
+// many times the inflow), and the run still ends as stable. With the normal-depth end
+// instead of the rating curve the same network balances within 0.001% with the adaptive
+// step. Enable these tests with the mend.
+TEST(Validation1D, DISABLED_EveryFeatureNetworkWithTwoMinuteStepsBalances) {
+    json plan = every_feature_plan();
+    plan["simulation"]["interval"] = "2MIN";
+    check_every_feature_run(plan);
+}
+
 TEST(Validation1D, DISABLED_EveryFeatureNetworkWithAdaptiveStepBalances) {
     json plan = every_feature_plan();
     plan["simulation"]["adaptive"] = {{"max_courant", 2}, {"min_courant", 0.5}, {"max_halving", 2}, {"max_doubling", 2}};
