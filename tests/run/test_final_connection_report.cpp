@@ -3,12 +3,16 @@
 // with detailed output off it does not. Each test runs a whole plan (its own process).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "output/connection_report.h"
 #include "run/run_standin.h"
 #include "run_fixture.h"
+#include "services/unit_table.h"
 #include "state/shared_blocks.h"
 
 using namespace wep;
@@ -45,6 +49,39 @@ TEST(FinalConnectionReport, DetailedWhenDetailedOutputIsOn) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().first, 0.0f);
     EXPECT_TRUE(calls.back().second) << "the last report gets the detailed-output switch";
+}
+
+// With a lateral weir spilling into a storage area, the report written after the last step
+// holds the lateral-weir table (captured on a unit of the test's own).
+TEST(FinalConnectionReport, LastReportHoldsTheLateralWeirTable) {
+    nlohmann::json plan = test::uniform::plan();
+    plan["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 90}}};
+    plan["structures"] = {{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Channel"}, {"reach", "Reach"},
+                           {"station", "2750"}, {"weir", {{"coefficient", 2.0}, {"crest", {{100, 100}, {300, 100}}}}},
+                           {"to", "Pond"}}};
+    test::TempDir dir;
+    const std::string path = dir.file("report.txt");
+    constexpr int unit = 931;
+    run_standin::report_connections = [&path](float t, bool is_detail) {
+        if (!units::is_open(unit)) units::open(unit, path, UnitForm::text, OpenStatus::replace);
+        units::write_line(unit, "CALL");
+        ::wep::report_connections(t, is_detail, unit);
+    };
+    const auto real_icond = run_standin::icond;
+    run_standin::icond = [real_icond] {
+        c_job_cont.is_detail = true;
+        c_job_cont.t_detail_beg = -1.0e30f;
+        c_job_cont.t_detail_end = 1.0e30f;
+        real_icond();
+    };
+    const test::run_result r = test::run_plan(plan);
+    run_standin::reset_run_standins();
+    ASSERT_EQ(r.status, 0) << test::tail(r.text);
+    std::ifstream f(path);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t last = text.rfind("CALL\n");
+    ASSERT_NE(last, std::string::npos) << "no report";
+    EXPECT_NE(text.find("Lateral Weirs", last), std::string::npos) << text.substr(last);
 }
 
 TEST(FinalConnectionReport, NotDetailedWhenDetailedOutputIsOff) {
