@@ -101,10 +101,13 @@ float rating_stage(const xs_rating& r, float q) {
     return z;
 }
 
-// Rating row: -theta dQ + theta dQr/dz dZ = Qe - Qr, Qr and its slope at the start stage.
+// Rating row: -theta dQ + theta dQr/dz dZ = Qe - Qr, Qr and its slope at the stage Ze of
+// the iteration. Taken at the stage of the step's start, the row's right side does not
+// follow the stage its matrix entry linearises; with steps of two minutes and more the
+// rating reach then stops passing flow and the network's balance breaks down.
 void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t np) {
     float slope = 0.0f;
-    const float qr = xint(mod_ccomp::z(n), zt, qt, np, slope);
+    const float qr = xint(ze(n), zt, qt, np, slope);
     skyput(-theta(), r, r - 1);
     skyput(theta() * slope, r, r);
     b(r) = qe(n) - qr;

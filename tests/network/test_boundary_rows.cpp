@@ -108,8 +108,8 @@ TEST(BoundaryRows, StageAndFlowBoundariesHoldTheirValues) {
     }
 }
 
-// Rating curve (0, 0), (10, 1000) read at the start stage z = 5: Qr = 500, slope 100;
-// row -theta dQ + theta 100 dZ = Qe - 500.
+// Rating curve (0, 0), (10, 1000) read at the iteration's stage Ze = 5.6: Qr = 560,
+// slope 100; row -theta dQ + theta 100 dZ = Qe - 560.
 TEST(BoundaryRows, RatingCurveRow) {
     one_reach(2);
     c_job_cont.theta = 0.6f;
@@ -122,13 +122,13 @@ TEST(BoundaryRows, RatingCurveRow) {
     ru.rating_flow_a(2) = 1000.0f;
     ru.num_rating = 2;
     cc::z(2) = 5.0f;
-    cc::dz(2) = 1.0f;  // not used for Qr
+    cc::dz(2) = 1.0f;  // Qr is taken at Ze = 5 + 0.6 x 1 = 5.6
     cc::q(2) = 450.0f;
     cc::dq(2) = 10.0f;
     dsbnd(4, 1);
     EXPECT_ABS(cc::skyget(4, 3), -0.6, 1e-7);
     EXPECT_ABS(cc::skyget(4, 4), 60.0, 1e-4);
-    EXPECT_ABS(cc::b(4), 456.0 - 500.0, 1e-3);
+    EXPECT_ABS(cc::b(4), 456.0 - 560.0, 1e-3);
 }
 
 // Normal depth with S = 0.0004 (F = 0.02) on a table whose channel conveyance rises

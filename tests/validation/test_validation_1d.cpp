@@ -320,19 +320,16 @@ TEST(Validation1D, RatingCurveEndFollowsItsCurve) {
     EXPECT_REL(mod_ccomp::q(n), q, 0.02) << "stage " << z;
 }
 
-// Known fault, left for the next work on the downstream rating-curve boundary: with steps of
-// 2 minutes or more, fixed or adaptive, the reach that ends in the rating curve passes almost
-// no flow while its stage jumps, the balance of the network breaks down (errors of 25% to
-// many times the inflow), and the run still ends as stable. With the normal-depth end
-// instead of the rating curve the same network balances within 0.001% with the adaptive
-// step. Enable these tests with the mend.
-TEST(Validation1D, DISABLED_EveryFeatureNetworkWithTwoMinuteStepsBalances) {
+// Longer steps, fixed and adaptive: the rating-curve reach keeps passing its flow and the
+// network balances (once, with the rating taken at the start stage of the step, this broke
+// down at 2-minute steps while the run still ended as stable).
+TEST(Validation1D, EveryFeatureNetworkWithTwoMinuteStepsBalances) {
     json plan = every_feature_plan();
     plan["simulation"]["interval"] = "2MIN";
     check_every_feature_run(plan);
 }
 
-TEST(Validation1D, DISABLED_EveryFeatureNetworkWithAdaptiveStepBalances) {
+TEST(Validation1D, EveryFeatureNetworkWithAdaptiveStepBalances) {
     json plan = every_feature_plan();
     plan["simulation"]["adaptive"] = {{"max_courant", 2}, {"min_courant", 0.5}, {"max_halving", 2}, {"max_doubling", 2}};
     check_every_feature_run(plan);
