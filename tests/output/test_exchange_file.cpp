@@ -205,24 +205,7 @@ TEST(ExchangeFile, OneReachThreeValuesPerSection) {
 // NV = 3 + 2 + 20 = 25; header = 277 + 57 + 9 + 400 + 13 + 17 + 130 + 8 = 911 records;
 // a time record = 13 + 3 + 5*25 = 141 records, so record 18 holds 142.
 TEST(ExchangeFile, StorageAreaDepthInvertAndMatrix) {
-    json xs = json::array();
-    for (int i = 0; i < 5; ++i) {
-        const double len = i < 4 ? 1000.0 : 0.0;
-        xs.push_back(json{{"station", std::to_string(1000 * (4 - i))},
-                          {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 15}, {"invert", 100.0 - 0.5 * i}}},
-                          {"n", {0.035, 0.035, 0.035}},
-                          {"lengths", {len, len, len}}});
-    }
-    const json plan{
-        {"stem", "pond"},
-        {"storage_areas", {{{"name", "Pond"}, {"curve", {{95, 0}, {100, 200}, {105, 1200}, {110, 3000}}}, {"initial_elevation", 101}}}},
-        {"rivers", {{{"name", "Creek"},
-                     {"reaches", {{{"name", "Lower"},
-                                   {"initial_flow", 500},
-                                   {"cross_sections", xs},
-                                   {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 500}, {2, 500}}}}},
-                                   {"downstream", {{"type", "storage_area"}, {"name", "Pond"}}}}}}}}},
-        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0200"}, {"interval", "10MIN"}}}};
+    const json plan = test::pond_plan(2, "10MIN");
     qw_options o;
     o.opt[2] = o.opt[3] = o.opt[8] = true;  // depth, invert, matrix
     const Qw q = run_with_exchange(plan, o);

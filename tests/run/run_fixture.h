@@ -108,4 +108,29 @@ inline void expect_uniform_flow() {
 // The last n characters of a text (all of it when shorter), for failure messages.
 inline std::string tail(const std::string& t, std::size_t n = 2000) { return t.size() > n ? t.substr(t.size() - n) : t; }
 
+// A reach of five 40-ft rectangles 1000 ft apart into a storage area with an
+// elevation-volume curve, a constant 500 cfs inflow over the window of `hours` hours.
+inline nlohmann::json pond_plan(int hours, const std::string& interval) {
+    using nlohmann::json;
+    json xs = json::array();
+    for (int i = 0; i < 5; ++i) {
+        const double len = i < 4 ? 1000.0 : 0.0;
+        xs.push_back(json{{"station", std::to_string(1000 * (4 - i))},
+                          {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 15}, {"invert", 100.0 - 0.5 * i}}},
+                          {"n", {0.035, 0.035, 0.035}},
+                          {"lengths", {len, len, len}}});
+    }
+    const std::string end = "01JAN2001," + std::string(hours < 10 ? "0" : "") + std::to_string(hours) + "00";
+    return json{
+        {"stem", "pond"},
+        {"storage_areas", {{{"name", "Pond"}, {"curve", {{95, 0}, {100, 200}, {105, 1200}, {110, 3000}}}, {"initial_elevation", 101}}}},
+        {"rivers", {{{"name", "Creek"},
+                     {"reaches", {{{"name", "Lower"},
+                                   {"initial_flow", 500},
+                                   {"cross_sections", xs},
+                                   {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 500}, {hours, 500}}}}},
+                                   {"downstream", {{"type", "storage_area"}, {"name", "Pond"}}}}}}}}},
+        {"simulation", {{"start", "01JAN2001,0000"}, {"end", end}, {"interval", interval}}}};
+}
+
 }  // namespace wep::test

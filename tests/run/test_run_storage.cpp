@@ -19,25 +19,8 @@ using namespace wep;
 using nlohmann::json;
 
 TEST(RunSequenceStorage, ReachIntoStorageAreaWithLateralInflow) {
-    json xs = json::array();
-    for (int i = 0; i < 5; ++i) {
-        const double len = i < 4 ? 1000.0 : 0.0;
-        xs.push_back(json{{"station", std::to_string(1000 * (4 - i))},
-                          {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 15}, {"invert", 100.0 - 0.5 * i}}},
-                          {"n", {0.035, 0.035, 0.035}},
-                          {"lengths", {len, len, len}}});
-    }
-    const json plan{
-        {"stem", "pond"},
-        {"storage_areas", {{{"name", "Pond"}, {"curve", {{95, 0}, {100, 200}, {105, 1200}, {110, 3000}}}, {"initial_elevation", 101}}}},
-        {"rivers", {{{"name", "Creek"},
-                     {"reaches", {{{"name", "Lower"},
-                                   {"initial_flow", 500},
-                                   {"cross_sections", xs},
-                                   {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 500}, {6, 500}}}}},
-                                   {"downstream", {{"type", "storage_area"}, {"name", "Pond"}}}}}}}}},
-        {"lateral_inflows", {{{"storage_area", "Pond"}, {"name", "Runoff"}, {"series", {{0, 100}, {6, 100}}}}}},
-        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0600"}, {"interval", "5MIN"}}}};
+    json plan = test::pond_plan(6, "5MIN");
+    plan["lateral_inflows"] = {{{"storage_area", "Pond"}, {"name", "Runoff"}, {"series", {{0, 100}, {6, 100}}}}};
     const test::run_result r = test::run_plan(plan);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.text.find("\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n"), std::string::npos) << test::tail(r.text);
