@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "geometry_read_fixture.h"
 #include "core/text.h"
 #include "input/read_plan_header.h"
 #include "input/read_siz.h"
@@ -51,15 +52,7 @@ std::string join(const std::vector<std::string>& v) {
 class ReadGeometry : public ::testing::Test {
 protected:
     void SetUp() override {
-        units::close_all();
-        reset_host_protocol();
-        mod_writ::line_a.clear();
-        close_files_standin::reset();
-        mod_data::size = size_rec{};
-        mod_data::job_c_sav = job_c{};
-        job = job_c{};
-        job.unit_un = 39;
-        job.unit_geo = 51;
+        test::reset_geometry_read(job);
         geo = golden_lines("small.x01.golden");
         un = golden_lines("small.b01.golden");
     }

@@ -8,21 +8,14 @@
 
 #include "core/run_stop.h"
 #include "model_services/se_clip.h"
+#include "se_line_fixture.h"
 #include "test_util.h"
 
 using namespace wep;
 
 namespace {
 using Pts = std::vector<std::pair<float, float>>;
-se_record make(std::initializer_list<std::pair<float, float>> pts) {
-    se_record se;
-    for (auto [s, e] : pts) {
-        ++se.num;
-        se.sta(se.num) = s;
-        se.el(se.num) = e;
-    }
-    return se;
-}
+se_record make(std::initializer_list<std::pair<float, float>> pts) { return test::se_line_of(pts); }
 Pts points(const se_record& se) {
     Pts v;
     for (int k = 1; k <= se.num; ++k) v.push_back({se.sta(k), se.el(k)});

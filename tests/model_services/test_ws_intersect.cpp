@@ -8,21 +8,14 @@
 #include <vector>
 
 #include "model_services/ws_intersect.h"
+#include "se_line_fixture.h"
 #include "test_util.h"
 
 using namespace wep;
 
 namespace {
 using Pairs = std::vector<std::pair<float, float>>;
-se_record make(std::initializer_list<std::pair<float, float>> pts) {
-    se_record se;
-    for (auto [s, e] : pts) {
-        ++se.num;
-        se.sta(se.num) = s;
-        se.el(se.num) = e;
-    }
-    return se;
-}
+se_record make(std::initializer_list<std::pair<float, float>> pts) { return test::se_line_of(pts); }
 Pairs ranges(const pslice& ps) {
     Pairs v;
     for (int k = 1; k <= ps.num; ++k) v.push_back({ps.sta_beg(k), ps.sta_end(k)});

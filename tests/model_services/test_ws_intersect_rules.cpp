@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "model_services/ws_intersect.h"
+#include "se_line_fixture.h"
 #include "test_util.h"
 
 namespace wep {
 namespace {
 
-se_record line(std::initializer_list<std::pair<float, float>> pts) {
-    se_record se;
-    for (auto [s, e] : pts) {
-        ++se.num;
-        se.sta(se.num) = s;
-        se.el(se.num) = e;
-    }
-    return se;
-}
+se_record line(std::initializer_list<std::pair<float, float>> pts) { return test::se_line_of(pts); }
 
 struct walk_case {
     const char* what;
