@@ -58,6 +58,22 @@ namespace {
 
 bool has_points(const Array1<float>& a, int32_t n) { return n >= 1 && a.allocated() && a.ubound() >= n; }
 
+// Flow at t of the estimated series of an ungaged lateral inflow: linear between its
+// values, held at the first and last value outside them; 0 while the series is empty.
+float estimated_lateral_flow(const hydro_lat& h, float t) {
+    const int32_t n = std::min<int32_t>(h.num_unga_t, static_cast<int32_t>(std::min(h.unga_time_a.size(), h.unga_q_a.size())));
+    if (n < 1) return 0.0f;
+    if (t <= h.unga_time_a(1)) return h.unga_q_a(1);
+    if (t >= h.unga_time_a(n)) return h.unga_q_a(n);
+    int32_t lo = 1, hi = n;  // unga_time_a(lo) < t < unga_time_a(hi)
+    while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (h.unga_time_a(mid) < t) lo = mid;
+        else hi = mid;
+    }
+    return series_value(h.unga_time_a, h.unga_q_a, n, hi, t);
+}
+
 // Value at t of a known interior series, with the missing-value rule of a series that
 // begins with missing values: when ordinate k-1 is missing, the current value is ordinate
 // k and the previous one undefined.
@@ -166,6 +182,11 @@ void hydro_update(float t) {
     // 4. Lateral inflows.
     for (int32_t i = 1; i <= lat_total; ++i) {
         hydro_lat& h = hydro_lat_a(i);
+        if (h.is_unga) {
+            h.flow_prev = h.flow;
+            h.flow = estimated_lateral_flow(h, t);
+            continue;
+        }
         if (!h.is_active || !has_points(h.flow_a, h.num_pt)) continue;
         series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
         h.flow_prev = h.flow;
@@ -244,6 +265,10 @@ void hydro_restart(float t) {
 
     for (int32_t i = 1; i <= lat_total; ++i) {
         hydro_lat& h = hydro_lat_a(i);
+        if (h.is_unga) {
+            h.flow = estimated_lateral_flow(h, t);
+            continue;
+        }
         if (!h.is_active || !has_points(h.flow_a, h.num_pt)) continue;
         series_search_both(h.time_a, h.num_pt, h.pt_now, t);
         h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);

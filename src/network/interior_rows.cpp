@@ -69,7 +69,7 @@ interior_values insert_kib_ib(const hydro_kib& h, int32_t i) {
         }
         return v;
     }
-    if (!h.is_active) return v;
+    if (!h.is_active || !h.is_unga) return v;  // a gage imposes its series only while switched on
     skycpt(r, 0.0f, th, 0.0f, 0.0f);
     b(r) = th * (h.stage - ze(i));
     if (mod_un_data::ungaged.is_option2) {

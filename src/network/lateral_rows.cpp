@@ -57,7 +57,7 @@ void latq() {
 
     for (int32_t i = 1; i <= lat_total; ++i) {
         const hydro_lat& l = hydro_lat_a(i);
-        if (!l.is_active) continue;
+        if (!l.is_active && !l.is_unga) continue;  // user series, or an estimated ungaged inflow
         const float ql = l.flow;
         if (l.is_store) {
             const int32_t s = mod_data::node_a(l.node).type_pt;

@@ -93,6 +93,7 @@ struct hydro_kib {
     bool is_stage_now = false, is_flow_now = false;
     bool is_stage = false, is_flow = false, is_stage_flow = false;
     bool is_ungaged = false;
+    bool is_unga = false;       // gage of an ungaged-inflow estimation: imposed while set
     bool is_interior_bc = false;
     bool is_structure = false;
     bool is_active = false;
@@ -132,6 +133,10 @@ struct hydro_lat {
     bool is_active = false;
     bool is_length_left = false;
     bool is_flow_crit = false;
+    // Estimated series of an ungaged-inflow estimation (times h from the window start, cfs).
+    Array1<float> unga_time_a, unga_q_a;
+    int32_t num_unga_t = 0;     // values of the estimated series
+    bool is_unga = false;       // the inflow is taken from the estimated series
 };
 
 struct hydro_ground {
