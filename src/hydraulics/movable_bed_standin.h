@@ -1,0 +1,52 @@
+// Stand-ins for what the movable-bed step of a quasi-steady sediment run asks of the
+// sediment subsystems that come later: the bed-roughness option and per-section counters,
+// the bed gradation of a section, the sediment parameters, the three bed-roughness
+// predictors and the per-node arrays of predicted n. Each is a hook that the sediment
+// subsystems replace; the defaults describe a model without sediment data.
+//
+//   profile_bed_roughness()            bed-roughness option of the profile (default 0)
+//   counter(pred, node)                per-section counter of predictor pred (1 Brownlie,
+//                                      2 Limerinos, 3 van Rijn); positive: not iterated
+//   gradation(ics, d)                  D50, D84, D90, D16 of the active layer of section ics
+//                                      (default: no gradation, false)
+//   params(ics)                        predictor parameters and water temperature
+//   sed_brown, sed_limerinos, sed_van_rijn   predicted channel n (defaults below)
+//   predicted_n(pred)                  per-node array of predicted n of predictor pred
+//
+// Diameters and lengths ft, velocities ft/s, temperature deg C.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/array.h"
+
+namespace wep::movable_bed_standin {
+
+struct diameters {
+    float d50 = 0.0f, d84 = 0.0f, d90 = 0.0f, d16 = 0.0f;
+};
+struct sed_params {
+    float limerinos = 0.0f;    // parameter of the Limerinos predictor
+    float van_rijn = 0.0f;     // parameter of the van Rijn predictor
+    float temperature = 0.0f;  // water temperature (deg C)
+};
+
+extern std::function<int32_t()> profile_bed_roughness;
+extern std::function<int32_t(int pred, int32_t node)> counter;
+extern std::function<bool(int32_t ics, diameters& d)> gradation;
+extern std::function<sed_params(int32_t ics)> params;
+// slope, velocity, hydraulic radius, sigma, d50 -> n
+extern std::function<float(float, float, float, float, float)> sed_brown;
+// d84, velocity, hydraulic radius, parameter -> n
+extern std::function<float(float, float, float, float)> sed_limerinos;
+// depth, velocity, hydraulic radius, parameter, d90, d50, temperature -> n
+extern std::function<float(float, float, float, float, float, float, float)> sed_van_rijn;
+
+// Per-node predicted n of predictor pred (1..3), sized to the node count on first use.
+Array1<float>& predicted_n(int pred);
+
+// Restores every default and clears the predicted n.
+void reset();
+
+}  // namespace wep::movable_bed_standin
