@@ -13,6 +13,7 @@
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_junction.h"
 #include "hydraulics/steady_flow_dist.h"
+#include "hydraulics/ice_jam.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_split.h"
 #include "hydraulics/steady_pump.h"
@@ -631,7 +632,9 @@ void network(job_c& jc) {
     traversal_work& w = tw();
     net_rec& net = w.net;
     net = net_rec{};
+    ice_network_setup(jc);
     net.is_first_pass = true;
+    ice_network_reset();
     bool is_last = false;
     const int32_t nr = num_reach();
     for (int32_t r = 1; r <= nr; ++r) {
@@ -714,7 +717,12 @@ void network(job_c& jc) {
             }
             todo.swap(later);
         }
-        if (jc.is_mixflow) {
+        if (ice_network_active()) {
+            // new jam thicknesses, then every reach again with them
+            ice_network_pass(jc);
+            net.is_finished = false;
+            for (int32_t r = 1; r <= nr; ++r) mod_steady::reach_a(r).is_done_sub = false;
+        } else if (jc.is_mixflow) {
             if (sub_pass) {
                 net.is_finished = false;
                 jc.is_subcritical = false;
