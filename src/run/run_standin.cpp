@@ -31,6 +31,7 @@
 #include "output/hdf_summary.h"
 #include "output/output_timing.h"
 #include "run/time_loop.h"
+#include "run/ungaged.h"
 #include "run/end_of_run.h"
 #include "run/step_listings.h"
 #include "run/volume_accounting.h"
@@ -200,8 +201,8 @@ void reset_run_standins() {
     q2d_solve = nothing<float>();
     q1d_solve = nothing<float>();
     us_flow_redo = [](bool&) {};
-    ungaged_control = nothing<>();
-    ungaged_update = nothing<float, double>();
+    ungaged_control = [] { ::wep::ungaged_control(cio.unit_out()); };
+    ungaged_update = [](float t, double dt) { ::wep::ungaged_update(t, dt); };
     lookback_update = nothing<double>();
     mann_cal_un = nothing<>();
     mann_cal_unsteady = nothing<>();

@@ -19,7 +19,6 @@
 //   ungaged_q_disrt(g, unit)     spreading over the gage's laterals, with the listing
 //   ungaged_qvx()                the estimated series of every lateral to the time-series store
 //   ungaged_qvx_write(...)       the series of one gage's laterals
-//   set_ungaged_hooks()          the run driver's ungaged hooks to these routines
 //
 // Module data: mod_un_data (ungaged, unga_a, ungaged_total, hydro_kib_a, hydro_lat_a,
 // lat_total, lat_user_total, lat_unga_total, file_name_qvx), mod_ccomp (q, t),
@@ -49,6 +48,5 @@ void ungaged_q_disrt(unga& g, int32_t unit);
 void ungaged_qvx();
 void ungaged_qvx_write(std::span<int32_t> ifltab, const std::string& start_date, const std::string& start_time,
                        const unga& g, float interval_hours);
-void set_ungaged_hooks();
 
 }  // namespace wep

@@ -12,6 +12,7 @@
 #include "run/node_setup.h"
 #include "run/run_standin.h"
 #include "run/setup_tables.h"
+#include "run/ungaged.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
@@ -241,6 +242,9 @@ void varo_init() {
     // The computation-level exchange file header (when the file is on) and the buffer of
     // one time record's values.
     qw_write_header();
+
+    // Ungaged-inflow estimation: intervals, switches, recording arrays, estimated series.
+    varo_init_ungaged();
 
     // Cross sections that carry a rating curve, in node order.
     if (mod_data::size.num_in_rc > 0) {
