@@ -34,6 +34,8 @@ void u_xs_o(xs_o& o) {
     o.is_encr = false;
     o.sta_encr_l = o.sta_encr_r = undefined;
     o.chst_l = o.chst_r = undefined;
+    o.encr = encr_part{undefined, undefined, undefined, undefined, undefined,
+                       undefined, undefined, undefined, undefined, undefined, 0, false};
     o.ice_thick.fill(undefined);
     o.ws_ice.fill(undefined);
     o.is_ice = false;

@@ -97,6 +97,18 @@ struct q_dist_out {
     bool is_computed = false;
 };
 
+// Encroachment results of a section, values 3 to 14 of the record's encroachment part
+// (values 1 and 2 are the stations sta_encr_l, sta_encr_r of xs_o).
+struct encr_part {
+    float k_red_pct_l = 0.0f, k_red_pct_r = 0.0f;  // 3, 4 conveyance removed on each side (% of the unencroached total)
+    float dist_l = 0.0f, dist_r = 0.0f;  // 5, 6 channel centre minus left station, right station minus centre (ft)
+    float off_l = 0.0f, off_r = 0.0f;    // 7, 8 offsets from the bank stations (ft)
+    float chst_l = 0.0f, chst_r = 0.0f;  // 9, 10 bank stations (ft)
+    float val1 = 0.0f, val2 = 0.0f;      // 11, 12 the method's two values
+    int32_t method = 0;                  // 13 encroachment method
+    bool is_res = false;                 // 14 encroachment results are present
+};
+
 // Result record of one property computation.
 struct xs_o {
     hyd_pr hp;                   // the property block
@@ -124,6 +136,7 @@ struct xs_o {
     bool is_encr = false;        // encroachment stations in effect
     float sta_encr_l = 0.0f, sta_encr_r = 0.0f;  // encroachment stations (ft)
     float chst_l = 0.0f, chst_r = 0.0f;          // bank stations (ft)
+    encr_part encr;              // encroachment results (written by the encroachment methods)
     region4 ice_thick;           // ice thickness (ft)
     region4 ws_ice;              // water surface under the ice (ft)
     bool is_ice = false;

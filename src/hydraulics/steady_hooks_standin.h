@@ -2,7 +2,7 @@
 // hooks into the layers above (set at start-up by the run layer).
 //
 // Navigation dams, groundwater, lateral structures,
-// pumps, Manning's n calibration, ice, encroachments, structures across a node,
+// pumps, Manning's n calibration, ice, structures across a node,
 // movable-bed roughness, the steady results file and the HDF5 profile output:
 // named no-op stand-ins below.
 //
@@ -25,9 +25,6 @@ namespace wep {
 // Structure node inside a reach: computes through the structure (stand-in: the known
 // section carries over unchanged).
 void intbound_standin(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
-
-// Encroachments at a section (stand-in: none active).
-bool encr_active_standin(const step_recs& s);
 
 // Movable-bed step of a quasi-steady sediment run (stand-in: the plain step).
 void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);

@@ -6,6 +6,7 @@
 #include "core/fortran_format.h"
 #include "core/markers.h"
 #include "core/text.h"
+#include "hydraulics/encroachments.h"
 #include "hydraulics/energy_losses.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
@@ -188,7 +189,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
                 intbound_standin(ns, step, jc, s, known, calc);
             } else {
                 const int32_t nxs = s.nd.nxs;
-                if (!encr_active_standin(s) && (s.cc.is_req || s.xs->num_se > 1)) {
+                if (!encr_active(s) && (s.cc.is_req || s.xs->num_se > 1)) {
                     static std::unique_ptr<xs_o> crit_scratch = std::make_unique<xs_o>();
                     steady_critws(s, *crit_scratch);
                 }

@@ -7,6 +7,7 @@
 #include "core/fortran_format.h"
 #include "core/markers.h"
 #include "hydraulics/critical_ws.h"
+#include "hydraulics/encroachments.h"
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
@@ -120,10 +121,19 @@ void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hy
                 bc.bc_val1_a(p) = rc.is_not_below ? std::max(bc.bc_val1_a(p), z) : z;
         }
     }
+    const bool is_encr = encr_active(s);
+    if (is_encr) {
+        const int32_t p = std::max(jc.npr, 1);
+        ext_encr(jc, s, known, calc, bc.bc_type_a(p), bc.bc_val1_a(p), mod_data::wsprof);
+    }
     s.cc.is_req = true;
     s.ci.nxs = s.nd.nxs;
     strwse(jc, jc.npr, bc, s);
     set_node_dry(ns, s.o->is_dry);
+    if (is_encr) {
+        if (s.xs->encr_opt.method == 5) s.xs->encr_opt.method = 4;
+        encroach(jc, true, s, known, calc, mod_data::wsprof);
+    }
     Array1<wsprof>& mix = mod_data::wsprof;
     mix_prof(s.nd.nxs, s.o->hp.wsel, jc, *s.o, s.co, mix);
     if (jc.is_mixflow && !jc.is_subcritical) mix_chck(jc, s.nd.nxs, *s.o, mix);

@@ -8,6 +8,7 @@
 #include "core/markers.h"
 #include "hydraulics/areawp.h"
 #include "hydraulics/critical_ws.h"
+#include "hydraulics/encroachments.h"
 #include "hydraulics/energy_losses.h"
 #include "hydraulics/hydpar.h"
 #include "core/fortran_format.h"
@@ -648,12 +649,19 @@ void stdstp(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     s.so.reach_len(2) = s.nd.len_lob;
     s.so.reach_len(3) = s.nd.len_ch;
     s.so.reach_len(4) = s.nd.len_rob;
-    if (encr_active_standin(s)) {
-        // Encroachments come with their own subsystem; until then a section with
-        // encroachments is stepped like any other.
+    const bool is_encr = encr_active(s);
+    if (is_encr) {
+        encroach(jc, false, s, known, calc, mod_data::wsprof);
+        if (s.xs->encr_opt.method == 5) {
+            // the encroachment found the section's answer itself
+            encroach(jc, true, s, known, calc, mod_data::wsprof);
+            steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT STDSTP ****");
+            return;
+        }
     }
     if (jc.is_quasi_steady_sed) std_sed_standin(jc, s, known, calc);
     else std_brek(jc, s, known, calc);
+    if (is_encr && s.xs->encr_opt.is_encr) encroach(jc, true, s, known, calc, mod_data::wsprof);
     steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT STDSTP ****");
 }
 

@@ -113,6 +113,10 @@ void read_zqb(TextFile& f, job_c& job) {
                 FieldCursor c2 = un_line(f);
                 u.frac_a(j) = c2.f(8);
                 u.offset_a(j) = c2.f(8);
+                // The estimate is shifted to earlier times only: a lateral cannot take a
+                // difference the gage finds before it.
+                if (u.offset_a(j) < 0.0f)
+                    un_stop(section, lrec, "negative time offset of an ungaged lateral inflow", std::to_string(u.offset_a(j)));
                 u.flow_max_a(j) = c2.f(8);
                 // read in double precision: a value above 1e38 (3.5e38 included, beyond the
                 // single-precision range) means no lower limit

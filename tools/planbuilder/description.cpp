@@ -1332,6 +1332,7 @@ Description parse_description(const json& j) {
             if (!reach_names.count({ip.river, ip.reach})) fail(key(p, "reach"), "unknown reach \"" + ip.river + "/" + ip.reach + "\"");
             ip.station = need_str(a[i], p, "station");
             ip.observed = a[i].value("observed", false);
+            ip.gage = a[i].value("gage", false);
             if (a[i].contains("ungaged")) {
                 const json& u = a[i].at("ungaged");
                 const std::string up = key(p, "ungaged");

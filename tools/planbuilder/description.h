@@ -131,9 +131,14 @@
 //               series* [[t, v]...]}]
 //   groundwater: [{river, reach, station, to_station | storage_area, seepage_length*,
 //                  conductivity*, series* [[t, elevation]...]}]
-//   interior_points: [{river*, reach*, station*, observed,
+//   interior_points: [{river*, reach*, station*, observed, gage,
 //                      ungaged {averaging_window, laterals* [{river*, reach*, station*,
 //                               to_station, fraction, lag, max_flow, min_flow, name}]}}]
+//                    (gage: the point is an internal-boundary location of its own just
+//                     downstream of the cross section at station, whose interior
+//                     connection imposes the point's series there: the stage at that
+//                     section and the flow at the next one; not after the reach's last
+//                     section nor with an inline structure, bridge or culvert crossing)
 //   ungaged: {all_at_once, add_row, max_passes, tolerance}
 //   encroachments: [{river*, reach*, station*, option, value_a, value_b, method, values [a, b]}]
 //   observed_water_surfaces: [{river*, reach*, station*, value, wsel | rating [[ws, q]...]}]
@@ -559,6 +564,7 @@ struct InteriorPoint {
     std::string river, reach, station;
     bool observed = false;                 // the series is an observed one (else an interior hydrograph)
     bool ungaged = false;
+    bool gage = false;                     // an internal-boundary node of its own after the section
     double averaging_window = 0;           // hours
     std::vector<UngagedLateral> laterals;
 };

@@ -28,6 +28,7 @@
 // of a gate group is written as a real; structure node lines carry no reach lengths.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
@@ -278,6 +279,17 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
             const auto& x = section(m, nd.xs);
             g.add(Line().blank(4).i(node_type_xs, 4).t(rc.name, 16).t(x.station, 8).r(x.len_l).r(x.len_ch).r(x.len_r));
             xs_records(g, x, d.table, nullptr, tot);
+            continue;
+        }
+
+        if (nd.type == node_type_gage) {
+            // No records of its own; its river station lies halfway to the next section.
+            const auto& rc = d.reaches[nd.reach - 1];
+            const int xs = m.nodes[n - 1].xs;
+            const double mid = 0.5 * (section(m, xs).station_value + section(m, xs + 1).station_value);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.7g", mid);
+            g.add(Line().blank(4).i(node_type_gage, 4).t(rc.name, 16).t(text, 8).r(0).r(0).r(0).blank(8).t("Gage", 16));
             continue;
         }
 

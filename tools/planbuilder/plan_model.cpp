@@ -422,6 +422,30 @@ SkylineProfile skyline_from_positions(int nrow, const std::set<std::pair<int, in
     return s;
 }
 
+// The internal-boundary node of an interior point marked as a gage at section i of
+// reach r, pushed right after that section's node.
+static void gage_node(PlanModel& m, std::size_t r, std::size_t i) {
+    const Description& d = m.d;
+    const Reach& rc = d.reaches[r];
+    m.gage_nodes.resize(d.interior_points.size(), 0);
+    for (std::size_t k = 0; k < d.interior_points.size(); ++k) {
+        const InteriorPoint& ip = d.interior_points[k];
+        if (!ip.gage || ip.river != rc.river || ip.reach != rc.name || ip.station != rc.sections[i].station) continue;
+        const std::string p = "interior_points[" + std::to_string(k) + "].station";
+        if (i + 1 >= rc.sections.size()) throw DescriptionError(p, "a gage needs a cross section downstream of it");
+        for (const Structure& st : d.structures)
+            if (st.river == rc.river && st.reach == rc.name && st.kind != StructureKind::lateral &&
+                st.station_value < rc.sections[i].station_value && st.station_value > rc.sections[i + 1].station_value)
+                throw DescriptionError(p, "a gage and structure \"" + st.name + "\" between the same two cross sections");
+        ModelNode n;
+        n.type = node_type_gage;
+        n.reach = static_cast<int>(r) + 1;
+        n.point = static_cast<int>(k) + 1;
+        m.nodes.push_back(n);
+        m.gage_nodes[k] = static_cast<int>(m.nodes.size());
+    }
+}
+
 PlanModel build_model(const Description& desc) {
     PlanModel m;
     m.d = desc;
@@ -486,6 +510,7 @@ PlanModel build_model(const Description& desc) {
             m.xs_reach.push_back(static_cast<int>(r) + 1);
             row += 2;
             m.irowz.push_back(row);
+            gage_node(m, r, i);
             // Structures of the segment by falling station; at most one that closes the
             // segment's equations (inline structure, bridge, culvert crossing).
             auto& list = between[i];
@@ -879,7 +904,7 @@ PlanModel build_model(const Description& desc) {
     for (std::size_t i = 0; i < d.interior_points.size(); ++i) {
         const auto& ip = d.interior_points[i];
         const std::string p = "interior_points[" + std::to_string(i) + "]";
-        const int n = place_node(Place{ip.river, ip.reach, ip.station, ""}, p);
+        const int n = ip.gage ? m.gage_nodes[i] : place_node(Place{ip.river, ip.reach, ip.station, ""}, p);
         // The series the point follows: an observed series within two nodes of it, or an
         // interior hydrograph at it or one or two nodes upstream.
         bool found = false;

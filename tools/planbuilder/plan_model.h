@@ -34,6 +34,7 @@ constexpr int node_type_bridge = 3;
 constexpr int node_type_multiple = 4;
 constexpr int node_type_inline = 5;
 constexpr int node_type_lateral = 6;
+constexpr int node_type_gage = 7;   // internal-boundary location without data of its own
 constexpr int node_type_storage = 8;
 constexpr int node_type_inline_tables = 11;  // inline structure computed from a family of rating curves
 constexpr int node_type_pump = 12;
@@ -44,6 +45,8 @@ struct ModelNode {
     int xs = 0;           // cross-section number (1-based) for cross sections, 0 otherwise
     int storage = 0;      // storage-area number for storage nodes
     int structure = 0;    // structure number (1-based, description order) for structure nodes
+    int point = 0;        // interior point (1-based) whose internal-boundary node this is (type 7)
+    int ibc = 0;          // that node's interior-boundary connection
 };
 
 // A family of rating curves: a free-flow curve and submerged curves by tailwater.
@@ -141,6 +144,7 @@ struct PlanModel {
     std::vector<int> interior_nodes;        // node of each interior hydrograph
     std::vector<int> observed_nodes;        // node of each observed series
     std::vector<int> point_nodes;           // node of each interior point
+    std::vector<int> gage_nodes;            // per interior point: its internal-boundary node, 0 if none
     std::vector<int> encroachment_nodes;    // node of each encroachment
     std::vector<int> wsel_obs_nodes;        // node of each observed water surface
     std::vector<std::pair<int, int>> roughness_geometry_nodes, roughness_plan_nodes;  // first and last node of each table

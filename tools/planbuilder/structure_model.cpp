@@ -127,6 +127,25 @@ void number_structures(PlanModel& m) {
     int num_inline = 0, num_pump = 0;
     for (std::size_t n = 0; n < m.nodes.size(); ++n) {
         const ModelNode& nd = m.nodes[n];
+        if (nd.point) {
+            // A gage: the observed-data connection of the interior point (its series record).
+            const Reach& rc = d.reaches[static_cast<std::size_t>(nd.reach - 1)];
+            const int xs = m.nodes[n - 1].xs;  // the section just upstream
+            InteriorBoundary ib;
+            ib.method = 10;
+            ib.kind = nd.type;
+            ib.node = static_cast<int>(n) + 1;
+            ib.con_type = "OBS";
+            ib.name = "Gage";
+            ib.river = rc.river;
+            ib.reach = rc.name;
+            ib.station = section(m, xs).station;
+            ib.i_up = ib.n_up = xs;
+            ib.istruc = nd.point;
+            m.ibcs.push_back(ib);
+            m.nodes[n].ibc = static_cast<int>(m.ibcs.size());
+            continue;
+        }
         if (!nd.structure) continue;
         const Structure& s = d.structures[static_cast<std::size_t>(nd.structure - 1)];
         ModelStructure& ms = m.structures[static_cast<std::size_t>(nd.structure - 1)];

@@ -240,7 +240,7 @@ std::vector<uint8_t> table_file_bytes(const PlanModel& m) {
         w.i4(n.type == node_type_storage ? 0 : last_xs);
     }
     for (int k = 1; k <= nm; ++k) w.i4(k <= ncs ? m.xs_node[k - 1] : 0);  // cross section -> node
-    for (const auto& n : m.nodes) w.i4(n.structure ? m.structures[static_cast<std::size_t>(n.structure - 1)].ibc : 0);     // node -> interior boundary
+    for (const auto& n : m.nodes) w.i4(n.structure ? m.structures[static_cast<std::size_t>(n.structure - 1)].ibc : n.ibc);  // node -> interior boundary
     for (const auto& n : m.nodes) w.i4(n.structure ? m.structures[static_cast<std::size_t>(n.structure - 1)].family : 0);  // node -> family
     return w.buffer();
 }
