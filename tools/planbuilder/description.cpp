@@ -254,6 +254,29 @@ CrossSection parse_section(const json& o, const std::string& path) {
             xs.ineffective.push_back(ia);
         }
     }
+    if (o.contains("ice")) {
+        const json& ic = o.at("ice");
+        const std::string ip = key(path, "ice");
+        if (!ic.is_object()) fail(ip, "must be an object");
+        IceCover c;
+        for (const char* k : {"thickness", "n"}) {
+            const json& a = need(ic, ip, k);
+            if (!a.is_array() || a.size() != 3) fail(key(ip, k), "must be [left, channel, right]");
+            for (std::size_t i = 0; i < 3; ++i) (std::string(k) == "n" ? c.n : c.thick)[i] = num(a[i], idx(key(ip, k), i));
+        }
+        c.sg = opt_num(ic, ip, "specific_gravity", c.sg);
+        c.phi = opt_num(ic, ip, "friction_angle", c.phi);
+        c.por = opt_num(ic, ip, "porosity", c.por);
+        c.k1 = opt_num(ic, ip, "k1", c.k1);
+        c.v_max = opt_num(ic, ip, "max_velocity", c.v_max);
+        for (const auto& [k, v] : {std::pair<const char*, bool*>{"jam", &c.jam}, {"whole_section", &c.whole_section},
+                                   {"fixed_n", &c.fixed_n}}) {
+            if (!ic.contains(k)) continue;
+            if (!ic.at(k).is_boolean()) fail(key(ip, k), "must be true or false");
+            *v = ic.at(k).get<bool>();
+        }
+        xs.ice = c;
+    }
     return xs;
 }
 

@@ -24,7 +24,12 @@
 //                                  invert*},
 //                                contraction, expansion,
 //                                levees {left|right: {station, elevation}},
-//                                ineffective [{left, right, elevation}]}]}]}]
+//                                ineffective [{left, right, elevation}],
+//                                ice {thickness* [left, channel, right] (0: no ice there),
+//                                  n* [left, channel, right] (ice underside), specific_gravity
+//                                  (0.92), jam (false), whole_section (false), friction_angle
+//                                  (45, degrees), porosity (0.4), k1 (0.33), max_velocity
+//                                  (5, per second), fixed_n (false)}}]}]}]
 //   reach ends: {type: flow_hydrograph (series [[t, q]...], max_flow_change) |
 //                stage_hydrograph (series) |
 //                stage_and_flow (series [[t, stage, flow]...], switch_time) | normal_depth (slope, downstream only) |
@@ -193,6 +198,20 @@ struct IneffectiveArea {
     double elev = 0;              // water surface at and below which the area only stores water
 };
 
+// Ice cover of a section and the parameters of an ice jam.
+struct IceCover {
+    double thick[3] = {0, 0, 0};  // thickness in the left overbank, channel, right overbank
+    double n[3] = {0, 0, 0};      // Manning's n of the ice underside, same order
+    double sg = 0.92;             // specific gravity of the ice
+    double phi = 45;              // friction angle of the jammed ice (degrees)
+    double por = 0.4;             // porosity of the jammed ice
+    double k1 = 0.33;             // wall-friction coefficient
+    double v_max = 5;             // largest channel velocity under the jam
+    bool jam = false;             // the section belongs to an ice jam
+    bool whole_section = false;   // the jam covers the whole section
+    bool fixed_n = false;         // keep the given channel ice n
+};
+
 struct CrossSection {
     std::string station;                      // river station text (at most 8 characters, a number)
     double station_value = 0;                 // the same as a number
@@ -203,6 +222,7 @@ struct CrossSection {
     double contraction = 0.1, expansion = 0.3;
     std::optional<Levee> levee_l, levee_r;
     std::vector<IneffectiveArea> ineffective;
+    std::optional<IceCover> ice;
 };
 
 // Kinds of reach-end conditions.

@@ -84,10 +84,15 @@ void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, con
               .r(x.bank_l)
               .r(x.bank_r)
               .l(false)
-              .l(false));
+              .l(x.ice.has_value()));
     g.add(Line().i(0).i(0).l(false));  // no blocks, no inline rating curve, no pier debris
     g.add(Line().i(static_cast<int>(x.ineffective.size())).l(false));
     for (const auto& ia : x.ineffective) g.add(Line().r(ia.sta_l).r(ia.sta_r).r(ia.elev).l(false));
+    if (x.ice) {  // thicknesses and ice n; jam parameters and switches
+        const IceCover& c = *x.ice;
+        g.add(Line().r(c.thick[0]).r(c.thick[1]).r(c.thick[2]).r(c.n[0]).r(c.n[1]).r(c.n[2]));
+        g.add(Line().r(c.sg).r(c.phi).r(c.por).r(c.k1).r(c.v_max).l(c.whole_section).l(c.jam).r(0).l(c.fixed_n));
+    }
     const PropertyTable pt = property_table(x, table);
     g.add(Line().r(pt.dz).r(0).i(pt.np));
 }

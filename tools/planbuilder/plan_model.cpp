@@ -52,6 +52,10 @@ void to_internal_units(Description& d) {
             if (x.levee_l) x.levee_l->sta *= L, x.levee_l->elev *= L;
             if (x.levee_r) x.levee_r->sta *= L, x.levee_r->elev *= L;
             for (auto& ia : x.ineffective) ia.sta_l *= L, ia.sta_r *= L, ia.elev *= L;
+            if (x.ice) {
+                for (double& t : x.ice->thick) t *= L;
+                x.ice->v_max *= L;
+            }
         }
         for (auto* e : {&r.upstream, &r.downstream}) {
             for (auto& p : e->series) p.v *= (e->kind == EndKind::stage_hydrograph || e->kind == EndKind::stage_and_flow ? L : Q);
@@ -215,6 +219,10 @@ void round_to_fields(Description& d) {
             if (x.levee_l) q8(x.levee_l->sta), q8(x.levee_l->elev);
             if (x.levee_r) q8(x.levee_r->sta), q8(x.levee_r->elev);
             for (auto& ia : x.ineffective) q8(ia.sta_l), q8(ia.sta_r), q8(ia.elev);
+            if (x.ice) {
+                for (int k = 0; k < 3; ++k) q8(x.ice->thick[k]), q8(x.ice->n[k]);
+                q8(x.ice->sg), q8(x.ice->phi), q8(x.ice->por), q8(x.ice->k1), q8(x.ice->v_max);
+            }
         }
         // Points that only differ beyond the field's digits would become the same point.
         for (std::size_t k = 0; k < r.sections.size(); ++k)
