@@ -64,11 +64,28 @@ float egb_value(const egbreak& e, int k) {
     if (k == 33) return static_cast<float>(e.chosen);
     return und;
 }
-// Encroachment part: 1, 2 left and right stations; the further values have no field.
+// Encroachment part: 1, 2 left and right stations; 3-13 the recorded encroachment
+// results (percent removed, distances from the channel centre, offsets, bank stations,
+// the method's values, the method).
 float encr_value(const xs_o& o, int k) {
     if (k == 1) return o.is_encr ? o.sta_encr_l : und;
     if (k == 2) return o.is_encr ? o.sta_encr_r : und;
-    return und;
+    const encr_part& e = o.encr;
+    if (!e.is_res) return und;
+    switch (k) {
+        case 3: return e.k_red_pct_l;
+        case 4: return e.k_red_pct_r;
+        case 5: return e.dist_l;
+        case 6: return e.dist_r;
+        case 7: return e.off_l;
+        case 8: return e.off_r;
+        case 9: return e.chst_l;
+        case 10: return e.chst_r;
+        case 11: return e.val1;
+        case 12: return e.val2;
+        case 13: return static_cast<float>(e.method);
+        default: return und;
+    }
 }
 // Ice part: 1-4 ice thickness whole, left, channel, right; 5-8 have no field.
 float ice_value(const xs_o& o, int k) {
