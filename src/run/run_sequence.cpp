@@ -9,7 +9,9 @@
 #include "core/text.h"
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
+#include "hydraulics/mann_cal.h"
 #include "network/groundwater_rows.h"
+#include "output/connection_report.h"
 #include "network/run_startup_standin.h"
 #include "network/station_velocities.h"
 #include "output/hdf_file.h"
@@ -19,6 +21,7 @@
 #include "run/job_init.h"
 #include "run/run_clock.h"
 #include "run/run_standin.h"
+#include "run/step_listings.h"
 #include "run/time_loop.h"
 #include "run/unsteady_setup.h"
 #include "services/host_protocol.h"
@@ -99,6 +102,22 @@ void timing_lines(const std::string& text, bool is_update) {
     send_block({"", "ICLOCK A " + fmt::I(mod_global::iclock_delta, 8)});
 }
 
+// The plot definitions, whose writer sizes the connection-state table afresh. A run
+// started from a restart file keeps the table the file gave: its states are those at the
+// start of the first step, as the file recorded them.
+void plot_definitions() {
+    if (!mod_un_con::is_initial_restart) {
+        run_standin::hplotd();
+        return;
+    }
+    using namespace connection_update;
+    const int32_t msc_read = msc, mocon_read = mocon;
+    const Array1<con_state> sc_read = sc;
+    run_standin::hplotd();
+    dim_con_update(msc_read, mocon_read);
+    for (int32_t i = 1; i <= msc_read; ++i) sc(i) = sc_read(i);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -169,9 +188,7 @@ results_file_layout_t results_file_layout(const job_c& job) {
 
 void stop_on_error(std::string_view text) {
     const std::string t = rtrim(text);
-    wepappwrite("");
-    wepappwrite("");
-    wepappwrite(t);
+    wscreen(2, text, static_cast<int32_t>(text.size()));
     if (mod_un_con::is_bco_print) {
         const int32_t unit = cio.unit_out();
         if (unit > 0 && units::is_open(unit)) {
@@ -201,10 +218,12 @@ void varo_start2() {
     }
     run_standin::icond_end();
     run_standin::isavol();
-    run_standin::hplotd();
+    plot_definitions();
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
+    if (mod_cal::mann_cal_num > 0) mann_cal_qvx(true);
     unsteady_flow();
+    if (mod_cal::mann_cal_num > 0) mann_cal_qvx(false);
 
     const double export_seconds = run_standin::qvx_export();
     mod_global::global_iclock();

@@ -4,9 +4,16 @@
 // every section in steady flow).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "core/run_stop.h"
+#include "run/step_listings.h"
 #include "run_fixture.h"
+#include "services/host_protocol.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
 
@@ -27,4 +34,49 @@ TEST(RunSequence, SteadyUniformFlowRunsToTheGreenEnding) {
 
     // Flow within 0.5% of the inflow everywhere; depth within 1% of the normal depth.
     u::expect_uniform_flow();
+}
+
+// The fatal stop with one message: three blank lines and the message after "+" (the last
+// line 1 is "+" when a shorter message follows a longer one), the failure ending that
+// repeats line 1, a blank line and the message in the text output, then RunStop with a
+// non-zero status. Truth: the line sequence written out by hand.
+TEST(RunSequence, StopOnErrorSendsTheMessageThroughTheScreenWriter) {
+    test::TempDir dir;
+    const std::string path = dir.file("out.txt");
+    units::close_all();
+    reset_host_protocol();
+    step_listings_reset();
+    units::open(16, path, UnitForm::text, OpenStatus::replace);
+    cio.unit_out() = 16;
+    mod_un_con::is_bco_print = true;
+    const std::string failure = "FONT= RED LARGE\n\nUnsteady flow encountered an error.\n\nFONT= NORMAL\n";
+    struct Case {
+        std::string message;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"STOP!  Unable to open file with initial conditions!   ",
+         "\n\n\n+STOP!  Unable to open file with initial conditions!\n\n" + failure},
+        {"STOP!  Short", "\n\n+\n+STOP!  Short\n+\n" + failure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        reset_host_protocol();
+        test::CaptureOutput out;
+        try {
+            stop_on_error(c.message);
+            ADD_FAILURE() << "stop_on_error returned";
+        } catch (const RunStop& e) {
+            EXPECT_NE(e.exit_status(), 0);
+        }
+        EXPECT_EQ(out.text(), c.host);
+    }
+    // The first stop closed the text output; its last lines are a blank line and the message.
+    std::ifstream f(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(lines.back(), "STOP!  Unable to open file with initial conditions!");
+    mod_un_con::is_bco_print = false;
 }

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "core/binary_stream.h"
+#include "output/connection_report.h"
 #include "output/restart_file.h"
 #include "core/run_stop.h"
 #include "planbuilder/fields.h"
@@ -331,6 +332,49 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_trip(true); }
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation(false); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation(true); }
+
+// The connection-state table the restart reader fills stands when the time loop starts: the
+// plot definitions written after the initial conditions do not reset it. The reader's own
+// decoding is checked by the round trip above; here the table it left is marked.
+TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    TempDir dir2;
+    const auto files2 = planbuilder::build_plan(
+        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart)), dir2.path().string());
+    patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
+    con_state a;
+    a.kind = 9;
+    a.type = "SA ";
+    a.side_us = -1;
+    a.z_us = 104.25f;
+    a.side_ds = -2;
+    a.z_ds = 103.5f;
+    a.q = 812.5f;
+    con_state b = a;
+    b.kind = 2;
+    b.type = "IS ";
+    b.side_us = 3;
+    b.side_ds = 4;
+    b.gate = 2.5f;
+    b.q_spill = 17.0f;
+    const ChildRun r = run_child(dir2, files2, [a, b] {
+        run_standin::rdintc = [a, b] {
+            rdintc();
+            dim_con_update(2, 5);  // as the reader sizes it from a file with two states
+            connection_update::sc(1) = a;
+            connection_update::sc(2) = b;
+        };
+        run_standin::copy_best = [a, b] {
+            namespace cu = connection_update;
+            const bool kept = cu::msc == 2 && cu::mocon == 5 && cu::sc.size() == 2 && cu::sc(1) == a && cu::sc(2) == b;
+            _exit(kept ? 40 : 41);
+        };
+    });
+    EXPECT_EQ(r.status, 40) << tail_of(r.text);
+}
 
 // Files that do not fit stop the run with their messages and a non-zero status; the file
 // itself is left as it was.
