@@ -66,6 +66,8 @@ con_state decode_con_state(const uint8_t* p) {
     return r;
 }
 
+bool lw_headwater_on_reach(const l_weir_i& lw) { return !lw.hdr1_item18 && !lw.is_hw_2d; }
+
 void dim_con_update(int32_t nsc, int32_t nocon) {
     using namespace connection_update;
     sc.deallocate();
@@ -144,7 +146,7 @@ void lateral_weirs(const Report& out, bool detailed) {
         const l_weir_qvx& r = b::l_weir_qvx_best_a(s);
         const l_weir_i& lw = mod_data::l_weir_i_a(s);
         std::string river, name;
-        const bool hw_on_reach = !lw.hdr1_item18 && !lw.is_hw_2d;
+        const bool hw_on_reach = lw_headwater_on_reach(lw);
         if (hw_on_reach && r.ibc >= 1 && r.ibc <= b::ibc_qvx_best_a.ubound()) {
             const node& nd = node_at(b::ibc_qvx_best_a(r.ibc).node);
             river = fit(nd.river_name, 16);

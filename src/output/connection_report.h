@@ -48,6 +48,10 @@ extern int32_t mocon;
 extern Array1<int32_t> ocon;
 }  // namespace connection_update
 
+struct l_weir_i;
+// The lateral structure's headwater side lies on a reach (not a storage area or 2D area).
+bool lw_headwater_on_reach(const l_weir_i& lw);
+
 void dim_con_update(int32_t nsc, int32_t nocon);
 void connection_at_timen(int32_t n, int32_t kind, const std::string& type, int32_t side1, float z1, int32_t side2,
                          float z2, float q, float qspill, float gate);

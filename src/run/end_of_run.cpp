@@ -10,7 +10,9 @@
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "output/connection_report.h"
 #include "state/inline_structure.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -22,7 +24,7 @@
 namespace wep {
 
 namespace end_of_run_standin {
-std::function<void()> lateral_structure_warnings = [] {};
+std::function<lateral_run_flags(int32_t)> lateral_flags = [](int32_t) { return lateral_run_flags{}; };
 std::function<std::vector<q2d_volume_row>()> q2d_volume_rows = [] { return std::vector<q2d_volume_row>{}; };
 }  // namespace end_of_run_standin
 
@@ -167,6 +169,17 @@ void heading(const std::string& warning, const std::string& extra) {
     block({"FONT= BLACK"});
 }
 
+// Gate groups of a structure whose gate rating curve has a flag set: fn(group, curve).
+template <class Rec, class Fn>
+void flagged_gate_groups(const Rec& rec, int32_t num_gate, Fn&& fn) {
+    for (int32_t g = 1; g <= std::min<int32_t>(num_gate, 20); ++g) {
+        const gate_i& gi = rec.gate(g);
+        if (!gi.is_gate_rc || gi.gate_rc_pt < 1 || gi.gate_rc_pt > mod_data::gate_rating_curve_a.ubound()) continue;
+        const gate_rating_curve& c = mod_data::gate_rating_curve_a(gi.gate_rc_pt);
+        if (c.is_above_wsel || c.is_below_wsel || c.is_above_open || c.is_below_open) fn(gi, c);
+    }
+}
+
 // Step 4: inline-structure outlet and gate rating curves.
 void inline_structure_warnings() {
     struct head {
@@ -197,12 +210,7 @@ void inline_structure_warnings() {
             if (iw.is_rc_below) location_block(location("Below Outlet Curve at River   ", iw.nsec));
         }
         if (!iw.is_gate) continue;
-        for (int32_t g = 1; g <= std::min<int32_t>(iw.num_gate, 20); ++g) {
-            const gate_i& gi = iw.gate(g);
-            if (!gi.is_gate_rc || gi.gate_rc_pt < 1 || gi.gate_rc_pt > mod_data::gate_rating_curve_a.ubound())
-                continue;
-            const gate_rating_curve& c = mod_data::gate_rating_curve_a(gi.gate_rc_pt);
-            if (!(c.is_above_wsel || c.is_below_wsel || c.is_above_open || c.is_below_open)) continue;
+        flagged_gate_groups(iw, iw.num_gate, [&](const gate_i& gi, const gate_rating_curve& c) {
             if (c.is_above_wsel) g_ws_above.due();
             if (c.is_below_wsel) g_ws_below.due();
             if (c.is_above_open) g_op_above.due();
@@ -215,7 +223,7 @@ void inline_structure_warnings() {
                 location_block(gate_location("Gate Opening above Gate Curve at River   ", iw.nsec, gi.name));
             if (c.is_below_open)
                 location_block(gate_location("Gate Opening below Gate Curve at River   ", iw.nsec, gi.name));
-        }
+        });
     }
 }
 
@@ -262,6 +270,59 @@ void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows) {
     }
 }
 
+// Steps 5 and 6: lateral structures.
+void lateral_structure_warnings() {
+    const int32_t nlw = std::min<int32_t>(mod_data::job_c_sav.num_l_weir, mod_data::l_weir_i_a.ubound());
+    bool is_heading_sent = false;  // one heading for the whole step
+    const auto heading_once = [&](const char* warning) {
+        if (!is_heading_sent) heading(warning, "");
+        is_heading_sent = true;
+    };
+    for (int32_t s = 1; s <= nlw; ++s) {
+        const l_weir_i& lw = mod_data::l_weir_i_a(s);
+        const lateral_run_flags f = end_of_run_standin::lateral_flags(s);
+        if ((lw.is_rc || f.is_rc_flow) && (lw.is_rc_above || lw.is_rc_below || f.is_q_above || f.is_q_below)) {
+            heading_once("*****  Warning!  Water surface (or gate openings) values beyond Lateral Structure rating curve  *****");
+            if (lw.is_rc_above) location_block(location("Above Outlet Curve at River   ", lw.nsec));
+            if (lw.is_rc_below) location_block(location("Below Outlet Curve at River   ", lw.nsec));
+            if (f.is_q_above) location_block(location("Q above Outlet Curve at River   ", lw.nsec));
+            if (f.is_q_below) location_block(location("Q below Outlet Curve at River   ", lw.nsec));
+        }
+        const bool on_reach = lw_headwater_on_reach(lw);
+        flagged_gate_groups(lw, lw.num_gate, [&](const gate_i& gi, const gate_rating_curve& c) {
+            heading_once(
+                "*****  Warning!  Water surface (or gate openings) values beyond Lateral/Hydraulic Structure rating curve  *****");
+            const auto text = [&](const char* what) {
+                const std::string w(what);
+                if (on_reach) return gate_location(w + " Gate Curve at River   ", lw.nsec, gi.name);
+                return w + " Gate Curve at Hydraulic Structure   " + rtrim(node_of(lw.nsec).node_name) + "     Gate  " +
+                       rtrim(gi.name);
+            };
+            if (c.is_above_wsel) location_block(text("Water Surface above"));
+            if (c.is_below_wsel) location_block(text("Water Surface below"));
+            if (c.is_above_open) location_block(text("Gate Opening above"));
+            if (c.is_below_open) location_block(text("Gate Opening below"));
+        });
+    }
+    int32_t count = 0;
+    for (int32_t s = 1; s <= nlw; ++s) {
+        if (!end_of_run_standin::lateral_flags(s).is_c_invalid) continue;
+        if (++count == 10) {
+            block({"FONT= RED"});
+            block({"More than 10 Lateral Structures..."});
+            return;
+        }
+        if (count == 1) {
+            block({"FONT= RED"});
+            block({"*****  Warning!  Water surface high enough for potential Lateral Structure flow  *****",
+                   "But the Lateral Structure(s) have a zero (or invalid) weir coefficient", ""});
+        }
+        const node& nd = node_of(mod_data::l_weir_i_a(s).nsec);
+        location_block(rtrim(nd.river_name) + "      Reach   " + rtrim(nd.reach_name) + "      R.S.   " +
+                       rtrim(nd.rs_text) + rtrim(nd.node_name));
+    }
+}
+
 void end_of_run_warnings() {
     xs_table_warnings();
     rating_curve_warnings();
@@ -271,7 +332,7 @@ void end_of_run_warnings() {
 
 void unsteady_flow_end() {
     end_of_run_warnings();
-    end_of_run_standin::lateral_structure_warnings();
+    lateral_structure_warnings();
     final_volume_accounting();
     if (mod_data::is_q2d) write_q2d_volume_table(end_of_run_standin::q2d_volume_rows());
 }

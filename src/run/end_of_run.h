@@ -12,11 +12,17 @@
 // mod_misc::is_write_error_msg (a rating curve or storage-area curve was extrapolated).
 // Must run once per run: the volume accounting changes its totals.
 //
-// Stand-ins until lateral structures carry their flow-curve and weir-coefficient flags
-// and 2D areas their volume totals: end_of_run_standin::lateral_structure_warnings
-// (default: nothing) and end_of_run_standin::q2d_volume_rows (default: no rows).
+//   lateral_structure_warnings()   the outlet and gate rating-curve warnings of the lateral
+//                          structures (one heading for all), then the structures whose
+//                          water rose high enough for flow over a zero or invalid weir
+//                          coefficient (listing ends at the tenth)
+//
+// Stand-ins until the lateral-structure hydraulics carry the flags the structure records
+// do not hold yet, and 2D areas their volume totals: end_of_run_standin::lateral_flags
+// (default: none set) and end_of_run_standin::q2d_volume_rows (default: no rows).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,13 +38,23 @@ struct q2d_volume_row {
     double q_cum_out = 0.0;    // given to the 1D model + external outflow
 };
 
+// Flags of lateral structure k that the lateral-structure hydraulics set during a run and
+// the structure records do not hold yet.
+struct lateral_run_flags {
+    bool is_rc_flow = false;    // the outlet rating curve gives flow from the river flow
+    bool is_q_above = false;    // river flow at or above the curve's last flow
+    bool is_q_below = false;    // river flow below the curve's first flow
+    bool is_c_invalid = false;  // water high enough for flow, weir coefficient zero or invalid
+};
+
 void unsteady_flow_end();
+void lateral_structure_warnings();
 // The warning steps alone (cross-section tables through inline structures).
 void end_of_run_warnings();
 void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows);
 
 namespace end_of_run_standin {
-extern std::function<void()> lateral_structure_warnings;
+extern std::function<lateral_run_flags(int32_t k)> lateral_flags;
 extern std::function<std::vector<q2d_volume_row>()> q2d_volume_rows;
 }  // namespace end_of_run_standin
 

@@ -12,6 +12,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/inline_structure.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -46,7 +47,18 @@ protected:
         mod_ibc::nibc = 0;
         mod_storage::nsa = 0;
         mod_data::job_c_sav.num_i_weir = 0;
+        mod_data::job_c_sav.num_l_weir = 0;
         mod_data::job_c_sav.num_reach = 0;
+        end_of_run_standin::lateral_flags = [](int32_t) { return lateral_run_flags{}; };
+    }
+    // n lateral structures, structure s at node s (wrapping over the network's nodes).
+    void lateral_structures(int n) {
+        mod_data::job_c_sav.num_l_weir = n;
+        mod_data::l_weir_i_a.allocate(n);
+        for (int s = 1; s <= n; ++s) {
+            mod_data::l_weir_i_a(s) = l_weir_i{};
+            mod_data::l_weir_i_a(s).nsec = (s - 1) % static_cast<int>(mod_data::node_a.size()) + 1;
+        }
     }
     // reaches of n sections each; node k = section k; stations 1000 * (n - i) in a reach.
     void network(int reaches, int n) {
@@ -206,6 +218,80 @@ TEST_F(EndOfRunWarnings, InlineStructureHeadingsOnce) {
                      "The gate opening values do not go up to the maximum gate opening", "", "FONT= BLACK",
                      "Water Surface below Gate Curve at River   Big Creek      Reach   R1      R.S.   1000     Gate  Sluice", "",
                      "Gate Opening above Gate Curve at River   Big Creek      Reach   R1      R.S.   1000     Gate  Sluice", ""}));
+}
+
+// Lateral structures: one heading for the whole step (the outlet problem of structure 1
+// comes first, so the gate problems of structure 2 are listed under it); flow flags from
+// the structure hydraulics; a headwater off the reaches is named by its structure name.
+TEST_F(EndOfRunWarnings, LateralStructuresShareOneHeading) {
+    network(1, 4);
+    lateral_structures(2);
+    mod_data::gate_rating_curve_a.allocate(1);
+    mod_data::gate_rating_curve_a(1) = gate_rating_curve{};
+    mod_data::gate_rating_curve_a(1).is_above_wsel = true;
+    mod_data::gate_rating_curve_a(1).is_below_open = true;
+    l_weir_i& a = mod_data::l_weir_i_a(1);
+    a.is_rc = true;
+    a.is_rc_above = true;
+    end_of_run_standin::lateral_flags = [](int32_t k) {
+        lateral_run_flags f;
+        f.is_q_below = k == 1;
+        return f;
+    };
+    l_weir_i& b = mod_data::l_weir_i_a(2);
+    b.is_hw_2d = true;
+    b.num_gate = 2;
+    b.gate(2).is_gate_rc = true;
+    b.gate(2).gate_rc_pt = 1;
+    b.gate(2).name = "Radial";
+    mod_misc::is_unstable = true;
+    lateral_structure_warnings();
+    EXPECT_EQ(out.text(),
+              lines({"FONT= RED",
+                     "*****  Warning!  Water surface (or gate openings) values beyond Lateral Structure rating curve  *****",
+                     "       (This may have been caused by model instability)", "", "FONT= BLACK",
+                     "Above Outlet Curve at River   Big Creek      Reach   R1      R.S.   3000", "",
+                     "Q below Outlet Curve at River   Big Creek      Reach   R1      R.S.   3000", "",
+                     "Water Surface above Gate Curve at Hydraulic Structure   Weir 2     Gate  Radial", "",
+                     "Gate Opening below Gate Curve at Hydraulic Structure   Weir 2     Gate  Radial", ""}));
+}
+
+// A gate problem alone on a reach: the lateral/hydraulic heading and the river location.
+// Zero weir coefficients: the first nine are listed, the tenth ends the listing.
+TEST_F(EndOfRunWarnings, LateralGateCurveAndZeroCoefficients) {
+    network(1, 4);
+    lateral_structures(11);
+    mod_data::gate_rating_curve_a.allocate(1);
+    mod_data::gate_rating_curve_a(1) = gate_rating_curve{};
+    mod_data::gate_rating_curve_a(1).is_below_wsel = true;
+    l_weir_i& a = mod_data::l_weir_i_a(3);
+    a.num_gate = 1;
+    a.gate(1).is_gate_rc = true;
+    a.gate(1).gate_rc_pt = 1;
+    a.gate(1).name = "Sluice";
+    end_of_run_standin::lateral_flags = [](int32_t) {
+        lateral_run_flags f;
+        f.is_c_invalid = true;
+        return f;
+    };
+    lateral_structure_warnings();
+    std::vector<std::string> expect = {
+        "FONT= RED",
+        "*****  Warning!  Water surface (or gate openings) values beyond Lateral/Hydraulic Structure rating curve  *****",
+        "", "FONT= BLACK",
+        "Water Surface below Gate Curve at River   Big Creek      Reach   R1      R.S.   1000     Gate  Sluice", "",
+        "FONT= RED", "*****  Warning!  Water surface high enough for potential Lateral Structure flow  *****",
+        "But the Lateral Structure(s) have a zero (or invalid) weir coefficient", ""};
+    const char* stations[] = {"3000", "2000", "1000", "0"};
+    for (int s = 1; s <= 9; ++s) {
+        const int k = (s - 1) % 4 + 1;
+        expect.push_back(std::string("Big Creek      Reach   R1      R.S.   ") + stations[k - 1] + "Weir " +
+                         std::to_string(k));
+        expect.push_back("");
+    }
+    expect.push_back("FONT= RED");
+    expect.push_back("More than 10 Lateral Structures...");
+    EXPECT_EQ(out.text(), lines(expect));
 }
 
 // US units: volumes in acre-feet; an area with inflow relative to inflow plus loss; an
