@@ -42,6 +42,7 @@ void u_xs_o(xs_o& o) {
     o.is_dry = false;
     o.is_nan = false;
     o.is_ext_l = o.is_ext_r = o.is_multi_wet = o.is_only_wall = false;
+    o.is_sw79 = o.is_sw81 = o.is_sw82 = o.is_sw83 = o.is_sw84 = false;
     o.ksl.num = 0;
     o.sl.num = 0;
     o.sl.is_lid = false;
@@ -78,11 +79,10 @@ void u_crit_o(crit_o& c) {
 void u_ss_o(ss_o& s) {
     s.reach_len.fill(undefined);
     s.sf = s.hf = s.loss_contr = s.loss_exp = s.ce_loss = s.hl = undefined;
-    s.w11 = s.w12 = 0.0f;
+    s.iter = s.code = 0;
     s.sf_used = 0;
     s.is_contr = false;
-    s.ws_code = 0;
-    s.ws_flag = 0;
+    s.is_conv_end = s.is_conv = false;
 }
 
 void f_reset(flag_set& f) { f = flag_set{}; }

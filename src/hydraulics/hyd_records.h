@@ -147,6 +147,13 @@ struct xs_o {
     bool is_ext_r = false;       // the water stands above the last ground point
     bool is_multi_wet = false;   // more than one wet stretch
     bool is_only_wall = false;   // the wet part of a lid set is only a wall
+    // Switches that the steady profile turns into flags of the node (words 79, 81-84):
+    bool is_sw79 = false;        // 79 taken over from the section input: note 1; selects the
+                                 //    left water edge as a results-file value
+    bool is_sw81 = false;        // 81
+    bool is_sw82 = false;        // 82
+    bool is_sw83 = false;        // 83 warning 7
+    bool is_sw84 = false;        // 84
     kslice ksl;                  // conveyance slices
     prop_slices sl;              // property slices
     q_dist_out q_dist;           // flow distribution
@@ -192,11 +199,12 @@ struct ss_o {
     float loss_exp = 0.0f;   // expansion loss (ft)
     float ce_loss = 0.0f;    // contraction or expansion loss (ft)
     float hl = 0.0f;         // total loss (ft)
-    float w11 = 0.0f, w12 = 0.0f;
-    int32_t sf_used = 0;     // friction-slope method applied
-    bool is_contr = false;   // the loss is a contraction
-    int32_t ws_code = 0;
-    int32_t ws_flag = 0;
+    int32_t iter = 0;        // 11 iteration number of the step
+    int32_t code = 0;        // 12 result code: 1 converged, 2 not converged, 3 critical depth taken
+    int32_t sf_used = 0;     // 13 friction-slope method applied
+    bool is_contr = false;   // 14 the loss is a contraction
+    bool is_conv_end = false;// 15 converged at the end of the step
+    bool is_conv = false;    // 16 the step converged
 };
 
 // Flags of a steady result: 30 errors, 120 warnings, 60 notes, numbered from 1.

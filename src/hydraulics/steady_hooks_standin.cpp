@@ -25,7 +25,6 @@ bool nav_dam_standin(job_c& /*jc*/) { return true; }
 bool gw_optimize_standin(job_c& /*jc*/) { return true; }
 void net_mann_cal_standin(job_c& /*jc*/) {}
 void gw_sum_a_standin() {}
-void hdf_profile_output_standin(const job_c& /*jc*/) {}
 void sed_potential_standin(job_c& /*jc*/) {}
 
 namespace steady_hooks {

@@ -3,7 +3,7 @@
 //
 // Navigation dams, groundwater, lateral structures,
 // pumps, Manning's n calibration, ice, structures across a node,
-// movable-bed roughness, the steady results file and the HDF5 profile output:
+// movable-bed roughness:
 // named no-op stand-ins below.
 //
 // Hooks (std::function, default set here):
@@ -40,7 +40,6 @@ bool nav_dam_standin(job_c& jc);
 bool gw_optimize_standin(job_c& jc);
 void net_mann_cal_standin(job_c& jc);
 void gw_sum_a_standin();
-void hdf_profile_output_standin(const job_c& jc);
 void sed_potential_standin(job_c& jc);
 
 namespace steady_hooks {

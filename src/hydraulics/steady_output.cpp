@@ -22,10 +22,125 @@ void u_op_ib(op_kind& k) {
     k.is_pump = pump;
 }
 
+namespace mod_op {
+weir_o_rec op_weir_o;
+br_o_rec op_br_o;
+cuv_o_rec op_cuv_o;
+std::array<clvrt_o_rec, 10> op_clvrt_o_a;
+i_weir_o_rec op_i_weir_o;
+l_weir_o_rec op_l_weir_o;
+ib_o_rec op_ib_o;
+pump_o op_pump_o;
+store op_store;
+}  // namespace mod_op
+
+void op_br1(const br_o_rec& br, const weir_o_rec& weir) {
+    mod_op::op_br_o = br;
+    mod_op::op_weir_o = weir;
+}
+void op_clv1(const cuv_o_rec& cuv, const std::array<clvrt_o_rec, 10>& clvrt, const weir_o_rec& weir) {
+    mod_op::op_cuv_o = cuv;
+    mod_op::op_clvrt_o_a = clvrt;
+    mod_op::op_weir_o = weir;
+}
+void op_ib1(const ib_o_rec& ib) { mod_op::op_ib_o = ib; }
+void op_pump1(const pump_o& p) { mod_op::op_pump_o = p; }
+void op_wi1(const i_weir_o_rec& iw, const weir_o_rec& weir) {
+    mod_op::op_i_weir_o = iw;
+    mod_op::op_weir_o = weir;
+}
+void op_wl1(const l_weir_o_rec& lw) { mod_op::op_l_weir_o = lw; }
+// Array assignment keeps the destination's storage when the sizes agree and replaces it
+// otherwise; an array the source lacks is released.
+void op_sto1(const store& st) { deep_copy(mod_op::op_store, st); }
+
+void op_call(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, flag_set& flags) {
+    steady_output_hooks::md_op_r_node(op, kind, c, jc, nd, flags);
+}
+void op_pump(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const pump_o& p,
+             flag_set& flags) {
+    op_pump1(p);
+    op_call(op, kind, c, jc, nd, flags);
+}
+void op_sto(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const store& st,
+            flag_set& flags) {
+    op_sto1(st);
+    op_call(op, kind, c, jc, nd, flags);
+}
+void op_br(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const br_o_rec& br,
+           const weir_o_rec& weir, flag_set& flags) {
+    op_br1(br, weir);
+    op_call(op, kind, c, jc, nd, flags);
+}
+void op_clv(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const cuv_o_rec& cuv,
+            const std::array<clvrt_o_rec, 10>& clvrt, const weir_o_rec& weir, flag_set& flags) {
+    op_clv1(cuv, clvrt, weir);
+    op_call(op, kind, c, jc, nd, flags);
+}
+void op_wi(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const i_weir_o_rec& iw,
+           const weir_o_rec& weir, flag_set& flags) {
+    op_wi1(iw, weir);
+    op_call(op, kind, c, jc, nd, flags);
+}
+void op_wl(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const l_weir_o_rec& lw,
+           flag_set& flags) {
+    op_wl1(lw);
+    op_call(op, kind, c, jc, nd, flags);
+}
+void op_ib_out(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd,
+               const ib_o_rec& ib, flag_set& flags) {
+    op_ib1(ib);
+    op_call(op, kind, c, jc, nd, flags);
+}
+
+void op_records_of(const job_c& jc, const node& nd, op_hdr& op) {
+    const auto& lay = steady_output_hooks::layout;
+    const int32_t base = (jc.npr - 1) * lay.per_profile + lay.header;
+    op.irec_xs = base + nd.op_pos;
+    op.irec_rch = base + nd.op_pos_prev;
+}
+
+void pump_output(const job_c& jc, const node& nd, pump_o& p, const flag_set& flags) {
+    op_hdr op;
+    op_ctl c;
+    op_kind k;
+    u_op(op);
+    u_op_c(c);
+    u_op_ib(k);
+    op.n_obj = nd.nxs;
+    op_records_of(jc, nd, op);
+    k.is_pump = true;
+    std::array<int32_t, 1> e{};
+    std::array<int32_t, 4> w{};
+    std::array<int32_t, 2> n{};
+    f_pack(flags, e, w, n);
+    p.err(1) = e[0];
+    p.err(2) = 0;
+    for (int j = 1; j <= 4; ++j) p.warn(j) = w[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= 2; ++j) p.note(j) = n[static_cast<std::size_t>(j - 1)];
+    flag_set f = flags;
+    op_pump(op, k, c, jc, nd, p, f);
+}
+
+void st_otput(const job_c& jc, const node& nd, const store& st, flag_set& flags) {
+    op_hdr op;
+    op_ctl c;
+    op_kind k;
+    u_op(op);
+    u_op_c(c);
+    u_op_ib(k);
+    op_records_of(jc, nd, op);
+    k.is_sto = true;
+    op_sto(op, k, c, jc, nd, st, flags);
+}
+
 namespace steady_output_hooks {
 layout_t layout;
 std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r =
     [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&)> md_op_r_node =
+    [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&) {};
+std::function<void(const job_c&)> hdf_profile_output = [](const job_c&) {};
 std::function<void(const job_c&)> volumes = [](const job_c&) {};
 std::function<void(const job_c&, const node&, float&, float&)> o_encr = [](const job_c&, const node&, float& l,
                                                                           float& r) { l = r = undefined; };
@@ -66,10 +181,12 @@ void output(op_hdr& op, const job_c& jc, step_recs& s) {
         c.is_sup = c.is_len_keep = true;
         c.is_sup_only = !jc.is_mixflow;
     }
-    const auto& lay = steady_output_hooks::layout;
-    const int32_t base = (jc.npr - 1) * lay.per_profile + lay.header;
-    op.irec_xs = base + nd.op_pos;
-    op.irec_rch = base + nd.op_pos_prev;
+    op_records_of(jc, nd, op);
+    // The step's bookkeeping goes with the step result (values 11, 12, 15 and 16).
+    s.so.iter = s.iter;
+    s.so.code = s.code;
+    s.so.is_conv_end = s.is_conv_end;
+    s.so.is_conv = s.is_conv;
     const bool has_ws = nd.nxs >= 1 && nd.nxs <= mod_data::wsprof.ubound();
     op.is_rewrite = jc.is_mixflow && !jc.is_subcritical && has_ws && mod_data::wsprof(nd.nxs).is_sub_result;
     const bool is_q_d = s.xs && s.xs->q_dist.is_on && !op.is_rewrite;

@@ -8,6 +8,11 @@
 //   output         steady output of one cross-section node: sets the control records
 //                  from the run's regime and the node's record offsets and writes the
 //                  node (and its flow-distribution records when the section asks for them)
+//   value_rec, mod_op   the structure result records by value number, and the records
+//                  of the node being written
+//   op_br1 ... op_sto1  copies into mod_op; op_call forwards a node write;
+//   op_br, op_clv, op_wi, op_wl, op_ib_out, op_pump, op_sto  copy then forward
+//   pump_output, st_otput   steady output of a pump station and of a storage area
 //   s_stop         stops the run on a missing coefficient or an inconsistent method
 //                  choice (codes 3-8), with the separator and texts in the trace
 //   steady_trace   a line of the trace unit when the run's trace level exceeds a threshold
@@ -19,12 +24,17 @@
 // set by the results file's header write.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "hydraulics/pump_stations.h"
 #include "hydraulics/steady_records.h"
 #include "state/node.h"
+#include "state/pump_storage.h"
 
 namespace wep {
 
@@ -73,6 +83,110 @@ void u_op(op_hdr& o);
 void u_op_c(op_ctl& c);
 void u_op_ib(op_kind& k);
 
+// A result record of a structure computation held as its numbered 4-byte values
+// (1..N): reals, integers, logicals (true = all bits set) and texts of 4 characters a
+// value, exactly as the results file carries them.
+template <int N>
+struct value_rec {
+    std::array<uint32_t, N> w{};
+    static constexpr int size = N;
+    float r4(int k) const { return std::bit_cast<float>(w[idx(k)]); }
+    int32_t i4(int k) const { return static_cast<int32_t>(w[idx(k)]); }
+    bool l4(int k) const { return (w[idx(k)] & 1u) != 0; }
+    uint32_t raw(int k) const { return w[idx(k)]; }
+    void set_r4(int k, float v) { w[idx(k)] = std::bit_cast<uint32_t>(v); }
+    void set_i4(int k, int32_t v) { w[idx(k)] = static_cast<uint32_t>(v); }
+    void set_l4(int k, bool v) { w[idx(k)] = v ? 0xFFFFFFFFu : 0u; }
+    // Text of n characters from value k on (4 characters a value, blank-padded).
+    std::string text(int k, int n) const {
+        std::string t;
+        for (int j = 0; j < n; ++j) t += static_cast<char>((w[idx(k + j / 4)] >> (8 * (j % 4))) & 0xFFu);
+        return t;
+    }
+    void set_text(int k, std::string_view s, int n) {
+        for (int j = 0; j < n; ++j) {
+            const uint32_t c = static_cast<unsigned char>(j < static_cast<int>(s.size()) ? s[j] : ' ');
+            uint32_t& x = w[idx(k + j / 4)];
+            x = (x & ~(0xFFu << (8 * (j % 4)))) | (c << (8 * (j % 4)));
+        }
+    }
+    void fill_undefined() { w.fill(std::bit_cast<uint32_t>(undefined)); }
+    static std::size_t idx(int k) {
+        if (k < 1 || k > N) k = 1;  // callers index within the record's layout
+        return static_cast<std::size_t>(k - 1);
+    }
+};
+
+// Result records of the structure computations, by their value numbers:
+using weir_o_rec = value_rec<17>;       // weir crest: 1 total flow, 6 crest length with flow, 7 flow
+                                        // area, 8-9 start/end stations, 10 largest and 11 mean depth,
+                                        // 13 submergence, 14 coefficient
+using br_o_rec = value_rec<809>;        // bridge crossing (flag words 781-788)
+using cuv_o_rec = value_rec<37>;        // culvert crossing: 1 total flow, 2 culvert flow, 22 volume
+                                        // in the barrels, 23 groups, 25 update mode, 26-33 flags,
+                                        // 34 weir flow switch
+using clvrt_o_rec = value_rec<99>;      // culvert group: 1 flow, 31-46 distances and 47-62 water
+                                        // surfaces along the barrel, 82 barrels, 83-90 flags, 97-99 name
+using i_weir_o_rec = value_rec<1399>;   // inline structure: 20 gate groups of 18 values, 10 culvert
+                                        // groups of 99 from value 361, then its own values
+using l_weir_o_rec = value_rec<1406>;   // lateral structure, arranged like the inline structure
+using ib_o_rec = value_rec<72>;         // internal boundary (flag words 48-55)
+using clv_start_rec = value_rec<66>;    // barrel start: 1 flow per barrel, 3-13 group values,
+                                        // 16-31 depths along the barrel, 66 stored values present
+
+// mod_op: the records of the node being written, one of each; each hand-off overwrites
+// the records it copies and leaves the others as the last hand-off of their kind left
+// them. (A cross section's records are written straight from the caller's step records.)
+namespace mod_op {
+extern weir_o_rec op_weir_o;
+extern br_o_rec op_br_o;
+extern cuv_o_rec op_cuv_o;
+extern std::array<clvrt_o_rec, 10> op_clvrt_o_a;  // groups 1..10 at [0..9]
+extern i_weir_o_rec op_i_weir_o;
+extern l_weir_o_rec op_l_weir_o;
+extern ib_o_rec op_ib_o;
+extern pump_o op_pump_o;
+extern store op_store;
+}  // namespace mod_op
+
+// Copies into mod_op (the weir output's first 17 values go with bridges, culverts and
+// inline structures).
+void op_br1(const br_o_rec& br, const weir_o_rec& weir);
+void op_clv1(const cuv_o_rec& cuv, const std::array<clvrt_o_rec, 10>& clvrt, const weir_o_rec& weir);
+void op_ib1(const ib_o_rec& ib);
+void op_pump1(const pump_o& p);
+void op_wi1(const i_weir_o_rec& iw, const weir_o_rec& weir);
+void op_wl1(const l_weir_o_rec& lw);
+// Deep copy of the storage-area record: arrays of the same size are reused, others replaced.
+void op_sto1(const store& st);
+
+// Forwards the control records of a structure, storage-area or pump node to the write
+// (steady_output_hooks::md_op_r_node).
+void op_call(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, flag_set& flags);
+// Pump station and storage area: copy, then op_call.
+void op_pump(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const pump_o& p,
+             flag_set& flags);
+void op_sto(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const store& st,
+            flag_set& flags);
+// Per-kind output of the steady profile: copy, then op_call with the record header and
+// switches the caller set.
+void op_br(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const br_o_rec& br,
+           const weir_o_rec& weir, flag_set& flags);
+void op_clv(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const cuv_o_rec& cuv,
+            const std::array<clvrt_o_rec, 10>& clvrt, const weir_o_rec& weir, flag_set& flags);
+void op_wi(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const i_weir_o_rec& iw,
+           const weir_o_rec& weir, flag_set& flags);
+void op_wl(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const l_weir_o_rec& lw,
+           flag_set& flags);
+void op_ib_out(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd,
+               const ib_o_rec& ib, flag_set& flags);
+// Record header of node nd in the current profile: irec_xs and irec_rch from the node's
+// record offsets.
+void op_records_of(const job_c& jc, const node& nd, op_hdr& op);
+// Steady output of a pump station (flags packed into its output) and of a storage area.
+void pump_output(const job_c& jc, const node& nd, pump_o& p, const flag_set& flags);
+void st_otput(const job_c& jc, const node& nd, const store& st, flag_set& flags);
+
 // Steady output of the cross-section node held in s (its water surface, flows and step
 // results computed).
 void output(op_hdr& op, const job_c& jc, step_recs& s);
@@ -87,6 +201,12 @@ struct layout_t {
 extern layout_t layout;
 // One node write: derived values, then the records (default: nothing).
 extern std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r;
+// One write of a structure, storage-area or pump node from the records of mod_op
+// (default: nothing).
+extern std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&)> md_op_r_node;
+// Writes the current profile to the HDF5 result file after the profile loop (default:
+// nothing).
+extern std::function<void(const job_c&)> hdf_profile_output;
 // Cumulative volumes and travel times of the current profile, once after its passes
 // (default: nothing).
 extern std::function<void(const job_c&)> volumes;

@@ -159,7 +159,7 @@ void profile(job_c& jc) {
         if (mod_data::npr >= nprof || jc.is_quasi_steady_sed) break;
     }
     steady_hooks::copy_best();
-    hdf_profile_output_standin(jc);
+    steady_output_hooks::hdf_profile_output(jc);
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT PROFILE ****");
 }

@@ -6,6 +6,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/pump_stations.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_split.h"
 #include "state/mod_data.h"
 #include "state/node.h"
@@ -80,18 +81,22 @@ void pump_q_all(job_c& jc, pump_i& p, pump_c& c, pump_o& o, bool is_last, bool& 
     pump_q_t(jc, 0, zin, zout, ztrig, ztw, p, c, o);
     c.q_rule = c.q;
     // 7. Convergence control.
+    flag_set flags;  // the station's flags: warning 101 when not settled on the last pass
     if (p.is_q_first_prof) {
-        // Warning 101 (not settled on the last pass) belongs to the station's steady results
-        // record, which is not written yet.
         bool is_warn = false;
         pump_q_con(p, c, is_last, mod_split::iter, finished, is_warn);
+        if (is_warn) flags.set_warn(101);
     }
     // 8. Storage-area connections of the stations' ends.
     if (p.is_sa_in) book_slot(p.use_in, p.ncon_in, -c.q);
     if (p.loc_out > 0 && p.is_sa_out) book_slot(p.use_out, p.ncon_out, c.q);
     // 9. Results.
     o.q = c.q;
-    pump_output_standin(jc, p, o);
+    if (p.node_no >= 1 && p.node_no <= mod_data::node_a.ubound()) {
+        node pn;
+        md_node(p.node_no, pn);
+        pump_output(jc, pn, o, flags);
+    }
     const int32_t nd = p.node_no;
     const int32_t ib = nd >= 1 && nd <= mod_ibc::node2ibc.ubound() ? mod_ibc::node2ibc(nd) : 0;
     if (ib >= 1 && ib <= mod_qvx_best::ibc_qvx_a.ubound() && p.np >= 1 && p.np <= mod_qvx_best::pump_qvx_a.ubound())
@@ -136,6 +141,5 @@ void pump_q_con(const pump_i& p, pump_c& c, bool is_last, int32_t trial, bool& f
     if (q > lo || hi > q) q = target;
 }
 
-void pump_output_standin(const job_c& /*jc*/, const pump_i& /*p*/, const pump_o& /*o*/) {}
 
 }  // namespace wep

@@ -5,7 +5,6 @@
 //   pump(jc, is_last)                          every station of the plan; true when all settled
 //   pump_q_all(jc, p, c, o, is_last, finished) one station in one pass
 //   pump_q_con(p, c, is_last, trial, finished, is_warn)  damping and bracketing of one station
-//   pump_output_standin(jc, p, o)              the station's steady results-file record (not written yet)
 //
 // Module data read: mod_data::wsprof (water surface per profile record), node_a, store_a,
 // mod_split::iter (the pass number); written: mod_pump::pump_c_a, is_pump_finished,
@@ -27,6 +26,5 @@ void pump_q_all(job_c& jc, pump_i& p, pump_c& c, pump_o& o, bool is_last, bool& 
 // Q = c.q just computed, Qp = c.q_prev of the previous pass. is_warn: the pass is the last and
 // the flow has not settled (warning 101 of the station's flag set).
 void pump_q_con(const pump_i& p, pump_c& c, bool is_last, int32_t trial, bool& finished, bool& is_warn);
-void pump_output_standin(const job_c& jc, const pump_i& p, const pump_o& o);
 
 }  // namespace wep

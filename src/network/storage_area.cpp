@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydraulics/steady_output.h"
 #include "core/markers.h"
 #include "services/array_tables.h"
 #include "state/mod_data.h"
@@ -290,6 +291,15 @@ void store_out() {
             if (f >= 0.0f) in += f;
             else out += -f;
             if (is_un && i <= res.num_slot && i <= res.slot_flow.size()) res.slot_flow(i) = f;
+        }
+        // The storage area's steady output record, at the node that declares it.
+        for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n) {
+            if (mod_data::node_a(n).node_type != 8 || mod_data::node_a(n).type_pt != s) continue;
+            node nd;
+            md_node(n, nd);
+            flag_set flags;
+            st_otput(mod_tepo::job_c, nd, st, flags);
+            break;
         }
         res.stage = st.wsel;
         if (st.is_q2d) {

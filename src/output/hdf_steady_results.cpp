@@ -12,6 +12,7 @@
 #include "input/hdf_read.h"
 #include "output/hdf_access.h"
 #include "output/hdf_layout_standin.h"
+#include "output/hdf_output.h"
 #include "output/hdf_un_hooks_standin.h"
 #include "state/mod_hdf.h"
 
@@ -30,6 +31,18 @@ void op_w_xs_hdf_pack(const op_ctl& c, const node& nd, const job_c& jc, const xs
     int32_t i = 0;
     if (ns >= 1 && ns <= mod_tepo::node2ics.ubound()) i = mod_tepo::node2ics(ns);
     op_hdf_pack_real(jc, c, i, o, co, m, col);
+    // The 45 summary values of the flow-distribution part, as they stand: the velocities
+    // of slices 1-45.
+    if (ho::hdf_flow_distr_a.allocated() && ho::hdf_flow_distr_a.ubound(1) >= 45 && i >= 1 &&
+        i <= ho::hdf_flow_distr_a.ubound(2))
+        for (int k = 1; k <= 45; ++k) ho::hdf_flow_distr_a(k, i) = o.q_dist.val(k, 9);
+}
+
+void hdf_profile_output(const job_c& jc) {
+    namespace ho = mod_hdf_output;
+    if (!ho::is_use_hdf5 || !jc.is_hdf_steady) return;
+    hdf_call_is_ob_write(ho::hdf_c, false);
+    hdf_call_output(false);
 }
 
 void op_hdf_pack_real(const job_c& jc, const op_ctl& c, int32_t i, const xs_o& o, const crit_o& co, const misc_o& m,

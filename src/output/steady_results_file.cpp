@@ -10,8 +10,10 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "model_services/se_points.h"
+#include "hydraulics/steady_junction.h"
 #include "output/hdf_steady_results.h"
 #include "services/host_protocol.h"
+#include "services/table_search.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
@@ -100,6 +102,7 @@ struct rec_builder {
     rec_builder& r4(float v) { srf_set_r4(r, ++f, v); return *this; }
     rec_builder& i4(int32_t v) { srf_set_i4(r, ++f, v); return *this; }
     rec_builder& l4(bool v) { srf_set_i4(r, ++f, v ? -1 : 0); return *this; }
+    rec_builder& raw(uint32_t v) { srf_set_i4(r, ++f, static_cast<int32_t>(v)); return *this; }
     rec_builder& text(const std::string& s, int n) {
         const std::string t = fit(s, static_cast<std::size_t>(n));
         std::copy(t.begin(), t.end(), r.begin() + 4 * f);
@@ -279,7 +282,7 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
     m(79) = img.r4(11827);
     m(80) = img.r4(11828);
     for (int j = 1; j <= 4; ++j) m(7 + j) = so.reach_len(j);
-    m(5) = und;  // the step record carries no value 13
+    m(5) = so.sf_used != 0 ? static_cast<float>(so.sf_used) : und;
     (void)code;
     for (int j = 0; j < 4; ++j) {
         m(30 + j) = xs_o_value(o, 41 + j);
@@ -304,8 +307,8 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
         if (o.is_ice && a < 3.0e38f && b < 3.0e38f) m(43 + j) = a + b;
     }
     m(76) = (encr_value(o, 9) + encr_value(o, 10)) / 2.0f;
-    m(93) = 0.0f;   // no air-entrainment switch in the section result
-    m(67) = und;
+    m(93) = o.is_sw79 ? 1.0f : 0.0f;
+    m(67) = o.is_sw79 ? xs_o_value(o, 61) : und;
     m(81) = img.l4(9156) ? img.r4(9149) - ws : und;
     m(82) = img.l4(9157) ? img.r4(9154) - ws : und;
     const se_at gl = seintr(xs.se, xs.chst_l);
@@ -505,9 +508,98 @@ void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, 
 // Writing a node.
 namespace {
 
-// Structure, storage-area and pump records are written by their own layouts once those
-// families produce result records; until then their node blocks keep the prefill.
-void op_w_struct_standin(const op_kind&, const op_hdr&) {}
+// The flag words of a structure record in file order, from their value numbers.
+template <class R>
+void flag_words(rec_builder& b, const R& rec, std::initializer_list<int> k) {
+    for (int v : k) b.raw(rec.raw(v));
+}
+// Block record 0 of a structure: type, station, two undefined values, misc 79, the
+// profile number; the flag words and misc 80 follow.
+rec_builder struct_head(int32_t profile, const node& nd, const misc_o& m) {
+    rec_builder b;
+    b.i4(nd.node_type).text(nd.rs_text, 8).r4(und).r4(und).r4(m(79)).r4(static_cast<float>(profile));
+    return b;
+}
+template <class R>
+srf_rec struct_rec0(int32_t profile, const node& nd, const misc_o& m, const R& rec, std::initializer_list<int> flags) {
+    rec_builder b = struct_head(profile, nd, m);
+    flag_words(b, rec, flags);
+    b.r4(m(80));
+    return b.r;
+}
+// The weir block (32 bytes) of bridges, culvert crossings and inline structures.
+void weir_block(rec_builder& b, const weir_o_rec& w) {
+    for (int k : {1, 6, 8, 9, 10, 11, 13, 7}) b.raw(w.raw(k));
+}
+template <class R>
+void r4s(rec_builder& b, const R& rec, std::initializer_list<int> k) {
+    for (int v : k) b.raw(rec.raw(v));
+}
+template <class R>
+void l4s(rec_builder& b, const R& rec, std::initializer_list<int> k) {
+    for (int v : k) b.l4(rec.l4(v));
+}
+template <class R>
+float as_real(const R& rec, int k) { return static_cast<float>(rec.i4(k)); }
+
+// Five records of one culvert group from block record rec (header, A, B, C, D); the
+// short form (inline and lateral structures) ends records A and B early. With
+// head_only the group's data records keep what they hold.
+void culvert_group(int32_t profile, int32_t rec, const node& nd, const clvrt_o_rec& g, bool is_long, bool head_only) {
+    rec_builder h;
+    h.i4(nd.node_type);
+    for (int k = 97; k <= 99; ++k) h.raw(g.raw(k));
+    h.r4(und).r4(und).r4(static_cast<float>(profile));
+    flag_words(h, g, {83, 84, 85, 86, 89, 90, 87, 88});
+    srf_write(rec, h.r);
+    if (head_only) return;
+    rec_builder a;
+    r4s(a, g, {1, 2, 3, 4, 8, 9, 14, 23});
+    l4s(a, g, {91});
+    r4s(a, g, {16, 15, 19, 20, 21});
+    if (is_long) r4s(a, g, {18, 17});
+    srf_write(rec + 1, a.r);
+    rec_builder b;
+    r4s(b, g, {22});
+    l4s(b, g, {92});
+    r4s(b, g, {81, 27, 28, 10, 11, 13, 12});
+    b.r4(as_real(g, 82));
+    l4s(b, g, {93, 94});
+    r4s(b, g, {25, 79, 80});
+    if (is_long) r4s(b, g, {26});
+    srf_write(rec + 2, b.r);
+    rec_builder c, d;
+    for (int k = 47; k <= 62; ++k) c.raw(g.raw(k));
+    for (int k = 63; k <= 78; ++k) d.raw(g.raw(k));
+    srf_write(rec + 3, c.r);
+    srf_write(rec + 4, d.r);
+}
+// Culvert group c (1..10) of an inline or lateral structure's record.
+template <class R>
+clvrt_o_rec culvert_of(const R& rec, int c) {
+    clvrt_o_rec g;
+    for (int k = 1; k <= 99; ++k) g.w[static_cast<std::size_t>(k - 1)] = rec.raw(361 + 99 * (c - 1) + k - 1);
+    return g;
+}
+// Gate group records of an inline or lateral structure, g = 1..n from block record rec.
+template <class R>
+void gate_groups(int32_t rec, const R& w, int n, bool has_results) {
+    for (int g = 1; g <= n; ++g) {
+        const int o = 18 * (g - 1);
+        rec_builder b;
+        if (has_results) {
+            b.raw(w.raw(o + 1));
+            for (int k = 16; k <= 18; ++k) b.raw(w.raw(o + k));
+            b.raw(w.raw(o + 4)).r4(static_cast<float>(w.i4(o + 12)));
+            for (int k : {2, 3, 5, 9}) b.raw(w.raw(o + k));
+        } else {
+            b.r4(und);
+            for (int k = 16; k <= 18; ++k) b.raw(w.raw(o + k));
+            for (int k = 0; k < 5; ++k) b.r4(und);
+        }
+        srf_write(rec + g, b.r);
+    }
+}
 // Flow-distribution records of a cross section: 21 records from rec (block records 12-32):
 // 46 slice boundary stations, then per quantity the values of 45 slices (fraction of the
 // flow, area, wetted perimeter, flow, hydraulic depth, velocity), 16 values a record.
@@ -554,7 +646,7 @@ srf_rec rec3(const step_recs& r, const misc_o& m) {
     rec_builder b;
     b.r4(xs_o_value(o, 33)).r4(xs_o_value(o, 34)).r4(xs_o_value(o, 4));
     b.r4(r.so.sf).r4(r.so.hf).r4(r.so.ce_loss).r4(m(77)).r4(r.so.hl);
-    b.r4(static_cast<float>(r.iter)).r4(static_cast<float>(r.code)).r4(m(5));
+    b.r4(static_cast<float>(r.so.iter)).r4(static_cast<float>(r.so.code)).r4(m(5));
     b.r4(xs_o_value(o, 36)).r4(xs_o_value(o, 35)).r4(m(16)).r4(m(12)).r4(m(67));
     return b.r;
 }
@@ -656,20 +748,220 @@ void patch(int32_t rec, const srf_rec& src, std::initializer_list<int> fields) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Node blocks of structures, storage areas and pump stations.
+void op_w_br(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const br_o_rec& br,
+             const weir_o_rec& weir) {
+    srf_write(irec, struct_rec0(profile, nd, m, br, {781, 782, 783, 784, 787, 788, 785, 786}));
+    rec_builder b1;
+    weir_block(b1, weir);
+    r4s(b1, br, {464, 470, 469, 468, 485});
+    srf_write(irec + 1, b1.r);
+    rec_builder b2;
+    b2.r4(as_real(br, 486));
+    l4s(b2, br, {791, 793, 794, 795, 796});
+    r4s(b2, br, {465, 466, 467, 401, 430, 434, 479});
+    l4s(b2, br, {800});
+    r4s(b2, br, {482, 481});
+    srf_write(irec + 2, b2.r);
+    rec_builder b3;
+    r4s(b3, br, {402, 406, 410, 414, 418, 422, 426, 445, 446, 447, 448, 449, 450, 451});
+    // The value selected by the index at value 486 (undefined when it points outside the record).
+    const int sel = 437 + br.i4(486);
+    b3.r4(br.i4(486) >= 0 && sel <= br_o_rec::size ? br.r4(sel) : und);
+    srf_write(irec + 3, b3.r);
+}
+
+void op_w_clv(int32_t profile, const op_ctl& c, int32_t irec, const node& nd, const misc_o& m, const cuv_o_rec& cuv,
+              const std::array<clvrt_o_rec, 10>& clvrt, const weir_o_rec& weir) {
+    if (c.is_culvert) return;
+    const bool is_update = cuv.i4(25) == 1;
+    if (is_update) {
+        srf_rec b2 = srf_read(irec + 2);
+        srf_set_i4(b2, 6, cuv.i4(10));
+        srf_set_i4(b2, 7, cuv.i4(11));
+        srf_write(irec + 2, b2);
+    } else {
+        srf_write(irec, struct_rec0(profile, nd, m, cuv, {26, 27, 28, 29, 32, 33, 30, 31}));
+        rec_builder b1;
+        weir_block(b1, weir);
+        r4s(b1, cuv, {5, 12, 13, 14, 20, 21});
+        srf_write(irec + 1, b1.r);
+        rec_builder b2;
+        b2.r4(as_real(cuv, 23));
+        r4s(b2, cuv, {1, 3, 4, 22, 10, 11});
+        b2.r4(m(18)).r4(m(17)).r4(m(20));
+        r4s(b2, cuv, {15, 17, 16, 18});
+        b2.r4(as_real(cuv, 24));
+        srf_write(irec + 2, b2.r);
+    }
+    rec_builder b3;
+    r4s(b3, cuv, {6, 7, 8, 9});
+    srf_write(irec + 3, b3.r);
+    const int n = std::clamp(cuv.i4(23), 0, 10);  // a crossing holds at most ten groups
+    for (int g = 1; g <= n; ++g)
+        culvert_group(profile, irec + 5 * g - 1, nd, clvrt[static_cast<std::size_t>(g - 1)], true, is_update);
+}
+
+void op_w_wi(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const weir_o_rec& weir, i_weir_o_rec& iw) {
+    srf_write(irec, struct_rec0(profile, nd, m, iw, {1385, 1386, 1387, 1388, 1391, 1392, 1389, 1390}));
+    rec_builder b1;
+    weir_block(b1, weir);
+    r4s(b1, iw, {1372, 1373, 1374, 1375, 1382});
+    srf_write(irec + 1, b1.r);
+    rec_builder b2;
+    b2.r4(m(18)).r4(m(17)).r4(m(20));
+    r4s(b2, iw, {1359, 1360, 1361, 1362});
+    l4s(b2, iw, {1393, 1394});
+    b2.r4(as_real(iw, 1383));
+    r4s(b2, iw, {1368, 1369, 1370, 1371});
+    l4s(b2, iw, {1399});
+    r4s(b2, iw, {1364});
+    srf_write(irec + 2, b2.r);
+    if (!iw.l4(1395)) iw.set_i4(1384, 0);
+    rec_builder b3;
+    r4s(b3, iw, {1351, 1352, 1353, 1354, 1355, 1356});
+    l4s(b3, iw, {1358, 1357});
+    r4s(b3, iw, {1379, 1380, 1381});
+    b3.raw(weir.raw(14));
+    b3.r4(as_real(iw, 1384));
+    r4s(b3, iw, {1365, 1367, 1363});
+    srf_write(irec + 3, b3.r);
+    const int ng = std::clamp(iw.i4(1383), 0, 20);  // the record holds 20 gate groups
+    gate_groups(irec + 3, iw, ng, iw.l4(1394));
+    if (iw.l4(1395)) {
+        const int nc = std::clamp(iw.i4(1384), 0, 10);  // and 10 culvert groups
+        for (int c = 1; c <= nc; ++c) culvert_group(profile, irec + ng + 5 * c - 1, nd, culvert_of(iw, c), false, false);
+    }
+}
+
+void op_w_wl(int32_t profile, int32_t irec, const node& nd, const misc_o& /*m*/, const l_weir_o_rec& lw) {
+    rec_builder b0;
+    b0.i4(nd.node_type).text(nd.rs_text, 8).r4(und).r4(und).r4(und).r4(und);
+    flag_words(b0, lw, {1392, 1393, 1394, 1395, 1398, 1399, 1396, 1397});
+    srf_write(irec, b0.r);
+    rec_builder b1;
+    r4s(b1, lw, {1375, 1376, 1377, 1378, 1379, 1381, 1383, 1384, 1363});
+    l4s(b1, lw, {1402});
+    r4s(b1, lw, {1366, 1367});
+    l4s(b1, lw, {1403});
+    b1.r4(as_real(lw, 1391));
+    r4s(b1, lw, {1369});
+    l4s(b1, lw, {1404});
+    srf_write(irec + 1, b1.r);
+    rec_builder b2;
+    b2.r4(und).r4(und).r4(und);  // misc 18, 17 and 20: set by no derivation
+    r4s(b2, lw, {1359, 1360, 1364, 1365});
+    l4s(b2, lw, {1400, 1401});
+    b2.r4(as_real(lw, 1390));
+    r4s(b2, lw, {1363, 1368, 1371, 1372, 1373, 1374});
+    srf_write(irec + 2, b2.r);
+    rec_builder b3;
+    r4s(b3, lw, {1351, 1352, 1353, 1354, 1355, 1356});
+    l4s(b3, lw, {1358, 1357});
+    r4s(b3, lw, {1387, 1388, 1389, 1382, 1370});
+    b3.r4(und).r4(und).r4(und);
+    srf_write(irec + 3, b3.r);
+    const int ng = lw.l4(1401) ? std::clamp(lw.i4(1390), 0, 20) : 0;
+    gate_groups(irec + 3, lw, ng, true);
+    if (lw.l4(1403)) {
+        const int nc = std::clamp(lw.i4(1391), 0, 10);
+        for (int c = 1; c <= nc; ++c) culvert_group(profile, irec + ng + 5 * c - 1, nd, culvert_of(lw, c), false, false);
+    }
+}
+
+void op_w_ib(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const ib_o_rec& ib) {
+    srf_write(irec, struct_rec0(profile, nd, m, ib, {48, 49, 50, 51, 54, 55, 52, 53}));
+    rec_builder b1;
+    b1.raw(ib.raw(46)).raw(ib.raw(1)).r4(as_real(ib, 47)).r4(und).r4(und).r4(und);
+    b1.r4(m(18)).r4(m(17)).r4(m(20));
+    srf_write(irec + 1, b1.r);
+    rec_builder b2, b3;
+    for (int k = 36; k <= 42; ++k) b2.raw(ib.raw(k));
+    for (int k = 12; k <= 17; ++k) b2.raw(ib.raw(k));
+    for (int k = 26; k <= 32; ++k) b3.raw(ib.raw(k));
+    for (int k = 19; k <= 24; ++k) b3.raw(ib.raw(k));
+    srf_write(irec + 2, b2.r);
+    srf_write(irec + 3, b3.r);
+}
+
+void op_w_sto(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const store& st) {
+    rec_builder b0 = struct_head(profile, nd, m);
+    for (int k = 0; k < 8; ++k) b0.i4(0);
+    b0.r4(m(80));
+    srf_write(irec, b0.r);
+    // Values 73, 74, 75 of the record: water surface, plan area, lowest elevation; 1 the
+    // volume, 2-4 the three words after it.
+    rec_builder b1;
+    b1.r4(st.el_min).r4(st.wsel).r4(st.area).r4(st.vol);
+    for (int k = 1; k <= 3; ++k) b1.i4(st.w_a(k));
+    srf_write(irec + 1, b1.r);
+    // Elements 1-25 of the station data (in storage order) and of the connection names;
+    // elements beyond what the record holds are written undefined (names blank).
+    const long n_sta = st.sta_a.allocated() ? st.sta_a.size() : 0;
+    const auto sta = [&](long e) {
+        if (e > n_sta) return und;
+        const long rows = st.sta_a.ubound(1) - st.sta_a.lbound(1) + 1;
+        return st.sta_a(st.sta_a.lbound(1) + (e - 1) % rows, st.sta_a.lbound(2) + (e - 1) / rows);
+    };
+    rec_builder b2, b3;
+    for (long e = 1; e <= 16; ++e) b2.r4(sta(e));
+    for (long e = 17; e <= 25; ++e) b3.r4(sta(e));
+    srf_write(irec + 2, b2.r);
+    srf_write(irec + 3, b3.r);
+    const long n_name = st.con_name_a.allocated() ? st.con_name_a.size() : 0;
+    const auto name = [&](long e) { return e <= n_name ? st.con_name_a(st.con_name_a.lbound() + e - 1) : std::string(); };
+    for (int r = 0; r < 7; ++r) {
+        rec_builder b;
+        for (long e = 4 * r + 1; e <= std::min<long>(4 * r + 4, 25); ++e) b.text(name(e), 16);
+        srf_write(irec + 4 + r, b.r);
+    }
+}
+
+void op_w_pump(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const pump_o& p) {
+    rec_builder b0 = struct_head(profile, nd, m);
+    b0.i4(p.err(1)).i4(p.err(2)).i4(p.warn(1)).i4(p.warn(2)).i4(p.note(1)).i4(p.note(2)).i4(p.warn(3)).i4(p.warn(4));
+    b0.r4(m(80));
+    srf_write(irec, b0.r);
+    rec_builder b1;
+    b1.r4(p.q).r4(static_cast<float>(p.num_grp)).r4(p.wsel_in).r4(p.wsel_out).r4(p.head);
+    srf_write(irec + 1, b1.r);
+    const int n = std::clamp(p.num_grp, 0, 20);  // the record holds 20 pump groups
+    for (int g = 1; g <= n; ++g) {
+        rec_builder b;
+        b.text(p.grp(g).name, 16).r4(p.grp(g).q);
+        srf_write(irec + 1 + g, b.r);
+    }
+}
+
+namespace {
+// The writer of a node kind, the first switch that is on; false for a cross section.
+bool op_write_kind(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const misc_o& m,
+                   const node& nd, const xs_o* o) {
+    const int32_t p = jc.npr, x = op.irec_xs;
+    namespace mo = mod_op;
+    if (kind.is_ib) op_w_ib(p, x, nd, m, mo::op_ib_o);
+    else if (kind.is_clv || c.is_culvert) op_w_clv(p, c, x, nd, m, mo::op_cuv_o, mo::op_clvrt_o_a, mo::op_weir_o);
+    else if (kind.is_br) op_w_br(p, x, nd, m, mo::op_br_o, mo::op_weir_o);
+    else if (kind.is_wi) op_w_wi(p, x, nd, m, mo::op_weir_o, mo::op_i_weir_o);
+    else if (kind.is_wl) op_w_wl(p, x, nd, m, mo::op_l_weir_o);
+    else if (c.is_q_distr && o) op_w_q_d(x, *o);
+    else if (kind.is_sto) op_w_sto(p, x, nd, m, mo::op_store);
+    else if (kind.is_pump) op_w_pump(p, x, nd, m, mo::op_pump_o);
+    else return false;
+    return true;
+}
+}  // namespace
+
+void op_real_node(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, const node& nd,
+                  flag_set& /*flags*/) {
+    u_misc_o(misc);
+    op_write_kind(jc, op, kind, c, misc, nd, nullptr);
+}
+
 void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
               const misc_o& m) {
-    if (kind.is_ib || kind.is_clv || c.is_culvert || kind.is_br || kind.is_wi || kind.is_wl) {
-        op_w_struct_standin(kind, op);
-        return;
-    }
-    if (c.is_q_distr) {
-        op_w_q_d(op.irec_xs, *r.o);
-        return;
-    }
-    if (kind.is_sto || kind.is_pump) {
-        op_w_struct_standin(kind, op);
-        return;
-    }
+    if (op_write_kind(jc, op, kind, c, m, r.nd, r.o.get())) return;
     const node& nd = r.nd;
     const xs_o& o = *r.o;
     const int32_t x = op.irec_xs;
@@ -948,12 +1240,31 @@ void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Arr
 
 // ---------------------------------------------------------------------------
 namespace {
-// The steady network's junction crossings for the volume pass: until the junction
-// records carry each reach's upstream junction and position, every reach is taken as
-// starting at a boundary (no crossing volume or travel time is added).
-Array1<srf_vol_junction> vol_junctions_standin(Array1<srf_vol_reach>& reaches) {
-    for (long r = 1; r <= reaches.ubound(); ++r) reaches(r).is_us_boundary = true;
-    return {};
+// The steady network's junction crossings for the volume pass. A reach whose upstream end
+// is neither an external boundary nor a storage area starts at a junction: its crossing
+// entry (one per reach, numbered like the reaches) lists the junction's joining reaches
+// with their end nodes and the length across the junction from each of them to this
+// reach (the reach's own share of the length is included, so its position is 0).
+Array1<srf_vol_junction> vol_junctions(Array1<srf_vol_reach>& reaches) {
+    const long nr = reaches.ubound();
+    Array1<srf_vol_junction> out(std::max<long>(nr, 1));
+    for (long r = 1; r <= nr; ++r) {
+        srf_vol_reach& v = reaches(r);
+        const ::wep::reach& rc = mod_data::reach(r);
+        const int32_t j = rc.jct_us;
+        v.is_us_boundary = rc.is_ext_us || rc.is_store_us || !rc.is_jct_us || j < 1 || j > mod_data::junction.ubound();
+        if (v.is_us_boundary) continue;
+        const junction& jn = mod_data::junction(j);
+        srf_vol_junction& e = out(r);
+        e.n = std::clamp(jn.num_us, 0, 5);
+        for (int32_t i = 1; i <= e.n; ++i) {
+            e.end_node[static_cast<std::size_t>(i)] = jn.node_us(i);
+            e.len[static_cast<std::size_t>(i)] = j_length(jn, i, rc.jct_us_pos);
+        }
+        v.junction = static_cast<int32_t>(r);
+        v.pos = 0;
+    }
+    return out;
 }
 }  // namespace
 
@@ -967,7 +1278,7 @@ void op_w_vol_of_run(const job_c& jc) {
         reaches(r).node_us = mod_data::reach(r).node_first;
         reaches(r).node_ds = mod_data::reach(r).node_last;
     }
-    const Array1<srf_vol_junction> junctions = vol_junctions_standin(reaches);
+    const Array1<srf_vol_junction> junctions = vol_junctions(reaches);
     Array1<srf_vol_ice> ice(std::max<long>(mod_data::wsprof.ubound(), 1));
     for (long x = 1; x <= mod_data::wsprof.ubound(); ++x) {
         const wsprof& w = mod_data::wsprof(x);
@@ -1027,11 +1338,120 @@ void o_split_xs(const job_c& jc, const node& nd, int n) {
     srf_write(rec, r);  // the word at position 60 keeps its stored value
 }
 
+namespace {
+// An integer stored as a real: truncated toward zero; an undefined or out-of-range value
+// (a record still at the prefill) gives 0.
+int32_t stored_count(float v) {
+    if (!(v > -2.1e9f && v < 2.1e9f)) return 0;
+    return static_cast<int32_t>(v);
+}
+// Flag words in record order E1 E2 W1 W2 N1 N2 W3 W4 into a flag set.
+void unpack_words(flag_set& f, const std::array<int32_t, 8>& w) {
+    f_unpack(f, {w[0]}, {w[2], w[3], w[6], w[7]}, {w[4], w[5]});
+}
+}  // namespace
+
+void o_cuv(const job_c& jc, int32_t op_pos, cuv_o_rec& cuv, weir_o_rec& weir, flag_set& flags) {
+    const auto& l = steady_output_hooks::layout;
+    const int32_t x = (jc.npr - 1) * l.per_profile + l.header + op_pos;
+    const srf_rec r0 = srf_read(x);
+    std::array<int32_t, 8> fw{};
+    const int at[8] = {26, 27, 28, 29, 32, 33, 30, 31};
+    for (int k = 0; k < 8; ++k) {
+        fw[static_cast<std::size_t>(k)] = srf_i4(r0, 8 + k);
+        cuv.set_i4(at[k], fw[static_cast<std::size_t>(k)]);
+    }
+    const srf_rec r1 = srf_read(x + 1);
+    const int wk[8] = {1, 6, 8, 9, 10, 11, 13, 7};
+    for (int k = 0; k < 8; ++k) weir.set_r4(wk[k], srf_r4(r1, 1 + k));
+    const int ck[4] = {5, 12, 13, 14};
+    for (int k = 0; k < 4; ++k) cuv.set_r4(ck[k], srf_r4(r1, 9 + k));
+    const srf_rec r2 = srf_read(x + 2);
+    cuv.set_i4(23, stored_count(srf_r4(r2, 1)));
+    cuv.set_r4(1, srf_r4(r2, 2));
+    cuv.set_r4(3, srf_r4(r2, 3));
+    cuv.set_r4(4, srf_r4(r2, 4));
+    cuv.set_r4(10, srf_r4(r2, 6));
+    cuv.set_r4(11, srf_r4(r2, 7));
+    const int c2[4] = {15, 17, 16, 18};
+    for (int k = 0; k < 4; ++k) cuv.set_r4(c2[k], srf_r4(r2, 11 + k));
+    cuv.set_i4(24, stored_count(srf_r4(r2, 15)));
+    const srf_rec r3 = srf_read(x + 3);
+    for (int k = 0; k < 4; ++k) cuv.set_r4(6 + k, srf_r4(r3, 1 + k));
+    const float qw = weir.r4(1);
+    if (qw < 3.0e38f) {
+        cuv.set_r4(2, cuv.r4(1) - qw);
+        if (qw > 0.0f) cuv.set_l4(34, true);
+    } else {
+        cuv.set_r4(2, cuv.r4(1));
+        cuv.set_l4(34, false);
+    }
+    unpack_words(flags, fw);
+}
+
+void o_clv(const job_c& jc, int32_t op_pos, const clvrt_i& barrel, clv_start_rec& out, clvrt_o_rec& group,
+           flag_set& flags) {
+    const auto& l = steady_output_hooks::layout;
+    const int32_t x = (jc.npr - 1) * l.per_profile + l.header + op_pos;
+    const srf_rec h = srf_read(x + 4);
+    for (int k = 0; k < 3; ++k) group.w[static_cast<std::size_t>(96 + k)] = static_cast<uint32_t>(srf_i4(h, 2 + k));
+    std::array<int32_t, 8> fw{};
+    const int at[8] = {83, 84, 85, 86, 89, 90, 87, 88};
+    for (int k = 0; k < 8; ++k) {
+        fw[static_cast<std::size_t>(k)] = srf_i4(h, 8 + k);
+        group.set_i4(at[k], fw[static_cast<std::size_t>(k)]);
+    }
+    const srf_rec a = srf_read(x + 5);
+    const int ak[8] = {1, 2, 3, 4, 8, 9, 14, 23};
+    for (int k = 0; k < 8; ++k) group.set_r4(ak[k], srf_r4(a, 1 + k));
+    group.set_l4(91, (srf_i4(a, 9) & 1) != 0);
+    const int ak2[5] = {16, 15, 19, 20, 21};
+    for (int k = 0; k < 5; ++k) group.set_r4(ak2[k], srf_r4(a, 10 + k));
+    const srf_rec b = srf_read(x + 6);
+    group.set_r4(22, srf_r4(b, 1));
+    group.set_l4(92, (srf_i4(b, 2) & 1) != 0);
+    // Positions 12 and 16 (written from values 27 and 28) go to values 29 and 30.
+    group.set_r4(29, srf_r4(b, 4));
+    group.set_r4(30, srf_r4(b, 5));
+    const int bk[4] = {10, 11, 13, 12};
+    for (int k = 0; k < 4; ++k) group.set_r4(bk[k], srf_r4(b, 6 + k));
+    const srf_rec c = srf_read(x + 7);
+    const srf_rec d = srf_read(x + 8);
+    for (int k = 0; k < 16; ++k) {
+        group.set_r4(47 + k, srf_r4(c, 1 + k));
+        group.set_r4(63 + k, srf_r4(d, 1 + k));
+    }
+    // Depth along the barrel: the stored water surface less the invert interpolated between
+    // the invert at distance 0 and the one at the barrel length.
+    for (int i = 1; i <= 16; ++i) {
+        const float dist = group.r4(30 + i);
+        float inv = 0.0f;
+        intrpt(0.0f, barrel.length, dist, barrel.inv_ds_eff2, barrel.inv_us_eff2, inv);
+        out.set_r4(15 + i, group.r4(46 + i) - inv);
+    }
+    group.set_i4(82, barrel.num_barrel_c);
+    out.set_r4(8, group.r4(13) - group.r4(29));
+    out.set_r4(7, group.r4(12) - group.r4(30));
+    out.set_r4(1, barrel.num_barrel_c != 0 ? group.r4(1) / static_cast<float>(barrel.num_barrel_c) : und);
+    for (int k = 0; k < 4; ++k) out.set_r4(3 + k, group.r4(8 + k));
+    out.set_r4(9, group.r4(14));
+    for (int k = 0; k < 3; ++k) out.set_r4(10 + k, group.r4(19 + k));
+    out.set_r4(13, group.r4(22));
+    out.set_l4(66, true);
+    unpack_words(flags, fw);
+}
+
 void steady_results_install_hooks() {
+    steady_output_hooks::md_op_r_node = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc,
+                                           const node& nd, flag_set& f) {
+        if (!units::is_open(srf_unit)) return;
+        op_real_node(jc, op, k, c, nd, f);
+    };
     steady_output_hooks::o_encr = [](const job_c& jc, const node& nd, float& l, float& r) { o_encr(jc, nd, l, r); };
     steady_output_hooks::o_ice = [](const job_c& jc, const node& nd, float& s) { o_ice(jc, nd, s); };
     steady_output_hooks::o_split_xs = [](const job_c& jc, const node& nd, int n) { o_split_xs(jc, nd, n); };
     steady_output_hooks::volumes = [](const job_c& jc) { op_w_vol_of_run(jc); };
+    steady_output_hooks::hdf_profile_output = [](const job_c& jc) { hdf_profile_output(jc); };
     steady_output_hooks::md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
         if (!units::is_open(srf_unit) || !s.o || !s.xs) return;
         op_real(jc, op, k, c, s);

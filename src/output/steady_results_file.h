@@ -10,11 +10,15 @@
 //   op_head_of_run    the same sized for the run's model
 //   op_real           derived values of one node, then op_write (entry of a node write)
 //   op_pack, op_calc, op_get_p        the derivation steps
-//   op_write          the node's records (cross sections here; other kinds by stand-in)
+//   op_write          the node's records: cross sections, and the dispatch to the kinds'
+//                     writers op_w_br, op_w_clv, op_w_wi, op_w_wl, op_w_ib, op_w_sto,
+//                     op_w_pump and the flow-distribution records
+//   op_real_node      the write of a structure, storage-area or pump node (mod_op records)
 //   op_w_vol          cumulative volumes, surface areas, channel length, travel times and
 //                     channel slope of one profile (op_w_v_b: first node of a reach)
 //   o_encr, o_ice, o_split_xs   values read back within a profile (stored encroachment
 //                     stations, friction slope; a warning added to a stored header)
+//   o_cuv, o_clv      a culvert crossing's and its first group's stored results
 //   op_w_vol_of_run   the pass for the run's current profile (steady profile hook)
 //   srf_read, srf_write   one record of the file as 16 four-byte words
 //   steady_results_install_hooks()    start-up: the steady profile's node output and
@@ -34,6 +38,7 @@
 #include "core/binary_stream.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 
 namespace wep {
@@ -73,6 +78,21 @@ void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, 
 void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
               const misc_o& m);
 
+// The write of a structure, storage-area or pump node from the records of mod_op.
+void op_real_node(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, const node& nd, flag_set& flags);
+
+// Node blocks of the other node kinds, from block record 0 at irec (profile: the current
+// profile number).
+void op_w_br(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const br_o_rec& br,
+             const weir_o_rec& weir);
+void op_w_clv(int32_t profile, const op_ctl& c, int32_t irec, const node& nd, const misc_o& m, const cuv_o_rec& cuv,
+              const std::array<clvrt_o_rec, 10>& clvrt, const weir_o_rec& weir);
+void op_w_wi(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const weir_o_rec& weir, i_weir_o_rec& iw);
+void op_w_wl(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const l_weir_o_rec& lw);
+void op_w_ib(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const ib_o_rec& ib);
+void op_w_sto(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const store& st);
+void op_w_pump(int32_t profile, int32_t irec, const node& nd, const misc_o& m, const pump_o& p);
+
 // Comparison scratch and misc_o of the run (tests).
 misc_o& srf_misc();
 void srf_reset_scratch();
@@ -111,6 +131,13 @@ void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Arr
 void o_encr(const job_c& jc, const node& nd, float& left, float& right);
 void o_ice(const job_c& jc, const node& nd, float& slope);
 void o_split_xs(const job_c& jc, const node& nd, int n);
+// A culvert crossing's results stored earlier in the current profile (op_pos: the
+// crossing's record offset): the crossing record, its weir record and its flags.
+void o_cuv(const job_c& jc, int32_t op_pos, cuv_o_rec& cuv, weir_o_rec& weir, flag_set& flags);
+// The first culvert group's stored results, the barrel-start values derived from them
+// (depths along the barrel of barrel input `barrel`) and the group's flags.
+void o_clv(const job_c& jc, int32_t op_pos, const clvrt_i& barrel, clv_start_rec& out, clvrt_o_rec& group,
+           flag_set& flags);
 
 // op_w_vol for the current profile of the run from the model's reach table.
 void op_w_vol_of_run(const job_c& jc);

@@ -6,6 +6,8 @@
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_check.h"
 #include "hydraulics/steady_icond.h"
+#include "hydraulics/mann_cal.h"
+#include "run/mann_cal_trials.h"
 #include "network/boundary_series.h"
 #include "output/restart_file.h"
 #include "run/restart_reader.h"
@@ -204,9 +206,9 @@ void reset_run_standins() {
     ungaged_control = [] { ::wep::ungaged_control(cio.unit_out()); };
     ungaged_update = [](float t, double dt) { ::wep::ungaged_update(t, dt); };
     lookback_update = nothing<double>();
-    mann_cal_un = nothing<>();
-    mann_cal_unsteady = nothing<>();
-    mann_jul_init = nothing<int32_t>();
+    mann_cal_un = [] { ::wep::mann_cal_un(); };
+    mann_cal_unsteady = [] { ::wep::mann_cal_unsteady(); };
+    mann_jul_init = [](int32_t year) { ::wep::mann_jul_init(year); };
     us_sed = nothing<>();
     sed_write_ly = nothing<>();
     jobinit_later = nothing<int32_t>();

@@ -136,8 +136,9 @@ void mod_cal_alloc_mann_cal_hydro(int32_t i, int32_t q, int32_t num_obs, int32_t
     check_region(i);
     mann_cal& m = mann_cal_a(i);
     m.xs_node_a.allocate(std::max<int32_t>(q, 0));
-    m.q_comp_a.allocate(std::max<int32_t>(num_obs, 0));
-    m.err_a.allocate(std::max<int32_t>(num_obs, 0));
+    // Points no run compares stay undefined and out of the band means and the set error.
+    m.q_comp_a.allocate_fill(1, std::max<int32_t>(num_obs, 0), undefined);
+    m.err_a.allocate_fill(1, std::max<int32_t>(num_obs, 0), undefined);
     for (Array1<float>* b : {&m.band_val_a, &m.band_val_prev_a, &m.band_err_a, &m.band_err_prev_a})
         b->allocate_fill(1, std::max<int32_t>(r, 0), undefined);
     m.is_prof_a.allocate(std::max<int32_t>(a, 0));

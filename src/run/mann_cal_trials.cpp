@@ -1,0 +1,81 @@
+#include "run/mann_cal_trials.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
+#include "hydraulics/mann_cal.h"
+#include "run/run_repeat.h"
+#include "run/time_loop.h"
+#include "services/mod_writ.h"
+#include "state/profile_results.h"
+#include "state/unsteady_series.h"
+
+namespace wep {
+
+namespace {
+
+// One message line, then a blank one.
+void message(const std::string& line) {
+    mod_writ::line_a(1) = line;
+    mod_writ::line_a(2) = "";
+    mod_writ::mwr_l_all(2);
+}
+
+// Trials of one group of sets (every set alone in sequential mode, else all together).
+void trials_of(const std::vector<int32_t>& group) {
+    using namespace mod_cal;
+    const bool is_first_group = group.front() == 1;
+    if (is_sequential && mann_cal_num > 1 && is_first_group) message(mann_cal_start_line(mann_cal_a(1)));
+    for (int32_t g = 0;; ++g) {
+        const bool is_last = g == mann_cal_ntrl_max;
+        if (g >= 1 || (is_sequential && !is_first_group)) {
+            us_rerun_restore();
+            if (g == 0) {
+                message(mann_cal_start_line(mann_cal_a(group.front())));
+            } else {
+                float err = 0.0f;
+                if (is_sequential) {
+                    err = mann_cal_a(group.front()).err_total;
+                } else {
+                    for (int32_t k : group) err = std::max(err, mann_cal_a(k).err_total);
+                }
+                message("Mannings Calibration error" + fmt::F(err, 7, 3) + " start iteration #" + fmt::I(g, 3));
+            }
+            us_flow();
+        }
+        mann_cal_ntrl += 1;
+        bool is_all_converged = true;
+        for (int32_t k : group) {
+            mann_cal& m = mann_cal_a(k);
+            mann_cal_us(m);
+            const auto& s = mod_un_data::hydro_other_a;
+            if (m.hydro_pt >= 1 && m.hydro_pt <= s.ubound() && s(m.hydro_pt).num_pt >= 1)
+                m.t_obs_next = s(m.hydro_pt).time_a(1);
+            is_all_converged = is_all_converged && m.is_converged;
+        }
+        if (is_all_converged || is_last) break;
+    }
+}
+
+}  // namespace
+
+void mann_cal_unsteady() {
+    using namespace mod_cal;
+    const int32_t c0 = mann_cal_ntrl;
+    const int32_t n = std::min<int32_t>(mann_cal_num, mann_cal_a.ubound());
+    if (n < 1) return;
+    if (is_sequential) {
+        for (int32_t k = 1; k <= n; ++k) {
+            trials_of({k});
+            mann_cal_ntrl = c0;
+        }
+    } else {
+        std::vector<int32_t> all;
+        for (int32_t k = 1; k <= n; ++k) all.push_back(k);
+        trials_of(all);
+    }
+}
+
+}  // namespace wep

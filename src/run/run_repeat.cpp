@@ -1,0 +1,40 @@
+#include "run/run_repeat.h"
+
+#include <cstdint>
+
+#include "run/saved_states.h"
+#include "run/time_loop.h"
+#include "services/store_wrappers.h"
+#include "state/mod_time.h"
+#include "state/shared_blocks.h"
+#include "state/unsteady_arrays.h"
+
+namespace wep {
+
+void us_rerun_restore() {
+    us_restore_prev(1);
+    int32_t year = 0, month = 0, day = 0;
+    us_restart_restore(year, month, day);
+
+    // The whole clock (step begin, end and previous step, with their calendar fields) back to
+    // the window start: the saved instant may lie a step or two after it, and the first step
+    // of the repetition must run from time 0, not from the saved step end.
+    const int32_t day_of_year = ijov_iymdjl(year, month, day) - ijov_iymdjl(year, 1, 1) + 1;
+    c_job_cont.hour = c_job_cont.hour_win_start;
+    c_job_cont.day_of_year = day_of_year;
+    mod_time::time_n_warmup = 0;
+    mod_time::clock_start(year, month, day, day_of_year, c_job_cont.hour_win_start, true);
+
+    // The volume accounting starts again from the restored state, so the balance of the
+    // repetition covers the repetition only.
+    mod_un_data::is_vol_act_first = true;
+    mod_un_data::d_vol_reach_hydro_lat = 0.0;
+    mod_un_data::d_vol_sa_hydro = 0.0;
+}
+
+void us_rerun() {
+    us_rerun_restore();
+    us_flow();
+}
+
+}  // namespace wep
