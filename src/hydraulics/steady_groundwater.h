@@ -7,6 +7,7 @@
 //   gw_loss(...)                   exchange of one segment of the steady profile
 //   bckwtr_gw(ns_up, up, ds)       exchange of the segment below the section of node ns_up,
 //                                  recorded in the connection's result record
+//   gw_section_linked(j)           the section of node j has a groundwater connection
 //   gw_sum(n, recs), gw_sum_a()    connection totals after a pass or a solution
 //   gw_optimize(...), m_gw(...)    compare the exchanges just computed with those the flow
 //                                  distribution assumed, and take them over
@@ -18,6 +19,7 @@
 // coefficient per second.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/array.h"
@@ -32,9 +34,8 @@ struct gw_qvx;
 // a positive head (outflow) is limited to the hydraulic depth area / width.
 inline float seepage_head(float area, float width, float wsel, float gw) {
     const float h = wsel - gw;
-    if (h <= 0.0f) return h;
-    const float d = area / width;
-    return h < d ? h : d;
+    if (!(h > 0.0f)) return h;
+    return std::min(h, area / width);
 }
 
 // Exchange of a segment of length len with leakance k (per second) by Darcy's law: the mean
@@ -51,6 +52,9 @@ float gw_loss(float len, float ws_us, float ws_ds, float gw_us, float gw_ds, flo
 // Exchange of the segment from the section of node ns_up (block `up`) to the next section
 // downstream (block `ds`); nothing when the section has no groundwater connection.
 void bckwtr_gw(int32_t ns_up, const hyd_pr& up, const hyd_pr& ds);
+
+// Whether the section of node j begins a segment that exchanges with groundwater.
+bool gw_section_linked(int32_t j);
 
 void gw_sum(int32_t n, Array1<gw_qvx>& recs);
 void gw_sum_a();

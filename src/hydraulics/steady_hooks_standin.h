@@ -1,7 +1,7 @@
 // Stand-ins for what the steady profile calls of subsystems that come later, and
 // hooks into the layers above (set at start-up by the run layer).
 //
-// Navigation dams, groundwater, lateral structures,
+// Lateral structures,
 // pumps, Manning's n calibration, ice, structures across a node,
 // movable-bed roughness:
 // named no-op stand-ins below.
@@ -36,10 +36,8 @@ void nvq_pump_standin(job_c& jc, int32_t j, Array1<float>& adj);
 
 // Optimisation steps of a traversal pass; each returns its finished switch.
 bool lw_q_t_standin(job_c& jc);
-bool nav_dam_standin(job_c& jc);
-bool gw_optimize_standin(job_c& jc);
 void net_mann_cal_standin(job_c& jc);
-void gw_sum_a_standin();
+// Sediment transport potential of the profile (a sediment-potential run).
 void sed_potential_standin(job_c& jc);
 
 namespace steady_hooks {

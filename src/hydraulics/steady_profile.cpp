@@ -16,6 +16,8 @@
 #include "hydraulics/ice_jam.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_split.h"
+#include "hydraulics/steady_groundwater.h"
+#include "hydraulics/steady_nav_dam.h"
 #include "hydraulics/steady_pump.h"
 #include "hydraulics/steady_start.h"
 #include "services/mod_writ.h"
@@ -132,6 +134,12 @@ void profile(job_c& jc) {
             steady_trace(jc, 0, "PROFILE # " + fmt::I(mod_data::npr, 2));
         }
         prof_ini(jc);
+        if (jc.is_sed_transport && !jc.is_quasi_steady_sed && !jc.is_unsteady_sed) {
+            // A sediment-potential run tabulates the transport potential; no profile is computed.
+            sed_potential_standin(jc);
+            if (mod_data::npr >= nprof) break;
+            continue;
+        }
         {
             // Forget the critical depth of the previous profile.
             crit_ctl cc;
@@ -182,6 +190,9 @@ void prof_ini(job_c& jc) {
         mod_v_q::mvq_init(num_node());
     }
 
+    // Navigation dams start the profile from its gate openings.
+    nav_dam_prof_ini(mod_data::npr);
+
     // Reach flows from the profile flows of their nodes.
     for (int32_t r = 1; r <= num_reach(); ++r) {
         reach& rc = mod_data::reach(r);
@@ -203,6 +214,8 @@ void prof_ini(job_c& jc) {
         for (int32_t j = rc.node_first; j <= rc.node_last; ++j) {
             const auto [q, nd] = profile_flow(j);
             if (nd.is_sp_end || nd.is_pump_end || nd.node_type == 6) sr.is_q_lat = true;
+            // Groundwater exchange changes the flow along the reach just as structures do.
+            if (mod_v_q::is_optimize_gw && gw_section_linked(j)) sr.is_q_lat = true;
             mod_v_q::q_nsec_a(j) = q;
             mod_v_q::q_nsec_delta_a(j) = (j != rc.node_first && q != q_prev) ? q - q_prev : 0.0f;
             q_prev = q;
@@ -734,7 +747,7 @@ void network(job_c& jc) {
                 if (!net.is_finished) mod_writ::mwr_descr("   Recomputing to subcritical profile");
             }
         }
-        gw_sum_a_standin();
+        gw_sum_a();
         is_last = iter > flow_opt_max_iter;
         if (!skip_opt) {
             if (jc.is_split_opt && !first_store_pass) {
@@ -743,10 +756,11 @@ void network(job_c& jc) {
                 if (!reach_q(jc, false, is_last)) flows_changing = true;
             }
             if (jc.is_lw && !lw_q_t_standin(jc) && jc.is_split_opt) flows_changing = true;
-            if (jc.is_iw && !jc.is_unsteady && !nav_dam_standin(jc) && jc.is_split_opt) flows_changing = true;
+            if (jc.is_iw && !jc.is_unsteady && !m_nav_dam(jc, iter, is_last, w.s.flags) && jc.is_split_opt)
+                flows_changing = true;
             if (jc.is_pump && !pump(jc, is_last)) flows_changing = true;
             if (jc.is_conn && !sp_conn(jc)) flows_changing = true;
-            if (mod_v_q::is_optimize_gw && !gw_optimize_standin(jc)) flows_changing = true;
+            if (mod_v_q::is_optimize_gw && !m_gw(jc, is_last, w.s.flags)) flows_changing = true;
             net_mann_cal_standin(jc);
         }
         if (flows_changing && iter <= flow_opt_max_iter && !first_store_pass) {

@@ -10,6 +10,7 @@
 #include "hydraulics/energy_losses.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
+#include "hydraulics/steady_groundwater.h"
 #include "hydraulics/steady_friction.h"
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_output.h"
@@ -19,6 +20,7 @@
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -215,6 +217,11 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
                                      !mix(nxs).is_sub_result)
                                 f_set(s.flags, 150 + 4);
                         }
+                    }
+                    // Groundwater exchange of the segment between this section and the known one.
+                    if (mod_v_q::is_optimize_gw) {
+                        if (step < 0) bckwtr_gw(ns, calc, known);
+                        else bckwtr_gw(prev_xs_node, known, calc);
                     }
                 }
                 if (jc.log_level == 1)

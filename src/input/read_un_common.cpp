@@ -54,7 +54,8 @@ std::vector<float> un_series(TextFile& f, long n, int cols) {
         (void)f.line();
         return {};
     }
-    return read_real_list(f, n * cols, per_line, 8);
+    // Triples are laid out three to a line (nine fields), pairs five to a line.
+    return read_real_list(f, n * cols, cols == 3 ? 9 : per_line, 8);
 }
 
 int32_t un_node_type(int32_t n) {

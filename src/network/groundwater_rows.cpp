@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "hydraulics/steady_groundwater.h"
 #include "input/read_un_standin.h"
 #include "network/network_properties.h"
 #include "network/storage_area.h"
@@ -45,11 +46,7 @@ float* element(Array1<float>& a, int32_t e) {
 
 }  // namespace
 
-float gwhead(float a, float t, float z, float g) {
-    const float d = a / (t + 0.001f);
-    const float h = z - g;
-    return h > 0.0f ? std::min(h, d) : h;
-}
+float gwhead(float a, float t, float z, float g) { return seepage_head(a, t + 0.001f, z, g); }
 
 void groundwater_loss(int32_t link, int32_t ics, const gw_segment& s, float& b) {
     hydro_ground& gl = mod_un_data::hydro_ground_a(link);
@@ -79,8 +76,8 @@ void groundwater_loss(int32_t link, int32_t ics, const gw_segment& s, float& b) 
     bottom -= gl.path_length;
     g = std::max(g, bottom);
     // 4-6. Channel and overbank exchange, or the given flow.
-    const float qc = 0.5f * s.dxc * k * (gwhead(s.ac1, s.dac1, s.z1, g) * s.dac1 + gwhead(s.ac2, s.dac2, s.z2, g) * s.dac2) * p;
-    const float qv = 0.5f * s.dxv * k * (gwhead(s.av1, s.dav1, s.z1, g) * s.dav1 + gwhead(s.av2, s.dav2, s.z2, g) * s.dav2) * p;
+    const float qc = darcy_exchange(s.dxc, k, gwhead(s.ac1, s.dac1, s.z1, g), s.dac1, gwhead(s.ac2, s.dac2, s.z2, g), s.dac2) * p;
+    const float qv = darcy_exchange(s.dxv, k, gwhead(s.av1, s.dav1, s.z1, g), s.dav1, gwhead(s.av2, s.dav2, s.z2, g), s.dav2) * p;
     float q = qc + qv;
     if (gl.is_flow_xs) {
         if (const float* v = element(gl.flow_xs_a, e)) q = *v;

@@ -6,6 +6,7 @@
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_check.h"
 #include "hydraulics/steady_icond.h"
+#include "hydraulics/steady_groundwater.h"
 #include "hydraulics/mann_cal.h"
 #include "run/mann_cal_trials.h"
 #include "network/boundary_series.h"
@@ -140,7 +141,7 @@ void reset_run_standins() {
     courant_calc = [] { ::wep::courant_calc(); };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
-    gw_sum_a = nothing<>();
+    gw_sum_a = [] { ::wep::gw_sum_a(); };
     rchvol = [](int32_t reach) { return ::wep::rchvol(reach); };
     savol = [](int32_t sa, float z) {
         float area = 0.0f;

@@ -18,7 +18,7 @@
 //   update_unknowns()                 apply the accepted changes
 //   courant_calc()                    Courant numbers of the step
 //   hydro_update(time), hydro_restart(time)   boundary series at a time
-// * gw_sum_a()                        groundwater interflow sums
+//   gw_sum_a()                        groundwater interflow sums
 //   rchvol(reach)                     water volume of a reach (acre-ft)
 //   savol(sa, z)                      volume of a storage area at a stage (ft3)
 //   final_intbc(t)                    final flows of the interior boundaries
