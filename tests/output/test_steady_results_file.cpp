@@ -16,35 +16,14 @@
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/reach_records.h"
+#include "steady_results_decoder.h"
 #include "test_util.h"
 
 namespace wep {
 namespace {
 
-// Independent decoder: the file's bytes, record r (from 1), word f (from 1).
-struct Decoded {
-    std::vector<unsigned char> b;
-    explicit Decoded(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        b.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const unsigned char* at(int r, int f) const { return b.data() + (static_cast<std::size_t>(r) - 1) * 64 + 4 * (f - 1); }
-    uint32_t u(int r, int f) const {
-        const unsigned char* p = at(r, f);
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
-    int32_t i(int r, int f) const { return static_cast<int32_t>(u(r, f)); }
-    float x(int r, int f) const {
-        const uint32_t v = u(r, f);
-        float y;
-        std::memcpy(&y, &v, 4);
-        return y;
-    }
-    std::string t(int r, int f, int n) const { return std::string(reinterpret_cast<const char*>(at(r, f)), static_cast<std::size_t>(n)); }
-    long records() const { return static_cast<long>(b.size() / 64); }
-};
-
-constexpr uint32_t undefined_bits = 0x7F7FC99Eu;
+using test::Decoded;
+using test::undefined_bits;
 
 // One reach of three rectangular sections 100 ft wide, 3600 ft apart, at 5 ft depth
 // and 1000 cfs: nodes 3 (upstream), 2, 1 (downstream), 12 records each.
