@@ -10,7 +10,9 @@
 //   gradation(ics, d)                  D50, D84, D90, D16 of the active layer of section ics
 //                                      (default: no gradation, false)
 //   params(ics)                        predictor parameters and water temperature
-//   sed_brown, sed_limerinos, sed_van_rijn   predicted channel n (defaults below)
+//   sed_brown, sed_limerinos, sed_van_rijn   predicted channel n; a result of 0 is no
+//                                      prediction (the section keeps its n). Defaults:
+//                                      Limerinos by its formula, the other two 0
 //   predicted_n(pred)                  per-node array of predicted n of predictor pred
 //
 // Diameters and lengths ft, velocities ft/s, temperature deg C.

@@ -15,8 +15,6 @@ namespace wep {
 void intbound_standin(int32_t& /*ns*/, int32_t /*step*/, job_c& /*jc*/, step_recs& /*s*/, hyd_pr& /*known*/,
                       hyd_pr& /*calc*/) {}
 
-void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) { std_brek(jc, s, known, calc); }
-
 void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 void nvq_pump_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 

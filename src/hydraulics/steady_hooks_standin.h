@@ -2,9 +2,8 @@
 // hooks into the layers above (set at start-up by the run layer).
 //
 // Lateral structures,
-// pumps, Manning's n calibration, ice, structures across a node,
-// movable-bed roughness:
-// named no-op stand-ins below.
+// pumps, Manning's n calibration, ice, structures across a node and the sediment
+// transport potential: named no-op stand-ins below.
 //
 // Hooks (std::function, default set here):
 //   steady_hooks::channel_area(q, z, ics)   channel flow area from the property tables
@@ -25,9 +24,6 @@ namespace wep {
 // Structure node inside a reach: computes through the structure (stand-in: the known
 // section carries over unchanged).
 void intbound_standin(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
-
-// Movable-bed step of a quasi-steady sediment run (stand-in: the plain step).
-void std_sed_standin(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
 
 // Structure flows at node j of a reach whose flow is distributed (adj: flow entering
 // + or leaving - per node): lateral structures and pump stations (stand-ins: none).

@@ -11,6 +11,7 @@
 #include "hydraulics/encroachments.h"
 #include "hydraulics/energy_losses.h"
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_movable_bed.h"
 #include "core/fortran_format.h"
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_output.h"
@@ -659,7 +660,7 @@ void stdstp(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
             return;
         }
     }
-    if (jc.is_quasi_steady_sed) std_sed_standin(jc, s, known, calc);
+    if (jc.is_quasi_steady_sed) std_sed(jc, s, known, calc);
     else std_brek(jc, s, known, calc);
     if (is_encr && s.xs->encr_opt.is_encr) encroach(jc, true, s, known, calc, mod_data::wsprof);
     steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT STDSTP ****");
