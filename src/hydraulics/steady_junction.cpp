@@ -8,6 +8,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
+#include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_momentum.h"
@@ -142,6 +143,7 @@ j_choice j_mult(int32_t j, const job_c& jc, step_recs& s, j_choice start) {
         }
         if (!jc.is_mixflow) {
             load_section(node, s);
+            encr_xs(jc, s.nd, *s.xs);
             hydpar(ws, s.nd.q, *s.xs, s.xc, *s.o);
             sf = s.o->sf_mom(1);
         }
@@ -183,6 +185,7 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
     if (sup_mixed && !sj.is_sup_cross) {
         if (mc != nullptr && mc->is_crit_sub && mod_data::wsprof.size() >= 1) mod_data::wsprof(1).is_sup_control = true;
         load_section(node_calc, s);
+        encr_xs(jc, s.nd, *s.xs);
         hydpar(mc != nullptr ? mc->wsel_sub : ws_known, s.nd.q, *s.xs, s.xc, *s.o);
         known = s.o->hp;
         calc = known;
@@ -191,6 +194,7 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
     const wsprof* mk = mix_of_node(node_known);
     if (jc.is_mixflow && jc.is_subcritical && mk != nullptr && !mk->is_sub_result && !mk->is_crit_sup) {
         load_section(node_calc, s);
+        encr_xs(jc, s.nd, *s.xs);
         steady_critws(s, *s.o);
         if (s.co.is_crit) hydpar(s.co.wsel, s.nd.q, *s.xs, s.xc, *s.o);
         known = s.o->hp;
@@ -223,12 +227,14 @@ void j_bckwtr(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, i
     steady_junction& sj = mod_steady::junction_a(j);
     u_op(s.op);
     load_section(node_known, s);
+    encr_xs(jc, s.nd, *s.xs);
     const float q_known = s.nd.q;
     hydpar(ws_known, q_known, *s.xs, s.xc, *s.o);
     known = s.o->hp;
     if (jc.is_subcritical && jn.is_multi_us && !is_first_guess) sj.eg = known.eg;
 
     load_section(node_calc, s);
+    encr_xs(jc, s.nd, *s.xs);
     s.cc.is_req = true;
     s.ci.nxs = s.nd.nxs;
     if (s.cc.is_req || s.xs->num_se > 1) steady_critws(s, scratch());
