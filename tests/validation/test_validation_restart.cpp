@@ -417,11 +417,18 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
                                                         static_cast<std::streamsize>(b.size()));
         patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
+        // Every input file of the plan but the result file (which the plan file is) stays as it was.
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+        for (const auto& e : fs::directory_iterator(dir2.path()))
+            if (e.path().filename() != files2.hdf) inputs.emplace_back(e.path().string(), file_bytes(e.path().string()));
         const ChildRun r = run_child(dir2, files2);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
         if (c.name != "missing") EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
         else EXPECT_FALSE(fs::exists(path));
+        for (const auto& [name, bytes] : inputs) EXPECT_EQ(file_bytes(name), bytes) << name << " was changed";
+        EXPECT_EQ(find_rst(dir2), c.name == "missing" ? "" : path) << "a restart file was written";
     }
 }
 
