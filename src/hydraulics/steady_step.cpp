@@ -410,6 +410,9 @@ void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hy
         s.so.sf = s.so.hf = s.so.loss_contr = s.so.loss_exp = s.so.ce_loss = s.so.hl = undefined;
     }
     if (!f_has(s.flags, 4 + 30) && err > tol && is_defined(err)) f_set(s.flags, 5 + 30);
+    // Warning 7 and note 1 from the section result's switches (words 83 and 79).
+    if (s.o->is_sw83) f_set(s.flags, 7 + 30);
+    if (s.o->is_sw79) f_set(s.flags, 1 + 150);
     const bool encr_l = s.xs->encrbl.is_sta && s.xs->encrbl.is_sta_l;
     const bool encr_r = s.xs->encrbl.is_sta && s.xs->encrbl.is_sta_r;
     if ((s.o->is_ext_l && !encr_l) || (s.o->is_ext_r && !encr_r)) f_set(s.flags, 8 + 30);

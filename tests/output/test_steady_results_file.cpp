@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -74,7 +75,7 @@ struct Fixture {
         steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
     }
     // The hydraulic result of a rectangular section at depth y.
-    void write_node(int n, float y, float q) {
+    void write_node(int n, float y, float q, const std::function<void(step_recs&)>& tweak = {}) {
         step_recs s;
         s.nd = mod_data::node_a(n);
         xs_i& xs = *s.xs;
@@ -120,6 +121,7 @@ struct Fixture {
         s.so.reach_len = region4{};
         for (int j = 1; j <= 4; ++j) s.so.reach_len(j) = n == no_len_node ? 0.0f : 3600.0f;
         s.co.wsel = 100.0f + std::cbrt((q / 100.0f) * (q / 100.0f) / 32.174f);
+        if (tweak) tweak(s);
         op_hdr op;
         output(op, jc, s);
     }
@@ -205,6 +207,31 @@ TEST(SteadyResultsFile, CrossSectionBlocksAndReadBack) {
         const srf_rec rec = srf_read(r);
         for (int w = 1; w <= 16; ++w) ASSERT_EQ(static_cast<uint32_t>(srf_i4(rec, w)), d.u(r, w)) << r << " " << w;
     }
+}
+
+// Block record 3 carries the step's iteration number and result code (as reals), the
+// friction-slope method (misc 5, undefined when 0) and, when the section result's word-79
+// switch is on, its left water edge (misc 67).
+TEST(SteadyResultsFile, StepValuesOfBlockRecordThree) {
+    Fixture f;
+    f.write_node(1, 5.0f, 1000.0f);
+    f.write_node(2, 5.0f, 1000.0f, [](step_recs& s) {
+        s.iter = 7;
+        s.code = 3;
+        s.so.sf_used = 2;
+        s.o->is_sw79 = true;
+        s.o->sta_edge_l = 4.5f;
+    });
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int x1 = f.lay.header, x2 = f.lay.header + 12;
+    EXPECT_EQ(d.x(x2 + 3, 9), 7.0f);
+    EXPECT_EQ(d.x(x2 + 3, 10), 3.0f);
+    EXPECT_EQ(d.x(x2 + 3, 11), 2.0f);
+    EXPECT_EQ(d.x(x2 + 3, 16), 4.5f);
+    EXPECT_EQ(d.x(x1 + 3, 9), 0.0f);
+    EXPECT_EQ(d.u(x1 + 3, 11), undefined_bits);
+    EXPECT_EQ(d.u(x1 + 3, 16), undefined_bits);
 }
 
 TEST(SteadyResultsFile, PrismaticReachVolumeAndTravelTime) {
@@ -370,6 +397,41 @@ TEST(SteadyResultsFile, JunctionCrossingOfTheFirstNode) {
     EXPECT_EQ(d.x(x1 + 7, 1), 0.0f);
     EXPECT_EQ(d.u(x1 + 7, 5), undefined_bits);
     EXPECT_EQ(d.u(x1 + 7, 15), undefined_bits);
+}
+
+// The run's volume pass takes the junction crossing from the model's reach and junction
+// records: reach 2 starts at a junction joined by reach 1 over 3600 ft, so its first node
+// gets the crossing's volume, length and travel time (as above with explicit records).
+TEST(SteadyResultsFile, RunVolumePassCrossesTheModelJunction) {
+    Fixture f;
+    for (int n = 1; n <= 3; ++n) f.write_node(n, 5.0f, 1000.0f);
+    mod_data::reach.allocate(1, 2);
+    mod_data::reach(1).node_first = 3;
+    mod_data::reach(1).node_last = 2;
+    mod_data::reach(1).is_ext_us = true;
+    mod_data::reach(2).node_first = 1;
+    mod_data::reach(2).node_last = 1;
+    mod_data::reach(2).is_jct_us = true;
+    mod_data::reach(2).jct_us = 1;
+    mod_data::reach(2).jct_us_pos = 1;
+    mod_data::junction.allocate(1, 1);
+    mod_data::junction(1).num_us = 1;
+    mod_data::junction(1).num_ds = 1;
+    mod_data::junction(1).node_us(1) = 2;
+    mod_data::junction(1).len_a(1) = 3600.0f;
+    job_c jc = f.jc;
+    jc.num_reach = 2;
+    op_w_vol_of_run(jc);
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int x1 = f.lay.header;
+    EXPECT_ABS(d.x(x1 + 7, 1), 0.5, 1e-5);
+    EXPECT_ABS(d.x(x1 + 7, 2), 0.5, 1e-5);
+    EXPECT_ABS(d.x(x1 + 7, 5), 500.0 * 3600.0 / 43560.0, 1e-3);
+    EXPECT_EQ(d.x(x1 + 7, 15), 3600.0f);
+    // Reach 1 starts at a boundary: its first node has no volume.
+    EXPECT_EQ(d.u(x1 + 24 + 7, 5), undefined_bits);
+    mod_data::junction.deallocate();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
+#include "state/topology.h"
 #include "test_util.h"
 
 namespace wep {
@@ -122,6 +123,46 @@ TEST(SteadyResultsHdf, ProfilesRowByRowAndReadBack) {
     H5Gclose(mod_hdf::ob_hdf_a(1).group_id);
     H5Fclose(f);
     mod_hdf::hdf_file_id = 0;
+}
+
+// A cross section's pack also fills its column of the flow-distribution buffer (position
+// in the network) with the 45 slice velocities of its flow-distribution part as they
+// stand; other node kinds, and runs without HDF5 output, pack nothing.
+TEST(SteadyResultsHdf, FlowDistributionValuesOfACrossSection) {
+    ho::hdf_c.num_xs = 3;
+    ho::hdf_c.num_xs_total = 3;
+    ho::hdf_c.num_node = 3;
+    ho::hdf_c.num_sn_var = 40;
+    ho::mod_hdf_sn_real_init(false);
+    ho::hdf_flow_distr_a.allocate(45, 3);
+    ho::hdf_flow_distr_a.fill(-1.0f);
+    mod_tepo::node2ics.allocate(3);
+    for (int n = 1; n <= 3; ++n) mod_tepo::node2ics(n) = 4 - n;  // network order reverses node order
+    xs_o o;
+    u_xs_o(o);
+    for (int k = 1; k <= 45; ++k) o.q_dist.val(k, 9) = 0.5f + static_cast<float>(k);
+    node nd;
+    nd.node_type = 1;
+    nd.nxs = 1;
+    nd.ns = 1;
+    job_c jc;
+    op_ctl c;
+    c.is_sub = true;
+    misc_o m;
+    crit_o co;
+    ho::is_use_hdf5 = false;
+    op_w_xs_hdf_pack(c, nd, jc, o, co, m);
+    EXPECT_EQ(ho::hdf_flow_distr_a(1, 3), -1.0f);
+    ho::is_use_hdf5 = true;
+    op_w_xs_hdf_pack(c, nd, jc, o, co, m);
+    for (int k = 1; k <= 45; ++k) EXPECT_EQ(ho::hdf_flow_distr_a(k, 3), 0.5f + static_cast<float>(k)) << k;
+    EXPECT_EQ(ho::hdf_flow_distr_a(1, 1), -1.0f);
+    nd.node_type = 3;
+    nd.ns = 3;
+    op_w_xs_hdf_pack(c, nd, jc, o, co, m);
+    EXPECT_EQ(ho::hdf_flow_distr_a(1, 1), -1.0f);
+    ho::is_use_hdf5 = false;
+    ho::hdf_flow_distr_a.deallocate();
 }
 
 }  // namespace
