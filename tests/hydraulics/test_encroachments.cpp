@@ -12,6 +12,7 @@
 #include "core/run_stop.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
+#include "model_services/encroach_blocks.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -329,4 +330,37 @@ TEST(Encroachments, StationsFromAnOpening) {
     EXPECT_TRUE(xs->encrbl.is_sta_l);
     EXPECT_EQ(xs->encrbl.sta_l, 0.0f);
     EXPECT_EQ(xs->encrbl.sta_r, 150.0f);
+}
+
+// A block raises the ground with walls: a block over 20-60 with its top at 8 on the
+// left overbank leaves 0-20 and 60-100 wet at a water surface of 6, with walls of 2 ft
+// at both ends of the block (area and wetted perimeter by hand).
+TEST(Encroachments, BlockRaisesTheGroundWithWalls) {
+    auto xs = compound();
+    encrbl b;
+    b.num_bl = 1;
+    b.bl_sta_beg(1) = 20;
+    b.bl_sta_end(1) = 60;
+    b.bl_el(1) = 8;
+    encr_se(b, xs->se);
+    xs->se_set(1) = xs->se;
+    auto o = test::make_result();
+    xs_ctl xc;
+    hydpar(6.0f, 1000.0f, *xs, xc, *o);
+    EXPECT_REL(o->hp.area(2), 60 * 2.0, 1e-6);
+    EXPECT_REL(o->hp.wp(2), 60 + 2 + 2 + 2, 1e-6);
+    EXPECT_REL(o->hp.area(3), 20 * 6.0, 1e-6);  // the channel is untouched
+    // one block alone reports where it really starts: where water at its top meets the ground
+    se_line slope;
+    slope.num = 3;
+    const float pts[3][2] = {{0, 20}, {50, 0}, {100, 0}};
+    for (int k = 0; k < 3; ++k) slope.sta(k + 1) = pts[k][0], slope.el(k + 1) = pts[k][1];
+    encrbl one;
+    one.num_bl = 1;
+    one.bl_sta_beg(1) = 0;
+    one.bl_sta_end(1) = 80;
+    one.bl_el(1) = 10;
+    encr_se2(one, slope);
+    EXPECT_FLOAT_EQ(one.bl_sta_beg(1), 25.0f);
+    EXPECT_FLOAT_EQ(one.bl_sta_end(1), 80.0f);
 }
