@@ -360,6 +360,17 @@ TEST(SteadyResultsFile, ReadBackWithinTheProfile) {
 // its volume, surface area, length and a flow-weighted travel time (hand-worked: a
 // 3600 ft crossing at 2 ft/s is 0.5 h, 500 ft2 x 3600 ft / 43560 = 41.322 acre-ft); a
 // junction without joining reaches adds nothing and divides by nothing.
+// Block record 7 of the first node of a reach after a 3600 ft junction crossing from an
+// end section of the same hydraulics (2 ft/s, 500 ft2): 0.5 h, 3600 ft, the crossing's
+// volume, a flat channel.
+void expect_crossing(const Decoded& d, int x1) {
+    EXPECT_ABS(d.x(x1 + 7, 1), 0.5, 1e-5);
+    EXPECT_ABS(d.x(x1 + 7, 2), 0.5, 1e-5);
+    EXPECT_ABS(d.x(x1 + 7, 5), 500.0 * 3600.0 / 43560.0, 1e-3);
+    EXPECT_EQ(d.x(x1 + 7, 15), 3600.0f);
+    EXPECT_EQ(d.x(x1 + 7, 16), 0.0f);
+}
+
 TEST(SteadyResultsFile, JunctionCrossingOfTheFirstNode) {
     Fixture f;
     for (int n = 1; n <= 3; ++n) f.write_node(n, 5.0f, 1000.0f);
@@ -380,15 +391,7 @@ TEST(SteadyResultsFile, JunctionCrossingOfTheFirstNode) {
     jc.num_reach = 2;
     op_w_vol(jc, f.lay, 1, reaches, junctions, ice);
     units::get(srf_unit).flush();
-    {
-        const Decoded d(f.path);
-        const int x1 = f.lay.header;
-        EXPECT_ABS(d.x(x1 + 7, 1), 0.5, 1e-5);
-        EXPECT_ABS(d.x(x1 + 7, 2), 0.5, 1e-5);
-        EXPECT_ABS(d.x(x1 + 7, 5), 500.0 * 3600.0 / 43560.0, 1e-3);
-        EXPECT_EQ(d.x(x1 + 7, 15), 3600.0f);
-        EXPECT_EQ(d.x(x1 + 7, 16), 0.0f);
-    }
+    expect_crossing(Decoded(f.path), f.lay.header);
     junctions(1).n = 0;
     op_w_vol(jc, f.lay, 1, reaches, junctions, ice);
     units::get(srf_unit).flush();
@@ -425,10 +428,7 @@ TEST(SteadyResultsFile, RunVolumePassCrossesTheModelJunction) {
     units::get(srf_unit).flush();
     const Decoded d(f.path);
     const int x1 = f.lay.header;
-    EXPECT_ABS(d.x(x1 + 7, 1), 0.5, 1e-5);
-    EXPECT_ABS(d.x(x1 + 7, 2), 0.5, 1e-5);
-    EXPECT_ABS(d.x(x1 + 7, 5), 500.0 * 3600.0 / 43560.0, 1e-3);
-    EXPECT_EQ(d.x(x1 + 7, 15), 3600.0f);
+    expect_crossing(d, x1);
     // Reach 1 starts at a boundary: its first node has no volume.
     EXPECT_EQ(d.u(x1 + 24 + 7, 5), undefined_bits);
     mod_data::junction.deallocate();

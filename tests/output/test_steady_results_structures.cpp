@@ -67,6 +67,11 @@ struct Fx {
         op_records_of(jc, nd, op);
         return op;
     }
+    static op_kind kind(bool op_kind::*sw) {
+        op_kind k;
+        k.*sw = true;
+        return k;
+    }
 };
 
 // One expected word: block record, byte position, kind and value.
@@ -174,8 +179,7 @@ TEST(SteadyResultsStructures, BridgeRecords) {
     br.set_i4(486, 3);  // selects value 440 for record 3, position 56
     for (int k : {791, 793, 794, 795, 796, 800}) br.set_l4(k, k == 791 || k == 795);
     op_hdr op = f.header();
-    op_kind kind;
-    kind.is_br = true;
+    const op_kind kind = Fx::kind(&op_kind::is_br);
     flag_set fl;
     op_br(op, kind, op_ctl{}, f.jc, f.nd, br, weir_numbered(), fl);
     std::vector<W> v;
@@ -209,8 +213,7 @@ TEST(SteadyResultsStructures, CulvertCrossingRecordsAndUpdateMode) {
     groups[0] = group_numbered(100, "GROUP ONE");
     groups[1] = group_numbered(200, "GROUP TWO");
     op_hdr op = f.header();
-    op_kind kind;
-    kind.is_clv = true;
+    const op_kind kind = Fx::kind(&op_kind::is_clv);
     flag_set fl;
     op_clv(op, kind, op_ctl{}, f.jc, f.nd, cuv, groups, weir_numbered(), fl);
     std::vector<W> v;
@@ -286,8 +289,7 @@ TEST(SteadyResultsStructures, InlineStructureRecords) {
         const clvrt_o_rec cg = group_numbered(360, "CULV");  // group 1 occupies values 361-459
         for (int k = 1; k <= 99; ++k) iw.w[static_cast<std::size_t>(360 + k - 1)] = cg.raw(k);
         op_hdr op = f.header();
-        op_kind kind;
-        kind.is_wi = true;
+        const op_kind kind = Fx::kind(&op_kind::is_wi);
         flag_set fl;
         op_wi(op, kind, op_ctl{}, f.jc, f.nd, iw, weir_numbered(), fl);
         std::vector<W> v;
@@ -349,8 +351,7 @@ TEST(SteadyResultsStructures, LateralStructureRecords) {
     const clvrt_o_rec cg = group_numbered(360, "LAT CULV");
     for (int k = 1; k <= 99; ++k) lw.w[static_cast<std::size_t>(360 + k - 1)] = cg.raw(k);
     op_hdr op = f.header();
-    op_kind kind;
-    kind.is_wl = true;
+    const op_kind kind = Fx::kind(&op_kind::is_wl);
     flag_set fl;
     op_wl(op, kind, op_ctl{}, f.jc, f.nd, lw, fl);
     std::vector<W> v;
@@ -389,8 +390,7 @@ TEST(SteadyResultsStructures, InternalBoundaryRecords) {
     int_words(ib, {46, 48, 49, 50, 51, 52, 53, 54, 55, 36, 37, 38, 39, 40, 41, 42, 26, 27, 28, 29, 30, 31, 32});
     ib.set_i4(47, 9);
     op_hdr op = f.header();
-    op_kind kind;
-    kind.is_ib = true;
+    const op_kind kind = Fx::kind(&op_kind::is_ib);
     flag_set fl;
     op_ib_out(op, kind, op_ctl{}, f.jc, f.nd, ib, fl);
     std::vector<W> v;
@@ -529,8 +529,7 @@ TEST(SteadyResultsStructures, CulvertResultsReadBackWithinTheProfile) {
     std::array<clvrt_o_rec, 10> groups{};
     groups[0] = group_numbered(100, "GROUP ONE");
     op_hdr op = f.header();
-    op_kind kind;
-    kind.is_clv = true;
+    const op_kind kind = Fx::kind(&op_kind::is_clv);
     flag_set fl;
     op_clv(op, kind, op_ctl{}, f.jc, f.nd, cuv, groups, weir, fl);
     units::get(srf_unit).flush();
