@@ -169,3 +169,34 @@ TEST(EncroachedProfile, TargetRiseStopsAtTheEnergyTarget) {
         EXPECT_LE(y, yn + 3.0) << "node " << n;
     }
 }
+
+// An encroachment method number that does not exist (7, set in the definitions read
+// from the plan) stops the run with the message naming the section and the profile,
+// through the failure path (non-zero exit status).
+TEST(EncroachedProfile, UnknownMethodStopsTheRun) {
+    namespace pb = wep::planbuilder;
+    test::TempDir dir;
+    test::CaptureOutput out;
+    int status = 0;
+    try {
+        const pb::Description d = pb::parse_description(encroached_plan(4, 1.0, 0.0));
+        const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
+        units::close_all();
+        set_command_line({dir.file(names.table), names.run_arg});
+        file_set_hooks::read_sizes = read_siz;
+        openfiles("", false);
+        read_model();
+        job_c jc = mod_tepo::job_c;
+        jc.is_unsteady = true;
+        jc.is_subcritical = true;
+        mod_data::io_encr_a(1).method_a(1) = 7;
+        mod_data::job_c_sav = jc;
+        icond(jc);
+    } catch (const RunStop& e) {
+        status = e.exit_status();
+    }
+    units::close_all();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.text().find("The encroachment method 7 at river station"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("is not one of the methods 1 to 5"), std::string::npos) << out.text();
+}
