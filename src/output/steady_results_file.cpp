@@ -965,7 +965,8 @@ void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_c
     const node& nd = r.nd;
     const xs_o& o = *r.o;
     const int32_t x = op.irec_xs;
-    if (!c.is_len_only && (c.is_len_here || c.is_sub || c.is_sup) && !op.is_no_hdf && !op.is_rewrite)
+    if (jc.is_hdf_steady && !c.is_len_only && (c.is_len_here || c.is_sub || c.is_sup) && !op.is_no_hdf &&
+        !op.is_rewrite)
         op_w_xs_hdf_pack(c, nd, jc, o, r.co, m);
     if (c.is_head_only) {
         srf_write(x, rec0(jc, nd, m));
