@@ -233,9 +233,10 @@ void mann_cal_qvx(bool is_original) {
         }
         const std::string a = node_text(r.ns_beg, false).substr(0, 64);
         const std::string b = (node_text(r.ns_beg, true) + " to " + node_text(r.ns_end, true)).substr(0, 64);
-        std::string path;
+        std::string path(6 * 64 + 7, ' ');
         int32_t npath = 0;
         jov_zpath(a, b, c, d, "", f, path, npath);
+        path = rtrim(path);
         jov_zspd(table, path, n, 1, 1, mod_data::is_metric ? "M3/2" : "CFS", "UNT", "MANN", "UNT", values, {}, false,
                  {}, 0, 0, status);
         if (status != 0) wepappwrite("Could not write " + rtrim(path) + " to the time-series store file " + file);

@@ -1,0 +1,484 @@
+// Automatic calibration of Manning's n in unsteady runs.
+//
+// Adjustment and comparison rules on hand-made sets (truth: the rules worked by hand), and
+// whole runs: an observed stage series made by a run whose roughness factor is known is
+// given to a plan that starts from another factor; the calibration must bring the factor
+// back. Every whole run goes into a child process of its own (fork), so that no module
+// state of one run leaks into the next.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include "core/run_stop.h"
+#include "hydraulics/mann_cal.h"
+#include "qvx/store_standin.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "state/topology.h"
+#include "state/unsteady_series.h"
+#include "state/xs_record.h"
+#include "validation/validation_fixture.h"
+
+namespace wep::test::validation {
+namespace {
+
+using nlohmann::json;
+constexpr float undef = 3.4e38f;
+
+// ---------------------------------------------------------------------------
+// Hand-made sets: one flow-roughness table row of the geometry, one observed series.
+
+// A set over a table of the given flows and factors, with observation points at hours
+// 1, 2, ... whose computed flows and errors are given.
+struct HandSet {
+    HandSet(const std::vector<float>& flows, const std::vector<float>& factors, const std::vector<float>& q_comp,
+            const std::vector<float>& err) {
+        const int n = static_cast<int>(flows.size()), np = static_cast<int>(q_comp.size());
+        mod_data::mann_tab_flow_geo_a.allocate(1);
+        mann_tab_flow& r = mod_data::mann_tab_flow_geo_a(1);
+        r.num = n;
+        for (int l = 1; l <= n; ++l) {
+            r.q(l) = flows[l - 1];
+            r.fac(l) = factors[l - 1];
+        }
+        mod_un_data::hydro_other_a.allocate(1);
+        hydro_other& s = mod_un_data::hydro_other_a(1);
+        s.num_pt = np;
+        s.time_a.allocate(np);
+        s.value_a.allocate(np);
+        for (int j = 1; j <= np; ++j) s.time_a(j) = static_cast<float>(j);
+        mod_cal::mann_cal_num = 1;
+        mod_cal::mann_cal_a.allocate(1);
+        mann_cal& m = mod_cal::mann_cal_a(1);
+        m.mann_tab_pt = 1;
+        m.hydro_pt = 1;
+        m.cal_adj_limit = 0.1f;
+        m.cal_max = 2.0f;
+        m.cal_min = 0.5f;
+        m.cal_tol = 0.01f;
+        mod_cal::mod_cal_alloc_mann_cal_hydro(1, 1, np, n, 1);
+        for (int j = 1; j <= np; ++j) {
+            m.q_comp_a(j) = q_comp[j - 1];
+            m.err_a(j) = err[j - 1];
+        }
+        mod_cal::mann_cal_start = 0.0f;
+        mod_cal::mann_cal_end = 100.0f;
+        mod_cal::mann_cal_ntrl = 1;
+        mod_cal::is_squared_error = false;
+    }
+    mann_cal& set() { return mod_cal::mann_cal_a(1); }
+    float fac(int l) { return mod_data::mann_tab_flow_geo_a(1).fac(l); }
+};
+
+// First adjustment (truth: a fixed step of 1 %, limited by the adjustment limit and the
+// user bounds; an observation at a band midpoint counts in both bands; entries without
+// observations are filled from their neighbours linearly in the entry number).
+TEST(MannCalAdjust, FirstAdjustmentRules) {
+    struct Case {
+        const char* what;
+        std::vector<float> flows, factors, q_comp, err;
+        float adj_limit, vmax, vmin;
+        std::vector<float> expect;
+    };
+    const std::vector<Case> cases = {
+        {"positive error lowers by 1 %", {100, 200}, {1.0f, 1.0f}, {50, 300}, {0.2f, -0.4f}, 0.1f, 2, 0.5f, {0.99f, 1.01f}},
+        {"limit smaller than 1 %", {100, 200}, {1.0f, 1.0f}, {50, 300}, {0.2f, -0.4f}, 0.005f, 2, 0.5f, {0.995f, 1.005f}},
+        // Band 2 has no observation and takes band 1's value.
+        {"zero mean error keeps the factor", {100, 200}, {1.2f, 1.0f}, {50, 60}, {0.0f, 0.0f}, 0.1f, 2, 0.5f, {1.2f, 1.2f}},
+        {"user bounds", {100, 200}, {0.5f, 1.5f}, {50, 300}, {0.3f, -0.3f}, 0.1f, 1.505f, 0.5f, {0.5f, 1.505f}},
+        // 150 is the midpoint of 100 and 200: its error -1 counts in both bands, with +3 in
+        // band 1 the mean is +1 there (lowered), -1 in band 2 (raised).
+        {"midpoint in both bands", {100, 200}, {1.0f, 1.0f}, {150, 20}, {-1.0f, 3.0f}, 0.1f, 2, 0.5f, {0.99f, 1.01f}},
+        // Entries 2 and 5 get 1.0 and 1.3 (their bands' errors push them by 1 % from 1.0101
+        // and 1.2871...); 1 takes 2's, 6 takes 5's, 3 and 4 lie on the line by entry number.
+        {"gaps filled by entry number", {10, 20, 30, 40, 50, 60}, {1, 1.0101011f, 1, 1, 1.2871287f, 1}, {20, 50},
+         {0.5f, -0.5f}, 0.1f, 2, 0.5f, {1.0f, 1.0f, 1.1f, 1.2f, 1.3f, 1.3f}},
+    };
+    for (const Case& c : cases) {
+        HandSet h(c.flows, c.factors, c.q_comp, c.err);
+        h.set().cal_adj_limit = c.adj_limit;
+        h.set().cal_max = c.vmax;
+        h.set().cal_min = c.vmin;
+        mann_cal_us(h.set());
+        for (std::size_t l = 0; l < c.expect.size(); ++l)
+            EXPECT_NEAR(h.fac(static_cast<int>(l) + 1), c.expect[l], 2e-6) << c.what << ", entry " << l + 1;
+    }
+}
+
+// Set error, convergence, the secant step and a set without observations (truth: hand
+// computation of the mean absolute error, its square root, and the zero of the line
+// through the two last (error, factor) pairs).
+TEST(MannCalAdjust, ErrorSecantAndEmptySet) {
+    HandSet h({100}, {1.0f}, {50, 60, 70}, {0.3f, -0.1f, 0.4f});
+    mann_cal_us(h.set());
+    EXPECT_NEAR(h.set().err_total, (0.3f + 0.1f + 0.4f) / 3.0f, 1e-6);
+    EXPECT_FALSE(h.set().is_converged);
+    EXPECT_NEAR(h.fac(1), 0.99f, 1e-6);  // mean error +0.2: 1 % down
+
+    // Second trial: mean error 0.1 at 0.99 after 0.2 at 1.0 -> zero at 0.98.
+    mod_cal::mann_cal_ntrl = 2;
+    h.set().err_a(1) = 0.1f;
+    h.set().err_a(2) = 0.1f;
+    h.set().err_a(3) = 0.1f;
+    mann_cal_us(h.set());
+    EXPECT_NEAR(h.fac(1), 0.98f, 1e-5);
+    EXPECT_NEAR(h.set().err_total, 0.1f, 1e-6);
+    // A secant step beyond the adjustment limit stops at it: error 0.1 -> 0.0999 predicts a
+    // far zero, limited to 0.98 x 0.9.
+    mod_cal::mann_cal_ntrl = 3;
+    for (int j = 1; j <= 3; ++j) h.set().err_a(j) = 0.0999f;
+    mann_cal_us(h.set());
+    EXPECT_NEAR(h.fac(1), 0.98f * 0.9f, 1e-5);
+
+    // Squared mode: the root of the mean of the signed squares' sizes; within tolerance.
+    mod_cal::is_squared_error = true;
+    for (int j = 1; j <= 3; ++j) h.set().err_a(j) = 0.000064f * (j == 2 ? -1.0f : 1.0f);
+    mann_cal_us(h.set());
+    EXPECT_NEAR(h.set().err_total, 0.008f, 1e-6);
+    EXPECT_TRUE(h.set().is_converged);
+    mod_cal::is_squared_error = false;
+
+    // Observations outside the calibration window or never compared leave the set as it was.
+    HandSet e({100, 200}, {1.0f, 1.0f}, {50, undef}, {0.5f, undef});
+    mod_cal::mann_cal_start = 1.5f;
+    e.set().err_total = 0.7f;
+    mann_cal_us(e.set());
+    EXPECT_FLOAT_EQ(e.fac(1), 1.0f);
+    EXPECT_FLOAT_EQ(e.fac(2), 1.0f);
+    EXPECT_FLOAT_EQ(e.set().err_total, 0.7f);
+    EXPECT_FALSE(e.set().is_converged);
+}
+
+// One comparison (truth: the closest observation point takes the error, a tie the upper
+// one; a missing observation has error 0; a gage before an inline structure compares the
+// section after it; the cursor moves to the next point, undefined after the last).
+TEST(MannCalCompare, ClosestPointMissingValuesAndCursor) {
+    mod_data::node_a.allocate(4);
+    for (int k = 1; k <= 4; ++k) mod_data::node_a(k).node_type = 1;
+    mod_ibc::ics2node.allocate(3);
+    for (int k = 1; k <= 3; ++k) mod_ibc::ics2node(k) = k;
+    mod_ccomp::z.allocate(3);
+    mod_ccomp::q.allocate(3);
+    mod_ccomp::z(1) = 10.0f;
+    mod_ccomp::q(1) = 500.0f;
+    mod_ccomp::z(2) = 12.0f;
+    mod_ccomp::q(2) = 400.0f;
+    struct Case {
+        const char* what;
+        int pt_now;
+        float t_next, obs;
+        bool average, inline_after;
+        int point;
+        float err, q, t_after;
+    };
+    const std::vector<Case> cases = {
+        {"closer to the lower point", 3, 2.2f, 9.5f, true, false, 2, 0.5f, 500, 3.0f},
+        {"tie takes the upper point", 3, 2.5f, 9.5f, true, false, 3, 0.5f, 500, undef},
+        {"signed square", 2, 2.0f, 11.0f, false, false, 2, -1.0f, 500, 3.0f},
+        {"missing value (undefined)", 2, 2.0f, undef, true, false, 2, 0.0f, 500, 3.0f},
+        {"missing value (-901)", 2, 2.0f, -901.0f, true, false, 2, 0.0f, 500, 3.0f},
+        {"inline structure after the gage", 2, 2.0f, 11.5f, true, true, 2, 0.5f, 400, 3.0f},
+    };
+    for (const Case& c : cases) {
+        HandSet h({100}, {1.0f}, {undef, undef, undef}, {undef, undef, undef});
+        hydro_other& s = mod_un_data::hydro_other_a(1);
+        s.ics = 1;
+        s.pt_now = c.pt_now;
+        s.value = c.obs;
+        mod_cal::is_average_error = c.average;
+        mod_data::node_a(2).node_type = c.inline_after ? 7 : 1;
+        h.set().t_obs_next = c.t_next;
+        mann_cal_un_error(h.set());
+        EXPECT_FLOAT_EQ(h.set().err_a(c.point), c.err) << c.what;
+        EXPECT_FLOAT_EQ(h.set().q_comp_a(c.point), c.q) << c.what;
+        EXPECT_FLOAT_EQ(h.set().t_obs_next, c.t_after) << c.what;
+        for (int j = 1; j <= 3; ++j)
+            if (j != c.point) {
+                EXPECT_FLOAT_EQ(h.set().err_a(j), undef) << c.what << ", point " << j;
+            }
+    }
+}
+
+// Seasonal day numbers follow the year (truth: day 60 is 1 March in 2001, 29 February in 2004,
+// counted from day 1 = 1 January 1900).
+TEST(MannCalSeasons, DayNumbersOfTheYear) {
+    mod_data::job_c_sav.num_mann_tab_seasonal_geo = 1;
+    mod_data::job_c_sav.num_mann_tab_seasonal_plan = 0;
+    mod_data::mann_tab_seasonal_geo_a.allocate(1);
+    mann_tab_seasonal& r = mod_data::mann_tab_seasonal_geo_a(1);
+    r.num = 2;
+    r.month(1) = 1;
+    r.day(1) = 1;
+    r.month(2) = 3;
+    r.day(2) = 1;
+    mann_jul_init(2001);
+    const int jan1_2001 = 36891;  // days from 1 Jan 1900 (day 1) to 1 Jan 2001
+    EXPECT_EQ(r.jul(1), jan1_2001);
+    EXPECT_EQ(r.jul(2), jan1_2001 + 59);
+    mann_jul_init(2004);
+    EXPECT_EQ(r.jul(2) - r.jul(1), 60);
+}
+
+// ---------------------------------------------------------------------------
+// Whole runs.
+
+constexpr int num_xs = 9;
+constexpr int gage = 4;                // 0-based section of the gage (station 2000)
+
+// One reach of nine rectangular sections, a flood wave from 300 to 1200 cfs over twelve
+// hours, a normal-depth end; a flow-roughness table over the whole reach with entries at
+// 400 and 1000 cfs. observed: the gage series (none when empty); calibration: its settings.
+json plan_desc(double fac, const std::vector<std::pair<double, double>>& observed, const json& calibration) {
+    Channel c;
+    c.b = 40.0;
+    c.n = 0.035;
+    json reach{{"name", "Lower"},
+               {"initial_flow", 300},
+               {"cross_sections", prismatic_sections(c, num_xs, 500.0, 100.0, 0.001, 30.0)},
+               {"upstream",
+                {{"type", "flow_hydrograph"}, {"series", {{0, 300}, {1, 300}, {4, 1200}, {7, 600}, {10, 300}, {12, 300}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json d{{"stem", "cal"},
+           {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+           {"simulation",
+            {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}, {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}}},
+           {"roughness_tables",
+            {{"geometry",
+              {{{"river", "Creek"}, {"reach", "Lower"}, {"from_station", "4000"}, {"to_station", "0"},
+                {"by_flow", {{400, fac}, {1000, fac}}}}}}}}};
+    if (!observed.empty()) {
+        json series = json::array();
+        for (const auto& [t, v] : observed) series.push_back(json::array({t, v}));
+        d["observed"] = {{{"river", "Creek"}, {"reach", "Lower"}, {"station", "2000"}, {"quantity", "stage"},
+                          {"name", "Gage"}, {"series", series}}};
+        d["calibration"] = calibration;
+        d["calibration"]["sets"] = {{{"table", 0}, {"observed", 0}}};
+    }
+    return d;
+}
+
+json settings(int max_trials, double tolerance) {
+    return json{{"max_trials", max_trials}, {"adjustment_limit", 0.1}, {"max_value", 2.0}, {"min_value", 0.5},
+                {"tolerance", tolerance},   {"average_error", true},   {"squared_error", false},
+                {"sequential", false},      {"start", 2.0},            {"end", 12.0}};
+}
+
+struct ChildRun {
+    int status = -1;
+    std::string text;    // host lines
+    std::string report;  // what the child wrote after the run
+};
+
+// Builds desc in dir and runs it in a child process with dir as its working directory;
+// after_run writes the child's report (run only when the run returned).
+ChildRun run_child(const TempDir& dir, const json& desc, const std::function<void(std::ostream&)>& after_run = {}) {
+    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int status = 99;
+        {
+            CaptureOutput out;
+            std::ofstream report(dir.file("report.txt"));
+            try {
+                std::filesystem::current_path(dir.path());
+                units::close_all();
+                file_set_hooks::read_sizes = read_siz;
+                store_standin::reset();
+                mod_cal::mann_cal_ntrl = 0;  // a program starts at 0 (the hand-made cases above move it)
+                status = run_program({dir.file(files.table), files.run_arg});
+                if (after_run) after_run(report);
+            } catch (const RunStop& e) {
+                status = e.exit_status() == 0 ? 98 : e.exit_status();
+            } catch (const std::exception&) {
+                status = 97;
+            }
+            std::ofstream(dir.file("host.txt")) << out.text();
+        }
+        _exit(status);
+    }
+    ChildRun r;
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    const auto slurp = [](const std::string& p) {
+        std::ifstream f(p);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    r.text = slurp(dir.file("host.txt"));
+    r.report = slurp(dir.file("report.txt"));
+    return r;
+}
+
+const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+
+// Output times (h) and water surfaces (rows of sections) of a finished run.
+struct Stages {
+    std::vector<double> t;  // hours from the window start
+    std::vector<double> z;  // row by row
+    std::size_t cols = 0;
+    double at(std::size_t row, int section) const { return z[row * cols + static_cast<std::size_t>(section)]; }
+};
+
+Stages stages_of(const TempDir& dir) {
+    std::string hdf;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".hdf") hdf = e.path().string();
+    Stages s;
+    std::vector<hsize_t> tdims, zdims;
+    s.t = h5_dataset(hdf, ts + "Time", tdims);
+    s.z = h5_dataset(hdf, ts + "Cross Sections/Water Surface", zdims);
+    if (zdims.size() != 2 || zdims[0] != s.t.size()) return {};
+    s.cols = zdims[1];
+    // The times are days from the window start when the last one is half a day.
+    if (!s.t.empty() && std::fabs(s.t.back() - 0.5) < 1e-6)
+        for (double& x : s.t) x *= 24.0;
+    return s;
+}
+
+// The child's report: the paired-data records of the store and the set's state.
+void write_report(std::ostream& o) {
+    for (const auto& c : store_standin::calls()) {
+        if (c.name != "zspd") continue;
+        const bool original = c.texts[0].find("/Original/") != std::string::npos;
+        const int n = static_cast<int>(c.numbers[0]);
+        o << (original ? "original" : "calibrated");
+        for (int i = 0; i < 2 * n; ++i) o << ' ' << c.numbers[6 + static_cast<std::size_t>(i)];
+        o << '\n';
+    }
+    const mann_cal& m = mod_cal::mann_cal_a(1);
+    o << "state " << m.err_total << ' ' << (m.is_converged ? 1 : 0) << ' ' << mod_cal::mann_cal_ntrl << '\n';
+}
+
+std::vector<double> report_values(const std::string& report, const std::string& key) {
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        std::string k;
+        l >> k;
+        if (k != key) continue;
+        std::vector<double> v;
+        for (double x; l >> x;) v.push_back(x);
+        return v;
+    }
+    return {};
+}
+
+// Observed series: the gage stage of a run with the true factor at every output time.
+std::vector<std::pair<double, double>> observed_from_run(double fac) {
+    TempDir dir;
+    const ChildRun truth = run_child(dir, plan_desc(fac, {}, {}));
+    EXPECT_EQ(truth.status, 0) << tail_of(truth.text);
+    const Stages s = stages_of(dir);
+    std::vector<std::pair<double, double>> obs;
+    for (std::size_t k = 0; k < s.t.size(); ++k) obs.emplace_back(s.t[k], s.at(k, gage));
+    EXPECT_EQ(obs.size(), 49u);
+    if (!obs.empty()) {
+        EXPECT_NEAR(obs.back().first, 12.0, 1e-6);
+    }
+    return obs;
+}
+
+// The calibration recovers the roughness factor of the run that made the observed series:
+// truth factor 1.2, start 1.0; the set's mean absolute stage error ends within its tolerance
+// (0.01 ft) and both table entries within 1 % of 1.2. The host hears one line per rerun.
+TEST(MannCalRun, RecoversKnownFactor) {
+    const auto obs = observed_from_run(1.2);
+    ASSERT_FALSE(obs.empty());
+    TempDir dir;
+    const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), write_report);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const auto original = report_values(r.report, "original");
+    const auto calibrated = report_values(r.report, "calibrated");
+    ASSERT_EQ(original.size(), 4u) << r.report;
+    ASSERT_EQ(calibrated.size(), 4u) << r.report;
+    EXPECT_DOUBLE_EQ(original[0], 400.0);
+    EXPECT_DOUBLE_EQ(original[1], 1000.0);
+    EXPECT_DOUBLE_EQ(original[2], 1.0);
+    EXPECT_DOUBLE_EQ(original[3], 1.0);
+    EXPECT_NEAR(calibrated[2], 1.2, 0.012) << r.report;
+    EXPECT_NEAR(calibrated[3], 1.2, 0.012) << r.report;
+    const auto state = report_values(r.report, "state");
+    ASSERT_EQ(state.size(), 3u);
+    EXPECT_LE(state[0], 0.01) << r.report;
+    EXPECT_EQ(state[1], 1.0) << r.report;  // converged
+    EXPECT_NE(r.text.find("Mannings Calibration error"), std::string::npos);
+    EXPECT_NE(r.text.find("start iteration #  1"), std::string::npos);
+}
+
+// A calibration whose factors cannot move (user bounds 1.0 to 1.0) and that does not
+// converge reruns the whole simulation once (trial limit 1). The rerun, restored from the
+// state of the window start, gives the results of a plain run of the same plan (norm:
+// largest stage difference over all sections and outputs from the first hour on, threshold
+// 1e-4 ft; the plain run's first output holds the state before the warm-up step, and the
+// rerun's first steps start their iterations from other changes, which the saved state does
+// not hold). Its set error is the mean absolute difference between the plain run's gage
+// stages and the observed ones over the calibration window (truth: computed here from the
+// plain run's results), the missing observations (undefined or -901) having been filled
+// from their neighbours when the series was read: the first from the next valid value,
+// inner ones linearly, the last from the one before.
+TEST(MannCalRun, RerunRepeatsThePlainRunWithMissingObservations) {
+    auto obs = observed_from_run(1.2);
+    ASSERT_FALSE(obs.empty());
+    for (std::size_t k = 0; k < obs.size(); k += 3) obs[k].second = k % 2 == 0 ? 3.4e38 : -901.0;
+
+    TempDir plain_dir;
+    const ChildRun plain = run_child(plain_dir, plan_desc(1.0, {}, {}));
+    ASSERT_EQ(plain.status, 0) << tail_of(plain.text);
+    const Stages p = stages_of(plain_dir);
+    ASSERT_EQ(p.t.size(), obs.size());
+
+    json cal = settings(1, 0.01);
+    cal["max_value"] = 1.0;
+    cal["min_value"] = 1.0;
+    TempDir dir;
+    const ChildRun r = run_child(dir, plan_desc(1.0, obs, cal), write_report);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("start iteration #  1"), std::string::npos);
+    EXPECT_EQ(r.text.find("start iteration #  2"), std::string::npos);
+    const Stages c = stages_of(dir);
+    ASSERT_EQ(c.z.size(), p.z.size());
+    ASSERT_FALSE(c.z.empty());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < c.z.size(); ++i)
+        if (p.t[i / p.cols] >= 1.0 - 1e-9) worst = std::max(worst, std::fabs(c.z[i] - p.z[i]));
+    EXPECT_LE(worst, 1e-4);
+
+    // Missing points as the series reader fills them (every third point, the first and the
+    // last included).
+    auto filled = obs;
+    for (std::size_t k = 0; k < obs.size(); k += 3) {
+        if (k == 0) filled[k].second = obs[1].second;
+        else if (k + 1 == obs.size()) filled[k].second = obs[k - 1].second;
+        else filled[k].second = 0.5 * (obs[k - 1].second + obs[k + 1].second);
+    }
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t k = 0; k < obs.size(); ++k) {
+        if (obs[k].first < 2.0 - 1e-9 || obs[k].first > 12.0 + 1e-9) continue;
+        ++count;
+        sum += std::fabs(p.at(k, gage) - filled[k].second);
+    }
+    const auto state = report_values(r.report, "state");
+    ASSERT_EQ(state.size(), 3u) << r.report;
+    EXPECT_NEAR(state[0], sum / count, 2e-4) << r.report;
+    EXPECT_EQ(state[1], 0.0);  // not converged
+    EXPECT_EQ(state[2], 2.0);  // two adjustments: after the first run and after the rerun
+    const auto calibrated = report_values(r.report, "calibrated");
+    ASSERT_EQ(calibrated.size(), 4u) << r.report;
+    EXPECT_DOUBLE_EQ(calibrated[2], 1.0);
+    EXPECT_DOUBLE_EQ(calibrated[3], 1.0);
+}
+
+}  // namespace
+}  // namespace wep::test::validation
