@@ -173,6 +173,7 @@ void teporeal2(job_c& job) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
     jobinit(job);
+    if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime
     run_standin::op_head();
 }
 

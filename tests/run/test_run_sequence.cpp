@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "run/run_standin.h"
 #include "run/step_listings.h"
 #include "run_fixture.h"
 #include "services/host_protocol.h"
+#include "state/mod_data.h"
+#include "state/node.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/topology.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
 
@@ -79,4 +83,29 @@ TEST(RunSequence, StopOnErrorSendsTheMessageThroughTheScreenWriter) {
     EXPECT_EQ(lines[lines.size() - 2], "");
     EXPECT_EQ(lines.back(), "STOP!  Unable to open file with initial conditions!");
     mod_un_con::is_bco_print = false;
+}
+
+// A supercritical (mixed-regime) setting without the subcritical switch: after job
+// initialisation both switches are on, and the run goes on to its stable end.
+TEST(RunSequence, MixedRegimeTurnsTheSubcriticalSwitchOn) {
+    const auto jobinit_hdf = run_standin::jobinit_hdf;
+    bool seen = false;
+    run_standin::jobinit_hdf = [jobinit_hdf, &seen](const job_c& job) {
+        jobinit_hdf(job);
+        seen = true;
+        mod_tepo::job_c.is_subcritical = false;
+        mod_tepo::job_c.is_mixflow = true;
+    };
+    bool is_sub_after = false;
+    const auto icond = run_standin::icond;
+    run_standin::icond = [icond, &is_sub_after] {
+        is_sub_after = mod_data::job_c_sav.is_subcritical && mod_data::job_c_sav.is_mixflow;
+        icond();
+    };
+    const test::run_result r = test::run_plan(u::plan());
+    run_standin::reset_run_standins();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(is_sub_after);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.text.find("Finished Unsteady Flow Simulation"), std::string::npos) << test::tail(r.text);
 }
