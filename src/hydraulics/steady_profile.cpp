@@ -134,7 +134,7 @@ void profile(job_c& jc) {
             steady_trace(jc, 0, "PROFILE # " + fmt::I(mod_data::npr, 2));
         }
         prof_ini(jc);
-        if (jc.is_sed_transport && !jc.is_quasi_steady_sed && !jc.is_unsteady_sed) {
+        if (jc.is_sed_transport && !jc.is_quasi_steady_sed && !jc.is_unsteady_sed && !jc.is_unsteady) {
             // A sediment-potential run tabulates the transport potential; no profile is computed.
             sed_potential_standin(jc);
             if (mod_data::npr >= nprof) break;
