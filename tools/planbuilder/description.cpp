@@ -1029,6 +1029,21 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         if (br.method == 1 && !br.velocity_rates) fail(key(bp, "method"), "the simple start needs velocity_rates");
         s.breach = br;
     }
+    if (o.contains("diversion")) {
+        const std::string dp = key(path, "diversion");
+        if (s.kind != StructureKind::lateral) fail(dp, "only a lateral structure is a diversion");
+        const json& dv = o.at("diversion");
+        if (!dv.is_object()) fail(dp, "must be an object");
+        DiversionRule r;
+        for (auto [k, pl] : {std::pair<const char*, Place*>{"tributary", &r.tributary}, {"outlet", &r.outlet}}) {
+            const json& e = need(dv, dp, k);
+            if (!e.is_object() || e.contains("storage_area")) fail(key(dp, k), "must name a cross section (river, reach, station)");
+            *pl = parse_place(e, key(dp, k), storage_names);
+        }
+        r.fraction = num(need(dv, dp, "fraction"), key(dp, "fraction"));
+        if (!(r.fraction >= 0 && r.fraction <= 1)) fail(key(dp, "fraction"), "must lie between 0 and 1");
+        s.diversion = r;
+    }
     if (o.contains("navigation")) {
         const std::string np = key(path, "navigation");
         if (s.kind != StructureKind::inline_structure || s.gates.empty()) fail(np, "only an inline structure with gates is a navigation dam");
@@ -1286,6 +1301,13 @@ Description parse_description(const json& j) {
             Structure st = parse_structure(a[i], p, storage_names);
             if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
             if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
+            if (st.diversion) {
+                for (const Place* pl : {&st.diversion->tributary, &st.diversion->outlet})
+                    if (!reach_names.count({pl->river, pl->reach}))
+                        fail(key(p, "diversion"), "unknown reach \"" + pl->river + "/" + pl->reach + "\"");
+                for (const auto& other : d.structures)
+                    if (other.diversion) fail(key(p, "diversion"), "a plan holds one diversion");
+            }
             d.structures.push_back(st);
         }
     }

@@ -103,6 +103,13 @@
 //                                    bridge openings: the contracted-opening parameter block
 //                                    in its own word order, written without unit conversion),
 //                 to (lateral: tailwater storage area; none: the flow leaves the model),
+//                 diversion {tributary* {river, reach, station}, outlet* {...}, fraction*}
+//                                                (lateral, one per plan: the structure is the
+//                                                 plan's fixed-fraction diversion; the outlet
+//                                                 section's segment receives the fraction of the
+//                                                 main-stem plus tributary flow, less the
+//                                                 tributary's own flow, which the structure's
+//                                                 segment loses; the outlet must start a segment),
 //                 from*, to* (connection: two storage areas),
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
 //                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
@@ -522,6 +529,14 @@ struct RuleOperation {
     int lookup = 1;                     // table look-up code
 };
 
+// The fixed-fraction diversion of a lateral structure: the network takes the fraction
+// of the flow at the structure's upstream section plus the tributary's flow, less the
+// tributary's flow, out of the structure's segment and into the outlet's segment.
+struct DiversionRule {
+    Place tributary, outlet;  // cross sections
+    double fraction = 0;      // 0 .. 1
+};
+
 struct Structure {
     StructureKind kind = StructureKind::inline_structure;
     std::string name;                 // node name (at most 16 characters)
@@ -548,6 +563,7 @@ struct Structure {
     std::vector<SeriesPoint> flow_series;
     double max_flow_change = 0;          // largest change per step of that series (0 none)
     std::optional<Breach> breach;        // inline, lateral and connection structures
+    std::optional<DiversionRule> diversion;  // lateral structures: the plan's fraction diversion
     std::optional<NavigationDam> navigation;  // inline structures with gates
     std::vector<Opening> openings;            // multiple-opening structures
     bool rule_set = false;               // the structure has a set of operation rules

@@ -432,7 +432,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(0)
                           .l(!s.rating.empty())   // outlet rating curve ...
                           .l(!s.rating.empty())   // ... with the crest kept
-                          .l(false)
+                          .l(s.diversion.has_value())  // the plan's diversion rule
                           .r(0)
                           .i(0)
                           .l(false)
@@ -462,6 +462,16 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                         v.push_back(q);
                     }
                     g.reals(v);
+                }
+                if (s.diversion) {  // main-stem nodes around the structure, outlet segment's nodes
+                    const int o = m.ibcs[static_cast<std::size_t>(ms.ibc - 1)].n_other;
+                    auto node_of = [&](int xs) { return m.xs_node[static_cast<std::size_t>(xs - 1)]; };
+                    g.add(Line()
+                              .i(node_of(ms.xs_up))
+                              .i(node_of(ms.xs_down))
+                              .i(node_of(o))
+                              .i(node_of(o + 1))
+                              .r(s.diversion->fraction));
                 }
                 break;
             }

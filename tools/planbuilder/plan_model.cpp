@@ -794,6 +794,15 @@ PlanModel build_model(const Description& desc) {
     // the unknowns of the other end (a reach point: its flow and stage and the rows of
     // the segments around it; a storage area: its stage row).
     for (const auto& ib : m.ibcs) {
+        if (ib.method == 18) {
+            // Fraction diversion: the main-stem continuity row takes the tributary's flow,
+            // the outlet's continuity row the flows of both.
+            const int row_main = zcol(ib.n_up), row_out = zcol(ib.n_other);
+            put(row_main, qcol(ib.n_river));
+            put(row_out, qcol(ib.n_up));
+            put(row_out, qcol(ib.n_river));
+            continue;
+        }
         if (ib.method != 3 && ib.method != 7 && ib.method != 8) continue;
         std::vector<int> rows_a, cols_a, rows_b, cols_b;
         auto end_of = [&](bool storage, int v, std::vector<int>& rows, std::vector<int>& cols) {

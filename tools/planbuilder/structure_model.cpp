@@ -122,6 +122,23 @@ RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up)
     return f;
 }
 
+namespace {
+
+// Network cross section of a place of a lateral structure's diversion; the outlet must
+// start a segment of its reach (its continuity row takes the diverted flow).
+int diversion_point(const PlanModel& m, const Structure& s, const Place& pl, const char* which) {
+    const std::string p = "structure \"" + s.name + "\".diversion." + which;
+    const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
+    if (!n) throw DescriptionError(p + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+    const int xs = m.nodes[static_cast<std::size_t>(n - 1)].xs;
+    const int reach = m.xs_reach[static_cast<std::size_t>(xs - 1)];
+    if (std::string(which) == "outlet" && xs == m.reaches[static_cast<std::size_t>(reach - 1)].last_xs)
+        throw DescriptionError(p + ".station", "must not be the last cross section of its reach");
+    return xs;
+}
+
+}  // namespace
+
 void number_structures(PlanModel& m) {
     const Description& d = m.d;
     int num_inline = 0, num_pump = 0;
@@ -179,7 +196,14 @@ void number_structures(PlanModel& m) {
                 ib.istruc = ++num_inline;
                 break;
             case node_type_lateral:
-                if (s.kind == StructureKind::lateral) {
+                if (s.kind == StructureKind::lateral && s.diversion) {
+                    // The plan's fraction diversion: main stem at the structure's segment.
+                    ib.method = 18;
+                    ib.con_type = "LAT";
+                    ib.n_river = diversion_point(m, s, s.diversion->tributary, "tributary");
+                    ib.n_other = diversion_point(m, s, s.diversion->outlet, "outlet");
+                    ib.frac = s.diversion->fraction;
+                } else if (s.kind == StructureKind::lateral) {
                     ib.method = 3;
                     ib.con_type = "LAT";
                     ib.n_river = ms.xs_down;
