@@ -45,6 +45,28 @@ void set_gage_on(unga& g, bool on) {
 
 hydro_lat& lateral_of(const unga& g, int32_t l) { return ud::hydro_lat_a(g.lat_a(l)); }
 
+// A gage's series may begin with missing values (it imposes nothing until values exist);
+// a missing value after the first present one would be imposed as a stage or flow.
+void check_gage_series(int32_t k, const unga& g, const hydro_kib& h) {
+    for (const Array1<float>* a : {&h.stage_a, &h.flow_a}) {
+        if (!a->allocated()) continue;
+        bool is_present = false;
+        for (long p = 1; p <= std::min<long>(h.num_pt, a->ubound()); ++p) {
+            const bool is_missing = !((*a)(p) < 1.0e38f);
+            if (!is_missing) {
+                is_present = true;
+            } else if (is_present) {
+                mod_writ::error_stop({"Ungaged inflow area " + std::to_string(k) + " at node " + std::to_string(g.node) +
+                                          ": the gage's observed series has a missing value at " +
+                                          trim(fmt::F(p <= h.time_a.ubound() ? h.time_a(p) : 0.0f, 12, 2)) +
+                                          " hours after its first value.",
+                                      "Only the first values of a gage's series may be missing.",
+                                      "PROGRAM TERMINATED IN VARO_INIT"});
+            }
+        }
+    }
+}
+
 void listing(int32_t unit, const std::string& line) {
     if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
 }
@@ -82,6 +104,7 @@ void varo_init_ungaged() {
             mod_writ::error_stop({"Ungaged inflow area " + std::to_string(k) + " at node " + std::to_string(g.node) +
                                   " has no interior stage and flow series to follow.",
                                   "PROGRAM TERMINATED IN VARO_INIT"});
+        check_gage_series(k, g, *gage_series(g));
         g.is_active = c.is_all_areas;
         set_gage_on(g, c.is_all_areas);
         g.interval = dt;
@@ -303,9 +326,10 @@ void ungaged_qvx_write(std::span<int32_t> ifltab, const std::string& start_date,
             a = rtrim(nd.river_name) + " " + rtrim(nd.reach_name);
         }
         a = a.substr(0, std::min<std::size_t>(64, a.size()));
-        std::string path;
+        std::string path(384, ' ');
         int32_t npath = 0;
         jov_zpath(a, rtrim(g.lat_name_a(l)), "FLOW", "", e_part, rtrim(ud::ungaged.title), path, npath);
+        path = rtrim(path);
         const int32_t n = std::min<int32_t>(lat.num_unga_t, static_cast<int32_t>(lat.unga_q_a.size()));
         if (n < 1) continue;
         std::vector<float> values(static_cast<std::size_t>(n));

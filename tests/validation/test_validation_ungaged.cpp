@@ -194,8 +194,17 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
 
     const double tolerance = 2.0;  // cfs, 1% of the inflow's peak
     TempDir dir;
-    const ChildRun run = run_child(dir, estimation_plan(observed, 10, tolerance), {}, [](std::ostream& rep) {
+    static int repetitions = 0;  // in the child: repetitions from the saved start
+    const auto count_repetitions = [](std::ostream&) {
+        const auto rewind = run_standin::hdf_blocks_rewind;
+        run_standin::hdf_blocks_rewind = [rewind] {
+            ++repetitions;
+            rewind();
+        };
+    };
+    const ChildRun run = run_child(dir, estimation_plan(observed, 10, tolerance), count_repetitions, [](std::ostream& rep) {
         const ungaged_rec& c = mod_un_data::ungaged;
+        rep << "repetitions " << repetitions << "\n";
         unga& g = mod_un_data::unga_a(1);
         rep << "passes " << c.pass << "\n";
         rep << "converged " << (g.is_converged ? 1 : 0) << "\n";
@@ -221,6 +230,8 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
     const std::vector<double> rms = report_values(run.report, "rms");
     ASSERT_EQ(passes.size(), 1u) << run.report.substr(0, 2000);
     EXPECT_LT(passes[0], 10) << "the estimation should converge before the pass limit";
+    // One repetition per pass and the final run with the gage off.
+    EXPECT_EQ(report_values(run.report, "repetitions"), std::vector<double>{passes[0] + 1});
     EXPECT_EQ(report_values(run.report, "converged"), std::vector<double>{1});
     ASSERT_EQ(rms.size(), 1u);
     EXPECT_LE(rms[0], tolerance) << "root-mean-square flow added at the gage";
@@ -259,6 +270,40 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
     ASSERT_FALSE(stored.empty());
     ASSERT_GE(stored.size(), flows.size());
     for (std::size_t k = 0; k < flows.size(); ++k) EXPECT_NEAR(stored[stored.size() - flows.size() + k], flows[k], 1e-3);
+    std::istringstream paths(run.report.substr(run.report.find("path ")));
+    std::string key, path;
+    paths >> key;
+    std::getline(paths, path);
+    EXPECT_EQ(path, " /Creek Lower/Side estimate/FLOW///UNGA TEST/");
+}
+
+// Bad gage data stop the run with a message and a non-zero exit status: a lateral whose
+// estimate would be shifted to later times (a negative offset), and a gage series with a
+// missing value after its first one.
+TEST(UngagedInflow, BadGageDataStopTheRun) {
+    std::vector<std::array<double, 3>> steady;
+    for (double t = 0.0; t <= 12.0 + 1e-9; t += 1.0) steady.push_back({t, 101.0, q_base});
+    struct Case {
+        const char* what;
+        std::function<void(json&)> spoil;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"negative offset",
+         [](json& d) { d["interior_points"][0]["ungaged"]["laterals"][0]["lag"] = -1.0; },
+         "negative time offset of an ungaged lateral inflow"},
+        {"missing value inside the gage series",
+         [](json& d) { d["interior_hydrographs"][0]["series"][5][2] = 3.4e38; },
+         "the gage's observed series has a missing value at 5.00 hours"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        json d = estimation_plan(steady, 2, 1.0);
+        c.spoil(d);
+        const ChildRun run = run_child(dir, d);
+        EXPECT_NE(run.status, 0) << c.what;
+        EXPECT_NE(run.text.find(c.message), std::string::npos) << c.what << "\n" << tail_of(run.text);
+    }
 }
 
 // A repetition of the run from its saved start, with nothing changed, gives the main run's
