@@ -19,7 +19,6 @@ void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {
 void nvq_pump_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 
 bool lw_q_t_standin(job_c& /*jc*/) { return true; }
-void net_mann_cal_standin(job_c& /*jc*/) {}
 void sed_potential_standin(job_c& /*jc*/) {}
 
 namespace steady_hooks {

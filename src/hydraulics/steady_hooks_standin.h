@@ -32,7 +32,6 @@ void nvq_pump_standin(job_c& jc, int32_t j, Array1<float>& adj);
 
 // Optimisation steps of a traversal pass; each returns its finished switch.
 bool lw_q_t_standin(job_c& jc);
-void net_mann_cal_standin(job_c& jc);
 // Sediment transport potential of the profile (a sediment-potential run).
 void sed_potential_standin(job_c& jc);
 

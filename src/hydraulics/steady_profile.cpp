@@ -14,6 +14,7 @@
 #include "hydraulics/steady_junction.h"
 #include "hydraulics/steady_flow_dist.h"
 #include "hydraulics/ice_jam.h"
+#include "hydraulics/mann_cal_steady.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_split.h"
 #include "hydraulics/steady_groundwater.h"
@@ -245,6 +246,7 @@ void prof_ini(job_c& jc) {
                 mod_v_q::q_nsec_delta_a(jn.node_ds(k)) = sj.share(k) * (q_ds - q_us);
     }
     if (jc.is_split_opt) net_v_q(jc, tw().net);
+    if (mod_cal::is_mann_cal_sn) mann_cal_prof_reset(mod_data::npr);
     steady_hooks::store_qvx_zero();
     (void)p;
 }
@@ -761,7 +763,7 @@ void network(job_c& jc) {
             if (jc.is_pump && !pump(jc, is_last)) flows_changing = true;
             if (jc.is_conn && !sp_conn(jc)) flows_changing = true;
             if (mod_v_q::is_optimize_gw && !m_gw(jc, is_last, w.s.flags)) flows_changing = true;
-            net_mann_cal_standin(jc);
+            if (mod_cal::is_mann_cal_sn && iter < mann_cal_pass_max()) net_mann_cal(jc, net.is_finished);
         }
         if (flows_changing && iter <= flow_opt_max_iter && !first_store_pass) {
             const std::string it = fmt::I(iter, 4) + std::string(4, ' ');
@@ -774,6 +776,8 @@ void network(job_c& jc) {
             net.is_finished = false;
             for (int32_t r = 1; r <= nr; ++r) mod_steady::reach_a(r).is_done_sub = mod_steady::reach_a(r).is_done_sup = false;
         }
+        if (mod_cal::is_mann_cal_sn && iter <= mann_cal_pass_max())
+            mod_writ::mwr_descr(" Manning's n calibration, iteration " + fmt::I(iter, 4) + std::string(4, ' '));
         if (mod_storage::is_store_wsel_init) {
             net_store_un(jc);
             if (first_store_pass) {

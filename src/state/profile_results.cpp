@@ -128,6 +128,9 @@ void mod_cal_alloc_mann_cal_prof(int32_t i, int32_t q, int32_t r, int32_t s) {
     m.wsel_obs_pt_a.allocate(std::max<int32_t>(r, 0));
     m.weight_a.allocate(std::max<int32_t>(r, 0));
     m.is_prof_a.allocate(std::max<int32_t>(s, 0));
+    for (Array1<float>* v : {&m.val_max_prof_a, &m.val_min_prof_a, &m.val_start_prof_a})
+        v->allocate(std::max<int32_t>(s, 0));
+    m.weight_work_a.allocate(std::max<int32_t>(r, 0));
     m.num_node = q;
     m.num_pair = r;
 }

@@ -44,6 +44,10 @@ struct mann_cal {
     Array1<float> band_err_a;
     Array1<float> band_err_prev_a;
     Array1<bool> is_prof_a;
+    Array1<float> val_max_prof_a;    // steady: upper limit of the region's value, per profile
+    Array1<float> val_min_prof_a;    // steady: lower limit, per profile
+    Array1<float> val_start_prof_a;  // steady: start value, per profile
+    Array1<float> weight_work_a;     // steady: working weight of each observation in the profile
     int32_t hydro_pt = 0;
     int32_t mann_tab_pt = 0;
     int32_t num_node = 0;
