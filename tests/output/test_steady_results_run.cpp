@@ -1,0 +1,61 @@
+// The steady results file written by the steady profile of a planbuilder plan whose two
+// reaches meet at a junction: the volume pass takes the crossing from the model's junction
+// record, so the first section below the junction starts with the crossing's volume,
+// travel time, channel length and slope. Truth: the trapezoidal volume and the mean-velocity
+// travel time over the junction length from the profile's own depths at the two sections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hydraulics/steady_test_plans.h"
+#include "output/steady_results_file.h"
+#include "steady_results_decoder.h"
+
+namespace wep {
+namespace {
+
+using namespace steady_test;
+
+TEST(SteadyResultsRun, JunctionCrossingFromTheModelRecords) {
+    const double q = 1000.0, s0 = 0.001, dx = 1200.0, lj = 600.0;
+    const double inv_low = 110.0 - s0 * (3 * dx + lj);
+    json d = plan_json(json::array(
+        {{{"name", "River"},
+          {"reaches", json::array({reach_json("Upper", q, flow_end(q), junction_end("J"),
+                                              rect_sections(4, dx, s0, 110.0, 100.0, 0.03, 9000.0)),
+                                   reach_json("Lower", q, junction_end("J"), normal_end(s0),
+                                              rect_sections(4, dx, s0, inv_low, 100.0, 0.03, 4800.0))})}}}));
+    d["junctions"] = json::array({{{"name", "J"}, {"length", lj}}});
+    test::TempDir dir;
+    const std::string path = dir.file("steady.O01");
+    run_plan(d, dir, [&](job_c& jc) {
+        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
+        steady_results_install_hooks();
+        op_head_of_run(jc);
+    });
+    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    steady_output_hooks::volumes = [](const job_c&) {};
+    const test::Decoded b(path);
+    ASSERT_GT(b.records(), 0);
+    const int32_t up = reach_named("River", "Upper"), low = reach_named("River", "Lower");
+    ASSERT_GT(up, 0);
+    ASSERT_GT(low, 0);
+    const int32_t ne = xs_nodes(up).back(), nf = xs_nodes(low).front();
+    const int h = steady_output_hooks::layout.header;
+    const int x = h + mod_data::node_a(nf).op_pos;
+    const double ye = ws_at(ne) - invert_at(ne), yf = ws_at(nf) - invert_at(nf);
+    const double ve = q / (100.0 * ye), vf = q / (100.0 * yf);
+    EXPECT_REL(b.x(x + 7, 1), lj / ((ve + vf) / 2.0 * 3600.0), 1e-4);  // travel time total (h)
+    EXPECT_REL(b.x(x + 7, 2), lj / ((ve + vf) / 2.0 * 3600.0), 1e-4);  // main channel
+    EXPECT_REL(b.x(x + 7, 5), 0.5 * lj * 100.0 * (ye + yf) / 43560.0, 1e-4);  // main-channel volume
+    EXPECT_REL(b.x(x + 7, 3), 0.5 * lj * 100.0 * (ye + yf) / 43560.0, 1e-4);  // total volume
+    EXPECT_EQ(b.x(x + 7, 15), static_cast<float>(lj));                      // channel length
+    EXPECT_REL(b.x(x + 7, 16), (invert_at(nf) - invert_at(ne)) / lj, 1e-3);  // channel slope
+    // The upper reach starts at a flow boundary: nothing accumulated at its first section.
+    const int xu = h + mod_data::node_a(xs_nodes(up).front()).op_pos;
+    EXPECT_EQ(b.x(xu + 7, 1), 0.0f);
+    EXPECT_EQ(b.u(xu + 7, 5), test::undefined_bits);
+}
+
+}  // namespace
+}  // namespace wep
