@@ -134,57 +134,77 @@ TEST(SteadyGroundwater, TotalsAndALinkWithoutGroundwater) {
     EXPECT_TRUE(gw_optimize(1, mod_qvx_best::gw_qvx_a, mod_v_q::q_nsec_gw_loss_a, true, f));
 }
 
-// A 50 ft rectangular channel (n 0.03, slope 0.001) carrying 100 cfs over six sections 500 ft
-// apart exchanges water with a water table at 99.5 ft through a 10 ft layer of conductivity
-// 5 ft/h along its first five sections: the upper sections lose (heads limited to the depth),
-// the lower ones gain. At the profile the loop settles on, every segment's exchange is
-// Darcy's law at the computed water surfaces (0.1%), and the flows the profile carries lose
-// the exchanges section by section: each segment's exchange, read from the drop in flow,
-// passes the loop's own settling test against Darcy's law at the final water surfaces.
+// A 50 ft rectangular channel (n 0.03) carrying 100 cfs over six sections exchanges water
+// with a water table through a 10 ft layer along its first five sections: the upper sections
+// lose (heads limited to the depth), the lower ones gain. Two cases: a mild reach (slope
+// 0.001, sections 500 ft apart, table at 99.5 ft, conductivity 5 ft/h) in a subcritical
+// profile, and a steep one (slope 0.05, 50 ft apart, table at 93 ft, 80 ft/h) whose
+// supercritical pass of a mixed-regime profile walks downstream. At the profile the loop
+// settles on, every segment's exchange is Darcy's law at the computed water surfaces (0.1%),
+// and the flows the profile carries lose the exchanges section by section: each segment's
+// exchange, read from the drop in flow, passes the loop's own settling test against Darcy's
+// law at the final water surfaces.
 TEST(SteadyGroundwater, ProfileSettlesOnDarcyExchangesAtItsWaterSurfaces) {
-    const double q = 100, s0 = 0.001, dx = 500, width = 50, gw = 99.5, thick = 10, cond = 5;
-    json d = plan_json(json::array({{{"name", "Brook"},
-                                     {"reaches", json::array({reach_json("Main", q, flow_end(q), normal_end(s0),
-                                                                         rect_sections(6, dx, s0, 100, width, 0.03, 2500))})}}}));
-    d["groundwater"] = json::array({{{"river", "Brook"}, {"reach", "Main"}, {"station", "2500"}, {"to_station", "500"},
-                                     {"seepage_length", thick}, {"conductivity", cond},
-                                     {"series", {{0, gw}, {10, gw}}}}});
-    test::TempDir dir;
-    groundwater_install_hooks();
-    run_plan(d, dir, [](job_c& jc) {
-        jobinit_gw();
-        jc.is_split_opt = true;
-    });
-    ASSERT_TRUE(mod_v_q::is_optimize_gw);
-    ASSERT_EQ(mod_qvx_best::num_gw_qvx, 1);
-    const std::vector<int32_t> nodes = xs_nodes(reach_named("Brook", "Main"));
-    ASSERT_EQ(nodes.size(), 6u);
-    const gw_qvx& link = mod_qvx_best::gw_qvx_a(1);
-    ASSERT_EQ(link.num_xs, 4);
-
-    const double k = cond / 3600 / thick;
-    const auto head = [&](int32_t n) {
-        const double depth = ws_at(n) - invert_at(n);
-        return std::min(ws_at(n) - gw, depth);  // rectangle: hydraulic depth = depth
+    struct Case {
+        const char* what;
+        double s0, dx, gw, cond;
+        bool mixed;
     };
-    int losing = 0, gaining = 0;
-    for (int e = 1; e <= 4; ++e) {
-        const int32_t up = nodes[e - 1], dn = nodes[e];
-        const double darcy = 0.5 * dx * k * (head(up) * width + head(dn) * width);
-        EXPECT_REL(link.flow_xs_a(e), darcy, 1e-3) << "segment " << e;
-        (darcy > 0 ? losing : gaining) += 1;
-        // The exchange the flows carry, against the same truth by the loop's settling test.
-        const double carried = mod_v_q::q_nsec_a(up) - mod_v_q::q_nsec_a(dn);
-        const double dq = std::fabs(carried - darcy), big = std::max(std::fabs(carried), std::fabs(darcy));
-        const double qn = mod_v_q::q_nsec_a(dn);
-        EXPECT_TRUE(big < 0.01 || (dq < 0.02 * qn && (dq < 0.005 * qn || dq < 0.2 * big)))
-            << "segment " << e << ": carried " << carried << " Darcy " << darcy;
+    const Case cases[] = {
+        {"mild reach, subcritical profile", 0.001, 500, 99.5, 5, false},
+        {"steep reach, mixed-regime profile", 0.05, 50, 93, 80, true},
+    };
+    for (const Case& c : cases) {
+        const double q = 100, width = 50, thick = 10;
+        json d = plan_json(json::array(
+            {{{"name", "Brook"},
+              {"reaches", json::array({reach_json("Main", q, flow_end(q), normal_end(c.s0),
+                                                  rect_sections(6, c.dx, c.s0, 100, width, 0.03, 5 * c.dx))})}}}));
+        d["groundwater"] = json::array({{{"river", "Brook"}, {"reach", "Main"}, {"station", std::to_string(int(5 * c.dx))},
+                                         {"to_station", std::to_string(int(c.dx))}, {"seepage_length", thick},
+                                         {"conductivity", c.cond}, {"series", {{0, c.gw}, {10, c.gw}}}}});
+        test::TempDir dir;
+        groundwater_install_hooks();
+        run_plan(d, dir, [&](job_c& jc) {
+            jobinit_gw();
+            jc.is_split_opt = true;
+            jc.is_mixflow = c.mixed;
+        });
+        ASSERT_TRUE(mod_v_q::is_optimize_gw) << c.what;
+        ASSERT_EQ(mod_qvx_best::num_gw_qvx, 1) << c.what;
+        const std::vector<int32_t> nodes = xs_nodes(reach_named("Brook", "Main"));
+        ASSERT_EQ(nodes.size(), 6u) << c.what;
+        const gw_qvx& link = mod_qvx_best::gw_qvx_a(1);
+        ASSERT_EQ(link.num_xs, 4) << c.what;
+
+        const double k = c.cond / 3600 / thick;
+        const auto head = [&](int32_t n) {
+            const double depth = ws_at(n) - invert_at(n);
+            return std::min(ws_at(n) - c.gw, depth);  // rectangle: hydraulic depth = depth
+        };
+        int losing = 0, gaining = 0;
+        for (int e = 1; e <= 4; ++e) {
+            const int32_t up = nodes[e - 1], dn = nodes[e];
+            const double darcy = 0.5 * c.dx * k * (head(up) * width + head(dn) * width);
+            EXPECT_REL(link.flow_xs_a(e), darcy, 1e-3) << c.what << ", segment " << e;
+            (darcy > 0 ? losing : gaining) += 1;
+            // The exchange the flows carry, against the same truth by the loop's settling test.
+            const double carried = mod_v_q::q_nsec_a(up) - mod_v_q::q_nsec_a(dn);
+            const double dq = std::fabs(carried - darcy), big = std::max(std::fabs(carried), std::fabs(darcy));
+            const double qn = mod_v_q::q_nsec_a(dn);
+            EXPECT_TRUE(big < 0.01 || (dq < 0.02 * qn && (dq < 0.005 * qn || dq < 0.2 * big)))
+                << c.what << ", segment " << e << ": carried " << carried << " Darcy " << darcy;
+        }
+        EXPECT_GE(losing, 1) << c.what;
+        EXPECT_GE(gaining, 1) << c.what;
+        EXPECT_TRUE(mod_v_q::has_gw_converged) << c.what;
+        EXPECT_FLOAT_EQ(mod_v_q::q_nsec_a(nodes[0]), static_cast<float>(q)) << c.what;
+        EXPECT_FLOAT_EQ(mod_v_q::q_nsec_a(nodes[5]), mod_v_q::q_nsec_a(nodes[4])) << c.what << ": no exchange past the link";
+        if (c.mixed) {
+            const double yc = std::cbrt(std::pow(q / width, 2) / 32.174);
+            EXPECT_LT(ws_at(nodes[2]) - invert_at(nodes[2]), yc) << "the steep reach runs supercritical";
+        }
     }
-    EXPECT_GE(losing, 1);
-    EXPECT_GE(gaining, 1);
-    EXPECT_TRUE(mod_v_q::has_gw_converged);
-    EXPECT_FLOAT_EQ(mod_v_q::q_nsec_a(nodes[0]), static_cast<float>(q));
-    EXPECT_FLOAT_EQ(mod_v_q::q_nsec_a(nodes[5]), mod_v_q::q_nsec_a(nodes[4])) << "no exchange past the link";
 }
 
 // ---------------------------------------------------------------- navigation dams
