@@ -86,9 +86,29 @@ void varo_init_xs_tab() {
     }
 }
 
-void varo_init_pump_rule(int32_t /*pump_station*/) {
-    // The rule slots of pump groups belong to the pump stations and the operation
-    // rules, which come with their own issue; plans of plain reaches have neither.
+void varo_init_pump_rule(const pump_i& p, const pump_c& /*c*/, rule_con& rc) {
+    // Each pump's switch-on and switch-off elevations become the rule set's own, so that a
+    // rule that hands a pump back to its trigger elevations finds them. (The run-time
+    // state c carries nothing the rule-set record keeps.)
+    const int32_t groups = std::clamp<int32_t>(p.num_grp, 0, 20);
+    for (int32_t g = 1; g <= groups; ++g) {
+        const pump_grp& gi = p.grp(g);
+        pump_group_con_t& pg = rc.pump_group_con(g);
+        for (int32_t j = 1; j <= std::clamp<int32_t>(gi.num_pump, 0, 20); ++j) {
+            pg.wsel_on(j) = gi.pump(j).el_on;
+            pg.wsel_off(j) = gi.pump(j).el_off;
+        }
+    }
+}
+
+void varo_init_pump_rules() {
+    if (mod_data::rule_con_a.size() < 1) return;
+    const long n = std::min<long>(mod_data::pump_i_a.size(), mod_pump::pump_c_a.size());
+    for (long k = 1; k <= n; ++k) {
+        const pump_i& p = mod_data::pump_i_a(k);
+        if (!p.is_rule_con || p.nrule_con < 1 || p.nrule_con > mod_data::rule_con_a.ubound()) continue;
+        varo_init_pump_rule(p, mod_pump::pump_c_a(k), mod_data::rule_con_a(p.nrule_con));
+    }
 }
 
 }  // namespace wep

@@ -4,7 +4,9 @@
 //   varo_init_lookback()        history lengths of the look-back variables
 //   varo_init_xs_tab()          initial elevation column and reach lengths of the
 //                               per-section property tables
-//   varo_init_pump_rule(p)      pump slots and trigger elevations of a pump station's rule set
+//   varo_init_pump_rule(p, c, rc)  trigger elevations of a rule-controlled pump station's
+//                               pumps copied into the pump groups of its rule set
+//   varo_init_pump_rules()      the same for every pump station whose flow follows a rule set
 //
 // Module data: mod_un_data (look-back records), mod_time (steps, warm-up),
 // mod_data::cvar_xs_a, mod_cxs::xs_tab_a, pump station and rule-set records.
@@ -12,11 +14,15 @@
 
 #include <cstdint>
 
+#include "state/pump_storage.h"
+#include "state/rules.h"
+
 namespace wep {
 
 int32_t lookback_count(float t);
 void varo_init_lookback();
 void varo_init_xs_tab();
-void varo_init_pump_rule(int32_t pump_station);
+void varo_init_pump_rule(const pump_i& p, const pump_c& c, rule_con& rc);
+void varo_init_pump_rules();
 
 }  // namespace wep

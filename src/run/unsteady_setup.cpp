@@ -275,6 +275,9 @@ void varo_init() {
         if (mod_un_custom::custom(95)) jobinit_modpuls_write();  // "MODPULS"
     }
 
+    // Pumps of rule-controlled pump stations are linked into their rule sets.
+    varo_init_pump_rules();
+
     // Connection flows of the storage areas' result records start at 0.
     for (Array1<store_qvx>* a :
          {&mod_qvx_best::store_qvx_a, &mod_qvx_best::store_qvx_best_a, &mod_qvx_best::store_qvx_prev_a})
