@@ -346,7 +346,9 @@ TEST(SteadyNavDam, HoldsItsPoolWithinTheTolerance) {
         flag_set f;
         const double used = m.entry().open_total;
         finished = m.pass(static_cast<float>(ws), passes, false, f);
-        if (finished) EXPECT_REL(used, groups_exact, 0.01) << "opening at the target pool";
+        if (finished) {
+            EXPECT_REL(used, groups_exact, 0.01) << "opening at the target pool";
+        }
     }
     EXPECT_TRUE(finished) << "after " << passes << " passes the pool is at " << ws;
     EXPECT_LE(std::fabs(ws - NavModel::target), NavModel::tol);
