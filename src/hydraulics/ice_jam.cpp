@@ -495,7 +495,7 @@ void ice_jam_check_input() {
         else if (!std::isfinite(ice_k1(ic))) what = "K1 coefficient", v = ice_k1(ic);
         else if (!std::isfinite(ice_v_max(ic))) what = "maximum velocity", v = ice_v_max(ic);
         if (what == nullptr) continue;
-        mod_writ::error_stop({"FONT= RED LARGE", "Ice jam data that cannot be computed at river station " + section_name(ns),
+        mod_writ::error_stop({"Ice jam data that cannot be computed at river station " + section_name(ns),
                               std::string("The ") + what + " of the jammed ice is " + fmt::G(v, 12, 5),
                               "The specific gravity must lie between 0 and 1, the porosity from 0 to below 1,",
                               "the friction angle from 0 to below 90 degrees and the channel ice thickness above 0."});

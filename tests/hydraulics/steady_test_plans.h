@@ -70,32 +70,49 @@ inline json plan_json(const json& rivers) {
 }
 
 // Builds the plan, reads it, lets `adjust` change the run-control record and the
-// model, and computes the initial conditions. A stop of the run fails the test.
+// model, and computes the initial conditions. A stop of the run propagates (RunStop).
+inline job_c run_plan_or_stop(const json& description, const test::TempDir& dir,
+                              const std::function<void(job_c&)>& adjust = {}) {
+    namespace pb = wep::planbuilder;
+    const pb::Description d = pb::parse_description(description);
+    const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
+    units::close_all();
+    set_command_line({dir.file(names.table), names.run_arg});
+    file_set_hooks::read_sizes = read_siz;
+    openfiles("", false);
+    read_model();
+    job_c jc = mod_tepo::job_c;
+    jc.is_unsteady = true;
+    jc.is_subcritical = true;
+    if (adjust) adjust(jc);
+    mod_data::job_c_sav = jc;
+    icond(jc);
+    units::close_all();
+    return jc;
+}
+
+// The same; a stop of the run fails the test.
 inline job_c run_plan(const json& description, const test::TempDir& dir,
                       const std::function<void(job_c&)>& adjust = {}) {
-    namespace pb = wep::planbuilder;
     test::CaptureOutput out;
     job_c jc;
     try {
-        const pb::Description d = pb::parse_description(description);
-        const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
-        units::close_all();
-        set_command_line({dir.file(names.table), names.run_arg});
-        file_set_hooks::read_sizes = read_siz;
-        openfiles("", false);
-        read_model();
-        jc = mod_tepo::job_c;
-        jc.is_unsteady = true;
-        jc.is_subcritical = true;
-        if (adjust) adjust(jc);
-        mod_data::job_c_sav = jc;
-        icond(jc);
-        units::close_all();
+        jc = run_plan_or_stop(description, dir, adjust);
     } catch (const RunStop&) {
         units::close_all();
         ADD_FAILURE() << "the run stopped:\n" << out.text();
     }
     return jc;
+}
+
+// Root of f between lo and hi (f changes sign there), by bisection in double precision.
+inline double bisect(const std::function<double(double)>& f, double lo, double hi) {
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if ((f(lo) > 0) == (f(mid) > 0)) lo = mid;
+        else hi = mid;
+    }
+    return 0.5 * (lo + hi);
 }
 
 inline int32_t reach_named(const std::string& river, const std::string& reach) {
