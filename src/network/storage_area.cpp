@@ -298,7 +298,9 @@ void store_out() {
             node nd;
             md_node(n, nd);
             flag_set flags;
-            st_otput(mod_tepo::job_c, nd, st, flags);
+            job_c jc = mod_tepo::job_c;
+            jc.npr = npr;  // the profile being stored
+            st_otput(jc, nd, st, flags);
             break;
         }
         res.stage = st.wsel;

@@ -7,7 +7,11 @@
 
 #include <cmath>
 
+#include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_test_plans.h"
+#include "network/storage_area.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
 #include "output/steady_results_file.h"
 #include "steady_results_decoder.h"
 
@@ -55,6 +59,48 @@ TEST(SteadyResultsRun, JunctionCrossingFromTheModelRecords) {
     const int xu = h + mod_data::node_a(xs_nodes(up).front()).op_pos;
     EXPECT_EQ(b.x(xu + 7, 1), 0.0f);
     EXPECT_EQ(b.u(xu + 7, 5), test::undefined_bits);
+}
+
+// A reach ending in a storage area of constant plan area: the profile writes the area's
+// node block (eleven records) with its lowest elevation, water surface, plan area and
+// volume. Truth: 50 acres standing 6 ft above the 95 ft floor hold 300 acre-ft.
+TEST(SteadyResultsRun, StorageAreaBlockOfTheProfile) {
+    const double q = 500.0, s0 = 0.0005;
+    json d = plan_json(json::array(
+        {{{"name", "Creek"},
+          {"reaches", json::array({reach_json("Lower", q, flow_end(q), {{"type", "storage_area"}, {"name", "Pond"}},
+                                              rect_sections(4, 1000.0, s0, 100.0, 40.0, 0.035, 3000.0))})}}}));
+    d["storage_areas"] = json::array(
+        {{{"name", "Pond"}, {"area", 50.0}, {"min_elevation", 95.0}, {"initial_elevation", 101.0}}});
+    test::TempDir dir;
+    const std::string path = dir.file("steady.O01");
+    run_plan(d, dir, [&](job_c& jc) {
+        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
+        steady_results_install_hooks();
+        op_head_of_run(jc);
+        // The storage area's result record, which the unsteady set-up sizes in a run.
+        mod_qvx_best::store_qvx_a.allocate(mod_storage::nsa);
+        steady_hooks::store_out = [] { store_out(); };
+    });
+    steady_hooks::store_out = [] {};
+    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    steady_output_hooks::md_op_r_node = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&,
+                                           flag_set&) {};
+    steady_output_hooks::volumes = [](const job_c&) {};
+    const test::Decoded b(path);
+    int32_t ns = 0;
+    for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n)
+        if (mod_data::node_a(n).node_type == 8) ns = n;
+    ASSERT_GT(ns, 0);
+    const int x = steady_output_hooks::layout.header + mod_data::node_a(ns).op_pos;
+    EXPECT_EQ(b.i(x, 1), 8);
+    EXPECT_EQ(b.x(x, 7), 1.0f);  // profile 1
+    for (int w = 8; w <= 15; ++w) EXPECT_EQ(b.u(x, w), 0u) << "flag word " << w;
+    EXPECT_EQ(b.x(x + 1, 1), 95.0f);   // lowest elevation
+    EXPECT_EQ(b.x(x + 1, 2), 101.0f);  // water surface
+    EXPECT_EQ(b.x(x + 1, 3), 50.0f);   // plan area (acres)
+    EXPECT_REL(b.x(x + 1, 4), 300.0, 1e-5);  // volume (acre-ft)
+    for (int w = 8; w <= 16; ++w) EXPECT_EQ(b.u(x + 1, w), 0u) << "record 1 word " << w;
 }
 
 }  // namespace
