@@ -9,6 +9,8 @@
 #include "hydraulics/steady_groundwater.h"
 #include "hydraulics/mann_cal.h"
 #include "run/mann_cal_trials.h"
+#include "run/sediment_step_standin.h"
+#include "run/unsteady_sed.h"
 #include "network/boundary_series.h"
 #include "output/restart_file.h"
 #include "run/restart_reader.h"
@@ -210,8 +212,8 @@ void reset_run_standins() {
     mann_cal_un = [] { ::wep::mann_cal_un(); };
     mann_cal_unsteady = [] { ::wep::mann_cal_unsteady(); };
     mann_jul_init = [](int32_t year) { ::wep::mann_jul_init(year); };
-    us_sed = nothing<>();
-    sed_write_ly = nothing<>();
+    us_sed = [] { ::wep::us_sed(); };
+    sed_write_ly = [] { sed_standin::sed_write_ly(); };
     jobinit_later = nothing<int32_t>();
     jobinit_hdf = [](const job_c& job) { ::wep::jobinit_hdf(job, mod_hdf_output::hdf_c); };
 }

@@ -1,0 +1,59 @@
+#include "run/sediment_step_standin.h"
+
+namespace wep::sed_standin {
+
+sed_con_t sed_con;
+Array1<float> t_prof_a;
+int32_t num_un_profile = 0;
+bool is_unsteady_sed_comp_time = false;
+bool is_bathy_warmup = false, is_grad_warmup = false;
+bool is_skip_bathy = false, is_skip_grad = false;
+bool is_adv_dif_transport = false;
+bool is_bed_roughness_average = false;
+bool is_qw_sed_write_seq = false;
+Array1<hydro_ics_sed> hydro_ics_sed_a;
+
+std::function<void()> sed_transport_init;
+std::function<void()> sed_qw_write_head;
+std::function<void(bool)> sed_trans;
+std::function<void()> sed_write_xsec;
+std::function<void()> sed_profile_us;
+std::function<void()> sed_qw_write_record;
+std::function<void()> sed_write_ly;
+std::function<void(int32_t)> init_sky_sed_geom;
+std::function<void()> init_sky_sed_conc;
+std::function<void()> init_sky_sed_step;
+std::function<void(double)> solve_sky_sed_step;
+std::function<std::pair<int32_t, int32_t>(int32_t)> bridge_internal;
+
+void reset() {
+    sed_con = {};
+    t_prof_a = {};
+    num_un_profile = 0;
+    is_unsteady_sed_comp_time = false;
+    is_bathy_warmup = is_grad_warmup = false;
+    is_skip_bathy = is_skip_grad = false;
+    is_adv_dif_transport = false;
+    is_bed_roughness_average = false;
+    is_qw_sed_write_seq = false;
+    hydro_ics_sed_a = {};
+    sed_transport_init = [] {};
+    sed_qw_write_head = [] {};
+    sed_trans = [](bool) {};
+    sed_write_xsec = [] {};
+    sed_profile_us = [] {};
+    sed_qw_write_record = [] {};
+    sed_write_ly = [] {};
+    init_sky_sed_geom = [](int32_t) {};
+    init_sky_sed_conc = [] {};
+    init_sky_sed_step = [] {};
+    solve_sky_sed_step = [](double) {};
+    bridge_internal = [](int32_t) { return std::pair<int32_t, int32_t>{0, 0}; };
+}
+
+namespace {
+// The hooks hold their defaults from program start.
+const bool is_set = (reset(), true);
+}  // namespace
+
+}  // namespace wep::sed_standin

@@ -1,0 +1,215 @@
+#include "run/unsteady_sed.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "network/network_properties.h"
+#include "run/sediment_step_standin.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace {
+
+namespace ss = sed_standin;
+
+// Kept for the whole program, also across repeated passes.
+bool is_first_call = true;
+int32_t step_number = 1;      // number of the next sediment step
+float time_accumulated = 0.0f;  // hours since the last sediment step (own increments)
+
+int32_t num_sections() {
+    return static_cast<int32_t>(std::min({mod_ccomp::z.size(), mod_ccomp::q.size(), mod_ccomp::z_prev_a.size(),
+                                          mod_ccomp::q_prev_a.size(), mod_ibc::ics2node.size()}));
+}
+
+// Node and profile record of cross section i (0 when it has none).
+int32_t node_of(int32_t i) {
+    const int32_t n = mod_ibc::ics2node(i);
+    return n >= 1 && n <= mod_data::node_a.ubound() ? n : 0;
+}
+
+wsprof* profile_of(int32_t x) { return x >= 1 && x <= mod_data::wsprof.ubound() ? &mod_data::wsprof(x) : nullptr; }
+
+// Water surface, flow and energy grade of cross section i into its profile record and node.
+void hand_over(int32_t i, float z, float q) {
+    const int32_t n = node_of(i);
+    if (n == 0) return;
+    node& nd = mod_data::node_a(n);
+    const float a = csarea(z, i).area;
+    const float v = a > 0.0f ? q / a : 0.0f;
+    const float egl = z + v * v / (2.0f * mod_data::gravity);
+    if (wsprof* p = profile_of(nd.nxs)) {
+        p->wsel = z;
+        p->egl = egl;
+    }
+    nd.q = q;
+}
+
+// Every-step mode: a section next to a bridge passes its hydraulics to the bridge's
+// internal section on its side (the section after a bridge to its downstream internal
+// section, the section before a bridge to its upstream one, which wins).
+void bridge_copy(int32_t i) {
+    const int32_t n = node_of(i);
+    if (n == 0) return;
+    const auto is_bridge = [](int32_t k) {
+        return k >= 1 && k <= mod_data::node_a.ubound() && mod_data::node_a(k).node_type == 3;
+    };
+    int32_t bridge = 0, x = 0;
+    if (is_bridge(n - 1)) {
+        bridge = n - 1;
+        x = ss::bridge_internal(n - 1).second;
+    }
+    if (is_bridge(n + 1)) {
+        const int32_t up = ss::bridge_internal(n + 1).first;
+        if (up > 0) {
+            bridge = n + 1;
+            x = up;
+        }
+    }
+    const wsprof* from = profile_of(mod_data::node_a(n).nxs);
+    wsprof* to = profile_of(x);
+    if (!from || !to) return;
+    to->wsel = from->wsel;
+    to->egl = from->egl;
+    mod_data::node_a(bridge).q = mod_data::node_a(n).q;
+}
+
+// Start of the program's first sediment step.
+void first_call() {
+    ss::sed_con_t& c = ss::sed_con;
+    step_number = 1;
+    time_accumulated = 0.0f;
+    c.t_sed_beg = c.t_sed_beg2 = 0.0f;
+    if (ss::is_unsteady_sed_comp_time) {
+        c.dt_sed = ss::t_prof_a.size() >= 1 ? ss::t_prof_a(1) : 3.4e38f;
+        c.t_sed_end = c.t_sed_beg + c.dt_sed;
+        ss::hydro_ics_sed_a.allocate(std::max<int32_t>(num_sections(), 1));
+        for (ss::hydro_ics_sed& h : ss::hydro_ics_sed_a) h.wsel_sum = h.q_sum = 0.0f;
+    }
+    if (ss::is_adv_dif_transport) {
+        ss::init_sky_sed_geom(c.i_class_last - c.i_class_first + 1);
+        ss::init_sky_sed_conc();
+    }
+    ss::sed_write_xsec();
+    c.n_xs_out = 0;
+}
+
+}  // namespace
+
+void reset_us_sed() {
+    is_first_call = true;
+    step_number = 1;
+    time_accumulated = 0.0f;
+}
+
+void us_sed() {
+    namespace tm = mod_time;
+    ss::sed_con_t& c = ss::sed_con;
+
+    // 1. Warm-up: no sediment unless a warm-up option asks for it.
+    if (tm::is_warmup) {
+        if (!ss::is_bathy_warmup && !ss::is_grad_warmup) {
+            ss::is_skip_bathy = ss::is_skip_grad = false;
+            return;
+        }
+        ss::is_skip_bathy = !ss::is_bathy_warmup;
+        ss::is_skip_grad = !ss::is_grad_warmup;
+    } else {
+        ss::is_skip_bathy = ss::is_skip_grad = false;
+    }
+
+    // 2. First call of the program.
+    if (is_first_call) {
+        is_first_call = false;
+        first_call();
+    }
+
+    const int32_t ncs = num_sections();
+    bool is_due = true;
+    if (ss::is_unsteady_sed_comp_time) {
+        // 3. Own increments: time integrals until the increment ends.
+        const float delta = static_cast<float>(tm::d_time_step_end - tm::d_time_step_beg);
+        time_accumulated += delta;
+        const int32_t n = std::min<int32_t>(ncs, static_cast<int32_t>(ss::hydro_ics_sed_a.size()));
+        for (int32_t i = 1; i <= n; ++i) {
+            ss::hydro_ics_sed& h = ss::hydro_ics_sed_a(i);
+            h.wsel_sum += delta * (mod_ccomp::z(i) + mod_ccomp::z_prev_a(i)) / 2.0f;
+            h.q_sum += delta * (mod_ccomp::q(i) + mod_ccomp::q_prev_a(i)) / 2.0f;
+        }
+        is_due = tm::d_time_step_end >= static_cast<double>(c.t_sed_end);
+        if (is_due && time_accumulated > 0.0f) {
+            for (int32_t i = 1; i <= n; ++i) {
+                ss::hydro_ics_sed& h = ss::hydro_ics_sed_a(i);
+                h.wsel_avg = h.wsel_sum / time_accumulated;
+                h.q_avg = h.q_sum / time_accumulated;
+                h.wsel_sum = h.q_sum = 0.0f;
+                hand_over(i, h.wsel_avg, h.q_avg);
+            }
+            time_accumulated = 0.0f;
+        }
+    } else {
+        // 4. Every step: the sediment clock spans the step just computed.
+        c.t_sed_beg = c.t_sed_beg2 = static_cast<float>(tm::d_time_step_beg - tm::d_time_delta);
+        c.dt_sed = static_cast<float>(tm::d_time_delta);
+        c.t_sed_end = static_cast<float>(tm::d_time_step_beg);
+        c.hr_sed_beg = static_cast<float>(tm::d_hour_of_day_beg);
+        c.hr_sed_end = static_cast<float>(tm::d_hour_of_day_end);
+        c.year_sed_beg = tm::year_beg;
+        c.year_sed_end = tm::year_end;
+        c.month_sed_beg = tm::month_beg;
+        c.month_sed_end = tm::month_end;
+        c.day_sed_beg = tm::day_of_month_beg;
+        c.day_sed_end = tm::day_of_month_end;
+        for (int32_t i = 1; i <= ncs; ++i)
+            hand_over(i, (mod_ccomp::z(i) + mod_ccomp::z_prev_a(i)) / 2.0f,
+                      (mod_ccomp::q(i) + mod_ccomp::q_prev_a(i)) / 2.0f);
+        for (int32_t i = 1; i <= ncs; ++i) bridge_copy(i);
+    }
+
+    // 5. The sediment step with its output counters.
+    if (is_due) {
+        if (c.is_out_mode1) c.n_out += 1;
+        us_sed_tran();
+        if ((c.is_out_mode1 || c.is_out_mode2) && c.n_out >= c.n_out_int) {
+            if (ss::is_qw_sed_write_seq) ss::sed_qw_write_record();
+            c.n_out = 0;
+        }
+        step_number += 1;
+        if (c.is_xs_out && c.n_xs_out >= c.n_xs_out_int) {
+            ss::sed_write_xsec();
+            c.n_xs_out = 0;
+        }
+        if (ss::is_unsteady_sed_comp_time) {
+            if (step_number > ss::num_un_profile || step_number > static_cast<int32_t>(ss::t_prof_a.size())) {
+                c.t_sed_end = 3.4e38f;
+            } else {
+                c.t_sed_beg += c.dt_sed;
+                c.dt_sed = ss::t_prof_a(step_number);
+                c.t_sed_beg2 = c.t_sed_beg;
+                c.t_sed_end = c.t_sed_beg + c.dt_sed;
+            }
+        }
+    }
+
+    // 6. Bed roughness from reach averages, on every call that gets here.
+    if (ss::is_bed_roughness_average) ss::sed_profile_us();
+}
+
+void us_sed_tran() {
+    ss::sed_transport_init();
+    ss::sed_qw_write_head();
+    ss::sed_con.n_xs_out += 1;
+    if (ss::is_adv_dif_transport) ss::init_sky_sed_step();
+    ss::sed_trans(true);
+    if (ss::is_adv_dif_transport) {
+        ss::solve_sky_sed_step(static_cast<double>(ss::sed_con.dt_sed) * 3600.0);
+        ss::sed_trans(false);
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,25 @@
+// Unsteady sediment step of the outer time loop: the hydraulics of the 1D network handed
+// to the sediment core as a water-surface profile, the sediment clock, and the sediment
+// step with its output counters. Two timing modes: a sediment step after every hydraulic
+// step with the mean of the step's start and end values, or own computation increments
+// with the hydraulics averaged in time over the hydraulic steps of each increment.
+//
+//   us_sed()          after every hydraulic step of an unsteady sediment run
+//   us_sed_tran()     one sediment step through the sediment core
+//   reset_us_sed()    the values kept for the whole program back to their start (tests)
+//
+// Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the mod_time clock (h),
+// mod_data::gravity. Writes mod_data::wsprof(..).wsel and egl, mod_data::node_a(..).q
+// of each section's node, and the sediment clock and counters (sed_standin::sed_con).
+// The one-step routines move the clock on before the loop calls us_sed, so at the call
+// d_time_step_beg is the end of the step just computed and d_time_delta the length of the
+// next one.
+#pragma once
+
+namespace wep {
+
+void us_sed();
+void us_sed_tran();
+void reset_us_sed();
+
+}  // namespace wep

@@ -1,0 +1,185 @@
+// Unsteady sediment step of the time loop against a recording sediment core: what it hands
+// over (truth: means worked by hand, energy grade from a rectangular channel's area), when it
+// runs a sediment step, and its clock and output counters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "run/sediment_step_standin.h"
+#include "run/unsteady_sed.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+
+using namespace wep;
+namespace ss = wep::sed_standin;
+
+namespace {
+
+// Nodes: 1 cross section (section 1), 2 bridge, 3 cross section (section 2); profile
+// records 1 and 2 for the sections, 5 and 6 for the bridge's upstream and downstream
+// internal sections. Both sections are 20 ft wide rectangles with the bed at 100 ft
+// (property rows at depths 1 to 10 ft).
+struct Network {
+    Network() {
+        ss::reset();
+        reset_us_sed();
+        mod_data::gravity = 32.174f;
+        mod_data::node_a.allocate(3);
+        for (int k = 1; k <= 3; ++k) mod_data::node_a(k) = node{};
+        mod_data::node_a(1).node_type = 1;
+        mod_data::node_a(1).nxs = 1;
+        mod_data::node_a(2).node_type = 3;
+        mod_data::node_a(3).node_type = 1;
+        mod_data::node_a(3).nxs = 2;
+        mod_data::wsprof.allocate(6);
+        mod_ibc::ics2node.allocate(2);
+        mod_ibc::ics2node(1) = 1;
+        mod_ibc::ics2node(2) = 3;
+        for (Array1<float>* a : {&mod_ccomp::z, &mod_ccomp::q, &mod_ccomp::z_prev_a, &mod_ccomp::q_prev_a})
+            a->allocate(2);
+        mod_data::cvar_xs_a.allocate(2);
+        for (int i = 1; i <= 2; ++i) {
+            cvar_xs& t = mod_data::cvar_xs_a(i);
+            t.np = 10;
+            for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a,
+                                     &t.top_width_a, &t.alpha_a})
+                a->allocate_fill(1, 10, 0.0f);
+            for (int k = 1; k <= 10; ++k) {
+                t.area_ch_a(k) = 20.0f * static_cast<float>(k);
+                t.top_width_a(k) = 20.0f;
+                t.alpha_a(k) = 1.0f;
+            }
+            t.z_min = 100.0f;
+            t.z_start = 101.0f;
+            t.dz = 1.0f;
+            t.z_pt = 3.4e38f;
+            t.z_slot = 3.4e38f;
+            t.elv = 200.0f;
+            t.z_stor = 200.0f;
+        }
+        ss::bridge_internal = [](int32_t n) { return n == 2 ? std::pair<int32_t, int32_t>{5, 6} : std::pair<int32_t, int32_t>{0, 0}; };
+        ss::sed_trans = [this](bool pre) {
+            calls.push_back({pre, ss::sed_con.t_sed_beg, ss::sed_con.dt_sed, mod_data::wsprof(1).wsel, mod_data::node_a(1).q});
+        };
+        ss::sed_qw_write_record = [this] { ++records; };
+        ss::solve_sky_sed_step = [this](double s) { solve_seconds.push_back(s); };
+        mod_time::is_warmup = false;
+    }
+    ~Network() { ss::reset(); }
+    struct Call {
+        bool pre_adv;
+        float t_beg, dt, wsel, q;  // sediment clock and the hydraulics of section 1 at the step
+    };
+    std::vector<Call> calls;
+    std::vector<double> solve_seconds;
+    int records = 0;
+};
+
+}  // namespace
+
+// During the warm-up without the sediment warm-up options nothing runs and both skip
+// switches are false; with the bed-geometry option the gradation change is skipped.
+TEST(UnsteadySed, WarmUp) {
+    Network n;
+    mod_time::is_warmup = true;
+    ss::is_skip_bathy = ss::is_skip_grad = true;
+    us_sed();
+    EXPECT_FALSE(ss::is_skip_bathy);
+    EXPECT_FALSE(ss::is_skip_grad);
+    EXPECT_TRUE(n.calls.empty());
+    ss::is_bathy_warmup = true;
+    us_sed();
+    EXPECT_FALSE(ss::is_skip_bathy);
+    EXPECT_TRUE(ss::is_skip_grad);
+    EXPECT_EQ(n.calls.size(), 1u);
+    mod_time::is_warmup = false;
+}
+
+// Every step: the mean of the step's start and end values goes to the profile record and
+// the node, with the energy grade of the mean flow (section 1: stages 102 and 104, flows
+// 100 and 140 -> 103 ft, 120 cfs, area 60 ft2, V = 2 ft/s, grade 103 + 4/(2 g)); the
+// sections next to the bridge pass theirs to its internal sections; the clock spans the
+// step just computed with the next step's length; with the advection-dispersion solver a
+// second pass follows a solver step of dt x 3600 s; the result record is written every
+// second sediment step and the counter restarts.
+TEST(UnsteadySed, EveryStep) {
+    Network n;
+    ss::is_adv_dif_transport = true;
+    ss::sed_con.is_out_mode1 = true;
+    ss::sed_con.n_out_int = 2;
+    ss::is_qw_sed_write_seq = true;
+    mod_ccomp::z_prev_a(1) = 102.0f;
+    mod_ccomp::z(1) = 104.0f;
+    mod_ccomp::q_prev_a(1) = 100.0f;
+    mod_ccomp::q(1) = 140.0f;
+    mod_ccomp::z_prev_a(2) = 101.0f;
+    mod_ccomp::z(2) = 103.0f;
+    mod_ccomp::q_prev_a(2) = 90.0f;
+    mod_ccomp::q(2) = 110.0f;
+    mod_time::d_time_step_beg = 5.0;
+    mod_time::d_time_delta = 0.5;
+    for (int k = 0; k < 4; ++k) us_sed();
+
+    const wsprof& p1 = mod_data::wsprof(1);
+    EXPECT_FLOAT_EQ(p1.wsel, 103.0f);
+    EXPECT_NEAR(p1.egl, 103.0 + 4.0 / (2.0 * 32.174), 1e-5);
+    EXPECT_FLOAT_EQ(mod_data::node_a(1).q, 120.0f);
+    EXPECT_FLOAT_EQ(mod_data::wsprof(5).wsel, 103.0f);   // upstream internal section of the bridge
+    EXPECT_FLOAT_EQ(mod_data::wsprof(6).wsel, 102.0f);   // downstream internal section
+    EXPECT_NEAR(mod_data::wsprof(6).egl, 102.0 + 6.25 / (2.0 * 32.174), 1e-5);  // 100 cfs / 40 ft2
+    EXPECT_FLOAT_EQ(mod_data::node_a(2).q, 100.0f);      // the bridge node: the section after it
+    ASSERT_EQ(n.calls.size(), 8u);                        // two passes per step
+    EXPECT_TRUE(n.calls[0].pre_adv);
+    EXPECT_FALSE(n.calls[1].pre_adv);
+    EXPECT_FLOAT_EQ(n.calls[0].t_beg, 4.5f);
+    EXPECT_FLOAT_EQ(n.calls[0].dt, 0.5f);
+    EXPECT_FLOAT_EQ(ss::sed_con.t_sed_end, 5.0f);
+    ASSERT_EQ(n.solve_seconds.size(), 4u);
+    EXPECT_DOUBLE_EQ(n.solve_seconds[0], 1800.0);
+    EXPECT_EQ(n.records, 2);
+    EXPECT_EQ(ss::sed_con.n_out, 0);
+}
+
+// Own increments of 6, 6 and 12 hours with hourly steps and stages rising 1 ft an hour:
+// sediment steps run at the calls where the next step's end reaches 6, 12 and 24 hours
+// (calls 5, 11 and 23); each hands over the hour-weighted mean since the previous one
+// (calls 1-5: 102.5 ft; 6-11: 108; 12-23: 117); none runs afterwards.
+TEST(UnsteadySed, OwnIncrements) {
+    Network n;
+    ss::is_unsteady_sed_comp_time = true;
+    ss::num_un_profile = 3;
+    ss::t_prof_a.allocate(3);
+    ss::t_prof_a(1) = 6.0f;
+    ss::t_prof_a(2) = 6.0f;
+    ss::t_prof_a(3) = 12.0f;
+    std::vector<int> at;
+    ss::sed_transport_init = [&at] { at.push_back(static_cast<int>(mod_time::d_time_step_beg)); };
+    mod_time::d_time_delta = 1.0;
+    for (int k = 1; k <= 30; ++k) {
+        mod_time::d_time_step_beg = k;
+        mod_time::d_time_step_end = k + 1;
+        for (int i = 1; i <= 2; ++i) {
+            mod_ccomp::z_prev_a(i) = 100.0f + static_cast<float>(k - 1);
+            mod_ccomp::z(i) = 100.0f + static_cast<float>(k);
+            mod_ccomp::q_prev_a(i) = mod_ccomp::q(i) = 50.0f;
+        }
+        us_sed();
+    }
+    EXPECT_EQ(at, (std::vector<int>{5, 11, 23}));
+    ASSERT_EQ(n.calls.size(), 3u);
+    EXPECT_FLOAT_EQ(n.calls[0].wsel, 102.5f);
+    EXPECT_FLOAT_EQ(n.calls[1].wsel, 108.0f);
+    EXPECT_FLOAT_EQ(n.calls[2].wsel, 117.0f);
+    EXPECT_FLOAT_EQ(n.calls[2].q, 50.0f);
+    EXPECT_FLOAT_EQ(n.calls[0].t_beg, 0.0f);
+    EXPECT_FLOAT_EQ(n.calls[1].t_beg, 6.0f);
+    EXPECT_FLOAT_EQ(n.calls[2].t_beg, 12.0f);
+    EXPECT_FLOAT_EQ(n.calls[2].dt, 12.0f);
+    EXPECT_FLOAT_EQ(ss::sed_con.t_sed_end, 3.4e38f);
+}
