@@ -16,6 +16,7 @@
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_step.h"
 #include "services/mod_writ.h"
+#include "state/mod_data.h"
 
 namespace wep {
 
@@ -503,9 +504,16 @@ void encroach(const job_c& jc, bool is_record, step_recs& s, hyd_pr& known, hyd_
     ec.tol = std::min(xs.encr_opt.val_l, xs.encr_opt.val_r) / 20.0f;
 
     if (method >= 3 && ws >= 1.0e38f) {
-        // no base profile at the section: nothing to reduce, no encroachment
+        // No base profile at the section: nothing to reduce, no encroachment. Method 5
+        // computes the section itself, here with the plain standard step.
         ec.sta_l = ec.sta_r = undefined;
         xs.encrbl.sta_l = xs.encrbl.sta_r = undefined;
+        if (method == 5) {
+            u_crit_o(s.co);
+            std_brek(jl, s, known, calc);
+            s.w.wsel = calc.wsel;
+            s.w.wsel_acc = calc.wsel;
+        }
     } else switch (method) {
         case 1: e_meth1(s.nd, xs, ec); break;
         case 2: e_meth2(xs, ec); break;
@@ -579,6 +587,13 @@ void ext_encr(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, int32_
         bc_type = 1;
         bc_wsel = wt;
     }
+}
+
+void encr_fetch(const job_c& jc, step_recs& s) {
+    if (!encr_active(s)) return;
+    if (s.xs->encr_opt.method == 5) s.xs->encr_opt.method = 4;
+    hyd_pr known, calc;
+    encroach(jc, false, s, known, calc, mod_data::wsprof);
 }
 
 void put_encr(bool is_on, float sta_l, float sta_r, xs_i& xs, float lim_l, float lim_r) {

@@ -15,6 +15,7 @@
 //   encr_xs      reloads the stations the current profile stored for a node
 //   ext_encr     encroachment of the section at an external boundary
 //   put_encr     stations taken from a bridge or culvert opening
+//   encr_fetch   a section fetched at a junction: its encroachment placed (method 5 as 4)
 //   e_k_red      splits a conveyance reduction between the two overbanks
 //   e_m3_sta     stations that remove a given conveyance on each side at a water surface
 //   encr_work()  the working record kept for the whole run (tests reset it)
@@ -99,6 +100,7 @@ void encr_xs(const job_c& jc, const node& nd, xs_i& xs);
 void ext_encr(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, int32_t& bc_type, float& bc_wsel,
               Array1<wsprof>& wsp);
 void put_encr(bool is_on, float sta_l, float sta_r, xs_i& xs, float lim_l, float lim_r);
+void encr_fetch(const job_c& jc, step_recs& s);
 
 void e_k_red(const region4& k, float red, bool is_fraction, bool is_equal, float& red_l, float& red_r);
 void e_m3_sta(const job_c& jc, float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch, encr_c& ec);

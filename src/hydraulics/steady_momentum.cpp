@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_friction.h"
@@ -344,6 +345,7 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
     m.ws_max = undefined;
     m.ws_min = -undefined;
     load_section(m.node[0], sec(0));
+    encr_fetch(jc, sec(0));
     m.q[0] = sec(0).nd.q;
     if (m.is_branches_computed) {
         m.ws[0] = ws_known;
@@ -360,6 +362,7 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
         m.up[i] = undefined;
         m.lo[i] = -undefined;
         load_section(m.node[i], sec(i));
+        encr_fetch(jc, sec(i));
         m.q[i] = sec(i).nd.q;
         if (!m.is_branches_computed) {
             m.ws[i] = m.is_combining ? jn.wsel_sup_a(i) : jn.wsel_sub_a(i);
@@ -601,6 +604,7 @@ bool j_mom(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr&
 
     // the calculated section
     load_section(node_calc, s);
+    encr_fetch(jc, s);
     const wsprof* mc = mix_of_node(node_calc);
     if (!is_defined(ws_calc) && mc != nullptr) ws_calc = mc->wsel_sub;
     if (s.ss.chg_kind == 3) ws_calc = s.ss.wsel_chg;

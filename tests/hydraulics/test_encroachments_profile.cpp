@@ -200,3 +200,20 @@ TEST(EncroachedProfile, UnknownMethodStopsTheRun) {
     EXPECT_NE(out.text().find("The encroachment method 7 at river station"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find("is not one of the methods 1 to 5"), std::string::npos) << out.text();
 }
+
+// With an undefined base profile methods 3 to 5 have nothing to reduce: the reach keeps
+// its natural normal depth (within 0.02 ft) and method 5, which computes its sections
+// itself, still computes every one.
+TEST(EncroachedProfile, NoBaseProfileLeavesTheNaturalReach) {
+    const double yn = normal_depth(0, 220);
+    for (int method : {3, 4, 5}) {
+        SCOPED_TRACE(method);
+        test::TempDir dir;
+        run_plan(encroached_plan(method, method == 3 ? 20.0 : 1.0, 1.0), dir, [](job_c&) {
+            for (int i = 1; i <= static_cast<int>(mod_data::wsprof.size()); ++i)
+                mod_data::wsprof(i).wsel_prof1 = mod_data::wsprof(i).egl_prof1 = undefined;
+        });
+        for (int32_t n : xs_nodes(reach_named("Creek", "Main")))
+            EXPECT_NEAR(ws_at(n) - invert_at(n), yn, 0.02) << "node " << n;
+    }
+}
