@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
 #include "planbuilder/plan_writer.h"
@@ -35,23 +36,33 @@ struct RunResult {
     std::string hdf_path;  // the plan HDF5 file that holds the results
 };
 
-// Builds desc into dir and runs it through the program's run sequence.
-inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc) {
-    namespace pb = ::wep::planbuilder;
+// Runs the plan already built into dir (its file names in files) through the program's run
+// sequence. A stop of the run fails the calling test, unless may_stop: the status is then
+// the exit status the stop carries, as the program entry returns it.
+inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& files, bool may_stop = false) {
     RunResult r;
-    r.files = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    r.files = files;
     r.hdf_path = dir.file(r.files.hdf);
     CaptureOutput out;
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
     try {
         r.status = run_program({dir.file(r.files.table), r.files.run_arg});
+    } catch (const RunStop& e) {
+        if (may_stop) r.status = e.exit_status();
+        else ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
     } catch (const std::exception& e) {
         ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
     }
     units::close_all();
     r.text = out.text();
     return r;
+}
+
+// Builds desc into dir and runs it through the program's run sequence.
+inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc) {
+    namespace pb = ::wep::planbuilder;
+    return run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()));
 }
 
 // Runs desc and calls after_step after every accepted step (the stages, flows and states of
