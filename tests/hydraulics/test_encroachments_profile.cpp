@@ -217,3 +217,75 @@ TEST(EncroachedProfile, NoBaseProfileLeavesTheNaturalReach) {
             EXPECT_NEAR(ws_at(n) - invert_at(n), yn, 0.02) << "node " << n;
     }
 }
+
+namespace {
+
+// Two branches of half the flow join the main reach at junction J; compound sections
+// everywhere, method 4 (rise 1 ft) from the first node on.
+json junction_plan() {
+    const auto reach_of = [&](const std::string& name, double q, const json& up, const json& down, double inv_us,
+                              double station_us) {
+        json xs = compound_sections();
+        for (int i = 0; i < nxs; ++i) {
+            xs[i]["station"] = std::to_string(static_cast<int>(station_us - dx * i));
+            xs[i]["shape"]["invert"] = inv_us - s0 * dx * i;
+        }
+        return reach_json(name, q, up, down, xs);
+    };
+    const double inv_main = inv_us, inv_branch = inv_main + s0 * 100 + s0 * dx * (nxs - 1);
+    json p = plan_json(json::array(
+        {{{"name", "Left"}, {"reaches", json::array({reach_of("B", q_total / 2, flow_end(q_total / 2), junction_end("J"), inv_branch, 20000)})}},
+         {{"name", "Right"}, {"reaches", json::array({reach_of("B", q_total / 2, flow_end(q_total / 2), junction_end("J"), inv_branch, 20000)})}},
+         {{"name", "Main"}, {"reaches", json::array({reach_of("M", q_total, junction_end("J"), normal_end(s0), inv_main, 10000)})}}}));
+    p["junctions"] = json::array({{{"name", "J"}, {"length", 100}}});
+    p["encroachments"] = json::array(
+        {{{"river", "Left"}, {"reach", "B"}, {"station", "20000"}, {"method", 4}, {"values", {1.0, 0.0}}}});
+    return p;
+}
+
+double normal_depth_q(double q) {
+    double lo = 0.01, hi = 13.9;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if (conveyance(mid, 0, 220) * std::sqrt(s0) < q) lo = mid;
+        else hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+// Method 4 across a combining junction, by energy and by momentum: the main reach
+// stands at its natural normal depth + 1 ft (within 0.03 ft); the branches' upstream
+// ends stand at theirs + 1 ft within 0.2 ft (the junction's backwater, with the
+// encroached sections' velocity heads, has not died out 5000 ft upstream).
+TEST(EncroachedProfile, EncroachedJunctionByEnergyAndMomentum) {
+    const double ym = normal_depth_q(q_total), yb = normal_depth_q(q_total / 2);
+    for (bool mom : {false, true}) {
+        SCOPED_TRACE(mom ? "momentum" : "energy");
+        test::TempDir dir;
+        run_plan(junction_plan(), dir, [&](job_c&) {
+            for (int32_t r = 1; r <= static_cast<int32_t>(mod_data::reach.size()); ++r) {
+                const double y = rtrim(mod_data::reach(r).river_name) == "Main" ? ym : yb;
+                for (int32_t n : xs_nodes(r)) {
+                    wsprof& w = mod_data::wsprof(mod_data::node_a(n).nxs);
+                    w.wsel_prof1 = static_cast<float>(invert_at(n) + y);
+                    w.egl_prof1 = static_cast<float>(invert_at(n) + energy(y, 0, 220));
+                }
+            }
+            if (mom) {
+                junction& jn = mod_data::junction(1);
+                jn.is_momentum = true;
+                jn.w85 = 1;
+                jn.w47 = 0.01f;
+                jn.w48 = 0.001f;
+            }
+        });
+        for (int32_t n : xs_nodes(reach_named("Main", "M")))
+            EXPECT_NEAR(ws_at(n) - invert_at(n), ym + 1.0, 0.03) << "main node " << n;
+        for (const char* river : {"Left", "Right"}) {
+            const int32_t n = xs_nodes(reach_named(river, "B")).front();
+            EXPECT_NEAR(ws_at(n) - invert_at(n), yb + 1.0, 0.2) << river;
+        }
+    }
+}
