@@ -4,9 +4,15 @@
 // estimation (windows, offsets in whole intervals, limits after each addition).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "run/ungaged.h"
+#include "services/unit_table.h"
+#include "state/run_options.h"
+#include "state/unsteady_arrays.h"
 #include "state/network_unknowns.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_series.h"
@@ -164,6 +170,43 @@ TEST(UngagedSpreading, PassesAccumulate) {
     set_series(g, {1, 2, -0.5f});
     ungaged_q_disrt(g, 0);
     EXPECT_EQ(estimate(), (std::vector<float>{2, 2.5f, -1.5f}));
+}
+
+// Listing on the text output: with "WRITE_UNGA" the heading, each lateral's offset line, one
+// line per spread value and the line of the first end value, then the table; with detailed
+// print only the heading and the table (series time, difference, estimate per lateral).
+TEST(UngagedSpreading, Listing) {
+    struct Case {
+        bool write_unga, detail;
+        int lines;
+    };
+    test::TempDir dir;
+    for (const Case& c : {Case{true, false, 3 + 1 + 2 + 1 + 1 + 3 + 3}, Case{false, true, 3 + 3 + 3}}) {
+        unga& g = one_gage(3);
+        g.offset_a(1) = 1.0f;
+        set_series(g, {2, 4, 6});
+        mod_un_custom::custom(16) = c.write_unga;
+        mod_un_con::is_bco_print = c.detail;
+        const std::string path = dir.file("listing.txt");
+        units::open(77, path, UnitForm::text, OpenStatus::replace);
+        ungaged_q_disrt(g, 77);
+        units::close(77);
+        mod_un_custom::custom(16) = false;
+        mod_un_con::is_bco_print = false;
+        std::ifstream in(path);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(static_cast<int>(lines.size()), c.lines) << c.write_unga;
+        EXPECT_EQ(lines[1], "UNGAGED INFLOW Side");
+        // The table: time, difference, estimate (offset 1: 4, 6, 6).
+        const std::vector<std::vector<double>> table{{0, 2, 4}, {1, 4, 6}, {2, 6, 6}};
+        for (int k = 0; k < 3; ++k) {
+            std::istringstream row(lines[lines.size() - 3 + static_cast<std::size_t>(k)]);
+            std::vector<double> v;
+            for (double x; row >> x;) v.push_back(x);
+            EXPECT_EQ(v, table[static_cast<std::size_t>(k)]) << "row " << k;
+        }
+    }
 }
 
 }  // namespace wep

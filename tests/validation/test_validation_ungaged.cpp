@@ -1,10 +1,11 @@
 // Estimation of an ungaged lateral inflow from a gage's observed series.
 //
-// Truth: a run of a one-reach plan with a known lateral inflow gives the stage and flow at a
-// gage downstream of it; the same plan without that inflow, with the gage's series and an
-// ungaged lateral at the inflow's place, must estimate the inflow back. Norms: the Part's
-// criterion (root-mean-square flow added at the gage at most the tolerance), the estimated
-// series against the left-out hydrograph, and the final run's flows against the truth run's.
+// Truth: a run of a one-reach plan with known lateral inflows gives the stage and flow at
+// gages downstream of them; the same plan without those inflows, with the gages' series and
+// ungaged laterals at the inflows' places, must estimate the inflows back (one gage, and two
+// gages estimated one at a time). Norms: the estimation's own criterion (root-mean-square
+// flow added at a gage at most the tolerance), the estimated series against the left-out
+// hydrograph, and the final run's stages and flows against the truth run's.
 // Restore: a repetition of the run from its saved start with nothing changed must give the
 // main run's state and totals exactly.
 // Every whole run goes into a child process of its own (fork), so that no module state of
@@ -40,15 +41,29 @@ namespace {
 using nlohmann::json;
 
 constexpr int num_xs = 9;                // sections at stations 4000, 3500, ... 0
-constexpr int gage_xs = 5;               // section just upstream of the gage (station 2000)
 constexpr double q_base = 300.0;         // cfs
-constexpr double peak = 200.0;           // cfs, peak of the left-out inflow
 
-// The left-out lateral inflow at station 3500: a triangle from 1 h to 7 h peaking at 4 h.
-double true_lateral(double t) {
-    if (t <= 1.0 || t >= 7.0) return 0.0;
-    return t <= 4.0 ? peak * (t - 1.0) / 3.0 : peak * (7.0 - t) / 3.0;
-}
+// A lateral inflow hydrograph: a triangle from t0 to t1 peaking at t_peak (hours, cfs).
+struct Inflow {
+    const char* station;
+    double t0, t_peak, t1, peak;
+    double at(double t) const {
+        if (t <= t0 || t >= t1) return 0.0;
+        return t <= t_peak ? peak * (t - t0) / (t_peak - t0) : peak * (t1 - t) / (t1 - t_peak);
+    }
+    double slope() const { return peak / std::min(t_peak - t0, t1 - t_peak); }  // steepest change, cfs/h
+};
+const Inflow side{"3500", 1.0, 4.0, 7.0, 200.0};
+const Inflow brook{"1500", 3.0, 6.0, 9.0, 150.0};
+
+// A gage just downstream of section xs (1-based, at station): it follows the observed
+// stage at xs and the observed flow at the next section.
+struct Gage {
+    const char* station;
+    int xs;
+};
+const Gage upper{"2000", 5};
+const Gage lower{"1000", 7};
 
 json base_plan() {
     Channel c;
@@ -63,29 +78,47 @@ json base_plan() {
                 {"short_id", "UNGA TEST"},
                 {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
                 {"simulation",
-                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}, {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}}}};
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"},
+                  {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}}}};
 }
 
-json truth_plan() {
+json truth_plan(const std::vector<Inflow>& inflows) {
     json d = base_plan();
-    json series = json::array();
-    for (double t = 0.0; t <= 12.0 + 1e-9; t += 0.5) series.push_back(json::array({t, true_lateral(t)}));
-    d["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Lower"}, {"station", "3500"}, {"name", "Side"}, {"series", series}}};
+    d["lateral_inflows"] = json::array();
+    for (const Inflow& in : inflows) {
+        json series = json::array();
+        for (double t = 0.0; t <= 12.0 + 1e-9; t += 0.5) series.push_back(json::array({t, in.at(t)}));
+        d["lateral_inflows"].push_back(
+            {{"river", "Creek"}, {"reach", "Lower"}, {"station", in.station}, {"name", "Side"}, {"series", series}});
+    }
     return d;
 }
 
-// The plan without the inflow: the gage after station 2000 follows the observed stage there
-// and flow at the next section; its ungaged lateral is at the inflow's place.
-json estimation_plan(const std::vector<std::array<double, 3>>& observed, int max_passes, double tolerance) {
+// One gage of an estimation: where it is, its observed (time, stage, flow) series, and the
+// place of the ungaged lateral it estimates.
+struct GageData {
+    Gage gage;
+    std::vector<std::array<double, 3>> observed;
+    Inflow inflow;
+};
+
+// The plan without the inflows: each gage follows its observed series, its ungaged lateral
+// is at its inflow's place.
+json estimation_plan(const std::vector<GageData>& gages, int max_passes, double tolerance) {
     json d = base_plan();
-    json series = json::array();
-    for (const auto& [t, z, q] : observed) series.push_back(json::array({t, z, q}));
-    d["interior_hydrographs"] = {{{"river", "Creek"}, {"reach", "Lower"}, {"station", "2000"}, {"kind", "stage_and_flow"},
-                                  {"switch_time", 100}, {"series", series}}};
-    d["interior_points"] = {{{"river", "Creek"}, {"reach", "Lower"}, {"station", "2000"}, {"gage", true},
-                             {"ungaged", {{"averaging_window", 0.25},
-                                          {"laterals", {{{"river", "Creek"}, {"reach", "Lower"}, {"station", "3500"},
-                                                         {"name", "Side estimate"}}}}}}}};
+    d["interior_hydrographs"] = json::array();
+    d["interior_points"] = json::array();
+    for (const GageData& g : gages) {
+        json series = json::array();
+        for (const auto& [t, z, q] : g.observed) series.push_back(json::array({t, z, q}));
+        d["interior_hydrographs"].push_back({{"river", "Creek"}, {"reach", "Lower"}, {"station", g.gage.station},
+                                             {"kind", "stage_and_flow"}, {"switch_time", 100}, {"series", series}});
+        d["interior_points"].push_back(
+            {{"river", "Creek"}, {"reach", "Lower"}, {"station", g.gage.station}, {"gage", true},
+             {"ungaged", {{"averaging_window", 0.25},
+                          {"laterals", {{{"river", "Creek"}, {"reach", "Lower"}, {"station", g.inflow.station},
+                                         {"name", std::string("Estimate ") + g.inflow.station}}}}}}});
+    }
     d["ungaged"] = {{"max_passes", max_passes}, {"tolerance", tolerance}};
     return d;
 }
@@ -182,18 +215,23 @@ std::vector<double> report_values(const std::string& report, const std::string& 
 
 }  // namespace
 
-// The left-out inflow is estimated back: the estimation converges by the Part's criterion,
-// the estimated series follows the left-out hydrograph, the final run (gage off, lateral on
-// its estimate) reproduces the truth run's flows, and the estimate goes to the store.
-TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
+// Truth run with the inflows, then the estimation run of the plan without them whose gages
+// follow the truth run's series (the i-th gage estimates the i-th inflow).
+struct Estimation {
+    std::vector<std::vector<std::array<double, 3>>> observed;  // per gage
+    ChildRun run;
+};
+void estimate(const TempDir& dir, const std::vector<Inflow>& inflows, const std::vector<Gage>& gages, int max_passes,
+              double tolerance, Estimation& e) {
     TempDir truth_dir;
-    const ChildRun truth = run_child(truth_dir, truth_plan());
+    const ChildRun truth = run_child(truth_dir, truth_plan(inflows));
     ASSERT_EQ(truth.status, 0) << tail_of(truth.text);
-    const auto observed = stage_flow_series(truth_dir, gage_xs, gage_xs + 1);
-    ASSERT_GT(observed.size(), 40u);
-
-    const double tolerance = 2.0;  // cfs, 1% of the inflow's peak
-    TempDir dir;
+    std::vector<GageData> data;
+    for (std::size_t i = 0; i < gages.size(); ++i) {
+        e.observed.push_back(stage_flow_series(truth_dir, gages[i].xs, gages[i].xs + 1));
+        ASSERT_GT(e.observed.back().size(), 40u);
+        data.push_back({gages[i], e.observed.back(), inflows[i]});
+    }
     static int repetitions = 0;  // in the child: repetitions from the saved start
     const auto count_repetitions = [](std::ostream&) {
         const auto rewind = run_standin::hdf_blocks_rewind;
@@ -202,21 +240,22 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
             rewind();
         };
     };
-    const ChildRun run = run_child(dir, estimation_plan(observed, 10, tolerance), count_repetitions, [](std::ostream& rep) {
+    e.run = run_child(dir, estimation_plan(data, max_passes, tolerance), count_repetitions, [](std::ostream& rep) {
         const ungaged_rec& c = mod_un_data::ungaged;
         rep << "repetitions " << repetitions << "\n";
-        unga& g = mod_un_data::unga_a(1);
         rep << "passes " << c.pass << "\n";
-        rep << "converged " << (g.is_converged ? 1 : 0) << "\n";
-        ungaged_rec copy = c;
-        rep << "rms " << ungaged_q_check(g, copy) << "\n";
-        const hydro_lat& lat = mod_un_data::hydro_lat_a(g.lat_a(1));
-        rep << "num " << lat.num_unga_t << " " << g.num_interval << "\n";
-        rep << "times";
-        for (int k = 1; k <= lat.num_unga_t; ++k) rep << " " << lat.unga_time_a(k);
-        rep << "\nflows";
-        for (int k = 1; k <= lat.num_unga_t; ++k) rep << " " << lat.unga_q_a(k);
-        rep << "\ngage_on " << (mod_un_data::hydro_kib_a(g.kib).is_unga ? 1 : 0) << "\n";
+        for (int i = 1; i <= mod_un_data::ungaged_total; ++i) {
+            unga& g = mod_un_data::unga_a(i);
+            rep << "converged_" << i << " " << (g.is_converged ? 1 : 0) << "\n";
+            ungaged_rec copy = c;
+            rep << "rms_" << i << " " << ungaged_q_check(g, copy) << "\n";
+            const hydro_lat& lat = mod_un_data::hydro_lat_a(g.lat_a(1));
+            rep << "times_" << i;
+            for (int k = 1; k <= lat.num_unga_t; ++k) rep << " " << lat.unga_time_a(k);
+            rep << "\nflows_" << i;
+            for (int k = 1; k <= lat.num_unga_t; ++k) rep << " " << lat.unga_q_a(k);
+            rep << "\ngage_on_" << i << " " << (mod_un_data::hydro_kib_a(g.kib).is_unga ? 1 : 0) << "\n";
+        }
         for (const auto& call : store_standin::calls())
             if (call.name == "zsrts") {
                 rep << "stored";
@@ -224,57 +263,94 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
                 rep << "\npath " << (call.texts.empty() ? "" : call.texts[0]) << "\n";
             }
     });
-    ASSERT_EQ(run.status, 0) << tail_of(run.text);
+    ASSERT_EQ(e.run.status, 0) << tail_of(e.run.text);
+}
 
-    const std::vector<double> passes = report_values(run.report, "passes");
-    const std::vector<double> rms = report_values(run.report, "rms");
-    ASSERT_EQ(passes.size(), 1u) << run.report.substr(0, 2000);
-    EXPECT_LT(passes[0], 10) << "the estimation should converge before the pass limit";
-    // One repetition per pass and the final run with the gage off.
-    EXPECT_EQ(report_values(run.report, "repetitions"), std::vector<double>{passes[0] + 1});
-    EXPECT_EQ(report_values(run.report, "converged"), std::vector<double>{1});
-    ASSERT_EQ(rms.size(), 1u);
-    EXPECT_LE(rms[0], tolerance) << "root-mean-square flow added at the gage";
-    EXPECT_EQ(report_values(run.report, "gage_on"), std::vector<double>{0}) << "the final run has every gage off";
+// Checks of gage i (1-based) of an estimation: the estimation's criterion met; the estimate within
+// 3% of the inflow's peak in the RMS norm over the window; the final run (gages off, laterals
+// on their estimates) against the truth run at every output time: the flow below the gage
+// within the change of the inflows over one computation step (an estimate is placed at the
+// gage's time, a few minutes after the inflow entered; summed over the inflows above the gage),
+// the stage within 1% of the flow depth (0.03 ft).
+void check_gage(const TempDir& dir, const Estimation& e, int i, const Gage& gage, const std::vector<Inflow>& above,
+                double tolerance) {
+    const Inflow& inflow = above.back();
+    const std::string n = std::to_string(i);
+    const std::string& report = e.run.report;
+    EXPECT_EQ(report_values(report, "converged_" + n), std::vector<double>{1}) << "gage " << n;
+    const std::vector<double> rms = report_values(report, "rms_" + n);
+    ASSERT_EQ(rms.size(), 1u) << report.substr(0, 2000);
+    EXPECT_LE(rms[0], tolerance) << "root-mean-square flow added at gage " << n;
+    EXPECT_EQ(report_values(report, "gage_on_" + n), std::vector<double>{0}) << "the final run has every gage off";
 
-    // The estimate against the left-out inflow: RMS difference within 3% of its peak.
-    const std::vector<double> times = report_values(run.report, "times");
-    const std::vector<double> flows = report_values(run.report, "flows");
+    const std::vector<double> times = report_values(report, "times_" + n);
+    const std::vector<double> flows = report_values(report, "flows_" + n);
     ASSERT_EQ(times.size(), flows.size());
     ASSERT_GT(times.size(), 48u);
     double sum = 0.0;
     int count = 0;
-    for (std::size_t k = 0; k < times.size(); ++k) {
-        if (times[k] > 12.0) break;
-        const double d = flows[k] - true_lateral(times[k]);
+    for (std::size_t k = 0; k < times.size() && times[k] <= 12.0; ++k) {
+        const double d = flows[k] - inflow.at(times[k]);
         sum += d * d;
         ++count;
     }
-    EXPECT_LT(std::sqrt(sum / count), 0.03 * peak) << "RMS error of the estimated inflow";
+    EXPECT_LT(std::sqrt(sum / count), 0.03 * inflow.peak) << "RMS error of the inflow estimated at gage " << n;
 
-    // The final run against the truth run, at every output time: the flow below the gage
-    // within the change of the inflow over one computation step (the estimate is placed at
-    // the gage's time, a few minutes after the inflow entered), the stage within 0.02 ft.
-    const auto final_series = stage_flow_series(dir, gage_xs, gage_xs + 1);
+    const auto& observed = e.observed[static_cast<std::size_t>(i - 1)];
+    const auto final_series = stage_flow_series(dir, gage.xs, gage.xs + 1);
     ASSERT_EQ(final_series.size(), observed.size());
     double worst_q = 0.0, worst_z = 0.0;
     for (std::size_t k = 0; k < observed.size(); ++k) {
         worst_q = std::max(worst_q, std::fabs(final_series[k][2] - observed[k][2]));
         worst_z = std::max(worst_z, std::fabs(final_series[k][1] - observed[k][1]));
     }
-    EXPECT_LT(worst_q, peak / 3.0 * (5.0 / 60.0)) << "largest flow difference below the gage";
-    EXPECT_LT(worst_z, 0.02) << "largest stage difference at the gage";
+    double change = 0.0;
+    for (const Inflow& in : above) change += in.slope() * (5.0 / 60.0);
+    EXPECT_LT(worst_q, change) << "largest flow difference below gage " << n;
+    EXPECT_LT(worst_z, 0.03) << "largest stage difference at gage " << n;
+}
 
-    // The store holds the estimated series as it stands.
-    const std::vector<double> stored = report_values(run.report, "stored");
+// The left-out inflow is estimated back from one gage: the estimation converges by its own
+// criterion within the pass limit, after one repetition per pass and the final run; the
+// estimate follows the left-out hydrograph and the final run the truth run; the estimate
+// goes to the store under its pathname.
+TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
+    const double tolerance = 2.0;  // cfs, 1% of the inflow's peak
+    TempDir dir;
+    Estimation e;
+    estimate(dir, {side}, {upper}, 10, tolerance, e);
+    if (HasFatalFailure()) return;
+    const std::string& report = e.run.report;
+    const std::vector<double> passes = report_values(report, "passes");
+    ASSERT_EQ(passes.size(), 1u) << report.substr(0, 2000);
+    EXPECT_LT(passes[0], 10) << "the estimation should converge before the pass limit";
+    EXPECT_EQ(report_values(report, "repetitions"), std::vector<double>{passes[0] + 1});
+    check_gage(dir, e, 1, upper, {side}, tolerance);
+
+    const std::vector<double> flows = report_values(report, "flows_1");
+    const std::vector<double> stored = report_values(report, "stored");
     ASSERT_FALSE(stored.empty());
-    ASSERT_GE(stored.size(), flows.size());
-    for (std::size_t k = 0; k < flows.size(); ++k) EXPECT_NEAR(stored[stored.size() - flows.size() + k], flows[k], 1e-3);
-    std::istringstream paths(run.report.substr(run.report.find("path ")));
+    ASSERT_EQ(stored.size(), flows.size() + 2);  // count, plan switch, values
+    EXPECT_EQ(stored[0], static_cast<double>(flows.size()));
+    for (std::size_t k = 0; k < flows.size(); ++k) EXPECT_NEAR(stored[k + 2], flows[k], 1e-3);
+    std::istringstream paths(report.substr(report.find("path ")));
     std::string key, path;
     paths >> key;
     std::getline(paths, path);
-    EXPECT_EQ(path, " /Creek Lower/Side estimate/FLOW///UNGA TEST/");
+    EXPECT_EQ(path, " /Creek Lower/Estimate 3500/FLOW///UNGA TEST/");
+}
+
+// Two gages estimated one at a time: the upper one from the main run, the lower one after a
+// repetition with its own gage on and the upper gage's lateral on its estimate; each
+// estimate follows its left-out inflow and the final run the truth run at both gages.
+TEST(UngagedInflow, TwoGagesOneAtATime) {
+    const double tolerance = 2.0;
+    TempDir dir;
+    Estimation e;
+    estimate(dir, {side, brook}, {upper, lower}, 10, tolerance, e);
+    if (HasFatalFailure()) return;
+    check_gage(dir, e, 1, upper, {side}, tolerance);
+    check_gage(dir, e, 2, lower, {side, brook}, tolerance);
 }
 
 // Bad gage data stop the run with a message and a non-zero exit status: a lateral whose
@@ -298,7 +374,7 @@ TEST(UngagedInflow, BadGageDataStopTheRun) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        json d = estimation_plan(steady, 2, 1.0);
+        json d = estimation_plan({{upper, steady, side}}, 2, 1.0);
         c.spoil(d);
         const ChildRun run = run_child(dir, d);
         EXPECT_NE(run.status, 0) << c.what;
@@ -311,9 +387,9 @@ TEST(UngagedInflow, BadGageDataStopTheRun) {
 // repetition only, and rewrites the same output rows.
 TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
     TempDir truth_dir;
-    const ChildRun truth = run_child(truth_dir, truth_plan());
+    const ChildRun truth = run_child(truth_dir, truth_plan({side}));
     ASSERT_EQ(truth.status, 0) << tail_of(truth.text);
-    const auto observed = stage_flow_series(truth_dir, gage_xs, gage_xs + 1);
+    const auto observed = stage_flow_series(truth_dir, upper.xs, upper.xs + 1);
     ASSERT_FALSE(observed.empty());
 
     struct State {
@@ -366,7 +442,7 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
             rep << "steps " << mod_un_data::ungaged.num_time << "\n";
         };
     };
-    const ChildRun run = run_child(dir, estimation_plan(observed, 1, 1.0), before);
+    const ChildRun run = run_child(dir, estimation_plan({{upper, observed, side}}, 1, 1.0), before);
     ASSERT_EQ(run.status, 0) << tail_of(run.text);
     std::istringstream in(run.report);
     std::string line;
