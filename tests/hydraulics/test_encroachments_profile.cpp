@@ -174,24 +174,11 @@ TEST(EncroachedProfile, TargetRiseStopsAtTheEnergyTarget) {
 // from the plan) stops the run with the message naming the section and the profile,
 // through the failure path (non-zero exit status).
 TEST(EncroachedProfile, UnknownMethodStopsTheRun) {
-    namespace pb = wep::planbuilder;
     test::TempDir dir;
     test::CaptureOutput out;
     int status = 0;
     try {
-        const pb::Description d = pb::parse_description(encroached_plan(4, 1.0, 0.0));
-        const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
-        units::close_all();
-        set_command_line({dir.file(names.table), names.run_arg});
-        file_set_hooks::read_sizes = read_siz;
-        openfiles("", false);
-        read_model();
-        job_c jc = mod_tepo::job_c;
-        jc.is_unsteady = true;
-        jc.is_subcritical = true;
-        mod_data::io_encr_a(1).method_a(1) = 7;
-        mod_data::job_c_sav = jc;
-        icond(jc);
+        run_plan_or_stop(encroached_plan(4, 1.0, 0.0), dir, [](job_c&) { mod_data::io_encr_a(1).method_a(1) = 7; });
     } catch (const RunStop& e) {
         status = e.exit_status();
     }
