@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/fortran_format.h"
+#include "core/io_error.h"
 #include "core/text.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
@@ -10,6 +12,8 @@
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
+#include "services/unit_table.h"
+#include "model_services/file_set.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
@@ -34,6 +38,29 @@ float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 float min_flow(float q) {
     if (std::fabs(q) >= 0.001f) return q;
     return q < 0.0f ? -0.001f : 0.001f;
+}
+
+// Listing of the flow-form rows of a structure ("IB_NEW") on unit 731, a file named after
+// the run (project stem, "ibnew", run number). When the file cannot be opened the rows are
+// not listed: the listing is a diagnostic and the run does not depend on it.
+constexpr int listing_unit = 731;
+bool is_listing_failed = false;
+
+void list_mom_flow(int32_t node, float q1, float q2, const float (&c)[4]) {
+    if (is_listing_failed) return;
+    if (!units::is_open(listing_unit)) {
+        try {
+            units::open(listing_unit, file_set::names.prj + "ibnew" + file_set::names.nnb, UnitForm::text,
+                        OpenStatus::replace, 0);
+        } catch (const IoError&) {
+            is_listing_failed = true;
+            return;
+        }
+    }
+    units::write_line(listing_unit, "");
+    units::write_line(listing_unit, fmt::list("MOM FLOW"));
+    units::write_line(listing_unit, fmt::list(node, q1, q2));
+    units::write_line(listing_unit, fmt::list(c[0], c[1], c[2], c[3]));
 }
 
 // A one-way family passes flow in one direction only; any value other than +1 and -1
@@ -448,13 +475,11 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
             const float sgn = is_reverse ? -1.0f : 1.0f;
             skycpt(r, -th * sgn, 0.0f, th * sgn, 0.0f);
             b(r) = (q1 - q2) * sgn;
-            if (!is_reverse) {
-                skympt(r + 1, th, -th * dqs_dzh, 0.0f, -th * dqs_dzt);
-                b(r + 1) = qs - q1;
-            } else {
-                skympt(r + 1, 0.0f, th * dqs_dzt, -th, th * dqs_dzh);
-                b(r + 1) = -qs - q2;
-            }
+            const float c[4] = {is_reverse ? 0.0f : th, is_reverse ? th * dqs_dzt : -th * dqs_dzh,
+                                is_reverse ? -th : 0.0f, is_reverse ? th * dqs_dzh : -th * dqs_dzt};
+            skympt(r + 1, c[0], c[1], c[2], c[3]);
+            b(r + 1) = is_reverse ? -qs - q2 : qs - q1;
+            list_mom_flow(i, q1, q2, c);
         }
     }
 

@@ -18,7 +18,9 @@
 // mod_cxs::slgch, xmile, c_job_cont::theta, mod_data::gravity, mod_un_custom ("IB_NEW",
 // "NO_SPECIAL"), mod_misc (is_unstable, rating-curve list), mod_qvx_best::ibc_qvx_best_a.
 // Written: rows of the network matrix and b; mod_qvx_best::ibc_qvx_a; mod_misc
-// is_extrapolated_above_rating_curve_a and is_extrapolated_above_rating_curve_this_time_step.
+// is_extrapolated_above_rating_curve_a and is_extrapolated_above_rating_curve_this_time_step;
+// with "IB_NEW", the listing of the flow-form rows on unit 731 (file: project stem, "ibnew",
+// run number).
 //
 // Units: elevations ft, flows cfs, lengths ft; row notation of the interior rows (r = irowz(i)
 // continuity, r+1 momentum, columns dQ(i), dZ(i), dQ(i+1), dZ(i+1)).

@@ -20,6 +20,7 @@
 #include "planbuilder/plan_model.h"
 #include "planbuilder/plan_writer.h"
 #include "state/pump_storage.h"
+#include "state/topology.h"
 #include "validation/validation_fixture.h"
 
 namespace wep {
@@ -86,6 +87,7 @@ TEST(FamilyInputRuns, FamilyBelowTheFlowsIsExtrapolatedAndListed) {
     EXPECT_TRUE(has(r.text, "    At River   Creek      Reach   Main      R.S.   1800")) << tail_of(r.text);
     EXPECT_TRUE(has(r.text, "   ****   The Model Has One Or More Error(s)   ****")) << tail_of(r.text);
     EXPECT_TRUE(has(r.text, "Finished Unsteady Flow Simulation")) << tail_of(r.text);
+    EXPECT_FALSE(std::ifstream(dir.file("fam.ibnew01")).good()) << "rows listed without IB_NEW";
 }
 
 // The first two submerged curves exchange their tailwater elevations.
@@ -101,6 +103,43 @@ TEST(FamilyInputRuns, FamilyWithFallingTailwatersStopsTheRun) {
         << tail_of(r.text);
     EXPECT_TRUE(has(r.text, "the tailwater elevations of its submerged curves do not rise.")) << tail_of(r.text);
     EXPECT_FALSE(has(r.text, "Finished Unsteady Flow Simulation"));
+}
+
+// With "IB_NEW" the structure's rows take the flow form and each pair is listed after a
+// blank line and "MOM FLOW": the node, the two flows, the four momentum coefficients. The
+// flow is forward, so the first coefficient is theta (1) and the third 0; the flows of the
+// last iteration are the reach's (300 cfs).
+TEST(FamilyInputRuns, FlowFormRowsAreListed) {
+    json desc = culvert_plan();
+    desc["custom_flags"] = {"IB_NEW"};
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    std::ifstream in(dir.file("fam.ibnew01"));
+    ASSERT_TRUE(in.good()) << "no listing";
+    std::string blank, label;
+    int pairs = 0;
+    double last_q = 0;
+    while (std::getline(in, blank) && std::getline(in, label)) {
+        EXPECT_EQ(blank, "");
+        EXPECT_EQ(label, " MOM FLOW");
+        int node = 0;
+        double q1 = 0, q2 = 0, c[4] = {};
+        in >> node >> q1 >> q2 >> c[0] >> c[1] >> c[2] >> c[3];
+        std::string rest;
+        std::getline(in, rest);
+        ASSERT_TRUE(in.good());
+        EXPECT_EQ(node, varo_ibc::ibc_con(1).elem_up);
+        EXPECT_GT(q1, 0.0);
+        EXPECT_GT(q2, 0.0);
+        last_q = q2;
+        EXPECT_EQ(c[0], 1.0);
+        EXPECT_EQ(c[2], 0.0);
+        EXPECT_LT(c[1], 0.0) << "-theta dQ/dZhw: the flow rises with the headwater";
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 120) << "at least one pair per step";
+    EXPECT_REL(last_q, 300.0, 0.01) << "the last iteration carries the reach's flow";
 }
 
 // A one-acre pond fed by 20 cfs starts at 106.5 ft; its pump (one point: 30 cfs at 2 ft of
