@@ -26,6 +26,7 @@
 #include "state/profile_results.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "state/unsteady_arrays.h"
 #include "state/xs_record.h"
 #include "validation/validation_fixture.h"
 
@@ -229,16 +230,74 @@ TEST(MannCalSeasons, DayNumbersOfTheYear) {
     EXPECT_EQ(r.jul(2) - r.jul(1), 60);
 }
 
+// The factor tables as paired data (truth: the record layout of the store): flows in the
+// plan's units then factors; "Original" holds the table, "Calibrated" the factors of the
+// last adjustment with the table's value where an entry got none. A store that cannot be
+// opened or written gets a message line naming the file (and the record) and the run goes on.
+TEST(MannCalStore, PairedDataRecords) {
+    HandSet h({100, 200}, {1.0f, 1.1f}, {50}, {0.2f});
+    mod_data::node_a.allocate(3);
+    for (int k = 1; k <= 3; ++k) {
+        mod_data::node_a(k) = node{};
+        mod_data::node_a(k).river_name = "Creek";
+        mod_data::node_a(k).reach_name = "Lower";
+        mod_data::node_a(k).rs_text = std::to_string(1000 * (3 - k));
+    }
+    mod_data::mann_tab_flow_geo_a(1).ns_beg = 1;
+    mod_data::mann_tab_flow_geo_a(1).ns_end = 3;
+    mod_data::short_id = "Plan A";
+    mod_data::si_cfs = 0.02831684f;
+    mod_data::is_metric = true;
+    mod_un_data::file_name_qvx = "results.store";
+    store_standin::reset();
+    mann_cal_qvx(true);
+    mann_cal_us(h.set());  // entry 1: 0.99; entry 2 none, filled from entry 1
+    mann_cal_qvx(false);
+    std::vector<store_standin::Call> spd;
+    for (const auto& c : store_standin::calls()) {
+        if (c.name == "zopen") {
+            EXPECT_EQ(c.texts[0], "results.store");
+        }
+        if (c.name == "zspd") spd.push_back(c);
+    }
+    ASSERT_EQ(spd.size(), 2u);
+    EXPECT_EQ(spd[0].texts[0], "/Creek Lower/2000 to 0/FLOW-ROUGH/Original//Plan A/");
+    EXPECT_EQ(spd[1].texts[0], "/Creek Lower/2000 to 0/FLOW-ROUGH/Calibrated//Plan A/");
+    EXPECT_EQ(spd[0].texts[1], "M3/2");
+    EXPECT_EQ(spd[0].texts[2], "UNT");
+    EXPECT_EQ(spd[0].texts[3], "MANN");
+    EXPECT_EQ(spd[0].texts[4], "UNT");
+    // numbers: ordinates, curves, axis, label switch, header words, plan, then the values
+    ASSERT_EQ(spd[1].numbers.size(), 10u);
+    EXPECT_EQ(spd[0].numbers[0], 2.0);
+    EXPECT_EQ(spd[0].numbers[1], 1.0);
+    EXPECT_EQ(spd[0].numbers[2], 1.0);
+    EXPECT_NEAR(spd[0].numbers[6], 100.0 * 0.02831684, 1e-4);
+    EXPECT_NEAR(spd[0].numbers[8], 1.0, 1e-6);
+    EXPECT_NEAR(spd[0].numbers[9], 1.1, 1e-6);
+    EXPECT_NEAR(spd[1].numbers[8], 0.99, 1e-6);
+    EXPECT_NEAR(spd[1].numbers[9], 0.99, 1e-6);
+    EXPECT_EQ(h.set().band_val_a(2), h.fac(2));  // the undefined entry took the table's value
+
+    store_standin::reset();
+    store_standin::next_status = -1;
+    CaptureOutput out;
+    mann_cal_qvx(false);
+    EXPECT_NE(out.text().find("results.store"), std::string::npos);
+    store_standin::reset();
+    mod_data::is_metric = false;
+    mod_data::si_cfs = 1.0f;
+}
+
 // ---------------------------------------------------------------------------
 // Whole runs.
 
 constexpr int num_xs = 9;
 constexpr int gage = 4;                // 0-based section of the gage (station 2000)
 
-// One reach of nine rectangular sections, a flood wave from 300 to 1200 cfs over twelve
-// hours, a normal-depth end; a flow-roughness table over the whole reach with entries at
-// 400 and 1000 cfs. observed: the gage series (none when empty); calibration: its settings.
-json plan_desc(double fac, const std::vector<std::pair<double, double>>& observed, const json& calibration) {
+// One reach of nine rectangular sections (stations 4000 to 0), a flood wave from 300 to
+// 1200 cfs over twelve hours, a normal-depth end, and the given flow-roughness tables.
+json reach_desc(const json& tables) {
     Channel c;
     c.b = 40.0;
     c.n = 0.035;
@@ -248,19 +307,31 @@ json plan_desc(double fac, const std::vector<std::pair<double, double>>& observe
                {"upstream",
                 {{"type", "flow_hydrograph"}, {"series", {{0, 300}, {1, 300}, {4, 1200}, {7, 600}, {10, 300}, {12, 300}}}}},
                {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
-    json d{{"stem", "cal"},
-           {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
-           {"simulation",
-            {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}, {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}}},
-           {"roughness_tables",
-            {{"geometry",
-              {{{"river", "Creek"}, {"reach", "Lower"}, {"from_station", "4000"}, {"to_station", "0"},
-                {"by_flow", {{400, fac}, {1000, fac}}}}}}}}};
+    return json{{"stem", "cal"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}, {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}}},
+                {"roughness_tables", {{"geometry", tables}}}};
+}
+
+json table(const std::string& from, const std::string& to, const json& by_flow) {
+    return json{{"river", "Creek"}, {"reach", "Lower"}, {"from_station", from}, {"to_station", to}, {"by_flow", by_flow}};
+}
+
+json observed_desc(const std::string& station, const std::vector<std::pair<double, double>>& observed) {
+    json series = json::array();
+    for (const auto& [t, v] : observed) series.push_back(json::array({t, v}));
+    return json{{"river", "Creek"}, {"reach", "Lower"}, {"station", station}, {"quantity", "stage"},
+                {"name", "Gage " + station}, {"series", series}};
+}
+
+// The reach with one table over the whole reach (entries at 400 and 1000 cfs, both of factor
+// fac); with an observed series at the gage (station 2000), one calibration set of that
+// table and series with the given settings.
+json plan_desc(double fac, const std::vector<std::pair<double, double>>& observed, const json& calibration) {
+    json d = reach_desc(json::array({table("4000", "0", {{400, fac}, {1000, fac}})}));
     if (!observed.empty()) {
-        json series = json::array();
-        for (const auto& [t, v] : observed) series.push_back(json::array({t, v}));
-        d["observed"] = {{{"river", "Creek"}, {"reach", "Lower"}, {"station", "2000"}, {"quantity", "stage"},
-                          {"name", "Gage"}, {"series", series}}};
+        d["observed"] = json::array({observed_desc("2000", observed)});
         d["calibration"] = calibration;
         d["calibration"]["sets"] = {{{"table", 0}, {"observed", 0}}};
     }
@@ -346,18 +417,23 @@ Stages stages_of(const TempDir& dir) {
     return s;
 }
 
-// The child's report: the paired-data records of the store and the set's state.
+// The child's report: the paired-data records of the store ("original<k>" and
+// "calibrated<k>" for set k: flows, then factors) and each set's error, convergence and the
+// trial counter ("state<k>").
 void write_report(std::ostream& o) {
+    int n_original = 0, n_calibrated = 0;
     for (const auto& c : store_standin::calls()) {
         if (c.name != "zspd") continue;
         const bool original = c.texts[0].find("/Original/") != std::string::npos;
         const int n = static_cast<int>(c.numbers[0]);
-        o << (original ? "original" : "calibrated");
+        o << (original ? "original" + std::to_string(++n_original) : "calibrated" + std::to_string(++n_calibrated));
         for (int i = 0; i < 2 * n; ++i) o << ' ' << c.numbers[6 + static_cast<std::size_t>(i)];
         o << '\n';
     }
-    const mann_cal& m = mod_cal::mann_cal_a(1);
-    o << "state " << m.err_total << ' ' << (m.is_converged ? 1 : 0) << ' ' << mod_cal::mann_cal_ntrl << '\n';
+    for (int k = 1; k <= mod_cal::mann_cal_num; ++k) {
+        const mann_cal& m = mod_cal::mann_cal_a(k);
+        o << "state" << k << ' ' << m.err_total << ' ' << (m.is_converged ? 1 : 0) << ' ' << mod_cal::mann_cal_ntrl << '\n';
+    }
 }
 
 std::vector<double> report_values(const std::string& report, const std::string& key) {
@@ -398,8 +474,8 @@ TEST(MannCalRun, RecoversKnownFactor) {
     TempDir dir;
     const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), write_report);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const auto original = report_values(r.report, "original");
-    const auto calibrated = report_values(r.report, "calibrated");
+    const auto original = report_values(r.report, "original1");
+    const auto calibrated = report_values(r.report, "calibrated1");
     ASSERT_EQ(original.size(), 4u) << r.report;
     ASSERT_EQ(calibrated.size(), 4u) << r.report;
     EXPECT_DOUBLE_EQ(original[0], 400.0);
@@ -408,7 +484,7 @@ TEST(MannCalRun, RecoversKnownFactor) {
     EXPECT_DOUBLE_EQ(original[3], 1.0);
     EXPECT_NEAR(calibrated[2], 1.2, 0.012) << r.report;
     EXPECT_NEAR(calibrated[3], 1.2, 0.012) << r.report;
-    const auto state = report_values(r.report, "state");
+    const auto state = report_values(r.report, "state1");
     ASSERT_EQ(state.size(), 3u);
     EXPECT_LE(state[0], 0.01) << r.report;
     EXPECT_EQ(state[1], 1.0) << r.report;  // converged
@@ -469,15 +545,63 @@ TEST(MannCalRun, RerunRepeatsThePlainRunWithMissingObservations) {
         ++count;
         sum += std::fabs(p.at(k, gage) - filled[k].second);
     }
-    const auto state = report_values(r.report, "state");
+    const auto state = report_values(r.report, "state1");
     ASSERT_EQ(state.size(), 3u) << r.report;
     EXPECT_NEAR(state[0], sum / count, 2e-4) << r.report;
     EXPECT_EQ(state[1], 0.0);  // not converged
     EXPECT_EQ(state[2], 2.0);  // two adjustments: after the first run and after the rerun
-    const auto calibrated = report_values(r.report, "calibrated");
+    const auto calibrated = report_values(r.report, "calibrated1");
     ASSERT_EQ(calibrated.size(), 4u) << r.report;
     EXPECT_DOUBLE_EQ(calibrated[2], 1.0);
     EXPECT_DOUBLE_EQ(calibrated[3], 1.0);
+}
+
+// Two sets calibrated one after the other: the upper half of the reach (table 4000-2500,
+// gage at 3000) and the lower half (table 2000-0, gage at 1000), from observed series made
+// with factors 1.2 and 0.9. Each set's trials follow its start line. The lower set, adjusted
+// last with the upper factor in place, ends within its tolerance (0.01 ft) and within 1 % of
+// its true factor (the upper set, calibrated while the lower factor was still wrong, takes
+// up the lower half's backwater and is not checked against its true factor).
+TEST(MannCalRun, SequentialSets) {
+    const auto two_tables = [](double up, double down) {
+        return reach_desc(json::array({table("4000", "2500", {{700, up}}), table("2000", "0", {{700, down}})}));
+    };
+    std::vector<std::pair<double, double>> obs_up, obs_down;
+    {
+        TempDir dir;
+        const ChildRun truth = run_child(dir, two_tables(1.2, 0.9));
+        ASSERT_EQ(truth.status, 0) << tail_of(truth.text);
+        const Stages s = stages_of(dir);
+        for (std::size_t k = 0; k < s.t.size(); ++k) {
+            obs_up.emplace_back(s.t[k], s.at(k, 2));
+            obs_down.emplace_back(s.t[k], s.at(k, 6));
+        }
+    }
+    json d = two_tables(1.0, 1.0);
+    d["observed"] = json::array({observed_desc("3000", obs_up), observed_desc("1000", obs_down)});
+    d["calibration"] = settings(8, 0.01);
+    d["calibration"]["sequential"] = true;
+    d["calibration"]["sets"] = {{{"table", 0}, {"observed", 0}}, {{"table", 1}, {"observed", 1}}};
+    TempDir dir;
+    const ChildRun r = run_child(dir, d, write_report);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const std::size_t start1 = r.text.find("Start Mannings Calibration region gage at Creek Lower 3000");
+    const std::size_t trial1 = r.text.find("start iteration #  1");
+    const std::size_t start2 = r.text.find("Start Mannings Calibration region gage at Creek Lower 1000");
+    ASSERT_NE(start1, std::string::npos) << tail_of(r.text);
+    ASSERT_NE(start2, std::string::npos);
+    EXPECT_LT(start1, trial1);
+    EXPECT_LT(trial1, start2);
+    EXPECT_NE(r.text.find("start iteration #  1", start2), std::string::npos);
+    const auto down = report_values(r.report, "calibrated2");
+    const auto state1 = report_values(r.report, "state1"), state2 = report_values(r.report, "state2");
+    ASSERT_EQ(down.size(), 2u) << r.report;
+    ASSERT_EQ(state1.size(), 3u) << r.report;
+    ASSERT_EQ(state2.size(), 3u) << r.report;
+    EXPECT_NEAR(down[1], 0.9, 0.009) << r.report;
+    EXPECT_LE(state2[0], 0.01) << r.report;
+    EXPECT_EQ(state2[1], 1.0) << r.report;
+    EXPECT_EQ(state2[2], 0.0) << r.report;  // the trial counter is back at its start after each set
 }
 
 }  // namespace
