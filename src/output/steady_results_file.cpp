@@ -298,6 +298,12 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
     if (wp) {
         wp->is_ice_res = o.is_ice;
         for (int j = 0; j < 4; ++j) wp->ice_area[j] = xs_o_value(o, 57 + j);
+        // the section's ice thickness and n as loaded go with the switch, so that a later
+        // load that lays them over the record finds the values of this profile
+        for (int j = 0; j < 4; ++j) {
+            wp->ice_thick[j] = img.r4(11654 + j);
+            wp->ice_n[j] = img.r4(11658 + j);
+        }
     }
     for (int j = 0; j < 4; ++j) {
         if (m(30 + j) < 0.01f) m(30 + j) = und;

@@ -12,6 +12,8 @@
 
 #include "hydraulics/hydpar.h"
 #include "hydraulics/ice_jam.h"
+#include "hydraulics/steady_output.h"
+#include "output/steady_results_file.h"
 #include "state/xs_tables.h"
 #include "steady_test_plans.h"
 
@@ -68,10 +70,11 @@ struct Equilibrium {
     double t = 0;
     UnderIce u;
 };
-Equilibrium equilibrium(double w, double q, double s0, double nb, const JamParams& j) {
+// sf_stored < 0: Manning's friction slope in the balance, else that slope.
+Equilibrium equilibrium(double w, double q, double s0, double nb, const JamParams& j, double sf_stored = -1) {
     const auto f = [&](double t) {
         const UnderIce u = uniform_under_ice(w, q, s0, nb, t);
-        return gradient(w * u.y, 2 * w + 2 * u.y, q, w, u.nc, u.ni, s0, t, j);
+        return gradient(w * u.y, 2 * w + 2 * u.y, q, w, u.nc, u.ni, s0, t, j, sf_stored);
     };
     Equilibrium e;
     e.t = bisect(f, 0.05, 30);
@@ -91,6 +94,29 @@ void fresh(job_c& jc) {
 void tight(job_c& jc) {
     fresh(jc);
     mod_data::sstep_i_sav.w3 = 0.001f;
+}
+
+// The lower half of a long jam against the equilibrium e: the thickness within
+// 0.04 ft; the water surface within 0.01 ft, and the ice n within 0.0005, of uniform
+// flow under the jam's own computed thickness. Why 0.04 ft: a section's thickness
+// iteration accepts once the trapezoidal step moves it by less than ten times the
+// tolerance (0.01 ft), which leaves a gradient of up to 0.01 ft over 250 ft, i.e. up to
+// 0.015 ft from the equilibrium (the gradient falls by about 0.0026 per ft of
+// thickness); the passes stop with up to 0.01 ft of relaxation left; the water-surface
+// slope of a profile computed to 0.001 ft adds about 0.005 ft.
+void expect_equilibrium_jam(const std::vector<int32_t>& nodes, const Equilibrium& e, double w, double q, double s0,
+                            double nb, const JamParams& j) {
+    double worst_t = 0, worst_ws = 0, worst_n = 0;
+    for (std::size_t i = nodes.size() / 2; i < nodes.size(); ++i) {
+        const wsprof& m = mix_at(nodes[i]);
+        const UnderIce u = uniform_under_ice(w, q, s0, nb, m.ice_thick[2]);
+        worst_t = std::max(worst_t, std::fabs(m.ice_thick[2] - e.t));
+        worst_ws = std::max(worst_ws, std::fabs(ws_at(nodes[i]) - (invert_at(nodes[i]) + u.y + j.sg * m.ice_thick[2])));
+        worst_n = std::max(worst_n, std::fabs(m.ice_n[2] - u.ni));
+    }
+    EXPECT_LT(worst_t, 0.04) << "equilibrium thickness " << e.t;
+    EXPECT_LT(worst_ws, 0.01) << "equilibrium depth under the ice " << e.u.y;
+    EXPECT_LT(worst_n, 0.0005) << "equilibrium ice n " << e.u.ni;
 }
 
 json ice_json(double t, double ni, bool jam, const JamParams& j) {
@@ -153,12 +179,9 @@ TEST(IceJam, GradientAndJamNMatchTheBalanceWrittenOut) {
 
 // A long jam on a prismatic rectangular reach (200 ft wide, 5,000 cfs, slope 0.0005,
 // bed n 0.03) whose geometry gives 3.5 ft of ice grows downstream to the equilibrium
-// of the force balance. The passes stop once the thickness changes by less than ten
-// times the tolerance (0.01 ft) a pass, so over the lower half of the jam the thickness
-// lies within twice that (0.02 ft) of the independent equilibrium, the ice n within
-// 0.001 and the water surface within 0.03 ft (the thickness error raised by the
-// floating part plus the profile's 0.001 ft tolerance and the depth it moves). The jam
-// never thins below its geometry thickness and settles before the pass limit.
+// of the force balance (checked over the lower half of the jam as stated at
+// expect_equilibrium_jam). The jam never thins below its geometry thickness, settles
+// before the pass limit, and leaves the head with the geometry's ice.
 TEST(IceJam, PrismaticReachReachesTheEquilibriumJam) {
     const double w = 200, q = 5000, s0 = 0.0005, nb = 0.03, dx = 250, t0 = 3.5, ni0 = 0.03;
     const int nxs = 41;
@@ -171,21 +194,13 @@ TEST(IceJam, PrismaticReachReachesTheEquilibriumJam) {
     EXPECT_GT(mod_ice_jam::ice_reps, 1);
     EXPECT_LE(mod_ice_jam::ice_reps, static_cast<int32_t>(2.5f * static_cast<float>(mod_data::sstep_i_sav.num_trials)));
     EXPECT_TRUE(mod_ice_jam::ice_finished);
-    double worst_t = 0, worst_ws = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const wsprof& m = mix_at(nodes[i]);
-        const float t = m.ice_thick[2];
         EXPECT_EQ(m.is_ice_res, i > 0) << "node " << nodes[i];  // the head keeps the geometry's ice
-        EXPECT_GE(t, static_cast<float>(t0) - 1e-6f);
+        EXPECT_GE(m.ice_thick[2], static_cast<float>(t0) - 1e-6f);
         EXPECT_FALSE(m.is_ice_max_reps || m.is_ice_unsettled || m.is_ice_trials || m.is_ice_vel_limit) << "node " << nodes[i];
-        if (i < nodes.size() / 2) continue;
-        const double ws_eq = invert_at(nodes[i]) + e.u.y + j.sg * e.t;
-        worst_t = std::max(worst_t, std::fabs(t - e.t));
-        worst_ws = std::max(worst_ws, std::fabs(ws_at(nodes[i]) - ws_eq));
-        EXPECT_NEAR(m.ice_n[2], e.u.ni, 0.001);
     }
-    EXPECT_LT(worst_t, 0.02) << "equilibrium thickness " << e.t;
-    EXPECT_LT(worst_ws, 0.03) << "equilibrium depth under the ice " << e.u.y;
+    expect_equilibrium_jam(nodes, e, w, q, s0, nb, j);
     // the jam thickens downstream from its head
     EXPECT_LT(mix_at(nodes[1]).ice_thick[2], mix_at(nodes[nxs / 2]).ice_thick[2]);
 }
@@ -209,13 +224,13 @@ TEST(IceJam, PassLimitEndsAnUnsettledJamWithItsFlags) {
         EXPECT_NE(m.is_ice_max_reps, m.is_ice_unsettled) << "node " << n;
         settled += m.is_ice_max_reps;
         open += m.is_ice_unsettled;
-        if (m.is_ice_unsettled) EXPECT_TRUE(m.ice_dws > 0.006f || m.ice_dthick > 0.01f) << "node " << n;
-        else EXPECT_TRUE(m.ice_dws <= 0.006f && m.ice_dthick <= 0.01f) << "node " << n;
+        const bool over = m.ice_dws > 0.006f || m.ice_dthick > 0.01f;  // 6 and 10 times the tolerance
+        EXPECT_EQ(m.is_ice_unsettled, over) << "node " << n;
     }
     EXPECT_GT(settled, 0);
     EXPECT_GT(open, 0);
     const Equilibrium e = equilibrium(w, q, s0, nb, j);
-    EXPECT_NEAR(mix_at(xs_nodes(1).back()).ice_thick[2], e.t, 0.02);
+    EXPECT_NEAR(mix_at(xs_nodes(1).back()).ice_thick[2], e.t, 0.04);
 }
 
 // Switches of a jam on a short reach (11 sections, 100 ft wide, 1,500 cfs), 0.5 ft of
@@ -260,8 +275,11 @@ TEST(IceJam, VelocityLimitFixedNAndWholeSectionSwitches) {
             // otherwise the n law at the depth under the ice (the profile's last pass moves
             // the water surface a little after the n was set)
             const double h = ws_at(nodes[i]) - j.sg * m.ice_thick[2] - invert_at(nodes[i]);
-            if (c.fixed_n) EXPECT_FLOAT_EQ(m.ice_n[2], 0.03f);
-            else EXPECT_NEAR(m.ice_n[2], jam_n(h, m.ice_thick[2]), 0.001);
+            if (c.fixed_n) {
+                EXPECT_FLOAT_EQ(m.ice_n[2], 0.03f);
+            } else {
+                EXPECT_NEAR(m.ice_n[2], jam_n(h, m.ice_thick[2]), 0.001);
+            }
             for (int k : {0, 1, 3}) {
                 if (c.whole) {
                     EXPECT_FLOAT_EQ(m.ice_thick[k], m.ice_thick[2]);
@@ -271,7 +289,9 @@ TEST(IceJam, VelocityLimitFixedNAndWholeSectionSwitches) {
                 }
             }
         }
-        if (c.v_max > 0) EXPECT_GT(mix_at(nodes.back()).ice_thick[2], 1.0f);
+        if (c.v_max > 0) {
+            EXPECT_GT(mix_at(nodes.back()).ice_thick[2], 1.0f);
+        }
     }
 }
 
@@ -381,4 +401,34 @@ TEST(IceJam, ImpossibleJamParametersStopTheRun) {
             << out.text();
         EXPECT_NE(out.text().find(std::string("The ") + c.what + " of the jammed ice is"), std::string::npos) << out.text();
     }
+}
+
+// A whole run that writes the steady results file: the jam's force balance takes the
+// friction slope stored with the results (uniform flow: the bed slope) and reaches the
+// equilibrium computed with that slope (tolerances as above); three sections of plain
+// ice upstream of the jam keep their geometry cover through every pass.
+TEST(IceJam, WithTheResultsFileTheStoredSlopeDrivesTheJam) {
+    const double w = 200, q = 5000, s0 = 0.0005, nb = 0.03, dx = 250, t0 = 3.5;
+    const JamParams j;
+    json d = jam_reach(41, dx, s0, w, nb, q, t0, 0.03, j, [](int i) { return i >= 3; });
+    for (int i = 0; i < 3; ++i) d["rivers"][0]["reaches"][0]["cross_sections"][i]["ice"]["thickness"] = {0, 1.0, 0};
+    test::TempDir dir;
+    const std::string path = dir.file("steady.O01");
+    run_plan(d, dir, [&](job_c& jc) {
+        tight(jc);
+        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
+        steady_results_install_hooks();
+        op_head_of_run(jc);
+    });
+    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    steady_output_hooks::volumes = [](const job_c&) {};
+    steady_output_hooks::o_ice = [](const job_c&, const node&, float& s) { s = undefined; };
+    const std::vector<int32_t> nodes = xs_nodes(1);
+    for (int i = 0; i < 3; ++i) {
+        const wsprof& m = mix_at(nodes[static_cast<std::size_t>(i)]);
+        EXPECT_FLOAT_EQ(m.ice_thick[2], 1.0f) << "plain ice section " << i;
+        EXPECT_GT(ws_at(nodes[static_cast<std::size_t>(i)]) - invert_at(nodes[static_cast<std::size_t>(i)]), 10.0);
+        EXPECT_LT(ws_at(nodes[static_cast<std::size_t>(i)]) - invert_at(nodes[static_cast<std::size_t>(i)]), 20.0);
+    }
+    expect_equilibrium_jam(nodes, equilibrium(w, q, s0, nb, j, s0), w, q, s0, nb, j);
 }
