@@ -7,12 +7,8 @@
 // flow added at a gage at most the tolerance), the estimated series against the left-out
 // hydrograph, and the final run's stages and flows against the truth run's.
 // Restore: a repetition of the run from its saved start with nothing changed must give the
-// main run's state and totals exactly.
-// Every whole run goes into a child process of its own (fork), so that no module state of
-// one run leaks into the next.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// main run's state exactly and account the repetition's volumes only.
+// Every whole run goes into a child process of its own (child_run.h).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,9 +17,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "core/run_stop.h"
-#include "qvx/store_standin.h"
-#include "run/run_repeat.h"
 #include "run/ungaged.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -33,6 +26,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "validation/child_run.h"
 #include "validation/validation_fixture.h"
 
 namespace wep::test::validation {
@@ -123,54 +117,6 @@ json estimation_plan(const std::vector<GageData>& gages, int max_passes, double 
     return d;
 }
 
-struct ChildRun {
-    int status = -1;
-    std::string text;    // host lines
-    std::string report;  // what the child wrote
-};
-
-// Builds desc in dir and runs it in a child process with dir as its working directory;
-// before_run may replace hooks in the child; after_run writes the child's report.
-ChildRun run_child(const TempDir& dir, const json& desc, const std::function<void(std::ostream&)>& before_run = {},
-                   const std::function<void(std::ostream&)>& after_run = {}) {
-    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int status = 99;
-        {
-            CaptureOutput out;
-            std::ofstream report(dir.file("report.txt"));
-            try {
-                std::filesystem::current_path(dir.path());
-                units::close_all();
-                file_set_hooks::read_sizes = read_siz;
-                store_standin::reset();
-                if (before_run) before_run(report);
-                status = run_program({dir.file(files.table), files.run_arg});
-                if (after_run) after_run(report);
-            } catch (const RunStop& e) {
-                status = e.exit_status() == 0 ? 98 : e.exit_status();
-            } catch (const std::exception&) {
-                status = 97;
-            }
-            std::ofstream(dir.file("host.txt")) << out.text();
-        }
-        _exit(status);
-    }
-    ChildRun r;
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    const auto slurp = [](const std::string& p) {
-        std::ifstream f(p);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    };
-    r.text = slurp(dir.file("host.txt"));
-    r.report = slurp(dir.file("report.txt"));
-    return r;
-}
-
 const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
 
 std::string hdf_of(const TempDir& dir) {
@@ -194,23 +140,6 @@ std::vector<std::array<double, 3>> stage_flow_series(const TempDir& dir, int a, 
         out.push_back({(t[k] - t[0]) * 24.0, ws[k * n + static_cast<std::size_t>(a - 1)],
                        q[k * n + static_cast<std::size_t>(b - 1)]});
     return out;
-}
-
-// Numbers after a key word in a report ("key v1 v2 ...").
-std::vector<double> report_values(const std::string& report, const std::string& key) {
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::string k;
-        l >> k;
-        if (k != key) continue;
-        std::vector<double> v;
-        double x = 0;
-        while (l >> x) v.push_back(x);
-        return v;
-    }
-    return {};
 }
 
 }  // namespace
