@@ -82,6 +82,14 @@ void old_river_div(int32_t ibc) {
     const int32_t m = con.elem_up;   // main stem
     const int32_t t = con.elem_aux;  // tributary
     const int32_t o = con.elem_dn;   // outlet
+    for (int32_t p : {m, t, o}) {
+        if (p < 1 || p > q.ubound() || p > irowz.ubound()) {
+            mod_writ::error_stop(std::vector<std::string>{
+                "The flow diversion of interior boundary " + std::to_string(ibc) + " names point " +
+                    std::to_string(p) + ", which the network does not hold.",
+                "The computation cannot continue."});
+        }
+    }
     const float f = con.ratio;
     const float th = theta();
     // Share of the combined flow the outlet must carry, less what the tributary brings.

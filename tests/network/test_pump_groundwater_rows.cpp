@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/markers.h"
+#include "core/run_stop.h"
 #include "network/groundwater_rows.h"
 #include "network/pump_rows.h"
 #include "network/skyline.h"
@@ -139,6 +140,16 @@ TEST(DiversionRows, DivertedShareOnBothContinuityRows) {
     EXPECT_NEAR(skyget(irowz(1), irowz(3) - 1), -0.7f / 500.0f, 1e-9f);
     EXPECT_NEAR(skyget(irowz(5), irowz(1) - 1), -0.3f / 500.0f, 1e-9f);
     EXPECT_NEAR(skyget(irowz(5), irowz(3) - 1), 0.7f / 500.0f, 1e-9f);
+
+    // A point outside the network (a damaged table file) stops the run.
+    for (int32_t* p : {&con.elem_up, &con.elem_aux, &con.elem_dn}) {
+        const int32_t keep = *p;
+        for (int32_t bad : {0, n + 1}) {
+            *p = bad;
+            EXPECT_THROW(old_river_div(1), RunStop);
+        }
+        *p = keep;
+    }
 }
 
 // Link set-up: reach links mark the cross sections from their first node up to the one
