@@ -5,18 +5,11 @@
 // given to a plan that starts from another factor; the calibration must bring the factor
 // back. Every whole run goes into a child process of its own (fork), so that no module
 // state of one run leaks into the next.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
-#include <sstream>
 
-#include "core/run_stop.h"
 #include "hydraulics/mann_cal.h"
 #include "qvx/store_standin.h"
 #include "state/mod_data.h"
@@ -28,7 +21,7 @@
 #include "state/unsteady_series.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_record.h"
-#include "validation/validation_fixture.h"
+#include "validation/child_run.h"
 
 namespace wep::test::validation {
 namespace {
@@ -344,52 +337,9 @@ json settings(int max_trials, double tolerance) {
                 {"sequential", false},      {"start", 2.0},            {"end", 12.0}};
 }
 
-struct ChildRun {
-    int status = -1;
-    std::string text;    // host lines
-    std::string report;  // what the child wrote after the run
-};
-
-// Builds desc in dir and runs it in a child process with dir as its working directory;
-// after_run writes the child's report (run only when the run returned).
-ChildRun run_child(const TempDir& dir, const json& desc, const std::function<void(std::ostream&)>& after_run = {}) {
-    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int status = 99;
-        {
-            CaptureOutput out;
-            std::ofstream report(dir.file("report.txt"));
-            try {
-                std::filesystem::current_path(dir.path());
-                units::close_all();
-                file_set_hooks::read_sizes = read_siz;
-                store_standin::reset();
-                mod_cal::mann_cal_ntrl = 0;  // a program starts at 0 (the hand-made cases above move it)
-                status = run_program({dir.file(files.table), files.run_arg});
-                if (after_run) after_run(report);
-            } catch (const RunStop& e) {
-                status = e.exit_status() == 0 ? 98 : e.exit_status();
-            } catch (const std::exception&) {
-                status = 97;
-            }
-            std::ofstream(dir.file("host.txt")) << out.text();
-        }
-        _exit(status);
-    }
-    ChildRun r;
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    const auto slurp = [](const std::string& p) {
-        std::ifstream f(p);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    };
-    r.text = slurp(dir.file("host.txt"));
-    r.report = slurp(dir.file("report.txt"));
-    return r;
-}
+// In the child before the run: the trial counter starts a program at 0 (the hand-made
+// cases above move it in this process).
+void fresh_counter(std::ostream&) { mod_cal::mann_cal_ntrl = 0; }
 
 const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
 
@@ -436,20 +386,6 @@ void write_report(std::ostream& o) {
     }
 }
 
-std::vector<double> report_values(const std::string& report, const std::string& key) {
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream l(line);
-        std::string k;
-        l >> k;
-        if (k != key) continue;
-        std::vector<double> v;
-        for (double x; l >> x;) v.push_back(x);
-        return v;
-    }
-    return {};
-}
-
 // Observed series: the gage stage of a run with the true factor at every output time.
 std::vector<std::pair<double, double>> observed_from_run(double fac) {
     TempDir dir;
@@ -472,7 +408,7 @@ TEST(MannCalRun, RecoversKnownFactor) {
     const auto obs = observed_from_run(1.2);
     ASSERT_FALSE(obs.empty());
     TempDir dir;
-    const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), write_report);
+    const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), fresh_counter, write_report);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     const auto original = report_values(r.report, "original1");
     const auto calibrated = report_values(r.report, "calibrated1");
@@ -518,7 +454,7 @@ TEST(MannCalRun, RerunRepeatsThePlainRunWithMissingObservations) {
     cal["max_value"] = 1.0;
     cal["min_value"] = 1.0;
     TempDir dir;
-    const ChildRun r = run_child(dir, plan_desc(1.0, obs, cal), write_report);
+    const ChildRun r = run_child(dir, plan_desc(1.0, obs, cal), fresh_counter, write_report);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("start iteration #  1"), std::string::npos);
     EXPECT_EQ(r.text.find("start iteration #  2"), std::string::npos);
@@ -583,7 +519,7 @@ TEST(MannCalRun, SequentialSets) {
     d["calibration"]["sequential"] = true;
     d["calibration"]["sets"] = {{{"table", 0}, {"observed", 0}}, {{"table", 1}, {"observed", 1}}};
     TempDir dir;
-    const ChildRun r = run_child(dir, d, write_report);
+    const ChildRun r = run_child(dir, d, fresh_counter, write_report);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     const std::size_t start1 = r.text.find("Start Mannings Calibration region gage at Creek Lower 3000");
     const std::size_t trial1 = r.text.find("start iteration #  1");
