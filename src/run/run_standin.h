@@ -32,7 +32,7 @@
 //                * hplotd(), * qvx_export(), * restart_write(name, is_scratch), * rdintc()
 // * Structures, rules, 2D, sediment, calibration, ungaged inflow (later issues):
 //   r_control(k), wi_qvx_overwrite(), q2d_solve(tlast), q1d_solve(tlast),
-//   us_flow_redo(bc_data), ungaged_control(), ungaged_update(t, dt), lookback_update(t),
+//   us_flow_redo(bc_data), ungaged_control(), ungaged_update(t, dt) (both built), lookback_update(t),
 //   mann_cal_un(), mann_cal_unsteady(), mann_jul_init(year), us_sed(), sed_write_ly(),
 //   jobinit_later(step)  the job-initialisation steps of 2D areas, sediment,
 //                        lateral structures and the finite-volume network
