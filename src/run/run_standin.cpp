@@ -195,8 +195,9 @@ void reset_run_standins() {
     // The plot definitions are not written yet; their last step sizes the connection-state table.
     hplotd = [] { ::wep::dim_con_update(::wep::mod_ibc::nibc, 0); };
     qvx_export = [] { return 0.0; };
+    // The file records the date of the last profile output (the next monthly output date).
     restart_write = [](const std::string& name, bool is_scratch) {
-        ::wep::restart_write(name, c_job_cont.year, c_job_cont.month, c_job_cont.day, is_scratch);
+        ::wep::restart_write(name, profile_date.year, profile_date.month, profile_date.day, is_scratch);
     };
     rdintc = [] { ::wep::rdintc(); };
     hdf_blocks_rewind = [] { hdf_restore_saved_timing(); };

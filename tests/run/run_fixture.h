@@ -71,11 +71,13 @@ struct run_result {
     std::string text;  // the host lines
 };
 
-// Builds the plan into a fresh directory and runs it as the program entry does.
-inline run_result run_plan(const nlohmann::json& desc) {
+// Builds the plan into dir and runs it as the program entry does; files gets the names
+// of the plan's files when given.
+inline run_result run_plan_in(const TempDir& dir, const nlohmann::json& desc,
+                              ::wep::planbuilder::PlanFileNames* files = nullptr) {
     namespace pb = ::wep::planbuilder;
-    TempDir dir;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    if (files) *files = f;
     run_result r;
     CaptureOutput out;
     units::close_all();
@@ -88,6 +90,12 @@ inline run_result run_plan(const nlohmann::json& desc) {
     units::close_all();
     r.text = out.text();
     return r;
+}
+
+// Builds the plan into a fresh directory and runs it as the program entry does.
+inline run_result run_plan(const nlohmann::json& desc) {
+    TempDir dir;
+    return run_plan_in(dir, desc);
 }
 
 namespace uniform {

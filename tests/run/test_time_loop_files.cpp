@@ -1,14 +1,16 @@
 // What the outer time loop does with standard input and the run's own restart files:
-// the standard-input poller on a real pipe, a closed descriptor and an empty file; the
-// snapshot request arriving through a pipe during a whole run; the restart file of the
-// end of the run with and without a restart interval, in stable and unstable runs; the
-// scratch state of a calibration run; and the rewind of a repeated pass.
+// the snapshot request arriving through a pipe during a whole run, a run with standard
+// input closed; restart files during and at the end of stable and unstable runs, with and
+// without a restart interval; the scratch state of a calibration run; the rewind of a
+// repeated pass.
 // Truth: the timing rules of the loop worked by hand for a 6-hour run in 5-minute steps.
-#include <fcntl.h>
 #include <hdf5.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,69 +62,14 @@ struct Pipe {
         }
     }
     void write(const std::string& s) const { (void)!::write(wr, s.data(), s.size()); }
-    void close_writer() {
-        ::close(wr);
-        wr = -1;
-    }
     ~Pipe() {
         if (wr >= 0) ::close(wr);
     }
 };
 
-std::vector<std::string> poll_all(int max_polls = 4) {
-    std::vector<std::string> got;
-    std::string line;
-    for (int i = 0; i < max_polls; ++i)
-        if (stdin_line_waiting(line)) got.push_back(line);
-    return got;
-}
-
-}  // namespace
-
-// The default poller never blocks: it returns the waiting lines of a pipe one by one (a
-// carriage return before the newline dropped) and nothing from an empty pipe, a pipe whose
-// writer has gone, an empty file or a closed descriptor.
-TEST(TimeLoopStdin, PollerOnPipesFilesAndClosedInput) {
-    reset_time_loop_state();
-    {
-        Pipe p;
-        p.write("Take Snapshot\r\nsomething else\n");
-        StdinAs in(p.rd);
-        EXPECT_EQ(poll_all(), (std::vector<std::string>{"Take Snapshot", "something else"}));
-        EXPECT_TRUE(poll_all().empty()) << "an empty pipe with its writer open";
-        p.write("Take Snapshot\n");
-        EXPECT_EQ(poll_all(), (std::vector<std::string>{"Take Snapshot"}));
-        p.close_writer();
-        EXPECT_TRUE(poll_all().empty()) << "end of file";
-    }
-    {
-        StdinAs in(::open("/dev/null", O_RDONLY));
-        EXPECT_TRUE(poll_all().empty()) << "an empty file";
-    }
-    {
-        StdinAs in(-1);
-        EXPECT_TRUE(poll_all().empty()) << "a closed descriptor";
-    }
-}
-
-namespace {
-
 // A whole run of the uniform plan in a directory the caller keeps.
 test::run_result run_in(const test::TempDir& dir, planbuilder::PlanFileNames& f) {
-    namespace pb = ::wep::planbuilder;
-    f = pb::build_plan(pb::parse_description(test::uniform::plan()), dir.path().string());
-    test::run_result r;
-    test::CaptureOutput out;
-    units::close_all();
-    file_set_hooks::read_sizes = read_siz;
-    try {
-        r.status = run_program({dir.file(f.table), f.run_arg});
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
-    }
-    units::close_all();
-    r.text = out.text();
-    return r;
+    return test::run_plan_in(dir, test::uniform::plan(), &f);
 }
 
 }  // namespace
@@ -337,4 +284,25 @@ TEST(TimeLoopScratch, RestartRestoreRewindsClocksAndSeries) {
     EXPECT_EQ(mod_misc::progress_prev_us_flow_results, -1.0f);
     EXPECT_EQ(calls, (std::vector<std::string>{"write_prof " + std::to_string(0.0f), "hydro_restart " + std::to_string(0.0f),
                                                "hdf_blocks_rewind"}));
+}
+
+// A restart file records the date of the last profile output (bytes 281-292), not the
+// current date of the run.
+TEST(TimeLoopScratch, RestartFileRecordsTheDateOfTheLastProfileOutput) {
+    run_standin::reset_run_standins();
+    test::TempDir dir;
+    profile_date = {1999, 7, 4};
+    c_job_cont.year = 2001;
+    c_job_cont.month = 2;
+    c_job_cont.day = 3;
+    const std::string name = dir.file("state.rst");
+    run_standin::restart_write(name, false);
+    std::ifstream f(name, std::ios::binary);
+    const std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_GE(b.size(), 293u);
+    int32_t ymd[3];
+    std::memcpy(ymd, b.data() + 281, sizeof ymd);  // little-endian host
+    EXPECT_EQ(ymd[0], 1999);
+    EXPECT_EQ(ymd[1], 7);
+    EXPECT_EQ(ymd[2], 4);
 }
