@@ -12,7 +12,6 @@
 #include "network/lateral_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
-#include "network/network_rows_standin.h"
 #include "network/rating_families.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
