@@ -465,6 +465,18 @@ TEST(MannCalRun, RerunRepeatsThePlainRunWithMissingObservations) {
     for (std::size_t i = 0; i < c.z.size(); ++i)
         if (p.t[i / p.cols] >= 1.0 - 1e-9) worst = std::max(worst, std::fabs(c.z[i] - p.z[i]));
     EXPECT_LE(worst, 1e-4);
+    // The volume accounting covers the rerun alone: the inflow volume and the balance error
+    // are those of the plain run (norm: relative difference of the inflow 1e-4, error 1e-3 acre-ft).
+    const auto summary = [](const TempDir& d, const char* name) {
+        std::string hdf;
+        for (const auto& e : std::filesystem::directory_iterator(d.path()))
+            if (e.path().extension() == ".hdf") hdf = e.path().string();
+        return static_cast<double>(h5_attr_float(hdf, "/Results/Unsteady/Summary", name));
+    };
+    const double inflow = summary(plain_dir, "Vol Accounting US Inflow");
+    EXPECT_GT(inflow, 0.0);
+    EXPECT_NEAR(summary(dir, "Vol Accounting US Inflow"), inflow, 1e-4 * inflow);
+    EXPECT_NEAR(summary(dir, "Vol Accounting Error"), summary(plain_dir, "Vol Accounting Error"), 1e-3);
 
     // Missing points as the series reader fills them (every third point, the first and the
     // last included).
