@@ -128,6 +128,8 @@ bool load(int32_t ns, step_recs& s) {
     bool is_us = false;
     int32_t next = 0;
     if (!ice_get_next_xs(ns, is_us, s, next)) return false;
+    // the work arrays hold one entry per cross section of the run
+    if (s.xs->nxs < 1 || s.xs->nxs > static_cast<int32_t>(ij::max_icethk.size())) return false;
     xs_hooks::ice_get(mod_data::wsprof, *s.xs);
     return true;
 }

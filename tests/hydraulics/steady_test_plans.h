@@ -69,13 +69,16 @@ inline json plan_json(const json& rivers) {
             {"simulation", {{"start", "01JAN2020,0000"}, {"end", "01JAN2020,0200"}, {"interval", "1MIN"}}}};
 }
 
-// Builds the plan, reads it, lets `adjust` change the run-control record and the
-// model, and computes the initial conditions. A stop of the run propagates (RunStop).
+// Builds the plan (`edit` may then change its files), reads it, lets `adjust` change
+// the run-control record and the model, and computes the initial conditions. A stop
+// of the run propagates (RunStop).
 inline job_c run_plan_or_stop(const json& description, const test::TempDir& dir,
-                              const std::function<void(job_c&)>& adjust = {}) {
+                              const std::function<void(job_c&)>& adjust = {},
+                              const std::function<void(const planbuilder::PlanFileNames&)>& edit = {}) {
     namespace pb = wep::planbuilder;
     const pb::Description d = pb::parse_description(description);
     const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
+    if (edit) edit(names);
     units::close_all();
     set_command_line({dir.file(names.table), names.run_arg});
     file_set_hooks::read_sizes = read_siz;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -401,6 +403,33 @@ TEST(IceJam, ImpossibleJamParametersStopTheRun) {
             << out.text();
         EXPECT_NE(out.text().find(std::string("The ") + c.what + " of the jammed ice is"), std::string::npos) << out.text();
     }
+}
+
+// An ice line of the geometry that cannot be read ends the run with the reader's
+// message and a non-zero status.
+TEST(IceJam, UnreadableIceLineStopsTheRun) {
+    const json d = jam_reach(3, 250, 0.0005, 100, 0.03, 1500, 0.5, 0.03, JamParams{});
+    test::TempDir dir;
+    test::CaptureOutput out;
+    int status = 0;
+    try {
+        run_plan_or_stop(d, dir, fresh, [&](const planbuilder::PlanFileNames& names) {
+            const std::string path = dir.file(names.geometry);
+            std::ifstream in(path);
+            std::string text{std::istreambuf_iterator<char>(in), {}};
+            in.close();
+            const std::size_t at = text.find("    0.92     45.");  // the jam line of the first section
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, 8, "    0.9x");
+            std::ofstream(path) << text;
+        });
+    } catch (const RunStop& e) {
+        status = e.exit_status();
+    }
+    units::close_all();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.text().find("An error occurred while reading the ice information at a cross section"), std::string::npos)
+        << out.text();
 }
 
 // A whole run that writes the steady results file: the jam's force balance takes the
