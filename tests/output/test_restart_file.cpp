@@ -1,12 +1,14 @@
 // Sections B and C of the restart file (structure result tables, gates, breaches, navigation
 // dams, groundwater results; connection states) written and read back at the model level, with the byte layout
 // decoded from the layout table; the reader's rules for gates, breaches and navigation dams;
-// stored counts larger than the model's tables; and the host's snapshot request read from a
-// real pipe on standard input.
+// stored counts larger than the model's tables; the writer's failures; and the host's
+// snapshot request read from a real pipe on standard input.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,52 @@ TEST(RestartSectionC, CountsThatDoNotFitAndTruncationStop) {
     BinaryReader r(cut, "test.rst");
     EXPECT_THROW(read_con_update_for_ic(r), RunStop);
     EXPECT_NE(out.text().find("An error occurred while reading the restart file"), std::string::npos) << out.text();
+}
+
+// The writer puts the file in place only once every byte is written: a name it cannot
+// write or replace stops the run naming the file, leaves what was at the name as it was
+// and leaves no work file behind. A name that exists as a file is replaced whole.
+TEST(RestartWriter, FailuresStopAndKeepWhatWasThere) {
+    test::TempDir dir;
+    const std::string old_file = dir.file("old.rst");
+    std::ofstream(old_file) << "an older restart file";
+    const std::string busy = dir.file("busy.rst");
+    std::filesystem::create_directory(busy);
+    std::ofstream(busy + "/inside") << "kept";
+    struct Case {
+        std::string name;
+        bool is_stop;
+        std::string why;
+    };
+    const Case cases[] = {
+        {dir.file("missing/dir/plan.rst"), true, "The file could not be opened for writing."},
+        {busy, true, "The file could not be replaced"},
+        {old_file, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CaptureOutput out;
+        bool stopped = false;
+        try {
+            restart_write(c.name, 2001, 1, 1, false);
+        } catch (const RunStop& e) {
+            stopped = true;
+            EXPECT_NE(e.exit_status(), 0);
+        }
+        EXPECT_EQ(stopped, c.is_stop);
+        if (c.is_stop) {
+            EXPECT_NE(out.text().find("Could not write the restart file " + c.name), std::string::npos) << out.text();
+            EXPECT_NE(out.text().find(c.why), std::string::npos) << out.text();
+        }
+    }
+    std::ifstream kept(busy + "/inside");
+    std::string k;
+    std::getline(kept, k);
+    EXPECT_EQ(k, "kept");
+    const auto size = std::filesystem::file_size(old_file);
+    EXPECT_EQ(size, restart_image(2001, 1, 1, false).size());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".rst."), std::string::npos) << "work file left: " << e.path();
 }
 
 // The default poller reads a line from a real pipe, and finds nothing when the pipe is
