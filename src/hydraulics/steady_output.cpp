@@ -148,6 +148,10 @@ std::function<void(const job_c&, const node&, float&)> o_ice = [](const job_c&, 
     s = undefined;
 };
 std::function<void(const job_c&, const node&, int)> o_split_xs = [](const job_c&, const node&, int) {};
+std::function<void(const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&)> o_cuv =
+    [](const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&) {};
+std::function<void(const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&)> o_clv =
+    [](const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&) {};
 }  // namespace steady_output_hooks
 
 namespace {

@@ -33,6 +33,7 @@
 
 #include "hydraulics/pump_stations.h"
 #include "hydraulics/steady_records.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 
@@ -218,6 +219,11 @@ extern std::function<void(const job_c&)> volumes;
 extern std::function<void(const job_c&, const node&, float&, float&)> o_encr;
 extern std::function<void(const job_c&, const node&, float&)> o_ice;
 extern std::function<void(const job_c&, const node&, int)> o_split_xs;
+//   o_cuv(jc, op_pos, cuv, weir, flags)   a culvert crossing's stored results
+//   o_clv(jc, op_pos, barrel, out, group, flags)   its first group's stored results
+//                                (defaults: nothing stored, the records stay as they are)
+extern std::function<void(const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&)> o_cuv;
+extern std::function<void(const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&)> o_clv;
 }  // namespace steady_output_hooks
 
 [[noreturn]] void s_stop(const job_c& jc, int code);

@@ -1457,6 +1457,13 @@ void steady_results_install_hooks() {
     steady_output_hooks::o_encr = [](const job_c& jc, const node& nd, float& l, float& r) { o_encr(jc, nd, l, r); };
     steady_output_hooks::o_ice = [](const job_c& jc, const node& nd, float& s) { o_ice(jc, nd, s); };
     steady_output_hooks::o_split_xs = [](const job_c& jc, const node& nd, int n) { o_split_xs(jc, nd, n); };
+    steady_output_hooks::o_cuv = [](const job_c& jc, int32_t pos, cuv_o_rec& cuv, weir_o_rec& w, flag_set& f) {
+        if (units::is_open(srf_unit)) o_cuv(jc, pos, cuv, w, f);
+    };
+    steady_output_hooks::o_clv = [](const job_c& jc, int32_t pos, const clvrt_i& b, clv_start_rec& out,
+                                    clvrt_o_rec& g, flag_set& f) {
+        if (units::is_open(srf_unit)) o_clv(jc, pos, b, out, g, f);
+    };
     steady_output_hooks::volumes = [](const job_c& jc) { op_w_vol_of_run(jc); };
     steady_output_hooks::hdf_profile_output = [](const job_c& jc) { hdf_profile_output(jc); };
     steady_output_hooks::md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
