@@ -552,5 +552,38 @@ TEST(MannCalRun, SequentialSets) {
     EXPECT_EQ(state2[2], 0.0) << r.report;  // the trial counter is back at its start after each set
 }
 
+// Two edge cases of the trial loop, against the observed series of a run with factor 1.2
+// from the start value 1.0 (computed stages below the observed ones):
+// - trial limit 0: no rerun; the one adjustment after the first run is a fixed step of
+//   1 % upwards, and the "Calibrated" curve holds it;
+// - calibration period after the end of the run: the calibration is off, nothing is
+//   adjusted, and the "Original" and "Calibrated" records are both written and equal.
+TEST(MannCalRun, NoTrialsAndCalibrationOff) {
+    const auto obs = observed_from_run(1.2);
+    ASSERT_FALSE(obs.empty());
+    struct Case {
+        const char* what;
+        int max_trials;
+        double start, end;
+        double factor;  // both entries of the "Calibrated" curve
+    };
+    for (const Case c : {Case{"trial limit 0", 0, 2.0, 12.0, 1.01}, Case{"period after the run", 10, 20.0, 30.0, 1.0}}) {
+        json cal = settings(c.max_trials, 0.01);
+        cal["start"] = c.start;
+        cal["end"] = c.end;
+        TempDir dir;
+        const ChildRun r = run_child(dir, plan_desc(1.0, obs, cal), fresh_counter, write_report);
+        ASSERT_EQ(r.status, 0) << c.what << tail_of(r.text);
+        EXPECT_EQ(r.text.find("Mannings Calibration error"), std::string::npos) << c.what;
+        const auto original = report_values(r.report, "original1");
+        const auto calibrated = report_values(r.report, "calibrated1");
+        ASSERT_EQ(original.size(), 4u) << c.what << r.report;
+        ASSERT_EQ(calibrated.size(), 4u) << c.what << r.report;
+        EXPECT_EQ(original[2], 1.0) << c.what;
+        EXPECT_NEAR(calibrated[2], c.factor, 1e-6) << c.what;
+        EXPECT_NEAR(calibrated[3], c.factor, 1e-6) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace wep::test::validation

@@ -1520,7 +1520,7 @@ Description parse_description(const json& j) {
         const std::string cp = "calibration";
         Calibration cal;
         cal.max_trials = opt_int(c, cp, "max_trials", 10);
-        if (cal.max_trials < 1) fail(key(cp, "max_trials"), "must be at least 1");
+        if (cal.max_trials < 0) fail(key(cp, "max_trials"), "must not be negative");
         cal.adjustment_limit = nonneg_num(c, cp, "adjustment_limit", 0.1);
         cal.max_value = opt_num(c, cp, "max_value", 2);
         cal.min_value = opt_num(c, cp, "min_value", 0.5);
