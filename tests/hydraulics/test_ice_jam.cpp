@@ -264,6 +264,17 @@ TEST(IceJam, VelocityLimitFixedNAndWholeSectionSwitches) {
         test::TempDir dir;
         run_plan(d, dir, fresh);
         const std::vector<int32_t> nodes = xs_nodes(1);
+        {  // the description's ice reached the model through the geometry reader
+            const ice_i& ic = mod_data::ice_i_a(mod_data::node_a(nodes[3]).nxs);
+            EXPECT_FLOAT_EQ(ic.thick(2), 0.5f);
+            EXPECT_FLOAT_EQ(ic.val(7), 0.03f);
+            EXPECT_FLOAT_EQ(ic.sg, 0.92f);
+            EXPECT_FLOAT_EQ(ic.jam_word(13), static_cast<float>(c.v_max));
+            EXPECT_EQ(ic.jam_word(17) != 0, c.fixed_n);
+            EXPECT_NE(ic.jam_word(18), 0.0f);
+            EXPECT_EQ(ic.jam_word(19) != 0, c.whole);
+            EXPECT_TRUE(ic.is_ice && ic.is_thick(2) && !ic.is_thick(1) && !ic.is_thick(3));
+        }
         for (std::size_t i = 1; i < nodes.size(); ++i) {
             const wsprof& m = mix_at(nodes[i]);
             SCOPED_TRACE("node " + std::to_string(nodes[i]));
