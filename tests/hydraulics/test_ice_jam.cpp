@@ -472,3 +472,22 @@ TEST(IceJam, WithTheResultsFileTheStoredSlopeDrivesTheJam) {
     }
     expect_equilibrium_jam(nodes, equilibrium(w, q, s0, nb, j, s0), w, q, s0, nb, j);
 }
+
+// Sections 5,000 ft apart: the trapezoidal step is so long that the damped thickness
+// iteration overshoots further at every evaluation, so each section below the head
+// ends its iteration at the 26th evaluation and says so; the thickness stays a number
+// between the least thickness and the depth of the section.
+TEST(IceJam, LongIntervalsEndTheThicknessIterationAtItsLimit) {
+    const JamParams j;
+    test::TempDir dir;
+    run_plan(jam_reach(6, 5000, 0.0005, 200, 0.03, 5000, 1.0, 0.03, j), dir, fresh);
+    const std::vector<int32_t> nodes = xs_nodes(1);
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+        const wsprof& m = mix_at(nodes[i]);
+        SCOPED_TRACE("node " + std::to_string(nodes[i]));
+        EXPECT_TRUE(m.is_ice_trials);
+        EXPECT_TRUE(std::isfinite(m.ice_thick[2]));
+        EXPECT_GE(m.ice_thick[2], 1.0f);
+        EXPECT_LT(m.ice_thick[2], ws_at(nodes[i]) - invert_at(nodes[i]));
+    }
+}
