@@ -234,6 +234,91 @@ TEST(SteadyResultsFile, StepValuesOfBlockRecordThree) {
     EXPECT_EQ(d.u(x1 + 3, 16), undefined_bits);
 }
 
+// A supercritical pass of a run that is not mixed-regime, nodes written upstream to
+// downstream (3, 2, 1): each node's standard-step values (block record 3, fields 4-6 and
+// 8-11) and reach lengths (block record 1, fields 9-12) go to the node written before it,
+// the conveyance ratio and differences to that node's records 7 and 8; the node's own
+// record 7 holds only the comparison values and record 8 no differences.
+TEST(SteadyResultsFile, SupercriticalPassWritesStepValuesToThePreviousNode) {
+    Fixture f;
+    f.jc.is_subcritical = false;
+    f.jc.is_mixflow = false;
+    f.no_len_node = 3;
+    for (int n = 3; n >= 1; --n)
+        f.write_node(n, 5.0f, 1000.0f, [n](step_recs& s) {
+            s.so.sf = 0.001f * static_cast<float>(n);
+            s.so.hf = 0.1f * static_cast<float>(n);
+            s.so.ce_loss = 0.01f * static_cast<float>(n);
+            s.so.hl = 0.2f * static_cast<float>(n);
+            s.iter = n;
+            s.code = 1;
+            s.so.sf_used = n;
+        });
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const auto x = [&](int n) { return f.lay.header + 12 * (n - 1); };
+    for (int n : {3, 2}) {
+        const float m = static_cast<float>(n - 1);  // the node written after n
+        EXPECT_EQ(d.x(x(n) + 3, 4), 0.001f * m) << n;
+        EXPECT_EQ(d.x(x(n) + 3, 5), 0.1f * m) << n;
+        EXPECT_EQ(d.x(x(n) + 3, 6), 0.01f * m) << n;
+        EXPECT_EQ(d.x(x(n) + 3, 8), 0.2f * m) << n;
+        EXPECT_EQ(d.x(x(n) + 3, 9), m) << n;
+        EXPECT_EQ(d.x(x(n) + 3, 10), 1.0f) << n;
+        EXPECT_EQ(d.x(x(n) + 3, 11), m) << n;
+        EXPECT_EQ(d.x(x(n) + 1, 11), 3600.0f) << n;  // channel length to the node below
+        EXPECT_REL(d.x(x(n) + 7, 7), 1.0f, 1e-6);    // conveyance ratio of identical sections
+        EXPECT_EQ(d.x(x(n) + 8, 13), 0.0f) << n;     // water-surface difference
+    }
+    // The last node: its own fields 1-3 of record 3, nothing below it.
+    EXPECT_EQ(d.x(x(1) + 3, 1), 1.0f);  // alpha
+    for (int fld : {4, 5, 6, 8, 9, 10, 11}) EXPECT_EQ(d.u(x(1) + 3, fld), undefined_bits) << fld;
+    for (int fld = 9; fld <= 12; ++fld) EXPECT_EQ(d.u(x(1) + 1, fld), undefined_bits) << fld;
+    for (int fld = 1; fld <= 7; ++fld) EXPECT_EQ(d.u(x(1) + 7, fld), undefined_bits) << fld;
+    EXPECT_EQ(d.u(x(1) + 8, 13), undefined_bits);
+    EXPECT_EQ(d.u(x(1) + 8, 14), undefined_bits);
+}
+
+// In the supercritical pass of a mixed-regime run a section whose subcritical solution
+// stands is rewritten: its stored flag words stay (note 3 raised again keeps bit 3 of N1),
+// the comparison values of record 7 are refreshed, everything else keeps the subcritical
+// write.
+TEST(SteadyResultsFile, MixedRegimeRewriteKeepsTheSubcriticalWrite) {
+    Fixture f;
+    f.write_node(2, 5.0f, 1000.0f, [](step_recs& s) {
+        s.flags.set_warn(5);
+        s.flags.set_note(3);
+        s.so.sf = 0.0004f;
+    });
+    units::get(srf_unit).flush();
+    const std::vector<unsigned char> before = Decoded(f.path).b;
+    wsprof& w = mod_data::wsprof(2);
+    w.is_sub_result = true;
+    w.sf_sub = 2000.0f;
+    w.sf_sup = 1500.0f;
+    w.wsel_sup = 103.5f;
+    f.jc.is_subcritical = false;
+    f.jc.is_mixflow = true;
+    f.write_node(2, 4.0f, 1000.0f, [](step_recs& s) {
+        s.flags.set_warn(9);
+        s.flags.set_note(3);
+        s.so.sf = 0.009f;
+    });
+    units::get(srf_unit).flush();
+    const Decoded d(f.path);
+    const int x = f.lay.header + 12;
+    EXPECT_EQ(d.i(x, 10), 1 << 5);  // W1: warning 5 only
+    EXPECT_EQ(d.i(x, 12), 1 << 3);  // N1: note 3 (value 8)
+    EXPECT_EQ(d.x(x + 7, 8), 2000.0f);
+    EXPECT_EQ(d.x(x + 7, 9), 1500.0f);
+    EXPECT_EQ(d.x(x + 7, 10), 103.5f);
+    for (int r : {1, 3, 4, 5, 6, 8, 9, 10, 11})
+        for (int wd = 1; wd <= 16; ++wd) {
+            const std::size_t at = (static_cast<std::size_t>(x + r) - 1) * 64 + 4 * (wd - 1);
+            EXPECT_EQ(std::memcmp(&before[at], &d.b[at], 4), 0) << "record " << r << " word " << wd;
+        }
+}
+
 TEST(SteadyResultsFile, PrismaticReachVolumeAndTravelTime) {
     // 100 ft x 5 ft at 1000 cfs: V = 2 ft/s, 7200 ft take 1.000 h; 500 ft2 x 7200 ft / 43560
     // = 82.645 acre-ft in the main channel.
