@@ -145,17 +145,21 @@ float slope_over(float ws_up, float ws_here, float len) {
     return (ws_up - ws_here) / len;
 }
 
+float top_width(const step_recs& s, int k) {
+    region4 tw;
+    ice_tw(*s.xs, *s.o, tw);
+    return tw(k);
+}
+
 // Force-balance inputs of the loaded section at its last property computation.
 ice_force force_of(const job_c& jc, const step_recs& s, float sw, bool is_wall) {
     const ice_i& ic = s.xs->ice;
     const int k = force_sub(ic);
-    region4 tw;
-    ice_tw(*s.xs, *s.o, tw);
     ice_force f;
     f.a = s.o->hp.area(k);
     f.p = s.o->hp.wp(k);
     f.q = s.o->hp.q(k);
-    f.b = tw(k);
+    f.b = top_width(s, k);
     f.n_c = s.o->hp.n(k);
     f.n_i = ice_n(ic, 3);
     f.sg = ic.sg;
@@ -171,12 +175,6 @@ ice_force force_of(const job_c& jc, const step_recs& s, float sw, bool is_wall) 
     return f;
 }
 
-float top_width(const step_recs& s, int k) {
-    region4 tw;
-    ice_tw(*s.xs, *s.o, tw);
-    return tw(k);
-}
-
 // The largest-thickness rule.
 void apply_max(ice_i& ic, int32_t x) {
     const float mx = ij::max_icethk(x);
@@ -187,9 +185,10 @@ void apply_max(ice_i& ic, int32_t x) {
     }
 }
 
-// The velocity rule: thins the jam so that the channel velocity meets the limit.
-// Returns whether the velocity was above the limit.
-bool apply_vmax(step_recs& d, int32_t x, float q, bool is_guarded) {
+// The velocity rule: thins the jam so that the channel velocity meets the limit (no
+// thinning when the channel top width is not between 0.1 ft and 1e38). Returns whether
+// the velocity was above the limit.
+bool apply_vmax(step_recs& d, int32_t x, float q) {
     ice_i& ic = d.xs->ice;
     const float vmax = ice_v_max(ic);
     const float v = d.o->hp.vel(3);
@@ -199,7 +198,7 @@ bool apply_vmax(step_recs& d, int32_t x, float q, bool is_guarded) {
         t = 0.0f;  // no velocity passes: the least thickness
     } else {
         const float b = top_width(d, 3);
-        if (!is_guarded || (b > 0.1f && b < 1.0e38f)) t -= (q / vmax - d.o->hp.area(3)) / b;
+        if (b > 0.1f && b < 1.0e38f) t -= (q / vmax - d.o->hp.area(3)) / b;
     }
     if (!(t > 0.0f)) t = ij::parent_icethk(3, x);
     set_t(ic, t);
@@ -292,12 +291,12 @@ void ice_j2_finish(const job_c& jc, step_recs& u, int evals, float sf_trace) {
     ij::max_velocity_section(x) = false;
     apply_max(ic, x);
     props(ws_d, d);
-    apply_vmax(d, x, q, true);
+    apply_vmax(d, x, q);
     const float t_raw = ice_thick(ic, 3);
     set_t(ic, ij::icethk_org(3, x) + 0.25f * (t_raw - ij::icethk_org(3, x)));
     ij::icethk_org(3, x) = t_raw;
     props(ws_d, d);
-    if (apply_vmax(d, x, q, true)) {
+    if (apply_vmax(d, x, q)) {
         if (pd) pd->is_ice_vel_limit = true;
         ij::max_velocity_section(x) = true;
     }
