@@ -20,6 +20,7 @@
 #include "hydraulics/steady_groundwater.h"
 #include "hydraulics/steady_nav_dam.h"
 #include "hydraulics/steady_pump.h"
+#include "hydraulics/steady_profile_init.h"
 #include "hydraulics/steady_start.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -191,8 +192,11 @@ void prof_ini(job_c& jc) {
         mod_v_q::mvq_init(num_node());
     }
 
-    // Navigation dams start the profile from its gate openings.
+    prof_ini_post_date(jc);
+    // Navigation dams start the profile from its gate openings; the other structures from
+    // their first guesses, unbreached crests and cleared counters.
     nav_dam_prof_ini(mod_data::npr);
+    prof_ini_structures(jc);
 
     // Reach flows from the profile flows of their nodes.
     for (int32_t r = 1; r <= num_reach(); ++r) {
@@ -227,6 +231,7 @@ void prof_ini(job_c& jc) {
             }
         }
     }
+    prof_ini_lateral();
     // Junction flows and shares.
     for (int32_t j = 1; j <= num_junction(); ++j) {
         junction& jn = mod_data::junction(j);
