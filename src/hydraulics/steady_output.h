@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/array.h"
 #include "hydraulics/pump_stations.h"
 #include "hydraulics/steady_records.h"
 #include "state/bridge_culvert_weir.h"
@@ -113,6 +114,7 @@ struct value_rec {
     }
     void fill_undefined() { w.fill(std::bit_cast<uint32_t>(undefined)); }
     static std::size_t idx(int k) {
+        WEP_ARRAY_CHECK("value_rec", k, 1, N);
         if (k < 1 || k > N) k = 1;  // callers index within the record's layout
         return static_cast<std::size_t>(k - 1);
     }
