@@ -17,6 +17,7 @@
 #include "state/node.h"
 #include "state/reach_records.h"
 #include "state/topology.h"
+#include "state/unsteady_series.h"
 #include "test_util.h"
 #include "tools/engine_read.h"
 #include "tools/network_descriptions.h"
@@ -96,6 +97,40 @@ TEST(PlanBuilderDiversion, EngineReadsTheRuleAndTheConnection) {
     EXPECT_EQ(wep::mod_ccomp::sky_profile_problem(), "");
 }
 
+// The diversion series goes to the unsteady file's diversion block: the engine reads the
+// points and the mode switches as described, for each mode; without a series the block is off.
+TEST(PlanBuilderDiversion, EngineReadsTheDiversionSeries) {
+    struct Case {
+        const char* mode;
+        bool flow_then_fraction, flow, fraction;
+    };
+    const Case cases[] = {{"fraction", false, false, true}, {"flow", false, true, false},
+                          {"flow_then_fraction", true, false, false}};
+    const double pts[4][3] = {{0, 120, 0.2}, {1.5, 150, 0.25}, {3, 180, 0.3}, {4, 90, 0.35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        json dv = good_diversion();
+        dv["mode"] = c.mode;
+        dv["switch_time"] = 2.5;
+        for (const auto& p : pts) dv["series"].push_back({p[0], p[1], p[2]});
+        wep::test::read_through_engine(diversion_desc(dv));
+        const auto& h = wep::mod_un_data::hydro_old_river;
+        ASSERT_TRUE(wep::mod_un_data::is_old_river_hydro);
+        ASSERT_EQ(h.num_pt, 4);
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_FLOAT_EQ(h.time_a(k), static_cast<float>(pts[k - 1][0]));
+            EXPECT_FLOAT_EQ(h.flow_a(k), static_cast<float>(pts[k - 1][1]));
+            EXPECT_FLOAT_EQ(h.stage_a(k), static_cast<float>(pts[k - 1][2]));
+        }
+        EXPECT_EQ(h.is_stage_flow, c.flow_then_fraction);
+        EXPECT_EQ(h.is_flow, c.flow);
+        EXPECT_EQ(h.is_stage, c.fraction);
+        EXPECT_FLOAT_EQ(h.time_switch, 2.5f);
+    }
+    wep::test::read_through_engine(diversion_desc(good_diversion()));
+    EXPECT_FALSE(wep::mod_un_data::is_old_river_hydro);
+}
+
 // Bad diversions are refused before anything is written, naming the offending value.
 TEST(PlanBuilderDiversion, BadDiversionsAreRefused) {
     struct Case {
@@ -116,6 +151,12 @@ TEST(PlanBuilderDiversion, BadDiversionsAreRefused) {
     unknown_station["tributary"] = place("Canal", "Cut", "3500");
     json no_outlet = good_diversion();
     no_outlet.erase("outlet");
+    json bad_mode = good_diversion();
+    bad_mode["mode"] = "stage";
+    json falling_times = good_diversion();
+    falling_times["series"] = {{0, 100, 0.2}, {0, 120, 0.2}};
+    json series_fraction = good_diversion();
+    series_fraction["series"] = {{0, 100, 1.2}};
     const Case cases[] = {
         {"not a lateral structure", diversion_desc(good_diversion(), "inline"), "structures[0].diversion"},
         {"fraction above 1", diversion_desc(bad_fraction), "structures[0].diversion.fraction"},
@@ -123,6 +164,9 @@ TEST(PlanBuilderDiversion, BadDiversionsAreRefused) {
         {"tributary not a section", diversion_desc(unknown_station), "structure \"Split\".diversion.tributary.station"},
         {"outlet missing", diversion_desc(no_outlet), "structures[0].diversion.outlet"},
         {"two diversions", two, "structures[1].diversion"},
+        {"unknown mode", diversion_desc(bad_mode), "structures[0].diversion.mode"},
+        {"series times not rising", diversion_desc(falling_times), "structures[0].diversion.series[1]"},
+        {"series fraction above 1", diversion_desc(series_fraction), "structures[0].diversion.series[0][2]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

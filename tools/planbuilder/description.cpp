@@ -1042,6 +1042,23 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         }
         r.fraction = num(need(dv, dp, "fraction"), key(dp, "fraction"));
         if (!(r.fraction >= 0 && r.fraction <= 1)) fail(key(dp, "fraction"), "must lie between 0 and 1");
+        const std::string mode = opt_str(dv, dp, "mode", "fraction");
+        if (mode == "fraction") r.mode = DiversionRule::Mode::fraction;
+        else if (mode == "flow") r.mode = DiversionRule::Mode::flow;
+        else if (mode == "flow_then_fraction") r.mode = DiversionRule::Mode::flow_then_fraction;
+        else fail(key(dp, "mode"), "unknown mode \"" + mode + "\" (fraction, flow or flow_then_fraction)");
+        if (dv.contains("series")) {
+            const json& sr = need_array(dv, dp, "series", true);
+            for (std::size_t k = 0; k < sr.size(); ++k) {
+                const std::string sp = idx(key(dp, "series"), k);
+                if (!sr[k].is_array() || sr[k].size() != 3) fail(sp, "must be [time, flow, fraction]");
+                const std::array<double, 3> v{num(sr[k][0], idx(sp, 0)), num(sr[k][1], idx(sp, 1)), num(sr[k][2], idx(sp, 2))};
+                if (!r.series.empty() && v[0] <= r.series.back()[0]) fail(sp, "times out of order (must rise)");
+                if (!(v[2] >= 0 && v[2] <= 1)) fail(idx(sp, 2), "the fraction must lie between 0 and 1");
+                r.series.push_back(v);
+            }
+        }
+        r.switch_time = nonneg_num(dv, dp, "switch_time", 0);
         s.diversion = r;
     }
     if (o.contains("navigation")) {

@@ -103,13 +103,17 @@
 //                                    bridge openings: the contracted-opening parameter block
 //                                    in its own word order, written without unit conversion),
 //                 to (lateral: tailwater storage area; none: the flow leaves the model),
-//                 diversion {tributary* {river, reach, station}, outlet* {...}, fraction*}
+//                 diversion {tributary* {river, reach, station}, outlet* {...}, fraction*,
+//                            series [[t, flow, fraction]...], mode "fraction"|"flow"|
+//                            "flow_then_fraction", switch_time (hours)}
 //                                                (lateral, one per plan: the structure is the
 //                                                 plan's fixed-fraction diversion; the outlet
 //                                                 section's segment receives the fraction of the
 //                                                 main-stem plus tributary flow, less the
 //                                                 tributary's own flow, which the structure's
-//                                                 segment loses; the outlet must start a segment),
+//                                                 segment loses; the outlet must start a segment;
+//                                                 the series is the unsteady file's diversion
+//                                                 series, which sets the rule's target),
 //                 from*, to* (connection: two storage areas),
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
 //                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
@@ -535,6 +539,11 @@ struct RuleOperation {
 struct DiversionRule {
     Place tributary, outlet;  // cross sections
     double fraction = 0;      // 0 .. 1
+    // The unsteady file's diversion series (none when empty): (time, flow, fraction) points,
+    // imposing the fraction, the flow, or the flow until switch_time and then the fraction.
+    enum class Mode { fraction, flow, flow_then_fraction } mode = Mode::fraction;
+    std::vector<std::array<double, 3>> series;
+    double switch_time = 0;   // hours
 };
 
 struct Structure {

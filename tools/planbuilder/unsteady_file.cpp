@@ -478,8 +478,25 @@ std::string unsteady_file_text(const PlanModel& m) {
         u.add(Line().i(static_cast<int>(gw.series.size())));
         series_pairs(u, gw.series);
     }
+    // The diversion series of the plan's diversion: count, the three mode switches (flow
+    // then fraction, flow, fraction) and the switch time, then (time, flow, fraction) triples.
     u.add("FLOW DIVERSION");
-    u.add(Line().l(false));
+    const DiversionRule* div = nullptr;
+    for (const auto& st : d.structures)
+        if (st.diversion && !st.diversion->series.empty()) div = &*st.diversion;
+    u.add(Line().l(div != nullptr));
+    if (div) {
+        using M = DiversionRule::Mode;
+        u.add(Line()
+                  .i(static_cast<int>(div->series.size()))
+                  .l(div->mode == M::flow_then_fraction)
+                  .l(div->mode == M::flow)
+                  .l(div->mode == M::fraction)
+                  .r(div->switch_time));
+        std::vector<double> v;
+        for (const auto& p : div->series) v.insert(v.end(), p.begin(), p.end());
+        u.reals(v, 9);
+    }
     // Lateral inflows, then the flow series of inline and lateral structures, then the
     // observed series.
     int structure_series = 0;
