@@ -1472,9 +1472,11 @@ void steady_results_install_hooks() {
     };
 }
 
-void op_head_of_run(const job_c& jc) {
+void op_head_of_run(job_c& jc) {
     if (!units::is_open(srf_unit)) return;
     const srf_layout lay = srf_layout_of(jc);
+    jc.op_head_len = lay.header;     // H and R go with the run-control record
+    jc.op_rec_len = lay.per_profile;
     op_head(jc, lay, std::max(jc.num_prof, 1) * lay.per_profile + lay.header);
 }
 

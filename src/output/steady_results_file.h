@@ -72,8 +72,9 @@ void u_misc_o(misc_o& m);
 float xs_o_value(const xs_o& o, int k);
 
 void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total);
-// op_head for the run's model (unit 8 open): sizes from the node table, all profiles.
-void op_head_of_run(const job_c& jc);
+// op_head for the run's model (unit 8 open): sizes from the node table, all profiles;
+// H and R are kept in the run-control record.
+void op_head_of_run(job_c& jc);
 void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, step_recs& r);
 void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
               const misc_o& m);
