@@ -14,15 +14,7 @@
 using namespace wep;
 
 TEST(RunSequenceUnstable, UnstableRunEndsWithTheTerminationLinesAndExitZero) {
-    const auto real_check = run_standin::check_stability;
-    run_standin::check_stability = [real_check](int32_t iter) {
-        real_check(iter);
-        if (mod_ccomp::t >= 3.0f && !mod_misc::is_unstable) {
-            mod_misc::is_unstable = true;
-            mod_misc::is_iter_unstable = true;
-            mod_misc::time_unstable = mod_ccomp::t;
-        }
-    };
+    test::force_instability_at(3.0f);
     const test::run_result r = test::run_plan(test::uniform::plan());
     run_standin::reset_run_standins();
     EXPECT_EQ(r.status, 0);

@@ -166,15 +166,7 @@ TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
         c_job_cont.is_restart_every = c.dt_restart > 0.0;
         c_job_cont.is_restart_end = c.is_end;
     };
-    const auto real_check = run_standin::check_stability;
-    run_standin::check_stability = [real_check, c](int32_t iter) {
-        real_check(iter);
-        if (c.t_unstable >= 0.0f && mod_ccomp::t >= c.t_unstable && !mod_misc::is_unstable) {
-            mod_misc::is_unstable = true;
-            mod_misc::is_iter_unstable = true;
-            mod_misc::time_unstable = mod_ccomp::t;
-        }
-    };
+    if (c.t_unstable >= 0.0f) test::force_instability_at(c.t_unstable);
     const test::run_result r = test::run_plan(test::uniform::plan());
     run_standin::reset_run_standins();
     EXPECT_EQ(r.status, 0);
