@@ -349,7 +349,10 @@ void e_meth1(const node& nd, xs_i& xs, encr_c& ec) {
     ec.sta_r = eb.sta_r = xs.encr_opt.val_r;
     eb.is_sta = true;
     const se_line& se = xs.se;
-    if (se.num >= 1 && (ec.sta_r <= se.sta(1) || ec.sta_l >= se.sta(se.num))) {
+    // An undefined side (1.0e38 or more) has no encroachment and cannot block the section.
+    const bool r_blocks = ec.sta_r < 1.0e38f && se.num >= 1 && ec.sta_r <= se.sta(1);
+    const bool l_blocks = ec.sta_l < 1.0e38f && se.num >= 1 && ec.sta_l >= se.sta(se.num);
+    if (r_blocks || l_blocks) {
         mod_writ::error_stop({" The encroachment at river station " + cut(nd.rs_text, 8) + " in reach " +
                                   cut(nd.reach_name, 16),
                               " blocks out the cross section", " check your data at this location carefully",

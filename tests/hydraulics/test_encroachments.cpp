@@ -277,7 +277,7 @@ TEST(Encroachments, MethodsOneToFourLeaveTheConveyanceWhereTheyShould) {
 
 // Method 1 with stations that block out the section, and a method number that does not
 // exist, stop the run with their messages; a left station one unit inside the last
-// ground station is accepted.
+// ground station is accepted, and so is an undefined one.
 TEST(Encroachments, BadStationsAndUnknownMethodsStopTheRun) {
     struct Case {
         const char* name;
@@ -313,6 +313,12 @@ TEST(Encroachments, BadStationsAndUnknownMethodsStopTheRun) {
     set_method(*t.s.xs, 1, 219, 300);
     EXPECT_NO_THROW(encroach(t.jc, false, t.s, t.known, t.calc, t.wsp));
     EXPECT_EQ(t.s.xs->encrbl.sta_l, 219.0f);
+    // an undefined left station is no encroachment on that side, not a block-out
+    one_section u(1500, 6);
+    set_method(*u.s.xs, 1, undefined, 150);
+    EXPECT_NO_THROW(encroach(u.jc, false, u.s, u.known, u.calc, u.wsp));
+    EXPECT_FALSE(u.s.xs->encrbl.is_sta_l);
+    EXPECT_TRUE(u.s.xs->encrbl.is_sta_r);
 }
 
 // Stations from a structure opening: an undefined left station switches only the right
