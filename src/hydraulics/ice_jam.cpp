@@ -253,6 +253,7 @@ int ice_j2b(const job_c& jc, const jam_walk& w, int32_t ns_d, step_recs& u, floa
     const wsprof* pd = prof_of(x);
     const float ws_d = pd ? pd->wsel : undefined;
     ij::wsel_now(x) = ws_d;
+    if (!is_defined(ws_d)) return 0;  // no profile at the section: the march ends here
     const int k = force_sub(ic);
     int c = 1;
     for (;; ++c) {
@@ -359,6 +360,7 @@ void ice_j2(const job_c& jc, const jam_walk& w) {
         if (i == 0 && pu) clear_flags(*pu);
         const float ws_u = pu ? pu->wsel : undefined;
         ij::wsel_now(xu) = ws_u;
+        if (!is_defined(ws_u)) return;  // no profile at the section: the march ends here
         props(ws_u, u);
         const int ku = force_sub(u.xs->ice);
         region4 l_in = len;
@@ -390,6 +392,7 @@ void ice_j3(const job_c& jc, const jam_walk& w, bool& is_finished) {
         const int32_t x = s.xs->nxs;
         wsprof* p = prof_of(x);
         elmn_sav(*s.xs);
+        if (!is_defined(ij::wsel_now(x))) continue;
         props(ij::wsel_now(x), s);
         const float v = s.o->hp.vel(3);
         const float t = ice_thick(s.xs->ice, 3);
