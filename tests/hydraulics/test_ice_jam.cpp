@@ -14,6 +14,7 @@
 
 #include "hydraulics/hydpar.h"
 #include "hydraulics/ice_jam.h"
+#include "hydraulics/steady_profile.h"
 #include "hydraulics/steady_output.h"
 #include "output/steady_results_file.h"
 #include "state/xs_tables.h"
@@ -490,4 +491,25 @@ TEST(IceJam, LongIntervalsEndTheThicknessIterationAtItsLimit) {
         EXPECT_GE(m.ice_thick[2], 1.0f);
         EXPECT_LT(m.ice_thick[2], ws_at(nodes[i]) - invert_at(nodes[i]));
     }
+}
+
+// A second profile over the same model starts again from the geometry's ice (the
+// profile start clears the jam results) with the segment table of the first, runs at
+// least two passes again and reaches the same jam.
+TEST(IceJam, ASecondProfileStartsAgainFromTheGeometryIce) {
+    const JamParams j;
+    test::TempDir dir;
+    job_c jc = run_plan(jam_reach(11, 250, 0.0005, 100, 0.03, 1500, 0.5, 0.03, j), dir, fresh);
+    const std::vector<int32_t> nodes = xs_nodes(1);
+    std::vector<float> first;
+    for (int32_t n : nodes) first.push_back(mix_at(n).ice_thick[2]);
+    const Array1<ice_seg> table = mod_ice_jam::nsec_ice_a;
+    prof_ini(jc);
+    for (int32_t n : nodes) EXPECT_FALSE(mod_data::wsprof_ice(mod_data::node_a(n).nxs).is_ice_res);
+    network(jc);
+    EXPECT_GE(mod_ice_jam::ice_reps, 2);
+    ASSERT_EQ(mod_ice_jam::num_rows, 1);
+    EXPECT_EQ(mod_ice_jam::nsec_ice_a(1).ns_first, table(1).ns_first);
+    EXPECT_EQ(mod_ice_jam::nsec_ice_a(1).ns_last, table(1).ns_last);
+    for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_NEAR(mix_at(nodes[i]).ice_thick[2], first[i], 1e-4) << i;
 }
