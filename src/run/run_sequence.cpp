@@ -102,20 +102,19 @@ void timing_lines(const std::string& text, bool is_update) {
     send_block({"", "ICLOCK A " + fmt::I(mod_global::iclock_delta, 8)});
 }
 
-// The plot definitions, whose writer sizes the connection-state table afresh. A run
-// started from a restart file keeps the table the file gave: its states are those at the
-// start of the first step, as the file recorded them.
+// The plot definitions, whose writer sizes the connection-state table afresh (one record
+// per interior boundary, reset). A run started from a restart file keeps the states the
+// file gave, those at the start of the first step, in the records both tables have.
 void plot_definitions() {
     if (!mod_un_con::is_initial_restart) {
         run_standin::hplotd();
         return;
     }
     using namespace connection_update;
-    const int32_t msc_read = msc, mocon_read = mocon;
+    const int32_t msc_read = msc;
     const Array1<con_state> sc_read = sc;
     run_standin::hplotd();
-    dim_con_update(msc_read, mocon_read);
-    for (int32_t i = 1; i <= msc_read; ++i) sc(i) = sc_read(i);
+    for (int32_t i = 1; i <= std::min(msc_read, msc); ++i) sc(i) = sc_read(i);
 }
 
 }  // namespace

@@ -333,9 +333,10 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_t
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation(false); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation(true); }
 
-// The connection-state table the restart reader fills stands when the time loop starts: the
-// plot definitions written after the initial conditions do not reset it. The reader's own
-// decoding is checked by the round trip above; here the table it left is marked.
+// The connection states the restart reader restores stand when the time loop starts: the
+// plot definitions written after the initial conditions size the table (here 3 records and
+// 4 output series) and keep the states of the records both have. The reader's own decoding
+// is checked by the round trip above; here the table it left is marked.
 TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
     FirstRun f;
     first_run(f);
@@ -367,9 +368,11 @@ TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
             connection_update::sc(1) = a;
             connection_update::sc(2) = b;
         };
+        run_standin::hplotd = [] { dim_con_update(3, 4); };
         run_standin::copy_best = [a, b] {
             namespace cu = connection_update;
-            const bool kept = cu::msc == 2 && cu::mocon == 5 && cu::sc.size() == 2 && cu::sc(1) == a && cu::sc(2) == b;
+            const bool kept = cu::msc == 3 && cu::mocon == 4 && cu::sc.size() == 3 && cu::sc(1) == a &&
+                              cu::sc(2) == b && cu::sc(3) == con_state{};
             _exit(kept ? 40 : 41);
         };
     });
