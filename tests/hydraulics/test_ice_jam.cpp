@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "hydraulics/hydpar.h"
 #include "hydraulics/ice_jam.h"
 #include "hydraulics/steady_profile.h"
 #include "hydraulics/steady_output.h"
