@@ -27,9 +27,11 @@
 //                  hdf_open_ob(), hdf_solution_running(), hdf_call_header_final(...),
 //                  hdf_copy_file(fraction), hdf_blocks_rewind(), jobinit_hdf(job),
 //                  write_prof(), inflow_accounting(), unsteady_flow_end(),
-//                * report_connections(t, is_detail), * qw_write_to_bin(...),
-//                * w_diagnostics(t, iter_total), * write_extension_warnings(), * op_head(),
-//                * hplotd(), * qvx_export(), * restart_write(name, is_scratch), * rdintc()
+//                  report_connections(t, is_detail), qw_write_to_bin(...),
+//                  w_diagnostics(t, iter_total), write_extension_warnings(),
+//                  restart_write(name, is_scratch), rdintc(),
+//                  op_head() (set by the program entry),
+//                * hplotd() (sizes the connection-state table only), * qvx_export()
 // * Structures, rules, 2D, sediment, calibration, ungaged inflow (later issues):
 //   r_control(k), wi_qvx_overwrite(), q2d_solve(tlast), q1d_solve(tlast),
 //   us_flow_redo(bc_data), ungaged_control(), ungaged_update(t, dt) (both built), lookback_update(t),
