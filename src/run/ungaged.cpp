@@ -104,6 +104,10 @@ void varo_init_ungaged() {
             mod_writ::error_stop({"Ungaged inflow area " + std::to_string(k) + " at node " + std::to_string(g.node) +
                                   " has no interior stage and flow series to follow.",
                                   "PROGRAM TERMINATED IN VARO_INIT"});
+        if (g.ics_up < 1 || g.ics > std::min<long>(mod_cxs::ncs, mod_ccomp::q.ubound()))
+            mod_writ::error_stop({"Ungaged inflow area " + std::to_string(k) + " at node " + std::to_string(g.node) +
+                                      " does not lie between two cross sections.",
+                                  "PROGRAM TERMINATED IN VARO_INIT"});
         check_gage_series(k, g, *gage_series(g));
         g.is_active = c.is_all_areas;
         set_gage_on(g, c.is_all_areas);
