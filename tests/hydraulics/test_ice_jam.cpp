@@ -311,9 +311,9 @@ TEST(IceJam, VelocityLimitFixedNAndWholeSectionSwitches) {
 namespace {
 
 // River Main: reach Upper (all sections in a jam) into junction J, reach Lower out of
-// it (a jam over its first four sections, a lone jam section at its last); river Trib:
-// reach Side into J with a jam over its last three sections.
-json junction_plan() {
+// it (a jam over four sections from section lower_first, a lone jam section at its
+// last); river Trib: reach Side into J with a jam over its last three sections.
+json junction_plan(int lower_first = 0) {
     const double s0 = 0.0005, dx = 250, lj = 20, q = 1000;
     const JamParams j;
     const double inv_j = 100 - 8 * dx * s0 - lj * s0;
@@ -327,7 +327,7 @@ json junction_plan() {
                                               with_ice(rect_sections(9, dx, s0, 100, 60, 0.03, 9000), [](int) { return true; })),
                                    reach_json("Lower", 2 * q, junction_end("J"), normal_end(s0),
                                               with_ice(rect_sections(9, dx, s0, inv_j, 100, 0.03, 5000),
-                                                       [](int i) { return i < 4 || i == 8; }))})}},
+                                                       [&](int i) { return (i >= lower_first && i < lower_first + 4) || i == 8; }))})}},
          {{"name", "Trib"},
           {"reaches", json::array({reach_json("Side", q, flow_end(q), junction_end("J"),
                                               with_ice(rect_sections(9, dx, s0, 100, 60, 0.03, 3000),
@@ -382,6 +382,24 @@ TEST(IceJam, SegmentsLinkOnlyAlongTheRiverAcrossAJunction) {
     EXPECT_FALSE(mix_at(side[6]).is_ice_res);  // head of its own chain
     EXPECT_TRUE(mix_at(side.back()).is_ice_res);
     EXPECT_NEAR(mix_at(low.front()).ice_thick[2], mix_at(up.back()).ice_thick[2], 0.2);
+}
+
+// A jam of Lower that starts at its second section does not continue the jam of
+// Upper: Upper's jam ends at the junction and Lower's jam heads its own chain.
+TEST(IceJam, AJamBelowAJunctionContinuesOnlyFromItsFirstSection) {
+    test::TempDir dir;
+    run_plan(junction_plan(1), dir, fresh);
+    const std::vector<int32_t> up = xs_nodes(reach_named("Main", "Upper"));
+    const std::vector<int32_t> low = xs_nodes(reach_named("Main", "Lower"));
+    ASSERT_EQ(mod_ice_jam::num_rows, 3);
+    const int32_t s_up = row_starting_at(up.front()), s_low = row_starting_at(low[1]);
+    ASSERT_GT(s_up, 0);
+    ASSERT_GT(s_low, 0);
+    EXPECT_EQ(mod_ice_jam::nsec_ice_a(s_up).seg_next, 0);
+    EXPECT_EQ(mod_ice_jam::nsec_ice_a(s_low).seg_prev, 0);
+    EXPECT_EQ(mod_ice_jam::nsec_ice_a(s_low).ns_last, low[4]);
+    EXPECT_FALSE(mix_at(low[1]).is_ice_res);  // a head keeps the geometry's ice
+    EXPECT_TRUE(mix_at(low[4]).is_ice_res);
 }
 
 // Jam parameters with which the force balance does not exist stop the run before the
