@@ -1,11 +1,18 @@
 // Pump-rule links of the unsteady set-up: the switch-on and switch-off elevations of the
 // pumps of a rule-controlled pump station are copied into the pump groups of its rule
-// set; nothing else is touched. Truth: the station records the test writes.
+// set; nothing else is touched. Truth: the station records the test writes; in a whole
+// run, the station's own trigger elevations and their hysteresis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "run/setup_tables.h"
+#include "state/mod_time.h"
 #include "state/pump_storage.h"
+#include "state/result_generations.h"
 #include "state/rules.h"
+#include "validation/validation_fixture.h"
 
 namespace wep {
 namespace {
@@ -68,6 +75,72 @@ TEST(PumpRuleLinks, TriggerElevationsOfRuleControlledStationsOnly) {
     mod_data::pump_i_a.deallocate();
     mod_pump::pump_c_a.deallocate();
     mod_data::rule_con_a.deallocate();
+}
+
+// A rule set without operations at a pump station hands the station to the rule path, whose
+// pumps follow their own trigger elevations: a 10-acre pond fed by 50 cfs, one 150-cfs pump
+// switching on at 106 ft and off at 104 ft (no ramps). The rule path decides once per step,
+// from the first estimate of the step's trigger stage; the pond stays within a step's change
+// of the two elevations (with elevations of 0 the pump would never stop).
+TEST(PumpRuleLinks, StationWithAnEmptyRuleSetKeepsItsTriggerElevations) {
+    using nlohmann::json;
+    using namespace test::validation;
+    const double el_on = 106.0, el_off = 104.0;
+    const json desc{
+        {"units", "us"},
+        {"stem", "prule"},
+        {"rivers", side_river(100.0)},
+        {"storage_areas", {{{"name", "Pond"}, {"curve", {{95.0, 0.0}, {115.0, 200.0}}}, {"initial_elevation", 105.0}}}},
+        {"lateral_inflows", {{{"storage_area", "Pond"}, {"name", "Inflow"}, {"series", {{0, 50}, {48, 50}}}}}},
+        {"structures",
+         {{{"type", "pump"},
+           {"name", "Station"},
+           {"rule_set", true},
+           {"inlet", {{"storage_area", "Pond"}}},
+           {"groups",
+            {{{"name", "Main"},
+              {"curve", {{150.0, 0.0}, {150.0, 100.0}}},
+              {"pumps", {{{"name", "P1"}, {"on", el_on}, {"off", el_off}}}}}}}}}},
+        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}}}};
+    struct Step {
+        double ztrig;
+        bool on;
+        double q;
+    };
+    std::vector<Step> steps;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const pump_c& c = mod_pump::pump_c_a(1);
+        steps.push_back({mod_qvx_best::pump_qvx_a(1).stage_reference, c.grp_c(1).pump(1).is_on_new, c.q});
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(mod_data::pump_i_a(1).is_rule_con);
+    ASSERT_EQ(mod_data::pump_i_a(1).nrule_con, 1);
+    EXPECT_FLOAT_EQ(mod_data::rule_con_a(1).pump_group_con(1).wsel_on(1), 106.0f);
+    EXPECT_FLOAT_EQ(mod_data::rule_con_a(1).pump_group_con(1).wsel_off(1), 104.0f);
+    ASSERT_GT(steps.size(), 100u);
+    // The decision uses the first estimate of the step's stage: between the stage at the start
+    // of the step, its end, and the start carried on by the previous step's change.
+    bool on = false;  // 105 ft lies between the elevations: the pump starts off
+    double z_start = 105.0, dz_prev = 0.0;
+    int switched_on = 0, switched_off = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& s = steps[k];
+        const double z_lo = std::min({z_start, s.ztrig, z_start + dz_prev});
+        const double z_hi = std::max({z_start, s.ztrig, z_start + dz_prev});
+        const bool may_be_on = on ? z_hi > el_off : z_hi >= el_on;
+        const bool may_be_off = on ? z_lo <= el_off : z_lo < el_on;
+        EXPECT_TRUE(s.on ? may_be_on : may_be_off) << "step " << k << ", stages " << z_start << " to " << s.ztrig;
+        EXPECT_NEAR(s.q, s.on ? 150.0 : 0.0, 1e-3) << "step " << k;
+        EXPECT_GT(s.ztrig, el_off - 0.1) << "step " << k << ": the pond is drawn below the switch-off elevation";
+        EXPECT_LT(s.ztrig, el_on + 0.1) << "step " << k << ": the pond rises above the switch-on elevation";
+        if (s.on != on) (s.on ? switched_on : switched_off)++;
+        on = s.on;
+        dz_prev = s.ztrig - z_start;
+        z_start = s.ztrig;
+    }
+    EXPECT_GE(switched_on, 2);
+    EXPECT_GE(switched_off, 1);
 }
 
 }  // namespace wep
