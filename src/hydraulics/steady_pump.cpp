@@ -55,7 +55,9 @@ bool pump(job_c& jc, bool is_last) {
         mod_pump::num_pump, static_cast<int32_t>(std::min(mod_data::pump_i_a.size(), mod_pump::pump_c_a.size())));
     for (int32_t k = 1; k <= n; ++k) {
         pump_o o;
-        pump_q_all(jc, mod_data::pump_i_a(k), mod_pump::pump_c_a(k), o, is_last, mod_pump::is_pump_finished);
+        pump_i p;  // the station as the current profile gives it: first guess, pumps on
+        md_pump_i(k, p);
+        pump_q_all(jc, p, mod_pump::pump_c_a(k), o, is_last, mod_pump::is_pump_finished);
     }
     return mod_pump::is_pump_finished;
 }

@@ -9,6 +9,7 @@
 
 #include "hydraulics/steady_profile.h"
 #include "hydraulics/steady_profile_init.h"
+#include "hydraulics/steady_pump.h"
 #include "state/inline_structure.h"
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"
@@ -110,6 +111,23 @@ TEST(SteadyProfileInit, PumpStationStartsAtItsFirstGuessFlow) {
         EXPECT_EQ(c.q_lo, 10.0f);
         EXPECT_EQ(c.q_hi, 200.0f);
     }
+}
+
+// The pass over the pump stations takes each station as the current profile gives it: a
+// group whose running pumps are given per profile runs the profile's count, not the count
+// the model record was read with.
+TEST(SteadyProfileInit, PumpPassRunsThePumpsOnOfTheProfile) {
+    test::TempDir dir;
+    job_c jc = read_plan(dir);
+    const int32_t k = mod_data::node_a(node_of(12)).type_pt;
+    pump_grp& g = mod_data::pump_i_a(k).grp(1);
+    g.is_on_prof = true;
+    g.num_on_prof = 0;
+    mod_profile::pump_num_prof_on_a(1, g.ngrp) = 1;
+    prof_ini(jc);
+    test::CaptureOutput quiet;
+    pump(jc, false);
+    EXPECT_EQ(mod_pump::pump_c_a(k).grp_c(1).num_on_prof, 1);
 }
 
 // The flow of a storage-area connection in the split-flow list starts undefined, or at the
