@@ -276,3 +276,29 @@ TEST(EncroachedProfile, EncroachedJunctionByEnergyAndMomentum) {
         }
     }
 }
+
+// Method 3, 30 percent: the stations remove 30% of the natural conveyance at the base
+// water surface, split between the equal overbanks (station by bisection on the
+// closed-form conveyance); the reach then flows at the normal depth of the section
+// narrowed to those stations (within 0.03 ft: the station search's 0.1% of conveyance
+// and the step tolerance).
+TEST(EncroachedProfile, PercentReductionGivesTheNormalDepthOfItsStations) {
+    const double yn = normal_depth(0, 220);
+    const double red_side = 0.3 * conveyance(yn, 0, 220) / 2;
+    const double k_ob = conveyance(yn, 0, 220) - conveyance(yn, 100, 220);  // one natural overbank
+    double lo = 0, hi = 100;
+    for (int i = 0; i < 200; ++i) {
+        const double x = 0.5 * (lo + hi);
+        const double removed = k_ob - (conveyance(yn, x, 120) - conveyance(yn, 100, 120));
+        if (removed < red_side) lo = x;
+        else hi = x;
+    }
+    const double x_l = 0.5 * (lo + hi), x_r = 220 - x_l;
+    const double y_enc = normal_depth(x_l, x_r);
+    test::TempDir dir;
+    run_with_base(encroached_plan(3, 30.0, 0.0), dir, yn);
+    double worst = 0;
+    for (int32_t n : xs_nodes(reach_named("Creek", "Main")))
+        worst = std::max(worst, std::fabs(ws_at(n) - invert_at(n) - y_enc));
+    EXPECT_LT(worst, 0.03) << "stations " << x_l << " " << x_r << " depth " << y_enc;
+}
