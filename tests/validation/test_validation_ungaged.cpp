@@ -98,7 +98,7 @@ struct GageData {
 
 // The plan without the inflows: each gage follows its observed series, its ungaged lateral
 // is at its inflow's place.
-json estimation_plan(const std::vector<GageData>& gages, int max_passes, double tolerance) {
+json estimation_plan(const std::vector<GageData>& gages, int max_passes, double tolerance, bool all_at_once = false) {
     json d = base_plan();
     d["interior_hydrographs"] = json::array();
     d["interior_points"] = json::array();
@@ -113,7 +113,7 @@ json estimation_plan(const std::vector<GageData>& gages, int max_passes, double 
                           {"laterals", {{{"river", "Creek"}, {"reach", "Lower"}, {"station", g.inflow.station},
                                          {"name", std::string("Estimate ") + g.inflow.station}}}}}}});
     }
-    d["ungaged"] = {{"max_passes", max_passes}, {"tolerance", tolerance}};
+    d["ungaged"] = {{"max_passes", max_passes}, {"tolerance", tolerance}, {"all_at_once", all_at_once}};
     return d;
 }
 
@@ -151,7 +151,7 @@ struct Estimation {
     ChildRun run;
 };
 void estimate(const TempDir& dir, const std::vector<Inflow>& inflows, const std::vector<Gage>& gages, int max_passes,
-              double tolerance, Estimation& e) {
+              double tolerance, bool all_at_once, Estimation& e) {
     TempDir truth_dir;
     const ChildRun truth = run_child(truth_dir, truth_plan(inflows));
     ASSERT_EQ(truth.status, 0) << tail_of(truth.text);
@@ -169,7 +169,7 @@ void estimate(const TempDir& dir, const std::vector<Inflow>& inflows, const std:
             rewind();
         };
     };
-    e.run = run_child(dir, estimation_plan(data, max_passes, tolerance), count_repetitions, [](std::ostream& rep) {
+    e.run = run_child(dir, estimation_plan(data, max_passes, tolerance, all_at_once), count_repetitions, [](std::ostream& rep) {
         const ungaged_rec& c = mod_un_data::ungaged;
         rep << "repetitions " << repetitions << "\n";
         rep << "passes " << c.pass << "\n";
@@ -247,7 +247,7 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
     const double tolerance = 2.0;  // cfs, 1% of the inflow's peak
     TempDir dir;
     Estimation e;
-    estimate(dir, {side}, {upper}, 10, tolerance, e);
+    estimate(dir, {side}, {upper}, 10, tolerance, false, e);
     if (HasFatalFailure()) return;
     const std::string& report = e.run.report;
     const std::vector<double> passes = report_values(report, "passes");
@@ -269,17 +269,21 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
     EXPECT_EQ(path, " /Creek Lower/Estimate 3500/FLOW///UNGA TEST/");
 }
 
-// Two gages estimated one at a time: the upper one from the main run, the lower one after a
-// repetition with its own gage on and the upper gage's lateral on its estimate; each
-// estimate follows its left-out inflow and the final run the truth run at both gages.
-TEST(UngagedInflow, TwoGagesOneAtATime) {
+// Two gages estimated one at a time (the upper one from the main run, the lower one after a
+// repetition with its own gage on and the upper gage's lateral on its estimate), and first
+// both together, then one at a time: each estimate follows its left-out inflow and the final
+// run the truth run at both gages.
+TEST(UngagedInflow, TwoGages) {
     const double tolerance = 2.0;
-    TempDir dir;
-    Estimation e;
-    estimate(dir, {side, brook}, {upper, lower}, 10, tolerance, e);
-    if (HasFatalFailure()) return;
-    check_gage(dir, e, 1, upper, {side}, tolerance);
-    check_gage(dir, e, 2, lower, {side, brook}, tolerance);
+    for (const bool all_at_once : {false, true}) {
+        SCOPED_TRACE(all_at_once ? "all at once first" : "one at a time");
+        TempDir dir;
+        Estimation e;
+        estimate(dir, {side, brook}, {upper, lower}, 10, tolerance, all_at_once, e);
+        if (HasFatalFailure()) return;
+        check_gage(dir, e, 1, upper, {side}, tolerance);
+        check_gage(dir, e, 2, lower, {side, brook}, tolerance);
+    }
 }
 
 // Bad gage data stop the run with a message and a non-zero exit status: a lateral whose
