@@ -187,6 +187,10 @@ srf_layout srf_layout_of(const job_c& jc) {
             int32_t npp = 0;
             ge_xs_i(n, nd.nxs, 1, std::max(jc.num_prof, 1), npp, false, xs);
             if (xs.q_dist.is_on) reserved = 33;
+        } else if (nd.node_type == 8) {
+            reserved = 11;  // a storage area's eleven records
+        } else if (nd.node_type == 12 && nd.type_pt >= 1 && nd.type_pt <= mod_data::pump_i_a.ubound()) {
+            reserved = std::max(mod_data::pump_i_a(nd.type_pt).num_grp, 0) + 2;  // two records and one per group
         }
     }
     l.per_profile = off + reserved;

@@ -53,7 +53,8 @@ struct srf_layout {
     int32_t profile_base(int32_t profile) const { return (profile - 1) * per_profile + header; }
 };
 // H and R from the node table and the profile count (R: offset of the last node plus the
-// records that node reserves).
+// records that node reserves: 12 or 33 for a cross section, 11 for a storage area, two
+// plus one per group for a pump station, 12 for other kinds).
 srf_layout srf_layout_of(const job_c& jc);
 
 struct misc_o {

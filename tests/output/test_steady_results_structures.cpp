@@ -494,6 +494,25 @@ TEST(SteadyResultsStructures, PumpStationRecords) {
     }
 }
 
+// The profile length ends with the records the last node reserves: a storage area's
+// eleven, a pump station's two plus one per group, twelve for other structures.
+TEST(SteadyResultsStructures, ProfileLengthOfALastStructureNode) {
+    struct Case {
+        int type;
+        int groups;
+        int expect;
+    };
+    for (const Case& c : {Case{8, 0, 11}, Case{12, 3, 5}, Case{12, 0, 2}, Case{3, 0, 12}}) {
+        Fx f(c.type, 1);
+        mod_data::node_a(1).op_pos = 40;
+        mod_data::node_a(1).type_pt = 1;
+        mod_data::pump_i_a.allocate(1);
+        mod_data::pump_i_a(1).num_grp = c.groups;
+        EXPECT_EQ(srf_layout_of(f.jc).per_profile, 40 + c.expect) << "node type " << c.type;
+        mod_data::pump_i_a.deallocate();
+    }
+}
+
 // The crossing's results read back as they were written; a crossing not yet written gives
 // undefined values, a culvert flow equal to the (undefined) total, no weir flow, counts 0.
 TEST(SteadyResultsStructures, CulvertResultsReadBackWithinTheProfile) {
