@@ -100,7 +100,6 @@ TEST(SteadyResultsRun, StorageAreaBlockOfTheProfile) {
     EXPECT_EQ(b.x(x + 1, 2), 101.0f);  // water surface
     EXPECT_EQ(b.x(x + 1, 3), 50.0f);   // plan area (acres)
     EXPECT_REL(b.x(x + 1, 4), 300.0, 1e-5);  // volume (acre-ft)
-
     for (int w = 8; w <= 16; ++w) EXPECT_EQ(b.u(x + 1, w), 0u) << "record 1 word " << w;
 }
 
