@@ -252,7 +252,9 @@ TEST(SteadyResultsStructures, CulvertCrossingRecordsAndUpdateMode) {
         for (int w = 1; w <= 16; ++w) {
             const std::size_t at = (static_cast<std::size_t>(r) - 1) * 64 + 4 * (w - 1);
             const bool changes = (j == 2 && (w == 6 || w == 7)) || j == 3 || j == 4 || j == 9;
-            if (!changes) EXPECT_EQ(std::memcmp(&before[at], &d.b[at], 4), 0) << "record " << j << " word " << w;
+            if (!changes) {
+                EXPECT_EQ(std::memcmp(&before[at], &d.b[at], 4), 0) << "record " << j << " word " << w;
+            }
         }
     }
     EXPECT_EQ(d.x(x + 2, 6), 5010.0f);
@@ -300,7 +302,7 @@ TEST(SteadyResultsStructures, InlineStructureRecords) {
         for (int p : {0, 4, 8}) v.push_back({2, p, K::undef});
         r4_run(v, 2, 12, {1359, 1360, 1361, 1362});
         v.push_back({2, 28, K::i4, 0});
-        v.push_back({2, 32, K::i4, has_results ? -1 : 0});
+        v.push_back({2, 32, K::i4, has_results ? -1.0 : 0.0});
         v.push_back({2, 36, K::r4, 2.0});
         r4_run(v, 2, 40, {1368, 1369, 1370, 1371});
         v.push_back({2, 56, K::i4, -1});
@@ -490,7 +492,9 @@ TEST(SteadyResultsStructures, PumpStationRecords) {
         }
         const Decoded d = f.read();
         check(d, f.lay.header, v, groups ? "pump station" : "pump station without groups");
-        if (groups == 2) EXPECT_EQ(d.t(f.lay.header + 3, 1, 16), "PUMP B          ");
+        if (groups == 2) {
+            EXPECT_EQ(d.t(f.lay.header + 3, 1, 16), "PUMP B          ");
+        }
     }
 }
 
