@@ -10,6 +10,7 @@
 #include "run/time_loop.h"
 #include "services/mod_writ.h"
 #include "state/profile_results.h"
+#include "state/xs_tables.h"
 #include "state/unsteady_series.h"
 
 namespace wep {
@@ -23,8 +24,9 @@ void message(const std::string& line) {
     mod_writ::mwr_l_all(2);
 }
 
-// Trials of one group of sets (every set alone in sequential mode, else all together).
-void trials_of(const std::vector<int32_t>& group) {
+// Trials of one group of sets (every set alone in sequential mode, else all together);
+// false when a run went unstable.
+bool trials_of(const std::vector<int32_t>& group) {
     using namespace mod_cal;
     const bool is_first_group = group.front() == 1;
     if (is_sequential && mann_cal_num > 1 && is_first_group) message(mann_cal_start_line(mann_cal_a(1)));
@@ -44,6 +46,9 @@ void trials_of(const std::vector<int32_t>& group) {
                 message("Mannings Calibration error" + fmt::F(err, 7, 3) + " start iteration #" + fmt::I(g, 3));
             }
             us_flow();
+            // A run that went unstable compared nothing past its breakdown, and every later
+            // run would stop after its first step: the trials end without adjusting.
+            if (mod_misc::is_unstable) return false;
         }
         mann_cal_ntrl += 1;
         bool is_all_converged = true;
@@ -57,6 +62,7 @@ void trials_of(const std::vector<int32_t>& group) {
         }
         if (is_all_converged || is_last) break;
     }
+    return true;
 }
 
 }  // namespace
@@ -65,11 +71,12 @@ void mann_cal_unsteady() {
     using namespace mod_cal;
     const int32_t c0 = mann_cal_ntrl;
     const int32_t n = std::min<int32_t>(mann_cal_num, mann_cal_a.ubound());
-    if (n < 1) return;
+    if (n < 1 || mod_misc::is_unstable) return;  // nothing to calibrate against after a breakdown
     if (is_sequential) {
         for (int32_t k = 1; k <= n; ++k) {
-            trials_of({k});
+            const bool is_stable = trials_of({k});
             mann_cal_ntrl = c0;
+            if (!is_stable) return;
         }
     } else {
         std::vector<int32_t> all;

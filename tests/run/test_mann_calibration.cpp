@@ -21,6 +21,7 @@
 #include "state/unsteady_series.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_record.h"
+#include "state/xs_tables.h"
 #include "validation/child_run.h"
 
 namespace wep::test::validation {
@@ -582,6 +583,45 @@ TEST(MannCalRun, NoTrialsAndCalibrationOff) {
         EXPECT_EQ(original[2], 1.0) << c.what;
         EXPECT_NEAR(calibrated[2], c.factor, 1e-6) << c.what;
         EXPECT_NEAR(calibrated[3], c.factor, 1e-6) << c.what;
+    }
+}
+
+// A run that goes unstable ends the calibration without another adjustment (its comparisons
+// stop at the breakdown and a later run would stop after its first step): unstable in the
+// first run, nothing is adjusted; unstable in the first rerun, the factors stay those of the
+// one adjustment after the first run (a fixed step of 1 % up). The breakdown is simulated
+// at 3 h by the step-end hook; the run ends with status 0 as an unstable run does.
+TEST(MannCalRun, UnstableRunEndsTheTrials) {
+    const auto obs = observed_from_run(1.2);
+    ASSERT_FALSE(obs.empty());
+    struct Case {
+        const char* what;
+        int unstable_from_trial;  // trial counter from which a run breaks down at 3 h
+        double factor;
+        double trials;
+    };
+    for (const Case c : {Case{"first run", 0, 1.0, 0.0}, Case{"first rerun", 1, 1.01, 1.0}}) {
+        const int from = c.unstable_from_trial;
+        const auto breakdown = [from](std::ostream& o) {
+            fresh_counter(o);
+            const auto update = run_standin::update_unknowns;
+            run_standin::update_unknowns = [update, from] {
+                update();
+                if (mod_cal::mann_cal_ntrl >= from && mod_ccomp::t >= 3.0f) mod_misc::is_unstable = true;
+            };
+        };
+        TempDir dir;
+        const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), breakdown, write_report);
+        ASSERT_EQ(r.status, 0) << c.what << tail_of(r.text);
+        EXPECT_NE(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << c.what;
+        EXPECT_EQ(r.text.find("start iteration #  2"), std::string::npos) << c.what;
+        const auto calibrated = report_values(r.report, "calibrated1");
+        const auto state = report_values(r.report, "state1");
+        ASSERT_EQ(calibrated.size(), 4u) << c.what << r.report;
+        ASSERT_EQ(state.size(), 3u) << c.what << r.report;
+        EXPECT_NEAR(calibrated[2], c.factor, 1e-6) << c.what;
+        EXPECT_NEAR(calibrated[3], c.factor, 1e-6) << c.what;
+        EXPECT_EQ(state[2], c.trials) << c.what;
     }
 }
 
