@@ -1,8 +1,10 @@
-// The steady results file written by the steady profile of a planbuilder plan whose two
-// reaches meet at a junction: the volume pass takes the crossing from the model's junction
-// record, so the first section below the junction starts with the crossing's volume,
-// travel time, channel length and slope. Truth: the trapezoidal volume and the mean-velocity
-// travel time over the junction length from the profile's own depths at the two sections.
+// The steady results file written by the steady profile of planbuilder plans, decoded
+// with the test's own reader: two reaches meeting at a junction (the volume pass takes the
+// crossing from the model's junction record, so the first section below the junction
+// starts with the crossing's volume, travel time, channel length and slope; truth: the
+// trapezoidal volume and mean-velocity travel time over the junction length from the
+// profile's own depths), a storage area's block and a pump station's block (truth: the
+// plan's own values).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +103,54 @@ TEST(SteadyResultsRun, StorageAreaBlockOfTheProfile) {
     EXPECT_EQ(b.x(x + 1, 3), 50.0f);   // plan area (acres)
     EXPECT_REL(b.x(x + 1, 4), 300.0, 1e-5);  // volume (acre-ft)
     for (int w = 8; w <= 16; ++w) EXPECT_EQ(b.u(x + 1, w), 0u) << "record 1 word " << w;
+}
+
+// A pump station taking water from a reach section into a pond: the steady profile writes
+// the station's block with its flow, group count, inlet and outlet stages and the group's
+// name and flow. Truth: a flat pump curve of 30 cfs at every head, the pump always on.
+TEST(SteadyResultsRun, PumpStationBlockOfTheProfile) {
+    const double q = 100.0, q_pump = 30.0, s0 = 0.001;
+    json d = plan_json(json::array(
+        {{{"name", "Brook"},
+          {"reaches", json::array({reach_json("Main", q, flow_end(q), normal_end(s0),
+                                              rect_sections(6, 500.0, s0, 100.0, 50.0, 0.03, 2500.0))})}}}));
+    d["storage_areas"] = json::array({{{"name", "Pond"}, {"area", 10.0}, {"min_elevation", 80.0}, {"initial_elevation", 90.0}}});
+    d["structures"] = json::array(
+        {{{"type", "pump"},
+          {"name", "Intake"},
+          {"inlet", {{"river", "Brook"}, {"reach", "Main"}, {"station", "1500"}}},
+          {"outlet", {{"storage_area", "Pond"}}},
+          {"groups", {{{"name", "Main"}, {"curve", {{q_pump, 0.0}, {q_pump, 100.0}}}, {"pumps", {{{"name", "P1"}, {"on", 60.0}, {"off", 50.0}}}}}}}}});
+    test::TempDir dir;
+    const std::string path = dir.file("steady.O01");
+    run_plan(d, dir, [&](job_c& jc) {
+        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
+        steady_results_install_hooks();
+        op_head_of_run(jc);
+    });
+    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    steady_output_hooks::md_op_r_node = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&,
+                                           flag_set&) {};
+    steady_output_hooks::volumes = [](const job_c&) {};
+    const test::Decoded b(path);
+    int32_t ns = 0;
+    for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n)
+        if (mod_data::node_a(n).node_type == 12) ns = n;
+    ASSERT_GT(ns, 0);
+    const int x = steady_output_hooks::layout.header + mod_data::node_a(ns).op_pos;
+    EXPECT_EQ(b.i(x, 1), 12);
+    EXPECT_EQ(b.x(x, 7), 1.0f);
+    EXPECT_REL(b.x(x + 1, 1), q_pump, 1e-5);  // station flow
+    EXPECT_EQ(b.x(x + 1, 2), 1.0f);            // one group
+    EXPECT_EQ(b.x(x + 1, 4), 90.0f);           // outlet: the pond's water surface
+    int32_t n_in = 0;  // the intake section
+    for (int32_t n : xs_nodes(reach_named("Brook", "Main")))
+        if (rtrim(mod_data::node_a(n).rs_text) == "1500") n_in = n;
+    ASSERT_GT(n_in, 0);
+    EXPECT_ABS(b.x(x + 1, 3), ws_at(n_in), 0.01);  // inlet: the river at the intake section
+    EXPECT_EQ(b.t(x + 2, 1, 16), "Main            ");
+    EXPECT_REL(b.x(x + 2, 5), q_pump, 1e-5);
+    for (int w = 6; w <= 16; ++w) EXPECT_EQ(b.u(x + 2, w), 0u) << "group record word " << w;
 }
 
 }  // namespace
