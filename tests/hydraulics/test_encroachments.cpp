@@ -271,7 +271,9 @@ TEST(Encroachments, MethodsOneToFourLeaveTheConveyanceWhereTheyShould) {
         const double k_un = k_total(w_rec, 0, 220);
         EXPECT_NEAR(p.k_red_pct_l, 100 * (k_left(w_rec, 0) - k_left(w_rec, x)) / k_un, 0.02);
         EXPECT_NEAR(p.k_red_pct_r, 100 * (k_right(w_rec, 220) - k_right(w_rec, y)) / k_un, 0.02);
-        if (c.off_l > 0) EXPECT_EQ(p.off_l, c.off_l);
+        if (c.off_l > 0) {
+            EXPECT_EQ(p.off_l, c.off_l);
+        }
     }
 }
 
