@@ -35,7 +35,8 @@
 // * Structures, rules, 2D, sediment, calibration, ungaged inflow (later issues):
 //   r_control(k), wi_qvx_overwrite(), q2d_solve(tlast), q1d_solve(tlast),
 //   us_flow_redo(bc_data), ungaged_control(), ungaged_update(t, dt) (both built), lookback_update(t),
-//   mann_cal_un(), mann_cal_unsteady(), mann_jul_init(year), us_sed(), sed_write_ly(),
+//   mann_cal_un(), mann_cal_unsteady(), mann_jul_init(year) (built), us_sed() (built; the
+//   sediment core behind it is a stand-in), sed_write_ly() (sediment core stand-in),
 //   jobinit_later(step)  the job-initialisation steps of 2D areas, sediment,
 //                        lateral structures and the finite-volume network
 #pragma once
