@@ -302,3 +302,24 @@ TEST(EncroachedProfile, PercentReductionGivesTheNormalDepthOfItsStations) {
         worst = std::max(worst, std::fabs(ws_at(n) - invert_at(n) - y_enc));
     EXPECT_LT(worst, 0.03) << "stations " << x_l << " " << x_r << " depth " << y_enc;
 }
+
+// Method 5 below a fixed downstream stage (the boundary keeps the natural normal depth):
+// the sections near it cannot reach the 1 ft rise and take the most the scan allows,
+// none rises above either target (beyond the 0.01 ft tolerance), and the sections
+// upstream reach the water-surface target within 0.01 ft.
+TEST(EncroachedProfile, TargetRiseBelowAFixedStageNeverExceedsTheTargets) {
+    const double yn = normal_depth(0, 220);
+    const double e_base = energy(yn, 0, 220);
+    json p = encroached_plan(5, 1.0, 2.0);
+    p["rivers"][0]["reaches"][0]["downstream"] = stage_end(inv_us - s0 * dx * (nxs - 1) + yn);
+    test::TempDir dir;
+    run_with_base(p, dir, yn);
+    const std::vector<int32_t> nodes = xs_nodes(reach_named("Creek", "Main"));
+    for (int32_t n : nodes) {
+        const double dy = ws_at(n) - invert_at(n) - yn, de = mix_at(n).egl - invert_at(n) - e_base;
+        EXPECT_LE(dy, 1.0 + 0.01) << "node " << n;
+        EXPECT_LE(de, 2.0 + 0.01) << "node " << n;
+    }
+    EXPECT_NEAR(ws_at(nodes.front()) - invert_at(nodes.front()), yn + 1.0, 0.01);
+    EXPECT_NEAR(ws_at(nodes.back()) - invert_at(nodes.back()), yn, 0.01);
+}
