@@ -316,7 +316,8 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
         const float a = ice_value(o, 1 + j), b = ice_value(o, 5 + j);
         if (o.is_ice && a < 3.0e38f && b < 3.0e38f) m(43 + j) = a + b;
     }
-    m(76) = (encr_value(o, 9) + encr_value(o, 10)) / 2.0f;
+    // The mean in double: two undefined values (3.4e38) would overflow a float sum to infinity.
+    m(76) = static_cast<float>((double(encr_value(o, 9)) + double(encr_value(o, 10))) / 2.0);
     m(93) = o.is_sw79 ? 1.0f : 0.0f;
     m(67) = o.is_sw79 ? xs_o_value(o, 61) : und;
     m(81) = img.l4(9156) ? img.r4(9149) - ws : und;

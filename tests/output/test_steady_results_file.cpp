@@ -192,6 +192,8 @@ TEST(SteadyResultsFile, CrossSectionBlocksAndReadBack) {
         EXPECT_REL(d.x(x + 4, 1), 100.0f + std::cbrt(100.0f / 32.174f), 1e-6);
         EXPECT_EQ(d.x(x + 9, 5), 0.0f);
         EXPECT_EQ(d.x(x + 9, 6), 100.0f);
+        // Misc 76, the mean of two undefined encroachment values, stays undefined.
+        EXPECT_EQ(d.x(x + 9, 13), 3.4e38f);
         // Block record 11: hydraulic radius A/P and the lowest point between the banks
         // (the later of two equal points).
         EXPECT_REL(d.x(x + 11, 11), 500.0f / 110.0f, 1e-6);
