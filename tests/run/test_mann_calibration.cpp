@@ -625,5 +625,80 @@ TEST(MannCalRun, UnstableRunEndsTheTrials) {
     }
 }
 
+// Steady calibration inside the initial-conditions profile of a run: a uniform rectangular
+// channel (50 ft wide, slope 0.001, 1000 cfs, n 0.035, normal-depth end) and one region over
+// every cross section whose water surface is observed at station 2500 at the normal depth of
+// n = 0.042 (truth: Manning's equation solved by bisection). The passes of the profile move
+// the region's value from 1.0 to 1.2 (within 0.5 %) and the initial water surface at the gage
+// to the observed one (within 0.02 ft, the profile's own tolerance).
+TEST(MannCalSteadyRun, InitialProfileFindsTheObservedWaterSurface) {
+    constexpr double width = 50, slope = 0.001, flow = 1000, n = 0.035, factor = 1.2;
+    const auto normal_depth = [&](double nn) {
+        double lo = 0.01, hi = 30.0;
+        for (int i = 0; i < 200; ++i) {
+            const double y = 0.5 * (lo + hi), a = width * y, r = a / (width + 2 * y);
+            (1.48592 / nn * a * std::pow(r, 2.0 / 3.0) * std::sqrt(slope) < flow ? lo : hi) = y;
+        }
+        return 0.5 * (lo + hi);
+    };
+    constexpr int gage_xs = 5;  // 0-based: station 2500 of 5000 ... 0
+    const double observed = 100.0 - slope * 500.0 * gage_xs + normal_depth(n * factor);
+    Channel c;
+    c.b = width;
+    c.n = n;
+    json reach{{"name", "Reach"},
+               {"initial_flow", flow},
+               {"cross_sections", prismatic_sections(c, 11, 500.0, 100.0, slope, 20.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, flow}, {2, flow}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
+    json d{{"stem", "steadycal"},
+           {"rivers", {{{"name", "Channel"}, {"reaches", {reach}}}}},
+           {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0200"}, {"interval", "5MIN"}}},
+           {"observed_water_surfaces",
+            {{{"river", "Channel"}, {"reach", "Reach"}, {"station", "2500"}, {"value", 0}, {"wsel", observed}}}}};
+
+    // No reader switches the steady calibration on in this program: the child sets up one
+    // region over every cross-section node during the job initialisation, before the profile.
+    const auto region = [](std::ostream&) {
+        const auto jobinit_hdf = run_standin::jobinit_hdf;
+        run_standin::jobinit_hdf = [jobinit_hdf](const job_c& job) {
+            jobinit_hdf(job);
+            mod_cal::is_mann_cal_sn = true;
+            mod_cal::mann_cal_num = 1;
+            mod_cal::mann_cal_a.allocate(1);
+            mod_cal::mod_cal_alloc_mann_cal_prof(1, 1, 1, 1);
+            mann_cal& m = mod_cal::mann_cal_a(1);
+            m.is_prof_a(1) = true;
+            m.val_max_prof_a(1) = 2.0f;
+            m.val_min_prof_a(1) = 0.5f;
+            m.val_start_prof_a(1) = 1.0f;
+            m.wsel_obs_pt_a(1) = 1;
+            m.weight_a(1) = 1.0f;
+            m.num_trial_max = 20;
+            m.cal_tol = 0.001f;
+            for (long k = 1; k <= mod_data::node_a.ubound(); ++k)
+                if (mod_data::node_a(k).node_type == 1) {
+                    mod_data::node_a(k).is_mann_cal = true;
+                    mod_data::node_a(k).mann_cal_pt = 1;
+                }
+        };
+    };
+    const auto report = [](std::ostream& o) {
+        const mann_cal& m = mod_cal::mann_cal_a(1);
+        o << "region " << m.cal_factor << ' ' << (m.is_converged ? 1 : 0) << ' ' << m.num_trial << '\n';
+    };
+    TempDir dir;
+    const ChildRun r = run_child(dir, d, region, report);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const auto v = report_values(r.report, "region");
+    ASSERT_EQ(v.size(), 3u) << r.report << tail_of(r.text);
+    EXPECT_NEAR(v[0], factor, 0.006) << r.report;
+    EXPECT_EQ(v[1], 1.0) << r.report;
+    EXPECT_GE(v[2], 3.0) << r.report;  // it moved: the start value was 1 ft off
+    const Stages st = stages_of(dir);
+    ASSERT_FALSE(st.z.empty());
+    EXPECT_NEAR(st.at(0, gage_xs), observed, 0.02);
+}
+
 }  // namespace
 }  // namespace wep::test::validation
