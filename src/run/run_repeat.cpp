@@ -24,6 +24,8 @@ void us_rerun_restore() {
     c_job_cont.day_of_year = day_of_year;
     mod_time::time_n_warmup = 0;
     mod_time::clock_start(year, month, day, day_of_year, c_job_cont.hour_win_start, true);
+    // The step length chosen at the saved start and the adaptive-step counters behind it.
+    us_restore_run_start();
 
     // The volume accounting starts again from the restored state, so the balance of the
     // repetition covers the repetition only.

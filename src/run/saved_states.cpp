@@ -1,8 +1,27 @@
 #include "run/saved_states.h"
 
+#include "state/mod_time.h"
+#include "state/run_options.h"
 #include "state/saved_step.h"
 
 namespace wep {
+
+namespace {
+
+// Step length and adaptive-step state as the outer loop left them at the saved start of a
+// run (after it chose the length of the next step). Not part of a slot: a step that is
+// computed again keeps its own length.
+struct run_start_state {
+    bool is_saved = false;
+    bool is_restored = false;  // a repetition starts with the saved length
+    double d_time_delta = 0.0, d_time_delta_prev = 0.0;
+    float time_delta = 0.0f, time_delta_prev = 0.0f;
+    int32_t slice = 1, slice_current = 0, slice_count = 0, nsteps = 0, state = 0;
+    float delta_next = 0.0f;
+};
+run_start_state run_start;
+
+}  // namespace
 
 void us_save_prev(int32_t slot) {
     // Slots exist only when something can restore them (time slicing, 1D/2D redo,
@@ -14,5 +33,44 @@ void us_save_prev(int32_t slot) {
 void us_restore_prev(int32_t slot) { mod_tss::restore_slot(slot); }
 
 void us_save_prev_prof() { mod_tss::save_prof_output_clocks(); }
+
+void us_save_run_start() {
+    namespace uc = mod_un_con;
+    run_start_state& r = run_start;
+    r.is_saved = true;
+    r.d_time_delta = mod_time::d_time_delta;
+    r.d_time_delta_prev = mod_time::d_time_delta_prev;
+    r.time_delta = mod_time::time_delta;
+    r.time_delta_prev = mod_time::time_delta_prev;
+    r.slice = uc::adapt_time_step_slice;
+    r.slice_current = uc::adapt_time_step_slice_current;
+    r.slice_count = uc::adapt_time_step_slice_count;
+    r.nsteps = uc::adapt_time_step_nsteps;
+    r.state = uc::adapt_time_step_state;
+    r.delta_next = uc::d_adapt_time_step_delta_next;
+}
+
+void us_restore_run_start() {
+    namespace uc = mod_un_con;
+    run_start_state& r = run_start;
+    if (!r.is_saved) return;
+    r.is_restored = true;
+    mod_time::d_time_delta = r.d_time_delta;
+    mod_time::d_time_delta_prev = r.d_time_delta_prev;
+    mod_time::time_delta = r.time_delta;
+    mod_time::time_delta_prev = r.time_delta_prev;
+    uc::adapt_time_step_slice = r.slice;
+    uc::adapt_time_step_slice_current = r.slice_current;
+    uc::adapt_time_step_slice_count = r.slice_count;
+    uc::adapt_time_step_nsteps = r.nsteps;
+    uc::adapt_time_step_state = r.state;
+    uc::d_adapt_time_step_delta_next = r.delta_next;
+}
+
+bool take_run_start_step() {
+    const bool is_restored = run_start.is_restored;
+    run_start.is_restored = false;
+    return is_restored;
+}
 
 }  // namespace wep

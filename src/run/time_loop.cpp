@@ -149,7 +149,8 @@ void us_flow() {
     us_flow_hdf(mod_time::d_time_step_beg);
     run_standin::hdf_call_output(false);
     bool bc_data = true;
-    us_flow_time_update(true, false);
+    // A repetition from the saved start keeps the step length the run had chosen there.
+    us_flow_time_update(!take_run_start_step(), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
         mod_un_data::is_vol_act_first = false;
         starting_volume();
@@ -172,6 +173,7 @@ void us_flow() {
             run_standin::restart_write("SCRATCH.RESTART", true);
             mod_misc::has_written_restart = true;
             us_save_prev(1);
+            us_save_run_start();
         }
         run_standin::write_prof();
         if (mod_misc::is_unstable) {

@@ -316,8 +316,9 @@ TEST(UngagedInflow, BadGageDataStopTheRun) {
 }
 
 // A repetition of the run from its saved start, with nothing changed, gives the main run's
-// state, extremes, cumulative volumes and clock exactly, accounts the volumes of the
-// repetition only, and rewrites the same output rows.
+// state, extremes, cumulative volumes and clock exactly, takes as many steps, accounts the
+// volumes of the repetition only, and rewrites the same output rows; with a fixed step and
+// with the adaptive step (which starts the repetition with the length chosen at the start).
 TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
     TempDir truth_dir;
     const ChildRun truth = run_child(truth_dir, truth_plan({side}));
@@ -346,10 +347,10 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
                    static_cast<double>(c_job_cont.year)};
         return s;
     };
-    TempDir dir;
     const auto before = [&take](std::ostream& rep) {
         run_standin::ungaged_control = [&rep, &take] {
             const State a = take();
+            const int steps_main = mod_un_data::ungaged.num_time;
             // What the main run had accounted up to the saved start.
             const std::vector<double> at_start{mod_tss::tqus_tss_d_a(1), mod_tss::tqds_tss_d_a(1),
                                                mod_tss::tqlat_tss_d_a(1), mod_tss::tqlost_tss_d_a(1)};
@@ -372,31 +373,48 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
                 same = same && std::fabs(b.totals[i] - (a.totals[i] - at_start[i])) <= 1e-9 * (1.0 + std::fabs(a.totals[i]));
             rep << "compare volume_totals " << (same ? 1 : 0) << "\n";
             compare("clock", a.clock, b.clock);
-            rep << "steps " << mod_un_data::ungaged.num_time << "\n";
+            // The main run also recorded its step that ends at the window start.
+            rep << "steps " << steps_main - 1 << " " << mod_un_data::ungaged.num_time << "\n";
         };
     };
-    const ChildRun run = run_child(dir, estimation_plan({{upper, observed, side}}, 1, 1.0), before);
-    ASSERT_EQ(run.status, 0) << tail_of(run.text);
-    std::istringstream in(run.report);
-    std::string line;
-    int compared = 0;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::string key, what;
-        int same = 0;
-        l >> key >> what >> same;
-        if (key != "compare") continue;
-        ++compared;
-        EXPECT_EQ(same, 1) << what << " differ after the repetition";
-    }
-    EXPECT_EQ(compared, 9) << run.report.substr(0, 2000);
-    // 12 hours of 5-minute steps recorded by the repetition.
-    EXPECT_EQ(report_values(run.report, "steps"), std::vector<double>{144});
+    struct Case {
+        const char* what;
+        json adaptive;  // null: the fixed 5-minute step
+    };
+    const std::vector<Case> cases{
+        {"fixed step", nullptr},
+        {"adaptive step", {{"max_halving", 2}, {"max_doubling", 1}, {"count_to_double", 3}, {"max_courant", 1.0},
+                           {"min_courant", 0.5}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        json plan = estimation_plan({{upper, observed, side}}, 1, 1.0);
+        if (!c.adaptive.is_null()) plan["simulation"]["adaptive"] = c.adaptive;
+        const ChildRun run = run_child(dir, plan, before);
+        ASSERT_EQ(run.status, 0) << c.what << "\n" << tail_of(run.text);
+        std::istringstream in(run.report);
+        std::string line;
+        int compared = 0;
+        while (std::getline(in, line)) {
+            std::istringstream l(line);
+            std::string key, what;
+            int same = 0;
+            l >> key >> what >> same;
+            if (key != "compare") continue;
+            ++compared;
+            EXPECT_EQ(same, 1) << c.what << ": " << what << " differ after the repetition";
+        }
+        EXPECT_EQ(compared, 9) << c.what << "\n" << run.report.substr(0, 2000);
+        const std::vector<double> steps = report_values(run.report, "steps");
+        ASSERT_EQ(steps.size(), 2u) << c.what;
+        EXPECT_EQ(steps[1], steps[0]) << c.what << ": steps recorded by the main run and the repetition";
+        if (c.adaptive.is_null()) EXPECT_EQ(steps[1], 144) << "12 hours of 5-minute steps";
 
-    // The output rows were rewritten, not appended: one row per 15 minutes of the window.
-    std::vector<hsize_t> dims;
-    const std::vector<double> t = h5_dataset(hdf_of(dir), ts + "Time", dims);
-    EXPECT_EQ(t.size(), 49u);
+        // The output rows were rewritten, not appended: one row per 15 minutes of the window.
+        std::vector<hsize_t> dims;
+        const std::vector<double> t = h5_dataset(hdf_of(dir), ts + "Time", dims);
+        EXPECT_EQ(t.size(), 49u) << c.what;
+    }
 }
 
 }  // namespace wep::test::validation
