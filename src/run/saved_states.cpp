@@ -34,37 +34,33 @@ void us_restore_prev(int32_t slot) { mod_tss::restore_slot(slot); }
 
 void us_save_prev_prof() { mod_tss::save_prof_output_clocks(); }
 
-void us_save_run_start() {
+namespace {
+// Calls f(kept, live) for every item of the run-start state.
+template <class F>
+void run_start_items(run_start_state& r, F f) {
     namespace uc = mod_un_con;
-    run_start_state& r = run_start;
-    r.is_saved = true;
-    r.d_time_delta = mod_time::d_time_delta;
-    r.d_time_delta_prev = mod_time::d_time_delta_prev;
-    r.time_delta = mod_time::time_delta;
-    r.time_delta_prev = mod_time::time_delta_prev;
-    r.slice = uc::adapt_time_step_slice;
-    r.slice_current = uc::adapt_time_step_slice_current;
-    r.slice_count = uc::adapt_time_step_slice_count;
-    r.nsteps = uc::adapt_time_step_nsteps;
-    r.state = uc::adapt_time_step_state;
-    r.delta_next = uc::d_adapt_time_step_delta_next;
+    f(r.d_time_delta, mod_time::d_time_delta);
+    f(r.d_time_delta_prev, mod_time::d_time_delta_prev);
+    f(r.time_delta, mod_time::time_delta);
+    f(r.time_delta_prev, mod_time::time_delta_prev);
+    f(r.slice, uc::adapt_time_step_slice);
+    f(r.slice_current, uc::adapt_time_step_slice_current);
+    f(r.slice_count, uc::adapt_time_step_slice_count);
+    f(r.nsteps, uc::adapt_time_step_nsteps);
+    f(r.state, uc::adapt_time_step_state);
+    f(r.delta_next, uc::d_adapt_time_step_delta_next);
+}
+}  // namespace
+
+void us_save_run_start() {
+    run_start.is_saved = true;
+    run_start_items(run_start, [](auto& kept, const auto& live) { kept = live; });
 }
 
 void us_restore_run_start() {
-    namespace uc = mod_un_con;
-    run_start_state& r = run_start;
-    if (!r.is_saved) return;
-    r.is_restored = true;
-    mod_time::d_time_delta = r.d_time_delta;
-    mod_time::d_time_delta_prev = r.d_time_delta_prev;
-    mod_time::time_delta = r.time_delta;
-    mod_time::time_delta_prev = r.time_delta_prev;
-    uc::adapt_time_step_slice = r.slice;
-    uc::adapt_time_step_slice_current = r.slice_current;
-    uc::adapt_time_step_slice_count = r.slice_count;
-    uc::adapt_time_step_nsteps = r.nsteps;
-    uc::adapt_time_step_state = r.state;
-    uc::d_adapt_time_step_delta_next = r.delta_next;
+    if (!run_start.is_saved) return;
+    run_start.is_restored = true;
+    run_start_items(run_start, [](const auto& kept, auto& live) { live = kept; });
 }
 
 bool take_run_start_step() {
