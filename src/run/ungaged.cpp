@@ -347,7 +347,7 @@ void ungaged_qvx() {
     const std::string& ds = mod_time::date_start;
     const std::string start_date = fit(ds.substr(0, std::min<std::size_t>(9, ds.size())), 9);
     const std::string start_time = fit(mod_time::ch_time_start, 4);
-    units::open(99, "QVX.MSG", UnitForm::text, OpenStatus::replace);
+    units::open(99, "QVX.MSG", UnitForm::text, OpenStatus::keep);  // created when missing, written from its start
     jov_zset("MUNIT", " ", 99);
     jov_zset("PRGN", "WepUnsteady", 0);
     std::span<int32_t> table(mod_qvx::ifltab.data(), 600);
