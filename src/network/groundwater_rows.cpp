@@ -27,8 +27,6 @@ namespace wep {
 
 namespace {
 
-constexpr double sqft_per_acre = 43560.0;
-
 int32_t store_of_node(int32_t node) {
     if (node < 1 || node > mod_data::node_a.ubound()) return 0;
     const ::wep::node& nd = mod_data::node_a(node);
@@ -133,7 +131,6 @@ int32_t store_gw_slot(int32_t sa, int32_t link) {
 void store_gw_matrix() {
     using namespace mod_un_data;
     const float th = c_job_cont.theta;
-    const double dt = c_job_cont.dt_sec;
     const int32_t n = std::min<int32_t>(ground_total, static_cast<int32_t>(hydro_ground_a.size()));
     for (int32_t link = 1; link <= n; ++link) {
         const hydro_ground& gl = hydro_ground_a(link);
@@ -146,8 +143,9 @@ void store_gw_matrix() {
         const float q = store_gw_q(mod_data::store_a(j), s, gl, slot);
         const int32_t r = mod_ccomp::irowzsa(j);
         if (r >= 1) mod_ccomp::b(r) -= q;
-        // 4. Volume account.
-        qgw_total_d -= dt * q / sqft_per_acre;
+        // The exchanged volume is not booked here: this runs at every Newton iteration, and
+        // the run's volume accounting books every link's flow (the fifth value below) once
+        // per accepted step from the best iteration.
         // 5. Storage-area result record: the inflow (water from the ground) or outflow total,
         // and the slot flow, positive into the area.
         if (j <= mod_qvx_best::store_qvx_a.ubound()) {

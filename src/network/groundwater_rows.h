@@ -11,11 +11,11 @@
 //
 // Module data read: mod_un_data::hydro_ground_a, ground_total, groundwater_ics_pt_a,
 // mod_data::cvar_xs_a (invert and pilot-row elevations), mod_storage (zsa, dzsa),
-// mod_tepo::node2ics, c_job_cont (theta, dt_sec). Written: b of the continuity and
-// storage-area rows, mod_qvx_best::gw_qvx_a and store_qvx_a, mod_un_data::qgw_total_d,
-// groundwater_ics_pt_a, num_gw_xs, num_gw_sa, gw_xs_pt_a, gw_sa_pt_a.
+// mod_tepo::node2ics, c_job_cont (theta). Written: b of the continuity and storage-area
+// rows, mod_qvx_best::gw_qvx_a and store_qvx_a, groundwater_ics_pt_a, num_gw_xs, num_gw_sa,
+// gw_xs_pt_a, gw_sa_pt_a. The exchanged volumes are booked by the run's volume accounting.
 // Units: stages and lengths ft, areas ft2, widths ft, flows cfs (positive out of the river
-// or storage area), conductivity ft per hour, volumes acre-ft.
+// or storage area), conductivity ft per hour.
 #pragma once
 
 #include <cstdint>

@@ -13,9 +13,10 @@
 //      Darcy's law K/d A (Zhigh - Zlow) at the step's stages (within 0.1%), the storage
 //      volume change equals the exchanged volume (0.01%), the flow runs into the ground when
 //      the ground water is lower and out of it when higher, and nothing flows while both
-//      levels lie below the bottom; a reach stretch linked to ground water far below loses by
-//      segment 0.5 dx k (D1 T1 + D2 T2) at its computed depths (1%) and carries inflow less the
-//      losses (0.5% of the losses).
+//      levels lie below the bottom; the run's volume accounting books the exchanged volume
+//      once (0.1% of the volume moved) and closes its balance (0.01%); a reach stretch linked
+//      to ground water far below loses by segment 0.5 dx k (D1 T1 + D2 T2) at its computed
+//      depths (1%) and carries inflow less the losses (0.5% of the losses).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,18 @@ TEST(ValidationGroundwater, StorageAreaExchangeFollowsDarcyBothWaysAndNothingWhe
     const double loss = area * sqft_per_acre * (za0 - steps.back().za);
     EXPECT_LT(std::fabs(loss - exchanged) / exchanged_abs, 1e-4)
         << "volume lost by the pond " << loss << " ft3 against the exchanged volume " << exchanged << " ft3";
+
+    // The run's volume accounting books the exchanged volume once (net gain of the model, so
+    // minus the outflow), within 0.1% of the volume moved, and its balance closes: the error
+    // stays below 0.01% of the volume moved.
+    const std::string summary = "/Results/Unsteady/Summary";
+    const double booked = h5_attr_float(r.hdf_path, summary, "Vol Accounting Groundwater");
+    const double moved_af = exchanged_abs / sqft_per_acre;
+    EXPECT_LT(std::fabs(booked - (-exchanged / sqft_per_acre)) / moved_af, 1e-3)
+        << "groundwater volume of the run " << booked << " acre-ft against the exchanged "
+        << -exchanged / sqft_per_acre << " acre-ft";
+    const double error = h5_attr_float(r.hdf_path, summary, "Vol Accounting Error");
+    EXPECT_LT(std::fabs(error) / moved_af, 1e-4) << "volume error " << error << " acre-ft of " << moved_af << " moved";
 }
 
 // Case 5, reach link: 100 cfs in a 50 ft rectangular channel (n 0.03, slope 0.001) loses water
