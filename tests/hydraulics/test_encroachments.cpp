@@ -13,6 +13,7 @@
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "model_services/encroach_blocks.h"
+#include "steady_test_plans.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -42,14 +43,7 @@ double k_right(double z, double y) {
 double k_channel(double z) { return test::manning_k(n_ch, 20 * z, 28); }
 double k_total(double z, double x, double y) { return k_left(z, x) + k_channel(z) + k_right(z, y); }
 
-double bisect(const std::function<double(double)>& f, double lo, double hi) {
-    for (int i = 0; i < 200; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        if ((f(lo) > 0) == (f(mid) > 0)) lo = mid;
-        else hi = mid;
-    }
-    return 0.5 * (lo + hi);
-}
+using steady_test::bisect;
 
 // A station meets its side's remaining-conveyance target when the conveyance there is
 // within 0.1% of it, or the station lies within 0.1 ft of the exact one.

@@ -30,6 +30,7 @@
 #include "state/pump_storage.h"
 #include "state/run_options.h"
 #include "state/topology.h"
+#include "steady_test_plans.h"
 #include "test_util.h"
 
 using namespace wep;
@@ -37,6 +38,8 @@ namespace pb = wep::planbuilder;
 using nlohmann::json;
 
 namespace {
+
+using steady_test::bisect;
 
 constexpr double g_us = 32.174;
 constexpr double kn_us = 1.486;
@@ -51,15 +54,6 @@ struct Channel {
     double top(double y) const { return b + 2 * m * y; }
     double conv(double y) const { return kn_us / n * area(y) * std::pow(area(y) / perim(y), 2.0 / 3.0); }
 };
-
-double bisect(const std::function<double(double)>& f, double lo, double hi) {
-    for (int i = 0; i < 200; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        if ((f(lo) > 0) == (f(mid) > 0)) lo = mid;
-        else hi = mid;
-    }
-    return 0.5 * (lo + hi);
-}
 
 double normal_depth(const Channel& c, double q, double s) {
     return bisect([&](double y) { return c.conv(y) * std::sqrt(s) - q; }, 1e-4, 200);
@@ -128,52 +122,23 @@ json plan(const json& rivers, const std::string& units = "us") {
 }
 
 // Builds the plan, reads it through the engine's readers and computes the initial
-// conditions. Returns the run-control record.
+// conditions; `after_read` runs between the reading and the computation.
 job_c run_icond_plan(const json& description, const test::TempDir& dir, const std::function<void()>& after_read) {
-    const pb::Description d = pb::parse_description(description);
-    const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
-    units::close_all();
-    set_command_line({dir.file(names.table), names.run_arg});
-    file_set_hooks::read_sizes = read_siz;
-    openfiles("", false);
-    read_model();
-    job_c jc = mod_tepo::job_c;
-    jc.is_unsteady = true;
-    jc.is_subcritical = true;
-    mod_data::job_c_sav = jc;
-    if (after_read) after_read();
-    icond(jc);
-    units::close_all();
-    return jc;
+    return steady_test::run_plan_or_stop(description, dir, [&](job_c&) {
+        if (after_read) after_read();
+    });
 }
 
 // The same; a stop of the run fails the test with the host lines.
 job_c run_icond(const json& description, const test::TempDir& dir, const std::function<void()>& after_read = {}) {
-    test::CaptureOutput out;
-    job_c jc;
-    try {
-        jc = run_icond_plan(description, dir, after_read);
-    } catch (const RunStop&) {
-        units::close_all();
-        ADD_FAILURE() << "the run stopped:\n" << out.text();
-    }
-    return jc;
+    return steady_test::run_plan(description, dir, [&](job_c&) {
+        if (after_read) after_read();
+    });
 }
 
-// Node numbers of the cross sections of reach r, upstream to downstream.
-std::vector<int32_t> xs_nodes(int32_t r) {
-    std::vector<int32_t> v;
-    for (int32_t n = mod_data::reach(r).node_first; n <= mod_data::reach(r).node_last; ++n)
-        if (mod_data::node_a(n).node_type == 1) v.push_back(n);
-    return v;
-}
-
-float ws_at(int32_t n) { return mod_data::wsprof(mod_data::node_a(n).nxs).wsel; }
-float invert_at(int32_t n) {
-    static xs_i xs;
-    md_xs_i(n, xs);
-    return xs.elmin.w(1);
-}
+using steady_test::invert_at;
+using steady_test::ws_at;
+using steady_test::xs_nodes;
 
 }  // namespace
 
