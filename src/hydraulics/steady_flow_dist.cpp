@@ -10,6 +10,7 @@
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
+#include "state/pump_storage.h"
 #include "state/xs_tables.h"
 
 namespace wep {
@@ -29,6 +30,21 @@ float at(const Array1<float>& a, int32_t n) {
 Array1<float>& q_nsec_adj_a() {
     static Array1<float> a;
     return a;
+}
+
+// Pump stations that enter the steady flow balance (their first-guess flows per profile are
+// given): the station's current flow leaves the network at its inlet node and comes back at
+// its outlet node. An end in a storage area or a 2D area is no node of a reach.
+void nvq_pump(int32_t j, Array1<float>& adj) {
+    const int32_t n = std::min<int32_t>(
+        mod_pump::num_pump, static_cast<int32_t>(std::min(mod_data::pump_i_a.size(), mod_pump::pump_c_a.size())));
+    for (int32_t k = 1; k <= n; ++k) {
+        const pump_i& p = mod_data::pump_i_a(k);
+        if (!p.is_q_first_prof) continue;
+        const float q = mod_pump::pump_c_a(k).q;
+        if (!p.is_sa_in && p.loc_in == j) adj(j) -= q;
+        if (p.loc_out > 0 && !p.is_sa_out && p.loc_out == j) adj(j) += q;
+    }
 }
 
 }  // namespace
@@ -114,7 +130,7 @@ void nvq_l_1(job_c& jc, int32_t r) {
             } else if (nd.is_lw_end) {
                 nvq_lateral_standin(jc, j, adj);
             } else if (nd.is_pump_end) {
-                nvq_pump_standin(jc, j, adj);
+                nvq_pump(j, adj);
             }
             if (mod_v_q::is_optimize_gw) adj(j) -= at(mod_v_q::q_nsec_gw_loss_a, j);
         }

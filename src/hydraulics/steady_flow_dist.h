@@ -8,7 +8,8 @@
 //   nvq_end   minimum flows; the traversal restarts
 //
 // Module data: mod_v_q::q_nsec_a, q_nsec_delta_a, q_nsec_gw_loss_a, is_optimize_gw;
-// mod_data::reach, junction, node_a; mod_steady::reach_a, junction_a. Flows cfs.
+// mod_data::reach, junction, node_a, pump_i_a; mod_pump::pump_c_a (station flows);
+// mod_spec::spec_a; mod_steady::reach_a, junction_a. Flows cfs.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,6 @@ void intbound_standin(int32_t& /*ns*/, int32_t /*step*/, job_c& /*jc*/, step_rec
                       hyd_pr& /*calc*/) {}
 
 void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
-void nvq_pump_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 
 bool lw_q_t_standin(job_c& /*jc*/) { return true; }
 void sed_potential_standin(job_c& /*jc*/) {}

@@ -2,7 +2,7 @@
 // hooks into the layers above (set at start-up by the run layer).
 //
 // Lateral structures,
-// pumps, Manning's n calibration, ice, structures across a node and the sediment
+// Manning's n calibration, ice, structures across a node and the sediment
 // transport potential: named no-op stand-ins below.
 //
 // Hooks (std::function, default set here):
@@ -25,10 +25,9 @@ namespace wep {
 // section carries over unchanged).
 void intbound_standin(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
 
-// Structure flows at node j of a reach whose flow is distributed (adj: flow entering
-// + or leaving - per node): lateral structures and pump stations (stand-ins: none).
+// Lateral-structure flows at node j of a reach whose flow is distributed (adj: flow
+// entering + or leaving - per node; stand-in: none).
 void nvq_lateral_standin(job_c& jc, int32_t j, Array1<float>& adj);
-void nvq_pump_standin(job_c& jc, int32_t j, Array1<float>& adj);
 
 // Optimisation steps of a traversal pass; each returns its finished switch.
 bool lw_q_t_standin(job_c& jc);
