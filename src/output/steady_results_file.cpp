@@ -349,6 +349,27 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
     pack_flags(flags, m);
 }
 
+// Stations of the water's reach across the section (misc 1-4) from the section's wet
+// slices, left to right, each with its switch of lying in an ineffective area in force:
+// 1 the start of the first slice and 3 the end of the last one (every wet stretch, an
+// island or a levee between them included); 2 the start of the first slice, searching
+// from the first to the last but one, that is not ineffective, and 4 the end of the first
+// slice, searching from the last down to the second, that is not ineffective. A search
+// that finds none ends at the slice it stops short of (2 the last slice's start, 4 the
+// first slice's end). Without slices the four stay undefined.
+void wet_edges(const prop_slices& sl, misc_o& m) {
+    const int c = std::min(sl.num, slice_max);
+    if (c < 1) return;
+    m(1) = sl.sta_beg(1);
+    m(3) = sl.sta_end(c);
+    int j = 1;
+    while (j < c && sl.is_ineff(j)) ++j;
+    m(2) = sl.sta_beg(j);
+    j = c;
+    while (j > 1 && sl.is_ineff(j)) --j;
+    m(4) = sl.sta_end(j);
+}
+
 void op_calc(const op_hdr& op, const op_kind& kind, const op_ctl& c, const node& nd, const xs_o& o, misc_o& m) {
     if (c.is_no_calc) return;
     const wsprof* wp = ws_entry(nd.nxs);
@@ -397,9 +418,7 @@ void op_calc(const op_hdr& op, const op_kind& kind, const op_ctl& c, const node&
         }
         m(42) = m(38) < 3.0e38f && m(38) >= 0.0f ? std::pow(m(38), 2.0f / 3.0f) : und;
         if (!op.is_rewrite) {
-            // One wetted stretch between the water edges.
-            m(1) = m(2) = o.sta_edge_l;
-            m(3) = m(4) = o.sta_edge_r;
+            wet_edges(o.sl, m);
             m(77) = o.is_encr ? o.sta_encr_r - o.sta_encr_l : und;
             m(16) = kt < 3.0e38f && kt > 0.0f ? (q / kt) * (q / kt) : und;
             for (int j = 0; j < 4; ++j) m(21 + j) = xs_o_value(o, 37 + j);

@@ -11,7 +11,9 @@
 #include <iterator>
 #include <vector>
 
+#include "hydraulics/hydpar.h"
 #include "hydraulics/steady_output.h"
+#include "hydraulics/xs_fixture.h"
 #include "output/steady_results_file.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -234,6 +236,46 @@ TEST(SteadyResultsFile, StepValuesOfBlockRecordThree) {
     EXPECT_EQ(d.x(x1 + 3, 9), 0.0f);
     EXPECT_EQ(d.u(x1 + 3, 11), undefined_bits);
     EXPECT_EQ(d.u(x1 + 3, 16), undefined_bits);
+}
+
+// The water's reach across a section with several wet stretches (block record 6,
+// fields 1-4): the outer edges of all water and the outer edges of the effective water.
+// Truth by hand: ground 0/110, 10/100, 30/100, 40/106 (an island), 50/100, 90/100,
+// 100/110 at a water surface of 105 is wet from 5 to 38.33 and from 41.67 to 95; the
+// ineffective areas 0-20 and 85-100 (held to 108) leave effective water from 20 to 85.
+TEST(SteadyResultsFile, WaterEdgesOfSeveralWetStretches) {
+    struct Case {
+        bool ineff;
+        float e1, e2, e3, e4;  // misc 1-4
+    };
+    for (const Case& k : {Case{false, 5.0f, 5.0f, 95.0f, 95.0f}, Case{true, 5.0f, 20.0f, 95.0f, 85.0f}}) {
+        Fixture f;
+        f.write_node(2, 5.0f, 1000.0f, [&](step_recs& s) {
+            auto xs = test::make_section({{0, 110}, {10, 100}, {30, 100}, {40, 106}, {50, 100}, {90, 100}, {100, 110}},
+                                         {{0, 0.03f}}, 10, 90);
+            if (k.ineff) {
+                xs->ineff.is_on = true;
+                xs->ineff.num = 2;
+                xs->ineff.sta_beg(1) = 0;
+                xs->ineff.sta_end(1) = 20;
+                xs->ineff.sta_beg(2) = 85;
+                xs->ineff.sta_end(2) = 100;
+                xs->ineff.el(1) = xs->ineff.el(2) = 108;
+            }
+            *s.xs = *xs;
+            xs_ctl xc;
+            hydpar(105.0f, 1000.0f, *s.xs, xc, *s.o);
+            ASSERT_TRUE(s.o->is_multi_wet);
+            s.w.wsel = s.w.wsel_acc = 105.0f;
+        });
+        units::get(srf_unit).flush();
+        const Decoded d(f.path);
+        const int x = f.lay.header + 12;
+        EXPECT_ABS(d.x(x + 6, 1), k.e1, 1e-4) << "ineffective areas " << k.ineff;
+        EXPECT_ABS(d.x(x + 6, 2), k.e2, 1e-4) << "ineffective areas " << k.ineff;
+        EXPECT_ABS(d.x(x + 6, 3), k.e3, 1e-4) << "ineffective areas " << k.ineff;
+        EXPECT_ABS(d.x(x + 6, 4), k.e4, 1e-4) << "ineffective areas " << k.ineff;
+    }
 }
 
 // A supercritical pass of a run that is not mixed-regime, nodes written upstream to
