@@ -1,9 +1,8 @@
 // Stand-ins for what the steady profile calls of subsystems that come later, and
 // hooks into the layers above (set at start-up by the run layer).
 //
-// Lateral structures,
-// Manning's n calibration, ice, structures across a node and the sediment
-// transport potential: named no-op stand-ins below.
+// Lateral structures, structures across a node and the sediment transport
+// potential: named no-op stand-ins below.
 //
 // Hooks (std::function, default set here):
 //   steady_hooks::channel_area(q, z, ics)   channel flow area from the property tables
