@@ -1,20 +1,29 @@
 // The steady results file written by the steady profile of planbuilder plans, decoded
-// with the test's own reader: two reaches meeting at a junction (the volume pass takes the
+// with the test's own reader, and the profile's HDF5 results read back through the HDF5
+// library: two reaches meeting at a junction (the volume pass takes the
 // crossing from the model's junction record, so the first section below the junction
 // starts with the crossing's volume, travel time, channel length and slope; truth: the
 // trapezoidal volume and mean-velocity travel time over the junction length from the
 // profile's own depths), a storage area's block and a pump station's block (truth: the
-// plan's own values).
+// plan's own values); a uniform-flow reach's water surfaces in the HDF5 file (truth:
+// Manning's normal depth).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include <hdf5.h>
 
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_test_plans.h"
 #include "network/storage_area.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "output/hdf_blocks.h"
+#include "output/hdf_file.h"
 #include "output/steady_results_file.h"
+#include "state/mod_hdf_output.h"
 #include "steady_results_decoder.h"
 
 namespace wep {
@@ -151,6 +160,95 @@ TEST(SteadyResultsRun, PumpStationBlockOfTheProfile) {
     EXPECT_EQ(b.t(x + 2, 1, 16), "Main            ");
     EXPECT_REL(b.x(x + 2, 5), q_pump, 1e-5);
     for (int w = 6; w <= 16; ++w) EXPECT_EQ(b.u(x + 2, w), 0u) << "group record word " << w;
+}
+
+// A 2-D float dataset of the file, read through the HDF5 library; dims gets its shape.
+std::vector<float> h5_floats(const std::string& file, const std::string& path, std::vector<hsize_t>& dims) {
+    std::vector<float> v;
+    dims.clear();
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t sp = H5Dget_space(d);
+        dims.resize(static_cast<std::size_t>(std::max(H5Sget_simple_extent_ndims(sp), 0)));
+        H5Sget_simple_extent_dims(sp, dims.data(), nullptr);
+        hsize_t n = 1;
+        for (hsize_t k : dims) n *= k;
+        v.resize(static_cast<std::size_t>(n));
+        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Sclose(sp);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+// A run that registers steady profile results (as a steady run does) offers the profile
+// to the output blocks when the profile loop ends: the plan's HDF5 file then holds one
+// row of water surfaces and flows per profile. A 100 ft rectangle at slope 0.001 with
+// n 0.03 carrying 1000 cfs from a normal-depth end stays at normal depth y_n, the root of
+// 1.48592/n * A * R^(2/3) * sqrt(S) = Q (bisection here): every section's stored water
+// surface lies within 0.01 ft of its invert + y_n, and equals the profile's own value.
+TEST(SteadyResultsRun, ProfileOfferedToTheHdfResults) {
+    namespace ho = mod_hdf_output;
+    const double q = 1000.0, s0 = 0.001, b = 100.0, n = 0.03;
+    const double yn = bisect(
+        [&](double y) {
+            const double a = b * y;
+            return 1.48592 / n * a * std::pow(a / (b + 2.0 * y), 2.0 / 3.0) * std::sqrt(s0) - q;
+        },
+        0.01, 30.0);
+    json d = plan_json(json::array(
+        {{{"name", "River"},
+          {"reaches", json::array({reach_json("Reach", q, flow_end(q), normal_end(s0),
+                                              rect_sections(6, 1000.0, s0, 110.0, b, n, 5000.0))})}}}));
+    test::TempDir dir;
+    const std::string srf = dir.file("steady.O01");
+    std::string hdf;
+    run_plan(d, dir, [&](job_c& jc) {
+        ASSERT_TRUE(ho::is_use_hdf5);
+        hdf = rtrim(file_set::names.hdf_filename);
+        // Registration and layout of a run with steady profile results.
+        hdf_call_close();
+        jc.is_unsteady = false;
+        jc.is_steady = jc.is_hdf_steady = true;
+        jc.num_xs = mod_data::total.num_xs;
+        mod_data::job_c_sav = jc;
+        mod_ibc::ibc_to_node(
+            jc.num_node, [](int32_t i) { return mod_data::node_a(i).node_type; }, [](int32_t) { return false; },
+            nullptr);
+        jobinit_hdf(jc, ho::hdf_c);
+        hdf_call_open_file("test");
+        units::open(srf_unit, srf, UnitForm::direct, OpenStatus::replace, 64);
+        steady_results_install_hooks();
+        op_head_of_run(jc);
+    });
+    hdf_call_close();
+    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    steady_output_hooks::volumes = [](const job_c&) {};
+    steady_output_hooks::hdf_profile_output = [](const job_c&) {};
+    const std::string cs = "Results/Steady/Output/Output Blocks/Base Output/Steady Profiles/Cross Sections/";
+    std::vector<hsize_t> dims, dq;
+    const std::vector<float> ws = h5_floats(hdf, cs + "Water Surface", dims);
+    const std::vector<float> qs = h5_floats(hdf, cs + "Flow", dq);
+    const ob& block = ho::ob_a(1);
+    ASSERT_EQ(dims.size(), 2u);
+    ASSERT_EQ(dims[0], 1u);  // one profile
+    ASSERT_EQ(dims[1], static_cast<hsize_t>(block.num_node_norm));
+    ASSERT_EQ(qs.size(), ws.size());
+    const std::vector<int32_t> xs = xs_nodes(reach_named("River", "Reach"));
+    ASSERT_EQ(xs.size(), 6u);
+    int found = 0;
+    for (int32_t i = 1; i <= block.num_node_norm; ++i) {
+        const int32_t nd = block.node_norm_pt_a(i);
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        EXPECT_EQ(ws[k], ws_at(nd)) << "node " << nd;
+        EXPECT_ABS(ws[k], invert_at(nd) + yn, 0.01) << "node " << nd;
+        EXPECT_EQ(qs[k], static_cast<float>(q)) << "node " << nd;
+        ++found;
+    }
+    EXPECT_EQ(found, 6);
 }
 
 }  // namespace
