@@ -242,13 +242,15 @@ TEST(SteadyResultsFile, StepValuesOfBlockRecordThree) {
 // fields 1-4): the outer edges of all water and the outer edges of the effective water.
 // Truth by hand: ground 0/110, 10/100, 30/100, 40/106 (an island), 50/100, 90/100,
 // 100/110 at a water surface of 105 is wet from 5 to 38.33 and from 41.67 to 95; the
-// ineffective areas 0-20 and 85-100 (held to 108) leave effective water from 20 to 85.
+// ineffective areas 0-20 and 85-100 (held to 108) leave effective water from 20 to 85;
+// a left levee at 20 (crest 108) keeps the water out of 0-20, all of it then lies in 20-95.
 TEST(SteadyResultsFile, WaterEdgesOfSeveralWetStretches) {
     struct Case {
-        bool ineff;
+        bool ineff, levee;
         float e1, e2, e3, e4;  // misc 1-4
     };
-    for (const Case& k : {Case{false, 5.0f, 5.0f, 95.0f, 95.0f}, Case{true, 5.0f, 20.0f, 95.0f, 85.0f}}) {
+    for (const Case& k : {Case{false, false, 5.0f, 5.0f, 95.0f, 95.0f}, Case{true, false, 5.0f, 20.0f, 95.0f, 85.0f},
+                          Case{false, true, 20.0f, 20.0f, 95.0f, 95.0f}}) {
         Fixture f;
         f.write_node(2, 5.0f, 1000.0f, [&](step_recs& s) {
             auto xs = test::make_section({{0, 110}, {10, 100}, {30, 100}, {40, 106}, {50, 100}, {90, 100}, {100, 110}},
@@ -262,6 +264,12 @@ TEST(SteadyResultsFile, WaterEdgesOfSeveralWetStretches) {
                 xs->ineff.sta_end(2) = 100;
                 xs->ineff.el(1) = xs->ineff.el(2) = 108;
             }
+            if (k.levee) {
+                xs->levee.is_l = true;
+                xs->levee.sta_l = 20;
+                xs->levee.el_l = 108;
+                se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+            }
             *s.xs = *xs;
             xs_ctl xc;
             hydpar(105.0f, 1000.0f, *s.xs, xc, *s.o);
@@ -271,10 +279,10 @@ TEST(SteadyResultsFile, WaterEdgesOfSeveralWetStretches) {
         units::get(srf_unit).flush();
         const Decoded d(f.path);
         const int x = f.lay.header + 12;
-        EXPECT_ABS(d.x(x + 6, 1), k.e1, 1e-4) << "ineffective areas " << k.ineff;
-        EXPECT_ABS(d.x(x + 6, 2), k.e2, 1e-4) << "ineffective areas " << k.ineff;
-        EXPECT_ABS(d.x(x + 6, 3), k.e3, 1e-4) << "ineffective areas " << k.ineff;
-        EXPECT_ABS(d.x(x + 6, 4), k.e4, 1e-4) << "ineffective areas " << k.ineff;
+        EXPECT_ABS(d.x(x + 6, 1), k.e1, 1e-4) << "ineffective areas " << k.ineff << ", levee " << k.levee;
+        EXPECT_ABS(d.x(x + 6, 2), k.e2, 1e-4) << "ineffective areas " << k.ineff << ", levee " << k.levee;
+        EXPECT_ABS(d.x(x + 6, 3), k.e3, 1e-4) << "ineffective areas " << k.ineff << ", levee " << k.levee;
+        EXPECT_ABS(d.x(x + 6, 4), k.e4, 1e-4) << "ineffective areas " << k.ineff << ", levee " << k.levee;
     }
 }
 
