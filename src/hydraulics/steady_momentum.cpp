@@ -17,6 +17,7 @@
 #include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_step.h"
+#include "model_services/xs_elev_summary.h"
 #include "state/mod_data.h"
 
 namespace wep {
@@ -41,6 +42,11 @@ ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, fl
     float wsmax = undefined, wsmin = -undefined, sfmax = undefined, sfmin = undefined;
     float sfermx = undefined, sfermn = undefined;
     bool has_up = false, has_lo = false;
+    // A section of several station-elevation sets (a deck or lid) offers the top of
+    // its sets as the upper end of the subcritical search.
+    const bool is_multi = s.xs->num_se > 1;
+    const float ws_top = is_multi ? s.xs->elmin.w(elpos::el_max) : undefined;
+    const float sf_top = is_multi ? force_at(ws_top) : undefined;
     // critical depth: the least specific force of the section
     s.cc.is_req = true;
     steady_critws(s, *crit_scratch);
@@ -64,6 +70,15 @@ ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, fl
         wsmin = ws_crit;
         sfmin = sfcrit;
         has_lo = true;
+        // The top of the sets closes the bracket only when it bounds the answer (above
+        // critical depth, force at least the target); a section whose answer lies
+        // higher is searched upward as a single set would be, so that the search does
+        // not settle at the top and call that converged.
+        if (is_multi && ws_top > ws_crit && sf_top >= sf_target) {
+            wsmax = ws_top;
+            sfmax = sf_top;
+            has_up = true;
+        }
         ff = 3.0f;
         if (trial < ws_crit) trial = std::max(ws_crit, elmax);
     }
@@ -142,6 +157,34 @@ ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, fl
 // Junctions by momentum
 // ---------------------------------------------------------------------------
 namespace {
+// The channel's area and conveyance when the channel area is defined, else the section's.
+bool channel_defined(const xs_o& o) { return o.hp.area(3) < 3.0e38f && is_defined(o.hp.area(3)); }
+}  // namespace
+
+j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    hydpar(z, q, xs, xc, o);
+    const bool ch = channel_defined(o);
+    float area = ch ? o.hp.area(3) : o.hp.area(1);
+    const float conv = ch ? o.hp.k(3) : o.hp.k(1);
+    j_m_props_result p;
+    p.a = area / n;
+    p.k = conv / n;
+    float tw = o.tw(1);
+    if (xc.regime > 1) {
+        // Properties taken from a lid set: the mean bed comes from the ground set alone,
+        // computed on copies so that o and the control record keep the full answer.
+        static std::unique_ptr<xs_o> ground = std::make_unique<xs_o>();
+        xs_ctl xc1 = xc;
+        xc1.method = 1;
+        hydpar(z, q, xs, xc1, *ground);
+        area = channel_defined(*ground) ? ground->hp.area(3) : ground->hp.area(1);
+        tw = ground->tw(1);
+    }
+    p.bed = tw > 0.0f && is_defined(tw) ? z - area / tw : z;
+    return p;
+}
+
+namespace {
 
 constexpr float deg_to_rad = 0.01745329f;
 
@@ -186,24 +229,11 @@ step_recs& sec(int i) {
     return *r[i];
 }
 
-// Properties of section i at water surface z with divisor n: area and conveyance
-// (channel when defined, else total) divided by n, and the mean bed level.
-struct sec_props {
-    float a = 0.0f, k = 0.0f, bed = 0.0f;
-};
+// Momentum-balance properties of section i at water surface z with divisor n.
+using sec_props = j_m_props_result;
 sec_props j_m_wf2(int i, float z, float q, float n) {
     step_recs& s = sec(i);
-    hydpar(z, q, *s.xs, s.xc, *s.o);
-    const xs_o& o = *s.o;
-    const bool ch = o.hp.area(3) < 3.0e38f && is_defined(o.hp.area(3));
-    const float area = ch ? o.hp.area(3) : o.hp.area(1);
-    const float conv = ch ? o.hp.k(3) : o.hp.k(1);
-    sec_props p;
-    p.a = area / n;
-    p.k = conv / n;
-    const float tw = o.tw(1);
-    p.bed = tw > 0.0f && is_defined(tw) ? z - area / tw : z;
-    return p;
+    return j_m_props(z, q, n, *s.xs, s.xc, *s.o);
 }
 
 // Forces at the current trial.

@@ -2,6 +2,7 @@
 //
 //   ws_fr_m   water surface of a section whose specific force equals a target, on
 //             the subcritical or the supercritical branch (bracketing, false position)
+//   j_m_props area, conveyance and mean bed level of a section for the momentum balance
 //   j_mom     a junction by the momentum balance: the main section's specific force
 //             equals the branches' specific forces projected by their angles, plus
 //             optional weight (bed-level difference) and friction terms; set-up and
@@ -32,6 +33,17 @@ struct ws_fr_m_result {
 // trial. Leaves s.o at the answer and s.co at critical depth.
 ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, float ws_tol, float sf_tol, bool is_sub,
                        step_recs& s);
+
+// Properties of a section for the momentum balance at water surface z and flow q,
+// shared among n branches: a and k are the channel's area (ft^2) and conveyance (cfs)
+// when the channel area is defined, else the section's, divided by n; bed is the mean
+// bed level z - area/top width (ft) with the undivided area. When the properties came
+// from a lid set, the mean bed is taken from the ground set alone. Leaves o and xc at
+// the full computation.
+struct j_m_props_result {
+    float a = 0.0f, k = 0.0f, bed = 0.0f;
+};
+j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o);
 
 // Momentum junction jn for reach r started at the junction (calculated node node_calc
 // of slot slot_calc). Returns false when it gives up (the junction's use-energy switch

@@ -127,16 +127,7 @@ namespace {
 // faces, 20 + 2 (y - 4), are added to the perimeter. Conveyance by Manning on the
 // combined area and perimeter.
 TEST(Lidded, BridgeDeckOverTheChannel) {
-    auto xs = test::make_section({{-5, 20}, {0, 20}, {0, 0}, {40, 0}, {40, 20}, {45, 20}}, {{-5, 0.03f}}, 0, 40);
-    se_line& deck = xs->se_set(2);
-    const float pts[][2] = {{-5, 20}, {0, 20}, {10, 20}, {10, 4}, {30, 4}, {30, 20}, {40, 20}, {45, 20}};
-    deck.num = 8;
-    for (int i = 0; i < 8; ++i) {
-        deck.sta(i + 1) = pts[i][0];
-        deck.el(i + 1) = pts[i][1];
-    }
-    xs->num_se = 2;
-    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    auto xs = test::bridge_deck_rectangle();
     auto o = test::make_result();
     for (double y : {3.0, 4.0, 5.0, 6.5}) {
         double a = 40 * y, p = 40 + 2 * y;

@@ -64,6 +64,22 @@ inline std::unique_ptr<xs_i> lidded_box() {
     return xs;
 }
 
+// A 40 ft rectangle (walls to 20, n 0.03) under a bridge deck spanning stations
+// 10..30 with its underside at 4 (set 2 rises to the top of the walls outside it).
+inline std::unique_ptr<xs_i> bridge_deck_rectangle() {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {40, 0}, {40, 20}, {45, 20}}, {{-5, 0.03f}}, 0, 40);
+    se_line& deck = xs->se_set(2);
+    const float pts[][2] = {{-5, 20}, {0, 20}, {10, 20}, {10, 4}, {30, 4}, {30, 20}, {40, 20}, {45, 20}};
+    deck.num = 8;
+    for (int i = 0; i < 8; ++i) {
+        deck.sta(i + 1) = pts[i][0];
+        deck.el(i + 1) = pts[i][1];
+    }
+    xs->num_se = 2;
+    se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    return xs;
+}
+
 // Result record on the heap.
 inline std::unique_ptr<xs_o> make_result() { return std::make_unique<xs_o>(); }
 
