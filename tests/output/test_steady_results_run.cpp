@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <hdf5.h>
-
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_test_plans.h"
 #include "network/storage_area.h"
@@ -25,6 +23,7 @@
 #include "output/steady_results_file.h"
 #include "state/mod_hdf_output.h"
 #include "steady_results_decoder.h"
+#include "validation/validation_fixture.h"
 
 namespace wep {
 namespace {
@@ -162,28 +161,6 @@ TEST(SteadyResultsRun, PumpStationBlockOfTheProfile) {
     for (int w = 6; w <= 16; ++w) EXPECT_EQ(b.u(x + 2, w), 0u) << "group record word " << w;
 }
 
-// A 2-D float dataset of the file, read through the HDF5 library; dims gets its shape.
-std::vector<float> h5_floats(const std::string& file, const std::string& path, std::vector<hsize_t>& dims) {
-    std::vector<float> v;
-    dims.clear();
-    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return v;
-    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
-    if (d >= 0) {
-        const hid_t sp = H5Dget_space(d);
-        dims.resize(static_cast<std::size_t>(std::max(H5Sget_simple_extent_ndims(sp), 0)));
-        H5Sget_simple_extent_dims(sp, dims.data(), nullptr);
-        hsize_t n = 1;
-        for (hsize_t k : dims) n *= k;
-        v.resize(static_cast<std::size_t>(n));
-        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
-        H5Sclose(sp);
-        H5Dclose(d);
-    }
-    H5Fclose(f);
-    return v;
-}
-
 // A run that registers steady profile results (as a steady run does) offers the profile
 // to the output blocks when the profile loop ends: the plan's HDF5 file then holds one
 // row of water surfaces and flows per profile. A 100 ft rectangle at slope 0.001 with
@@ -230,8 +207,8 @@ TEST(SteadyResultsRun, ProfileOfferedToTheHdfResults) {
     steady_output_hooks::hdf_profile_output = [](const job_c&) {};
     const std::string cs = "Results/Steady/Output/Output Blocks/Base Output/Steady Profiles/Cross Sections/";
     std::vector<hsize_t> dims, dq;
-    const std::vector<float> ws = h5_floats(hdf, cs + "Water Surface", dims);
-    const std::vector<float> qs = h5_floats(hdf, cs + "Flow", dq);
+    const std::vector<double> ws = test::validation::h5_dataset(hdf, cs + "Water Surface", dims);
+    const std::vector<double> qs = test::validation::h5_dataset(hdf, cs + "Flow", dq);
     const ob& block = ho::ob_a(1);
     ASSERT_EQ(dims.size(), 2u);
     ASSERT_EQ(dims[0], 1u);  // one profile
@@ -243,9 +220,9 @@ TEST(SteadyResultsRun, ProfileOfferedToTheHdfResults) {
     for (int32_t i = 1; i <= block.num_node_norm; ++i) {
         const int32_t nd = block.node_norm_pt_a(i);
         const std::size_t k = static_cast<std::size_t>(i - 1);
-        EXPECT_EQ(ws[k], ws_at(nd)) << "node " << nd;
+        EXPECT_EQ(ws[k], static_cast<double>(ws_at(nd))) << "node " << nd;
         EXPECT_ABS(ws[k], invert_at(nd) + yn, 0.01) << "node " << nd;
-        EXPECT_EQ(qs[k], static_cast<float>(q)) << "node " << nd;
+        EXPECT_EQ(qs[k], q) << "node " << nd;
         ++found;
     }
     EXPECT_EQ(found, 6);
