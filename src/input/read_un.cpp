@@ -51,14 +51,11 @@ void text_out(const std::string& line) {
     if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
 }
 
-// The run stops on a fatal input error: two blank message lines and the text to the
-// host, the text to the text output when its listing is on, then the failure ending.
+// The run stops on a fatal input error through the run's fatal stop; should that
+// return, the failure ending follows here.
 [[noreturn]] void stop_on_error(const std::string& text) {
-    if (mod_un_con::is_bco_print) {
-        text_out(" ");
-        text_out(text);
-    }
-    mod_writ::error_stop(std::vector<std::string>{" ", " ", text});
+    read_un_hooks::stop_on_error(text);
+    mod_writ::error_stop(std::vector<std::string>{text});
 }
 
 // Hours of an interval text that must be positive; stops naming the record otherwise.
@@ -403,5 +400,17 @@ void read_un(job_c& job) {
     job.w65 = false;
     md_job_c(job);
 }
+
+namespace read_un_hooks {
+// Default: two blank message lines and the text to the host, the text to the text
+// output when its listing is on, then the failure ending.
+std::function<void(const std::string&)> stop_on_error = [](const std::string& text) {
+    if (mod_un_con::is_bco_print) {
+        text_out(" ");
+        text_out(text);
+    }
+    mod_writ::error_stop(std::vector<std::string>{" ", " ", text});
+};
+}  // namespace read_un_hooks
 
 }  // namespace wep

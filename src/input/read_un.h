@@ -7,6 +7,10 @@
 //   rdtwdw(window)          parses the time window (80 characters), sets the clock
 //                           start, the step count and the run length
 //
+// Hook: read_un_hooks::stop_on_error(text), the run's fatal stop for a window that
+// cannot be used; the run layer installs its own (message through the screen writer).
+// The default sends two blank lines and the text, then the failure ending.
+//
 // Module data written: mod_data titles, sftype_sav; c_job_cont, c_iter; mod_tepo::sftype;
 // mod_un_con (restart, print, exchange and Froude switches, tabinc_db, qvx_mlevel);
 // mod_un_data (time_steps_total, file_name_qvx, size_un.num_reach, reach_un_a, total_un);
@@ -16,6 +20,7 @@
 // Times in hours; the step in seconds where named so.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/field_reader.h"
@@ -26,5 +31,9 @@ namespace wep {
 void read_un(job_c& job);
 void read_un_beg(job_c& job, TextFile& f);
 void rdtwdw(const std::string& window);
+
+namespace read_un_hooks {
+extern std::function<void(const std::string&)> stop_on_error;
+}
 
 }  // namespace wep

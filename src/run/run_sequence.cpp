@@ -10,6 +10,7 @@
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
 #include "hydraulics/mann_cal.h"
+#include "input/read_un.h"
 #include "network/groundwater_rows.h"
 #include "output/connection_report.h"
 #include "network/run_startup_standin.h"
@@ -126,6 +127,7 @@ int run_program(const std::vector<std::string>& args) {
     steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
     station_velocities_install_hooks();  // the result writers update the station velocities
     run_standin::op_head = [] { op_head_of_run(mod_tepo::job_c); };
+    read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();
     set_command_line(args);
     varo_start();

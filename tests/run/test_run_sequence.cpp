@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,45 @@ TEST(RunSequence, StopOnErrorSendsTheMessageThroughTheScreenWriter) {
     EXPECT_EQ(lines[lines.size() - 2], "");
     EXPECT_EQ(lines.back(), "STOP!  Unable to open file with initial conditions!");
     mod_un_con::is_bco_print = false;
+}
+
+// A time window that cannot be used stops the run through the same fatal stop: the
+// message after "+" and the failure ending, a non-zero status, and the run's own input
+// files are left as they were.
+TEST(RunSequence, UnusableTimeWindowStopsThroughTheScreenWriter) {
+    namespace pb = wep::planbuilder;
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(u::plan()), dir.path().string());
+    std::string un;
+    {
+        std::ifstream in(dir.file(f.unsteady), std::ios::binary);
+        un.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = un.find("01JAN2001,0600");
+    ASSERT_NE(at, std::string::npos);
+    un.replace(at, 14, "01JAN2000,0600");  // the end before the start
+    std::ofstream(dir.file(f.unsteady), std::ios::binary) << un;
+
+    test::CaptureOutput out;
+    units::close_all();
+    reset_host_protocol();
+    step_listings_reset();
+    file_set_hooks::read_sizes = read_siz;
+    int status = 0;
+    try {
+        run_program({dir.file(f.table), f.run_arg});
+        ADD_FAILURE() << "the run did not stop";
+    } catch (const RunStop& e) {
+        status = e.exit_status();
+    }
+    units::close_all();
+    EXPECT_NE(status, 0);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("\n\n\n+STOP!  Error in the time window: the end is not after the start.\n"), std::string::npos)
+        << test::tail(text);
+    EXPECT_NE(text.find("Unsteady flow encountered an error."), std::string::npos);
+    std::ifstream in(dir.file(f.unsteady), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), un);
 }
 
 // A supercritical (mixed-regime) setting without the subcritical switch: after job
