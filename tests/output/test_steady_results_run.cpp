@@ -30,6 +30,24 @@ namespace {
 
 using namespace steady_test;
 
+// Puts back the no-op output hooks in place of those steady_results_install_hooks set, so
+// the next test starts from the stand-ins.
+void reset_output_hooks() {
+    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    steady_output_hooks::md_op_r_node = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&,
+                                           flag_set&) {};
+    steady_output_hooks::volumes = [](const job_c&) {};
+    steady_output_hooks::hdf_profile_output = [](const job_c&) {};
+}
+
+// The last node of a kind, 0 when there is none.
+int32_t last_node_of_type(int32_t type) {
+    int32_t found = 0;
+    for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n)
+        if (mod_data::node_a(n).node_type == type) found = n;
+    return found;
+}
+
 TEST(SteadyResultsRun, JunctionCrossingFromTheModelRecords) {
     const double q = 1000.0, s0 = 0.001, dx = 1200.0, lj = 600.0;
     const double inv_low = 110.0 - s0 * (3 * dx + lj);
@@ -47,8 +65,7 @@ TEST(SteadyResultsRun, JunctionCrossingFromTheModelRecords) {
         steady_results_install_hooks();
         op_head_of_run(jc);
     });
-    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    steady_output_hooks::volumes = [](const job_c&) {};
+    reset_output_hooks();
     const test::Decoded b(path);
     ASSERT_GT(b.records(), 0);
     const int32_t up = reach_named("River", "Upper"), low = reach_named("River", "Lower");
@@ -93,14 +110,9 @@ TEST(SteadyResultsRun, StorageAreaBlockOfTheProfile) {
         steady_hooks::store_out = [] { store_out(); };
     });
     steady_hooks::store_out = [] {};
-    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    steady_output_hooks::md_op_r_node = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&,
-                                           flag_set&) {};
-    steady_output_hooks::volumes = [](const job_c&) {};
+    reset_output_hooks();
     const test::Decoded b(path);
-    int32_t ns = 0;
-    for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n)
-        if (mod_data::node_a(n).node_type == 8) ns = n;
+    const int32_t ns = last_node_of_type(8);
     ASSERT_GT(ns, 0);
     const int x = steady_output_hooks::layout.header + mod_data::node_a(ns).op_pos;
     EXPECT_EQ(b.i(x, 1), 8);
@@ -136,14 +148,9 @@ TEST(SteadyResultsRun, PumpStationBlockOfTheProfile) {
         steady_results_install_hooks();
         op_head_of_run(jc);
     });
-    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    steady_output_hooks::md_op_r_node = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&,
-                                           flag_set&) {};
-    steady_output_hooks::volumes = [](const job_c&) {};
+    reset_output_hooks();
     const test::Decoded b(path);
-    int32_t ns = 0;
-    for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n)
-        if (mod_data::node_a(n).node_type == 12) ns = n;
+    const int32_t ns = last_node_of_type(12);
     ASSERT_GT(ns, 0);
     const int x = steady_output_hooks::layout.header + mod_data::node_a(ns).op_pos;
     EXPECT_EQ(b.i(x, 1), 12);
@@ -202,9 +209,7 @@ TEST(SteadyResultsRun, ProfileOfferedToTheHdfResults) {
         op_head_of_run(jc);
     });
     hdf_call_close();
-    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    steady_output_hooks::volumes = [](const job_c&) {};
-    steady_output_hooks::hdf_profile_output = [](const job_c&) {};
+    reset_output_hooks();
     const std::string cs = "Results/Steady/Output/Output Blocks/Base Output/Steady Profiles/Cross Sections/";
     std::vector<hsize_t> dims, dq;
     const std::vector<double> ws = test::validation::h5_dataset(hdf, cs + "Water Surface", dims);
