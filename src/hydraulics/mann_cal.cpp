@@ -154,7 +154,9 @@ void mann_cal_us(mann_cal& m) {
         } else {
             // Secant step towards zero error.
             intrpt(e, p, 0.0f, f, m.band_val_prev_a(l), v);
-            v = std::clamp(v, f * a_min, f * a_max);
+            // a factor below zero (a bad table) turns the bounds round
+            const float b1 = f * a_min, b2 = f * a_max;
+            v = std::clamp(v, std::min(b1, b2), std::max(b1, b2));
         }
         v = std::min(v, m.cal_max);
         v = std::max(v, m.cal_min);

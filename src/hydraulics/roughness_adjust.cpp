@@ -107,7 +107,7 @@ float cvar_k_flow_adj(float q, const mann_tab_flow& row, k_values& kv) {
     if (n <= 0) return 0.0f;
     const float aq = std::fabs(q);
     float f;
-    if (n == 1 || row.q(1) >= aq) {
+    if (n == 1 || !(aq > row.q(1))) {  // also a flow that is not a number (an unstable run)
         f = row.fac(1);
     } else if (aq >= row.q(n)) {
         f = row.fac(n);

@@ -31,6 +31,9 @@ void read_mann_cal_us(TextFile& f, job_c& /*job*/) {
         mod_cal::is_sequential = c.l(8);
         mod_cal::mann_cal_start = c.f(8);
         mod_cal::mann_cal_end = c.f(8);
+        // the limit bounds each trial's change of a factor to 1 - limit .. 1 + limit
+        if (adj_limit < 0.0f)
+            un_stop(section, "C2", "negative adjustment limit", std::to_string(adj_limit));
 
         for (int32_t k = 1; k <= mod_cal::mann_cal_num; ++k) {
             const std::string rec = "C3 of set " + std::to_string(k);

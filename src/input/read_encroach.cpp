@@ -7,6 +7,7 @@
 #include "core/markers.h"
 #include "input/read_geometry_common.h"
 #include "input/read_plan_header.h"
+#include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 
@@ -42,6 +43,15 @@ void read_mann_tables(TextFile& f, const Block& b, int32_t num_flow, Array1<mann
             tab.q(j) = v[2 * (j - 1)];
             tab.fac(j) = v[2 * (j - 1) + 1];
         }
+        // the factor's look-up walks the flows, which must rise
+        for (int32_t j = 2; j <= tab.num; ++j)
+            if (!(tab.q(j) >= tab.q(j - 1))) {
+                Block lines = b;
+                lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) +
+                                ": the flows of roughness table " + std::to_string(t) + " do not rise at point " +
+                                std::to_string(j));
+                mod_writ::error_stop(lines);
+            }
     }
     for (int32_t t = 1; t <= num_seas; ++t) {
         mann_tab_seasonal& tab = seas_a(t);

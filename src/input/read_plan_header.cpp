@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "input/read_geometry_common.h"
+#include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/topology.h"
@@ -200,6 +202,17 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
                     tab.flow_a(p) = v[2 * (p - 2)];
                     tab.wsel_a(p) = v[2 * (p - 2) + 1];
                 }
+                // the routing interpolates these water surfaces: each must be a value, not
+                // the undefined marker
+                for (int32_t p = 2; p <= np + 1; ++p)
+                    if (!(std::fabs(tab.wsel_a(p)) < 1.0e38f)) {
+                        Block lines = bc;
+                        lines.push_back(" File " + geo.path() + ", line " + std::to_string(geo.line_number()) +
+                                        ": Modified Puls table " + std::to_string(t) + ", point " +
+                                        std::to_string(p - 1) + ": water surface " + std::to_string(tab.wsel_a(p)) +
+                                        " is not a value");
+                        mod_writ::error_stop(lines);
+                    }
                 for (int32_t p = 3; p <= np + 1; ++p) tab.wsel_a(p) = std::max(tab.wsel_a(p), tab.wsel_a(p - 1));
             }
         }

@@ -115,7 +115,13 @@ void read_sections(BinaryReader& in, const job_c& job) {
         r.z_pt = r4(in, sec, "extra table elevation");
         r.w_slot = r4(in, sec, "extension width");
         r.z_slot = r4(in, sec, "extension elevation");
-        r.dz = r4(in, sec, "table elevation step");
+        {
+            const long at = static_cast<long>(in.offset());
+            r.dz = r4(in, sec, "table elevation step");
+            // the lookup turns an elevation into a row by this step
+            if (np > 0 && !(r.dz > 0.0f))
+                table_check::reject(in, at, sec, "table elevation step is not positive: " + std::to_string(r.dz));
+        }
         mod_cxs::slgch(i) = r4(in, sec, "channel length");
         mod_cxs::slgv(i) = r4(in, sec, "overbank length");
         for (int32_t k = 1; k <= np; ++k) {

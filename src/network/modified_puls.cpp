@@ -274,9 +274,9 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
     q = r.q;
     m.q_out = q;
     m.z_tw = ztw;
-    m.is_tw_control = r.is_tw_control;
+    m.is_tw_control = r.is_tw_control && k >= 1;  // only a tailwater node can govern
 
-    if (r.is_tw_control) {
+    if (m.is_tw_control) {
         // Sensitivity of the outflow to the tailwater, by a perturbed routing whose
         // tables are then thrown away.
         const int32_t nt = l - f + 1;

@@ -146,5 +146,23 @@ TEST(RoughnessAdjust, SeasonalFactorWrapsAroundTheYear) {
     EXPECT_REL(kv.k_ob, 20.0 / 1.5, 1e-6);
 }
 
+// A flow that is not a number (a run gone unstable) takes the table's first factor
+// instead of searching the table for a bracket it never finds: factor 1.2 of the
+// first point, the conveyances divided by it.
+TEST(RoughnessAdjust, FlowNotANumberTakesTheFirstFactor) {
+    mann_tab_flow row;
+    row.num = 3;
+    row.q(1) = 100;
+    row.q(2) = 200;
+    row.q(3) = 400;
+    row.fac(1) = 1.2f;
+    row.fac(2) = 1.0f;
+    row.fac(3) = 0.8f;
+    k_values kv{10.0f, 20.0f, 1.0f, 2.0f};
+    EXPECT_EQ(cvar_k_flow_adj(std::nanf(""), row, kv), 1.2f);
+    EXPECT_REL(kv.k_ch, 10.0 / 1.2, 1e-6);
+    EXPECT_REL(kv.dk_ob, 2.0 / 1.2, 1e-6);
+}
+
 }  // namespace
 }  // namespace wep

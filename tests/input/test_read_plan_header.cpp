@@ -109,7 +109,8 @@ TEST_F(PlanHeader, OptionsCoefficientsAndModifiedPuls) {
 }
 
 // Values of the run options that name nodes, count sets or pick a method are checked
-// where they are read: each corrupted value stops naming the value and its room.
+// where they are read: each corrupted value stops naming the value and its room. A
+// Modified Puls water surface that is the undefined marker stops naming table and point.
 TEST_F(PlanHeader, OptionValuesChecked) {
     const std::vector<std::string> good = {
         "       1       4       0       F       T       F       3       5       7       F       F       T       0",
@@ -136,6 +137,7 @@ TEST_F(PlanHeader, OptionValuesChecked) {
         {0, "       1       4       0       F       T       F       3       5       7       F       F       T99999999",
          "roughness calibration set count 99999999 outside the room 0 to"},
         {6, "99999999       1       T", "Modified Puls reach count 99999999 outside the room 0 to"},
+        {9, "      0.     10.     50.  3.4e38    100.     11.", "Modified Puls table 1, point 2: water surface"},
         {11, "       7     2.5      3.       F       F     0.5      7.      7.", "friction-slope method 7 outside the room 0 to 4"},
     };
     for (const Case& c : cases) {
@@ -382,6 +384,45 @@ TEST_F(PlanHeader, TablesAndBreaches) {
     EXPECT_TRUE(r.is_active_prof_a(2));   // 12.5
     EXPECT_FALSE(r.is_active_prof_a(3));  // 3.4e38
     EXPECT_TRUE(r.is_pipe_prof_a(2));
+}
+
+// The flows of a roughness-by-flow table must rise (equal neighbours are kept): a flow
+// below the one before stops the run naming the table and the point.
+TEST_F(PlanHeader, RoughnessTableFlowsMustRise) {
+    struct Case {
+        std::string flows, expect;  // expect empty: the table is read
+    };
+    const std::vector<Case> cases = {
+        {"    100.      1.    200.     0.9    200.     0.8", ""},
+        {"    100.      1.     50.     0.9    200.     0.8", "the flows of roughness table 1 do not rise at point 2"},
+        {"    100.      1.    200.     0.9    150.     0.8", "the flows of roughness table 1 do not rise at point 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flows);
+        SetUp();
+        mod_data::size.num_node = 10;
+        mod_data::size.num_prof = 1;
+        mod_data::size.num_mann_tab_flow_geo = 1;
+        allocate();
+        job.num_prof = 1;
+        job.is_mann_tab_flow_geo = true;
+        job.num_mann_tab_flow_geo = 1;
+        TextFile& g = file("g", {"ENCROACHMENTS", "OBSERVED", "ROUGHNESS", "GEOMETRY TABLES", "       1       5       3",
+                                 c.flows, "BREACHES"});
+        TextFile& u = file("u", {});
+        if (c.expect.empty()) {
+            read_beg_tables(job, g, u);
+            const mann_tab_flow& t = mod_data::mann_tab_flow_geo_a(1);
+            EXPECT_EQ(t.num, 3);
+            EXPECT_EQ(t.q(3), 200.0f);
+            EXPECT_EQ(t.fac(3), 0.8f);
+            continue;
+        }
+        test::CaptureOutput out;
+        EXPECT_THROW(read_beg_tables(job, g, u), RunStop);
+        EXPECT_NE(out.text().find(" An error occurred reading the mannings adjustment information"), std::string::npos);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+    }
 }
 
 // Counts beyond the room of their tables are refused before anything is stored.

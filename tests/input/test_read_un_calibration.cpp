@@ -89,7 +89,8 @@ TEST(ReadUnCalibration, SetsAndSettings) {
     EXPECT_FALSE(mod_cal::is_mann_cal || mod_cal::is_mann_cal_un);
 }
 
-// Indices naming nothing and a negative trial limit stop the run naming the record.
+// Indices naming nothing, a negative trial limit and a negative adjustment limit stop the
+// run naming the record.
 TEST(ReadUnCalibration, BadIndicesStop) {
     struct Case {
         std::vector<std::string> lines;
@@ -101,6 +102,8 @@ TEST(ReadUnCalibration, BadIndicesStop) {
     cases.push_back({section("     0.0"), "no observed series"});
     cases.back().lines[3] = "       1       1       T";  // series 1 is not observed
     cases.push_back({section("     0.0", "      -1"), "negative trial limit"});
+    cases.push_back({section("     0.0"), "negative adjustment limit"});
+    cases.back().lines[1].replace(8, 8, "    -0.1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expect);
         cal_model();

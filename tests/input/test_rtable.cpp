@@ -347,6 +347,11 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
          "byte 28: table point count outside 0 to 10000000: -5"},
         {"not a number in a section's table", [](auto& b) { encode_r4(b.data() + 72, std::nanf("")); },
          "byte 72: lowest storage elevation is not a finite number"},
+        // the first section's elevation step follows the six values from byte 72
+        {"table elevation step 0", [](auto& b) { encode_r4(b.data() + 96, 0.0f); },
+         "byte 96: table elevation step is not positive"},
+        {"negative table elevation step", [](auto& b) { encode_r4(b.data() + 96, -0.5f); },
+         "byte 96: table elevation step is not positive"},
         {"infinite storage-area stage",
          [](auto& b) { encode_r4(b.data() + nsa_offset(b) + 8 + 4 + 1 + 4 * get_i4(b, nsa_offset(b) + 8) + 8,
                                  std::numeric_limits<float>::infinity()); },

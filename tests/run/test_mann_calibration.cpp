@@ -154,6 +154,27 @@ TEST(MannCalAdjust, ErrorSecantAndEmptySet) {
     EXPECT_FALSE(e.set().is_converged);
 }
 
+// A table whose factor is below zero (a bad table; user bounds -2 to 2 let it stand): the
+// secant step is limited between factor x (1 - limit) and factor x (1 + limit), whichever
+// is the lower. Truth by hand: the fixed step takes -1.0 to -0.99; errors 0.2 then 0.1
+// put the zero of the secant at -0.98, inside -1.089 .. -0.891; errors 0.1 then 0.0999
+// put it far above, limited to -0.98 x 0.9.
+TEST(MannCalAdjust, SecantStepOnANegativeFactor) {
+    HandSet h({100}, {-1.0f}, {50, 60}, {0.2f, 0.2f});
+    h.set().cal_max = 2.0f;
+    h.set().cal_min = -2.0f;
+    mann_cal_us(h.set());
+    EXPECT_NEAR(h.fac(1), -0.99f, 1e-6);
+    mod_cal::mann_cal_ntrl = 2;
+    for (int j = 1; j <= 2; ++j) h.set().err_a(j) = 0.1f;
+    mann_cal_us(h.set());
+    EXPECT_NEAR(h.fac(1), -0.98f, 1e-5);
+    mod_cal::mann_cal_ntrl = 3;
+    for (int j = 1; j <= 2; ++j) h.set().err_a(j) = 0.0999f;
+    mann_cal_us(h.set());
+    EXPECT_NEAR(h.fac(1), -0.98f * 0.9f, 1e-5);
+}
+
 // One comparison (truth: the closest observation point takes the error, a tie the upper
 // one; a missing observation has error 0; a gage before an inline structure compares the
 // section after it; the cursor moves to the next point, undefined after the last).
