@@ -116,11 +116,13 @@ float curve_head(sub_rc& c, float q) {
 }
 
 // Free-flow flow at headwater z (extrapolating), with its slope.
-float free_flow_at(fam_rc& f, float z, float& slope, int& iend) {
+float free_flow_at(fam_rc& f, float z, float& slope) {
+    int iend = 0;
     return yiint(z, f.free_elev.v, f.free_flow.v, f.num_free, f.free_start, slope, iend);
 }
 // Free-flow headwater for flow q (extrapolating), with its slope dz/dQ.
-float free_head_at(fam_rc& f, float q, float& slope, int& iend) {
+float free_head_at(fam_rc& f, float q, float& slope) {
+    int iend = 0;
     return yiint(q, f.free_flow.v, f.free_elev.v, f.num_free, f.free_start, slope, iend);
 }
 
@@ -214,8 +216,7 @@ rc_flow rating_curve_get_flow(float zh, float zt, fam_rc& f) {
             sub_rc& c = *cs[m];
             const float hw = c.tw_elev + h;
             if (hw > c.hw_elev(c.num_pt)) {
-                int iend = 0;
-                qk[m] = free_flow_at(f, hw, dk[m], iend);
+                qk[m] = free_flow_at(f, hw, dk[m]);
             } else {
                 qk[m] = curve_flow(c, hw, dk[m]);
             }
@@ -313,8 +314,7 @@ rc_wsel rating_curve_get_wsel(float q, float zt, fam_rc& f, float zh_in) {
     float d1 = 0.0f, d2 = 0.0f;
     float hw1 = 0.0f;
     if (q > c1.flow(c1.num_pt)) {
-        int iend = 0;
-        hw1 = free_head_at(f, q, d1, iend);
+        hw1 = free_head_at(f, q, d1);
     } else {
         hw1 = curve_head(c1, q, d1);
     }
@@ -408,8 +408,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
         if (!mod_un_custom::custom(90)) carry_extrapolated_mark(ibc);
         const int32_t nf = f.num_free;
         float dzhf = 0.0f;
-        int iend = 0;
-        const float zhf = free_head_at(f, std::fabs(q1), dzhf, iend);
+        const float zhf = free_head_at(f, std::fabs(q1), dzhf);
         if (std::fabs(q1) > f.free_flow(nf)) mark_extrapolated(res, true);
         const rc_wsel w = rating_curve_get_wsel(std::fabs(q2), zt, f, zhs);
 
@@ -551,8 +550,7 @@ rc_flow rchy_q1d(int32_t ibc, int32_t /*iteration*/, float za, float zb) {
     rc_flow out;
     if (zh > f.free_elev(1)) {
         float dqf = 0.0f;
-        int iend = 0;
-        const float qf = free_flow_at(f, zh, dqf, iend);
+        const float qf = free_flow_at(f, zh, dqf);
         if (zh > f.free_elev(f.num_free)) mark_extrapolated(res, true);
         const rc_flow qs = rating_curve_get_flow(zh, zt, f);
         if (qf <= qs.q || qs.is_extrapolated_tw || qs.is_extrapolated_q) {

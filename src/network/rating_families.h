@@ -10,7 +10,8 @@
 //   one_way_flow(s, i, i2)              rows that block the flow of a segment
 //   rating_curve_xsec()                 rows of every listed cross-section rating curve
 //   rating_curve_xsec2(nsec)            rows of the rating curve of node record nsec
-//   rchy_q1d(ibc, iter, za, zb)         flow of a kind-5 structure between two stages
+//   rchy_q1d(ibc, iter, za, zb)         flow of a family structure between two stages (also the
+//                                       storage-area connections by a family)
 //   family_check(k, what)               stops the run on a family the look-ups cannot use
 //
 // Module data read: mod_data::fam_rc_a (the search hints free_start, curve_start and each

@@ -14,7 +14,6 @@
 #include "network/storage_area.h"
 #include "output/connection_report.h"
 #include "services/mod_writ.h"
-#include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -81,7 +80,7 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
     const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
     const float z1 = zs(s1), z2 = zs(s2);
     const int32_t iq = z1 < z2 ? -1 : 1;
-    const float zh = std::max(z1, z2), zt = std::min(z1, z2);
+    const float zh = std::max(z1, z2);
 
     // The higher water surface must lie above its own storage area's bottom.
     bool is_flow = z1 >= z2 ? z1 > z0sa(s1) : z2 > z0sa(s2);
@@ -95,22 +94,13 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
         q = c.q;
         dq_dzh = c.dq_dzh;
         dq_dzt = c.dq_dzt;
-    } else if (is_flow && zh > f.free_elev(1)) {
-        float dqf = 0.0f;
-        int iend = 0;
-        const float qf = yiint(zh, f.free_elev.v, f.free_flow.v, f.num_free, f.free_start, dqf, iend);
-        if (zh > f.free_elev(f.num_free) && !mod_misc::is_unstable) res.is_extrapolated = true;
-        const rc_flow qs = rating_curve_get_flow(zh, zt, f);
-        if (qs.q < qf && !qs.is_extrapolated_tw && !qs.is_extrapolated_q) {
-            q = qs.q;
-            dq_dzh = qs.dq_dzh;
-            dq_dzt = qs.dq_dzt;
-        } else {
-            q = qf;
-            dq_dzh = dqf;
-            dq_dzt = 0.0f;
-            if (qs.is_extrapolated_q && !mod_misc::is_unstable) res.is_extrapolated = true;
-        }
+    } else if (is_flow) {
+        // The family's flow between the two stages; the result record's fields it fills are
+        // set again below.
+        const rc_flow fl = rchy_q1d(ibc, iteration, z1, z2);
+        q = fl.q;
+        dq_dzh = fl.dq_dzh;
+        dq_dzt = fl.dq_dzt;
     }
 
     store_qvx& r1 = mod_qvx_best::store_qvx_a(s1);
