@@ -160,15 +160,15 @@ junction_step_result junction_std_step(int32_t nk, float zk, float qk, int32_t n
 
 // Fallback of a standard step that did not balance: the critical stage where critical depth
 // governs, else the computed stage when its error is small, else a blend towards the
-// start-of-step difference dzp above the known stage zds.
-float junction_fallback(const junction_step_result& sr, float zds, float dzp, bool is_floor_crit) {
+// start-of-step difference dzp above the known stage zds, not below a critical stage found.
+float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
     const float h = std::min(sr.head_loss, 1.0f);
     if (sr.is_crit && sr.crit_energy > sr.known_energy + h) return sr.crit_wsel;
     float z;
     if (sr.err <= 2.0f * sr.tol) z = sr.wsel;
     else if (sr.err <= 5.0f * sr.tol) z = zds + 0.5f * ((sr.wsel - zds) + dzp);
     else z = zds + 0.95f * dzp;
-    if (is_floor_crit && sr.is_crit) z = std::max(z, sr.crit_wsel);
+    if (sr.is_crit) z = std::max(z, sr.crit_wsel);
     return z;
 }
 
@@ -304,8 +304,7 @@ float un_j_bckwtr(int32_t n, int32_t m, int32_t nr, int32_t j) {
     const junction_step_result sr = junction_std_step(nk, zds, qds, nu, z, qus, len, true, ratio);
     if (sr.is_balanced) return sr.wsel;
     const float dzp = mod_ccomp::z(n) - mod_ccomp::z(m);
-    const float zf = junction_fallback(sr, zds, dzp, false);
-    return sr.is_crit && sr.crit_wsel > zf ? sr.crit_wsel : zf;
+    return junction_fallback(sr, zds, dzp);
 }
 
 float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j) {
@@ -334,7 +333,7 @@ float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j) {
         if (qus >= 0.0f && qds >= 0.0f) {
             const int32_t nu = jn.num_us >= 1 ? mod_data::reach(jn.reach_us(1)).node_last : node_of(m);
             const junction_step_result sr = junction_std_step(node_of(d), zds, qds, nu, ze(m), qus, len, false, 0.0f);
-            zus = sr.is_balanced ? sr.wsel : junction_fallback(sr, zds, mod_ccomp::z(m) - mod_ccomp::z(d), true);
+            zus = sr.is_balanced ? sr.wsel : junction_fallback(sr, zds, mod_ccomp::z(m) - mod_ccomp::z(d));
         }
         dz = zus - zds;
     }

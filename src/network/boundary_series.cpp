@@ -65,12 +65,9 @@ float estimated_lateral_flow(const hydro_lat& h, float t) {
     if (n < 1) return 0.0f;
     if (t <= h.unga_time_a(1)) return h.unga_q_a(1);
     if (t >= h.unga_time_a(n)) return h.unga_q_a(n);
-    int32_t lo = 1, hi = n;  // unga_time_a(lo) < t < unga_time_a(hi)
-    while (hi - lo > 1) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        if (h.unga_time_a(mid) < t) lo = mid;
-        else hi = mid;
-    }
+    int hi = n;  // first time at or above t: unga_time_a(hi - 1) < t <= unga_time_a(hi)
+    bool exact = false;
+    findct(&h.unga_time_a(1), n, t, hi, exact);
     return series_value(h.unga_time_a, h.unga_q_a, n, hi, t);
 }
 
