@@ -301,7 +301,6 @@ void pump_q_flow(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& o) {
         gc.q = qh * gc.num_on;
         finish_group(gi, qh, s, sd, gc, go, t);
     }
-    if (group_count(p) == 0) h = h0;
     station_output(t, p.num_grp, h, c, o);
 }
 
@@ -369,7 +368,6 @@ void pump_q_flow_rule(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& 
         t.q_full = std::max(t.q_full, rc.ps_q_min);
     }
     if (rc.is_ps_q) t.q = t.q_full = rc.ps_q;
-    if (group_count(p) == 0) h = h0;
     station_output(t, p.num_grp, h, c, o);
 }
 

@@ -101,11 +101,6 @@ float modpuls_stage_up(const modpuls_tab& up, const modpuls_tab& r, float q) {
     return y;
 }
 
-float armin(const float* x, int32_t n) {
-    if (n <= 0) return x[0];
-    return *std::min_element(x, x + n);
-}
-
 // ---------------------------------------------------------------------------
 // Routing
 

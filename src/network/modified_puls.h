@@ -9,7 +9,6 @@
 //   matrix_modpuls(reach)                   all rows of a reach holding sections
 //   matrix_upbnd(reach)                     inflow (or stage) at the upstream end of such a reach
 //   modpuls_route(M, Q, s, e)               routing, tailwater derivative and the section rows
-//   armin(x, n)                             smallest of x(1..n)
 // Bookkeeping of the sections around the iteration (called by the iteration control,
 // the minimum-error fallback and the step-end update):
 //   modpuls_changes_to_nodes()              dz, dq of every section node from its table
@@ -73,7 +72,6 @@ struct upbnd_value {
 upbnd_value matrix_upbnd(int32_t reach);
 
 void modpuls_route(int32_t section, float& q, int32_t s, int32_t e);
-float armin(const float* x, int32_t n);
 
 void modpuls_changes_to_nodes();
 void modpuls_copy_best();

@@ -71,13 +71,7 @@ section cache;
 
 void qw_matrix_terms(int32_t reach, int32_t k, float* v) {
     const int32_t first = mod_tepo::node2ics(mod_data::reach(reach).node_first);
-    section s1;
-    if (cache_reach == reach && cache_k == k - 1) {
-        s1 = cache;
-    } else {
-        s1 = evaluate(k - 1, k - 1 == first, section{});
-        s1.fr = 3.4e38f;
-    }
+    section s1 = cache_reach == reach && cache_k == k - 1 ? cache : evaluate(k - 1, k - 1 == first, section{});
     if (k - 1 == first) s1.fr = 3.4e38f;
     section s2 = evaluate(k, false, s1);
     s2.fr = froude(s2);

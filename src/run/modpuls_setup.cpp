@@ -130,7 +130,6 @@ void jobinit_modpuls_write() {
 
     const modpuls_con_rec& con = ud::modpuls_con;
     std::vector<export_row> rows;
-    int32_t t = 0;
     for (int32_t i = 1; i <= con.num_range && i <= ud::modpuls_reach_a.ubound(); ++i) {
         const int32_t a = ud::modpuls_reach_a(i).ics_up, b = ud::modpuls_reach_a(i).ics_dn;
         const node& nu = node_of_ics(a);
@@ -158,7 +157,6 @@ void jobinit_modpuls_write() {
             H5Sclose(space);
         }
         for (int32_t c = a; c <= b; ++c) {
-            ++t;
             const modpuls_tab& tab = ud::modpuls_tab_a(ud::modpuls_ics_pt_a(c));
             const node& nd = node_of_ics(c);
             const std::string dname = trim(nd.rs_text);
