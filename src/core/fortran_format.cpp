@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace wep::fmt {
@@ -35,22 +36,30 @@ void check_width(int w, const char* desc) {
     if (w < 0) fail(std::string("negative width in ") + desc);
 }
 
-// Fixed-point digits of a >= 0 with d decimals: "12.35", "0.50", "3." (d = 0).
-std::string fixed_digits(double a, int d) {
-    // Digits written on the stack when they fit (the usual case: no allocation beyond
-    // the result's own), else in a buffer as long as the longest fixed form.
-    std::array<char, 400> local;
-    std::string wide;
+// std::to_chars of a (format f, precision prec) into local when need characters fit
+// there (the usual case: no allocation), else into wide sized to need. Returns the
+// characters written.
+template <std::size_t N>
+std::string_view to_chars_in(std::array<char, N>& local, std::string& wide, std::size_t need, double a,
+                             std::chars_format f, int prec) {
     char* first = local.data();
     std::size_t cap = local.size();
-    if (static_cast<std::size_t>(d) + 330 > cap) {
-        wide.resize(static_cast<std::size_t>(d) + 330);
+    if (need > cap) {
+        wide.resize(need);
         first = wide.data();
         cap = wide.size();
     }
-    auto r = std::to_chars(first, first + cap, a, std::chars_format::fixed, d);
+    auto r = std::to_chars(first, first + cap, a, f, prec);
     if (r.ec != std::errc()) fail("number conversion");
-    std::string buf(first, r.ptr);
+    return {first, static_cast<std::size_t>(r.ptr - first)};
+}
+
+// Fixed-point digits of a >= 0 with d decimals: "12.35", "0.50", "3." (d = 0).
+std::string fixed_digits(double a, int d) {
+    // d + 330 characters hold the longest fixed form.
+    std::array<char, 400> local;
+    std::string wide;
+    std::string buf(to_chars_in(local, wide, static_cast<std::size_t>(d) + 330, a, std::chars_format::fixed, d));
     if (d == 0) buf += '.';
     return buf;
 }
@@ -69,17 +78,10 @@ Sci sci_digits(double a, int n) {
     }
     std::array<char, 96> local;
     std::string wide;
-    char* first = local.data();
-    std::size_t cap = local.size();
-    if (static_cast<std::size_t>(n) + 32 > cap) {
-        wide.resize(static_cast<std::size_t>(n) + 32);
-        first = wide.data();
-        cap = wide.size();
-    }
-    auto r = std::to_chars(first, first + cap, a, std::chars_format::scientific, n - 1);
-    if (r.ec != std::errc()) fail("number conversion");
-    const char* p = first;
-    const char* end = r.ptr;
+    const std::string_view txt =
+        to_chars_in(local, wide, static_cast<std::size_t>(n) + 32, a, std::chars_format::scientific, n - 1);
+    const char* p = txt.data();
+    const char* end = txt.data() + txt.size();
     s.digits.reserve(static_cast<size_t>(n));
     while (p < end && *p != 'e') {
         if (*p != '.') s.digits += *p;
