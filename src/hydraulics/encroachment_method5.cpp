@@ -26,7 +26,6 @@ namespace wep {
 
 namespace {
 
-bool def(float v) { return v < 1.0e38f; }
 float k_or_0(float k) { return k < 1.0e38f ? k : 0.0f; }
 
 // Trial table entry i (0..20).
@@ -65,15 +64,16 @@ void trace_trial(m5_ctx& c, float kmax, float kmin) {
 void m5_judge(m5_ctx& c) {
     encr_c& ec = c.ec;
     const float w = c.w, e = c.e;
-    ec.ws_d = def(ec.wsel_tar) ? w - ec.wsel_tar : undefined;
-    ec.eg_d = def(ec.eg_tar) ? e - ec.eg_tar : undefined;
-    const bool over = (def(ec.wsel_tar) && w > ec.wsel_tar + 0.005f) || (def(ec.eg_tar) && e > ec.eg_tar);
+    ec.ws_d = is_defined(ec.wsel_tar) ? w - ec.wsel_tar : undefined;
+    ec.eg_d = is_defined(ec.eg_tar) ? e - ec.eg_tar : undefined;
+    const bool over = (is_defined(ec.wsel_tar) && w > ec.wsel_tar + 0.005f) || (is_defined(ec.eg_tar) && e > ec.eg_tar);
     if (over) {
         ec.ws_over = w;
         ec.eg_over = e;
         if (ec.is_reversed) ec.k_red_min = ec.k_red;
         else ec.k_red_max = ec.k_red;
-    } else if ((def(ec.ws_d) && std::fabs(ec.ws_d) <= ec.tol_ws) || (def(ec.eg_d) && std::fabs(ec.eg_d) <= ec.tol_ws)) {
+    } else if ((is_defined(ec.ws_d) && std::fabs(ec.ws_d) <= ec.tol_ws) ||
+               (is_defined(ec.eg_d) && std::fabs(ec.eg_d) <= ec.tol_ws)) {
         ec.is_converged = true;
     } else {
         ec.ws_under = w;
@@ -81,7 +81,7 @@ void m5_judge(m5_ctx& c) {
         if (ec.is_reversed) ec.k_red_max = ec.k_red;
         else ec.k_red_min = ec.k_red;
     }
-    ec.is_ws_ctl = def(ec.ws_d) && (!def(ec.eg_d) || ec.ws_d > ec.eg_d);
+    ec.is_ws_ctl = is_defined(ec.ws_d) && (!is_defined(ec.eg_d) || ec.ws_d > ec.eg_d);
     if (ec.is_ws_ctl) {
         ec.ctl_over = ec.ws_over, ec.ctl_under = ec.ws_under, ec.ctl_tar = ec.wsel_tar, ec.ctl_d = ec.ws_d;
     } else {
@@ -99,11 +99,7 @@ void m5_trial(m5_ctx& c) {
     ++ec.n_trial;
     ec.tol_sta = 0.1f;
     e_k_red(ec.k_base, ec.k_red, false, ec.is_equal, ec.k_red_l, ec.k_red_r);
-    e_m3_sta(c.jc, ec.wsel_k, c.s.nd.q, xs, c.s.xc, c.unenc, c.scratch, ec);
-    encrbl& eb = xs.encrbl;
-    eb.sta_l = ec.sta_l;
-    eb.sta_r = ec.sta_r;
-    eb.is_sta = eb.is_sta_l = eb.is_sta_r = true;
+    e_m3_sta(c.jc, ec.wsel_k, c.s.nd.q, xs, c.s.xc, c.unenc, c.scratch, ec);  // switches its stations on
     u_crit_o(c.s.co);
     c.known = c.known_in;
     std_brek(c.jc, c.s, c.known, c.calc);
@@ -170,7 +166,7 @@ void m5_iterate(m5_ctx& c) {
         if (n > 3) {
             k = ec.k_red_min + (ec.k_red_max - ec.k_red_min) * (ec.ctl_tar - ec.ctl_under) / (ec.ctl_over - ec.ctl_under);
             // an interpolation on values not yet bracketed takes the midpoint
-            if (!std::isfinite(k) || !def(ec.ctl_over) || !def(ec.ctl_under)) k = mid;
+            if (!std::isfinite(k) || !is_defined(ec.ctl_over) || !is_defined(ec.ctl_under)) k = mid;
         }
         ec.k_red = k;
         m5_trial(c);
@@ -210,7 +206,7 @@ void m5_choose(m5_ctx& c, bool eg_low, bool both_low) {
                 run_min = std::fabs(tw_(ec, i) - wt);
             }
         }
-    } else if (def(wt) && both_low) {
+    } else if (is_defined(wt) && both_low) {
         int best = 0;
         float d_min = 3.1e38f;
         for (int i = 1; i <= n; ++i)
@@ -255,8 +251,8 @@ void m5_choose(m5_ctx& c, bool eg_low, bool both_low) {
         for (int i = 1; i <= n; ++i) {
             float v;
             bool ok;
-            if (def(wt) && eg_low) ok = te(ec, i) <= et, v = tw_(ec, i);        // lowest water surface
-            else if (def(wt)) ok = true, v = te(ec, i);                          // lowest energy
+            if (is_defined(wt) && eg_low) ok = te(ec, i) <= et, v = tw_(ec, i);        // lowest water surface
+            else if (is_defined(wt)) ok = true, v = te(ec, i);                          // lowest energy
             else if (eg_low) ok = te(ec, i) <= et, v = -te(ec, i);               // highest energy below ET
             else ok = true, v = te(ec, i);                                       // lowest energy
             if (ok && (pick == 0 || v < best)) pick = i, best = v;
@@ -307,7 +303,7 @@ void m5_choose(m5_ctx& c, bool eg_low, bool both_low) {
     ec.k_red = k_try;
     m5_trial(c);
     c.s.w.wsel = c.w;
-    ec.is_above = (def(wt) && c.w > wt) || (def(et) && c.e > et);
+    ec.is_above = (is_defined(wt) && c.w > wt) || (is_defined(et) && c.e > et);
     ec.is_below = c.w + tol < wt && c.e + tol < et;
 }
 
@@ -332,10 +328,10 @@ void m5_interval(m5_ctx& c) {
         }
     };
     for (int i = 1; i < n; ++i) {
-        if (def(wt)) {
+        if (is_defined(wt)) {
             if (between(wt, tw_(ec, i), tw_(ec, i + 1)) && te(ec, i) <= et && te(ec, i + 1) <= et)
                 pick(i, std::fabs(loss_at(ec, i, wt, true)), true);
-        } else if (def(et) && between(et, te(ec, i), te(ec, i + 1))) {
+        } else if (is_defined(et) && between(et, te(ec, i), te(ec, i + 1))) {
             pick(i, loss_at(ec, i, et, false), false);
         }
     }
@@ -348,10 +344,10 @@ void m5_interval(m5_ctx& c) {
     };
     if (found) {
         m5_iterate(c);
-        if (def(wt) && def(et)) narrow_test();
+        if (is_defined(wt) && is_defined(et)) narrow_test();
         return;
     }
-    if (def(wt) && def(et)) {
+    if (is_defined(wt) && is_defined(et)) {
         for (int i = 1; i < n; ++i)
             if (between(wt, tw_(ec, i), tw_(ec, i + 1)) && (te(ec, i) <= et || te(ec, i + 1) <= et))
                 pick(i, loss_at(ec, i, wt, true), true);
@@ -365,19 +361,15 @@ void m5_interval(m5_ctx& c) {
     m5_choose(c, eg_low, both_low);
 }
 
-// Set-up, first trial and scan; returns true when the section is finished.
+// Set-up, first trial and scan; returns true when the section is finished. The
+// section's options (tolerances, trial limit, offsets, equal split) are already in
+// ec: encroach copied them.
 bool m5_beg(m5_ctx& c) {
     encr_c& ec = c.ec;
     xs_i& xs = *c.s.xs;
     encr_opt& eo = xs.encr_opt;
     const float q = c.s.nd.q;
     ec.n_trial = 0;
-    ec.tol_ws = eo.tol_1;
-    ec.tol_k = eo.tol_2;
-    ec.max_trial = eo.max_iter;
-    ec.off_l = eo.opt_1;
-    ec.off_r = eo.opt_2;
-    ec.is_equal = eo.opt_3 != 0;
     encrbl& eb = xs.encrbl;
     eb.is_sta = eb.is_sta_l = eb.is_sta_r = false;
     const float cl = ec.off_l > 0.0f ? xs.chst_l - ec.off_l : xs.chst_l;
@@ -387,8 +379,8 @@ bool m5_beg(m5_ctx& c) {
     hydpar(ec.wsel_k, q, xs, c.s.xc, c.unenc);
     const float k0 = k_or_0(c.unenc.hp.k(1));
     const float dws = eo.val_l, deg = eo.val_r;
-    ec.wsel_tar = def(dws) ? ec.wsel_base + dws : undefined;
-    ec.eg_tar = def(deg) && def(c.unenc.hp.eg) ? c.unenc.hp.eg + deg : undefined;
+    ec.wsel_tar = is_defined(dws) ? ec.wsel_base + dws : undefined;
+    ec.eg_tar = is_defined(deg) && is_defined(c.unenc.hp.eg) ? c.unenc.hp.eg + deg : undefined;
 
     const float delta = std::min(dws, deg);
     if (delta > 0.0f) {
@@ -426,7 +418,7 @@ void e_meth5(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, xs_o& s
     flag_set caller_flags = s.flags;
     m5_ctx c{jc, s, known, known, calc, scratch, *unenc, ec, s.flags};
     const encr_opt& eo = s.xs->encr_opt;
-    if (!def(eo.val_l) && !def(eo.val_r)) {
+    if (!is_defined(eo.val_l) && !is_defined(eo.val_r)) {
         // no target at all: the section is computed without encroachment
         ec.k_red = 0.0f;
         ec.k_red_min = -undefined;
@@ -441,7 +433,7 @@ void e_meth5(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, xs_o& s
         u_crit_o(s.co);
         s.cc.is_req = true;
         critws(s.nd.q, s.cc, *s.xs, s.co, *crit, caller_flags);
-        if (s.co.is_crit && def(s.co.wsel) && s.co.wsel > s.o->hp.wsel) {
+        if (s.co.is_crit && is_defined(s.co.wsel) && s.co.wsel > s.o->hp.wsel) {
             s.so.code = 3;
             s.code = 3;
             hydpar(s.co.wsel, s.nd.q, *s.xs, s.xc, *s.o);

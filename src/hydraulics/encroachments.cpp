@@ -9,6 +9,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/text.h"
 #include "hydraulics/conveyance.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
@@ -30,12 +31,6 @@ xs_o& scratch_rec() {
 }
 
 float k_or_0(float k) { return k < 1.0e38f ? k : 0.0f; }
-
-std::string cut(const std::string& t, std::size_t w) {
-    std::string r = t.substr(0, std::min(t.size(), w));
-    r.append(w - r.size(), ' ');
-    return r;
-}
 
 void stations_on(encrbl& e, float l, float r) {
     e.sta_l = l;
@@ -353,8 +348,8 @@ void e_meth1(const node& nd, xs_i& xs, encr_c& ec) {
     const bool r_blocks = ec.sta_r < 1.0e38f && se.num >= 1 && ec.sta_r <= se.sta(1);
     const bool l_blocks = ec.sta_l < 1.0e38f && se.num >= 1 && ec.sta_l >= se.sta(se.num);
     if (r_blocks || l_blocks) {
-        mod_writ::error_stop({" The encroachment at river station " + cut(nd.rs_text, 8) + " in reach " +
-                                  cut(nd.reach_name, 16),
+        mod_writ::error_stop({" The encroachment at river station " + fit(nd.rs_text, 8) + " in reach " +
+                                  fit(nd.reach_name, 16),
                               " blocks out the cross section", " check your data at this location carefully",
                               " Subroutine E_METH1"});
     }
@@ -374,7 +369,6 @@ void e_meth3(const job_c& jc, float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, 
     ec.k_red = xs.encr_opt.val_l / 100.0f;
     e_k_red(ec.k_base, ec.k_red, true, ec.is_equal, ec.k_red_l, ec.k_red_r);
     e_m3_sta(jc, ws, q, xs, xc, o, scratch, ec);
-    stations_on(xs.encrbl, ec.sta_l, ec.sta_r);
 }
 
 void e_m4_sta(const job_c& jc, float& ws, float q, float dws, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch,
@@ -387,7 +381,6 @@ void e_m4_sta(const job_c& jc, float& ws, float q, float dws, xs_i& xs, xs_ctl& 
     ec.k_red = k_or_0(scratch.hp.k(1)) - k0;
     e_k_red(scratch.hp.k, ec.k_red, false, ec.is_equal, ec.k_red_l, ec.k_red_r);
     e_m3_sta(jc, ws, q, xs, xc, o, scratch, ec);
-    stations_on(xs.encrbl, ec.sta_l, ec.sta_r);
 }
 
 void e_meth4(const job_c& jc, float& ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch, encr_c& ec) {
@@ -395,7 +388,7 @@ void e_meth4(const job_c& jc, float& ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o,
 }
 
 // ---------------------------------------------------------------------------
-void e_end(const job_c& /*jc*/, float q, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch, encr_c& ec,
+void e_end(float q, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch, encr_c& ec,
            const Array1<wsprof>& wsp) {
     const encr_opt& e = xs.encr_opt;
     encr_part& p = o.encr;
@@ -465,13 +458,13 @@ void encroach(const job_c& jc, bool is_record, step_recs& s, hyd_pr& known, hyd_
     u_xs_o(scratch);
     const float q = s.nd.q;
     if (is_record) {
-        e_end(jc, q, xs, s.xc, o, scratch, ec, wsp);
+        e_end(q, xs, s.xc, o, scratch, ec, wsp);
         return;
     }
     const int32_t method = xs.encr_opt.method;
     if (method < 1 || method > 5) {
         mod_writ::error_stop({" The encroachment method " + std::to_string(method) + " at river station " +
-                                  cut(s.nd.rs_text, 8) + " in reach " + cut(s.nd.reach_name, 16),
+                                  fit(s.nd.rs_text, 8) + " in reach " + fit(s.nd.reach_name, 16),
                               " of profile " + std::to_string(jc.npr) + " is not one of the methods 1 to 5",
                               " check your data at this location carefully", " Subroutine ENCROACH"});
     }
@@ -512,7 +505,6 @@ void encroach(const job_c& jc, bool is_record, step_recs& s, hyd_pr& known, hyd_
         ec.sta_l = ec.sta_r = undefined;
         xs.encrbl.sta_l = xs.encrbl.sta_r = undefined;
         if (method == 5) {
-            u_crit_o(s.co);
             std_brek(jl, s, known, calc);
             s.w.wsel = calc.wsel;
             s.w.wsel_acc = calc.wsel;
@@ -536,10 +528,7 @@ void encroach(const job_c& jc, bool is_record, step_recs& s, hyd_pr& known, hyd_
     o.sta_encr_l = ec.sta_l;
     o.sta_encr_r = ec.sta_r;
     o.encr.is_res = true;
-    encrbl& eb = xs.encrbl;
-    eb.is_sta = true;
-    eb.is_sta_l = eb.sta_l < 1.0e38f;
-    eb.is_sta_r = eb.sta_r < 1.0e38f;
+    switches_by_station(xs.encrbl);
 }
 
 // ---------------------------------------------------------------------------

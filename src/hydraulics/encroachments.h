@@ -90,13 +90,13 @@ void e_meth3(const job_c& jc, float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, 
 void e_meth4(const job_c& jc, float& ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch, encr_c& ec);
 void e_m4_sta(const job_c& jc, float& ws, float q, float dws, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch,
               encr_c& ec);
-void e_end(const job_c& jc, float q, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch, encr_c& ec,
-           const Array1<wsprof>& wsp);
+void e_end(float q, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& scratch, encr_c& ec, const Array1<wsprof>& wsp);
 void e_meth5(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, xs_o& scratch, encr_c& ec);
 
 void encr_xs(const job_c& jc, const node& nd, xs_i& xs);
-// wstart: the boundary's per-profile type and value arrays (type 1 known water surface,
-// 3 normal depth) of the current profile p; q the boundary flow.
+// bc_type, bc_wsel: the boundary's type (1 known water surface, 3 normal depth) and
+// value in the current profile; with method 4 or 5, a type other than 1 and 3 becomes
+// a known water surface at the encroachment's target.
 void ext_encr(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, int32_t& bc_type, float& bc_wsel,
               Array1<wsprof>& wsp);
 void put_encr(bool is_on, float sta_l, float sta_r, xs_i& xs, float lim_l, float lim_r);
