@@ -102,6 +102,14 @@ void clear_flags(wsprof& w) {
     w.is_ice_max_reps = w.is_ice_unsettled = w.is_ice_vel_limit = w.is_ice_min_thick = w.is_ice_trials = false;
 }
 
+// Copies the ice thickness and n of the ice record (words 1-4 and 5-8) into the profile record.
+void put_ice(const ice_i& ic, wsprof& p) {
+    for (int k = 1; k <= 4; ++k) {
+        p.ice_thick[k - 1] = ic.val(k);
+        p.ice_n[k - 1] = ic.val(k + 4);
+    }
+}
+
 // Subsection of the force balance.
 int force_sub(const ice_i& ic) { return is_ice_jam_ob(ic) ? 1 : 3; }
 
@@ -249,8 +257,8 @@ int ice_j2b(const job_c& jc, const jam_walk& w, int32_t ns_d, step_recs& u, floa
     if (!load(ns_d, d)) return 0;
     const int32_t x = d.xs->nxs;
     ice_i& ic = d.xs->ice;
-    if (wsprof* p = prof_of(x)) clear_flags(*p);
-    const wsprof* pd = prof_of(x);
+    wsprof* pd = prof_of(x);
+    if (pd) clear_flags(*pd);
     const float ws_d = pd ? pd->wsel : undefined;
     ij::wsel_now(x) = ws_d;
     if (!is_defined(ws_d)) return 0;  // no profile at the section: the march ends here
@@ -319,10 +327,7 @@ void ice_j2_finish(const job_c& jc, step_recs& u, int evals, float sf_trace) {
         ic.val(1) = ic.val(2) = ic.val(4) = ice_thick(ic, 3);
     }
     if (pd) {
-        for (int k = 1; k <= 4; ++k) {
-            pd->ice_thick[k - 1] = ic.val(k);
-            pd->ice_n[k - 1] = ic.val(k + 4);
-        }
+        put_ice(ic, *pd);
         pd->is_ice_res = true;
     }
     trace(jc, fmt::I(u.xs->nxs, 5) + fmt::I(evals, 5) + fmt::I(d.nd.ns, 5) + fmt::I(u.nd.node_type, 5) +
@@ -506,21 +511,14 @@ void ice_jam_check_input() {
     }
 }
 
-int32_t ice_num(const job_c& jc) {
-    (void)jc;
+int32_t ice_num() {
     int32_t count = 0;
     for (int32_t r = 1; r <= num_reach(); ++r) {
         bool prev = false;
         for (int32_t ns = mod_data::reach(r).node_first; ns <= mod_data::reach(r).node_last; ++ns) {
             const bool jam = is_jam_node(ns);
             if (jam) {
-                const ice_i& ic = mod_data::ice_i_a(xs_of(ns));
-                if (wsprof* p = prof_of(xs_of(ns))) {
-                    for (int k = 1; k <= 4; ++k) {
-                        p->ice_thick[k - 1] = ic.val(k);
-                        p->ice_n[k - 1] = ic.val(k + 4);
-                    }
-                }
+                if (wsprof* p = prof_of(xs_of(ns))) put_ice(mod_data::ice_i_a(xs_of(ns)), *p);
                 if (!prev) ++count;
             }
             prev = jam;
@@ -529,8 +527,7 @@ int32_t ice_num(const job_c& jc) {
     return count;
 }
 
-void ice_aray(const job_c& jc, Array1<ice_seg>& seg, int32_t& num_rows) {
-    (void)jc;
+void ice_aray(Array1<ice_seg>& seg, int32_t& num_rows) {
     num_rows = 0;
     std::vector<int32_t> end_reach(seg.size() + 1, 0);  // reach whose last node ends row s
     const int32_t cap = static_cast<int32_t>(seg.size());
@@ -628,7 +625,7 @@ void ice(const Array1<ice_seg>& seg, int32_t num_rows, job_c& jc, bool is_first,
 }
 
 // ---------------------------------------------------------------------------
-void ice_network_setup(const job_c& jc) {
+void ice_network_setup(const job_c& /*jc*/) {
     if (ij::nsec_ice_a.allocated() && mod_misc::num_ice_allocated == 0) ij::reset();
     if (!ice_jam_on() || ij::nsec_ice_a.allocated()) {
         if (!ij::nsec_ice_a.allocated()) {
@@ -641,11 +638,11 @@ void ice_network_setup(const job_c& jc) {
         return;
     }
     ice_jam_check_input();
-    ij::num_ice = ice_num(jc);
+    ij::num_ice = ice_num();
     ij::nsec_ice_a.allocate(std::max(ij::num_ice, 1));
     ij::is_ice_finished_a.allocate(std::max(ij::num_ice, 1));
     mod_misc::num_ice_allocated = ij::num_ice;
-    ice_aray(jc, ij::nsec_ice_a, ij::num_rows);
+    ice_aray(ij::nsec_ice_a, ij::num_rows);
 }
 
 void ice_network_reset() {

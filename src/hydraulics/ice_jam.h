@@ -79,8 +79,8 @@ float ice_jam_n(float h, float t);
 bool ice_jam_on();
 void ice_jam_check_input();
 
-int32_t ice_num(const job_c& jc);
-void ice_aray(const job_c& jc, Array1<ice_seg>& seg, int32_t& num_rows);
+int32_t ice_num();
+void ice_aray(Array1<ice_seg>& seg, int32_t& num_rows);
 void ice(const Array1<ice_seg>& seg, int32_t num_rows, job_c& jc, bool is_first, Array1<bool>& is_finished,
          bool& ice_finished);
 void ice_jam(const Array1<ice_seg>& seg, int32_t num_rows, int32_t head, job_c& jc, bool& is_finished);
