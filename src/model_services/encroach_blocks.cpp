@@ -263,14 +263,10 @@ void encr_se2(encrbl& one, se_line& se) {
 }
 
 void encr_se(const encrbl& e, se_line& se) {
-    encrbl one = e;
-    one.num_bl = 1;
     Line v = to_line(se);
     for (int b = 1; b <= std::min<int>(e.num_bl, encr_bl_max); ++b) {
-        one.bl_sta_beg(1) = e.bl_sta_beg(b);
-        one.bl_sta_end(1) = e.bl_sta_end(b);
-        one.bl_el(1) = e.bl_el(b);
-        encr_se2_line(one.bl_sta_beg(1), one.bl_sta_end(1), one.bl_el(1), v);
+        float s0 = e.bl_sta_beg(b), e0 = e.bl_sta_end(b);  // effective start and end, not kept
+        encr_se2_line(s0, e0, e.bl_el(b), v);
         check_room(v.size());
     }
     // Remove repeated points in one pass (a run of three equal points keeps two).

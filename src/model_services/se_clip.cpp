@@ -51,6 +51,15 @@ poly_scratch& scratch() {
     return *s;
 }
 
+// The scratch with lines a and b filled in.
+template <class Line>
+poly_scratch& scratch_with(const Line& a, const Line& b) {
+    poly_scratch& w = scratch();
+    from(a, w.a);
+    from(b, w.b);
+    return w;
+}
+
 // The 128-bit step of line_int: intersection of the lines through A = (0,0)-(ax2,ay2)
 // and B = (bx1,by1)-(bx2,by2), all relative to A's first point.
 xy_point intersect_shifted(float ax2, float ay2, float bx1, float by1, float bx2, float by2) {
@@ -299,24 +308,18 @@ xy_point line_int_old(float ax1, float ay1, float ax2, float ay2, float bx1, flo
 }
 
 void lineclip(const se_record& a, const se_record& b, clip_list& cl) {
-    poly_scratch& w = scratch();
-    from(a, w.a);
-    from(b, w.b);
+    poly_scratch& w = scratch_with(a, b);
     clip_walk(w.a, w.b, cl);
 }
 
 void lineclip_lse(const lat_profile& a, const lat_profile& b, clip_list& cl) {
-    poly_scratch& w = scratch();
-    from(a, w.a);
-    from(b, w.b);
+    poly_scratch& w = scratch_with(a, b);
     clip_walk(w.a, w.b, cl);
 }
 
 touch_range linehigh(const se_record& a, const se_record& b, bool is_upper, se_record& result) {
     touch_range tr;
-    poly_scratch& w = scratch();
-    from(a, w.a);
-    from(b, w.b);
+    poly_scratch& w = scratch_with(a, b);
     envelope(w.a, w.b, is_upper, tr, w.r);
     const Poly& r = w.r;
     if (r.n() > se_line_max) {
@@ -334,9 +337,7 @@ touch_range linehigh(const se_record& a, const se_record& b, bool is_upper, se_r
 
 touch_range linehigh_lse(const lat_profile& a, const lat_profile& b, bool is_upper, lat_profile& result) {
     touch_range tr;
-    poly_scratch& w = scratch();
-    from(a, w.a);
-    from(b, w.b);
+    poly_scratch& w = scratch_with(a, b);
     envelope(w.a, w.b, is_upper, tr, w.r);
     const Poly& r = w.r;
     result.sta_a.allocate(1, r.n());

@@ -3,12 +3,6 @@
 // blocks are the full routine of model_services/encroach_blocks.h.
 #include "state/xs_hooks_standin.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
-#include <vector>
-
-#include "services/mod_writ.h"
 #include "model_services/encroach_blocks.h"
 #include "model_services/flow_dist_stations.h"
 #include "model_services/se_clip.h"
