@@ -26,6 +26,11 @@ auto* element(A& a, int32_t e) {
     return a.allocated() && e >= a.lbound() && e <= a.ubound() ? &a(e) : nullptr;
 }
 
+// Segments of a connection's record that hold an exchange.
+int32_t num_segments(const gw_qvx& r) {
+    return std::min<int32_t>(r.num_xs, r.flow_xs_a.allocated() ? static_cast<int32_t>(r.flow_xs_a.ubound()) : 0);
+}
+
 // Leakance of a connection (per second): conductivity per hour over the layer thickness.
 float leakance(const hydro_ground& g) {
     return g.path_length > 0.0f ? g.conductivity / 3600.0f / g.path_length : 0.0f;
@@ -109,7 +114,7 @@ void gw_sum(int32_t n, Array1<gw_qvx>& recs) {
         gw_qvx& r = recs(i);
         if (!r.is_active) continue;
         r.flow_total = 0.0f;
-        const int32_t ns = std::min<int32_t>(r.num_xs, r.flow_xs_a.allocated() ? static_cast<int32_t>(r.flow_xs_a.ubound()) : 0);
+        const int32_t ns = num_segments(r);
         if (r.stage_flag < -99990.0f) {
             for (int32_t e = 1; e <= ns; ++e) r.flow_xs_a(e) = 0.0f;
         } else {
@@ -137,7 +142,7 @@ bool gw_optimize(int32_t n, const Array1<gw_qvx>& recs, Array1<float>& loss_a, b
         if (!r.is_active || r.is_store) continue;
         if (r.node < 1 || r.node > mod_tepo::node2ics.ubound()) continue;
         const int32_t ics_first = mod_tepo::node2ics(r.node);
-        const int32_t ns = std::min<int32_t>(r.num_xs, r.flow_xs_a.allocated() ? static_cast<int32_t>(r.flow_xs_a.ubound()) : 0);
+        const int32_t ns = num_segments(r);
         // Segment e ends at the section after the first e; its exchange leaves the flow there.
         for (int32_t e = 1; e <= ns; ++e) {
             const int32_t ics = ics_first + e;

@@ -5,8 +5,6 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_output.h"
-#include "hydraulics/steady_step.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
 

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_records.h"
 
 namespace wep {

@@ -11,6 +11,7 @@
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_momentum.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
@@ -101,10 +102,7 @@ void j_node(int32_t r, int32_t j, job_c& jc, net_rec& /*net*/, step_recs& s, hyd
         ws_known = jn.wsel_sub_a(1);
     }
     if (jn.is_momentum && !sj.is_use_energy) {
-        const float ws_slot = slot_calc >= 1 && slot_calc <= 5
-                                  ? (jc.is_subcritical ? jn.wsel_sup_a(slot_calc) : jn.wsel_sub_a(slot_calc))
-                                  : undefined;
-        if (!j_mom(r, j, jc, s, known, calc, several, ws_known, node_known, node_calc, slot_calc, ws_slot))
+        if (!j_mom(j, jc, s, known, calc, several, ws_known, node_known, node_calc, slot_calc))
             sj.is_use_energy = true;
     }
     if (!jn.is_momentum || sj.is_use_energy || s.ss.chg_kind > 0)

@@ -158,7 +158,7 @@ ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, fl
 // ---------------------------------------------------------------------------
 namespace {
 // The channel's area and conveyance when the channel area is defined, else the section's.
-bool channel_defined(const xs_o& o) { return o.hp.area(3) < 3.0e38f && is_defined(o.hp.area(3)); }
+bool channel_defined(const xs_o& o) { return is_defined(o.hp.area(3)); }
 }  // namespace
 
 j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o) {
@@ -548,13 +548,12 @@ void j_m_3(mom_state& m, const job_c& jc, float ws_e, flag_set& flags) {
 
 }  // namespace
 
-bool j_mom(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several, float ws_known,
-           int32_t node_known, int32_t node_calc, int32_t slot_calc, float ws_calc_slot) {
+bool j_mom(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several, float ws_known,
+           int32_t node_known, int32_t node_calc, int32_t slot_calc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** J_MOM ****");
     steady_trace(jc, 2, "SOLVE JUNCTION USING MOMENTUM");
     junction& jn = mod_data::junction(j);
     steady_junction& sj = mod_steady::junction_a(j);
-    (void)r;
     u_op(s.op);
     u_xs_c(s.xc);
     u_ss_o(s.so);
@@ -573,29 +572,26 @@ bool j_mom(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr&
         const float l = us ? jn.us_length(i) : jn.ds_length(i);
         return is_defined(l) ? l : 0.0f;
     };
-    if (m.is_combining) {
-        m.node[0] = jn.node_ds(1);
-        m.len[0] = junction_len(false, 1);
-        m.nb = std::min<int32_t>(jn.num_us, junction_reach_max);
-        for (int i = 1; i <= m.nb; ++i) {
-            m.node[i] = jn.node_us(i);
-            m.len[i] = m.len[0] + junction_len(true, i);
-            m.angle[i] = jn.branch_angle(i) * deg_to_rad;
-        }
-    } else {
-        m.node[0] = jn.node_us(1);
-        m.len[0] = junction_len(true, 1);
-        m.nb = std::min<int32_t>(jn.num_ds, junction_reach_max);
-        for (int i = 1; i <= m.nb; ++i) {
-            m.node[i] = jn.node_ds(i);
-            m.len[i] = m.len[0] + junction_len(false, i);
-            m.angle[i] = jn.branch_angle(i) * deg_to_rad;
-        }
+    // The main section is on the single side of the junction, the branches on the other:
+    // upstream branches join (combining), downstream branches split.
+    const bool br_us = m.is_combining;
+    m.node[0] = br_us ? jn.node_ds(1) : jn.node_us(1);
+    m.len[0] = junction_len(!br_us, 1);
+    m.nb = std::min<int32_t>(br_us ? jn.num_us : jn.num_ds, junction_reach_max);
+    for (int i = 1; i <= m.nb; ++i) {
+        m.node[i] = br_us ? jn.node_us(i) : jn.node_ds(i);
+        m.len[i] = m.len[0] + junction_len(br_us, i);
+        m.angle[i] = jn.branch_angle(i) * deg_to_rad;
     }
 
+    // The calculated section's water surface in its junction slot (the computed side's).
+    const auto slot_ws = [&] {
+        if (slot_calc < 1 || slot_calc > 5) return undefined;
+        return m.is_sub ? jn.wsel_sup_a(slot_calc) : jn.wsel_sub_a(slot_calc);
+    };
     float ws_calc = undefined;
     if (sj.is_mom_solved) {
-        ws_calc = ws_calc_slot;
+        ws_calc = slot_ws();
     } else {
         const flag_set saved = s.flags;
         const bool weight_saved = m.add_weight;
@@ -627,7 +623,7 @@ bool j_mom(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr&
             jn.w98 = weight_saved;
             store_best(m, m.is_sub);
             sj.is_mom_solved = true;
-            if (slot_calc >= 1 && slot_calc <= 5) ws_calc = m.is_sub ? jn.wsel_sup_a(slot_calc) : jn.wsel_sub_a(slot_calc);
+            ws_calc = slot_ws();
             break;
         }
     }

@@ -45,11 +45,11 @@ struct j_m_props_result {
 };
 j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o);
 
-// Momentum junction jn for reach r started at the junction (calculated node node_calc
+// Momentum junction jn for the reach started at the junction (calculated node node_calc
 // of slot slot_calc). Returns false when it gives up (the junction's use-energy switch
 // is then set and the energy method runs). On success the calculated section's
 // results are in s, known and calc.
-bool j_mom(int32_t r, int32_t jn, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several,
-           float ws_known, int32_t node_known, int32_t node_calc, int32_t slot_calc, float ws_calc_slot);
+bool j_mom(int32_t jn, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several,
+           float ws_known, int32_t node_known, int32_t node_calc, int32_t slot_calc);
 
 }  // namespace wep

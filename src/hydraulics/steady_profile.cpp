@@ -66,14 +66,13 @@ Array1<bool>& store_found() {
 }
 
 // Sizes the profile's state arrays to the model.
-void ensure_state(const job_c& jc) {
+void ensure_state() {
     if (static_cast<int32_t>(mod_steady::reach_a.size()) != std::max(num_reach(), 1) ||
         static_cast<int32_t>(mod_steady::junction_a.size()) != std::max(num_junction(), 1) ||
         static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) != std::max(num_node(), 1)) {
         mod_steady::steady_alloc(num_reach(), num_junction(), num_node());
     }
     j_init();  // the junction fields derive from the reach lists of the model as read
-    (void)jc;
     node_hooks::is_flow_solve = [] { return mod_v_q::is_flow_solve; };
     node_hooks::q_nsec = [](int32_t i, float& q) {
         if (i < 1 || i > static_cast<int32_t>(mod_v_q::q_nsec_a.size())) return false;
@@ -118,7 +117,7 @@ int32_t& profile_count() {
 void profile(job_c& jc) {
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** PROFILE ****" + std::string(11, ' ') + "LOOP THROUGH EACH PROFILE");
-    ensure_state(jc);
+    ensure_state();
     mod_data::npr = 0;
     const int32_t nprof = std::max(jc.num_prof, 1);
     if (jc.num_prof < 1 && !jc.is_quasi_steady_sed) return;
@@ -176,21 +175,16 @@ void profile(job_c& jc) {
 
 // ---------------------------------------------------------------------------
 void prof_ini(job_c& jc) {
-    ensure_state(jc);
+    ensure_state();
     for (int32_t j = 1; j <= num_junction(); ++j) {
         mod_steady::junction_a(j).is_mom_solved = false;
         mod_steady::junction_a(j).is_use_energy = false;
     }
     for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::wsprof.size()); ++k) mod_data::wsprof(k).is_ice_res = false;
     md_wsprf(mod_data::wsprof);
-    const int32_t p = std::max(jc.npr, 1);
 
-    if (mod_v_q::is_flow_solve) {
-        mod_v_q::mvq_init(num_node());
-        prof_ini_flow_solve(jc);
-    } else {
-        mod_v_q::mvq_init(num_node());
-    }
+    mod_v_q::mvq_init(num_node());
+    if (mod_v_q::is_flow_solve) prof_ini_flow_solve(jc);
 
     prof_ini_post_date(jc);
     // Navigation dams start the profile from its gate openings; the other structures from
@@ -253,7 +247,6 @@ void prof_ini(job_c& jc) {
     if (jc.is_split_opt) net_v_q(jc, tw().net);
     if (mod_cal::is_mann_cal_sn) mann_cal_prof_reset(mod_data::npr);
     steady_hooks::store_qvx_zero();
-    (void)p;
 }
 
 // ---------------------------------------------------------------------------
@@ -575,11 +568,12 @@ void boundary(float ws_tol, int32_t r, job_c& jc, net_rec& net) {
 namespace {
 
 // Connection sums of storage area s over the reach ends that start at it (the
-// upstream node of their reach): sum |Q| and sum |Q| WS of the selected water surfaces.
+// upstream node of their reach): sum |Q| and sum |Q| WS of the selected water surfaces;
+// false when no such end has a water surface.
 // The reach records name these ends whether or not the run's connection lists are set up.
-bool store_sums(int32_t s, double& sum_q, double& sum_qws, bool& any) {
+bool store_sums(int32_t s, double& sum_q, double& sum_qws) {
     sum_q = sum_qws = 0.0;
-    any = false;
+    bool any = false;
     for (int32_t r = 1; r <= num_reach(); ++r) {
         const reach& rc = mod_data::reach(r);
         if (!rc.is_store_us || rc.store_us != s) continue;
@@ -614,8 +608,7 @@ void net_store_un(job_c& jc) {
         store& st = mod_data::store_a(s);
         if (!st.is_wsel_default) continue;
         double sq = 0.0, sqw = 0.0;
-        bool any = false;
-        if (!store_sums(s, sq, sqw, any)) continue;
+        if (!store_sums(s, sq, sqw)) continue;
         const float wsel = sq > 0.0 ? static_cast<float>(sqw / sq) : st.el_min;
         found(s) = true;
         set_store_wsel(s, wsel, jc.npr);
@@ -632,8 +625,7 @@ void net_store_conn_un(job_c& jc) {
             store& st = mod_data::store_a(s);
             if (!st.is_wsel_default || found(s)) continue;
             double sq = 0.0, sqw = 0.0;
-            bool any = false;
-            store_sums(s, sq, sqw, any);
+            store_sums(s, sq, sqw);
             if (sq > 0.0) {
                 found(s) = true;
                 any_found = true;
@@ -670,6 +662,7 @@ void network(job_c& jc) {
     const float ws_tol = mod_data::sstep_i_sav.w3;
     bool flows_changing = false;
     int passes = 0;
+    std::vector<int32_t> todo, later;  // reaches of a pass still to compute, and those that wait
     while (!net.is_finished) {
         if (++passes > pass_limit) {
             mod_writ::line_a(1) = "The steady profile did not settle after " + std::to_string(pass_limit) +
@@ -723,10 +716,10 @@ void network(job_c& jc) {
         // known side are not yet computed in this pass waits until they are, so that a
         // network numbered out of flow order still starts every reach from computed
         // water surfaces; a numbering in network order is computed in pass order.
-        std::vector<int32_t> todo;
+        todo.clear();
         for (int32_t k = 1; k <= nr; ++k) todo.push_back(sub_pass ? nr - k + 1 : k);
         while (!todo.empty()) {
-            std::vector<int32_t> later;
+            later.clear();
             for (int32_t r : todo) {
                 if (known_side_ready(r, sub_pass)) compute_reach(r);
                 else later.push_back(r);

@@ -248,7 +248,7 @@ bool sp_conn(job_c& jc) {
     step_recs& s = work();
     hyd_pr known, calc;
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
-    for (int32_t ns = 1; ns <= nn && ns <= std::max(jc.num_node, nn); ++ns) {
+    for (int32_t ns = 1; ns <= nn; ++ns) {
         f_reset(s.flags);
         const int32_t type = mod_data::node_a(ns).node_type;
         if (type < 9 || type > 11) continue;

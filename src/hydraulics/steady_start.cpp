@@ -12,6 +12,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks_standin.h"
 #include "hydraulics/steady_junction.h"
+#include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_step.h"

@@ -8,6 +8,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
+#include "services/table_search.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/lateral_structure.h"
 #include "state/node.h"
@@ -40,10 +41,7 @@ float weir_submergence_factor(float r, float& slope) {
     slope = 0.0f;
     if (r < 0.76f) return 1.0f;
     if (r >= 1.0f || std::fabs(r - 1.0f) <= 0.0001f) return 0.0f;
-    int k = 1;
-    while (k < 9 && !(dhtab[k] > r)) ++k;
-    slope = (cscftb[k] - cscftb[k - 1]) / (dhtab[k] - dhtab[k - 1]);
-    return cscftb[k - 1] + (r - dhtab[k - 1]) * slope;
+    return xint(r, dhtab, cscftb, 10, slope);
 }
 
 weir_flow_values weir_crest_flow(const float* sta, const float* elev, int32_t n, float coef, float hw, float tw,
