@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "output/hdf_rows.h"
 #include "state/mod_hdf.h"
 #include "state/unsteady_arrays.h"
 
@@ -61,6 +62,11 @@ void hdf_attri_scalar_ch(hid_t obj, std::string_view name, std::string_view text
 void hdf_attri_scalar_name_units(hid_t obj, std::string_view name_text, std::string_view units_text) {
     hdf_attri_scalar_ch(obj, "Variable Name", name_text, name_text.size());
     hdf_attri_scalar_ch(obj, "Variable Units", units_text, units_text.size());
+}
+
+void hdf_attri_scalar_text(hid_t obj, std::string_view name, std::string_view text) {
+    const std::string t = rtrim(text);
+    hdf_attri_scalar_ch(obj, name, t, t.size());
 }
 
 void hdf_attri_array_ch1(hid_t obj, std::string_view name, const std::vector<std::string>& texts, std::size_t len,
@@ -262,26 +268,26 @@ void hdf_extent_space_1(const ob& block, hid_t dset, hid_t& fspace) {
 
 void hdf_write_row_real(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, const float* values,
                         std::string_view routine) {
-    hid_t fspace = 0;
-    hdf_extent_space(block, dims, dset, fspace);
-    hsize_t n[1] = {dims[0]};
-    const hid_t mspace = H5Screate_simple(1, n, nullptr);
-    const herr_t e = mspace < 0 ? -1 : H5Dwrite(dset, H5T_NATIVE_FLOAT, mspace, fspace, H5P_DEFAULT, values);
-    if (mspace > 0) H5Sclose(mspace);
-    H5Sclose(fspace);
-    hdf_check(e, routine);
+    hdf_write_row(block.row, dims[0], dset, H5T_NATIVE_FLOAT, values, routine);
 }
 
-hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine) {
+hid_t hdf_create_chunked(hid_t group, std::string_view name, hid_t type, hsize_t cols, hsize_t rows,
+                         std::string_view routine) {
     hid_t space = 0;
     hdf_props props;
-    hdf_open_compression({cols, static_cast<hsize_t>(std::max<int32_t>(block.num_times, 1))}, space, props);
-    const hid_t d = H5Dcreate2(group, std::string(name).c_str(), H5T_NATIVE_FLOAT, space, props.link, props.create,
-                               props.access);
+    hdf_open_compression({cols, rows}, space, props);
+    const hid_t d =
+        H5Dcreate2(group, std::string(name).c_str(), type, space, props.link, props.create, props.access);
     H5Sclose(space);
     hdf_close_props(props);
     hdf_check(d, routine);
     return d;
+}
+
+hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine,
+                        hid_t type) {
+    return hdf_create_chunked(group, name, type, cols, static_cast<hsize_t>(std::max<int32_t>(block.num_times, 1)),
+                              routine);
 }
 
 }  // namespace wep

@@ -19,8 +19,14 @@
 //   hdf_extent_space_simple(row, n, dset, fspace)  grows to row rows, nothing selected
 //   hdf_write_row_real(block, dims, dset, values, routine)   the block's current row of
 //                                                  a 2-D float dataset (grow, select, write)
-//   hdf_create_series(group, name, cols, block, routine)   a float time-series dataset of
-//                                                  cols columns sized for the block's times
+//   hdf_create_chunked(group, name, type, cols, rows, routine)   a dataset of the type,
+//                                                  [1][cols] growing by rows, chunked for rows
+//                                                  planned rows
+//   hdf_create_series(group, name, cols, block, routine[, type])   a time-series dataset
+//                                                  (float unless type says otherwise) of cols
+//                                                  columns sized for the block's times
+//   hdf_attri_scalar_text(obj, name, text)         scalar string of the text with its
+//                                                  trailing blanks cut
 //
 // Reads: mod_hdf_output chunk settings (hdf_compression, hdf_chunk_size, hdf_chunk_time,
 // hdf_chunk_space, hdf_is_use_max_chunk_time), custom slots 40/41 of mod_un_custom.
@@ -44,6 +50,7 @@ namespace wep {
 
 void hdf_attri_scalar_ch(hid_t obj, std::string_view name, std::string_view text, std::size_t len);
 void hdf_attri_scalar_name_units(hid_t obj, std::string_view name_text, std::string_view units_text);
+void hdf_attri_scalar_text(hid_t obj, std::string_view name, std::string_view text);
 void hdf_attri_array_ch1(hid_t obj, std::string_view name, const std::vector<std::string>& texts, std::size_t len,
                          int32_t n);
 void hdf_attri_array_ch2(hid_t obj, std::string_view name, const Array2<std::string>& pairs, std::size_t len,
@@ -74,6 +81,9 @@ void hdf_extent_space_simple(int32_t row, hsize_t n, hid_t dset, hid_t& fspace);
 
 void hdf_write_row_real(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, const float* values,
                         std::string_view routine);
-hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine);
+hid_t hdf_create_chunked(hid_t group, std::string_view name, hid_t type, hsize_t cols, hsize_t rows,
+                         std::string_view routine);
+hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine,
+                        hid_t type = H5T_NATIVE_FLOAT);
 
 }  // namespace wep

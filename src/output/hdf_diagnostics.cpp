@@ -31,14 +31,7 @@ namespace hh = mod_hdf;
 hsize_t planned_rows() { return static_cast<hsize_t>(std::max<int32_t>(mod_un_data::time_steps_total, 0)) + 1; }
 
 hid_t create_2(hid_t g, const char* name, hid_t type, hsize_t cols, std::string_view routine) {
-    hid_t space = 0;
-    hdf_props props;
-    hdf_open_compression({cols, planned_rows()}, space, props);
-    const hid_t d = H5Dcreate2(g, name, type, space, props.link, props.create, props.access);
-    H5Sclose(space);
-    hdf_close_props(props);
-    hdf_check(d, routine);
-    return d;
+    return hdf_create_chunked(g, name, type, cols, planned_rows(), routine);
 }
 
 hid_t create_1(hid_t g, const char* name, hid_t type, std::string_view routine) {

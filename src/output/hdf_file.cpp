@@ -72,12 +72,6 @@ hid_t open_or_create(hid_t loc, const char* name, bool always_create) {
     return g;
 }
 
-// A scalar string attribute of the text with trailing blanks cut.
-void text_attr(hid_t obj, const char* name, std::string_view text) {
-    const std::string t = rtrim(text);
-    hdf_attri_scalar_ch(obj, name, t, t.size());
-}
-
 void open_plan_input_for_steady_vs(const job_c& job) {
     if (mod_data::is_vs && job.is_steady && !job.is_post_processor) {
         const hid_t f = H5Fopen(rtrim(file_set::names.hdf_in_filename).c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
@@ -122,17 +116,17 @@ void hdf_call_open_file(std::string_view version) {
         mod_hdf::hdf_unsteady_output_id = open_or_create(mod_hdf::hdf_output_id, "Unsteady", false);
         mod_hdf::hdf_unsteady_id = open_or_create(mod_hdf::hdf_unsteady_output_id, "Output", false);
         mod_hdf::hdf_summary_output_id = open_or_create(mod_hdf::hdf_unsteady_output_id, "Summary", false);
-        text_attr(mod_hdf::hdf_summary_output_id, "Solution", "Unsteady failed to run");
+        hdf_attri_scalar_text(mod_hdf::hdf_summary_output_id, "Solution", "Unsteady failed to run");
     } else if (job.is_quasi_steady_sed) {
         mod_hdf::hdf_sediment_id = open_or_create(mod_hdf::hdf_output_id, "Sediment", true);
         mod_hdf::hdf_summary_output_id = open_or_create(mod_hdf::hdf_sediment_id, "Summary", true);
-        text_attr(mod_hdf::hdf_summary_output_id, "Solution", "Sediment failed to run");
+        hdf_attri_scalar_text(mod_hdf::hdf_summary_output_id, "Solution", "Sediment failed to run");
     } else if (job.is_steady) {
         const hid_t steady = open_or_create(mod_hdf::hdf_output_id, "Steady", true);
         mod_hdf::hdf_steady_id = open_or_create(steady, "Output", true);
         mod_hdf::hdf_summary_output_id = open_or_create(steady, "Summary", true);
         H5Gclose(steady);
-        text_attr(mod_hdf::hdf_summary_output_id, "Solution", "Steady failed to run");
+        hdf_attri_scalar_text(mod_hdf::hdf_summary_output_id, "Solution", "Steady failed to run");
     }
     // 5
     mod_hdf::does_hdf_file_exist = true;
@@ -182,9 +176,9 @@ void hdf_header(const hdf_c_rec& /*hdf_c*/, std::string_view version) {
     else if (job.is_quasi_steady_sed)
         g = mod_hdf::hdf_sediment_id;
     mod_hdf::ob_header_hdf.header_id = g;
-    text_attr(g, "Program Name", program_name_text);
-    text_attr(g, "Program Version", version);
-    text_attr(g, "Project File Name", mod_data::name_prj);
+    hdf_attri_scalar_text(g, "Program Name", program_name_text);
+    hdf_attri_scalar_text(g, "Program Version", version);
+    hdf_attri_scalar_text(g, "Project File Name", mod_data::name_prj);
     std::string d(9, ' '), t(8, ' ');
     jov_when_full(d, t);
     mod_time::ch_run_time_start = fit(d + " " + t, 18);
@@ -204,13 +198,13 @@ void hdf_header(const hdf_c_rec& /*hdf_c*/, std::string_view version) {
     else if (job.is_unsteady)
         type = "Unsteady Flow Analysis";
     if (type != nullptr) {
-        text_attr(g, "Type of Run", type);
+        hdf_attri_scalar_text(g, "Type of Run", type);
         if (job.is_unsteady) {
-            text_attr(g, "Project Title", mod_data::proj_title);
-            text_attr(g, "Plan Title", mod_data::plan_title);
-            text_attr(g, "Short ID", mod_data::short_id);
-            text_attr(g, "Simulation Time Window",
-                      cut(rtrim(mod_time::date_start) + " to " + rtrim(mod_time::date_end), 32));
+            hdf_attri_scalar_text(g, "Project Title", mod_data::proj_title);
+            hdf_attri_scalar_text(g, "Plan Title", mod_data::plan_title);
+            hdf_attri_scalar_text(g, "Short ID", mod_data::short_id);
+            hdf_attri_scalar_text(g, "Simulation Time Window",
+                                  cut(rtrim(mod_time::date_start) + " to " + rtrim(mod_time::date_end), 32));
         }
     }
     hdf_layout_standin::hdf_header_geometry();
@@ -245,10 +239,9 @@ void hdf_copy_file(std::string& file_name, float& fraction) {
         fraction = std::clamp(std::isnan(fraction) ? 0.0f : fraction, 0.0f, 1.0f);
         char buf[16];
         std::snprintf(buf, sizeof buf, "%4d", static_cast<int>(std::lround(fraction * 100.0f)));
-        const std::string pct = rtrim(buf);
         const hid_t root = H5Gopen2(wf, "/", H5P_DEFAULT);
         hdf_check(root, routine);
-        hdf_attri_scalar_ch(root, "Snapshot percent completed", pct, pct.size());
+        hdf_attri_scalar_text(root, "Snapshot percent completed", buf);
         H5Gclose(root);
         const herr_t c = H5Fclose(wf);
         closer.f = -1;

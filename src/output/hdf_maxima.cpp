@@ -30,13 +30,7 @@ constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 // A float dataset of `rows` quantities by `cols` objects: created with one row and an
 // unlimited row dimension, then extended at once to its full row count.
 hid_t create_fixed(hid_t group, const char* name, hsize_t rows, hsize_t cols, std::string_view routine) {
-    hid_t space = 0;
-    hdf_props props;
-    hdf_open_compression({cols, rows}, space, props);
-    const hid_t d = H5Dcreate2(group, name, H5T_NATIVE_FLOAT, space, props.link, props.create, props.access);
-    H5Sclose(space);
-    hdf_close_props(props);
-    hdf_check(d, routine);
+    const hid_t d = hdf_create_chunked(group, name, H5T_NATIVE_FLOAT, cols, rows, routine);
     hsize_t ext[2] = {rows, cols};
     hdf_check(H5Dset_extent(d, ext), routine);
     return d;

@@ -33,6 +33,25 @@ bool done = false;            // shared by every block and window for the whole 
 bool is_first_call = true;    // the saved copies are taken after the first output call
 std::vector<ob> saved_timing; // per block: the timing state after the first output call
 
+// The timing state of a block that is saved after the first output call and restored
+// from there: windows, rows and write switches.
+void copy_timing(ob& dst, const ob& src) {
+    dst.window = src.window;
+    dst.row = src.row;
+    dst.num_times = src.num_times;
+    dst.row_max = src.row_max;
+    dst.row_time0 = src.row_time0;
+    dst.num_window = src.num_window;
+    dst.time_a = src.time_a;
+    dst.time_qvx_a = src.time_qvx_a;
+    dst.is_write_every = src.is_write_every;
+    dst.is_write_first = src.is_write_first;
+    dst.is_write = src.is_write;
+    dst.is_write_warmup = src.is_write_warmup;
+    dst.is_last = src.is_last;
+    dst.is_time_series = src.is_time_series;
+}
+
 // Whether the advanced end date of the current step lies in another month.
 bool month_ends_within_step() {
     if (!(mod_time::d_time_step_beg > 0.0)) return false;
@@ -205,46 +224,14 @@ void hdf_output2(hdf_c_rec& hdf_c, bool is_last) {
     if (is_first_call) {
         is_first_call = false;
         saved_timing.assign(static_cast<std::size_t>(std::max<int32_t>(hdf_c.num_ob, 0)), ob{});
-        for (int32_t b = 1; b <= hdf_c.num_ob; ++b) {
-            const ob& o = ho::ob_a(b);
-            ob& s = saved_timing[static_cast<std::size_t>(b - 1)];
-            s.window = o.window;
-            s.row = o.row;
-            s.num_times = o.num_times;
-            s.row_max = o.row_max;
-            s.row_time0 = o.row_time0;
-            s.num_window = o.num_window;
-            s.time_a = o.time_a;
-            s.time_qvx_a = o.time_qvx_a;
-            s.is_write_every = o.is_write_every;
-            s.is_write_first = o.is_write_first;
-            s.is_write = o.is_write;
-            s.is_write_warmup = o.is_write_warmup;
-            s.is_last = o.is_last;
-            s.is_time_series = o.is_time_series;
-        }
+        for (int32_t b = 1; b <= hdf_c.num_ob; ++b)
+            copy_timing(saved_timing[static_cast<std::size_t>(b - 1)], ho::ob_a(b));
     }
 }
 
 void hdf_restore_saved_timing() {
-    for (std::size_t k = 0; k < saved_timing.size() && static_cast<long>(k) < ho::ob_a.ubound(); ++k) {
-        ob& o = ho::ob_a(static_cast<long>(k) + 1);
-        const ob& s = saved_timing[k];
-        o.window = s.window;
-        o.row = s.row;
-        o.num_times = s.num_times;
-        o.row_max = s.row_max;
-        o.row_time0 = s.row_time0;
-        o.num_window = s.num_window;
-        o.time_a = s.time_a;
-        o.time_qvx_a = s.time_qvx_a;
-        o.is_write_every = s.is_write_every;
-        o.is_write_first = s.is_write_first;
-        o.is_write = s.is_write;
-        o.is_write_warmup = s.is_write_warmup;
-        o.is_last = s.is_last;
-        o.is_time_series = s.is_time_series;
-    }
+    for (std::size_t k = 0; k < saved_timing.size() && static_cast<long>(k) < ho::ob_a.ubound(); ++k)
+        copy_timing(ho::ob_a(static_cast<long>(k) + 1), saved_timing[k]);
 }
 
 void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {

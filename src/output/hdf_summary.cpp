@@ -21,16 +21,6 @@
 
 namespace wep {
 
-namespace {
-
-// A scalar string attribute of the text with its trailing blanks cut.
-void text_attr(hid_t obj, const char* name, std::string_view text) {
-    const std::string t = rtrim(text);
-    hdf_attri_scalar_ch(obj, name, t, t.size());
-}
-
-}  // namespace
-
 std::string hours_text(double hours) {
     std::string t;
     hours_to_ch_h_m_s(hours, t);
@@ -51,7 +41,7 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
     hdf_check(H5Adelete(g, "Solution"), "hdf_header_final");
     // 3
     if (is_unstable) {
-        text_attr(g, "Solution", "Unsteady Went Unstable");
+        hdf_attri_scalar_text(g, "Solution", "Unsteady Went Unstable");
         e = std::numeric_limits<float>::quiet_NaN();
         u = time_unstable;
         std::string date(9, ' ');
@@ -59,10 +49,10 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
         jov_ymddat(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg, 104, date, n, st);
         std::string clock;
         hours_to_ch_h_m_s(mod_time::d_hour_of_day_beg, clock);
-        text_attr(g, "Time Stamp Solution Went Unstable", fit(date, 9) + " " + clock);
+        hdf_attri_scalar_text(g, "Time Stamp Solution Went Unstable", fit(date, 9) + " " + clock);
     } else {
-        text_attr(g, "Solution", "Unsteady Finished Successfully");
-        text_attr(g, "Time Stamp Solution Went Unstable", "Not Applicable");
+        hdf_attri_scalar_text(g, "Solution", "Unsteady Finished Successfully");
+        hdf_attri_scalar_text(g, "Time Stamp Solution Went Unstable", "Not Applicable");
         const auto& xs = mod_qvx_best::xs_qvx_best_a;
         const long n = std::min<long>(mod_qvx_best::num_ics_qvx, xs.ubound());
         for (long k = xs.lbound(); k <= n; ++k) e = std::max(e, xs(k).dz_error_max);
@@ -73,7 +63,8 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
     // 5: volume accounting in acre-feet or thousands of cubic metres
     const bool metric = mod_data::is_metric;
     const double f = metric ? acre_ft_to_1000_m3 : 1.0;
-    text_attr(g, "Vol Accounting", metric ? "Volume Accounting in 1000 m^3" : "Volume Accounting in Acre Feet");
+    hdf_attri_scalar_text(g, "Vol Accounting",
+                          metric ? "Volume Accounting in 1000 m^3" : "Volume Accounting in Acre Feet");
     auto vol = [&](const char* name, double v) { hdf_attri_scalar_r(g, name, static_cast<float>(v * f)); };
     vol("Vol Accounting US Inflow", cvol_act.tqus);
     vol("Vol Accounting DS Outflow", cvol_act.tqds);
@@ -88,12 +79,12 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
     // 6: the wall-clock window
     std::string d(9, ' '), t(8, ' ');
     jov_when_full(d, t);
-    text_attr(g, "Run Time Window",
-              cut(rtrim(mod_time::ch_run_time_start) + " to " + rtrim(cut(d, 9)) + " " + fit(t, 8), 64));
+    hdf_attri_scalar_text(g, "Run Time Window",
+                          cut(rtrim(mod_time::ch_run_time_start) + " to " + rtrim(cut(d, 9)) + " " + fit(t, 8), 64));
     // 7-8: computation times
-    text_attr(g, "Computation Time Total", hours_text(static_cast<double>(clock_seconds) / 3600.0));
+    hdf_attri_scalar_text(g, "Computation Time Total", hours_text(static_cast<double>(clock_seconds) / 3600.0));
     qvx_seconds /= 3600.0;
-    text_attr(g, "Computation Time QVX", hours_text(qvx_seconds));
+    hdf_attri_scalar_text(g, "Computation Time QVX", hours_text(qvx_seconds));
 }
 
 }  // namespace wep

@@ -35,18 +35,6 @@ namespace uh = hdf_un_hooks_standin;
 
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 
-// Creates a cross-section dataset of the block in "Cross Sections".
-hid_t create_xs(hid_t group, const char* name, hid_t type, hsize_t cols, const ob& block, std::string_view routine) {
-    hid_t space = 0;
-    hdf_props props;
-    hdf_open_compression({cols, static_cast<hsize_t>(std::max<int32_t>(block.num_times, 1))}, space, props);
-    const hid_t d = H5Dcreate2(group, name, type, space, props.link, props.create, props.access);
-    H5Sclose(space);
-    hdf_close_props(props);
-    hdf_check(d, routine);
-    return d;
-}
-
 void write_row(const ob& block, hsize_t cols, hid_t dset, hid_t mem_type, const void* values,
                std::string_view routine) {
     hdf_write_row(block.row, cols, dset, mem_type, values, routine);
@@ -150,24 +138,23 @@ void hdf_open_un_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
     auto& dims = h.xs_dims_a;
     if (mod_q1d::is_q1d) {
         const hsize_t cells = static_cast<hsize_t>(std::max<int32_t>(mod_q1d::num_of_q1d_cells, 0));
-        ds[xs_slot::cells] = create_xs(g, "Cells", H5T_NATIVE_FLOAT, cells, block, routine);
+        ds[xs_slot::cells] = hdf_create_series(g, "Cells", cells, block, routine);
         dims[xs_slot::cells] = {cells, static_cast<hsize_t>(block.num_times)};
     }
     // 4-5: the section datasets
     auto make = [&](int slot, const char* name, hid_t type) {
-        ds[slot] = create_xs(g, name, type, cols, block, routine);
+        ds[slot] = hdf_create_series(g, name, cols, block, routine, type);
         dims[slot] = {cols, static_cast<hsize_t>(block.num_times)};
     };
     make(xs_slot::wsel, "Water Surface", H5T_NATIVE_FLOAT);
     make(xs_slot::flow, "Flow", H5T_NATIVE_FLOAT);
-    const std::string vel = rtrim(mod_data::si_ch_vel);
     if (block.is_vel_total) {
         make(xs_slot::vel_total, "Velocity Total", H5T_NATIVE_FLOAT);
-        hdf_attri_scalar_ch(ds[xs_slot::vel_total], "Velocity", vel, vel.size());
+        hdf_attri_scalar_text(ds[xs_slot::vel_total], "Velocity", mod_data::si_ch_vel);
     }
     if (block.is_vel_channel) {
         make(xs_slot::vel_channel, "Velocity Channel", H5T_NATIVE_FLOAT);
-        hdf_attri_scalar_ch(ds[xs_slot::vel_channel], "Velocity", vel, vel.size());
+        hdf_attri_scalar_text(ds[xs_slot::vel_channel], "Velocity", mod_data::si_ch_vel);
     }
     if (block.is_q_cum) {
         make(xs_slot::flow_cum, "Flow Volume Cumulative", H5T_NATIVE_DOUBLE);
@@ -233,8 +220,6 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
     }
     const float* stage = nx > 0 ? &buffer(1, 1) : nullptr;
     const float* flow = nx > 0 ? &buffer(1, 2) : nullptr;
-    std::vector<float> none;
-    if (nx == 0) stage = flow = none.data();
     // 2-5: stages and their running extremes, then the flow extremes
     write_row(block, cols, ds[xs_slot::wsel], H5T_NATIVE_FLOAT, stage, routine);
     update_running(ds[xs_slot::wsel], extremes_of(stage, nx), ho::hdf_un_wsel_max, ho::hdf_un_wsel_max_prev,
