@@ -94,8 +94,7 @@ void op_ib_out(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc
 }
 
 void op_records_of(const job_c& jc, const node& nd, op_hdr& op) {
-    const auto& lay = steady_output_hooks::layout;
-    const int32_t base = (jc.npr - 1) * lay.per_profile + lay.header;
+    const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
     op.irec_xs = base + nd.op_pos;
     op.irec_rch = base + nd.op_pos_prev;
 }
@@ -154,15 +153,6 @@ std::function<void(const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_
     [](const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&) {};
 }  // namespace steady_output_hooks
 
-namespace {
-// Logical word k of the section record's image (true when its lowest bit is set).
-bool xs_i_logical(const xs_i& xs, std::size_t k) {
-    std::vector<uint8_t> img(xs_i_bytes);
-    encode_xs_i(img.data(), xs);
-    return (img[(k - 1) * 4] & 1u) != 0;
-}
-}  // namespace
-
 void output(const job_c& jc, step_recs& s) {
     op_hdr op;
     output(op, jc, s);
@@ -177,7 +167,7 @@ void output(op_hdr& op, const job_c& jc, step_recs& s) {
     u_xs_c(xc);
     const node& nd = s.nd;
     op.n_obj = nd.nxs;
-    if (s.xs && xs_i_logical(*s.xs, 11835)) s.flags.set_warn(29);
+    if (s.xs && s.xs->is_chst_moved) s.flags.set_warn(29);
     c.is_len = true;
     if (jc.is_subcritical) {
         c.is_len_here = c.is_sub = true;

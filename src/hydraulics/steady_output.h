@@ -200,6 +200,7 @@ namespace steady_output_hooks {
 struct layout_t {
     int32_t header = 0;        // H: records before the block of profile 1
     int32_t per_profile = 0;   // R: records per profile
+    int32_t profile_base(int32_t profile) const { return (profile - 1) * per_profile + header; }
 };
 extern layout_t layout;
 // One node write: derived values, then the records (default: nothing).

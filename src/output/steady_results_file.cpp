@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/io_error.h"
@@ -211,7 +212,7 @@ void srf_write(int32_t rec, const srf_rec& r) {
 // ---------------------------------------------------------------------------
 // The file's content and header.
 void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total) {
-    steady_output_hooks::layout = {lay.header, lay.per_profile};
+    steady_output_hooks::layout = lay;
     float bar = 0.3f;
     wepappsetprogress(0.3f);
     const srf_rec pre = undefined_record();
@@ -266,6 +267,11 @@ namespace {
 
 bool has_note(const flag_set& f, int k) { return f.note[static_cast<std::size_t>(k - 1)]; }
 
+// op_write with the section record's image when the caller has it already (null: the
+// write encodes the record itself where it needs the image).
+void write_node(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
+                const misc_o& m, const xs_image* img);
+
 void pack_flags(const flag_set& f, misc_o& m) {
     std::array<int32_t, 1> e{};
     std::array<int32_t, 4> w{};
@@ -280,14 +286,13 @@ wsprof* ws_entry(int32_t nxs) {
 }
 
 void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& img, const xs_o& o, const ss_o& so,
-             int32_t code, misc_o& m, flag_set& flags) {
+             misc_o& m, flag_set& flags) {
     const float ws = o.hp.wsel;
     m(94) = o.q_dist.is_computed ? 1.0f : 0.0f;
     m(79) = img.r4(11827);
     m(80) = img.r4(11828);
     for (int j = 1; j <= 4; ++j) m(7 + j) = so.reach_len(j);
     m(5) = so.sf_used != 0 ? static_cast<float>(so.sf_used) : und;
-    (void)code;
     for (int j = 0; j < 4; ++j) {
         m(30 + j) = xs_o_value(o, 41 + j);
         m(34 + j) = xs_o_value(o, 45 + j);
@@ -500,17 +505,17 @@ void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, 
         for (int j = 0; j < 8; ++j) m(30 + j) = xs_o_value(o, 41 + j);
     if (c.is_partial) {
         op_calc(op, kind, c, r.nd, o, m);
-        op_write(jc, op, kind, c, r, m);
+        write_node(jc, op, kind, c, r, m, &img);
         return;
     }
     if (kind.any() || c.is_q_distr) {
-        op_write(jc, op, kind, c, r, m);
+        write_node(jc, op, kind, c, r, m, &img);
         return;
     }
     if (has_note(r.flags, 56)) {
         u_misc_o(m);
-        op_pack(c, r.nd, xs, img, o, r.so, r.code, m, r.flags);
-        op_write(jc, op, kind, c, r, m);
+        op_pack(c, r.nd, xs, img, o, r.so, m, r.flags);
+        write_node(jc, op, kind, c, r, m, &img);
         return;
     }
     if (r.w.wsel_acc > 3.0e38f || c.is_no_result || c.is_culvert || c.is_len_only) {
@@ -519,10 +524,10 @@ void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, 
         m(73) = img.r4(11685);
         m(74) = img.r4(11705);
         m(75) = img.r4(11706);
-        op_write(jc, op, kind, c, r, m);
+        write_node(jc, op, kind, c, r, m, &img);
         return;
     }
-    op_pack(c, r.nd, xs, img, o, r.so, r.code, m, r.flags);
+    op_pack(c, r.nd, xs, img, o, r.so, m, r.flags);
     scr.k_cur = o.hp.k(1);
     scr.ws_cur = o.hp.wsel;
     scr.eg_cur = o.hp.eg;
@@ -531,16 +536,17 @@ void op_real(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl& c, 
         if (has_note(r.flags, 3)) m.fw[6] |= 8;
     }
     op_calc(op, kind, c, r.nd, o, m);
-    op_write(jc, op, kind, c, r, m);
+    write_node(jc, op, kind, c, r, m, &img);
 }
 
 // ---------------------------------------------------------------------------
 // Writing a node.
 namespace {
 
-// The flag words of a structure record in file order, from their value numbers.
+// Values k of a result record as they are, in the order given (the flag words of a
+// structure record in file order among them).
 template <class R>
-void flag_words(rec_builder& b, const R& rec, std::initializer_list<int> k) {
+void r4s(rec_builder& b, const R& rec, std::initializer_list<int> k) {
     for (int v : k) b.raw(rec.raw(v));
 }
 // Block record 0 of a structure: type, station, two undefined values, misc 79, the
@@ -553,17 +559,13 @@ rec_builder struct_head(int32_t profile, const node& nd, const misc_o& m) {
 template <class R>
 srf_rec struct_rec0(int32_t profile, const node& nd, const misc_o& m, const R& rec, std::initializer_list<int> flags) {
     rec_builder b = struct_head(profile, nd, m);
-    flag_words(b, rec, flags);
+    r4s(b, rec, flags);
     b.r4(m(80));
     return b.r;
 }
 // The weir block (32 bytes) of bridges, culvert crossings and inline structures.
 void weir_block(rec_builder& b, const weir_o_rec& w) {
     for (int k : {1, 6, 8, 9, 10, 11, 13, 7}) b.raw(w.raw(k));
-}
-template <class R>
-void r4s(rec_builder& b, const R& rec, std::initializer_list<int> k) {
-    for (int v : k) b.raw(rec.raw(v));
 }
 template <class R>
 void l4s(rec_builder& b, const R& rec, std::initializer_list<int> k) {
@@ -580,7 +582,7 @@ void culvert_group(int32_t profile, int32_t rec, const node& nd, const clvrt_o_r
     h.i4(nd.node_type);
     for (int k = 97; k <= 99; ++k) h.raw(g.raw(k));
     h.r4(und).r4(und).r4(static_cast<float>(profile));
-    flag_words(h, g, {83, 84, 85, 86, 89, 90, 87, 88});
+    r4s(h, g, {83, 84, 85, 86, 89, 90, 87, 88});
     srf_write(rec, h.r);
     if (head_only) return;
     rec_builder a;
@@ -688,12 +690,11 @@ srf_rec rec4(const crit_o& c, const misc_o& m) {
     for (int k = 51; k <= 54; ++k) b.r4(m(k));
     return b.r;
 }
-srf_rec rec5(const egbreak& e, const xs_o& o, const misc_o& m) {
+srf_rec rec5(const egbreak& e, const misc_o& m) {
     rec_builder b;
     for (int k = 1; k <= 6; ++k) b.r4(egb_value(e, k));
     for (int k = 17; k <= 21; ++k) b.r4(egb_value(e, k));
     b.r4(m(73)).l4(e.is_several).r4(egb_value(e, 32)).r4(egb_value(e, 33)).l4(false);
-    (void)o;
     return b.r;
 }
 srf_rec rec6(const node& nd, const misc_o& m) {
@@ -769,7 +770,7 @@ std::array<float, 4> lengths(const op_hdr& op, const op_ctl& c, const misc_o& m)
     return len;
 }
 
-// Fields [first, last] of record rec replaced by those of src.
+// The given fields of record rec replaced by those of src.
 void patch(int32_t rec, const srf_rec& src, std::initializer_list<int> fields) {
     srf_rec r = srf_read(rec);
     for (int f : fields) std::copy_n(src.begin() + 4 * (f - 1), 4, r.begin() + 4 * (f - 1));
@@ -868,7 +869,7 @@ void op_w_wi(int32_t profile, int32_t irec, const node& nd, const misc_o& m, con
 void op_w_wl(int32_t profile, int32_t irec, const node& nd, const misc_o& /*m*/, const l_weir_o_rec& lw) {
     rec_builder b0;
     b0.i4(nd.node_type).text(nd.rs_text, 8).r4(und).r4(und).r4(und).r4(und);
-    flag_words(b0, lw, {1392, 1393, 1394, 1395, 1398, 1399, 1396, 1397});
+    r4s(b0, lw, {1392, 1393, 1394, 1395, 1398, 1399, 1396, 1397});
     srf_write(irec, b0.r);
     rec_builder b1;
     r4s(b1, lw, {1375, 1376, 1377, 1378, 1379, 1381, 1383, 1384, 1363});
@@ -991,6 +992,12 @@ void op_real_node(const job_c& jc, op_hdr& op, const op_kind& kind, const op_ctl
 
 void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
               const misc_o& m) {
+    write_node(jc, op, kind, c, r, m, nullptr);
+}
+
+namespace {
+void write_node(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_ctl& c, const step_recs& r,
+                const misc_o& m, const xs_image* img) {
     if (op_write_kind(jc, op, kind, c, m, r.nd, r.o.get())) return;
     const node& nd = r.nd;
     const xs_o& o = *r.o;
@@ -1082,22 +1089,22 @@ void op_write(const job_c& jc, const op_hdr& op, const op_kind& kind, const op_c
     const srf_rec full3 = rec3(r, m);
     if (c.is_sup) {
         if (!op.is_no_prev) {
-            srf_rec p3 = srf_read(op.irec_rch + 3);
-            for (int f : {4, 5, 6, 8, 9, 10, 11}) std::copy_n(full3.begin() + 4 * (f - 1), 4, p3.begin() + 4 * (f - 1));
-            srf_write(op.irec_rch + 3, p3);
+            patch(op.irec_rch + 3, full3, {4, 5, 6, 8, 9, 10, 11});
         }
         patch(x + 3, full3, {1, 2, 3, 7, 12, 13, 14, 15, 16});
     } else {
         srf_write(x + 3, full3);
     }
     srf_write(x + 4, rec4(r.co, m));
-    srf_write(x + 5, rec5(r.eb, o, m));
+    srf_write(x + 5, rec5(r.eb, m));
     srf_write(x + 6, rec6(nd, m));
-    const xs_image img(*r.xs);
-    srf_write(x + 9, rec9(*r.xs, img, o, m));
+    std::optional<xs_image> own;
+    if (!img) img = &own.emplace(*r.xs);
+    srf_write(x + 9, rec9(*r.xs, *img, o, m));
     srf_write(x + 10, rec10(nd, o, m));
-    srf_write(x + 11, rec11(*r.xs, img, m));
+    srf_write(x + 11, rec11(*r.xs, *img, m));
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Cumulative volumes and travel times of one profile.
@@ -1301,7 +1308,7 @@ Array1<srf_vol_junction> vol_junctions(Array1<srf_vol_reach>& reaches) {
 
 void op_w_vol_of_run(const job_c& jc) {
     if (!units::is_open(srf_unit)) return;
-    const srf_layout lay{steady_output_hooks::layout.header, steady_output_hooks::layout.per_profile};
+    const srf_layout& lay = steady_output_hooks::layout;
     const int32_t nr = std::min<int32_t>(jc.num_reach, static_cast<int32_t>(mod_data::reach.ubound()));
     if (nr < 1) return;
     Array1<srf_vol_reach> reaches(nr);
@@ -1322,15 +1329,15 @@ void op_w_vol_of_run(const job_c& jc) {
 // ---------------------------------------------------------------------------
 // Reading stored records back within a profile.
 namespace {
-int32_t block_now(const job_c& jc, const node& nd) {
-    const auto& l = steady_output_hooks::layout;
-    return (jc.npr - 1) * l.per_profile + l.header + nd.op_pos;
+// Block record 0 at record offset op_pos in the current profile.
+int32_t block_now(const job_c& jc, int32_t op_pos) {
+    return steady_output_hooks::layout.profile_base(jc.npr) + op_pos;
 }
 }  // namespace
 
 void o_encr(const job_c& jc, const node& nd, float& left, float& right) {
     left = right = und;
-    const int32_t rec = block_now(jc, nd) + 8;
+    const int32_t rec = block_now(jc, nd.op_pos) + 8;
     if (!units::is_open(srf_unit) || rec < 1) return;
     try {
         const srf_rec r = srf_read(rec);
@@ -1342,11 +1349,11 @@ void o_encr(const job_c& jc, const node& nd, float& left, float& right) {
 }
 
 void o_ice(const job_c& jc, const node& nd, float& slope) {
-    slope = srf_r4(srf_read(block_now(jc, nd) + 3), 4);
+    slope = srf_r4(srf_read(block_now(jc, nd.op_pos) + 3), 4);
 }
 
 void o_split_xs(const job_c& jc, const node& nd, int n) {
-    const int32_t rec = block_now(jc, nd);
+    const int32_t rec = block_now(jc, nd.op_pos);
     srf_rec r = srf_read(rec);
     // record order E1 E2 W1 W2 N1 N2 W3 W4
     std::array<int32_t, 1> e{srf_i4(r, 8)};
@@ -1383,8 +1390,7 @@ void unpack_words(flag_set& f, const std::array<int32_t, 8>& w) {
 }  // namespace
 
 void o_cuv(const job_c& jc, int32_t op_pos, cuv_o_rec& cuv, weir_o_rec& weir, flag_set& flags) {
-    const auto& l = steady_output_hooks::layout;
-    const int32_t x = (jc.npr - 1) * l.per_profile + l.header + op_pos;
+    const int32_t x = block_now(jc, op_pos);
     const srf_rec r0 = srf_read(x);
     std::array<int32_t, 8> fw{};
     const int at[8] = {26, 27, 28, 29, 32, 33, 30, 31};
@@ -1422,8 +1428,7 @@ void o_cuv(const job_c& jc, int32_t op_pos, cuv_o_rec& cuv, weir_o_rec& weir, fl
 
 void o_clv(const job_c& jc, int32_t op_pos, const clvrt_i& barrel, clv_start_rec& out, clvrt_o_rec& group,
            flag_set& flags) {
-    const auto& l = steady_output_hooks::layout;
-    const int32_t x = (jc.npr - 1) * l.per_profile + l.header + op_pos;
+    const int32_t x = block_now(jc, op_pos);
     const srf_rec h = srf_read(x + 4);
     for (int k = 0; k < 3; ++k) group.w[static_cast<std::size_t>(96 + k)] = static_cast<uint32_t>(srf_i4(h, 2 + k));
     std::array<int32_t, 8> fw{};

@@ -47,11 +47,9 @@ inline constexpr int srf_unit = 8;      // unit of the steady results file
 inline constexpr int srf_words = 16;    // four-byte words per record
 using srf_rec = std::array<uint8_t, 64>;
 
-struct srf_layout {
-    int32_t header = 0;        // H: records before the block of profile 1
-    int32_t per_profile = 0;   // R: records per profile
-    int32_t profile_base(int32_t profile) const { return (profile - 1) * per_profile + header; }
-};
+// H (records before the block of profile 1) and R (records per profile); the header
+// write keeps them in steady_output_hooks::layout.
+using srf_layout = steady_output_hooks::layout_t;
 // H and R from the node table and the profile count (R: offset of the last node plus the
 // records that node reserves: 12 or 33 for a cross section, 11 for a storage area, two
 // plus one per group for a pump station, 12 for other kinds).
