@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "hydraulics/hydpar.h"
 #include "services/table_search.h"

@@ -74,7 +74,6 @@ void update_unknowns_q_vel_loop() {
         q_dist_tab& tab = ho::hdf_q_dist_a(n);
         if (tab.num_station < 1 || tab.num_station > s_max) continue;
         mod_qvx::mqvx_init_d1(tab.num_station);
-        mod_qvx::mqvx_init_d1b(tab.num_station);
         const float z_min = n <= mod_data::cvar_xs_a.ubound() ? mod_data::cvar_xs_a(n).z_min : 0.0f;
         update_unknowns_q_vel(mod_ccomp::z(n), mod_ccomp::q(n), z_min, tab, &ho::hdf_q_dist_vel_max_a(1, n),
                               &ho::hdf_q_dist_vel_min_a(1, n), mod_qvx::d1_a);
