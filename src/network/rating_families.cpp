@@ -171,8 +171,12 @@ end_props end_properties(int32_t ics, float q, float z, float& phi, float& beta)
 // ---------------------------------------------------------------------------
 
 void family_check(int32_t k, const std::string& what) {
+    family_check(k, [&what] { return what; });
+}
+
+void family_check(int32_t k, const std::function<std::string()>& what) {
     auto stop = [&](const std::string& why) {
-        mod_writ::error_stop({"The family of rating curves of " + what + " cannot be used:", why,
+        mod_writ::error_stop({"The family of rating curves of " + what() + " cannot be used:", why,
                               "The computation cannot continue."});
     };
     if (k < 1 || k > mod_data::fam_rc_a.ubound()) stop("it names family " + std::to_string(k) + ", which does not exist.");
@@ -367,8 +371,10 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     (void)iteration;
     using namespace mod_ccomp;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
-    family_check(con.table_pt, "the structure at river " + rtrim(con.river_name) + ", reach " +
-                                   rtrim(con.reach_name) + ", station " + rtrim(con.river_station));
+    family_check(con.table_pt, [&con] {
+        return "the structure at river " + rtrim(con.river_name) + ", reach " + rtrim(con.reach_name) +
+               ", station " + rtrim(con.river_station);
+    });
     fam_rc& f = mod_data::fam_rc_a(con.table_pt);
     ibc_qvx& res = mod_qvx_best::ibc_qvx_a(ibc);
     const float th = theta();

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace wep {
@@ -80,5 +81,8 @@ rc_flow rchy_q1d(int32_t ibc, int32_t iteration, float za, float zb);
 // free-flow points, a single submerged curve, or a submerged curve of fewer than two
 // points. `what` names the structure in the message.
 void family_check(int32_t k, const std::string& what);
+// The same for the rows of every iteration: what() is only called to name the structure
+// when the family cannot be used, so that a usable family costs no text.
+void family_check(int32_t k, const std::function<std::string()>& what);
 
 }  // namespace wep

@@ -68,8 +68,7 @@ void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2) {
 void sa2sarchy(int32_t ibc, int32_t iteration) {
     using namespace mod_storage;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
-    const std::string what = "the storage-area connection " + rtrim(con.con_name);
-    family_check(con.table_pt, what);
+    family_check(con.table_pt, [&con] { return "the storage-area connection " + rtrim(con.con_name); });
     fam_rc& f = mod_data::fam_rc_a(con.table_pt);
     ibc_qvx& res = mod_qvx_best::ibc_qvx_a(ibc);
 
