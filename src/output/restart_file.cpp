@@ -121,10 +121,8 @@ void write_ibc_qvx(BinaryWriter& w) {
         w.i4(r.num);
         w.i4(r.num_hw);
         w.i4(r.num_tw);
-        const std::array<const Dyn1<float>*, 8> lists = {&r.flow_xs_a, &r.dyn2_a, &r.dyn3_a, &r.dyn4_a,
-                                                         &r.dyn5_a,    &r.dyn6_a, &r.dyn7_a, &r.dyn8_a};
-        const std::array<long, 8> lens = {r.num - 1, r.num_hw - 1, r.num_tw - 1, r.num_hw,
-                                          r.num_tw,  r.num - 1,    r.num,        r.num};
+        const auto lists = restart_l_weir_lists(r);
+        const std::array<long, 8> lens = restart_l_weir_list_lens(r.num, r.num_hw, r.num_tw);
         for (std::size_t j = 0; j < 8; ++j) {
             const long n = lens[j];
             if (n <= 0) continue;

@@ -66,6 +66,16 @@ inline std::size_t restart_section_a_size(std::size_t ncs, std::size_t nsa) {
     return restart_xs_offset + restart_xs_entry_bytes * ncs + restart_sa_entry_bytes * nsa;
 }
 
+// The eight station lists of a lateral-structure result record in the file's order, and
+// their lengths from the record's station counts (a length of 0 or less writes nothing).
+template <class Rec>
+auto restart_l_weir_lists(Rec& r) {
+    return std::array{&r.flow_xs_a, &r.dyn2_a, &r.dyn3_a, &r.dyn4_a, &r.dyn5_a, &r.dyn6_a, &r.dyn7_a, &r.dyn8_a};
+}
+inline std::array<long, 8> restart_l_weir_list_lens(long num, long num_hw, long num_tw) {
+    return {num - 1, num_hw - 1, num_tw - 1, num_hw, num_tw, num - 1, num, num};
+}
+
 // The 88-byte fixed part of a groundwater-interflow result record (22 words; word 8 is the
 // list length).
 void encode_gw_qvx_fixed(uint8_t* p, const struct gw_qvx& r);

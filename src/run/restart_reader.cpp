@@ -48,28 +48,21 @@ void error_heading(bool is_both) {
     if (is_both) send_block({"FONT= RED", " "});
 }
 
-// Sends the last block through the failure path (red ending, RunStop).
-[[noreturn]] void stop_with(std::initializer_list<std::string> lines) {
-    int i = 0;
-    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
-    mod_writ::error_stop(i);
-}
-
 [[noreturn]] void read_error() {
     error_heading(false);
-    stop_with({"FONT= RED", " An error occurred while reading the restart file",
+    mod_writ::error_stop({"FONT= RED", " An error occurred while reading the restart file",
                " Re-creating the restart file might help."});
 }
 
 [[noreturn]] void section_read_error() {
-    stop_with({" An error occurred while reading the restart file", " Recreating the restart file may solve this problem"});
+    mod_writ::error_stop({" An error occurred while reading the restart file", " Recreating the restart file may solve this problem"});
 }
 
 // A count read from the file that does not fit the model.
 [[noreturn]] void count_error(const BinaryReader& r, const std::string& section, const std::string& item,
                               long value, long room) {
     error_heading(true);
-    stop_with({"", "The restart file " + r.name() + " does not fit this model:",
+    mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
                "section " + section + ", " + item + " = " + std::to_string(value) + " (room for " +
                    std::to_string(room) + ")",
                "Please recreate the Restart file with the current data", "Program execution halted"});
@@ -107,7 +100,7 @@ void read_breach(BinaryReader& r, breach_i& block, bool has_breach, const std::s
     if (!r.l4()) return;
     if (!has_breach) {
         error_heading(true);
-        stop_with({"", kind + label, "When the restart file was created, the structure had a breach.",
+        mod_writ::error_stop({"", kind + label, "When the restart file was created, the structure had a breach.",
                    "However, the structure does not have a breach for the current plan.",
                    "The breach should be removed from the plan that created the restart file, or",
                    "A breach should be added to this plan.", "FONT= NORMAL"});
@@ -135,10 +128,10 @@ void read_ibc_qvx(BinaryReader& r) {
             wepappsetprogress(0.0f);
             send_block({"FONT= RED LARGE"});
             if (is_breach_diff)
-                stop_with({"", "The number of breaches appears to be different from the model data used",
+                mod_writ::error_stop({"", "The number of breaches appears to be different from the model data used",
                            "to create the Restart file", "To use a restart file, the breach information should be the same.",
                            "Program execution halted"});
-            stop_with({"", "The model data appears to be different from the model data used", "to create the Restart file",
+            mod_writ::error_stop({"", "The model data appears to be different from the model data used", "to create the Restart file",
                        "Please recreate the Restart file with the current data",
                        "by re-running the plan that originally created the Restart file", "Program execution halted"});
         }
@@ -160,9 +153,8 @@ void read_ibc_qvx(BinaryReader& r) {
             l_weir_qvx& rec = l_weir_qvx_best_a(k);
             decode_l_weir_qvx_piece3(r.bytes(l_weir_qvx_piece3_bytes).data(), rec);
             const int32_t num = r.i4(), num_hw = r.i4(), num_tw = r.i4();
-            const std::array<Dyn1<float>*, 8> lists = {&rec.flow_xs_a, &rec.dyn2_a, &rec.dyn3_a, &rec.dyn4_a,
-                                                       &rec.dyn5_a,    &rec.dyn6_a, &rec.dyn7_a, &rec.dyn8_a};
-            const std::array<long, 8> lens = {num - 1L, num_hw - 1L, num_tw - 1L, num_hw, num_tw, num - 1L, num, num};
+            const auto lists = restart_l_weir_lists(rec);
+            const std::array<long, 8> lens = restart_l_weir_list_lens(num, num_hw, num_tw);
             for (std::size_t j = 0; j < 8; ++j)
                 if (lens[j] > room(*lists[j]))
                     count_error(r, "B", "station list " + std::to_string(j + 1) + " of lateral structure result " +
@@ -271,7 +263,7 @@ void rdintc_file(const std::string& path) {
         wepappsetprogress(0.0f);
         send_block({"FONT= RED LARGE"});
         send_block({"Could not find Restart File ", "It may need to be recreated"});
-        stop_with({"FONT= NORMAL"});
+        mod_writ::error_stop({"FONT= NORMAL"});
     }
     try {
         const std::string version = rtrim(r.text(restart_version_text_len));
@@ -285,11 +277,11 @@ void rdintc_file(const std::string& path) {
                         "by re-running the plan that originally created the Restart file", "Program execution halted"});
             text_output({"", "The Restart file is not from " + own, "Please recreate the Restart file with the current Version",
                          "by re-running the plan that originally created the Restart file", "Program execution halted"});
-            stop_with({"FONT= NORMAL"});
+            mod_writ::error_stop({"FONT= NORMAL"});
         }
         if (rtrim(r.text(9)) != ch_restart_version) {
             error_heading(false);
-            stop_with({"", "The Restart file appears to be outdated (file format may have changed)",
+            mod_writ::error_stop({"", "The Restart file appears to be outdated (file format may have changed)",
                        "Please recreate the Restart file with this Version of JOV-WEP",
                        "by re-running the plan that originally created the Restart file", "Program execution halted"});
         }
@@ -299,7 +291,7 @@ void rdintc_file(const std::string& path) {
             text_output({"", "The model data appears to be different from the model data used", "to create the Restart file",
                          "Please recreate the Restart file with the current data",
                          "by re-running the plan that originally created the Restart file", "Program execution halted"});
-            stop_with({"", "The model data appears to be different from the model data used", "to create the Restart file",
+            mod_writ::error_stop({"", "The model data appears to be different from the model data used", "to create the Restart file",
                        "Please recreate the Restart file with the current data",
                        "by re-running the plan that originally created the Restart file", "Program execution halted"});
         }
