@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/binary_stream.h"
 #include "core/fortran_format.h"
 #include "core/text.h"
 #include "services/unit_table.h"
@@ -24,45 +25,30 @@ int32_t mocon = 0;
 Array1<int32_t> ocon;
 }  // namespace connection_update
 
-namespace {
-void put4(uint8_t* p, const void* v) { std::memcpy(p, v, 4); }  // the host is little-endian
-int32_t get_i(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-float get_f(const uint8_t* p) {
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-}  // namespace
-
 void encode_con_state(uint8_t* p, const con_state& r) {
     std::memset(p, 0, con_state_bytes);
-    put4(p, &r.kind);
-    const std::string t = fit(r.type, 3);
-    std::memcpy(p + 4, t.data(), 3);
-    put4(p + 8, &r.side_us);
-    put4(p + 12, &r.z_us);
-    put4(p + 16, &r.side_ds);
-    put4(p + 20, &r.z_ds);
-    put4(p + 24, &r.gate);
-    put4(p + 28, &r.q);
-    put4(p + 32, &r.q_spill);
+    encode_i4(p, r.kind);
+    encode_text(p + 4, r.type, 3);
+    encode_i4(p + 8, r.side_us);
+    encode_r4(p + 12, r.z_us);
+    encode_i4(p + 16, r.side_ds);
+    encode_r4(p + 20, r.z_ds);
+    encode_r4(p + 24, r.gate);
+    encode_r4(p + 28, r.q);
+    encode_r4(p + 32, r.q_spill);
 }
 
 con_state decode_con_state(const uint8_t* p) {
     con_state r;
-    r.kind = get_i(p);
-    r.type.assign(reinterpret_cast<const char*>(p + 4), 3);
-    r.side_us = get_i(p + 8);
-    r.z_us = get_f(p + 12);
-    r.side_ds = get_i(p + 16);
-    r.z_ds = get_f(p + 20);
-    r.gate = get_f(p + 24);
-    r.q = get_f(p + 28);
-    r.q_spill = get_f(p + 32);
+    r.kind = decode_i4(p);
+    r.type = decode_text(p + 4, 3);
+    r.side_us = decode_i4(p + 8);
+    r.z_us = decode_r4(p + 12);
+    r.side_ds = decode_i4(p + 16);
+    r.z_ds = decode_r4(p + 20);
+    r.gate = decode_r4(p + 24);
+    r.q = decode_r4(p + 28);
+    r.q_spill = decode_r4(p + 32);
     return r;
 }
 
@@ -135,9 +121,9 @@ void gate_lines(const Report& out, const Fixed1<gate_i, 20>& gate, const Fixed2<
     out.line(l);
 }
 
-void lateral_weirs(const Report& out, bool detailed) {
+void lateral_weirs(const Report& out) {
     namespace b = mod_qvx_best;
-    if (b::num_l_weir_qvx <= 0 || !detailed) return;
+    if (b::num_l_weir_qvx <= 0) return;
     const float sq = mod_data::si_cfs;
     out.title("Lateral Weirs");
     out.line("RIVER" + blanks(12) + "STATION" + blanks(6) + "QTOTAL" + blanks(6) + "QWEIR" + blanks(4) + "QGATE" +
@@ -165,9 +151,9 @@ void lateral_weirs(const Report& out, bool detailed) {
     }
 }
 
-void inline_weirs(const Report& out, bool detailed) {
+void inline_weirs(const Report& out) {
     namespace b = mod_qvx_best;
-    if (b::num_i_weir_qvx <= 0 || !detailed) return;
+    if (b::num_i_weir_qvx <= 0) return;
     const float sq = mod_data::si_cfs;
     bool sa_head = false, iw_head = false;
     for (int32_t s = 1; s <= b::num_i_weir_qvx; ++s) {
@@ -202,9 +188,9 @@ void inline_weirs(const Report& out, bool detailed) {
     }
 }
 
-void pumps(const Report& out, bool detailed) {
+void pumps(const Report& out) {
     namespace b = mod_qvx_best;
-    if (b::num_pump_qvx <= 0 || !detailed) return;
+    if (b::num_pump_qvx <= 0) return;
     out.title("Pumps");
     out.line(blanks(4) + "NAME" + blanks(14) + "QTOTAL");
     for (int32_t p = 1; p <= b::num_pump_qvx; ++p) {
@@ -215,9 +201,9 @@ void pumps(const Report& out, bool detailed) {
     }
 }
 
-void rating_curves(const Report& out, bool detailed) {
+void rating_curves(const Report& out) {
     namespace b = mod_qvx_best;
-    if (mod_ibc::nibc <= b::num_l_weir_qvx + b::num_i_weir_qvx || !detailed) return;
+    if (mod_ibc::nibc <= b::num_l_weir_qvx + b::num_i_weir_qvx) return;
     const float sq = mod_data::si_cfs, sf = mod_data::si_feet;
     bool sa_head = false, rv_head = false;
     out.title("Rating curves");
@@ -251,9 +237,9 @@ void rating_curves(const Report& out, bool detailed) {
     }
 }
 
-void groundwater(const Report& out, bool detailed) {
+void groundwater(const Report& out) {
     namespace b = mod_qvx_best;
-    if (b::num_gw_qvx <= 0 || !detailed) return;
+    if (b::num_gw_qvx <= 0) return;
     const float sq = mod_data::si_cfs;
     out.title("Groundwater Interflow");
     out.line("RIVER" + blanks(12) + "STATION" + blanks(6) + "QTOTAL" + blanks(6) + "Q PER CROSS SECTION");
@@ -275,13 +261,13 @@ void groundwater(const Report& out, bool detailed) {
 }  // namespace
 
 void report_connections(float time, bool is_detailed, int32_t unit) {
-    if (time < -9000.0f || unit == 0) return;
+    if (time < -9000.0f || unit == 0 || !is_detailed) return;
     const Report out(unit);
-    lateral_weirs(out, is_detailed);
-    inline_weirs(out, is_detailed);
-    pumps(out, is_detailed);
-    rating_curves(out, is_detailed);
-    groundwater(out, is_detailed);
+    lateral_weirs(out);
+    inline_weirs(out);
+    pumps(out);
+    rating_curves(out);
+    groundwater(out);
 }
 
 }  // namespace wep

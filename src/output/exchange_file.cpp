@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/binary_stream.h"
 #include "core/text.h"
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
@@ -39,37 +39,44 @@ long first_record = 0;
 class Entry {
 public:
     Entry& text(const std::string& s, std::size_t n) {
-        std::string t = s.substr(0, std::min(s.size(), n));
-        t.resize(n, ' ');
-        bytes_.insert(bytes_.end(), t.begin(), t.end());
+        w_.text(s, n);
         return *this;
     }
     Entry& title(const std::string& s) { return text(s, 32); }
-    Entry& i4(int32_t v) { return raw(&v, 4); }
-    Entry& l4(bool v) { return i4(v ? -1 : 0); }
-    Entry& r4(float v) { return raw(&v, 4); }
-    Entry& r8(double v) { return raw(&v, 8); }
+    Entry& i4(int32_t v) {
+        w_.i4(v);
+        return *this;
+    }
+    Entry& l4(bool v) {
+        w_.l4(v);
+        return *this;
+    }
+    Entry& r4(float v) {
+        w_.r4(v);
+        return *this;
+    }
+    Entry& r8(double v) {
+        w_.r8(v);
+        return *this;
+    }
     // Written at record rec (0: the next free record); returns the first record.
     long write(long rec = 0) const {
         UnitFile& f = units::get(qw_unit);
         if (rec == 0) rec = next_record;
         const long first = rec;
-        for (std::size_t p = 0; p < bytes_.size(); p += 4, ++rec) {
-            const std::size_t n = std::min<std::size_t>(4, bytes_.size() - p);
-            f.write_record(rec, std::vector<uint8_t>(bytes_.begin() + static_cast<long>(p),
-                                                     bytes_.begin() + static_cast<long>(p + n)));
+        const std::vector<uint8_t>& bytes = w_.buffer();
+        std::vector<uint8_t> record;
+        for (std::size_t p = 0; p < bytes.size(); p += 4, ++rec) {
+            const std::size_t n = std::min<std::size_t>(4, bytes.size() - p);
+            record.assign(bytes.begin() + static_cast<long>(p), bytes.begin() + static_cast<long>(p + n));
+            f.write_record(rec, record);
         }
         next_record = std::max(next_record, rec);
         return first;
     }
 
 private:
-    Entry& raw(const void* p, std::size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes_.insert(bytes_.end(), b, b + n);  // the host is little-endian
-        return *this;
-    }
-    std::vector<uint8_t> bytes_;
+    BinaryWriter w_;
 };
 
 void descriptor(const std::string& name, const std::string& unit) { Entry().title(name).text(unit, 32).write(); }
@@ -112,10 +119,6 @@ int32_t xs_first(int32_t r) { return mod_tepo::node2ics(mod_data::reach(r).node_
 int32_t xs_last(int32_t r) { return mod_tepo::node2ics(mod_data::reach(r).node_last); }
 
 }  // namespace
-
-int32_t qw_header_records(int32_t nsa, int32_t nreach, int32_t nxs, int32_t nv) {
-    return 277 + (nsa > 0 ? 57 : 0) + 9 + 16 * nv + 13 * nsa + 17 * nreach + 26 * nxs + 8;
-}
 
 void qw_write_header() {
     int32_t total = 0;
@@ -267,8 +270,6 @@ void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float /*dt_sec*/
         put(mod_qvx_best::store_qvx_a(m).flow_net * sq);
         put(mod_ccomp::dzsa_error_best_a(m) * sf);
     }
-    const bool* sw[11];
-    for (int i = 0; i < 11; ++i) sw[i] = xs_switches[i].on;
     for (int32_t r = 1; r <= num_reach(); ++r) {
         const int32_t k1 = xs_first(r), k2 = xs_last(r);
         for (int32_t k = k1; k <= k2; ++k) {
@@ -285,7 +286,7 @@ void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float /*dt_sec*/
                                  mod_ccomp::courant_channel_a(k),
                                  mod_ccomp::courant_a(k)};
             for (int i = 0; i < 11; ++i)
-                if (*sw[i]) put(x[i]);
+                if (*xs_switches[i].on) put(x[i]);
             if (mod_ccomp::is_dq_error_fix && n >= 1) v(n) = mod_ccomp::dq_error_fix_a(k);
             if (un::is_qw_matrix) {
                 float m[20];

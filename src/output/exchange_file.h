@@ -7,7 +7,6 @@
 //                             one time record after an accepted step: completes the
 //                             first-record pointer (record 9) at the first record and
 //                             the record-length pointer (record 18) at the second
-//   qw_header_records(nsa, nreach, nxs, nv)   header length in records
 //
 // The file is opened on unit 70 by the unsteady-data reader; every entry starts at the
 // next free record and short last records are padded with zero bytes. Header layout:
@@ -33,6 +32,5 @@ inline constexpr int qw_unit = 70;
 void qw_write_header();
 using qw_matrix_fn = void (*)(int32_t reach, int32_t k, float* values);
 void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float dt_sec, qw_matrix_fn matrix = nullptr);
-int32_t qw_header_records(int32_t nsa, int32_t nreach, int32_t nxs, int32_t nv);
 
 }  // namespace wep

@@ -139,38 +139,21 @@ void wprofile(std::string_view a, std::string_view b, std::string_view c, std::s
               std::string_view f, std::string_view label_x, std::string_view label_y, int32_t n,
               const double* stations, float* values) {
     const int32_t m = std::max(n, 0);
-    // 1: values that cannot be stored are written as -901
-    std::vector<float> kept;
-    bool replaced = false;
-    for (int32_t k = 0; k < m; ++k) replaced = replaced || is_bad(values[k]);
-    if (replaced) {
-        kept.assign(values, values + m);
-        for (int32_t k = 0; k < m; ++k)
-            if (is_bad(values[k])) values[k] = -901.0f;
-    }
-    // 2-3: the record name
+    // 1-3: the record name
     std::string name = "/";
     for (std::string_view part : {a, b, c, d, e, f}) name += rtrim(upper(part)) + "/";
-    // 4: the six items
-    std::vector<uint8_t> bytes;
-    const std::string head = fit(name, 512) + fit(label_x, 8) + fit(label_y, 8);
-    bytes.insert(bytes.end(), head.begin(), head.end());
-    uint8_t w[8];
-    encode_i4(w, n);
-    bytes.insert(bytes.end(), w, w + 4);
-    for (int32_t k = 0; k < m; ++k) {
-        encode_r8(w, stations[k]);
-        bytes.insert(bytes.end(), w, w + 8);
-    }
-    for (int32_t k = 0; k < m; ++k) {
-        encode_r4(w, values[k]);
-        bytes.insert(bytes.end(), w, w + 4);
-    }
-    append(bytes);
-    // 5: the caller's values back, unstorable ones as the undefined value
-    if (replaced) {
-        for (int32_t k = 0; k < m; ++k) values[k] = is_bad(kept[k]) ? undefined_f : kept[k];
-    }
+    // 4: the six items; values that cannot be stored are written as -901
+    BinaryWriter w;
+    w.text(name, 512);
+    w.text(label_x, 8);
+    w.text(label_y, 8);
+    w.i4(n);
+    for (int32_t k = 0; k < m; ++k) w.r8(stations[k]);
+    for (int32_t k = 0; k < m; ++k) w.r4(is_bad(values[k]) ? -901.0f : values[k]);
+    append(w.buffer());
+    // 5: the caller's unstorable values come back as the undefined value
+    for (int32_t k = 0; k < m; ++k)
+        if (is_bad(values[k])) values[k] = undefined_f;
 }
 
 }  // namespace wep
