@@ -1,8 +1,8 @@
 #include "run/end_of_run.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/text.h"
@@ -34,7 +34,7 @@ const char* const note_instability = "       (The extrapolation may have been ca
 const char* const note_line = "       (This may have been caused by model instability)";
 
 // Lines 1..n of the message buffer, sent as one block.
-void block(std::initializer_list<std::string> lines) {
+void block(const std::vector<std::string>& lines) {
     int n = 0;
     for (const std::string& l : lines) mod_writ::line_a(++n) = l;
     mod_writ::mwr_l_all(n);
@@ -163,9 +163,7 @@ void heading(const std::string& warning, const std::string& extra) {
     if (mod_misc::is_unstable) l.push_back(note_line);
     if (!extra.empty()) l.push_back(extra);
     l.push_back("");
-    int n = 0;
-    for (const std::string& s : l) mod_writ::line_a(++n) = s;
-    mod_writ::mwr_l_all(n);
+    block(l);
     block({"FONT= BLACK"});
 }
 
@@ -317,9 +315,8 @@ void lateral_structure_warnings() {
             block({"*****  Warning!  Water surface high enough for potential Lateral Structure flow  *****",
                    "But the Lateral Structure(s) have a zero (or invalid) weir coefficient", ""});
         }
-        const node& nd = node_of(mod_data::l_weir_i_a(s).nsec);
-        location_block(rtrim(nd.river_name) + "      Reach   " + rtrim(nd.reach_name) + "      R.S.   " +
-                       rtrim(nd.rs_text) + rtrim(nd.node_name));
+        const int32_t n = mod_data::l_weir_i_a(s).nsec;
+        location_block(location("", n) + rtrim(node_of(n).node_name));
     }
 }
 

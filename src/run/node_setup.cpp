@@ -38,8 +38,6 @@ std::string trim_right(const std::string& s) {
     return e == std::string::npos ? std::string() : s.substr(0, e + 1);
 }
 
-std::string safe_name(std::string s) { return blank_controls(std::move(s)); }
-
 bool storage_ok(int32_t s) { return s >= 1 && s <= mod_data::store_a.ubound(); }
 
 int32_t node_count() {
@@ -287,8 +285,8 @@ void jobinit_hydro() {
         if (ru.is_ds_hydro || ru.is_ds_normal || ru.is_ds_rating) continue;
         mod_writ::error_stop(std::vector<std::string>{
             "MISSING EXTERNAL BOUNDARY CONDITION",
-            "The downstream end of river " + safe_name(trim_right(mod_cbnd::river_name(r))) + ", reach " +
-                safe_name(trim_right(mod_cbnd::reach_name(r))) + " has no boundary condition."});
+            "The downstream end of river " + blank_controls(trim_right(mod_cbnd::river_name(r))) + ", reach " +
+                blank_controls(trim_right(mod_cbnd::reach_name(r))) + " has no boundary condition."});
     }
 }
 

@@ -288,7 +288,7 @@ std::string step_length_message(double dt) {
     std::string hms;
     hours_to_ch_h_m_s(mod_time::d_hour_of_day_end, hms);
     const step_length_fields f = step_length_text(dt);
-    const std::string stamp = rtrim(fit(date, 9) + " " + hms);
+    const std::string stamp = rtrim(date + " " + hms);
     std::string text = stamp + f.label + f.length + "   " + f.unit;
     if (text.size() > 80) text.resize(80);
     return text;

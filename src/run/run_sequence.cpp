@@ -190,7 +190,7 @@ results_file_layout_t results_file_layout(const job_c& job) {
 
 void stop_on_error(std::string_view text) {
     const std::string t = rtrim(text);
-    wscreen(2, text, static_cast<int32_t>(text.size()));
+    wscreen(2, text);
     if (mod_un_con::is_bco_print) {
         const int32_t unit = cio.unit_out();
         if (unit > 0 && units::is_open(unit)) {

@@ -86,10 +86,9 @@ void varo_init_xs_tab() {
     }
 }
 
-void varo_init_pump_rule(const pump_i& p, const pump_c& /*c*/, rule_con& rc) {
+void varo_init_pump_rule(const pump_i& p, rule_con& rc) {
     // Each pump's switch-on and switch-off elevations become the rule set's own, so that a
-    // rule that hands a pump back to its trigger elevations finds them. (The run-time
-    // state c carries nothing the rule-set record keeps.)
+    // rule that hands a pump back to its trigger elevations finds them.
     const int32_t groups = std::clamp<int32_t>(p.num_grp, 0, 20);
     for (int32_t g = 1; g <= groups; ++g) {
         const pump_grp& gi = p.grp(g);
@@ -103,11 +102,12 @@ void varo_init_pump_rule(const pump_i& p, const pump_c& /*c*/, rule_con& rc) {
 
 void varo_init_pump_rules() {
     if (mod_data::rule_con_a.size() < 1) return;
+    // Pump stations that have their run-time state.
     const long n = std::min<long>(mod_data::pump_i_a.size(), mod_pump::pump_c_a.size());
     for (long k = 1; k <= n; ++k) {
         const pump_i& p = mod_data::pump_i_a(k);
         if (!p.is_rule_con || p.nrule_con < 1 || p.nrule_con > mod_data::rule_con_a.ubound()) continue;
-        varo_init_pump_rule(p, mod_pump::pump_c_a(k), mod_data::rule_con_a(p.nrule_con));
+        varo_init_pump_rule(p, mod_data::rule_con_a(p.nrule_con));
     }
 }
 

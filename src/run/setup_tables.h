@@ -4,7 +4,7 @@
 //   varo_init_lookback()        history lengths of the look-back variables
 //   varo_init_xs_tab()          initial elevation column and reach lengths of the
 //                               per-section property tables
-//   varo_init_pump_rule(p, c, rc)  trigger elevations of a rule-controlled pump station's
+//   varo_init_pump_rule(p, rc)  trigger elevations of a rule-controlled pump station's
 //                               pumps copied into the pump groups of its rule set
 //   varo_init_pump_rules()      the same for every pump station whose flow follows a rule set
 //
@@ -22,7 +22,7 @@ namespace wep {
 int32_t lookback_count(float t);
 void varo_init_lookback();
 void varo_init_xs_tab();
-void varo_init_pump_rule(const pump_i& p, const pump_c& c, rule_con& rc);
+void varo_init_pump_rule(const pump_i& p, rule_con& rc);
 void varo_init_pump_rules();
 
 }  // namespace wep

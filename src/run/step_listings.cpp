@@ -62,7 +62,7 @@ void step_listings_reset() {
     wscreen_len = 0;
 }
 
-void wscreen(int32_t n_blank, std::string_view message, int32_t /*len*/) {
+void wscreen(int32_t n_blank, std::string_view message) {
     mod_writ::line_a(1) = "";
     for (int32_t i = 0; i < n_blank; ++i) mod_writ::mwr_line(1);
     std::size_t m = message.size();

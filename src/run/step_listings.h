@@ -9,7 +9,7 @@
 //                                    hydrograph output locations and the storage areas
 //   xs_list_lines(wsel)              the cross-section list of a per-section water-surface
 //                                    array (marked where below 1e38), one line per run
-//   wscreen(n, message, len)         the fatal stop's message to the host: n blank lines,
+//   wscreen(n, message)              the fatal stop's message to the host: n blank lines,
 //                                    then a blank line (or "+" and 72 blanks when the
 //                                    message is shorter than the last one) and "+" message
 //   step_listings_reset()            the high-flow switches off, wscreen's length 0
@@ -31,7 +31,7 @@ namespace wep {
 void write_extension_warnings(int32_t nibc);
 void w_diagnostics(float t, int32_t iter);
 std::vector<std::string> xs_list_lines(const Array1<float>& wsel);
-void wscreen(int32_t n_blank, std::string_view message, int32_t len);
+void wscreen(int32_t n_blank, std::string_view message);
 void step_listings_reset();
 
 }  // namespace wep

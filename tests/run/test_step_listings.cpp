@@ -228,10 +228,10 @@ namespace {
 TEST(Wscreen, BlankLinesAndShorterMessage) {
     step_listings_reset();
     test::CaptureOutput out;
-    wscreen(2, "Run stopped at step 12   ", 80);
+    wscreen(2, "Run stopped at step 12   ");
     EXPECT_EQ(out.text(), "\n\n\n+Run stopped at step 12\n");
     out.clear();
-    wscreen(0, "Short", 80);
+    wscreen(0, "Short");
     EXPECT_EQ(out.text(), "+\n+Short\n");
 }
 
