@@ -83,6 +83,14 @@ void install() {
 // Smallest ratio of the smallest to the largest pivot of a regular matrix.
 constexpr double singular_rcond = 1e-12;
 
+// A factorisation that succeeded and whose pivot ratio lies above round-off level: a
+// ratio at round-off level is a singular matrix whose zero pivot the double-precision
+// elimination did not meet exactly (the values are single precision, so no solution of
+// such a system means anything).
+bool pivots_regular(klu_symbolic* sym, klu_numeric* num, klu_common* common) {
+    return common->status == KLU_OK && klu_rcond(sym, num, common) == 1 && common->rcond >= singular_rcond;
+}
+
 void fill_nan(float* x, int32_t n) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int32_t i = 0; i < n; ++i) x[i] = nan;
@@ -162,12 +170,7 @@ bool direct_solver::factor_fresh() {
         klu_factor(ap_.data(), ai_.data(), ax_.data(), static_cast<klu_symbolic*>(symbolic_), common_.get());
     if (num == nullptr) return false;
     numeric_ = num;
-    if (common_->status != KLU_OK) return false;
-    // A pivot ratio at round-off level is a singular matrix whose zero pivot the
-    // double-precision elimination did not meet exactly (the values are single
-    // precision, so no solution of such a system means anything).
-    if (klu_rcond(static_cast<klu_symbolic*>(symbolic_), num, common_.get()) != 1) return false;
-    return common_->rcond >= singular_rcond;
+    return pivots_regular(static_cast<klu_symbolic*>(symbolic_), num, common_.get());
 }
 
 int32_t direct_solver::factor_and_solve(const float* a, const float* b, float* x) {
@@ -185,8 +188,7 @@ int32_t direct_solver::factor_and_solve(const float* a, const float* b, float* x
         // no longer fits them (a failure or a round-off pivot), pivot afresh.
         auto* num = static_cast<klu_numeric*>(numeric_);
         ok = klu_refactor(ap_.data(), ai_.data(), ax_.data(), sym, num, common_.get()) == 1 &&
-             common_->status == KLU_OK && klu_rcond(sym, num, common_.get()) == 1 &&
-             common_->rcond >= singular_rcond;
+             pivots_regular(sym, num, common_.get());
     }
     if (!ok) ok = factor_fresh();
     // The stored columns are the rows of A: solving with the transpose solves A x = b.
