@@ -1612,8 +1612,9 @@ Description parse_description(const json& j) {
     d.sim.spill_stability = opt_num(s, sp, "spill_stability", 2);
     d.sim.weir_submergence_exponent = opt_num(s, sp, "weir_submergence_exponent", 0);
     d.sim.gate_submergence_exponent = opt_num(s, sp, "gate_submergence_exponent", 0);
-    for (const char* k : {"weir_submergence_exponent", "gate_submergence_exponent"})
-        if (opt_num(s, sp, k, 0) < 0) fail(key(sp, k), "must not be negative");
+    for (const auto& [k, v] : {std::pair<const char*, double>{"weir_submergence_exponent", d.sim.weir_submergence_exponent},
+                               {"gate_submergence_exponent", d.sim.gate_submergence_exponent}})
+        if (v < 0) fail(key(sp, k), "must not be negative");
     if (s.contains("adaptive")) {
         const json& a = s.at("adaptive");
         const std::string ap = key(sp, "adaptive");

@@ -243,7 +243,6 @@ void round_to_fields(Description& d) {
         }
         q8(r.initial_flow);
     }
-    for (auto& j : d.junctions) q8(j.length);
     for (auto& s : d.storage_areas) {
         for (auto& p : s.curve) q8(p.first), q8(p.second);
         q8(s.area), q8(s.min_elev);
