@@ -214,6 +214,8 @@ bool apply_vmax(step_recs& d, int32_t x, float q) {
 }
 
 void trace(const job_c& jc, const std::string& line) { steady_trace(jc, 3, line); }
+// trace writes its lines (the per-section lines are built only then).
+bool tracing(const job_c& jc) { return jc.log_level > 3; }
 
 std::string f12(float v) { return fmt::F(v, 12, 5) + " "; }
 std::string f10(float v) { return fmt::F(v, 10, 5) + " "; }
@@ -250,9 +252,10 @@ void ice_j1(const jam_walk& w, bool is_first) {
 }
 
 // Thickness of D by iteration from the upstream section U (thickness t_u, gradient f_u).
-// Returns the number of evaluations used.
+// Returns the number of evaluations used; sf_d is D's stored friction slope as the last
+// evaluation read it.
 int ice_j2b(const job_c& jc, const jam_walk& w, int32_t ns_d, step_recs& u, float ws_u, float t_u, float f_u,
-            const region4& len_u) {
+            const region4& len_u, float& sf_d) {
     step_recs& d = recs_d();
     if (!load(ns_d, d)) return 0;
     const int32_t x = d.xs->nxs;
@@ -271,7 +274,9 @@ int ice_j2b(const job_c& jc, const jam_walk& w, int32_t ns_d, step_recs& u, floa
         region4 len = len_u;
         lengwq(u.o->hp.q, d.o->hp.q, len);
         const float sw = slope_over(ws_u, ws_d, len(k));
-        const float f_d = ice_gradient(force_of(jc, d, sw, false));
+        const ice_force fd = force_of(jc, d, sw, false);
+        sf_d = fd.sf;
+        const float f_d = ice_gradient(fd);
         if (c == 1)
             for (int j = 1; j <= 4; ++j) ij::icethk_org(j, x) = ice_thick(ic, j);
         const float lk = (len(k) > 0.0f && len(k) <= 1.0e38f) ? len(k) : 0.0f;
@@ -330,8 +335,9 @@ void ice_j2_finish(const job_c& jc, step_recs& u, int evals, float sf_trace) {
         put_ice(ic, *pd);
         pd->is_ice_res = true;
     }
-    trace(jc, fmt::I(u.xs->nxs, 5) + fmt::I(evals, 5) + fmt::I(d.nd.ns, 5) + fmt::I(u.nd.node_type, 5) +
-                  f12(sf_trace) + f12(ice_thick(ic, 3)) + f12(n_i));
+    if (tracing(jc))
+        trace(jc, fmt::I(u.xs->nxs, 5) + fmt::I(evals, 5) + fmt::I(d.nd.ns, 5) + fmt::I(u.nd.node_type, 5) +
+                      f12(sf_trace) + f12(ice_thick(ic, 3)) + f12(n_i));
 }
 
 // The downstream march over the chain.
@@ -377,10 +383,9 @@ void ice_j2(const job_c& jc, const jam_walk& w) {
         const ice_force fu = force_of(jc, u, sw_u, true);
         const float f_u = ice_gradient(fu);
         const float t_u = ice_thick(u.xs->ice, 3);
-        const int evals = ice_j2b(jc, w, w.nodes[i + 1], u, ws_u, t_u, f_u, len);
-        if (evals == 0) return;
         float sf_d = undefined;
-        steady_output_hooks::o_ice(jc, recs_d().nd, sf_d);
+        const int evals = ice_j2b(jc, w, w.nodes[i + 1], u, ws_u, t_u, f_u, len, sf_d);
+        if (evals == 0) return;
         ice_j2_finish(jc, u, evals, sf_d);
         ws_uu = ws_u;
         q_uu = u.o->hp.q;
@@ -411,10 +416,11 @@ void ice_j3(const job_c& jc, const jam_walk& w, bool& is_finished) {
         }
         sum += std::fabs(dt);
         const float depth = ij::wsel_now(x) - s.xs->ice.sg * t - (s.xs->elmin.w(elpos::el_min_q_ice_1) - ij::max_icethk(x));
-        trace(jc, std::string(ij::max_velocity_section(x) ? "MAX" : "---") + " " + fmt::I(ij::ice_reps, 3) + " " +
-                      fmt::I(s.nd.ns, 3) + " " + f10(ij::max_icethk(x)) + f10(t) + f10(depth) + f10(ij::wsel_now(x)) +
-                      f10(ij::wsel_last(x)) + f10(ice_n(s.xs->ice, 3)) + f10(v) + f10(dws) + f10(dt) +
-                      fmt::L(is_ice_n_fixed(s.xs->ice), 1));
+        if (tracing(jc))
+            trace(jc, std::string(ij::max_velocity_section(x) ? "MAX" : "---") + " " + fmt::I(ij::ice_reps, 3) + " " +
+                          fmt::I(s.nd.ns, 3) + " " + f10(ij::max_icethk(x)) + f10(t) + f10(depth) +
+                          f10(ij::wsel_now(x)) + f10(ij::wsel_last(x)) + f10(ice_n(s.xs->ice, 3)) + f10(v) + f10(dws) +
+                          f10(dt) + fmt::L(is_ice_n_fixed(s.xs->ice), 1));
         if (!(std::fabs(dws) <= 6.0f * w.tol) || !(std::fabs(dt) <= 10.0f * w.tol)) {
             is_finished = false;
             if (p) p->is_ice_unsettled = true;
