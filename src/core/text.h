@@ -9,6 +9,7 @@
 //   same_text(a, b)      equal when trailing blanks are ignored
 //   upper(s), lower(s)   ASCII case conversion
 //   is_blank(s)          only blanks (or empty)
+//   blank_controls(s)    control characters replaced by blanks
 #pragma once
 
 #include <string>
