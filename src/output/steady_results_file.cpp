@@ -112,6 +112,10 @@ struct rec_builder {
     }
 };
 
+// Position in misc_o::fw of each flag word of block record 0, in record order
+// E1 E2 W1 W2 N1 N2 W3 W4 (fw order E1 E2 W1 W2 W3 W4 N1 N2).
+constexpr std::array<std::size_t, 8> fw_of_record = {0, 1, 2, 3, 6, 7, 4, 5};
+
 srf_rec undefined_record() {
     srf_rec r{};
     for (int f = 1; f <= srf_words; ++f) srf_set_r4(r, f, und);
@@ -458,9 +462,7 @@ void op_get_p(const op_hdr& op, misc_o& m) {
     }
     if (op.is_rewrite) {
         const srf_rec r0 = srf_read(op.irec_xs);
-        // record order E1 E2 W1 W2 N1 N2 W3 W4 -> fw order E1 E2 W1 W2 W3 W4 N1 N2
-        const int map[8] = {0, 1, 2, 3, 6, 7, 4, 5};
-        for (int k = 0; k < 8; ++k) m.fw[static_cast<std::size_t>(map[k])] = srf_i4(r0, 8 + k);
+        for (int k = 0; k < 8; ++k) m.fw[fw_of_record[static_cast<std::size_t>(k)]] = srf_i4(r0, 8 + k);
         const srf_rec r1 = srf_read(op.irec_xs + 1);
         const srf_rec r2 = srf_read(op.irec_xs + 2);
         for (int j = 0; j < 3; ++j) m(22 + j) = srf_r4(r1, 6 + j);
@@ -655,7 +657,7 @@ void op_w_q_d(int32_t rec, const xs_o& o) {
 srf_rec rec0(const job_c& jc, const node& nd, const misc_o& m) {
     rec_builder b;
     b.i4(nd.node_type).text(nd.rs_text, 8).r4(und).r4(m(78)).r4(m(79)).r4(static_cast<float>(jc.npr));
-    for (int k : {0, 1, 2, 3, 6, 7, 4, 5}) b.i4(m.fw[static_cast<std::size_t>(k)]);
+    for (std::size_t k : fw_of_record) b.i4(m.fw[k]);
     b.r4(m(80));
     return b.r;
 }
