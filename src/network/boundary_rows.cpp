@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/markers.h"
+#include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/reach_2d_standin.h"
 #include "network/skyline.h"
@@ -55,10 +56,6 @@ namespace {
 
 using mod_ccomp::b;
 using mod_ccomp::irowz;
-
-float theta() { return c_job_cont.theta; }
-float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
-float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 
 int32_t slot_of(const Array1<int32_t>& a, int32_t nr) { return nr >= 1 && nr <= a.ubound() ? a(nr) : 0; }
 

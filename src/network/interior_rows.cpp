@@ -27,10 +27,6 @@ namespace {
 
 constexpr float not_computed = -901.0f;  // result-record value of a quantity not computed
 
-float theta() { return c_job_cont.theta; }
-float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
-float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
-
 // Kind 9: the connection's structure record decides the routine (0: no rows).
 enum class kind9 { none, family, weir_storage, weir_reach };
 kind9 kind9_routine(const ibc_con_rec& con) {

@@ -80,8 +80,6 @@ int32_t section_starting_at(int32_t ics) {
     return 0;
 }
 
-float theta() { return c_job_cont.theta; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

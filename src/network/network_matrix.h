@@ -25,7 +25,16 @@
 
 #include <cstdint>
 
+#include "state/network_unknowns.h"
+#include "state/shared_blocks.h"
+
 namespace wep {
+
+// Weight of the step end in the implicit scheme, and the estimates Ze, Qe of point n at
+// which every row builder evaluates its equations.
+inline float theta() { return c_job_cont.theta; }
+inline float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
+inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 
 void build_matrix(int32_t iteration, float time);
 void matrix_varo(int32_t reach);

@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/pump_stations.h"
+#include "network/network_matrix.h"
 #include "network/skyline.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
@@ -26,8 +27,6 @@ namespace wep {
 
 namespace {
 
-float theta() { return c_job_cont.theta; }
-float ze(int32_t i) { return mod_ccomp::z(i) + theta() * mod_ccomp::dz(i); }
 float zsa_theta(int32_t s) { return mod_storage::zsa(s) + theta() * mod_storage::dzsa(s); }
 
 // Cross section of a node record, checked against the unknowns.

@@ -30,10 +30,6 @@ namespace wep {
 
 namespace {
 
-float theta() { return c_job_cont.theta; }
-float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
-float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
-
 // A flow raised in magnitude to at least 0.001, keeping its sign (0 becomes +0.001).
 float min_flow(float q) {
     if (std::fabs(q) >= 0.001f) return q;

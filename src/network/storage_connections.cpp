@@ -30,9 +30,6 @@ namespace {
 
 constexpr float not_applicable = -901.0f;  // gate opening of a connection without gates
 
-float theta() { return c_job_cont.theta; }
-float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
-float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 float zs(int32_t s) { return mod_storage::zsa(s) + theta() * mod_storage::dzsa(s); }
 
 // Two-character code of the connection for its state record.
