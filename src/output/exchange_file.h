@@ -3,7 +3,7 @@
 //
 //   qw_write_header()         set-up: the self-describing header (when the file is on),
 //                             qw_elmin_a, and the per-step value buffer qw_real_a (>= 1)
-//   qw_write_to_bin(t, iter_total, iter, dt_sec, matrix)
+//   qw_write_to_bin(t, iter_total, iter, matrix)
 //                             one time record after an accepted step: completes the
 //                             first-record pointer (record 9) at the first record and
 //                             the record-length pointer (record 18) at the second
@@ -31,6 +31,6 @@ inline constexpr int qw_unit = 70;
 
 void qw_write_header();
 using qw_matrix_fn = void (*)(int32_t reach, int32_t k, float* values);
-void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, float dt_sec, qw_matrix_fn matrix = nullptr);
+void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, qw_matrix_fn matrix = nullptr);
 
 }  // namespace wep

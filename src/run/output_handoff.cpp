@@ -55,7 +55,7 @@ void us_flow_output(const iter_record& rec) {
     if (!is_unsteady_sed()) run_standin::hdf_call_output(false);
     if (mod_data::is_no_1d_xsec) return;
     const float t = mod_ccomp::t;
-    run_standin::qw_write_to_bin(t, rec.iter_total, rec.iter, c_job_cont.dt_sec);
+    run_standin::qw_write_to_bin(t, rec.iter_total, rec.iter);
     run_standin::w_diagnostics(t, rec.iter_total);
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0 || mod_qvx_best::num_gw_qvx > 0)
         run_standin::report_connections(t, c_job_cont.is_detail_step);

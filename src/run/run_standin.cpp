@@ -94,7 +94,7 @@ std::function<void(float)> hdf_copy_file;
 std::function<void()> write_prof;
 std::function<void()> inflow_accounting;
 std::function<void(float, bool)> report_connections;
-std::function<void(float, int32_t, int32_t, float)> qw_write_to_bin;
+std::function<void(float, int32_t, int32_t)> qw_write_to_bin;
 std::function<void(float, int32_t)> w_diagnostics;
 std::function<void()> write_extension_warnings;
 std::function<void()> unsteady_flow_end;
@@ -184,9 +184,7 @@ void reset_run_standins() {
     write_prof = [] { ::wep::write_prof(profile_date.year, profile_date.month, profile_date.day); };
     inflow_accounting = [] { ::wep::inflow_accounting(); };
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
-    qw_write_to_bin = [](float t, int32_t it, int32_t i, float dt) {
-        ::wep::qw_write_to_bin(t, it, i, dt, &::wep::qw_matrix_terms);
-    };
+    qw_write_to_bin = [](float t, int32_t it, int32_t i) { ::wep::qw_write_to_bin(t, it, i, &::wep::qw_matrix_terms); };
     w_diagnostics = [](float t, int32_t iter) { ::wep::w_diagnostics(t, iter); };
     write_extension_warnings = [] { ::wep::write_extension_warnings(mod_data::job_c_sav.num_ib); };
     // The end-of-run warnings, the volume balance and the 2D volume table.

@@ -93,7 +93,7 @@ extern std::function<void(float fraction)> hdf_copy_file;
 extern std::function<void()> write_prof;
 extern std::function<void()> inflow_accounting;
 extern std::function<void(float t, bool is_detail)> report_connections;
-extern std::function<void(float t, int32_t iter_total, int32_t iter, float dt_sec)> qw_write_to_bin;
+extern std::function<void(float t, int32_t iter_total, int32_t iter)> qw_write_to_bin;
 extern std::function<void(float t, int32_t iter_total)> w_diagnostics;
 extern std::function<void()> write_extension_warnings;
 extern std::function<void()> unsteady_flow_end;

@@ -315,7 +315,7 @@ struct WriterFixture {
     }
     void step(float t) {
         mod_time::d_time_step_end = t;
-        qw_write_to_bin(t, 2, 1, 60.0f);
+        qw_write_to_bin(t, 2, 1);
     }
     Qw close() {
         units::close_all();
