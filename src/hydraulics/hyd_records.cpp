@@ -42,7 +42,7 @@ void u_xs_o(xs_o& o) {
     o.is_dry = false;
     o.is_nan = false;
     o.is_ext_l = o.is_ext_r = o.is_multi_wet = o.is_only_wall = false;
-    o.is_sw79 = o.is_sw81 = o.is_sw82 = o.is_sw83 = o.is_sw84 = false;
+    o.is_sw79 = o.is_sw83 = false;
     o.ksl.num = 0;
     o.sl.num = 0;
     o.sl.is_lid = false;

@@ -147,13 +147,10 @@ struct xs_o {
     bool is_ext_r = false;       // the water stands above the last ground point
     bool is_multi_wet = false;   // more than one wet stretch
     bool is_only_wall = false;   // the wet part of a lid set is only a wall
-    // Switches that the steady profile turns into flags of the node (words 79, 81-84):
+    // Switches that the steady profile turns into flags of the node (words 79 and 83):
     bool is_sw79 = false;        // 79 taken over from the section input: note 1; selects the
                                  //    left water edge as a results-file value
-    bool is_sw81 = false;        // 81
-    bool is_sw82 = false;        // 82
     bool is_sw83 = false;        // 83 warning 7
-    bool is_sw84 = false;        // 84
     kslice ksl;                  // conveyance slices
     prop_slices sl;              // property slices
     q_dist_out q_dist;           // flow distribution

@@ -110,8 +110,7 @@ bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_r
         if (m.is_internal || !(m.is_crit_sub || !m.is_sub_result)) continue;
         mix(1).is_sup_control = true;
         ns = n;
-        const bool is_given = s.ss.chg_kind == 3 || (s.xs->in_rc.is_on && s.xs->in_rc.num > 0);
-        if (!is_given) {
+        if (!ws_given(s)) {
             if (!m.is_sub_result) {
                 hydpar(m.wsel, s.nd.q, *s.xs, s.xc, *s.o);
             } else {

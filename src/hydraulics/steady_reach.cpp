@@ -230,8 +230,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
                                             fmt::F(s.o->hp.wsel, 10, 2) + fmt::F(s.o->hp.eg, 10, 2));
                 if (jc.is_unsteady && nxs >= 1 && nxs <= static_cast<int32_t>(mix.size()) &&
                     mix(nxs).wsel == s.o->hp.wsel) {
-                    const bool given = s.ss.chg_kind == 3 || (s.xs->in_rc.is_on && s.xs->in_rc.num > 0);
-                    const float status = given ? 2.0f : (s.is_conv_end ? 1.0f : 0.0f);
+                    const float status = ws_given(s) ? 2.0f : (s.is_conv_end ? 1.0f : 0.0f);
                     bckwtr_log(ns, *s.o, s.co.is_crit ? s.co.wsel : undefined, s.w.err, status);
                 }
                 output(jc, s);

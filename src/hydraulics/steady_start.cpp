@@ -131,8 +131,7 @@ void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hy
     s.ci.nxs = s.nd.nxs;
     strwse(jc, jc.npr, bc, s);
     set_node_dry(ns, s.o->is_dry);
-    if (s.o->is_sw79) f_set(s.flags, 151);
-    if (s.o->is_sw83) f_set(s.flags, 37);
+    switch_flags(*s.o, s.flags);
     if (is_encr) {
         if (s.xs->encr_opt.method == 5) s.xs->encr_opt.method = 4;
         encroach(jc, true, s, known, calc, mod_data::wsprof);

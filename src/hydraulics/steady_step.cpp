@@ -350,6 +350,14 @@ vh_pair std_b_vh(const region4& vk, const region4& vc) {
 }
 
 // ---------------------------------------------------------------------------
+void switch_flags(const xs_o& o, flag_set& flags) {
+    if (o.is_sw83) f_set(flags, 7 + 30);
+    if (o.is_sw79) f_set(flags, 1 + 150);
+}
+
+bool ws_given(const step_recs& s) { return s.ss.chg_kind == 3 || (s.xs->in_rc.is_on && s.xs->in_rc.num > 0); }
+
+// ---------------------------------------------------------------------------
 void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hyd_pr& calc) {
     steady_trace(jc, 4, std::string(8, ' ') + "**** WSCHECK ****");
     steady_trace(jc, 4, "CHECK FINAL WSEL");
@@ -410,9 +418,7 @@ void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hy
         s.so.sf = s.so.hf = s.so.loss_contr = s.so.loss_exp = s.so.ce_loss = s.so.hl = undefined;
     }
     if (!f_has(s.flags, 4 + 30) && err > tol && is_defined(err)) f_set(s.flags, 5 + 30);
-    // Warning 7 and note 1 from the section result's switches (words 83 and 79).
-    if (s.o->is_sw83) f_set(s.flags, 7 + 30);
-    if (s.o->is_sw79) f_set(s.flags, 1 + 150);
+    switch_flags(*s.o, s.flags);
     const bool encr_l = s.xs->encrbl.is_sta && s.xs->encrbl.is_sta_l;
     const bool encr_r = s.xs->encrbl.is_sta && s.xs->encrbl.is_sta_r;
     if ((s.o->is_ext_l && !encr_l) || (s.o->is_ext_r && !encr_r)) f_set(s.flags, 8 + 30);

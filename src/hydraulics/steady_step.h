@@ -36,6 +36,11 @@ struct vh_pair {
 vh_pair std_b_vh(const region4& vel_known, const region4& vel_calc);
 
 void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hyd_pr& calc);
+// Warning 7 and note 1 from the section result's switches (words 83 and 79).
+void switch_flags(const xs_o& o, flag_set& flags);
+// The water surface of the section in s is given: a set water surface (change kind 3) or an
+// internal rating curve in force.
+bool ws_given(const step_recs& s);
 
 // Critical depth of the section in s (its properties at critical depth end up in o).
 void steady_critws(step_recs& s, xs_o& o);

@@ -40,6 +40,11 @@ using nlohmann::json;
 namespace {
 
 using steady_test::bisect;
+using steady_test::flow_end;
+using steady_test::junction_end;
+using steady_test::normal_end;
+using steady_test::reach_named;
+using steady_test::rect_shape;
 
 constexpr double g_us = 32.174;
 constexpr double kn_us = 1.486;
@@ -83,9 +88,6 @@ std::vector<double> gvf_upstream(const Channel& c, double q, double s0, double y
 }
 
 // ---- plan descriptions
-json rect_shape(double w, double h, double invert) {
-    return {{"type", "rectangle"}, {"width", w}, {"height", h}, {"invert", invert}};
-}
 json trap_shape(double b, double m, double h, double invert) {
     return {{"type", "trapezoid"}, {"bottom_width", b}, {"side_slope", m}, {"height", h}, {"invert", invert}};
 }
@@ -106,8 +108,6 @@ json sections(int n, double dx, double s0, double invert_us, double nman, const 
     }
     return xs;
 }
-
-json flow_end(double q) { return {{"type", "flow_hydrograph"}, {"series", {{0, q}, {10, q}}}}; }
 
 json plan(const json& rivers, const std::string& units = "us") {
     return {{"title", "steady test"},
@@ -221,14 +221,6 @@ json reach_of(const std::string& name, double q, const json& up, const json& dow
     const auto shape = [&](double inv) { return c.m > 0 ? trap_shape(c.b, c.m, 30, inv) : rect_shape(c.b, 30, inv); };
     return {{"name", name}, {"initial_flow", q}, {"upstream", up}, {"downstream", down},
             {"cross_sections", sections(nxs, dx, s0, inv_us, c.n, shape, station_us)}};
-}
-json junction_end(const std::string& n) { return {{"type", "junction"}, {"name", n}}; }
-json normal_end(double s) { return {{"type", "normal_depth"}, {"slope", s}}; }
-
-int32_t reach_named(const std::string& river, const std::string& reach) {
-    for (int32_t r = 1; r <= static_cast<int32_t>(mod_data::reach.size()); ++r)
-        if (rtrim(mod_data::reach(r).river_name) == river && rtrim(mod_data::reach(r).reach_name) == reach) return r;
-    return 0;
 }
 
 double energy_of(const Channel& c, double q, double ws, double invert) {
