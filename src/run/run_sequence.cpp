@@ -178,16 +178,6 @@ void teporeal2(job_c& job) {
     run_standin::op_head();
 }
 
-results_file_layout_t results_file_layout(const job_c& job) {
-    results_file_layout_t r;
-    const int32_t n = job.num_node;
-    int32_t offset = 0;
-    if (n >= 1 && n <= mod_data::node_a.ubound()) offset = mod_data::node_a(n).op_pos;
-    r.records_per_profile = offset + 12;
-    r.header_records = job.num_prof / 4 + n + 24;
-    return r;
-}
-
 void stop_on_error(std::string_view text) {
     const std::string t = rtrim(text);
     wscreen(2, text);

@@ -14,7 +14,6 @@
 //                         the last output
 //   starting_volume()     volume accounting totals at the start of the window
 //   stop_on_error(text)   fatal stop with one message text (throws RunStop)
-//   results_file_layout(job)   record counts of the steady results file
 //
 // Module data: mod_tepo::job_c, mod_data (sizes, arrays), c_job_cont, cmain, ccdate,
 // cvol_act, mod_time, mod_misc, mod_qvx_best (largest errors).
@@ -51,11 +50,5 @@ void end_of_run_lines();
 void unsteady_flow();
 void starting_volume();
 [[noreturn]] void stop_on_error(std::string_view text);
-
-struct results_file_layout_t {
-    int32_t records_per_profile = 0;
-    int32_t header_records = 0;
-};
-results_file_layout_t results_file_layout(const job_c& job);
 
 }  // namespace wep
