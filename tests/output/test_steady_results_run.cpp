@@ -40,6 +40,14 @@ void reset_output_hooks() {
     steady_output_hooks::hdf_profile_output = [](const job_c&) {};
 }
 
+// Opens the steady results file at path, installs its writers and writes the head of
+// the run, as the run does before its steady profile.
+void open_results_file(const std::string& path, job_c& jc) {
+    units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
+    steady_results_install_hooks();
+    op_head_of_run(jc);
+}
+
 // The last node of a kind, 0 when there is none.
 int32_t last_node_of_type(int32_t type) {
     int32_t found = 0;
@@ -61,9 +69,7 @@ TEST(SteadyResultsRun, JunctionCrossingFromTheModelRecords) {
     test::TempDir dir;
     const std::string path = dir.file("steady.O01");
     run_plan(d, dir, [&](job_c& jc) {
-        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
-        steady_results_install_hooks();
-        op_head_of_run(jc);
+        open_results_file(path, jc);
     });
     reset_output_hooks();
     const test::Decoded b(path);
@@ -102,9 +108,7 @@ TEST(SteadyResultsRun, StorageAreaBlockOfTheProfile) {
     test::TempDir dir;
     const std::string path = dir.file("steady.O01");
     run_plan(d, dir, [&](job_c& jc) {
-        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
-        steady_results_install_hooks();
-        op_head_of_run(jc);
+        open_results_file(path, jc);
         // The storage area's result record, which the unsteady set-up sizes in a run.
         mod_qvx_best::store_qvx_a.allocate(mod_storage::nsa);
         steady_hooks::store_out = [] { store_out(); };
@@ -144,9 +148,7 @@ TEST(SteadyResultsRun, PumpStationBlockOfTheProfile) {
     test::TempDir dir;
     const std::string path = dir.file("steady.O01");
     run_plan(d, dir, [&](job_c& jc) {
-        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
-        steady_results_install_hooks();
-        op_head_of_run(jc);
+        open_results_file(path, jc);
     });
     reset_output_hooks();
     const test::Decoded b(path);
@@ -204,9 +206,7 @@ TEST(SteadyResultsRun, ProfileOfferedToTheHdfResults) {
             nullptr);
         jobinit_hdf(jc, ho::hdf_c);
         hdf_call_open_file("test");
-        units::open(srf_unit, srf, UnitForm::direct, OpenStatus::replace, 64);
-        steady_results_install_hooks();
-        op_head_of_run(jc);
+        open_results_file(srf, jc);
     });
     hdf_call_close();
     reset_output_hooks();
