@@ -274,6 +274,7 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
         // tables are then thrown away.
         const int32_t nt = l - f + 1;
         if (ud::modpuls_tab_tw_a.ubound() < nt) ud::mod_modpuls_tab_tw_alloc(nt);
+        // Only the routing state changes; the profile arrays are read only and stay.
         for (int32_t n = f; n <= l; ++n) ud::modpuls_tab_tw_a(n - f + 1) = tab_of(n);
         float d = std::fabs(dz(k));
         if (d == 0.0f) d = std::fabs(ztw - ztw0);
@@ -281,7 +282,8 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
         const float ztw_p = ztw >= ztw0 ? ztw + d : ztw - d;
         const modpuls_route_result rp = modpuls_route_reach(m, qorg, ztw_p, ztw0);
         m.dq_dztw = std::fabs(q - rp.q) / d;
-        for (int32_t n = f; n <= l; ++n) tab_of(n) = ud::modpuls_tab_tw_a(n - f + 1);
+        for (int32_t n = f; n <= l; ++n)
+            static_cast<modpuls_node_state&>(tab_of(n)) = ud::modpuls_tab_tw_a(n - f + 1);
     }
 
     // Rows inside the section: they only couple the section to its neighbours.

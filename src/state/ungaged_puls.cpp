@@ -21,7 +21,7 @@ modpuls_con_rec modpuls_con;
 Array1<modpuls_reach> modpuls_reach_a;
 Array1<int32_t> modpuls_ics_pt_a;
 Array1<modpuls_tab> modpuls_tab_a;
-Array1<modpuls_tab> modpuls_tab_tw_a;
+Array1<modpuls_node_state> modpuls_tab_tw_a;
 
 int32_t lookback_var_total = 0;
 lookback_time_rec lookback_time;

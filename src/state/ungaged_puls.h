@@ -78,10 +78,9 @@ struct modpuls_reach {
     bool is_tw_control = false, is_tw_control_best = false, is_tw_control_prev = false;  // tailwater governed
 };
 
-// Profile table of one node of a Modified Puls section, with the routing state of the node.
-struct modpuls_tab {
-    Array1<float> wsel_a;       // water surface of each profile (ft), non-decreasing
-    Array1<float> flow_a;       // flow of each profile (cfs); point 1 is flow 0 at the invert
+// Routing state of one node of a Modified Puls section: everything of its table that a
+// routing may change (the tailwater sensitivity saves and restores just this).
+struct modpuls_node_state {
     float wsel = 3.4e38f;       // water surface at the start of the step (3.4e38 until first used)
     float dwsel = 0.0f, dwsel_best = 0.0f;  // stage change over the step: iteration, best
     float flow = 0.0f;          // flow at the start of the step (cfs)
@@ -92,6 +91,12 @@ struct modpuls_tab {
     int32_t ics = 0;            // the node of this table
     bool is_entry = false;      // first node of a section inside its reach: its flow and stage changes
                                 // are solved with the normal stretch above, not taken from the table
+};
+
+// Profile table of one node of a Modified Puls section, with the routing state of the node.
+struct modpuls_tab : modpuls_node_state {
+    Array1<float> wsel_a;       // water surface of each profile (ft), non-decreasing
+    Array1<float> flow_a;       // flow of each profile (cfs); point 1 is flow 0 at the invert
 };
 
 struct lookback_time_rec {
@@ -124,7 +129,7 @@ extern modpuls_con_rec modpuls_con;
 extern Array1<modpuls_reach> modpuls_reach_a;
 extern Array1<int32_t> modpuls_ics_pt_a;
 extern Array1<modpuls_tab> modpuls_tab_a;
-extern Array1<modpuls_tab> modpuls_tab_tw_a;
+extern Array1<modpuls_node_state> modpuls_tab_tw_a;
 
 extern int32_t lookback_var_total;
 extern lookback_time_rec lookback_time;
