@@ -63,9 +63,13 @@ void fslope_jov6(const hyd_pr& a, const hyd_pr& b, ss_o& so) {
 
 froude_pair froude(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
     if (o.hp.wsel != ws) hydpar(ws, q, xs, xc, o);
-    froude_pair f;
-    f.total = froude_e(q, o.hp.alpha, o.hp.tw(1), o.hp.area(1));
-    f.channel = is_defined(o.hp.q(3)) ? froude_e(o.hp.q(3), 1.0f, o.hp.tw(3), o.hp.area(3)) : 0.0f;
+    // The section hydraulics' own rule (under a lid the depth above the mean bed, else
+    // froude_e of the section and of the channel); o keeps the numbers it held.
+    const float keep_t = o.hp.fr_t, keep_m = o.hp.fr_m;
+    hyd_froude(ws, q, xs, xc, o);
+    const froude_pair f{o.hp.fr_t, o.hp.fr_m};
+    o.hp.fr_t = keep_t;
+    o.hp.fr_m = keep_m;
     return f;
 }
 

@@ -30,7 +30,9 @@ struct froude_pair {
     float total = 0.0f;    // Froude number of the whole section
     float channel = 0.0f;  // Froude number of the main channel
 };
-// Recomputes o at ws when it holds another water surface.
+// Recomputes o at ws when it holds another water surface; with a lid set in use and ws at
+// or above its lowest point, both numbers are sqrt(max(alpha, 1)) V / sqrt(g d), d the depth
+// above the mean bed (as the section hydraulics compute them).
 froude_pair froude(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
 
 }  // namespace wep

@@ -110,18 +110,6 @@ void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t 
     b(r) = qe(n) - qr;
 }
 
-// Result of one standard step from a known section to an unknown one.
-struct junction_step_result {
-    bool is_balanced = false;  // the step converged
-    float wsel = 0.0f;         // computed water surface
-    float err = 0.0f;          // |energy error| of the computed water surface
-    float tol = 0.0f;          // tolerance of the step
-    float head_loss = 0.0f;
-    bool is_crit = false;      // critical depth found at the unknown section
-    float crit_wsel = 0.0f, crit_energy = 0.0f;
-    float known_energy = 0.0f;
-};
-
 // Standard step across a junction: the known section (node nk) at stage zk and flow qk,
 // the unknown section (node nu) starting from stage zu with flow qu over length len; with
 // is_ratio the contraction/expansion loss is scaled by the flow ratio (case code 6).
@@ -155,9 +143,10 @@ junction_step_result junction_std_step(int32_t nk, float zk, float qk, int32_t n
     return r;
 }
 
-// Fallback of a standard step that did not balance: the critical stage where critical depth
-// governs, else the computed stage when its error is small, else a blend towards the
-// start-of-step difference dzp above the known stage zds, not below a critical stage found.
+int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
+
+}  // namespace
+
 float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
     const float h = std::min(sr.head_loss, 1.0f);
     if (sr.is_crit && sr.crit_energy > sr.known_energy + h) return sr.crit_wsel;
@@ -168,10 +157,6 @@ float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
     if (sr.is_crit) z = std::max(z, sr.crit_wsel);
     return z;
 }
-
-int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
-
-}  // namespace
 
 int32_t dsbnd_1d_2d(int32_t r, int32_t nr) {
     const int32_t n = mod_cbnd::noded(nr);

@@ -10,6 +10,7 @@
 //   un_j_bckwtr(n, m, nr, j)  stage at the end node n of a reach entering junction j
 //   un_j_bckwtr_split(m, n, nr, j)  stage difference across a split junction (cached per iteration)
 //   usb457()                  adds the stage row to the upstream row of stage-held reach ends
+//   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 //
 // Junction switches of the unsteady rows (module jct_un, set by the job initialisation):
 //   is_flow_a(j)       the first upstream reach's downstream row carries the junction's flow
@@ -53,5 +54,23 @@ void upbnd(int32_t r, int32_t nr);
 float un_j_bckwtr(int32_t n, int32_t m, int32_t nr, int32_t j);
 float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j);
 void usb457();
+
+// Result of one standard step across a junction, from a known section to an unknown one.
+struct junction_step_result {
+    bool is_balanced = false;  // the step converged
+    float wsel = 0.0f;         // computed water surface
+    float err = 0.0f;          // |energy error| of the computed water surface
+    float tol = 0.0f;          // tolerance of the step
+    float head_loss = 0.0f;
+    bool is_crit = false;      // critical depth found at the unknown section
+    float crit_wsel = 0.0f, crit_energy = 0.0f;
+    float known_energy = 0.0f;
+};
+// Stage at the unknown section when the step did not balance: the critical stage where
+// critical depth governs (critical energy above the known energy plus the head loss, at most
+// 1), else the computed stage (error within 2 tolerances), the mean of the computed rise and
+// the start-of-step difference dzp above the known stage zds (within 5), or 0.95 dzp above
+// zds; never below a critical stage found.
+float junction_fallback(const junction_step_result& sr, float zds, float dzp);
 
 }  // namespace wep

@@ -36,11 +36,21 @@ void send_block(std::initializer_list<std::string> lines) {
     mod_writ::mwr_l_all(i);
 }
 
+// Lines to the text output file when it is printed, written as they are.
 void text_output(std::initializer_list<std::string> lines) {
     if (!mod_un_con::is_bco_print) return;
     const int32_t unit = cio.unit_out();
     if (unit <= 0 || !units::is_open(unit)) return;
     for (const std::string& l : lines) units::write_line(unit, l);
+}
+
+// A failure's lines in the text output file: an empty record, then each line after one blank.
+void text_output_failure(std::initializer_list<std::string> lines) {
+    if (!mod_un_con::is_bco_print) return;
+    const int32_t unit = cio.unit_out();
+    if (unit <= 0 || !units::is_open(unit)) return;
+    units::write_line(unit, "");
+    for (const std::string& l : lines) units::write_line(unit, " " + l);
 }
 
 void error_heading(bool is_both) {
@@ -275,7 +285,7 @@ void rdintc_file(const std::string& path) {
             send_block({"", "The Restart file is not from " + own,
                         "Please recreate the Restart file with the current Version of JOV-WEP",
                         "by re-running the plan that originally created the Restart file", "Program execution halted"});
-            text_output({"", "The Restart file is not from " + own, "Please recreate the Restart file with the current Version",
+            text_output_failure({"The Restart file is not from " + own, "Please recreate the Restart file with the current Version",
                          "by re-running the plan that originally created the Restart file", "Program execution halted"});
             mod_writ::error_stop({"FONT= NORMAL"});
         }
@@ -288,7 +298,7 @@ void rdintc_file(const std::string& path) {
         const std::vector<uint8_t> size_img = r.bytes(restart_size_record_bytes);
         if (decode_i4(size_img.data()) != mod_data::size.num_node) {
             error_heading(true);
-            text_output({"", "The model data appears to be different from the model data used", "to create the Restart file",
+            text_output_failure({"The model data appears to be different from the model data used", "to create the Restart file",
                          "Please recreate the Restart file with the current data",
                          "by re-running the plan that originally created the Restart file", "Program execution halted"});
             mod_writ::error_stop({"", "The model data appears to be different from the model data used", "to create the Restart file",

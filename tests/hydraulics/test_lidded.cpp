@@ -7,6 +7,7 @@
 
 #include "hydraulics/hydpar.h"
 #include "hydraulics/lids_piers.h"
+#include "hydraulics/steady_friction.h"
 #include "model_services/xs_elev_summary.h"
 #include "test_util.h"
 #include "xs_fixture.h"
@@ -73,6 +74,30 @@ TEST(Lidded, FroudeAboveTheMeanBed) {
     EXPECT_REL(o->hp.fr_t, std::sqrt(std::max(1.0, static_cast<double>(o->hp.alpha))) * v / std::sqrt(32.174 * 8.0),
                1e-5);
     EXPECT_EQ(o->hp.fr_t, o->hp.fr_m);
+}
+
+// froude() of a section at a water surface follows the same rule: with the lid set in use
+// (regime 2 carried on the control record) both numbers are sqrt(max(alpha, 1)) V /
+// sqrt(g d) with d the depth above the mean bed, not the top-width form of the whole
+// section; the result record keeps the numbers it held.
+TEST(Lidded, FroudeRoutineAboveTheMeanBed) {
+    auto xs = lidded_box();
+    auto o = test::make_result();
+    xs_ctl xc;
+    hydpar(8.0f, 100.0f, *xs, xc, *o);
+    ASSERT_EQ(xc.regime, 2);
+    hydpar(8.0f, 100.0f, *xs, xc, *o);
+    const float held = o->hp.fr_t;
+    const froude_pair f = froude(8.0f, 100.0f, *xs, xc, *o);
+    const double v = 100.0 / 40.0;
+    const double fr = std::sqrt(std::max(1.0, static_cast<double>(o->hp.alpha))) * v / std::sqrt(32.174 * 8.0);
+    EXPECT_REL(f.total, fr, 1e-5);
+    EXPECT_EQ(f.channel, f.total);
+    EXPECT_EQ(o->hp.fr_t, held);
+    // Below the lid (regime 1 again) the whole-section form: V / sqrt(g A / T).
+    xs_ctl xc1;
+    const froude_pair f1 = froude(3.0f, 100.0f, *xs, xc1, *o);
+    EXPECT_REL(f1.total, (100.0 / 30.0) / std::sqrt(32.174 * 3.0), 1e-5);
 }
 
 // Debris outline: one raft 10 wide (half width 5) centred at 50, 3 deep below the

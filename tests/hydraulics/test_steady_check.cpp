@@ -106,3 +106,27 @@ TEST(SteadyCheck, AtMostAHundredRowsPerReach) {
     EXPECT_EQ(count_of(out, "This reach has more than a hundred discrepancies"), 1);
     EXPECT_EQ(count_of(out, "    -2.00   "), 100);  // the stage difference column of a row
 }
+
+// The first node of a reach whose upstream end is a junction (not an external boundary)
+// has the middle tolerances, 15% of the smaller flow and 0.35 ft; the last node of a
+// reach ending at a junction counts as an inner node (30%, 0.5 ft).
+TEST(SteadyCheck, FirstNodeOfAnInternalReach) {
+    test::TempDir dir;
+    one_reach(4);
+    mod_data::reach(1).is_ext_us = mod_data::reach(1).is_ext_ds = false;
+    mod_ccomp::q(1) = 87.5f;  // 12.5 <= 0.15 x 87.5, beyond 0.05 x 87.5
+    mod_ccomp::z(1) = 9.66f;  // 0.34 <= 0.35, beyond 0.2
+    mod_ccomp::q(4) = 80.0f;  // 20 <= 0.3 x 80, beyond 0.15 x 80
+    mod_ccomp::z(4) = 9.6f;   // 0.4 <= 0.5
+    EXPECT_EQ(run_check(dir), "");
+    struct Case {
+        float q, z;
+    };
+    for (const Case& c : {Case{86.0f, 10.0f}, Case{100.0f, 9.6f}}) {  // 14 > 0.15 x 86; 0.4 > 0.35
+        mod_ccomp::q(1) = c.q;
+        mod_ccomp::z(1) = c.z;
+        const std::string out = run_check(dir);
+        EXPECT_EQ(count_of(out, "\n999      "), 1) << out;
+        EXPECT_EQ(count_of(out, "\n996      "), 0) << out;
+    }
+}

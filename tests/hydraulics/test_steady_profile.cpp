@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "hydraulics/steady_icond.h"
+#include "hydraulics/steady_output.h"
 #include "input/read_siz.h"
 #include "hydraulics/steady_profile.h"
 #include "hydraulics/steady_records.h"
@@ -289,6 +292,49 @@ TEST(SteadyProfile, CombiningJunctionCarriesTheEnergyAcrossAndAddsTheFlows) {
     }
 }
 
+// Initial conditions of an unsteady run: across a combining junction the contraction or
+// expansion loss of each incoming reach is scaled by the ratio of the smaller to the larger
+// of its flow and the outgoing flow (option code 6): 25/100 for the tributary, 75/100 for
+// the main stem. Truth: the energy drop from each incoming reach's last section to the
+// outgoing reach's first one is the friction loss over the junction length by average
+// conveyance, ((Q1 + Q2)/(K1 + K2))^2 L, plus ratio x 0.5 x the difference of the velocity
+// heads (within the step's energy tolerance).
+TEST(SteadyProfile, JunctionLossScaledByTheFlowRatio) {
+    test::TempDir dir;
+    const Channel main{50, 0, 0.03}, trib{6, 0, 0.03};
+    const double s0 = 0.001, dx = 300, lj = 2;
+    const double q_up = 75, q_trib = 25, q_low = 100;
+    auto with_losses = [](json r) {
+        for (json& x : r["cross_sections"]) x["contraction"] = x["expansion"] = 0.5;
+        return r;
+    };
+    json d = plan(json::array(
+        {{{"name", "Main"},
+          {"reaches", json::array({with_losses(reach_of("Upper", q_up, flow_end(q_up), junction_end("J"), 6, dx, s0, 110, main, 9000)),
+                                   with_losses(reach_of("Lower", q_low, junction_end("J"), normal_end(s0), 6, dx, s0,
+                                                        110 - 5 * dx * s0 - lj * s0, main, 5000))})}},
+         {{"name", "Trib"},
+          {"reaches", json::array({with_losses(reach_of("T", q_trib, flow_end(q_trib), junction_end("J"), 6, dx, s0, 110, trib, 3000))})}}}));
+    d["junctions"] = json::array({{{"name", "J"}, {"length", lj}}});
+    run_icond(d, dir);
+    const int32_t first_low = xs_nodes(reach_named("Main", "Lower")).front();
+    const double y_low = ws_at(first_low) - invert_at(first_low);
+    const double vh_low = std::pow(q_low / main.area(y_low), 2) / (2 * g_us);
+    for (auto [r, c, q] : {std::tuple{reach_named("Main", "Upper"), main, q_up}, std::tuple{reach_named("Trib", "T"), trib, q_trib}}) {
+        SCOPED_TRACE("flow " + std::to_string(q));
+        const int32_t n = xs_nodes(r).back();
+        const double y = ws_at(n) - invert_at(n);
+        const double vh = std::pow(q / c.area(y), 2) / (2 * g_us);
+        const double hf = std::pow((q + q_low) / (c.conv(y) + main.conv(y_low)), 2) * lj;
+        const double drop = energy_of(c, q, ws_at(n), invert_at(n)) - energy_of(main, q_low, ws_at(first_low), invert_at(first_low));
+        const double ratio = q / q_low;
+        EXPECT_NEAR(drop, hf + ratio * 0.5 * std::fabs(vh - vh_low), 0.01);
+        if (q == q_trib) {
+            EXPECT_GT(std::fabs(vh - vh_low) * 0.5 * (1.0 - ratio), 0.02);  // the ratio shows
+        }
+    }
+}
+
 // A dividing junction: each downstream reach keeps its own flow, the upstream reach's
 // last section takes the energy of the downstream section with the larger specific
 // force plus the friction loss across the junction.
@@ -474,14 +520,41 @@ TEST(SteadyProfile, InitialConditionsMoveIntoTheUnsteadyState) {
 
 // A steep channel computed as subcritical (the initial conditions always are): normal
 // depth lies below critical, so the start and every step take critical depth
-// (q^2/(g b^2))^(1/3) of the rectangle, with warning 4 at the steps.
+// (q^2/(g b^2))^(1/3) of the rectangle; every step written out has result code 3 (critical
+// depth taken) with warning 4, and warning 44 where the trials fell to critical depth more
+// than five times.
 TEST(SteadyProfile, SteepChannelTakesCriticalDepth) {
     test::TempDir dir;
     const Channel c{30, 0, 0.03};
     const double s0 = 0.02, dx = 200, q = 900;
     json reach = {{"name", "Main"}, {"initial_flow", q}, {"upstream", flow_end(q)}, {"downstream", normal_end(s0)},
                   {"cross_sections", sections(8, dx, s0, 150, c.n, [&](double inv) { return rect_shape(c.b, 20, inv); }, 5000)}};
-    run_icond(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}})), dir);
+    struct written {
+        int32_t code = 0;
+        bool warn4 = false, warn44 = false;
+    };
+    std::map<int32_t, written> steps;  // by profile record of the section
+    const auto keep = steady_output_hooks::md_op_r;
+    run_icond(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}})), dir, [&] {
+        const auto real = steady_output_hooks::md_op_r;
+        steady_output_hooks::md_op_r = [&steps, real](op_hdr& op, const op_kind& k, const op_ctl& oc, const job_c& jc,
+                                                      step_recs& s) {
+            steps[s.nd.nxs] = written{s.so.code, f_has(s.flags, 4 + 30), f_has(s.flags, 44 + 30)};
+            real(op, k, oc, jc, s);
+        };
+    });
+    steady_output_hooks::md_op_r = keep;
+    const std::vector<int32_t> nodes = xs_nodes(1);
+    ASSERT_EQ(nodes.size(), 8u);
+    int n44 = 0;
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {  // every section but the downstream start
+        const int32_t nxs = mod_data::node_a(nodes[i]).nxs;
+        ASSERT_EQ(steps.count(nxs), 1u) << "node " << nodes[i];
+        EXPECT_EQ(steps[nxs].code, 3) << "node " << nodes[i];
+        EXPECT_TRUE(steps[nxs].warn4) << "node " << nodes[i];
+        n44 += steps[nxs].warn44 ? 1 : 0;
+    }
+    EXPECT_GT(n44, 0);
     const double yc = std::cbrt(q * q / (g_us * c.b * c.b));
     ASSERT_LT(normal_depth(c, q, s0), yc);
     for (int32_t n : xs_nodes(1)) {

@@ -414,6 +414,11 @@ TEST_F(Results, MetricMaximaAndStationVelocitiesWithoutStorageAreas) {
         mc::qmax(i) = 1000.0f;
         mc::stage_at_qmax(i) = 100.0f;
         mc::time_at_qmax(i) = 24.0f;
+        mc::vmax(i) = 4.0f + i;
+        mc::stage_at_vmax(i) = 90.0f;
+        mc::flow_at_vmax(i) = 200.0f;
+        mc::time_at_vmax(i) = 12.0f;
+        mc::vmin_a(i) = 0.5f;
     }
     open_file();
     offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
@@ -427,6 +432,14 @@ TEST_F(Results, MetricMaximaAndStationVelocitiesWithoutStorageAreas) {
     EXPECT_EQ(at(mf, 3, 0, 0), 1000.0f * 0.02831684f);
     EXPECT_EQ(at(mf, 3, 1, 0), 100.0f * 0.3048f);
     EXPECT_EQ(at(mf, 3, 2, 0), 1.0f);  // times stay in days
+    // velocities in m/s: ft/s times the length factor
+    const auto mv = f.floats(c + "Maximum Channel Velocity");
+    EXPECT_EQ(at(mv, 3, 0, 1), 6.0f * 0.3048f);
+    EXPECT_EQ(at(mv, 3, 1, 1), 90.0f * 0.3048f);
+    EXPECT_EQ(at(mv, 3, 2, 1), 200.0f * 0.02831684f);
+    EXPECT_EQ(at(mv, 3, 3, 1), 0.5f);
+    EXPECT_EQ(at(f.floats(c + "Minimum Channel Velocity"), 3, 0, 2), 0.5f * 0.3048f);
+    EXPECT_EQ(f.attr_strings(c + "Maximum Channel Velocity", "Variables")[1], fit("m/s", 32));
     EXPECT_FALSE(f.exists(sum + "Storage Areas"));
     EXPECT_EQ(f.dims(c + "Maximum Velocity Flow Distribution"), (std::vector<hsize_t>{3, 2}));
     const auto sv = f.floats(c + "Maximum Velocity Flow Distribution");
@@ -434,6 +447,37 @@ TEST_F(Results, MetricMaximaAndStationVelocitiesWithoutStorageAreas) {
     EXPECT_EQ(f.attr_strings(c + "Minimum Velocity Flow Distribution", "Variables"),
               (std::vector<std::string>{fit("Min Velocity", 32), fit("m/s", 32)}));
     EXPECT_EQ(f.dims(xs + "Water Surface")[0], 1u);
+}
+
+// A storage-area connection of type 9: its total flow, headwater and tailwater stage per
+// output row; a flow not computed (3.4e38) is written as 0.
+TEST_F(Results, StorageConnectionFlowNotComputedIsWrittenAsZero) {
+    mod_qvx_best::mod_qvx_alloc(3, 1, 0, 0, 1, 0);
+    mod_qvx_best::num_ics_qvx = 3;
+    mod_ibc::node2ibc(5) = 1;
+    ibc_qvx& r = mod_qvx_best::ibc_qvx_best_a(1);
+    r.flow = 3.4e38f;
+    r.stage_hw = 101.0f;
+    r.stage_tw = 99.0f;
+    ob& b1 = ho::ob_a(1);
+    b1.is_un_ib = b1.is_fam_spec_con9 = true;
+    b1.num_spec_con9 = 1;
+    b1.spec_con9_pt_a.allocate(1);
+    b1.spec_con9_pt_a(1) = 5;  // node "Pond"
+    open_file();
+    offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    r.flow = 250.0f;
+    offer(1.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    hdf_call_close();
+    h5file f(path);
+    const std::string d = base + "Unsteady Time Series/SA 2D Area Conn/Pond/Structure Variables";
+    ASSERT_TRUE(f.exists(d));
+    const auto v = f.floats(d);
+    ASSERT_GE(v.size(), 6u);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1], 101.0f);
+    EXPECT_EQ(v[2], 99.0f);
+    EXPECT_EQ(v[3], 250.0f);
 }
 
 // ---------------------------------------------------------------- run diagnostics

@@ -564,6 +564,26 @@ TEST_F(SlicedSteps, RecomputedWithDoublingCountsUpToTheLargest) {
     EXPECT_FALSE(mod_un_con::is_time_slice_window_prev_converge);
 }
 
+// A pass cut short by a sub-step that asks for finer slicing leaves slot 1 alone: each
+// recomputation starts again from the state at the start of the step, so the step ends
+// with the changes of its last pass only (the stage rises by 1 per solved step or
+// sub-step here: 1 for the first step, then the 8 sub-steps of the largest count). Saving
+// the cut pass would start the next pass from inside the step.
+TEST_F(SlicedSteps, CutPassesKeepTheStartOfTheStep) {
+    mod_ccomp::z_d_a(1) = 0.0;
+    mod_ccomp::z(1) = 0.0f;
+    run_standin::update_unknowns = [] {
+        mod_ccomp::z_d_a(1) += 1.0;
+        mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
+    };
+    step();
+    EXPECT_EQ(mod_ccomp::z_d_a(1), 1.0);
+    converges = false;
+    step();
+    EXPECT_EQ(mod_ccomp::z_d_a(1), 1.0 + 8.0);
+    EXPECT_DOUBLE_EQ(mod_time::d_time_step_beg, 2.0);
+}
+
 // The remembered count of 8 is kept after a step unconverged at the largest count, then
 // halved once two steps in a row converged: 8, 8, 4, 2 and then the whole step.
 TEST_F(SlicedSteps, RememberedCountHalvesAfterConvergedSteps) {
