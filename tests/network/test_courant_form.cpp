@@ -92,7 +92,7 @@ void set_node(int i, float z, float dz, float q, float dq) {
 // skipped), the total volume adding the mean overbank area; the reach's last cross
 // section keeps its earlier numbers.
 TEST(CourantResidenceTime, SegmentsWorkedByHand) {
-    reach_of_three(100.0f);
+    reach_of_three(300.0f);  // the upper section's share differs: the lower one's counts
     set_node(1, 105.0f, 0.2f, 500.0f, 20.0f);  // end of step: depth 5.2, flow 520
     set_node(2, 104.5f, 0.1f, 480.0f, 10.0f);  // depth 4.6, flow 490
     set_node(3, 104.0f, 0.0f, 470.0f, 0.0f);   // depth 4.0, flow 470

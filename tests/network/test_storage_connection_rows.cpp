@@ -366,6 +366,20 @@ TEST(StorageConnectionRows, SpillwayFlowTowardsTheUpstreamNode) {
                                        [](int c, float h) { cc::dz(c / 2) += h; }, 0.002f, 2.0);
 }
 
+// The headwater side is the side of the higher energy, velocity head included: node 1 in a
+// narrow section (area 5 per ft) lies 0.05 ft below node 2 but carries 200 cfs at 4.5
+// ft/s, so it is the headwater; the weir's tailwater then stands above its headwater and
+// passes nothing, and the momentum row keeps Q1 at 0 (right side 0 - Q1).
+TEST(StorageConnectionRows, SpillwaySenseByEnergy) {
+    reach_weir(103.95f, 200.0f, 104.0f, 200.0f, 1.0f);
+    for (int n = 1; n <= 2; ++n) cc::dz(n) = cc::dq(n) = 0.0f;
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    for (int k = 1; k <= 11; ++k) t.area_ch_a(k) = 5.0f * static_cast<float>(k - 1);
+    clear_rows();
+    spway(1, 1, 1.0f);
+    EXPECT_EQ(cc::b(cc::irowz(1) + 1), -200.0f);
+}
+
 // With "WI_USE_WSEL" the momentum row holds the headwater node's stage: theta dZ1 =
 // theta (Zh - Z1), so 0 when node 1 is the headwater and the stage difference when node 2
 // is; the continuity row is exact.
