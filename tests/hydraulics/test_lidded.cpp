@@ -61,7 +61,8 @@ TEST(Lidded, RoughnessFactorActsOnce) {
 
 // Froude number under a lid: on a call that follows one at or above the lid (regime
 // carried on the control record), the depth is taken above the mean bed
-// ELMAX - A/T of set 1 at its top (20 - 200/10 = 0): Fr = V / sqrt(g d).
+// ELMAX - A/T of set 1 at its top (20 - 200/10 = 0): Fr = V / sqrt(g d), by the section
+// hydraulics and by froude().
 TEST(Lidded, FroudeAboveTheMeanBed) {
     auto xs = lidded_box();
     auto o = test::make_result();
@@ -71,33 +72,19 @@ TEST(Lidded, FroudeAboveTheMeanBed) {
     hydpar(8.0f, 100.0f, *xs, xc, *o);
     EXPECT_REL(o->mrb, 0.0, 1e-6);
     const double v = 100.0 / 40.0;
-    EXPECT_REL(o->hp.fr_t, std::sqrt(std::max(1.0, static_cast<double>(o->hp.alpha))) * v / std::sqrt(32.174 * 8.0),
-               1e-5);
-    EXPECT_EQ(o->hp.fr_t, o->hp.fr_m);
-}
-
-// froude() of a section at a water surface follows the same rule: with the lid set in use
-// (regime 2 carried on the control record) both numbers are sqrt(max(alpha, 1)) V /
-// sqrt(g d) with d the depth above the mean bed, not the top-width form of the whole
-// section; the result record keeps the numbers it held.
-TEST(Lidded, FroudeRoutineAboveTheMeanBed) {
-    auto xs = lidded_box();
-    auto o = test::make_result();
-    xs_ctl xc;
-    hydpar(8.0f, 100.0f, *xs, xc, *o);
-    ASSERT_EQ(xc.regime, 2);
-    hydpar(8.0f, 100.0f, *xs, xc, *o);
-    const float held = o->hp.fr_t;
-    const froude_pair f = froude(8.0f, 100.0f, *xs, xc, *o);
-    const double v = 100.0 / 40.0;
     const double fr = std::sqrt(std::max(1.0, static_cast<double>(o->hp.alpha))) * v / std::sqrt(32.174 * 8.0);
+    EXPECT_REL(o->hp.fr_t, fr, 1e-5);
+    EXPECT_EQ(o->hp.fr_t, o->hp.fr_m);
+    // froude() of the section at that water surface follows the same rule (not the
+    // top-width form of the whole section) and leaves the record's numbers as they were;
+    // below the lid (regime 1) it is V / sqrt(g A / T).
+    o->hp.fr_t = 0.5f;
+    const froude_pair f = froude(8.0f, 100.0f, *xs, xc, *o);
     EXPECT_REL(f.total, fr, 1e-5);
     EXPECT_EQ(f.channel, f.total);
-    EXPECT_EQ(o->hp.fr_t, held);
-    // Below the lid (regime 1 again) the whole-section form: V / sqrt(g A / T).
+    EXPECT_EQ(o->hp.fr_t, 0.5f);
     xs_ctl xc1;
-    const froude_pair f1 = froude(3.0f, 100.0f, *xs, xc1, *o);
-    EXPECT_REL(f1.total, (100.0 / 30.0) / std::sqrt(32.174 * 3.0), 1e-5);
+    EXPECT_REL(froude(3.0f, 100.0f, *xs, xc1, *o).total, (100.0 / 30.0) / std::sqrt(32.174 * 3.0), 1e-5);
 }
 
 // Debris outline: one raft 10 wide (half width 5) centred at 50, 3 deep below the
