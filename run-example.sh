@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the engine (Release) and runs it on the bundled example plan. The plan's
-# files are copied to a scratch directory first, because a run writes its results
-# into the plan's HDF5 file and beside its other files.
+# Builds the engine and the plan builder (Release) and runs the engine on the bundled
+# example plan. The plan's files are copied to a scratch directory first, because a run
+# writes its results into the plan's HDF5 file and beside its other files.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build/release}
 GEN=()
 command -v ninja >/dev/null && GEN=(-G Ninja)
-cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=OFF
-cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady
+cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=ON
+cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady planbuilder
 RUN_DIR=${RUN_DIR:-build/example-run}
 rm -rf "$RUN_DIR"
 mkdir -p "$RUN_DIR"
@@ -20,4 +20,7 @@ echo
 echo "WepUnsteady exited with status $status."
 echo "Results:     $RUN_DIR/smallriver.p01.tmp.hdf   (look with: h5ls -r $RUN_DIR/smallriver.p01.tmp.hdf)"
 echo "Text output: $RUN_DIR/smallriver.bco01   (volume accounting at its end)"
+echo "Plan builder: $BUILD/tools/planbuilder   (writes a plan from a description:"
+echo "              $BUILD/tools/planbuilder examples/small_river.json OUTPUT_DIR;"
+echo "              keys in tools/planbuilder/DESCRIPTION.md)"
 exit "$status"

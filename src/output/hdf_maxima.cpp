@@ -26,6 +26,9 @@ namespace ho = mod_hdf_output;
 namespace mc = mod_ccomp;
 
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+// Station velocity minima start at the undefined value 3.4e38; anything this large was
+// never computed.
+constexpr float undefined_min = 1.0e38f;
 
 // A float dataset of `rows` quantities by `cols` objects: created with one row and an
 // unlimited row dimension, then extended at once to its full row count.
@@ -180,20 +183,26 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
         const int e = h.summary_xs_group_id > 0 ? hdf_link_exists(h.summary_xs_group_id, station_names[0]) : 0;
         if (e < 0) hdf_fail(routine);
         if (e > 0 && ns > 0) {
-            // stations by cross sections as they stand; a station or section the tables
-            // do not reach is NaN
-            const Array2<float>* src[2] = {&ho::hdf_q_dist_vel_max_a, &ho::hdf_q_dist_vel_min_a};
+            // stations by cross sections as they stand. A station the velocity update
+            // never reached (no table there, a station beyond the section's own, or no
+            // update yet) still holds the minimum's start value, the undefined 3.4e38:
+            // it is NaN in both datasets, as is a station or section the tables do not
+            // reach.
+            const Array2<float>& amax = ho::hdf_q_dist_vel_max_a;
+            const Array2<float>& amin = ho::hdf_q_dist_vel_min_a;
+            std::vector<float> vmax(cols * ns, nan_f), vmin(cols * ns, nan_f);
+            for (hsize_t j = 0; j < cols; ++j)
+                for (hsize_t s = 0; s < ns; ++s) {
+                    const long s1 = amin.lbound(1) + static_cast<long>(s), j1 = amin.lbound(2) + static_cast<long>(j);
+                    if (s1 > amin.ubound(1) || j1 > amin.ubound(2) || amin(s1, j1) >= undefined_min) continue;
+                    vmin[j * ns + s] = amin(s1, j1);
+                    if (s1 <= amax.ubound(1) && j1 <= amax.ubound(2)) vmax[j * ns + s] = amax(s1, j1);
+                }
+            const std::vector<float>* all[2] = {&vmax, &vmin};
             for (int k = 0; k < 2; ++k) {
-                const Array2<float>& a = *src[k];
-                std::vector<float> all(cols * ns, nan_f);
-                for (hsize_t j = 0; j < cols; ++j)
-                    for (hsize_t s = 0; s < ns; ++s) {
-                        const long s1 = a.lbound(1) + static_cast<long>(s), j1 = a.lbound(2) + static_cast<long>(j);
-                        if (s1 <= a.ubound(1) && j1 <= a.ubound(2)) all[j * ns + s] = a(s1, j1);
-                    }
                 const hid_t d = H5Dopen2(h.summary_xs_group_id, station_names[k], H5P_DEFAULT);
                 hdf_check(d, routine);
-                const herr_t w = H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data());
+                const herr_t w = H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, all[k]->data());
                 H5Dclose(d);
                 hdf_check(w, routine);
             }

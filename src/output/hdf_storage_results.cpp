@@ -95,6 +95,10 @@ void hdf_open_store(int32_t b) {
     h.store_wsel_dset_id = hdf_create_series(h.store_group_id, "Water Surface", ns, block, routine);
     h.store_flow_dset_id = hdf_create_series(h.store_group_id, "Flow", ns, block, routine);
     h.store_dims = {ns, static_cast<hsize_t>(block.num_times)};
+    // One unit for the whole dataset: the scalar text "Units", as the other single-unit
+    // datasets of the file carry it.
+    hdf_attri_scalar_text(h.store_wsel_dset_id, "Units", mod_data::si_ch_feet_full);
+    hdf_attri_scalar_text(h.store_flow_dset_id, "Units", mod_data::si_ch_cfs);
     h.store_hdf_a.allocate(static_cast<long>(std::max<hsize_t>(ns, 1)));
     if (!(block.is_store_var && block.is_store_con)) return;
 
@@ -114,6 +118,7 @@ void hdf_open_store(int32_t b) {
         std::vector<std::string> names;
         for (int32_t j = 1; j <= sa.num_con; ++j) names.push_back(fit(store_connection_name(sa, j), 64));
         hdf_attri_array_ch1(sh.con_dset_id, "Connections", names, 64, sa.num_con);
+        hdf_attri_scalar_text(sh.con_dset_id, "Units", mod_data::si_ch_cfs);
         Array2<std::string> pairs(2, 6);
         for (int i = 0; i < 6; ++i) {
             pairs(1, i + 1) = name32(vars[static_cast<std::size_t>(i)]);

@@ -14,7 +14,9 @@
 // Reads ob_a(b) (num_store, store_pt_a, is_store_var, is_store_con, num_spec_con9,
 // spec_con9_pt_a, is_sn), store and node records, mod_qvx_best::store_qvx_best_a,
 // ibc_qvx_best_a, mod_storage::zsa, the unit factors of mod_data. Result records hold ft,
-// cfs, acres and acre-feet; datasets are written in the plan's units.
+// cfs, acres and acre-feet; datasets are written in the plan's units, named by the
+// scalar text "Units" of "Water Surface", "Flow" and "Connections to Storage Area"
+// ("Feet"/"Meters", "cfs"/"m3/s") and by the "Variable_Unit" pairs of the variables.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "input/hdf_read.h"
 #include "output/hdf_access.h"
 #include "output/hdf_diagnostics.h"
 #include "output/hdf_geometry_info.h"
@@ -40,10 +41,12 @@ void write_row(const ob& block, hsize_t cols, hid_t dset, hid_t mem_type, const 
     hdf_write_row(block.row, cols, dset, mem_type, values, routine);
 }
 
-// The largest and smallest value of n values, NaN ignored (-/+3.4028235e38 with none).
+// The largest and smallest value of n values, NaN ignored; `any` is false when every
+// value is NaN (or there are none).
 struct row_extremes {
     float max = -std::numeric_limits<float>::max();
     float min = std::numeric_limits<float>::max();
+    bool any = false;
 };
 row_extremes extremes_of(const float* v, long n) {
     row_extremes r;
@@ -51,22 +54,25 @@ row_extremes extremes_of(const float* v, long n) {
         if (std::isnan(v[k])) continue;
         r.max = std::max(r.max, v[k]);
         r.min = std::min(r.min, v[k]);
+        r.any = true;
     }
     return r;
 }
 
 // Moves the running extremes of one dataset and rewrites its attributes when a row goes
-// beyond them.
+// beyond them. Each dataset is compared with its own attributes: the blocks share their
+// cross sections, so a block written after another one at the same time would never go
+// beyond extremes shared by the run and would keep NaN. The module keeps the run's
+// extremes over all blocks.
 void update_running(hid_t dset, const row_extremes& r, float& max, float& max_prev, float& min, float& min_prev,
                     std::string_view routine) {
-    if (r.max > max_prev) {
-        max_prev = max = r.max;
-        hdf_replace_attr_real(dset, "Maximum Value of Data Set", r.max, routine);
-    }
-    if (r.min < min_prev) {
-        min_prev = min = r.min;
-        hdf_replace_attr_real(dset, "Minimum Value of Data Set", r.min, routine);
-    }
+    if (!r.any) return;
+    const float own_max = hdf_attri_scalar_r_read(dset, "Maximum Value of Data Set");
+    if (std::isnan(own_max) || r.max > own_max) hdf_replace_attr_real(dset, "Maximum Value of Data Set", r.max, routine);
+    const float own_min = hdf_attri_scalar_r_read(dset, "Minimum Value of Data Set");
+    if (std::isnan(own_min) || r.min < own_min) hdf_replace_attr_real(dset, "Minimum Value of Data Set", r.min, routine);
+    if (r.max > max_prev) max_prev = max = r.max;
+    if (r.min < min_prev) min_prev = min = r.min;
 }
 
 // Hard link `name` at the root of the file to the group.
@@ -228,23 +234,29 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
                    ho::hdf_un_flow_min, ho::hdf_un_flow_min_prev, routine);
     // 6
     write_row(block, cols, ds[xs_slot::flow], H5T_NATIVE_FLOAT, flow, routine);
-    // 7-9: column j is cross section j
+    // 7-9: column j is the block's j-th cross section (in the base block, the j-th of the
+    // network; the hydrograph block lists its own locations)
+    std::vector<int32_t> ics(cols);
+    for (int32_t j = 1; j <= nx; ++j) ics[j - 1] = mod_ibc::node2ics(block.node_norm_pt_a(j));
     const float fz = mod_data::si_feet, fq = mod_data::si_cfs;
     std::vector<float> row(cols);
+    auto section_row = [&](const Array1<float>& v, float factor) {
+        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(v, ics[j - 1]) * factor;
+    };
     if (block.is_vel_total && ds[xs_slot::vel_total] > 0) {
-        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(mod_ccomp::vel_total_best_a, j) * fz;
+        section_row(mod_ccomp::vel_total_best_a, fz);
         write_row(block, cols, ds[xs_slot::vel_total], H5T_NATIVE_FLOAT, row.data(), routine);
     }
     if (block.is_vel_channel && ds[xs_slot::vel_channel] > 0) {
-        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(mod_ccomp::vel_ch_best_a, j) * fz;
+        section_row(mod_ccomp::vel_ch_best_a, fz);
         write_row(block, cols, ds[xs_slot::vel_channel], H5T_NATIVE_FLOAT, row.data(), routine);
     }
     if (block.is_q_cum && ds[xs_slot::flow_cum] > 0) {
         std::vector<double> cum(cols);
         for (int32_t j = 1; j <= nx; ++j)
-            cum[j - 1] = hdf_value_at(mod_un_data::q_cum_ics_a, j) * static_cast<double>(fq);
+            cum[j - 1] = hdf_value_at(mod_un_data::q_cum_ics_a, ics[j - 1]) * static_cast<double>(fq);
         write_row(block, cols, ds[xs_slot::flow_cum], H5T_NATIVE_DOUBLE, cum.data(), routine);
-        for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(mod_un_data::q_lat_ics_best_a, j) * fq;
+        section_row(mod_un_data::q_lat_ics_best_a, fq);
         write_row(block, cols, ds[xs_slot::flow_lateral], H5T_NATIVE_FLOAT, row.data(), routine);
     }
 }

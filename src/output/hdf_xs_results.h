@@ -14,8 +14,11 @@
 // Reads: mod_ccomp z, q, vel_total_best_a, vel_ch_best_a; mod_un_data q_cum_ics_a,
 // q_lat_ics_best_a; mod_q1d region cells; mod_ibc::node2ics; node records; unit
 // factors and texts of mod_data.
-// Writes: mod_hdf_output::hdf_un_real_a and the running extremes hdf_un_wsel_max ...
+// Writes: mod_hdf_output::hdf_un_real_a and the run's extremes hdf_un_wsel_max ...
 // hdf_un_flow_min (with their _prev twins); the block's identifiers in mod_hdf::ob_hdf_a.
+// Each block's "Water Surface" and "Flow" keep their own running extremes in their
+// attributes "Maximum/Minimum Value of Data Set" (NaN until a row holds a number).
+// Every series of a block has one column per cross section of the block's list.
 // Values are written in the plan's units: stages and velocities x si_feet (ft or m),
 // flows and volumes x si_cfs (cfs or m3/s, ft3 or m3).
 #pragma once

@@ -317,6 +317,36 @@ TEST_F(Results, RunningExtremesStayNaNUntilARowHoldsNumbers) {
     EXPECT_TRUE(std::isnan(f.attr_float(xs + "Flow", "Minimum Value of Data Set")));
 }
 
+// A second block listing its own locations (cross sections 3 and 2, as the hydrograph
+// block lists its output locations): every series holds those sections, and its running
+// extremes are its own, though the base block, written first at the same times, has
+// already reached larger and equal values.
+TEST_F(Results, SecondBlockSeriesHoldItsOwnSectionsAndExtremes) {
+    ob& b2 = ho::ob_a(2);
+    b2.is_un_real = b2.is_q_cum = true;
+    ho::mod_hdf_ob_node_norm_pt_init(2, 2);
+    b2.node_norm_pt_a(1) = 4;  // cross section 3
+    b2.node_norm_pt_a(2) = 3;  // cross section 2
+    b2.num_node_norm = 2;
+    open_file();
+    offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    offer(1.0, {102.5f, 101.0f, 99.5f}, {600.0f, 490.0f, 505.0f});
+    hdf_call_close();
+    h5file f(path);
+    const std::string x2 = "/Results/Unsteady/Output/Output Blocks/QVX Hydrograph Output/Unsteady Time Series/"
+                           "Cross Sections/";
+    EXPECT_EQ(f.floats(x2 + "Water Surface"), (std::vector<float>{99.0f, 100.0f, 99.5f, 101.0f}));
+    EXPECT_EQ(f.doubles(x2 + "Flow Volume Cumulative"), (std::vector<double>{1.0e9 + 3, 1.0e9 + 2, 1.0e9 + 3, 1.0e9 + 2}));
+    EXPECT_EQ(f.floats(x2 + "Flow Lateral"), (std::vector<float>{30.0f, 20.0f, 30.0f, 20.0f}));
+    EXPECT_EQ(f.attr_float(x2 + "Water Surface", "Maximum Value of Data Set"), 101.0f);
+    EXPECT_EQ(f.attr_float(x2 + "Water Surface", "Minimum Value of Data Set"), 99.0f);
+    EXPECT_EQ(f.attr_float(x2 + "Flow", "Maximum Value of Data Set"), 520.0f);
+    EXPECT_EQ(f.attr_float(x2 + "Flow", "Minimum Value of Data Set"), 490.0f);
+    // the base block's own
+    EXPECT_EQ(f.attr_float(xs + "Water Surface", "Maximum Value of Data Set"), 102.5f);
+    EXPECT_EQ(f.attr_float(xs + "Flow", "Minimum Value of Data Set"), 490.0f);
+}
+
 TEST_F(Results, MetricPlanConvertsAtOutputAndLabelsItsUnits) {
     mod_data::is_metric = true;
     mod_data::set_unit_factors(true);
@@ -335,6 +365,28 @@ TEST_F(Results, MetricPlanConvertsAtOutputAndLabelsItsUnits) {
     // the soft-link keyword links block 1's series and the diagnostics at the root
     EXPECT_TRUE(f.exists("/Unsteady Time Series/Cross Sections/Flow"));
     EXPECT_TRUE(f.exists("/Computation Block/Global/Time"));
+}
+
+// The storage-area series of a metric plan: metres and cubic metres per second, and
+// their "Units" say so.
+TEST_F(Results, MetricStorageAreaSeriesNameTheirUnits) {
+    mod_data::is_metric = true;
+    mod_data::set_unit_factors(true);
+    ob& b1 = ho::ob_a(1);
+    b1.is_un_ib = b1.is_fam_store = true;
+    mod_data::store_a(1).name = fit("Pond", 16);
+    mod_data::store_a(1).num_con = 0;  // the block-wide series only
+    mod_storage::zsa.allocate_fill(1, 1, 100.0f);
+    mod_qvx_best::store_qvx_best_a(1).flow_net = 10.0f;
+    open_file();
+    offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    hdf_call_close();
+    h5file f(path);
+    const std::string s = base + "Unsteady Time Series/Storage Areas/";
+    EXPECT_EQ(f.floats(s + "Water Surface"), std::vector<float>{100.0f * 0.3048f});
+    EXPECT_EQ(f.floats(s + "Flow"), std::vector<float>{10.0f * 0.02831684f});
+    EXPECT_EQ(f.attr_text(s + "Water Surface", "Units"), "Meters");
+    EXPECT_EQ(f.attr_text(s + "Flow", "Units"), "m3/s");
 }
 
 // ---------------------------------------------------------------- maxima and minima
@@ -409,7 +461,8 @@ TEST_F(Results, MetricMaximaAndStationVelocitiesWithoutStorageAreas) {
     ho::hdf_q_dist_vel_max_a.fill(0.0f);
     ho::hdf_q_dist_vel_min_a.allocate(2, 3);
     ho::hdf_q_dist_vel_min_a.fill(3.4e38f);
-    ho::hdf_q_dist_vel_max_a(2, 3) = 7.5f;  // station 2 of section 3
+    ho::hdf_q_dist_vel_max_a(2, 3) = 7.5f;  // station 2 of section 3, the only one updated
+    ho::hdf_q_dist_vel_min_a(2, 3) = 1.5f;
     for (int i = 1; i <= 3; ++i) {
         mc::qmax(i) = 1000.0f;
         mc::stage_at_qmax(i) = 100.0f;
@@ -444,6 +497,16 @@ TEST_F(Results, MetricMaximaAndStationVelocitiesWithoutStorageAreas) {
     EXPECT_EQ(f.dims(c + "Maximum Velocity Flow Distribution"), (std::vector<hsize_t>{3, 2}));
     const auto sv = f.floats(c + "Maximum Velocity Flow Distribution");
     EXPECT_EQ(sv[2 * 2 + 1], 7.5f);  // row: section 3, column: station 2, no unit factor
+    // the stations never updated hold no value: NaN in both, not the start values 0 and
+    // the undefined 3.4e38
+    const auto sn = f.floats(c + "Minimum Velocity Flow Distribution");
+    ASSERT_EQ(sn.size(), 6u);
+    EXPECT_EQ(sn[2 * 2 + 1], 1.5f);
+    for (std::size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(std::isnan(sv[k]));
+        EXPECT_TRUE(std::isnan(sn[k]));
+    }
     EXPECT_EQ(f.attr_strings(c + "Minimum Velocity Flow Distribution", "Variables"),
               (std::vector<std::string>{fit("Min Velocity", 32), fit("m/s", 32)}));
     EXPECT_EQ(f.dims(xs + "Water Surface")[0], 1u);

@@ -111,6 +111,10 @@ TEST(StructureResults, StorageAreaSeriesVariablesAndConnections) {
     EXPECT_EQ(read_texts(f, sa + "Pond/Storage Area Variables", "Variable_Unit"),
               (std::vector<std::string>{"Stage", "feet", "Net Inflow", "CFS", "Total Inflow", "CFS", "Total Outflow",
                                         "CFS", "Surface Area", "acre", "Volume", "acre-ft"}));
+    // every single-unit dataset names its unit
+    EXPECT_EQ(read_texts(f, sa + "Water Surface", "Units"), std::vector<std::string>{"Feet"});
+    EXPECT_EQ(read_texts(f, sa + "Flow", "Units"), std::vector<std::string>{"cfs"});
+    EXPECT_EQ(read_texts(f, sa + "Pond/Connections to Storage Area", "Units"), std::vector<std::string>{"cfs"});
     const auto names = read_texts(f, sa + "Pond/Connections to Storage Area", "Connections");
     ASSERT_EQ(names.size(), nc);
     EXPECT_NE(std::find(names.begin(), names.end(), "Lateral Inflow Hydrograph"), names.end());

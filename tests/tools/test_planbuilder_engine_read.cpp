@@ -100,7 +100,7 @@ json structures_plan() {
         xs.push_back(x);
     }
     json box = {{"name", "Box"}, {"shape", "box"}, {"rise", 4}, {"span", 6}, {"length", 60}, {"inverts", {98.4, 98.2}}, {"stations", {{20, 20}}}};
-    json lat_box = {{"name", "Outlet"}, {"shape", "circular"}, {"rise", 3}, {"span", 3}, {"length", 40}, {"inverts", {100.5, 100}}, {"stations", {{150, 150}}}};
+    json lat_box = {{"name", "Outlet"}, {"shape", "circular"}, {"rise", 3}, {"length", 40}, {"inverts", {100.5, 100}}, {"stations", {{150, 150}}}};
     return json{
         {"storage_areas", {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}}},
         {"rivers", {river("Creek", {json{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},

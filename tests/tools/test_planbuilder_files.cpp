@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -84,6 +87,14 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
         {"line break in a title", [](json& j) { j["title"] = "two\nlines"; }, "title", "not printable"},
         {"huge interval", [](json& j) { j["simulation"]["interval"] = "99999999999MIN"; }, "simulation.interval", "interval text"},
         {"not an object", [](json& j) { j["rivers"][0]["reaches"] = {5}; }, "rivers[0].reaches[0]", "must be an object"},
+        // a key the builder does not read, named by its JSON pointer
+        {"misspelt key", [](json& j) { xs(j, 1)["shapee"] = xs(j, 1)["shape"]; }, "/rivers/0/reaches/0/cross_sections/1/shapee", "unknown key"},
+        {"misspelt top-level key", [](json& j) { j["simulaton"] = j["simulation"]; }, "/simulaton", "unknown key"},
+        {"key of another boundary kind", [](json& j) { rc(j)["downstream"]["series"] = {{0, 1}, {1, 1}}; }, "/rivers/0/reaches/0/downstream/series", "unknown key"},
+        {"shape beside points", [](json& j) { const json s = xs(j, 0)["shape"]; xs(j, 0)["points"] = {{0, 5}, {10, 0}, {20, 5}}; xs(j, 0)["banks"] = {0, 20}; xs(j, 0)["shape"] = s; },
+         "/rivers/0/reaches/0/cross_sections/0/shape", "unknown key"},
+        {"nested unknown key", [](json& j) { j["simulation"]["adaptive"] = {{"max_courant", 1.0}, {"max_courrant", 2.0}}; }, "/simulation/adaptive/max_courrant", "unknown key"},
+        {"slash and tilde escaped", [](json& j) { j["storage_areas"][0]["a/b~c"] = 1; }, "/storage_areas/0/a~1b~0c", "unknown key"},
     };
     wep::test::TempDir dir;
     for (const auto& c : cases) {
@@ -291,4 +302,29 @@ TEST(PlanBuilderFiles, CustomFlagSection) {
     } catch (const pb::DescriptionError& e) {
         EXPECT_EQ(e.field(), "custom_flags[0]");
     }
+}
+
+// The description page names every key the builder reads (truth: the key texts of the
+// description reader's source, each found among the page's code spans), so a key added
+// to the reader without its documentation fails here.
+TEST(PlanBuilderFiles, DescriptionPageNamesEveryKey) {
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        EXPECT_TRUE(in.good()) << path;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string src = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/description.cpp");
+    const std::string doc = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/DESCRIPTION.md");
+    const std::regex word("[a-z][a-z_0-9]*");
+    std::set<std::string> documented;
+    const std::regex span("`([^`]*)`");
+    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), span); it != std::sregex_iterator(); ++it) {
+        const std::string s = (*it)[1].str();
+        for (auto w = std::sregex_iterator(s.begin(), s.end(), word); w != std::sregex_iterator(); ++w) documented.insert(w->str());
+    }
+    const std::regex literal("\"([a-z][a-z_0-9]*)\"");
+    int keys = 0;
+    for (auto it = std::sregex_iterator(src.begin(), src.end(), literal); it != std::sregex_iterator(); ++it, ++keys)
+        EXPECT_TRUE(documented.count((*it)[1].str())) << (*it)[1].str() << " is not in DESCRIPTION.md";
+    EXPECT_GT(keys, 200);
 }

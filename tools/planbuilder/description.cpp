@@ -25,8 +25,49 @@ std::string key(const std::string& path, const std::string& k) { return path.emp
 
 [[noreturn]] void fail(const std::string& field, const std::string& reason) { throw DescriptionError(field, reason); }
 
+// The keys the parser has read, per object (by address: the description is read in
+// place). A key left over after parsing is one the builder does not read; it is refused,
+// so that a misspelt or misplaced key never passes silently for its default.
+using ReadKeys = std::set<std::pair<const json*, std::string>>;
+ReadKeys* read_keys = nullptr;
+
+void mark(const json& o, const std::string& k) {
+    if (read_keys && o.is_object()) read_keys->emplace(&o, k);
+}
+const json& member(const json& o, const std::string& k) {
+    mark(o, k);
+    return o.at(k);
+}
+template <class T>
+T value_of(const json& o, const std::string& k, T dflt) {
+    mark(o, k);
+    return o.value(k, dflt);
+}
+
+// "~" and "/" of a key escaped for a JSON pointer.
+std::string pointer_token(const std::string& k) {
+    std::string t;
+    for (char c : k) t += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+    return t;
+}
+
+// Refuses the first key (in key order, depth first) the parser has not read, naming its
+// JSON pointer.
+void refuse_unread(const json& v, const std::string& ptr, const ReadKeys& read) {
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const std::string p = ptr + "/" + pointer_token(it.key());
+            if (!read.count({&v, it.key()})) fail(p, "unknown key");
+            refuse_unread(it.value(), p, read);
+        }
+    } else if (v.is_array()) {
+        for (std::size_t i = 0; i < v.size(); ++i) refuse_unread(v[i], ptr + "/" + std::to_string(i), read);
+    }
+}
+
 const json& need(const json& o, const std::string& path, const std::string& k) {
     if (!o.is_object()) fail(path, "must be an object");
+    mark(o, k);
     auto it = o.find(k);
     if (it == o.end() || it->is_null()) fail(key(path, k), "missing value");
     return *it;
@@ -40,11 +81,13 @@ double num(const json& v, const std::string& path) {
 }
 double need_num(const json& o, const std::string& path, const std::string& k) { return num(need(o, path, k), key(path, k)); }
 double opt_num(const json& o, const std::string& path, const std::string& k, double dflt) {
+    mark(o, k);
     auto it = o.find(k);
     if (it == o.end() || it->is_null()) return dflt;
     return num(*it, key(path, k));
 }
 int opt_int(const json& o, const std::string& path, const std::string& k, int dflt) {
+    mark(o, k);
     auto it = o.find(k);
     if (it == o.end() || it->is_null()) return dflt;
     if (!it->is_number_integer()) fail(key(path, k), "must be an integer");
@@ -56,6 +99,7 @@ std::string str(const json& v, const std::string& path) {
 }
 std::string need_str(const json& o, const std::string& path, const std::string& k) { return str(need(o, path, k), key(path, k)); }
 std::string opt_str(const json& o, const std::string& path, const std::string& k, const std::string& dflt) {
+    mark(o, k);
     auto it = o.find(k);
     if (it == o.end() || it->is_null()) return dflt;
     return str(*it, key(path, k));
@@ -132,7 +176,7 @@ void section_shape(const json& o, const std::string& path, CrossSection& xs) {
         return;
     }
     if (!o.contains("shape")) fail(key(path, "points"), "missing value (give points or a shape)");
-    const json& s = o.at("shape");
+    const json& s = member(o, "shape");
     const std::string sp = key(path, "shape");
     const std::string type = need_str(s, sp, "type");
     const double z = need_num(s, sp, "invert");
@@ -168,7 +212,7 @@ void section_shape(const json& o, const std::string& path, CrossSection& xs) {
         fail(key(sp, "type"), "unknown shape \"" + type + "\" (rectangle, trapezoid or compound)");
     }
     if (o.contains("banks")) {
-        auto bk = pair_of(o.at("banks"), key(path, "banks"));
+        auto bk = pair_of(member(o, "banks"), key(path, "banks"));
         xs.bank_l = bk.first;
         xs.bank_r = bk.second;
     }
@@ -225,13 +269,13 @@ CrossSection parse_section(const json& o, const std::string& path) {
     if (xs.expansion < 0) fail(key(path, "expansion"), "must not be negative");
 
     if (o.contains("levees")) {
-        const json& lv = o.at("levees");
+        const json& lv = member(o, "levees");
         const std::string lp = key(path, "levees");
         if (!lv.is_object()) fail(lp, "must be an object");
         for (const char* side : {"left", "right"}) {
             if (!lv.contains(side)) continue;
             const std::string sp = key(lp, side);
-            Levee l{need_num(lv.at(side), sp, "station"), need_num(lv.at(side), sp, "elevation")};
+            Levee l{need_num(member(lv, side), sp, "station"), need_num(member(lv, side), sp, "elevation")};
             if (l.sta < xs.points.front().sta || l.sta > xs.points.back().sta) fail(key(sp, "station"), "outside the ground line");
             if (std::string(side) == "left") {
                 if (l.sta > xs.bank_l) fail(key(sp, "station"), "left levee right of the left bank");
@@ -243,7 +287,7 @@ CrossSection parse_section(const json& o, const std::string& path) {
         }
     }
     if (o.contains("ineffective")) {
-        const json& a = o.at("ineffective");
+        const json& a = member(o, "ineffective");
         const std::string ip = key(path, "ineffective");
         if (!a.is_array()) fail(ip, "must be a list");
         if (a.size() > 10) fail(ip, "more than 10 ineffective areas");
@@ -255,7 +299,7 @@ CrossSection parse_section(const json& o, const std::string& path) {
         }
     }
     if (o.contains("ice")) {
-        const json& ic = o.at("ice");
+        const json& ic = member(o, "ice");
         const std::string ip = key(path, "ice");
         if (!ic.is_object()) fail(ip, "must be an object");
         IceCover c;
@@ -272,8 +316,8 @@ CrossSection parse_section(const json& o, const std::string& path) {
         for (const auto& [k, v] : {std::pair<const char*, bool*>{"jam", &c.jam}, {"whole_section", &c.whole_section},
                                    {"fixed_n", &c.fixed_n}}) {
             if (!ic.contains(k)) continue;
-            if (!ic.at(k).is_boolean()) fail(key(ip, k), "must be true or false");
-            *v = ic.at(k).get<bool>();
+            if (!member(ic, k).is_boolean()) fail(key(ip, k), "must be true or false");
+            *v = member(ic, k).get<bool>();
         }
         xs.ice = c;
     }
@@ -400,8 +444,8 @@ Weir parse_weir(const json& o, const std::string& path, std::size_t min_points) 
     Weir w;
     w.coefficient = positive_num(o, path, "coefficient");
     w.crest = line_of(o, path, "crest", min_points);
-    w.ogee = o.value("ogee", false);
-    w.sharp = o.value("sharp", false);
+    w.ogee = value_of(o, "ogee", false);
+    w.sharp = value_of(o, "sharp", false);
     if (w.ogee && w.sharp) fail(key(path, "sharp"), "a crest is either ogee or sharp");
     w.design_head = nonneg_num(o, path, "design_head", 0);
     return w;
@@ -436,7 +480,7 @@ GateGroup parse_gate(const json& o, const std::string& path, const std::set<std:
             if (g.opening_series[i].v < 0 || g.opening_series[i].v > g.height) fail(idx(key(path, "series"), i), "opening outside 0 to the gate height");
     }
     if (o.contains("elevation_control")) {
-        const json& e = o.at("elevation_control");
+        const json& e = member(o, "elevation_control");
         const std::string ep = key(path, "elevation_control");
         GateElevationControl c;
         c.open_elev = need_num(e, ep, "open_elevation");
@@ -448,16 +492,16 @@ GateGroup parse_gate(const json& o, const std::string& path, const std::set<std:
         if (c.max_open < c.min_open || c.max_open > g.height) fail(key(ep, "max_opening"), "outside the minimum opening to the gate height");
         c.initial = opt_num(e, ep, "initial_opening", g.initial_opening);
         if (c.initial < c.min_open || c.initial > c.max_open) fail(key(ep, "initial_opening"), "outside the minimum to maximum opening");
-        if (e.contains("reference")) c.reference = parse_place(e.at("reference"), key(ep, "reference"), storage_names);
+        if (e.contains("reference")) c.reference = parse_place(member(e, "reference"), key(ep, "reference"), storage_names);
         if (e.contains("difference_reference")) {
-            c.difference_reference = parse_place(e.at("difference_reference"), key(ep, "difference_reference"), storage_names);
+            c.difference_reference = parse_place(member(e, "difference_reference"), key(ep, "difference_reference"), storage_names);
             c.diff_open = need_num(e, ep, "difference_open");
             c.diff_close = need_num(e, ep, "difference_close");
         }
         g.elevation = c;
     }
     if (o.contains("rule")) {
-        const json& e = o.at("rule");
+        const json& e = member(o, "rule");
         const std::string rp = key(path, "rule");
         GateRule r;
         r.rate_open = opt_num(e, rp, "rate_open", 3.4e38);
@@ -472,7 +516,7 @@ GateGroup parse_gate(const json& o, const std::string& path, const std::set<std:
         g.rule = r;
     }
     if (o.contains("rating")) {
-        const json& r = o.at("rating");
+        const json& r = member(o, "rating");
         const std::string rp = key(path, "rating");
         const json& op = need_array(r, rp, "openings", true);
         for (std::size_t i = 0; i < op.size(); ++i) {
@@ -517,7 +561,7 @@ std::vector<RuleTerm> rule_terms(const json& o, const std::string& path, std::si
         if (!a[j].is_object()) fail(jp, "must be an object");
         RuleTerm t;
         for (auto [k, field] : {std::pair{"coefficient", &t.coefficient}, std::pair{"exponent", &t.exponent}, std::pair{"constant", &t.constant}})
-            if (a[j].contains(k) && !a[j].at(k).is_null()) *field = num(a[j].at(k), key(jp, k));
+            if (a[j].contains(k) && !member(a[j], k).is_null()) *field = num(member(a[j], k), key(jp, k));
         t.operation = rule_ref(a[j], jp, "operation", n_ops);
         t.exponent_operation = rule_ref(a[j], jp, "exponent_operation", n_ops);
         out.push_back(t);
@@ -552,28 +596,28 @@ std::vector<RuleOperation> parse_rules(const json& a, const std::string& path) {
         if (o.contains("declare")) {
             r.kind = RuleOperation::Kind::declare;
             const std::string dp = key(ip, "declare");
-            const json& dj = o.at("declare");
+            const json& dj = member(o, "declare");
             if (!dj.is_object() || dj.size() != 1) fail(dp, "must give one of real, integer and logical");
             if (dj.contains("real")) {
                 r.value = need_num(dj, dp, "real");
             } else if (dj.contains("integer")) {
-                const json& v = dj.at("integer");
+                const json& v = member(dj, "integer");
                 if (!v.is_number_integer()) fail(key(dp, "integer"), "must be an integer");
                 const long long iv = v.get<long long>();
                 if (iv < -9999999 || iv > 99999999) fail(key(dp, "integer"), "does not fit its 8-column field");
                 r.type = RuleOperation::Type::integer;
                 r.value = static_cast<double>(iv);
             } else if (dj.contains("logical")) {
-                if (!dj.at("logical").is_boolean()) fail(key(dp, "logical"), "must be true or false");
+                if (!member(dj, "logical").is_boolean()) fail(key(dp, "logical"), "must be true or false");
                 r.type = RuleOperation::Type::logical;
-                r.truth = dj.at("logical").get<bool>();
+                r.truth = member(dj, "logical").get<bool>();
             } else {
                 fail(dp, "must give one of real, integer and logical");
             }
         } else if (o.contains("math")) {
             r.kind = RuleOperation::Kind::math;
             const std::string mp = key(ip, "math");
-            const json& mj = o.at("math");
+            const json& mj = member(o, "math");
             r.terms = rule_terms(mj, mp, 1, 4, n);
             const json& ops = need_array(mj, mp, "operators", false);
             if (ops.size() + 1 != r.terms.size()) fail(key(mp, "operators"), "must give one operator between each two terms");
@@ -587,7 +631,7 @@ std::vector<RuleOperation> parse_rules(const json& a, const std::string& path) {
         } else if (o.contains("logic")) {
             r.kind = RuleOperation::Kind::logic;
             const std::string lp = key(ip, "logic");
-            const json& lj = o.at("logic");
+            const json& lj = member(o, "logic");
             r.terms = rule_terms(lj, lp, 2, 4, n);
             if (r.terms.size() == 3) fail(key(lp, "terms"), "must give 2 terms (one comparison) or 4 (two comparisons)");
             const json& c = need_array(lj, lp, "comparisons", true);
@@ -605,7 +649,7 @@ std::vector<RuleOperation> parse_rules(const json& a, const std::string& path) {
         } else if (o.contains("table")) {
             r.kind = RuleOperation::Kind::table;
             const std::string tp = key(ip, "table");
-            const json& tj = o.at("table");
+            const json& tj = member(o, "table");
             r.x = rule_numbers(tj, tp, "x");
             if (tj.contains("y")) r.y = rule_numbers(tj, tp, "y");
             for (std::vector<double>* arg : {&r.x, &r.y})
@@ -786,7 +830,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             read_gates();
             read_culverts(false);
             if (o.contains("rating_curve")) s.rating = rating_of(o, path, "rating_curve", 50);
-            s.hydraulic_tables = o.value("hydraulic_tables", false);
+            s.hydraulic_tables = value_of(o, "hydraulic_tables", false);
             break;
         case StructureKind::culvert:
             check_lists(false, true, false);
@@ -830,7 +874,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     on.low_flow_method = opt_int(a[i], ip, "low_flow_method", 0);
                     if (on.low_flow_method < 0 || on.low_flow_method > 6) fail(key(ip, "low_flow_method"), "must be 0 to 6");
                     if (a[i].contains("contracted_opening"))
-                        on.contracted = parse_contracted(a[i].at("contracted_opening"), key(ip, "contracted_opening"));
+                        on.contracted = parse_contracted(member(a[i], "contracted_opening"), key(ip, "contracted_opening"));
                     if (a[i].contains("piers")) {
                         const json& pa = need_array(a[i], ip, "piers", false);
                         if (pa.size() > 125) fail(key(ip, "piers"), "more than 125 piers");
@@ -864,7 +908,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             s.bridge_width = positive_num(o, path, "bridge_width");
             s.low_flow_method = opt_int(o, path, "low_flow_method", 0);
             if (s.low_flow_method < 0 || s.low_flow_method > 6) fail(key(path, "low_flow_method"), "must be 0 to 6");
-            if (o.contains("contracted_opening")) s.contracted = parse_contracted(o.at("contracted_opening"), key(path, "contracted_opening"));
+            if (o.contains("contracted_opening")) s.contracted = parse_contracted(member(o, "contracted_opening"), key(path, "contracted_opening"));
             if (o.contains("piers")) {
                 const json& a = need_array(o, path, "piers", false);
                 if (a.size() > 125) fail(key(path, "piers"), "more than 125 piers");
@@ -905,7 +949,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         case StructureKind::pump: {
             check_lists(false, false, false);
             s.inlet = parse_place(need(o, path, "inlet"), key(path, "inlet"), storage_names);
-            if (o.contains("outlet")) s.outlet = parse_place(o.at("outlet"), key(path, "outlet"), storage_names);
+            if (o.contains("outlet")) s.outlet = parse_place(member(o, "outlet"), key(path, "outlet"), storage_names);
             const json& a = need_array(o, path, "groups", true);
             if (a.size() > 20) fail(key(path, "groups"), "more than 20 pump groups");
             for (std::size_t i = 0; i < a.size(); ++i) {
@@ -941,7 +985,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         const std::string bp = key(path, "breach");
         if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral && s.kind != StructureKind::connection)
             fail(bp, "only inline structures, lateral structures and storage-area connections breach");
-        const json& b = o.at("breach");
+        const json& b = member(o, "breach");
         if (!b.is_object()) fail(bp, "must be an object");
         Breach br;
         br.center = need_num(b, bp, "center_station");
@@ -950,7 +994,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         if (!b.contains("final_width")) need(b, bp, "final_width");
         br.final_bottom = need_num(b, bp, "final_bottom");
         if (b.contains("side_slopes")) {
-            auto ss = pair_of(b.at("side_slopes"), key(bp, "side_slopes"));
+            auto ss = pair_of(member(b, "side_slopes"), key(bp, "side_slopes"));
             if (ss.first < 0 || ss.second < 0) fail(key(bp, "side_slopes"), "must not be negative");
             br.side_slope_l = ss.first;
             br.side_slope_r = ss.second;
@@ -972,12 +1016,12 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         } else {
             fail(tp, "missing value (give elevation, time, or duration with duration_elevation)");
         }
-        br.piping = b.value("piping", false);
+        br.piping = value_of(b, "piping", false);
         br.pipe_coefficient = nonneg_num(b, bp, "pipe_coefficient", 0.5);
         br.pipe_elev = opt_num(b, bp, "pipe_elevation", br.final_bottom);
         br.weir_coefficient = nonneg_num(b, bp, "weir_coefficient", 0);
         if (b.contains("repair")) {
-            const json& r = b.at("repair");
+            const json& r = member(b, "repair");
             const std::string rp = key(bp, "repair");
             br.repair = true;
             br.repair_delay = nonneg_num(r, rp, "delay", 0);
@@ -1000,7 +1044,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         if (br.method < 0 || br.method > 2) fail(key(bp, "method"), "must be 0, 1 (simple start) or 2 (embankment-erosion model)");
         br.pipe_initial_size = nonneg_num(b, bp, "pipe_initial_size", 0);
         if (b.contains("velocity_rates")) {
-            const json& v = b.at("velocity_rates");
+            const json& v = member(b, "velocity_rates");
             const std::string vp = key(bp, "velocity_rates");
             if (!v.is_object()) fail(vp, "must be an object");
             if (!br.curve.empty()) fail(vp, "give a progression curve or velocity rates, not both");
@@ -1017,7 +1061,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             }
         }
         if (b.contains("initial_phase")) {
-            const json& ph = b.at("initial_phase");
+            const json& ph = member(b, "initial_phase");
             const std::string pp = key(bp, "initial_phase");
             if (!br.velocity_rates) fail(pp, "a pilot phase needs velocity_rates");
             br.initial_phase = true;
@@ -1032,7 +1076,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
     if (o.contains("diversion")) {
         const std::string dp = key(path, "diversion");
         if (s.kind != StructureKind::lateral) fail(dp, "only a lateral structure is a diversion");
-        const json& dv = o.at("diversion");
+        const json& dv = member(o, "diversion");
         if (!dv.is_object()) fail(dp, "must be an object");
         DiversionRule r;
         for (auto [k, pl] : {std::pair<const char*, Place*>{"tributary", &r.tributary}, {"outlet", &r.outlet}}) {
@@ -1067,7 +1111,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         for (std::size_t i = 0; i < s.gates.size(); ++i)
             if (!s.gates[i].opening_series.empty() || s.gates[i].elevation || s.gates[i].rule)
                 fail(idx(key(path, "gates"), i), "the gates of a navigation dam follow its operation only (no series, elevation control or rule)");
-        const json& n = o.at("navigation");
+        const json& n = member(o, "navigation");
         if (!n.is_object()) fail(np, "must be an object");
         NavigationDam nd;
         if (n.contains("control_points")) {
@@ -1109,8 +1153,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         nd.time_op = hhmm;
         nd.time_inc = nonneg_num(n, np, "interval", 0);
         nd.time_lag = nonneg_num(n, np, "lag", 0);
-        nd.scheduled = n.value("scheduled", false);
-        nd.extra = n.value("extra", false);
+        nd.scheduled = value_of(n, "scheduled", false);
+        nd.extra = value_of(n, "extra", false);
         nd.min_opening = nonneg_num(n, np, "min_opening", 0);
         if (!n.contains("min_opening")) need(n, np, "min_opening");
         nd.max_opening = positive_num(n, np, "max_opening");
@@ -1120,9 +1164,9 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         nd.pool = need_num(n, np, "pool");
         s.navigation = nd;
     }
-    s.rule_set = o.value("rule_set", false);
+    s.rule_set = value_of(o, "rule_set", false);
     if (o.contains("rules")) {
-        s.rules = parse_rules(o.at("rules"), key(path, "rules"));
+        s.rules = parse_rules(member(o, "rules"), key(path, "rules"));
         s.rule_set = true;
     }
     if (s.rule_set && s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral && s.kind != StructureKind::connection &&
@@ -1160,7 +1204,9 @@ static long long date_minutes(const std::string& s) {
     return days * 1440 + std::stoi(s.substr(10, 2)) * 60 + std::stoi(s.substr(12, 2));
 }
 
-Description parse_description(const json& j) {
+// The description read and checked value by value; parse_description adds the refusal
+// of the keys this leaves unread.
+static Description parse_checked(const json& j) {
     if (!j.is_object()) fail("(top)", "the description must be a JSON object");
     Description d;
     const std::string units = opt_str(j, "", "units", "us");
@@ -1189,9 +1235,10 @@ Description parse_description(const json& j) {
             jn.length = opt_num(a[i], p, "length", 0);
             if (jn.length < 0) fail(key(p, "length"), "negative length");
             if (a[i].contains("lengths")) {
-                const json& l = a[i].at("lengths");
+                const json& l = member(a[i], "lengths");
                 if (!l.is_object()) fail(key(p, "lengths"), "must be an object of \"river/reach\": length");
                 for (const auto& [k, v] : l.items()) {
+                    mark(l, k);
                     const double len = num(v, key(key(p, "lengths"), k));
                     if (len < 0) fail(key(key(p, "lengths"), k), "negative length");
                     jn.branch_lengths.push_back({k, len});
@@ -1393,10 +1440,10 @@ Description parse_description(const json& j) {
             ip.reach = need_str(a[i], p, "reach");
             if (!reach_names.count({ip.river, ip.reach})) fail(key(p, "reach"), "unknown reach \"" + ip.river + "/" + ip.reach + "\"");
             ip.station = need_str(a[i], p, "station");
-            ip.observed = a[i].value("observed", false);
-            ip.gage = a[i].value("gage", false);
+            ip.observed = value_of(a[i], "observed", false);
+            ip.gage = value_of(a[i], "gage", false);
             if (a[i].contains("ungaged")) {
-                const json& u = a[i].at("ungaged");
+                const json& u = member(a[i], "ungaged");
                 const std::string up = key(p, "ungaged");
                 ip.ungaged = true;
                 ip.averaging_window = nonneg_num(u, up, "averaging_window", 0);
@@ -1428,11 +1475,11 @@ Description parse_description(const json& j) {
         if (!reach_names.count({river, reach})) fail(key(p, "reach"), "unknown reach \"" + river + "/" + reach + "\"");
     };
     if (j.contains("modified_puls")) {
-        const json& mp = j.at("modified_puls");
+        const json& mp = member(j, "modified_puls");
         if (!mp.is_object()) fail("modified_puls", "must be an object");
         if (mp.contains("tailwater")) {
-            if (!mp.at("tailwater").is_boolean()) fail("modified_puls.tailwater", "must be true or false");
-            d.modified_puls_tailwater = mp.at("tailwater").get<bool>();
+            if (!member(mp, "tailwater").is_boolean()) fail("modified_puls.tailwater", "must be true or false");
+            d.modified_puls_tailwater = member(mp, "tailwater").get<bool>();
         }
         const json& a = need_array(mp, "modified_puls", "routings", true);
         for (std::size_t i = 0; i < a.size(); ++i) {
@@ -1465,13 +1512,13 @@ Description parse_description(const json& j) {
             Encroachment e;
             reach_of(a[i], p, e.river, e.reach);
             e.station = need_str(a[i], p, "station");
-            e.option = a[i].value("option", false);
+            e.option = value_of(a[i], "option", false);
             e.value_a = opt_num(a[i], p, "value_a", 0);
             e.value_b = opt_num(a[i], p, "value_b", 0);
             e.method = opt_int(a[i], p, "method", 0);
             if (e.method < -1 || e.method > 5) fail(key(p, "method"), "must be -1 to 5");
             if (a[i].contains("values")) {
-                auto v = pair_of(a[i].at("values"), key(p, "values"));
+                auto v = pair_of(member(a[i], "values"), key(p, "values"));
                 e.value_1 = v.first;
                 e.value_2 = v.second;
             }
@@ -1492,7 +1539,7 @@ Description parse_description(const json& j) {
         }
     }
     if (j.contains("roughness_tables")) {
-        const json& rt = j.at("roughness_tables");
+        const json& rt = member(j, "roughness_tables");
         if (!rt.is_object()) fail("roughness_tables", "must be an object");
         for (const char* which : {"geometry", "plan"}) {
             if (!rt.contains(which)) continue;
@@ -1533,7 +1580,7 @@ Description parse_description(const json& j) {
         }
     }
     if (j.contains("calibration")) {
-        const json& c = j.at("calibration");
+        const json& c = member(j, "calibration");
         const std::string cp = "calibration";
         Calibration cal;
         cal.max_trials = opt_int(c, cp, "max_trials", 10);
@@ -1543,9 +1590,9 @@ Description parse_description(const json& j) {
         cal.min_value = opt_num(c, cp, "min_value", 0.5);
         if (cal.max_value < cal.min_value) fail(key(cp, "max_value"), "below the smallest value");
         cal.tolerance = positive_num(c, cp, "tolerance");
-        cal.average_error = c.value("average_error", true);
-        cal.squared_error = c.value("squared_error", false);
-        cal.sequential = c.value("sequential", false);
+        cal.average_error = value_of(c, "average_error", true);
+        cal.squared_error = value_of(c, "squared_error", false);
+        cal.sequential = value_of(c, "sequential", false);
         cal.start = nonneg_num(c, cp, "start", 0);
         cal.end = opt_num(c, cp, "end", cal.start);
         if (cal.end < cal.start) fail(key(cp, "end"), "the period ends before it starts");
@@ -1553,7 +1600,7 @@ Description parse_description(const json& j) {
         for (std::size_t i = 0; i < a.size(); ++i) {
             const std::string sp2 = idx(key(cp, "sets"), i);
             CalibrationSet cs;
-            cs.plan = a[i].value("plan", false);
+            cs.plan = value_of(a[i], "plan", false);
             cs.table = opt_int(a[i], sp2, "table", -1);
             if (!a[i].contains("table")) need(a[i], sp2, "table");
             const auto& tables = cs.plan ? d.roughness_plan : d.roughness_geometry;
@@ -1567,9 +1614,9 @@ Description parse_description(const json& j) {
         d.calibration = cal;
     }
     if (j.contains("ungaged")) {
-        const json& u = j.at("ungaged");
-        d.ungaged.all_at_once = u.value("all_at_once", false);
-        d.ungaged.add_row = u.value("add_row", false);
+        const json& u = member(j, "ungaged");
+        d.ungaged.all_at_once = value_of(u, "all_at_once", false);
+        d.ungaged.add_row = value_of(u, "add_row", false);
         d.ungaged.max_passes = opt_int(u, "ungaged", "max_passes", 5);
         if (d.ungaged.max_passes < 1) fail("ungaged.max_passes", "must be at least 1");
         d.ungaged.tolerance = positive_num(u, "ungaged", "tolerance");
@@ -1616,7 +1663,7 @@ Description parse_description(const json& j) {
                                {"gate_submergence_exponent", d.sim.gate_submergence_exponent}})
         if (v < 0) fail(key(sp, k), "must not be negative");
     if (s.contains("adaptive")) {
-        const json& a = s.at("adaptive");
+        const json& a = member(s, "adaptive");
         const std::string ap = key(sp, "adaptive");
         AdaptiveStep ad;
         ad.max_halving = opt_int(a, ap, "max_halving", 0);
@@ -1632,7 +1679,7 @@ Description parse_description(const json& j) {
         d.sim.adaptive = ad;
     }
     if (s.contains("time_slicing")) {
-        const json& t = s.at("time_slicing");
+        const json& t = member(s, "time_slicing");
         const std::string tp = key(sp, "time_slicing");
         TimeSlicing ts;
         ts.min_step = positive_num(t, tp, "min_step");
@@ -1640,7 +1687,7 @@ Description parse_description(const json& j) {
         if (!t.contains("iteration_limit")) need(t, tp, "iteration_limit");
         if (ts.iteration_limit < 1) fail(key(tp, "iteration_limit"), "must be at least 1");
         if (t.contains("window")) {
-            const json& w = t.at("window");
+            const json& w = member(t, "window");
             const std::string wp = key(tp, "window");
             ts.window = true;
             ts.window_start = need_num(w, wp, "start");
@@ -1651,10 +1698,11 @@ Description parse_description(const json& j) {
         d.sim.time_slicing = ts;
     }
     if (s.contains("plan_hdf")) {
-        const json& h = s.at("plan_hdf");
+        const json& h = member(s, "plan_hdf");
         const std::string hp = key(sp, "plan_hdf");
         PlanHdfSettings& p = d.sim.plan_hdf;
         auto flag = [&](const char* k, bool dflt) {
+            mark(h, k);
             auto it = h.find(k);
             if (it == h.end() || it->is_null()) return dflt;
             if (!it->is_boolean()) fail(key(hp, k), "must be true or false");
@@ -1723,12 +1771,23 @@ Description parse_description(const json& j) {
     }
 
     if (j.contains("table")) {
-        const json& t = j.at("table");
+        const json& t = member(j, "table");
         d.table.rows = opt_int(t, "table", "rows", 100);
         if (d.table.rows < 2 || d.table.rows > 100000) fail("table.rows", "must be 2 to 100000");
         d.table.height = opt_num(t, "table", "height", 0);
         if (d.table.height < 0) fail("table.height", "must not be negative");
     }
+    return d;
+}
+
+Description parse_description(const json& j) {
+    ReadKeys read;
+    struct Track {
+        explicit Track(ReadKeys* r) { read_keys = r; }
+        ~Track() { read_keys = nullptr; }
+    } track(&read);
+    Description d = parse_checked(j);
+    refuse_unread(j, "", read);
     return d;
 }
 

@@ -3,7 +3,9 @@
 //   Description        the whole plan: units, titles, rivers/reaches/cross sections,
 //                      junctions, storage areas, boundary conditions, lateral inflows,
 //                      simulation window and run-header values
-//   parse_description  JSON value -> Description, with full validation
+//   parse_description  JSON value -> Description, with full validation; a key it does
+//                      not read is refused, named by its JSON pointer
+//                      ("/rivers/0/reaches/1/cross_sections/3/shapee: unknown key")
 //   load_description   the same from a file
 //   DescriptionError   a bad description: names the field (a JSON path) and the reason
 //
@@ -11,7 +13,8 @@
 // m, m3/s, 1000 m3, m2); times of series are hours from the start of the
 // simulation window. Conversion to the engine's internal units happens in plan_model.
 //
-// JSON layout (keys marked * are required):
+// JSON layout (keys marked * are required; DESCRIPTION.md lists every key with its unit
+// and default):
 //   units "us"|"metric", title, plan_title, short_id, stem, plan_number "NN", run_number "NN"
 //   rivers*: [{name*, reaches*: [{name*, initial_flow*, upstream*, downstream*,
 //             cross_sections*: [{station* (text or number), n* [left, channel, right],
