@@ -102,9 +102,10 @@ bool read_text_value(hid_t a, std::string& out, std::size_t& stored_size) {
         if (p) H5free_memory(p);
         if (mt >= 0) H5Tclose(mt);
     } else {
+        // read in the stored type itself: no conversion drops a character of a full text
         const std::size_t size = H5Tget_size(ft);
-        const hid_t mt = H5Tcopy(H5T_C_S1);
-        ok = size > 0 && mt >= 0 && H5Tset_size(mt, size) >= 0 && H5Tset_strpad(mt, H5T_STR_NULLPAD) >= 0;
+        const hid_t mt = H5Tcopy(ft);
+        ok = size > 0 && mt >= 0;
         if (ok) {
             std::vector<char> buf(size + 1, '\0');
             ok = H5Aread(a, mt, buf.data()) >= 0;
@@ -631,16 +632,17 @@ std::vector<std::string> HdfReader::texts(hid_t dset, std::size_t len) const {
         fail(label + ": expected texts of rank 1, found " + kind_text(t) + " with " + shape_text(sp));
     hsize_t n = 0;
     H5Sget_simple_extent_dims(sp, &n, nullptr);
-    const hsize_t unit = vlen ? sizeof(char*) : len;
+    const std::size_t stored_len = vlen ? 0 : H5Tget_size(t);
+    const hsize_t unit = vlen ? sizeof(char*) : stored_len;
     const hsize_t stored = H5Dget_storage_size(dset);
     if (n > static_cast<hsize_t>(std::numeric_limits<int32_t>::max()) ||
         (n * unit > free_bytes && n * unit / max_expansion > stored))
         fail(label + " has " + shape_text(sp) + " but the file stores only " + std::to_string(stored) + " bytes of it");
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(n));
-    const HdfId mt(H5Tcopy(H5T_C_S1));
-    if (mt < 0 || H5Tset_size(mt, vlen ? H5T_VARIABLE : len) < 0 || (!vlen && H5Tset_strpad(mt, H5T_STR_NULLPAD) < 0))
-        fail(label + ": no text type for reading it");
+    // fixed-length texts are read in their stored type (no conversion cuts a full text)
+    const HdfId mt(vlen ? H5Tcopy(H5T_C_S1) : H5Tcopy(t));
+    if (mt < 0 || (vlen && H5Tset_size(mt, H5T_VARIABLE) < 0)) fail(label + ": no text type for reading it");
     if (n == 0) return out;
     if (vlen) {
         std::vector<char*> p(static_cast<std::size_t>(n), nullptr);
@@ -649,13 +651,11 @@ std::vector<std::string> HdfReader::texts(hid_t dset, std::size_t len) const {
         for (char* c : p) out.push_back(fit(c ? std::string_view(c) : std::string_view(), len));
         H5Dvlen_reclaim(mt, sp, H5P_DEFAULT, p.data());
     } else {
-        std::vector<char> buf(static_cast<std::size_t>(n * len) + 1, '\0');
+        std::vector<char> buf(static_cast<std::size_t>(n * stored_len) + 1, '\0');
         if (H5Dread(dset, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()) < 0) fail(label + " cannot be read");
         for (hsize_t k = 0; k < n; ++k) {
-            std::string s(buf.data() + k * len, len);
-            for (char& c : s)
-                if (c == '\0') c = ' ';
-            out.push_back(s);
+            const std::string s(buf.data() + k * stored_len, stored_len);
+            out.push_back(fit(s.substr(0, s.find('\0')), len));
         }
     }
     mod_hdf::hdf_error = 0;
