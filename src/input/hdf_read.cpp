@@ -522,20 +522,24 @@ HdfId open_single(const HdfReader& r, hid_t obj, std::string_view name, H5T_clas
 }
 }  // namespace
 
-int32_t HdfReader::attr_int(hid_t obj, std::string_view name) const {
-    const HdfId a = open_single(*this, obj, name, H5T_INTEGER, "a single integer");
-    int32_t v = 0;
-    if (H5Aread(a, H5T_NATIVE_INT32, &v) < 0) fail(hdf_attr_label(obj, name) + " cannot be read");
+namespace {
+// One number of class cls read as memory type mt.
+template <class T>
+T read_single(const HdfReader& r, hid_t obj, std::string_view name, H5T_class_t cls, const char* expected, hid_t mt) {
+    const HdfId a = open_single(r, obj, name, cls, expected);
+    T v{};
+    if (H5Aread(a, mt, &v) < 0) r.fail(hdf_attr_label(obj, name) + " cannot be read");
     mod_hdf::hdf_error = 0;
     return v;
 }
+}  // namespace
+
+int32_t HdfReader::attr_int(hid_t obj, std::string_view name) const {
+    return read_single<int32_t>(*this, obj, name, H5T_INTEGER, "a single integer", H5T_NATIVE_INT32);
+}
 
 float HdfReader::attr_real(hid_t obj, std::string_view name) const {
-    const HdfId a = open_single(*this, obj, name, H5T_FLOAT, "a single real");
-    float v = 0.0f;
-    if (H5Aread(a, H5T_NATIVE_FLOAT, &v) < 0) fail(hdf_attr_label(obj, name) + " cannot be read");
-    mod_hdf::hdf_error = 0;
-    return v;
+    return read_single<float>(*this, obj, name, H5T_FLOAT, "a single real", H5T_NATIVE_FLOAT);
 }
 
 namespace {

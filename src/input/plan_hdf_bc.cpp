@@ -92,10 +92,9 @@ bool read_polygons(hid_t file, std::vector<float>& area, std::vector<std::string
     area = rd.reals(poly, 1, 0).v;
     const HdfId nd = rd.dataset(sa, "Names");
     names = rd.texts(nd, 16);
-    if (names.size() < area.size())
-        rd.fail(hdf_dataset_label(nd) + " has " + std::to_string(names.size()) + " names for " +
-                std::to_string(area.size()) + " polygon areas");
-    names.resize(area.size());
+    if (names.size() != area.size())
+        rd.fail(hdf_dataset_label(nd) + " has " + std::to_string(names.size()) + " names; " +
+                hdf_dataset_label(poly) + " has " + std::to_string(area.size()) + " areas");
     return true;
 }
 

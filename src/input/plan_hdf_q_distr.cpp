@@ -41,9 +41,13 @@ void read_un_hdf_q_distr(const job_c& /*job*/, hid_t file) {
     // extents of the other three.
     if (c > 0 && info.cols() < 3)
         rd.fail(hdf_dataset_label(info_d) + " has " + std::to_string(info.cols()) + " columns; 3 are needed");
-    if (sta.rows() < c)
-        rd.fail(hdf_dataset_label(sta_d) + " has " + std::to_string(sta.rows()) + " rows for " + std::to_string(c) +
-                " cross sections");
+    // one row of "Stations" per row of "Info", one row of factors per water surface
+    if (sta.rows() != c)
+        rd.fail(hdf_dataset_label(sta_d) + " has " + std::to_string(sta.rows()) + " rows; " +
+                hdf_dataset_label(info_d) + " has " + std::to_string(c));
+    if (vf.rows() != ws.rows())
+        rd.fail(hdf_dataset_label(vf_d) + " has " + std::to_string(vf.rows()) + " rows; " + hdf_dataset_label(ws_d) +
+                " has " + std::to_string(ws.rows()));
     if (c > 0 && ws.cols() < 1) rd.fail(hdf_dataset_label(ws_d) + " has no column");
     for (hsize_t i = 0; i < c; ++i) {
         const long long h = info.at(i, 0), w = info.at(i, 1), s = info.at(i, 2);

@@ -278,6 +278,14 @@ TEST(PlanHdfChecks, DatasetsOfAnotherShapeOrTypeStopTheRun) {
         {"more divisors than times", [&](hid_t f) { step_series(f, 2, 3); },
          {"dataset \"/Plan Data/Plan Information/Computation Time Step Series/Divisor\" has 3 values; dataset "
           "\"/Plan Data/Plan Information/Computation Time Step Series/Simulation Time\" has 2"}},
+        {"step times going back",
+         [](hid_t f) {
+             const std::vector<double> t{0, 0.2, 0.1};
+             put_dataset(f, std::string(info) + "/Computation Time Step Series/Simulation Time", H5T_NATIVE_DOUBLE,
+                         {3}, t.data());
+             put_ints_dataset(f, std::string(info) + "/Computation Time Step Series/Divisor", {1, 2, 1}, {3});
+         },
+         {"Simulation Time\" value 3 is not a time at or after the one before it"}},
         {"step times as a table",
          [](hid_t f) {
              const std::vector<double> t{0, 0.1};
@@ -312,6 +320,29 @@ TEST(PlanHdfChecks, DatasetsOfAnotherShapeOrTypeStopTheRun) {
              put_ints_dataset(f, "Geometry/Storage Areas/Names", {1}, {1});
          },
          {"dataset \"/Geometry/Storage Areas/Names\": expected texts of rank 1, found an integer with shape [1]"}},
+        {"more names than polygon areas",
+         [](hid_t f) {
+             put_floats_dataset(f, "Geometry/Storage Areas/Polygon Area", {100.0f}, {1});
+             const hid_t t = H5Tcopy(H5T_C_S1);
+             H5Tset_size(t, 16);
+             const std::string names = std::string("Pond") + std::string(12, ' ') + "Lake" + std::string(12, ' ');
+             put_dataset(f, "Geometry/Storage Areas/Names", t, {2}, names.data());
+             H5Tclose(t);
+         },
+         {"dataset \"/Geometry/Storage Areas/Names\" has 2 names; dataset \"/Geometry/Storage Areas/Polygon Area\" "
+          "has 1 areas"}},
+        {"a row of stations more than cross sections",
+         [](hid_t f) {
+             const hid_t d = H5Dopen2(f, (std::string(fd) + "Stations").c_str(), H5P_DEFAULT);
+             const hid_t sp = H5Dget_space(d);
+             hsize_t dims[2];
+             H5Sget_simple_extent_dims(sp, dims, nullptr);
+             H5Sclose(sp);
+             H5Dclose(d);
+             put_floats_dataset(f, std::string(fd) + "Stations", std::vector<float>((dims[0] + 1) * dims[1], 0.0f),
+                                {dims[0] + 1, dims[1]});
+         },
+         {fdp + "Stations\" has 12 rows; " + fdp + "Info\" has 11"}},
         {"polygon areas as a table",
          [](hid_t f) { put_floats_dataset(f, "Geometry/Storage Areas/Polygon Area", {1, 2}, {1, 2}); },
          {"dataset \"/Geometry/Storage Areas/Polygon Area\": expected reals of rank 1"}},
