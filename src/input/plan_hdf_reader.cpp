@@ -2,12 +2,14 @@
 // "Plan Data", with the calls of the boundary-condition, 2D-area and flow-distribution
 // readers in their fixed order.
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "core/output_sink.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_reader.h"
+#include "input/plan_hdf_standin.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -39,99 +41,38 @@ struct Init {
 
 namespace {
 
-[[noreturn]] void fail() { mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine READ_UN_HDF"}); }
+const HdfReader rd("READ_UN_HDF");
 
-// The two lines of the reader's failure, and a third naming what is wrong.
-[[noreturn]] void fail_item(const std::string& what) {
-    mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine READ_UN_HDF", what});
-}
-
-// Groups opened here, closed when the reader returns or stops.
-class Groups {
-public:
-    ~Groups() {
-        for (auto it = ids_.rbegin(); it != ids_.rend(); ++it)
-            if (*it > 0) H5Gclose(*it);
-    }
-    hid_t open(hid_t loc, const char* name) {
-        const hid_t g = H5Gopen2(loc, name, H5P_DEFAULT);
-        mod_hdf::hdf_error = g < 0 ? -1 : 0;
-        if (g > 0) ids_.push_back(g);
-        return g;
-    }
-    hid_t must_open(hid_t loc, const char* name) {
-        const hid_t g = open(loc, name);
-        if (g < 0) fail();
-        return g;
-    }
-
-private:
-    std::vector<hid_t> ids_;
-};
-
-// A logical attribute: true exactly when its stored string is 4 characters long.
-bool logical(hid_t obj, const char* name) {
-    const long size = hdf_attr_string_size(obj, name);
-    if (size < 0) fail();
-    return size == 4;
-}
-int32_t integer(hid_t obj, const char* name) {
-    int32_t v = 0;
-    if (!hdf_attr_read_int(obj, name, v)) fail();
-    return v;
-}
-float real(hid_t obj, const char* name) {
-    float v = 0.0f;
-    if (!hdf_attr_read_real(obj, name, v)) fail();
-    return v;
-}
-std::string text(hid_t obj, const char* name, std::size_t len) {
-    std::string v;
-    if (!hdf_attr_read_text(obj, name, v)) fail();
-    return fit(v, len);
-}
-
-// One 1-D dataset of n elements read as `type` into buf (n elements).
-hsize_t extent_1d(hid_t dset) {
-    const std::vector<hsize_t> dims = hdf_dataset_dims(dset);
-    if (mod_hdf::hdf_error < 0 || dims.size() != 1) fail();
-    return dims[0];
-}
+[[noreturn]] void fail() { rd.fail("the plan HDF5 file cannot be used"); }
 
 // The step-divisor series of "Computation Time Step Series".
 void read_step_series(hid_t info) {
-    Groups g;
-    const hid_t series = g.must_open(info, "Computation Time Step Series");
-    const hid_t dt = H5Dopen2(series, "Simulation Time", H5P_DEFAULT);
-    if (dt < 0) fail();
-    const hsize_t n = extent_1d(dt);
-    // Every computation step of the run indexes these series; their size is bounded by
-    // what the file holds, and the divisors must match the times one to one.
+    const HdfId series = rd.group(info, "Computation Time Step Series");
+    const HdfId dt = rd.dataset(series, "Simulation Time");
+    const HdfArray<double> times = rd.doubles(dt, 1, 0);
+    const HdfId dv = rd.dataset(series, "Divisor");
+    const HdfArray<int32_t> divisors = rd.ints(dv, 1, 0);
+    // Every computation step of the run indexes these series; the divisors must match
+    // the times one to one.
+    const hsize_t n = times.rows();
+    if (divisors.rows() != n)
+        rd.fail(hdf_dataset_label(dv) + " has " + std::to_string(divisors.rows()) + " values; " +
+                hdf_dataset_label(dt) + " has " + std::to_string(n));
+    for (hsize_t i = 0; i < n; ++i) {
+        if (divisors.v[i] < 1)
+            rd.fail(hdf_dataset_label(dv) + " value " + std::to_string(i + 1) + " is " +
+                    std::to_string(divisors.v[i]) + "; a divisor must be at least 1");
+        if (!std::isfinite(times.v[i]) || (i > 0 && times.v[i] < times.v[i - 1]))
+            rd.fail(hdf_dataset_label(dt) + " value " + std::to_string(i + 1) +
+                    " is not a time at or after the one before it");
+    }
     mod_un_con::time_ts_slice_num = static_cast<int32_t>(n);
     mod_un_con::time_ts_slice_hr_a.allocate(static_cast<long>(n));
     mod_un_con::time_ts_slice_int_a.allocate(static_cast<long>(n));
-    herr_t e = n == 0 ? 0
-                      : H5Dread(dt, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-                                &mod_un_con::time_ts_slice_hr_a(1));
-    H5Dclose(dt);
-    if (e < 0) fail();
-    for (long i = 1; i <= static_cast<long>(n); ++i) mod_un_con::time_ts_slice_hr_a(i) *= 24.0;
-    const hid_t dv = H5Dopen2(series, "Divisor", H5P_DEFAULT);
-    if (dv < 0) fail();
-    const hsize_t nd = extent_1d(dv);
-    if (nd != n) {
-        H5Dclose(dv);
-        fail_item("Plan Data/Plan Information/Computation Time Step Series/Divisor has " + std::to_string(nd) +
-                  " values; Simulation Time has " + std::to_string(n));
+    for (hsize_t i = 0; i < n; ++i) {
+        mod_un_con::time_ts_slice_hr_a(static_cast<long>(i) + 1) = times.v[i] * 24.0;
+        mod_un_con::time_ts_slice_int_a(static_cast<long>(i) + 1) = divisors.v[i];
     }
-    e = n == 0 ? 0
-               : H5Dread(dv, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, &mod_un_con::time_ts_slice_int_a(1));
-    H5Dclose(dv);
-    if (e < 0) fail();
-    for (long i = 1; i <= static_cast<long>(n); ++i)
-        if (mod_un_con::time_ts_slice_int_a(i) < 1)
-            fail_item("Plan Data/Plan Information/Computation Time Step Series/Divisor value " + std::to_string(i) +
-                      " is " + std::to_string(mod_un_con::time_ts_slice_int_a(i)) + "; a divisor must be at least 1");
 }
 
 }  // namespace
@@ -147,14 +88,13 @@ void read_un_hdf(job_c& job, const std::string& name) {
         if (H5open() < 0) fail();
         file = H5Fopen(rtrim(name).c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
         mod_hdf::hdf_error = file < 0 ? -1 : 0;
-        if (file < 0) fail();
+        if (file < 0) rd.fail("the plan file \"" + blank_controls(rtrim(name)) + "\" cannot be opened");
         mod_hdf::hdf_file_id = file;
     }
-    Groups g;
     // 2-4: "Plan Data"; a file without it is the wrong file.
-    const hid_t plan = g.open(file, "Plan Data");
+    const bool has_plan = hdf_link_exists(file, "Plan Data") > 0 && hdf_object_type(file, "Plan Data") == H5O_TYPE_GROUP;
     if (is_vs) {
-        if (plan < 0) {
+        if (!has_plan) {
             for (int i = 0; i < 100; ++i) {
                 host_line("Wrong file: Copy over project.p##.tmp.hdf file");
                 plan_hdf_hooks::sleep_seconds(1);
@@ -164,11 +104,11 @@ void read_un_hdf(job_c& job, const std::string& name) {
             for (const char* obj : {"Event Conditions", "Geometry", "Plan Data"}) {
                 const herr_t e = H5Ocopy(file, obj, mod_hdf::hdf_file_id_debug, obj, H5P_DEFAULT, H5P_DEFAULT);
                 mod_hdf::hdf_error = e < 0 ? -1 : 0;
-                if (e < 0) fail();
+                if (e < 0) rd.fail(std::string("group \"/") + obj + "\" cannot be copied to the result file");
             }
         }
     }
-    if (plan < 0) fail();
+    const HdfId plan = rd.group(file, "Plan Data");
 
     // 5: result-file settings start values.
     mod_hdf_output::hdf_compression = 1;
@@ -177,48 +117,48 @@ void read_un_hdf(job_c& job, const std::string& name) {
     mod_hdf_output::hdf_chunk_size = 1.0f;
     mod_hdf_output::hdf_is_use_max_chunk_time = false;
 
-    // 6-9: run parameters.
-    const hid_t par = g.must_open(plan, "Plan Parameters");
-    const hid_t info = g.must_open(plan, "Plan Information");
-    if (logical(par, "2D Only")) {
-        mod_data::is_no_1d_xsec = true;
-        if (mod_data::is_q2d) {
-            bool all_2d = true;
-            for (int32_t k = 1; k <= job.num_store; ++k)
-                if (!mod_data::store_a(k).is_q2d) all_2d = false;
-            mod_data::is_q2d_only = all_2d;
-        }
+    // 6-9: run parameters. What this engine does not build stops the run before any
+    // of it is read.
+    const HdfId par = rd.group(plan, "Plan Parameters");
+    const HdfId info = rd.group(plan, "Plan Information");
+    plan_hdf_standin::refuse_unbuilt_content(rd, file);
+    if (rd.attr_logical(par, "2D Only")) {
+        // Without 2D flow areas a plan without 1D cross sections computes nothing: every
+        // reach would be dropped.
+        rd.fail(hdf_attr_label(par, "2D Only") + " is True, but the plan has no 2D flow areas; " +
+                "a run without 1D cross sections would compute nothing");
     }
-    if (mod_data::is_q2d) mod_q2d::q2d_nthreads = integer(par, "2D Cores");
     if (!mod_data::is_no_1d_xsec) {
-        const long size = hdf_attr_string_size(par, "1D Methodology");
-        if (size < 0) fail();
-        if (mod_q1d::methodology_is_q1d(std::string(static_cast<std::size_t>(size), ' '), true)) {
-            mod_q1d::is_q1d = true;
-            mod_data::is_q1d = true;
-        }
-        if (mod_q1d::is_q1d) mod_q1d::q1d_nthreads = integer(par, "1D Cores");
+        // The finite-volume 1D network is chosen by the length of the stored text.
+        const std::size_t size = rd.attr_text_size(par, "1D Methodology");
+        if (mod_q1d::methodology_is_q1d(std::string(size, ' '), true))
+            plan_hdf_standin::refuse({"the finite-volume solution of the 1D network is not supported by this version "
+                                      "of the engine: " +
+                                      hdf_attr_label(par, "1D Methodology") + " is \"" +
+                                      rd.attr_text(par, "1D Methodology") + "\""});
     }
-    // 10: "Geometry" for the reader of structures linked to 2D areas (not tested here).
-    const hid_t geometry = g.open(file, "Geometry");
+    // 10: "Geometry" for the reader of structures linked to 2D areas.
+    const HdfId geometry = rd.group(file, "Geometry");
     // 11: the sparse direct solver of the 1D network.
     if (!mod_q1d::is_q1d && !mod_data::is_q2d_only) {
-        if (logical(par, "Pardiso Solver")) {
+        if (rd.attr_logical(par, "Pardiso Solver")) {
+            const int32_t cores = rd.attr_int(par, "1D Cores");
             mod_un_custom::custom(15) = true;
-            mod_un_custom::i_custom(15) = integer(par, "1D Cores");
+            mod_un_custom::i_custom(15) = cores;
         }
     }
     // 12: result-file settings.
-    mod_hdf_output::is_hdf_warmup = logical(par, "HDF Write Warmup");
-    mod_hdf_output::is_hdf_flush = logical(par, "HDF Flush Buffer");
-    mod_hdf_output::is_hdf_write_every = logical(par, "HDF Write Time Slices");
-    mod_hdf_output::hdf_chunk_size = real(par, "HDF Chunk Size");
-    mod_hdf_output::hdf_compression = std::max<int32_t>(integer(par, "HDF Compression"), 1);
-    mod_hdf_output::hdf_chunk_time = integer(par, "HDF Fixed Rows");
-    mod_hdf_output::hdf_chunk_space = integer(par, "HDF Spatial Parts");
-    mod_hdf_output::hdf_is_use_max_chunk_time = integer(par, "HDF Use Max Rows") > 0;
-    // 13: "Time Window" must exist; its value is not used.
-    (void)text(info, "Time Window", 40);
+    mod_hdf_output::is_hdf_warmup = rd.attr_logical(par, "HDF Write Warmup");
+    mod_hdf_output::is_hdf_flush = rd.attr_logical(par, "HDF Flush Buffer");
+    mod_hdf_output::is_hdf_write_every = rd.attr_logical(par, "HDF Write Time Slices");
+    mod_hdf_output::hdf_chunk_size = rd.attr_real(par, "HDF Chunk Size");
+    mod_hdf_output::hdf_compression = std::max<int32_t>(rd.attr_int(par, "HDF Compression"), 1);
+    mod_hdf_output::hdf_chunk_time = rd.attr_int(par, "HDF Fixed Rows");
+    mod_hdf_output::hdf_chunk_space = rd.attr_int(par, "HDF Spatial Parts");
+    mod_hdf_output::hdf_is_use_max_chunk_time = rd.attr_int(par, "HDF Use Max Rows") > 0;
+    // 13: "Time Window" must exist as a text; its value is not used (the run's window
+    // comes from the unsteady-flow run file).
+    (void)rd.attr_text(info, "Time Window");
 
     // 14: structures linked to 2D areas, then boundary and initial conditions.
     plan_hdf_hooks::read_un_hdf_struc(job, geometry);
@@ -227,12 +167,8 @@ void read_un_hdf(job_c& job, const std::string& name) {
     // 15: which time-step control the plan has.
     mod_un_con::is_adapt_time_step = false;
     mod_un_con::is_time_ts_slice = false;
-    const int adaptive = hdf_attr_exists(info, "Computation Time Step Max Halving");
-    if (adaptive < 0) fail();
-    const int series = hdf_link_exists(info, "Computation Time Step Series");
-    if (series < 0) fail();
-    mod_un_con::is_adapt_time_step = adaptive > 0;
-    mod_un_con::is_time_ts_slice = series > 0;
+    mod_un_con::is_adapt_time_step = rd.has_attr(info, "Computation Time Step Max Halving");
+    mod_un_con::is_time_ts_slice = rd.exists(info, "Computation Time Step Series");
 
     // 16: 2D areas, then the flow-distribution tables of the 1D cross sections.
     if (mod_data::is_q2d) plan_hdf_hooks::read_un_q2d(job, file);
@@ -240,16 +176,16 @@ void read_un_hdf(job_c& job, const std::string& name) {
 
     // 17: adaptive control, else the step-divisor series.
     if (mod_un_con::is_adapt_time_step) {
-        const std::string method = rtrim(text(info, "Computation Time Courant Method", 32));
+        const std::string method = rtrim(fit(rd.attr_text(info, "Computation Time Courant Method"), 32));
         if (method == "Representative Length/Velocity")
             mod_un_con::is_courant_travel_time = true;
         else
             mod_un_con::is_courant_residence_time = true;
-        mod_un_con::adapt_time_step_slice_max = integer(info, "Computation Time Step Max Halving");
-        mod_un_con::adapt_time_step_slice_double = integer(info, "Computation Time Step Max Doubling");
-        mod_un_con::adapt_time_step_nsteps_min = integer(info, "Computation Time Step Count To Double");
-        mod_un_con::adapt_time_step_courant_max = real(info, "Computation Time Step Max Courant");
-        mod_un_con::adapt_time_step_courant_min = real(info, "Computation Time Step Min Courant");
+        mod_un_con::adapt_time_step_slice_max = rd.attr_int(info, "Computation Time Step Max Halving");
+        mod_un_con::adapt_time_step_slice_double = rd.attr_int(info, "Computation Time Step Max Doubling");
+        mod_un_con::adapt_time_step_nsteps_min = rd.attr_int(info, "Computation Time Step Count To Double");
+        mod_un_con::adapt_time_step_courant_max = rd.attr_real(info, "Computation Time Step Max Courant");
+        mod_un_con::adapt_time_step_courant_min = rd.attr_real(info, "Computation Time Step Min Courant");
     } else if (mod_un_con::is_time_ts_slice) {
         read_step_series(info);
     }

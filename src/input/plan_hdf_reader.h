@@ -3,15 +3,20 @@
 // time-step control.
 //
 //   read_un_hdf(job, name)           "Plan Data"/"Plan Parameters" and "Plan Information",
-//                                    then the readers below in order, the time-step control last
+//                                    then the readers below in order, the time-step control last.
+//                                    Every object goes through the checked readers (HdfReader);
+//                                    logicals are "True" or "False". A plan with 2D flow areas
+//                                    (or their links, boundary lines, linked structures), with
+//                                    "2D Only" true, or with the finite-volume 1D network stops:
+//                                    this engine builds none of them.
 //   read_un_hdf_q2d_only(name)       does nothing (called by the file-set opening)
 //   read_un_bc(job, file)            initial-condition switch, groundwater conductivity
 //                                    series, water temperature, storage-area precipitation
 //                                    hydrographs and polygon areas (plan_hdf_bc.cpp)
 //   read_un_hdf_q_distr(job, file)   flow-distribution tables (plan_hdf_q_distr.cpp)
 //   plan_hdf_hooks                   readers of subsystems not built yet (2D areas,
-//                                    structures linked to 2D areas) and the sleep of the
-//                                    wrong-file loop
+//                                    structures linked to 2D areas; plans that would need them
+//                                    are refused before) and the sleep of the wrong-file loop
 //
 // Reads the plan file given by mod_hdf::hdf_file_id (normal mode) or opens `name`
 // (single-character mode, mod_data::is_vs).

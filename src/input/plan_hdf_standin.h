@@ -1,14 +1,30 @@
-// Values the plan HDF5 reader fills whose owning records have no field for them yet.
-// Each moves to its record when that record's owner adds the field.
+// Values the plan HDF5 reader fills whose owning records have no field for them yet,
+// and the refusal of plan content whose subsystems this engine does not build.
+// Each value moves to its record when that record's owner adds the field.
 //
 //   store_precip_area_a(n)   precipitation area of storage area n (ft2); 3.4e38 unset
 //   water_temp_time_a, water_temp_a   water-temperature series of the sediment
 //                            run-control record (hours, as stored)
 //   hydro_is_plan_hdf_a(h)   hydrograph h was added from the plan HDF5 file
 //   reset()                  everything empty again
+//   refuse_unbuilt_content(rd, file)   stops the run when the plan has 2D flow areas
+//                            (in the geometry or in "/Geometry/2D Flow Areas"), links of
+//                            reaches to them ("Reach Connections"), boundary-condition
+//                            lines of 2D areas, or structures linked to 2D cells; the
+//                            message names each such item
+//   refuse(items)            stops the run with the lines of what is not supported
 #pragma once
 
+#include <hdf5.h>
+
+#include <string>
+#include <vector>
+
 #include "core/array.h"
+
+namespace wep {
+class HdfReader;
+}
 
 namespace wep::plan_hdf_standin {
 
@@ -18,5 +34,8 @@ extern Array1<float> water_temp_a;
 extern Array1<bool> hydro_is_plan_hdf_a;
 
 void reset();
+
+void refuse_unbuilt_content(const HdfReader& rd, hid_t file);
+[[noreturn]] void refuse(const std::vector<std::string>& items);
 
 }  // namespace wep::plan_hdf_standin

@@ -1,9 +1,11 @@
 // Plan HDF5 reader on files written by the plan builder: every field read compared
 // with what the description asked for (and, for the flow-distribution tables, with the
-// file's own datasets read through the HDF5 C API); the logical-by-size rule; unit
+// file's own datasets read through the HDF5 C API); the logicals; unit
 // conversions of the boundary conditions against hand-computed values; and broken
 // files (missing group or attribute, inconsistent tables, a full hydrograph table, a
 // zero divisor) ending through the failure path with the readers' messages.
+// Logicals are "True" or "False" (trailing blanks aside); the finite-volume 1D network
+// is refused.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/run_stop.h"
+#include "core/text.h"
 #include "input/plan_hdf_reader.h"
 #include "input/plan_hdf_standin.h"
 #include "planbuilder/plan_writer.h"
@@ -170,12 +173,23 @@ TEST_F(PlanHdf, AdaptiveStepAndFiniteVolumeMethod) {
     json j = small();
     j["simulation"]["adaptive"] = {{"max_halving", 3}, {"max_doubling", 2}, {"count_to_double", 4},
                                    {"max_courant", 1.5}, {"min_courant", 0.25}};
+    // a 13-character method selects the finite-volume 1D network, which this engine does not build
     j["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 5}, {"sparse_solver", true}};
     build(j);
+    const std::string refused = read_fails();
+    EXPECT_NE(refused.find("the finite-volume solution of the 1D network is not supported by this version of the "
+                           "engine: \"/Plan Data/Plan Parameters\" attribute \"1D Methodology\" is \"Finite Volume\""),
+              std::string::npos)
+        << refused;
+    EXPECT_FALSE(mod_q1d::is_q1d);
+    TearDown();
+    SetUp();
+    j["simulation"]["plan_hdf"] = {{"methodology", "Finite Difference"}, {"solver_cores", 5}, {"sparse_solver", true}};
+    build(j);
     read_un_hdf(job, path);
-    EXPECT_TRUE(mod_q1d::is_q1d);  // 13 characters
-    EXPECT_EQ(mod_q1d::q1d_nthreads, 5);
-    EXPECT_FALSE(mod_un_custom::custom(15));  // not read with the finite-volume network
+    EXPECT_FALSE(mod_q1d::is_q1d);
+    EXPECT_TRUE(mod_un_custom::custom(15));
+    EXPECT_EQ(mod_un_custom::i_custom(15), 5);
     ASSERT_TRUE(mod_un_con::is_adapt_time_step);
     EXPECT_FALSE(mod_un_con::is_time_ts_slice);
     EXPECT_TRUE(mod_un_con::is_courant_travel_time);
@@ -187,13 +201,13 @@ TEST_F(PlanHdf, AdaptiveStepAndFiniteVolumeMethod) {
     EXPECT_EQ(mod_un_con::adapt_time_step_courant_min, 0.25f);
 }
 
-TEST_F(PlanHdf, LogicalsAreJudgedBySizeOnly) {
+TEST_F(PlanHdf, LogicalsAreTrueOrFalse) {
     build(small());
     const hid_t par = H5Gopen2(file, "Plan Data/Plan Parameters", H5P_DEFAULT);
     const hid_t info = H5Gopen2(file, "Plan Data/Plan Information", H5P_DEFAULT);
-    set_string_attr(par, "HDF Write Warmup", "TRUE");
-    set_string_attr(par, "HDF Flush Buffer", "true");
-    set_string_attr(par, "HDF Write Time Slices", "Yes");
+    set_string_attr(par, "HDF Write Warmup", "True");
+    set_string_attr(par, "HDF Flush Buffer", "True ");  // trailing blanks are not part of the text
+    set_string_attr(par, "HDF Write Time Slices", "False");
     set_int_attr(par, "HDF Compression", 6);
     set_int_attr(par, "HDF Use Max Rows", 0);
     set_int_attr(info, "Computation Time Step Max Halving", 2);  // adaptive, with another method text
@@ -218,6 +232,22 @@ TEST_F(PlanHdf, LogicalsAreJudgedBySizeOnly) {
     EXPECT_FALSE(mod_hdf_output::hdf_is_use_max_chunk_time);
     EXPECT_TRUE(mod_un_con::is_courant_residence_time);
     EXPECT_FALSE(mod_un_con::is_courant_travel_time);
+
+    // any other spelling, of whatever length, is refused naming the attribute
+    for (const char* text : {"TRUE", "true", "Yes", "Fals", "", "True1"}) {
+        SCOPED_TRACE(text);
+        TearDown();
+        SetUp();
+        build(small());
+        const hid_t p = H5Gopen2(file, "Plan Data/Plan Parameters", H5P_DEFAULT);
+        set_string_attr(p, "HDF Flush Buffer", std::string(text).empty() ? std::string(1, ' ') : text);
+        H5Gclose(p);
+        const std::string out = read_fails();
+        EXPECT_NE(out.find("\"/Plan Data/Plan Parameters\" attribute \"HDF Flush Buffer\" is \"" +
+                           rtrim(text) + "\"; expected True or False"),
+                  std::string::npos)
+            << out;
+    }
 }
 
 TEST_F(PlanHdf, FlowDistributionTablesMatchTheFile) {
@@ -391,7 +421,7 @@ TEST_F(PlanHdf, BrokenFilesStopWithTheReadersMessages) {
              H5Dwrite(d, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
              H5Dclose(d);
          },
-         "Info row 3: water-surface rows"},
+         "Info\" row 3: water-surface rows"},
         {"more stations than columns",
          [](hid_t f) {
              const hid_t d = H5Dopen2(f, "Geometry/Cross Sections/Flow Distribution/Info", H5P_DEFAULT);
@@ -401,7 +431,7 @@ TEST_F(PlanHdf, BrokenFilesStopWithTheReadersMessages) {
              H5Dwrite(d, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
              H5Dclose(d);
          },
-         "Info row 1: 99 stations"},
+         "Info\" row 1: 99 stations"},
         {"a zero divisor",
          [](hid_t f) {
              const hid_t info = H5Gopen2(f, "Plan Data/Plan Information", H5P_DEFAULT);
@@ -420,7 +450,7 @@ TEST_F(PlanHdf, BrokenFilesStopWithTheReadersMessages) {
              H5Gclose(s);
              H5Gclose(info);
          },
-         "Divisor value 2 is 0"},
+         "Divisor\" value 2 is 0"},
         {"a full hydrograph table",
          [](hid_t f) {
              const hid_t bc = H5Gopen2(f, "Event Conditions/Unsteady/Boundary Conditions", H5P_DEFAULT);
@@ -430,7 +460,7 @@ TEST_F(PlanHdf, BrokenFilesStopWithTheReadersMessages) {
              H5Gclose(pg);
              H5Gclose(bc);
          },
-         "Precipitation Hydrographs/B: no room for another boundary hydrograph"},
+         "Precipitation Hydrographs/B\": no room for another boundary hydrograph"},
         {"one precipitation row",
          [](hid_t f) {
              const hid_t bc = H5Gopen2(f, "Event Conditions/Unsteady/Boundary Conditions", H5P_DEFAULT);
@@ -458,6 +488,22 @@ TEST_F(PlanHdf, BrokenFilesStopWithTheReadersMessages) {
         TearDown();
         file = 0;
     }
+}
+
+// A 2D flow area of the geometry (a storage area marked as one) is refused by name
+// before anything of the plan file is read into the run.
+TEST_F(PlanHdf, FlowAreaOfTheGeometryIsRefused) {
+    build(small());
+    mod_data::is_q2d = true;
+    mod_data::store_a.allocate(2);
+    mod_data::store_a(2).name = "Floodplain";
+    mod_data::store_a(2).is_q2d = true;
+    const std::string text = read_fails();
+    EXPECT_NE(text.find("2D flow areas are not supported by this version of the engine: 2D flow area 'Floodplain'"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(mod_q2d::q2d_nthreads, 0);  // "2D Cores" is not read
+    mod_data::is_q2d = false;
 }
 
 TEST_F(PlanHdf, WrongFileInSingleCharacterMode) {

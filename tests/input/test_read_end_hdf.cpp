@@ -1,6 +1,7 @@
 // Earlier results in the plan HDF5 file, from files written here with the HDF5 C API:
 // the time stamps become profile names (characters 1-12, 14-15, two blanks) and a
-// lateral structure finds its breach dataset by its name (river, reach, station).
+// lateral structure finds its breach dataset by its name (river, reach, station);
+// stamps that are not whole dates and times stop the read.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -110,6 +111,57 @@ TEST_F(ReadEndHdf, MissingResultsAndMissingFile) {
         EXPECT_THROW(read_end_hdf(dir.file("none.hdf"), 0), RunStop);
         EXPECT_NE(out.text().find("Subroutine READ_END_HDF"), std::string::npos) << out.text();
     }
+}
+
+// Time stamps that are not whole dates and times, or not one text per row, stop the
+// read naming the dataset, the row and the text.
+TEST_F(ReadEndHdf, StampsThatDoNotParseStop) {
+    struct Case {
+        std::vector<std::string> stamps;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {{"05MAR2011 23:45:00", "05MAR20"}, "row 2 is \"05MAR20\"; expected a date and time"},
+        {{"31FEB2011 00:00:00"}, "row 1 is \"31FEB2011 00:00:00\""},
+        {{"05XYZ2011 10:00:00"}, "row 1 is \"05XYZ2011 10:00:00\""},
+        {{"05MAR2011 10:61:00"}, "row 1 is \"05MAR2011 10:61:00\""},
+        {{"05MAR2011 10:00:00 later"}, "row 1 is \"05MAR2011 10:00:00 later\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        const std::string path = dir.file("s.hdf");
+        write_results(path, c.stamps, "");
+        test::CaptureOutput out;
+        EXPECT_THROW(read_end_hdf(path, 0), RunStop);
+        EXPECT_NE(out.text().find("dataset \"/Results/Unsteady/Output/Output Blocks/QVX Hydrograph Output/Unsteady "
+                                  "Time Series/Time Date Stamp\" " +
+                                  std::string(c.expect)),
+                  std::string::npos)
+            << out.text();
+        read_end_hdf_close();
+    }
+    // the stamps as a two-dimensional table of integers
+    const std::string path = dir.file("t.hdf");
+    write_results(path, {}, "", false);
+    const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    const hid_t g = H5Gopen2(f, "Results/Unsteady/Output", H5P_DEFAULT);
+    hid_t p = group(g, "Output Blocks");
+    hid_t q = group(p, "QVX Hydrograph Output");
+    hid_t ts = group(q, "Unsteady Time Series");
+    const hsize_t dims[2] = {2, 2};
+    const hid_t sp = H5Screate_simple(2, dims, nullptr);
+    const int v[4] = {1, 2, 3, 4};
+    const hid_t d = H5Dcreate2(ts, "Time Date Stamp", H5T_NATIVE_INT, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(d, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v);
+    H5Dclose(d);
+    H5Sclose(sp);
+    for (hid_t id : {ts, q, p, g}) H5Gclose(id);
+    H5Fclose(f);
+    test::CaptureOutput out;
+    EXPECT_THROW(read_end_hdf(path, 0), RunStop);
+    EXPECT_NE(out.text().find("Time Date Stamp\": expected texts of rank 1, found an integer with shape [2][2]"),
+              std::string::npos)
+        << out.text();
 }
 
 }  // namespace
