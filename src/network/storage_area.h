@@ -9,6 +9,8 @@
 //   store_qvx_zero()         clears the net/inflow/outflow totals before each assembly
 //   store_out()              steady-profile results of every storage area (inflow, outflow, stage,
 //                            area, volume; the steady output record is written by the steady output)
+//   storage_below_reach_end_warnings()  warning lines for every reach end that flows into a
+//                            storage area starting below the end's invert
 //
 // Module data read: mod_storage (zsa, dzsa, satyp, surfa, z0sa, zsavol, volsa, nsavol, csaovf,
 // zsaovf, nsac), mod_data::store_a, mod_ccomp (q, dq, irowz, irowzsa, b, skyline store),
@@ -22,6 +24,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/array.h"
 
@@ -45,5 +49,12 @@ void store_vol_area(store& st);
 float store_gw_q(store& st, float z, const hydro_ground& link, int32_t slot);
 void store_qvx_zero();
 void store_out();
+
+// Warning lines (two per reach end) for every reach whose downstream end flows into a
+// storage area that starts below the invert of the reach's last cross section: the end's
+// row asks the reach for the storage area's stage, which lies below its bottom, so no step
+// converges until the storage area has filled up to the invert. The starting stage is the
+// storage area's initial water surface, or its stage from the restart file.
+std::vector<std::string> storage_below_reach_end_warnings();
 
 }  // namespace wep
