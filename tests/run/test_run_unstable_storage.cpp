@@ -18,28 +18,18 @@ using nlohmann::json;
 
 namespace {
 
-// A lake fed by a constant 500 cfs drains through a reach of five 40-ft rectangles to a
-// normal-depth end (normal depth 5.15 ft by Manning's equation).
+// The pond plan turned around: the pond, fed by a constant 500 cfs, drains through the
+// reach (five 40-ft rectangles) to a normal-depth end (normal depth 5.15 ft by Manning's
+// equation).
 json lake_plan() {
-    json xs = json::array();
-    for (int i = 0; i < 5; ++i) {
-        const double len = i < 4 ? 1000.0 : 0.0;
-        xs.push_back(json{{"station", std::to_string(1000 * (4 - i))},
-                          {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 15}, {"invert", 100.0 - 0.5 * i}}},
-                          {"n", {0.035, 0.035, 0.035}},
-                          {"lengths", {len, len, len}}});
-    }
-    return json{
-        {"stem", "lake"},
-        {"storage_areas", {{{"name", "Lake"}, {"curve", {{95, 0}, {100, 200}, {105, 1200}, {112, 3000}}}, {"initial_elevation", 105.5}}}},
-        {"lateral_inflows", {{{"storage_area", "Lake"}, {"name", "Inflow"}, {"series", {{0, 500}, {6, 500}}}}}},
-        {"rivers", {{{"name", "Outlet"},
-                     {"reaches", {{{"name", "Run"},
-                                   {"initial_flow", 500},
-                                   {"cross_sections", xs},
-                                   {"upstream", {{"type", "storage_area"}, {"name", "Lake"}}},
-                                   {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}}}}}}},
-        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0600"}, {"interval", "5MIN"}}}};
+    json plan = test::pond_plan(6, "5MIN");
+    plan["storage_areas"][0]["curve"] = {{95, 0}, {100, 200}, {105, 1200}, {112, 3000}};
+    plan["storage_areas"][0]["initial_elevation"] = 105.5;
+    plan["lateral_inflows"] = {{{"storage_area", "Pond"}, {"name", "Inflow"}, {"series", {{0, 500}, {6, 500}}}}};
+    json& reach = plan["rivers"][0]["reaches"][0];
+    reach["upstream"] = {{"type", "storage_area"}, {"name", "Pond"}};
+    reach["downstream"] = {{"type", "normal_depth"}, {"slope", 0.0005}};
+    return plan;
 }
 
 // Makes the run go unstable the way a failed solution of a step's first pass does: the
