@@ -383,6 +383,10 @@ void upbnd(int32_t r, int32_t nr) {
 
 void usb457() {
     if (mod_misc::no45_usb457) return;
+    // Once the run has broken down no equations are built and none are solved: the rows
+    // still hold what the last elimination left in them, which is no equation, and adding
+    // them would reach outside the profile of the boundary row.
+    if (mod_misc::is_unstable) return;
     mod_misc::no45_usb457 = true;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         const reach_un& ru = mod_un_data::reach_un_a(r);

@@ -10,6 +10,7 @@
 //   un_j_bckwtr(n, m, nr, j)  stage at the end node n of a reach entering junction j
 //   un_j_bckwtr_split(m, n, nr, j)  stage difference across a split junction (cached per iteration)
 //   usb457()                  adds the stage row to the upstream row of stage-held reach ends
+//                             (nothing once the run is unstable: no equations are built then)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 //
 // Junction switches of the unsteady rows (module jct_un, set by the job initialisation):

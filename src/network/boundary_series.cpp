@@ -4,12 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/text.h"
 #include "input/read_un_standin.h"
 #include "services/table_search.h"
 #include "state/gates_breaches.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/unsteady_series.h"
 
@@ -289,6 +296,57 @@ void hydro_restart(float t) {
             }
         }
     }
+}
+
+namespace {
+
+// Where a series applies: the storage area of a storage-area node, else the river, reach
+// and station of the node.
+std::string series_place(int32_t n) {
+    if (n < 1 || n > mod_data::node_a.ubound()) return "node " + std::to_string(n);
+    const node& nd = mod_data::node_a(n);
+    if (nd.node_type == 8 && nd.type_pt >= 1 && nd.type_pt <= mod_data::store_a.ubound())
+        return "Storage Area " + rtrim(mod_data::store_a(nd.type_pt).name);
+    return "River " + rtrim(nd.river_name) + "  Reach " + rtrim(nd.reach_name) + "  RS " + trim(nd.rs_text);
+}
+
+// The two warning lines of a series of the given kind at node n whose last time t_last
+// lies before the end of the window t_stop (hours from the window start).
+void short_series(std::vector<std::string>& lines, const std::string& kind, int32_t n, float t_last, double t_stop) {
+    const auto hours = [](double h) { return trim(fmt::F(h, 14, 2)) + " h"; };
+    const double gap = t_stop - static_cast<double>(t_last);
+    lines.push_back("Warning! The " + kind + " at " + series_place(n) + " ends at " + hours(t_last) + ", " +
+                    hours(gap) + " before the end of the simulation window (" + hours(t_stop) + "):");
+    lines.push_back("   its values over the last " + hours(gap) + " are extrapolated along its last interval.");
+}
+
+// A series of n points (at least two: one point holds its value) that ends before t_stop;
+// a thousandth of an hour is taken as the same time.
+bool ends_before(const Array1<float>& time_a, int32_t n, double t_stop) {
+    return n >= 2 && time_a.ubound() >= n && static_cast<double>(time_a(n)) < t_stop - 1.0e-3;
+}
+
+}  // namespace
+
+std::vector<std::string> series_short_of_window_warnings(double t_stop) {
+    using namespace mod_un_data;
+    std::vector<std::string> lines;
+    for (int32_t i = 1; i <= total_un.n_hydro && i <= hydro_a.ubound(); ++i) {
+        const hydro& h = hydro_a(i);
+        if (h.is_precip || h.is_2d || !ends_before(h.time_a, h.num_pt, t_stop)) continue;
+        const char* kind = h.is_stage_flow ? "stage and flow hydrograph"
+                           : h.is_stage    ? "stage hydrograph"
+                           : h.is_flow     ? "flow hydrograph"
+                                           : nullptr;
+        if (kind) short_series(lines, kind, h.node, h.time_a(h.num_pt), t_stop);
+    }
+    for (int32_t i = 1; i <= lat_total && i <= hydro_lat_a.ubound(); ++i) {
+        const hydro_lat& h = hydro_lat_a(i);
+        if (!h.is_active || h.is_unga || !ends_before(h.time_a, h.num_pt, t_stop)) continue;
+        short_series(lines, h.is_uniform ? "uniform lateral inflow hydrograph" : "lateral inflow hydrograph", h.node,
+                     h.time_a(h.num_pt), t_stop);
+    }
+    return lines;
 }
 
 }  // namespace wep

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/markers.h"
+#include "input/plan_hdf_standin.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -44,6 +45,14 @@ void point_inflow(int32_t j, float q) {
     const int32_t k = lateral_point(j);
     mod_ccomp::b(mod_ccomp::irowz(k)) += q;
     mod_un_data::q_lat_ics_a(k) += q;
+}
+
+// Area (ft2) that the precipitation on storage area s falls on: its precipitation
+// (polygon) area when the plan gives one, else its plan area.
+float precipitation_area(int32_t s) {
+    const Array1<float>& pa = plan_hdf_standin::store_precip_area_a;
+    if (s <= pa.ubound() && pa(s) < defined_limit) return pa(s);
+    return mod_data::store_a(s).area * 43560.0f;
 }
 
 }  // namespace
@@ -93,7 +102,7 @@ void latq() {
         const int32_t s = h.node;
         if (s < 1 || s > mod_storage::nsa) continue;
         const store& st = mod_data::store_a(s);
-        const float q = rain * st.area * 43560.0f;
+        const float q = rain * precipitation_area(s);
         d_q_sa_hydro += q;
         store_inflow(s, q, h.slot);
         if (st.is_unconnected) qltot += q;

@@ -1,5 +1,6 @@
 #include "network/rating_families.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -160,6 +161,14 @@ end_props end_properties(int32_t ics, float q, float z, float& phi, float& beta)
     e.beta = beta;
     e.v = e.a != 0.0f ? q / e.a : 0.0f;
     return e;
+}
+
+// The end values of interior boundary ibc, the array grown to the boundary count when it
+// was sized for fewer (a model assembled without the allocation of the table-file reader).
+family_ends& family_ends_of(int32_t ibc) {
+    Array1<family_ends>& a = varo_ibc::family_ends_a;
+    if (a.ubound() < ibc) a.reallocate(std::max<int32_t>(ibc, mod_ibc::nibc));
+    return a(ibc);
 }
 
 }  // namespace
@@ -384,10 +393,11 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     float zhs = zh;
     float dq_dzhw = 0.0f, dq_dztw = 0.0f;
 
-    // The conveyance share and momentum coefficient of each end keep their last values.
-    static float phi1 = 1.0f, beta1 = 1.0f, phi2 = 1.0f, beta2 = 1.0f;
-    const end_props e1 = end_properties(i1, q1, z1, phi1, beta1);
-    const end_props e2 = end_properties(i1 + 1, q2, z2, phi2, beta2);
+    // The conveyance share and momentum coefficient of each end keep their last values,
+    // each structure its own.
+    family_ends& ends = family_ends_of(ibc);
+    const end_props e1 = end_properties(i1, q1, z1, ends.phi1, ends.beta1);
+    const end_props e2 = end_properties(i1 + 1, q2, z2, ends.phi2, ends.beta2);
 
     bool is_blocked = false;
     const int32_t d = f.flow_dir;

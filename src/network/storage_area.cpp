@@ -4,20 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "hydraulics/steady_output.h"
+#include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/text.h"
 #include "services/array_tables.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/profile_results.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/run_options.h"
 #include "state/result_generations.h"
 #include "state/mod_time.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -315,6 +322,34 @@ void store_out() {
             res.volume = st.vol;
         }
     }
+}
+
+std::vector<std::string> storage_below_reach_end_warnings() {
+    std::vector<std::string> lines;
+    const auto elev = [](float z) { return trim(fmt::F(static_cast<double>(z) * mod_data::si_feet, 14, 2)); };
+    for (int32_t r = 1; r <= mod_data::reach.ubound(); ++r) {
+        const reach& rc = mod_data::reach(r);
+        const int32_t s = rc.store_ds;
+        if (!rc.is_store_ds || s < 1 || s > mod_data::store_a.ubound() || s > mod_storage::nsa) continue;
+        const store& st = mod_data::store_a(s);
+        if (st.is_q2d) continue;
+        const int32_t n = rc.node_last;
+        if (n < 1 || n > mod_tepo::node2ics.ubound() || n > mod_data::node_a.ubound()) continue;
+        const int32_t ics = mod_tepo::node2ics(n);
+        if (ics < 1 || ics > mod_data::cvar_xs_a.ubound()) continue;
+        const float invert = mod_data::cvar_xs_a(ics).z_min;
+        // The stage the run starts from: the restart file's when there is one.
+        const bool is_restart = mod_un_con::is_initial_restart && s <= mod_storage::zsa.ubound();
+        const float z = is_restart ? mod_storage::zsa(s) : st.wsel;
+        if (!(z < invert)) continue;
+        const node& nd = mod_data::node_a(n);
+        lines.push_back("Warning! Storage area " + rtrim(st.name) + " starts at " + elev(z) + ", below the invert " +
+                        elev(invert) + " of the reach end that flows into it: River " + rtrim(nd.river_name) +
+                        "  Reach " + rtrim(nd.reach_name) + "  RS " + trim(nd.rs_text) + ".");
+        lines.push_back("   That end takes the storage area's stage, which it cannot reach: its time steps will not"
+                        " converge until the storage area rises above the invert.");
+    }
+    return lines;
 }
 
 }  // namespace wep

@@ -9,10 +9,14 @@
 //   store_qvx_zero()         clears the net/inflow/outflow totals before each assembly
 //   store_out()              steady-profile results of every storage area (inflow, outflow, stage,
 //                            area, volume; the steady output record is written by the steady output)
+//   storage_below_reach_end_warnings()  warning lines for every reach end that flows into a
+//                            storage area starting below the end's invert
 //
 // Module data read: mod_storage (zsa, dzsa, satyp, surfa, z0sa, zsavol, volsa, nsavol, csaovf,
 // zsaovf, nsac), mod_data::store_a, mod_ccomp (q, dq, irowz, irowzsa, b, skyline store),
-// c_job_cont (theta, dt_sec), mod_time::d_time_delta.
+// c_job_cont (theta, dt_sec), mod_time::d_time_delta; for the set-up warnings the reach
+// records (downstream storage-area ends), node records, mod_data::cvar_xs_a (inverts) and
+// mod_un_con::is_initial_restart.
 // Written: mod_storage::sfareal, dzsacorl, qsaovf; the store records' wsel, vol, area;
 // mod_qvx_best::store_qvx_a; the rows irowzsa of the matrix.
 // Module data of this family (store_un): the start-of-step volume of every storage area.
@@ -22,6 +26,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/array.h"
 
@@ -45,5 +51,12 @@ void store_vol_area(store& st);
 float store_gw_q(store& st, float z, const hydro_ground& link, int32_t slot);
 void store_qvx_zero();
 void store_out();
+
+// Warning lines (two per reach end) for every reach whose downstream end flows into a
+// storage area that starts below the invert of the reach's last cross section: the end's
+// row asks the reach for the storage area's stage, which lies below its bottom, so no step
+// converges until the storage area has filled up to the invert. The starting stage is the
+// storage area's initial water surface, or its stage from the restart file.
+std::vector<std::string> storage_below_reach_end_warnings();
 
 }  // namespace wep

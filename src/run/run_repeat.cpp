@@ -27,11 +27,9 @@ void us_rerun_restore() {
     // The step length chosen at the saved start and the adaptive-step counters behind it.
     us_restore_run_start();
 
-    // The volume accounting starts again from the restored state, so the balance of the
-    // repetition covers the repetition only.
+    // The volume accounting starts again from the restored state (starting_volume clears
+    // every total), so the balance of the repetition covers the repetition only.
     mod_un_data::is_vol_act_first = true;
-    mod_un_data::d_vol_reach_hydro_lat = 0.0;
-    mod_un_data::d_vol_sa_hydro = 0.0;
 }
 
 void us_rerun() {

@@ -310,6 +310,10 @@ void unsteady_flow() {
 void starting_volume() {
     cvol_act = cvol_act_t{};
     mod_un_data::qgw_total_d = 0.0;
+    // The lateral-hydrograph volumes, too: what the warm-up steps added is not part of the
+    // simulation window.
+    mod_un_data::d_vol_reach_hydro_lat = 0.0;
+    mod_un_data::d_vol_sa_hydro = 0.0;
     if (!mod_data::is_no_1d_xsec)
         for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) cvol_act.vol_reach_beg += run_standin::rchvol(k);
     const int32_t nsa = mod_storage::nsa;

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "input/read_un_standin.h"
+#include "network/boundary_series.h"
+#include "network/storage_area.h"
 #include "output/exchange_file.h"
 #include "run/modpuls_setup.h"
 #include "run/node_setup.h"
@@ -87,6 +90,22 @@ void hydrograph_connections() {
 }
 
 void send_lines(int n) { mod_writ::mwr_l_all(n); }
+
+// Warning lines to the host (in blocks of the message buffer's size); the run then ends
+// with the warnings banner.
+void send_warnings(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    mod_misc::is_write_warning_msg = true;
+    int n = 0;
+    for (const std::string& l : lines) {
+        mod_writ::line_a(++n) = l;
+        if (n == mod_writ::line_a_count) {
+            send_lines(n);
+            n = 0;
+        }
+    }
+    if (n > 0) send_lines(n);
+}
 
 }  // namespace
 
@@ -263,6 +282,10 @@ void varo_init() {
 
     // Lateral, precipitation and groundwater hydrographs into storage areas.
     hydrograph_connections();
+
+    // Starting states a run cannot get on from, and series that stop short of the window.
+    send_warnings(storage_below_reach_end_warnings());
+    send_warnings(series_short_of_window_warnings(tm::d_time_stop));
 
     if (ud::lookback_time.is_active) varo_init_lookback();
     if (mod_tepo::job_c.is_sed) mod_cxs::is_xs_tab = true;

@@ -2,7 +2,10 @@
 //
 //   varo_init()                  time step and adaptive bounds, warm-up, per-section
 //                                arrays, save slots, links of tables, hydrographs and
-//                                pumps, ungaged inflow, look-back, property tables
+//                                pumps, ungaged inflow, look-back, property tables; the
+//                                set-up warnings to the host (a storage area below the
+//                                invert of a reach end flowing into it, hydrographs that
+//                                end before the window), which set mod_misc::is_write_warning_msg
 //   adaptive_step_setup(dt, H)   the adaptive bounds and the initial divisor
 //   adaptive_step_text(v, norm)  the 9-character text of a step in the set-up lines
 //

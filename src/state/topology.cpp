@@ -205,6 +205,7 @@ void ibc_con_encode(const ibc_con_rec& r, uint8_t* p) {
 
 namespace varo_ibc {
 Array1<ibc_con_rec> ibc_con;
+Array1<family_ends> family_ends_a;
 Array1<sp_rec> sp;
 int32_t msp = 0;
 int32_t mspway = 0;
@@ -221,6 +222,7 @@ void alloc_ibc() {
     nibc_alloc = std::max<int32_t>(mod_ibc::nibc, 1);
     msp_alloc = std::max<int32_t>(msp, 1);
     ibc_con.allocate(nibc_alloc);
+    family_ends_a.allocate(nibc_alloc);
     sp.allocate(msp_alloc);
     nnvdam = 0;
     mspway = 0;

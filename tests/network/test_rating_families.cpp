@@ -1,21 +1,25 @@
-// Look-ups in families of rating curves, the weir flow of the connection stand-in and the
-// gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
+// Look-ups in families of rating curves, the rows of two family structures evaluated in
+// turn, the weir flow of the connection stand-in and the gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
 // flow between two curves is (zh - zt)/a with dQ/dzh = 1/a and dQ/dzt = -1/a), free-flow
 // curves of Q = c (h - z0)^1.5 read at their own points, the weir equation C L H^1.5, and
 // gate movements worked by hand.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "core/run_stop.h"
 #include "hydraulics/structure_flow_standin.h"
 #include "network/gate_helpers.h"
 #include "network/rating_families.h"
+#include "network/reach_fixture.h"
 #include "network/storage_connections.h"
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -190,4 +194,83 @@ TEST(GateHelpers, DesiredOpeningMovesWithinTheRates) {
     gate_con_desired_open_adj(g);
     EXPECT_EQ(g.opening, 7.0f);
     EXPECT_FALSE(g.is_target_off);
+}
+
+// Two structures given by families of rating curves: the conveyance share and momentum
+// coefficient an end keeps when its section has no conveyance belong to that structure, so
+// two structures evaluated in turn each get the rows they get alone. Truth: each
+// structure's own first evaluation (a structure whose sections convey nothing keeps the
+// starting coefficient 1, whatever the other one computed).
+namespace {
+
+// Four sections: structure 1 spans segment 1-2, whose sections carry overbank flow (a
+// momentum coefficient above 1); structure 2 spans segment 3-4, whose sections convey
+// nothing (their coefficients keep their previous values).
+void setup_two_structures() {
+    test::reach_setup s;
+    s.n = 4;
+    s.s0 = 0.0;
+    test::setup_reach(s);
+    for (int i = 1; i <= 2; ++i) {
+        cvar_xs& t = mod_data::cvar_xs_a(i);
+        t.elv = t.z_min;
+        for (int k = 1; k <= t.np; ++k) {
+            t.area_ob_a(k) = 2.0f * t.area_ch_a(k);
+            t.conv_ob_a(k) = 0.3f * t.conv_ch_a(k);
+        }
+    }
+    for (int i = 3; i <= 4; ++i) mod_data::cvar_xs_a(i).conv_ch_a.fill(0.0f);
+
+    mod_ibc::nibc = 2;
+    varo_ibc::ibc_con.allocate(2);
+    for (int k = 1; k <= 2; ++k) {
+        ibc_con_rec& c = varo_ibc::ibc_con(k);
+        c.ibc_kind = 5;
+        c.table_pt = 1;
+        c.node_num = 2 * k - 1;
+    }
+    mod_data::fam_rc_a.allocate(1);
+    mod_data::fam_rc_a(1) = line_family({103.0f, 106.0f}, 0.01f);
+    mod_qvx_best::ibc_qvx_a.allocate(2);
+    mod_qvx_best::ibc_qvx_best_a.allocate(2);
+    // Submerged: headwater 105 and tailwater 104 at 100 cfs (submerged headwater 105 above
+    // the free-flow headwater 102.23).
+    for (int i = 1; i <= 4; ++i) {
+        mod_ccomp::z(i) = i % 2 == 1 ? 105.0f : 104.0f;
+        mod_ccomp::q(i) = 100.0f;
+        mod_ccomp::dz(i) = 0.0f;
+        mod_ccomp::dq(i) = 0.0f;
+    }
+}
+
+// The momentum row of structure k (its four coefficients and right-hand side).
+std::array<float, 5> momentum_row(int k) {
+    const int i = 2 * k - 1;
+    const int r = mod_ccomp::irowz(i) + 1;
+    mod_ccomp::sky_clear();
+    rchy(k, 1, i, i);
+    using mod_ccomp::skyget;
+    return {skyget(r, r - 2), skyget(r, r - 1), skyget(r, r), skyget(r, r + 1), mod_ccomp::b(r)};
+}
+
+}  // namespace
+
+TEST(RatingFamilies, EachStructureKeepsItsOwnEndCoefficients) {
+    setup_two_structures();
+    const std::array<float, 5> alone2 = momentum_row(2);
+    varo_ibc::family_ends_a.allocate(2);  // fresh coefficients
+    const std::array<float, 5> alone1 = momentum_row(1);
+    ASSERT_NE(alone1[0], 0.0f);  // a submerged momentum row was written
+    ASSERT_NE(alone2[0], 0.0f);
+
+    varo_ibc::family_ends_a.allocate(2);
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const std::array<float, 5> now1 = momentum_row(1);
+        const std::array<float, 5> now2 = momentum_row(2);
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(now1[c], alone1[c]) << "entry " << c;
+            EXPECT_EQ(now2[c], alone2[c]) << "entry " << c;
+        }
+    }
 }
