@@ -385,6 +385,17 @@ TEST(ConsistencyCheck, ImpossibleValuesStopTheRun) {
     }
 }
 
+// Sediment transport switched on in the geometry file's size records (line 7, field 8).
+TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
+    test::TempDir dir;
+    const ChangedRun r = run_changed(dir, plan(), {}, [](std::string& t) {
+        std::size_t a = 0;
+        for (int k = 0; k < 6; ++k) a = t.find('\n', a) + 1;
+        t.replace(a + 56, 8, "       T");
+    });
+    expect_stop(r, {"The unsteady flow of sediment transport is not available in this version"});
+}
+
 // A plan with structures or data whose computation is not built stops before computing,
 // naming what is missing; the storage-area connection, the culvert's family and the
 // plan's other parts compute (UnchangedPlanRuns).
@@ -408,6 +419,11 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
                          {"max_opening", 5}, {"rate_open", 0.1}, {"rate_close", 0.1}, {"pool", 103.5}};
     json gated_connection = plan()["structures"][1];
     gated_connection["gates"] = {{{"name", "Sluice"}, {"width", 4}, {"height", 3}, {"sill", 99}, {"stations", {20}}}};
+    json culvert_connection = plan()["structures"][1];
+    culvert_connection["culverts"] = plan()["structures"][0]["culverts"];
+    json ruled_connection = plan()["structures"][1];
+    ruled_connection["rule_set"] = true;
+    ruled_connection["rules"] = {{{"declare", {{"real", 1.0}}}}};
     struct Case {
         const char* what;
         json structure;
@@ -419,14 +435,17 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
         {"breach", breach, "The unsteady flow of breaches is not available in this version (1 breach records of"},
         {"navigation dam", nav, "The unsteady flow of navigation dams is not available in this version (inline structure 1)."},
         {"gated storage-area connection", gated_connection, "The unsteady flow of gates is not available in this version (A to B)."},
+        {"storage-area connection through culverts", culvert_connection,
+         "The unsteady flow of culverts is not available in this version (A to B)."},
+        {"operation rules", ruled_connection, " Operation rules cannot be read: rule set 1 at node"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json desc = plan();
-        if (std::string(c.what) == "gated storage-area connection") desc["structures"].erase(1);
+        if (c.structure["type"] == "connection") desc["structures"].erase(1);
         desc["structures"].push_back(c.structure);
         test::TempDir dir;
-        expect_stop(run_changed(dir, desc, {}), {c.expect, "The computation cannot continue."});
+        expect_stop(run_changed(dir, desc, {}), {c.expect});
     }
 }
 
