@@ -46,8 +46,10 @@ std::string num(double v) {
 std::string node_place(int32_t n) {
     if (n < 1 || n > mod_data::node_a.ubound()) return "node " + std::to_string(n);
     const node& nd = mod_data::node_a(n);
-    return "node " + std::to_string(n) + " (" + rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " +
-           rtrim(nd.rs_text) + ")";
+    std::string place;
+    for (const std::string& part : {rtrim(nd.river_name), rtrim(nd.reach_name), rtrim(nd.rs_text)})
+        if (!part.empty()) place += (place.empty() ? "" : " ") + part;
+    return "node " + std::to_string(n) + " (" + place + ")";
 }
 
 int32_t num_points() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; }
