@@ -7,6 +7,7 @@
 
 #include "core/markers.h"
 #include "core/text.h"
+#include "input/consistency_check.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/bridge_culvert_weir.h"
@@ -20,11 +21,6 @@ namespace wep {
 namespace {
 
 constexpr float not_applicable = -901.0f;  // gate opening of a structure without gates
-
-[[noreturn]] void not_available(const std::string& what, const std::string& name) {
-    mod_writ::error_stop({"The unsteady flow of " + what + " is not available in this version (" + name + ").",
-                          "The computation cannot continue."});
-}
 
 // Broad-crested submergence table: submergence ratio and flow factor.
 constexpr float dhtab[10] = {0.76f, 0.84f, 0.88f, 0.90f, 0.92f, 0.94f, 0.96f, 0.98f, 0.995f, 1.0f};
@@ -89,25 +85,10 @@ structure_flow wi_un_standin(int32_t ibc, bool /*is_wsel_known*/, bool is_flow_p
                              int32_t /*iteration*/, float zh, float /*qh*/, int32_t /*kh*/, float zt, float /*qt*/,
                              int32_t /*kt*/) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
-    const std::string name = rtrim(con.con_name).empty()
-                                 ? rtrim(con.river_name) + " " + rtrim(con.reach_name) + " " + rtrim(con.river_station)
-                                 : rtrim(con.con_name);
-    const int32_t n = con.node_num;
-    if (n < 1 || n > mod_data::node_a.ubound()) not_available("this interior boundary", name);
-    const node& nd = mod_data::node_a(n);
-    if (nd.node_type != 6) not_available("inline structures", name);
-    const int32_t k = nd.type_pt;
-    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) not_available("this interior boundary", name);
-    const l_weir_i& lw = mod_data::l_weir_i_a(k);
-    if (lw.num_gate > 0) not_available("gates", name);
-    if (lw.is_clv) not_available("culverts", name);
-    if (lw.is_rc) not_available("outlet rating curves", name);
-    if (lw.is_q_ts) not_available("structure flow series", name);
-    if (lw.is_breach) not_available("breaches", name);
-    if (lw.is_hager) not_available("lateral-weir coefficients", name);
+    if (const std::string what = structure_flow_missing(con); !what.empty()) subsystem_not_available(what, connection_name(con));
+    const l_weir_i& lw = mod_data::l_weir_i_a(mod_data::node_a(con.node_num).type_pt);
     const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;
-    if (w != nullptr && (w->is_ogee || w->is_sharp || w->is_line2 || w->is_table))
-        not_available("ogee, sharp-crested, tabulated and simple weirs", name);
+    const std::string name = connection_name(con);
     const float coef = w != nullptr ? w->coef : lw.coef_lw;
     if (!(coef >= 0.001f) || coef > 3.0e38f)
         mod_writ::error_stop({"Error with Weir.", "The weir does not have a valid weir coefficient", name,
@@ -137,7 +118,7 @@ structure_flow wi_un_standin(int32_t ibc, bool /*is_wsel_known*/, bool is_flow_p
 }
 
 culvert_connection_flow cuv_hc_un_standin(int32_t node, float /*z1*/, float /*z2*/) {
-    not_available("culvert connections between storage areas", "node " + std::to_string(node));
+    subsystem_not_available("culvert connections between storage areas", "node " + std::to_string(node));
 }
 
 }  // namespace wep

@@ -49,6 +49,14 @@ void check_room(const TextFile& f, long v, long lo, long hi, const Block& block,
     mod_writ::error_stop(lines);
 }
 
+void check_not_negative(const TextFile& f, float v, const Block& block, std::string_view what) {
+    if (v >= 0.0f) return;
+    Block lines = block;
+    lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) + ": " + std::string(what) + " " +
+                    std::to_string(v) + " is negative");
+    mod_writ::error_stop(lines);
+}
+
 Block error_block(std::string_view msg, std::string_view rs, std::string_view reach) {
     return {std::string(msg), read_support::location_line(rs, reach), std::string(read_support::review_line)};
 }

@@ -53,6 +53,9 @@ void label(TextFile& f);
 void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what,
                 long line = -1);
 
+// The run stops unless v is a number at or above 0 (a length, a roughness value).
+void check_not_negative(const TextFile& f, float v, const Block& block, std::string_view what);
+
 Block error_block(std::string_view msg, std::string_view rs, std::string_view reach);
 inline Block plan_stop_block(std::string_view msg) { return {std::string(msg)}; }
 

@@ -10,6 +10,7 @@
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
+#include "state/reach_records.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
@@ -67,6 +68,10 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         job.num_mann_cal = c.i(8);
     });
     check_room(geo, job.num_reach, 0, size.num_reach, b30, "reach count");
+    // The reach records were allocated to the capacity of the size record; every loop
+    // over them must meet only the reaches the plan has.
+    if (mod_data::reach.size() != static_cast<long>(job.num_reach))
+        mod_data::md_init_reach_j_ws(job.num_reach, size.num_junction, size.num_xs);
     check_room(geo, job.num_coef, 0, size.num_coef, b30, "coefficient-change count");
     check_room(geo, job.num_junction, 0, size.num_junction, b30, "junction count");
     check_room(geo, job.num_node, 0, size.num_node, b30, "node count");

@@ -155,7 +155,10 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
         for (int32_t k = 0; k < static_cast<int32_t>(el.size()); ++k) t.el(k + 1) = el[k];
         for (int32_t i = 1; i <= n_read; ++i) {
             const auto vals = geo_read::reals_min1(f, num_v, 10, 8, blk(msg_mann));
-            for (int32_t k = 0; k < static_cast<int32_t>(vals.size()); ++k) t.n_el(i, k + 1) = vals[k];
+            for (int32_t k = 0; k < static_cast<int32_t>(vals.size()); ++k) {
+                geo_read::check_not_negative(f, vals[k], blk(msg_mann), "Manning's n value");
+                t.n_el(i, k + 1) = vals[k];
+            }
         }
         t.num_el = num_v;
         t.num_sta = n_read;
@@ -169,6 +172,7 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
         for (int32_t k = 0; k < n; ++k) {
             mann_sta_a(start + k) = v[2 * k];
             mann_val_a(start + k) = v[2 * k + 1];
+            geo_read::check_not_negative(f, v[2 * k + 1], blk(msg_mann), is_k ? "roughness height" : "Manning's n value");
         }
     }
 

@@ -169,6 +169,12 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
         // A type code that names no node kind (a blank or shifted line reads as 0) would
         // read the records that follow as something else, or nothing: refuse it.
         check_room(geo, nd.node_type, 1, 12, geo_read::error_block(msg_node, last_rs, last_reach), "node type");
+        if (nd.node_type == 1) {
+            const Block b = geo_read::error_block(msg_node, last_rs, last_reach);
+            geo_read::check_not_negative(geo, nd.len_lob, b, "left overbank reach length");
+            geo_read::check_not_negative(geo, nd.len_ch, b, "channel reach length");
+            geo_read::check_not_negative(geo, nd.len_rob, b, "right overbank reach length");
+        }
 
         const int32_t op_before = total.op_pos;
         auto reserve_xs = [&](const Block& b) {

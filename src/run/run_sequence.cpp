@@ -10,6 +10,7 @@
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
 #include "hydraulics/mann_cal.h"
+#include "input/consistency_check.h"
 #include "input/read_un.h"
 #include "network/groundwater_rows.h"
 #include "output/connection_report.h"
@@ -172,6 +173,7 @@ void varoreal(job_c& job) {
 
 void teporeal2(job_c& job) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
+    check_plan_consistency();
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
     jobinit(job);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime

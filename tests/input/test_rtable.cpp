@@ -32,6 +32,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "table_file_walk.h"
 #include "test_util.h"
 
 namespace wep {
@@ -76,84 +77,10 @@ json storage_areas() {
             {"simulation", sim()}};
 }
 
-// Byte offset of the storage-area count, found by walking the sections before it.
-std::size_t nsa_offset(const std::vector<uint8_t>& b) {
-    BinaryReader r(b, "walk");
-    r.skip(24);
-    const int ncs = r.i4();
-    for (int i = 0; i < ncs; ++i) {
-        const int np = r.i4();
-        r.skip(96 + 28 * static_cast<std::size_t>(np));
-    }
-    const int nrch = r.i4();
-    r.skip(4);
-    for (int k = 0; k < nrch; ++k) {
-        r.skip(20);
-        const int nu = r.i4();
-        r.skip(8 * static_cast<std::size_t>(nu + 1) + 4);
-        const int nd = r.i4();
-        r.skip(8 * static_cast<std::size_t>(nd + 1) + 4 * static_cast<std::size_t>(nu + nd + 2));
-    }
-    r.skip(32 * static_cast<std::size_t>(nrch));
-    return r.offset();
-}
-
-void put_i4(std::vector<uint8_t>& b, std::size_t at, int32_t v) { encode_i4(b.data() + at, v); }
-int32_t get_i4(const std::vector<uint8_t>& b, std::size_t at) { return decode_i4(b.data() + at); }
-
-// Byte offsets of the sections after the reach names, found by walking the file.
-struct Sections {
-    std::size_t reaches = 0;  // first reach block
-    std::size_t rows = 0;     // first matrix row (section 11)
-    std::size_t nrow = 0;     // row count
-    std::size_t row_points = 0;  // section 15: rows of the computation points
-    std::size_t npts = 0;
-    std::size_t row_areas = 0;   // section 16: rows of the storage areas
-};
-Sections walk(const std::vector<uint8_t>& b) {
-    Sections s;
-    BinaryReader r(b, "walk");
-    r.skip(24);
-    const int ncs = r.i4();
-    for (int i = 0; i < ncs; ++i) {
-        const int np = r.i4();
-        r.skip(96 + 28 * static_cast<std::size_t>(np));
-    }
-    const int nrch = r.i4();
-    s.nrow = static_cast<std::size_t>(r.i4());
-    s.reaches = r.offset();
-    r.seek(nsa_offset(b));
-    const int nsa = r.i4();
-    r.skip(4 * static_cast<std::size_t>(r.i4()));
-    for (int j = 0; j < nsa; ++j) {
-        const int nsac = r.i4();
-        r.skip(1 + 4 * static_cast<std::size_t>(nsac) + 20);
-        r.skip(8 * static_cast<std::size_t>(r.i4()) + 16);
-    }
-    const int nibc = r.i4();
-    const int msp = r.i4();
-    r.skip(1856 * static_cast<std::size_t>(nibc) + 4060 * static_cast<std::size_t>(msp) + 4 + 4 * static_cast<std::size_t>(nibc));
-    s.rows = r.offset();
-    r.skip(16 * s.nrow);
-    r.skip(4 * static_cast<std::size_t>(r.i4()));
-    r.skip(4 * static_cast<std::size_t>(r.i4()));
-    r.skip(4 * s.nrow);
-    s.row_points = r.offset();
-    // the last computation point of the last reach: word 4 of the last reach block
-    BinaryReader rr(b, "walk");
-    rr.seek(s.reaches);
-    for (int k = 0; k < nrch; ++k) {
-        rr.skip(12);
-        s.npts = static_cast<std::size_t>(rr.i4());
-        rr.skip(4);
-        const int nu = rr.i4();
-        rr.skip(8 * static_cast<std::size_t>(nu + 1) + 4);
-        const int nd = rr.i4();
-        rr.skip(8 * static_cast<std::size_t>(nd + 1) + 4 * static_cast<std::size_t>(nu + nd + 2));
-    }
-    s.row_areas = s.row_points + 4 * s.npts;
-    return s;
-}
+using test::get_i4;
+using test::put_i4;
+std::size_t nsa_offset(const std::vector<uint8_t>& b) { return test::walk_table(b).nsa; }
+test::TableLayout walk(const std::vector<uint8_t>& b) { return test::walk_table(b); }
 
 class ReadNetwork : public ::testing::Test {
 protected:
@@ -375,11 +302,11 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
         {"diagonal position 99999999", [](auto& b) { put_i4(b, walk(b).rows + 8, 99999999); },
          "diagonal position outside 1 to 1: 99999999"},
         {"last row reaching past the largest position",
-         [](auto& b) { const Sections s = walk(b); put_i4(b, s.rows + 16 * (s.nrow - 1) + 8, 2147483647); },
+         [](auto& b) { const test::TableLayout s = walk(b); put_i4(b, s.rows + 16 * (s.nrow - 1) + 8, 2147483647); },
          "diagonal position outside"},
         {"highest unknown row below the row count",
          [](auto& b) {
-             const Sections s = walk(b);
+             const test::TableLayout s = walk(b);
              put_i4(b, s.row_points + 4 * (s.npts - 1), 1);
              put_i4(b, s.row_areas, 1);
              put_i4(b, s.row_areas + 4, 1);

@@ -51,14 +51,15 @@ TEST(FinalConnectionReport, DetailedWhenDetailedOutputIsOn) {
     EXPECT_TRUE(calls.back().second) << "the last report gets the detailed-output switch";
 }
 
-// With a lateral weir spilling into a storage area, the report written after the last step
-// holds the lateral-weir table (captured on a unit of the test's own).
+// With a weir between two storage areas (held in a lateral-structure record), the report
+// written after the last step holds the lateral-weir table (captured on a unit of the
+// test's own).
 TEST(FinalConnectionReport, LastReportHoldsTheLateralWeirTable) {
     nlohmann::json plan = test::uniform::plan();
-    plan["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 90}}};
-    plan["structures"] = {{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Channel"}, {"reach", "Reach"},
-                           {"station", "2750"}, {"weir", {{"coefficient", 2.0}, {"crest", {{100, 100}, {300, 100}}}}},
-                           {"to", "Pond"}}};
+    plan["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 90}, {"initial_elevation", 104}},
+                             {{"name", "Lake"}, {"area", 30}, {"min_elevation", 90}, {"initial_elevation", 100}}};
+    plan["structures"] = {{{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"},
+                           {"weir", {{"coefficient", 2.0}, {"crest", {{0, 101}, {200, 101}}}}}}};
     test::TempDir dir;
     const std::string path = dir.file("report.txt");
     constexpr int unit = 931;

@@ -60,12 +60,12 @@ json plan_desc(const std::string& start, const std::string& end, double shift, b
            {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
            {"simulation", {{"start", start}, {"end", end}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
     if (with_structures) {
-        // A lateral weir spilling into a storage area (inline structures join when the
-        // unsteady computation takes them).
-        d["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}};
-        d["structures"] = {
-            {{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Lower"}, {"station", "3500"},
-             {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "Pond"}}};
+        // A weir between two storage areas, held in a lateral-structure record (lateral
+        // and inline structures join when the unsteady computation takes them).
+        d["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}, {"initial_elevation", 104}},
+                              {{"name", "Lake"}, {"area", 30}, {"min_elevation", 95}, {"initial_elevation", 100}}};
+        d["structures"] = {{{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"},
+                            {"weir", {{"coefficient", 2.0}, {"crest", {{0, 101}, {200, 101}}}}}}};
     }
     return d;
 }
@@ -254,7 +254,7 @@ void round_trip(bool with_structures) {
     ASSERT_FALSE(f.rst.empty());
     const std::vector<uint8_t> written = file_bytes(f.rst);
     if (with_structures) {
-        // Storage-area entry in section A; the lateral structure's section D after B and C.
+        // Storage-area entries in section A; the lateral-structure record's section D after B and C.
         const std::size_t end_c = restart_section_a_size(num_xs, 1) + 9 * 4 + 9 * 4 + 8;
         EXPECT_GT(written.size(), end_c + restart_l_weir_part_bytes + 4) << "no lateral structure section";
     }

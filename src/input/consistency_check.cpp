@@ -1,0 +1,356 @@
+#include "input/consistency_check.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "model_services/file_set.h"
+#include "services/mod_writ.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/inline_structure.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+constexpr double shortest_step_sec = 1.0e-3;  // a step below this never reaches the window's end
+
+[[noreturn]] void refuse(const std::string& file, const std::string& record, const std::string& what) {
+    mod_writ::error_stop(std::vector<std::string>{"FONT= RED LARGE", " ", " The plan cannot be computed:",
+                                                  " File " + file + ", " + record + ":", " " + what,
+                                                  " The computation cannot continue."});
+}
+
+std::string num(double v) {
+    std::string s = std::to_string(v);
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+// "river reach station" of node n, for messages.
+std::string node_place(int32_t n) {
+    if (n < 1 || n > mod_data::node_a.ubound()) return "node " + std::to_string(n);
+    const node& nd = mod_data::node_a(n);
+    std::string place;
+    for (const std::string& part : {rtrim(nd.river_name), rtrim(nd.reach_name), rtrim(nd.rs_text)})
+        if (!part.empty()) place += (place.empty() ? "" : " ") + part;
+    return "node " + std::to_string(n) + " (" + place + ")";
+}
+
+int32_t num_points() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; }
+
+// ---------------------------------------------------------------------------
+// Table references.
+
+// Every computation point writes its equations at its row.
+void check_point_rows() {
+    const std::string& table = file_set::names.table;
+    for (int32_t k = 1; k <= num_points(); ++k) {
+        const int32_t r = k <= mod_ccomp::irowz.ubound() ? mod_ccomp::irowz(k) : 0;
+        if (r < 1 || r > mod_cbnd::nrow)
+            refuse(table, "rows of the computation points, point " + std::to_string(k),
+                   "row " + std::to_string(r) + " outside 1 to " + std::to_string(mod_cbnd::nrow));
+    }
+}
+
+// A cross-section node carries the properties of its section.
+void check_node_map(const job_c& job) {
+    const std::string& table = file_set::names.table;
+    for (int32_t n = 1; n <= std::min<int32_t>(job.num_node, mod_data::node_a.ubound()); ++n) {
+        if (mod_data::node_a(n).node_type != 1) continue;
+        const int32_t i = n <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(n) : 0;
+        if (i < 1 || i > mod_cxs::ncs)
+            refuse(table, "node maps, cross section of " + node_place(n),
+                   "section " + std::to_string(i) + " outside 1 to " + std::to_string(mod_cxs::ncs));
+    }
+}
+
+// The references of one interior-boundary connection record.
+class ConnectionCheck {
+public:
+    explicit ConnectionCheck(int32_t ibc)
+        : con_(varo_ibc::ibc_con(ibc)),
+          record_("interior-boundary connection " + std::to_string(ibc) + " (kind " + std::to_string(con_.ibc_kind) +
+                  (rtrim(con_.con_name).empty() ? "" : ", " + rtrim(con_.con_name)) + ")") {}
+
+    // A segment from point i to point i + 1 inside one reach.
+    void segment(int32_t i, const char* field) const {
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+            if (i >= mod_cbnd::nodeu(r) && i < mod_cbnd::noded(r)) return;
+        fail(field, i, "is not the first point of a segment of a reach");
+    }
+    void point(int32_t i, const char* field) const { range(field, i, 1, num_points(), "computation point"); }
+    // Sections k and k + 1.
+    void section_pair(int32_t k, const char* field) const {
+        range(field, k, 1, mod_cxs::ncs - 1, "cross section with one after it");
+    }
+    // A storage area, signed by the side it joins.
+    void storage(int32_t s, const char* field) const {
+        if (std::abs(s) < 1 || std::abs(s) > mod_storage::nsa)
+            fail(field, s, "outside 1 to " + std::to_string(mod_storage::nsa) + " (storage area)");
+    }
+    void structure_record() const { range("table_pt", con_.table_pt, 1, varo_ibc::msp, "structure record"); }
+    void family() const {
+        range("table_pt", con_.table_pt, 1, static_cast<long>(mod_data::fam_rc_a.ubound()), "rating-curve family");
+    }
+    void node_num() const { range("node_num", con_.node_num, 1, mod_tepo::job_c.num_node, "node"); }
+    void pump_station() const {
+        range("struct_pt", con_.struct_pt, 1, static_cast<long>(mod_data::pump_i_a.ubound()), "pump station");
+    }
+
+    void check() const {
+        switch (con_.ibc_kind) {
+            case 2:  // structure in a reach, flows between the segment's ends
+                reach_structure();
+                structure_record();
+                break;
+            case 5:  // family of rating curves in a reach
+                reach_structure();
+                family();
+                node_num();
+                break;
+            case 7:
+                pump_station();
+                break;
+            case 8:  // structure between two storage areas
+                storages();
+                structure_record();
+                break;
+            case 9:
+                kind9();
+                break;
+            case 10:  // observed or gaged interior point
+                segment(con_.elem_up, "elem_up");
+                break;
+            case 13:  // direct connection of a reach segment to a storage area
+                segment(con_.elem_up, "elem_up");
+                storage(con_.elem_dn, "elem_dn");
+                break;
+            case 18:  // diversion between three points
+                point(con_.elem_up, "elem_up");
+                point(con_.elem_aux, "elem_aux");
+                point(con_.elem_dn, "elem_dn");
+                break;
+            default: break;  // no rows
+        }
+    }
+
+private:
+    void range(const char* field, long v, long lo, long hi, const char* what) const {
+        if (v < lo || v > hi)
+            fail(field, v, "outside " + std::to_string(lo) + " to " + std::to_string(hi) + " (" + what + ")");
+    }
+    [[noreturn]] void fail(const char* field, long v, const std::string& why) const {
+        refuse(file_set::names.table, record_, std::string(field) + " " + std::to_string(v) + " " + why);
+    }
+    void reach_structure() const {
+        segment(con_.elem_up, "elem_up");
+        section_pair(con_.ics_up, "ics_up");
+    }
+    void storages() const {
+        storage(con_.elem_up, "elem_up");
+        storage(con_.elem_dn, "elem_dn");
+    }
+    // Kind 9: the structure's own record decides between a family between storage areas
+    // and a weir between storage areas or along a reach.
+    void kind9() const {
+        const int32_t k = con_.struct_pt;
+        if (con_.node_type == 11) {
+            if (k < 1 || k > mod_data::i_weir_i_a.ubound()) return;
+            const i_weir_i& iw = mod_data::i_weir_i_a(k);
+            if (!iw.is_frc) {
+                storages();
+                family();
+            } else if (iw.is_sa_conn) {
+                storages();
+                structure_record();
+            } else {
+                reach_structure();
+                structure_record();
+            }
+            return;
+        }
+        if (k < 1 || k > mod_data::cuv_i_a.ubound()) return;
+        const c_sc& sc = mod_data::cuv_i_a(k).sc;
+        if (!(sc.is_sa_us && sc.is_sa_ds)) return;
+        storages();
+        family();
+        node_num();
+    }
+
+    const ibc_con_rec& con_;
+    std::string record_;
+};
+
+void check_connections() {
+    for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) ConnectionCheck(ibc).check();
+}
+
+// Output locations are series of cross sections.
+void check_output_locations() {
+    for (int32_t k = 1; k <= std::min<int32_t>(hy_tepo::num_hy, hy_tepo::hy_tepo_a.ubound()); ++k) {
+        const int32_t n = hy_tepo::hy_tepo_a(k);
+        const bool is_xs = n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == 1 &&
+                           n <= mod_tepo::node2ics.ubound() && mod_tepo::node2ics(n) >= 1;
+        if (!is_xs)
+            refuse(file_set::names.unsteady, "section OUTPUT LOCATIONS, record L3, location " + std::to_string(k),
+                   node_place(n) + " is not a cross section");
+    }
+}
+
+// The unsteady loss coefficients are looked up by cross-section number.
+void check_loss_coefficients() {
+    const std::string& geo = file_set::names.geometry;
+    const long ncs = mod_cxs::ncs;
+    if (mod_un_data::is_use_contraction_expansion) {
+        const long n = mod_un_data::coef_un_ics_a.allocated() ? mod_un_data::coef_un_ics_a.ubound(1) : 0;
+        if (n < ncs)
+            refuse(geo, "unsteady contraction and expansion coefficients",
+                   std::to_string(n) + " cross sections given; the network has " + std::to_string(ncs));
+    }
+    if (mod_un_data::is_minor_loss) {
+        const long n = mod_un_data::minor_loss_ics_a.allocated() ? mod_un_data::minor_loss_ics_a.ubound() : 0;
+        if (n < ncs)
+            refuse(geo, "minor losses",
+                   std::to_string(n) + " cross sections given; the network has " + std::to_string(ncs));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Plan values.
+
+// A cross section outside every reach holds water no reach accounts for.
+void check_nodes_in_reaches(const job_c& job) {
+    for (int32_t n = 1; n <= std::min<int32_t>(job.num_node, mod_data::node_a.ubound()); ++n) {
+        const node& nd = mod_data::node_a(n);
+        if (nd.node_type == 1 && (nd.reach_pt < 1 || nd.reach_pt > job.num_reach))
+            refuse(file_set::names.geometry, "reach node ranges",
+                   "cross-section " + node_place(n) + " lies in no reach");
+    }
+}
+
+void check_time_step() {
+    const std::string& un = file_set::names.unsteady;
+    const double dt = c_job_cont.dt_sec;
+    if (!(dt >= shortest_step_sec))
+        refuse(un, "record H10 (computation interval)", "a step of " + num(dt) + " s is shorter than a millisecond");
+    if (!mod_un_con::is_time_ts_slice) return;
+    for (int32_t i = 1; i <= std::min<int32_t>(mod_un_con::time_ts_slice_num, mod_un_con::time_ts_slice_int_a.ubound());
+         ++i) {
+        const int32_t d = mod_un_con::time_ts_slice_int_a(i);
+        if (d >= 1 && dt / d >= shortest_step_sec) continue;
+        refuse(file_set::names.hdf_in_filename,
+               "Plan Data/Plan Information/Computation Time Step Series/Divisor value " + std::to_string(i),
+               "divisor " + std::to_string(d) + " makes the " + num(dt) + " s step shorter than a millisecond");
+    }
+}
+
+// The flow-distribution results are written for every cross section.
+void check_flow_distribution() {
+    const long c = mod_hdf_output::hdf_q_dist_a.allocated() ? mod_hdf_output::hdf_q_dist_a.size() : 0;
+    if (c >= 1 && c < mod_cxs::ncs)
+        refuse(file_set::names.hdf_in_filename, "Geometry/Cross Sections/Flow Distribution/Info",
+               std::to_string(c) + " rows for " + std::to_string(mod_cxs::ncs) + " cross sections");
+}
+
+// The implicit scheme weighs the end of the step by theta: below 0.5 it is unstable.
+void check_iteration_settings() {
+    const std::string& un = file_set::names.unsteady;
+    const float theta = c_job_cont.theta;
+    if (!(theta >= 0.5f && theta <= 1.0f))
+        refuse(un, "record H14 (theta)", "weighting factor " + num(theta) + " outside 0.5 to 1");
+    if (c_iter.iter_max < 1)
+        refuse(un, "record H17 (maximum iterations)", std::to_string(c_iter.iter_max) + " iterations; at least 1 is needed");
+    if (!(c_iter.tol_ws > 0.0f))
+        refuse(un, "record H21 (water-surface tolerance)", "tolerance " + num(c_iter.tol_ws) + " is not positive");
+    if (!(c_iter.tol_sa > 0.0f))
+        refuse(un, "record H22 (storage-area tolerance)", "tolerance " + num(c_iter.tol_sa) + " is not positive");
+}
+
+// ---------------------------------------------------------------------------
+// Missing subsystems.
+
+void check_missing_subsystems(const job_c& job) {
+    if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
+        subsystem_not_available("sediment transport", "the plan's sediment data");
+    if (job.num_levee_breach > 0)
+        subsystem_not_available("breaches", std::to_string(job.num_levee_breach) + " breach records of " +
+                                                file_set::names.unsteady);
+    for (long k = 1; k <= mod_data::i_weir_i_a.ubound(); ++k)
+        if (mod_data::i_weir_i_a(k).is_nav_dam)
+            subsystem_not_available("navigation dams", "inline structure " + std::to_string(k));
+    for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
+        const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+        bool is_weir = con.ibc_kind == 2 || con.ibc_kind == 8;
+        if (con.ibc_kind == 9 && con.node_type == 11 && con.struct_pt >= 1 &&
+            con.struct_pt <= mod_data::i_weir_i_a.ubound())
+            is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
+        if (con.ibc_kind == 3) subsystem_not_available("lateral structures", connection_name(con));
+        if (!is_weir) continue;
+        if (const std::string what = structure_flow_missing(con); !what.empty())
+            subsystem_not_available(what, connection_name(con));
+    }
+}
+
+}  // namespace
+
+std::string connection_name(const ibc_con_rec& con) {
+    return rtrim(con.con_name).empty() ? rtrim(con.river_name) + " " + rtrim(con.reach_name) + " " + rtrim(con.river_station)
+                                       : rtrim(con.con_name);
+}
+
+void subsystem_not_available(const std::string& what, const std::string& name) {
+    mod_writ::error_stop({"The unsteady flow of " + what + " is not available in this version (" + name + ").",
+                          "The computation cannot continue."});
+}
+
+std::string structure_flow_missing(const ibc_con_rec& con) {
+    const int32_t n = con.node_num;
+    if (n < 1 || n > mod_data::node_a.ubound()) return "this interior boundary";
+    const node& nd = mod_data::node_a(n);
+    if (nd.node_type != 6) return "inline structures";
+    const int32_t k = nd.type_pt;
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return "this interior boundary";
+    const l_weir_i& lw = mod_data::l_weir_i_a(k);
+    if (lw.num_gate > 0) return "gates";
+    if (lw.is_clv) return "culverts";
+    if (lw.is_rc) return "outlet rating curves";
+    if (lw.is_q_ts) return "structure flow series";
+    if (lw.is_breach) return "breaches";
+    if (lw.is_hager) return "lateral-weir coefficients";
+    const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;
+    if (w != nullptr && (w->is_ogee || w->is_sharp || w->is_line2 || w->is_table))
+        return "ogee, sharp-crested, tabulated and simple weirs";
+    return "";
+}
+
+void check_plan_consistency() {
+    const job_c& job = mod_tepo::job_c;
+    check_point_rows();
+    check_node_map(job);
+    check_connections();
+    check_output_locations();
+    check_loss_coefficients();
+    check_nodes_in_reaches(job);
+    check_time_step();
+    check_flow_distribution();
+    check_iteration_settings();
+    check_missing_subsystems(job);
+}
+
+}  // namespace wep

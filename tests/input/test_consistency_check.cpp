@@ -1,0 +1,457 @@
+// The check of a plan's input files after reading: a builder plan (a reach with a culvert
+// given by its family of rating curves, two storage areas joined by a weir connection)
+// with one value of one file changed. Each changed value made the engine compute with an
+// index outside what it indexes (a crash or a silent wrong result); now the run stops
+// before computing, naming the file, the record and the value. Truth: the builder's plan
+// runs to its end unchanged; the changed value is the one the message names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <hdf5.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/run_stop.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "planbuilder/plan_writer.h"
+#include "run/run_sequence.h"
+#include "run/step_listings.h"
+#include "services/host_protocol.h"
+#include "services/unit_table.h"
+#include "state/network_unknowns.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+#include "table_file_walk.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+namespace pb = planbuilder;
+using nlohmann::json;
+
+json rect(const std::string& st, double inv) {
+    return json{{"station", st},
+                {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 12}, {"invert", inv}}},
+                {"n", {0.035, 0.035, 0.035}},
+                {"lengths", {1000, 1000, 1000}}};
+}
+
+// Five sections 1000 ft apart with a box culvert between the second and the third, and
+// two ponds joined by a broad-crested weir; output at the second section.
+json plan() {
+    json xs = json::array();
+    for (int i = 0; i < 5; ++i) xs.push_back(rect(std::to_string(4000 - 1000 * i), 100.0 - 0.5 * i));
+    xs[4]["lengths"] = {0, 0, 0};
+    const json box{{"name", "Box"},  {"shape", "box"}, {"barrels", 1},           {"rise", 5},
+                   {"span", 10},     {"length", 50},   {"inverts", {99.3, 99.2}}, {"stations", {{20, 20}}}};
+    return json{
+        {"stem", "consist"},
+        {"rivers", {{{"name", "Creek"},
+                     {"reaches", {{{"name", "Main"},
+                                   {"initial_flow", 200},
+                                   {"cross_sections", xs},
+                                   {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {2, 250}}}}},
+                                   {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}}}}}}},
+        {"storage_areas",
+         {{{"name", "A"}, {"curve", {{95, 0}, {110, 750}}}, {"initial_elevation", 104}},
+          {{"name", "B"}, {"curve", {{95, 0}, {110, 450}}}, {"initial_elevation", 100}}}},
+        {"structures",
+         {{{"type", "culvert"}, {"name", "Road"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"},
+           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 108.5}, {40, 108.5}}}}}, {"culverts", {box}}},
+          {{"type", "connection"}, {"name", "A to B"}, {"from", "A"}, {"to", "B"},
+           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 101}, {40, 101}}}}}}}},
+        {"simulation",
+         {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0200"}, {"interval", "5MIN"},
+          {"output_locations", {"Creek/Main/3000"}}}}};
+}
+
+// The last 2000 characters of the host lines, for failure messages.
+std::string tail(const std::string& t) { return t.size() > 2000 ? t.substr(t.size() - 2000) : t; }
+
+// Node number of the plan's cross section at `station`, or of its first structure ("").
+int node_of(const std::string& station) {
+    const pb::PlanModel m = pb::build_model(pb::parse_description(plan()));
+    return station.empty() ? m.structures.front().node : pb::find_xs_node(m, "Creek", "Main", station);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+using Bytes = std::vector<uint8_t>;
+using TablePatch = std::function<void(Bytes&, const test::TableLayout&)>;
+using TextPatch = std::function<void(std::string&)>;
+
+// Connection number of the first record of the given kind.
+int connection_of_kind(const Bytes& b, const test::TableLayout& s, int kind) {
+    for (int k = 1; k <= s.nibc; ++k)
+        if (test::get_i4(b, s.ibc_field(k, ibc_con_rec::off_ibc_kind)) == kind) return k;
+    ADD_FAILURE() << "no connection of kind " << kind;
+    return 1;
+}
+void put_field(Bytes& b, const test::TableLayout& s, int kind, std::size_t field, int32_t v) {
+    test::put_i4(b, s.ibc_field(connection_of_kind(b, s, kind), field), v);
+}
+
+// The line after the first line that starts with `marker` becomes `line`.
+void replace_line_after(std::string& text, const std::string& marker, const std::string& line) {
+    const std::size_t m = text.find(marker);
+    ASSERT_NE(m, std::string::npos) << marker;
+    const std::size_t a = text.find('\n', m + marker.size()) + 1;
+    const std::size_t e = text.find('\n', a);
+    text.replace(a, e - a, line);
+}
+// The 8-column value field (columns 27-34) of the labelled line `label` becomes v.
+void set_labelled(std::string& text, const std::string& label, const std::string& v) {
+    std::size_t at = 0;
+    while ((at = text.find(label, at)) != std::string::npos) {
+        const bool is_line_start = at == 0 || text[at - 1] == '\n';
+        const std::size_t e = text.find('\n', at);
+        if (is_line_start && text.substr(at + label.size(), 26 - label.size()).find_first_not_of(' ') == std::string::npos) {
+            std::string field(8 - std::min<std::size_t>(v.size(), 8), ' ');
+            text.replace(at + 26, std::min<std::size_t>(8, e - at - 26), field + v);
+            return;
+        }
+        at = e;
+    }
+    ADD_FAILURE() << "no line labelled " << label;
+}
+std::string i8(int v) {
+    std::string s = std::to_string(v);
+    return std::string(8 - s.size(), ' ') + s;
+}
+
+struct ChangedRun {
+    int status = 0;  // 0 after a completed run; the stop's exit status after a stop
+    bool is_stopped = false;
+    std::string text;
+};
+
+// Builds the plan into dir, lets the patches change its files and runs it.
+ChangedRun run_changed(const test::TempDir& dir, const json& desc, const TablePatch& table, const TextPatch& geometry = {},
+                const TextPatch& unsteady = {}, const std::function<void(const std::string&)>& hdf = {}) {
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    if (table) {
+        const std::string t = read_file(dir.file(f.table));
+        Bytes b(t.begin(), t.end());
+        table(b, test::walk_table(b));
+        write_file(dir.file(f.table), std::string(b.begin(), b.end()));
+    }
+    for (const auto& [name, patch] : {std::pair{f.geometry, geometry}, std::pair{f.unsteady, unsteady}}) {
+        if (!patch) continue;
+        std::string text = read_file(dir.file(name));
+        patch(text);
+        write_file(dir.file(name), text);
+    }
+    if (hdf) hdf(dir.file(f.hdf));
+    ChangedRun r;
+    test::CaptureOutput out;
+    units::close_all();
+    reset_host_protocol();
+    step_listings_reset();
+    file_set_hooks::read_sizes = read_siz;
+    try {
+        r.status = run_program({dir.file(f.table), f.run_arg});
+    } catch (const RunStop& e) {
+        r.is_stopped = true;
+        r.status = e.exit_status();
+    }
+    units::close_all();
+    r.text = out.text();
+    return r;
+}
+
+void expect_stop(const ChangedRun& r, const std::vector<std::string>& expect) {
+    EXPECT_TRUE(r.is_stopped) << tail(r.text);
+    EXPECT_NE(r.status, 0);
+    for (const std::string& e : expect) EXPECT_NE(r.text.find(e), std::string::npos) << e << "\n" << tail(r.text);
+    EXPECT_EQ(r.text.find("SIMTIME="), std::string::npos) << "the run computed steps";
+}
+
+// The builder's plan itself runs to its end: the family and the storage-area connection
+// compute.
+TEST(ConsistencyCheck, UnchangedPlanRuns) {
+    test::TempDir dir;
+    const ChangedRun r = run_changed(dir, plan(), {});
+    EXPECT_FALSE(r.is_stopped) << tail(r.text);
+    EXPECT_EQ(r.status, 0);
+}
+
+// A reach capacity in the geometry file's size record above the plan's reach count: the
+// run computes only the reaches the plan has, and its end state is the one of the plan
+// with the capacity equal to the count (before, the steady profile and the network
+// walked the unused reach records into the node records). Stage and flow of every section
+// within 1e-5 (relative).
+TEST(ConsistencyCheck, ReachCapacityAboveTheCountRunsAsTheCount) {
+    auto end_state = [](const TextPatch& geometry) {
+        test::TempDir dir;
+        const ChangedRun r = run_changed(dir, plan(), {}, geometry);
+        EXPECT_FALSE(r.is_stopped) << tail(r.text);
+        std::vector<float> v;
+        for (int i = 1; i <= mod_cxs::ncs; ++i) {
+            v.push_back(mod_ccomp::z(i));
+            v.push_back(mod_ccomp::q(i));
+        }
+        return v;
+    };
+    const std::vector<float> as_count = end_state({});
+    // line 4: reach capacity, coefficient-change capacity, ...
+    const std::vector<float> above = end_state([](std::string& t) {
+        std::size_t a = 0;
+        for (int k = 0; k < 3; ++k) a = t.find('\n', a) + 1;
+        t.replace(a, 8, i8(4));
+    });
+    ASSERT_EQ(as_count.size(), 10u);
+    ASSERT_EQ(above.size(), as_count.size());
+    // the culvert's family keeps the conveyance shares of its ends from run to run, so two
+    // runs in one process agree to round-off only
+    for (std::size_t k = 0; k < above.size(); ++k) EXPECT_REL(above[k], as_count[k], 1e-5) << k;
+}
+
+// References in the table file that the computation would follow out of range.
+TEST(ConsistencyCheck, TableReferencesOutOfRangeStopTheRun) {
+    using L = test::TableLayout;
+    using R = ibc_con_rec;
+    struct Case {
+        const char* what;
+        TablePatch patch;
+        std::vector<std::string> expect;
+    };
+    const std::vector<Case> cases = {
+        {"row 0 of computation point 3", [](Bytes& b, const L& s) { test::put_i4(b, s.row_points + 8, 0); },
+         {"rows of the computation points, point 3", "row 0 outside 1 to"}},
+        {"first cross-section node sent to section 0",
+         [](Bytes& b, const L& s) { test::put_i4(b, s.node2ics(node_of("4000")), 0); },
+         {"node maps, cross section of node " + std::to_string(node_of("4000")) + " (Creek Main 4000)",
+          "section 0 outside 1 to 5"}},
+        {"culvert: upstream point 999", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_elem_up, 999); },
+         {"kind 5", "elem_up 999 is not the first point of a segment of a reach"}},
+        {"culvert: upstream point at the reach's end", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_elem_up, 5); },
+         {"elem_up 5 is not the first point of a segment"}},
+        {"culvert: upstream section the last", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_ics_up, 5); },
+         {"ics_up 5 outside 1 to 4 (cross section with one after it)"}},
+        {"culvert: upstream section 0", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_ics_up, 0); },
+         {"ics_up 0 outside 1 to 4"}},
+        {"culvert: family 7", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_table_pt, 7); },
+         {"table_pt 7 outside 1 to", "(rating-curve family)"}},
+        {"culvert: node 999", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_node_num, 999); },
+         {"node_num 999 outside 1 to"}},
+        {"connection: storage area 3 of 2", [](Bytes& b, const L& s) { put_field(b, s, 8, R::off_elem_up, 3); },
+         {"kind 8, A to B", "elem_up 3 outside 1 to 2 (storage area)"}},
+        {"connection: storage area -9", [](Bytes& b, const L& s) { put_field(b, s, 8, R::off_elem_dn, -9); },
+         {"elem_dn -9 outside 1 to 2 (storage area)"}},
+        {"connection: structure record 5 of 1", [](Bytes& b, const L& s) { put_field(b, s, 8, R::off_table_pt, 5); },
+         {"table_pt 5 outside 1 to 1 (structure record)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const ChangedRun r = run_changed(dir, plan(), c.patch);
+        expect_stop(r, c.expect);
+        EXPECT_NE(r.text.find("consist.c01"), std::string::npos) << "the message names the table file";
+    }
+}
+
+// Counts of the geometry and unsteady-flow files that leave an index of the computation
+// without its value.
+TEST(ConsistencyCheck, CountsShorterThanTheNetworkStopTheRun) {
+    struct Case {
+        const char* what;
+        TextPatch geometry, unsteady;
+        std::vector<std::string> expect;
+    };
+    const std::vector<Case> cases = {
+        // five sections' coefficients take one line, which the reader reads for any count up to 5
+        {"unsteady loss coefficients of 3 sections",
+         [](std::string& t) { replace_line_after(t, "UNSTEADY CONTRACTION/EXPANSION", i8(3)); }, {},
+         {"consist.x01", "unsteady contraction and expansion coefficients", "3 cross sections given; the network has 5"}},
+        {"unsteady loss coefficients of no section",
+         [](std::string& t) { replace_line_after(t, "UNSTEADY CONTRACTION/EXPANSION", i8(0)); }, {},
+         {"0 cross sections given; the network has 5"}},
+        {"output location on the culvert", {},
+         [](std::string& t) { replace_line_after(t, "OUTPUT LOCATIONS\n" + i8(1), i8(node_of(""))); },
+         {"consist.b01", "OUTPUT LOCATIONS, record L3, location 1",
+          "node " + std::to_string(node_of("")) + " (Creek Main 2500) is not a cross section"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        expect_stop(run_changed(dir, plan(), {}, c.geometry, c.unsteady), c.expect);
+    }
+}
+
+// The node line of cross section `station`: its left overbank length (columns 33-40)
+// becomes v.
+void set_node_length(std::string& text, const std::string& station, const std::string& v) {
+    std::size_t a = 0;
+    while (a < text.size()) {
+        const std::size_t e = text.find('\n', a);
+        const std::string line = text.substr(a, e - a);
+        if (line.size() >= 40 && line.substr(4, 4) == "   1" && line.substr(8, 4) == "Main" &&
+            line.substr(24, 8).find(station) != std::string::npos) {
+            text.replace(a + 32, 8, v);
+            return;
+        }
+        a = e + 1;
+    }
+    ADD_FAILURE() << "no node line of station " << station;
+}
+
+// The first reach's first node (columns 17-24 of its header) moves down by one.
+void shorten_first_reach(std::string& text) {
+    const std::size_t a = text.find('\n', text.find("\nREACHES\n") + 1) + 1;
+    const int first = std::stoi(text.substr(a + 16, 8));
+    text.replace(a + 16, 8, i8(first + 1));
+}
+
+// "Geometry/Cross Sections/Flow Distribution/Info" of the plan file keeps its first n rows.
+void cut_flow_distribution(const std::string& file, hsize_t n) {
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const char* path = "Geometry/Cross Sections/Flow Distribution/Info";
+    const hid_t d = H5Dopen2(f, path, H5P_DEFAULT);
+    std::vector<int32_t> rows(3 * n);
+    const hsize_t dims[2] = {n, 3};
+    const hid_t ms = H5Screate_simple(2, dims, nullptr);
+    const hid_t fs = H5Dget_space(d);
+    const hsize_t start[2] = {0, 0};
+    H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, dims, nullptr);
+    H5Dread(d, H5T_NATIVE_INT32, ms, fs, H5P_DEFAULT, rows.data());
+    H5Sclose(fs);
+    H5Dclose(d);
+    H5Ldelete(f, path, H5P_DEFAULT);
+    const hid_t nd = H5Dcreate2(f, path, H5T_STD_I32LE, ms, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(nd, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, rows.data());
+    H5Dclose(nd);
+    H5Sclose(ms);
+    H5Fclose(f);
+}
+
+// Values the computation cannot use, accepted before and computed with: each now stops
+// the run naming its file and record.
+TEST(ConsistencyCheck, ImpossibleValuesStopTheRun) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> desc;
+        TextPatch geometry, unsteady;
+        std::function<void(const std::string&)> hdf;
+        std::vector<std::string> expect;
+    };
+    const std::vector<Case> cases = {
+        {"theta 0.3", {}, {}, [](std::string& t) { set_labelled(t, "Theta", "0.3"); }, {},
+         {"consist.b01", "record H14 (theta)", "weighting factor 0.3 outside 0.5 to 1"}},
+        {"theta 1.2", {}, {}, [](std::string& t) { set_labelled(t, "Theta", "1.2"); }, {},
+         {"weighting factor 1.2 outside 0.5 to 1"}},
+        {"no iterations", {}, {}, [](std::string& t) { set_labelled(t, "Maximum iterations", "0"); }, {},
+         {"record H17 (maximum iterations)", "0 iterations"}},
+        {"water-surface tolerance 0", {}, {}, [](std::string& t) { set_labelled(t, "Water surface tolerance", "0"); }, {},
+         {"record H21 (water-surface tolerance)", "tolerance 0 is not positive"}},
+        {"storage-area tolerance -0.1", {}, {},
+         [](std::string& t) { set_labelled(t, "Storage area tolerance", "-0.1"); }, {},
+         {"record H22 (storage-area tolerance)", "tolerance -0.1 is not positive"}},
+        // 300 s / 400000 = 0.00075 s
+        {"step divisor 400000",
+         [](json& d) { d["simulation"]["plan_hdf"] = {{"step_divisors", {{0.01, 400000}}}}; }, {}, {}, {},
+         {"consist.p01.tmp.hdf", "Computation Time Step Series/Divisor value 1",
+          "divisor 400000 makes the 300 s step shorter than a millisecond"}},
+        {"flow-distribution table of 4 sections", {}, {}, {}, [](const std::string& f) { cut_flow_distribution(f, 4); },
+         {"Geometry/Cross Sections/Flow Distribution/Info", "4 rows for 5 cross sections"}},
+        {"first section outside the reach", {}, shorten_first_reach, {}, {},
+         {"consist.x01", "reach node ranges",
+          "cross-section node " + std::to_string(node_of("4000")) + " (Main 4000) lies in no reach"}},
+        {"negative reach length", {}, [](std::string& t) { set_node_length(t, "3000", "   -500."); }, {}, {},
+         {"consist.x01", "left overbank reach length -500", "is negative"}},
+        // the channel n of section 3000 is marked by its digits and turned negative in the file
+        {"negative Manning's n", [](json& d) { d["rivers"][0]["reaches"][0]["cross_sections"][1]["n"] = {0.035, 0.0351, 0.035}; },
+         [](std::string& t) {
+             const std::size_t p = t.find("0351");
+             ASSERT_NE(p, std::string::npos);
+             const std::size_t line = t.rfind('\n', p) + 1;
+             t.replace(p - (p - line) % 8, 8, " -0.0351");
+         },
+         {}, {}, {"consist.x01", "Manning's n value -0.0351", "is negative"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json desc = plan();
+        if (c.desc) c.desc(desc);
+        test::TempDir dir;
+        expect_stop(run_changed(dir, desc, {}, c.geometry, c.unsteady, c.hdf), c.expect);
+    }
+}
+
+// Sediment transport switched on in the geometry file's size records (line 7, field 8).
+TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
+    test::TempDir dir;
+    const ChangedRun r = run_changed(dir, plan(), {}, [](std::string& t) {
+        std::size_t a = 0;
+        for (int k = 0; k < 6; ++k) a = t.find('\n', a) + 1;
+        t.replace(a + 56, 8, "       T");
+    });
+    expect_stop(r, {"The unsteady flow of sediment transport is not available in this version"});
+}
+
+// A plan with structures or data whose computation is not built stops before computing,
+// naming what is missing; the storage-area connection, the culvert's family and the
+// plan's other parts compute (UnchangedPlanRuns).
+TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
+    auto crest = [](double z) { return json::array({{0, z + 6}, {0.0, z}, {40, z}, {40, z + 6}}); };
+    const json inline_weir{{"type", "inline"}, {"name", "Mill weir"}, {"river", "Creek"}, {"reach", "Main"},
+                           {"station", "1500"}, {"weir", {{"coefficient", 3.0}, {"crest", crest(99.5)}}}};
+    const json lateral{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"},
+                       {"station", "3500"}, {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "A"}};
+    json breach = lateral;
+    breach["breach"] = {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1},
+                        {"trigger", {{"elevation", 104}}}};
+    json nav = inline_weir;
+    nav["gates"] = {{{"name", "Tainter"}, {"width", 10}, {"height", 6}, {"sill", 97.5}, {"stations", {20}}}};
+    nav["navigation"] = {{"control_points", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"},
+                                              {"levels", {106, 105, 104.5, 104, 103.5, 103, 102.5, 102, 101}},
+                                              {"flows", {900, 700, 500, 300, 200, 50}}}}},
+                         {"hinge", {{0, 104, 103}, {100, 104, 102.8}, {200, 104.2, 102.6}}},
+                         {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}}}},
+                         {"time_of_day", 600}, {"interval", 6}, {"lag", 2}, {"scheduled", true}, {"min_opening", 0.5},
+                         {"max_opening", 5}, {"rate_open", 0.1}, {"rate_close", 0.1}, {"pool", 103.5}};
+    json gated_connection = plan()["structures"][1];
+    gated_connection["gates"] = {{{"name", "Sluice"}, {"width", 4}, {"height", 3}, {"sill", 99}, {"stations", {20}}}};
+    json culvert_connection = plan()["structures"][1];
+    culvert_connection["culverts"] = plan()["structures"][0]["culverts"];
+    json ruled_connection = plan()["structures"][1];
+    ruled_connection["rule_set"] = true;
+    ruled_connection["rules"] = {{{"declare", {{"real", 1.0}}}}};
+    struct Case {
+        const char* what;
+        json structure;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"inline structure", inline_weir, "The unsteady flow of inline structures is not available in this version (Mill weir)."},
+        {"lateral structure", lateral, "The unsteady flow of lateral structures is not available in this version (Side spill)."},
+        {"breach", breach, "The unsteady flow of breaches is not available in this version (1 breach records of"},
+        {"navigation dam", nav, "The unsteady flow of navigation dams is not available in this version (inline structure 1)."},
+        {"gated storage-area connection", gated_connection, "The unsteady flow of gates is not available in this version (A to B)."},
+        {"storage-area connection through culverts", culvert_connection,
+         "The unsteady flow of culverts is not available in this version (A to B)."},
+        {"operation rules", ruled_connection, " Operation rules cannot be read: rule set 1 at node"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json desc = plan();
+        if (c.structure["type"] == "connection") desc["structures"].erase(1);
+        desc["structures"].push_back(c.structure);
+        test::TempDir dir;
+        expect_stop(run_changed(dir, desc, {}), {c.expect});
+    }
+}
+
+}  // namespace
+}  // namespace wep
