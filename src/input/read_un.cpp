@@ -82,6 +82,19 @@ bool time_of_day_ok(const std::string& field) {
     return mm <= 59 && (hh < 24 || (hh == 24 && mm == 0));
 }
 
+// The year of a window field's date (the digits that end the date before its time of
+// day) has two or four digits. A field cut short ("01JAN200,0000") would otherwise read
+// as a year in the third century and size the results for eighteen centuries of steps.
+bool window_year_ok(const std::string& field) {
+    std::string d = rtrim(field);
+    d.erase(0, d.find_first_not_of(' '));
+    const std::size_t cut = d.find_first_of(", ");
+    if (cut != std::string::npos) d = d.substr(0, cut);
+    std::size_t digits = 0;
+    while (digits < d.size() && std::isdigit(static_cast<unsigned char>(d[d.size() - 1 - digits]))) ++digits;
+    return digits == 2 || digits == 4;
+}
+
 }  // namespace
 
 void read_un_beg(job_c& job, TextFile& f) {
@@ -212,6 +225,10 @@ void read_un_beg(job_c& job, TextFile& f) {
         if (!time_of_day_ok(*t))
             stop_on_error("STOP!  Error in the time window: the time of day of \"" + rtrim(*t) +
                           "\" is outside 0000 to 2400.");
+    for (const std::string* t : {&mod_time::date_start, &mod_time::date_end})
+        if (!window_year_ok(*t))
+            stop_on_error("STOP!  Error in the time window: the date of \"" + rtrim(*t) +
+                          "\" has no year of two or four digits.");
     rdtwdw(fit(mod_time::date_start + "  " + mod_time::date_end, 80));
 
     // 6. start of the clock: the start date comes from the parsed window
