@@ -22,6 +22,9 @@ namespace wep::mutate {
 
 namespace {
 
+// The wall-clock limit of a run, in multiples of its processor-time limit (plus 10 s).
+constexpr double wall_factor = 4.0;
+
 double now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -56,19 +59,21 @@ std::string first_report_line(const std::string& err) {
     return lines.empty() ? "" : lines.front();
 }
 
-// The message of a stop: the lines before the failure ending, from the first that
-// names an error (the progress lines before it are not part of the message).
+// The message of a stop: the first line the stop sent before the failure ending (the
+// stop's lines follow the first red font line; progress lines come before it).
 std::string stop_message(const std::string& out) {
     const auto lines = lines_of(out);
-    std::size_t end = lines.size();
+    std::size_t end = lines.size(), red = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "Unsteady flow encountered an error.") end = i;
+    for (std::size_t i = 0; i < end; ++i)
         if (lines[i] == "FONT= RED LARGE") {
-            end = i;
+            red = i;
             break;
         }
-    for (std::size_t i = 0; i < end; ++i)
-        if (has(lines[i], "rror")) return lines[i];
-    return end > 0 ? lines[end - 1] : "";
+    for (std::size_t i = red + 1; i < end; ++i)
+        if (lines[i].rfind("FONT=", 0) != 0) return lines[i];
+    return "";
 }
 
 // What an exit-0 run left in the plan HDF5 file: the summary's solution and volume
@@ -188,6 +193,11 @@ void EngineRun::start(const std::string& engine, const std::string& dir, const s
             const rlimit rl{bytes, bytes};
             setrlimit(RLIMIT_AS, &rl);
         }
+        // The timeout counts processor time, so a loaded machine does not turn slow runs
+        // into timeouts; the wall-clock limit (see poll) catches a run that waits.
+        const auto cpu = static_cast<rlim_t>(std::ceil(lim.timeout_s));
+        const rlimit cpu_limit{cpu, cpu + 1};
+        setrlimit(RLIMIT_CPU, &cpu_limit);
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         setenv("OMP_NUM_THREADS", "1", 1);
@@ -209,7 +219,7 @@ bool EngineRun::poll() {
         pid_ = -1;
         return true;
     }
-    if (now() - start_ > timeout_) {
+    if (now() - start_ > wall_factor * timeout_ + 10.0) {
         timed_out_ = true;
         kill(-pid_, SIGKILL);
         waitpid(pid_, &status_, 0);
@@ -236,8 +246,8 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
     if (WIFSIGNALED(st)) o.signal = WTERMSIG(st);
     o.first_stderr = first_report_line(err);
     const bool ending = has(out, "Unsteady flow encountered an error.");
-    if (ending) o.first_message = stop_message(out);
-    if (run.timed_out()) {
+    o.first_message = stop_message(out);
+    if (run.timed_out() || o.signal == SIGXCPU) {
         o.cls = "timeout";
         o.exit_code = -1;
         o.signal = 0;
@@ -247,7 +257,7 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
         o.cls = "crash";
         if (o.first_stderr.empty()) o.first_stderr = std::string("signal ") + strsignal(o.signal);
     } else if (o.exit_code != 0) {
-        if (!ending) o.cls = "bare_error";
+        if (!ending || o.first_message.empty()) o.cls = "bare_error";
         else if (has(out, "bad_alloc") || has(out, "bad_array_new_length") || has(err, "bad_alloc")) o.cls = "alloc_error";
         else o.cls = "clean_error";
     } else {

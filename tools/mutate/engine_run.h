@@ -3,13 +3,14 @@
 //   EngineRun        one engine process: started in the directory (stdout and stderr go to
 //                    files there), polled, killed with its process group past its timeout
 //   classify(...)    the class of a finished run:
-//     timeout        killed past the timeout
+//     timeout        past its processor-time limit (the timeout), or killed past the
+//                    wall-clock limit (4 times the timeout plus 10 s)
 //     sanitizer      a sanitizer report on stderr ("runtime error:", "Sanitizer")
 //     crash          ended by a signal
 //     clean_error    non-zero exit, the failure ending on stdout after message lines
 //     alloc_error    as clean_error, but the stop came from a failed allocation (an
 //                    allocation sized by an unchecked count)
-//     bare_error     non-zero exit without the failure ending
+//     bare_error     non-zero exit without message lines and the failure ending
 //     unstable       exit 0, the run summary says the solution went unstable
 //     nan            exit 0, finished, NaN or infinity in the results or the volume accounting
 //     volume         exit 0, the volume accounting error above the threshold (percent)
@@ -41,7 +42,7 @@ const std::vector<std::string>& all_classes();
 bool is_bad(const std::string& cls);   // a class whose mutants are kept (failing, nan, volume, ...)
 
 struct RunLimits {
-    double timeout_s = 5.0;
+    double timeout_s = 5.0;        // processor time of one run (whole seconds)
     long mem_limit_mb = 4096;      // address-space limit of the engine; 0: none (ASan builds)
     double vol_threshold_pct = 1.0;
 };

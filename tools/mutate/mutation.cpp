@@ -79,7 +79,7 @@ void apply_mutation(const PlanFiles& f, const Mutation& m, const std::string& di
     if (file == "geometry") geometry = apply_text_mutation(f.geometry, m);
     else if (file == "unsteady") unsteady = apply_text_mutation(f.unsteady, m);
     else if (file == "table") apply_table_mutation(table, m);
-    else if (file != "hdf") throw StaleMutation("unknown file \"" + file + "\"");
+    else if (file != "hdf" && file != "none") throw StaleMutation("unknown file \"" + file + "\"");
     spill(d / f.geometry_name, geometry.data(), geometry.size());
     spill(d / f.unsteady_name, unsteady.data(), unsteady.size());
     spill(d / f.table_name, table.data(), table.size());

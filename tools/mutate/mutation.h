@@ -51,7 +51,8 @@ struct StaleMutation : std::runtime_error {
 
 Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng);
 
-// Writes the four files into dir (which must exist), the mutated one changed.
+// Writes the four files into dir (which must exist), the mutated one changed (file
+// "none": the plan as built).
 void apply_mutation(const PlanFiles& f, const Mutation& m, const std::string& dir);
 
 // One line naming what the mutation changes: "geometry line 4 field 2 set -1 (was 14)".
