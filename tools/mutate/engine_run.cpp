@@ -59,21 +59,28 @@ std::string first_report_line(const std::string& err) {
     return lines.empty() ? "" : lines.front();
 }
 
-// The message of a stop: the first line the stop sent before the failure ending (the
-// stop's lines follow the first red font line; progress lines come before it).
+// A line of the host protocol ("FONT= ...", "LABEL= ...", " PROGRESS= ...") rather than
+// message text.
+bool protocol_line(const std::string& l) {
+    std::size_t i = l.find_first_not_of(' ');
+    if (i == std::string::npos || l[i] < 'A' || l[i] > 'Z') return false;
+    while (i < l.size() && ((l[i] >= 'A' && l[i] <= 'Z') || (l[i] >= '0' && l[i] <= '9') || l[i] == '_')) ++i;
+    return i < l.size() && l[i] == '=';
+}
+
+// The message of a stop: the first line of the last block of message lines before the
+// failure ending ("" when there is none).
 std::string stop_message(const std::string& out) {
     const auto lines = lines_of(out);
-    std::size_t end = lines.size(), red = lines.size();
+    std::size_t end = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i] == "Unsteady flow encountered an error.") end = i;
-    for (std::size_t i = 0; i < end; ++i)
-        if (lines[i] == "FONT= RED LARGE") {
-            red = i;
-            break;
-        }
-    for (std::size_t i = red + 1; i < end; ++i)
-        if (lines[i].rfind("FONT=", 0) != 0) return lines[i];
-    return "";
+    if (end == lines.size()) return "";
+    std::size_t i = end;
+    while (i > 0 && protocol_line(lines[i - 1])) --i;
+    std::string first;
+    while (i > 0 && !protocol_line(lines[i - 1])) first = lines[--i];
+    return first;
 }
 
 // What an exit-0 run left in the plan HDF5 file: the summary's solution and volume
@@ -215,19 +222,23 @@ bool EngineRun::poll() {
     const pid_t r = waitpid(pid_, &status_, WNOHANG);
     if (r == pid_) {
         end_ = now();
-        kill(-pid_, SIGKILL);   // whatever the engine left running in its group
+        ::kill(-pid_, SIGKILL);   // whatever the engine left running in its group
         pid_ = -1;
         return true;
     }
     if (now() - start_ > wall_factor * timeout_ + 10.0) {
         timed_out_ = true;
-        kill(-pid_, SIGKILL);
+        ::kill(-pid_, SIGKILL);
         waitpid(pid_, &status_, 0);
         end_ = now();
         pid_ = -1;
         return true;
     }
     return false;
+}
+
+void EngineRun::kill() {
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
 }
 
 void EngineRun::wait() {

@@ -56,6 +56,8 @@ public:
     bool poll();
     // Blocks until the process ended.
     void wait();
+    // Ends the process and its group now (poll then reports it ended).
+    void kill();
     bool timed_out() const { return timed_out_; }
     int wait_status() const { return status_; }
     double seconds() const;

@@ -22,6 +22,11 @@ using namespace wep::mutate;
 
 namespace {
 
+// Set by SIGINT/SIGTERM: no new mutant starts; the runs under way are ended and the
+// summary covers the mutants run so far.
+volatile sig_atomic_t stop_requested = 0;
+extern "C" void request_stop(int) { stop_requested = 1; }
+
 struct Options {
     std::string engine, root = ".", out = "mutate-out", replay;
     std::vector<std::string> plans;
@@ -154,10 +159,23 @@ public:
         std::vector<Slot> slots(static_cast<std::size_t>(opt_.jobs));
         std::size_t next = 0, done = 0;
         while (done < mutants.size()) {
+            if (stop_requested && next < mutants.size()) {
+                skipped_ += static_cast<long>(mutants.size() - next);
+                done += mutants.size() - next;
+                next = mutants.size();
+                for (Slot& sl : slots)
+                    if (sl.busy) sl.run.kill();
+            }
             for (std::size_t s = 0; s < slots.size(); ++s) {
                 Slot& sl = slots[s];
                 if (sl.busy) {
                     if (!sl.run.poll()) continue;
+                    if (stop_requested) {
+                        sl.busy = false;
+                        ++skipped_;
+                        ++done;
+                        continue;
+                    }
                     sl.rec.o = classify(sl.run, sl.hdf, opt_.lim);
                     finish(sl.rec, sl.run.dir());
                     sl.busy = false;
@@ -191,6 +209,7 @@ public:
         t << "mutants: " << records_ << " (seed " << opt_.seed << ", timeout " << opt_.lim.timeout_s << " s, volume threshold "
           << opt_.lim.vol_threshold_pct << " %)";
         if (stale_) t << ", " << stale_ << " not applied";
+        if (skipped_) t << ", stopped early: " << skipped_ << " not run";
         t << "\n";
         for (const auto& [p, c] : baseline_) t << "baseline " << p << ": " << c << "\n";
         t << std::left << std::setw(13) << "class";
@@ -258,13 +277,15 @@ private:
     std::map<std::string, std::map<std::string, long>> counts_, by_plan_;
     std::ostringstream findings_;
     std::ofstream all_, bad_;
-    long records_ = 0, stale_ = 0;
+    long records_ = 0, stale_ = 0, skipped_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGINT, request_stop);
+    signal(SIGTERM, request_stop);
     try {
         Campaign c(parse(argc, argv));
         std::vector<std::pair<long, Mutation>> mutants;
