@@ -52,10 +52,24 @@ bool sanitizer_text(const std::string& err) {
     return has(err, "runtime error:") || has(err, "Sanitizer") || has(err, "==ERROR:");
 }
 
+// A sanitizer's report of a signal it caught (the run crashed; the report gives the place).
+bool signal_report(const std::string& err) {
+    return has(err, "Sanitizer: SEGV") || has(err, "Sanitizer: FPE") || has(err, "Sanitizer: BUS") ||
+           has(err, "Sanitizer: ABRT") || has(err, "Sanitizer: ILL") || has(err, "deadly signal");
+}
+
+// The report's first line; for a caught signal with the first stack frame in our sources.
 std::string first_report_line(const std::string& err) {
     const auto lines = lines_of(err);
-    for (const auto& l : lines)
-        if (has(l.c_str(), "runtime error:") || has(l, "ERROR:")) return l;
+    for (const auto& l : lines) {
+        if (has(l, "runtime error:")) return l;
+        if (has(l, "ERROR:")) {
+            for (const auto& f : lines)
+                if (f.find(" in ") != std::string::npos && (has(f, "/src/") || has(f, "/tools/")))
+                    return l + " |" + f.substr(f.find(" in ") + 3);
+            return l;
+        }
+    }
     return lines.empty() ? "" : lines.front();
 }
 
@@ -208,7 +222,7 @@ void EngineRun::start(const std::string& engine, const std::string& dir, const s
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         setenv("OMP_NUM_THREADS", "1", 1);
-        setenv("UBSAN_OPTIONS", "print_stacktrace=1", 0);
+        setenv("UBSAN_OPTIONS", "print_stacktrace=1:handle_segv=1:handle_sigbus=1:handle_sigfpe=1", 0);
         setenv("ASAN_OPTIONS", "detect_leaks=0:allocator_may_return_null=0:max_allocation_size_mb=4096", 0);
         execl(engine.c_str(), engine.c_str(), table_file.c_str(), run_arg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -262,9 +276,9 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
         o.cls = "timeout";
         o.exit_code = -1;
         o.signal = 0;
-    } else if (sanitizer_text(err)) {
+    } else if (sanitizer_text(err) && !signal_report(err)) {
         o.cls = "sanitizer";
-    } else if (o.signal != 0) {
+    } else if (o.signal != 0 || signal_report(err)) {
         o.cls = "crash";
         if (o.first_stderr.empty()) o.first_stderr = std::string("signal ") + strsignal(o.signal);
     } else if (o.exit_code != 0) {

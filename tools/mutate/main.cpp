@@ -108,6 +108,7 @@ public:
         fs::create_directories(opt_.out);
         all_.open(fs::path(opt_.out) / "all.jsonl");
         bad_.open(fs::path(opt_.out) / "bad.jsonl");
+        fixtures_.open(fs::path(opt_.out) / "fixtures.jsonl");
     }
 
     PlanFiles& plan(const std::string& p) {
@@ -259,6 +260,13 @@ private:
         all_ << line << "\n" << std::flush;
         if (!is_bad(r.o.cls)) return;
         bad_ << line << "\n" << std::flush;
+        if (opt_.fail_on.count(r.o.cls)) {
+            // the fixture line: the mutation with a name and what it did when found
+            Mutation fx = r.m;
+            fx["name"] = r.o.cls + "_" + file + "_" + std::to_string(opt_.seed) + "_" + std::to_string(r.n);
+            fx["found"] = r.o.cls + ": " + first_line(r.o);
+            fixtures_ << fx.dump() << "\n" << std::flush;
+        }
         findings_ << "- " << r.m.value("plan", "?") << ": " << describe(r.m) << ": " << r.o.cls << ": " << first_line(r.o)
                   << "\n";
         if (opt_.keep_files) {
@@ -276,7 +284,7 @@ private:
     std::vector<std::pair<std::string, std::string>> baseline_;
     std::map<std::string, std::map<std::string, long>> counts_, by_plan_;
     std::ostringstream findings_;
-    std::ofstream all_, bad_;
+    std::ofstream all_, bad_, fixtures_;
     long records_ = 0, stale_ = 0, skipped_ = 0;
 };
 
