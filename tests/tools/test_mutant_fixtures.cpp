@@ -29,6 +29,8 @@ struct Fixture {
     nlohmann::json m;
 };
 
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+
 std::vector<Fixture> load_fixtures() {
     std::vector<Fixture> out;
     const fs::path dir = fs::path(WEP_FIXTURE_DIR) / "mutants";
@@ -76,16 +78,14 @@ TEST_P(MutantFixture, EngineStopsCleanly) {
         FAIL() << "the fixture no longer fits the plan the builder writes (" << e.what() << "): " << fx.m.dump();
     }
     mu::RunLimits lim;
-    lim.timeout_s = 30.0;
+    lim.timeout_s = 10.0;   // processor seconds; the unchanged plans need well under one
     const mu::Outcome o = mu::run_and_classify(engine, run.path().string(), run.file(files.table_name), files.run_arg,
                                                run.file(files.hdf_name), lim);
-    SCOPED_TRACE(mu::describe(fx.m) + " [" + fx.m.value("plan", "") + "]");
-    EXPECT_NE(o.cls, "timeout") << "still running after " << lim.timeout_s << " s";
-    EXPECT_EQ(o.signal, 0) << o.first_stderr;
-    EXPECT_NE(o.cls, "sanitizer") << o.first_stderr;
-    EXPECT_GT(o.exit_code, 0) << "class " << o.cls;
-    EXPECT_TRUE(o.cls == "clean_error" || o.cls == "alloc_error") << "class " << o.cls << ": no message and failure ending";
-    EXPECT_FALSE(o.first_message.empty());
+    // clean_error: non-zero exit, no signal, no sanitizer report, message lines and the
+    // failure ending (alloc_error: the same, stopped by a failed allocation)
+    EXPECT_TRUE(o.cls == "clean_error" || o.cls == "alloc_error")
+        << mu::describe(fx.m) << " [" << fx.m.value("plan", "") << "]: class " << o.cls << " (exit " << o.exit_code
+        << ", signal " << o.signal << ") " << o.first_stderr << "\n  when found: " << fx.m.value("found", "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MutantFixture, ::testing::ValuesIn(load_fixtures()),
@@ -140,7 +140,9 @@ TEST(MutantFixtureTool, MutationsChangeOnePlaceAndReplay) {
             } else {
                 ASSERT_EQ(ml.size(), ol.size());
                 for (std::size_t k = 0; k < ol.size(); ++k) {
-                    if (k + 1 != line) EXPECT_EQ(ml[k], ol[k]);
+                    if (k + 1 != line) {
+                        EXPECT_EQ(ml[k], ol[k]);
+                    }
                 }
                 EXPECT_NE(ml[line - 1], ol[line - 1]);
                 if (m.value("op", "") != "truncate") {
