@@ -55,11 +55,6 @@ std::vector<Fixture> load_fixtures() {
     return out;
 }
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string engine_path() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "WepUnsteady").string();
 }
@@ -123,7 +118,7 @@ TEST(MutantFixtureTool, MutationsChangeOnePlaceAndReplay) {
             TempDir a, b;
             mu::apply_mutation(f, m, a.path().string());
             mu::apply_mutation(f, m, b.path().string());   // applies again: the "was" still holds
-            EXPECT_NE(slurp(a.file(f.hdf_name)), std::string(f.hdf.begin(), f.hdf.end()));
+            EXPECT_NE(mu::read_bytes(a.file(f.hdf_name)), std::string(f.hdf.begin(), f.hdf.end()));
             ++seen_hdf;
         } else {
             const std::string& orig = file == "geometry" ? f.geometry : f.unsteady;

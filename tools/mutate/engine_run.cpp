@@ -1,6 +1,8 @@
 // Starting, watching and classifying engine runs.
 #include "mutate/engine_run.h"
 
+#include "mutate/mutation.h"
+
 #include <fcntl.h>
 #include <hdf5.h>
 #include <signal.h>
@@ -29,11 +31,6 @@ double now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> lines_of(const std::string& t) {
@@ -264,8 +261,8 @@ double EngineRun::seconds() const { return end_ - start_; }
 Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLimits& lim) {
     Outcome o;
     o.seconds = run.seconds();
-    const std::string out = slurp(run.dir() + "/stdout.txt");
-    const std::string err = slurp(run.dir() + "/stderr.txt");
+    const std::string out = read_bytes(run.dir() + "/stdout.txt");
+    const std::string err = read_bytes(run.dir() + "/stderr.txt");
     const int st = run.wait_status();
     if (WIFEXITED(st)) o.exit_code = WEXITSTATUS(st);
     if (WIFSIGNALED(st)) o.signal = WTERMSIG(st);

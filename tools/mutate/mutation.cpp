@@ -13,12 +13,6 @@ namespace wep::mutate {
 namespace fs = std::filesystem;
 
 namespace {
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void spill(const fs::path& p, const void* data, std::size_t n) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
@@ -26,7 +20,17 @@ void spill(const fs::path& p, const void* data, std::size_t n) {
 }
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string slurp(const fs::path& p) {
+    if (!fs::exists(p)) throw std::runtime_error("cannot read " + p.string());
+    return read_bytes(p.string());
+}
 }  // namespace
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 PlanFiles build_plan_files(const std::string& root, const std::string& plan, const std::string& work_dir) {
     namespace pb = ::wep::planbuilder;

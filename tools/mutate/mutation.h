@@ -67,6 +67,9 @@ void apply_table_mutation(std::vector<uint8_t>& bytes, const Mutation& m);
 Mutation random_hdf_mutation(const std::string& path, std::mt19937_64& rng);
 void apply_hdf_mutation(const std::string& path, const Mutation& m);
 
+// The bytes of a file ("" when it cannot be read).
+std::string read_bytes(const std::string& path);
+
 // A uniform pick in [0, n).
 inline std::size_t pick(std::mt19937_64& rng, std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
