@@ -273,6 +273,7 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
         o.cls = "timeout";
         o.exit_code = -1;
         o.signal = 0;
+        if (o.first_stderr.empty()) o.first_stderr = "no end within the time limit";
     } else if (sanitizer_text(err) && !signal_report(err)) {
         o.cls = "sanitizer";
     } else if (o.signal != 0 || signal_report(err)) {
