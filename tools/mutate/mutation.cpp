@@ -1,0 +1,117 @@
+// Choosing, applying and naming mutations; the per-file work is in mutate_*.cpp.
+#include "mutate/mutation.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "planbuilder/plan_writer.h"
+
+namespace wep::mutate {
+
+namespace fs = std::filesystem;
+
+namespace {
+void spill(const fs::path& p, const void* data, std::size_t n) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string slurp(const fs::path& p) {
+    if (!fs::exists(p)) throw std::runtime_error("cannot read " + p.string());
+    return read_bytes(p.string());
+}
+}  // namespace
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+PlanFiles build_plan_files(const std::string& root, const std::string& plan, const std::string& work_dir) {
+    namespace pb = ::wep::planbuilder;
+    const pb::Description d = pb::load_description((fs::path(root) / plan).string());
+    fs::create_directories(work_dir);
+    const pb::PlanFileNames n = pb::build_plan(d, work_dir);
+    PlanFiles f;
+    f.plan = plan;
+    f.geometry_name = n.geometry;
+    f.unsteady_name = n.unsteady;
+    f.table_name = n.table;
+    f.hdf_name = n.hdf;
+    f.run_arg = n.run_arg;
+    const fs::path dir(work_dir);
+    f.geometry = slurp(dir / n.geometry);
+    f.unsteady = slurp(dir / n.unsteady);
+    f.table = bytes_of(slurp(dir / n.table));
+    f.hdf = bytes_of(slurp(dir / n.hdf));
+    f.built_dir = work_dir;
+    return f;
+}
+
+Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng) {
+    // Weights: the text files carry most of the plan; the table file and the plan HDF5
+    // file get a quarter each.
+    const std::size_t r = pick(rng, 100);
+    Mutation m;
+    if (r < 30) {
+        m = random_text_mutation(f.geometry, rng);
+        m["file"] = "geometry";
+    } else if (r < 50) {
+        m = random_text_mutation(f.unsteady, rng);
+        m["file"] = "unsteady";
+    } else if (r < 75) {
+        m = random_table_mutation(f.table, rng);
+        m["file"] = "table";
+    } else {
+        m = random_hdf_mutation((fs::path(f.built_dir) / f.hdf_name).string(), rng);
+        m["file"] = "hdf";
+    }
+    m["plan"] = f.plan;
+    return m;
+}
+
+void apply_mutation(const PlanFiles& f, const Mutation& m, const std::string& dir) {
+    const std::string file = m.value("file", "");
+    const fs::path d(dir);
+    std::string geometry = f.geometry, unsteady = f.unsteady;
+    std::vector<uint8_t> table = f.table;
+    if (file == "geometry") geometry = apply_text_mutation(f.geometry, m);
+    else if (file == "unsteady") unsteady = apply_text_mutation(f.unsteady, m);
+    else if (file == "table") apply_table_mutation(table, m);
+    else if (file != "hdf" && file != "none") throw StaleMutation("unknown file \"" + file + "\"");
+    spill(d / f.geometry_name, geometry.data(), geometry.size());
+    spill(d / f.unsteady_name, unsteady.data(), unsteady.size());
+    spill(d / f.table_name, table.data(), table.size());
+    spill(d / f.hdf_name, f.hdf.data(), f.hdf.size());
+    if (file == "hdf") apply_hdf_mutation((d / f.hdf_name).string(), m);
+}
+
+std::string describe(const Mutation& m) {
+    std::ostringstream o;
+    const std::string file = m.value("file", "?");
+    o << file;
+    auto text = [](const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+    if (file == "table") {
+        o << " offset " << m.value("offset", 0);
+    } else if (file == "hdf") {
+        o << " " << m.value("path", "?");
+        if (m.contains("attr")) o << " @" << m.value("attr", "");
+        if (m.contains("index")) o << " [" << m.value("index", 0) << "]";
+    } else {
+        o << " line " << m.value("line", 0);
+        if (m.value("field", 0) > 0) o << " field " << m.value("field", 0);
+    }
+    o << " " << m.value("op", "?");
+    if (m.contains("value")) o << " " << text(m["value"]);
+    if (m.contains("dims")) o << " " << m["dims"].dump();
+    if (m.contains("to")) o << " " << text(m["to"]);
+    if (m.contains("was")) o << " (was " << text(m["was"]) << ")";
+    return o.str();
+}
+
+}  // namespace wep::mutate

@@ -1,0 +1,78 @@
+// Mutants of a plan's input files: one change in one of the four files the engine reads.
+//
+//   PlanFiles                the four files of a plan as the plan builder writes them
+//   build_plan_files(root, plan)   builds the plan described by root/plan (a JSON description)
+//   Mutation                 one change, as a JSON object that rebuilds it:
+//       {"plan": "examples/small_river.json", "file": "geometry", "line": 12, "field": 3,
+//        "op": "set", "value": "-1", "was": "14"}
+//     file "geometry" / "unsteady" (fixed-column text): line (1-based), field (1-based
+//       index of the line's whitespace-separated token; 0 for whole-line ops), op
+//       "set" (value is the new text, right-aligned where the token ended), "blank",
+//       "truncate" (value: the number of columns kept), "drop" (the line goes)
+//     file "table" (binary): offset (bytes, multiple of 4), op "set", value (the new
+//       4-byte word, hexadecimal)
+//     file "hdf": path of the object, attr (absent for the object itself), op "set"
+//       (index of the element, value text), "shape" (dims, [] for a scalar), "type"
+//       (to: "int", "float" or "string"), "drop"
+//     "was" holds what the change replaced; applying a mutation whose "was" no longer
+//     matches the freshly built plan fails (the builder changed: the mutant is stale).
+//   random_mutation(files, plan, rng)   one mutation drawn from the plan's files
+//   apply_mutation(files, m, dir)       writes the plan's files into dir, one of them mutated
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace wep::mutate {
+
+struct PlanFiles {
+    std::string plan;            // the description's path as given (relative to the root)
+    std::string geometry_name, unsteady_name, table_name, hdf_name, run_arg;
+    std::string geometry, unsteady;   // text files
+    std::vector<uint8_t> table;       // binary table file
+    std::vector<uint8_t> hdf;         // plan HDF5 file, as bytes
+    std::string built_dir;            // where the plan was built (its HDF5 file is read there)
+};
+
+// Builds the plan described by root/plan into work_dir (created) and reads its files.
+PlanFiles build_plan_files(const std::string& root, const std::string& plan, const std::string& work_dir);
+
+using Mutation = nlohmann::json;
+
+// Thrown when a mutation does not fit the plan's files (stale or malformed description).
+struct StaleMutation : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng);
+
+// Writes the four files into dir (which must exist), the mutated one changed (file
+// "none": the plan as built).
+void apply_mutation(const PlanFiles& f, const Mutation& m, const std::string& dir);
+
+// One line naming what the mutation changes: "geometry line 4 field 2 set -1 (was 14)".
+std::string describe(const Mutation& m);
+
+// The per-file mutators (mutate_text.cpp, mutate_table.cpp, mutate_hdf.cpp).
+Mutation random_text_mutation(const std::string& text, std::mt19937_64& rng);
+std::string apply_text_mutation(const std::string& text, const Mutation& m);
+Mutation random_table_mutation(const std::vector<uint8_t>& bytes, std::mt19937_64& rng);
+void apply_table_mutation(std::vector<uint8_t>& bytes, const Mutation& m);
+// The HDF5 mutators work on a file on disk (the copy in the mutant's directory).
+Mutation random_hdf_mutation(const std::string& path, std::mt19937_64& rng);
+void apply_hdf_mutation(const std::string& path, const Mutation& m);
+
+// The bytes of a file ("" when it cannot be read).
+std::string read_bytes(const std::string& path);
+
+// A uniform pick in [0, n).
+inline std::size_t pick(std::mt19937_64& rng, std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+}
+
+}  // namespace wep::mutate
