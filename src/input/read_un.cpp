@@ -85,6 +85,9 @@ bool time_of_day_ok(const std::string& field) {
 // The year of a window field's date (the digits that end the date before its time of
 // day) has two or four digits. A field cut short ("01JAN200,0000") would otherwise read
 // as a year in the third century and size the results for eighteen centuries of steps.
+// The largest number of warm-up time steps a run file may ask for.
+constexpr long max_warmup_steps = 100000;
+
 bool window_year_ok(const std::string& field) {
     std::string d = rtrim(field);
     d.erase(0, d.find_first_not_of(' '));
@@ -148,6 +151,9 @@ void read_un_beg(job_c& job, TextFile& f) {
         read_un_standin::is_iter_ratio = read_un_standin::iter_ratio_num_max > 0;
         un_at("H19");
         c_job_cont.n_warmup = un_labelled(f).i(8);
+        // Each warm-up step is a whole network solution at the start time: a count beyond
+        // this bound is a damaged field, and the run would never reach its window.
+        un_check_range(header_section, "H19", "number of warm-up time steps", c_job_cont.n_warmup, 0, max_warmup_steps);
         un_at("H20");
         mod_misc::dz_max_abort = un_labelled(f).f(8);
         un_at("H21");
