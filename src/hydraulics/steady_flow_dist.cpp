@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/markers.h"
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"

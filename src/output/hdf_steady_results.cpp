@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "output/hdf_access.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
 #include "output/hdf_un_hooks_standin.h"
 #include "state/mod_hdf.h"
@@ -321,7 +321,7 @@ Array2<float> hdf_sn_read_wsel() {
 }
 
 void hdf_install_sn_writers() {
-    namespace hk = hdf_layout_standin;
+    namespace hk = hdf_layout_hooks;
     hk::hdf_open_sn = [](int32_t b) { hdf_open_sn(ho::hdf_c, ho::ob_a(b), b); };
     hk::hdf_pack_sn = [](int32_t b) { hdf_sn_pack(ho::hdf_c, ho::ob_a(b)); };
     hk::hdf_write_sn = [](int32_t b) { hdf_sn_write(ho::hdf_c, ho::ob_a(b), b); };

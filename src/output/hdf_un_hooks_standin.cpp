@@ -2,7 +2,7 @@
 #include "output/hdf_un_hooks_standin.h"
 
 #include "output/hdf_gw_results.h"
-#include "output/hdf_structure_entry_standin.h"
+#include "output/hdf_structure_entry.h"
 
 namespace wep::hdf_un_hooks_standin {
 

@@ -1,7 +1,7 @@
 // Hooks of the 1D result writers to families not in the tree yet. Each default does
 // what a plan without the family needs (nothing, or no objects); the owning family sets
 // its routine here when it lands. hdf_open_ib and hdf_write_ib default to the entry of
-// hdf_structure_entry_standin.h (storage areas, connections, pumps, groundwater);
+// hdf_structure_entry.h (storage areas, connections, pumps, groundwater);
 // hdf_open_flow_distr to its writer in hdf_gw_results.h.
 //
 // Structure, storage-area, rule and flow-distribution results (per block b):

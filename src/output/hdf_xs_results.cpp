@@ -13,7 +13,7 @@
 #include "output/hdf_access.h"
 #include "output/hdf_diagnostics.h"
 #include "output/hdf_geometry_info.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "output/hdf_maxima.h"
 #include "output/hdf_rows.h"
 #include "output/hdf_un_hooks_standin.h"
@@ -250,7 +250,7 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
 }
 
 void hdf_install_un_writers() {
-    namespace hk = hdf_layout_standin;
+    namespace hk = hdf_layout_hooks;
     hk::hdf_open_comp_block = [] { hdf_open_un_run(ho::hdf_c); };
     hk::hdf_open_un = [](int32_t b) { hdf_open_un(ho::hdf_c, ho::ob_a(b), b); };
     hk::hdf_header_geometry = [] { hdf_hd_node(ho::hdf_c); };

@@ -13,7 +13,7 @@
 #include "input/read_un.h"
 #include "network/groundwater_rows.h"
 #include "output/connection_report.h"
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "network/station_velocities.h"
 #include "output/hdf_file.h"
 #include "output/hdf_flow_distribution.h"

@@ -3,7 +3,7 @@
 #include <hdf5.h>
 
 
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_check.h"
 #include "hydraulics/steady_icond.h"
 #include "hydraulics/steady_groundwater.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace wep::close_files_standin {
+namespace wep::close_files_hooks {
 
 extern std::function<bool()> is_message_on;
 extern std::function<bool()> is_use_hdf5;
@@ -22,4 +22,4 @@ extern std::function<int32_t(int slot)> cio_unit;
 // Every hook back to its default (tests).
 void reset();
 
-}  // namespace wep::close_files_standin
+}  // namespace wep::close_files_hooks

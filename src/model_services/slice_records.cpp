@@ -1,6 +1,6 @@
 // Stand-ins for cross-section hydraulics routines and the clip-stretch look-up
-// (see xs_hydraulics_standin.h).
-#include "model_services/xs_hydraulics_standin.h"
+// (see slice_records.h).
+#include "model_services/slice_records.h"
 
 #include <algorithm>
 #include <string>

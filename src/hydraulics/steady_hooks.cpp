@@ -1,6 +1,6 @@
 // Stand-ins for what the steady profile calls of later subsystems, and hooks into
 // the layers above.
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-// Structure-results entry of a block. See hdf_structure_entry_standin.h.
-#include "output/hdf_structure_entry_standin.h"
+// Structure-results entry of a block. See hdf_structure_entry.h.
+#include "output/hdf_structure_entry.h"
 
 #include "output/hdf_gw_results.h"
 #include "output/hdf_pump_results.h"

@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-namespace wep::file_set_standin {
+namespace wep::file_set_output_hooks {
 
 extern std::function<bool()> is_qw_sed_text;
 extern std::function<void(const std::string& version)> hdf_call_open_file;
 
 void reset();
 
-}  // namespace wep::file_set_standin
+}  // namespace wep::file_set_output_hooks
