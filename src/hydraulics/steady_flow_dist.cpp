@@ -7,6 +7,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_standin.h"
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_junction.h"
 #include "hydraulics/steady_flow_dist.h"

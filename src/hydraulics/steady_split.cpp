@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_output.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
