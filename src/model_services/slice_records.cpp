@@ -1,5 +1,4 @@
-// Stand-ins for cross-section hydraulics routines and the clip-stretch look-up
-// (see slice_records.h).
+// Slice routines and the clip-stretch look-up (see slice_records.h).
 #include "model_services/slice_records.h"
 
 #include <algorithm>
