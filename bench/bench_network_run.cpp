@@ -70,7 +70,7 @@
 #include "network/network_properties.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "run/volume_accounting.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -275,7 +275,7 @@ auto timed(F inner, double& acc) {
 }
 
 void install_timers(int steps_per_sample) {
-    namespace rs = wep::run_standin;
+    namespace rs = wep::run_seams;
     auto build = rs::build_matrix;
     rs::build_matrix = [build, steps_per_sample](int32_t iter, float tlast) {
         if (ph.in_loop && iter == 0 && ph.steps % steps_per_sample == 0) {

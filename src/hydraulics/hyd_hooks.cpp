@@ -2,7 +2,7 @@
 #include "hydraulics/hyd_hooks.h"
 
 #include "hydraulics/hyd_records.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 
 namespace wep {
 

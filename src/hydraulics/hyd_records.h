@@ -23,7 +23,7 @@
 
 #include "core/markers.h"
 #include "model_services/slices.h"
-#include "model_services/xs_hydraulics_standin.h"
+#include "model_services/slice_records.h"
 #include "state/xs_record.h"
 
 namespace wep {

@@ -22,7 +22,7 @@
 #include "state/xs_record.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 #include "state/xs_tables.h"
 
 namespace wep {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/markers.h"
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_standin.h"
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"

@@ -8,7 +8,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_profile.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_records.h"

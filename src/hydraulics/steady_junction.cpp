@@ -10,7 +10,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_momentum.h"
 #include "hydraulics/steady_output.h"

@@ -12,7 +12,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_friction.h"
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_junction.h"
 #include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_output.h"

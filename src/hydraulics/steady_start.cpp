@@ -10,7 +10,7 @@
 #include "hydraulics/encroachments.h"
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_junction.h"
 #include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_output.h"

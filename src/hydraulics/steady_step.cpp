@@ -13,7 +13,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "core/fortran_format.h"
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "model_services/xs_elev_summary.h"

@@ -8,12 +8,6 @@
 //                                 culverts, outlet ratings, flow series, breaches, ogee and
 //                                 sharp crests, and inline-structure records stop the run with
 //                                 a message naming the structure
-//   weir_crest_flow(...)          weir flow Q = sum C s L H^1.5 over the wetted elements of a
-//                                 crest line, s the submergence factor of each element, with
-//                                 dQ/dz of headwater and tailwater (each element's wetted
-//                                 length and crest held fixed)
-//   weir_submergence_factor(r)    broad-crested flow factor for a submergence ratio r (and
-//                                 its slope ds/dr)
 //   cuv_hc_un_standin(...)        culvert connections: stops the run (not available)
 //
 // Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, weir_i_a.
@@ -41,22 +35,6 @@ struct structure_flow {
 
 structure_flow wi_un_standin(int32_t ibc, bool is_wsel_known, bool is_flow_pos, float time, float dt_sec,
                              int32_t iteration, float zh, float qh, int32_t kh, float zt, float qt, int32_t kt);
-
-// Weir flow over the crest line (sta, elev)(1..n) for headwater hw and tailwater tw; an
-// element is the wetted part of one crest segment, its crest the mean of its end elevations.
-// stab_exp above 1 (and below 1e38) is applied to each element's submergence factor.
-struct weir_flow_values {
-    float q = 0.0f;       // flow (cfs)
-    float dq_dhw = 0.0f;  // dQ/d(headwater)
-    float dq_dtw = 0.0f;  // dQ/d(tailwater)
-};
-weir_flow_values weir_crest_flow(const float* sta, const float* elev, int32_t n, float coef, float hw, float tw,
-                                 float stab_exp);
-
-// Broad-crested submergence: 1 below a ratio of 0.76, 0 at 1 (within 0.0001) and above,
-// interpolated in the table between.
-float weir_submergence_factor(float r);
-float weir_submergence_factor(float r, float& slope);
 
 struct culvert_connection_flow {
     float q = 0.0f;       // from the higher to the lower stage (>= 0)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model_services/close_files_standin.h"
+#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -14,7 +14,7 @@
 
 namespace wep {
 
-namespace close_files_standin {
+namespace close_files_hooks {
 std::function<bool()> is_message_on;
 std::function<bool()> is_use_hdf5;
 std::function<void()> hdf_call_close;
@@ -35,7 +35,7 @@ struct Init {
     }
 } init;
 }  // namespace
-}  // namespace close_files_standin
+}  // namespace close_files_hooks
 
 namespace {
 
@@ -59,13 +59,13 @@ void close_hdf() {
     struct Reset {
         ~Reset() { hdf_closing = false; }
     } reset;
-    close_files_standin::hdf_call_close();
+    close_files_hooks::hdf_call_close();
 }
 
 }  // namespace
 
 void fclose_unsteady() {
-    namespace hooks = close_files_standin;
+    namespace hooks = close_files_hooks;
     const bool is_message = hooks::is_message_on();
     if (is_message) {
         mod_writ::line_a(1) = "Calling HDF Close";
@@ -90,7 +90,7 @@ void fclose_unsteady() {
 void file_close() {
     static const int fixed[] = {8, 9, 15, 49, 50, 70, 71};
     for (int u : fixed) units::close(u);
-    if (close_files_standin::is_use_hdf5()) close_hdf();
+    if (close_files_hooks::is_use_hdf5()) close_hdf();
 }
 
 }  // namespace wep

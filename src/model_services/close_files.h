@@ -6,7 +6,7 @@
 //   file_close()        closes units 8, 9, 15, 49, 50, 70, 71 and the HDF5 result file
 //
 // Reads: the unit slots of cio, the custom flag "MESSAGE", whether HDF5 output is in
-// use (through the hooks of close_files_standin.h, which default to cio and
+// use (through the hooks of close_files_hooks.h, which default to cio and
 // mod_un_custom and stand in for the HDF5 output until it exists).
 // Writes: mod_writ::line_a (lines 1-2 when timing messages are sent), mod_global clocks.
 #pragma once

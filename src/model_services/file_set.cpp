@@ -7,7 +7,7 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
-#include "model_services/file_set_standin.h"
+#include "model_services/file_set_output_hooks.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -27,7 +27,7 @@ int32_t if98 = 0;
 int32_t nr_sed_head_xs_next_profile = 0;
 }  // namespace file_set
 
-namespace file_set_standin {
+namespace file_set_output_hooks {
 std::function<bool()> is_qw_sed_text;
 std::function<void(const std::string&)> hdf_call_open_file;
 
@@ -41,7 +41,7 @@ struct Init {
     Init() { reset(); }
 } init;
 }  // namespace
-}  // namespace file_set_standin
+}  // namespace file_set_output_hooks
 
 namespace {
 
@@ -191,7 +191,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     if (is_unsteady_sed) {
         file_set::is_qw_sed_write = true;
         cio.unit_qw() = 70;
-        if (file_set_standin::is_qw_sed_text())
+        if (file_set_output_hooks::is_qw_sed_text())
             open_or_stop(71, n.sed_qw_text, UnitForm::text, OpenStatus::replace, "sediment exchange text file");
         file_set::if98 = 98;
         open_or_stop(98, n.sed_xs, UnitForm::stream, OpenStatus::keep, "sediment cross section file").rewind();
@@ -222,7 +222,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     }
 
     // 20: the HDF5 result file.
-    if (job.is_unsteady) file_set_standin::hdf_call_open_file(mod_global::program_version_name);
+    if (job.is_unsteady) file_set_output_hooks::hdf_call_open_file(mod_global::program_version_name);
 }
 
 }  // namespace wep

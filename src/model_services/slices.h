@@ -20,7 +20,7 @@
 #pragma once
 
 #include "model_services/se_clip.h"
-#include "model_services/xs_hydraulics_standin.h"
+#include "model_services/slice_records.h"
 
 namespace wep {
 

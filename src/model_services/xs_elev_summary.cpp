@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "services/table_search.h"
-#include "model_services/xs_hydraulics_standin.h"
+#include "model_services/slice_records.h"
 
 namespace wep {
 

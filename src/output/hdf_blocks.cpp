@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -99,7 +99,7 @@ void take_block_clock(ob& dst, const ob& src) {
 }
 
 void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
-    namespace hk = hdf_layout_standin;
+    namespace hk = hdf_layout_hooks;
     // 1: counts
     hdf_c.num_xs_total = job.num_xs;
     hdf_c.num_sn_seg_var = job.num_xs;

@@ -14,11 +14,11 @@
 #include "core/text.h"
 #include "input/plan_hdf_reader.h"
 #include "input/read_un_standin.h"
-#include "model_services/close_files_standin.h"
+#include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
-#include "model_services/file_set_standin.h"
+#include "model_services/file_set_output_hooks.h"
 #include "output/hdf_access.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
 #include "services/host_protocol.h"
 #include "services/store_wrappers.h"
@@ -134,7 +134,7 @@ void hdf_call_open_file(std::string_view version) {
 }
 
 void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
-    namespace hk = hdf_layout_standin;
+    namespace hk = hdf_layout_hooks;
     constexpr std::string_view routine = "hdf_open_ob";
     const job_c& job = mod_data::job_c_sav;
     // 1
@@ -207,7 +207,7 @@ void hdf_header(const hdf_c_rec& /*hdf_c*/, std::string_view version) {
                                   cut(rtrim(mod_time::date_start) + " to " + rtrim(mod_time::date_end), 32));
         }
     }
-    hdf_layout_standin::hdf_header_geometry();
+    hdf_layout_hooks::hdf_header_geometry();
 }
 
 void hdf_copy_file(std::string& file_name, float& fraction) {
@@ -293,9 +293,9 @@ void hdf_call_close() {
 
 void hdf_install_file_hooks() {
     ho::is_use_hdf5 = true;
-    file_set_standin::hdf_call_open_file = [](const std::string& v) { hdf_call_open_file(v); };
-    close_files_standin::is_use_hdf5 = [] { return ho::is_use_hdf5; };
-    close_files_standin::hdf_call_close = [] { hdf_call_close(); };
+    file_set_output_hooks::hdf_call_open_file = [](const std::string& v) { hdf_call_open_file(v); };
+    close_files_hooks::is_use_hdf5 = [] { return ho::is_use_hdf5; };
+    close_files_hooks::hdf_call_close = [] { hdf_call_close(); };
     read_un_hooks::read_un_hdf = [](job_c& job, const std::string& name) { read_un_hdf(job, name); };
 }
 

@@ -15,7 +15,7 @@
 #include "state/mod_hdf.h"
 #include "state/topology.h"
 #include "state/xs_record.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 
 namespace wep {
 

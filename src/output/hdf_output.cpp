@@ -10,7 +10,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "output/hdf_access.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "services/host_protocol.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
@@ -25,7 +25,7 @@ namespace wep {
 namespace {
 
 namespace ho = mod_hdf_output;
-namespace hk = hdf_layout_standin;
+namespace hk = hdf_layout_hooks;
 
 const double monthly_upper = static_cast<double>(1.0e38f);  // single-precision 1.0e38 as stored
 

@@ -11,8 +11,10 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "output/hdf_access.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_gw_results.h"
+#include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
+#include "output/hdf_structure_entry.h"
 #include "output/hdf_un_hooks_standin.h"
 #include "state/mod_hdf.h"
 
@@ -217,9 +219,9 @@ void hdf_open_sn(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     H5Gclose(xs);
     if (block.is_ib) {
         h.struct_parent_id = prof;
-        hdf_un_hooks_standin::hdf_open_ib(b);
+        hdf_open_ib(b);
     }
-    if (ho::is_hdf_write_vel_distr_fly) hdf_un_hooks_standin::hdf_open_flow_distr(b);
+    if (ho::is_hdf_write_vel_distr_fly) hdf_open_flow_distr(b);
 }
 
 void hdf_sn_pack(hdf_c_rec& hdf_c, ob& block) {
@@ -293,7 +295,7 @@ void hdf_sn_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {
             hdf_check(e, r_write);
         }
     }
-    if (block.is_ib) hdf_un_hooks_standin::hdf_write_ib(b);
+    if (block.is_ib) hdf_write_ib(b);
 }
 
 Array2<float> hdf_sn_read_wsel() {
@@ -321,7 +323,7 @@ Array2<float> hdf_sn_read_wsel() {
 }
 
 void hdf_install_sn_writers() {
-    namespace hk = hdf_layout_standin;
+    namespace hk = hdf_layout_hooks;
     hk::hdf_open_sn = [](int32_t b) { hdf_open_sn(ho::hdf_c, ho::ob_a(b), b); };
     hk::hdf_pack_sn = [](int32_t b) { hdf_sn_pack(ho::hdf_c, ho::ob_a(b)); };
     hk::hdf_write_sn = [](int32_t b) { hdf_sn_write(ho::hdf_c, ho::ob_a(b), b); };

@@ -1,16 +1,10 @@
 // Default hooks of the 1D result writers.
 #include "output/hdf_un_hooks_standin.h"
 
-#include "output/hdf_gw_results.h"
-#include "output/hdf_structure_entry_standin.h"
-
 namespace wep::hdf_un_hooks_standin {
 
-std::function<void(int32_t)> hdf_open_ib;
-std::function<void(int32_t)> hdf_write_ib;
 std::function<void(int32_t)> hdf_open_rules;
 std::function<void(int32_t)> hdf_write_rules;
-std::function<void(int32_t)> hdf_open_flow_distr;
 std::function<void()> s_u_update_unknowns_q_vel_loop;
 std::function<void()> s_u_q2d_solve_shear_dv;
 std::function<std::vector<double>()> q1d_cell_wsel;
@@ -19,9 +13,6 @@ std::function<void()> q2d_write_diagnostics;
 std::function<std::string(int32_t)> q2d_area_name;
 
 void reset() {
-    hdf_open_ib = [](int32_t b) { hdf_open_ib_standin(b); };
-    hdf_write_ib = [](int32_t b) { hdf_write_ib_standin(b); };
-    hdf_open_flow_distr = [](int32_t b) { hdf_open_flow_distr(b); };
     for (auto* h : {&hdf_open_rules, &hdf_write_rules}) *h = [](int32_t) {};
     s_u_update_unknowns_q_vel_loop = [] {};
     s_u_q2d_solve_shear_dv = [] {};

@@ -14,9 +14,11 @@
 #include "output/hdf_access.h"
 #include "output/hdf_diagnostics.h"
 #include "output/hdf_geometry_info.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_gw_results.h"
+#include "output/hdf_layout_hooks.h"
 #include "output/hdf_maxima.h"
 #include "output/hdf_rows.h"
+#include "output/hdf_structure_entry.h"
 #include "output/hdf_un_hooks_standin.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -102,13 +104,13 @@ void hdf_open_un(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     if (block.is_summary) hdf_open_un_non_time(hdf_c, block, b);
     if (block.is_un_ib) {
         h.struct_parent_id = h.un_ts_group_id;
-        uh::hdf_open_ib(b);
+        hdf_open_ib(b);
     }
     if (block.is_rules) {
         h.rule_parent_id = h.un_ts_group_id;
         uh::hdf_open_rules(b);
     }
-    if (ho::is_hdf_write_vel_distr_fly) uh::hdf_open_flow_distr(b);
+    if (ho::is_hdf_write_vel_distr_fly) hdf_open_flow_distr(b);
 }
 
 void hdf_open_un_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
@@ -205,7 +207,7 @@ void hdf_un_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     // 2-5
     if (!block.is_write) return;
     if (block.is_un_real) hdf_un_write_real(hdf_c, ho::hdf_un_real_a, block, b);
-    if (block.is_un_ib) uh::hdf_write_ib(b);
+    if (block.is_un_ib) hdf_write_ib(b);
     if (block.is_rules) uh::hdf_write_rules(b);
 }
 
@@ -262,7 +264,7 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
 }
 
 void hdf_install_un_writers() {
-    namespace hk = hdf_layout_standin;
+    namespace hk = hdf_layout_hooks;
     hk::hdf_open_comp_block = [] { hdf_open_un_run(ho::hdf_c); };
     hk::hdf_open_un = [](int32_t b) { hdf_open_un(ho::hdf_c, ho::ob_a(b), b); };
     hk::hdf_header_geometry = [] { hdf_hd_node(ho::hdf_c); };

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
+#include "run/run_seams.h"
 #include "run/run_standin.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -214,7 +215,7 @@ void jobinit(job_c& job) {
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
         mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;
     if (mod_data::is_q2d) run_standin::jobinit_later(26);
-    run_standin::jobinit_hdf(job);
+    run_seams::jobinit_hdf(job);
     jobinit_store_check();
 
     if (mod_un_data::is_modpuls) {

@@ -1,6 +1,9 @@
 #include "run/output_handoff.h"
 
-#include "run/run_standin.h"
+#include "network/qw_matrix_terms.h"
+#include "output/exchange_file.h"
+#include "run/run_seams.h"
+#include "run/step_listings.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
@@ -42,23 +45,23 @@ void us_flow_hdf(double d_time) {
     c.dt = mod_time::d_time_delta;
     output_stamps(d_time, mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end,
                   mod_time::d_hour_of_day_end, c.ch_stamp, c.ch_stamp_ms);
-    run_standin::hdf_call_is_ob_write();
+    run_seams::hdf_call_is_ob_write();
 }
 
 void us_flow_hdf_q2d_slice(double d_time, int32_t year, int32_t month, int32_t day, double hour) {
     mod_hdf_output::hdf_c.time = d_time;
     mod_hdf_output::hdf_c.ch_stamp = output_stamps(d_time, year, month, day, hour).stamp;
-    run_standin::hdf_call_is_ob_write();
+    run_seams::hdf_call_is_ob_write();
 }
 
 void us_flow_output(const iter_record& rec) {
-    if (!is_unsteady_sed()) run_standin::hdf_call_output(false);
+    if (!is_unsteady_sed()) run_seams::hdf_call_output(false);
     if (mod_data::is_no_1d_xsec) return;
     const float t = mod_ccomp::t;
-    run_standin::qw_write_to_bin(t, rec.iter_total, rec.iter);
-    run_standin::w_diagnostics(t, rec.iter_total);
+    qw_write_to_bin(t, rec.iter_total, rec.iter, &qw_matrix_terms);
+    w_diagnostics(t, rec.iter_total);
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0 || mod_qvx_best::num_gw_qvx > 0)
-        run_standin::report_connections(t, c_job_cont.is_detail_step);
+        run_seams::report_connections(t, c_job_cont.is_detail_step);
 }
 
 }  // namespace wep

@@ -1,5 +1,7 @@
 #include "run/run_sequence.h"
 
+#include <hdf5.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,19 +15,26 @@
 #include "input/consistency_check.h"
 #include "input/read_un.h"
 #include "network/groundwater_rows.h"
+#include "network/interior_rows.h"
+#include "network/network_properties.h"
+#include "network/storage_area.h"
 #include "output/connection_report.h"
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "network/station_velocities.h"
 #include "output/hdf_file.h"
+#include "output/hdf_access.h"
 #include "output/hdf_flow_distribution.h"
 #include "output/hdf_steady_results.h"
+#include "output/hdf_summary.h"
 #include "output/steady_results_file.h"
 #include "run/job_init.h"
 #include "run/run_clock.h"
+#include "run/run_seams.h"
 #include "run/run_standin.h"
 #include "run/step_listings.h"
 #include "run/time_loop.h"
 #include "run/unsteady_setup.h"
+#include "run/volume_accounting.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -33,6 +42,7 @@
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -104,6 +114,16 @@ void timing_lines(const std::string& text, bool is_update) {
     send_block({"", "ICLOCK A " + fmt::I(mod_global::iclock_delta, 8)});
 }
 
+// "Solution" of the run summary replaced by "Running Unsteady" before the time loop;
+// false when the attribute could not be replaced.
+bool hdf_solution_running() {
+    if (!mod_hdf_output::is_use_hdf5) return true;
+    const hid_t summary = mod_hdf::hdf_summary_output_id;
+    if (summary <= 0 || H5Adelete(summary, "Solution") < 0) return false;
+    hdf_attri_scalar_ch(summary, "Solution", "Running Unsteady", 16);
+    return true;
+}
+
 // The plot definitions, whose writer sizes the connection-state table afresh (one record
 // per interior boundary, reset). A run started from a restart file keeps the states the
 // file gave, those at the start of the first step, in the records both tables have.
@@ -127,7 +147,7 @@ int run_program(const std::vector<std::string>& args) {
     groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
     steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
     station_velocities_install_hooks();  // the result writers update the station velocities
-    run_standin::op_head = [] { op_head_of_run(mod_tepo::job_c); };
+    run_seams::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();
     set_command_line(args);
@@ -147,7 +167,7 @@ void varo_start() {
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
     varo_init();
-    run_standin::hdf_open_ob();
+    hdf_open_ob(mod_hdf_output::hdf_c, mod_global::program_version_name);
     cmain_set();
     ccdate = date_text_9(c_job_cont.year, c_job_cont.month, c_job_cont.day);
     varo_start2();
@@ -163,7 +183,7 @@ void varoreal(job_c& job) {
     md_job_c(job);
     teporeal2(job);
     if (mod_un_con::is_initial_restart) {
-        run_standin::rdintc();
+        run_seams::rdintc();
         mod_misc::tlast_us_flow_time = 0.0f;
     }
     job.is_icond = false;
@@ -177,7 +197,7 @@ void teporeal2(job_c& job) {
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
     jobinit(job);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime
-    run_standin::op_head();
+    run_seams::op_head();
 }
 
 void stop_on_error(std::string_view text) {
@@ -204,14 +224,14 @@ void steady_flow_distribution(const job_c& job) {
 }
 
 void varo_start2() {
-    if (!run_standin::hdf_solution_running())
+    if (!hdf_solution_running())
         mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_HEADER_FINAL"});
     if (!mod_un_con::is_initial_restart) {
-        run_standin::icond();
+        run_seams::icond();
         steady_flow_distribution(mod_data::job_c_sav);
     }
-    run_standin::icond_end();
-    run_standin::isavol();
+    run_seams::icond_end();
+    isavol();
     plot_definitions();
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
@@ -219,9 +239,9 @@ void varo_start2() {
     unsteady_flow();
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(false);
 
-    const double export_seconds = run_standin::qvx_export();
+    double export_seconds = run_standin::qvx_export();
     mod_global::global_iclock();
-    run_standin::hdf_call_header_final(mod_misc::is_unstable, mod_misc::time_unstable, mod_global::iclock_delta,
+    hdf_call_header_final(mod_hdf_output::hdf_c, mod_misc::is_unstable, mod_misc::time_unstable, mod_global::iclock_delta,
                                        export_seconds);
     if (mod_misc::is_write_progress && mod_misc::progress_save < 0.0f) {
         wepappsetprogress(std::fabs(mod_misc::progress_save));
@@ -285,9 +305,9 @@ void unsteady_flow() {
     c_job_cont.dt_sec = static_cast<float>(tm::d_time_delta_warmup) * 3600.0f;
     profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
 
-    run_standin::write_prof();
-    run_standin::copy_best();
-    run_standin::copy_prev();
+    run_seams::write_prof();
+    run_seams::copy_best();
+    run_seams::copy_prev();
     wepappsetprogress(0.0f);
     send_block({"LABEL= Unsteady Flow Computations"});
     text_output_free("Starting Unsteady Flow Computations");
@@ -297,16 +317,16 @@ void unsteady_flow() {
         timing_lines("Finished Unsteady Flow", false);
         mod_global::global_iclock_org();
     }
-    run_standin::ungaged_control();
-    if (mod_cal::is_mann_cal_un) run_standin::mann_cal_unsteady();
-    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) run_standin::final_intbc(mod_ccomp::t);
+    run_seams::ungaged_control();
+    if (mod_cal::is_mann_cal_un) run_seams::mann_cal_unsteady();
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(0, mod_ccomp::t);
     timing_lines("Last call to HDF output", true);
-    run_standin::hdf_call_output(true);
+    run_seams::hdf_call_output(true);
     timing_lines("Finished Last call to HDF output", true);
     timing_lines("Last call to report connections", true);
-    run_standin::report_connections(0.0f, c_job_cont.is_detail_step);
+    run_seams::report_connections(0.0f, c_job_cont.is_detail_step);
     timing_lines("Finished last call to report connections", true);
-    run_standin::unsteady_flow_end();
+    run_seams::unsteady_flow_end();
 }
 
 void starting_volume() {
@@ -317,13 +337,14 @@ void starting_volume() {
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
     mod_un_data::d_vol_sa_hydro = 0.0;
     if (!mod_data::is_no_1d_xsec)
-        for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) cvol_act.vol_reach_beg += run_standin::rchvol(k);
+        for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) cvol_act.vol_reach_beg += rchvol(k);
     const int32_t nsa = mod_storage::nsa;
     if (mod_run_volume::store_vol_start_a.size() < nsa) mod_run_volume::store_vol_start_a.allocate(std::max(nsa, 1));
     for (int32_t s = 1; s <= nsa; ++s) {
         if (s <= mod_data::store_a.ubound() && mod_data::store_a(s).is_q2d) continue;  // 2D areas: accounted apart
         const float z = s <= mod_storage::zsa.ubound() ? mod_storage::zsa(s) : 0.0f;
-        const float v = run_standin::savol(s, z) / 43560.0f;
+        float area = 0.0f;
+        const float v = savol(s, z, area) / 43560.0f;
         mod_run_volume::store_vol_start_a(s) = v;
         cvol_act.vol_store_beg += v;
     }

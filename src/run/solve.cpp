@@ -8,7 +8,10 @@
 #include "core/text.h"
 #include "input/read_un_standin.h"
 #include "run/run_clock.h"
+#include "network/change_report.h"
+#include "run/run_seams.h"
 #include "run/run_standin.h"
+#include "run/step_listings.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -106,7 +109,7 @@ bool within_tolerances() {
 void end_of_step() {
     if (mod_misc::is_xsec_extrapolated_best || mod_misc::is_wsel_below_invert ||
         mod_misc::is_extrapolated_above_rating_curve_this_time_step)
-        run_standin::write_extension_warnings();
+        write_extension_warnings(mod_data::job_c_sav.num_ib);
     mod_un_data::is_iterating = false;
 }
 
@@ -116,21 +119,21 @@ void solve(iter_record& rec, bool first) {
     namespace mm = mod_misc;
     stamp_step_begin();
     warmup_progress();
-    if (first && mod_un_con::is_initial_restart) run_standin::report_connections(mod_ccomp::t, c_job_cont.is_detail_step);
+    if (first && mod_un_con::is_initial_restart) run_seams::report_connections(mod_ccomp::t, c_job_cont.is_detail_step);
     rec.no_iter = c_iter.iter_max;
     mm::is_iter_unstable = false;
     mm::is_extrapolated_above_rating_curve_this_time_step = false;
     detailed_window();
-    if (rec.no_iter > 0) run_standin::init_save_changes_at_min_error();
+    if (rec.no_iter > 0) run_seams::init_save_changes_at_min_error();
     evaluate_rules();
     mm::n_is_wsel_below_invert = 0;
     rec.has_converged = false;
-    run_standin::copy_prev();
+    run_seams::copy_prev();
 
     if (mod_data::is_q1d) {
         run_standin::q1d_solve(rec.tlast);
         rec.has_converged = true;
-        run_standin::copy_best();
+        run_seams::copy_best();
         end_of_step();
         return;
     }
@@ -148,34 +151,34 @@ void solve(iter_record& rec, bool first) {
         reset_pass_diagnostics();
         rec.iter_old = rec.iter;
         mod_ccomp::iter_last_time_step = rec.iter;
-        run_standin::build_matrix(rec.iter, rec.tlast);
-        if (is_sparse) run_standin::sparse_update();
+        run_seams::build_matrix(rec.iter, rec.tlast);
+        if (is_sparse) run_seams::sparse_update();
         if (!mm::is_unstable && !mod_data::is_q2d_only) {
             if (is_sparse)
-                run_standin::sparse_solve();
+                run_seams::sparse_solve();
             else
-                run_standin::gaussian_elimination();
+                run_seams::gaussian_elimination();
         }
-        run_standin::gw_sum_a();
+        run_seams::gw_sum_a();
         if (!mm::is_unstable) {
             if (rec.iter == 0) {
-                run_standin::max_change_iter0(rec.iter);
-                run_standin::check_stability(rec.iter);
+                run_seams::max_change_iter0(rec.iter);
+                run_seams::check_stability(rec.iter);
                 run_standin::wi_qvx_overwrite();
-                run_standin::copy_best();
+                run_seams::copy_best();
             } else {
-                run_standin::max_change_itern(rec.iter);
+                run_seams::max_change_itern(rec.iter);
                 run_standin::wi_qvx_overwrite();
-                run_standin::check_stability(rec.iter);
+                run_seams::check_stability(rec.iter);
             }
         }
         if (mm::is_iter_unstable) {
             rec.iter_unstable = rec.iter;
             break;
         }
-        if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) run_standin::constrain_change(rec.iter);
-        run_standin::save_change_at_min_err(rec.iter);
-        run_standin::write_max_changes(rec.iter);
+        if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) run_seams::constrain_change(rec.iter);
+        run_seams::save_change_at_min_err(rec.iter);
+        write_max_changes(rec.iter);
         rec.iter_total = rec.iter;
         rec.has_converged = mod_data::is_q2d_only ? true : within_tolerances();
         if (mod_un_data::is_modpuls && rec.iter == 0) rec.has_converged = false;

@@ -7,9 +7,14 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
+#include "hydraulics/steady_check.h"
 #include "input/read_un_standin.h"
+#include "network/courant.h"
 #include "run/run_clock.h"
+#include "run/run_seams.h"
 #include "run/run_standin.h"
+#include "run/ungaged.h"
+#include "run/volume_accounting.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -182,19 +187,19 @@ std::string error_field(float value, float tolerance) {
 
 void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed) {
     const float t = mod_ccomp::t;
-    if (!rec.has_converged && rec.no_iter > 0) run_standin::use_change_at_min_err(t, rec.iter);
-    run_standin::courant_calc();
-    run_standin::update_unknowns();
-    if (t >= 0.0f && mod_un_data::ungaged_total > 0) run_standin::ungaged_update(t, mod_time::d_time_delta);
+    if (!rec.has_converged && rec.no_iter > 0) run_seams::use_change_at_min_err(t, rec.iter);
+    courant_calc();
+    run_seams::update_unknowns();
+    if (t >= 0.0f && mod_un_data::ungaged_total > 0) ungaged_update(t, mod_time::d_time_delta);
     if (mod_un_data::lookback_time.is_active) run_standin::lookback_update(mod_time::d_time_step_end);
-    if (first && !c_job_cont.is_restart_start) run_standin::check_bckwtr();
+    if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
     if (t >= 0.0f) {
         namespace qb = mod_qvx_best;
         keep_largest_errors(qb::xs_qvx_best_a, qb::xs_qvx_a, qb::num_ics_qvx);
         keep_largest_errors(qb::store_qvx_best_a, qb::store_qvx_a, qb::num_store_qvx);
     }
-    run_standin::inflow_accounting();
+    inflow_accounting();
 
     const step_stamp_t stamp = step_end_stamp(t);
     const bool is_skip = mod_global::console_check();

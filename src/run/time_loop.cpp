@@ -11,9 +11,11 @@
 #include "run/output_handoff.h"
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
-#include "run/run_standin.h"
+#include "run/run_seams.h"
+#include "run/sediment_step_standin.h"
 #include "run/saved_states.h"
 #include "run/time_step.h"
+#include "run/unsteady_sed.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -76,7 +78,7 @@ void snapshot_request() {
     if (!stdin_line_waiting || !stdin_line_waiting(line)) return;
     if (line.size() > 80) line.resize(80);
     if (!is_snapshot_request(line) || !(mod_ccomp::t > 0.0f)) return;
-    run_standin::hdf_copy_file(static_cast<float>(mod_time::d_time_step_end / mod_time::d_time_stop));
+    run_seams::hdf_copy_file(static_cast<float>(mod_time::d_time_step_end / mod_time::d_time_stop));
     mod_writ::line_a.clear();
     mod_writ::line_a(2) = "Snapshot";
     mod_writ::mwr_l_all(3);
@@ -90,7 +92,7 @@ std::string current_date_text() {
 // one) and advance the next restart time.
 void write_restart_file(bool is_periodic) {
     const std::string name = restart_file_name(rtrim(cio.base_name));
-    run_standin::restart_write(name, false);
+    run_seams::restart_write(name, false);
     restart_time_last = c_job_cont.t_restart;
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
@@ -147,7 +149,7 @@ std::string restart_file_name(const std::string& base) {
 
 void us_flow() {
     us_flow_hdf(mod_time::d_time_step_beg);
-    run_standin::hdf_call_output(false);
+    run_seams::hdf_call_output(false);
     bool bc_data = true;
     // A repetition from the saved start keeps the step length the run had chosen there.
     us_flow_time_update(!take_run_start_step(), false);
@@ -162,20 +164,20 @@ void us_flow() {
         }
         us_flow_time(bc_data);
         if (is_unsteady_sed()) {
-            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) run_standin::us_sed();
-            run_standin::hdf_call_output(false);
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed();
+            run_seams::hdf_call_output(false);
         }
         snapshot_request();
         if (mod_ccomp::t >= 0.0f) restart_check();
         if (!mod_misc::has_written_restart &&
             ((mod_un_data::ungaged_total > 0 && mod_ccomp::t >= 0.0f) ||
              (mod_cal::is_mann_cal_un && mod_time::d_time_step_end >= 0.0))) {
-            run_standin::restart_write("SCRATCH.RESTART", true);
+            run_seams::restart_write("SCRATCH.RESTART", true);
             mod_misc::has_written_restart = true;
             us_save_prev(1);
             us_save_run_start();
         }
-        run_standin::write_prof();
+        run_seams::write_prof();
         if (mod_misc::is_unstable) {
             bc_data = false;
             wepappsetprogress(-1.0f);
@@ -184,7 +186,7 @@ void us_flow() {
     if (c_job_cont.is_restart_end &&
         (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && restart_time_last != c_job_cont.t_restart)))
         write_restart_file(false);
-    if (is_unsteady_sed()) run_standin::sed_write_ly();
+    if (is_unsteady_sed()) sed_standin::sed_write_ly();
 }
 
 void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
@@ -203,9 +205,9 @@ void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
     mod_time::qvx_output_time = 0.0;
     mod_time::profile_output_time_old = 0.0;
     mod_time::profile_output_time = 0.0;
-    run_standin::write_prof();
-    run_standin::hydro_restart(0.0f);
-    run_standin::hdf_blocks_rewind();
+    run_seams::write_prof();
+    run_seams::hydro_restart(0.0f);
+    run_seams::hdf_blocks_rewind();
 }
 
 }  // namespace wep

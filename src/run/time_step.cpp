@@ -4,8 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "hydraulics/mann_cal.h"
+#include "output/hdf_output.h"
 #include "run/output_handoff.h"
 #include "run/run_clock.h"
+#include "run/run_seams.h"
 #include "run/run_standin.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
@@ -53,7 +56,7 @@ void date_from_step_start() {
 void start_step_time() {
     mod_ccomp::t = mod_time::time_step_end;
     c_job_cont.dt_sec = mod_time::time_delta * 3600.0f;
-    run_standin::hydro_update(mod_time::time_step_end);
+    run_seams::hydro_update(mod_time::time_step_end);
 }
 
 void solve_1d_2d(iter_record& rec, bool first) {
@@ -115,14 +118,14 @@ void us_flow_time(bool& bc_data) {
             nsteps_time_crit = o.nsteps_time_crit;
             is_recompute = true;
         } else {
-            if (mod_cal::is_mann_cal_un) run_standin::mann_cal_un();
+            if (mod_cal::is_mann_cal_un) mann_cal_un();
             us_flow_hdf(mod_time::d_time_step_end);
             us_flow_output(step_rec);
             if (uc::is_time_slicing) us_save_prev(1);
             us_flow_time_update(true, false);
             if (mod_ccomp::t > 0.0f) {
                 date_from_step_start();
-                run_standin::mann_jul_init(c_job_cont.year);
+                mann_jul_init(c_job_cont.year);
             }
         }
     }
@@ -258,8 +261,8 @@ int32_t us_time_window_hydro_crit(float time, float delta) {
 }
 
 void time_restart(double d_time, float time) {
-    run_standin::hydro_restart(time);
-    if (mod_hdf_output::is_use_hdf5) run_standin::hdf_call_restart(d_time);
+    run_seams::hydro_restart(time);
+    if (mod_hdf_output::is_use_hdf5) hdf_call_restart(d_time);
 }
 
 }  // namespace wep

@@ -9,7 +9,6 @@
 #include "core/text.h"
 #include "input/read_un_standin.h"
 #include "run/run_repeat.h"
-#include "run/run_standin.h"
 #include "services/mod_writ.h"
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/text.h"
+#include "hydraulics/mann_cal.h"
 #include "input/read_un_standin.h"
 #include "network/boundary_series.h"
 #include "network/storage_area.h"
 #include "output/exchange_file.h"
 #include "run/modpuls_setup.h"
 #include "run/node_setup.h"
-#include "run/run_standin.h"
 #include "run/setup_tables.h"
 #include "run/ungaged.h"
 #include "services/mod_writ.h"
@@ -247,7 +247,7 @@ void varo_init() {
         const int32_t n = i <= mod_tepo::ics2node.ubound() ? mod_tepo::ics2node(i) : 0;
         if (n >= 1 && n <= mod_data::node_a.ubound()) mod_ccomp::ch_rmile(i) = fit(mod_data::node_a(n).rs_text, 8);
     }
-    run_standin::mann_jul_init(c_job_cont.year);
+    mann_jul_init(c_job_cont.year);
 
     // Manning's n table pointers, in the order flow/seasonal of the geometry, then of the plan.
     const job_c& js = mod_data::job_c_sav;

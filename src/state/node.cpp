@@ -16,7 +16,7 @@
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 
 namespace wep {
 

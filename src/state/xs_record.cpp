@@ -19,7 +19,7 @@
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/xs_clip.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 
 namespace wep {
 

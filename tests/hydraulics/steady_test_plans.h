@@ -14,7 +14,7 @@
 #include "hydraulics/steady_icond.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "planbuilder/description.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"

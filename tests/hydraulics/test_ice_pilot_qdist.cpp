@@ -6,7 +6,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/ice_cover.h"
 #include "model_services/xs_elev_summary.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 

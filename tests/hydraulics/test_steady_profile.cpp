@@ -23,7 +23,7 @@
 #include "hydraulics/steady_profile.h"
 #include "hydraulics/steady_records.h"
 #include "model_services/file_set.h"
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "planbuilder/description.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"

@@ -18,7 +18,7 @@
 #include "core/text.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
 #include "state/inline_structure.h"

@@ -11,9 +11,9 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/read_siz.h"
-#include "model_services/close_files_standin.h"
+#include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
-#include "model_services/file_set_standin.h"
+#include "model_services/file_set_output_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -106,8 +106,8 @@ protected:
         units::close_all();
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_standin::reset();
-        file_set_standin::reset();
+        close_files_hooks::reset();
+        file_set_output_hooks::reset();
         file_set_hooks::read_sizes = read_siz;
         saved_hook = node_hooks::is_unsteady_sed;
         node_hooks::is_unsteady_sed = [] { return false; };
@@ -120,7 +120,7 @@ protected:
         std::filesystem::current_path(old_cwd);
         units::close_all();
         node_hooks::is_unsteady_sed = saved_hook;
-        file_set_standin::reset();
+        file_set_output_hooks::reset();
     }
     // The three input files of a plan "demo", run 01, with or without a log-file request.
     void write_plan(bool is_log) {
@@ -140,7 +140,7 @@ protected:
 TEST_F(OpenFiles, OpensTheSet) {
     write_plan(true);
     std::string hdf_version;
-    file_set_standin::hdf_call_open_file = [&](const std::string& v) { hdf_version = v; };
+    file_set_output_hooks::hdf_call_open_file = [&](const std::string& v) { hdf_version = v; };
     set_command_line({dir.file("demo.c01"), "b01"});
     openfiles("", false);
 
@@ -244,7 +244,7 @@ TEST_F(OpenFiles, TextOutputCannotBeOpened) {
 TEST_F(OpenFiles, SedimentFiles) {
     write_plan(false);
     node_hooks::is_unsteady_sed = [] { return true; };
-    file_set_standin::is_qw_sed_text = [] { return true; };
+    file_set_output_hooks::is_qw_sed_text = [] { return true; };
     set_command_line({dir.file("demo.c01"), "b01"});
     openfiles("", false);
     for (int u : {70, 71, 92, 94, 98, 99}) EXPECT_TRUE(units::is_open(u)) << u;

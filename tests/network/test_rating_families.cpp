@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "core/run_stop.h"
-#include "hydraulics/structure_flow_standin.h"
+#include "hydraulics/weir_crest_flow.h"
 #include "network/gate_helpers.h"
 #include "network/rating_families.h"
 #include "network/reach_fixture.h"

@@ -8,7 +8,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/read_siz.h"
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "model_services/file_set.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"

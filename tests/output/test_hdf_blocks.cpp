@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "output/hdf_blocks.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
@@ -25,7 +25,7 @@ class HdfBlocks : public ::testing::Test {
 protected:
     void SetUp() override {
         ho::mod_hdf_output_reset();
-        hdf_layout_standin::reset();
+        hdf_layout_hooks::reset();
         mod_un_custom::is_custom_a.fill(false);
         mod_un_custom::is_custom1 = false;
         ho::is_use_hdf5 = true;

@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "model_services/file_set.h"
 #include "output/hdf_file.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "services/host_protocol.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -43,7 +43,7 @@ protected:
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();
-        hdf_layout_standin::reset();
+        hdf_layout_hooks::reset();
         reset_host_protocol();
         ho::is_use_hdf5 = true;
         path = dir.file("plan.p01.tmp.hdf");
@@ -84,9 +84,9 @@ protected:
 
 TEST_F(HdfFile, UnsteadyRunMarksFailureLaysOutBlocksAndWritesTheHeader) {
     std::vector<std::string> order;
-    hdf_layout_standin::hdf_open_un = [&](int32_t b) { order.push_back("un" + std::to_string(b)); };
-    hdf_layout_standin::hdf_open_q2d = [&](int32_t b) { order.push_back("q2d" + std::to_string(b)); };
-    hdf_layout_standin::hdf_open_comp_block = [&] { order.push_back("comp"); };
+    hdf_layout_hooks::hdf_open_un = [&](int32_t b) { order.push_back("un" + std::to_string(b)); };
+    hdf_layout_hooks::hdf_open_q2d = [&](int32_t b) { order.push_back("q2d" + std::to_string(b)); };
+    hdf_layout_hooks::hdf_open_comp_block = [&] { order.push_back("comp"); };
     hdf_call_open_file("WEP 1.0");
     EXPECT_TRUE(mod_hdf::does_hdf_file_exist);
     EXPECT_EQ(mod_hdf::ob_header_hdf.output_blocks_id, 0);  // unsteady: laid out later

@@ -15,7 +15,7 @@
 #include "planbuilder/plan_writer.h"
 #include "model_services/file_set.h"
 #include "output/hdf_file.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
 #include "services/host_protocol.h"
 #include "state/mod_data.h"
@@ -37,7 +37,7 @@ protected:
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();
-        hdf_layout_standin::reset();
+        hdf_layout_hooks::reset();
         hdf_timing_reset();
         reset_host_protocol();
         mod_un_con::is_adapt_time_step = false;
@@ -186,8 +186,8 @@ TEST_F(HdfOutput, TimeRowsReadBackThroughTheLibrary) {
 TEST_F(HdfOutput, FinalCallWritesMaximaOnceAndNoRowTwice) {
     open_file();
     int maxima = 0, rows_un = 0;
-    hdf_layout_standin::hdf_write_nt_1d = [&](int32_t b) { maxima += b == 1 ? 1 : 100; };
-    hdf_layout_standin::hdf_write_un = [&](int32_t) { ++rows_un; };
+    hdf_layout_hooks::hdf_write_nt_1d = [&](int32_t b) { maxima += b == 1 ? 1 : 100; };
+    hdf_layout_hooks::hdf_write_un = [&](int32_t) { ++rows_un; };
     ho::ob_a(1).is_summary = true;
     ho::ob_a(2).is_summary = true;
     // the last step ends at 24 h and was written as a regular output

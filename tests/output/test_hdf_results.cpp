@@ -14,7 +14,7 @@
 #include "model_services/file_set.h"
 #include "output/hdf_file.h"
 #include "output/hdf_geometry_info.h"
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
 #include "output/hdf_summary.h"
 #include "output/hdf_un_hooks_standin.h"
@@ -142,7 +142,7 @@ protected:
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();
         ho::is_use_hdf5 = true;
-        hdf_layout_standin::reset();
+        hdf_layout_hooks::reset();
         hdf_un_hooks_standin::reset();
         hdf_install_un_writers();
         hdf_timing_reset();
@@ -222,7 +222,7 @@ protected:
     }
     void TearDown() override {
         hdf_call_close();
-        hdf_layout_standin::reset();
+        hdf_layout_hooks::reset();
         hdf_un_hooks_standin::reset();
     }
     void open_file() {

@@ -23,7 +23,7 @@
 #include "input/plan_hdf_reader.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "network/station_velocities.h"
 #include "output/hdf_flow_distribution.h"
 #include "run/run_sequence.h"
@@ -34,7 +34,7 @@
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/topology.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 #include "state/xs_record.h"
 #include "test_util.h"
 

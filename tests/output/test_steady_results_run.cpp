@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hydraulics/steady_hooks_standin.h"
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "network/storage_area.h"
 #include "state/pump_storage.h"

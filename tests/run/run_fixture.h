@@ -13,7 +13,7 @@
 #include "model_services/file_set.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "services/unit_table.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
@@ -100,10 +100,10 @@ inline run_result run_plan(const nlohmann::json& desc) {
 }
 
 // Makes the run go unstable at its first stability check at or after time t (h), through
-// the network's stability check (reset_run_standins takes it back).
+// the network's stability check (reset_run_seams takes it back).
 inline void force_instability_at(float t) {
-    const auto real_check = run_standin::check_stability;
-    run_standin::check_stability = [real_check, t](int32_t iter) {
+    const auto real_check = run_seams::check_stability;
+    run_seams::check_stability = [real_check, t](int32_t iter) {
         real_check(iter);
         if (mod_ccomp::t >= t && !mod_misc::is_unstable) {
             mod_misc::is_unstable = true;

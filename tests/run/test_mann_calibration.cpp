@@ -625,8 +625,8 @@ TEST(MannCalRun, UnstableRunEndsTheTrials) {
         const int from = c.unstable_from_trial;
         const auto breakdown = [from](std::ostream& o) {
             fresh_counter(o);
-            const auto update = run_standin::update_unknowns;
-            run_standin::update_unknowns = [update, from] {
+            const auto update = run_seams::update_unknowns;
+            run_seams::update_unknowns = [update, from] {
                 update();
                 if (mod_cal::mann_cal_ntrl >= from && mod_ccomp::t >= 3.0f) mod_misc::is_unstable = true;
             };
@@ -681,8 +681,8 @@ TEST(MannCalSteadyRun, InitialProfileFindsTheObservedWaterSurface) {
     // No reader switches the steady calibration on in this program: the child sets up one
     // region over every cross-section node during the job initialisation, before the profile.
     const auto region = [](std::ostream&) {
-        const auto jobinit_hdf = run_standin::jobinit_hdf;
-        run_standin::jobinit_hdf = [jobinit_hdf](const job_c& job) {
+        const auto jobinit_hdf = run_seams::jobinit_hdf;
+        run_seams::jobinit_hdf = [jobinit_hdf](const job_c& job) {
             jobinit_hdf(job);
             mod_cal::is_mann_cal_sn = true;
             mod_cal::mann_cal_num = 1;

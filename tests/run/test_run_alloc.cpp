@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "state/mod_hdf_output.h"
 #include "run_fixture.h"
 
@@ -42,7 +42,7 @@ struct step_counts {
 
 step_counts run_counted(bool sparse, int warm_steps) {
     namespace pb = ::wep::planbuilder;
-    namespace rs = ::wep::run_standin;
+    namespace rs = ::wep::run_seams;
     nlohmann::json plan = u::plan();
     if (sparse) plan["simulation"]["plan_hdf"] = {{"sparse_solver", true}};
     test::TempDir dir;

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "core/text.h"
+#include "network/network_properties.h"
+#include "network/storage_area.h"
 #include "run/run_sequence.h"
-#include "run/run_standin.h"
 #include "run_fixture.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -36,7 +37,8 @@ TEST(RunSequenceStorage, ReachIntoStorageAreaWithLateralInflow) {
 
     // 600 cfs for 6 h = 297.5 acre-ft into the reach and the pond.
     const double inflow = 600.0 * 6.0 * 3600.0 / 43560.0;
-    const double reach_change = run_standin::rchvol(1) - cvol_act.vol_reach_beg;
-    const double store_change = run_standin::savol(1, mod_storage::zsa(1)) / 43560.0 - mod_run_volume::store_vol_start_a(1);
+    float area = 0.0f;
+    const double reach_change = rchvol(1) - cvol_act.vol_reach_beg;
+    const double store_change = savol(1, mod_storage::zsa(1), area) / 43560.0 - mod_run_volume::store_vol_start_a(1);
     EXPECT_REL(reach_change + store_change, inflow, 1.0e-4);
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "run_fixture.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
@@ -16,7 +16,7 @@ using namespace wep;
 TEST(RunSequenceUnstable, UnstableRunEndsWithTheTerminationLinesAndExitZero) {
     test::force_instability_at(3.0f);
     const test::run_result r = test::run_plan(test::uniform::plan());
-    run_standin::reset_run_standins();
+    run_seams::reset_run_seams();
     EXPECT_EQ(r.status, 0);
     const std::string ending =
         " PROGRESS= -1.00000000\n\nFONT= BOLD\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";  // the empty line: end-of-run warnings, none

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "run/time_loop.h"
 #include "run_fixture.h"
 #include "state/network_unknowns.h"
@@ -45,14 +45,14 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
         return true;
     };
     std::vector<float> snapshots;
-    run_standin::hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
+    run_seams::hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
     std::vector<std::pair<std::string, float>> restarts;
-    run_standin::restart_write = [&restarts](const std::string& name, bool is_scratch) {
+    run_seams::restart_write = [&restarts](const std::string& name, bool is_scratch) {
         EXPECT_FALSE(is_scratch);
         restarts.emplace_back(name, mod_ccomp::t);
     };
-    const auto icond = run_standin::icond;
-    run_standin::icond = [icond] {
+    const auto icond = run_seams::icond;
+    run_seams::icond = [icond] {
         icond();
         c_job_cont.t_restart = 2.0;
         c_job_cont.dt_restart = 1.5;
@@ -60,7 +60,7 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
         c_job_cont.is_restart_end = false;
     };
     const test::run_result r = test::run_plan(test::uniform::plan());
-    run_standin::reset_run_standins();
+    run_seams::reset_run_seams();
     reset_time_loop_state();
     EXPECT_EQ(r.status, 0);
 

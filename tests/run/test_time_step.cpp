@@ -12,7 +12,7 @@
 #include "run/run_clock.h"
 #include "network/courant.h"
 #include "run/output_handoff.h"
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
 #include "run/step_results.h"
@@ -42,8 +42,8 @@ namespace {
 // The network solver and its neighbours replaced by routines that do nothing, so that a
 // test sets only what it mocks.
 void inert_network() {
-    namespace rs = run_standin;
-    rs::reset_run_standins();
+    namespace rs = run_seams;
+    rs::reset_run_seams();
     rs::build_matrix = [](int32_t, float) {};
     rs::gaussian_elimination = [] {};
     rs::max_change_iter0 = rs::max_change_itern = rs::check_stability = rs::constrain_change =
@@ -69,7 +69,7 @@ protected:
         mod_misc::is_unstable = false;
         mod_ccomp::t = 1.0f;
     }
-    void TearDown() override { run_standin::reset_run_standins(); }
+    void TearDown() override { run_seams::reset_run_seams(); }
     test::CaptureOutput out;
 };
 
@@ -160,9 +160,9 @@ protected:
             ++passes;
             mod_ccomp::dz_max = dz[std::min<std::size_t>(static_cast<std::size_t>(iter), dz.size() - 1)];
         };
-        run_standin::max_change_iter0 = change;
-        run_standin::max_change_itern = change;
-        run_standin::build_matrix = [this](int32_t, float) { ++builds; };
+        run_seams::max_change_iter0 = change;
+        run_seams::max_change_itern = change;
+        run_seams::build_matrix = [this](int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
     int passes = 0;
@@ -206,7 +206,7 @@ TEST_F(NewtonTest, StrictTolerancesAndWaterBelowInvert) {
 
     passes = 0;
     dz = {0.001f};
-    run_standin::gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
+    run_seams::gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
     solve(rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
@@ -244,7 +244,7 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
 // Breakdown: the pass that broke down is recorded and the iteration ends at once.
 TEST_F(NewtonTest, BreakdownEndsTheIteration) {
     dz = {1.0f};
-    run_standin::check_stability = [](int32_t iter) {
+    run_seams::check_stability = [](int32_t iter) {
         if (iter == 2) mod_misc::is_iter_unstable = true;
     };
     iter_record rec;
@@ -529,7 +529,7 @@ protected:
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
         us_flow_time_update(true, false);
-        namespace rs = run_standin;
+        namespace rs = run_seams;
         rs::build_matrix = [this](int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "model_services/close_files_standin.h"
+#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "test_util.h"
@@ -20,9 +20,9 @@ protected:
     void SetUp() override {
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_standin::reset();
+        close_files_hooks::reset();
     }
-    void TearDown() override { close_files_standin::reset(); }
+    void TearDown() override { close_files_hooks::reset(); }
     test::CaptureOutput out;
 };
 
@@ -139,7 +139,7 @@ TEST_F(HostProtocol, ErrorStopSendsFullEndingAndStopsWithStatusOne) {
 // With timing messages on, the closing sends its timing lines before the ending and
 // line 1 re-sent is then blank.
 TEST_F(HostProtocol, FinishedWithTimingMessages) {
-    close_files_standin::is_message_on = [] { return true; };
+    close_files_hooks::is_message_on = [] { return true; };
     mod_writ::line_a(1) = "Caller line";
     wepappfinished(false, "");
     const std::string t = out.text();
@@ -156,8 +156,8 @@ TEST_F(HostProtocol, FinishedWithTimingMessages) {
 // are not closed a second time and the ending still completes (no endless recursion).
 TEST_F(HostProtocol, FailureWhileClosingDoesNotReenterTheClose) {
     int closes = 0;
-    close_files_standin::is_use_hdf5 = [] { return true; };
-    close_files_standin::hdf_call_close = [&closes] {
+    close_files_hooks::is_use_hdf5 = [] { return true; };
+    close_files_hooks::hdf_call_close = [&closes] {
         ++closes;
         mod_writ::error_stop({"HDF_ERROR trying to close HDF output file:"});
     };

@@ -9,7 +9,7 @@
 #include "core/io_error.h"
 #include "services/clock.h"
 #include "model_services/close_files.h"
-#include "model_services/close_files_standin.h"
+#include "model_services/close_files_hooks.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override { units::close_all(); }
     void TearDown() override {
         units::close_all();
-        close_files_standin::reset();
+        close_files_hooks::reset();
         mod_global::reset_mod_global();
     }
     test::TempDir dir;
@@ -110,7 +110,7 @@ TEST_F(UnitTable, ClosingAndLookup) {
 TEST_F(UnitTable, CloseUnsteadyClosesTheFixedList) {
     for (int u : {8, 9, 15, 16, 22, 39, 51, 70, 71, 92, 94, 98, 99})
         units::open(u, dir.file("f" + std::to_string(u)), UnitForm::text, OpenStatus::replace);
-    close_files_standin::cio_unit = [](int slot) { return slot == 1 ? 15 : slot == 2 ? 16 : slot == 12 ? 22 : 0; };
+    close_files_hooks::cio_unit = [](int slot) { return slot == 1 ? 15 : slot == 2 ? 16 : slot == 12 ? 22 : 0; };
     test::CaptureOutput out;
     fclose_unsteady();
     EXPECT_EQ(out.text(), "");  // no timing messages without "MESSAGE"
@@ -126,9 +126,9 @@ TEST_F(UnitTable, CloseUnsteadyTimingLines) {
     mod_global::global_iclock_org();
     bool units_open_at_hdf_close = false;
     units::open(39, dir.file("u39"), UnitForm::text, OpenStatus::replace);
-    close_files_standin::is_message_on = [] { return true; };
-    close_files_standin::is_use_hdf5 = [] { return true; };
-    close_files_standin::hdf_call_close = [&] {
+    close_files_hooks::is_message_on = [] { return true; };
+    close_files_hooks::is_use_hdf5 = [] { return true; };
+    close_files_hooks::hdf_call_close = [&] {
         units_open_at_hdf_close = units::is_open(39);
         fake.advance(3.0);
     };

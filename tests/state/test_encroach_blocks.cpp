@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 #include "state/xs_record.h"
 #include "test_util.h"
 

@@ -13,7 +13,7 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 #include "test_util.h"
 
 namespace wep {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 #include "planbuilder/plan_writer.h"
 #include "network/storage_area.h"
 #include "state/inline_structure.h"

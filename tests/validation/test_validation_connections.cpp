@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "state/mod_data.h"
 #include "state/reach_records.h"
 #include "state/mod_time.h"

@@ -22,6 +22,7 @@
 #include "core/run_stop.h"
 #include "planbuilder/fields.h"
 #include "run/restart_reader.h"
+#include "run/run_standin.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
 #include "validation_fixture.h"
@@ -265,7 +266,7 @@ void round_trip(bool with_structures) {
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const std::string again = dir2.file("again.bin");
     const ChildRun r = run_child(dir2, files2, [&] {
-        run_standin::rdintc = [again] {
+        run_seams::rdintc = [again] {
             rdintc();
             // z single precision follows the double stage.
             for (int i = 1; i <= mod_cxs::ncs; ++i)
@@ -362,14 +363,14 @@ TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
     b.gate = 2.5f;
     b.q_spill = 17.0f;
     const ChildRun r = run_child(dir2, files2, [a, b] {
-        run_standin::rdintc = [a, b] {
+        run_seams::rdintc = [a, b] {
             rdintc();
             dim_con_update(2, 5);  // as the reader sizes it from a file with two states
             connection_update::sc(1) = a;
             connection_update::sc(2) = b;
         };
         run_standin::hplotd = [] { dim_con_update(3, 4); };
-        run_standin::copy_best = [a, b] {
+        run_seams::copy_best = [a, b] {
             namespace cu = connection_update;
             const bool kept = cu::msc == 3 && cu::mocon == 4 && cu::sc.size() == 3 && cu::sc(1) == a &&
                               cu::sc(2) == b && cu::sc(3) == con_state{};

@@ -163,8 +163,8 @@ void estimate(const TempDir& dir, const std::vector<Inflow>& inflows, const std:
     }
     static int repetitions = 0;  // in the child: repetitions from the saved start
     const auto count_repetitions = [](std::ostream&) {
-        const auto rewind = run_standin::hdf_blocks_rewind;
-        run_standin::hdf_blocks_rewind = [rewind] {
+        const auto rewind = run_seams::hdf_blocks_rewind;
+        run_seams::hdf_blocks_rewind = [rewind] {
             ++repetitions;
             rewind();
         };
@@ -348,7 +348,7 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
         return s;
     };
     const auto before = [&take](std::ostream& rep) {
-        run_standin::ungaged_control = [&rep, &take] {
+        run_seams::ungaged_control = [&rep, &take] {
             const State a = take();
             const int steps_main = mod_un_data::ungaged.num_time;
             // What the main run had accounted up to the saved start.

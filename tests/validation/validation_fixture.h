@@ -18,7 +18,7 @@
 #include "model_services/file_set.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
-#include "run/run_standin.h"
+#include "run/run_seams.h"
 #include "services/unit_table.h"
 #include "test_util.h"
 
@@ -68,13 +68,13 @@ inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc) {
 // Runs desc and calls after_step after every accepted step (the stages, flows and states of
 // the network are then the step-end values).
 inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step) {
-    const auto original = run_standin::update_unknowns;
-    run_standin::update_unknowns = [&] {
+    const auto original = run_seams::update_unknowns;
+    run_seams::update_unknowns = [&] {
         original();
         after_step();
     };
     RunResult r = run_plan_in(dir, desc);
-    run_standin::update_unknowns = original;
+    run_seams::update_unknowns = original;
     return r;
 }
 

@@ -1,6 +1,5 @@
-// Stand-ins for cross-section hydraulics routines and the clip-stretch look-up
-// (see xs_hydraulics_standin.h).
-#include "model_services/xs_hydraulics_standin.h"
+// Slice routines and the clip-stretch look-up (see slice_records.h).
+#include "model_services/slice_records.h"
 
 #include <algorithm>
 #include <string>

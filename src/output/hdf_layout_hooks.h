@@ -1,7 +1,7 @@
 // Hooks for the parts of the result-file layout and registration that other routine
 // families provide and that are not all in the tree yet. Each default does nothing (or
 // answers as a run without the feature); the owning family replaces the default in
-// hdf_layout_standin.cpp when it lands.
+// hdf_layout_hooks.cpp when it lands.
 //
 // Registration (job start):
 //   jobinit_hdf_sed(job, hdf_c)        sediment result variables and blocks
@@ -32,7 +32,7 @@
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
 
-namespace wep::hdf_layout_standin {
+namespace wep::hdf_layout_hooks {
 
 extern std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
 extern std::function<void(hdf_c_rec&)> jobinit_hdf_q2d;
@@ -62,4 +62,4 @@ extern std::function<void(int32_t)> hdf_write_profile_names;
 // Every hook back to its default (tests).
 void reset();
 
-}  // namespace wep::hdf_layout_standin
+}  // namespace wep::hdf_layout_hooks

@@ -1,7 +1,7 @@
 // Early versions of the small geometry routines the cross-section accessors call,
 // and the hook table that later work points at the full routines. The encroachment
 // blocks are the full routine of model_services/encroach_blocks.h.
-#include "state/xs_hooks_standin.h"
+#include "state/xs_hooks.h"
 
 #include "model_services/encroach_blocks.h"
 #include "model_services/flow_dist_stations.h"

@@ -1,6 +1,5 @@
-// Stand-ins for what the steady profile calls of later subsystems, and hooks into
-// the layers above.
-#include "hydraulics/steady_hooks_standin.h"
+// Hooks of the steady profile into the layers above, with their defaults.
+#include "hydraulics/steady_hooks.h"
 
 #include <memory>
 
@@ -9,14 +8,6 @@
 #include "state/topology.h"
 
 namespace wep {
-
-void intbound_standin(int32_t& /*ns*/, int32_t /*step*/, job_c& /*jc*/, step_recs& /*s*/, hyd_pr& /*known*/,
-                      hyd_pr& /*calc*/) {}
-
-void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
-
-bool lw_q_t_standin(job_c& /*jc*/) { return true; }
-void sed_potential_standin(job_c& /*jc*/) {}
 
 namespace steady_hooks {
 

@@ -1,4 +1,4 @@
-#include "network/run_startup_standin.h"
+#include "network/read_model.h"
 
 #include <algorithm>
 

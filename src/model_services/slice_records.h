@@ -1,7 +1,6 @@
-// Stand-ins for the cross-section hydraulics records and routines that the
-// water-surface intersections and the slice operations use, until the
-// cross-section hydraulics land; and the clip-stretch look-up of the lateral
-// structure hydraulics.
+// The slice records and slice routines that the water-surface intersections,
+// the slice operations and the cross-section hydraulics share; and the
+// clip-stretch look-up of the lateral structure hydraulics.
 //
 //   pslice        wet-slice record: slice stations, count, lid switch, wall flags
 //   kslice        conveyance-slice record: stations, area, wetted perimeter, conveyance

@@ -3,15 +3,15 @@
 // (storage areas, [lateral structures], [inline structures], storage-area connections,
 // pump stations, groundwater interflow); the bracketed ones wait for their writers.
 //
-//   hdf_open_ib_standin(b)    layout of the block's families below its structure parent
-//   hdf_write_ib_standin(b)   one row of each family at an output of the block
+//   hdf_open_ib(b)    layout of the block's families below its structure parent
+//   hdf_write_ib(b)   one row of each family at an output of the block
 #pragma once
 
 #include <cstdint>
 
 namespace wep {
 
-void hdf_open_ib_standin(int32_t b);
-void hdf_write_ib_standin(int32_t b);
+void hdf_open_ib(int32_t b);
+void hdf_write_ib(int32_t b);
 
 }  // namespace wep

@@ -1,10 +1,10 @@
 // Default hooks of the result-file registration and layout.
-#include "output/hdf_layout_standin.h"
+#include "output/hdf_layout_hooks.h"
 
 #include "output/hdf_steady_results.h"
 #include "output/hdf_xs_results.h"
 
-namespace wep::hdf_layout_standin {
+namespace wep::hdf_layout_hooks {
 
 std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
 std::function<void(hdf_c_rec&)> jobinit_hdf_q2d;
@@ -57,4 +57,4 @@ struct Init {
 } init;
 }  // namespace
 
-}  // namespace wep::hdf_layout_standin
+}  // namespace wep::hdf_layout_hooks

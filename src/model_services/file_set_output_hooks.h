@@ -1,5 +1,7 @@
-// Stand-in hooks for what the file set reads from, or hands to, subsystems that
-// are not built yet. Defaults behave as a run without sediment and without HDF5.
+// Hooks of the file set into the layers above: the HDF5 result file, which the
+// output layer opens (hdf_install_file_hooks sets hdf_call_open_file), and the
+// sediment text switch, a stand-in until the sediment input exists. Defaults
+// behave as a run without sediment and without HDF5.
 //
 //   is_qw_sed_text         the sediment exchange text file is wanted (mod_sed::is_qw_sed_text)
 //   hdf_call_open_file     opens the HDF5 result file (given the program version text)
@@ -8,11 +10,11 @@
 #include <functional>
 #include <string>
 
-namespace wep::file_set_standin {
+namespace wep::file_set_output_hooks {
 
 extern std::function<bool()> is_qw_sed_text;
 extern std::function<void(const std::string& version)> hdf_call_open_file;
 
 void reset();
 
-}  // namespace wep::file_set_standin
+}  // namespace wep::file_set_output_hooks

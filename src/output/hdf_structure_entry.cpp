@@ -1,5 +1,5 @@
-// Structure-results entry of a block. See hdf_structure_entry_standin.h.
-#include "output/hdf_structure_entry_standin.h"
+// Structure-results entry of a block. See hdf_structure_entry.h.
+#include "output/hdf_structure_entry.h"
 
 #include "output/hdf_gw_results.h"
 #include "output/hdf_pump_results.h"
@@ -8,7 +8,7 @@
 
 namespace wep {
 
-void hdf_open_ib_standin(int32_t b) {
+void hdf_open_ib(int32_t b) {
     const ob& block = mod_hdf_output::ob_a(b);
     if (block.is_fam_store) hdf_open_store(b);
     if (block.is_fam_spec_con9) hdf_open_spec_con9(b);
@@ -16,7 +16,7 @@ void hdf_open_ib_standin(int32_t b) {
     if (block.is_fam_gw) hdf_open_gw_a(b);
 }
 
-void hdf_write_ib_standin(int32_t b) {
+void hdf_write_ib(int32_t b) {
     const ob& block = mod_hdf_output::ob_a(b);
     if (block.is_fam_store) hdf_write_store(b);
     if (block.is_fam_spec_con9) hdf_write_spec_con9(b);

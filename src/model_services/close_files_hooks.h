@@ -1,6 +1,6 @@
-// Stand-in hooks for what the closing of the run's files reads from subsystems
-// that are not built yet. Each hook has a default that behaves as a run without
-// that feature; the owners replace them when they land.
+// Hooks of the closing of the run's files: the HDF5 result file, which the output
+// layer above opens and closes (hdf_install_file_hooks sets is_use_hdf5 and
+// hdf_call_close), and the switches and units it reads, which tests replace.
 //
 //   is_message_on     custom flag "MESSAGE" of the unsteady-flow run file (timing messages);
 //                     the default reads custom switch 12 of mod_un_custom
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace wep::close_files_standin {
+namespace wep::close_files_hooks {
 
 extern std::function<bool()> is_message_on;
 extern std::function<bool()> is_use_hdf5;
@@ -22,4 +22,4 @@ extern std::function<int32_t(int slot)> cio_unit;
 // Every hook back to its default (tests).
 void reset();
 
-}  // namespace wep::close_files_standin
+}  // namespace wep::close_files_hooks

@@ -1,8 +1,5 @@
-// Stand-ins for what the steady profile calls of subsystems that come later, and
-// hooks into the layers above (set at start-up by the run layer).
-//
-// Lateral structures, structures across a node and the sediment transport
-// potential: named no-op stand-ins below.
+// Hooks of the steady profile into the layers above (set at start-up by the run layer).
+// The stand-ins for later subsystems are in steady_standin.h.
 //
 // Hooks (std::function, default set here):
 //   steady_hooks::channel_area(q, z, ics)   channel flow area from the property tables
@@ -18,19 +15,6 @@
 #include "hydraulics/steady_records.h"
 
 namespace wep {
-
-// Structure node inside a reach: computes through the structure (stand-in: the known
-// section carries over unchanged).
-void intbound_standin(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
-
-// Lateral-structure flows at node j of a reach whose flow is distributed (adj: flow
-// entering + or leaving - per node; stand-in: none).
-void nvq_lateral_standin(job_c& jc, int32_t j, Array1<float>& adj);
-
-// Optimisation steps of a traversal pass; each returns its finished switch.
-bool lw_q_t_standin(job_c& jc);
-// Sediment transport potential of the profile (a sediment-potential run).
-void sed_potential_standin(job_c& jc);
 
 namespace steady_hooks {
 extern std::function<float(float q, float z, int32_t ics)> channel_area;
