@@ -147,6 +147,7 @@ int run_program(const std::vector<std::string>& args) {
     groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
     steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
     station_velocities_install_hooks();  // the result writers update the station velocities
+    run_standin::connect_steady_profile();  // the initial conditions fill the network's records
     run_seams::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();

@@ -27,13 +27,17 @@ std::function<double()> qvx_export;
 std::function<void()> hplotd;
 std::function<void(int32_t)> jobinit_later;
 
-void reset_run_standins() {
+void connect_steady_profile() {
     // What the initial conditions call in the layers above the steady profile.
     steady_hooks::channel_area = [](float q, float z, int32_t ics) { return ::wep::cvar(0.0f, q, z, ics).ac; };
     steady_hooks::invert_at_nodes = [] { ::wep::invert_at_nodes(); };
     steady_hooks::copy_best = [] { ::wep::copy_best(); };
     steady_hooks::store_out = [] { ::wep::store_out(); };
     steady_hooks::store_qvx_zero = [] { ::wep::store_qvx_zero(); };
+}
+
+void reset_run_standins() {
+    connect_steady_profile();
 
     r_control = nothing<int32_t>();
     wi_qvx_overwrite = nothing<>();
@@ -47,7 +51,8 @@ void reset_run_standins() {
 }
 
 namespace {
-// The defaults are in place before main runs.
+// The defaults are in place before main runs. The steady profile's hooks are defined in
+// another file, whose initialisers may run after this one: run_program connects them again.
 const bool defaults_set = (reset_run_standins(), true);
 }  // namespace
 

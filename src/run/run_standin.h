@@ -36,6 +36,10 @@ extern std::function<void()> hplotd;
 // 22 lateral structures, 34 finite-volume network).
 extern std::function<void(int32_t step)> jobinit_later;
 
+// The steady profile's hooks wired into the network solver and the result records
+// (run_program does this at the start of every run).
+void connect_steady_profile();
+
 // Every stand-in back to its default, the steady profile's hooks wired again (tests).
 void reset_run_standins();
 
