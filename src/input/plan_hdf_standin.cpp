@@ -1,5 +1,6 @@
 // Values the plan HDF5 reader fills whose owning records have no field for them yet.
 #include "input/plan_hdf_standin.h"
+#include "core/state_reset.h"
 
 namespace wep::plan_hdf_standin {
 
@@ -16,3 +17,9 @@ void reset() {
 }
 
 }  // namespace wep::plan_hdf_standin
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(plan_hdf_standin::store_precip_area_a, plan_hdf_standin::water_temp_time_a,
+                 plan_hdf_standin::water_temp_a, plan_hdf_standin::hydro_is_plan_hdf_a);
+}  // namespace wep

@@ -25,6 +25,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/xs_record.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -386,6 +387,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
 
     // The conveyance share and momentum coefficient of each end keep their last values.
     static float phi1 = 1.0f, beta1 = 1.0f, phi2 = 1.0f, beta2 = 1.0f;
+    WEP_KEEP_INITIAL(phi1, beta1, phi2, beta2);
     const end_props e1 = end_properties(i1, q1, z1, phi1, beta1);
     const end_props e2 = end_properties(i1 + 1, q2, z2, phi2, beta2);
 
@@ -576,4 +578,9 @@ rc_flow rchy_q1d(int32_t ibc, int32_t /*iteration*/, float za, float zb) {
     return out;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(is_listing_failed);
 }  // namespace wep

@@ -18,6 +18,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -317,4 +318,9 @@ void store_out() {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(store_un::volume_start_a);
 }  // namespace wep

@@ -46,6 +46,7 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep::run_standin {
 
@@ -223,3 +224,29 @@ const bool defaults_set = (reset_run_standins(), true);
 }  // namespace
 
 }  // namespace wep::run_standin
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(run_standin::build_matrix, run_standin::gaussian_elimination, run_standin::sparse_update,
+                 run_standin::sparse_solve, run_standin::max_change_iter0, run_standin::max_change_itern,
+                 run_standin::check_stability, run_standin::constrain_change,
+                 run_standin::init_save_changes_at_min_error, run_standin::save_change_at_min_err,
+                 run_standin::use_change_at_min_err, run_standin::write_max_changes, run_standin::copy_best,
+                 run_standin::copy_prev, run_standin::update_unknowns, run_standin::courant_calc,
+                 run_standin::hydro_update, run_standin::hydro_restart, run_standin::gw_sum_a,
+                 run_standin::rchvol, run_standin::savol, run_standin::final_intbc, run_standin::icond,
+                 run_standin::icond_end, run_standin::isavol, run_standin::check_bckwtr,
+                 run_standin::hdf_call_output, run_standin::hdf_call_is_ob_write,
+                 run_standin::hdf_call_restart, run_standin::hdf_open_ob, run_standin::hdf_solution_running,
+                 run_standin::hdf_call_header_final, run_standin::hdf_copy_file, run_standin::write_prof,
+                 run_standin::inflow_accounting, run_standin::report_connections,
+                 run_standin::qw_write_to_bin, run_standin::w_diagnostics,
+                 run_standin::write_extension_warnings, run_standin::unsteady_flow_end, run_standin::op_head,
+                 run_standin::hplotd, run_standin::qvx_export, run_standin::restart_write,
+                 run_standin::rdintc, run_standin::hdf_blocks_rewind, run_standin::r_control,
+                 run_standin::wi_qvx_overwrite, run_standin::q2d_solve, run_standin::q1d_solve,
+                 run_standin::us_flow_redo, run_standin::ungaged_control, run_standin::ungaged_update,
+                 run_standin::lookback_update, run_standin::mann_cal_un, run_standin::mann_cal_unsteady,
+                 run_standin::mann_jul_init, run_standin::us_sed, run_standin::sed_write_ly,
+                 run_standin::jobinit_later, run_standin::jobinit_hdf);
+}  // namespace wep
