@@ -1,6 +1,7 @@
 #include "core/output_sink.h"
 
 #include <cstdio>
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -20,4 +21,9 @@ void StdoutSink::flush() { std::fflush(stdout); }
 OutputSink* output_sink() { return g_sink; }
 void set_output_sink(OutputSink* sink) { g_sink = sink ? sink : &g_stdout; }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL_HOOKS(g_sink, g_stdout);
 }  // namespace wep

@@ -10,6 +10,7 @@
 #include "model_services/se_points.h"
 #include "services/unit_table.h"
 #include <string>
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -43,6 +44,7 @@ void tline(const std::string& t) { units::write_line(crit_trace_state().unit, t)
 
 crit_trace& crit_trace_state() {
     static crit_trace t;
+    WEP_KEEP_INITIAL(t);
     return t;
 }
 
@@ -360,4 +362,9 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
     return is_brk;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(start_depth, bank_value);
 }  // namespace wep

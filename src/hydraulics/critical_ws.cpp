@@ -12,6 +12,7 @@
 #include "services/unit_table.h"
 #include "core/fortran_format.h"
 #include <string>
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -502,4 +503,9 @@ void critws(const job_c& jc, float q, crit_ctl& ci, const xs_i& xs, crit_o& co, 
     critws(q, ci, xs, co, o, flags);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(trace_level, trace_unit);
 }  // namespace wep

@@ -18,6 +18,7 @@
 #include "hydraulics/steady_step.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -605,4 +606,9 @@ void put_encr(bool is_on, float sta_l, float sta_r, xs_i& xs, float lim_l, float
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(work_rec);
 }  // namespace wep

@@ -24,6 +24,7 @@
 #include "state/mod_data.h"
 #include "state/xs_hooks.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -666,4 +667,13 @@ void ice_network_pass(job_c& jc) {
     ice(ij::nsec_ice_a, ij::num_rows, jc, first, ij::is_ice_finished_a, ij::ice_finished);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_ice_jam::parent_icethk, mod_ice_jam::nsec_ice_a, mod_ice_jam::is_ice_finished_a,
+                 mod_ice_jam::num_rows, mod_ice_jam::num_ice, mod_ice_jam::is_first_call,
+                 mod_ice_jam::ice_finished, mod_ice_jam::ice_reps, mod_ice_jam::icethk_org,
+                 mod_ice_jam::max_icethk, mod_ice_jam::wsel_now, mod_ice_jam::wsel_last,
+                 mod_ice_jam::max_velocity_section);
 }  // namespace wep

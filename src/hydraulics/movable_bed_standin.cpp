@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "state/mod_data.h"
+#include "core/state_reset.h"
 
 namespace wep::movable_bed_standin {
 
@@ -54,3 +55,11 @@ const bool installed = (reset(), true);
 }  // namespace
 
 }  // namespace wep::movable_bed_standin
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(movable_bed_standin::predicted, movable_bed_standin::profile_bed_roughness,
+                 movable_bed_standin::counter, movable_bed_standin::gradation, movable_bed_standin::params,
+                 movable_bed_standin::sed_brown, movable_bed_standin::sed_limerinos,
+                 movable_bed_standin::sed_van_rijn);
+}  // namespace wep

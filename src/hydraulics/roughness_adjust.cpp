@@ -11,6 +11,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -184,4 +185,9 @@ void cvar_k_adj(float q, int ics, k_values& kv) {
     if (p4 > 0) cvar_k_seas_adj(mod_data::mann_tab_seasonal_plan_a(p4), kv);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(s_flow, s_seas);
 }  // namespace wep

@@ -6,6 +6,7 @@
 #include "hydraulics/hydpar.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -30,4 +31,10 @@ std::function<void()> q2d_icond = [] {};
 
 }  // namespace steady_hooks
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(steady_hooks::channel_area, steady_hooks::invert_at_nodes, steady_hooks::copy_best,
+                 steady_hooks::store_out, steady_hooks::store_qvx_zero, steady_hooks::q2d_icond);
 }  // namespace wep

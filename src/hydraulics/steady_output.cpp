@@ -9,6 +9,7 @@
 #include "hydraulics/hydpar.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -248,4 +249,14 @@ void s_stop(const job_c& jc, int code) {
     mod_writ::error_stop(lines);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_op::op_br_o, mod_op::op_weir_o, mod_op::op_cuv_o, mod_op::op_clvrt_o_a, mod_op::op_ib_o,
+                 mod_op::op_pump_o, mod_op::op_i_weir_o, mod_op::op_l_weir_o, mod_op::op_store,
+                 steady_output_hooks::md_op_r_node, steady_output_hooks::layout,
+                 steady_output_hooks::md_op_r, steady_output_hooks::hdf_profile_output,
+                 steady_output_hooks::volumes, steady_output_hooks::o_encr, steady_output_hooks::o_ice,
+                 steady_output_hooks::o_split_xs, steady_output_hooks::o_cuv, steady_output_hooks::o_clv);
 }  // namespace wep

@@ -33,6 +33,7 @@
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -111,6 +112,7 @@ bool known_side_ready(int32_t r, bool is_sub) {
 
 int32_t& profile_count() {
     static int32_t n = 0;
+    WEP_KEEP_INITIAL(n);
     return n;
 }
 

@@ -23,6 +23,7 @@
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -36,6 +37,7 @@ struct walk_progress {
 };
 walk_progress& progress() {
     static walk_progress p;
+    WEP_KEEP_INITIAL(p);
     return p;
 }
 

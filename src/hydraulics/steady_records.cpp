@@ -3,6 +3,7 @@
 
 #include "state/fv_settings.h"
 #include "state/xs_clip.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -90,4 +91,9 @@ void f_unpack(flag_set& f, std::array<int32_t, 1> err, std::array<int32_t, 4> wa
     unpack_group(f.note, note);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_steady::reach_a, mod_steady::junction_a);
 }  // namespace wep

@@ -14,6 +14,7 @@
 #include "hydraulics/steady_output.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -260,4 +261,9 @@ bool sp_conn(job_c& jc) {
     return mod_spec::is_sp_finished;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_split::split_a, mod_split::iter);
 }  // namespace wep

@@ -19,6 +19,7 @@
 #include "model_services/xs_elev_summary.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -52,6 +53,7 @@ struct step_state {
 };
 step_state& state() {
     static step_state st;
+    WEP_KEEP_INITIAL(st);
     return st;
 }
 

@@ -18,6 +18,7 @@
 #include "state/pump_storage.h"
 #include "state/run_options.h"
 #include "state/unsteady_arrays.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -194,4 +195,10 @@ void read_un_hdf(job_c& job, const std::string& name) {
     if (is_vs) mod_hdf::hdf_file_id = mod_hdf::hdf_file_id_debug;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(plan_hdf_hooks::read_un_hdf_struc, plan_hdf_hooks::read_un_q2d,
+                 plan_hdf_hooks::sleep_seconds);
 }  // namespace wep

@@ -3,6 +3,7 @@
 // (2D flow areas and everything tied to them): such a plan stops at reading instead
 // of running with the content ignored.
 #include "input/plan_hdf_standin.h"
+#include "core/state_reset.h"
 
 #include <algorithm>
 
@@ -168,3 +169,9 @@ void refuse_unbuilt_content(const HdfReader& rd, hid_t file) {
 }
 
 }  // namespace wep::plan_hdf_standin
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(plan_hdf_standin::store_precip_area_a, plan_hdf_standin::water_temp_time_a,
+                 plan_hdf_standin::water_temp_a, plan_hdf_standin::hydro_is_plan_hdf_a);
+}  // namespace wep

@@ -10,6 +10,7 @@
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -200,4 +201,9 @@ void read_beg_tables(job_c& job, TextFile& geo, TextFile& un) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_breach_standin::value_2_a, read_breach_standin::value_3_a);
 }  // namespace wep

@@ -19,6 +19,7 @@
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -170,4 +171,9 @@ void read_end_hdf_close() {
     read_end_hdf_file::file_id = 0;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(groups, read_end_hdf_file::file_id);
 }  // namespace wep

@@ -19,7 +19,6 @@ using geo_read::record;
 
 void read_beg_junctions(job_c& job, TextFile& geo) {
     using mod_data::junction;
-    using mod_data::size;
     const std::string msg_head = " An error occurred while reading header information for junction #";
     const std::string msg_reach = " An error occurred while reading reach connecting information for junction #";
     const std::string msg_mom = " An error occurred while reading momentum information for junction #";

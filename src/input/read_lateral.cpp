@@ -13,6 +13,7 @@
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -331,4 +332,9 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     total.op_pos += (is_gate ? lw.num_gate : 0) + 5 * lw.num_clv + (lw.is_rc ? 3 : 0) + 4;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_lateral_standin::lw_sw_a);
 }  // namespace wep

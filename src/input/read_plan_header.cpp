@@ -14,6 +14,7 @@
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -259,4 +260,10 @@ void read_beg(job_c& job, TextFile& geo, TextFile& un) {
     read_beg_tables(job, geo, un);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_beg_standin::crit_flag_1, read_beg_standin::crit_flag_2, read_beg_standin::num_ext_rc,
+                 read_beg_standin::is_step_flag);
 }  // namespace wep

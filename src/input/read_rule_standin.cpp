@@ -12,6 +12,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/rules.h"
+#include "core/state_reset.h"
 
 namespace wep::read_rule_hooks {
 
@@ -55,3 +56,8 @@ struct Init {
 }  // namespace
 
 }  // namespace wep::read_rule_hooks
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_rule_hooks::read_rule_con_init, read_rule_hooks::read_rule);
+}  // namespace wep

@@ -17,6 +17,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -251,4 +252,9 @@ void read_siz(job_c& job, bool& is_log) {
     bound(static_cast<long>(size.num_wsel_obs) * nprof, ten, "observed water surfaces times profiles");
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_siz_standin::clear_adv_dif_transport);
 }  // namespace wep

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/text.h"
+#include "core/state_reset.h"
 
 namespace wep::read_support {
 
@@ -37,6 +38,7 @@ struct LineCount {
 };
 long file_lines(const std::string& path) {
     static std::map<std::string, LineCount> known;
+    WEP_KEEP_INITIAL(known);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return 0;

@@ -34,6 +34,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -436,4 +437,9 @@ std::function<void(const std::string&)> stop_on_error = [](const std::string& te
 };
 }  // namespace read_un_hooks
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_un_hooks::stop_on_error);
 }  // namespace wep

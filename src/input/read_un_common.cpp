@@ -5,6 +5,7 @@
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep::read_un_common {
 
@@ -101,3 +102,8 @@ void un_check_node(std::string_view section, std::string_view record, int32_t n,
 }
 
 }  // namespace wep::read_un_common
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_un_common::current_record);
+}  // namespace wep

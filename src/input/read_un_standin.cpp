@@ -2,6 +2,7 @@
 #include "input/read_un_standin.h"
 
 #include "state/xs_record.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -68,4 +69,17 @@ struct Init {
 }  // namespace
 }  // namespace read_un_hooks
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(read_un_standin::gravity_2d, read_un_standin::rtit, read_un_standin::csline,
+                 read_un_standin::dthr0_org, read_un_standin::iter_ratio_num_max,
+                 read_un_standin::is_iter_ratio, read_un_standin::is_dl_breach,
+                 read_un_standin::kib_aux_time_a, read_un_standin::breach_is_ratio_a,
+                 read_un_standin::is_old_river_frac_on, read_un_standin::is_old_river_flow_on,
+                 read_un_standin::breach_is_tw_store_a, read_un_standin::is_adv_dif_transport,
+                 read_un_standin::is_grad_warmup, read_un_standin::is_bathy_warmup,
+                 read_un_hooks::read_un_hdf, read_un_hooks::initgravity, read_un_hooks::hydro_ground_init,
+                 read_un_hooks::breach_top_profile);
 }  // namespace wep

@@ -6,6 +6,7 @@
 
 #include "input/read_support.h"
 #include "services/mod_writ.h"
+#include "core/state_reset.h"
 
 namespace wep::readin_hooks {
 
@@ -29,3 +30,8 @@ const bool installed = (reset(), true);
 }
 
 }  // namespace wep::readin_hooks
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(readin_hooks::read_rule_pump, readin_hooks::read_sed, readin_hooks::read_end_lw);
+}  // namespace wep

@@ -11,6 +11,7 @@
 #include "services/unit_table.h"
 #include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -93,4 +94,10 @@ void file_close() {
     if (close_files_hooks::is_use_hdf5()) close_hdf();
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(hdf_closing, close_files_hooks::hdf_call_close, close_files_hooks::is_message_on,
+                 close_files_hooks::is_use_hdf5, close_files_hooks::cio_unit, host_hooks::close_run_files);
 }  // namespace wep

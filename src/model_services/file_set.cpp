@@ -16,6 +16,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -225,4 +226,11 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     if (job.is_unsteady) file_set_output_hooks::hdf_call_open_file(mod_global::program_version_name);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(command_line, file_set_output_hooks::is_qw_sed_text, file_set_output_hooks::hdf_call_open_file,
+                 file_set::names, file_set::is_hdf5_file_overwrite, file_set::is_qw_sed_write,
+                 file_set::if98, file_set::nr_sed_head_xs_next_profile, file_set_hooks::read_sizes);
 }  // namespace wep

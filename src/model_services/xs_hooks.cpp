@@ -8,6 +8,7 @@
 #include "model_services/se_clip.h"
 #include "model_services/se_points.h"
 #include "model_services/xs_elev_summary.h"
+#include "core/state_reset.h"
 
 namespace wep::xs_hooks {
 
@@ -64,3 +65,11 @@ const bool hooks_ready = (reset(), true);
 }
 
 }  // namespace wep::xs_hooks
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(xs_hooks::se_elmin, xs_hooks::ice_get, xs_hooks::encr_se, xs_hooks::i_xs_ch,
+                 xs_hooks::linehigh, xs_hooks::lineclip, xs_hooks::seintr, xs_hooks::seintr_r,
+                 xs_hooks::q_d_sta, xs_hooks::u_crit_o, xs_hooks::interior_stage, xs_hooks::minor_loss,
+                 xs_hooks::sed_roughness);
+}  // namespace wep

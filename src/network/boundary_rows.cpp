@@ -28,6 +28,7 @@
 #include "state/unsteady_series.h"
 #include "state/xs_record.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -401,4 +402,10 @@ void usb457() {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(jct_un::is_flow_a, jct_un::is_combining_a, jct_un::cache_time_a, jct_un::cache_iter_a,
+                 jct_un::cache_dz_a, jct_un::slot_us_a, jct_un::slot_ds_a);
 }  // namespace wep

@@ -13,6 +13,7 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -147,4 +148,9 @@ void qw_matrix_terms(int32_t reach, int32_t k, float* v) {
     cache = s2;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(cache_reach, cache_k, cache);
 }  // namespace wep

@@ -26,6 +26,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/xs_record.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -586,4 +587,9 @@ rc_flow rchy_q1d(int32_t ibc, int32_t /*iteration*/, float za, float zb) {
     return out;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(is_listing_failed);
 }  // namespace wep

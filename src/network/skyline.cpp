@@ -7,6 +7,7 @@
 
 #include "services/mod_writ.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -211,4 +212,9 @@ bool gaussian_elimination() {
     return skysol(nrow);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(row_empty);
 }  // namespace wep

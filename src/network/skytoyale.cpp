@@ -4,6 +4,7 @@
 
 #include "services/mod_writ.h"
 #include "state/network_unknowns.h"
+#include "core/state_reset.h"
 
 namespace wep::skytoyale {
 
@@ -127,3 +128,12 @@ void endyaledata() {
 }
 
 }  // namespace wep::skytoyale
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(skytoyale::sky_pos, skytoyale::diag_pos, skytoyale::perm_dummy, skytoyale::yalecoeff,
+                 skytoyale::yaleb, skytoyale::yalex, skytoyale::iparm, skytoyale::mtype,
+                 skytoyale::maxfct, skytoyale::mnum, skytoyale::nrhs, skytoyale::msglvl, skytoyale::phase,
+                 skytoyale::error);
+WEP_KEEP_WITH(skytoyale::pt, [] { skytoyale::pt.solver.release(); });
+}  // namespace wep

@@ -25,6 +25,7 @@
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -352,4 +353,9 @@ std::vector<std::string> storage_below_reach_end_warnings() {
     return lines;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(store_un::volume_start_a);
 }  // namespace wep

@@ -27,6 +27,7 @@
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -302,4 +303,9 @@ void update_dq_error(float dt_h) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(reach_end::us_a, reach_end::ds_a);
 }  // namespace wep

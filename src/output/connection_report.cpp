@@ -15,6 +15,7 @@
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -270,4 +271,10 @@ void report_connections(float time, bool is_detailed, int32_t unit) {
     groundwater(out);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(connection_update::sc, connection_update::ocon, connection_update::msc,
+                 connection_update::mocon);
 }  // namespace wep

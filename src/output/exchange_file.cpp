@@ -22,6 +22,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/xs_record.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -310,4 +311,9 @@ void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, qw_matrix_fn mat
     if (mod_misc::is_unstable) mod_misc::is_skip_qw_write_to_bin = true;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(next_record, first_record);
 }  // namespace wep

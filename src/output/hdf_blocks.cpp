@@ -16,6 +16,7 @@
 #include "state/run_options.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -434,4 +435,9 @@ void jobinit_hdf_sn(const job_c& job, hdf_c_rec& hdf_c, ob& block) {
         set_name_units(ho::hdf_sn_real_name_a, k, cols[k - 1].first, *cols[k - 1].second);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(planned_rows_steady);
 }  // namespace wep

@@ -14,6 +14,7 @@
 #include "state/mod_hdf.h"
 #include "state/pump_storage.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -126,4 +127,9 @@ void hdf_hd_node(const hdf_c_rec& /*hdf_c*/) {
     if (mod_hdf::computation_block_global_id >= 1) link_into(g, "Cross Section Only", mod_hdf::computation_block_global_id);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(header_text);
 }  // namespace wep

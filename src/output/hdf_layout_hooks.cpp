@@ -3,6 +3,7 @@
 
 #include "output/hdf_steady_results.h"
 #include "output/hdf_xs_results.h"
+#include "core/state_reset.h"
 
 namespace wep::hdf_layout_hooks {
 
@@ -58,3 +59,18 @@ struct Init {
 }  // namespace
 
 }  // namespace wep::hdf_layout_hooks
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed, hdf_layout_hooks::jobinit_hdf_q2d,
+                 hdf_layout_hooks::sed_is_write_se, hdf_layout_hooks::sed_num_xs_out_incr,
+                 hdf_layout_hooks::sed_num_grain_class, hdf_layout_hooks::hdf_open_comp_block,
+                 hdf_layout_hooks::hdf_open_sn, hdf_layout_hooks::hdf_open_sed,
+                 hdf_layout_hooks::hdf_open_un, hdf_layout_hooks::hdf_open_q2d,
+                 hdf_layout_hooks::hdf_header_geometry, hdf_layout_hooks::hdf_write_comp_block,
+                 hdf_layout_hooks::hdf_pack_un, hdf_layout_hooks::hdf_pack_sn,
+                 hdf_layout_hooks::hdf_write_sn, hdf_layout_hooks::hdf_write_sed,
+                 hdf_layout_hooks::hdf_write_un, hdf_layout_hooks::hdf_write_q2d,
+                 hdf_layout_hooks::hdf_write_nt_1d, hdf_layout_hooks::hdf_write_profile_names,
+                 hdf_layout_hooks::hdf_write_nt_q2d, hdf_layout_hooks::hdf_write_sed_layer);
+}  // namespace wep

@@ -17,6 +17,7 @@
 #include "state/network_unknowns.h"
 #include "state/scratch.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -243,4 +244,9 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(station_names);
 }  // namespace wep

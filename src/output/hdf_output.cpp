@@ -19,6 +19,7 @@
 #include "state/run_options.h"
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -368,4 +369,9 @@ void hdf_call_restart(double t_restart) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(saved_timing, done, is_first_call);
 }  // namespace wep

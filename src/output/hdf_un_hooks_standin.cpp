@@ -1,6 +1,8 @@
 // Default hooks of the 1D result writers.
 #include "output/hdf_un_hooks_standin.h"
 
+#include "core/state_reset.h"
+
 namespace wep::hdf_un_hooks_standin {
 
 std::function<void(int32_t)> hdf_open_rules;
@@ -27,3 +29,12 @@ const bool defaults_set = (reset(), true);
 }  // namespace
 
 }  // namespace wep::hdf_un_hooks_standin
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(hdf_un_hooks_standin::hdf_write_rules,
+                 hdf_un_hooks_standin::hdf_open_rules, hdf_un_hooks_standin::s_u_update_unknowns_q_vel_loop,
+                 hdf_un_hooks_standin::s_u_q2d_solve_shear_dv, hdf_un_hooks_standin::q1d_cell_wsel,
+                 hdf_un_hooks_standin::q2d_open_diagnostics, hdf_un_hooks_standin::q2d_write_diagnostics,
+                 hdf_un_hooks_standin::q2d_area_name);
+}  // namespace wep

@@ -19,6 +19,7 @@
 #include "state/saved_step.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -156,4 +157,9 @@ void wprofile(std::string_view a, std::string_view b, std::string_view c, std::s
         if (is_bad(values[k])) values[k] = undefined_f;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(started_file);
 }  // namespace wep

@@ -20,6 +20,7 @@
 #include "state/profile_results.h"
 #include "state/reach_records.h"
 #include "state/xs_record.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -1511,4 +1512,9 @@ void op_head_of_run(job_c& jc) {
     op_head(jc, lay, std::max(jc.num_prof, 1) * lay.per_profile + lay.header);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(misc, scr);
 }  // namespace wep

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "services/calendar.h"
 #include "services/clock.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -149,4 +150,9 @@ void zdtype(std::span<int32_t> /*ifltab*/, std::string_view pathname, int32_t& n
     itype = 0;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(store_standin::g_calls, store_standin::zgintl_answer, store_standin::next_status);
 }  // namespace wep

@@ -20,6 +20,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -334,4 +335,9 @@ void unsteady_flow_end() {
     if (mod_data::is_q2d) write_q2d_volume_table(end_of_run_standin::q2d_volume_rows());
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(end_of_run_standin::lateral_flags, end_of_run_standin::q2d_volume_rows);
 }  // namespace wep

@@ -20,6 +20,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -294,4 +295,9 @@ std::string step_length_message(double dt) {
     return text;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(date_sav, adapt_is_first, adapt_is_change);
 }  // namespace wep

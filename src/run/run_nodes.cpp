@@ -5,6 +5,7 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/reach_records.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -44,4 +45,11 @@ void mark_structure_neighbours() {
 }
 }  // namespace mod_run_nodes
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_run_nodes::is_below_structure_a, mod_run_nodes::is_next_to_structure_a,
+                 mod_run_nodes::is_above_structure_a, mod_run_nodes::store_con_us_a,
+                 mod_run_nodes::store_con_ds_a);
 }  // namespace wep

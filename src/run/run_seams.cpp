@@ -28,6 +28,7 @@
 #include "state/mod_hdf_output.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "core/state_reset.h"
 
 namespace wep::run_seams {
 
@@ -126,3 +127,19 @@ void reset_run_seams() {
 }
 
 }  // namespace wep::run_seams
+
+namespace wep {
+// The seams go back to their defaults on a state reset.
+WEP_KEEP_INITIAL(run_seams::build_matrix, run_seams::gaussian_elimination, run_seams::sparse_update,
+                 run_seams::sparse_solve, run_seams::max_change_iter0, run_seams::max_change_itern,
+                 run_seams::check_stability, run_seams::constrain_change,
+                 run_seams::init_save_changes_at_min_error, run_seams::save_change_at_min_err,
+                 run_seams::use_change_at_min_err, run_seams::copy_best, run_seams::copy_prev,
+                 run_seams::update_unknowns, run_seams::hydro_update, run_seams::hydro_restart,
+                 run_seams::gw_sum_a, run_seams::icond, run_seams::icond_end,
+                 run_seams::hdf_call_output, run_seams::hdf_call_is_ob_write,
+                 run_seams::hdf_copy_file, run_seams::hdf_blocks_rewind, run_seams::jobinit_hdf,
+                 run_seams::write_prof, run_seams::report_connections, run_seams::restart_write,
+                 run_seams::rdintc, run_seams::unsteady_flow_end, run_seams::op_head,
+                 run_seams::ungaged_control, run_seams::mann_cal_unsteady);
+}  // namespace wep

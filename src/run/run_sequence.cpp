@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "core/run_stop.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "model_services/close_files.h"
 #include "model_services/file_set.h"
@@ -58,6 +59,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/xs_clip.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -143,6 +145,11 @@ void plot_definitions() {
 
 // ---------------------------------------------------------------------------
 int run_program(const std::vector<std::string>& args) {
+    // Every run starts from the model data of a fresh process, also a second run in one
+    // process; the hooks and injections the caller installed (the size reader, the clock,
+    // the output sink) stay. Repetitions inside the run (ungaged passes, calibration
+    // trials, reruns) restore their saved state themselves and never come back here.
+    reset_run_state();
     hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file, reads the plan file
     groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
     steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
@@ -351,4 +358,9 @@ void starting_volume() {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_run_volume::store_vol_start_a);
 }  // namespace wep

@@ -8,6 +8,7 @@
 #include "output/connection_report.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep::run_standin {
 
@@ -57,3 +58,10 @@ const bool defaults_set = (reset_run_standins(), true);
 }  // namespace
 
 }  // namespace wep::run_standin
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(run_standin::r_control, run_standin::wi_qvx_overwrite, run_standin::q2d_solve,
+                 run_standin::q1d_solve, run_standin::lookback_update, run_standin::qvx_export,
+                 run_standin::hplotd, run_standin::jobinit_later);
+}  // namespace wep

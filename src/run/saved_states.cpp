@@ -3,6 +3,7 @@
 #include "state/mod_time.h"
 #include "state/run_options.h"
 #include "state/saved_step.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -69,4 +70,9 @@ bool take_run_start_step() {
     return is_restored;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(run_start);
 }  // namespace wep

@@ -1,4 +1,5 @@
 #include "run/sediment_step_standin.h"
+#include "core/state_reset.h"
 
 namespace wep::sed_standin {
 
@@ -57,3 +58,17 @@ const bool is_set = (reset(), true);
 }  // namespace
 
 }  // namespace wep::sed_standin
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(sed_standin::t_prof_a, sed_standin::sed_con, sed_standin::hydro_ics_sed_a,
+                 sed_standin::num_un_profile, sed_standin::is_unsteady_sed_comp_time,
+                 sed_standin::is_grad_warmup, sed_standin::is_bathy_warmup, sed_standin::is_skip_grad,
+                 sed_standin::is_skip_bathy, sed_standin::is_adv_dif_transport,
+                 sed_standin::is_bed_roughness_average, sed_standin::is_qw_sed_write_seq,
+                 sed_standin::sed_transport_init, sed_standin::sed_qw_write_head, sed_standin::sed_trans,
+                 sed_standin::sed_write_xsec, sed_standin::sed_profile_us, sed_standin::sed_qw_write_record,
+                 sed_standin::sed_write_ly, sed_standin::init_sky_sed_geom, sed_standin::init_sky_sed_conc,
+                 sed_standin::init_sky_sed_step, sed_standin::solve_sky_sed_step,
+                 sed_standin::bridge_internal);
+}  // namespace wep

@@ -20,6 +20,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -242,4 +243,9 @@ void w_diagnostics(float t, int32_t /*iter*/) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(is_high_flow_sa, is_high_flow, wscreen_len);
 }  // namespace wep

@@ -31,6 +31,7 @@
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -210,4 +211,9 @@ void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
     run_seams::hdf_blocks_rewind();
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(is_first_restart, restart_time_last, stdin_line_waiting, profile_date);
 }  // namespace wep

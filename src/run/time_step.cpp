@@ -24,6 +24,7 @@
 #include "state/shared_blocks.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -265,4 +266,9 @@ void time_restart(double d_time, float time) {
     if (mod_hdf_output::is_use_hdf5) hdf_call_restart(d_time);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(nsteps_q_crit, step_rec, slice_rec, nsteps_time_crit);
 }  // namespace wep

@@ -10,6 +10,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/topology.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -212,4 +213,9 @@ void us_sed_tran() {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(is_first_call, step_number, time_accumulated);
 }  // namespace wep

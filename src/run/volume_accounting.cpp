@@ -24,6 +24,7 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "run/run_sequence.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -208,4 +209,9 @@ void final_volume_accounting() {
 
 bool lsa_flow(float z1, float zmin1, float z2, float zmin2) { return z1 >= z2 ? z1 > zmin1 : z2 > zmin2; }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(vol_act::store_vol_end_a, vol_act::last);
 }  // namespace wep

@@ -9,6 +9,7 @@
 
 #include "services/mod_writ.h"
 #include "services/table_search.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -132,6 +133,7 @@ void aray_2d(const float* Z, const float* X, const float* Y, int nx, int ny, flo
              bool is_nearest, bool is_reverse, bool /*is_unused*/, float& z) {
     static int pos_x = 1;  // search hints kept between calls
     static int pos_y = 1;
+    WEP_KEEP_INITIAL(pos_x, pos_y);
     if (is_interp) {
         aray_2d_int(Z, X, Y, nx, ny, x, y, z);
         return;

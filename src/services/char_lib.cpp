@@ -10,6 +10,7 @@
 #include "core/field_reader.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -422,4 +423,9 @@ void hol2ch(const Array1<int32_t>& iwords, std::string& text, int32_t nwords) {
     holchr(iwords, 1, nchars, text, 1);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(words, jstrs);
 }  // namespace wep

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <ctime>
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -38,4 +39,9 @@ Clock& wall_clock() { return *current_clock; }
 
 void set_wall_clock(Clock* c) { current_clock = c ? c : &system_clock_instance; }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL_HOOKS(process_origin, current_clock, system_clock_instance);
 }  // namespace wep

@@ -9,6 +9,7 @@
 #include "core/output_sink.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -127,4 +128,9 @@ void reset_host_protocol() {
     finishing = false;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(channels, finishing);  // host_hooks::close_run_files: model_services/close_files.cpp sets and registers it
 }  // namespace wep

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "services/clock.h"
+#include "core/state_reset.h"
 
 namespace wep::mod_global {
 
@@ -51,3 +52,10 @@ void reset_mod_global() {
 }
 
 }  // namespace wep::mod_global
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_global::iclock_org, mod_global::iclock, mod_global::iclock_delta,
+                 mod_global::tol_console, mod_global::start_console_clock, mod_global::console_clock,
+                 mod_global::program_version_name);
+}  // namespace wep

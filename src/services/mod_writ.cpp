@@ -7,6 +7,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "services/host_protocol.h"
+#include "core/state_reset.h"
 
 namespace wep::mod_writ {
 
@@ -94,3 +95,9 @@ void capacity_stop(std::string_view routine_line, std::string_view fault) {
 }
 
 }  // namespace wep::mod_writ
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_writ::line_a, mod_writ::section_context, mod_writ::is_sed_writ_adj,
+                 mod_writ::is_sed_writ_prof);
+}  // namespace wep

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/output_sink.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -159,6 +160,9 @@ void close_all() {
     for (auto& [u, f] : table()) f->close();
     table().clear();
 }
+
+// A reset closes every file of the table: a new run opens its own.
+WEP_ON_RESET(reset_kind::data, close_all);
 
 void write_line(int unit, std::string_view line) {
     if (unit == 6) {

@@ -9,6 +9,7 @@
 
 #include <SuiteSparse_config.h>
 #include <klu.h>
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -245,4 +246,9 @@ void pardiso(pardiso_handle& pt, int32_t maxfct, int32_t mnum, int32_t mtype, in
     error = pt.solver.factor_and_solve(a, b, x);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(recycle::kept);
 }  // namespace wep

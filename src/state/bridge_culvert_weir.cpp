@@ -141,6 +141,7 @@ float simple_connection_q(const weir_i& w, float hw, float tw, const std::functi
 }  // namespace wep
 
 #include "services/mod_writ.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -152,4 +153,11 @@ void structure_count_check(int count, int capacity, std::string_view what, std::
                           " Review your data for completeness and consistency"});
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_data::ib_i_a, mod_data::br_i_a, mod_data::weir_i_a, mod_data::cuv_i_a,
+                 mod_data::clvrt_i_a, mod_data::clvrt_tab_a, mod_data::weir_c_sta_a, mod_weir::qtlmr_a,
+                 mod_weir::egel_a, mod_weir::t_w_elmin, mod_weir::num);
 }  // namespace wep

@@ -1,4 +1,5 @@
 #include "state/fv_settings.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -55,4 +56,19 @@ void set_face_op_turbulence() {
 }
 }  // namespace mod_q2d
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_q2d::is_q2d_face_op_turbulence, mod_q2d::num_face_op_var, mod_q2d::face_op_name_a,
+                 mod_q1d::nsa2ncsa, mod_q1d::ncsa2nsa, mod_q1d::is_node_dry_a,
+                 mod_q2d::is_q2d_only_with_post, mod_q2d::is_q2d_soft_link, mod_q2d::is_q2d_shear,
+                 mod_q2d::is_q2d_node_x_y, mod_q2d::is_q2d_face_op, mod_q2d::q2d_courant_face,
+                 mod_q2d::q2d_courant_cell, mod_q2d::q2d_courant_nqd, mod_q2d::q2d_courant_val,
+                 mod_q2d::q2d_iter, mod_q2d::q2d_err_cell, mod_q2d::q2d_err_nqd, mod_q2d::q2d_err_ratio,
+                 mod_q2d::q2d_err, mod_q2d::is_q2d_compute1d, mod_q2d::is_q2d_wet, mod_q2d::q2d_nthreads,
+                 mod_q2d::num_q2d, mod_q1d::q1d_iter, mod_q1d::q1d_err_ratio, mod_q1d::q1d_err,
+                 mod_q1d::q1d_tol, mod_q1d::num_store, mod_q1d::pt_first_q1d_bdry_cell,
+                 mod_q1d::pt_first_q1d_linear_cell, mod_q1d::pt_first_q1d_sa_cell, mod_q1d::num_of_q1d_cells,
+                 mod_q1d::q1d_nthreads, mod_q1d::is_q1d);
 }  // namespace wep

@@ -19,6 +19,7 @@ Array1<nav_dam_op> nav_dam_con_a;
 
 #include "core/binary_stream.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -241,4 +242,12 @@ void mod_nav_dam_alloc(int n) {
 }
 
 }  // namespace mod_un_data
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_un_data::gate_con_a, mod_un_data::gate_group_total, mod_un_data::gate_time_a,
+                 mod_un_data::levee_breach_con_a, mod_un_data::levee_breach_total,
+                 mod_un_data::nav_dam_con_a, mod_un_data::nav_dam_total, mod_un_data::levee_breach_con_temp,
+                 mod_un_data::gate_con_l);
 }  // namespace wep

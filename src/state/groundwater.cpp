@@ -1,6 +1,7 @@
 #include "state/groundwater.h"
 
 #include <algorithm>
+#include "core/state_reset.h"
 
 namespace wep::mod_openmi {
 
@@ -11,3 +12,8 @@ void mod_gw_omi_alloc(int32_t n) { gw_omi_a.allocate(std::max<int32_t>(n, 0)); }
 void mod_gw_omi_hydro_alloc(int32_t i, int32_t n) { gw_omi_a(i).hydro_xs_a.allocate(2, std::max<int32_t>(n, 0)); }
 
 }  // namespace wep::mod_openmi
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_openmi::gw_omi_a);
+}  // namespace wep

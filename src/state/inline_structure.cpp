@@ -30,6 +30,7 @@ bool is_sp_finished = false;
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/structure_hooks_standin.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -276,4 +277,10 @@ void msp_init(int n) {
 }
 }  // namespace mod_spec
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_iw::i_weir_c_a, mod_spec::spec_a, mod_spec::num_sp, mod_iw::num_i_weir,
+                 mod_data::i_weir_i_a, mod_spec::is_sp_finished, mod_iw::is_i_w_finished);
 }  // namespace wep

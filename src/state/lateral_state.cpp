@@ -25,6 +25,7 @@ bool is_q2d_lw_internal_flat = false;
 #include <algorithm>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -91,4 +92,13 @@ void mlw_init(int n) {
 }
 }  // namespace mod_lw
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_lw::l_weir_c_a, mod_lw::num_lw, mod_lw::l_weir_hdf_c_a, mod_lw::l_w_i_a,
+                 mod_lw::l_weir_i, mod_lw::prof_hdf_name_a, mod_lw::time_date_a,
+                 mod_lw::is_q2d_lw_internal_flat, mod_lw::is_q2d_lw_sa_conn_flat, mod_lw::num_lat_averaging,
+                 mod_lw::num_lrc, mod_lw::is_lw_finished, mod_lw::group_ls_id, mod_lw::ntd_pt,
+                 mod_lw::num_time_date, mod_lw::weir_i);
 }  // namespace wep

@@ -19,6 +19,7 @@ Array1<weir_c_sta> l_weir_c_sta_a;
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
 #include "state/structure_hooks_standin.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -102,4 +103,9 @@ void mlat_beg(const node& nd) {
     md_lat_w(nd.type_pt, mod_lw::l_weir_i, weir);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_data::l_weir_i_a, mod_data::l_weir_c_sta_a);
 }  // namespace wep

@@ -2,6 +2,7 @@
 #include "state/mod_hdf.h"
 
 #include <algorithm>
+#include "core/state_reset.h"
 
 namespace wep::mod_hdf {
 
@@ -97,3 +98,22 @@ void mod_hdf_reset() {
 }
 
 }  // namespace wep::mod_hdf
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_hdf::ob_hdf_a, mod_hdf::does_hdf_file_exist, mod_hdf::hdf_error,
+                 mod_hdf::hdf_file_id_debug, mod_hdf::hdf_file_id, mod_hdf::hdf_summary_output_id,
+                 mod_hdf::hdf_unsteady_id, mod_hdf::hdf_unsteady_output_id, mod_hdf::hdf_output_id,
+                 mod_hdf::hdf_sediment_id, mod_hdf::hdf_steady_id, mod_hdf::geometry_info_id,
+                 mod_hdf::q2d_global_id, mod_hdf::computation_block_global_id, mod_hdf::q2d_id,
+                 mod_hdf::bc_id, mod_hdf::hdf_htab_id, mod_hdf::ntype_id, mod_hdf::mspace_1_id,
+                 mod_hdf::mspace_id, mod_hdf::dspace_id, mod_hdf::dset_id, mod_hdf::atype_id,
+                 mod_hdf::aspace_id, mod_hdf::aset_id, mod_hdf::access_id, mod_hdf::link_id,
+                 mod_hdf::create_id, mod_hdf::dset_q_distr_shear_id, mod_hdf::dset_q_distr_id,
+                 mod_hdf::ob_header_hdf, mod_hdf::dset_q_distr_wsel_id, mod_hdf::dset_q_distr_sta_id,
+                 mod_hdf::dset_q_distr_info_id, mod_hdf::num_q_distr_max, mod_hdf::value_2_a,
+                 mod_hdf::value_2b_a, mod_hdf::num_value_2b_a, mod_hdf::num_value_2_a, mod_hdf::count_3_a,
+                 mod_hdf::offset_3_a, mod_hdf::max_dims_3_a, mod_hdf::data_dims_3_a, mod_hdf::count_2_a,
+                 mod_hdf::offset_2_a, mod_hdf::max_dims_2_a, mod_hdf::data_dims_2_a, mod_hdf::count_1_a,
+                 mod_hdf::offset_1_a, mod_hdf::max_dims_1_a, mod_hdf::data_dims_1_a);
+}  // namespace wep

@@ -2,6 +2,7 @@
 #include "state/mod_hdf_output.h"
 
 #include <algorithm>
+#include "core/state_reset.h"
 
 namespace wep::mod_hdf_output {
 
@@ -126,3 +127,29 @@ void mod_hdf_output_reset() {
 }
 
 }  // namespace wep::mod_hdf_output
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_hdf_output::ob_a, mod_hdf_output::hdf_sn_real_a, mod_hdf_output::hdf_sn_real_ob_a,
+                 mod_hdf_output::hdf_sn_real_name_a, mod_hdf_output::hdf_c, mod_hdf_output::hdf_sn_real_q,
+                 mod_hdf_output::hdf_sn_real_wsel, mod_hdf_output::hdf_sn_real_flow_area,
+                 mod_hdf_output::hdf_sn_real_top_width, mod_hdf_output::hdf_sn_real_conveyance,
+                 mod_hdf_output::hdf_sn_real_total_area, mod_hdf_output::hdf_flow_distr_a,
+                 mod_hdf_output::hdf_sn_encr_sta_l_a, mod_hdf_output::hdf_sn_encr_sta_r_a,
+                 mod_hdf_output::hdf_un_real_a, mod_hdf_output::hdf_un_real_name_a,
+                 mod_hdf_output::is_use_hdf5, mod_hdf_output::hdf_compression,
+                 mod_hdf_output::hdf_chunk_size, mod_hdf_output::hdf_chunk_time,
+                 mod_hdf_output::hdf_chunk_space, mod_hdf_output::hdf_is_use_max_chunk_time,
+                 mod_hdf_output::is_hdf_write_every, mod_hdf_output::is_hdf_flush,
+                 mod_hdf_output::is_hdf_warmup, mod_hdf_output::is_hdf_hydro_interval,
+                 mod_hdf_output::hdf_detailed_output, mod_hdf_output::hdf_hydro_output,
+                 mod_hdf_output::hdf_julian_start, mod_hdf_output::hdf_hr_start, mod_hdf_output::is_un_iter,
+                 mod_hdf_output::is_hw_tw_intersection, mod_hdf_output::is_use_hdf5_sed,
+                 mod_hdf_output::is_hdf_write_vel_distr_fly, mod_hdf_output::hdf_un_flow_min_prev,
+                 mod_hdf_output::hdf_un_flow_min, mod_hdf_output::hdf_un_wsel_min_prev,
+                 mod_hdf_output::hdf_un_wsel_min, mod_hdf_output::hdf_un_flow_max_prev,
+                 mod_hdf_output::hdf_un_flow_max, mod_hdf_output::hdf_un_wsel_max_prev,
+                 mod_hdf_output::hdf_un_wsel_max, mod_hdf_output::hdf_q_dist_a,
+                 mod_hdf_output::hdf_q_dist_vel_max_a, mod_hdf_output::hdf_q_dist_num_sta_max,
+                 mod_hdf_output::hdf_q_dist_vel_min_a);
+}  // namespace wep

@@ -9,6 +9,7 @@
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
 #include "state/run_options.h"
+#include "core/state_reset.h"
 
 namespace wep::mod_time {
 
@@ -327,4 +328,36 @@ void ddate_alt(int32_t& day, double& hour, int32_t& month, int32_t& year, int32_
     day_of_year = ijov_iymdjl(year, month, day) - ijov_iymdjl(year, 1, 1) + 1;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_time::ms_month_end, mod_time::ms_year_end, mod_time::ms_day_of_month_end,
+                 mod_time::ms_day_of_year_end, mod_time::ms_julian_end, mod_time::ms_day_of_week_end,
+                 mod_time::ms_hour_of_day_end, mod_time::ms_hour_of_day_beg, mod_time::ms_d_hour_of_day_end,
+                 mod_time::ms_month_beg, mod_time::ms_year_beg, mod_time::ms_day_of_year_beg,
+                 mod_time::ms_day_of_week_beg, mod_time::ms_day_of_month_beg, mod_time::ms_d_hour_of_day_beg,
+                 mod_time::ms_julian_beg, mod_time::ms_month_prev, mod_time::ms_day_of_year_prev,
+                 mod_time::ms_year_prev, mod_time::ms_day_of_month_prev, mod_time::ms_day_of_week_prev,
+                 mod_time::ms_julian_prev, mod_time::ms_d_hour_of_day_prev, mod_time::ms_hour_of_day_prev,
+                 mod_time::d_time_delta, mod_time::d_time_delta_warmup, mod_time::time_number_of_warmup,
+                 mod_time::is_warmup, mod_time::time_n_warmup, mod_time::month_prev,
+                 mod_time::day_of_year_prev, mod_time::year_prev, mod_time::day_of_month_prev,
+                 mod_time::julian_prev, mod_time::day_of_week_prev, mod_time::d_hour_of_day_prev,
+                 mod_time::hour_of_day_prev, mod_time::minute_prev, mod_time::second_prev,
+                 mod_time::year_beg, mod_time::day_of_month_end, mod_time::month_beg,
+                 mod_time::day_of_year_beg, mod_time::minute_end, mod_time::day_of_week_beg,
+                 mod_time::hour_of_day_beg, mod_time::second_beg, mod_time::month_end,
+                 mod_time::day_of_year_end, mod_time::d_time_step_prev, mod_time::d_time_step_end,
+                 mod_time::d_time_step_beg, mod_time::time_step_prev, mod_time::time_step_end,
+                 mod_time::time_step_beg, mod_time::day_of_month_beg, mod_time::day_of_week_end,
+                 mod_time::julian_beg, mod_time::hour_of_day_end, mod_time::d_hour_of_day_beg,
+                 mod_time::second_end, mod_time::minute_beg, mod_time::year_end, mod_time::julian_end,
+                 mod_time::d_hour_of_day_end, mod_time::d_time_delta_prev, mod_time::time_delta,
+                 mod_time::time_delta_prev, mod_time::is_ratio_warmup_flow, mod_time::ratio_warmup_flow,
+                 mod_time::qvx_output_time, mod_time::qvx_output_time_old, mod_time::profile_output_time,
+                 mod_time::profile_output_time_old, mod_time::d_time_stop, mod_time::date_start,
+                 mod_time::date_end, mod_time::ch_time_start, mod_time::ch_time_end,
+                 mod_time::ch_run_time_start, mod_time::ch_date_time, mod_time::hour_end,
+                 mod_time::hour_start, mod_time::d_time_delta_norm);
 }  // namespace wep

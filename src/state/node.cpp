@@ -17,6 +17,7 @@
 #include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/xs_hooks.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -221,6 +222,7 @@ void ge_node(const size_rec& /*sz*/, int32_t i, const job_c& jc, Array1<node>& n
              const float* q_col, const int32_t* q_node_col, node& nd) {
     // The last search position; only a hint, the result does not depend on it.
     static int pos_hint = 1;
+    WEP_KEEP_INITIAL(pos_hint);
 
     nd = node_a(i);
     const bool skip_flow = node_hooks::is_unsteady_sed() && !jc.is_icond;
@@ -305,4 +307,11 @@ void elmn_sav(xs_i& xs) {
     xs.elmin.w(12) = xs.elmin.w(13);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(node_hooks::is_unsteady_sed, node_hooks::is_flow_solve, node_hooks::q_nsec,
+                 mod_data::job_c_sav, mod_data::wsprof_ice, node_hooks::readin, mod_data::node_a,
+                 mod_data::wsprof);
 }  // namespace wep

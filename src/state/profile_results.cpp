@@ -7,6 +7,7 @@
 #include "services/mod_writ.h"
 
 #include <string>
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -157,4 +158,19 @@ float cal_obs_error(float computed, float observed) {
 }
 }  // namespace mod_cal
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_profile::saved_breaches, mod_profile::saved_profiles, mod_profile::levee_breach_prof_a,
+                 mod_cal::is_average_error, mod_profile::prof_name_a, mod_profile::store_wsel_prof_a,
+                 mod_profile::c_sc_q_out_first_prof_a, mod_profile::iw_wsel_nav_prof_a,
+                 mod_profile::iw_sc_q_out_first_prof_a, mod_profile::iw_q_ts_prof_a,
+                 mod_profile::lw_q_out_first_prof_a, mod_profile::lw_wsel_out_first_prof_a,
+                 mod_profile::lw_q_ts_prof_a, mod_profile::gate_open_prof_a, mod_profile::gate_num_prof_a,
+                 mod_profile::pump_q_out_first_prof_a, mod_profile::pump_num_prof_on_a, mod_cal::mann_cal_a,
+                 mod_cal::is_sequential, mod_cal::is_squared_error, mod_cal::is_mann_cal_finished,
+                 mod_cal::is_mann_cal_un, mod_cal::is_mann_cal_sn, mod_cal::is_mann_cal,
+                 mod_cal::mann_cal_end, mod_cal::mann_cal_start, mod_cal::mann_cal_ntrl_max,
+                 mod_cal::mann_cal_ntrl, mod_cal::mann_cal_num);
 }  // namespace wep

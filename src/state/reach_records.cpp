@@ -8,6 +8,7 @@
 #include "services/mod_writ.h"
 
 #include <string>
+#include "core/state_reset.h"
 
 namespace wep::mod_data {
 
@@ -81,3 +82,10 @@ void md_init_gate_rating_curve(int32_t i_rc, int32_t ng, int32_t nw) {
 void md_init_levee_breach(int32_t n) { levee_breach_a.allocate(std::max<int32_t>(n, 0)); }
 
 }  // namespace wep::mod_data
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_data::levee_breach_a, mod_data::reach, mod_data::junction,
+                 mod_data::gate_rating_curve_a, mod_data::ext_rating_curve_a, mod_data::pier_line_a,
+                 mod_data::fam_rc_a, mod_data::old_river);
+}  // namespace wep

@@ -20,6 +20,7 @@ Array1<gw_qvx> gw_qvx_a, gw_qvx_best_a, gw_qvx_prev_a;
 
 #include "core/binary_stream.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -262,4 +263,18 @@ void rescale_inline_flows(i_weir_qvx& r, float q_network) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_qvx_best::gw_qvx_a, mod_qvx_best::num_gw_qvx, mod_qvx_best::gw_qvx_best_a,
+                 mod_qvx_best::gw_qvx_prev_a, mod_qvx_best::ibc_qvx_a, mod_qvx_best::ibc_qvx_best_a,
+                 mod_qvx_best::i_weir_qvx_a, mod_qvx_best::i_weir_qvx_best_a, mod_qvx_best::l_weir_qvx_a,
+                 mod_qvx_best::l_weir_qvx_best_a, mod_qvx_best::store_qvx_a, mod_qvx_best::store_qvx_best_a,
+                 mod_qvx_best::pump_qvx_a, mod_qvx_best::pump_qvx_best_a, mod_qvx_best::xs_qvx_a,
+                 mod_qvx_best::xs_qvx_best_a, mod_qvx_best::ibc_qvx_prev_a, mod_qvx_best::i_weir_qvx_prev_a,
+                 mod_qvx_best::l_weir_qvx_prev_a, mod_qvx_best::store_qvx_prev_a,
+                 mod_qvx_best::pump_qvx_prev_a, mod_qvx_best::xs_qvx_prev_a, mod_qvx_best::num_i_weir_qvx,
+                 mod_qvx_best::num_ibc_qvx, mod_qvx_best::num_l_weir_qvx, mod_qvx_best::num_pump_qvx,
+                 mod_qvx_best::num_store_qvx, mod_qvx_best::num_ics_qvx);
 }  // namespace wep

@@ -18,6 +18,7 @@ Array1<rule_pump> rule_pump_a;
 #include <algorithm>
 
 #include "state/mod_data.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -275,4 +276,11 @@ void rule_set_propagate_integer(rule_set& rs) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_data::table_var_a, mod_data::rule_pump_con_a, mod_data::rule_set_a,
+                 mod_data::var_get_misc_num, mod_data::var_get_misc_max, mod_data::var_get_misc_temp_a,
+                 mod_data::var_get_misc_a, mod_data::rule_con_a, mod_data::rule_pump_a);
 }  // namespace wep

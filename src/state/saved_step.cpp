@@ -47,6 +47,7 @@ Array2<pump_qvx> pump_qvx_tss_a;
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "core/state_reset.h"
 
 namespace wep::mod_tss {
 
@@ -334,3 +335,27 @@ void save_prof_output_clocks() {
 }
 
 }  // namespace wep::mod_tss
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_tss::is_tss_any, mod_tss::num_tss, mod_tss::z_d_tss_a, mod_tss::q_tss_a,
+                 mod_tss::qmax_tss_a, mod_tss::zmax_tss_a, mod_tss::time_at_zmax_tss_a,
+                 mod_tss::flow_at_zmax_tss_a, mod_tss::stage_at_qmax_tss_a, mod_tss::time_at_qmax_tss_a,
+                 mod_tss::qmin_tss_a, mod_tss::zmin_tss_a, mod_tss::flow_at_zmin_tss_a,
+                 mod_tss::time_at_zmin_tss_a, mod_tss::stage_at_qmin_tss_a, mod_tss::time_at_qmin_tss_a,
+                 mod_tss::zsa_d_tss_a, mod_tss::hr_tss_a, mod_tss::t_tss_a, mod_tss::d_time_step_beg_tss_a,
+                 mod_tss::d_time_step_end_tss_a, mod_tss::qvx_output_time_tss_a,
+                 mod_tss::d_hour_of_day_end_tss_a, mod_tss::qgw_total_tss_d_a,
+                 mod_tss::qvx_output_time_old_tss_a, mod_tss::tqds_tss_d_a, mod_tss::tqus_tss_d_a,
+                 mod_tss::tqlost_tss_d_a, mod_tss::tqlat_tss_d_a, mod_tss::d_vol_sa_hydro_tss_a,
+                 mod_tss::d_vol_reach_hydro_lat_tss_a, mod_tss::time_step_end_tss_a, mod_tss::mo_tss_a,
+                 mod_tss::iday_tss_a, mod_tss::nyday_tss_a, mod_tss::iyr_tss_a, mod_tss::minute_end_tss_a,
+                 mod_tss::hour_of_day_end_tss_a, mod_tss::julian_end_tss_a, mod_tss::second_end_tss_a,
+                 mod_tss::month_end_tss_a, mod_tss::year_end_tss_a, mod_tss::day_of_month_end_tss_a,
+                 mod_tss::day_of_year_end_tss_a, mod_tss::if1b_rec_tss_a, mod_tss::day_of_week_end_tss_a,
+                 mod_tss::if4b_rec_tss_a, mod_tss::if23b_rec_tss_a, mod_tss::cumulative_vol_tss_a,
+                 mod_tss::q_cum_ics_tss_a, mod_tss::q_lat_cum_ics_tss_a, mod_tss::gate_con_tss_a,
+                 mod_tss::gate_time_tss_a, mod_tss::nav_dam_con_tss_a, mod_tss::levee_bc_tss_a,
+                 mod_tss::ibc_qvx_tss_a, mod_tss::i_weir_qvx_tss_a, mod_tss::l_weir_qvx_tss_a,
+                 mod_tss::store_qvx_tss_a, mod_tss::pump_qvx_tss_a);
+}  // namespace wep

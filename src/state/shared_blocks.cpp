@@ -4,6 +4,7 @@
 #include "core/binary_stream.h"
 #include "core/markers.h"
 #include "services/mod_writ.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -129,4 +130,9 @@ void shared_blocks_reset() {
     for (auto& b : cc_job_cont) b = 0;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(c_job_cont, c_iter, cmain, cio, ccdate, cc_job_cont, cvol_act);
 }  // namespace wep

@@ -2,6 +2,7 @@
 #include "state/structure_hooks_standin.h"
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 
 namespace wep::structure_hooks {
 
@@ -25,3 +26,8 @@ void reset() {
 }
 
 }  // namespace wep::structure_hooks
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(structure_hooks::un_gate_open, structure_hooks::r_table_get, structure_hooks::lw_beg);
+}  // namespace wep

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -255,4 +256,19 @@ void accumulate_volumes(double dt_hours) {
 }
 }  // namespace hy_tepo
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(varo_ibc::msp_alloc, mod_tepo::node2ics, mod_tepo::ics2node, mod_tepo::node2ibc,
+                 mod_tepo::node2nrc, mod_ibc::node2ics, mod_ibc::ics2node, mod_ibc::node2ibc,
+                 mod_ibc::node2nrc, mod_ibc::nibc, mod_ibc::num_of_rat_curve, mod_ibc::num_of_ics,
+                 varo_ibc::nnvdam, varo_ibc::mspway, hy_tepo::num_hy, hy_tepo::hy_tepo_a,
+                 hy_tepo::cumulative_vol_a, mod_cbnd::nrh, mod_cbnd::nodeu, mod_cbnd::noded, mod_cbnd::icsu,
+                 mod_cbnd::icsd, mod_cbnd::iustyp, mod_cbnd::idstyp, mod_cbnd::nnucon, mod_cbnd::nndcon,
+                 mod_cbnd::irucon, mod_cbnd::nucon, mod_cbnd::qsignu, mod_cbnd::irdcon, mod_cbnd::ndcon,
+                 mod_cbnd::qsignd, mod_cbnd::river_name, mod_cbnd::reach_name, mod_cbnd::rname, mod_cbnd::s0,
+                 mod_cbnd::qlow, varo_ibc::msp, varo_ibc::ibc_con, varo_ibc::sp, mod_tepo::job_c,
+                 varo_ibc::ibc_q1d_fmrc_pt_a, varo_ibc::mulconnect, mod_ibc::nsp, mod_tepo::sftype,
+                 mod_cbnd::nrow, mod_cbnd::nrch);
 }  // namespace wep

@@ -8,6 +8,7 @@
 #include "core/markers.h"
 #include "services/mod_writ.h"
 #include "state/unsteady_series.h"
+#include "core/state_reset.h"
 
 namespace wep::mod_un_data {
 
@@ -159,3 +160,12 @@ void lookback_push(double t, const std::vector<float>& values) {
 }
 
 }  // namespace wep::mod_un_data
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_un_data::modpuls_con, mod_un_data::modpuls_reach_a, mod_un_data::modpuls_ics_pt_a,
+                 mod_un_data::modpuls_tab_total, mod_un_data::modpuls_tab_a, mod_un_data::modpuls_tab_tw_a,
+                 mod_un_data::lookback_time, mod_un_data::lookback_var_a, mod_un_data::unga_a,
+                 mod_un_data::lookback_var_total, mod_un_data::ungaged, mod_un_data::ungaged_total,
+                 mod_un_data::is_modpuls);
+}  // namespace wep

@@ -5,6 +5,7 @@
 #include "core/markers.h"
 #include "services/clock.h"
 #include "services/host_protocol.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -107,4 +108,27 @@ float dz_maximum = undefined, dq_maximum = undefined;
 bool is_dz_factor = false, is_dq_factor = false, is_dz_maximum = false, is_dq_maximum = false;
 }  // namespace mod_un_custom
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_un_data::pacer_key, mod_un_data::qw_elmin_a, mod_un_data::coef_un_ics_a,
+                 mod_un_data::minor_loss_ics_a, mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a,
+                 mod_un_data::q_lat_ics_prev_a, mod_un_data::groundwater_ics_pt_a, mod_un_data::num_gw_xs,
+                 mod_un_data::gw_xs_pt_a, mod_un_data::num_gw_sa, mod_un_data::gw_sa_pt_a,
+                 mod_un_data::pacer_report, mod_un_data::prog_un, mod_un_data::prog_un_old,
+                 mod_un_data::secnds_key, mod_un_data::prog_un_seconds, mod_un_data::prog_un_seconds_old,
+                 mod_un_data::prog_un_rate, mod_un_data::q_cum_ics_a, mod_un_data::q_lat_cum_ics_a,
+                 mod_un_data::file_name_qvx, mod_un_custom::ch512_b, mod_un_custom::is_dq_maximum,
+                 mod_un_custom::is_dz_maximum, mod_un_custom::is_dq_factor, mod_un_custom::is_dz_factor,
+                 mod_un_custom::dq_maximum, mod_un_custom::dz_maximum, mod_un_custom::dq_factor,
+                 mod_un_custom::dz_factor, mod_un_custom::real7b, mod_un_custom::real7a,
+                 mod_un_custom::is_custom7, mod_un_custom::real3, mod_un_custom::real2, mod_un_custom::real1,
+                 mod_un_custom::is_custom1, mod_un_custom::i_custom_a, mod_un_custom::r_custom_a,
+                 mod_un_custom::is_custom_a, mod_un_data::vol_acc_err_per_d, mod_un_data::vol_act_err_d,
+                 mod_un_data::q2d_total_out_d, mod_un_data::q2d_total_in_d, mod_un_data::qgw_total_d,
+                 mod_un_data::d_vol_sa_hydro, mod_un_data::d_vol_reach_hydro_lat, mod_un_data::d_q_sa_hydro,
+                 mod_un_data::d_q_reach_hydro_lat, mod_un_data::qltot, mod_un_data::time_steps_total,
+                 mod_un_data::is_vol_act_first, mod_un_data::is_iterating, mod_un_data::is_q_cum,
+                 mod_un_data::is_minor_loss, mod_un_data::is_use_contraction_expansion);
 }  // namespace wep

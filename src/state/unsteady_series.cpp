@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -148,4 +149,15 @@ float series_interpolate(const Array1<float>& time_a, const Array1<float>& val_a
     return v1 + (v2 - v1) * (t - t1) / (t2 - t1);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_un_data::size_un, mod_un_data::reach_un_a, mod_un_data::zqb_a, mod_un_data::hydro_kib_a,
+                 mod_un_data::hydro_a, mod_un_data::hydro_lat_a, mod_un_data::hydro_ground_a,
+                 mod_un_data::hydro_other_a, mod_un_data::hydro_old_river, mod_un_data::i,
+                 mod_un_data::did_old_river_converge, mod_un_data::is_old_river_hydro,
+                 mod_un_data::ground_total, mod_un_data::other_total, mod_un_data::inline_lat_ts_total,
+                 mod_un_data::lat_unga_total, mod_un_data::lat_user_total, mod_un_data::lat_total,
+                 mod_un_data::kib_total, mod_un_data::total_un);
 }  // namespace wep

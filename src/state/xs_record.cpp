@@ -20,6 +20,7 @@
 #include "state/profile_results.h"
 #include "state/xs_clip.h"
 #include "state/xs_hooks.h"
+#include "core/state_reset.h"
 
 namespace wep {
 
@@ -618,4 +619,14 @@ void decode_xs_i(const uint8_t* p, xs_i& xs) {
                     static_cast<long>(xs_i_bytes));
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_data::wsel_obs_a, mod_data::wsel_obs_rtc_a, mod_data::io_encr_a, mod_data::levee_a,
+                 mod_data::ineff_a, mod_data::encrbl_a, mod_data::pilot_a, mod_data::ice_i_a,
+                 mod_data::ht_xs_i_a, mod_data::p_debris_pt_a, mod_data::p_debris_a, mod_data::mann_v_a,
+                 mod_data::mann_tab_seasonal_plan_a, mod_data::mann_tab_seasonal_geo_a,
+                 mod_data::mann_tab_flow_geo_a, mod_data::mann_tab_flow_plan_a, mod_data::in_rc_a,
+                 mod_data::clip_a, mod_data::clip_b_a, mod_data::clip_ap);
 }  // namespace wep

@@ -47,17 +47,27 @@ json description() {
     return d;
 }
 
-// The plan of description() built into a fresh directory and read by the engine's
-// start-up readers; a stop of the run fails the test.
+// The plan of description(), built once into a directory of the suite, read by the
+// engine's start-up readers before each test (every test starts from a fresh model
+// state); a stop of the run fails the test.
 class ReaderFieldsStructures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desc = new json(description());
-        test::TempDir dir;
-        const pb::PlanFileNames f = pb::build_plan(pb::parse_description(*desc), dir.path().string());
+        dir = new test::TempDir;
+        files = new pb::PlanFileNames(pb::build_plan(pb::parse_description(*desc), dir->path().string()));
+    }
+    static void TearDownTestSuite() {
+        delete files;
+        delete dir;
+        files = nullptr;
+        dir = nullptr;
+    }
+    void SetUp() override {
+        std::string failed;
         test::CaptureOutput out;
         units::close_all();
-        set_command_line({dir.file(f.table), f.run_arg});
+        set_command_line({dir->file(files->table), files->run_arg});
         file_set_hooks::read_sizes = read_siz;
         try {
             openfiles("", false);
@@ -66,13 +76,15 @@ protected:
             failed = out.text();
         }
         units::close_all();
+        ASSERT_TRUE(failed.empty()) << "the engine stopped reading the plan:\n" << failed;
     }
-    void SetUp() override { ASSERT_TRUE(failed.empty()) << "the engine stopped reading the plan:\n" << failed; }
     static json* desc;
-    static std::string failed;
+    static test::TempDir* dir;
+    static pb::PlanFileNames* files;
 };
 json* ReaderFieldsStructures::desc = nullptr;
-std::string ReaderFieldsStructures::failed;
+test::TempDir* ReaderFieldsStructures::dir = nullptr;
+pb::PlanFileNames* ReaderFieldsStructures::files = nullptr;
 
 // The node of a reach structure or cross section by river station, of a storage
 // area, pump station or connection by name.
