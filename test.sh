@@ -12,6 +12,6 @@ cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_CHECKS=ON -D
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
 # Every test alone (discovered from the test executables) and every test executable
-# once whole, shuffled with a fixed seed (the `<layer>.whole` tests), so that a test
+# once whole (the `<layer>.whole` tests), so that a test
 # that depends on the state another one left behind fails here.
 ctest --output-on-failure -j "$JOBS" --timeout 600

@@ -6,6 +6,7 @@
 // interval (in, or mm in a metric plan) -> ft/h; polygon areas ft2 (m2 / si_feet^2).
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_reader.h"
@@ -218,4 +219,9 @@ void read_un_bc(const job_c& /*job*/, hid_t file) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The reader of this file is constant once made; it is registered with the module state.
+WEP_KEEP_INITIAL(rd);
 }  // namespace wep

@@ -2,6 +2,7 @@
 // Distribution"): per cross section its stations and, per water-surface elevation, the
 // velocity per unit flow at each station; and the station-velocity extremes of the run.
 // Values as stored (no unit conversion).
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_reader.h"
@@ -96,4 +97,9 @@ void read_un_hdf_q_distr(const job_c& /*job*/, hid_t file) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+// The reader of this file is constant once made; it is registered with the module state.
+WEP_KEEP_INITIAL(rd);
 }  // namespace wep

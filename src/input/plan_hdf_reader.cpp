@@ -202,3 +202,8 @@ namespace wep {
 WEP_KEEP_INITIAL(plan_hdf_hooks::read_un_hdf_struc, plan_hdf_hooks::read_un_q2d,
                  plan_hdf_hooks::sleep_seconds);
 }  // namespace wep
+
+namespace wep {
+// The reader of this file is constant once made; it is registered with the module state.
+WEP_KEEP_INITIAL(rd);
+}  // namespace wep

@@ -177,3 +177,8 @@ namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(groups, read_end_hdf_file::file_id);
 }  // namespace wep
+
+namespace wep {
+// The reader of this file is constant once made; it is registered with the module state.
+WEP_KEEP_INITIAL(rd);
+}  // namespace wep

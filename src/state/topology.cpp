@@ -270,5 +270,5 @@ WEP_KEEP_INITIAL(varo_ibc::msp_alloc, mod_tepo::node2ics, mod_tepo::ics2node, mo
                  mod_cbnd::qsignd, mod_cbnd::river_name, mod_cbnd::reach_name, mod_cbnd::rname, mod_cbnd::s0,
                  mod_cbnd::qlow, varo_ibc::msp, varo_ibc::ibc_con, varo_ibc::sp, mod_tepo::job_c,
                  varo_ibc::ibc_q1d_fmrc_pt_a, varo_ibc::mulconnect, mod_ibc::nsp, mod_tepo::sftype,
-                 mod_cbnd::nrow, mod_cbnd::nrch);
+                 mod_cbnd::nrow, mod_cbnd::nrch, varo_ibc::nibc_alloc, varo_ibc::family_ends_a);
 }  // namespace wep

@@ -314,25 +314,37 @@ void shorten_first_reach(std::string& text) {
 }
 
 // "Geometry/Cross Sections/Flow Distribution/Info" of the plan file keeps its first n rows.
-void cut_flow_distribution(const std::string& file, hsize_t n) {
-    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
-    ASSERT_GE(f, 0);
-    const char* path = "Geometry/Cross Sections/Flow Distribution/Info";
+// Keeps the first n rows of a two-dimensional dataset, in its own type.
+void cut_rows(hid_t f, const char* path, hsize_t n) {
     const hid_t d = H5Dopen2(f, path, H5P_DEFAULT);
-    std::vector<int32_t> rows(3 * n);
-    const hsize_t dims[2] = {n, 3};
-    const hid_t ms = H5Screate_simple(2, dims, nullptr);
+    ASSERT_GE(d, 0) << path;
+    const hid_t type = H5Dget_type(d);
     const hid_t fs = H5Dget_space(d);
+    hsize_t dims[2] = {0, 0};
+    ASSERT_EQ(H5Sget_simple_extent_dims(fs, dims, nullptr), 2) << path;
+    dims[0] = n;
+    std::vector<char> rows(static_cast<std::size_t>(n * dims[1] * H5Tget_size(type)));
+    const hid_t ms = H5Screate_simple(2, dims, nullptr);
     const hsize_t start[2] = {0, 0};
     H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, dims, nullptr);
-    H5Dread(d, H5T_NATIVE_INT32, ms, fs, H5P_DEFAULT, rows.data());
+    H5Dread(d, type, ms, fs, H5P_DEFAULT, rows.data());
     H5Sclose(fs);
     H5Dclose(d);
     H5Ldelete(f, path, H5P_DEFAULT);
-    const hid_t nd = H5Dcreate2(f, path, H5T_STD_I32LE, ms, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    H5Dwrite(nd, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, rows.data());
+    const hid_t nd = H5Dcreate2(f, path, type, ms, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(nd, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, rows.data());
     H5Dclose(nd);
     H5Sclose(ms);
+    H5Tclose(type);
+}
+
+// The flow-distribution tables of the first n sections only ("Info" and "Stations" agree
+// with each other, so the plan file's reader passes them on).
+void cut_flow_distribution(const std::string& file, hsize_t n) {
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    cut_rows(f, "Geometry/Cross Sections/Flow Distribution/Info", n);
+    cut_rows(f, "Geometry/Cross Sections/Flow Distribution/Stations", n);
     H5Fclose(f);
 }
 

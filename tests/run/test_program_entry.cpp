@@ -1,8 +1,9 @@
 // The program itself, run as a child process, writes the same steady results file of the
-// initial conditions as a run of the same plan inside the test process. The steady
-// profile reaches the network's records through hooks that the run connects; in the
-// program they were once connected by a static initialiser that the hooks' own
-// initialisers then undid, so the program's node records held undefined values.
+// initial conditions as a run of the same plan inside a test process. The steady profile
+// reaches the network's records through hooks that the run connects; in the program they
+// were once connected by a static initialiser that the hooks' own initialisers then
+// undid, so the program's node records held undefined values. The in-process run is made
+// in a fresh process of this test executable, so that no earlier test's state can reach it.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -24,6 +25,11 @@ std::vector<char> bytes_of(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+std::string text_of(const fs::path& p) {
+    const std::vector<char> b = bytes_of(p);
+    return {b.begin(), b.end()};
+}
+
 // The one steady results file of the initial conditions in dir.
 fs::path ic_file(const TempDir& dir) {
     for (const auto& e : fs::directory_iterator(dir.path()))
@@ -32,23 +38,52 @@ fs::path ic_file(const TempDir& dir) {
     return {};
 }
 
+// The example plan, as its description gives it.
+nlohmann::json example_plan() {
+    std::ifstream in(std::string(WEP_SOURCE_DIR) + "/examples/small_river.json");
+    return nlohmann::json::parse(in);
+}
+
+// Exit status of a shell command, or -1 when it did not exit normally.
+int exit_status(const std::string& cmd) {
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The in-process half: runs the example in this process and leaves its files in the
+// directory named by WEP_IN_PROCESS_DIR. Only the test below starts it.
+TEST(ProgramEntry, InProcessRunForTheProgramComparison) {
+    const char* dir = std::getenv("WEP_IN_PROCESS_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "started by ProgramEntry.ProgramWritesTheInitialConditionsOfAnInProcessRun";
+    namespace pb = ::wep::planbuilder;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(example_plan()), dir);
+    CaptureOutput out;
+    units::close_all();
+    file_set_hooks::read_sizes = read_siz;
+    const int status = run_program({(fs::path(dir) / f.table).string(), f.run_arg});
+    units::close_all();
+    EXPECT_EQ(status, 0) << out.text();
+}
+
 TEST(ProgramEntry, ProgramWritesTheInitialConditionsOfAnInProcessRun) {
     namespace pb = ::wep::planbuilder;
-    std::ifstream in(std::string(WEP_SOURCE_DIR) + "/examples/small_river.json");
-    const nlohmann::json desc = nlohmann::json::parse(in);
+    const fs::path self = fs::read_symlink("/proc/self/exe");
 
     TempDir in_process;
-    const run_result r = run_plan_in(in_process, desc);
-    ASSERT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(exit_status("WEP_IN_PROCESS_DIR='" + in_process.path().string() + "' '" + self.string() +
+                          "' --gtest_filter=ProgramEntry.InProcessRunForTheProgramComparison > '" +
+                          in_process.file("gtest.txt") + "' 2>&1"),
+              0)
+        << text_of(in_process.path() / "gtest.txt");
 
     TempDir child;
-    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), child.path().string());
-    const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "WepUnsteady").string();
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(example_plan()), child.path().string());
+    const std::string exe = (self.parent_path() / "WepUnsteady").string();
     ASSERT_TRUE(fs::exists(exe)) << exe;
-    const std::string cmd = "cd '" + child.path().string() + "' && '" + exe + "' '" + child.file(f.table) + "' " +
-                            f.run_arg + " > host.txt 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bytes_of(child.path() / "host.txt").data();
+    ASSERT_EQ(exit_status("cd '" + child.path().string() + "' && '" + exe + "' '" + child.file(f.table) + "' " +
+                          f.run_arg + " > host.txt 2>&1"),
+              0)
+        << text_of(child.path() / "host.txt");
 
     const std::vector<char> a = bytes_of(ic_file(in_process)), b = bytes_of(ic_file(child));
     ASSERT_EQ(a.size(), b.size());

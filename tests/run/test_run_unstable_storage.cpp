@@ -36,8 +36,8 @@ json lake_plan() {
 // run is marked unstable, the pass is not ended, so the remaining passes of the step go
 // through the equation building (which then builds nothing) up to the iteration limit.
 void fail_first_pass_at(float t) {
-    const auto real_check = run_standin::check_stability;
-    run_standin::check_stability = [real_check, t](int32_t iter) {
+    const auto real_check = run_seams::check_stability;
+    run_seams::check_stability = [real_check, t](int32_t iter) {
         real_check(iter);
         if (iter == 0 && mod_ccomp::t >= t && !mod_misc::is_unstable) {
             mod_misc::is_unstable = true;
@@ -53,7 +53,7 @@ void fail_first_pass_at(float t) {
 TEST(RunSequenceUnstable, UnstableRunWithAStorageAreaUpstreamEndsAsUnstable) {
     fail_first_pass_at(2.0f);
     const test::run_result r = test::run_plan(lake_plan());
-    run_standin::reset_run_standins();
+    run_seams::reset_run_seams();
     EXPECT_EQ(r.status, 0) << test::tail(r.text);
     EXPECT_EQ(r.text.find("does not fit the network"), std::string::npos) << test::tail(r.text);
     const std::string ending = "\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";

@@ -119,7 +119,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     mod_data::num_se_a.allocate(5);
     mod_data::op_name = "changed";
     bool hook_called = false;
-    run_standin::op_head = [&hook_called] { hook_called = true; };
+    run_seams::op_head = [&hook_called] { hook_called = true; };
     FakeClock clock;
     set_wall_clock(&clock);
     StringSink sink;
@@ -135,7 +135,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     EXPECT_EQ(mod_data::ksumtype_sav[2], 0);
     EXPECT_FALSE(mod_data::num_se_a.allocated());
     EXPECT_TRUE(mod_data::op_name.empty());
-    run_standin::op_head();
+    run_seams::op_head();
     EXPECT_FALSE(hook_called);
     EXPECT_NE(&wall_clock(), static_cast<Clock*>(&clock));
     EXPECT_NE(output_sink(), static_cast<OutputSink*>(&sink));
@@ -147,14 +147,14 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
 TEST(StateReset, RunResetKeepsHooksAndInjections) {
     mod_data::is_metric = true;
     bool hook_called = false;
-    run_standin::op_head = [&hook_called] { hook_called = true; };
+    run_seams::op_head = [&hook_called] { hook_called = true; };
     StringSink sink;
     set_output_sink(&sink);
 
     reset_run_state();
 
     EXPECT_FALSE(mod_data::is_metric);
-    run_standin::op_head();
+    run_seams::op_head();
     EXPECT_TRUE(hook_called);
     EXPECT_EQ(output_sink(), static_cast<OutputSink*>(&sink));
     set_output_sink(nullptr);

@@ -3,6 +3,7 @@
 // Every check names the JSON path of the value and the reason. The checks that need
 // the whole network (references between reaches, junctions and storage areas) are
 // made here too, so that nothing is written from a description that fails.
+#include "core/state_reset.h"
 #include "planbuilder/description.h"
 
 #include <cmath>
@@ -1804,3 +1805,8 @@ Description load_description(const std::string& path) {
 }
 
 }  // namespace wep::planbuilder
+
+namespace wep {
+// The key tracker of a description being read is registered with the module state.
+WEP_KEEP_INITIAL(planbuilder::read_keys);
+}  // namespace wep
