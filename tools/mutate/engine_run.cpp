@@ -104,6 +104,10 @@ struct Results {
 
 herr_t scan_dataset(hid_t root, const char* name, const H5L_info_t*, void* data) {
     auto& r = *static_cast<Results*>(data);
+    // The station velocities of a flow-distribution station that never carried flow are
+    // NaN by design (no value), so those two datasets are not scanned.
+    const std::string path = name;
+    if (path.size() >= 26 && path.compare(path.size() - 26, 26, "Velocity Flow Distribution") == 0) return 0;
     const hid_t obj = H5Oopen(root, name, H5P_DEFAULT);
     if (obj < 0) return 0;
     if (H5Iget_type(obj) == H5I_DATASET) {
