@@ -77,6 +77,11 @@ void check_node_map(const job_c& job) {
         if (i < 1 || i > mod_cxs::ncs)
             refuse(table, "node maps, cross section of " + node_place(n),
                    "section " + std::to_string(i) + " outside 1 to " + std::to_string(mod_cxs::ncs));
+        // The section's properties are found through the map back to its node.
+        const int32_t back = i <= mod_tepo::ics2node.ubound() ? mod_tepo::ics2node(i) : 0;
+        if (back != n)
+            refuse(table, "node maps, node of section " + std::to_string(i),
+                   "node " + std::to_string(back) + " where the section belongs to " + node_place(n));
     }
 }
 

@@ -33,6 +33,11 @@ struct TableLayout {
     }
     // Byte offset of the section that node n maps to.
     std::size_t node2ics(int n) const { return node_maps + 4 * static_cast<std::size_t>(n); }
+    // Byte offset of the node that section i maps back to (the second map follows the
+    // first; nm is the count at node_maps).
+    std::size_t ics2node(int nm, int i) const {
+        return node_maps + 4 * static_cast<std::size_t>(nm) + 4 * static_cast<std::size_t>(i);
+    }
 };
 
 inline void put_i4(std::vector<uint8_t>& b, std::size_t at, int32_t v) { encode_i4(b.data() + at, v); }

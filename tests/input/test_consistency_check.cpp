@@ -233,6 +233,12 @@ TEST(ConsistencyCheck, TableReferencesOutOfRangeStopTheRun) {
          [](Bytes& b, const L& s) { test::put_i4(b, s.node2ics(node_of("4000")), 0); },
          {"node maps, cross section of node " + std::to_string(node_of("4000")) + " (Creek Main 4000)",
           "section 0 outside 1 to 5"}},
+        {"the section of the first cross-section node mapped back to node 0",
+         [](Bytes& b, const L& s) {
+             const int i = test::get_i4(b, s.node2ics(node_of("4000")));
+             test::put_i4(b, s.ics2node(test::get_i4(b, s.node_maps), i), 0);
+         },
+         {"node maps, node of section", "node 0 where the section belongs to node " + std::to_string(node_of("4000"))}},
         {"culvert: upstream point 999", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_elem_up, 999); },
          {"kind 5", "elem_up 999 is not the first point of a segment of a reach"}},
         {"culvert: upstream point at the reach's end", [](Bytes& b, const L& s) { put_field(b, s, 5, R::off_elem_up, 5); },
