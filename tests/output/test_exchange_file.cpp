@@ -253,7 +253,9 @@ TEST(ExchangeFile, StorageAreaDepthInvertAndMatrix) {
         if (i == 1) {
             // First section of a reach: 10 undefined, the lateral inflow, 9 undefined.
             for (int j = 0; j < 20; ++j)
-                if (j != 10) EXPECT_FLOAT_EQ(q.r4(s + 5 + j), 3.4e38f) << j;
+                if (j != 10) {
+                    EXPECT_FLOAT_EQ(q.r4(s + 5 + j), 3.4e38f) << j;
+                }
             EXPECT_FLOAT_EQ(q.r4(s + 15), 0.0f);
         } else {
             // Segment i-1 -> i of the 40 ft rectangle, 1000 ft long, theta 1: closed forms

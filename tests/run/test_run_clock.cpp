@@ -127,8 +127,12 @@ TEST_F(RunClock, WarmupBlendAndTheLastWarmupStepEndingAtZero) {
         SCOPED_TRACE(remaining);
         EXPECT_EQ(mod_time::time_n_warmup, remaining);
         EXPECT_EQ(mod_time::is_ratio_warmup_flow, remaining >= 4);
-        if (remaining == 4) EXPECT_EQ(mod_time::ratio_warmup_flow, 0.0f);
-        if (remaining > 4) EXPECT_GT(mod_time::ratio_warmup_flow, 0.0f);
+        if (remaining == 4) {
+            EXPECT_EQ(mod_time::ratio_warmup_flow, 0.0f);
+        }
+        if (remaining > 4) {
+            EXPECT_GT(mod_time::ratio_warmup_flow, 0.0f);
+        }
     }
     EXPECT_EQ(mod_time::d_time_step_end, 0.0);
     EXPECT_TRUE(mod_time::is_warmup);

@@ -70,7 +70,7 @@ TEST(SharedBlocks, ReadRules) {
     struct Case {
         float dt_warmup;
         float expect_warmup;
-    } cases[] = {{0.0f, 0.5f}, {2.0e-4f, 0.5f}, {3.5e38f, 0.5f}, {0.25f, 0.25f}};
+    } cases[] = {{0.0f, 0.5f}, {2.0e-4f, 0.5f}, {3.4e38f, 0.5f}, {0.25f, 0.25f}};
     for (const Case& k : cases) {
         shared_blocks_reset();
         c_job_cont.dt_hr = 0.5;
