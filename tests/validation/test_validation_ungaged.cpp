@@ -408,7 +408,9 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
         const std::vector<double> steps = report_values(run.report, "steps");
         ASSERT_EQ(steps.size(), 2u) << c.what;
         EXPECT_EQ(steps[1], steps[0]) << c.what << ": steps recorded by the main run and the repetition";
-        if (c.adaptive.is_null()) EXPECT_EQ(steps[1], 144) << "12 hours of 5-minute steps";
+        if (c.adaptive.is_null()) {
+            EXPECT_EQ(steps[1], 144) << "12 hours of 5-minute steps";
+        }
 
         // The output rows were rewritten, not appended: one row per 15 minutes of the window.
         std::vector<hsize_t> dims;
