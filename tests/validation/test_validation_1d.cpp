@@ -125,7 +125,9 @@ TEST(Validation1D, BackwaterProfileFollowsTheGraduallyVariedFlowIntegration) {
     for (int i = 1; i <= count; ++i) {
         const double dist = spacing * (count - i);
         const double y = ch.gvf_upstream(q, s0, y_ds, dist);
-        if (mod_ccomp::zmin_a.size() >= i) EXPECT_REL(mod_ccomp::zmin_a(i) - invert_of(i), y, 0.01) << "section " << i;
+        if (mod_ccomp::zmin_a.size() >= i) {
+            EXPECT_REL(mod_ccomp::zmin_a(i) - invert_of(i), y, 0.01) << "section " << i;
+        }
     }
 }
 

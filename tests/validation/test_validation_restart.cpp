@@ -242,7 +242,9 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     for (int k = 0; k < 18 + 2; ++k) {
         int32_t v;
         std::memcpy(&v, s + 4 * k, 4);
-        if (k == 8 || k >= 9) EXPECT_EQ(v, 0) << "word " << k << " of sections B and C";
+        if (k == 8 || k >= 9) {
+            EXPECT_EQ(v, 0) << "word " << k << " of sections B and C";
+        }
     }
 }
 
