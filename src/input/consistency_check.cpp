@@ -249,6 +249,57 @@ void check_nodes_in_reaches(const job_c& job) {
     }
 }
 
+// A reach end at a junction and the junction's own list of reaches must name each other:
+// the junction rows join the reaches it lists, the reach rows close on the junction they
+// name, and a mismatch leaves water that enters one and leaves through neither.
+void check_junction_links(const job_c& job) {
+    const std::string& geo = file_set::names.geometry;
+    const int32_t reaches = std::min<int32_t>(job.num_reach, mod_data::reach.ubound());
+    const int32_t junctions = std::min<int32_t>(job.num_junction, mod_data::junction.ubound());
+    const auto lists = [](const Fixed1<int32_t, 5>& list, int32_t count, int32_t r) {
+        for (int32_t k = 1; k <= std::min<int32_t>(count, 5); ++k)
+            if (list(k) == r) return true;
+        return false;
+    };
+    const auto reach_name = [](int32_t r) {
+        const ::wep::reach& rc = mod_data::reach(r);
+        return "reach " + std::to_string(r) + " (" + rtrim(rc.river_name) + " " + rtrim(rc.reach_name) + ")";
+    };
+    for (int32_t r = 1; r <= reaches; ++r) {
+        const ::wep::reach& rc = mod_data::reach(r);
+        if (rc.jct_ds >= 1 && rc.jct_ds <= junctions) {
+            const junction& jn = mod_data::junction(rc.jct_ds);
+            if (!lists(jn.reach_us, jn.num_us, r))
+                refuse(geo, "reach connections",
+                       "the downstream end of " + reach_name(r) + " joins junction " + std::to_string(rc.jct_ds) +
+                           ", which does not list it among the reaches flowing in");
+        }
+        if (rc.jct_us >= 1 && rc.jct_us <= junctions) {
+            const junction& jn = mod_data::junction(rc.jct_us);
+            if (!lists(jn.reach_ds, jn.num_ds, r))
+                refuse(geo, "reach connections",
+                       "the upstream end of " + reach_name(r) + " joins junction " + std::to_string(rc.jct_us) +
+                           ", which does not list it among the reaches flowing out");
+        }
+    }
+    for (int32_t j = 1; j <= junctions; ++j) {
+        const junction& jn = mod_data::junction(j);
+        const auto check_list = [&](const Fixed1<int32_t, 5>& list, int32_t count, bool is_in) {
+            for (int32_t k = 1; k <= std::min<int32_t>(count, 5); ++k) {
+                const int32_t r = list(k);
+                if (r < 1 || r > reaches) continue;  // range checked by the reader
+                if ((is_in ? mod_data::reach(r).jct_ds : mod_data::reach(r).jct_us) != j)
+                    refuse(geo, "junction " + std::to_string(j),
+                           "the junction lists " + reach_name(r) + " among the reaches flowing " +
+                               (is_in ? "in, but its downstream" : "out, but its upstream") +
+                               " end does not join it");
+            }
+        };
+        check_list(jn.reach_us, jn.num_us, true);
+        check_list(jn.reach_ds, jn.num_ds, false);
+    }
+}
+
 void check_time_step() {
     const std::string& un = file_set::names.unsteady;
     const double dt = c_job_cont.dt_sec;
@@ -352,6 +403,7 @@ void check_plan_consistency() {
     check_output_locations();
     check_loss_coefficients();
     check_nodes_in_reaches(job);
+    check_junction_links(job);
     check_time_step();
     check_flow_distribution();
     check_iteration_settings();

@@ -407,6 +407,84 @@ TEST(ConsistencyCheck, ImpossibleValuesStopTheRun) {
     }
 }
 
+// Reach A flows through junction J1 into reach B, and through J2 into reach C.
+json chain_of_three() {
+    const auto reach = [](const std::string& name, double top, const json& up, const json& down) {
+        json xs = {rect(std::to_string(static_cast<int>(top)), 101.0 - top / 6000.0),
+                   rect(std::to_string(static_cast<int>(top) - 1000), 100.8 - top / 6000.0)};
+        xs[1]["lengths"] = {0, 0, 0};
+        return json{{"name", name}, {"initial_flow", 100}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
+    };
+    const json j1{{"type", "junction"}, {"name", "J1"}}, j2{{"type", "junction"}, {"name", "J2"}};
+    return json{{"stem", "chain"},
+                {"rivers",
+                 {{{"name", "R"},
+                   {"reaches",
+                    {reach("A", 5000, {{"type", "flow_hydrograph"}, {"series", {{0, 100}, {2, 150}}}}, j1),
+                     reach("B", 3500, j1, j2), reach("C", 2000, j2, {{"type", "normal_depth"}, {"slope", 0.0005}})}}}}},
+                {"junctions", {{{"name", "J1"}, {"length", 100}}, {{"name", "J2"}, {"length", 100}}}},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0200"}, {"interval", "5MIN"},
+                  {"output_locations", {"R/C/2000"}}}}};
+}
+
+// Line `k` (0 = the marker itself) after the line that starts with `marker`.
+std::string& line_after(std::vector<std::string>& lines, const std::string& marker, std::size_t k) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(marker, 0) == 0) return lines.at(i + k);
+    ADD_FAILURE() << "no line " << marker;
+    return lines.front();
+}
+TextPatch edit_lines(const std::function<void(std::vector<std::string>&)>& edit) {
+    return [edit](std::string& t) {
+        std::vector<std::string> lines;
+        std::size_t a = 0;
+        for (std::size_t e; (e = t.find('\n', a)) != std::string::npos; a = e + 1) lines.push_back(t.substr(a, e - a));
+        lines.push_back(t.substr(a));
+        edit(lines);
+        t.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i) t += (i ? "\n" : "") + lines[i];
+    };
+}
+
+// A reach end and the junction it names must list each other; either half of a mismatch
+// (a reach that names the wrong junction, a junction that lists a reach ending elsewhere)
+// stops the run before it computes. Each patch is checked to leave a plan the readers
+// accept, so only the link rule can stop it.
+TEST(ConsistencyCheck, JunctionLinksThatDisagreeStopTheRun) {
+    struct Case {
+        const char* what;
+        TextPatch geometry;
+        std::vector<std::string> expect;
+    };
+    const std::vector<Case> cases = {
+        // the downstream junction of reach A (the line after its header) becomes J2
+        {"reach names the wrong junction", edit_lines([](auto& l) { line_after(l, "REACHES", 2) = i8(2); }),
+         {"chain.x01, reach connections",
+          "the downstream end of reach 1 (R A) joins junction 2, which does not list it among the reaches flowing in"}},
+        // J2 lists A as a second reach flowing in (two branches: reach and angle pairs, and
+        // three lengths per branch)
+        {"junction lists a reach that ends elsewhere", edit_lines([](auto& l) {
+             line_after(l, "JUNCTIONS", 5) = "       F       2       1       F      0.       F";
+             line_after(l, "JUNCTIONS", 6) = "       2      0.       1      0.";
+             line_after(l, "JUNCTIONS", 8) = "    100.    100.    100.    100.    100.    100.";
+         }),
+         {"chain.x01, junction 2",
+          "the junction lists reach 1 (R A) among the reaches flowing in, but its downstream end does not join it"}},
+    };
+    {
+        test::TempDir dir;
+        const ChangedRun r = run_changed(dir, chain_of_three(), {});
+        EXPECT_FALSE(r.is_stopped) << tail(r.text);
+        EXPECT_EQ(r.status, 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        expect_stop(run_changed(dir, chain_of_three(), {}, c.geometry), c.expect);
+    }
+}
+
 // Sediment transport switched on in the geometry file's size records (line 7, field 8).
 TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
     test::TempDir dir;
