@@ -13,9 +13,11 @@ void c_eg_beg(float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt
     cr.el_base = g.inv_ds_eff;
     const float slope = c.slope;
     const int32_t control_org = c.control_org;
+    const bool is_small = c.is_small;
     c = clvrt_c{};
     c.slope = slope;
     c.control_org = control_org;
+    c.is_small = is_small;
     flags.group = {};
     flags.outlet = {};
     flags.super = {};

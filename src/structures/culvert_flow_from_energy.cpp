@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "hydraulics/culvert_connection_flow.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/xs_record.h"
@@ -18,20 +19,7 @@ namespace wep {
 namespace {
 
 void bracket_update(clv_bracket& b, float q, float eg) {
-    float q_max = b.q_max, q_min = b.q_min, v_max = b.eg_max, v_min = b.eg_min;
-    if (b.eg_k > eg) {
-        if (q > q_min) {
-            q_min = q;
-            v_min = eg;
-        }
-    } else if (q < q_max) {
-        q_max = q;
-        v_max = eg;
-    }
-    b.q_max = q_max;
-    b.q_min = q_min;
-    b.eg_max = v_max;
-    b.eg_min = v_min;
+    sc_mx_mn(b.eg_k, eg, q, b.q_max, b.q_min, b.eg_max, b.eg_min);
 }
 
 bool is_low(const clv_bracket& b, float eg) { return b.eg_k > eg; }

@@ -90,6 +90,7 @@ struct clvrt_c {
     bool is_went_full = false;        // the stepped profile reached the crown
     bool is_up_step = true;           // profile stepped upstream (subcritical)
     bool is_force_oc = false;         // outlet control forced
+    bool is_small = false;            // a small group of the crossing (flow split)
     bool has_vena = false;            // a vena contracta was found below the inlet
     float depth_vena = undefined;     // its depth (ft)
     float length_vena = undefined;    // its distance from the inlet (ft)
@@ -117,6 +118,10 @@ struct cuv_c {
     float eg_add = undefined;  // energy added to inlet- and outlet-control energies (ft)
     float eg_us_calc = undefined;  // computed upstream energy (ft)
     bool is_subcrt = true;     // subcritical profile
+    std::array<bool, 10> is_flow{true, true, true, true, true, true, true, true, true, true};  // group passes flow
+    bool is_small_any = false; // some group is small
+    float q_culv = 0.0f;       // culvert flow of the last flow split (cfs)
+    float eg_diff = undefined; // eg_us - eg_ds (ft)
     // State of the road-weir iteration (energies ft, flows cfs).
     float w_eg_hi = undefined, w_eg_lo = 0.0f, w_q_hi = undefined, w_q_lo = 0.0f, w_q = 0.0f, w_q_try = 0.0f;
     float w_err_best = undefined, w_eg_best = 0.0f, w_tol_eg = 0.01f, w_tol_q = 0.0001f;
