@@ -105,6 +105,15 @@ struct clvrt_o {
     std::array<float, c_stations> sta{};  // distances of the stations from the outlet (ft)
     float y_crit = undefined;  // critical depth (ft)
     bool is_crit = false;      // the critical depth was computed
+    // End values of the group (Part of the crossing output).
+    float eg_in = undefined, ws_in = undefined;        // energy and water surface inside the inlet (ft)
+    float eg_out_b = undefined, ws_out_b = undefined;  // the same inside the outlet (ft)
+    float vel_in = undefined, vel_out = undefined;     // velocities at the inlet and the outlet (ft/s)
+    float area_in = undefined, area_out = undefined;   // flow areas of one barrel there (ft2)
+    float n_in = undefined, n_out = undefined;         // Manning n in effect there
+    float loss_fric = undefined, loss_entr = undefined, loss_exit = undefined;  // losses (ft)
+    std::array<float, c_stations> ws_sta{};  // water surfaces at the stations (ft)
+    std::array<float, c_stations> eg_sta{};  // energies at the stations (ft)
 };
 
 // Crossing computation record: what the group computations read.
