@@ -8,22 +8,12 @@
 
 namespace wep {
 
-namespace {
-
-c_prop props(float y, float q, const clvrt_i& g) {
-    c_prop p{};
-    c_hydpar(y, q, g, p);
-    return p;
-}
-
-}  // namespace
-
 float c_dp_max_fill(const clvrt_i& g) {
     const float r = g.rise_eff;
     float best_k = -1.0f, best_y = 0.7f * r;
     for (int i = 70; i <= 99; ++i) {
         const float y = static_cast<float>(i) / 100.0f * r;
-        const float k = props(y, 1.0f, g).conveyance;
+        const float k = c_props(y, 1.0f, g).conveyance;
         if (k >= best_k) {
             best_k = k;
             best_y = y;
@@ -64,7 +54,7 @@ float c_dp_max(const clvrt_i& g) {
 c_cr_start c_cr_beg(float q, const clvrt_i& g) {
     c_cr_start s;
     s.y_max = c_dp_max(g);
-    const c_prop p = props(s.y_max, q, g);
+    const c_prop p = c_props(s.y_max, q, g);
     const float qg = q * q / mod_data::gravity;
     if (p.top_width <= 0.0f || 1.01f * qg > p.area * p.area * p.area / p.top_width) {
         s.is_above = true;
@@ -108,7 +98,7 @@ void c_critws(float q, const clvrt_i& g, c_crit& cr, c_flag& flags) {
             if (y < rise) {
                 int hits = 0;
                 for (int it = 1; it <= 10; ++it) {
-                    const c_prop p0 = props(y, q, g), p1 = props(y + 0.001f, q, g);
+                    const c_prop p0 = c_props(y, q, g), p1 = c_props(y + 0.001f, q, g);
                     const float f = p0.area * p0.area * p0.area - qg * p0.top_width;
                     const float da = (p1.area - p0.area) / 0.001f, dt = (p1.top_width - p0.top_width) / 0.001f;
                     const float df = 3.0f * p0.area * p0.area * da - qg * dt;
@@ -139,7 +129,7 @@ void c_critws(float q, const clvrt_i& g, c_crit& cr, c_flag& flags) {
                 y = rise / 2.0f;
                 float step = rise / 2.0f;
                 auto d_of = [&](float yy) {
-                    const c_prop p = props(yy, q, g);
+                    const c_prop p = c_props(yy, q, g);
                     return p.top_width > 0.0f ? qg - p.area * p.area * p.area / p.top_width : -qg;
                 };
                 float d = d_of(y);
@@ -156,7 +146,7 @@ void c_critws(float q, const clvrt_i& g, c_crit& cr, c_flag& flags) {
         }
     }
     y = std::min(y, rise);
-    cr.vh_crit = props(y, q, g).vel_head;
+    cr.vh_crit = c_props(y, q, g).vel_head;
     cr.y_crit = y;
     cr.ws_crit = cr.el_base + y;
     cr.eg_crit = cr.ws_crit + cr.vh_crit;
@@ -166,7 +156,7 @@ void c_critws(float q, const clvrt_i& g, c_crit& cr, c_flag& flags) {
 
 float c_q_max(const clvrt_i& g, clvrt_c& c, bool& is_over) {
     float y = c_dp_max(g);
-    const c_prop p = props(y, 1.0f, g);
+    const c_prop p = c_props(y, 1.0f, g);
     const float q_max = p.mann > 0.0f ? mod_data::mann_coef * p.area * std::pow(p.hyd_radius, 2.0f / 3.0f) *
                                             std::sqrt(std::max(c.slope, 0.0f)) / p.mann
                                       : 0.0f;
@@ -192,7 +182,7 @@ void c_norm_d(const clvrt_i& g, clvrt_c& c, c_flag& flags) {
     }
     float y = y0, step = y0;
     for (int trial = 1; trial <= 31; ++trial) {
-        const c_prop p = props(y, c.q, g);
+        const c_prop p = c_props(y, c.q, g);
         const float e = k * p.mann - p.area * std::pow(p.hyd_radius, 2.0f / 3.0f);
         step = e > 0.0f ? std::fabs(step) / 2.0f : (e < 0.0f ? -std::fabs(step) / 2.0f : 0.0f);
         y += step;

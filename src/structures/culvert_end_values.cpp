@@ -7,20 +7,12 @@
 
 namespace wep {
 
-namespace {
-c_prop props(float y, float q, const clvrt_i& g) {
-    c_prop p{};
-    c_hydpar(y, q, g, p);
-    return p;
-}
-}  // namespace
-
 void c_end_hp(const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o) {
     const float rise = g.rise_eff;
     o.q_group = static_cast<float>(g.num_barrel_c) * c.q;
     o.q = c.q;
     // Inlet.
-    const c_prop pi = props(c.depth_i, c.q, g);
+    const c_prop pi = c_props(c.depth_i, c.q, g);
     o.vel_in = pi.velocity;
     o.area_in = pi.area;
     o.n_in = pi.mann;
@@ -34,7 +26,7 @@ void c_end_hp(const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o) {
         o.eg_in = std::max(x.eg_us - c.loss_entr, o.ws_in + pi.vel_head);
     }
     // Outlet.
-    const c_prop po = props(c.depth_o, c.q, g);
+    const c_prop po = c_props(c.depth_o, c.q, g);
     o.vel_out = po.velocity;
     o.area_out = po.area;
     o.n_out = po.mann;
@@ -65,14 +57,14 @@ float c_put_ws(const clvrt_i& g, const clvrt_c& c, clvrt_o& o, float limit, bool
     const float e_o = o.eg_out_b;
     float e_i = o.eg_in;
     if (is_limit) e_i = std::max(std::max(std::min(e_i, limit), e_o), g.inv_us_eff + c.depth_i);
-    const c_prop full = props(rise, c.q, g);
+    const c_prop full = c_props(rise, c.q, g);
     float e_f = e_i, e_c = e_i;
     if (c.is_part_full) {
         const float s = c.is_went_full ? len - c.length_full : c.length_full;
         e_f = invert(s) + rise + full.vel_head;
     } else if (rise <= c.depth_i && c.has_vena) {
         const float s = len - c.length_vena;
-        e_c = invert(s) + c.depth_vena + props(c.depth_vena, c.q, g).vel_head;
+        e_c = invert(s) + c.depth_vena + c_props(c.depth_vena, c.q, g).vel_head;
     }
     float volume = 0.0f;
     if (c.is_full) {
@@ -91,7 +83,7 @@ float c_put_ws(const clvrt_i& g, const clvrt_c& c, clvrt_o& o, float limit, bool
         if (c.has_vena && s >= len - c.length_vena && c.length_vena > 0.0f) {
             o.eg_sta[k] = e_c + (e_f - e_c) * (s - (len - c.length_vena)) / c.length_vena;
             o.ws_sta[k] = invert(s) + y;
-            a = props(y, c.q, g).area;
+            a = c_props(y, c.q, g).area;
         } else if (!(y < 3.0e38f) || y >= rise) {
             o.ws_sta[k] = invert(s) + rise;
             const float lf = c.length_full < 3.0e38f ? c.length_full : len;
@@ -103,7 +95,7 @@ float c_put_ws(const clvrt_i& g, const clvrt_c& c, clvrt_o& o, float limit, bool
             }
             a = full.area;
         } else {
-            const c_prop p = props(y, c.q, g);
+            const c_prop p = c_props(y, c.q, g);
             o.ws_sta[k] = invert(s) + y;
             o.eg_sta[k] = o.ws_sta[k] + p.vel_head;
             a = p.area;

@@ -16,11 +16,6 @@ namespace {
 // switch is not carried by the group records.
 constexpr bool is_check_lip = false;
 
-c_prop props(float y, float q, const clvrt_i& g) {
-    c_prop p{};
-    c_hydpar(y, q, g, p);
-    return p;
-}
 
 float exit_loss(const cuv_c& x, const clvrt_i& g, float hv, float e_out) {
     float loss = hv > x.vh_ds ? g.kx * (hv - x.vh_ds) : 0.0f;
@@ -37,7 +32,7 @@ void set_full(clvrt_c& c) {
 void no_siphon_depth(const cuv_c& x, const clvrt_i& g, clvrt_c& c) {
     const float rise = g.rise_eff;
     const float target = x.eg_ds + c.loss_exit + c.loss_fric;
-    auto err = [&](float y) { return std::fabs(g.inv_us_eff + y + props(y, c.q, g).vel_head - target); };
+    auto err = [&](float y) { return std::fabs(g.inv_us_eff + y + c_props(y, c.q, g).vel_head - target); };
     float best_y = rise, best_e = err(rise);
     for (int k = 99; k >= 1; --k) {
         const float y = static_cast<float>(k) * rise / 100.0f;
@@ -62,7 +57,7 @@ void no_siphon_depth(const cuv_c& x, const clvrt_i& g, clvrt_c& c) {
             }
         }
     }
-    const float hv = props(best_y, c.q, g).vel_head;
+    const float hv = c_props(best_y, c.q, g).vel_head;
     c.depth_i = best_y;
     c.loss_entr = g.ke * hv;
     c.eg_oc = g.inv_us_eff + best_y + hv + c.loss_entr;
@@ -73,12 +68,12 @@ void no_siphon_depth(const cuv_c& x, const clvrt_i& g, clvrt_c& c) {
 c_ws_values c_ws_cal(const cuv_c& x, const clvrt_i& g, const clvrt_c& c, float z) {
     c_ws_values r;
     if (c.is_up_step) {
-        const float hv = props(z - g.inv_ds_eff, c.q, g).vel_head;
+        const float hv = c_props(z - g.inv_ds_eff, c.q, g).vel_head;
         const float loss = hv > x.vh_ds ? g.kx * (hv - x.vh_ds) : 0.0f;
         r.ws = x.eg_ds + loss - hv;
         r.eg = x.eg_ds + loss;
     } else {
-        const float hv = props(z - g.inv_us_eff, c.q, g).vel_head;
+        const float hv = c_props(z - g.inv_us_eff, c.q, g).vel_head;
         const float loss = g.ke * hv;
         r.ws = x.eg_us - loss - hv;
         r.eg = x.eg_us - loss;
@@ -88,7 +83,7 @@ c_ws_values c_ws_cal(const cuv_c& x, const clvrt_i& g, const clvrt_c& c, float z
 
 void c_full(const cuv_c& x, float length, const clvrt_i& g, clvrt_c& c, c_prop& prop) {
     const float rise = g.rise_eff;
-    prop = props(rise, c.q, g);
+    prop = c_props(rise, c.q, g);
     const float hv = prop.vel_head;
     c.loss_fric = 29.167257f * length * prop.mann * prop.mann / std::pow(prop.hyd_radius, 4.0f / 3.0f) * hv;
     c.loss_entr = g.ke * hv;
@@ -115,7 +110,7 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
             done = true;
         } else {
             c.depth_o = x.ws_ds >= cr.ws_crit ? x.ws_ds - inv : cr.y_crit;
-            const float e_out = c.depth_o + props(c.depth_o, c.q, g).vel_head + inv;
+            const float e_out = c.depth_o + c_props(c.depth_o, c.q, g).vel_head + inv;
             if (x.eg_ds > e_out) {
                 flags.outlet.set_warn(37);
                 z = std::min((e_out + x.eg_ds) / 2.0f, crown);
@@ -160,7 +155,7 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
         if (best > crown) set_full(c);
         c.depth_o = std::max(cr.ws_crit, best) - inv;
     }
-    const float hv = props(c.depth_o, c.q, g).vel_head;
+    const float hv = c_props(c.depth_o, c.q, g).vel_head;
     c.loss_exit = exit_loss(x, g, hv, c.depth_o + hv + inv);
     if (!c.is_full && c.depth_o >= rise) set_full(c);
 }
@@ -169,7 +164,7 @@ void c_outlet(const cuv_c& x, const clvrt_i& g, clvrt_c& c, const clvrt_o& o, c_
     const float rise = g.rise_eff, len = g.length;
     c_dpth_o(x, g, c, cr, flags);
     c_prop full{};
-    float hv_full = props(rise, c.q, g).vel_head;
+    float hv_full = c_props(rise, c.q, g).vel_head;
     if (c.q == 0.0f) {
         // No flow: the barrel stands at the downstream energy level.
         c.depth_i = std::min(rise, x.eg_ds - g.inv_us_eff);

@@ -1,7 +1,7 @@
 // Barrel shapes and hydraulic properties of a culvert barrel at a depth.
 //
 //   c_hydpar    properties of one barrel of a group at a depth above the fill, with the
-//               fill and a separate bottom n
+//               fill and a separate bottom n (c_props: into a fresh record)
 //   c_hydreal   properties of the open (unfilled) barrel with the barrel's own n
 //   c_circ_p    circular (code 1) and semi-circular (code 6)
 //   c_box_p     box (code 2)
@@ -31,6 +31,12 @@ struct c_shape_values {
 };
 
 void c_hydpar(float depth, float q, const clvrt_i& g, c_prop& prop);
+// c_hydpar into a fresh record.
+inline c_prop c_props(float depth, float q, const clvrt_i& g) {
+    c_prop p{};
+    c_hydpar(depth, q, g, p);
+    return p;
+}
 // ybar: depth of the centroid below the water surface.
 void c_hydreal(float depth, float q, const clvrt_i& g, c_prop& prop, float& ybar);
 

@@ -12,20 +12,30 @@
 namespace wep {
 namespace {
 
-TEST(CulvertEndValues, FullBarrelVolumeAndEnergyLine) {
+// A 4 x 6 box group of `barrels` barrels, 100 ft long, inverts 100 and 99, carrying q under
+// tailwater ws_ds: its end values; returns the volume of one barrel.
+struct Group {
     clvrt_i g = test::make_group(2, 4.0f, 6.0f, 100.0f, 100.0f, 99.0f);
-    g.num_barrel = g.num_barrel_c = 3;
-    c_coeff(g);
     cuv_c x{};
-    x.eg_ds = x.ws_ds = 105.0f;
     clvrt_c c{};
-    c.slope = 1.0f / std::sqrt(100.0f * 100.0f - 1.0f);
     clvrt_o o{};
-    c_crit cr{};
-    c_flag f{};
-    x.eg_us = c_eg_in_out(300.0f, x, g, c, o, cr, f);
-    c_end_hp(x, g, c, o);
-    const float vol = c_put_ws(g, c, o, x.eg_us - o.loss_entr, true);
+    float run(int barrels, float q, float ws_ds) {
+        g.num_barrel = g.num_barrel_c = barrels;
+        c_coeff(g);
+        x.eg_ds = x.ws_ds = ws_ds;
+        c.slope = 1.0f / std::sqrt(100.0f * 100.0f - 1.0f);
+        c_crit cr{};
+        c_flag f{};
+        x.eg_us = c_eg_in_out(q, x, g, c, o, cr, f);
+        c_end_hp(x, g, c, o);
+        return c_put_ws(g, c, o, x.eg_us - o.loss_entr, true);
+    }
+};
+
+TEST(CulvertEndValues, FullBarrelVolumeAndEnergyLine) {
+    Group gr;
+    const float vol = gr.run(3, 300.0f, 105.0f);
+    const clvrt_o& o = gr.o;
     EXPECT_REL(vol, 24.0 * 100.0, 1e-5);  // one barrel, not three
     EXPECT_EQ(o.q_group, 300.0f);
     const double v = 100.0 / 24.0, hv = v * v / 64.348;
@@ -42,18 +52,9 @@ TEST(CulvertEndValues, FullBarrelVolumeAndEnergyLine) {
 // A barrel not flowing full holds less than A L and its station water surfaces lie between
 // the invert and the crown.
 TEST(CulvertEndValues, PartFullBarrelBelowCrown) {
-    clvrt_i g = test::make_group(2, 4.0f, 6.0f, 100.0f, 100.0f, 99.0f);
-    c_coeff(g);
-    cuv_c x{};
-    x.eg_ds = x.ws_ds = 100.5f;
-    clvrt_c c{};
-    c.slope = 1.0f / std::sqrt(100.0f * 100.0f - 1.0f);
-    clvrt_o o{};
-    c_crit cr{};
-    c_flag f{};
-    x.eg_us = c_eg_in_out(40.0f, x, g, c, o, cr, f);
-    c_end_hp(x, g, c, o);
-    const float vol = c_put_ws(g, c, o, x.eg_us - o.loss_entr, true);
+    Group gr;
+    const float vol = gr.run(1, 40.0f, 100.5f);
+    const clvrt_o& o = gr.o;
     EXPECT_GT(vol, 0.0f);
     EXPECT_LT(vol, 2400.0f);
     for (int k = 0; k < 16; ++k) {
