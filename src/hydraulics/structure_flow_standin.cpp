@@ -61,8 +61,4 @@ structure_flow wi_un_standin(int32_t ibc, bool /*is_wsel_known*/, bool is_flow_p
     return r;
 }
 
-culvert_connection_flow cuv_hc_un_standin(int32_t node, float /*z1*/, float /*z2*/) {
-    subsystem_not_available("culvert connections between storage areas", "node " + std::to_string(node));
-}
-
 }  // namespace wep

@@ -1,5 +1,6 @@
 // Structure flows of the unsteady network until the structure hydraulics exist: the flow
-// of a storage-area connection's weir, and the culvert weir of a culvert connection.
+// of a storage-area connection's weir (the road weir of a culvert connection is computed
+// by the culvert code of the structures layer).
 //
 //   wi_un_standin(...)            flow of the structure of interior boundary ibc between a
 //                                 headwater and a tailwater, with d|Q|/dZ of both sides. Only
@@ -8,7 +9,6 @@
 //                                 culverts, outlet ratings, flow series, breaches, ogee and
 //                                 sharp crests, and inline-structure records stop the run with
 //                                 a message naming the structure
-//   cuv_hc_un_standin(...)        culvert connections: stops the run (not available)
 //
 // Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, weir_i_a.
 // Written: mod_qvx_best::store_qvx_a (inflow and outflow totals of the storage areas at
@@ -35,12 +35,5 @@ struct structure_flow {
 
 structure_flow wi_un_standin(int32_t ibc, bool is_wsel_known, bool is_flow_pos, float time, float dt_sec,
                              int32_t iteration, float zh, float qh, int32_t kh, float zt, float qt, int32_t kt);
-
-struct culvert_connection_flow {
-    float q = 0.0f;       // from the higher to the lower stage (>= 0)
-    float dq_dzh = 0.0f;  // dQ/d(higher stage)
-    float dq_dzt = 0.0f;  // dQ/d(lower stage)
-};
-culvert_connection_flow cuv_hc_un_standin(int32_t node, float z1, float z2);
 
 }  // namespace wep

@@ -115,6 +115,8 @@ void read_cuv(job_c& job, std::string_view reach, std::string_view rs, TextFile&
         op.cuv_r4 = c.f(8);
         op.cuv_r5 = c.f(8);
     });
+    // A crossing has 1 to 10 culvert groups (its group records are copied into 10 slots).
+    check_room(f, op.num_clv, 1, 10, b, "culvert group count");
     op.deck_len(1) = d3;  // kept third, second, first
     op.deck_len(2) = d2;
     op.deck_len(3) = d1;

@@ -23,6 +23,7 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "structures/culvert_flow_from_energy.h"
 
 namespace wep {
 
@@ -86,7 +87,7 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
 
     float q = 0.0f, dq_dzh = 0.0f, dq_dzt = 0.0f;
     if (is_flow && is_against && con.node_type == 9) {
-        const culvert_connection_flow c = cuv_hc_un_standin(con.node_num, z1, z2);
+        const culvert_connection_flow c = cuv_hc_un(con.node_num, z1, z2);
         q = c.q;
         dq_dzh = c.dq_dzh;
         dq_dzt = c.dq_dzt;

@@ -27,6 +27,7 @@
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
+#include "structures/culvert_setup.h"
 #include "state/xs_tables.h"
 
 namespace wep {
@@ -191,6 +192,7 @@ void jobinit(job_c& job) {
     if (mod_qvx_best::num_gw_qvx > 0) jobinit_gw();
     if (job.is_sed) run_standin::jobinit_later(12);
     jobinit_node_loop();
+    c_job_setup();  // inlet-control coefficients and checks of the culvert crossings
 
     prepare_cross_sections(job);
 

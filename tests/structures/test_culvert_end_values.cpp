@@ -1,0 +1,70 @@
+// End values of a culvert group: a barrel flowing full holds A L of water, its water surface
+// is the crown at every station and its energy line falls by the friction loss worked out
+// by hand from the inlet to the outlet.
+#include <cmath>
+
+#include "structures/culvert_end_values.h"
+#include "structures/culvert_energy.h"
+#include "structures/culvert_fixture.h"
+#include "structures/culvert_inlet.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+// A 4 x 6 box group of `barrels` barrels, 100 ft long, inverts 100 and 99, carrying q under
+// tailwater ws_ds: its end values; returns the volume of one barrel.
+struct Group {
+    clvrt_i g = test::make_group(2, 4.0f, 6.0f, 100.0f, 100.0f, 99.0f);
+    cuv_c x{};
+    clvrt_c c{};
+    clvrt_o o{};
+    float run(int barrels, float q, float ws_ds) {
+        g.num_barrel = g.num_barrel_c = barrels;
+        c_coeff(g);
+        x.eg_ds = x.ws_ds = ws_ds;
+        c.slope = 1.0f / std::sqrt(100.0f * 100.0f - 1.0f);
+        c_crit cr{};
+        c_flag f{};
+        x.eg_us = c_eg_in_out(q, x, g, c, o, cr, f);
+        c_end_hp(x, g, c, o);
+        return c_put_ws(g, c, o, x.eg_us - o.loss_entr, true);
+    }
+};
+
+TEST(CulvertEndValues, FullBarrelVolumeAndEnergyLine) {
+    Group gr;
+    const float vol = gr.run(3, 300.0f, 105.0f);
+    const clvrt_o& o = gr.o;
+    EXPECT_REL(vol, 24.0 * 100.0, 1e-5);  // one barrel, not three
+    EXPECT_EQ(o.q_group, 300.0f);
+    const double v = 100.0 / 24.0, hv = v * v / 64.348;
+    const double fric = 29.167257 * 100.0 * 0.013 * 0.013 / std::pow(1.2, 4.0 / 3.0) * hv;
+    EXPECT_ABS(o.eg_in - o.eg_out_b, fric, 2e-4);
+    EXPECT_ABS(o.eg_out_b, 105.0 + hv, 2e-4);  // exit loss kx hv with kx = 1
+    EXPECT_ABS(o.ws_sta[0], 103.0, 1e-5);
+    EXPECT_ABS(o.ws_sta[15], 104.0, 1e-5);
+    EXPECT_ABS(o.eg_sta[0], o.eg_out_b, 1e-5);
+    EXPECT_ABS(o.eg_sta[15], o.eg_in, 1e-4);
+    EXPECT_ABS(o.eg_sta[7], o.eg_out_b + (o.eg_in - o.eg_out_b) * 7.0 / 15.0, 1e-4);
+}
+
+// A barrel not flowing full holds less than A L and its station water surfaces lie between
+// the invert and the crown.
+TEST(CulvertEndValues, PartFullBarrelBelowCrown) {
+    Group gr;
+    const float vol = gr.run(1, 40.0f, 100.5f);
+    const clvrt_o& o = gr.o;
+    EXPECT_GT(vol, 0.0f);
+    EXPECT_LT(vol, 2400.0f);
+    for (int k = 0; k < 16; ++k) {
+        const float inv = 99.0f + o.sta[k] / 100.0f;
+        EXPECT_GT(o.ws_sta[k], inv) << k;
+        EXPECT_LE(o.ws_sta[k], inv + 4.0f + 1e-4f) << k;
+        EXPECT_GE(o.eg_sta[k], o.ws_sta[k]) << k;
+    }
+    EXPECT_GE(o.loss_fric, 0.0f);
+}
+
+}  // namespace
+}  // namespace wep
