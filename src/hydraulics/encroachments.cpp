@@ -26,8 +26,13 @@ namespace {
 
 encr_c work_rec;
 
+namespace {
+std::unique_ptr<xs_o> scratch_rec_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_WITH(scratch_rec_o, [] { scratch_rec_o = std::make_unique<xs_o>(); });
+}  // namespace
+
 xs_o& scratch_rec() {
-    static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
+    auto& o = scratch_rec_o;
     return *o;
 }
 

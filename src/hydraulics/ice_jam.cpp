@@ -228,12 +228,22 @@ struct jam_walk {
     int32_t max_reps = 0;        // pass limit
 };
 
+namespace {
+step_recs recs_u_r;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(recs_u_r);
+}  // namespace
+
 step_recs& recs_u() {
-    static step_recs r;
+    auto& r = recs_u_r;
     return r;
 }
+namespace {
+step_recs recs_d_r;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(recs_d_r);
+}  // namespace
+
 step_recs& recs_d() {
-    static step_recs r;
+    auto& r = recs_d_r;
     return r;
 }
 

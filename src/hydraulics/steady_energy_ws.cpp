@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/areawp.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
@@ -23,8 +24,13 @@ struct ews_work {
     xs_o o_int;      // properties of an interval search
     crit_o co_int;
 };
+namespace {
+std::unique_ptr<ews_work> work_w = std::make_unique<ews_work>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_WITH(work_w, [] { work_w = std::make_unique<ews_work>(); });
+}  // namespace
+
 ews_work& work() {
-    static std::unique_ptr<ews_work> w = std::make_unique<ews_work>();
+    auto& w = work_w;
     return *w;
 }
 

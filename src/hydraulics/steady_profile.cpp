@@ -56,14 +56,24 @@ struct traversal_work {
     hyd_pr known, calc;
     net_rec net;
 };
+namespace {
+std::unique_ptr<traversal_work> tw_w = std::make_unique<traversal_work>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_WITH(tw_w, [] { tw_w = std::make_unique<traversal_work>(); });
+}  // namespace
+
 traversal_work& tw() {
-    static std::unique_ptr<traversal_work> w = std::make_unique<traversal_work>();
+    auto& w = tw_w;
     return *w;
 }
 
+namespace {
+Array1<bool> store_found_f;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(store_found_f);
+}  // namespace
+
 // Found switches of the storage areas whose start water surface comes from their connections.
 Array1<bool>& store_found() {
-    static Array1<bool> f;
+    auto& f = store_found_f;
     return f;
 }
 
@@ -110,11 +120,22 @@ bool known_side_ready(int32_t r, bool is_sub) {
 
 }  // namespace
 
+namespace {
+int32_t profile_count_n = 0;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(profile_count_n);
+}  // namespace
+
 int32_t& profile_count() {
-    static int32_t n = 0;
-    WEP_KEEP_INITIAL(n);
+    auto& n = profile_count_n;
     return n;
 }
+
+namespace {
+std::unique_ptr<xs_i> profile_xs = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_WITH(profile_xs, [] { profile_xs = std::make_unique<xs_i>(); });
+std::unique_ptr<xs_o> profile_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_WITH(profile_o, [] { profile_o = std::make_unique<xs_o>(); });
+}  // namespace
 
 // ---------------------------------------------------------------------------
 void profile(job_c& jc) {
@@ -149,8 +170,8 @@ void profile(job_c& jc) {
             crit_ctl cc;
             cc.is_reset = true;
             crit_o co;
-            static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
-            static std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
+            auto& o = profile_o;
+            auto& xs = profile_xs;
             flag_set f;
             critws(1.0f, cc, *xs, co, *o, f);
         }
