@@ -47,8 +47,7 @@ WEP_KEEP_INITIAL(crit_trace_state_t);
 }  // namespace
 
 crit_trace& crit_trace_state() {
-    auto& t = crit_trace_state_t;
-    return t;
+    return crit_trace_state_t;
 }
 
 crit_ctl crit_ctl_from(const crit_i& ci) {

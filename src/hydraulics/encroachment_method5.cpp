@@ -415,9 +415,10 @@ bool m5_beg(m5_ctx& c) {
 }  // namespace
 
 namespace {
-std::unique_ptr<xs_o> e_meth5_crit = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> e_meth5_crit = std::make_unique<xs_o>();
 WEP_KEEP_WITH(e_meth5_crit, [] { e_meth5_crit = std::make_unique<xs_o>(); });
-std::unique_ptr<xs_o> e_meth5_unenc = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_o> e_meth5_unenc = std::make_unique<xs_o>();
 WEP_KEEP_WITH(e_meth5_unenc, [] { e_meth5_unenc = std::make_unique<xs_o>(); });
 }  // namespace
 

@@ -228,23 +228,17 @@ struct jam_walk {
     int32_t max_reps = 0;        // pass limit
 };
 
-namespace {
 step_recs recs_u_r;  // reused between calls; a reset gives a fresh one
 WEP_KEEP_INITIAL(recs_u_r);
-}  // namespace
 
 step_recs& recs_u() {
-    auto& r = recs_u_r;
-    return r;
+    return recs_u_r;
 }
-namespace {
 step_recs recs_d_r;  // reused between calls; a reset gives a fresh one
 WEP_KEEP_INITIAL(recs_d_r);
-}  // namespace
 
 step_recs& recs_d() {
-    auto& r = recs_d_r;
-    return r;
+    return recs_d_r;
 }
 
 // Limits of every section of the chain.

@@ -164,7 +164,7 @@ void ps_vrt(float ws, const se_line& se, const kslice& ksl, prop_slices& sl) {
 }
 
 namespace {
-// reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
 Fixed1<float, pier_max> p_d_lid_ls;
 Fixed1<float, pier_max> p_d_lid_rs;
 Fixed1<float, pier_max> p_d_lid_bt;
@@ -221,7 +221,7 @@ void p_d_lid(float ws, float elmax, const p_debris_set& deb, const se_line& set2
 }
 
 namespace {
-// reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
 se_line p_debris_outline;
 se_line p_debris_env;
 WEP_KEEP_INITIAL(p_debris_outline);

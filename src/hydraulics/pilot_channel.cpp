@@ -11,9 +11,10 @@
 namespace wep {
 
 namespace {
-pslice hyd_pilot_ends;  // reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
+pslice hyd_pilot_ends;
 WEP_KEEP_INITIAL(hyd_pilot_ends);
-se_line hyd_pilot_four;  // reused between calls; a reset gives a fresh one
+se_line hyd_pilot_four;
 WEP_KEEP_INITIAL(hyd_pilot_four);
 }  // namespace
 

@@ -24,14 +24,11 @@ struct ews_work {
     xs_o o_int;      // properties of an interval search
     crit_o co_int;
 };
-namespace {
 std::unique_ptr<ews_work> work_w = std::make_unique<ews_work>();  // reused between calls; a reset gives a fresh one
 WEP_KEEP_WITH(work_w, [] { work_w = std::make_unique<ews_work>(); });
-}  // namespace
 
 ews_work& work() {
-    auto& w = work_w;
-    return *w;
+    return *work_w;
 }
 
 // Linear interpolation of the water surface at energy e between (e1, w1) and (e2, w2);

@@ -28,15 +28,12 @@ float at(const Array1<float>& a, int32_t n) {
     return n >= a.lbound() && n <= a.ubound() && a.size() > 0 ? a(n) : 0.0f;
 }
 
-namespace {
 Array1<float> q_nsec_adj_a_a;  // reused between calls; a reset gives a fresh one
 WEP_KEEP_INITIAL(q_nsec_adj_a_a);
-}  // namespace
 
 // Structure flow entering (+) or leaving (-) at each node of the reach being carried.
 Array1<float>& q_nsec_adj_a() {
-    auto& a = q_nsec_adj_a_a;
-    return a;
+    return q_nsec_adj_a_a;
 }
 
 // Pump stations that enter the steady flow balance (their first-guess flows per profile are

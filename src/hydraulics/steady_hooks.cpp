@@ -13,9 +13,10 @@ namespace wep {
 namespace steady_hooks {
 
 namespace {
-std::unique_ptr<xs_o> channel_area_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> channel_area_o = std::make_unique<xs_o>();
 WEP_KEEP_WITH(channel_area_o, [] { channel_area_o = std::make_unique<xs_o>(); });
-std::unique_ptr<xs_i> channel_area_xs = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_i> channel_area_xs = std::make_unique<xs_i>();
 WEP_KEEP_WITH(channel_area_xs, [] { channel_area_xs = std::make_unique<xs_i>(); });
 }  // namespace
 

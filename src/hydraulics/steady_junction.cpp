@@ -24,14 +24,11 @@ namespace wep {
 
 namespace {
 
-namespace {
 std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
 WEP_KEEP_WITH(scratch_o, [] { scratch_o = std::make_unique<xs_o>(); });
-}  // namespace
 
 xs_o& scratch() {
-    auto& o = scratch_o;
-    return *o;
+    return *scratch_o;
 }
 
 }  // namespace

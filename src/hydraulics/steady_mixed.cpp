@@ -95,7 +95,8 @@ void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix) 
 }
 
 namespace {
-std::unique_ptr<xs_o> mix_next_crit_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<xs_o> mix_next_crit_scratch = std::make_unique<xs_o>();
 WEP_KEEP_WITH(mix_next_crit_scratch, [] { mix_next_crit_scratch = std::make_unique<xs_o>(); });
 }  // namespace
 

@@ -24,7 +24,8 @@
 namespace wep {
 
 namespace {
-std::unique_ptr<xs_o> ws_fr_m_crit_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<xs_o> ws_fr_m_crit_scratch = std::make_unique<xs_o>();
 WEP_KEEP_WITH(ws_fr_m_crit_scratch, [] { ws_fr_m_crit_scratch = std::make_unique<xs_o>(); });
 }  // namespace
 
@@ -329,10 +330,8 @@ void j_m_chk(mom_state& m) {
     }
 }
 
-namespace {
 std::unique_ptr<xs_o> crit_ws_of_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
 WEP_KEEP_WITH(crit_ws_of_scratch, [] { crit_ws_of_scratch = std::make_unique<xs_o>(); });
-}  // namespace
 
 float crit_ws_of(int i) {
     auto& scratch = crit_ws_of_scratch;
@@ -460,10 +459,8 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
     }
 }
 
-namespace {
 std::unique_ptr<step_recs> j_m_1_w = std::make_unique<step_recs>();  // reused between calls; a reset gives a fresh one
 WEP_KEEP_WITH(j_m_1_w, [] { j_m_1_w = std::make_unique<step_recs>(); });
-}  // namespace
 
 // First guess by one standard step across the junction; returns WS_E and ELMIN.
 void j_m_1(mom_state& m, job_c& jc, float ws_known, int32_t node_known, int32_t slot_calc, float& ws_e, float& elmin) {
@@ -574,9 +571,10 @@ void j_m_3(mom_state& m, const job_c& jc, float ws_e, flag_set& flags) {
 }  // namespace
 
 namespace {
-std::unique_ptr<xs_o> j_mom_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> j_mom_scratch = std::make_unique<xs_o>();
 WEP_KEEP_WITH(j_mom_scratch, [] { j_mom_scratch = std::make_unique<xs_o>(); });
-mom_state j_mom_m;  // reused between calls; a reset gives a fresh one
+mom_state j_mom_m;
 WEP_KEEP_INITIAL(j_mom_m);
 }  // namespace
 

@@ -56,25 +56,20 @@ struct traversal_work {
     hyd_pr known, calc;
     net_rec net;
 };
-namespace {
-std::unique_ptr<traversal_work> tw_w = std::make_unique<traversal_work>();  // reused between calls; a reset gives a fresh one
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<traversal_work> tw_w = std::make_unique<traversal_work>();
 WEP_KEEP_WITH(tw_w, [] { tw_w = std::make_unique<traversal_work>(); });
-}  // namespace
 
 traversal_work& tw() {
-    auto& w = tw_w;
-    return *w;
+    return *tw_w;
 }
 
-namespace {
 Array1<bool> store_found_f;  // reused between calls; a reset gives a fresh one
 WEP_KEEP_INITIAL(store_found_f);
-}  // namespace
 
 // Found switches of the storage areas whose start water surface comes from their connections.
 Array1<bool>& store_found() {
-    auto& f = store_found_f;
-    return f;
+    return store_found_f;
 }
 
 // Sizes the profile's state arrays to the model.
@@ -121,19 +116,19 @@ bool known_side_ready(int32_t r, bool is_sub) {
 }  // namespace
 
 namespace {
-int32_t profile_count_n = 0;  // reused between calls; a reset gives a fresh one
+int32_t profile_count_n = 0;  // profiles computed
 WEP_KEEP_INITIAL(profile_count_n);
 }  // namespace
 
 int32_t& profile_count() {
-    auto& n = profile_count_n;
-    return n;
+    return profile_count_n;
 }
 
 namespace {
-std::unique_ptr<xs_i> profile_xs = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_i> profile_xs = std::make_unique<xs_i>();
 WEP_KEEP_WITH(profile_xs, [] { profile_xs = std::make_unique<xs_i>(); });
-std::unique_ptr<xs_o> profile_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_o> profile_o = std::make_unique<xs_o>();
 WEP_KEEP_WITH(profile_o, [] { profile_o = std::make_unique<xs_o>(); });
 }  // namespace
 

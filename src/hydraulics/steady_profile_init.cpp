@@ -53,10 +53,9 @@ void inline_start(int32_t i) {
     if (in(mod_data::weir_c_sta_a, c)) mod_data::weir_c_sta_a(c).is_set = false;
 }
 
-namespace {
-std::unique_ptr<l_weir_i> lateral_start_work = std::make_unique<l_weir_i>();  // reused between calls; a reset gives a fresh one
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<l_weir_i> lateral_start_work = std::make_unique<l_weir_i>();
 WEP_KEEP_WITH(lateral_start_work, [] { lateral_start_work = std::make_unique<l_weir_i>(); });
-}  // namespace
 
 // A lateral structure starts the profile from its reference crest (a breach of an earlier
 // profile cut only the crest in use), is loaded, and its breach range is unset.

@@ -35,16 +35,12 @@ struct walk_progress {
     float blue_bar_org = 0.0f;
     float blue_range = 0.0f;
 };
-namespace {
 walk_progress progress_p;  // reused between calls; a reset gives a fresh one
 WEP_KEEP_INITIAL(progress_p);
-}  // namespace
 
 walk_progress& progress() {
-    auto& p = progress_p;
-    return p;
+    return progress_p;
 }
-
 
 }  // namespace
 
@@ -148,7 +144,8 @@ void std_wsch(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 }
 
 namespace {
-std::unique_ptr<xs_o> bckwtr_crit_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<xs_o> bckwtr_crit_scratch = std::make_unique<xs_o>();
 WEP_KEEP_WITH(bckwtr_crit_scratch, [] { bckwtr_crit_scratch = std::make_unique<xs_o>(); });
 }  // namespace
 

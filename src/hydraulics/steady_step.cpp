@@ -33,15 +33,12 @@ bool both_brackets(const ss_c& c) { return is_defined(c.zhi) && c.zlo > -defined
 
 void props(step_recs& s, float z) { hydpar(z, s.nd.q, *s.xs, s.xc, *s.o); }
 
-namespace {
 std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
 WEP_KEEP_WITH(scratch_o, [] { scratch_o = std::make_unique<xs_o>(); });
-}  // namespace
 
 // Scratch result record of the critical-depth computations of a step.
 xs_o& scratch() {
-    auto& o = scratch_o;
-    return *o;
+    return *scratch_o;
 }
 
 // Critical depth of the section unless already computed (into the scratch record).
@@ -56,14 +53,11 @@ struct step_state {
     float ratio = 1.0f;
     int n_con = 0;
 };
-namespace {
 step_state state_st;  // reused between calls; a reset gives a fresh one
 WEP_KEEP_INITIAL(state_st);
-}  // namespace
 
 step_state& state() {
-    auto& st = state_st;
-    return st;
+    return state_st;
 }
 
 }  // namespace
@@ -465,17 +459,18 @@ struct interval_solution {
 }  // namespace
 
 namespace {
-std::unique_ptr<xs_o> std_brek_ch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> std_brek_ch_o = std::make_unique<xs_o>();
 WEP_KEEP_WITH(std_brek_ch_o, [] { std_brek_ch_o = std::make_unique<xs_o>(); });
-std::unique_ptr<xs_i> std_brek_original = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_i> std_brek_original = std::make_unique<xs_i>();
 WEP_KEEP_WITH(std_brek_original, [] { std_brek_original = std::make_unique<xs_i>(); });
-std::unique_ptr<xs_o> std_brek_o_test = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_o> std_brek_o_test = std::make_unique<xs_o>();
 WEP_KEEP_WITH(std_brek_o_test, [] { std_brek_o_test = std::make_unique<xs_o>(); });
-std::unique_ptr<interval_solution> std_brek_sol = std::make_unique<interval_solution>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<interval_solution> std_brek_sol = std::make_unique<interval_solution>();
 WEP_KEEP_WITH(std_brek_sol, [] { std_brek_sol = std::make_unique<interval_solution>(); });
-std::unique_ptr<xs_i> std_brek_work = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_i> std_brek_work = std::make_unique<xs_i>();
 WEP_KEEP_WITH(std_brek_work, [] { std_brek_work = std::make_unique<xs_i>(); });
-std::unique_ptr<xs_i> std_brek_src = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_i> std_brek_src = std::make_unique<xs_i>();
 WEP_KEEP_WITH(std_brek_src, [] { std_brek_src = std::make_unique<xs_i>(); });
 }  // namespace
 

@@ -36,10 +36,8 @@ struct LineCount {
     std::filesystem::file_time_type time{};
     long lines = 0;
 };
-namespace {
-std::map<std::string, LineCount> file_lines_known;  // reused between calls; a reset gives a fresh one
+std::map<std::string, LineCount> file_lines_known;  // line counts by path
 WEP_KEEP_INITIAL(file_lines_known);
-}  // namespace
 
 long file_lines(const std::string& path) {
     auto& known = file_lines_known;

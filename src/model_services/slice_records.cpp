@@ -53,7 +53,7 @@ void ps_lid(const se_record& se, pslice& ps, bool& dry, bool& wall_only) {
 }
 
 namespace {
-// reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
 std::vector<std::pair<float, float>> cl_st_ch_st;
 std::vector<std::pair<float, float>> cl_st_ch_m;
 WEP_KEEP_INITIAL(cl_st_ch_st);

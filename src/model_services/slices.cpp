@@ -144,7 +144,7 @@ void sl_check(pslice& ps, int& count, float ws, const se_record& se, const clip_
 }
 
 namespace {
-// reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
 std::vector<std::pair<float, float>> sl_combine_st;
 std::vector<std::pair<float, float>> sl_combine_m;
 WEP_KEEP_INITIAL(sl_combine_st);

@@ -78,10 +78,8 @@ struct xs_rating {
     bool is_raise_only = false;
     in_rc rc;
 };
-namespace {
 xs_i node_rating_xs;  // reused between calls; a reset gives a fresh one
 WEP_KEEP_INITIAL(node_rating_xs);
-}  // namespace
 
 xs_rating node_rating(int32_t n) {
     xs_rating out;
@@ -116,15 +114,10 @@ void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t 
     b(r) = qe(n) - qr;
 }
 
-namespace {
-// reused between calls; a reset gives a fresh one
-hyd_pr junction_std_step_known;
-hyd_pr junction_std_step_calc;
-WEP_KEEP_INITIAL(junction_std_step_known);
-WEP_KEEP_INITIAL(junction_std_step_calc);
-step_recs junction_std_step_s;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(junction_std_step_s);
-}  // namespace
+// Work records of junction_std_step, reused between calls; a reset gives fresh ones.
+step_recs junction_std_step_s;
+hyd_pr junction_std_step_known, junction_std_step_calc;
+WEP_KEEP_INITIAL(junction_std_step_s, junction_std_step_known, junction_std_step_calc);
 
 // Standard step across a junction: the known section (node nk) at stage zk and flow qk,
 // the unknown section (node nu) starting from stage zu with flow qu over length len; with

@@ -318,9 +318,10 @@ mod_cxs::xs_tab_pair hydvar_get2(int32_t ics, float z) {
 }
 
 namespace {
-std::unique_ptr<xs_o> hydvar_hydpar_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> hydvar_hydpar_o = std::make_unique<xs_o>();
 WEP_KEEP_WITH(hydvar_hydpar_o, [] { hydvar_hydpar_o = std::make_unique<xs_o>(); });
-std::unique_ptr<xs_i> hydvar_hydpar_xs = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+std::unique_ptr<xs_i> hydvar_hydpar_xs = std::make_unique<xs_i>();
 WEP_KEEP_WITH(hydvar_hydpar_xs, [] { hydvar_hydpar_xs = std::make_unique<xs_i>(); });
 }  // namespace
 

@@ -130,10 +130,10 @@ void aray_int_dz(const float* X, const float* Y, int n, float x, int& pos, float
 }
 
 namespace {
-int aray_2d_pos_y = 1;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(aray_2d_pos_y);
-int aray_2d_pos_x = 1;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(aray_2d_pos_x);
+// Search hints of aray_2d kept between calls (1-based positions on each axis).
+int aray_2d_pos_x = 1;
+int aray_2d_pos_y = 1;
+WEP_KEEP_INITIAL(aray_2d_pos_x, aray_2d_pos_y);
 }  // namespace
 
 void aray_2d(const float* Z, const float* X, const float* Y, int nx, int ny, float x, float y, bool is_interp,

@@ -219,7 +219,7 @@ void wsprof_init(wsprof& w) {
 // ---------------------------------------------------------------- accessors
 
 namespace {
-int ge_node_pos_hint = 1;  // reused between calls; a reset gives a fresh one
+int ge_node_pos_hint = 1;  // the last search position of ge_node
 WEP_KEEP_INITIAL(ge_node_pos_hint);
 }  // namespace
 
