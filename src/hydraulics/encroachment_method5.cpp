@@ -417,9 +417,9 @@ bool m5_beg(m5_ctx& c) {
 namespace {
 // Work records reused between calls; a reset gives fresh ones.
 std::unique_ptr<xs_o> e_meth5_crit = std::make_unique<xs_o>();
-WEP_KEEP_WITH(e_meth5_crit, [] { e_meth5_crit = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(e_meth5_crit);
 std::unique_ptr<xs_o> e_meth5_unenc = std::make_unique<xs_o>();
-WEP_KEEP_WITH(e_meth5_unenc, [] { e_meth5_unenc = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(e_meth5_unenc);
 }  // namespace
 
 void e_meth5(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, xs_o& scratch, encr_c& ec) {

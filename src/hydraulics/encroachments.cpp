@@ -27,7 +27,7 @@ namespace {
 encr_c work_rec;
 
 std::unique_ptr<xs_o> scratch_rec_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(scratch_rec_o, [] { scratch_rec_o = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(scratch_rec_o);
 
 xs_o& scratch_rec() {
     return *scratch_rec_o;

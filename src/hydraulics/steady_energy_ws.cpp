@@ -25,7 +25,7 @@ struct ews_work {
     crit_o co_int;
 };
 std::unique_ptr<ews_work> work_w = std::make_unique<ews_work>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(work_w, [] { work_w = std::make_unique<ews_work>(); });
+WEP_KEEP_INITIAL(work_w);
 
 ews_work& work() {
     return *work_w;

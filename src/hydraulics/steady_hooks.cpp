@@ -15,9 +15,9 @@ namespace steady_hooks {
 namespace {
 // Work records reused between calls; a reset gives fresh ones.
 std::unique_ptr<xs_o> channel_area_o = std::make_unique<xs_o>();
-WEP_KEEP_WITH(channel_area_o, [] { channel_area_o = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(channel_area_o);
 std::unique_ptr<xs_i> channel_area_xs = std::make_unique<xs_i>();
-WEP_KEEP_WITH(channel_area_xs, [] { channel_area_xs = std::make_unique<xs_i>(); });
+WEP_KEEP_INITIAL(channel_area_xs);
 }  // namespace
 
 // Channel flow area of section ics at water surface z from the section's own

@@ -109,7 +109,7 @@ void icond_end() {
 
 namespace {
 std::unique_ptr<xs_i> icond_tepo_xs = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(icond_tepo_xs, [] { icond_tepo_xs = std::make_unique<xs_i>(); });
+WEP_KEEP_INITIAL(icond_tepo_xs);
 }  // namespace
 
 // ---------------------------------------------------------------------------

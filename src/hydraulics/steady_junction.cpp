@@ -25,7 +25,7 @@ namespace wep {
 namespace {
 
 std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(scratch_o, [] { scratch_o = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(scratch_o);
 
 xs_o& scratch() {
     return *scratch_o;

@@ -97,7 +97,7 @@ void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix) 
 namespace {
 // Work record reused between calls; a reset gives a fresh one.
 std::unique_ptr<xs_o> mix_next_crit_scratch = std::make_unique<xs_o>();
-WEP_KEEP_WITH(mix_next_crit_scratch, [] { mix_next_crit_scratch = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(mix_next_crit_scratch);
 }  // namespace
 
 bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s, hyd_pr& known, hyd_pr& calc,

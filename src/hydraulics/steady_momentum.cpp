@@ -26,7 +26,7 @@ namespace wep {
 namespace {
 // Work record reused between calls; a reset gives a fresh one.
 std::unique_ptr<xs_o> ws_fr_m_crit_scratch = std::make_unique<xs_o>();
-WEP_KEEP_WITH(ws_fr_m_crit_scratch, [] { ws_fr_m_crit_scratch = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(ws_fr_m_crit_scratch);
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -170,7 +170,7 @@ bool channel_defined(const xs_o& o) { return is_defined(o.hp.area(3)); }
 
 namespace {
 std::unique_ptr<xs_o> j_m_props_ground = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(j_m_props_ground, [] { j_m_props_ground = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(j_m_props_ground);
 }  // namespace
 
 j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o) {
@@ -331,7 +331,7 @@ void j_m_chk(mom_state& m) {
 }
 
 std::unique_ptr<xs_o> crit_ws_of_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(crit_ws_of_scratch, [] { crit_ws_of_scratch = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(crit_ws_of_scratch);
 
 float crit_ws_of(int i) {
     auto& scratch = crit_ws_of_scratch;
@@ -460,7 +460,7 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
 }
 
 std::unique_ptr<step_recs> j_m_1_w = std::make_unique<step_recs>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(j_m_1_w, [] { j_m_1_w = std::make_unique<step_recs>(); });
+WEP_KEEP_INITIAL(j_m_1_w);
 
 // First guess by one standard step across the junction; returns WS_E and ELMIN.
 void j_m_1(mom_state& m, job_c& jc, float ws_known, int32_t node_known, int32_t slot_calc, float& ws_e, float& elmin) {
@@ -573,7 +573,7 @@ void j_m_3(mom_state& m, const job_c& jc, float ws_e, flag_set& flags) {
 namespace {
 // Work records reused between calls; a reset gives fresh ones.
 std::unique_ptr<xs_o> j_mom_scratch = std::make_unique<xs_o>();
-WEP_KEEP_WITH(j_mom_scratch, [] { j_mom_scratch = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(j_mom_scratch);
 mom_state j_mom_m;
 WEP_KEEP_INITIAL(j_mom_m);
 }  // namespace

@@ -58,7 +58,7 @@ struct traversal_work {
 };
 // Work record reused between calls; a reset gives a fresh one.
 std::unique_ptr<traversal_work> tw_w = std::make_unique<traversal_work>();
-WEP_KEEP_WITH(tw_w, [] { tw_w = std::make_unique<traversal_work>(); });
+WEP_KEEP_INITIAL(tw_w);
 
 traversal_work& tw() {
     return *tw_w;
@@ -127,9 +127,9 @@ int32_t& profile_count() {
 namespace {
 // Work records reused between calls; a reset gives fresh ones.
 std::unique_ptr<xs_i> profile_xs = std::make_unique<xs_i>();
-WEP_KEEP_WITH(profile_xs, [] { profile_xs = std::make_unique<xs_i>(); });
+WEP_KEEP_INITIAL(profile_xs);
 std::unique_ptr<xs_o> profile_o = std::make_unique<xs_o>();
-WEP_KEEP_WITH(profile_o, [] { profile_o = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(profile_o);
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -55,7 +55,7 @@ void inline_start(int32_t i) {
 
 // Work record reused between calls; a reset gives a fresh one.
 std::unique_ptr<l_weir_i> lateral_start_work = std::make_unique<l_weir_i>();
-WEP_KEEP_WITH(lateral_start_work, [] { lateral_start_work = std::make_unique<l_weir_i>(); });
+WEP_KEEP_INITIAL(lateral_start_work);
 
 // A lateral structure starts the profile from its reference crest (a breach of an earlier
 // profile cut only the crest in use), is loaded, and its breach range is unset.

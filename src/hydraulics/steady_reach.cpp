@@ -146,7 +146,7 @@ void std_wsch(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 namespace {
 // Work record reused between calls; a reset gives a fresh one.
 std::unique_ptr<xs_o> bckwtr_crit_scratch = std::make_unique<xs_o>();
-WEP_KEEP_WITH(bckwtr_crit_scratch, [] { bckwtr_crit_scratch = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(bckwtr_crit_scratch);
 }  // namespace
 
 void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known,

@@ -32,7 +32,7 @@ int32_t num_ds(const junction& j) { return std::clamp<int32_t>(j.num_ds, 0, junc
 constexpr float default_split_tol = 0.02f;
 
 std::unique_ptr<step_recs> work_s = std::make_unique<step_recs>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(work_s, [] { work_s = std::make_unique<step_recs>(); });
+WEP_KEEP_INITIAL(work_s);
 
 step_recs& work() {
     return *work_s;

@@ -34,7 +34,7 @@ bool both_brackets(const ss_c& c) { return is_defined(c.zhi) && c.zlo > -defined
 void props(step_recs& s, float z) { hydpar(z, s.nd.q, *s.xs, s.xc, *s.o); }
 
 std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_WITH(scratch_o, [] { scratch_o = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(scratch_o);
 
 // Scratch result record of the critical-depth computations of a step.
 xs_o& scratch() {
@@ -461,17 +461,17 @@ struct interval_solution {
 namespace {
 // Work records reused between calls; a reset gives fresh ones.
 std::unique_ptr<xs_o> std_brek_ch_o = std::make_unique<xs_o>();
-WEP_KEEP_WITH(std_brek_ch_o, [] { std_brek_ch_o = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(std_brek_ch_o);
 std::unique_ptr<xs_i> std_brek_original = std::make_unique<xs_i>();
-WEP_KEEP_WITH(std_brek_original, [] { std_brek_original = std::make_unique<xs_i>(); });
+WEP_KEEP_INITIAL(std_brek_original);
 std::unique_ptr<xs_o> std_brek_o_test = std::make_unique<xs_o>();
-WEP_KEEP_WITH(std_brek_o_test, [] { std_brek_o_test = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(std_brek_o_test);
 std::unique_ptr<interval_solution> std_brek_sol = std::make_unique<interval_solution>();
-WEP_KEEP_WITH(std_brek_sol, [] { std_brek_sol = std::make_unique<interval_solution>(); });
+WEP_KEEP_INITIAL(std_brek_sol);
 std::unique_ptr<xs_i> std_brek_work = std::make_unique<xs_i>();
-WEP_KEEP_WITH(std_brek_work, [] { std_brek_work = std::make_unique<xs_i>(); });
+WEP_KEEP_INITIAL(std_brek_work);
 std::unique_ptr<xs_i> std_brek_src = std::make_unique<xs_i>();
-WEP_KEEP_WITH(std_brek_src, [] { std_brek_src = std::make_unique<xs_i>(); });
+WEP_KEEP_INITIAL(std_brek_src);
 }  // namespace
 
 void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {

@@ -320,9 +320,9 @@ mod_cxs::xs_tab_pair hydvar_get2(int32_t ics, float z) {
 namespace {
 // Work records reused between calls; a reset gives fresh ones.
 std::unique_ptr<xs_o> hydvar_hydpar_o = std::make_unique<xs_o>();
-WEP_KEEP_WITH(hydvar_hydpar_o, [] { hydvar_hydpar_o = std::make_unique<xs_o>(); });
+WEP_KEEP_INITIAL(hydvar_hydpar_o);
 std::unique_ptr<xs_i> hydvar_hydpar_xs = std::make_unique<xs_i>();
-WEP_KEEP_WITH(hydvar_hydpar_xs, [] { hydvar_hydpar_xs = std::make_unique<xs_i>(); });
+WEP_KEEP_INITIAL(hydvar_hydpar_xs);
 }  // namespace
 
 void hydvar_hydpar(int32_t ics, int32_t row) {
