@@ -3,7 +3,8 @@
 //
 //   keep_initial(vars...)   remembers the present values of module variables as the values
 //                           a reset puts back; called once at static initialisation, right
-//                           after the definitions, through WEP_KEEP_INITIAL
+//                           after the definitions, through WEP_KEEP_INITIAL; a work
+//                           record held by a unique_ptr (it is large) gets a fresh record
 //   keep_with(var, fn)      a variable that cannot be copied, reset by a routine of its own
 //   on_reset(kind, fn)      a reset routine of a module whose state is more than values
 //                           (open files, a cache keyed by file), through WEP_ON_RESET
@@ -22,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -46,6 +48,11 @@ void keep(reset_kind kind, const void* address, std::size_t size, std::function<
 
 template <class T>
 struct is_function_hook : std::bool_constant<std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>> {};
+
+template <class T>
+struct is_unique_record : std::false_type {};
+template <class U>
+struct is_unique_record<std::unique_ptr<U>> : std::true_type {};
 template <class R, class... A>
 struct is_function_hook<std::function<R(A...)>> : std::true_type {};
 
@@ -67,9 +74,12 @@ void keep_one(T& var, reset_kind kind) {
     } else if constexpr (std::is_copy_constructible_v<T>) {
         if (is_function_hook<T>::value) kind = reset_kind::hook;
         keep(kind, &var, sizeof(T), [&var, init = var] { var = init; });
+    } else if constexpr (is_unique_record<T>::value) {
+        // A record held on the heap: a fresh record if it started with one, else none.
+        if (var) keep(kind, &var, sizeof(T), [&var] { var = std::make_unique<typename T::element_type>(); });
+        else keep(kind, &var, sizeof(T), [&var] { var.reset(); });
     } else {
-        // Not copyable (owning pointers, open streams): its initial value is the
-        // default-constructed one.
+        // Not copyable (open streams): its initial value is the default-constructed one.
         static_assert(std::is_default_constructible_v<T> && std::is_move_assignable_v<T>,
                       "a module variable that can be neither copied nor default-constructed needs its own reset routine");
         keep(kind, &var, sizeof(T), [&var] { var = T{}; });

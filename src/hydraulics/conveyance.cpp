@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "model_services/se_points.h"
@@ -118,8 +119,13 @@ void p_man_br(const xs_i& xs, prop_slices& sl, float chst_l, float chst_r) {
     }
 }
 
+namespace {
+kslice k_ch_br_copy;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(k_ch_br_copy);
+}  // namespace
+
 void k_ch_br(kslice& ksl, float chst_l, float chst_r) {
-    static kslice copy;  // the slices as they were (scratch)
+    auto& copy = k_ch_br_copy;
     int k = slice_holding(ksl.sta_end.data(), ksl.num, chst_l);
     if (k > ksl.num) return;
     copy.num = ksl.num;
@@ -485,11 +491,16 @@ float k_find(const kslice& ksl, const prop_slices& sl, float x0, float target, i
 
 namespace wep {
 
+namespace {
+float k_bot_rd_ends[4 * slice_max];  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(k_bot_rd_ends);
+}  // namespace
+
 // The merge cuts the union of the two slice lists at every slice end of either
 // list: the result covers every station that one of them covers, and a stretch
 // where both lists are in a gap stays a gap.
 void k_bot_rd(kslice& a, kslice& b, kslice& r) {
-    static float ends[4 * slice_max];
+    auto& ends = k_bot_rd_ends;
     int n = 0;
     for (const kslice* l : {&a, &b})
         for (int i = 1; i <= l->num; ++i) {

@@ -19,10 +19,9 @@ namespace {
 float start_depth = 0.0f;  // start depth of the most recent parabolic computation
 float bank_value = 0.0f;   // bank-height value of the most recent computation that formed one
 
-xs_ctl& eval_ctl() {
-    static xs_ctl c;
-    return c;
-}
+xs_ctl eval_ctl_rec;  // control record of the evaluations
+WEP_KEEP_INITIAL(eval_ctl_rec);
+xs_ctl& eval_ctl() { return eval_ctl_rec; }
 
 // Energy of the section at water surface w and the flow.
 float energy_at(float w, float q, xs_i& xs, xs_o& o) {
@@ -42,10 +41,13 @@ void tline(const std::string& t) { units::write_line(crit_trace_state().unit, t)
 
 }  // namespace
 
+namespace {
+crit_trace crit_trace_state_t;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(crit_trace_state_t);
+}  // namespace
+
 crit_trace& crit_trace_state() {
-    static crit_trace t;
-    WEP_KEEP_INITIAL(t);
-    return t;
+    return crit_trace_state_t;
 }
 
 crit_ctl crit_ctl_from(const crit_i& ci) {

@@ -22,10 +22,9 @@ float el_max_all(const xs_i& xs) { return xs.elmin.w(10); }
 float el_q_nat(const xs_i& xs) { return xs.elmin.w(26); }
 float el_min_ch(const xs_i& xs) { return xs.elmin.w(4); }
 
-xs_ctl& eval_ctl() {
-    static xs_ctl c;
-    return c;
-}
+xs_ctl eval_ctl_rec;  // control record of the evaluations
+WEP_KEEP_INITIAL(eval_ctl_rec);
+xs_ctl& eval_ctl() { return eval_ctl_rec; }
 
 void eval(float w, float q, xs_i& xs, xs_o& o) {
     xs_ctl& c = eval_ctl();
@@ -39,10 +38,9 @@ struct crit_scratch {
     eg_breaks brk;
     crit_o first;  // result of the first attempt
 };
-crit_scratch& scratch() {
-    static crit_scratch* p = new crit_scratch();
-    return *p;
-}
+crit_scratch scratch_rec;  // reused between calls (the record is large); a reset gives a fresh one
+WEP_KEEP_INITIAL(scratch_rec);
+crit_scratch& scratch() { return scratch_rec; }
 
 // Trace of the current search (level 0: none).
 int& trace_level = crit_trace_state().level;

@@ -26,9 +26,11 @@ namespace {
 
 encr_c work_rec;
 
+std::unique_ptr<xs_o> scratch_rec_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(scratch_rec_o);
+
 xs_o& scratch_rec() {
-    static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
-    return *o;
+    return *scratch_rec_o;
 }
 
 float k_or_0(float k) { return k < 1.0e38f ? k : 0.0f; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/state_reset.h"
 #include "hydraulics/areawp.h"
 #include "hydraulics/conveyance.h"
 #include "hydraulics/hydpar.h"
@@ -122,10 +123,9 @@ struct hyd_x_scratch {
     Fixed1<bool, 3> is_dry;
     Fixed1<bool, 3> is_x;
 };
-hyd_x_scratch& scratch() {
-    static hyd_x_scratch* s = new hyd_x_scratch();
-    return *s;
-}
+hyd_x_scratch scratch_rec;  // reused between calls (the record is large); a reset gives a fresh one
+WEP_KEEP_INITIAL(scratch_rec);
+hyd_x_scratch& scratch() { return scratch_rec; }
 
 // The working n values back to the reference values (unless a sediment roughness
 // predictor owns them), so that each roughness factor acts once per computation.

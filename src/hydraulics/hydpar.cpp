@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/state_reset.h"
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hydcal.h"
 #include "hydraulics/lids_piers.h"
@@ -36,10 +37,9 @@ struct hyd_scratch {
     xs_i debris_copy;     // the section before the debris was applied
     xs_o ice_top;         // result at the top of the ice
 };
-hyd_scratch& scratch() {
-    static hyd_scratch* s = new hyd_scratch();
-    return *s;
-}
+hyd_scratch scratch_rec;  // reused between calls (the record is large); a reset gives a fresh one
+WEP_KEEP_INITIAL(scratch_rec);
+hyd_scratch& scratch() { return scratch_rec; }
 
 void save_sets(xs_i& xs) {
     hyd_scratch& s = scratch();

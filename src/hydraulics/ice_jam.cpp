@@ -228,13 +228,17 @@ struct jam_walk {
     int32_t max_reps = 0;        // pass limit
 };
 
+step_recs recs_u_r;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(recs_u_r);
+
 step_recs& recs_u() {
-    static step_recs r;
-    return r;
+    return recs_u_r;
 }
+step_recs recs_d_r;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(recs_d_r);
+
 step_recs& recs_d() {
-    static step_recs r;
-    return r;
+    return recs_d_r;
 }
 
 // Limits of every section of the chain.

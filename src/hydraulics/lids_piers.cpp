@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "model_services/se_clip.h"
 #include "model_services/structure_tables.h"
@@ -35,6 +36,11 @@ void p_add(slice_slots& s, const Fixed1<bool, 3>& is_active) {
         }
     }
 }
+
+namespace {
+prop_slices p_bot_rd_old_b;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(p_bot_rd_old_b);
+}  // namespace
 
 void p_bot_rd(prop_slices& a, prop_slices& b, prop_slices& r) {
     const auto copy_range = [](const prop_slices& src, int from, int to, prop_slices& dst) {
@@ -70,7 +76,7 @@ void p_bot_rd(prop_slices& a, prop_slices& b, prop_slices& r) {
         copy_range(a, 1, a.num, b);
         return;
     }
-    static prop_slices old_b;
+    auto& old_b = p_bot_rd_old_b;
     old_b.num = 0;
     copy_range(b, 1, b.num, old_b);
     if (la > lb) {
@@ -157,6 +163,16 @@ void ps_vrt(float ws, const se_line& se, const kslice& ksl, prop_slices& sl) {
     }
 }
 
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+Fixed1<float, pier_max> p_d_lid_ls;
+Fixed1<float, pier_max> p_d_lid_rs;
+Fixed1<float, pier_max> p_d_lid_bt;
+WEP_KEEP_INITIAL(p_d_lid_ls);
+WEP_KEEP_INITIAL(p_d_lid_rs);
+WEP_KEEP_INITIAL(p_d_lid_bt);
+}  // namespace
+
 void p_d_lid(float ws, float elmax, const p_debris_set& deb, const se_line& set2, se_line& out) {
     out.num = 0;
     const auto add = [&](float s, float e) {
@@ -169,7 +185,9 @@ void p_d_lid(float ws, float elmax, const p_debris_set& deb, const se_line& set2
     if (set2.num < 1) return;
     const float s0 = set2.sta(1), sn = set2.sta(set2.num);
     // Raft limits and bottoms, adjusted for overlaps.
-    static Fixed1<float, pier_max> ls, rs, bt;
+    auto& ls = p_d_lid_ls;
+    auto& rs = p_d_lid_rs;
+    auto& bt = p_d_lid_bt;
     for (int i = 1; i <= n; ++i) {
         const float w = deb.half_width(i) / 2.0f;
         ls(i) = deb.sta(i) - w;
@@ -202,11 +220,20 @@ void p_d_lid(float ws, float elmax, const p_debris_set& deb, const se_line& set2
     add(sn, elmax);
 }
 
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+se_line p_debris_outline;
+se_line p_debris_env;
+WEP_KEEP_INITIAL(p_debris_outline);
+WEP_KEEP_INITIAL(p_debris_env);
+}  // namespace
+
 void p_debris(float ws, const xs_i& src, xs_i& work) {
     if (src.p_debris.el_beg_min > ws) return;
     work = src;
     const float elmax = el_max_se(src, 2) + 1.0f;
-    static se_line outline, env;
+    auto& outline = p_debris_outline;
+    auto& env = p_debris_env;
     p_d_lid(ws, elmax, src.p_debris, src.se_set(2), outline);
     linehigh(work.se_set(2), outline, false, env);
     work.se_set(2) = env;
@@ -217,6 +244,13 @@ void p_debris(float ws, const xs_i& src, xs_i& work) {
     se_elmin(work, -1.0e38f, 1.0e38f, work.elmin);
 }
 
+namespace {
+xs_ctl p_area_xc;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(p_area_xc);
+xs_o p_area_o;  // reused between calls (the record is large); a reset gives a fresh one
+WEP_KEEP_INITIAL(p_area_o);
+}  // namespace
+
 pier_block p_area(float ws, xs_i& with_piers, xs_i& without_piers) {
     pier_block b;
     if (with_piers.is_p_tab) {
@@ -225,8 +259,8 @@ pier_block p_area(float ws, xs_i& with_piers, xs_i& without_piers) {
         b.m_static = v.p_static;
         return b;
     }
-    static xs_ctl xc;
-    static xs_o* o = new xs_o();
+    auto& xc = p_area_xc;
+    xs_o* o = &p_area_o;
     u_xs_c(xc);
     xc.method = 4;
     const float w = std::min(ws, el_max_se(with_piers, 2));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/areawp.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
@@ -23,9 +24,11 @@ struct ews_work {
     xs_o o_int;      // properties of an interval search
     crit_o co_int;
 };
+std::unique_ptr<ews_work> work_w = std::make_unique<ews_work>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(work_w);
+
 ews_work& work() {
-    static std::unique_ptr<ews_work> w = std::make_unique<ews_work>();
-    return *w;
+    return *work_w;
 }
 
 // Linear interpolation of the water surface at energy e between (e1, w1) and (e2, w2);

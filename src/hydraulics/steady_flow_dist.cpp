@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_standin.h"
 #include "services/mod_writ.h"
@@ -27,10 +28,12 @@ float at(const Array1<float>& a, int32_t n) {
     return n >= a.lbound() && n <= a.ubound() && a.size() > 0 ? a(n) : 0.0f;
 }
 
+Array1<float> q_nsec_adj_a_a;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(q_nsec_adj_a_a);
+
 // Structure flow entering (+) or leaving (-) at each node of the reach being carried.
 Array1<float>& q_nsec_adj_a() {
-    static Array1<float> a;
-    return a;
+    return q_nsec_adj_a_a;
 }
 
 // Pump stations that enter the steady flow balance (their first-guess flows per profile are

@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks.h"
@@ -106,6 +107,11 @@ void icond_end() {
     // Lateral-structure start values come with the lateral structures.
 }
 
+namespace {
+std::unique_ptr<xs_i> icond_tepo_xs = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(icond_tepo_xs);
+}  // namespace
+
 // ---------------------------------------------------------------------------
 void icond_tepo(const job_c& jc) {
     using namespace mod_ccomp;
@@ -132,7 +138,7 @@ void icond_tepo(const job_c& jc) {
     // stages and flows of the cross sections
     const auto& log = mod_data::un_bck_log_a;
     const auto in_ics = [](int32_t ics) { return ics >= 1 && ics <= static_cast<int32_t>(z.size()); };
-    static std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
+    auto& xs = icond_tepo_xs;
     for (int32_t r = 1; r <= num_reach(); ++r) {
         const reach& rc = mod_data::reach(r);
         for (int32_t n = rc.node_first; n <= rc.node_last; ++n) {
@@ -188,7 +194,7 @@ void icond_tepo(const job_c& jc) {
         for (int32_t n = rc.node_first; n <= rc.node_last; ++n) {
             const node& nd = mod_data::node_a(n);
             if (nd.node_type != 1) {
-                static const char* kinds[] = {"", "", "Culvert", "Bridge", "Multiple Opening", "Inline Weir",
+                static const char* const kinds[] = {"", "", "Culvert", "Bridge", "Multiple Opening", "Inline Weir",
                                               "Lateral Weir"};
                 const char* kind = nd.node_type >= 2 && nd.node_type <= 6 ? kinds[nd.node_type] : "";
                 units::write_line(u, fit(nd.rs_text, 8) + " " + fit(kind, 24));

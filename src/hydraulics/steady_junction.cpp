@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
@@ -23,9 +24,11 @@ namespace wep {
 
 namespace {
 
+std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(scratch_o);
+
 xs_o& scratch() {
-    static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
-    return *o;
+    return *scratch_o;
 }
 
 }  // namespace

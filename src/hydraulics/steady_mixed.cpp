@@ -5,6 +5,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_step.h"
@@ -93,12 +94,18 @@ void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix) 
     if (jc.log_level >= 3) steady_trace(jc, 0, " SUBCRITICAL FLOW CONTROLS");
 }
 
+namespace {
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<xs_o> mix_next_crit_scratch = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(mix_next_crit_scratch);
+}  // namespace
+
 bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s, hyd_pr& known, hyd_pr& calc,
               Array1<wsprof>& mix) {
     steady_trace(jc, 4, std::string(8, ' ') + "**** MIX_NEXT ****");
     steady_trace(jc, 4, "SEARCH FOR NEXT CROSS SECTION THAT MAY HAVE SUPERCRITICAL FLOW");
     if (ns == ns_end || step == 0 || mix.size() < 1) return true;
-    static std::unique_ptr<xs_o> crit_scratch = std::make_unique<xs_o>();
+    auto& crit_scratch = mix_next_crit_scratch;
     const int32_t num_node = static_cast<int32_t>(mod_data::node_a.size());
     for (int32_t n = ns; step > 0 ? n <= ns_end : n >= ns_end; n += step) {
         if (n < 1 || n > num_node) break;

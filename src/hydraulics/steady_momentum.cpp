@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
@@ -22,6 +23,12 @@
 
 namespace wep {
 
+namespace {
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<xs_o> ws_fr_m_crit_scratch = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(ws_fr_m_crit_scratch);
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Water surface from momentum
 // ---------------------------------------------------------------------------
@@ -29,7 +36,7 @@ ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, fl
                        step_recs& s) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** WS_FR_M ****");
     steady_trace(jc, 2, "WATER SURFACE FROM MOMENTUM");
-    static std::unique_ptr<xs_o> crit_scratch = std::make_unique<xs_o>();
+    auto& crit_scratch = ws_fr_m_crit_scratch;
     u_xs_c(s.xc);
     ws_fr_m_result res;
     res.converged = true;
@@ -161,6 +168,11 @@ namespace {
 bool channel_defined(const xs_o& o) { return is_defined(o.hp.area(3)); }
 }  // namespace
 
+namespace {
+std::unique_ptr<xs_o> j_m_props_ground = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(j_m_props_ground);
+}  // namespace
+
 j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o) {
     hydpar(z, q, xs, xc, o);
     const bool ch = channel_defined(o);
@@ -173,7 +185,7 @@ j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o
     if (xc.regime > 1) {
         // Properties taken from a lid set: the mean bed comes from the ground set alone,
         // computed on copies so that o and the control record keep the full answer.
-        static std::unique_ptr<xs_o> ground = std::make_unique<xs_o>();
+        auto& ground = j_m_props_ground;
         xs_ctl xc1 = xc;
         xc1.method = 1;
         hydpar(z, q, xs, xc1, *ground);
@@ -222,11 +234,15 @@ struct mom_state {
     int last_trial() const { return is_branches_computed ? nb : 0; }
 };
 
-// Section records of the main and the branches, kept for the solution.
+// Section records of the main and the branches, kept for the solution (made on first
+// use; a reset drops them).
+std::unique_ptr<step_recs> sec_recs[6];
+WEP_KEEP_WITH(sec_recs, [] {
+    for (auto& r : sec_recs) r.reset();
+});
 step_recs& sec(int i) {
-    static std::unique_ptr<step_recs> r[6];
-    if (!r[i]) r[i] = std::make_unique<step_recs>();
-    return *r[i];
+    if (!sec_recs[i]) sec_recs[i] = std::make_unique<step_recs>();
+    return *sec_recs[i];
 }
 
 // Momentum-balance properties of section i at water surface z with divisor n.
@@ -314,8 +330,11 @@ void j_m_chk(mom_state& m) {
     }
 }
 
+std::unique_ptr<xs_o> crit_ws_of_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(crit_ws_of_scratch);
+
 float crit_ws_of(int i) {
-    static std::unique_ptr<xs_o> scratch = std::make_unique<xs_o>();
+    auto& scratch = crit_ws_of_scratch;
     step_recs& s = sec(i);
     s.cc.is_req = true;
     s.ci.nxs = s.nd.nxs;
@@ -440,6 +459,9 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
     }
 }
 
+std::unique_ptr<step_recs> j_m_1_w = std::make_unique<step_recs>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(j_m_1_w);
+
 // First guess by one standard step across the junction; returns WS_E and ELMIN.
 void j_m_1(mom_state& m, job_c& jc, float ws_known, int32_t node_known, int32_t slot_calc, float& ws_e, float& elmin) {
     const int32_t trace = jc.log_level;
@@ -450,7 +472,7 @@ void j_m_1(mom_state& m, job_c& jc, float ws_known, int32_t node_known, int32_t 
     int kq = 1;
     for (int i = 2; i <= m.nb; ++i)
         if (m.q[i] > m.q[kq]) kq = i;
-    static std::unique_ptr<step_recs> w = std::make_unique<step_recs>();
+    auto& w = j_m_1_w;
     hyd_pr known, calc;
     if (m.is_branches_computed) {
         const int i = std::clamp(slot_calc, 1, std::max(m.nb, 1));
@@ -548,6 +570,14 @@ void j_m_3(mom_state& m, const job_c& jc, float ws_e, flag_set& flags) {
 
 }  // namespace
 
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> j_mom_scratch = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(j_mom_scratch);
+mom_state j_mom_m;
+WEP_KEEP_INITIAL(j_mom_m);
+}  // namespace
+
 bool j_mom(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several, float ws_known,
            int32_t node_known, int32_t node_calc, int32_t slot_calc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** J_MOM ****");
@@ -557,7 +587,7 @@ bool j_mom(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool
     u_op(s.op);
     u_xs_c(s.xc);
     u_ss_o(s.so);
-    static mom_state m;
+    auto& m = j_mom_m;
     m = mom_state{};
     m.jn = j;
     m.is_sub = jc.is_subcritical;
@@ -636,7 +666,7 @@ bool j_mom(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool
     if (s.ss.chg_kind == 3) ws_calc = s.ss.wsel_chg;
     if (!is_defined(ws_calc)) ws_calc = ws_known;  // nothing computed or recorded: the known side's
     if (s.cc.is_req) {
-        static std::unique_ptr<xs_o> scratch = std::make_unique<xs_o>();
+        auto& scratch = j_mom_scratch;
         steady_critws(s, *scratch);
     }
     hydpar(ws_calc, s.nd.q, *s.xs, s.xc, *s.o);

@@ -56,15 +56,20 @@ struct traversal_work {
     hyd_pr known, calc;
     net_rec net;
 };
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<traversal_work> tw_w = std::make_unique<traversal_work>();
+WEP_KEEP_INITIAL(tw_w);
+
 traversal_work& tw() {
-    static std::unique_ptr<traversal_work> w = std::make_unique<traversal_work>();
-    return *w;
+    return *tw_w;
 }
+
+Array1<bool> store_found_f;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(store_found_f);
 
 // Found switches of the storage areas whose start water surface comes from their connections.
 Array1<bool>& store_found() {
-    static Array1<bool> f;
-    return f;
+    return store_found_f;
 }
 
 // Sizes the profile's state arrays to the model.
@@ -110,11 +115,22 @@ bool known_side_ready(int32_t r, bool is_sub) {
 
 }  // namespace
 
+namespace {
+int32_t profile_count_n = 0;  // profiles computed
+WEP_KEEP_INITIAL(profile_count_n);
+}  // namespace
+
 int32_t& profile_count() {
-    static int32_t n = 0;
-    WEP_KEEP_INITIAL(n);
-    return n;
+    return profile_count_n;
 }
+
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_i> profile_xs = std::make_unique<xs_i>();
+WEP_KEEP_INITIAL(profile_xs);
+std::unique_ptr<xs_o> profile_o = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(profile_o);
+}  // namespace
 
 // ---------------------------------------------------------------------------
 void profile(job_c& jc) {
@@ -149,8 +165,8 @@ void profile(job_c& jc) {
             crit_ctl cc;
             cc.is_reset = true;
             crit_o co;
-            static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
-            static std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
+            auto& o = profile_o;
+            auto& xs = profile_xs;
             flag_set f;
             critws(1.0f, cc, *xs, co, *o, f);
         }

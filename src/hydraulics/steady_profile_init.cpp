@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/lateral_profile_standin.h"
 #include "hydraulics/steady_records.h"
@@ -52,6 +53,10 @@ void inline_start(int32_t i) {
     if (in(mod_data::weir_c_sta_a, c)) mod_data::weir_c_sta_a(c).is_set = false;
 }
 
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<l_weir_i> lateral_start_work = std::make_unique<l_weir_i>();
+WEP_KEEP_INITIAL(lateral_start_work);
+
 // A lateral structure starts the profile from its reference crest (a breach of an earlier
 // profile cut only the crest in use), is loaded, and its breach range is unset.
 void lateral_start(const node& nd) {
@@ -62,7 +67,7 @@ void lateral_start(const node& nd) {
     // to restore from.
     if (rec.ref.sta_a.allocated()) rec.cur = rec.ref;  // reallocated to the reference's shape
     if (in(mod_lw::l_weir_c_a, i)) {
-        static std::unique_ptr<l_weir_i> work = std::make_unique<l_weir_i>();
+        auto& work = lateral_start_work;
         weir_i weir;
         md_lat_w(i, *work, weir);
     }

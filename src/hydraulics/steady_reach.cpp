@@ -35,12 +35,12 @@ struct walk_progress {
     float blue_bar_org = 0.0f;
     float blue_range = 0.0f;
 };
-walk_progress& progress() {
-    static walk_progress p;
-    WEP_KEEP_INITIAL(p);
-    return p;
-}
+walk_progress progress_p;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(progress_p);
 
+walk_progress& progress() {
+    return progress_p;
+}
 
 }  // namespace
 
@@ -143,6 +143,12 @@ void std_wsch(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     s.w.err = 0.0f;
 }
 
+namespace {
+// Work record reused between calls; a reset gives a fresh one.
+std::unique_ptr<xs_o> bckwtr_crit_scratch = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(bckwtr_crit_scratch);
+}  // namespace
+
 void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known,
             hyd_pr& calc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** BCKWTR ****");
@@ -196,7 +202,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
             } else {
                 const int32_t nxs = s.nd.nxs;
                 if (!encr_active(s) && (s.cc.is_req || s.xs->num_se > 1)) {
-                    static std::unique_ptr<xs_o> crit_scratch = std::make_unique<xs_o>();
+                    auto& crit_scratch = bckwtr_crit_scratch;
                     steady_critws(s, *crit_scratch);
                 }
                 bool is_dry;

@@ -31,9 +31,11 @@ int32_t num_ds(const junction& j) { return std::clamp<int32_t>(j.num_ds, 0, junc
 // Split tolerance when the junction gives none (ft of energy).
 constexpr float default_split_tol = 0.02f;
 
+std::unique_ptr<step_recs> work_s = std::make_unique<step_recs>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(work_s);
+
 step_recs& work() {
-    static std::unique_ptr<step_recs> s = std::make_unique<step_recs>();
-    return *s;
+    return *work_s;
 }
 
 void init_rec(split_rec& r) {

@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/flow_distribution.h"
@@ -49,8 +50,13 @@ float q_of(step_recs& s, float z, float slope) {
 
 }  // namespace
 
+namespace {
+bc_block net_strt_work;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(net_strt_work);
+}  // namespace
+
 reach_walk net_strt(int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known, hyd_pr& calc) {
-    static bc_block work;
+    auto& work = net_strt_work;
     steady_trace(jc, 2, std::string(8, ' ') + "**** NET_STRT ****");
     steady_trace(jc, 2, "GET STARTING WSEL FOR THE GIVEN REACH");
     f_reset(s.flags);

@@ -33,10 +33,12 @@ bool both_brackets(const ss_c& c) { return is_defined(c.zhi) && c.zlo > -defined
 
 void props(step_recs& s, float z) { hydpar(z, s.nd.q, *s.xs, s.xc, *s.o); }
 
+std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(scratch_o);
+
 // Scratch result record of the critical-depth computations of a step.
 xs_o& scratch() {
-    static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
-    return *o;
+    return *scratch_o;
 }
 
 // Critical depth of the section unless already computed (into the scratch record).
@@ -51,10 +53,11 @@ struct step_state {
     float ratio = 1.0f;
     int n_con = 0;
 };
+step_state state_st;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(state_st);
+
 step_state& state() {
-    static step_state st;
-    WEP_KEEP_INITIAL(st);
-    return st;
+    return state_st;
 }
 
 }  // namespace
@@ -455,6 +458,22 @@ struct interval_solution {
 
 }  // namespace
 
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> std_brek_ch_o = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(std_brek_ch_o);
+std::unique_ptr<xs_i> std_brek_original = std::make_unique<xs_i>();
+WEP_KEEP_INITIAL(std_brek_original);
+std::unique_ptr<xs_o> std_brek_o_test = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(std_brek_o_test);
+std::unique_ptr<interval_solution> std_brek_sol = std::make_unique<interval_solution>();
+WEP_KEEP_INITIAL(std_brek_sol);
+std::unique_ptr<xs_i> std_brek_work = std::make_unique<xs_i>();
+WEP_KEEP_INITIAL(std_brek_work);
+std::unique_ptr<xs_i> std_brek_src = std::make_unique<xs_i>();
+WEP_KEEP_INITIAL(std_brek_src);
+}  // namespace
+
 void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     steady_trace(jc, 4, std::string(8, ' ') + "**** STDSTPBR ****");
     steady_trace(jc, 4, "CHECK FOR MULTIPLE SOLUTIONS DURING STANDARD STEP");
@@ -493,10 +512,10 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 
     // Interval search on a work copy with levees and areas always in force; the
     // trial tests set them for the elevation they test.
-    static std::unique_ptr<xs_i> src = std::make_unique<xs_i>();
-    static std::unique_ptr<xs_i> work = std::make_unique<xs_i>();
-    static std::unique_ptr<interval_solution> sol = std::make_unique<interval_solution>();
-    static std::unique_ptr<xs_o> o_test = std::make_unique<xs_o>();
+    auto& src = std_brek_src;
+    auto& work = std_brek_work;
+    auto& sol = std_brek_sol;
+    auto& o_test = std_brek_o_test;
     *src = *s.xs;
     {
         const float low = el_min_se(*src, 1);
@@ -516,7 +535,7 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     float err_chosen = undefined;
     bool chosen_any = false;
     flag_set best_flags;
-    static std::unique_ptr<xs_i> original = std::make_unique<xs_i>();
+    auto& original = std_brek_original;
     *original = *s.xs;  // restored after the search
 
     const auto test = [&](float el, bool is_strict) {
@@ -549,7 +568,7 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     ss_o ch_so = so_saved;
     hyd_pr ch_calc = calc;
     wse ch_w = s.w;
-    static std::unique_ptr<xs_o> ch_o = std::make_unique<xs_o>();
+    auto& ch_o = std_brek_ch_o;
     bool ch_conv = false;
     const auto take = [&](int k) {
         ch_so = sol->so;

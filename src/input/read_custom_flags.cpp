@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "input/read_un_standin.h"
 #include "services/mod_global.h"
@@ -117,137 +118,138 @@ Action slot(int k, bool v = true) {
     return [k, v](ValueReader&, job_c&) { cu::custom(k) = v; };
 }
 
-const std::vector<Keyword>& keywords() {
-    static const std::vector<Keyword> table = {
-        {"TOL_CONSOLE", [](ValueReader& r, job_c&) { r.real(mod_global::tol_console); }},
-        {"GRAVITY",
-         [](ValueReader& r, job_c&) {
-             float g = 0.0f;
-             if (r.real_read(g)) set_gravity(g);  // end of file: gravity unchanged
-         }},
-        {"LAT_FACE", slot(80)},
-        {"SED_BATHY", [](ValueReader&, job_c&) { read_un_standin::is_bathy_warmup = true; }},
-        {"SED_GRAD", [](ValueReader&, job_c&) { read_un_standin::is_grad_warmup = true; }},
-        {"IS_S2D", [](ValueReader&, job_c& j) { j.is_s2d = true; }},
-        {"LAPLACE", [](ValueReader&, job_c&) { mod_q2d::is_q2d_face_op_turbulence = true; }},
-        {"HDF_EXTRA", slot(69)},
-        {"TIME_SLICE", slot(71)},
-        {"DL_BREACH", [](ValueReader&, job_c&) { read_un_standin::is_dl_breach = true; }},
-        {"BC_VEL_OFF", slot(75)},
-        {"HDF_COPY", slot(85)},
-        {"WI_USE_WSEL", slot(87)},
-        {"SKIP_OUTPUT", slot(89)},
-        {"IB_NEW", slot(90)},
-        {"MODPULS", slot(95)},
-        {"2D_INIT",
-         [](ValueReader& r, job_c&) {
-             cu::custom(70) = true;
-             r.integer(cu::i_custom(70));
-             r.real(cu::r_custom(70));
-             r.real(cu::r_custom(71));
-         }},
-        {"SKIP_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_qvx_writer = true; }},
-        {"WRITE_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_qvx_writer = false; }},
-        {"SKIP_HDF_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_hdf_qvx = true; }},
-        {"VERSION", slot(60)},
-        {"Q2D_CELL", slot(62)},
-        {"2D_PARTIAL_OFF", slot(49, false)},
-        {"SHEAR_OFF", [](ValueReader&, job_c&) { mod_q2d::is_q2d_shear = false; }},
-        {"SHEAR_OFF", slot(54)},
-        {"NOT REDO_LW", slot(20)},
-        {"IS_DZ_NO",
-         [](ValueReader&, job_c&) {
-             cu::custom(7) = false;
-             cu::custom(8) = false;
-             cu::custom(9) = false;
-         }},
-        {"1D_Q2D_VEL_OFF", slot(3, false)},
-        {"HDF_NEW", slot(35)},
-        {"LW_DZ", slot(7)},
-        {"IW_DZ", slot(8)},
-        {"GATE_DZ", slot(9)},
-        {"MESSAGE", slot(12)},
-        {"SED_SOFT_LINK", slot(13)},
-        {"NO_SPECIAL", slot(42)},
-        {"Q2D_NORM", slot(43)},
-        {"NO_REACH", slot(50)},
-        {"MAX_SHEAR", slot(51)},
-        {"MAX_1D_Q_V", slot(53)},
-        {"VD_OFF", slot(55)},
-        {"REDO_LW_WRITE", slot(56)},
-        {"CUV_SUBMERGE", slot(57)},
-        {"HDF_CHUNK",
-         [](ValueReader& r, job_c&) {
-             cu::custom(40) = true;
-             r.integer(cu::i_custom(40));
-             r.integer(cu::i_custom(41));
-         }},
-        {"PARDISO",
-         [](ValueReader& r, job_c&) {
-             cu::custom(15) = true;
-             r.integer(cu::i_custom(15));
-         }},
-        {"MATRIX", slot(11)},
-        {"SED_ADVEC", [](ValueReader&, job_c&) { read_un_standin::is_adv_dif_transport = true; }},
-        {"FLOW_DISTR", [](ValueReader&, job_c&) { read_un_standin::is_hdf_write_vel_distr_fly = true; }},
-        {"2D_SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
-        {"SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
-        {"WRITE_UNGA", slot(16)},
-        {"HDF_MONTH", slot(27)},
-        {"QVX_STORE_NEW", slot(48)},
-        {"Q2D_WSEL",
-         [](ValueReader& r, job_c&) {
-             cu::custom(66) = true;
-             r.text(cu::ch512_b, 512);
-         }},
-        {"Q2D_WEIR_CALIBR", slot(25)},
-        {"Q2D_WEIR",
-         [](ValueReader& r, job_c&) {
-             cu::custom(26) = true;
-             for (int k = 24; k <= 32; ++k) r.real(cu::r_custom(k));
-         }},
-        {"WEIR_SIMPLE",
-         [](ValueReader& r, job_c&) {
-             cu::custom(28) = true;
-             r.real(cu::r_custom(24));
-             r.real(cu::r_custom(25));
-         }},
-        {"2D_CELL_WSEL",
-         [](ValueReader& r, job_c&) {
-             cu::custom(14) = true;
-             int32_t v = 0;
-             if (r.integer(v)) cu::i_custom(14) = v + 1;  // stored plus 1
-             r.real(cu::r_custom(14));
-         }},
-        {"2D_X_WSEL",
-         [](ValueReader& r, job_c&) {
-             cu::is_custom7 = true;
-             r.real(cu::real7a);
-             r.real(cu::real7b);
-         }},
-        {"2D_Y_WSEL",
-         [](ValueReader& r, job_c&) {
-             cu::custom(17) = true;
-             r.real(cu::r_custom(17));
-             r.real(cu::r_custom(18));
-         }},
-        {"COMPUTE_INITIAL", [](ValueReader&, job_c&) { mod_v_q::is_flow_solve = true; }},
-        {"XS_TAB", [](ValueReader&, job_c&) { mod_cxs::is_xs_tab = true; }},
-        {"VOLUME_CHECK",
-         [](ValueReader&, job_c&) {
-             if (!mod_ccomp::dq_error_fix_a.allocated()) mod_ccomp::md_dq_error_fix_init(mod_cxs::ncs);
-             mod_ccomp::is_dq_error_fix = true;
-         }},
-        {"HDF_WINDOW",
-         [](ValueReader& r, job_c&) {
-             cu::is_custom1 = true;
-             r.real(cu::real1);
-             r.real(cu::real2);
-             r.real(cu::real3);
-         }},
-    };
-    return table;
-}
+// The keywords and what each does with its values (constant).
+const std::vector<Keyword> keyword_table = {
+    {"TOL_CONSOLE", [](ValueReader& r, job_c&) { r.real(mod_global::tol_console); }},
+    {"GRAVITY",
+     [](ValueReader& r, job_c&) {
+         float g = 0.0f;
+         if (r.real_read(g)) set_gravity(g);  // end of file: gravity unchanged
+     }},
+    {"LAT_FACE", slot(80)},
+    {"SED_BATHY", [](ValueReader&, job_c&) { read_un_standin::is_bathy_warmup = true; }},
+    {"SED_GRAD", [](ValueReader&, job_c&) { read_un_standin::is_grad_warmup = true; }},
+    {"IS_S2D", [](ValueReader&, job_c& j) { j.is_s2d = true; }},
+    {"LAPLACE", [](ValueReader&, job_c&) { mod_q2d::is_q2d_face_op_turbulence = true; }},
+    {"HDF_EXTRA", slot(69)},
+    {"TIME_SLICE", slot(71)},
+    {"DL_BREACH", [](ValueReader&, job_c&) { read_un_standin::is_dl_breach = true; }},
+    {"BC_VEL_OFF", slot(75)},
+    {"HDF_COPY", slot(85)},
+    {"WI_USE_WSEL", slot(87)},
+    {"SKIP_OUTPUT", slot(89)},
+    {"IB_NEW", slot(90)},
+    {"MODPULS", slot(95)},
+    {"2D_INIT",
+     [](ValueReader& r, job_c&) {
+         cu::custom(70) = true;
+         r.integer(cu::i_custom(70));
+         r.real(cu::r_custom(70));
+         r.real(cu::r_custom(71));
+     }},
+    {"SKIP_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_qvx_writer = true; }},
+    {"WRITE_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_qvx_writer = false; }},
+    {"SKIP_HDF_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_hdf_qvx = true; }},
+    {"VERSION", slot(60)},
+    {"Q2D_CELL", slot(62)},
+    {"2D_PARTIAL_OFF", slot(49, false)},
+    {"SHEAR_OFF", [](ValueReader&, job_c&) { mod_q2d::is_q2d_shear = false; }},
+    {"SHEAR_OFF", slot(54)},
+    {"NOT REDO_LW", slot(20)},
+    {"IS_DZ_NO",
+     [](ValueReader&, job_c&) {
+         cu::custom(7) = false;
+         cu::custom(8) = false;
+         cu::custom(9) = false;
+     }},
+    {"1D_Q2D_VEL_OFF", slot(3, false)},
+    {"HDF_NEW", slot(35)},
+    {"LW_DZ", slot(7)},
+    {"IW_DZ", slot(8)},
+    {"GATE_DZ", slot(9)},
+    {"MESSAGE", slot(12)},
+    {"SED_SOFT_LINK", slot(13)},
+    {"NO_SPECIAL", slot(42)},
+    {"Q2D_NORM", slot(43)},
+    {"NO_REACH", slot(50)},
+    {"MAX_SHEAR", slot(51)},
+    {"MAX_1D_Q_V", slot(53)},
+    {"VD_OFF", slot(55)},
+    {"REDO_LW_WRITE", slot(56)},
+    {"CUV_SUBMERGE", slot(57)},
+    {"HDF_CHUNK",
+     [](ValueReader& r, job_c&) {
+         cu::custom(40) = true;
+         r.integer(cu::i_custom(40));
+         r.integer(cu::i_custom(41));
+     }},
+    {"PARDISO",
+     [](ValueReader& r, job_c&) {
+         cu::custom(15) = true;
+         r.integer(cu::i_custom(15));
+     }},
+    {"MATRIX", slot(11)},
+    {"SED_ADVEC", [](ValueReader&, job_c&) { read_un_standin::is_adv_dif_transport = true; }},
+    {"FLOW_DISTR", [](ValueReader&, job_c&) { read_un_standin::is_hdf_write_vel_distr_fly = true; }},
+    {"2D_SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
+    {"SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
+    {"WRITE_UNGA", slot(16)},
+    {"HDF_MONTH", slot(27)},
+    {"QVX_STORE_NEW", slot(48)},
+    {"Q2D_WSEL",
+     [](ValueReader& r, job_c&) {
+         cu::custom(66) = true;
+         r.text(cu::ch512_b, 512);
+     }},
+    {"Q2D_WEIR_CALIBR", slot(25)},
+    {"Q2D_WEIR",
+     [](ValueReader& r, job_c&) {
+         cu::custom(26) = true;
+         for (int k = 24; k <= 32; ++k) r.real(cu::r_custom(k));
+     }},
+    {"WEIR_SIMPLE",
+     [](ValueReader& r, job_c&) {
+         cu::custom(28) = true;
+         r.real(cu::r_custom(24));
+         r.real(cu::r_custom(25));
+     }},
+    {"2D_CELL_WSEL",
+     [](ValueReader& r, job_c&) {
+         cu::custom(14) = true;
+         int32_t v = 0;
+         if (r.integer(v)) cu::i_custom(14) = v + 1;  // stored plus 1
+         r.real(cu::r_custom(14));
+     }},
+    {"2D_X_WSEL",
+     [](ValueReader& r, job_c&) {
+         cu::is_custom7 = true;
+         r.real(cu::real7a);
+         r.real(cu::real7b);
+     }},
+    {"2D_Y_WSEL",
+     [](ValueReader& r, job_c&) {
+         cu::custom(17) = true;
+         r.real(cu::r_custom(17));
+         r.real(cu::r_custom(18));
+     }},
+    {"COMPUTE_INITIAL", [](ValueReader&, job_c&) { mod_v_q::is_flow_solve = true; }},
+    {"XS_TAB", [](ValueReader&, job_c&) { mod_cxs::is_xs_tab = true; }},
+    {"VOLUME_CHECK",
+     [](ValueReader&, job_c&) {
+         if (!mod_ccomp::dq_error_fix_a.allocated()) mod_ccomp::md_dq_error_fix_init(mod_cxs::ncs);
+         mod_ccomp::is_dq_error_fix = true;
+     }},
+    {"HDF_WINDOW",
+     [](ValueReader& r, job_c&) {
+         cu::is_custom1 = true;
+         r.real(cu::real1);
+         r.real(cu::real2);
+         r.real(cu::real3);
+     }},
+};
+WEP_KEEP_INITIAL(keyword_table);
+
+const std::vector<Keyword>& keywords() { return keyword_table; }
 
 void set_defaults() {
     cu::is_custom_a.fill(false);

@@ -36,9 +36,11 @@ struct LineCount {
     std::filesystem::file_time_type time{};
     long lines = 0;
 };
+std::map<std::string, LineCount> file_lines_known;  // line counts by path
+WEP_KEEP_INITIAL(file_lines_known);
+
 long file_lines(const std::string& path) {
-    static std::map<std::string, LineCount> known;
-    WEP_KEEP_INITIAL(known);
+    auto& known = file_lines_known;
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return 0;

@@ -1,5 +1,6 @@
 // Subdivision stations of a cross section's flow distribution.
 #include "model_services/flow_dist_stations.h"
+#include "core/state_reset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,11 @@ void insert_fixed(subsection& s, float x) {
 
 }  // namespace
 
+namespace {
+subsection q_d_sta_sub[3];  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(q_d_sta_sub);
+}  // namespace
+
 void q_d_sta(float chst_l, float chst_r, const se_line& se, const ineff& inf, const levee& lv, const clip& /*cl*/,
              q_dist& qd) {
     qd.num = 0;
@@ -43,7 +49,7 @@ void q_d_sta(float chst_l, float chst_r, const se_line& se, const ineff& inf, co
     const float first = se.sta(1), last = se.sta(se.num);
 
     // 1: the subsections' end stations.
-    static subsection sub[3];
+    auto& sub = q_d_sta_sub;
     const float ends[3][2] = {{first, chst_l}, {chst_l, chst_r}, {chst_r, last}};
     for (int k = 0; k < 3; ++k) {
         subsection& s = sub[k];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 
 namespace wep {
@@ -46,10 +47,9 @@ void from(const lat_profile& r, Poly& p) {
 struct poly_scratch {
     Poly a, b, r;
 };
-poly_scratch& scratch() {
-    static poly_scratch* s = new poly_scratch();
-    return *s;
-}
+poly_scratch scratch_rec;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(scratch_rec);
+poly_scratch& scratch() { return scratch_rec; }
 
 // The scratch with lines a and b filled in.
 template <class Line>

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 
@@ -51,10 +52,19 @@ void ps_lid(const se_record& se, pslice& ps, bool& dry, bool& wall_only) {
     ps.is_wall_left.fill(is_wall);
 }
 
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+std::vector<std::pair<float, float>> cl_st_ch_st;
+std::vector<std::pair<float, float>> cl_st_ch_m;
+WEP_KEEP_INITIAL(cl_st_ch_st);
+WEP_KEEP_INITIAL(cl_st_ch_m);
+}  // namespace
+
 clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir) {
     // Stretches of the active lists, merged where they overlap or touch. The lists
     // are scratch that only grows: nothing is allocated once they hold two lists.
-    static std::vector<std::pair<float, float>> st, m;
+    auto& st = cl_st_ch_st;
+    auto& m = cl_st_ch_m;
     st.clear();
     m.clear();
     for (const clip* c : {&a, &b}) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "model_services/ws_intersect.h"
@@ -142,9 +143,18 @@ void sl_check(pslice& ps, int& count, float ws, const se_record& se, const clip_
     }
 }
 
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+std::vector<std::pair<float, float>> sl_combine_st;
+std::vector<std::pair<float, float>> sl_combine_m;
+WEP_KEEP_INITIAL(sl_combine_st);
+WEP_KEEP_INITIAL(sl_combine_m);
+}  // namespace
+
 void sl_combine(clip_list& a, const clip_list& b) {
     // Scratch that only grows (this runs for every property computation under ice).
-    static std::vector<std::pair<float, float>> st, m;
+    auto& st = sl_combine_st;
+    auto& m = sl_combine_m;
     st.clear();
     m.clear();
     for (int k = 1; k <= std::min<int>(a.num, clip_max); ++k) st.push_back({a.sta_beg(k), a.sta_end(k)});

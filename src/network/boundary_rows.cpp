@@ -78,6 +78,9 @@ struct xs_rating {
     bool is_raise_only = false;
     in_rc rc;
 };
+xs_i node_rating_xs;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(node_rating_xs);
+
 xs_rating node_rating(int32_t n) {
     xs_rating out;
     if (!mod_misc::is_rating_xsec) return out;
@@ -85,7 +88,7 @@ xs_rating node_rating(int32_t n) {
     for (int32_t i = 1; i <= mod_misc::num_nsec_rating; ++i)
         if (mod_misc::nsec_rating_pt_a(i) == ns) out.is_on = true;
     if (!out.is_on) return out;
-    static xs_i xs;  // reused: the record is large
+    auto& xs = node_rating_xs;
     md_xs_i(ns, xs);
     out.rc = xs.in_rc;
     out.is_raise_only = xs.in_rc.is_not_below;
@@ -111,13 +114,19 @@ void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t 
     b(r) = qe(n) - qr;
 }
 
+// Work records of junction_std_step, reused between calls; a reset gives fresh ones.
+step_recs junction_std_step_s;
+hyd_pr junction_std_step_known, junction_std_step_calc;
+WEP_KEEP_INITIAL(junction_std_step_s, junction_std_step_known, junction_std_step_calc);
+
 // Standard step across a junction: the known section (node nk) at stage zk and flow qk,
 // the unknown section (node nu) starting from stage zu with flow qu over length len; with
 // is_ratio the contraction/expansion loss is scaled by the flow ratio (case code 6).
 junction_step_result junction_std_step(int32_t nk, float zk, float qk, int32_t nu, float zu, float qu, float len,
                                        bool is_ratio, float ratio) {
-    static step_recs s;  // work records reused on every call
-    static hyd_pr known, calc;
+    auto& s = junction_std_step_s;
+    auto& known = junction_std_step_known;
+    auto& calc = junction_std_step_calc;
     load_section(nk, s);
     hydpar(zk, qk, *s.xs, s.xc, *s.o);
     known = s.o->hp;

@@ -34,13 +34,13 @@ void copy_into(Array1<T>& dst, const Array1<T>& src) {
 void write_report(bool is_fallback_failed, int32_t io, int32_t im, float time) {
     const int32_t unit = cio.unit_out();
     if (!mod_un_con::is_bco_print || mod_misc::is_unstable || unit <= 0 || !units::is_open(unit)) return;
-    static const std::string a1 = "!WARNING, SOLUTION SOLVER WENT UNSTABLE DURING ITERATION ";
-    static const std::string a2 = "!WARNING, AT TIME T =";
-    static const std::string a3 = " SOLUTION SOLVER WENT UNSTABLE DURING ITERATION ";
-    static const std::string a4 = " USED COMPUTED CHANGES IN FLOW AND STAGE AT MINIMUM ERROR.  ";
-    static const std::string a5 = "!WARNING, USED COMPUTED CHANGES IN FLOW AND STAGE AT MINIMUM ERROR.  ";
-    static const std::string a6 = "MINIMUM ERROR OCCURRED DURING ITERATION";
-    static const std::string a7 = ".";
+    const std::string a1 = "!WARNING, SOLUTION SOLVER WENT UNSTABLE DURING ITERATION ";
+    const std::string a2 = "!WARNING, AT TIME T =";
+    const std::string a3 = " SOLUTION SOLVER WENT UNSTABLE DURING ITERATION ";
+    const std::string a4 = " USED COMPUTED CHANGES IN FLOW AND STAGE AT MINIMUM ERROR.  ";
+    const std::string a5 = "!WARNING, USED COMPUTED CHANGES IN FLOW AND STAGE AT MINIMUM ERROR.  ";
+    const std::string a6 = "MINIMUM ERROR OCCURRED DURING ITERATION";
+    const std::string a7 = ".";
     const bool detailed = c_job_cont.is_detail_step;
     const std::string t = fmt::F(time, 6, 2);
     const std::string si = fmt::I(io, 3);

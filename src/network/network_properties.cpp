@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/roughness_adjust.h"
 #include "services/mod_writ.h"
@@ -316,11 +317,19 @@ mod_cxs::xs_tab_pair hydvar_get2(int32_t ics, float z) {
     return p;
 }
 
+namespace {
+// Work records reused between calls; a reset gives fresh ones.
+std::unique_ptr<xs_o> hydvar_hydpar_o = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(hydvar_hydpar_o);
+std::unique_ptr<xs_i> hydvar_hydpar_xs = std::make_unique<xs_i>();
+WEP_KEEP_INITIAL(hydvar_hydpar_xs);
+}  // namespace
+
 void hydvar_hydpar(int32_t ics, int32_t row) {
     xs_tab& t = mod_cxs::xs_tab_a(ics);
     if (!(t.area_a(1, row) > 1e38f)) return;
-    static std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
-    static std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
+    auto& xs = hydvar_hydpar_xs;
+    auto& o = hydvar_hydpar_o;
     md_xs_i(mod_tepo::ics2node(ics), *xs);
     xs_ctl xc;
     *o = xs_o{};

@@ -509,9 +509,14 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     return q2;
 }
 
+namespace {
+xs_i rating_curve_xsec2_xs;  // reused between calls; a reset gives a fresh one
+WEP_KEEP_INITIAL(rating_curve_xsec2_xs);
+}  // namespace
+
 void rating_curve_xsec2(int32_t nsec) {
     using namespace mod_ccomp;
-    static xs_i xs;  // reused: the record is large
+    auto& xs = rating_curve_xsec2_xs;
     md_xs_i(nsec, xs);
     const in_rc& rc = xs.in_rc;
     if (rc.num < 2) return;

@@ -129,10 +129,17 @@ void aray_int_dz(const float* X, const float* Y, int n, float x, int& pos, float
     intrpt_dz(X[m - 2], X[m - 1], x, Y[m - 2], Y[m - 1], y, slope);
 }
 
+namespace {
+// Search hints of aray_2d kept between calls (1-based positions on each axis).
+int aray_2d_pos_x = 1;
+int aray_2d_pos_y = 1;
+WEP_KEEP_INITIAL(aray_2d_pos_x, aray_2d_pos_y);
+}  // namespace
+
 void aray_2d(const float* Z, const float* X, const float* Y, int nx, int ny, float x, float y, bool is_interp,
              bool is_nearest, bool is_reverse, bool /*is_unused*/, float& z) {
-    static int pos_x = 1;  // search hints kept between calls
-    static int pos_y = 1;
+    auto& pos_x = aray_2d_pos_x;
+    auto& pos_y = aray_2d_pos_y;
     WEP_KEEP_INITIAL(pos_x, pos_y);
     if (is_interp) {
         aray_2d_int(Z, X, Y, nx, ny, x, y, z);

@@ -23,12 +23,12 @@ namespace {
 struct StatusChannel {
     std::string last;
     std::string line;
+    std::string out;  // the line as sent
     void send(std::string_view keyword, std::string_view value) {
         line.assign(keyword);
         line.append(value.substr(0, len_trim(value)));
         line.resize(status_line_width, ' ');
         if (line == last) return;
-        static std::string out;
         out.assign(1, ' ');
         out.append(std::string_view(line).substr(0, len_trim(line)));
         host_line(out);

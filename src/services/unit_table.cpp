@@ -13,10 +13,8 @@
 namespace wep {
 
 namespace {
-std::map<int, std::unique_ptr<UnitFile>>& table() {
-    static std::map<int, std::unique_ptr<UnitFile>> t;
-    return t;
-}
+std::map<int, std::unique_ptr<UnitFile>> open_units;  // unit number -> its open file
+std::map<int, std::unique_ptr<UnitFile>>& table() { return open_units; }
 
 std::string reason() { return errno ? std::string(std::strerror(errno)) : std::string("cannot open"); }
 }  // namespace
@@ -162,7 +160,7 @@ void close_all() {
 }
 
 // A reset closes every file of the table: a new run opens its own.
-WEP_ON_RESET(reset_kind::data, close_all);
+WEP_KEEP_WITH(open_units, close_all);
 
 void write_line(int unit, std::string_view line) {
     if (unit == 6) {

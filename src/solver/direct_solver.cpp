@@ -70,14 +70,12 @@ void* resize(void* p, std::size_t n) {
     return q;
 }
 
+// Points the library's allocation at the recycler (the same four routines every time).
 void install() {
-    static bool done = false;
-    if (done) return;
     SuiteSparse_config.malloc_func = alloc;
     SuiteSparse_config.calloc_func = alloc_zero;
     SuiteSparse_config.realloc_func = resize;
     SuiteSparse_config.free_func = give;
-    done = true;
 }
 }  // namespace recycle
 
@@ -249,6 +247,12 @@ void pardiso(pardiso_handle& pt, int32_t maxfct, int32_t mnum, int32_t mtype, in
 }  // namespace wep
 
 namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(recycle::kept);
+// The module variables of this file go back to their initial values on a state reset;
+// the kept blocks are returned to the system, not dropped.
+WEP_KEEP_WITH(recycle::kept, [] {
+    for (void*& h : recycle::kept) {
+        std::free(h);
+        h = nullptr;
+    }
+});
 }  // namespace wep

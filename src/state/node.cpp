@@ -218,11 +218,15 @@ void wsprof_init(wsprof& w) {
 
 // ---------------------------------------------------------------- accessors
 
+namespace {
+int ge_node_pos_hint = 1;  // the last search position of ge_node
+WEP_KEEP_INITIAL(ge_node_pos_hint);
+}  // namespace
+
 void ge_node(const size_rec& /*sz*/, int32_t i, const job_c& jc, Array1<node>& node_a, int32_t num_q,
              const float* q_col, const int32_t* q_node_col, node& nd) {
     // The last search position; only a hint, the result does not depend on it.
-    static int pos_hint = 1;
-    WEP_KEEP_INITIAL(pos_hint);
+    auto& pos_hint = ge_node_pos_hint;
 
     nd = node_a(i);
     const bool skip_flow = node_hooks::is_unsteady_sed() && !jc.is_icond;

@@ -210,6 +210,11 @@ void take_pier_debris(int32_t nxs, xs_i& xs) {
 
 }  // namespace
 
+namespace {
+const se_data empty_store;  // the station-elevation data of a section without its own (constant)
+WEP_KEEP_INITIAL(empty_store);
+}  // namespace
+
 void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp, bool is_pier, xs_i& xs) {
     using namespace mod_data;
     const job_c& jc = job_c_sav;
@@ -236,7 +241,6 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     xs.nxs = nxs;                                                   // 3
     const bool is_store = is_use_se_data && (ntype == 1 || ntype == 3);  // 4
     npp = std::max<int32_t>(npp, 1);                                // 5
-    static const se_data empty_store;
     const se_data& store = is_store ? se_data_a(nxs) : (se_data_a.size() >= 1 ? se_data_a(1) : empty_store);
     const ::wep::pier_line* pl = (is_pier && npp <= pier_line_a.ubound()) ? &pier_line_a(npp) : nullptr;
     ge_xs_i_se_clip(ns, nxs, npp, is_pier, is_store, store, pl, xs);  // 6

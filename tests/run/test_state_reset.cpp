@@ -32,8 +32,9 @@ struct symbol {
     std::string name;        // demangled name
 };
 
-// The engine's namespace-scope data symbols (function-local statics aside: those that
-// carry state between calls register where they are defined; the rest are scratch).
+// The engine's data symbols: namespace-scope variables and function-local statics alike
+// (a work record kept in a function from one call to the next carries one run's values
+// into the next run just as a module variable does).
 std::vector<symbol> engine_data_symbols() {
     std::vector<symbol> out;
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -49,9 +50,6 @@ std::vector<symbol> engine_data_symbols() {
         if (!name.empty() && name.back() == '\n') name.pop_back();
         if (type.size() != 1 || std::string("bBdDuV").find(type[0]) == std::string::npos) continue;
         if (name.rfind("wep::", 0) != 0) continue;
-        std::string bare = name;
-        for (std::size_t k; (k = bare.find("(anonymous namespace)::")) != std::string::npos;) bare.erase(k, 23);
-        if (bare.find('(') != std::string::npos) continue;  // function-local static or lambda
         out.push_back({static_cast<std::uintptr_t>(std::stoull(addr, nullptr, 16)), name});
     }
     pclose(p);
@@ -70,13 +68,16 @@ bool is_writable(std::uintptr_t a) {
     return false;
 }
 
-// References to the state of another module: their referents are registered there.
+// References to the state of another module: their referents are registered there; and
+// the registry itself.
 const std::vector<std::string> references = {"wep::(anonymous namespace)::trace_level",
-                                             "wep::(anonymous namespace)::trace_unit"};
+                                             "wep::(anonymous namespace)::trace_unit",
+                                             "wep::(anonymous namespace)::the_registry()::r"};
 
 // Symbols of the tests themselves, not of the engine.
 bool is_test_symbol(const std::string& name) {
     return name.find("::test::") != std::string::npos || name.find("_Test::test_info_") != std::string::npos ||
+           name.rfind("wep::planbuilder::", 0) == 0 ||
            name == "wep::(anonymous namespace)::references";
 }
 
@@ -161,9 +162,8 @@ TEST(StateReset, RunResetKeepsHooksAndInjections) {
 }
 
 // A run of the pond plan, a run of the uniform channel, and the pond plan again in one
-// process: the second pond run ends with the host lines of the first and its stages and
-// flows within 1e-5 relative (a difference at round-off level remains: some working
-// state outside the registry still carries over between runs).
+// process: the second pond run ends with the host lines of the first and bit for bit
+// the same stages and flows (nothing of the earlier runs carries over).
 // Truth: the first run, made from the state of a fresh process.
 TEST(StateReset, SecondRunInOneProcessRepeatsTheFirst) {
     FakeClock clock;  // the timing lines of the runs alike
@@ -180,8 +180,8 @@ TEST(StateReset, SecondRunInOneProcessRepeatsTheFirst) {
     ASSERT_EQ(static_cast<std::size_t>(mod_cxs::ncs), z1.size());
     for (int32_t i = 1; i <= mod_cxs::ncs; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_REL(mod_ccomp::z(i), z1[i - 1], 1e-5);
-        EXPECT_REL(mod_ccomp::q(i), q1[i - 1], 1e-5);
+        EXPECT_EQ(mod_ccomp::z(i), z1[i - 1]);
+        EXPECT_EQ(mod_ccomp::q(i), q1[i - 1]);
     }
     EXPECT_EQ(again.text, first.text);
     set_wall_clock(nullptr);
