@@ -1,12 +1,13 @@
-// The direct solver handle over UMFPACK: analysis kept per structure, numeric
-// factorisation and one solution per call, NaN solutions on failure.
+// The direct solver handle over KLU: analysis kept per structure, numeric
+// factorisation (pivots reused while they fit) and one solution per call, NaN
+// solutions on failure.
 #include "solver/matrix_solver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include <umfpack.h>
+#include <klu.h>
 
 namespace wep::matrixsolver {
 
@@ -16,33 +17,45 @@ void fill_nan(matrices::VecView<double> x) {
     for (long i = 1; i <= x.size(); ++i) x(i) = nan;
 }
 
-// Library controls: nested-dissection ordering; the rest UMFPACK's defaults.
-void controls(double* control) {
-    umfpack_di_defaults(control);
-    control[UMFPACK_ORDERING] = UMFPACK_ORDERING_METIS;
-}
+// Smallest ratio of the smallest to the largest pivot of a regular matrix.
+constexpr double singular_rcond = 1e-14;
+// Reused pivots are kept while their ratio stays within this factor of the ratio of
+// the last fresh factorisation.
+constexpr double refactor_rcond_drop = 1e-3;
 
 // Default parameters of a handle of a real unsymmetric matrix.
-constexpr int32_t default_ordering = 2;  // iparm(2): nested dissection
+constexpr int32_t default_ordering = 2;  // iparm(2): the default fill-reducing ordering
+
+// The pivot ratio of a factorisation that succeeded; 0 when it failed.
+double pivot_ratio(klu_symbolic* sym, klu_numeric* num, klu_common* common) {
+    if (common->status != KLU_OK || klu_rcond(sym, num, common) != 1) return 0.0;
+    return common->rcond;
+}
 }  // namespace
 
 SparseLU::SparseLU() = default;
 SparseLU::~SparseLU() { release(); }
 
 void SparseLU::free_numeric() {
-    if (numeric_ != nullptr) umfpack_di_free_numeric(&numeric_);
+    if (numeric_ != nullptr) {
+        auto* num = static_cast<klu_numeric*>(numeric_);
+        klu_free_numeric(&num, common_.get());
+    }
     numeric_ = nullptr;
 }
 
 void SparseLU::release() {
     free_numeric();
-    if (symbolic_ != nullptr) umfpack_di_free_symbolic(&symbolic_);
+    if (symbolic_ != nullptr) {
+        auto* sym = static_cast<klu_symbolic*>(symbolic_);
+        klu_free_symbolic(&sym, common_.get());
+    }
     symbolic_ = nullptr;
     n_ = 0;
     nnz_ = 0;
+    fresh_rcond_ = 0;
     ap_.reset();
     ai_.reset();
-    bx_.reset();
     xx_.reset();
 }
 
@@ -63,24 +76,37 @@ int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n) {
         }
     ap_ = std::make_unique<int32_t[]>(static_cast<std::size_t>(n) + 1);
     ai_ = std::make_unique<int32_t[]>(static_cast<std::size_t>(std::max(nnz, 1)));
-    bx_ = std::make_unique<double[]>(static_cast<std::size_t>(n));
     xx_ = std::make_unique<double[]>(static_cast<std::size_t>(n));
     for (int32_t i = 0; i <= n; ++i) ap_[static_cast<std::size_t>(i)] = m.ia(i + 1) - 1;
     for (int32_t k = 0; k < nnz; ++k) ai_[static_cast<std::size_t>(k)] = m.ja(k + 1) - 1;
-    double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
-    controls(control);
-    status_ = umfpack_di_symbolic(n, n, ap_.get(), ai_.get(), m.a.data(), &symbolic_, control, info);
-    if (status_ != UMFPACK_OK) {
-        if (symbolic_ != nullptr) umfpack_di_free_symbolic(&symbolic_);
-        symbolic_ = nullptr;
+    if (!common_) common_ = std::make_unique<klu_common>();
+    klu_defaults(common_.get());
+    common_->halt_if_singular = 1;
+    common_->tol = 1.0;  // strict partial pivoting: the largest entry of the column
+    klu_symbolic* sym = klu_analyze(n, ap_.get(), ai_.get(), common_.get());
+    status_ = common_->status;
+    if (sym == nullptr || status_ != KLU_OK) {
+        if (sym != nullptr) klu_free_symbolic(&sym, common_.get());
         const int32_t st = status_;
         release();
         status_ = st;
         return -3;
     }
+    symbolic_ = sym;
     n_ = n;
     nnz_ = nnz;
     return 0;
+}
+
+bool SparseLU::factor_fresh(const double* ax) {
+    free_numeric();
+    auto* sym = static_cast<klu_symbolic*>(symbolic_);
+    klu_numeric* num = klu_factor(ap_.get(), ai_.get(), const_cast<double*>(ax), sym, common_.get());
+    status_ = common_->status;
+    if (num == nullptr) return false;
+    numeric_ = num;
+    fresh_rcond_ = pivot_ratio(sym, num, common_.get());
+    return fresh_rcond_ >= singular_rcond;
 }
 
 int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
@@ -102,23 +128,23 @@ int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matr
         fill_nan(x);
         return -2;
     }
-    free_numeric();
-    double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
-    controls(control);
-    const double* ax = m.a.data();
-    // A singular matrix is a warning of the library (status 1): a failure here.
-    status_ = umfpack_di_numeric(ap_.get(), ai_.get(), ax, symbolic_, &numeric_, control, info);
-    if (status_ != UMFPACK_OK) {
-        free_numeric();
-        fill_nan(x);
-        return -4;
+    auto* sym = static_cast<klu_symbolic*>(symbolic_);
+    // KLU takes the values as writable but does not change them.
+    double* ax = const_cast<double*>(m.a.data());
+    bool ok = false;
+    if (numeric_ != nullptr) {
+        auto* num = static_cast<klu_numeric*>(numeric_);
+        ok = klu_refactor(ap_.get(), ai_.get(), ax, sym, num, common_.get()) == 1 &&
+             pivot_ratio(sym, num, common_.get()) >= std::max(singular_rcond, refactor_rcond_drop * fresh_rcond_);
     }
-    for (int32_t i = 0; i < n_; ++i) bx_[static_cast<std::size_t>(i)] = b(i + 1);
+    if (!ok) ok = factor_fresh(ax);
+    for (int32_t i = 0; i < n_; ++i) xx_[static_cast<std::size_t>(i)] = b(i + 1);
     // The stored columns are the rows of M: the transposed solve gives M x = b.
-    status_ = umfpack_di_solve(UMFPACK_At, ap_.get(), ai_.get(), ax, xx_.get(), bx_.get(), numeric_, control, info);
-    bool finite = status_ == UMFPACK_OK;
-    for (int32_t i = 0; finite && i < n_; ++i) finite = std::isfinite(xx_[static_cast<std::size_t>(i)]);
-    if (!finite) {
+    if (ok) ok = klu_tsolve(sym, static_cast<klu_numeric*>(numeric_), n_, 1, xx_.get(), common_.get()) == 1;
+    for (int32_t i = 0; ok && i < n_; ++i) ok = std::isfinite(xx_[static_cast<std::size_t>(i)]);
+    status_ = common_->status;
+    if (!ok) {
+        free_numeric();  // the next call pivots afresh
         fill_nan(x);
         return -4;
     }

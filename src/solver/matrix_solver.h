@@ -24,13 +24,19 @@
 // NaN in every component, never a partial or zero solution. A failed analysis leaves
 // phase at 13, so the next solve analyses again; any other call leaves 23.
 //
-// The factorisation is SuiteSparse UMFPACK (multifrontal LU with partial pivoting,
-// nested-dissection fill-reducing ordering), which factorises 2D continuity matrices
-// faster than KLU from 100,000 cells up (bench/bench_sparse.cpp); the compressed
-// rows of M are the compressed columns of M transposed, so the transposed solve gives
-// M x = b without reordering the arrays. The symbolic analysis is kept for every
-// later factorisation. The thread and ordering settings are recorded in iparm as the
-// callers set them; the factorisation itself runs on the calling thread.
+// The factorisation is SuiteSparse KLU (sparse LU with partial pivoting after an
+// AMD fill-reducing ordering); for the solves of a Newton iteration on 2D continuity
+// matrices of 100,000 cells its refactorisation with kept pivots is faster than
+// UMFPACK's factorisation (bench/bench_sparse.cpp). The analysis is kept for every
+// later factorisation; the first factorisation chooses the pivots, later ones reuse
+// them with the new values and pivot afresh when the reused pivots no longer fit the
+// values (a failure, or a pivot ratio that fell by more than 1e3 below that of the
+// last fresh factorisation). A fresh factorisation that meets a zero pivot, or whose
+// ratio of smallest to largest pivot is below 1e-14 (a singular matrix hidden by
+// round-off), is a failure. The compressed rows of M are the compressed columns of M
+// transposed, so the transposed solve gives M x = b without reordering the arrays.
+// The thread and ordering settings are recorded in iparm as the callers set them; the
+// factorisation itself runs on the calling thread.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +44,8 @@
 
 #include "core/fixed_array.h"
 #include "solver/matrices.h"
+
+struct klu_common_struct;
 
 namespace wep::matrixsolver {
 
@@ -62,12 +70,15 @@ public:
 
 private:
     void free_numeric();
+    bool factor_fresh(const double* ax);
     int32_t n_ = 0;
     int32_t nnz_ = 0;
     std::unique_ptr<int32_t[]> ap_, ai_;  // 0-based pattern of rows 1..n (columns of the transpose)
-    std::unique_ptr<double[]> bx_, xx_;   // contiguous right-hand side and solution
-    void* symbolic_ = nullptr;
-    void* numeric_ = nullptr;
+    std::unique_ptr<double[]> xx_;        // right-hand side, overwritten by the solution
+    std::unique_ptr<klu_common_struct> common_;
+    void* symbolic_ = nullptr;  // klu_symbolic
+    void* numeric_ = nullptr;   // klu_numeric
+    double fresh_rcond_ = 0;    // pivot ratio of the last fresh factorisation
     int32_t status_ = 0;
 };
 

@@ -143,7 +143,12 @@ TEST(MatrixSolver, ReleaseAndReanalyse) {
     EXPECT_EQ(s.error, 0);
     EXPECT_ABS(x2(1), 7.0, 1e-14);
     EXPECT_ABS(x2(2), 5.0, 1e-14);
-    // Phase 23 with a matrix of another structure: refused, never solved in the wrong slots.
+    // Phase 23 with a matrix of another structure (same order and entry count, or
+    // another order): refused, never solved with its values in the wrong slots.
+    auto q = from_rows<double>({{{1}, {1}}, {{2}, {1}}});
+    solvematrix(s, q, b2, x2);
+    EXPECT_EQ(s.error, -2);
+    EXPECT_TRUE(all_nan(x2));
     solvematrix(s, m, b, x);
     EXPECT_EQ(s.error, -2);
     EXPECT_TRUE(all_nan(x));
