@@ -200,3 +200,24 @@ TEST(MatrixSolver, FailuresAndEdgeCases) {
     EXPECT_EQ(xs[1], 42.0);
     EXPECT_ABS(xs[2], -1.0, 1e-13);
 }
+
+// Pivots kept from the first factorisation that no longer fit the new values (a zero
+// or a tiny diagonal where the first values had a dominant one) are chosen afresh:
+// the solution stays accurate (truth: the residual, and the hand solution).
+TEST(MatrixSolver, RepivotsWhenKeptPivotsNoLongerFit) {
+    for (double d : {0.0, 1e-13}) {
+        auto m = from_rows<double>({{{1, 2}, {4, 1}}, {{1, 2}, {1, 4}}});
+        MatrixSolver s;
+        initmatrixsolver(s, 1, false);
+        Array1<double> b{1, 2}, x(2);
+        solvematrix(s, m, b, x);  // pivots on the diagonal
+        ASSERT_EQ(s.error, 0);
+        m.a(1) = d;
+        m.a(4) = d;
+        solvematrix(s, m, b, x);
+        EXPECT_EQ(s.error, 0);
+        EXPECT_LT(relative_residual(m, x, b), 1e-15) << d;
+        EXPECT_ABS(x(1), 2.0, 1e-12);
+        EXPECT_ABS(x(2), 1.0, 1e-12);
+    }
+}
