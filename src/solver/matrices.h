@@ -335,29 +335,8 @@ T prodentry_mv(const SparseMatrix<T>& m, VecView<const T> x, int32_t i) {
     for (int32_t k = m.ia(i); k < m.ia(i + 1); ++k) s = kind_add(s, kind_mul(m.a(k), x(m.ja(k))));
     return s;
 }
-template <class T>
-void prodentry_mvv(const SparseMatrix<T>& m, VecView<const T> x, VecView<const T> y, int32_t i, T& ax, T& ay) {
-    T sx{0}, sy{0};
-    for (int32_t k = m.ia(i); k < m.ia(i + 1); ++k) {
-        const int32_t j = m.ja(k);
-        sx = kind_add(sx, kind_mul(m.a(k), x(j)));
-        sy = kind_add(sy, kind_mul(m.a(k), y(j)));
-    }
-    ax = sx;
-    ay = sy;
-}
-template <class T>
-void prodentry_mmv(const SparseMatrix<T>& a, const SparseMatrix<T>& b, VecView<const T> x, int32_t i, T& ax,
-                   T& bx) {
-    T sa{0}, sb{0};
-    for (int32_t k = a.ia(i); k < a.ia(i + 1); ++k) {
-        const T xj = x(a.ja(k));
-        sa = kind_add(sa, kind_mul(a.a(k), xj));
-        sb = kind_add(sb, kind_mul(b.a(k), xj));
-    }
-    ax = sa;
-    bx = sb;
-}
+// Both sums of one pass over row i: A's values times x, and B's values in A's slots
+// times y; the other two-output forms are this one with B = A or y = x.
 template <class T>
 void prodentry_mmvv(const SparseMatrix<T>& a, const SparseMatrix<T>& b, VecView<const T> x, VecView<const T> y,
                     int32_t i, T& ax, T& by) {
@@ -369,6 +348,15 @@ void prodentry_mmvv(const SparseMatrix<T>& a, const SparseMatrix<T>& b, VecView<
     }
     ax = sa;
     by = sb;
+}
+template <class T>
+void prodentry_mvv(const SparseMatrix<T>& m, VecView<const T> x, VecView<const T> y, int32_t i, T& ax, T& ay) {
+    prodentry_mmvv(m, m, x, y, i, ax, ay);
+}
+template <class T>
+void prodentry_mmv(const SparseMatrix<T>& a, const SparseMatrix<T>& b, VecView<const T> x, int32_t i, T& ax,
+                   T& bx) {
+    prodentry_mmvv(a, b, x, x, i, ax, bx);
 }
 template <class T> Array1<T> prod_mv(const SparseMatrix<T>& m, VecView<const T> x);
 template <class T> void prod_mvv(const SparseMatrix<T>& m, VecView<const T> x, VecView<const T> y, VecView<T> ax, VecView<T> ay);
