@@ -1,0 +1,198 @@
+// The direct solver handle over KLU: analysis kept per structure, numeric
+// factorisation (pivots reused while they fit) and one solution per call, NaN
+// solutions on failure.
+#include "solver/matrix_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <klu.h>
+
+namespace wep::matrixsolver {
+
+namespace {
+void fill_nan(matrices::VecView<double> x) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (long i = 1; i <= x.size(); ++i) x(i) = nan;
+}
+
+// Smallest ratio of the smallest to the largest pivot of a regular matrix.
+constexpr double singular_rcond = 1e-14;
+// Reused pivots are kept while their ratio stays within this factor of the ratio of
+// the last fresh factorisation.
+constexpr double refactor_rcond_drop = 1e-3;
+
+// Default parameters of a handle of a real unsymmetric matrix.
+constexpr int32_t default_ordering = 2;  // iparm(2): the default fill-reducing ordering
+
+// The pivot ratio of a factorisation that succeeded; 0 when it failed.
+double pivot_ratio(klu_symbolic* sym, klu_numeric* num, klu_common* common) {
+    if (common->status != KLU_OK || klu_rcond(sym, num, common) != 1) return 0.0;
+    return common->rcond;
+}
+}  // namespace
+
+SparseLU::SparseLU() = default;
+SparseLU::~SparseLU() { release(); }
+
+void SparseLU::free_numeric() {
+    if (numeric_ != nullptr) {
+        auto* num = static_cast<klu_numeric*>(numeric_);
+        klu_free_numeric(&num, common_.get());
+    }
+    numeric_ = nullptr;
+}
+
+void SparseLU::release() {
+    free_numeric();
+    if (symbolic_ != nullptr) {
+        auto* sym = static_cast<klu_symbolic*>(symbolic_);
+        klu_free_symbolic(&sym, common_.get());
+    }
+    symbolic_ = nullptr;
+    n_ = 0;
+    nnz_ = 0;
+    fresh_rcond_ = 0;
+    ap_.reset();
+    ai_.reset();
+    xx_.reset();
+}
+
+int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n) {
+    release();
+    // Rows 1..n: ia(1) = 1, non-decreasing row pointers inside the column indices and
+    // the values, and each row's columns strictly ascending in 1..n (they become the
+    // sorted row indices of one column of the transpose).
+    if (n < 1 || m.ia.size() < static_cast<long>(n) + 1 || m.ia(1) != 1) return -1;
+    for (int32_t i = 1; i <= n; ++i)
+        if (m.ia(i + 1) < m.ia(i)) return -1;
+    const int32_t nnz = m.ia(n + 1) - 1;
+    if (nnz > m.ja.size() || nnz > m.a.size()) return -1;
+    for (int32_t i = 1; i <= n; ++i)
+        for (int32_t k = m.ia(i); k < m.ia(i + 1); ++k) {
+            const int32_t c = m.ja(k);
+            if (c < 1 || c > n || (k > m.ia(i) && c <= m.ja(k - 1))) return -1;
+        }
+    ap_ = std::make_unique<int32_t[]>(static_cast<std::size_t>(n) + 1);
+    ai_ = std::make_unique<int32_t[]>(static_cast<std::size_t>(std::max(nnz, 1)));
+    xx_ = std::make_unique<double[]>(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i <= n; ++i) ap_[static_cast<std::size_t>(i)] = m.ia(i + 1) - 1;
+    for (int32_t k = 0; k < nnz; ++k) ai_[static_cast<std::size_t>(k)] = m.ja(k + 1) - 1;
+    if (!common_) common_ = std::make_unique<klu_common>();
+    klu_defaults(common_.get());
+    common_->halt_if_singular = 1;
+    common_->tol = 1.0;  // strict partial pivoting: the largest entry of the column
+    klu_symbolic* sym = klu_analyze(n, ap_.get(), ai_.get(), common_.get());
+    status_ = common_->status;
+    if (sym == nullptr || status_ != KLU_OK) {
+        if (sym != nullptr) klu_free_symbolic(&sym, common_.get());
+        const int32_t st = status_;
+        release();
+        status_ = st;
+        return -3;
+    }
+    symbolic_ = sym;
+    n_ = n;
+    nnz_ = nnz;
+    return 0;
+}
+
+bool SparseLU::factor_fresh(const double* ax) {
+    free_numeric();
+    auto* sym = static_cast<klu_symbolic*>(symbolic_);
+    klu_numeric* num = klu_factor(ap_.get(), ai_.get(), const_cast<double*>(ax), sym, common_.get());
+    status_ = common_->status;
+    if (num == nullptr) return false;
+    numeric_ = num;
+    fresh_rcond_ = pivot_ratio(sym, num, common_.get());
+    return fresh_rcond_ >= singular_rcond;
+}
+
+int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
+                                   matrices::VecView<double> x) {
+    if (symbolic_ == nullptr || x.size() != n_) {
+        fill_nan(x);
+        return -2;
+    }
+    if (b.size() < n_) {
+        fill_nan(x);
+        return -1;
+    }
+    // The matrix must still hold the analysed structure: its values are read in the
+    // slots of the pattern kept at the analysis.
+    bool same = m.ia.size() >= static_cast<long>(n_) + 1 && m.ia(n_ + 1) - 1 == nnz_ && m.a.size() >= nnz_;
+    for (int32_t i = 0; same && i <= n_; ++i) same = m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
+    for (int32_t k = 0; same && k < nnz_; ++k) same = m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
+    if (!same) {
+        fill_nan(x);
+        return -2;
+    }
+    auto* sym = static_cast<klu_symbolic*>(symbolic_);
+    // KLU takes the values as writable but does not change them.
+    double* ax = const_cast<double*>(m.a.data());
+    bool ok = false;
+    if (numeric_ != nullptr) {
+        auto* num = static_cast<klu_numeric*>(numeric_);
+        ok = klu_refactor(ap_.get(), ai_.get(), ax, sym, num, common_.get()) == 1 &&
+             pivot_ratio(sym, num, common_.get()) >= std::max(singular_rcond, refactor_rcond_drop * fresh_rcond_);
+    }
+    if (!ok) ok = factor_fresh(ax);
+    for (int32_t i = 0; i < n_; ++i) xx_[static_cast<std::size_t>(i)] = b(i + 1);
+    // The stored columns are the rows of M: the transposed solve gives M x = b.
+    if (ok) ok = klu_tsolve(sym, static_cast<klu_numeric*>(numeric_), n_, 1, xx_.get(), common_.get()) == 1;
+    for (int32_t i = 0; ok && i < n_; ++i) ok = std::isfinite(xx_[static_cast<std::size_t>(i)]);
+    status_ = common_->status;
+    if (!ok) {
+        free_numeric();  // the next call pivots afresh
+        fill_nan(x);
+        return -4;
+    }
+    for (int32_t i = 0; i < n_; ++i) x(i + 1) = xx_[static_cast<std::size_t>(i)];
+    return 0;
+}
+
+void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering) {
+    s.mtype = 11;
+    s.iparm = Fixed1<int32_t, iparm_count>{};
+    s.pt.release();
+    s.iparm(1) = 1;  // parameters set
+    s.iparm(2) = default_ordering;
+    s.iparm(3) = nthreads;
+    if (parallelordering) s.iparm(2) = 3;
+    if (nthreads != 1) s.iparm(24) = 1;
+    s.maxfct = 1;
+    s.mnum = 1;
+    s.nrhs = 1;
+    s.msglvl = 0;
+    s.phase = 13;
+}
+
+void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
+                 matrices::VecView<double> x) {
+    const int32_t n = static_cast<int32_t>(x.size());
+    s.error = 0;
+    if (n == 0) return;
+    if (s.phase != 13 && s.phase != 23) {
+        s.error = -1;
+        fill_nan(x);
+        return;
+    }
+    if (s.phase == 13) {
+        s.error = s.pt.analyse(m, n);
+        if (s.error != 0) {
+            fill_nan(x);
+            return;  // phase stays 13: the next solve analyses again
+        }
+    }
+    s.error = s.pt.factor_and_solve(m, b, x);
+    s.phase = 23;
+}
+
+void deallocatematrixsolver(MatrixSolver& s) {
+    s.phase = -1;
+    s.pt.release();
+    s.error = 0;
+}
+
+}  // namespace wep::matrixsolver

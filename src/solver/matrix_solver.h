@@ -1,0 +1,105 @@
+// Handle of the sparse direct solver of the finite-volume solver (module
+// `matrixsolver`): real unsymmetric systems M x = b of a double-precision sparse
+// matrix whose structure stays fixed between solves.
+//
+//   initmatrixsolver(S, nthreads, parallelordering)   settings; phase 13
+//   solvematrix(S, M, b, x)                            phase 13: analysis, factorisation
+//                                                      and solution; phase 23 afterwards:
+//                                                      factorisation and solution with
+//                                                      the kept analysis
+//   deallocatematrixsolver(S)                          releases the analysis and the
+//                                                      factors; phase -1; the settings
+//                                                      stay, so writing 13 into phase
+//                                                      makes the handle usable again
+//
+// The order n is the length of x; M holds at least n+1 row pointers, its rows 1..n
+// have ascending columns in 1..n. A solve with n = 0 does nothing.
+//
+// Status: `error` holds the result of the last call: 0 success; -1 bad arguments
+// (a phase other than 13 or 23, a right-hand side shorter than x, too few row
+// pointers or values, a structure whose columns are not ascending in 1..n), -2
+// factorisation without an analysis (phase 23 before any analysis, or an order other
+// than the analysed one), -3 a failed analysis, -4 a failed factorisation (a singular
+// matrix included) or a solution that is not finite. On every failure x holds quiet
+// NaN in every component, never a partial or zero solution. A failed analysis leaves
+// phase at 13, so the next solve analyses again; any other call leaves 23.
+//
+// The factorisation is SuiteSparse KLU (sparse LU with partial pivoting after an
+// AMD fill-reducing ordering); for the solves of a Newton iteration on 2D continuity
+// matrices of 100,000 cells its refactorisation with kept pivots is faster than
+// UMFPACK's factorisation (bench/bench_sparse.cpp). The analysis is kept for every
+// later factorisation; the first factorisation chooses the pivots, later ones reuse
+// them with the new values and pivot afresh when the reused pivots no longer fit the
+// values (a failure, or a pivot ratio that fell by more than 1e3 below that of the
+// last fresh factorisation). A fresh factorisation that meets a zero pivot, or whose
+// ratio of smallest to largest pivot is below 1e-14 (a singular matrix hidden by
+// round-off), is a failure. The compressed rows of M are the compressed columns of M
+// transposed, so the transposed solve gives M x = b without reordering the arrays.
+// The thread and ordering settings are recorded in iparm as the callers set them; the
+// factorisation itself runs on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/fixed_array.h"
+#include "solver/matrices.h"
+
+struct klu_common_struct;
+
+namespace wep::matrixsolver {
+
+// The analysis and factors of one handle, and its work arrays.
+class SparseLU {
+public:
+    SparseLU();
+    SparseLU(const SparseLU&) = delete;
+    SparseLU& operator=(const SparseLU&) = delete;
+    ~SparseLU();
+
+    // Symbolic analysis of rows 1..n of m (1-based compressed rows). Returns 0 or a
+    // negative status of the handle (-1 structure, -3 analysis).
+    int32_t analyse(const matrices::SparseMatrix<double>& m, int32_t n);
+    // Numeric factorisation with m's values and one solution; x is NaN on failure.
+    int32_t factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
+                             matrices::VecView<double> x);
+    void release();
+    bool analysed() const { return symbolic_ != nullptr; }
+    int32_t order() const { return n_; }
+    int32_t library_status() const { return status_; }  // status of the last library call
+
+private:
+    void free_numeric();
+    bool factor_fresh(const double* ax);
+    int32_t n_ = 0;
+    int32_t nnz_ = 0;
+    std::unique_ptr<int32_t[]> ap_, ai_;  // 0-based pattern of rows 1..n (columns of the transpose)
+    std::unique_ptr<double[]> xx_;        // right-hand side, overwritten by the solution
+    std::unique_ptr<klu_common_struct> common_;
+    void* symbolic_ = nullptr;  // klu_symbolic
+    void* numeric_ = nullptr;   // klu_numeric
+    double fresh_rcond_ = 0;    // pivot ratio of the last fresh factorisation
+    int32_t status_ = 0;
+};
+
+inline constexpr int32_t iparm_count = 64;
+
+struct MatrixSolver {
+    SparseLU pt;         // the solver's internal handle (analysis and factors)
+    int32_t maxfct = 0;  // factorisations kept at once: 1
+    int32_t mnum = 0;    // factorisation used: 1
+    int32_t mtype = 0;   // 11: real unsymmetric
+    int32_t phase = 0;   // next call: 13 analysis + factorisation + solve, 23 factorisation + solve, -1 released
+    int32_t nrhs = 0;    // right-hand sides: 1
+    int32_t error = 0;   // status of the last call (see above)
+    int32_t msglvl = 0;  // message level: 0
+    Fixed1<int32_t, iparm_count> iparm;  // control parameters iparm(1..64)
+    int32_t perm = 0;    // user permutation: never set
+};
+
+void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering);
+void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
+                 matrices::VecView<double> x);
+void deallocatematrixsolver(MatrixSolver& s);
+
+}  // namespace wep::matrixsolver

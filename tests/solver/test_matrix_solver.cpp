@@ -1,0 +1,223 @@
+// The direct solver handle: settings, phases (analysis once, factorisation per
+// solve, re-analysis after a release), solutions of random unsymmetric systems
+// (truth: the residual of the system, computed here), and failures as NaN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "solver/matrix_solver.h"
+#include "solver/sparse_test_matrices.h"
+#include "test_util.h"
+
+using namespace wep;
+using namespace wep::matrices;
+using namespace wep::matrixsolver;
+using wep::test::from_rows;
+
+namespace {
+// A random unsymmetric n x n system that needs pivoting: each row holds a large entry
+// in the column of a random permutation (the diagonal is often absent or small) and
+// a few entries of either sign elsewhere.
+SparseMatrix_d random_system(int32_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<int32_t> perm(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) perm[static_cast<std::size_t>(i)] = i + 1;
+    std::shuffle(perm.begin(), perm.end(), gen);
+    std::uniform_int_distribution<int32_t> col(1, n), len(0, 5);
+    std::uniform_real_distribution<double> val(-1.0, 1.0), big(3.0, 6.0);
+    std::vector<test::RowSpec<double>> rows(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        std::vector<std::pair<int32_t, double>> e{{perm[static_cast<std::size_t>(i)], (i % 2 ? -1 : 1) * big(gen)}};
+        const int32_t l = len(gen);
+        for (int32_t k = 0; k < l; ++k) {
+            const int32_t c = col(gen);
+            bool dup = false;
+            for (const auto& p : e) dup = dup || p.first == c;
+            if (!dup) e.emplace_back(c, val(gen));
+        }
+        std::sort(e.begin(), e.end());
+        for (const auto& p : e) {
+            rows[static_cast<std::size_t>(i)].cols.push_back(p.first);
+            rows[static_cast<std::size_t>(i)].vals.push_back(p.second);
+        }
+    }
+    return from_rows(rows);
+}
+
+// max |M x - b| / max |b|
+double relative_residual(const SparseMatrix_d& m, const Array1<double>& x, const Array1<double>& b) {
+    double r = 0, s = 0;
+    for (long i = 1; i <= b.size(); ++i) {
+        long double sum = 0;
+        for (int32_t k = m.ia(i); k < m.ia(i + 1); ++k) sum += static_cast<long double>(m.a(k)) * x(m.ja(k));
+        r = std::max(r, static_cast<double>(std::fabs(sum - b(i))));
+        s = std::max(s, std::fabs(b(i)));
+    }
+    return r / s;
+}
+
+Array1<double> ones(long n) {
+    Array1<double> b(n);
+    b.fill(1.0);
+    return b;
+}
+bool all_nan(const Array1<double>& x) {
+    for (double v : x)
+        if (!std::isnan(v)) return false;
+    return x.size() > 0;
+}
+}  // namespace
+
+// Settings: thread count and two-level flag only when nthreads differs from 1, the
+// ordering switch, phase 13; they survive a release.
+TEST(MatrixSolver, Settings) {
+    struct Case {
+        int32_t nthreads;
+        bool parallel;
+        int32_t iparm2, iparm3, iparm24;
+    };
+    for (const Case& c : {Case{1, false, 2, 1, 0}, Case{4, false, 2, 4, 1}, Case{0, true, 3, 0, 1}}) {
+        MatrixSolver s;
+        initmatrixsolver(s, c.nthreads, c.parallel);
+        EXPECT_EQ(s.mtype, 11);
+        EXPECT_EQ(s.phase, 13);
+        EXPECT_EQ(s.maxfct, 1);
+        EXPECT_EQ(s.mnum, 1);
+        EXPECT_EQ(s.nrhs, 1);
+        EXPECT_EQ(s.msglvl, 0);
+        EXPECT_EQ(s.iparm(2), c.iparm2);
+        EXPECT_EQ(s.iparm(3), c.iparm3);
+        EXPECT_EQ(s.iparm(24), c.iparm24);
+        deallocatematrixsolver(s);
+        EXPECT_EQ(s.phase, -1);
+        EXPECT_EQ(s.iparm(3), c.iparm3);
+    }
+}
+
+// Random unsymmetric systems of several sizes solve to a relative residual below
+// 1e-10; the second solve with new values on the same structure (phase 23) too.
+TEST(MatrixSolver, SolvesRandomUnsymmetricSystems) {
+    for (int32_t n : {1, 7, 200, 3000}) {
+        auto m = random_system(n, static_cast<unsigned>(n));
+        MatrixSolver s;
+        initmatrixsolver(s, 1, false);
+        Array1<double> b(n), x(n);
+        for (long i = 1; i <= n; ++i) b(i) = std::sin(static_cast<double>(i)) + 2.0;
+        solvematrix(s, m, b, x);
+        EXPECT_EQ(s.error, 0) << n;
+        EXPECT_EQ(s.phase, 23);
+        EXPECT_LT(relative_residual(m, x, b), 1e-10) << n;
+        // New values in the same slots (a Newton matrix sharing the structure).
+        SparseMatrix_d newton;
+        softcopystr_d(newton, m);
+        for (long k = 1; k <= newton.a.size(); ++k) newton.a(k) = m.a(k) * (1.0 + 0.3 * std::cos(static_cast<double>(k)));
+        solvematrix(s, newton, b, x);
+        EXPECT_EQ(s.error, 0);
+        EXPECT_LT(relative_residual(newton, x, b), 1e-10) << n;
+        deallocatematrixsolver(s);
+    }
+}
+
+// A hand-solved 3 x 3 system, then release, phase 13 and a system of another
+// structure and order: analysed anew. A solve with phase -1 fails with NaN.
+TEST(MatrixSolver, ReleaseAndReanalyse) {
+    // [2 1 0; 0 3 1; 1 0 4] x = (4, 9, 13) has x = (1, 2, 3).
+    auto m = from_rows<double>({{{1, 2}, {2, 1}}, {{2, 3}, {3, 1}}, {{1, 3}, {1, 4}}});
+    MatrixSolver s;
+    initmatrixsolver(s, 2, false);
+    Array1<double> b{4, 9, 13}, x(3);
+    solvematrix(s, m, b, x);
+    EXPECT_ABS(x(1), 1.0, 1e-14);
+    EXPECT_ABS(x(2), 2.0, 1e-14);
+    EXPECT_ABS(x(3), 3.0, 1e-14);
+    deallocatematrixsolver(s);
+    solvematrix(s, m, b, x);
+    EXPECT_EQ(s.error, -1);
+    EXPECT_TRUE(all_nan(x));
+    // [0 1; 1 0] (no diagonal at all) x = (5, 7): x = (7, 5).
+    auto p = from_rows<double>({{{2}, {1}}, {{1}, {1}}});
+    s.phase = 13;
+    Array1<double> b2{5, 7}, x2(2);
+    solvematrix(s, p, b2, x2);
+    EXPECT_EQ(s.error, 0);
+    EXPECT_ABS(x2(1), 7.0, 1e-14);
+    EXPECT_ABS(x2(2), 5.0, 1e-14);
+    // Phase 23 with a matrix of another structure (same order and entry count, or
+    // another order): refused, never solved with its values in the wrong slots.
+    auto q = from_rows<double>({{{1}, {1}}, {{2}, {1}}});
+    solvematrix(s, q, b2, x2);
+    EXPECT_EQ(s.error, -2);
+    EXPECT_TRUE(all_nan(x2));
+    solvematrix(s, m, b, x);
+    EXPECT_EQ(s.error, -2);
+    EXPECT_TRUE(all_nan(x));
+}
+
+// Failures: a singular matrix gives NaN and status -4 and the next regular values
+// solve again; a bad structure keeps phase 13; n = 0 does nothing; a strided
+// right-hand side and solution.
+TEST(MatrixSolver, FailuresAndEdgeCases) {
+    MatrixSolver s;
+    initmatrixsolver(s, 1, false);
+    auto m = from_rows<double>({{{1, 2}, {1, 2}}, {{1, 2}, {2, 4}}});  // rank 1
+    Array1<double> b = ones(2), x(2);
+    solvematrix(s, m, b, x);
+    EXPECT_EQ(s.error, -4);
+    EXPECT_EQ(s.phase, 23);
+    EXPECT_TRUE(all_nan(x));
+    m.a(4) = 5.0;  // [1 2; 2 5] x = (1, 1): x = (3, -1)
+    solvematrix(s, m, b, x);
+    EXPECT_EQ(s.error, 0);
+    EXPECT_ABS(x(1), 3.0, 1e-13);
+    EXPECT_ABS(x(2), -1.0, 1e-13);
+
+    MatrixSolver t;
+    initmatrixsolver(t, 1, false);
+    auto bad = from_rows<double>({{{2, 1}, {1, 1}}, {{2}, {1}}});  // columns descending
+    solvematrix(t, bad, b, x);
+    EXPECT_EQ(t.error, -1);
+    EXPECT_EQ(t.phase, 13);
+    EXPECT_TRUE(all_nan(x));
+    auto zero_row = from_rows<double>({{{1}, {1}}, {{}, {}}});  // structurally singular
+    solvematrix(t, zero_row, b, x);
+    EXPECT_LT(t.error, 0);
+    EXPECT_TRUE(all_nan(x));
+
+    Array1<double> none;
+    MatrixSolver u;
+    initmatrixsolver(u, 1, false);
+    solvematrix(u, m, none, none);
+    EXPECT_EQ(u.error, 0);
+    EXPECT_EQ(u.phase, 13);
+
+    // b and x as every second element of larger arrays.
+    const double bs[] = {1, -9, 1};
+    double xs[] = {0, 42, 0};
+    solvematrix(u, m, VecView<const double>(bs, 2, 2), VecView<double>(xs, 2, 2));
+    EXPECT_EQ(u.error, 0);
+    EXPECT_ABS(xs[0], 3.0, 1e-13);
+    EXPECT_EQ(xs[1], 42.0);
+    EXPECT_ABS(xs[2], -1.0, 1e-13);
+}
+
+// Pivots kept from the first factorisation that no longer fit the new values (a zero
+// or a tiny diagonal where the first values had a dominant one) are chosen afresh:
+// the solution stays accurate (truth: the residual, and the hand solution).
+TEST(MatrixSolver, RepivotsWhenKeptPivotsNoLongerFit) {
+    for (double d : {0.0, 1e-13}) {
+        auto m = from_rows<double>({{{1, 2}, {4, 1}}, {{1, 2}, {1, 4}}});
+        MatrixSolver s;
+        initmatrixsolver(s, 1, false);
+        Array1<double> b{1, 2}, x(2);
+        solvematrix(s, m, b, x);  // pivots on the diagonal
+        ASSERT_EQ(s.error, 0);
+        m.a(1) = d;
+        m.a(4) = d;
+        solvematrix(s, m, b, x);
+        EXPECT_EQ(s.error, 0);
+        EXPECT_LT(relative_residual(m, x, b), 1e-15) << d;
+        EXPECT_ABS(x(1), 2.0, 1e-12);
+        EXPECT_ABS(x(2), 1.0, 1e-12);
+    }
+}
