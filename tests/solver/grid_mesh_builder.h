@@ -15,9 +15,12 @@
 //                                points meet 6 triangles)
 //   fan_mesh(n, radius, r)       n triangles around one interior face point at the origin
 //   polygon_cell(n, radius)      one regular n-gon and its virtual cells
-//   flat_tables(m, zcell, zface, n)   one-interval bathymetry tables (see below)
-//   to_datasets(m), build_grid(m, g)  the engine's datasets record, and the mesh built
-//                                from it by the engine's arrays-to-records stage
+//   set_tables(m, cells, faces)  the four sub-grid table datasets from per-cell and
+//                                per-face points
+//   flat_tables(m, zcell, n)     flat cells and rectangular faces
+//   to_datasets(m), build_grid(m, g), to_bath_datasets(m)   the engine's dataset records,
+//                                and the mesh built from them by the engine's
+//                                arrays-to-records stage
 //
 // Truth is computed here independently of the engine: areas by the shoelace formula,
 // centroids by the shoelace centroid, the fan order by angle. The layout follows the
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "solver/grid_geometry.h"
+#include "solver/grid_bathymetry.h"
 #include "solver/grid_geometry_read.h"
 
 namespace wep::test {
@@ -228,6 +232,57 @@ inline TestMesh polygon_mesh(const std::vector<std::pair<double, double>>& pts,
     return m;
 }
 
+// Sub-grid tables: per cell its points (elevation, volume), none for a virtual cell; per
+// face its points (elevation, flow area, wetted perimeter, Manning's n as stored).
+struct CellPoint {
+    double elev, vol;
+};
+struct FacePoint {
+    double elev, area, perim, n;
+};
+inline void set_tables(TestMesh& m, const std::vector<std::vector<CellPoint>>& cells,
+                       const std::vector<std::vector<FacePoint>>& faces) {
+    using mesh_detail::table;
+    std::vector<double> ci, cv, fi, fv;
+    for (const auto& t : cells) {
+        ci.push_back(static_cast<double>(cv.size() / 2));
+        ci.push_back(static_cast<double>(t.size()));
+        for (const CellPoint& p : t) {
+            cv.push_back(p.elev);
+            cv.push_back(p.vol);
+        }
+    }
+    for (const auto& t : faces) {
+        fi.push_back(static_cast<double>(fv.size() / 4));
+        fi.push_back(static_cast<double>(t.size()));
+        for (const FacePoint& p : t) {
+            fv.insert(fv.end(), {p.elev, p.area, p.perim, p.n});
+        }
+    }
+    m.ds["Cells Volume Elevation Info"] = table('i', cells.size(), 2, ci);
+    m.ds["Cells Volume Elevation Values"] = table('f', cv.size() / 2, 2, cv);
+    m.ds["Faces Area Elevation Info"] = table('i', faces.size(), 2, fi);
+    m.ds["Faces Area Elevation Values"] = table('f', fv.size() / 4, 4, fv);
+}
+
+// Flat cells at bottom zcell(c) (one interval of 10 depth units) and rectangular faces at
+// the higher bottom of their two cells (the real cell's for a perimeter face), n as given.
+template <class Z>
+void flat_tables(TestMesh& m, const Z& zcell, double n) {
+    std::vector<std::vector<CellPoint>> cells(static_cast<std::size_t>(m.ncells()));
+    for (int c = 0; c < m.real_cells; ++c) cells[c] = {{zcell(c), 0.0}, {zcell(c) + 10, 10 * m.areas[c]}};
+    std::vector<std::vector<FacePoint>> faces;
+    for (int f = 0; f < m.nfaces(); ++f) {
+        const double z = m.face_right[f] < m.real_cells ? std::max(zcell(m.face_left[f]), zcell(m.face_right[f]))
+                                                        : zcell(m.face_left[f]);
+        const auto [xa, ya] = m.pts[m.face_a[f]];
+        const auto [xb, yb] = m.pts[m.face_b[f]];
+        const double l = std::hypot(xb - xa, yb - ya);
+        faces.push_back({{z, 0, 0, n}, {z + 10, 10 * l, l, n}});
+    }
+    set_tables(m, cells, faces);
+}
+
 inline TestMesh cartesian_mesh(int nx, int ny, double dx = 1.0, double dy = 1.0, double x0 = 0.0, double y0 = 0.0,
                                unsigned rotation = 0) {
     std::vector<std::pair<double, double>> pts;
@@ -308,6 +363,16 @@ inline gridgeometry::GridMeshDatasets to_datasets(const TestMesh& m) {
     d.nodefacevalues = to_array<int32_t>(get("FacePoints Face and Orientation Values"));
     d.nodecellinfo = to_array<int32_t>(get("FacePoints Cell Info"));
     d.nodecellvalues = to_array<int32_t>(get("FacePoints Cell Index Values"));
+    return d;
+}
+
+inline gridbathymetry::GridBathDatasets to_bath_datasets(const TestMesh& m) {
+    gridbathymetry::GridBathDatasets d;
+    d.where = "(test mesh)";
+    d.cellinfo = to_array<int32_t>(m.ds.at("Cells Volume Elevation Info"));
+    d.cellvalues = to_array<float>(m.ds.at("Cells Volume Elevation Values"));
+    d.faceinfo = to_array<int32_t>(m.ds.at("Faces Area Elevation Info"));
+    d.facevalues = to_array<float>(m.ds.at("Faces Area Elevation Values"));
     return d;
 }
 
