@@ -35,6 +35,37 @@ inline int32_t locate(const Array1<double>& elev, int32_t npts, int32_t e, doubl
     return walk(elev, npts, e, ws);
 }
 
+// The lookup shared by the three tables: nothing for an unchanged water surface; the
+// last water surface set; then the rule below the table, above it, or inside interval i.
+template <class T, class Below, class Above, class Inside>
+void lookup(T& t, double ws, double& wslast, Below below, Above above, Inside inside) {
+    if (ws == wslast) return;
+    wslast = ws;
+    if (std::isnan(ws) || t.npts < 1) return;
+    const int32_t i = locate(t.elev, t.npts, t.ilast, ws);
+    if (i == 1) {
+        t.ilast = 1;
+        below();
+    } else if (i > t.npts) {
+        t.ilast = t.npts;
+        above(t.npts);
+    } else {
+        t.ilast = i;
+        inside(i);
+    }
+}
+
+// The line of the remembered interval; the lowest point's rule when none is remembered.
+template <class T, class Below, class Inside>
+void remembered(const T& t, Below below, Inside inside) {
+    const int32_t i = t.ilast;
+    if (i >= 2 && i <= t.npts) {
+        inside(i);
+    } else if (t.npts >= 1) {
+        below();
+    }
+}
+
 }  // namespace
 
 namespace gridbathface {
@@ -63,43 +94,38 @@ void rescalebathface(GridBathFace& t, double s) {
 }
 
 void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n) {
-    if (ws == wslast) return;
-    wslast = ws;
-    if (std::isnan(ws) || t.npts < 1) return;
-    const int32_t np = t.npts;
-    const int32_t i = locate(t.elev, np, t.ilast, ws);
-    if (i == 1) {
-        t.ilast = 1;
+    auto below = [&] {
         a = t.area(1);
         r = t.hydrad(1);
         n = t.mann(1);
-    } else if (i > np) {
-        t.ilast = np;
+    };
+    auto above = [&](int32_t np) {
         const double d = ws - t.elev(np);
         a = t.area(np) + d * length;
         r = t.hydrad(np) > 0.0 ? t.hydrad(np) * a / t.area(np) : d;
         n = t.mann(np);
-    } else {
-        t.ilast = i;
+    };
+    auto inside = [&](int32_t i) {
         a = on_line(t.elev, t.area, i, ws);
         r = on_line(t.elev, t.hydrad, i, ws);
         n = on_line(t.elev, t.mann, i, ws);
-    }
+    };
+    lookup(t, ws, wslast, below, above, inside);
 }
 
 void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double& n) {
-    const int32_t i = t.ilast;
-    if (i < 2 || i > t.npts) {
-        // no interval remembered: the values of the lowest point
-        if (t.npts < 1) return;
-        a = t.area(1);
-        r = t.hydrad(1);
-        n = t.mann(1);
-        return;
-    }
-    a = on_line(t.elev, t.area, i, ws);
-    r = on_line(t.elev, t.hydrad, i, ws);
-    n = on_line(t.elev, t.mann, i, ws);
+    remembered(
+        t,
+        [&] {
+            a = t.area(1);
+            r = t.hydrad(1);
+            n = t.mann(1);
+        },
+        [&](int32_t i) {
+            a = on_line(t.elev, t.area, i, ws);
+            r = on_line(t.elev, t.hydrad, i, ws);
+            n = on_line(t.elev, t.mann, i, ws);
+        });
 }
 
 }  // namespace gridbathface
@@ -128,37 +154,33 @@ void rescalebathcell(GridBathCell& t, double s) {
 }
 
 void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, double& vol) {
-    if (t.npts <= 0) return;
-    if (ws == wslast) return;
-    wslast = ws;
-    if (std::isnan(ws)) return;
-    const int32_t np = t.npts;
-    const int32_t i = locate(t.elev, np, t.ilast, ws);
-    if (i == 1) {
-        t.ilast = 1;
+    if (t.npts <= 0) return;  // a cell without a table: not even the last water surface changes
+    auto below = [&] {
         area = t.area(1);
         vol = 0.0;
-    } else if (i > np) {
-        t.ilast = np;
+    };
+    auto above = [&](int32_t np) {
         area = t.area(np);
         vol = t.vol(np) + t.area(np) * (ws - t.elev(np));
-    } else {
-        t.ilast = i;
+    };
+    auto inside = [&](int32_t i) {
         area = t.area(i - 1);
         vol = on_line(t.elev, t.vol, i, ws);
-    }
+    };
+    lookup(t, ws, wslast, below, above, inside);
 }
 
 void bathcellget(const GridBathCell& t, double ws, double& area, double& vol) {
-    const int32_t i = t.ilast;
-    if (i < 2 || i > t.npts) {
-        if (t.npts < 1) return;
-        area = t.area(1);
-        vol = 0.0;
-        return;
-    }
-    area = t.area(i - 1);
-    vol = on_line(t.elev, t.vol, i, ws);
+    remembered(
+        t,
+        [&] {
+            area = t.area(1);
+            vol = 0.0;
+        },
+        [&](int32_t i) {
+            area = t.area(i - 1);
+            vol = on_line(t.elev, t.vol, i, ws);
+        });
 }
 
 }  // namespace gridbathcell
@@ -186,37 +208,33 @@ void rescalebathnode(GridBathNode& t, double s) {
 }
 
 void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, double& value2) {
-    if (ws == wslast) return;
-    wslast = ws;
-    if (std::isnan(ws) || t.npts < 1) return;
-    const int32_t np = t.npts;
-    const int32_t i = locate(t.elev, np, t.ilast, ws);
-    if (i == 1) {
-        t.ilast = 1;
+    auto below = [&] {
         value1 = t.value1(1);
         value2 = t.value2(1);
-    } else if (i > np) {
-        t.ilast = np;
+    };
+    auto above = [&](int32_t np) {
         // a single point has no last interval: its value is held
         value1 = np >= 2 ? on_line(t.elev, t.value1, np, ws) : t.value1(np);
         value2 = t.value2(np);
-    } else {
-        t.ilast = i;
+    };
+    auto inside = [&](int32_t i) {
         value1 = on_line(t.elev, t.value1, i, ws);
         value2 = on_line(t.elev, t.value2, i, ws);
-    }
+    };
+    lookup(t, ws, wslast, below, above, inside);
 }
 
 void bathnodeget(const GridBathNode& t, double ws, double& value1, double& value2) {
-    const int32_t i = t.ilast;
-    if (i < 2 || i > t.npts) {
-        if (t.npts < 1) return;
-        value1 = t.value1(1);
-        value2 = t.value2(1);
-        return;
-    }
-    value1 = on_line(t.elev, t.value1, i, ws);
-    value2 = on_line(t.elev, t.value2, i, ws);
+    remembered(
+        t,
+        [&] {
+            value1 = t.value1(1);
+            value2 = t.value2(1);
+        },
+        [&](int32_t i) {
+            value1 = on_line(t.elev, t.value1, i, ws);
+            value2 = on_line(t.elev, t.value2, i, ws);
+        });
 }
 
 }  // namespace gridbathnode

@@ -13,7 +13,6 @@ namespace wep::gridbathymetry {
 
 namespace {
 
-constexpr std::string_view hdf_line = "HDF_ERROR trying to use HDF file";
 constexpr std::string_view ctx_bath = "READBathymetry";
 constexpr std::string_view ctx_cells = "READBathCellInfo";
 constexpr std::string_view ctx_faces = "READBathFaceInfo";
@@ -22,11 +21,8 @@ constexpr const char* ds_cellvalues = "Cells Volume Elevation Values";
 constexpr const char* ds_faceinfo = "Faces Area Elevation Info";
 constexpr const char* ds_facevalues = "Faces Area Elevation Values";
 
-[[noreturn]] void bad(std::string_view ctx, const GridBathDatasets& ds, const char* dataset, long row,
-                      const std::string& what) {
-    std::string line = "dataset \"" + std::string(dataset) + "\"";
-    if (row >= 0) line += " row " + std::to_string(row);
-    err_mod_write(ctx, {line + ": " + what, "in " + ds.where});
+[[noreturn]] void bad(std::string_view ctx, const GridBathDatasets& ds, const char* dataset, long row, const std::string& what) {
+    mesh_dataset_stop(ctx, dataset, row, what, ds.where);
 }
 
 template <class T>
@@ -66,16 +62,16 @@ void check_info(std::string_view ctx, const GridBathDatasets& ds, const char* in
 
 void fetch(hid_t group, GridBathDatasets& ds) {
     {
-        const HdfReader r(ctx_bath, hdf_line);
+        const HdfReader r(ctx_bath, mesh_hdf_line);
         ds.cellinfo = r.ints(r.dataset(group, ds_cellinfo), 2, 2);
         ds.faceinfo = r.ints(r.dataset(group, ds_faceinfo), 2, 2);
     }
     {
-        const HdfReader r(ctx_cells, hdf_line);
+        const HdfReader r(ctx_cells, mesh_hdf_line);
         ds.cellvalues = r.reals(r.dataset(group, ds_cellvalues), 2, 2);
     }
     {
-        const HdfReader r(ctx_faces, hdf_line);
+        const HdfReader r(ctx_faces, mesh_hdf_line);
         ds.facevalues = r.reals(r.dataset(group, ds_facevalues), 2, 4);
     }
 }

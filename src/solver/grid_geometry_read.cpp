@@ -10,7 +10,6 @@ namespace wep::gridgeometry {
 
 namespace {
 
-constexpr std::string_view hdf_line = "HDF_ERROR trying to use HDF file";
 constexpr std::string_view ctx_mesh = "READGridGeometry";
 constexpr std::string_view ctx_cells = "READCellDataInfo";
 constexpr std::string_view ctx_nodes = "READNodeDataInfo";
@@ -30,11 +29,8 @@ constexpr const char* ds_fpcellvalues = "FacePoints Cell Index Values";
 
 // Ends the run: the reader's word, the dataset with its 0-based row (row < 0: no row) and
 // the fault, and the place of the area.
-[[noreturn]] void bad(std::string_view ctx, const GridMeshDatasets& ds, const char* dataset, long row,
-                      const std::string& what) {
-    std::string line = "dataset \"" + std::string(dataset) + "\"";
-    if (row >= 0) line += " row " + std::to_string(row);
-    err_mod_write(ctx, {line + ": " + what, "in " + ds.where});
+[[noreturn]] void bad(std::string_view ctx, const GridMeshDatasets& ds, const char* dataset, long row, const std::string& what) {
+    mesh_dataset_stop(ctx, dataset, row, what, ds.where);
 }
 
 std::string range(long n) { return n > 0 ? "0 to " + std::to_string(n - 1) : "none"; }
@@ -272,7 +268,7 @@ void buildnodes(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
 }
 
 void fetchmesh(hid_t group, GridMeshDatasets& ds) {
-    const HdfReader r(ctx_mesh, hdf_line);
+    const HdfReader r(ctx_mesh, mesh_hdf_line);
     ds.cellcenter = r.doubles(r.dataset(group, ds_cellcenter), 2, 2);
     ds.cellarea = r.reals(r.dataset(group, ds_cellarea), 1, 0);
     ds.facepointcoord = r.doubles(r.dataset(group, ds_fpcoord), 2, 2);
@@ -281,14 +277,14 @@ void fetchmesh(hid_t group, GridMeshDatasets& ds) {
 }
 
 void fetchcells(hid_t group, GridMeshDatasets& ds) {
-    const HdfReader r(ctx_cells, hdf_line);
+    const HdfReader r(ctx_cells, mesh_hdf_line);
     ds.cellfaceinfo = r.ints(r.dataset(group, ds_cellfaceinfo), 2, 2);
     ds.cellfacevalues = r.ints(r.dataset(group, ds_cellfacevalues), 2, 2);
     ds.cellfacepoints = r.ints(r.dataset(group, ds_cellfp), 2, 1);
 }
 
 void fetchnodes(hid_t group, GridMeshDatasets& ds) {
-    const HdfReader r(ctx_nodes, hdf_line);
+    const HdfReader r(ctx_nodes, mesh_hdf_line);
     ds.nodefaceinfo = r.ints(r.dataset(group, ds_fpfaceinfo), 2, 2);
     ds.nodefacevalues = r.ints(r.dataset(group, ds_fpfacevalues), 2, 2);
     ds.nodecellinfo = r.ints(r.dataset(group, ds_fpcellinfo), 2, 2);

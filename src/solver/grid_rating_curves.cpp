@@ -57,7 +57,7 @@ void rescaleratingcurves(RatingCurves& c, double f) {
 }
 
 void readratingcurves(RatingCurves& c, hid_t /*group*/, hid_t bcgroup, std::string_view area) {
-    const HdfReader r(ctx, "HDF_ERROR trying to use HDF file");
+    const HdfReader r(ctx, mesh_hdf_line);
     const std::string prefix = "SA: " + rtrim(area.substr(0, std::min<std::size_t>(area.size(), 16)));
     if (!r.exists(bcgroup, group_name)) return;
     const HdfId g = r.group(bcgroup, group_name);

@@ -75,10 +75,17 @@ void err_mod_write(std::string_view context, const std::vector<std::string>& det
         lines = {"FONT= RED LARGE", " ", "Data for 2D Area is missing.", "Check the Geometry Associations and",
                  "the 2D mesh for problems.", " "};
     } else {
-        lines = {"HDF_ERROR trying to use HDF file", "Subroutine " + word};
+        lines = {std::string(mesh_hdf_line), "Subroutine " + word};
     }
     for (const std::string& d : detail) lines.push_back(blank_controls(d));
     mod_writ::error_stop(lines);
+}
+
+void mesh_dataset_stop(std::string_view context, std::string_view dataset, long row, const std::string& what,
+                       const std::string& where) {
+    std::string line = "dataset \"" + std::string(dataset) + "\"";
+    if (row >= 0) line += " row " + std::to_string(row);
+    err_mod_write(context, {line + ": " + what, "in " + where});
 }
 
 void err_mod_write_manning(std::span<const int32_t> info, std::span<const int32_t> marks) {

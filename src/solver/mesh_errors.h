@@ -10,6 +10,9 @@
 //                                      RunStop(1)
 //   err_mod_write_maxfacepoint(area, counts)  the face points with more than 8 cells, in the
 //                                      same form; failure ending, RunStop(1)
+//   mesh_dataset_stop(context, dataset, row, what, where)   err_mod_write with the line
+//                                      naming the dataset, its 0-based row (none when
+//                                      negative) and the fault, then "in <where>"
 //   mesh_number(id)                    a 1-based id as the file's 0-based number, I12 in a
 //                                      16-character text
 //
@@ -25,6 +28,7 @@
 
 namespace wep {
 
+inline constexpr std::string_view mesh_hdf_line = "HDF_ERROR trying to use HDF file";  // first line of err_mod_write
 inline constexpr int32_t max_cell_faces = 8;   // faces a cell may have
 inline constexpr int32_t max_node_cells = 8;   // cells that may meet at a face point
 
@@ -34,6 +38,9 @@ inline constexpr int32_t max_node_cells = 8;   // cells that may meet at a face 
 [[noreturn]] void err_mod_write_manning(std::span<const int32_t> info, std::span<const int32_t> marks);
 [[noreturn]] void err_mod_write_maxcell(std::string_view area, std::span<const int32_t> face_counts);
 [[noreturn]] void err_mod_write_maxfacepoint(std::string_view area, std::span<const int32_t> cell_counts);
+
+[[noreturn]] void mesh_dataset_stop(std::string_view context, std::string_view dataset, long row,
+                                    const std::string& what, const std::string& where);
 
 std::string mesh_number(int32_t id);
 
