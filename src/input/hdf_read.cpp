@@ -454,9 +454,11 @@ const char* class_word(H5T_class_t c) { return c == H5T_INTEGER ? "integers" : "
 }  // namespace
 
 HdfReader::HdfReader(std::string_view routine) : routine_(upper(rtrim(routine))) {}
+HdfReader::HdfReader(std::string_view routine, std::string_view first_line)
+    : routine_(rtrim(routine)), first_line_(first_line) {}
 
 void HdfReader::fail(const std::string& what) const {
-    mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine " + routine_, blank_controls(what)});
+    mod_writ::error_stop({first_line_, "Subroutine " + routine_, blank_controls(what)});
 }
 
 bool HdfReader::exists(hid_t loc, std::string_view name) const {

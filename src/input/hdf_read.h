@@ -41,6 +41,9 @@
 //   hdf_attr_label(obj, name)     "\"/path\" attribute \"name\"", for messages
 //   hdf_dataset_label(dset)       "dataset \"/path\"", for messages
 //   HdfReader(routine)            the checked readers of one routine:
+//   HdfReader(routine, first_line)  the same, reporting with `first_line` in place of the
+//                                 output-file line and the routine name as given (the
+//                                 readers of the 2D mesh)
 //     fail(what)                  the failure path with `what` as the third line
 //     exists(loc, name)           link test
 //     group(loc, name), dataset(loc, name)   open; must exist and be of that kind
@@ -134,6 +137,7 @@ struct HdfArray {
 class HdfReader {
 public:
     explicit HdfReader(std::string_view routine);
+    HdfReader(std::string_view routine, std::string_view first_line);
     [[noreturn]] void fail(const std::string& what) const;
 
     bool exists(hid_t loc, std::string_view name) const;
@@ -159,6 +163,7 @@ private:
     template <class T>
     HdfArray<T> numeric(hid_t obj, bool is_attr, std::string_view attr, int rank, hsize_t min_cols) const;
     std::string routine_;
+    std::string first_line_ = "HDF_ERROR trying to use HDF output file";
 };
 
 }  // namespace wep

@@ -1,0 +1,138 @@
+// Hydraulic state of a 2D area at the current water surfaces.
+#include "solver/grid_bath_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wep::gridbathstate {
+
+namespace {
+long count(int32_t n) { return std::max(n, 0); }
+}  // namespace
+
+void deallocatebathstatecells(GridBathState& s) {
+    s.cellwsel.deallocate();
+    s.cellarea.deallocate();
+    s.cellvol.deallocate();
+}
+
+void deallocatebathstatenodes(GridBathState& s) {
+    s.nodewsel.deallocate();
+    s.nodevalue1.deallocate();
+    s.nodevalue2.deallocate();
+}
+
+void deallocatebathstatefaces(GridBathState& s) {
+    s.facewsel.deallocate();
+    s.facearea.deallocate();
+    s.facehydrad.deallocate();
+    s.facemann.deallocate();
+    s.facekbya.deallocate();
+    s.faceconv.deallocate();
+    s.keepkbya = false;
+    s.keepk = false;
+}
+
+void deallocatebathstate(GridBathState& s) {
+    deallocatebathstatecells(s);
+    deallocatebathstatenodes(s);
+    deallocatebathstatefaces(s);
+    s.bath = nullptr;
+}
+
+void allocatebathstatecells(GridBathState& s, int32_t ncells) {
+    deallocatebathstatecells(s);
+    s.cellwsel.allocate(count(ncells));
+    s.cellarea.allocate(count(ncells));
+    s.cellvol.allocate(count(ncells));
+}
+
+void allocatebathstatenodes(GridBathState& s, int32_t nnodes) {
+    deallocatebathstatenodes(s);
+    s.nodewsel.allocate(count(nnodes));
+    s.nodevalue1.allocate(count(nnodes));
+    s.nodevalue2.allocate(count(nnodes));
+}
+
+void allocatebathstatefaces(GridBathState& s, int32_t nfaces, bool keepkbya, bool keepk) {
+    deallocatebathstatefaces(s);
+    s.facewsel.allocate(count(nfaces));
+    s.facearea.allocate(count(nfaces));
+    s.facehydrad.allocate(count(nfaces));
+    s.facemann.allocate(count(nfaces));
+    s.keepkbya = keepkbya;
+    if (keepkbya) s.facekbya.allocate(count(nfaces));
+    s.keepk = keepk;
+    if (keepk) s.faceconv.allocate(count(nfaces));
+}
+
+void allocatebathstate(GridBathState& s, int32_t ncells, int32_t nnodes, int32_t nfaces, bool keepkbya, bool keepk) {
+    allocatebathstatecells(s, ncells);
+    allocatebathstatenodes(s, nnodes);
+    allocatebathstatefaces(s, nfaces, keepkbya, keepk);
+}
+
+void initbathstate(GridBathState& s, gridbathymetry::GridBathymetry& bath, int32_t ncells, int32_t nnodes,
+                   int32_t nfaces, bool keepkbya, bool keepk) {
+    allocatebathstate(s, ncells, nnodes, nfaces, keepkbya, keepk);
+    s.cellwsel.fill(start_wsel);
+    s.nodewsel.fill(start_wsel);
+    s.facewsel.fill(start_wsel);
+    s.bath = &bath;
+}
+
+void initbathstatecells(GridBathState& s, gridbathymetry::GridBathymetry& bath, int32_t ncells) {
+    initbathstate(s, bath, ncells, 0, 0, false, false);
+}
+
+void initbathstatenodes(GridBathState& s, gridbathymetry::GridBathymetry& bath, int32_t nnodes) {
+    initbathstate(s, bath, 0, nnodes, 0, false, false);
+}
+
+void initbathstatefaces(GridBathState& s, gridbathymetry::GridBathymetry& bath, int32_t nfaces, bool keepkbya,
+                        bool keepk) {
+    initbathstate(s, bath, 0, 0, nfaces, keepkbya, keepk);
+}
+
+void updatecellstate(GridBathState& s, const Array1<double>& ws) {
+    gridbathymetry::updatecellwselall(*s.bath, ws, s.cellwsel, s.cellarea, s.cellvol);
+}
+
+void updatenodestate(GridBathState& s, const Array1<double>& ws) {
+    gridbathymetry::updatenodewselall(*s.bath, ws, s.nodewsel, s.nodevalue1, s.nodevalue2);
+}
+
+void updatefacestate(GridBathState& s, const Array1<double>& ws) {
+    gridbathymetry::updatefacewselall(*s.bath, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann);
+    const long nf = s.facehydrad.size();
+    const double* r = s.facehydrad.data();
+    const double* n = s.facemann.data();
+    const double* a = s.facearea.data();
+    if (s.keepkbya) {
+        double* k = s.facekbya.data();
+        for (long i = 0; i < nf; ++i) k[i] = std::pow(r[i], two_thirds);
+        for (long i = 0; i < nf; ++i) k[i] = k[i] / n[i];
+        if (s.keepk) {
+            double* c = s.faceconv.data();
+            for (long i = 0; i < nf; ++i) c[i] = k[i] * a[i];
+        }
+    } else if (s.keepk) {
+        double* c = s.faceconv.data();
+        for (long i = 0; i < nf; ++i) c[i] = std::pow(r[i], two_thirds);
+        for (long i = 0; i < nf; ++i) c[i] = c[i] / n[i];
+        for (long i = 0; i < nf; ++i) c[i] = c[i] * a[i];
+    }
+}
+
+double getfaceconveyancestate(const GridBathState& s, int32_t i) {
+    if (s.keepk) return s.faceconv(i);
+    if (s.keepkbya) return s.facekbya(i) * s.facearea(i);
+    return std::pow(s.facehydrad(i), two_thirds) * s.facearea(i) / s.facemann(i);
+}
+
+double getfaceconvbyareastate(const GridBathState& s, int32_t i) {
+    if (s.keepkbya) return s.facekbya(i);
+    return std::pow(s.facehydrad(i), two_thirds) / s.facemann(i);
+}
+
+}  // namespace wep::gridbathstate

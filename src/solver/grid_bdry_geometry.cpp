@@ -1,0 +1,54 @@
+// Boundary cells and perimeter face points of a 2D mesh.
+#include "solver/grid_bdry_geometry.h"
+
+#include <algorithm>
+
+namespace wep::bdrygeometry {
+
+void deallocatebdrygeometry(BdryGeometry& b) {
+    b.nbdryfacepoints = 0;
+    b.facebdrycell.deallocate();
+    b.bdrycellface.deallocate();
+    b.isbdryfacepoint.deallocate();
+    b.bdryinteriorcell.deallocate();
+    b.bdrynormaldist.deallocate();
+    b.isbdrycell.deallocate();
+}
+
+void allocatebdrygeometry(BdryGeometry& b, int32_t nc, int32_t np, int32_t nf) {
+    deallocatebdrygeometry(b);
+    const long c = std::max(nc, 0), p = std::max(np, 0), f = std::max(nf, 0);
+    b.facebdrycell.allocate(f);
+    b.bdrycellface.allocate(c);
+    b.isbdryfacepoint.allocate(p);
+    b.bdryinteriorcell.allocate(c);
+    b.bdrynormaldist.allocate(c);
+    b.isbdrycell.allocate(c);
+}
+
+void initbdrygeometry(BdryGeometry& b, const gridgeometry::GridGeometry& grid) {
+    allocatebdrygeometry(b, grid.ncells, grid.nfacepoints, grid.nfaces);
+    for (int32_t c = 1; c <= grid.ncells; ++c) {
+        const gridcelldata::GridCellData& cd = grid.celldata(c);
+        if (cd.numfaces != 1) continue;
+        b.isbdrycell(c) = true;
+        const int32_t f = cd.ccwfaces(1);
+        b.bdrycellface(c) = f;
+        b.facebdrycell(f) = c;
+        const int32_t k = grid.faceleftcell(f);
+        b.bdryinteriorcell(c) = k;
+        b.bdrynormaldist(c) = (grid.cellx(c) - grid.cellx(k)) * grid.facenormalx(f) +
+                              (grid.celly(c) - grid.celly(k)) * grid.facenormaly(f);
+    }
+    for (int32_t p = 1; p <= grid.nfacepoints; ++p) {
+        const gridnodedata::GridNodeData& n = grid.nodedata(p);
+        b.isbdryfacepoint(p) = n.numfaces < n.numcells;
+        if (b.isbdryfacepoint(p)) ++b.nbdryfacepoints;
+    }
+}
+
+void rescalebdrygeometry(BdryGeometry& b, double f) {
+    for (double& d : b.bdrynormaldist) d *= f;
+}
+
+}  // namespace wep::bdrygeometry
