@@ -42,7 +42,10 @@ std::vector<double> levels(std::vector<double> z) {
 
 bool Terrain2D::elevation(double x, double y, double& out) const {
     if (is_grid) {
-        const double fi = std::floor((x - xll) / size), fj = std::floor((y - yll) / size);
+        // the grid covers its closed extent: its east and north edges take the last cells
+        double fi = std::floor((x - xll) / size), fj = std::floor((y - yll) / size);
+        if (fi == ncols && x == xll + ncols * size) fi = ncols - 1;
+        if (fj == nrows && y == yll + nrows * size) fj = nrows - 1;
         if (!(fi >= 0 && fj >= 0 && fi < ncols && fj < nrows)) return false;
         const int i = static_cast<int>(fi), row = nrows - 1 - static_cast<int>(fj);
         const double v = z[static_cast<std::size_t>(row) * static_cast<std::size_t>(ncols) + static_cast<std::size_t>(i)];
