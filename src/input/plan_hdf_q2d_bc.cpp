@@ -185,6 +185,30 @@ void zeros(Array1<T>& a, std::size_t n) {
     a.allocate(static_cast<long>(n));
 }
 
+// Allocates each area's lines of one kind at their counted size (an area without lines of
+// the kind keeps none) and sets the count back to 0 for the read pass.
+template <class Line>
+void allocate_lines(Array1<Line> q2d_area::*lines, int32_t q2d_area::*count, bool q2d_area::*is_kind) {
+    for (long k = 1; k <= mod_q2d::num_q2d; ++k) {
+        q2d_area& a = mod_q2d::q2d_area_a(k);
+        if (a.*count <= 0) continue;
+        (a.*lines).deallocate();
+        (a.*lines).allocate(a.*count);
+        a.*is_kind = true;
+        a.*count = 0;
+    }
+}
+
+// The faces, cells and elevations of a line of boundary faces, with zero flows.
+template <class Line>
+void put_faces(Line& l, const q2d_placed& p) {
+    fill(l.face_a, p.face);
+    fill(l.cell_a, p.cell);
+    fill(l.cell_z_a, p.cell_z);
+    zeros(l.val_a, p.cell.size());
+    l.num = static_cast<int32_t>(p.cell.size());
+}
+
 std::string line_what(const q2d_area& a, const std::string& line) {
     return "2D flow area \"" + rtrim(a.name) + "\", boundary line \"" + rtrim(line) + "\"";
 }
@@ -425,14 +449,7 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
 
     // 5: stage lines
     if (!count("Stage Hydrographs", &q2d_area::num_stage)) return;
-    for (long k = 1; k <= num_q2d; ++k) {
-        q2d_area& a = q2d_area_a(k);
-        if (a.num_stage <= 0) continue;
-        a.bc_stage_a.deallocate();
-        a.bc_stage_a.allocate(a.num_stage);
-        a.is_bc_stage = true;
-        a.num_stage = 0;
-    }
+    allocate_lines(&q2d_area::bc_stage_a, &q2d_area::num_stage, &q2d_area::is_bc_stage);
     each([&](Member& m) {
         q2d_area& a = q2d_area_a(m.area);
         const int32_t k = ++a.num_stage;
@@ -460,23 +477,12 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         e.is_2d = true;
         fill(e.cell_a, p.cell);
         e.num_cell = static_cast<int32_t>(p.cell.size());
-        fill(l.cell_a, p.cell);
-        fill(l.face_a, p.face);
-        fill(l.cell_z_a, p.cell_z);
-        zeros(l.val_a, p.cell.size());
-        l.num = static_cast<int32_t>(p.cell.size());
+        put_faces(l, p);
     });
 
     // 6: normal-depth lines
     if (!count("Normal Depths", &q2d_area::num_nd)) return;
-    for (long k = 1; k <= num_q2d; ++k) {
-        q2d_area& a = q2d_area_a(k);
-        if (a.num_nd <= 0) continue;
-        a.bc_nd_a.deallocate();
-        a.bc_nd_a.allocate(a.num_nd);
-        a.is_bc_nd = true;
-        a.num_nd = 0;
-    }
+    allocate_lines(&q2d_area::bc_nd_a, &q2d_area::num_nd, &q2d_area::is_bc_nd);
     each([&](Member& m) {
         q2d_area& a = q2d_area_a(m.area);
         q2d_bc_nd& l = a.bc_nd_a(++a.num_nd);
@@ -493,23 +499,12 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
             rd.fail(hdf_dataset_label(m.dset) + " has " + std::to_string(s.size()) + " values; one slope is needed");
         l.slope = s[0];
         const q2d_placed p = place(mesh_of(m.area), face_points(m.dset), q2d_line_kind::normal_depth, line_what(a, l.name));
-        fill(l.face_a, p.face);
-        fill(l.cell_a, p.cell);
-        fill(l.cell_z_a, p.cell_z);
-        zeros(l.val_a, p.cell.size());
-        l.num = static_cast<int32_t>(p.cell.size());
+        put_faces(l, p);
     });
 
     // 7: rating-curve lines
     if (!count("Rating Curves", &q2d_area::num_rc)) return;
-    for (long k = 1; k <= num_q2d; ++k) {
-        q2d_area& a = q2d_area_a(k);
-        if (a.num_rc <= 0) continue;
-        a.bc_rc_a.deallocate();
-        a.bc_rc_a.allocate(a.num_rc);
-        a.is_bc_rc = true;
-        a.num_rc = 0;
-    }
+    allocate_lines(&q2d_area::bc_rc_a, &q2d_area::num_rc, &q2d_area::is_bc_rc);
     each([&](Member& m) {
         q2d_area& a = q2d_area_a(m.area);
         q2d_bc_rc& l = a.bc_rc_a(++a.num_rc);
@@ -530,11 +525,7 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
             l.flow_a(static_cast<long>(i) + 1) = flow_f * v[i].second;
         }
         const q2d_placed p = place(mesh_of(m.area), face_points(m.dset), q2d_line_kind::rating_curve, line_what(a, l.name));
-        fill(l.face_a, p.face);
-        fill(l.cell_a, p.cell);
-        fill(l.cell_z_a, p.cell_z);
-        zeros(l.val_a, p.cell.size());
-        l.num = static_cast<int32_t>(p.cell.size());
+        put_faces(l, p);
         l.min_cell_z = p.min_cell_z;
     });
 

@@ -463,6 +463,10 @@ TEST_F(PlanHdfQ2d, BrokenFilesStopWithTheReadersMessages) {
              H5Dclose(d);
          },
          {"2D flow area \"Basin\", boundary line \"Ghost\" is not in \"/Geometry/Boundary Condition Lines/Attributes\""}},
+        {"internal-cell table missing",
+         [](hid_t f) { H5Ldelete(f, "Geometry/Boundary Condition Lines/Internal Cells", H5P_DEFAULT); },
+         {"Subroutine READ_UN_Q2D_BC\n", "boundary line \"Culvert\" has no rows in \"/Geometry/Boundary Condition Lines/Internal Cells\"",
+          "Check that all of the boundary conditions appear correct"}},
         {"area group missing",
          [](hid_t f) { H5Ldelete(f, "Geometry/2D Flow Areas/Plain", H5P_DEFAULT); },
          {"Data for 2D Area is missing.\nCheck the Geometry Associations and\nthe 2D mesh for problems.\n"}},

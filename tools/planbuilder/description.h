@@ -41,8 +41,9 @@
 //   junctions: [{name*, length, lengths {"river/reach": length, ...}}]   (membership comes
 //              from the reach ends; lengths: per branch, the reach forming it; length:
 //              every other branch)
-//   storage_areas: [{name*, curve [[elevation, volume]...] | area* and min_elevation*,
-//                    initial_elevation}]
+//   storage_areas: [{name*, curve [[elevation, volume]...] | area* and min_elevation* |
+//                    area_2d {a 2D flow area, plan_2d.h}, initial_elevation}]
+//   settings_2d: {run-wide settings of the 2D flow areas, plan_2d.h}
 //   lateral_inflows: [{river, reach, station[, to_station] | storage_area, name, series*,
 //                      max_flow_change}]
 //   simulation*: {start*, end* "ddMMMyyyy,hhmm", interval, hydrograph_output,
