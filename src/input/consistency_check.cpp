@@ -16,6 +16,8 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/fv_settings.h"
+#include "state/q2d_area.h"
 #include "state/reach_records.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -342,6 +344,12 @@ void check_iteration_settings() {
 // Missing subsystems.
 
 void check_missing_subsystems(const job_c& job) {
+    // 2D flow areas are read with their boundary lines; their computation is not built
+    if (mod_q2d::num_q2d > 0 && mod_q2d::q2d_area_a.ubound() >= 1)
+        subsystem_not_available("2D flow areas", "2D flow area " + rtrim(mod_q2d::q2d_area_a(1).name) +
+                                                     (mod_q2d::num_q2d > 1 ? " and " + std::to_string(mod_q2d::num_q2d - 1) +
+                                                                                 " more"
+                                                                           : ""));
     if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
     if (job.num_levee_breach > 0)

@@ -14,7 +14,7 @@
 //   plan values        nodes outside every reach, step divisors giving steps below a
 //                      millisecond, flow-distribution tables shorter than the sections,
 //                      the implicit weighting factor, iterations and tolerances
-//   missing subsystems sediment transport, breaches, navigation dams, lateral structures
+//   missing subsystems 2D flow areas, sediment transport, breaches, navigation dams, lateral structures
 //                      and the structures the structure weir does not describe, whose
 //                      computation is not built
 //

@@ -457,8 +457,16 @@ HdfReader::HdfReader(std::string_view routine) : routine_(upper(rtrim(routine)))
 HdfReader::HdfReader(std::string_view routine, std::string_view first_line)
     : routine_(rtrim(routine)), first_line_(first_line) {}
 
+HdfReader HdfReader::with_closing(std::string_view routine, std::string closing) {
+    HdfReader r(routine);
+    r.closing_ = std::move(closing);
+    return r;
+}
+
 void HdfReader::fail(const std::string& what) const {
-    mod_writ::error_stop({first_line_, "Subroutine " + routine_, blank_controls(what)});
+    std::vector<std::string> lines{first_line_, "Subroutine " + routine_, blank_controls(what)};
+    if (!closing_.empty()) lines.push_back(closing_);
+    mod_writ::error_stop(lines);
 }
 
 bool HdfReader::exists(hid_t loc, std::string_view name) const {
@@ -617,6 +625,41 @@ HdfArray<T> HdfReader::numeric(hid_t obj, bool is_attr, std::string_view attr, i
 HdfArray<float> HdfReader::attr_reals(hid_t obj, std::string_view name, int rank, hsize_t min_cols) const {
     return numeric<float>(obj, true, name, rank, min_cols);
 }
+HdfArray<int32_t> HdfReader::attr_ints(hid_t obj, std::string_view name, int rank, hsize_t min_cols) const {
+    return numeric<int32_t>(obj, true, name, rank, min_cols);
+}
+
+std::vector<std::string> HdfReader::attr_texts(hid_t obj, std::string_view name, std::size_t len) const {
+    if (!has_attr(obj, name)) fail(hdf_attr_label(obj, name) + " is missing");
+    const std::string label = hdf_attr_label(obj, name);
+    const HdfId a(H5Aopen_by_name(obj, ".", cname(name).c_str(), H5P_DEFAULT, H5P_DEFAULT));
+    if (a < 0) fail(label + " cannot be opened");
+    const HdfId t(H5Aget_type(a));
+    const HdfId sp(H5Aget_space(a));
+    if (t < 0 || sp < 0) fail(label + ": its type or shape cannot be read");
+    if (H5Tget_class(t) != H5T_STRING || H5Tis_variable_str(t) > 0 || H5Sget_simple_extent_type(sp) != H5S_SIMPLE ||
+        H5Sget_simple_extent_ndims(sp) != 1)
+        fail(label + ": expected fixed-length texts of rank 1, found " + kind_text(t) + " with " + shape_text(sp));
+    hsize_t n = 0;
+    H5Sget_simple_extent_dims(sp, &n, nullptr);
+    const std::size_t width = H5Tget_size(t);
+    // an attribute holds what it declares: its storage is the declared size
+    if (width == 0 || n > static_cast<hsize_t>(std::numeric_limits<int32_t>::max()) ||
+        n * width != H5Aget_storage_size(a))
+        fail(label + " has " + shape_text(sp) + " but the file stores only " + std::to_string(H5Aget_storage_size(a)) +
+             " bytes of it");
+    std::vector<char> buf(static_cast<std::size_t>(n * width) + 1, '\0');
+    if (n > 0 && H5Aread(a, t, buf.data()) < 0) fail(label + " cannot be read");
+    mod_hdf::hdf_error = 0;
+    std::vector<std::string> out;
+    for (hsize_t k = 0; k < n; ++k) {
+        std::string s(buf.data() + k * width, width);
+        s = s.substr(0, std::min(s.find('\0'), s.size()));
+        out.push_back(fit(s, len));
+    }
+    return out;
+}
+
 HdfArray<int32_t> HdfReader::ints(hid_t dset, int rank, hsize_t min_cols) const {
     return numeric<int32_t>(dset, false, {}, rank, min_cols);
 }

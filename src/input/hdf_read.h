@@ -44,6 +44,8 @@
 //   HdfReader(routine, first_line)  the same, reporting with `first_line` in place of the
 //                                 output-file line and the routine name as given (the
 //                                 readers of the 2D mesh)
+//   HdfReader::with_closing(routine, closing)  the first form, with `closing` as the last
+//                                 line of a failure
 //     fail(what)                  the failure path with `what` as the third line
 //     exists(loc, name)           link test
 //     group(loc, name), dataset(loc, name)   open; must exist and be of that kind
@@ -55,6 +57,9 @@
 //                                 and NULs cut; a logical is "True" or "False"
 //     attr_text_size(obj, name)   length of the stored text
 //     attr_reals(obj, name, rank, min_cols)   a real array attribute
+//     attr_ints(obj, name, rank, min_cols)    an integer array attribute
+//     attr_texts(obj, name, len)  a one-dimensional fixed-length text attribute, each entry
+//                                 blank-padded or cut to len
 //     ints/reals/doubles(dset, rank, min_cols)   a numeric dataset, whole, row-major
 //     texts(dset, len)            a one-dimensional text dataset, each entry blank-padded
 //                                 or cut to len
@@ -138,6 +143,7 @@ class HdfReader {
 public:
     explicit HdfReader(std::string_view routine);
     HdfReader(std::string_view routine, std::string_view first_line);
+    static HdfReader with_closing(std::string_view routine, std::string closing);
     [[noreturn]] void fail(const std::string& what) const;
 
     bool exists(hid_t loc, std::string_view name) const;
@@ -152,6 +158,8 @@ public:
     std::size_t attr_text_size(hid_t obj, std::string_view name) const;
     bool attr_logical(hid_t obj, std::string_view name) const;
     HdfArray<float> attr_reals(hid_t obj, std::string_view name, int rank, hsize_t min_cols) const;
+    HdfArray<int32_t> attr_ints(hid_t obj, std::string_view name, int rank, hsize_t min_cols) const;
+    std::vector<std::string> attr_texts(hid_t obj, std::string_view name, std::size_t len) const;
 
     HdfArray<int32_t> ints(hid_t dset, int rank, hsize_t min_cols) const;
     HdfArray<float> reals(hid_t dset, int rank, hsize_t min_cols) const;
@@ -164,6 +172,7 @@ private:
     HdfArray<T> numeric(hid_t obj, bool is_attr, std::string_view attr, int rank, hsize_t min_cols) const;
     std::string routine_;
     std::string first_line_ = "HDF_ERROR trying to use HDF output file";
+    std::string closing_;  // last line of a failure, when not empty
 };
 
 }  // namespace wep

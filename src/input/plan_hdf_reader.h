@@ -5,10 +5,12 @@
 //   read_un_hdf(job, name)           "Plan Data"/"Plan Parameters" and "Plan Information",
 //                                    then the readers below in order, the time-step control last.
 //                                    Every object goes through the checked readers (HdfReader);
-//                                    logicals are "True" or "False". A plan with 2D flow areas
-//                                    (or their links, boundary lines, linked structures), with
-//                                    "2D Only" true, or with the finite-volume 1D network stops:
-//                                    this engine builds none of them.
+//                                    logicals are "True" or "False". A plan with links of reaches
+//                                    to 2D flow areas, structures linked to 2D cells, "2D Only"
+//                                    true, or the finite-volume 1D network stops: this engine
+//                                    builds none of them. 2D flow areas and their boundary lines
+//                                    are read (plan_hdf_q2d.h); the consistency check refuses
+//                                    their computation.
 //   read_un_hdf_q2d_only(name)       does nothing (called by the file-set opening)
 //   read_un_bc(job, file)            initial-condition switch, groundwater conductivity
 //                                    series, water temperature, storage-area precipitation
@@ -46,7 +48,7 @@ void read_un_hdf_q_distr(const job_c& job, hid_t file_id);
 
 namespace plan_hdf_hooks {
 extern std::function<void(job_c&, hid_t geometry_id)> read_un_hdf_struc;  // default: nothing
-extern std::function<void(job_c&, hid_t file_id)> read_un_q2d;            // default: nothing
+extern std::function<void(job_c&, hid_t file_id)> read_un_q2d;            // default: plan_hdf_q2d.h
 extern std::function<void(int seconds)> sleep_seconds;                    // default: real sleep
 void reset();
 }  // namespace plan_hdf_hooks

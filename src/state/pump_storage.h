@@ -178,6 +178,7 @@ struct store {
     Dyn1<float> con_w_a;                // second value per connection (3.4e38 after reading)
     Fixed1<int32_t, 2> w_d{};        // words not set by this layer
     int32_t ns = 0;                       // own element number
+    int32_t nqd = 0;                      // number of the 2D flow area it is (0 when not one)
     int32_t w_e = 0;                      // word not set by this layer
     Dyn1<int32_t> con_type_a;           // kind of each connection (node type of the structure)
     Dyn1<int32_t> con_str_a;            // element of the connecting structure

@@ -54,6 +54,9 @@ struct hydro {
     Array1<float> face1_a;      // 2D boundary line arrays
     Array1<float> face2_a;
     Array1<float> face_flow_a;
+    Array1<int32_t> cell_a;     // 2D line: its cells (boundary cells, or the cells of an internal line)
+    Array1<float> frac_a;       // 2D line: share of the flow of each cell
+    Array1<float> vel_a;        // 2D line: velocity at each cell
     float stage = 0.0f;         // stage at the current step end
     float stage_prev = 0.0f;    // stage of the previous step end
     float flow = 0.0f;          // flow at the current step end
@@ -66,8 +69,9 @@ struct hydro {
     int32_t reach = 0;
     int32_t ics = 0;
     int32_t node = 0;           // node (storage-area number for a storage-area precipitation entry)
-    int32_t area_2d = 0;
-    int32_t bc_line = 0;
+    int32_t area_2d = 0;        // 2D area of a 2D line or 2D precipitation
+    int32_t bc_line = 0;        // position of the owning line in its area's line array
+    int32_t num_cell = 0;       // entries of cell_a
     int32_t slot = 0;
     bool is_stage_now = false;
     bool is_flow_now = false;
@@ -77,7 +81,8 @@ struct hydro {
     bool is_flow_crit = false;
     bool is_upstream = false;
     bool is_area = false;
-    bool is_2d = false;
+    bool is_2d = false;         // a 2D flow or stage line
+    bool is_internal = false;   // a 2D flow line of cells inside the area
     bool is_check_tw = false;
     bool is_precip = false;     // step function; 0 past the last time by a third of a step
 };

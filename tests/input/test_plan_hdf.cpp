@@ -490,19 +490,22 @@ TEST_F(PlanHdf, BrokenFilesStopWithTheReadersMessages) {
     }
 }
 
-// A 2D flow area of the geometry (a storage area marked as one) is refused by name
-// before anything of the plan file is read into the run.
-TEST_F(PlanHdf, FlowAreaOfTheGeometryIsRefused) {
+// A 2D flow area of the geometry (a storage area marked as one) in a plan file written
+// without 2D areas: its run parameters are missing, and the 2D reader stops naming the
+// first of them.
+TEST_F(PlanHdf, FlowAreaOfTheGeometryNeedsItsParameters) {
     build(small());
     mod_data::is_q2d = true;
+    job.num_store = 2;
     mod_data::store_a.allocate(2);
     mod_data::store_a(2).name = "Floodplain";
     mod_data::store_a(2).is_q2d = true;
     const std::string text = read_fails();
-    EXPECT_NE(text.find("2D flow areas are not supported by this version of the engine: 2D flow area 'Floodplain'"),
+    EXPECT_NE(text.find("Subroutine READ_UN_Q2D\n\"/Plan Data/Plan Parameters\" attribute \"2D Cores\" is missing"),
               std::string::npos)
         << text;
-    EXPECT_EQ(mod_q2d::q2d_nthreads, 0);  // "2D Cores" is not read
+    EXPECT_EQ(mod_q2d::num_q2d, 1);
+    EXPECT_EQ(mod_data::store_a(2).nqd, 1);
     mod_data::is_q2d = false;
 }
 

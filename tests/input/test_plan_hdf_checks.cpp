@@ -362,9 +362,7 @@ TEST(PlanHdfChecks, DatasetsOfAnotherShapeOrTypeStopTheRun) {
 // Plan content whose subsystems are not built stops the run naming what is missing,
 // one case per kind.
 TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
-    const std::string areas = "2D flow areas are not supported by this version of the engine: ";
     const Case cases[] = {
-        {"a 2D flow area", add_flow_area, {areas + "2D flow area 'Area 51'"}},
         {"a reach linked to a 2D flow area",
          [](hid_t f) {
              add_flow_area(f);
@@ -375,28 +373,8 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
              put_floats(f, link, "Face Point Fraction Along XS", {0, 1}, {2});
              put_ints(f, link, "Face Indexes", {0}, {1});
          },
-         {areas + "2D flow area 'Area 51'",
-          "links of 1D reaches to 2D flow areas are not supported by this version of the engine: "
+         {"links of 1D reaches to 2D flow areas are not supported by this version of the engine: "
           "'/Geometry/2D Flow Areas/Area 51/Reach Connections/Channel Reach'"}},
-        {"a boundary-condition line of a 2D flow area",
-         [](hid_t f) {
-             put_compound(f, "Geometry/Boundary Condition Lines/Attributes",
-                          {{{"Name", {"Upstream Inflow"}}, {"SA-2D", {"Area 51"}}, {"Type", {"External"}}},
-                           {},
-                           {{"Length", {120.0f}}}},
-                          1);
-         },
-         {"boundary-condition lines of 2D flow areas are not supported by this version of the engine: line "
-          "'Upstream Inflow' of 2D flow area 'Area 51'"}},
-        {"a flow hydrograph of a 2D boundary line",
-         [](hid_t f) {
-             const std::string d = "Event Conditions/Unsteady/Boundary Conditions/Flow Hydrographs/2D: Area 51 BCLine: In";
-             put_floats_dataset(f, d, {0, 100, 1, 100}, {2, 2});
-             put_ints(f, d.c_str(), "Node Index", {12}, {});
-             put_text(f, d.c_str(), "BC Line", "In");
-         },
-         {"boundary-condition lines of 2D flow areas are not supported by this version of the engine: dataset "
-          "\"/Event Conditions/Unsteady/Boundary Conditions/Flow Hydrographs/2D: Area 51 BCLine: In\" of line 'In'"}},
         {"a culvert linked to 2D cells",
          [](hid_t f) {
              put_compound(f, "Geometry/Structures/Attributes", {{}, {{"SNN ID", {3}}, {"LW Velocity Into 2D", {0}}}, {}}, 1);
@@ -422,6 +400,35 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
     expect_stops(desc, {"finite-volume 1D network", [](hid_t) {},
                         {"the finite-volume solution of the 1D network is not supported by this version of the engine: "
                          "\"/Plan Data/Plan Parameters\" attribute \"1D Methodology\" is \"Finite Volume\""}});
+}
+
+// 2D content of the plan file that no 2D flow area of the geometry refers to (an area's
+// mesh group, a boundary-line table, a boundary series of a node that is no 2D area) is
+// not read: the 1D plan runs to its end.
+TEST(PlanHdfChecks, TwoDContentWithoutTwoDAreasIsNotRead) {
+    const std::pair<const char*, std::function<void(hid_t)>> cases[] = {
+        {"a 2D flow area", add_flow_area},
+        {"a boundary-condition line of a 2D flow area",
+         [](hid_t f) {
+             put_compound(f, "Geometry/Boundary Condition Lines/Attributes",
+                          {{{"Name", {"Upstream Inflow"}}, {"SA-2D", {"Area 51"}}, {"Type", {"External"}}},
+                           {},
+                           {{"Length", {120.0f}}}},
+                          1);
+         }},
+        {"a flow hydrograph of a 2D boundary line",
+         [](hid_t f) {
+             const std::string d = "Event Conditions/Unsteady/Boundary Conditions/Flow Hydrographs/2D: Area 51 BCLine: In";
+             put_floats_dataset(f, d, {0, 100, 1, 100}, {2, 2});
+             put_ints(f, d.c_str(), "Node Index", {12}, {});
+             put_text(f, d.c_str(), "BC Line", "In");
+         }},
+    };
+    for (const auto& [what, edit] : cases) {
+        SCOPED_TRACE(what);
+        const Outcome r = run_edited(test::uniform::plan(), edit);
+        EXPECT_EQ(r.status, 0) << test::tail(r.text);
+    }
 }
 
 // Texts of variable length and with trailing blanks or NULs read as their text: the

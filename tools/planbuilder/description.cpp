@@ -5,6 +5,7 @@
 // made here too, so that nothing is written from a description that fails.
 #include "core/state_reset.h"
 #include "planbuilder/description.h"
+#include "planbuilder/plan_2d.h"
 
 #include <cmath>
 #include <cstdio>
@@ -1267,6 +1268,9 @@ static Description parse_checked(const json& j) {
                     sa.curve.push_back(pt);
                 }
                 if (sa.curve.size() < 2) fail(key(p, "curve"), "needs at least 2 points");
+            } else if (a[i].contains("area_2d")) {
+                sa.area_2d = parse_area_2d(member(a[i], "area_2d"), key(p, "area_2d"));
+                sa.min_elev = sa.area_2d->min_elevation;
             } else {
                 sa.area = need_num(a[i], p, "area");
                 if (sa.area <= 0) fail(key(p, "area"), "non-positive area");
@@ -1778,6 +1782,8 @@ static Description parse_checked(const json& j) {
         d.table.height = opt_num(t, "table", "height", 0);
         if (d.table.height < 0) fail("table.height", "must not be negative");
     }
+    if (j.contains("settings_2d"))
+        d.settings_2d = std::make_shared<const Settings2D>(parse_settings_2d(member(j, "settings_2d"), "settings_2d"));
     return d;
 }
 
@@ -1803,6 +1809,35 @@ Description load_description(const std::string& path) {
     }
     return parse_description(j);
 }
+
+namespace json_in {
+void fail(const std::string& field, const std::string& reason) { planbuilder::fail(field, reason); }
+std::string key(const std::string& path, const std::string& k) { return planbuilder::key(path, k); }
+std::string idx(const std::string& path, std::size_t i) { return planbuilder::idx(path, i); }
+const json& member(const json& o, const std::string& k) { return planbuilder::member(o, k); }
+const json& need(const json& o, const std::string& path, const std::string& k) { return planbuilder::need(o, path, k); }
+const json& need_array(const json& o, const std::string& path, const std::string& k, bool nonempty) {
+    return planbuilder::need_array(o, path, k, nonempty);
+}
+double num(const json& v, const std::string& path) { return planbuilder::num(v, path); }
+double opt_num(const json& o, const std::string& path, const std::string& k, double dflt) {
+    return planbuilder::opt_num(o, path, k, dflt);
+}
+int opt_int(const json& o, const std::string& path, const std::string& k, int dflt) {
+    return planbuilder::opt_int(o, path, k, dflt);
+}
+std::string opt_str(const json& o, const std::string& path, const std::string& k, const std::string& dflt) {
+    return planbuilder::opt_str(o, path, k, dflt);
+}
+std::string name_field(const std::string& s, const std::string& path, std::size_t width) {
+    return planbuilder::name_field(s, path, width);
+}
+std::pair<double, double> pair_of(const json& v, const std::string& path) { return planbuilder::pair_of(v, path); }
+std::vector<std::pair<double, double>> rating_of(const json& o, const std::string& path, const std::string& k,
+                                                 std::size_t max_points) {
+    return planbuilder::rating_of(o, path, k, max_points);
+}
+}  // namespace json_in
 
 }  // namespace wep::planbuilder
 

@@ -41,8 +41,9 @@
 //   junctions: [{name*, length, lengths {"river/reach": length, ...}}]   (membership comes
 //              from the reach ends; lengths: per branch, the reach forming it; length:
 //              every other branch)
-//   storage_areas: [{name*, curve [[elevation, volume]...] | area* and min_elevation*,
-//                    initial_elevation}]
+//   storage_areas: [{name*, curve [[elevation, volume]...] | area* and min_elevation* |
+//                    area_2d {a 2D flow area, plan_2d.h}, initial_elevation}]
+//   settings_2d: {run-wide settings of the 2D flow areas, plan_2d.h}
 //   lateral_inflows: [{river, reach, station[, to_station] | storage_area, name, series*,
 //                      max_flow_change}]
 //   simulation*: {start*, end* "ddMMMyyyy,hhmm", interval, hydrograph_output,
@@ -175,6 +176,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -275,8 +277,11 @@ struct Junction {
     std::vector<std::pair<std::string, double>> branch_lengths;
 };
 
+struct Area2D;
+
 struct StorageArea {
     std::string name;
+    std::shared_ptr<const Area2D> area_2d;         // a 2D flow area (plan_2d.h); no curve, area or min_elevation then
     std::vector<std::pair<double, double>> curve;  // (elevation, volume) rising; empty: constant area
     double area = 0;                               // surface area when there is no curve (acres, or m2 in metric plans)
     double min_elev = 0;                           // lowest elevation when there is no curve
@@ -706,9 +711,29 @@ struct Description {
     TableSettings table;
     std::vector<ModifiedPuls> modified_puls;
     bool modified_puls_tailwater = false;
+    std::shared_ptr<const struct Settings2D> settings_2d;  // run-wide 2D settings (plan_2d.h)
 };
 
 Description parse_description(const nlohmann::json& j);
+
+// The description's readers of single values, for the parts of a description read in
+// other files: each marks the key as read and refuses a wrong value with its path.
+namespace json_in {
+[[noreturn]] void fail(const std::string& field, const std::string& reason);
+std::string key(const std::string& path, const std::string& k);
+std::string idx(const std::string& path, std::size_t i);
+const nlohmann::json& member(const nlohmann::json& o, const std::string& k);
+const nlohmann::json& need(const nlohmann::json& o, const std::string& path, const std::string& k);
+const nlohmann::json& need_array(const nlohmann::json& o, const std::string& path, const std::string& k, bool nonempty);
+double num(const nlohmann::json& v, const std::string& path);
+double opt_num(const nlohmann::json& o, const std::string& path, const std::string& k, double dflt);
+int opt_int(const nlohmann::json& o, const std::string& path, const std::string& k, int dflt);
+std::string opt_str(const nlohmann::json& o, const std::string& path, const std::string& k, const std::string& dflt);
+std::string name_field(const std::string& s, const std::string& path, std::size_t width);
+std::pair<double, double> pair_of(const nlohmann::json& v, const std::string& path);
+std::vector<std::pair<double, double>> rating_of(const nlohmann::json& o, const std::string& path, const std::string& k,
+                                                 std::size_t max_points);
+}  // namespace json_in
 Description load_description(const std::string& path);
 
 }  // namespace wep::planbuilder

@@ -268,7 +268,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
             const auto& sa = d.storage_areas[nd.storage - 1];
             g.add(Line().blank(4).i(node_type_storage, 4).blank(16).blank(8).r(0).r(0).r(0).blank(8).t(sa.name, 16));
             const bool table = !sa.curve.empty();
-            g.add(Line().r(table ? 0.0 : sa.area).r(table ? sa.curve.front().first : sa.min_elev).i(static_cast<int>(sa.curve.size())).i(0).l(false));
+            g.add(Line().r(table ? 0.0 : sa.area).r(table ? sa.curve.front().first : sa.min_elev).i(static_cast<int>(sa.curve.size())).i(0).l(sa.area_2d != nullptr));
             if (table) {
                 std::vector<double> v;
                 for (const auto& [e, vol] : sa.curve) {

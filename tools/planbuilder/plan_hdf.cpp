@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/section_geometry.h"
 
@@ -206,7 +207,7 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
         std::vector<float> area;
         std::string names;
         for (const auto& sa : d.storage_areas) {
-            if (!sa.curve.empty()) continue;
+            if (!sa.curve.empty() || sa.area_2d) continue;
             area.push_back(static_cast<float>(sa.area * sqft_per_acre * L * L));
             std::string n = sa.name;
             n.resize(16, ' ');
@@ -240,6 +241,7 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
         H5Gclose(ic);
         H5Gclose(un);
         H5Gclose(ev);
+        write_plan_2d(m, f);
     } catch (...) {
         H5Fclose(f);
         throw;

@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "planbuilder/fields.h"
+#include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_writer.h"
 
 namespace wep::planbuilder {
@@ -403,7 +404,7 @@ std::string unsteady_file_text(const PlanModel& m) {
         for (const ReachEnd* e : {&rc.upstream, &rc.downstream})
             if (e->kind == EndKind::flow_hydrograph || e->kind == EndKind::stage_hydrograph || e->kind == EndKind::stage_and_flow) ++num_hydro;
     u.add("BOUNDARY CONDITIONS");
-    u.add(Line().i(num_hydro));
+    u.add(Line().i(num_hydro + count_2d_hydrographs(d)));
     for (std::size_t r = 0; r < d.reaches.size(); ++r) {
         const auto& rc = d.reaches[r];
         const auto& mr = m.reaches[r];

@@ -1,0 +1,292 @@
+// Plan builder, 2D flow areas: the meshes (areas, the orderings around cells and face
+// points, virtual boundary cells), the sub-grid tables against hand-computed volumes and
+// face areas, the terrain grid file, the placement of boundary lines, and refused
+// descriptions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "planbuilder/description.h"
+#include "planbuilder/plan_2d.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+namespace pb = planbuilder;
+using nlohmann::json;
+
+// A plan of one small reach with the storage areas given.
+json plan_with(const json& areas) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/golden/small.json");
+    json j = json::parse(in);
+    j["storage_areas"] = areas;
+    return j;
+}
+
+const pb::Area2D& area_of(const pb::Description& d, std::size_t k = 0) { return *d.storage_areas.at(k).area_2d; }
+
+// Every convention of the connectivity the file carries, checked on the mesh itself.
+void expect_consistent(const pb::Mesh2D& m) {
+    for (int c = 0; c < m.n_cells(); ++c) {
+        const auto& cp = m.cell_points[static_cast<std::size_t>(c)];
+        const auto& cf = m.cell_faces[static_cast<std::size_t>(c)];
+        if (c >= m.n_real) {
+            ASSERT_EQ(cf.size(), 1u);
+            ASSERT_EQ(cp.size(), 2u);
+            const auto& fp = m.face_points[static_cast<std::size_t>(cf[0].first)];
+            EXPECT_EQ(cp[0], fp[1]);  // the virtual cell runs its face backwards
+            EXPECT_EQ(cp[1], fp[0]);
+            EXPECT_EQ(m.face_cells[static_cast<std::size_t>(cf[0].first)][1], c);
+            continue;
+        }
+        ASSERT_EQ(cp.size(), cf.size());
+        for (std::size_t k = 0; k < cf.size(); ++k) {
+            // face k runs from point k to point k+1, +1 exactly when the cell is its left cell
+            const auto [f, o] = cf[k];
+            const auto& fp = m.face_points[static_cast<std::size_t>(f)];
+            const int a = cp[k], b = cp[(k + 1) % cp.size()];
+            EXPECT_TRUE((fp[0] == a && fp[1] == b) || (fp[0] == b && fp[1] == a));
+            EXPECT_EQ(o == 1, m.face_cells[static_cast<std::size_t>(f)][0] == c);
+            EXPECT_EQ(o == 1, fp[0] == a);  // the left cell sees the face from first to second point
+        }
+    }
+    for (std::size_t p = 0; p < m.points.size(); ++p) {
+        const auto& pc = m.point_cells[p];
+        const auto& pf = m.point_faces[p];
+        const bool perimeter = m.perimeter_next[p] >= 0;
+        ASSERT_EQ(pc.size(), pf.size() + (perimeter ? 1 : 0)) << p;
+        if (perimeter) {
+            EXPECT_GE(pc.front(), m.n_real);
+            EXPECT_GE(pc.back(), m.n_real);
+        }
+        for (std::size_t k = 0; k < pf.size(); ++k) {
+            // face k separates cell k and cell k+1
+            const auto [f, o] = pf[k];
+            const int before = pc[k], after = pc[(k + 1) % pc.size()];
+            const auto& fc = m.face_cells[static_cast<std::size_t>(f)];
+            EXPECT_TRUE((fc[0] == before && fc[1] == after) || (fc[0] == after && fc[1] == before)) << p;
+            EXPECT_EQ(o == 1, fc[0] == before);
+        }
+    }
+    // normals point from the left cell's centre towards the right cell's
+    for (int f = 0; f < m.n_faces(); ++f) {
+        const auto& fp = m.face_points[static_cast<std::size_t>(f)];
+        const auto& A = m.points[static_cast<std::size_t>(fp[0])];
+        const auto& B = m.points[static_cast<std::size_t>(fp[1])];
+        const auto& L = m.centers[static_cast<std::size_t>(m.face_cells[static_cast<std::size_t>(f)][0])];
+        const auto& R = m.centers[static_cast<std::size_t>(m.face_cells[static_cast<std::size_t>(f)][1])];
+        const double nx = B[1] - A[1], ny = -(B[0] - A[0]);
+        EXPECT_GT(nx * (R[0] - L[0]) + ny * (R[1] - L[1]), 0.0) << f;
+    }
+}
+
+// An L-shaped outline (300 x 100 plus 100 x 100 on its west end: 40,000 ft2) meshed by
+// squares and by triangles: the cell areas add up to the outline's area, and the
+// orderings hold everywhere; the triangles give face points with 8 cells.
+TEST(Planbuilder2D, MeshesCoverTheOutlineWithConsistentOrderings) {
+    for (const char* shape : {"square", "triangle"}) {
+        SCOPED_TRACE(shape);
+        const json area{{"name", "L"},
+                        {"area_2d",
+                         {{"outline", {{0, 0}, {300, 0}, {300, 100}, {100, 100}, {100, 200}, {0, 200}}},
+                          {"cell_size", 50},
+                          {"cell_shape", shape},
+                          {"terrain", {{"plane", {{"elevation", 5}}}}}}}};
+        const pb::Description d = pb::parse_description(plan_with(json::array({area})));
+        const pb::Mesh2D& m = area_of(d).mesh;
+        double sum = 0;
+        for (int c = 0; c < m.n_real; ++c) sum += m.areas[static_cast<std::size_t>(c)];
+        EXPECT_ABS(sum, 40000.0, 1e-6);
+        const bool tri = std::string(shape) == "triangle";
+        EXPECT_EQ(m.n_real, tri ? 32 : 16);
+        EXPECT_EQ(m.n_cells() - m.n_real, 20);  // perimeter 1000 ft in 50-ft faces
+        expect_consistent(m);
+        std::size_t most = 0;  // cells around an interior point
+        for (std::size_t k = 0; k < m.points.size(); ++k)
+            if (m.perimeter_next[k] < 0) most = std::max(most, m.point_cells[k].size());
+        EXPECT_EQ(most, tri ? 8u : 4u);
+    }
+}
+
+// Cells touching at a corner only cannot be described by the point fans: refused.
+TEST(Planbuilder2D, CellsMeetingAtACornerAreRefused) {
+    const std::vector<pb::Pt> pts{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 1}, {2, 2}, {1, 2}};
+    EXPECT_THROW(pb::build_mesh(pts, {{0, 1, 2, 3}, {2, 4, 5, 6}}), std::runtime_error);
+}
+
+// Tilted plane z = 10 + 0.01 x + 0.02 y over the square (0..100, 0..100): its mean
+// ground is the plane at the centroid, 11.5, so at 14 ft the volume is 10,000 x 2.5;
+// the table starts at the lowest sample with volume 0. The same for the triangles.
+TEST(Planbuilder2D, CellVolumeOfATiltedPlaneIsExact) {
+    pb::Terrain2D t;
+    t.z0 = 10, t.sx = 0.01, t.sy = 0.02;
+    const pb::Mesh2D sq = pb::build_mesh({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{0, 1, 2, 3}});
+    const pb::Mesh2D tr = pb::build_mesh({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{0, 1, 2}, {0, 2, 3}});
+    for (int samples : {1, 3, 4}) {
+        const pb::CellTable tab = pb::cell_table(sq, 0, t, samples);
+        ASSERT_GE(tab.size(), 2u);
+        EXPECT_EQ(tab.front()[1], 0.0);
+        const double top = tab.back()[0];  // 1 ft above the highest sample: everything is wet
+        EXPECT_ABS(tab.back()[1], 10000.0 * (top - 11.5), 1e-6);
+        for (std::size_t k = 1; k < tab.size(); ++k) EXPECT_GT(tab[k][0], tab[k - 1][0]);
+        // triangles: centroids (66.67, 33.33) and (33.33, 66.67), area 5000 each
+        const pb::CellTable a = pb::cell_table(tr, 0, t, samples), b = pb::cell_table(tr, 1, t, samples);
+        EXPECT_ABS(a.back()[1], 5000.0 * (a.back()[0] - (10 + 0.6666666666666666 + 0.6666666666666666)), 1e-6);
+        EXPECT_ABS(b.back()[1], 5000.0 * (b.back()[0] - (10 + 0.3333333333333333 + 1.3333333333333333)), 1e-6);
+    }
+}
+
+// A 100-ft face on flat ground at 5 ft: area 100 (z - 5), wetted perimeter 100. Across a
+// channel 25 ft wide and 2 ft deep at its middle (edges on the sample pieces): at 6 ft
+// the area is 25 x 3 + 75 x 1 = 150, the perimeter 100 + 2 x 2 = 104, and Manning's n
+// is the perimeter-weighted mean of the channel's 0.03 and the ground's 0.06.
+TEST(Planbuilder2D, FaceTableOfARectangularSectionIsExact) {
+    const pb::Mesh2D m = pb::build_mesh({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{0, 1, 2, 3}});
+    pb::Terrain2D flat;
+    flat.z0 = 5;
+    const pb::FaceTable f = pb::face_table(m, 0, flat, 4, 0.06);  // face 0 runs (0,0)-(100,0)
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0][0], 5.0);
+    EXPECT_EQ(f[0][1], 0.0);
+    EXPECT_ABS(f[1][1], 100.0, 1e-9);
+    EXPECT_ABS(f[1][2], 100.0, 1e-9);
+    pb::Terrain2D ch = flat;
+    ch.channels.push_back({{50, -10}, {50, 110}, 25, 2, 0.03});
+    const pb::FaceTable g = pb::face_table(m, 0, ch, 4, 0.06);
+    ASSERT_EQ(g.size(), 3u);  // 3, 5, 6
+    EXPECT_EQ(g[0][0], 3.0);
+    EXPECT_ABS(g[1][1], 25.0 * 2, 1e-9);   // at 5 ft: the channel full
+    EXPECT_ABS(g[1][2], 25.0 + 2 * 2, 1e-9);
+    EXPECT_ABS(g[2][0], 6.0, 1e-12);
+    EXPECT_ABS(g[2][1], 150.0, 1e-9);
+    EXPECT_ABS(g[2][2], 104.0, 1e-9);
+    EXPECT_ABS(g[2][3], (25 * 0.03 + 4 * 0.06 + 75 * 0.06) / 104.0, 1e-12);
+}
+
+// An ESRI ASCII grid: rows from the north, the value of the grid cell holding a point;
+// a point on a no-data cell has no elevation; short or malformed grids are refused.
+TEST(Planbuilder2D, EsriGridFile) {
+    const std::string text =
+        "ncols 3\nnrows 2\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -9999\n"
+        "1 2 3\n4 -9999 6\n";
+    const pb::Terrain2D t = pb::read_esri_grid(text, "g.asc");
+    double z = 0;
+    ASSERT_TRUE(t.elevation(105, 215, z));  // north row, first column
+    EXPECT_EQ(z, 1.0);
+    ASSERT_TRUE(t.elevation(125, 201, z));  // south row, last column
+    EXPECT_EQ(z, 6.0);
+    EXPECT_FALSE(t.elevation(115, 205, z));  // no data
+    EXPECT_FALSE(t.elevation(95, 205, z));   // outside
+    for (const std::string& bad : {std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3 4 5\n"),
+                                  std::string("ncols 3\nnrows 2\nxllcorner 0\ncellsize 1\n1 2 3 4 5 6\n"),
+                                  std::string("ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 x\n")})
+        EXPECT_THROW(pb::read_esri_grid(bad, "g.asc"), std::runtime_error) << bad;
+}
+
+// Boundary lines: a line of boundary faces walks the perimeter counter-clockwise between
+// the face points nearest its ends; an internal line takes the cells it crosses with
+// the stations of its part in each (hand-computed for a 4 x 3 lattice of 100-ft squares).
+TEST(Planbuilder2D, BoundaryLinesArePlacedOnTheMesh) {
+    const json area{{"name", "Basin"},
+                    {"area_2d",
+                     {{"rectangle", {0, 0, 400, 300}},
+                      {"cell_size", 100},
+                      {"terrain", {{"plane", {{"elevation", 5}}}}},
+                      {"boundary_lines",
+                       {{{"name", "West"}, {"type", "flow"}, {"from", {3, 290}}, {"to", {0, 110}}, {"series", {{0, 1}, {1, 2}}}},
+                        {{"name", "Cut"}, {"type", "internal_flow"}, {"points", {{150, 20}, {150, 280}}},
+                         {"series", {{0, 1}, {1, 2}}}}}}}}};
+    const pb::Description d = pb::parse_description(plan_with(json::array({area})));
+    const pb::Area2D& a = area_of(d);
+    const pb::BcLine2D& w = a.lines.at(0);
+    ASSERT_EQ(w.face_points.size(), 3u);
+    const std::vector<pb::Pt> want{{0, 300}, {0, 200}, {0, 100}};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(a.mesh.points[static_cast<std::size_t>(w.face_points[k])], want[k]);
+    ASSERT_EQ(w.faces.size(), 2u);
+    for (int f : w.faces) EXPECT_GE(a.mesh.face_cells[static_cast<std::size_t>(f)][1], a.mesh.n_real);  // boundary faces
+    EXPECT_EQ(w.length, 200.0);
+    const pb::BcLine2D& c = a.lines.at(1);
+    ASSERT_EQ(c.spans.size(), 3u);
+    const int cells[] = {1, 5, 9};  // column 1 of rows 0, 1, 2
+    const double st[][2] = {{0, 80}, {80, 180}, {180, 260}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(c.spans[k].cell, cells[k]);
+        EXPECT_ABS(c.spans[k].start, st[k][0], 1e-9);
+        EXPECT_ABS(c.spans[k].end, st[k][1], 1e-9);
+    }
+}
+
+// Descriptions the builder refuses, each named by its path.
+TEST(Planbuilder2D, BadAreasAreRefused) {
+    const json base{{"name", "A"},
+                    {"area_2d", {{"rectangle", {0, 0, 100, 100}}, {"cell_size", 50}, {"terrain", {{"plane", {{"elevation", 1}}}}}}}};
+    struct Case {
+        const char* what;
+        std::function<void(json&)> edit;
+        const char* field;
+    };
+    const std::vector<Case> cases = {
+        {"unknown key", [](json& a) { a["area_2d"]["cellsize"] = 3; }, "/storage_areas/0/area_2d/cellsize"},
+        {"line end far from the perimeter",
+         [](json& a) {
+             a["area_2d"]["rectangle"] = {0, 0, 400, 400};
+             a["area_2d"]["boundary_lines"] = {
+                 {{"name", "S"}, {"type", "stage"}, {"from", {200, 200}}, {"to", {400, 0}}, {"series", {{0, 1}, {1, 1}}}}};
+         },
+         "storage_areas[0].area_2d.boundary_lines[0].from"},
+        {"rating curve without zero flow",
+         [](json& a) {
+             a["area_2d"]["boundary_lines"] = {
+                 {{"name", "R"}, {"type", "rating_curve"}, {"from", {0, 0}}, {"to", {100, 0}}, {"rating", {{1, 5}, {2, 9}}}}};
+         },
+         "storage_areas[0].area_2d.boundary_lines[0].rating"},
+        {"grid file missing",
+         [](json& a) { a["area_2d"]["terrain"] = {{"grid_file", "/nonexistent/grid.asc"}}; },
+         "storage_areas[0].area_2d.terrain.grid_file"},
+        {"grid without values inside the area",
+         [](json& a) {
+             a["area_2d"]["terrain"] = {{"grid_file", std::string(WEP_FIXTURE_DIR) + "/plan2d/small_grid.asc"}};
+             a["area_2d"]["rectangle"] = {0, 0, 1000, 100};
+         },
+         "storage_areas[0].area_2d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json a = base;
+        c.edit(a);
+        try {
+            pb::parse_description(plan_with(json::array({a})));
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), c.field) << e.what();
+        }
+    }
+}
+
+// A terrain grid read from a file gives the cells their sampled elevations.
+TEST(Planbuilder2D, GridTerrainFromAFile) {
+    const json area{{"name", "G"},
+                    {"area_2d",
+                     {{"rectangle", {0, 0, 100, 100}},
+                      {"cell_size", 100},
+                      {"samples", 1},
+                      {"terrain", {{"grid_file", std::string(WEP_FIXTURE_DIR) + "/plan2d/small_grid.asc"}}}}}};
+    const pb::Description d = pb::parse_description(plan_with(json::array({area})));
+    const pb::Area2D& a = area_of(d);
+    // one sample per triangle of the square: centroids (66.7, 33.3) and (33.3, 66.7) fall
+    // on the grid cells of values 4 and 1 (50-ft grid, rows from the north)
+    ASSERT_EQ(a.cell_tables.size(), 1u);
+    const pb::CellTable& t = a.cell_tables[0];
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0][0], 1.0);
+    EXPECT_EQ(t[1][0], 4.0);
+    EXPECT_ABS(t[1][1], 5000.0 * 3, 1e-9);
+    EXPECT_EQ(a.min_elevation, 1.0);
+}
+
+}  // namespace
+}  // namespace wep
