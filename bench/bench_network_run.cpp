@@ -1,6 +1,7 @@
 // Whole-run timing of a large network: a plan of 100 reaches and 10,000 natural sections
 // (bench/flood_network.h) run through the program's run sequence over a 24-hour flood at
-// a 1-minute step, with the skyline elimination and with the sparse direct solver.
+// a 1-minute step, with the skyline elimination and with the sparse direct solver, the
+// reaches described tributaries first or breadth-first from the outlet (argument bfs).
 //
 // Each case builds the plan in a temporary directory and runs it in a fresh process
 // (this program started again with --run-plan), so that the peak resident memory is the
