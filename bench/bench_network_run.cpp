@@ -1,6 +1,7 @@
 // Whole-run timing of a large network: a plan of 100 reaches and 10,000 natural sections
 // (bench/flood_network.h) run through the program's run sequence over a 24-hour flood at
-// a 1-minute step, with the skyline elimination and with the sparse direct solver.
+// a 1-minute step, with the skyline elimination and with the sparse direct solver, the
+// reaches described tributaries first or breadth-first from the outlet (argument bfs).
 //
 // Each case builds the plan in a temporary directory and runs it in a fresh process
 // (this program started again with --run-plan), so that the peak resident memory is the
@@ -184,6 +185,7 @@ struct PhaseTimes {
     long passes = 0, sweeps = 0, steps = 0;
     clock_type::time_point loop_begin{}, loop_end{};
     bool in_loop = false;
+    int32_t outlet = 0;                          // reach number of the outlet reach (0: not found yet)
     float q_out_peak = 0.0f, t_out_peak = 0.0f;  // largest outlet flow (cfs) and its time (hours)
     std::array<float, 49> q_out_hourly{};        // outlet flow at the step ending at each whole hour
 };
@@ -320,8 +322,12 @@ void install_timers(int steps_per_sample) {
         }
         ++ph.steps;
         tracing = ph.steps == trace_step;
-        if (wep::mod_cbnd::nrch >= 1) {  // the outlet reach is written last
-            const float q_out = wep::mod_ccomp::q(wep::mod_cbnd::noded(wep::mod_cbnd::nrch));
+        if (ph.outlet == 0) {  // the outlet reach is river "Stream 001", wherever the rows put it
+            for (int32_t r = 1; r <= wep::mod_cbnd::nrch; ++r)
+                if (wep::mod_cbnd::river_name(r).rfind(wep::bench::detail::river_name(0), 0) == 0) ph.outlet = r;
+        }
+        if (ph.outlet >= 1) {
+            const float q_out = wep::mod_ccomp::q(wep::mod_cbnd::noded(ph.outlet));
             const int hour = static_cast<int>(time + 0.001f);
             if (hour >= 0 && hour < 49 && std::fabs(time - hour) < 0.001f) ph.q_out_hourly[hour] = q_out;
             if (q_out > ph.q_out_peak) {
@@ -508,6 +514,7 @@ void BM_network_run(benchmark::State& state) {
     shape.reaches = static_cast<int>(state.range(0));
     shape.sections = static_cast<int>(state.range(1));
     shape.sparse = state.range(2) != 0;
+    shape.breadth_first = state.range(3) != 0;
     std::random_device rd;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("wepbench_" + std::to_string(rd()) + std::to_string(rd()));
@@ -558,16 +565,15 @@ void BM_network_run(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
 }
 
-// Arguments: reaches, sections per reach, sparse solver (0 skyline, 1 sparse).
+// Arguments: reaches, sections per reach, sparse solver (0 skyline, 1 sparse), order of
+// the reaches in the description (0 tributaries first, 1 breadth-first from the outlet).
 BENCHMARK(BM_network_run)
-    ->ArgNames({"reaches", "xs", "sparse"})
-    ->Args({100, 100, 0})
-    ->Args({100, 100, 1})
-    ->Args({100, 50, 0})
-    ->Args({100, 10, 0})
-    ->Args({100, 10, 1})
-    ->Args({10, 100, 0})
-    ->Args({10, 100, 1})
+    ->ArgNames({"reaches", "xs", "sparse", "bfs"})
+    ->ArgsProduct({{100}, {100}, {0, 1}, {0, 1}})
+    ->Args({100, 50, 0, 0})
+    ->Args({100, 10, 0, 0})
+    ->Args({100, 10, 1, 0})
+    ->ArgsProduct({{10}, {100}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

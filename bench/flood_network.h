@@ -8,8 +8,10 @@
 //
 // Topology: the outlet reach has two tributaries (three when the count of reaches is
 // even, so that every reach is used), and reaches get two tributaries each, breadth
-// first, until the count is reached. Reaches are written tributaries first (depth-first,
-// the smaller subtree last) so that a junction's reaches lie close in the matrix.
+// first, until the count is reached. The description lists the reaches in one of two
+// orders (NetworkShape::order): tributaries first (depth-first, the smaller subtree
+// last, the outlet reach last) or breadth-first (the outlet reach first, then its
+// tributaries, then theirs). The plan builder numbers the rows either way.
 // Each reach is sized by m, the count of upstream ends it drains: channel width
 // 40 sqrt(m) ft, depth 8 m^0.2 ft, bed slope 0.0008 m^-0.35, floodplains 250 m^0.3 ft on
 // each side (n 0.08 / 0.035 / 0.07). Upstream ends carry a base flow of 100 cfs rising
@@ -35,6 +37,7 @@ struct NetworkShape {
     double spacing = 500.0;           // distance between sections (ft)
     double junction_length = 200.0;   // length across every junction (ft)
     bool sparse = false;              // the sparse direct solver instead of the skyline elimination
+    bool breadth_first = false;       // reaches described breadth-first from the outlet, not tributaries first
     std::string interval = "1MIN";    // computation step
     int hours = 24;                   // simulated hours
 };
@@ -125,13 +128,18 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
     for (int r = 0; r < n; ++r)
         for (int t : up[r]) z_down[t] = z_down[r] + slope_of(r) * length + slope_of(t) * s.junction_length;
 
-    // File order: depth first, tributaries before the reach they join.
+    // Description order: depth first, tributaries before the reach they join; or
+    // breadth first from the outlet (the numbering of the tree itself).
     std::vector<int> order;
-    std::function<void(int)> visit = [&](int r) {
-        for (int t : up[r]) visit(t);
-        order.push_back(r);
-    };
-    visit(0);
+    if (s.breadth_first) {
+        for (int r = 0; r < n; ++r) order.push_back(r);
+    } else {
+        std::function<void(int)> visit = [&](int r) {
+            for (int t : up[r]) visit(t);
+            order.push_back(r);
+        };
+        visit(0);
+    }
 
     json rivers = json::array();
     json junctions = json::array();

@@ -14,6 +14,7 @@
 #include "network/network_properties.h"
 #include "network/rating_families.h"
 #include "network/skyline.h"
+#include "network/skytoyale.h"
 #include "network/storage_area.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
@@ -248,7 +249,12 @@ void build_matrix(int32_t iteration, float time) {
     }
     if (!mod_misc::is_unstable) {
         const int32_t nrow = mod_cbnd::nrow;
-        sky0(asky, nrow >= 1 ? idia(nrow) + ileft(nrow) : 0, b, nrow);
+        // The compressed-row path holds only the written elements: clearing those is
+        // enough, whatever the size of the skyline profile.
+        if (sky_seen.allocated())
+            skytoyale::clear_written();
+        else
+            sky0(asky, nrow >= 1 ? idia(nrow) + ileft(nrow) : 0, b, nrow);
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();

@@ -2,7 +2,8 @@
 // implicit continuity and momentum rows of every reach segment, and the order in
 // which every row builder writes the skyline matrix.
 //
-//   build_matrix(iteration, time)  clears the matrix and calls the row builders in order
+//   build_matrix(iteration, time)  clears the matrix (on the compressed-row path only the
+//                                  elements written so far) and calls the row builders in order
 //   matrix_varo(reach)             rows of one reach (Modified Puls or ordinary)
 //   matrix_org(reach)              segment rows of an ordinary reach with its boundary rows
 //   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows

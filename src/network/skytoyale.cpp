@@ -1,9 +1,11 @@
 #include "network/skytoyale.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "services/mod_writ.h"
 #include "state/network_unknowns.h"
+#include "state/topology.h"
 #include "core/state_reset.h"
 
 namespace wep::skytoyale {
@@ -16,51 +18,86 @@ pardiso_iparm iparm{};
 int32_t mtype = 11, phase = 13, maxfct = 1, mnum = 1, nrhs = 1, msglvl = 0, error = 0;
 
 namespace {
-Array1<int32_t> sky_pos;   // (nnz) position in asky of each compressed-row value
-Array1<int32_t> diag_pos;  // (n) position in a of each row's diagonal
-int32_t perm_dummy = 0;    // placeholder of the permutation argument
+std::vector<int32_t> sky_pos;   // (nnz) position in asky of each compressed-row value
+std::vector<int32_t> diag_pos;  // (n) position in a of each row's diagonal (1-based)
+int32_t perm_dummy = 0;         // placeholder of the permutation argument
+
+struct element {
+    int32_t i = 0;  // row
+    int32_t j = 0;  // column
+    int32_t p = 0;  // position in asky
+};
+
+// Row and column of the element stored at position p of asky. Block k holds the
+// positions idia(k)-ihigh(k) .. idia(k)+ileft(k): column k above the diagonal, the
+// diagonal, then row k leftwards; blocks follow each other in k.
+element element_at(int32_t p, int32_t n) {
+    using namespace mod_ccomp;
+    int32_t lo = 1, hi = n;  // first block whose end reaches p
+    while (lo < hi) {
+        const int32_t k = lo + (hi - lo) / 2;
+        if (idia(k) + ileft(k) >= p) hi = k;
+        else lo = k + 1;
+    }
+    const int32_t k = lo;
+    if (p <= idia(k)) return {k - (idia(k) - p), k, p};
+    return {k, k - (p - idia(k)), p};
+}
+
+// The compressed rows of the current pattern widened by the positions written for the
+// first time; the next solution analyses the new pattern.
+void take_pattern() {
+    using namespace mod_ccomp;
+    const int32_t n = static_cast<int32_t>(idia.ubound());
+    std::vector<element> e;
+    e.reserve(sky_pos.size() + sky_fresh.size());
+    for (int32_t p : sky_pos) e.push_back(element_at(p, n));
+    for (int32_t p : sky_fresh) e.push_back(element_at(p, n));
+    sky_fresh.clear();
+    std::sort(e.begin(), e.end(), [](const element& a, const element& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
+    const int32_t nnz = static_cast<int32_t>(e.size());
+    matrices::hardnewmatrix_r(yalecoeff, n, nnz);
+    sky_pos.resize(e.size());
+    diag_pos.assign(static_cast<std::size_t>(n), 0);
+    yalecoeff.ia(1) = 1;
+    int32_t row = 1;
+    for (int32_t q = 1; q <= nnz; ++q) {
+        const element& x = e[static_cast<std::size_t>(q - 1)];
+        while (row < x.i) yalecoeff.ia(++row) = q;
+        yalecoeff.ja(q) = x.j;
+        sky_pos[static_cast<std::size_t>(q - 1)] = x.p;
+        if (x.i == x.j) diag_pos[static_cast<std::size_t>(x.i - 1)] = q;
+    }
+    while (row <= n) yalecoeff.ia(++row) = nnz + 1;
+    phase = 13;
+}
 }  // namespace
 
 void inityaledata() {
     using namespace mod_ccomp;
     const int32_t n = static_cast<int32_t>(idia.ubound());
-    const int32_t nnz = static_cast<int32_t>(asky.ubound());
-    Array1<int32_t> count;
-    count.allocate(n);
-    for (int32_t i = 1; i <= n; ++i) count(i) = 1 + ileft(i);
-    for (int32_t j = 1; j <= n; ++j)
-        for (int32_t r = j - ihigh(j); r <= j - 1; ++r)
-            if (r >= 1) count(r) += 1;
-    matrices::hardnewmatrix_r(yalecoeff, n, nnz);
-    yalecoeff.ia(1) = 1;
-    for (int32_t i = 1; i <= n; ++i) yalecoeff.ia(i + 1) = yalecoeff.ia(i) + count(i);
-    if (yalecoeff.ia(n + 1) != nnz + 1)
-        mod_writ::error_stop({"Error: Inconsistent matrix non-zero element sizes."});
+    const int32_t nsky = static_cast<int32_t>(asky.ubound());
+    long stored = 0;
+    for (int32_t i = 1; i <= n; ++i) stored += 1 + ileft(i) + ihigh(i);
+    if (stored != nsky) mod_writ::error_stop({"Error: Inconsistent matrix non-zero element sizes."});
 
-    sky_pos.allocate(nnz);
-    diag_pos.allocate(n);
-    // Left part and diagonal of each row, then its columns to the right in rising order:
-    // walking the columns j in order appends (r, j) to every row r that column j reaches.
-    Array1<int32_t> next;
-    next.allocate(n);
+    // The record of written positions starts with every diagonal and every element
+    // that already holds a value.
+    sky_pos.clear();
+    sky_fresh.clear();
+    sky_seen.allocate_fill(1, nsky, 0);
     for (int32_t i = 1; i <= n; ++i) {
-        int32_t p = yalecoeff.ia(i);
-        for (int32_t c = i - ileft(i); c <= i; ++c) {
-            yalecoeff.ja(p) = c;
-            sky_pos(p) = idia(i) + (i - c);
-            ++p;
-        }
-        diag_pos(i) = p - 1;
-        next(i) = p;
+        sky_seen(idia(i)) = 1;
+        sky_fresh.push_back(idia(i));
     }
-    for (int32_t j = 1; j <= n; ++j) {
-        for (int32_t r = std::max(j - ihigh(j), 1); r <= j - 1; ++r) {
-            const int32_t p = next(r)++;
-            yalecoeff.ja(p) = j;
-            sky_pos(p) = idia(j) - (j - r);
+    for (int32_t p = 1; p <= nsky; ++p) {
+        if (asky(p) != 0.0f && sky_seen(p) == 0) {
+            sky_seen(p) = 1;
+            sky_fresh.push_back(p);
         }
     }
-    for (int32_t p = 1; p <= nnz; ++p) yalecoeff.a(p) = asky(sky_pos(p));
+    take_pattern();
+    for (int32_t q = 1; q <= yalecoeff.nnz; ++q) yalecoeff.a(q) = asky(sky_pos[static_cast<std::size_t>(q - 1)]);
     yaleb.allocate_fill(1, n, 0.0f);
     yalex.allocate_fill(1, n, 0.0f);
     for (int32_t i = 1; i <= std::min<int32_t>(n, static_cast<int32_t>(b.ubound())); ++i) yaleb(i) = b(i);
@@ -81,19 +118,28 @@ void pardisoinitialize(int32_t threads) {
     phase = 13;
 }
 
+void clear_written() {
+    using namespace mod_ccomp;
+    for (int32_t p : sky_pos) asky(p) = 0.0f;
+    for (int32_t p : sky_fresh) asky(p) = 0.0f;
+    const int32_t nrow = std::min<int32_t>(mod_cbnd::nrow, static_cast<int32_t>(b.ubound()));
+    for (int32_t r = 1; r <= nrow; ++r) b(r) = 0.0f;
+}
+
 void updateyaledata() {
     using namespace mod_ccomp;
+    if (!sky_fresh.empty()) take_pattern();
     const int32_t n = yalecoeff.n;
     for (int32_t i = 1; i <= n; ++i) {
         bool empty = true;
         for (int32_t p = yalecoeff.ia(i); p < yalecoeff.ia(i + 1); ++p) {
-            const float v = asky(sky_pos(p));
+            const float v = asky(sky_pos[static_cast<std::size_t>(p - 1)]);
             yalecoeff.a(p) = v;
             if (v != 0.0f) empty = false;
         }
         if (empty) {
             // No equation in this row: a zero correction, as the skyline path gives.
-            yalecoeff.a(diag_pos(i)) = 1.0f;
+            yalecoeff.a(diag_pos[static_cast<std::size_t>(i - 1)]) = 1.0f;
             yaleb(i) = 0.0f;
         } else {
             yaleb(i) = b(i);
@@ -123,8 +169,10 @@ void endyaledata() {
     matrices::harddeallocatematrix_r(yalecoeff);
     yaleb.deallocate();
     yalex.deallocate();
-    sky_pos.deallocate();
-    diag_pos.deallocate();
+    sky_pos.clear();
+    diag_pos.clear();
+    mod_ccomp::sky_seen.deallocate();
+    mod_ccomp::sky_fresh.clear();
 }
 
 }  // namespace wep::skytoyale

@@ -147,12 +147,13 @@ int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) 
     bx_.assign(static_cast<std::size_t>(n), 0.0);
     if (!common_) common_ = std::make_unique<klu_common>();
     klu_defaults(common_.get());
-    // The network matrix keeps its own order (little fill beyond its skyline profile);
-    // no block-triangular pre-ordering, which would move rows away from that order.
+    // A fill-reducing ordering of the pattern (approximate minimum degree), chosen once
+    // per analysis, so that the cost of a factorisation does not depend on how the rows
+    // are numbered. No block-triangular pre-ordering: the network matrix is one block.
     common_->btf = 0;
-    common_->ordering = 2;  // the given order: none given, so the natural one
+    common_->ordering = 0;  // AMD on the pattern of A + A^T
     common_->halt_if_singular = 1;
-    klu_symbolic* sym = klu_analyze_given(n, ap_.data(), ai_.data(), nullptr, nullptr, common_.get());
+    klu_symbolic* sym = klu_analyze(n, ap_.data(), ai_.data(), common_.get());
     if (sym == nullptr || common_->status != KLU_OK) {
         if (sym != nullptr) klu_free_symbolic(&sym, common_.get());
         symbolic_ = nullptr;

@@ -14,9 +14,10 @@
 // them (the single-precision parameter); the factorisation itself runs in double
 // precision. KLU works on compressed columns: the compressed-row arrays of A are the
 // compressed columns of A transposed, which is what is factorised; the transposed
-// solve then solves A x = b, so no copy of the pattern is re-ordered. The matrix is
-// kept in its own (natural) order, without block-triangular pre-ordering: the network
-// matrix factorises with little fill beyond its skyline profile in that order.
+// solve then solves A x = b, so no copy of the pattern is re-ordered. The analysis
+// chooses a fill-reducing ordering of the pattern (approximate minimum degree), so the
+// cost of a factorisation does not depend on the numbering of the rows; no
+// block-triangular pre-ordering (the network matrix is one block).
 //
 // The first factorisation after an analysis chooses the pivots (partial pivoting with
 // a preference for the diagonal); later ones reuse that pivot sequence with the new

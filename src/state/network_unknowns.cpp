@@ -50,6 +50,8 @@ bool is_omi_q_add = false;
 int32_t ncsp = 0, ncidx = 0;
 
 Array1<float> asky;
+Array1<unsigned char> sky_seen;
+std::vector<int32_t> sky_fresh;
 Array1<int32_t> idia, ileft, ihigh, iright, icsprw, icidx, icsp;
 Array1<float> b, dd;
 
@@ -102,7 +104,11 @@ void md_ccomp_init_b(int32_t n) {
     b.allocate(clamp0(n));
 }
 
-void md_ccomp_init_nsky(int32_t n) { asky.allocate(clamp0(n)); }
+void md_ccomp_init_nsky(int32_t n) {
+    asky.allocate(clamp0(n));
+    sky_seen.deallocate();  // a record of the earlier store no longer fits
+    sky_fresh.clear();
+}
 
 void md_dq_error_fix_init(int32_t n) {
     dq_error_fix_a.allocate_fill(1, clamp0(n), 0.0f);
@@ -219,8 +225,25 @@ std::string sky_profile_problem() {
     return {};
 }
 
-void skyput(float value, int32_t i, int32_t j) { asky(inside_position(i, j)) = value; }
-void skyadd(float value, int32_t i, int32_t j) { asky(inside_position(i, j)) += value; }
+namespace {
+inline void note_written(int32_t p) {
+    if (sky_seen.allocated() && sky_seen(p) == 0) {
+        sky_seen(p) = 1;
+        sky_fresh.push_back(p);
+    }
+}
+}  // namespace
+
+void skyput(float value, int32_t i, int32_t j) {
+    const int32_t p = inside_position(i, j);
+    asky(p) = value;
+    note_written(p);
+}
+void skyadd(float value, int32_t i, int32_t j) {
+    const int32_t p = inside_position(i, j);
+    asky(p) += value;
+    note_written(p);
+}
 
 void sky_clear() {
     const int32_t nrow = mod_cbnd::nrow;
@@ -343,7 +366,7 @@ namespace wep {
 WEP_KEEP_INITIAL(mod_ccomp::ihigh, mod_ccomp::ileft, mod_ccomp::idia, mod_ccomp::icsprw, mod_ccomp::iright,
                  mod_ccomp::ncidx, mod_ccomp::icidx, mod_ccomp::ncsp, mod_ccomp::icsp, mod_ccomp::irowzsa,
                  mod_ccomp::dzsa_error_best_a, mod_ccomp::dzsa_best, mod_ccomp::dzsa_error_a, mod_ccomp::dd,
-                 mod_ccomp::b, mod_ccomp::asky, mod_ccomp::dq_error_fix_a, mod_ccomp::is_dq_error_fix,
+                 mod_ccomp::b, mod_ccomp::asky, mod_ccomp::sky_seen, mod_ccomp::sky_fresh, mod_ccomp::dq_error_fix_a, mod_ccomp::is_dq_error_fix,
                  mod_ccomp::t, mod_ccomp::z, mod_ccomp::q, mod_ccomp::vch, mod_ccomp::zmax,
                  mod_ccomp::zmin_a, mod_ccomp::qmax, mod_ccomp::qmin_a, mod_ccomp::vmax, mod_ccomp::vmin_a,
                  mod_ccomp::time_at_vmin, mod_ccomp::flow_at_vmin, mod_ccomp::stage_at_vmin,

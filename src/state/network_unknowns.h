@@ -5,7 +5,8 @@
 //     best-iteration and previous-step copies, velocities, Courant numbers, row map irowz
 //   per point sized by the node count: labels, running extremes with time and companion
 //   per storage area: row map irowzsa, stage changes, extremes
-//   skyline store: asky, idia, ileft, ihigh, iright, icsprw, icidx, icsp, b, dd
+//   skyline store: asky, idia, ileft, ihigh, iright, icsprw, icidx, icsp, b, dd; the
+//     record of written positions sky_seen, sky_fresh (compressed-row path)
 // Routines:
 //   md_ccomp_init_ncs(nnode, ncs, nsa)   per-point, per-node and storage-area extreme arrays
 //   md_ccomp_init_nrow(n)                ileft, ihigh, iright, idia, icsprw
@@ -15,7 +16,8 @@
 //   md_dq_error_fix_init(n)              volume-check array (custom flag "VOLUME_CHECK")
 //   sky_profile_problem()                consistency of a profile as read
 //   sky_position(i, j)                   position of element (i, j) in asky, 0 outside the profile
-//   skyget / skyput / skyadd             read, set, add an element
+//   skyget / skyput / skyadd             read, set, add an element (put and add note the
+//                                        position while the record is kept)
 //   sky_clear()                          clear asky and b before assembling an iteration
 //   sky_solve()                          reference elimination of the stored system into dd
 //   update_extremes()                    running maxima/minima of the points at time t
@@ -26,6 +28,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 
@@ -131,6 +134,12 @@ extern Array1<int32_t> icidx;           // start of each extra-column list in ic
 extern Array1<int32_t> icsp;            // extra column numbers
 extern Array1<float> b;                 // right-hand side
 extern Array1<float> dd;                // solution
+// Record of the positions the network equations write, kept by the compressed-row
+// path (skytoyale) so that it holds the written elements only: while sky_seen is
+// allocated, skyput and skyadd list each position of asky they write for the first
+// time in sky_fresh and mark it in sky_seen.
+extern Array1<unsigned char> sky_seen;  // (nsky) 1: position already listed
+extern std::vector<int32_t> sky_fresh;  // positions written for the first time, in writing order
 
 void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa);
 void md_ccomp_init_nrow(int32_t n);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "core/run_stop.h"
@@ -334,6 +335,7 @@ TEST(SkylineSparsePath, EqualsSkylineAndDenseReference) {
     EXPECT_EQ(skytoyale::iparm[2], 1);  // thread count 0 becomes 1
     EXPECT_EQ(skytoyale::phase, 13);
     for (unsigned seed = 100; seed < 104; ++seed) {
+        sky_clear();  // a new assembly: the skyline elimination below filled in the profile
         fill_values(p, seed);
         const saved_system assembled = save_system();
         const std::vector<double> ref = dense_solution(p.n);
@@ -353,31 +355,52 @@ TEST(SkylineSparsePath, EqualsSkylineAndDenseReference) {
     skytoyale::endyaledata();
 }
 
-// Compressed rows hold exactly the stored positions, in rising column order.
-TEST(SkylineSparsePath, PatternIsTheSkylineProfile) {
+// Compressed rows hold the diagonals and the elements written, in rising column order,
+// not the fill-in positions of the profile; an element written later widens the
+// pattern, which is analysed afresh, and clearing zeroes exactly the written elements.
+TEST(SkylineSparsePath, PatternIsTheWrittenElements) {
     const sky_pattern p = network_pattern(15, {{4, 12}, {12, 4}});
     const int nsky = build_skyline(p, 2);
+    fill_values(p, 5);
     skytoyale::inityaledata();
-    const auto& m = skytoyale::yalecoeff;
-    EXPECT_EQ(m.ia(16), nsky + 1);
-    int count = 0;
+    skytoyale::pardisoinitialize(1);
+    auto expect_rows = [&](const std::vector<std::pair<int, int>>& extra) {
+        const auto& m = skytoyale::yalecoeff;
+        int count = 0;
+        for (int i = 1; i <= 15; ++i) {
+            std::set<int> want(p.cols[static_cast<std::size_t>(i)].begin(), p.cols[static_cast<std::size_t>(i)].end());
+            want.insert(i);
+            for (auto [r, c] : extra)
+                if (r == i) want.insert(c);
+            std::vector<int> got;
+            for (int q = m.ia(i); q < m.ia(i + 1); ++q) got.push_back(m.ja(q));
+            EXPECT_EQ(got, std::vector<int>(want.begin(), want.end())) << "row " << i;  // a set: rising columns
+            count += static_cast<int>(want.size());
+        }
+        EXPECT_EQ(m.ia(16), count + 1);
+        EXPECT_LT(count, nsky);  // the link's fill-in stays out
+    };
+    expect_rows({});
+    ASSERT_NE(sky_position(12, 6), 0);  // inside the profile, a fill-in position of the link
+    skyput(0.25f, 12, 6);
+    skytoyale::updateyaledata();
+    expect_rows({{12, 6}});
+    EXPECT_EQ(skytoyale::phase, 13);  // the widened pattern is analysed at the next solution
+    const std::vector<double> ref = dense_solution(p.n);
+    skytoyale::pardisosolve();
+    skytoyale::getpardisosolution();
+    EXPECT_EQ(skytoyale::error, 0);
+    const double scale = max_abs(ref);
+    for (int i = 1; i <= p.n; ++i) EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 1e-6 * scale);
+
+    skytoyale::clear_written();
     for (int i = 1; i <= 15; ++i) {
-        for (int q = m.ia(i); q < m.ia(i + 1); ++q) {
-            EXPECT_NE(sky_position(i, m.ja(q)), 0);
-            if (q > m.ia(i)) {
-                EXPECT_GT(m.ja(q), m.ja(q - 1));
-            }
-            ++count;
-        }
-        for (int j = 1; j <= 15; ++j) {
-            if (sky_position(i, j) == 0) continue;
-            bool found = false;
-            for (int q = m.ia(i); q < m.ia(i + 1); ++q) found = found || m.ja(q) == j;
-            EXPECT_TRUE(found) << i << "," << j;
-        }
+        EXPECT_EQ(b(i), 0.0f);
+        for (int j = 1; j <= 15; ++j) EXPECT_EQ(skyget(i, j), 0.0f) << i << "," << j;
     }
-    EXPECT_EQ(count, nsky);
+    skytoyale::pardisoend();
     skytoyale::endyaledata();
+    EXPECT_FALSE(sky_seen.allocated());  // the record ends with the path
 }
 
 TEST(SkylineSparsePath, EmptyRowAndSingularSystem) {

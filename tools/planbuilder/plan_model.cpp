@@ -5,6 +5,11 @@
 // reach, upstream to downstream. Computation points and cross-section numbers are the
 // cross sections in the same order (this builder writes no interior structures).
 //
+// Reach order: the description's, or the network order of tributaries_first
+// (reach_order.cpp) when that gives the network matrix a skyline store of at most
+// half the size; every
+// file follows the chosen order, and every place is still found by its names.
+//
 // Matrix rows: reach r with m points owns 2m consecutive rows: the upstream boundary
 // row, then per segment a continuity and a momentum row, then the downstream boundary
 // row; irowz of its k-th point is row_base + 2k. Storage areas with a connection get
@@ -453,7 +458,9 @@ static void gage_node(PlanModel& m, std::size_t r, std::size_t i) {
     }
 }
 
-PlanModel build_model(const Description& desc) {
+namespace {
+
+PlanModel number_in_given_order(const Description& desc) {
     PlanModel m;
     m.d = desc;
     to_internal_units(m.d);
@@ -957,6 +964,23 @@ PlanModel build_model(const Description& desc) {
         m.output_nodes.push_back(n);
     }
     return m;
+}
+
+}  // namespace
+
+PlanModel build_model(const Description& desc) {
+    PlanModel m = number_in_given_order(desc);
+    const std::vector<int> order = tributaries_first(desc);
+    bool same = true;
+    for (std::size_t k = 0; k < order.size(); ++k) same = same && order[k] == static_cast<int>(k);
+    if (same) return m;
+    Description reordered = desc;
+    for (std::size_t k = 0; k < order.size(); ++k) reordered.reaches[k] = desc.reaches[static_cast<std::size_t>(order[k])];
+    PlanModel t = number_in_given_order(reordered);
+    // A description is kept as written unless its order at least doubles the store:
+    // small hand-written plans keep their files, large networks listed in an
+    // unfavourable order get the network order.
+    return 2 * t.sky.nsky <= m.sky.nsky ? t : m;
 }
 
 int find_xs_node(const PlanModel& m, const std::string& river, const std::string& reach, const std::string& station) {

@@ -2,8 +2,11 @@
 // computation points, matrix rows and the skyline profile of the network matrix.
 //
 //   build_model(desc)    converts units (feet, cfs, acre-feet, hours) and numbers
-//                        everything; throws DescriptionError for what only shows
-//                        once the network is numbered (unknown stations, ...)
+//                        everything, the reaches in the description's order, or in
+//                        network order when that at least halves the skyline store;
+//                        throws DescriptionError for what only shows once the
+//                        network is numbered (unknown stations, ...)
+//   tributaries_first(d) network order of the reaches (reach_order.cpp)
 //   PlanModel            what the writers of the four files read
 //   SkylineProfile       rows of the network matrix: ileft, ihigh, idia, iright,
 //                        far-column groups; built from the set of positions the
@@ -154,6 +157,11 @@ struct PlanModel {
 };
 
 PlanModel build_model(const Description& desc);
+
+// Reach indices of d.reaches (0-based) in network order: every reach after the reaches
+// flowing into it, depth first from the outlets, the tributary draining the most cross
+// sections first at each junction (ties in description order).
+std::vector<int> tributaries_first(const Description& d);
 
 // The family of rating curves of a bridge, culvert crossing or inline structure on
 // tables, from weir and orifice formulas (values rounded to the 16-column fields).
