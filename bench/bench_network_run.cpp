@@ -27,7 +27,8 @@
 // balance error), ok (1 when the run ended normally and stable).
 //
 // Run: build/<dir>/bench_network_run [--benchmark_filter=...]. The child runs on one
-// thread (OMP_NUM_THREADS=1). Diagnostics by environment variable:
+// thread (OMP_NUM_THREADS=1). bench_network_run --write-plan REACHES XS DIR writes the
+// plan of one case and prints the arguments of WepUnsteady for it. Diagnostics by environment variable:
 //   WEP_BENCH_TRACE_STEP=n   call stacks of operator new during step n, as offsets in
 //                            this executable, written to WEP_BENCH_TRACE_OUT (default
 //                            /tmp/wep_bench_alloc_trace.txt): "count addr...", for
@@ -574,8 +575,23 @@ BENCHMARK(BM_network_run)
 
 }  // namespace
 
+// --write-plan REACHES XS DIR: writes the plan of one case into DIR (for runs of the
+// program itself, under a memory or heap profiler) and prints the engine's arguments.
+int write_plan(int reaches, int xs, const std::string& dir) {
+    wep::bench::NetworkShape shape;
+    shape.reaches = reaches;
+    shape.sections = xs;
+    std::filesystem::create_directories(dir);
+    namespace pb = wep::planbuilder;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir);
+    std::printf("%s %s\n", (std::filesystem::path(dir) / f.table).string().c_str(), f.run_arg.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--write-plan") == 0)
+        return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
