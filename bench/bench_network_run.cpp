@@ -22,9 +22,10 @@
 // (prop, asm, solve, out, other; sp_update: of solve, the copy into compressed rows),
 // passes_per_step, new_per_step, malloc_per_step, steps_alloc (steps that called
 // operator new), rss_MB and rss_start_MB (peak resident memory of the run process, and
-// before the run), rows and sky_values (matrix rows and stored skyline values),
-// q_out_peak, t_out_peak_h (largest outlet flow and when), vol_err_pct (the run's volume
-// balance error), ok (1 when the run ended normally and stable).
+// before the run), kB_per_xs (peak resident memory per cross section), rows and
+// sky_values (matrix rows and stored skyline values), q_out_peak, t_out_peak_h (largest
+// outlet flow and when), vol_err_pct (the run's volume balance error), ok (1 when the
+// run ended normally and stable).
 //
 // Run: build/<dir>/bench_network_run [--benchmark_filter=...]. The child runs on one
 // thread (OMP_NUM_THREADS=1). bench_network_run --write-plan REACHES XS DIR writes the
@@ -543,6 +544,7 @@ void BM_network_run(benchmark::State& state) {
         state.counters["steps_alloc"] = get("steps_alloc");
         state.counters["rss_MB"] = get("rss_kb") / 1024.0;
         state.counters["rss_start_MB"] = get("rss_start_kb") / 1024.0;
+        state.counters["kB_per_xs"] = get("rss_kb") / std::max(1, wep::bench::section_count(shape));
         state.counters["rows"] = get("rows");
         state.counters["q_out_peak"] = get("q_out_peak");
         state.counters["t_out_peak_h"] = get("t_out_peak");
@@ -569,6 +571,8 @@ BENCHMARK(BM_network_run)
     ->Args({100, 10, 1})
     ->Args({10, 100, 0})
     ->Args({10, 100, 1})
+    ->Args({1000, 100, 0})   // 100,000 sections
+    ->Args({10000, 100, 0})  // 1,000,000 sections (several GB: run it alone, by filter)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
