@@ -23,12 +23,14 @@
 // (prop, asm, solve, out, other; sp_update: of solve, the copy into compressed rows),
 // passes_per_step, new_per_step, malloc_per_step, steps_alloc (steps that called
 // operator new), rss_MB and rss_start_MB (peak resident memory of the run process, and
-// before the run), rows and sky_values (matrix rows and stored skyline values),
-// q_out_peak, t_out_peak_h (largest outlet flow and when), vol_err_pct (the run's volume
-// balance error), ok (1 when the run ended normally and stable).
+// before the run), kB_per_xs (peak resident memory per cross section), rows and
+// sky_values (matrix rows and stored skyline values), q_out_peak, t_out_peak_h (largest
+// outlet flow and when), vol_err_pct (the run's volume balance error), ok (1 when the
+// run ended normally and stable).
 //
 // Run: build/<dir>/bench_network_run [--benchmark_filter=...]. The child runs on one
-// thread (OMP_NUM_THREADS=1). Diagnostics by environment variable:
+// thread (OMP_NUM_THREADS=1). bench_network_run --write-plan REACHES XS DIR writes the
+// plan of one case and prints the arguments of WepUnsteady for it. Diagnostics by environment variable:
 //   WEP_BENCH_TRACE_STEP=n   call stacks of operator new during step n, as offsets in
 //                            this executable, written to WEP_BENCH_TRACE_OUT (default
 //                            /tmp/wep_bench_alloc_trace.txt): "count addr...", for
@@ -549,6 +551,7 @@ void BM_network_run(benchmark::State& state) {
         state.counters["steps_alloc"] = get("steps_alloc");
         state.counters["rss_MB"] = get("rss_kb") / 1024.0;
         state.counters["rss_start_MB"] = get("rss_start_kb") / 1024.0;
+        state.counters["kB_per_xs"] = get("rss_kb") / std::max(1, wep::bench::section_count(shape));
         state.counters["rows"] = get("rows");
         state.counters["q_out_peak"] = get("q_out_peak");
         state.counters["t_out_peak_h"] = get("t_out_peak");
@@ -574,14 +577,32 @@ BENCHMARK(BM_network_run)
     ->Args({100, 10, 0, 0})
     ->Args({100, 10, 1, 0})
     ->ArgsProduct({{10}, {100}, {0, 1}, {0, 1}})
+    ->Args({1000, 100, 0, 0})   // 100,000 sections
+    ->Args({1000, 100, 0, 1})
+    ->Args({10000, 100, 0, 0})  // 1,000,000 sections (several GB: run it alone, by filter)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
 }  // namespace
 
+// --write-plan REACHES XS DIR: writes the plan of one case into DIR (for runs of the
+// program itself, under a memory or heap profiler) and prints the engine's arguments.
+int write_plan(int reaches, int xs, const std::string& dir) {
+    wep::bench::NetworkShape shape;
+    shape.reaches = reaches;
+    shape.sections = xs;
+    std::filesystem::create_directories(dir);
+    namespace pb = wep::planbuilder;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir);
+    std::printf("%s %s\n", (std::filesystem::path(dir) / f.table).string().c_str(), f.run_arg.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--write-plan") == 0)
+        return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

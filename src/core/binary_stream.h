@@ -1,6 +1,7 @@
 // Little-endian binary record streams, field by field.
 //
-//   BinaryReader   reads a whole file (or a byte buffer) and decodes fields in order:
+//   BinaryReader   reads a file (through a window of it, so that a large table file is
+//                  never held whole) or a byte buffer and decodes fields in order:
 //                  i4, r4, r8, l4 (4-byte logical, true when the lowest bit is set),
 //                  text(n) fixed-width text, bytes(n) opaque bytes, skip(n)
 //   BinaryWriter   encodes the same fields into a byte buffer and writes it to a file
@@ -12,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +70,11 @@ inline std::string decode_text(const uint8_t* p, std::size_t n) { return std::st
 class BinaryReader {
 public:
     BinaryReader() = default;
-    // Reads the whole file; a missing or unreadable file throws IoError.
+    // Opens the file and takes its length; its bytes are read as the fields ask for
+    // them. A missing or unreadable file throws IoError.
     explicit BinaryReader(const std::string& path);
-    BinaryReader(std::vector<uint8_t> bytes, std::string name) : buf_(std::move(bytes)), name_(std::move(name)) {}
+    BinaryReader(std::vector<uint8_t> bytes, std::string name)
+        : buf_(std::move(bytes)), size_(buf_.size()), name_(std::move(name)) {}
 
     int32_t i4() { return decode_i4(need(4)); }
     float r4() { return decode_r4(need(4)); }
@@ -84,14 +89,20 @@ public:
 
     std::size_t offset() const { return pos_; }
     void seek(std::size_t pos);
-    std::size_t size() const { return buf_.size(); }
-    std::size_t remaining() const { return buf_.size() - pos_; }
-    bool at_end() const { return pos_ >= buf_.size(); }
+    std::size_t size() const { return size_; }
+    std::size_t remaining() const { return size_ - pos_; }
+    bool at_end() const { return pos_ >= size_; }
     const std::string& name() const { return name_; }
+
+    // Bytes of a file read at once (a field longer than this is read whole).
+    static constexpr std::size_t window = std::size_t{1} << 20;
 
 private:
     const uint8_t* need(std::size_t n);
-    std::vector<uint8_t> buf_;
+    std::vector<uint8_t> buf_;  // the whole buffer, or the window of the file from offset base_
+    std::size_t base_ = 0;      // offset of buf_[0]
+    std::size_t size_ = 0;      // length of the file or buffer
+    std::unique_ptr<FILE, int (*)(FILE*)> file_{nullptr, &std::fclose};  // open file (none for a buffer)
     std::string name_;
     std::size_t pos_ = 0;
 };

@@ -238,7 +238,7 @@ int32_t read_br(job_c& job, std::string_view reach, std::string_view rs, TextFil
         read_xs(job, reach, rs, f, ns, qd);
         if (ice_i_a(ns).jam_word(18) == 0.0f) nd.w04 = 1;  // the section's second ice switch is off
         if (qd) is_q_dist = true;
-        read_clip(f, bc, clip_a(ns));
+        read_clip(f, bc, clip_a.edit(ns));
         int32_t np = 0;
         if (br.is_pier) {
             check_room(f, static_cast<long>(total.num_xs_pier) + 1, 1,

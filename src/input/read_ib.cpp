@@ -76,7 +76,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
             ++nxs;
         }
         read_xs(job, reach, rs, f, nxs, q_dist_k[k]);
-        clip_a(nxs).is_on = false;
+        if (clip_a(nxs).is_on) clip_a.edit(nxs).is_on = false;
         num_se_a(nxs) = 1;
     }
 

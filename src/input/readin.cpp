@@ -206,7 +206,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             nd.op_pos = total.op_pos + c;
             total.op_pos = nd.op_pos;
             c = is_q_dist ? 33 : 12;
-            mod_data::clip_a(nxs).is_on = false;
+            if (mod_data::clip_a(nxs).is_on) mod_data::clip_a.edit(nxs).is_on = false;
             ++total.num_xs_node_2;
             nd.op_pos_prev = op_before;
             if (n > 2 && node_a(n - 1).node_type == 6)
@@ -243,7 +243,8 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             if (nd.node_type == 11) ++total.num_rc_conn;
             structure_end();
             total.num_xs = last;
-            if (last >= 1 && last <= mod_data::clip_a.ubound()) mod_data::clip_a(last).is_on = false;
+            if (last >= 1 && last <= mod_data::clip_a.ubound() && mod_data::clip_a(last).is_on)
+                mod_data::clip_a.edit(last).is_on = false;
             break;
         }
         case 6:

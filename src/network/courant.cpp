@@ -111,4 +111,9 @@ void courant_calc() {
         length_velocity_form();
 }
 
+bool courant_needed() {
+    namespace uc = mod_un_con;
+    return uc::is_adapt_time_step || (uc::is_qw_write && (uc::is_qw_courant_ch || uc::is_qw_courant_total));
+}
+
 }  // namespace wep

@@ -132,6 +132,26 @@ void hdf_attri_array_i(hid_t obj, std::string_view name, const int32_t* values, 
     write_attribute(obj, name, H5T_NATIVE_INT32, H5T_NATIVE_INT32, s, m > 0 ? values : &dummy, "hdf_attri_array_i");
 }
 
+hid_t hdf_create_group_wide_attrs(hid_t parent, const char* name, std::string_view routine) {
+    const hid_t file = H5Iget_file_id(parent);
+    hdf_check(file, routine);
+    H5F_libver_t low = H5F_LIBVER_EARLIEST, high = H5F_LIBVER_LATEST;
+    const hid_t fapl = H5Fget_access_plist(file);
+    herr_t e = fapl < 0 ? -1 : H5Pget_libver_bounds(fapl, &low, &high);
+    if (fapl >= 0) H5Pclose(fapl);
+    const bool raise = e >= 0 && low < H5F_LIBVER_V18;
+    if (raise) e = H5Fset_libver_bounds(file, H5F_LIBVER_V18, std::max(high, H5F_LIBVER_V18));
+    const hid_t gcpl = e < 0 ? -1 : H5Pcreate(H5P_GROUP_CREATE);
+    if (gcpl >= 0) e = H5Pset_attr_phase_change(gcpl, 0, 0);
+    const hid_t g = gcpl < 0 || e < 0 ? -1 : H5Gcreate2(parent, name, H5P_DEFAULT, gcpl, H5P_DEFAULT);
+    if (gcpl >= 0) H5Pclose(gcpl);
+    const herr_t back = raise ? H5Fset_libver_bounds(file, low, high) : 0;
+    H5Fclose(file);
+    if (g >= 0 && back < 0) H5Gclose(g);
+    hdf_check(back < 0 ? -1 : g, routine);
+    return g;
+}
+
 std::array<hsize_t, 2> hdf_chunk_shape(hsize_t cols, hsize_t times) {
     using namespace mod_hdf_output;
     // An "HDF Spatial Parts" below 1 counts as 1; a block with no planned output times

@@ -27,6 +27,8 @@
 //                                                  columns sized for the block's times
 //   hdf_attri_scalar_text(obj, name, text)         scalar string of the text with its
 //                                                  trailing blanks cut
+//   hdf_create_group_wide_attrs(parent, name)      a group whose attributes may be of any
+//                                                  size (kept outside its object header)
 //
 // Reads: mod_hdf_output chunk settings (hdf_compression, hdf_chunk_size, hdf_chunk_time,
 // hdf_chunk_space, hdf_is_use_max_chunk_time), custom slots 40/41 of mod_un_custom.
@@ -58,6 +60,14 @@ void hdf_attri_array_ch2(hid_t obj, std::string_view name, const Array2<std::str
 void hdf_attri_scalar_i(hid_t obj, std::string_view name, int32_t value);
 void hdf_attri_scalar_r(hid_t obj, std::string_view name, float value);
 void hdf_attri_array_i(hid_t obj, std::string_view name, const int32_t* values, int32_t n);
+
+// Creates group `name` under parent with its attributes in dense storage (a fractal heap
+// beside the object header), for a group that carries an attribute sized by the model
+// (one value per cross section): an attribute kept in the object header is limited to
+// 64 KiB. Dense storage needs the object header format of HDF5 1.8, so the file's lower
+// format bound is raised to 1.8 while the group is created and put back afterwards;
+// the rest of the file keeps its format. Fails through hdf_fail(routine).
+hid_t hdf_create_group_wide_attrs(hid_t parent, const char* name, std::string_view routine);
 
 // Chunk of a 2-D time-series dataset of cols columns and times planned rows, in file
 // order [rows][cols].

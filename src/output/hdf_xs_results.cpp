@@ -119,8 +119,7 @@ void hdf_open_un_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
     const int32_t nx = std::max<int32_t>(block.num_node_norm, 0);
     const hsize_t cols = static_cast<hsize_t>(nx);
     // 1: the group and its node list
-    h.un_xs_group_id = H5Gcreate2(h.un_ts_group_id, "Cross Sections", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.un_xs_group_id, routine);
+    h.un_xs_group_id = hdf_create_group_wide_attrs(h.un_ts_group_id, "Cross Sections", routine);
     const hid_t g = h.un_xs_group_id;
     hdf_attri_array_i(g, "Node Pointers", nx > 0 ? block.node_norm_pt_a.data() : nullptr, nx);
     // 2: the labels of the columns

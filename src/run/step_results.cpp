@@ -188,7 +188,9 @@ std::string error_field(float value, float tolerance) {
 void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed) {
     const float t = mod_ccomp::t;
     if (!rec.has_converged && rec.no_iter > 0) run_seams::use_change_at_min_err(t, rec.iter);
-    courant_calc();
+    // A fixed step with no Courant switch of the exchange file reads no Courant number:
+    // their sweep over every section is skipped there.
+    if (courant_needed()) courant_calc();
     run_seams::update_unknowns();
     if (t >= 0.0f && mod_un_data::ungaged_total > 0) ungaged_update(t, mod_time::d_time_delta);
     if (mod_un_data::lookback_time.is_active) run_standin::lookback_update(mod_time::d_time_step_end);

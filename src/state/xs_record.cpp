@@ -35,7 +35,7 @@ Array2<::wep::levee> levee_a;
 Array1<::wep::ineff> ineff_a;
 Array1<::wep::encrbl> encrbl_a;
 Array1<::wep::io_encr> io_encr_a;
-Array1<::wep::clip> clip_a, clip_b_a;
+SparseArray1<::wep::clip> clip_a, clip_b_a;
 Array1<::wep::clip> clip_ap;
 Array1<::wep::ice_i> ice_i_a;
 Array1<::wep::ht_xs_i> ht_xs_i_a;

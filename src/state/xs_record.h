@@ -20,6 +20,7 @@
 #include "core/array.h"
 #include "core/fixed_array.h"
 #include "core/markers.h"
+#include "core/sparse_array.h"
 // (mod_data.h includes this header; size_rec and total_rec are declared there)
 #include "state/node.h"
 
@@ -326,7 +327,9 @@ extern Array2<::wep::levee> levee_a;                          // (3, num_xs)
 extern Array1<::wep::ineff> ineff_a;                          // (num_xs)
 extern Array1<::wep::encrbl> encrbl_a;                        // (num_xs)
 extern Array1<::wep::io_encr> io_encr_a;                      // (num_io_encr)
-extern Array1<::wep::clip> clip_a, clip_b_a;                  // (num_xs)
+// (num_xs) clipped ranges of each section, stored only for the sections that have some
+// (a clip record is 1.8 kB; most sections have none): read a(i), write a.edit(i)
+extern SparseArray1<::wep::clip> clip_a, clip_b_a;
 extern Array1<::wep::clip> clip_ap;                           // (num_xs_pier)
 extern Array1<::wep::ice_i> ice_i_a;                          // (num_xs)
 extern Array1<::wep::ht_xs_i> ht_xs_i_a;                      // (num_xs)

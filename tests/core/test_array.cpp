@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/array.h"
+#include "core/sparse_array.h"
 
 using wep::Array1;
 using wep::Array2;
 using wep::Array3;
+using wep::SparseArray1;
 
 TEST(Array1, LowerBoundsAndReallocateKeepOverlap) {
     Array1<float> a(0, 4);
@@ -83,3 +85,46 @@ TEST(ArrayDeathTest, OutOfBoundsIsCaughtInTheCheckedBuild) {
     EXPECT_DEATH(m(1, 3) = 1, "dim 2");
 }
 #endif
+
+// A sparse array holds records only for the elements written: reads of the others give
+// the initial record, set() with the initial record makes none, a reference from edit()
+// survives later edits, and allocate() starts over. Truth: the writes made here.
+TEST(SparseArray, StoresOnlyTheElementsWritten) {
+    struct rec {
+        int32_t num = 0;
+        float sta[4] = {};
+        bool operator==(const rec&) const = default;
+    };
+    SparseArray1<rec> a;
+    EXPECT_FALSE(a.allocated());
+    a.allocate(100000);
+    EXPECT_TRUE(a.allocated());
+    EXPECT_EQ(a.lbound(), 1);
+    EXPECT_EQ(a.ubound(), 100000);
+    EXPECT_EQ(a(1), rec{});
+    EXPECT_EQ(a(100000), rec{});
+    rec& r7 = a.edit(7);
+    r7.num = 3;
+    r7.sta[2] = 1.5f;
+    for (long i = 1000; i < 1200; ++i) a.edit(i).num = static_cast<int32_t>(i);
+    EXPECT_EQ(r7.num, 3);  // still the record of element 7
+    EXPECT_EQ(a(7).sta[2], 1.5f);
+    EXPECT_EQ(a(1100).num, 1100);
+    EXPECT_EQ(a(8), rec{});
+    EXPECT_EQ(a.stored(), 201u);
+    a.set(9, rec{});  // the initial record: nothing stored
+    EXPECT_EQ(a.stored(), 201u);
+    a.set(7, rec{});  // back to the initial record
+    EXPECT_EQ(a(7), rec{});
+    rec v;
+    v.num = -1;
+    a.set(50, v);
+    EXPECT_EQ(a(50).num, -1);
+    SparseArray1<rec> b = a;
+    EXPECT_TRUE(b == a);
+    b.edit(60).num = 1;
+    EXPECT_FALSE(b == a);
+    a.allocate(10);
+    EXPECT_EQ(a.stored(), 0u);
+    EXPECT_EQ(a(10), rec{});
+}

@@ -63,4 +63,51 @@ TEST(BinaryStream, ShortReadAndMissingFileAreErrorsNamingTheFile) {
     }
     EXPECT_EQ(r.offset(), 0u);
     EXPECT_THROW(BinaryReader("/nonexistent/dir/x.c01"), IoError);
+    EXPECT_THROW(BinaryReader(test::TempDir().path().string()), IoError);  // a directory
+}
+
+// A file of several read windows: fields straddling a window's end, seeks back into an
+// earlier window and forward past the next, a skip over whole windows, and the short
+// read at the very end, all as the bytes were written (offsets worked from the layout:
+// one 4-byte word k at offset 4k, then an 8-byte real and 5 text bytes at the end).
+TEST(BinaryStream, FileLargerThanTheReadWindowReadsAsWritten) {
+    test::TempDir dir;
+    const std::size_t words = 3 * BinaryReader::window / 4 + 1;  // three windows and a word
+    BinaryWriter w;
+    for (std::size_t k = 0; k < words; ++k) w.i4(static_cast<int32_t>(k * 7 + 1));
+    w.r8(-2.25);
+    w.text("END", 5);
+    w.save(dir.file("big.c01"));
+    const std::size_t total = 4 * words + 8 + 5;
+
+    BinaryReader r(dir.file("big.c01"));
+    EXPECT_EQ(r.size(), total);
+    for (std::size_t k = 0; k < words; k += 1 + k / 3) {
+        r.seek(4 * k);
+        ASSERT_EQ(r.i4(), static_cast<int32_t>(k * 7 + 1)) << "word " << k;
+    }
+    // a word across the end of the first window, read from two bytes before it
+    r.seek(BinaryReader::window - 2);
+    const std::vector<uint8_t> across = r.bytes(4);
+    uint8_t expect[8];
+    encode_i4(expect, static_cast<int32_t>((BinaryReader::window / 4 - 1) * 7 + 1));
+    encode_i4(expect + 4, static_cast<int32_t>((BinaryReader::window / 4) * 7 + 1));
+    EXPECT_EQ(across, std::vector<uint8_t>(expect + 2, expect + 6));
+    // back to the start, then skip over two windows
+    r.seek(0);
+    EXPECT_EQ(r.i4(), 1);
+    r.skip(2 * BinaryReader::window);
+    EXPECT_EQ(r.i4(), static_cast<int32_t>((BinaryReader::window / 2 + 1) * 7 + 1));
+    r.seek(4 * words);
+    EXPECT_EQ(r.r8(), -2.25);
+    EXPECT_EQ(r.remaining(), 5u);
+    EXPECT_THROW(r.text(6), EndOfFile);
+    EXPECT_EQ(r.text(5), "END  ");
+    EXPECT_TRUE(r.at_end());
+    // one field longer than the window
+    r.seek(4);
+    const std::vector<uint8_t> long_field = r.bytes(BinaryReader::window + 8);
+    EXPECT_EQ(decode_i4(long_field.data()), 8);
+    EXPECT_EQ(decode_i4(long_field.data() + BinaryReader::window + 4),
+              static_cast<int32_t>((BinaryReader::window / 4 + 2) * 7 + 1));
 }

@@ -201,6 +201,30 @@ TEST(ExchangeFile, OneReachThreeValuesPerSection) {
     }
 }
 
+// The two Courant switches at a fixed step (nothing else reads the Courant numbers, so
+// only the switches ask for them): NV = 3 + 2; header = 277 + 9 + 16*5 + 17 + 26*11 + 8
+// = 677 records, a time record 13 + 5*11 = 68. Truth: uniform flow, V = Q / (b y) at
+// Manning's normal depth, Courant number V dt / L with dt = 300 s and L = 500 ft for
+// every section with a reach length below it; channel and total agree (one subsection).
+TEST(ExchangeFile, CourantNumbersAtAFixedStep) {
+    qw_options o;
+    o.opt[6] = o.opt[7] = true;  // courant channel, courant total
+    const Qw q = run_with_exchange(test::uniform::plan(), o);
+    ASSERT_EQ(q.records(), 677 + 72 * 68);
+    expect_descriptor(q, 286 + 1 + 16 * 3, "courant channel", "");
+    expect_descriptor(q, 286 + 1 + 16 * 4, "courant total", "");
+    namespace u = test::uniform;
+    const double courant = u::flow / (u::width * u::normal_depth()) * 300.0 / u::spacing;
+    for (int k : {1, 36, 72}) {
+        const long rec = 678 + 68L * (k - 1) + 13;
+        for (int i = 1; i <= 10; ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << k << " section " << i);
+            EXPECT_REL(q.r4(rec + 5 * (i - 1) + 3), courant, 0.01);
+            EXPECT_REL(q.r4(rec + 5 * (i - 1) + 4), courant, 0.01);
+        }
+    }
+}
+
 // A reach of 5 sections into one storage area, with depth, invert and the matrix terms:
 // NV = 3 + 2 + 20 = 25; header = 277 + 57 + 9 + 400 + 13 + 17 + 130 + 8 = 911 records;
 // a time record = 13 + 3 + 5*25 = 141 records, so record 18 holds 142.

@@ -290,5 +290,59 @@ TEST_F(HdfAccess, ExistingAttributeCannotBeCreatedAgain) {
     EXPECT_NE(out.text().find("Subroutine HDF_ATTRI_SCALAR_CH"), std::string::npos);
 }
 
+// One value per cross section of a 100,000-section network is 400,000 bytes, beyond the
+// 64 KiB an attribute may take in an object header: on a group made for it the
+// attribute is stored whole and reads back value by value from the closed and reopened
+// file; on an ordinary group the same write ends through the failure exit. The file's
+// format bounds are put back, so objects made afterwards keep the file's format.
+TEST_F(HdfAccess, GroupForWideAttributesTakesOneValuePerSectionOfAHugeNetwork) {
+    constexpr int32_t n = 100000;
+    std::vector<int32_t> nodes(n);
+    for (int32_t k = 0; k < n; ++k) nodes[static_cast<std::size_t>(k)] = 3 * k + 1;
+    const hid_t wide = hdf_create_group_wide_attrs(g, "Cross Sections", "hdf_open_un_real");
+    ASSERT_GT(wide, 0);
+    hdf_attri_array_i(wide, "Node Pointers", nodes.data(), n);
+    hdf_attri_scalar_ch(wide, "Note", "small", 5);
+    H5Gclose(wide);
+
+    {
+        test::CaptureOutput out;
+        EXPECT_THROW(hdf_attri_array_i(g, "Node Pointers", nodes.data(), n), RunStop);
+        EXPECT_NE(out.text().find("Subroutine HDF_ATTRI_ARRAY_I"), std::string::npos);
+    }
+    const hid_t later = H5Gcreate2(file, "Later", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5O_info_t info{};
+    ASSERT_GE(H5Oget_info2(later, &info, H5O_INFO_HDR), 0);
+    EXPECT_EQ(info.hdr.version, 1u);  // the file's own (earliest) object header format
+    H5Gclose(later);
+    const hid_t fapl = H5Fget_access_plist(file);
+    H5F_libver_t low = H5F_LIBVER_LATEST, high = H5F_LIBVER_EARLIEST;
+    H5Pget_libver_bounds(fapl, &low, &high);
+    H5Pclose(fapl);
+    EXPECT_EQ(low, H5F_LIBVER_EARLIEST);
+    EXPECT_EQ(high, H5F_LIBVER_LATEST);
+
+    H5Gclose(g);
+    H5Fclose(file);
+    file = H5Fopen(dir.file("a.hdf").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GT(file, 0);
+    g = H5Gopen2(file, "G", H5P_DEFAULT);
+    const hid_t a = H5Aopen_by_name(file, "G/Cross Sections", "Node Pointers", H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GT(a, 0);
+    const hid_t sp = H5Aget_space(a);
+    hsize_t dim = 0;
+    ASSERT_EQ(H5Sget_simple_extent_ndims(sp), 1);
+    H5Sget_simple_extent_dims(sp, &dim, nullptr);
+    EXPECT_EQ(dim, static_cast<hsize_t>(n));
+    std::vector<int32_t> back(n, 0);
+    ASSERT_GE(H5Aread(a, H5T_NATIVE_INT32, back.data()), 0);
+    H5Sclose(sp);
+    H5Aclose(a);
+    EXPECT_EQ(back, nodes);
+    const hid_t ws = H5Gopen2(g, "Cross Sections", H5P_DEFAULT);
+    EXPECT_EQ(hdf_attri_scalar_ch_read(ws, "Note", 5), "small");
+    H5Gclose(ws);
+}
+
 }  // namespace
 }  // namespace wep

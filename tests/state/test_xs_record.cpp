@@ -247,14 +247,14 @@ TEST_F(XsRecordTest, PierSet) {
 // A clip_b that is on replaces an empty clip once and is switched off in the record.
 TEST_F(XsRecordTest, ClipBReplacesEmptyClipOnce) {
     add_set(1, 1, v_ground);
-    mod_data::clip_b_a(1).is_on = true;
-    mod_data::clip_b_a(1).num = 2;
+    mod_data::clip_b_a.edit(1).is_on = true;
+    mod_data::clip_b_a.edit(1).num = 2;
     md_xs_i(1, xs);
     EXPECT_TRUE(xs.clip.is_on);
     EXPECT_EQ(xs.clip.num, 2);
     EXPECT_FALSE(xs.clip_b.is_on);
-    mod_data::clip_a(1).is_on = true;
-    mod_data::clip_a(1).num = 5;
+    mod_data::clip_a.edit(1).is_on = true;
+    mod_data::clip_a.edit(1).num = 5;
     md_xs_i(1, xs);
     EXPECT_EQ(xs.clip.num, 5);
     EXPECT_TRUE(xs.clip_b.is_on);
