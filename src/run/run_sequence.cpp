@@ -42,6 +42,7 @@
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
+#include "solver/grid_line_mesh.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
@@ -155,6 +156,7 @@ int run_program(const std::vector<std::string>& args) {
     steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
     station_velocities_install_hooks();  // the result writers update the station velocities
     run_standin::connect_steady_profile();  // the initial conditions fill the network's records
+    connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
     run_seams::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();

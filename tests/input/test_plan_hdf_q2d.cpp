@@ -529,32 +529,44 @@ TEST(Q2dThreads, CoresZeroTakesHalfAnEvenMaximum) {
     EXPECT_EQ(q2d_thread_count(3, 8), 3);
 }
 
-// A whole run of a plan with 2D areas reads them and stops before computing, through
-// the consistency check; the mesh of the areas is not read by this engine, so the lines
-// are read without being placed.
+// A whole run of a plan with 2D areas reads them, places the boundary lines on the meshes
+// the engine's mesh reader takes from the file, and stops before computing: through the
+// consistency check, or through the overlap test when two lines share an end face.
 TEST(Q2dRun, PlanWithTwoAreasStopsBeforeComputing) {
-    test::TempDir dir;
-    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(two_areas()), dir.path().string());
-    test::CaptureOutput out;
-    units::close_all();
-    reset_host_protocol();
-    file_set_hooks::read_sizes = read_siz;
-    int status = 0;
-    try {
-        status = run_program({dir.file(f.table), f.run_arg});
-        ADD_FAILURE() << "the run ended without stopping";
-    } catch (const RunStop& e) {
-        status = e.exit_status();
+    json overlapping = two_areas();
+    overlapping["storage_areas"][1]["area_2d"]["boundary_lines"].push_back(
+        {{"name", "Corner"}, {"type", "stage"}, {"from", {1300, 50}}, {"to", {1200, 100}}, {"series", {{0, 1}, {1, 1}}}});
+    const struct {
+        const char* what;
+        json desc;
+        std::string expect;
+    } cases[] = {
+        {"lines apart", two_areas(),
+         "The unsteady flow of 2D flow areas is not available in this version (2D flow area Basin and 1 more)."},
+        {"overlapping lines", overlapping, "There are overlapping boundaries\nfor the 2D Area:  Plain\nfor the boundaries:\nEast\nCorner\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const pb::PlanFileNames f = pb::build_plan(pb::parse_description(c.desc), dir.path().string());
+        test::CaptureOutput out;
+        units::close_all();
+        reset_host_protocol();
+        file_set_hooks::read_sizes = read_siz;
+        int status = 0;
+        try {
+            status = run_program({dir.file(f.table), f.run_arg});
+            ADD_FAILURE() << "the run ended without stopping";
+        } catch (const RunStop& e) {
+            status = e.exit_status();
+        }
+        units::close_all();
+        const std::string text = out.text();
+        EXPECT_NE(status, 0);
+        EXPECT_NE(text.find("LABEL= Reading 2D Area(s)"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+        EXPECT_EQ(text.find("SIMTIME="), std::string::npos) << "the run computed steps";
     }
-    units::close_all();
-    const std::string text = out.text();
-    EXPECT_NE(status, 0);
-    EXPECT_NE(text.find("LABEL= Reading 2D Area(s)"), std::string::npos) << text;
-    EXPECT_NE(text.find("The unsteady flow of 2D flow areas is not available in this version (2D flow area Basin "
-                        "and 1 more)."),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("SIMTIME="), std::string::npos) << "the run computed steps";
 }
 
 }  // namespace
