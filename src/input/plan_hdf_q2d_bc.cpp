@@ -149,6 +149,20 @@ std::vector<std::pair<float, float>> value_rows(hid_t dset, hsize_t min_rows) {
     return v;
 }
 
+// A flow or stage line's (days, value) series into its hydrograph: times in hours, the
+// values times f, at the line's node.
+void read_series(hydro& e, const Member& m, Array1<float>& values, float f) {
+    const auto v = value_rows(m.dset, 1);
+    e.num_pt = static_cast<int32_t>(v.size());
+    e.time_a.allocate(e.num_pt);
+    values.allocate(e.num_pt);
+    e.node = m.node;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        e.time_a(static_cast<long>(i) + 1) = 24.0f * v[i].first;
+        values(static_cast<long>(i) + 1) = f * v[i].second;
+    }
+}
+
 // The face points of a line, 1-based.
 std::vector<int32_t> face_points(hid_t dset) {
     std::vector<int32_t> p = rd.attr_ints(dset, "Face Point Indexes", 1, 0).v;
@@ -373,16 +387,8 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         e.bc_line = k;
         l.nh_pt = h;
         if (rtrim(hdf_attri_scalar_ch_read(m.dset, "Check TW Stage", 64)) == "True") l.is_check_tw = e.is_check_tw = true;
-        const auto v = value_rows(m.dset, 1);
-        e.num_pt = static_cast<int32_t>(v.size());
-        e.time_a.allocate(e.num_pt);
-        e.flow_a.allocate(e.num_pt);
+        read_series(e, m, e.flow_a, flow_f);
         e.is_flow = true;
-        e.node = m.node;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            e.time_a(static_cast<long>(i) + 1) = 24.0f * v[i].first;
-            e.flow_a(static_cast<long>(i) + 1) = flow_f * v[i].second;
-        }
         e.flow = e.flow_a(1);
         l.eg_slope = rd.has_attr(m.dset, "EG Slope For Distributing Flow")
                          ? rd.attr_real(m.dset, "EG Slope For Distributing Flow")
@@ -461,16 +467,8 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         e.bc_line = k;
         l.nh_pt = h;
         l.is_use_initial_stage = rtrim(fit(rd.attr_text(m.dset, "Use Initial Stage"), 5)).size() == 4;
-        const auto v = value_rows(m.dset, 1);
-        e.num_pt = static_cast<int32_t>(v.size());
-        e.time_a.allocate(e.num_pt);
-        e.stage_a.allocate(e.num_pt);
+        read_series(e, m, e.stage_a, stage_f);
         e.is_stage = true;
-        e.node = m.node;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            e.time_a(static_cast<long>(i) + 1) = 24.0f * v[i].first;
-            e.stage_a(static_cast<long>(i) + 1) = stage_f * v[i].second;
-        }
         e.stage = e.stage_a(1);
         const std::vector<int32_t> fp = face_points(m.dset);
         const q2d_placed p = place(mesh_of(m.area), fp, q2d_line_kind::stage, line_what(a, l.name));
