@@ -96,24 +96,35 @@ void fill_nan(float* x, int32_t n) {
 }
 }  // namespace
 
-direct_solver::direct_solver() = default;
-direct_solver::~direct_solver() { release(); }
+KluHandle::~KluHandle() { release(); }
 
-void direct_solver::free_numeric() {
+klu_common* KluHandle::common() {
+    if (!common_) common_ = std::make_unique<klu_common>();
+    return common_.get();
+}
+
+void KluHandle::free_numeric() {
     if (numeric_ != nullptr) {
         auto* num = static_cast<klu_numeric*>(numeric_);
-        klu_free_numeric(&num, common_.get());
+        klu_free_numeric(&num, common());
     }
     numeric_ = nullptr;
 }
 
-void direct_solver::release() {
+void KluHandle::release() {
     free_numeric();
     if (symbolic_ != nullptr) {
         auto* sym = static_cast<klu_symbolic*>(symbolic_);
-        klu_free_symbolic(&sym, common_.get());
+        klu_free_symbolic(&sym, common());
     }
     symbolic_ = nullptr;
+}
+
+direct_solver::direct_solver() = default;
+direct_solver::~direct_solver() { release(); }
+
+void direct_solver::release() {
+    klu_.release();
     n_ = 0;
     ap_.clear();
     ai_.clear();
@@ -145,56 +156,55 @@ int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) 
     for (int32_t p = 0; p < nnz; ++p) ai_[static_cast<std::size_t>(p)] = ja[p] - 1;
     ax_.assign(static_cast<std::size_t>(nnz), 0.0);
     bx_.assign(static_cast<std::size_t>(n), 0.0);
-    if (!common_) common_ = std::make_unique<klu_common>();
-    klu_defaults(common_.get());
+    klu_common* common = klu_.common();
+    klu_defaults(common);
     // A fill-reducing ordering of the pattern (approximate minimum degree), chosen once
     // per analysis, so that the cost of a factorisation does not depend on how the rows
     // are numbered. No block-triangular pre-ordering: the network matrix is one block.
-    common_->btf = 0;
-    common_->ordering = 0;  // AMD on the pattern of A + A^T
-    common_->halt_if_singular = 1;
-    klu_symbolic* sym = klu_analyze(n, ap_.data(), ai_.data(), common_.get());
-    if (sym == nullptr || common_->status != KLU_OK) {
-        if (sym != nullptr) klu_free_symbolic(&sym, common_.get());
-        symbolic_ = nullptr;
+    common->btf = 0;
+    common->ordering = 0;  // AMD on the pattern of A + A^T
+    common->halt_if_singular = 1;
+    klu_symbolic* sym = klu_analyze(n, ap_.data(), ai_.data(), common);
+    if (sym == nullptr || common->status != KLU_OK) {
+        if (sym != nullptr) klu_free_symbolic(&sym, common);
         n_ = 0;
         return -3;
     }
-    symbolic_ = sym;
+    klu_.set_symbolic(sym);
     return 0;
 }
 
 bool direct_solver::factor_fresh() {
-    free_numeric();
-    klu_numeric* num =
-        klu_factor(ap_.data(), ai_.data(), ax_.data(), static_cast<klu_symbolic*>(symbolic_), common_.get());
+    klu_.free_numeric();
+    auto* sym = static_cast<klu_symbolic*>(klu_.symbolic());
+    klu_numeric* num = klu_factor(ap_.data(), ai_.data(), ax_.data(), sym, klu_.common());
     if (num == nullptr) return false;
-    numeric_ = num;
-    return pivots_regular(static_cast<klu_symbolic*>(symbolic_), num, common_.get());
+    klu_.set_numeric(num);
+    return pivots_regular(sym, num, klu_.common());
 }
 
 int32_t direct_solver::factor_and_solve(const float* a, const float* b, float* x) {
-    if (symbolic_ == nullptr) {
+    if (klu_.symbolic() == nullptr) {
         fill_nan(x, n_);
         return -2;
     }
     const std::size_t nnz = ax_.size();
     for (std::size_t p = 0; p < nnz; ++p) ax_[p] = a[p];
     for (int32_t i = 0; i < n_; ++i) bx_[static_cast<std::size_t>(i)] = b[i];
-    auto* sym = static_cast<klu_symbolic*>(symbolic_);
+    auto* sym = static_cast<klu_symbolic*>(klu_.symbolic());
+    klu_common* common = klu_.common();
     bool ok = false;
-    if (numeric_ != nullptr) {
+    if (klu_.numeric() != nullptr) {
         // The pivot sequence of the last full factorisation with the new values; if it
         // no longer fits them (a failure or a round-off pivot), pivot afresh.
-        auto* num = static_cast<klu_numeric*>(numeric_);
-        ok = klu_refactor(ap_.data(), ai_.data(), ax_.data(), sym, num, common_.get()) == 1 &&
-             pivots_regular(sym, num, common_.get());
+        auto* num = static_cast<klu_numeric*>(klu_.numeric());
+        ok = klu_refactor(ap_.data(), ai_.data(), ax_.data(), sym, num, common) == 1 && pivots_regular(sym, num, common);
     }
     if (!ok) ok = factor_fresh();
     // The stored columns are the rows of A: solving with the transpose solves A x = b.
-    if (!ok || klu_tsolve(sym, static_cast<klu_numeric*>(numeric_), n_, 1, bx_.data(), common_.get()) != 1 ||
-        common_->status != KLU_OK) {
-        free_numeric();  // the next call factorises with new pivots
+    if (!ok || klu_tsolve(sym, static_cast<klu_numeric*>(klu_.numeric()), n_, 1, bx_.data(), common) != 1 ||
+        common->status != KLU_OK) {
+        klu_.free_numeric();  // the next call factorises with new pivots
         fill_nan(x, n_);
         return -4;
     }

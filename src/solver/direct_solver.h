@@ -38,9 +38,35 @@
 #include <memory>
 #include <vector>
 
+
 struct klu_common_struct;
 
 namespace wep {
+
+// The KLU records of one direct solver: the library's settings, the symbolic analysis
+// and the numeric factors (both held as the library's opaque pointers). Releasing frees
+// what is held, exactly once; the settings record stays for the next analysis. Used by
+// both direct solvers (single precision here, double precision in matrix_solver.h).
+class KluHandle {
+public:
+    KluHandle() = default;
+    KluHandle(const KluHandle&) = delete;
+    KluHandle& operator=(const KluHandle&) = delete;
+    ~KluHandle();
+
+    klu_common_struct* common();  // made on first use
+    void* symbolic() const { return symbolic_; }  // klu_symbolic, nullptr when none
+    void* numeric() const { return numeric_; }    // klu_numeric, nullptr when none
+    void set_symbolic(void* s) { symbolic_ = s; }
+    void set_numeric(void* n) { numeric_ = n; }
+    void free_numeric();
+    void release();  // factors and analysis
+
+private:
+    std::unique_ptr<klu_common_struct> common_;
+    void* symbolic_ = nullptr;
+    void* numeric_ = nullptr;
+};
 
 class direct_solver {
 public:
@@ -56,19 +82,16 @@ public:
     // solution (NaN in every component on failure). Returns 0 on success.
     int32_t factor_and_solve(const float* a, const float* b, float* x);
     void release();
-    bool is_analysed() const { return symbolic_ != nullptr; }
+    bool is_analysed() const { return klu_.symbolic() != nullptr; }
     int32_t rows() const { return n_; }
 
 private:
     bool factor_fresh();            // full factorisation with new pivots
-    void free_numeric();
 
     int32_t n_ = 0;
     std::vector<int32_t> ap_, ai_;   // 0-based pattern (compressed columns of the transpose)
     std::vector<double> ax_, bx_;    // values; right-hand side, overwritten by the solution
-    std::unique_ptr<klu_common_struct> common_;
-    void* symbolic_ = nullptr;       // klu_symbolic
-    void* numeric_ = nullptr;        // klu_numeric
+    KluHandle klu_;
 };
 
 // Handle of the phase-driven interface.

@@ -36,21 +36,8 @@ double pivot_ratio(klu_symbolic* sym, klu_numeric* num, klu_common* common) {
 SparseLU::SparseLU() = default;
 SparseLU::~SparseLU() { release(); }
 
-void SparseLU::free_numeric() {
-    if (numeric_ != nullptr) {
-        auto* num = static_cast<klu_numeric*>(numeric_);
-        klu_free_numeric(&num, common_.get());
-    }
-    numeric_ = nullptr;
-}
-
 void SparseLU::release() {
-    free_numeric();
-    if (symbolic_ != nullptr) {
-        auto* sym = static_cast<klu_symbolic*>(symbolic_);
-        klu_free_symbolic(&sym, common_.get());
-    }
-    symbolic_ = nullptr;
+    klu_.release();
     n_ = 0;
     nnz_ = 0;
     fresh_rcond_ = 0;
@@ -79,39 +66,39 @@ int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n) {
     xx_ = std::make_unique<double[]>(static_cast<std::size_t>(n));
     for (int32_t i = 0; i <= n; ++i) ap_[static_cast<std::size_t>(i)] = m.ia(i + 1) - 1;
     for (int32_t k = 0; k < nnz; ++k) ai_[static_cast<std::size_t>(k)] = m.ja(k + 1) - 1;
-    if (!common_) common_ = std::make_unique<klu_common>();
-    klu_defaults(common_.get());
-    common_->halt_if_singular = 1;
-    common_->tol = 1.0;  // strict partial pivoting: the largest entry of the column
-    klu_symbolic* sym = klu_analyze(n, ap_.get(), ai_.get(), common_.get());
-    status_ = common_->status;
+    klu_common* common = klu_.common();
+    klu_defaults(common);
+    common->halt_if_singular = 1;
+    common->tol = 1.0;  // strict partial pivoting: the largest entry of the column
+    klu_symbolic* sym = klu_analyze(n, ap_.get(), ai_.get(), common);
+    status_ = common->status;
     if (sym == nullptr || status_ != KLU_OK) {
-        if (sym != nullptr) klu_free_symbolic(&sym, common_.get());
+        if (sym != nullptr) klu_free_symbolic(&sym, common);
         const int32_t st = status_;
         release();
         status_ = st;
         return -3;
     }
-    symbolic_ = sym;
+    klu_.set_symbolic(sym);
     n_ = n;
     nnz_ = nnz;
     return 0;
 }
 
 bool SparseLU::factor_fresh(const double* ax) {
-    free_numeric();
-    auto* sym = static_cast<klu_symbolic*>(symbolic_);
-    klu_numeric* num = klu_factor(ap_.get(), ai_.get(), const_cast<double*>(ax), sym, common_.get());
-    status_ = common_->status;
+    klu_.free_numeric();
+    auto* sym = static_cast<klu_symbolic*>(klu_.symbolic());
+    klu_numeric* num = klu_factor(ap_.get(), ai_.get(), const_cast<double*>(ax), sym, klu_.common());
+    status_ = klu_.common()->status;
     if (num == nullptr) return false;
-    numeric_ = num;
-    fresh_rcond_ = pivot_ratio(sym, num, common_.get());
+    klu_.set_numeric(num);
+    fresh_rcond_ = pivot_ratio(sym, num, klu_.common());
     return fresh_rcond_ >= singular_rcond;
 }
 
 int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                                    matrices::VecView<double> x) {
-    if (symbolic_ == nullptr || x.size() != n_) {
+    if (klu_.symbolic() == nullptr || x.size() != n_) {
         fill_nan(x);
         return -2;
     }
@@ -128,23 +115,24 @@ int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matr
         fill_nan(x);
         return -2;
     }
-    auto* sym = static_cast<klu_symbolic*>(symbolic_);
+    auto* sym = static_cast<klu_symbolic*>(klu_.symbolic());
+    klu_common* common = klu_.common();
     // KLU takes the values as writable but does not change them.
     double* ax = const_cast<double*>(m.a.data());
     bool ok = false;
-    if (numeric_ != nullptr) {
-        auto* num = static_cast<klu_numeric*>(numeric_);
-        ok = klu_refactor(ap_.get(), ai_.get(), ax, sym, num, common_.get()) == 1 &&
-             pivot_ratio(sym, num, common_.get()) >= std::max(singular_rcond, refactor_rcond_drop * fresh_rcond_);
+    if (klu_.numeric() != nullptr) {
+        auto* num = static_cast<klu_numeric*>(klu_.numeric());
+        ok = klu_refactor(ap_.get(), ai_.get(), ax, sym, num, common) == 1 &&
+             pivot_ratio(sym, num, common) >= std::max(singular_rcond, refactor_rcond_drop * fresh_rcond_);
     }
     if (!ok) ok = factor_fresh(ax);
     for (int32_t i = 0; i < n_; ++i) xx_[static_cast<std::size_t>(i)] = b(i + 1);
     // The stored columns are the rows of M: the transposed solve gives M x = b.
-    if (ok) ok = klu_tsolve(sym, static_cast<klu_numeric*>(numeric_), n_, 1, xx_.get(), common_.get()) == 1;
+    if (ok) ok = klu_tsolve(sym, static_cast<klu_numeric*>(klu_.numeric()), n_, 1, xx_.get(), common) == 1;
     for (int32_t i = 0; ok && i < n_; ++i) ok = std::isfinite(xx_[static_cast<std::size_t>(i)]);
-    status_ = common_->status;
+    status_ = common->status;
     if (!ok) {
-        free_numeric();  // the next call pivots afresh
+        klu_.free_numeric();  // the next call pivots afresh
         fill_nan(x);
         return -4;
     }

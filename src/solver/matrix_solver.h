@@ -43,9 +43,8 @@
 #include <memory>
 
 #include "core/fixed_array.h"
+#include "solver/direct_solver.h"
 #include "solver/matrices.h"
-
-struct klu_common_struct;
 
 namespace wep::matrixsolver {
 
@@ -64,20 +63,17 @@ public:
     int32_t factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                              matrices::VecView<double> x);
     void release();
-    bool analysed() const { return symbolic_ != nullptr; }
+    bool analysed() const { return klu_.symbolic() != nullptr; }
     int32_t order() const { return n_; }
     int32_t library_status() const { return status_; }  // status of the last library call
 
 private:
-    void free_numeric();
     bool factor_fresh(const double* ax);
     int32_t n_ = 0;
     int32_t nnz_ = 0;
     std::unique_ptr<int32_t[]> ap_, ai_;  // 0-based pattern of rows 1..n (columns of the transpose)
     std::unique_ptr<double[]> xx_;        // right-hand side, overwritten by the solution
-    std::unique_ptr<klu_common_struct> common_;
-    void* symbolic_ = nullptr;  // klu_symbolic
-    void* numeric_ = nullptr;   // klu_numeric
+    KluHandle klu_;
     double fresh_rcond_ = 0;    // pivot ratio of the last fresh factorisation
     int32_t status_ = 0;
 };
