@@ -221,7 +221,9 @@ TEST(Backtrack, WalkCap) {
     const std::string text = out.text();
     const auto first = text.find("back-tracking walk reached 10000 segments");
     EXPECT_EQ(first == std::string::npos, before != 0) << text;
-    if (first != std::string::npos) EXPECT_EQ(text.find("back-tracking", first + 1), std::string::npos);
+    if (first != std::string::npos) {
+        EXPECT_EQ(text.find("back-tracking", first + 1), std::string::npos);
+    }
 }
 
 // Random face-point velocities, a walk from every face of every fixture mesh: each walk

@@ -61,7 +61,9 @@ TEST(FaceGradient, LinearFieldsGiveExactNormalGradients) {
             }
             EXPECT_ABS(facegradient::computefacegradn(gm.fg, phi, f), truth, 1e-12);
             EXPECT_ABS(all(f), truth, 1e-12);
-            if (name == "squares") EXPECT_ABS(truth, ga * g.facenormalx(f) + gb * g.facenormaly(f), 1e-12);
+            if (name == "squares") {
+                EXPECT_ABS(truth, ga * g.facenormalx(f) + gb * g.facenormaly(f), 1e-12);
+            }
         }
     }
 }
@@ -166,7 +168,9 @@ TEST(FaceGradient, WetThreshold) {
         const bool wet_face = wet(f) > 1e-10;
         EXPECT_EQ(n(f), wet_face ? facegradient::computefacegradn(gm.fg, phi, f) : 0.0);
         EXPECT_EQ(facegradient::computefacewetgradn(gm.fg, phi, wet, f), n(f));
-        if (!wet_face) EXPECT_EQ(t(f), 0.0);
+        if (!wet_face) {
+            EXPECT_EQ(t(f), 0.0);
+        }
     }
 }
 

@@ -249,7 +249,9 @@ TEST(FacePointAveraging, UniformVectorsAndZeroWeightSectors) {
                 }
             }
         }
-        if (name == "triangles") EXPECT_GT(zero_sectors, 0);
+        if (name == "triangles") {
+            EXPECT_GT(zero_sectors, 0);
+        }
 
         Array1<double> fa(g.nfaces), fb(g.nfaces), pa(g.nfacepoints), pb(g.nfacepoints);
         fa.fill(3.0);
@@ -342,7 +344,8 @@ TEST(GridGradient, LinearFieldsAtCellsAndFacePoints) {
         gridgradient::computenodegradall(g, lin, px, py, false, nullptr);
         gridgradient::computenodegradall(g, changed, px2, py2, false, nullptr);
         EXPECT_EQ(cx2(g.faceleftcell(f)), cx(g.faceleftcell(f)));
-        EXPECT_NE(cx2(g.facerightcell(f)) == cx(g.facerightcell(f)) && cy2(g.facerightcell(f)) == cy(g.facerightcell(f)), true);
+        const int32_t r = g.facerightcell(f);
+        EXPECT_TRUE(cx2(r) != cx(r) || cy2(r) != cy(r));
         for (int32_t p = 1; p <= g.nfacepoints; ++p) EXPECT_EQ(px2(p), px(p));
     }
 }
@@ -403,7 +406,9 @@ TEST(FaceLaplace, QuadraticFieldAwayFromThePerimeter) {
         for (int32_t p = 1; p <= g.nfacepoints; ++p) {
             bool all = true;
             for (int32_t f : gridgeometry::getccwfacesaroundnode(g, p)) all = all && inner[static_cast<std::size_t>(f)];
-            if (all) EXPECT_ABS(pu(p), lap, 1e-10);
+            if (all) {
+                EXPECT_ABS(pu(p), lap, 1e-10);
+            }
         }
         // The working arrays hold the second field's gradients.
         for (int32_t c = 1; c <= g.ncells; ++c) EXPECT_ABS(fl.cellgx(c), 0.0, 1e-12);
