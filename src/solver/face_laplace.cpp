@@ -43,25 +43,22 @@ void deallocatefacelaplace(FaceLaplace& fl) {
 }
 
 void initonefacelaplacefv(FaceLaplace& fl, const GridGeometry& g, int32_t f) {
-    auto vertex_mean = [&](int32_t c, double& x, double& y) {
-        const auto nodes = gridgeometry::getccwnodesaroundcell(g, c);
+    // Mean of the coordinates (xs, ys) over a list of ids.
+    auto mean = [](GridView<const int32_t> ids, const Array1<double>& xs, const Array1<double>& ys, double& x,
+                   double& y) {
         double sx = 0.0, sy = 0.0;
-        for (const int32_t p : nodes) {
-            sx += g.facepointx(p);
-            sy += g.facepointy(p);
+        for (const int32_t i : ids) {
+            sx += xs(i);
+            sy += ys(i);
         }
-        x = sx / nodes.size();
-        y = sy / nodes.size();
+        x = sx / ids.size();
+        y = sy / ids.size();
+    };
+    auto vertex_mean = [&](int32_t c, double& x, double& y) {
+        mean(gridgeometry::getccwnodesaroundcell(g, c), g.facepointx, g.facepointy, x, y);
     };
     auto centre_mean = [&](int32_t p, double& x, double& y) {
-        const auto cells = gridgeometry::getccwcellsaroundnode(g, p);
-        double sx = 0.0, sy = 0.0;
-        for (const int32_t c : cells) {
-            sx += g.cellx(c);
-            sy += g.celly(c);
-        }
-        x = sx / cells.size();
-        y = sy / cells.size();
+        mean(gridgeometry::getccwcellsaroundnode(g, p), g.cellx, g.celly, x, y);
     };
     double xl, yl, xr, yr, xa, ya, xb, yb;
     vertex_mean(g.faceleftcell(f), xl, yl);
