@@ -387,6 +387,9 @@ TEST(FaceLaplace, QuadraticFieldAwayFromThePerimeter) {
         fitinterp::FitInterp nf;
         facelaplace::FaceLaplace fl;
         facelaplace::initfacelaplace(fl, g, nf);
+        // Before any evaluation the working arrays read as zero gradients.
+        for (const Array1<double>* a : {&fl.cellgx, &fl.cellgy, &fl.nodegx, &fl.nodegy})
+            for (long i = 1; i <= a->size(); ++i) ASSERT_EQ((*a)(i), 0.0);
         const Array2<double> q =
             midpoint_field(om, [&](double x, double y) { return c1 * x * x + c2 * x * y + c3 * y * y; });
         const Array2<double> k = midpoint_field(om, [](double, double) { return -3.0; });
