@@ -1,8 +1,9 @@
 // The structure-node dispatcher of the steady profile and the computation of a node with
 // one bridge or culvert opening.
 //
-//   intbound  a structure node met by the reach walk: steady runs compute culvert crossings
-//             and bridges here; every other node (multiple openings, inline structures,
+//   intbound  a structure node met by the reach walk: steady runs compute culvert crossings,
+//             bridges and nodes of conveyance openings here; every other node (other
+//             multiple openings, inline structures,
 //             connections, the initial conditions of unsteady runs) still goes to the
 //             stand-in of the steady profile
 //   i_open    one opening: set-up from the node's sections, the crossing's answer, the known
@@ -19,6 +20,7 @@
 #include <cstdint>
 
 #include "hydraulics/steady_records.h"
+#include "structures/structure_node_records.h"
 
 namespace wep {
 
@@ -28,6 +30,11 @@ void intbound(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known,
 // section's block; out, the computed section's block, also in calc. flags: the flag set of
 // the computed section.
 void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags);
+
+// A node of several conveyance openings (subcritical): the split of the flow at one upstream
+// energy, then section 1 at that energy; supercritical: critical depth in section 4.
+// Returns the node's computation record (the split and the openings' energies).
+ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags);
 
 void connect_structure_nodes();
 

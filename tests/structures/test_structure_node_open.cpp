@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_test_plans.h"
@@ -68,6 +69,71 @@ TEST(StructureNodeOpen, SteadyCrossingCarriesTheProfileOn) {
     for (const auto& [type, code] : {std::pair<std::string, int>{"culvert", 2}, {"bridge", 3}}) {
         SCOPED_TRACE(type);
         check_crossing(type, code);
+    }
+}
+
+// Two conveyance openings splitting a rectangular channel (0..50 ft) at station x: the
+// openings end at one energy (within the 0.05 ft tolerance of the search), above the
+// downstream one by the friction of their steps, and carry the node's flow together; at the
+// centre the halves are mirror images and the flow splits evenly.
+ib_c conveyance_node(float x, wsprof& up, wsprof& dn, int32_t& n) {
+    json plan = crossing_plan("culvert");
+    json s = plan["structures"][0];
+    s.erase("culverts");
+    s["type"] = "multiple_opening";
+    s["openings"] = {{{"type", "conveyance"}, {"stagnation", {0, x, 0, x}}, {"lengths", {20, 30, 20}}},
+                     {{"type", "conveyance"}, {"stagnation", {x, 50, x, 50}}, {"lengths", {20, 30, 20}}}};
+    plan["structures"] = {s};
+    test::TempDir dir;
+    {
+        structure_nodes_connected on;
+        steady_test::run_plan(plan, dir, [](job_c& jc) {
+            jc.is_unsteady = false;
+            jc.is_steady = true;
+        });
+    }
+    n = 0;
+    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
+        if (mod_data::node_a(k).node_type == 4) n = k;
+    if (n < 3) return ib_c{};
+    up = steady_test::mix_at(n - 1);
+    dn = steady_test::mix_at(n + 1);
+    // The node again from section 4's computed state: the split and the openings' energies.
+    step_recs s4;
+    load_section(n + 1, s4);
+    hydpar(dn.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
+    hyd_pr known = s4.o->hp, calc;
+    job_c jc = mod_data::job_c_sav;
+    node nd;
+    md_node(n, nd);
+    int32_t ns = n;
+    flag_set flags;
+    const ib_c c = i_open_multiple(ns, jc, nd, known, calc, flags);
+    EXPECT_EQ(ns, n - 1);
+    EXPECT_ABS(calc.eg, up.egl, 0.01);
+    EXPECT_FALSE(flags.warn[52]);
+    return c;
+}
+
+TEST(StructureNodeOpen, ConveyanceOpeningsShareOneEnergy) {
+    for (float x : {25.0f, 15.0f}) {
+        SCOPED_TRACE(x);
+        wsprof up, dn;
+        int32_t n = 0;
+        const ib_c c = conveyance_node(x, up, dn, n);
+        ASSERT_GT(n, 2);
+        const float q = mod_data::node_a(n).q;
+        EXPECT_GT(up.egl, dn.egl);
+        EXPECT_TRUE(is_defined(steady_test::ws_at(n - 2)));
+        EXPECT_ABS(c.eg[0], c.eg[1], 0.05);
+        EXPECT_ABS(c.q[0] + c.q[1], q, 0.01 * q);
+        if (x == 25.0f) {
+            EXPECT_ABS(c.q[0], 0.5 * q, 0.01 * q);
+        } else {
+            // The narrower opening: about its width share (30 %), not more.
+            EXPECT_LE(c.q[0], 0.3f * q + 0.5f);
+            EXPECT_GT(c.q[0], 0.25f * q);
+        }
     }
 }
 
