@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "model_services/se_points.h"
 #include "model_services/xs_elev_summary.h"
@@ -111,6 +112,20 @@ void i_xs_ch(xs_i& xs, float chst_l, float chst_r, float l_min, float r_max, boo
     xs.se_set(1) = se;
 }
 
+namespace {
+// First and last point lying exactly at station x (a vertical wall when they differ); 0, 0
+// when none does.
+std::pair<int, int> points_at(const se_line& line, float x) {
+    int a = 0, b = 0;
+    for (int k = 1; k <= line.num; ++k)
+        if (line.sta(k) == x) {
+            if (a == 0) a = k;
+            b = k;
+        }
+    return {a, b};
+}
+}  // namespace
+
 se_piece i_w_se(const se_line& line, float sta_l, float sta_r, se_line& cut) {
     const int n = line.num;
     cut.num = 0;
@@ -121,12 +136,7 @@ se_piece i_w_se(const se_line& line, float sta_l, float sta_r, se_line& cut) {
     int first = 2;
     if (sta_l > line.sta(1)) {
         st_l = sta_l;
-        int a = 0, b = 0;  // the points exactly at the station (a vertical wall)
-        for (int k = 1; k <= n; ++k)
-            if (line.sta(k) == sta_l) {
-                if (a == 0) a = k;
-                b = k;
-            }
+        const auto [a, b] = points_at(line, sta_l);
         if (a == 0) {
             el_l = seintr(line, sta_l).y;
             first = n + 1;
@@ -148,12 +158,7 @@ se_piece i_w_se(const se_line& line, float sta_l, float sta_r, se_line& cut) {
     int last = n - 1;
     if (sta_r < line.sta(n)) {
         st_r = sta_r;
-        int a = 0, b = 0;
-        for (int k = 1; k <= n; ++k)
-            if (line.sta(k) == sta_r) {
-                if (a == 0) a = k;
-                b = k;
-            }
+        const auto [a, b] = points_at(line, sta_r);
         if (a == 0) {
             el_r = seintr_r(line, sta_r).y;
             last = 0;
