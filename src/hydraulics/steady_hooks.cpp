@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_standin.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
 #include "core/state_reset.h"
@@ -36,6 +37,7 @@ std::function<void()> copy_best = [] {};
 std::function<void()> store_out = [] {};
 std::function<void()> store_qvx_zero = [] {};
 std::function<void()> q2d_icond = [] {};
+std::function<void(int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&)> intbound = intbound_standin;
 
 }  // namespace steady_hooks
 
@@ -44,5 +46,6 @@ std::function<void()> q2d_icond = [] {};
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(steady_hooks::channel_area, steady_hooks::invert_at_nodes, steady_hooks::copy_best,
-                 steady_hooks::store_out, steady_hooks::store_qvx_zero, steady_hooks::q2d_icond);
+                 steady_hooks::store_out, steady_hooks::store_qvx_zero, steady_hooks::q2d_icond,
+                 steady_hooks::intbound);
 }  // namespace wep

@@ -7,6 +7,8 @@
 //   steady_hooks::invert_at_nodes()         node inverts of the unsteady state
 //   steady_hooks::copy_best(), store_out(), store_qvx_zero()   network solver copies
 //   steady_hooks::q2d_icond()               2D initial-conditions runs (none)
+//   steady_hooks::intbound(ns, step, jc, s, known, calc)   a structure node of the reach walk
+//                                           (default: the stand-in of steady_standin.h)
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ extern std::function<void()> copy_best;
 extern std::function<void()> store_out;
 extern std::function<void()> store_qvx_zero;
 extern std::function<void()> q2d_icond;
+extern std::function<void(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc)>
+    intbound;
 }  // namespace steady_hooks
 
 }  // namespace wep

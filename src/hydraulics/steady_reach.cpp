@@ -198,7 +198,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
             u_ss_o(s.so);
             s.o->hp.q(1) = s.nd.q;
             if (type >= 2) {
-                intbound_standin(ns, step, jc, s, known, calc);
+                steady_hooks::intbound(ns, step, jc, s, known, calc);
             } else {
                 const int32_t nxs = s.nd.nxs;
                 if (!encr_active(s) && (s.cc.is_req || s.xs->num_se > 1)) {

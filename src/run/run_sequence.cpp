@@ -60,6 +60,8 @@
 #include "state/unsteady_arrays.h"
 #include "state/xs_clip.h"
 #include "state/xs_tables.h"
+#include "structures/structure_node_open.h"
+#include "structures/structure_node_sections.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -157,6 +159,8 @@ int run_program(const std::vector<std::string>& args) {
     station_velocities_install_hooks();  // the result writers update the station velocities
     run_standin::connect_steady_profile();  // the initial conditions fill the network's records
     connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
+    connect_section_cutting();  // the section accessors widen sections to their weir profiles
+    connect_structure_nodes();  // the steady profile computes crossings through the structure code
     run_seams::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();

@@ -282,10 +282,7 @@ float c_mult(float q, const c_split_control& ctl, cuv_c& x, c_groups& gr, c_flag
     const int n = gr.n;
     int open = 0, only = 0;
     for (int i = 0; i < n; ++i) {
-        s.eq[i].n = 1;
-        s.eq[i].q[0] = 0.0f;
-        s.eq[i].eg[0] = s.el_low(i);
-        s.eq[i].el_low = s.el_low(i);
+        eq_start(s.eq[i], s.el_low(i));
         s.elmin_a[i] = s.el_low(i);
         if (x.is_flow[i]) {
             s.q_a[i] = 0.0f;

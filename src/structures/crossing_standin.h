@@ -1,0 +1,35 @@
+// Stand-ins for the bridge and culvert computations of a crossing until those subsystems
+// exist: the crossing passes its flow without loss of energy.
+//
+//   culvert_standin  upstream energy of the culvert groups of a node for a total flow
+//   bridge_standin   water surface and energy of the section a bridge opening computes
+//                    (section 1 in a subcritical profile, section 4 in a supercritical one)
+//
+// Both take the opening's flow, the run-control record, the structure node, the sections
+// on either side and the known block of the opening, as the computations they stand for.
+// Energies and water surfaces ft, flows cfs.
+#pragma once
+
+#include "hydraulics/steady_records.h"
+
+namespace wep {
+
+struct crossing_call {
+    float q = 0.0f;            // flow of the opening (cfs)
+    const job_c* jc = nullptr; // run-control record
+    const node* nd = nullptr;  // structure node
+    step_recs* sec_us = nullptr;  // section 1, upstream of the structure
+    step_recs* sec_ds = nullptr;  // section 4, downstream of the structure
+    const hyd_pr* known = nullptr;  // known block of the opening
+};
+
+struct crossing_answer {
+    float eg = 0.0f;          // energy of the computed side (ft)
+    float wsel = undefined;   // water surface there (ft; undefined: found from the energy)
+    bool is_contracted = false;  // the answer lies at the approach section
+};
+
+crossing_answer culvert_standin(const crossing_call& call);
+crossing_answer bridge_standin(const crossing_call& call);
+
+}  // namespace wep

@@ -1,0 +1,41 @@
+// The structure-node dispatcher of the steady profile and the computation of a node with
+// one bridge or culvert opening.
+//
+//   intbound  a structure node met by the reach walk: steady runs compute culvert crossings,
+//             bridges and nodes of conveyance openings here; every other node (other
+//             multiple openings, inline structures,
+//             connections, the initial conditions of unsteady runs) still goes to the
+//             stand-in of the steady profile
+//   i_open    one opening: set-up from the node's sections, the crossing's answer, the known
+//             value of the node, the computed section past the structure and the node
+//             index moved onto it
+//   connect_structure_nodes   installs intbound as the steady profile's hook
+//
+// Reads the node's records (node_a, ib_i_a, the sections before and after it and its two
+// internal sections, culvert groups), mod_data::wsprof (written for the computed section).
+// The bridge and culvert computations are the stand-ins of crossing_standin.h.
+// Energies and water surfaces ft, flows cfs.
+#pragma once
+
+#include <cstdint>
+
+#include "hydraulics/steady_records.h"
+#include "structures/structure_node_records.h"
+
+namespace wep {
+
+void intbound(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
+
+// ns: in, the structure node; out, the node of the computed section. known: in, the known
+// section's block; out, the computed section's block, also in calc. flags: the flag set of
+// the computed section.
+void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags);
+
+// A node of several conveyance openings (subcritical): the split of the flow at one upstream
+// energy, then section 1 at that energy; supercritical: critical depth in section 4.
+// Returns the node's computation record (the split and the openings' energies).
+ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags);
+
+void connect_structure_nodes();
+
+}  // namespace wep

@@ -1,0 +1,141 @@
+// A culvert crossing in a steady profile: the dispatcher computes the section before it at
+// the crossing's answer (the loss-free stand-in: the downstream energy) and the walk carries
+// on upstream from there. Truth: energy conserved across the stand-in crossing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "hydraulics/hydpar.h"
+#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_test_plans.h"
+#include "structures/structure_node_open.h"
+
+namespace wep {
+namespace {
+
+using steady_test::json;
+
+json crossing_plan(const std::string& type) {
+    const json box{{"name", "Box"},      {"shape", "box"},           {"barrels", 1},
+                   {"rise", 5},          {"span", 10},               {"length", 50},
+                   {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
+    const json xs = steady_test::rect_sections(6, 400, 0.001, 101, 50, 0.03, 2400);
+    json rivers = json::array({json{
+        {"name", "Creek"},
+        {"reaches",
+         {steady_test::reach_json("Main", 300, steady_test::flow_end(300), steady_test::normal_end(0.001), xs)}}}});
+    json plan = steady_test::plan_json(rivers);
+    json s{{"type", type}, {"name", "Road"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1800"},
+           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 110.0}, {50, 110.0}}}}}};
+    if (type == "culvert") s["culverts"] = {box};
+    else s["low_chord"] = {{0, 108.0}, {50, 108.0}}, s["bridge_width"] = 30;
+    plan["structures"] = {s};
+    return plan;
+}
+
+// The steady profile's structure hook for the life of a test.
+struct structure_nodes_connected {
+    structure_nodes_connected() { connect_structure_nodes(); }
+    ~structure_nodes_connected() { steady_hooks::intbound = intbound_standin; }
+};
+
+void check_crossing(const std::string& type, int code) {
+    test::TempDir dir;
+    {
+        structure_nodes_connected on;
+        steady_test::run_plan(crossing_plan(type), dir, [](job_c& jc) {
+            jc.is_unsteady = false;
+            jc.is_steady = true;
+        });
+    }
+    int32_t n = 0;
+    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
+        if (mod_data::node_a(k).node_type == code) n = k;
+    ASSERT_GT(n, 2);
+    const wsprof& up = steady_test::mix_at(n - 1);
+    const wsprof& dn = steady_test::mix_at(n + 1);
+    ASSERT_TRUE(is_defined(dn.egl));
+    // within the 0.01 ft tolerance of the search for the water surface of an energy
+    EXPECT_ABS(up.egl, dn.egl, 0.01) << "energy across the loss-free crossing";
+    EXPECT_GT(up.wsel, steady_test::invert_at(n - 1));
+    // The walk went on upstream of section 1.
+    EXPECT_TRUE(is_defined(steady_test::ws_at(n - 2)));
+    EXPECT_GT(steady_test::mix_at(n - 2).egl, up.egl);
+}
+
+TEST(StructureNodeOpen, SteadyCrossingCarriesTheProfileOn) {
+    for (const auto& [type, code] : {std::pair<std::string, int>{"culvert", 2}, {"bridge", 3}}) {
+        SCOPED_TRACE(type);
+        check_crossing(type, code);
+    }
+}
+
+// Two conveyance openings splitting a rectangular channel (0..50 ft) at station x: the
+// openings end at one energy (within the 0.05 ft tolerance of the search), above the
+// downstream one by the friction of their steps, and carry the node's flow together; at the
+// centre the halves are mirror images and the flow splits evenly.
+ib_c conveyance_node(float x, wsprof& up, wsprof& dn, int32_t& n) {
+    json plan = crossing_plan("culvert");
+    json s = plan["structures"][0];
+    s.erase("culverts");
+    s["type"] = "multiple_opening";
+    s["openings"] = {{{"type", "conveyance"}, {"stagnation", {0, x, 0, x}}, {"lengths", {20, 30, 20}}},
+                     {{"type", "conveyance"}, {"stagnation", {x, 50, x, 50}}, {"lengths", {20, 30, 20}}}};
+    plan["structures"] = {s};
+    test::TempDir dir;
+    {
+        structure_nodes_connected on;
+        steady_test::run_plan(plan, dir, [](job_c& jc) {
+            jc.is_unsteady = false;
+            jc.is_steady = true;
+        });
+    }
+    n = 0;
+    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
+        if (mod_data::node_a(k).node_type == 4) n = k;
+    if (n < 3) return ib_c{};
+    up = steady_test::mix_at(n - 1);
+    dn = steady_test::mix_at(n + 1);
+    // The node again from section 4's computed state: the split and the openings' energies.
+    step_recs s4;
+    load_section(n + 1, s4);
+    hydpar(dn.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
+    hyd_pr known = s4.o->hp, calc;
+    job_c jc = mod_data::job_c_sav;
+    node nd;
+    md_node(n, nd);
+    int32_t ns = n;
+    flag_set flags;
+    const ib_c c = i_open_multiple(ns, jc, nd, known, calc, flags);
+    EXPECT_EQ(ns, n - 1);
+    EXPECT_ABS(calc.eg, up.egl, 0.01);
+    EXPECT_FALSE(flags.warn[52]);
+    return c;
+}
+
+TEST(StructureNodeOpen, ConveyanceOpeningsShareOneEnergy) {
+    for (float x : {25.0f, 15.0f}) {
+        SCOPED_TRACE(x);
+        wsprof up, dn;
+        int32_t n = 0;
+        const ib_c c = conveyance_node(x, up, dn, n);
+        ASSERT_GT(n, 2);
+        const float q = mod_data::node_a(n).q;
+        EXPECT_GT(up.egl, dn.egl);
+        EXPECT_TRUE(is_defined(steady_test::ws_at(n - 2)));
+        EXPECT_ABS(c.eg[0], c.eg[1], 0.05);
+        EXPECT_ABS(c.q[0] + c.q[1], q, 0.01 * q);
+        if (x == 25.0f) {
+            EXPECT_ABS(c.q[0], 0.5 * q, 0.01 * q);
+        } else {
+            // The narrower opening: about its width share (30 %), not more.
+            EXPECT_LE(c.q[0], 0.3f * q + 0.5f);
+            EXPECT_GT(c.q[0], 0.25f * q);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wep
