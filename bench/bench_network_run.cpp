@@ -586,12 +586,17 @@ BENCHMARK(BM_network_run)
 
 }  // namespace
 
-// --write-plan REACHES XS DIR: writes the plan of one case into DIR (for runs of the
-// program itself, under a memory or heap profiler) and prints the engine's arguments.
-int write_plan(int reaches, int xs, const std::string& dir) {
+// --write-plan REACHES XS DIR [BFS HOURS [SPARSE]]: writes the plan of one case into DIR
+// (for runs of the program itself, under a memory or heap profiler or an instruction
+// counter) and prints the engine's arguments. BFS 1 describes the reaches breadth-first;
+// HOURS shortens or lengthens the simulated flood; SPARSE 1 selects the sparse solver.
+int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse) {
     wep::bench::NetworkShape shape;
     shape.reaches = reaches;
     shape.sections = xs;
+    shape.breadth_first = bfs;
+    shape.hours = hours;
+    shape.sparse = sparse;
     std::filesystem::create_directories(dir);
     namespace pb = wep::planbuilder;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir);
@@ -601,8 +606,9 @@ int write_plan(int reaches, int xs, const std::string& dir) {
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
-    if (argc == 5 && std::strcmp(argv[1], "--write-plan") == 0)
-        return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if ((argc == 5 || argc == 7 || argc == 8) && std::strcmp(argv[1], "--write-plan") == 0)
+        return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc >= 7 && std::atoi(argv[5]) != 0,
+                          argc >= 7 ? std::atoi(argv[6]) : 24, argc == 8 && std::atoi(argv[7]) != 0);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -229,7 +229,7 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
             }
         }
     }
-    encrbl_a(nxs) = eb;
+    encrbl_a.set(nxs, eb);
     clip_b_a.set(nxs, cb);
 
     // 10: inline rating curve.

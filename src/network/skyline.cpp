@@ -16,8 +16,14 @@ using namespace mod_ccomp;
 namespace {
 
 // Rows that held no non-zero element (left part, diagonal or right part) when the
-// elimination started; sized once, refilled by every skyred.
+// elimination started. Only a zero pivot asks, which is rare, so the profile is scanned
+// for it only then, once per elimination (`empties_known`). The scan made late gives the
+// starting answer: the elimination changes only rows with a non-zero multiplier, and
+// those multipliers stay in place (the left part is never cleared), so an empty row is
+// still empty and a non-empty one still holds a non-zero element.
 std::vector<unsigned char> row_empty;
+bool empties_known = false;
+bool eliminated = false;  // a skyred has run: back substitution may ask about empty rows
 
 // Positions in icsp of the far columns of row m: [first, last].
 struct far_range {
@@ -57,6 +63,11 @@ bool fail_solution() {
 }
 
 bool is_empty_row(int32_t m) {
+    if (!eliminated) return false;
+    if (!empties_known) {
+        mark_empty_rows(mod_cbnd::nrow);
+        empties_known = true;
+    }
     return static_cast<std::size_t>(m) < row_empty.size() && row_empty[static_cast<std::size_t>(m)] != 0;
 }
 
@@ -147,8 +158,8 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 // Elimination
 
 bool skyred(int32_t first, int32_t last) {
-    const int32_t nrow = mod_cbnd::nrow;
-    mark_empty_rows(nrow);
+    empties_known = false;
+    eliminated = true;
     for (int32_t i = first; i <= last; ++i) {
         if (ileft(i) == 0) continue;
         for (int32_t m = i - ileft(i); m <= i - 1; ++m) {
@@ -216,5 +227,5 @@ bool gaussian_elimination() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(row_empty);
+WEP_KEEP_INITIAL(row_empty, empties_known, eliminated);
 }  // namespace wep

@@ -33,7 +33,7 @@ Array1<::wep::mann_tab_seasonal> mann_tab_seasonal_plan_a;
 Array1<::wep::in_rc> in_rc_a;
 Array2<::wep::levee> levee_a;
 Array1<::wep::ineff> ineff_a;
-Array1<::wep::encrbl> encrbl_a;
+SparseArray1<::wep::encrbl> encrbl_a;
 Array1<::wep::io_encr> io_encr_a;
 SparseArray1<::wep::clip> clip_a, clip_b_a;
 Array1<::wep::clip> clip_ap;

@@ -325,7 +325,9 @@ extern Array1<::wep::mann_tab_seasonal> mann_tab_seasonal_plan_a;  // (num_mann_
 extern Array1<::wep::in_rc> in_rc_a;                          // (num_in_rc)
 extern Array2<::wep::levee> levee_a;                          // (3, num_xs)
 extern Array1<::wep::ineff> ineff_a;                          // (num_xs)
-extern Array1<::wep::encrbl> encrbl_a;                        // (num_xs)
+// (num_xs) encroachment stations and blocks, stored only for the sections that have
+// them (a record is 328 bytes; most sections have none): read a(i), write a.edit(i)
+extern SparseArray1<::wep::encrbl> encrbl_a;
 extern Array1<::wep::io_encr> io_encr_a;                      // (num_io_encr)
 // (num_xs) clipped ranges of each section, stored only for the sections that have some
 // (a clip record is 1.8 kB; most sections have none): read a(i), write a.edit(i)

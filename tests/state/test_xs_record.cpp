@@ -175,7 +175,7 @@ TEST_F(XsRecordTest, EncroachmentBlocksCappedBySetTwo) {
     const Pts box = {{0.0f, 10.0f}, {0.0f, 0.0f}, {100.0f, 0.0f}, {100.0f, 10.0f}};
     for (int32_t nxs : {2, 3}) {
         add_set(nxs, 1, box);
-        encrbl& e = mod_data::encrbl_a(nxs);
+        encrbl& e = mod_data::encrbl_a.edit(nxs);
         e.is_bl = true;
         e.num_bl = 1;
         e.bl_sta_beg(1) = 20.0f;
@@ -291,7 +291,7 @@ TEST_F(XsRecordTest, ModifiableStore) {
 
     // One set and a block that adds points: line 1 takes the working line, cut to num_max.
     mod_data::num_se_a(5) = 1;
-    encrbl& e = mod_data::encrbl_a(5);
+    encrbl& e = mod_data::encrbl_a.edit(5);
     e.is_bl = true;
     e.num_bl = 1;
     e.bl_sta_beg(1) = 2.0f;
