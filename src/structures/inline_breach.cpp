@@ -107,12 +107,15 @@ void wi_lev_breach(const i_weir_i& iw, iw_flow_c& c, weir_i& w, xs_i& xs) {
     }
 
     se_line lowered;
-    const touch_range tr = linehigh(crest, outline, false, lowered);
-    c.sta_breach_l = tr.left;
-    c.sta_breach_r = tr.right;
+    linehigh(crest, outline, false, lowered);
+    // The opening: the stretches where the crest lies above the outline. Their outer ends
+    // bound where the outline governs, also when it governs from a crest end (the touch range
+    // of the envelope holds crossings only).
+    clip cut;
+    lineclip(crest, outline, cut);
+    c.sta_breach_l = cut.num >= 1 ? cut.sta_beg(1) : undefined;
+    c.sta_breach_r = cut.num >= 1 ? cut.sta_end(cut.num) : -undefined;
     if (w.is_coef_sta && w.nwc >= 1 && w.nwc <= mod_data::weir_c_sta_a.ubound()) {
-        clip cut;
-        lineclip(crest, outline, cut);
         if (cut.num >= 1) {
             weir_c_sta& e = mod_data::weir_c_sta_a(w.nwc);
             e.is_set = true;
