@@ -2,7 +2,7 @@
 //
 //   iw_flow_c    headwater and tailwater of one evaluation and the component results the
 //                opening kernels return through it (culvert and outlet-curve flows, piping
-//                switch, breach window)
+//                switch, breach window, gates flowing, signed component flows)
 //   iw_clv_o     result of one culvert group for the listings
 //   iw_flow_o    results of the openings: gate-group entries, culvert groups, totals
 //
@@ -30,6 +30,13 @@ struct iw_flow_c {
     bool is_pipe_flow = false; // the piping opening passes flow
     float sta_breach_l = undefined;  // left station of the breach opening on the crest (ft)
     float sta_breach_r = undefined;  // right station of the breach opening (ft)
+    bool is_gate = false;      // a gate group passes flow at the current openings
+    // Signed component flows of the iteration (negative against the reach direction, cfs).
+    float q_total_sgn = 0.0f;  // total
+    float q_w_sgn = 0.0f;      // weir
+    float q_g_sgn = 0.0f;      // gates
+    float q_clv_sgn = 0.0f;    // culverts
+    float q_p_sgn = 0.0f;      // piping
 };
 
 struct iw_clv_o {
