@@ -128,6 +128,17 @@ float gate_con_desired_open_adj(gate_con& g) {
     return desired;
 }
 
+bool opening_bracket_update(float target, float q, float o, opening_bracket& b) {
+    return sc_mx_mn(target, q, o, b.go_max, b.go_min, b.q_max, b.q_min);
+}
+
+float opening_trial(int n, float target, float ff, const opening_bracket& b) {
+    if (n % 2 == 1) return ff * b.go_max + (1.0f - ff) * b.go_min;
+    float o = 0.0f;
+    intrpt(b.q_max, b.q_min, target, b.go_max, b.go_min, o);
+    return o;
+}
+
 void gate_rule_block_standin(int32_t /*iter*/, gate_con& /*con*/, int32_t /*rule_pt*/, int32_t /*ng*/) {}
 
 std::optional<float> lateral_gate_stage_standin(int32_t /*nlw*/, int32_t /*ng*/, bool /*is_headwater*/) {
@@ -188,42 +199,18 @@ float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_
     const float idir = qd >= 0.0f ? 1.0f : -1.0f;
     auto q_at = [&](float o) { return idir * trial_flow(o, st, is_gate_table, key, gates, num_gate, ng); };
     const float target_q = idir * qd;
-    float go_max = con.opening_max, go_min = con.opening_min;
-    float target = go_min;
-    float q_max = q_at(go_max);
-    if (q_max <= target_q) {
+    opening_bracket b{con.opening_max, con.opening_min, 0.0f, 0.0f};
+    float target = b.go_min;
+    b.q_max = q_at(b.go_max);
+    if (b.q_max <= target_q) {
         const gate_i& g = gates(ng);
         target = std::min(g.height, st.eg_us - g.invert + 1.0f);
     } else {
-        float q_min = q_at(go_min);
-        if (target_q > q_min) {
+        b.q_min = q_at(b.go_min);
+        if (target_q > b.q_min) {
             // The bracket works on flow magnitudes in the flow direction.
-            sc_mx_mn(target_q, q_at(con.opening_prev), con.opening_prev, go_max, go_min, q_max, q_min);
-            float ff = 0.5f, ff_high = 0.5f, ff_low = 0.5f;
-            int n_high = 0, n_low = 0;
-            for (int n = 0; n < 50; ++n) {
-                float o = 0.0f;
-                if (n % 2 == 0) intrpt(q_max, q_min, target_q, go_max, go_min, o);
-                else o = ff * go_max + (1.0f - ff) * go_min;
-                const float q = q_at(o);
-                target = o;
-                const bool is_low = sc_mx_mn(target_q, q, o, go_max, go_min, q_max, q_min);
-                const float err = std::fabs(q - target_q);
-                if (target_q != 0.0f ? err / std::fabs(target_q) <= con.flow_tol : err == 0.0f) break;
-                if (is_low) {
-                    ++n_low;
-                    n_high = 0;
-                    ff_high = 0.5f;
-                    if (n_low > 2) ff_low *= 0.8f;
-                    ff = 1.0f - ff_low;
-                } else {
-                    ++n_high;
-                    n_low = 0;
-                    ff_low = 0.5f;
-                    if (n_high > 2) ff_high *= 0.8f;
-                    ff = ff_high;
-                }
-            }
+            opening_bracket_update(target_q, q_at(con.opening_prev), con.opening_prev, b);
+            target = opening_search(target_q, con.flow_tol, b, q_at);
         }
     }
     con.opening_target = target;

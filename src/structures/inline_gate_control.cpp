@@ -143,39 +143,14 @@ float wi_un_get_q_desired(i_weir_i& iw, float q_desired, iw_flow_c& c, iw_flow_o
             gate_i& g = iw.gate(kb);
             const float target = idir * qg_need;
             const float o_ext = g.opening, q_ext = idir * q_gate;
-            float go_max = o_ext, go_min = go_old, q_max = q_ext, q_min = idir * q_old;
-            if (go_old > o_ext) {
-                std::swap(go_max, go_min);
-                std::swap(q_max, q_min);
-            }
-            sc_mx_mn(target, q_ext, o_ext, go_max, go_min, q_max, q_min);
-            const float tol = group_con(iw, kb)->flow_tol;
-            float ff = 0.5f, ff_high = 0.5f, ff_low = 0.5f;
-            int n_high = 0, n_low = 0;
-            for (int t = 0; t < 50; ++t) {
-                float op = 0.0f;
-                if (t % 2 == 0) intrpt(q_max, q_min, target, go_max, go_min, op);
-                else op = ff * go_max + (1.0f - ff) * go_min;
+            opening_bracket b{o_ext, go_old, q_ext, idir * q_old};
+            if (go_old > o_ext) b = opening_bracket{go_old, o_ext, idir * q_old, q_ext};
+            opening_bracket_update(target, q_ext, o_ext, b);
+            opening_search(target, group_con(iw, kb)->flow_tol, b, [&](float op) {
                 g.opening = op;
                 q_gate = eval();
-                const float q = idir * q_gate;
-                const bool is_low = sc_mx_mn(target, q, op, go_max, go_min, q_max, q_min);
-                const float err = std::fabs(q - target);
-                if (target != 0.0f ? err / std::fabs(target) <= tol : err == 0.0f) break;
-                if (is_low) {
-                    ++n_low;
-                    n_high = 0;
-                    ff_high = 0.5f;
-                    if (n_low > 2) ff_low *= 0.8f;
-                    ff = 1.0f - ff_low;
-                } else {
-                    ++n_high;
-                    n_low = 0;
-                    ff_low = 0.5f;
-                    if (n_high > 2) ff_high *= 0.8f;
-                    ff = ff_high;
-                }
-            }
+                return idir * q_gate;
+            });
         }
     }
     for (int k = 1; k <= n; ++k) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "state/bridge_culvert_weir.h"
+#include "state/inline_structure.h"
 #include "state/xs_record.h"
 
 namespace wep::test {
@@ -33,6 +34,23 @@ inline weir_i broad_weir(float c) {
     weir_i w;
     w.coef = c;
     return w;
+}
+
+// A sluice gate group: one gate 10 ft wide and 4 ft high on a sill at 100, Cd 0.6, Co 0.8,
+// opening and head exponents 1 and 0.5, weir coefficient 3 over the sill.
+inline gate_i sluice_group() {
+    gate_i g;
+    g.width = 10.0f;
+    g.height = 4.0f;
+    g.invert = 100.0f;
+    g.top_elev = 104.0f;
+    g.coef_discharge = 0.6f;
+    g.coef_orifice = 0.8f;
+    g.opening_exp = 1.0f;
+    g.head_exp = 0.5f;
+    g.coef_weir = 3.0f;
+    g.num_open = 1;
+    return g;
 }
 
 }  // namespace wep::test

@@ -9,6 +9,7 @@
 #include "state/mod_time.h"
 #include "state/unsteady_arrays.h"
 #include "structures/gate_flow.h"
+#include "structures/inline_fixture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -18,15 +19,8 @@ constexpr float g2 = 64.348f;  // 2g (ft/s2)
 
 // Two sluice openings 10 ft wide, opened 2 ft, sill at 100.
 gate_i sluice() {
-    gate_i g;
-    g.width = 10.0f;
+    gate_i g = test::sluice_group();
     g.opening = 2.0f;
-    g.invert = 100.0f;
-    g.coef_discharge = 0.6f;
-    g.coef_orifice = 0.8f;
-    g.opening_exp = 1.0f;
-    g.head_exp = 0.5f;
-    g.coef_weir = 3.0f;
     g.num_open = 2;
     g.is_open = true;
     return g;

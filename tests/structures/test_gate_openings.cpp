@@ -15,25 +15,16 @@
 #include "state/structure_hooks_standin.h"
 #include "structures/gate_flow.h"
 #include "structures/gate_openings.h"
+#include "structures/inline_fixture.h"
 #include "test_util.h"
 
 namespace wep {
 namespace {
 
 gate_i sluice(int col, int con) {
-    gate_i g;
-    g.width = 10.0f;
-    g.height = 4.0f;
-    g.invert = 100.0f;
-    g.top_elev = 104.0f;
-    g.coef_discharge = 0.6f;
-    g.coef_orifice = 0.8f;
-    g.opening_exp = 1.0f;
-    g.head_exp = 0.5f;
-    g.coef_weir = 3.0f;
+    gate_i g = test::sluice_group();
     g.gate_no = col;
     g.gate_con_pt = con;
-    g.num_open = 1;
     return g;
 }
 

@@ -8,6 +8,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "structures/inline_gate_control.h"
+#include "structures/inline_fixture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -25,15 +26,7 @@ protected:
         iw.is_gate_flow = true;
         for (int k = 1; k <= 2; ++k) {
             gate_i& g = iw.gate(k);
-            g.width = 10.0f;
-            g.height = 4.0f;
-            g.invert = 100.0f;
-            g.coef_discharge = 0.6f;
-            g.coef_orifice = 0.8f;
-            g.opening_exp = 1.0f;
-            g.head_exp = 0.5f;
-            g.coef_weir = 3.0f;
-            g.num_open = 1;
+            g = test::sluice_group();
             g.opening = 1.0f;
             g.gate_con_pt = k;
             gate_con& c = mod_un_data::gate_con_a(k);
