@@ -193,6 +193,18 @@ TEST(WeirFlow, SubmergenceAndDesignHeadFactors) {
     }
 }
 
+// A head that is not positive (the lowered evaluation of the derivative steps) takes the
+// limit of the ratio: free below the crest, drowned above it, never a division by zero.
+TEST(WeirFlow, NonPositiveHeadTakesTheLimit) {
+    for (const float h : {0.0f, -0.01f}) {
+        weir_i w = test::broad_weir(3.0f);
+        weir_c below = tail(99.0f), above = tail(100.5f);
+        EXPECT_EQ(w_c_sub(w, below, 100.0f, h, 100.0f + h).s, 1.0f) << h;
+        EXPECT_EQ(w_c_sub(w, above, 100.0f, h, 100.0f + h).s, 0.0f) << h;
+        EXPECT_EQ(above.subm, 1.0f) << h;
+    }
+}
+
 // Sharp-crested coefficient formulas rewrite C: head 1 over a weir of height 2.
 TEST(WeirFlow, SharpCrestedCoefficients) {
     struct Case {
