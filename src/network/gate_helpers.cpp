@@ -14,19 +14,6 @@ namespace wep {
 // again finds the same interval, so the opening rules are those of the series routine.
 float gate_time_intrpt(gate_time& g, float time) { return gate_time_opening(g, time); }
 
-float gate_con_desired_open_adj(gate_con& g) {
-    g.opening_target = std::min(std::max(g.opening_target, g.opening_min), g.opening_max);
-    const float desired = g.opening_target;
-    const float minutes = mod_time::time_delta * 60.0f;  // step length (h) in minutes
-    if (desired > g.opening_prev) {
-        g.opening = g.rate_open > defined_limit ? desired : std::min(g.opening + g.rate_open * minutes, desired);
-    } else if (desired < g.opening_prev) {
-        g.opening = g.rate_close > defined_limit ? desired : std::max(g.opening - g.rate_close * minutes, desired);
-    }
-    g.is_target_off = desired != g.opening;
-    return desired;
-}
-
 bool gate_op_found(int32_t ibc) {
     const ibc_con_rec& c = varo_ibc::ibc_con(ibc);
     if (c.node_type != 5 && c.node_type != 10) return false;

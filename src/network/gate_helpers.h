@@ -3,8 +3,8 @@
 // inline structure with gates.
 //
 //   gate_time_intrpt(g, t)          current opening of gate series g at time t (hours)
-//   gate_con_desired_open_adj(g)    limits the desired opening and moves the new opening
-//                                   toward it; returns the limited desired opening
+//   gate_con_desired_open_adj(g)    (structures/gate_openings.h) limits the desired opening
+//                                   and moves the new opening toward it
 //   gate_op_found(ibc)              interior boundary ibc is an inline structure with gates
 //
 // Module data read: mod_time::time_delta (step in hours), varo_ibc::ibc_con,
@@ -15,13 +15,14 @@
 
 #include <cstdint>
 
+#include "structures/gate_openings.h"
+
 namespace wep {
 
 struct gate_time;
 struct gate_con;
 
 float gate_time_intrpt(gate_time& g, float time);
-float gate_con_desired_open_adj(gate_con& g);
 bool gate_op_found(int32_t ibc);
 
 }  // namespace wep

@@ -1,0 +1,262 @@
+// Gate openings of a gated structure for the current time and iteration.
+#include "structures/gate_openings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/markers.h"
+#include "hydraulics/culvert_connection_flow.h"
+#include "services/table_search.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/profile_results.h"
+#include "state/pump_storage.h"
+#include "state/structure_hooks_standin.h"
+#include "structures/gate_flow.h"
+
+namespace wep {
+
+namespace {
+
+// The step's move at a rate per minute (a rate above 1e38 has no limit).
+float rate_move(float rate) {
+    return rate > defined_limit ? undefined : rate * mod_time::time_delta * 60.0f;
+}
+
+bool in_range(const Array1<float>& a, int32_t i) { return i >= a.lbound() && i <= a.ubound(); }
+
+// The per-profile table entry (profile 1, column c) when it exists.
+float* prof_open(int32_t c) {
+    auto& a = mod_profile::gate_open_prof_a;
+    if (a.size() == 0 || c < a.lbound(2) || c > a.ubound(2) || a.lbound(1) > 1 || a.ubound(1) < 1) return nullptr;
+    return &a(1, c);
+}
+const int32_t* prof_num(int32_t c) {
+    const auto& a = mod_profile::gate_num_prof_a;
+    if (a.size() == 0 || c < a.lbound(2) || c > a.ubound(2) || a.lbound(1) > 1 || a.ubound(1) < 1) return nullptr;
+    return &a(1, c);
+}
+
+// Opening o into group g: the per-profile table, the open state, the overflow invert and the
+// gates open. Returns whether the group is open.
+bool group_set(gate_i& g, float o) {
+    g.opening = o;
+    if (float* p = prof_open(g.gate_no)) *p = o;
+    if (o > 0.0f || g.is_open_top) {
+        g.is_open = true;
+        if (g.is_overflow) g.invert = g.top_elev - o;
+        if (const int32_t* n = prof_num(g.gate_no)) g.num_open = *n;
+        return true;
+    }
+    g.is_open = false;
+    return false;
+}
+
+gate_con* con_of(int32_t pt) {
+    auto& a = mod_un_data::gate_con_a;
+    return pt >= a.lbound() && pt <= a.ubound() ? &a(pt) : nullptr;
+}
+
+// Flow of an open group at the stages (a rating-curve group: table flow times gates open).
+float group_flow(gate_i& g, const gate_stages& st) {
+    if (!g.is_open) return 0.0f;
+    if (g.is_gate_rc) {
+        auto& rcs = mod_data::gate_rating_curve_a;
+        if (g.gate_rc_pt < rcs.lbound() || g.gate_rc_pt > rcs.ubound()) return 0.0f;
+        return gate_rc_get_flow(st.ws_us, g, rcs(g.gate_rc_pt)).q * static_cast<float>(g.num_open);
+    }
+    return wi_gate2(true, st.ws_us, 0.0f, st.eg_us, st.eg_ds, st.ws_ds, g).q;
+}
+
+// Openings of every group from the gate table at master opening m; in a search trial each
+// within the group's own bounds when it has an operation record.
+void table_openings(float m, table_key& key, Fixed1<gate_i, 20>& gates, int32_t n, bool is_bounded,
+                    Fixed1<float, 20>& open) {
+    key.in1 = m;
+    for (int k = 1; k <= 20; ++k) open(k) = 0.0f;
+    structure_hooks::r_table_get(key, open, n);
+    if (!is_bounded) return;
+    for (int k = 1; k <= n; ++k) {
+        if (const gate_con* c = con_of(gates(k).gate_con_pt))
+            open(k) = std::max(std::min(open(k), c->opening_max), c->opening_min);
+    }
+}
+
+// Flow at a trial opening of group ng, or of all groups through the gate table.
+float trial_flow(float o, const gate_stages& st, bool is_gate_table, table_key& key, Fixed1<gate_i, 20>& gates,
+                 int32_t n, int32_t ng) {
+    if (!is_gate_table) {
+        group_set(gates(ng), o);
+        return group_flow(gates(ng), st);
+    }
+    Fixed1<float, 20> open;
+    table_openings(o, key, gates, n, true, open);
+    float q = 0.0f;
+    for (int k = 1; k <= n; ++k) {
+        group_set(gates(k), open(k));
+        q += group_flow(gates(k), st);
+    }
+    return q;
+}
+
+// Stage of a reference: a cross section, a storage area, or the gates of a lateral group.
+std::optional<float> reference_stage(bool is_area, bool is_lateral, int32_t area, int32_t ics, const gate_con& con,
+                                     int32_t ng, bool is_headwater) {
+    if (is_area && is_lateral) return lateral_gate_stage_standin(con.lat_struct, ng, is_headwater);
+    if (is_area) {
+        if (!in_range(mod_storage::zsa, area)) return std::nullopt;
+        return mod_storage::zsa(area);
+    }
+    if (!in_range(mod_ccomp::z, ics)) return std::nullopt;
+    return mod_ccomp::z(ics);
+}
+
+}  // namespace
+
+float gate_con_desired_open_adj(gate_con& g) {
+    g.opening_target = std::min(std::max(g.opening_target, g.opening_min), g.opening_max);
+    const float desired = g.opening_target;
+    const float minutes = mod_time::time_delta * 60.0f;  // step length (h) in minutes
+    if (desired > g.opening_prev) {
+        g.opening = g.rate_open > defined_limit ? desired : std::min(g.opening + g.rate_open * minutes, desired);
+    } else if (desired < g.opening_prev) {
+        g.opening = g.rate_close > defined_limit ? desired : std::max(g.opening - g.rate_close * minutes, desired);
+    }
+    g.is_target_off = desired != g.opening;
+    return desired;
+}
+
+bool opening_bracket_update(float target, float q, float o, opening_bracket& b) {
+    return sc_mx_mn(target, q, o, b.go_max, b.go_min, b.q_max, b.q_min);
+}
+
+float opening_trial(int n, float target, float ff, const opening_bracket& b) {
+    if (n % 2 == 1) return ff * b.go_max + (1.0f - ff) * b.go_min;
+    float o = 0.0f;
+    intrpt(b.q_max, b.q_min, target, b.go_max, b.go_min, o);
+    return o;
+}
+
+void gate_rule_block_standin(int32_t /*iter*/, gate_con& /*con*/, int32_t /*rule_pt*/, int32_t /*ng*/) {}
+
+std::optional<float> lateral_gate_stage_standin(int32_t /*nlw*/, int32_t /*ng*/, bool /*is_headwater*/) {
+    return std::nullopt;
+}
+
+float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bool is_rule, int32_t rule_pt,
+                       int32_t ng) {
+    if (is_init) return con.opening;
+    if (is_rule) {
+        gate_rule_block_standin(iter, con, rule_pt, ng);
+        return con.opening;
+    }
+    if (time < 0.0f) return con.opening;
+    if (con.is_time_series && iter == 0) {
+        auto& ts = mod_un_data::gate_time_a;
+        if (con.gate_time >= ts.lbound() && con.gate_time <= ts.ubound()) con.opening = ts(con.gate_time).opening;
+    }
+    if (!con.is_elevation) return con.opening;
+
+    con.is_elev_set = true;
+    float o = con.opening;
+    if (!(iter == 0 && mod_ccomp::t >= 0.0f && !mod_q2d::is_q2d_compute1d)) return o;
+    const std::optional<float> ws1 =
+        reference_stage(con.is_ref_area, con.is_ref_lat_hw, con.ref_node, con.ref_ics, con, ng, true);
+    if (!ws1) return o;
+    float ws2 = *ws1;
+    if (con.is_ref2) {
+        if (con.is_ref2_area || con.ref_ics2 > 0) {
+            const std::optional<float> r =
+                reference_stage(con.is_ref2_area, con.is_ref2_lat_tw, con.ref_node2, con.ref_ics2, con, ng, false);
+            if (!r) return o;
+            ws2 = *r;
+        }
+    }
+    const float dir = con.is_reverse ? -1.0f : 1.0f;
+    float v = 0.0f, v_open = 0.0f, v_close = 0.0f;
+    if (con.is_ref2) {
+        v = *ws1 - ws2;
+        v_open = con.diff_open;
+        v_close = con.diff_close;
+    } else {
+        v = con.weight_ref * *ws1 + (1.0f - con.weight_ref) * ws2;
+        v_open = con.elev_open;
+        v_close = con.elev_close;
+    }
+    if (dir * v >= dir * v_open) o += rate_move(con.rate_open);
+    else if (dir * v <= dir * v_close) o -= rate_move(con.rate_close);
+    o = std::min(o, con.opening_max);
+    o = std::max(o, con.opening_min);
+    con.opening = o;
+    return o;
+}
+
+float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_table, table_key& key,
+                             Fixed1<gate_i, 20>& gates, int32_t num_gate, int32_t ng) {
+    const float qd = con.flow_target;
+    const float idir = qd >= 0.0f ? 1.0f : -1.0f;
+    auto q_at = [&](float o) { return idir * trial_flow(o, st, is_gate_table, key, gates, num_gate, ng); };
+    const float target_q = idir * qd;
+    opening_bracket b{con.opening_max, con.opening_min, 0.0f, 0.0f};
+    float target = b.go_min;
+    b.q_max = q_at(b.go_max);
+    if (b.q_max <= target_q) {
+        const gate_i& g = gates(ng);
+        target = std::min(g.height, st.eg_us - g.invert + 1.0f);
+    } else {
+        b.q_min = q_at(b.go_min);
+        if (target_q > b.q_min) {
+            // The bracket works on flow magnitudes in the flow direction.
+            opening_bracket_update(target_q, q_at(con.opening_prev), con.opening_prev, b);
+            target = opening_search(target_q, con.flow_tol, b, q_at);
+        }
+    }
+    con.opening_target = target;
+    gate_con_desired_open_adj(con);
+    if (!is_gate_table) gates(ng).opening = con.opening;
+    return con.opening;
+}
+
+float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st, bool is_gate_table,
+                   int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt, Fixed1<gate_i, 20>& gates,
+                   int32_t num_gate) {
+    float elmin = undefined;
+    const int32_t n = std::clamp(num_gate, 0, 20);
+    auto update = [&](gate_i& g, float o) {
+        if (group_set(g, o)) elmin = std::min(elmin, g.invert);
+    };
+    const bool is_search_step = iter == 0 && !is_init;
+    if (!is_gate_table) {
+        for (int i = 1; i <= n; ++i) {
+            gate_i& g = gates(i);
+            gate_con* con = g.gate_con_pt > 0 ? con_of(g.gate_con_pt) : nullptr;
+            if (con == nullptr) continue;
+            float o = un_gate_open_con(is_init, time, iter, *con, is_rule, rule_pt, i);
+            if (con->is_flow_target && con->is_inline && is_search_step) {
+                o = un_gate_open_q_desired(*con, st, false, key, gates, n, i);
+                con->opening = o;
+            }
+            update(g, o);
+        }
+        return elmin;
+    }
+    gate_con* con = con_of(gate_table_con_pt);
+    if (con == nullptr) return elmin;
+    float m = un_gate_open_con(is_init, time, iter, *con, is_rule, rule_pt, 1);
+    // A desired flow moves the master opening; the groups then follow the table at the
+    // master opening reached, as without a search.
+    const bool is_search = con->is_flow_target && con->is_inline && is_search_step;
+    if (is_search) m = un_gate_open_q_desired(*con, st, true, key, gates, n, 1);
+    Fixed1<float, 20> open;
+    table_openings(m, key, gates, n, is_search, open);
+    for (int i = 1; i <= n; ++i) {
+        update(gates(i), open(i));
+        if (!is_search) continue;
+        if (gate_con* gc = con_of(gates(i).gate_con_pt); gc != nullptr && gc != con) gc->opening = open(i);
+    }
+    return elmin;
+}
+
+}  // namespace wep

@@ -1,0 +1,131 @@
+// Breach opening cut into the crest of an inline structure.
+#include "structures/inline_breach.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/text.h"
+#include "model_services/se_clip.h"
+#include "model_services/xs_elev_summary.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+#include "structures/weir_flow.h"
+
+namespace wep {
+
+namespace {
+
+bool is_sloped(float s) { return s > 0.0f && s < 1.0e38f; }
+
+void outline_add(se_line& o, float x, float y) {
+    ++o.num;
+    o.sta(o.num) = x;
+    o.el(o.num) = y;
+}
+
+// The new crest into the copies of the section: the stored weir set, or the working line
+// and its stored copy.
+void crest_replace(xs_i& xs, const se_line& crest) {
+    if (xs.num_se == 3) {
+        xs.se_set(3) = crest;
+        return;
+    }
+    xs.se = crest;
+    xs.se_set(1) = crest;
+}
+
+// Names the structure in the capacity stops of the polyline services while it works.
+struct place_context {
+    std::string saved;
+    explicit place_context(const i_weir_i& iw) : saved(mod_writ::section_context) {
+        if (iw.nsec >= 1 && iw.nsec <= mod_data::node_a.ubound()) {
+            const node& nd = mod_data::node_a(iw.nsec);
+            mod_writ::section_context =
+                " at river station " + rtrim(nd.rs_text) + " in reach " + rtrim(nd.reach_name) + " (inline structure)";
+        }
+    }
+    ~place_context() { mod_writ::section_context = saved; }
+};
+
+}  // namespace
+
+breach_opening breach_crest_opening_standin(const i_weir_i& /*iw*/) { return {}; }
+
+void wi_lev_breach(const i_weir_i& iw, iw_flow_c& c, weir_i& w, xs_i& xs) {
+    const place_context place(iw);
+    se_line& crest = weir_crest_line(xs);
+    if (crest.num < 1) return;
+    const breach_i& br = iw.breach;
+    if (!br.is_active) {
+        const breach_opening op = breach_crest_opening_standin(iw);
+        if (!op.is_begun) return;
+        c.sta_breach_l = op.sta_cl - 0.5f * op.width;
+        c.sta_breach_r = op.sta_cl + 0.5f * op.width;
+        for (const float x : {c.sta_breach_l, c.sta_breach_r}) se_add_if_check(crest, x, 0.0f);
+        if (xs.num_se != 3) xs.se_set(1) = crest;
+        return;
+    }
+    if (br.is_piping) return;
+
+    const float top = *std::max_element(&crest.el(1), &crest.el(1) + crest.num) + 1.0f;
+    const float bot = br.elev, v = top - bot;
+    const float x_ll = br.sta_cl - 0.5f * br.width, x_lr = br.sta_cl + 0.5f * br.width;
+    const float s_l = is_sloped(br.ss_left) ? br.ss_left : 0.0f, s_r = is_sloped(br.ss_right) ? br.ss_right : 0.0f;
+    const float x_ul = x_ll - s_l * v, x_ur = x_lr + s_r * v;
+    const float x0 = crest.sta(1), xn = crest.sta(crest.num);
+
+    se_line outline;
+    if (x0 >= x_ll) {
+        outline_add(outline, x0, top);
+        outline_add(outline, x0, bot);
+    } else if (x_ul >= x0) {
+        outline_add(outline, x0, top);
+        outline_add(outline, x_ul, top);
+        outline_add(outline, x_ll, bot);
+    } else if (is_sloped(br.ss_left)) {
+        outline_add(outline, x0, bot + (x_ll - x0) / br.ss_left);
+        outline_add(outline, x_ll, bot);
+    } else {
+        outline_add(outline, x0, top);
+        outline_add(outline, x_ll, top);
+        outline_add(outline, x_ll, bot);
+    }
+    if (x_lr >= xn) {
+        outline_add(outline, xn, bot);
+        outline_add(outline, xn, top);
+    } else if (xn >= x_ur) {
+        outline_add(outline, x_lr, bot);
+        outline_add(outline, x_ur, top);
+        outline_add(outline, xn, top);
+    } else if (is_sloped(br.ss_right)) {
+        outline_add(outline, x_lr, bot);
+        outline_add(outline, xn, bot + (xn - x_lr) / br.ss_right);
+    } else {
+        outline_add(outline, x_lr, bot);
+        outline_add(outline, x_lr, top);
+        outline_add(outline, xn, top);
+    }
+
+    se_line lowered;
+    linehigh(crest, outline, false, lowered);
+    // The opening: the stretches where the crest lies above the outline. Their outer ends
+    // bound where the outline governs, also when it governs from a crest end (the touch range
+    // of the envelope holds crossings only).
+    clip cut;
+    lineclip(crest, outline, cut);
+    c.sta_breach_l = cut.num >= 1 ? cut.sta_beg(1) : undefined;
+    c.sta_breach_r = cut.num >= 1 ? cut.sta_end(cut.num) : -undefined;
+    if (w.is_coef_sta && w.nwc >= 1 && w.nwc <= mod_data::weir_c_sta_a.ubound()) {
+        if (cut.num >= 1) {
+            weir_c_sta& e = mod_data::weir_c_sta_a(w.nwc);
+            e.is_set = true;
+            e.sta_beg = cut.sta_beg(1);
+            e.sta_end = cut.sta_end(cut.num);
+        }
+    }
+    crest_replace(xs, lowered);
+    se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
+    w.is_el_min_weir = false;
+}
+
+}  // namespace wep

@@ -1,0 +1,185 @@
+// Opening kernels of an inline structure.
+#include "structures/inline_openings.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/text.h"
+#include "services/mod_writ.h"
+#include "services/table_search.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "structures/culvert_flow_from_energy.h"
+
+namespace wep {
+
+namespace {
+
+// "For the inline structure at <reach> <river station>".
+std::string inline_place(const i_weir_i& iw) {
+    std::string s = "For the inline structure at ";
+    if (iw.nsec >= 1 && iw.nsec <= mod_data::node_a.ubound()) {
+        const node& nd = mod_data::node_a(iw.nsec);
+        s += rtrim(nd.reach_name) + " " + rtrim(nd.rs_text);
+    }
+    return s;
+}
+
+[[noreturn]] void bays_overlap_stop(const i_weir_i& iw) {
+    for (int i = 1; i <= mod_writ::line_a_count; ++i) mod_writ::line_a(i) = "";
+    mod_writ::error_stop({"FONT= RED LARGE", "", "ERROR  AT  INLINE STRUCTURE", "", "FONT= RED", inline_place(iw),
+                          "there are open top overflow gates that overlap.", "The program does not allow for this.",
+                          "Change the gates to closed top or", "adjust the stationg/width so that they",
+                          "do not overlap."});
+}
+
+[[noreturn]] void bays_full_stop(const i_weir_i& iw) {
+    mod_writ::error_stop({"FONT= RED LARGE", "", "ERROR  AT  INLINE STRUCTURE", "", "FONT= RED", inline_place(iw),
+                          "there are more open top gate openings than the " + std::to_string(clip_max) +
+                              " the crest can hold.",
+                          "Reduce the number of open top gates."});
+}
+
+// Inserts bay [l, r] into the sorted list of clipped ranges; false when it overlaps or
+// touches a range already listed.
+bool add_bay(clip& cl, float l, float r, const i_weir_i& iw) {
+    const int n = cl.num;
+    int at = 0;
+    if (n == 0 || l > cl.sta_end(n)) {
+        at = n + 1;
+    } else if (r < cl.sta_beg(1)) {
+        at = 1;
+    } else {
+        for (int k = 1; k < n; ++k) {
+            if (l > cl.sta_end(k) && r < cl.sta_beg(k + 1)) {
+                at = k + 1;
+                break;
+            }
+        }
+        if (at == 0) return false;
+    }
+    if (n >= clip_max) bays_full_stop(iw);
+    for (int k = n; k >= at; --k) {
+        cl.sta_beg(k + 1) = cl.sta_beg(k);
+        cl.sta_end(k + 1) = cl.sta_end(k);
+    }
+    cl.sta_beg(at) = l;
+    cl.sta_end(at) = r;
+    cl.num = n + 1;
+    cl.is_on = true;
+    return true;
+}
+
+}  // namespace
+
+opening_flow in_weir(const job_c& jc, float hw, xs_i& xs, const i_weir_i& iw, weir_i& w, weir_c& wc,
+                     weir_flow_o& wo) {
+    bool any_bay = false;
+    for (int k = 1; k <= std::min(iw.num_gate, 20); ++k) any_bay = any_bay || iw.gate(k).is_open_top;
+    const clip saved = xs.clip;
+    if (any_bay) {
+        clip& cl = xs.clip;
+        cl.num = 0;
+        cl.is_on = false;
+        for (int k = 1; k <= std::min(iw.num_gate, 20); ++k) {
+            const gate_i& g = iw.gate(k);
+            if (!g.is_open_top) continue;
+            for (int i = 1; i <= std::min(g.num_open, 25); ++i) {
+                const float half = 0.5f * g.width;
+                if (!add_bay(cl, g.sta(i) - half, g.sta(i) + half, iw)) bays_overlap_stop(iw);
+            }
+        }
+    }
+    const weir_dq dq = weir(jc, hw, xs, w, wc, wo);
+    wo.eg = hw;
+    xs.clip = saved;
+    return {wo.q, dq.dz_up, dq.dz_dn};
+}
+
+opening_flow lw_clv_standin(const clvrt_i& g, float tol, float eg_hw, float ws_hw, float eg_tw, float ws_tw,
+                            clvrt_o& o) {
+    clv_eval e;
+    e.g = g;
+    e.g.num_barrel_c = 1;
+    clv_bracket b;
+    float q = 0.0f;
+    if (culvert_clv_1(e, tol, eg_hw, ws_hw, eg_tw, ws_tw, 0.0f, false, b, q)) {
+        // The first trial met the tolerance: it starts the bracket of the refinement.
+        b.q_min = q;
+        b.eg_min = b.eg_k;
+    }
+    const clv_flow f = culvert_clv_2(e, tol, eg_hw, ws_hw, eg_tw, ws_tw, b, 20);
+    o = e.o;
+    return {f.q, f.dq_dz_us, f.dq_dz_ds};
+}
+
+opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o& o) {
+    opening_flow sum;
+    const bool is_reversed = jc.is_steady && !c.is_flow_pos;
+    float total = 0.0f;
+    const int n = std::clamp(iw.num_clv, 0, 10);
+    for (int j = 1; j <= n; ++j) {
+        clvrt_i g = iw.clvrt(j);
+        iw_clv_o& r = o.clv(j);
+        r.is_flowing = false;
+        r.o.q_group = 0.0f;
+        if (c.eg_hw > iw.elmin_clv) {
+            g.inv_us_eff = g.inv_us;
+            g.inv_ds_eff = g.inv_ds;
+            if (c.ws_hw > std::max(g.inv_us, g.inv_ds)) {
+                const opening_flow b = lw_clv_standin(g, 0.001f, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, r.o);
+                const float nb = static_cast<float>(g.num_barrel);
+                // The group's derivatives carry its barrels as its flow does.
+                float d_up = nb * b.dq_up, d_dn = nb * b.dq_dn;
+                if (is_reversed) {
+                    const float t = d_up;
+                    d_up = -d_dn;
+                    d_dn = -t;
+                }
+                sum.dq_up += d_up;
+                sum.dq_dn += d_dn;
+                r.o.q_group = nb * b.q;
+                r.is_flowing = true;
+                total += r.o.q_group;
+            }
+        }
+        r.num_barrel = g.num_barrel;
+        r.inv_us = g.inv_us_eff;
+        r.inv_ds = g.inv_ds_eff;
+        r.name = g.name;
+    }
+    c.q_clv = o.q_clv = sum.q = total;
+    o.num_clv = iw.num_clv;
+    return sum;
+}
+
+opening_flow wi_irc(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o) {
+    opening_flow r;
+    const int n = std::clamp(iw.num_rc, 0, 50);
+    const float hw = c.ws_hw;
+    const bool is_warn = !mod_time::is_warmup && !mod_data::job_c_sav.is_icond;
+    if (n >= 1) {
+        const float* z = &iw.rc_elev(1);
+        const float* q = &iw.rc_q(1);
+        if (hw < z[0]) {
+            r.q = q[0];
+            if (q[0] > 0.0f && hw < z[0] - 0.01f && is_warn) iw.is_rc_below = true;
+        } else if (hw > z[n - 1]) {
+            r.q = q[n - 1];
+            if (hw > z[n - 1] + 0.01f && is_warn) iw.is_rc_above = true;
+        } else if (n == 1) {
+            r.q = q[0];
+        } else {
+            // The segment ending at the headwater, or the first one at z(1).
+            int k = 1;
+            bool exact = false;
+            findct(z, n, hw, k, exact);
+            k = std::clamp(k, 2, n);
+            intrpt_dz(z[k - 2], z[k - 1], hw, q[k - 2], q[k - 1], r.q, r.dq_up);
+        }
+    }
+    c.q_rc = o.q_rc = r.q;
+    return r;
+}
+
+}  // namespace wep

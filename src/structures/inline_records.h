@@ -1,0 +1,59 @@
+// Working and result records of the opening computations of an inline structure.
+//
+//   iw_flow_c    headwater and tailwater of one evaluation and the component results the
+//                opening kernels return through it (culvert and outlet-curve flows, piping
+//                switch, breach window, gates flowing, signed component flows)
+//   iw_clv_o     result of one culvert group for the listings
+//   iw_flow_o    results of the openings: gate-group entries, culvert groups, totals
+//
+// Units: elevations and stations ft, flows cfs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/fixed_array.h"
+#include "core/markers.h"
+#include "structures/culvert_records.h"
+#include "structures/gate_flow.h"
+
+namespace wep {
+
+struct iw_flow_c {
+    float ws_hw = 0.0f;        // headwater water surface (ft)
+    float eg_hw = 0.0f;        // headwater energy (ft)
+    float ws_tw = 0.0f;        // tailwater water surface (ft)
+    float eg_tw = 0.0f;        // tailwater energy (ft)
+    bool is_flow_pos = true;   // the flow runs in the reach direction
+    float q_clv = 0.0f;        // total culvert flow (cfs)
+    float q_rc = 0.0f;         // outlet rating-curve flow (cfs)
+    bool is_pipe_flow = false; // the piping opening passes flow
+    float sta_breach_l = undefined;  // left station of the breach opening on the crest (ft)
+    float sta_breach_r = undefined;  // right station of the breach opening (ft)
+    bool is_gate = false;      // a gate group passes flow at the current openings
+    // Signed component flows of the iteration (negative against the reach direction, cfs).
+    float q_total_sgn = 0.0f;  // total
+    float q_w_sgn = 0.0f;      // weir
+    float q_g_sgn = 0.0f;      // gates
+    float q_clv_sgn = 0.0f;    // culverts
+    float q_p_sgn = 0.0f;      // piping
+};
+
+struct iw_clv_o {
+    clvrt_o o;                 // barrel results of the culvert computation (o.q_group: group flow)
+    bool is_flowing = false;   // the group passes flow
+    int32_t num_barrel = 0;    // identical barrels
+    float inv_us = 0.0f;       // working upstream invert (ft)
+    float inv_ds = 0.0f;       // working downstream invert (ft)
+    std::string name;          // group name (12 characters)
+};
+
+struct iw_flow_o {
+    Fixed1<gate_entry, 20> gate{};  // gate-group entries
+    Fixed1<iw_clv_o, 10> clv{};     // culvert groups
+    float q_clv = 0.0f;             // total culvert flow (cfs)
+    int32_t num_clv = 0;            // culvert groups
+    float q_rc = 0.0f;              // outlet rating-curve flow (cfs)
+};
+
+}  // namespace wep

@@ -1,0 +1,91 @@
+// Flow over a weir crest given as a station-elevation line, and its reduction by tailwater
+// submergence. Shared by inline weirs, inline gates, and (later) bridge decks, culvert road
+// weirs and lateral structures.
+//
+//   weir           checks the weir coefficient, integrates the crest, writes the trace line
+//   w_xs_i_q       crest integration element by element (one element per wetted crest
+//                  segment, clipped ranges left out): flows by overbank and channel, flow
+//                  over a reporting window, flow-weighted values, and with the "IW_DZ"
+//                  switch the derivatives dQ/dz of headwater and tailwater
+//   w_c_sub        submergence factor and design-head factor of one crest element (ogee,
+//                  sharp-crested and broad-crested forms, energy-ratio blend, exponent)
+//   weir_crest_line  the station-elevation line of a section that holds its weir crest
+//
+// Module data read: mod_un_custom::is_custom_a (8, "IW_DZ"), mod_data::weir_c_sta_a
+// (breach coefficient over a station range). Written: the weir record's coefficient when a
+// sharp-crested coefficient formula applies.
+// Symbols: H head of an element above its crest (ft), L element length (ft), C weir
+// coefficient (carries the unit system), s submergence factor, f design-head factor,
+// Q = C s f L H^1.5 (cfs).
+#pragma once
+
+#include <cstdint>
+
+#include "core/markers.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/node.h"
+#include "state/xs_record.h"
+
+namespace wep {
+
+// Working values of a weir evaluation (six reals, held by each caller).
+struct weir_c {
+    float eg_ds = 0.0f;        // downstream energy elevation (ft, input)
+    float ws_ds = 0.0f;        // downstream water surface (ft, input)
+    float subm = 0.0f;         // submergence ratio of the last element evaluated
+    float subm_q_sum = 0.0f;   // sum of element flow x submergence ratio (cfs)
+    float sta_win_beg = undefined;  // start station of the reporting window (ft, input)
+    float sta_win_end = undefined;  // end station of the reporting window (ft, input)
+};
+
+// Results of a weir evaluation (17 words in this order).
+struct weir_flow_o {
+    float q = 0.0f;          // 1  total weir flow (cfs)
+    float q_lob = 0.0f;      // 2  flow over the left overbank
+    float q_ch = 0.0f;       // 3  flow over the main channel
+    float q_rob = 0.0f;      // 4  flow over the right overbank
+    float eg = 0.0f;         // 5  energy elevation of the evaluation (set by the callers, ft)
+    float length = 0.0f;     // 6  flowing crest length (ft)
+    float area = 0.0f;       // 7  flow area over the crest (ft2)
+    float sta_wet_beg = 0.0f;  // 8  first wetted station (ft)
+    float sta_wet_end = 0.0f;  // 9  last wetted station (ft)
+    float depth_max = 0.0f;  // 10 greatest depth over the crest (ft)
+    float depth_avg = 0.0f;  // 11 average depth: area / flowing length (ft)
+    float head_diff = 0.0f;  // 12 flow-weighted head difference (ft)
+    float subm = 0.0f;       // 13 flow-weighted submergence ratio
+    float coef = 0.0f;       // 14 flow-weighted coefficient (C f)
+    float q_win = 0.0f;      // 15 flow over the reporting window (cfs)
+    float vel_win = 0.0f;    // 16 velocity over the reporting window (ft/s)
+    float area_win = 0.0f;   // 17 flow area of the reporting window (ft2)
+};
+
+// Factors of one crest element.
+struct weir_factors {
+    float s = 1.0f;  // submergence factor (0..1)
+    float f = 1.0f;  // design-head factor
+};
+
+// Submergence and design-head factors for crest elevation z, head h (headwater energy above
+// the crest) and headwater hw; the downstream values come from wc, whose ratio field is set.
+// A sharp-crested coefficient formula rewrites w.coef. A head that is not positive takes
+// the limit of the ratios as the head falls to zero.
+weir_factors w_c_sub(weir_i& w, weir_c& wc, float z, float h, float hw);
+
+// The station-elevation line of the crest: the third stored set when the section has three
+// sets, else the working line.
+const se_line& weir_crest_line(const xs_i& xs);
+se_line& weir_crest_line(xs_i& xs);
+
+// Derivatives of the weir flow (accumulated with the "IW_DZ" switch only, else 0).
+struct weir_dq {
+    float dz_up = 0.0f;  // dQ/d(headwater)
+    float dz_dn = 0.0f;  // dQ/d(tailwater)
+};
+
+// Crest integration for headwater hw (energy or water surface) over the section's crest.
+weir_dq w_xs_i_q(float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo);
+
+// The weir entry: a coefficient below 0.001 or above 3e38 stops the run naming the node.
+weir_dq weir(const job_c& jc, float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo);
+
+}  // namespace wep
