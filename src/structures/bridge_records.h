@@ -1,0 +1,184 @@
+// Working records of a bridge computation: the bridge input as the computations name it,
+// the computation record that carries the state between the routines of one call, the
+// output record, the four sections with their results, and the water-surface table.
+//
+//   br_in          bridge input (options, coefficients, lengths, tolerances)
+//   br_in_from     br_in from the bridge record of the model state
+//   br_c           computation record, cleared by the caller before each call
+//   br_o           output record (reset by u_br_o)
+//   br_secs        sections 1-4 (2 and 3 with their piers), the two openings without piers,
+//                  their results, the work result and the critical-depth records
+//   ws_sec         water surface per section (1-4) and method (1-7)
+//   br_run         the records of one call, passed to every bridge routine
+//   br_el_*        elevation summary values of a bridge section
+//
+// Sections are numbered from upstream: 1 outside upstream, 2 inside at the upstream face,
+// 3 inside at the downstream face, 4 outside downstream. Methods: 1 energy with flow over
+// the road, 2 Yarnell, 3 contracted opening, 4 pressure with weir flow, 5 energy (standard
+// step), 6 momentum, 7 pressure alone. Slot 0 of the per-method flags and critical switches
+// holds the critical-depth computations.
+// Units: ft, ft2, cfs, s; elevations and energies absolute. undefined (3.4e38) marks a value
+// not computed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/markers.h"
+#include "hydraulics/critical_refine.h"
+#include "hydraulics/hyd_records.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/node.h"
+#include "state/xs_clip.h"
+
+namespace wep {
+
+namespace br_method {
+inline constexpr int ss_weir = 1, yarnell = 2, contracted = 3, pressure = 4, energy = 5, momentum = 6,
+                     press_only = 7;
+}
+inline constexpr int br_n_methods = 7;
+
+// Bridge input as the bridge computations use it.
+struct br_in {
+    co_i co{};                        // contracted-opening parameters
+    float length_bridge = 0.0f;       // sections 2 to 3 (ft)
+    float length_us = 0.0f;           // sections 1 to 2 (ft)
+    float length_ds = 0.0f;           // sections 3 to 4 (ft)
+    float coef_yarnell = undefined;   // Yarnell pier coefficient K
+    float coef_drag = undefined;      // pier drag coefficient of the momentum method
+    float coef_orifice = undefined;   // orifice coefficient, both faces submerged
+    float coef_sluice = undefined;    // sluice-gate coefficient, downstream face free
+    float frac_vh_press = 0.0f;       // share of the velocity head in the pressure-flow test
+    float elev_min_press = -undefined;// lowest elevation of pressure flow (ft)
+    float elev_min_weir = undefined;  // lowest elevation of weir flow over the road (ft)
+    float tol = 0.01f;                // elevation tolerance of the bridge iterations (ft)
+    float tol_q = 0.001f;             // ratio tolerance of the bridge iterations
+    float loss_extra = undefined;     // extra energy loss across the bridge (ft)
+    int32_t node_nr = 0;              // node number of the bridge
+    int32_t loss_mode = 0;            // 1: loss_extra applies
+    int32_t method_sel = 0;           // 0 highest answer, else a method number
+    int32_t n_iter_max = 30;          // trial limit of the bridge iterations
+    bool is_piers = false;
+    bool is_add_friction = false;     // momentum adds the friction force
+    bool is_add_weight = false;       // momentum adds the weight component
+    bool is_sf_factor_high = false;   // set-up momentum check scales by 1.01 instead of 0.99
+    bool is_sluice_table = false;     // sluice coefficient from the built-in curve
+    bool is_skip_m_check = false;     // skip the set-up momentum check
+    bool is_low_energy = false;       // low flow by the energy method
+    bool is_yarnell = false;          // low flow by Yarnell
+    bool is_contracted = false;       // low flow by the contracted-opening method
+    bool is_high_energy = false;      // high flow by the energy method
+    bool is_momentum = false;         // low flow by momentum
+};
+
+// The fields of the bridge record that the geometry reader fills, under the names above; the
+// fields the structure set-up supplies (elev_min_weir, loss_extra, loss_mode, n_iter_max and
+// the momentum-check switches) keep their defaults.
+br_in br_in_from(const br_i& rec);
+
+// Computation record.
+struct br_c {
+    std::array<ss_i, 4> step_in{};    // standard-step input per section
+    flag_set flags;                   // scratch flags of the section computations
+    float area_open = undefined;      // smaller full-opening area of sections 2 and 3 (ft2)
+    float area_open_us = undefined;   // full-opening area of section 2 (ft2)
+    float elev_bed_mean = undefined;  // mean river bed of section 2 (ft)
+    float ws_known = undefined;       // known water surface, subcritical (ft)
+    std::array<float, 4> ws_m5{undefined, undefined, undefined, undefined};  // energy answer, sections 1-4
+    float eg_known = undefined;       // known energy, subcritical (ft)
+    float eg_known_sup = undefined;   // known energy, supercritical (ft)
+    float ws_start = undefined;       // known water surface, either regime (ft)
+    float q_weir = undefined;         // weir part of the flow (cfs)
+    float q_bridge = undefined;       // opening part of the flow (cfs)
+    float eg_yarnell = undefined;     // upstream energy of the Yarnell answer (ft)
+    float q_total = 0.0f;             // flow (cfs)
+    float el_max_lc2 = undefined;     // highest low chord of section 2 (ft)
+    float sf_open3 = undefined;       // specific force of section 3 flowing full (ft3)
+    float sf_yarnell = undefined;     // specific force of the Yarnell answer after pier impact (ft3)
+    float loss_extra = undefined;     // extra loss in force (ft)
+    std::array<float, 4> mrb{};       // mean river bed per section (ft)
+    float wt_ratio_max = 0.0f;        // largest weight-to-specific-force ratio of the balances
+    float coef_sluice_used = undefined;
+    int32_t method = 0;               // method being computed
+    int32_t isec_ctrl = 3;            // inside section that controls the momentum check
+    bool is_weir_itr = false;         // a road-weir iteration is running
+    bool is_press_bad = false;        // pressure energy below the invert of section 1
+    bool is_sluice = false;           // known water surface below the top of opening 3
+    bool is_m_required = false;       // the momentum answer is required
+    bool is_m_bad = false;            // momentum answer not valid
+    bool is_y_bad = false;            // Yarnell answer not valid
+    bool is_no_weir_p = false;        // no valid pressure-flow answer
+    bool is_sup_crit = false;         // supercritical profile held at critical depth
+    bool is_m2_run = false;           // Yarnell computed
+    std::array<std::array<bool, 7>, 4> is_crit{};  // [section-1][method]: went critical
+    bool crit(int sec, int m) const { return is_crit[static_cast<std::size_t>(sec - 1)][static_cast<std::size_t>(m)]; }
+    void set_crit(int sec, int m, bool v) { is_crit[static_cast<std::size_t>(sec - 1)][static_cast<std::size_t>(m)] = v; }
+};
+
+// Output record (the fields the computations fill).
+struct br_o {
+    float q_total = 0.0f;
+    std::array<float, br_n_methods> q_br_by_method{};  // flow through the opening per method
+    std::array<float, br_n_methods> eg_m{};            // upstream energy per method
+    int32_t method_f = 5;                              // final method
+    bool is_m2_done = false;                           // Yarnell computed
+    bool is_m6_done = false;                           // momentum computed
+    bool is_m7_done = false;                           // pressure computed
+    float& eg(int m) { return eg_m[static_cast<std::size_t>(m - 1)]; }
+    float& q_br(int m) { return q_br_by_method[static_cast<std::size_t>(m - 1)]; }
+};
+void u_br_o(br_o& o);
+
+// Water-surface table: section i (1-4), method m (1-7).
+struct ws_sec {
+    std::array<std::array<float, 4>, br_n_methods> v;
+    ws_sec() { clear(); }
+    void clear();
+    float& operator()(int i, int m) { return v[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(i - 1)]; }
+    float operator()(int i, int m) const { return v[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(i - 1)]; }
+};
+
+// Sections of a bridge with their results. The section records belong to the caller.
+struct br_secs {
+    std::array<xs_i*, 4> xs{};    // sections 1-4; 2 and 3 with deck and piers
+    std::array<xs_i*, 2> open{};  // sections 2 and 3 without piers
+    std::array<std::unique_ptr<xs_o>, 5> o;  // results of sections 1-4, then the work record
+    std::array<crit_o, 4> co{};              // critical depth per section
+    std::array<float, 4> q_crit{undefined, undefined, undefined, undefined};  // flow of co (undefined: none)
+    crit_ctl ci;                             // critical-depth control
+    br_secs();
+    xs_i& sec(int i) { return *xs[static_cast<std::size_t>(i - 1)]; }
+    xs_i& opening(int i) { return *open[static_cast<std::size_t>(i - 2)]; }  // i = 2 or 3
+    xs_o& out(int i) { return *o[static_cast<std::size_t>(i - 1)]; }
+    xs_o& work() { return *o[4]; }
+    crit_o& crit(int i) { return co[static_cast<std::size_t>(i - 1)]; }
+    void reset_results();
+};
+
+// The records of one call.
+struct br_run {
+    job_c& jc;
+    br_in& bi;
+    br_c& bc;
+    br_o& bo;
+    br_secs& s;
+    bool is_sub() const { return jc.is_subcritical; }
+};
+
+// Elevation summary values of a section (ft).
+float br_el_min_q(const xs_i& xs);   // lowest conveying ground
+float br_el_max_lc(const xs_i& xs);  // highest low chord (top of the opening); undefined without a deck
+float br_el_min_hc(const xs_i& xs);  // lowest high chord (lowest top of road); undefined without one
+float br_el_top(const xs_i& xs);     // highest point of all the section's lines
+bool br_has_deck(const xs_i& xs);
+
+// Properties of a section at a water surface for a flow (whole section, method 0) into o.
+void br_hydpar(float ws, float q, xs_i& xs, xs_o& o, int method = 0);
+
+// Critical water surface of section i for the flow; computed once per call (the result stays
+// in s.crit(i) until reset_results).
+float br_crit_ws(br_run& r, int i);
+
+}  // namespace wep
