@@ -101,8 +101,18 @@ struct br_c {
     std::array<float, 4> mrb{};       // mean river bed per section (ft)
     float wt_ratio_max = 0.0f;        // largest weight-to-specific-force ratio of the balances
     float coef_sluice_used = undefined;
+    float q_br_prev_e = undefined, q_weir_prev_e = undefined;  // last split, energy with weir
+    float q_br_prev_p = undefined, q_weir_prev_p = undefined;  // last split, pressure with weir
+    float eg_ds_m5 = undefined;       // downstream energy of the energy answer (ft)
+    float eg_ds_m6 = undefined;       // downstream energy of the momentum answer (ft)
     int32_t method = 0;               // method being computed
+    std::array<int32_t, 4> nsec{};    // mixed-profile record numbers of sections 1-4 (0: none)
     int32_t isec_ctrl = 3;            // inside section that controls the momentum check
+    int32_t isec_weir = 0;            // deck carrying the road weir: 2, 3, else both faces
+    bool is_split = false;            // the energy method uses q_bridge inside the bridge
+    bool is_m5_done = false;          // energy method computed
+    bool is_no_weir_e = false;        // no answer of the energy method with road weir
+    bool is_no_weir_p2 = false;       // the pressure-with-weir answer is not valid
     bool is_weir_itr = false;         // a road-weir iteration is running
     bool is_press_bad = false;        // pressure energy below the invert of section 1
     bool is_sluice = false;           // known water surface below the top of opening 3
@@ -122,9 +132,14 @@ struct br_o {
     float q_total = 0.0f;
     std::array<float, br_n_methods> q_br_by_method{};  // flow through the opening per method
     std::array<float, br_n_methods> eg_m{};            // upstream energy per method
+    std::array<flag_set, 4> flag_f{};                  // merged flags per section
+    std::array<std::array<flag_set, 4>, 8> flag_m{};   // flags per method slot (0-7) and section
+    std::array<ss_o, 4> ss_m5{};                       // standard steps of the energy method
+    float q_weir = 0.0f;                               // weir flow of the last road-weir iteration
     int32_t method_f = 5;                              // final method
     bool is_m2_done = false;                           // Yarnell computed
     bool is_m6_done = false;                           // momentum computed
+    bool is_m5_done = false;                           // energy computed
     bool is_m7_done = false;                           // pressure computed
     float& eg(int m) { return eg_m[static_cast<std::size_t>(m - 1)]; }
     float& q_br(int m) { return q_br_by_method[static_cast<std::size_t>(m - 1)]; }
@@ -145,6 +160,7 @@ struct br_secs {
     std::array<xs_i*, 4> xs{};    // sections 1-4; 2 and 3 with deck and piers
     std::array<xs_i*, 2> open{};  // sections 2 and 3 without piers
     std::array<std::unique_ptr<xs_o>, 5> o;  // results of sections 1-4, then the work record
+    std::array<node, 3> nd{};                // nodes of section 1, the bridge (2 and 3), section 4
     std::array<crit_o, 4> co{};              // critical depth per section
     std::array<float, 4> q_crit{undefined, undefined, undefined, undefined};  // flow of co (undefined: none)
     crit_ctl ci;                             // critical-depth control
@@ -154,6 +170,7 @@ struct br_secs {
     xs_o& out(int i) { return *o[static_cast<std::size_t>(i - 1)]; }
     xs_o& work() { return *o[4]; }
     crit_o& crit(int i) { return co[static_cast<std::size_t>(i - 1)]; }
+    node& node_of(int i) { return nd[static_cast<std::size_t>(i <= 2 ? i - 1 : i - 2)]; }
     void reset_results();
 };
 
