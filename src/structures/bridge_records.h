@@ -31,6 +31,7 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 #include "state/xs_clip.h"
+#include "structures/culvert_road_weir.h"
 
 namespace wep {
 
@@ -113,6 +114,9 @@ struct br_c {
     bool is_m5_done = false;          // energy method computed
     bool is_no_weir_e = false;        // no answer of the energy method with road weir
     bool is_no_weir_p2 = false;       // the pressure-with-weir answer is not valid
+    bool is_p7_bad = false;           // the pressure-only answer is not valid
+    bool is_sup_ds = false;           // supercritical jet below the sluice gate kept downstream
+    bool is_m1_done = false;          // energy method with road weir computed
     bool is_weir_itr = false;         // a road-weir iteration is running
     bool is_press_bad = false;        // pressure energy below the invert of section 1
     bool is_sluice = false;           // known water surface below the top of opening 3
@@ -136,10 +140,16 @@ struct br_o {
     std::array<std::array<flag_set, 4>, 8> flag_m{};   // flags per method slot (0-7) and section
     std::array<ss_o, 4> ss_m5{};                       // standard steps of the energy method
     float q_weir = 0.0f;                               // weir flow of the last road-weir iteration
+    float ws_m7_1 = undefined;                         // section 1 water surface of pressure flow alone
     int32_t method_f = 5;                              // final method
     bool is_m2_done = false;                           // Yarnell computed
     bool is_m6_done = false;                           // momentum computed
     bool is_m5_done = false;                           // energy computed
+    bool is_m1_done = false;                           // energy with road weir computed
+    bool is_m1_weir = false;                           // ... with weir flow
+    bool is_m4_weir = false;                           // pressure flow with weir flow
+    bool is_press_bad_m7 = false;                      // pressure alone below the invert of section 1
+    bool is_press_bad_f = false;                       // the same for the final pressure answer
     bool is_m7_done = false;                           // pressure computed
     float& eg(int m) { return eg_m[static_cast<std::size_t>(m - 1)]; }
     float& q_br(int m) { return q_br_by_method[static_cast<std::size_t>(m - 1)]; }
@@ -161,6 +171,8 @@ struct br_secs {
     std::array<xs_i*, 2> open{};  // sections 2 and 3 without piers
     std::array<std::unique_ptr<xs_o>, 5> o;  // results of sections 1-4, then the work record
     std::array<node, 3> nd{};                // nodes of section 1, the bridge (2 and 3), section 4
+    weir_i weir{};                           // the road weir over the deck
+    c_weir_o weir_o{};                       // its last computation
     std::array<crit_o, 4> co{};              // critical depth per section
     std::array<float, 4> q_crit{undefined, undefined, undefined, undefined};  // flow of co (undefined: none)
     crit_ctl ci;                             // critical-depth control
