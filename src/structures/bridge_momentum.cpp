@@ -8,6 +8,8 @@
 #include "hydraulics/lids_piers.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_friction.h"
+#include "hydraulics/steady_output.h"
+#include "structures/bridge_energy.h"
 #include "state/mod_data.h"
 
 namespace wep {
@@ -322,6 +324,86 @@ void b_moment(br_run& r, int known, int end, float ws_known, std::array<float, 4
         ws[static_cast<std::size_t>(i - 1)] = o.hp.wsel;
     }
     if (!converged && !r.bc.is_m_bad) r.bc.flags.set_warn(20);
+}
+
+}  // namespace wep
+
+namespace wep {
+
+void b_d_m(br_run& r, ws_sec& ws) {
+    br_c& bc = r.bc;
+    br_in& bi = r.bi;
+    bc.method = br_method::momentum;
+    if (bc.is_m_bad) return;
+    if (bi.is_piers && (!(bi.coef_drag >= 0.001f) || bi.coef_drag > 3.0e38f)) {
+        if (bi.is_momentum) s_stop(r.jc, 4);
+        bi.coef_drag = 2.0f;
+        bc.flags.set_warn(35);
+    }
+    const br_c saved = bc;
+    const bool add_w_old = bi.is_add_weight;
+    const auto eg_of = [&](int i) { return r.s.out(i).hp.eg; };
+    std::array<float, 4> col{};
+    for (;;) {
+        for (int i = 1; i <= 4; ++i) bc.set_crit(i, 0, false);
+        col = br_column(ws, br_method::momentum);
+        b_moment(r, 4, 1, bc.ws_start, col);
+        for (int i = 2; i <= 3; ++i) {
+            float& w = col[static_cast<std::size_t>(i - 1)];
+            if (bc.is_m_required && w > 3.0e38f) {
+                w = br_crit_ws(r, i);
+                br_hydpar(w, bc.q_total, r.s.sec(i), r.s.out(i));
+            }
+        }
+        br_set_column(ws, br_method::momentum, col);
+        r.bo.is_m6_done = true;
+        if (r.jc.is_mixflow && r.is_sub() && !bc.is_m_bad) {
+            std::array<float, 4> eg{};
+            float eg_ds = undefined;
+            b_d_mx(r, br_method::momentum, ws, eg, eg_ds);
+        }
+        r.bo.eg(br_method::momentum) = eg_of(1);
+        if (!bi.is_add_weight) break;
+        const bool is_ds_eg_high = eg_of(3) < eg_of(4) || eg_of(2) < eg_of(3) || eg_of(1) < eg_of(2);
+        if (bc.wt_ratio_max > 0.2f || is_ds_eg_high) {
+            bi.is_add_weight = false;
+            bc = saved;
+            bc.flags.set_warn(is_ds_eg_high ? 95 : 73);
+            continue;
+        }
+        if (bc.wt_ratio_max > 0.1f) bc.flags.set_warn(72);
+        break;
+    }
+    xs_i& s2 = r.s.sec(2);
+    if (eg_of(1) > br_el_min_hc(s2) || ws(2, 6) >= br_el_max_lc(s2) || ws(3, 6) >= br_el_max_lc(r.s.sec(3))) {
+        bc.is_m_bad = true;
+        bc.flags.set_note(8);
+    }
+    bi.is_add_weight = add_w_old;
+    const float eg23_max = std::max(eg_of(2), eg_of(3)), eg23_min = std::min(eg_of(2), eg_of(3));
+    if (!bc.is_m_bad) {
+        if (eg_of(1) < bc.eg_known || eg_of(1) + 0.03f < eg23_max) {
+            bc.flags.set_warn(69);
+            bc.is_m_bad = true;
+        } else if (eg_of(1) < eg23_max) {
+            bc.flags.set_warn(97);
+        }
+    }
+    if (bc.is_m_required && !bc.is_m_bad) {
+        if (eg23_min < eg_of(4) || eg_of(1) < eg_of(4)) {
+            const job_c saved_jc = r.jc;
+            r.jc.is_subcritical = false;
+            col = br_column(ws, br_method::momentum);
+            b_stdstp(r, 3, 4, col);
+            br_set_column(ws, br_method::momentum, col);
+            r.jc = saved_jc;
+            bc.flags.set_warn(103);
+        }
+        if (r.jc.is_mixflow)
+            bc.flags.set_note(18);
+        else
+            bc.flags.set_warn(17);
+    }
 }
 
 }  // namespace wep

@@ -15,6 +15,8 @@
 //                  3->4: M4 + Ff + W - P4 - R4 = M3
 // Forces are per unit weight of water (ft3). Flags: warning 20 (a balance did not converge),
 // note 8 (no subcritical answer below the deck).
+//
+//   b_d_m      the momentum method (method 6) of a subcritical profile
 #pragma once
 
 #include "structures/bridge_records.h"
@@ -33,5 +35,12 @@ float b_mrb(float ws, const xs_o& o);
 // stay in the sections' results. Known section 4, end 1: subcritical; known 1, end 4:
 // supercritical.
 void b_moment(br_run& r, int known, int end, float ws_known, std::array<float, 4>& ws);
+
+// The momentum method of a subcritical profile into column 6: the balances from section 4,
+// a weight test that repeats the solution without the weight term (warnings 72, 73, 95),
+// validity tests (note 8, warnings 69, 97) and the energy step below the bridge where the
+// flow went critical (warnings 17, 103, note 18). A missing drag coefficient stops the run
+// (code 4) when momentum is among the user's methods, else 2.0 is taken (warning 35).
+void b_d_m(br_run& r, ws_sec& ws);
 
 }  // namespace wep

@@ -128,6 +128,32 @@ TEST(BridgeMomentum, PierAndRoadForces) {
     EXPECT_EQ(b_m_road(106.0f, 1000.0f, g.s.sec(1), g.s.opening(2), g.s.work()), 0.0f);
 }
 
+// The momentum method through a pier: without a drag coefficient (momentum not the user's
+// method) 2.0 is used with warning 35; the balance with the pier holds by hand.
+TEST(BridgeMomentum, MethodWithPierDefaultDrag) {
+    bridge_fix f(40, 40, 100, 4);
+    f.bc.q_total = 1000.0f;
+    f.bc.ws_start = f.bc.ws_known = 105.0f;
+    br_hydpar(105.0f, 1000.0f, f.s.sec(4), f.s.out(4));
+    f.bc.eg_known = f.s.out(4).hp.eg;
+    br_run r = f.run();
+    ws_sec ws;
+    b_d_m(r, ws);
+    EXPECT_TRUE(f.bc.flags.has_warn(35));
+    EXPECT_EQ(f.bi.coef_drag, 2.0f);
+    EXPECT_TRUE(f.bo.is_m6_done);
+    EXPECT_FALSE(f.bc.is_m_bad);
+    // 4 -> 3: M3(36 ft of flow width) + pier static moment 4 y3^2/2 = M4 (the pier stands on
+    // both faces' sections; the opening is the full rectangle, so no road force).
+    const double y3 = ws(3, 6) - 100.0;
+    EXPECT_REL(sf_rect(1000, 36, y3) + 4 * y3 * y3 / 2, sf_rect(1000, 40, 5), 2e-4);
+    // 2 -> 1: M1 - drag - pier static moment at section 2's depth = M2, drag = Cd Q^2 Ap / (2 g A1^2)
+    // with the pier area and the flow area at the trial depth.
+    const double y2 = ws(2, 6) - 100.0, y1 = ws(1, 6) - 100.0;
+    const double drag = 2.0 * 1000.0 * 1000.0 * 4 * y1 / (2 * test::g_ft * std::pow(40 * y1, 2));
+    EXPECT_REL(sf_rect(1000, 40, y1) - drag - 4 * y2 * y2 / 2, sf_rect(1000, 36, y2), 2e-4);
+}
+
 TEST(BridgePressure, SluiceCoefficientCurve) {
     const std::pair<float, float> cases[] = {{1.0f, 0.27f}, {1.05f, 0.27f}, {1.1f, 0.37f}, {1.35f, 0.4795f},
                                              {1.7f, 0.5f}, {2.0f, 0.5f}, {1.2f, 0.443f}};
@@ -199,6 +225,16 @@ TEST(BridgeStops, MissingCoefficientsSendTheirLines) {
              b_d_y(r, ws);
          },
          {"YARNELL METHOD HAS BEEN SELECTED", "HOWEVER, THE BRIDGE HAS NO PIERS", "PROGRAM ABORTED"}},
+        {"no drag coefficient, momentum selected",
+         [](bridge_fix& f) {
+             f.bi.is_momentum = true;
+             f.bc.ws_start = 105.0f;
+             br_run r = f.run();
+             ws_sec ws;
+             b_d_m(r, ws);
+         },
+         {"PIER DRAG COEFFICIENT FOR MOMENTUM METHOD IS", "UNDEFINED",
+          "THE DRAG COEFFICIENT IS REQUIRED FOR THE MOMENTUM METHOD", "IT IS ALSO REQUIRED FOR CLASS B FLOW"}},
         {"no orifice coefficient",
          [](bridge_fix& f) {
              pressure_opening(f, 1000.0f, 107.0f);
