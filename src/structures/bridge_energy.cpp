@@ -25,8 +25,8 @@ void set_lengths(node& n, float len) { n.len_lob = n.len_ch = n.len_rob = len; }
 // The mixed-profile record of section i (nullptr when the bridge has none).
 wsprof* mix_rec(br_run& r, int i) {
     const int32_t n = r.bc.nsec[static_cast<std::size_t>(i - 1)];
-    if (n < 1 || !mod_data::wsprof.allocated() || n > mod_data::wsprof.ubound()) return nullptr;
-    return &mod_data::wsprof(n);
+    if (n < 1 || !(*r.s.mix).allocated() || n > (*r.s.mix).ubound()) return nullptr;
+    return &(*r.s.mix)(n);
 }
 
 // Section 2 at its critical water surface (section 3 critical and controlling).
@@ -217,8 +217,8 @@ void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_
         }
         if (wsprof* rec = mix_rec(r, d)) {
             const int32_t nx = bc.nsec[static_cast<std::size_t>(d - 1)];
-            mix_prof(nx, ws_sup[static_cast<std::size_t>(d - 1)], r.jc, r.s.out(d), r.s.crit(d), mod_data::wsprof);
-            mix_chck(r.jc, nx, r.s.out(d), mod_data::wsprof);
+            mix_prof(nx, ws_sup[static_cast<std::size_t>(d - 1)], r.jc, r.s.out(d), r.s.crit(d), (*r.s.mix));
+            mix_chck(r.jc, nx, r.s.out(d), (*r.s.mix));
             if (!rec->is_sub_result) {
                 const float e = r.s.out(d).hp.eg;
                 eg[static_cast<std::size_t>(d - 1)] = e;
@@ -235,7 +235,7 @@ void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_
         }
         ++s;
         if (s > 3) break;
-        if (!(mod_data::wsprof(1).is_sup_control || bc.crit(s, 0))) break;
+        if (!((*r.s.mix)(1).is_sup_control || bc.crit(s, 0))) break;
     }
     for (int i = 1; i <= 4; ++i) {
         wsprof* rec = mix_rec(r, i);

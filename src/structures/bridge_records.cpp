@@ -48,8 +48,15 @@ void ws_sec::clear() {
 }
 
 br_secs::br_secs() {
-    for (auto& p : o) p = std::make_unique<xs_o>();
+    for (std::size_t k = 0; k < own.size(); ++k) {
+        own[k] = std::make_unique<xs_o>();
+        o[k] = own[k].get();
+    }
     reset_results();
+}
+
+br_secs::br_secs(const std::array<xs_o*, 5>& results) : o(results) {
+    for (auto& c : co) u_crit_o(c);
 }
 
 void br_secs::reset_results() {

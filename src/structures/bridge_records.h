@@ -117,6 +117,21 @@ struct br_c {
     bool is_p7_bad = false;           // the pressure-only answer is not valid
     bool is_sup_ds = false;           // supercritical jet below the sluice gate kept downstream
     bool is_m1_done = false;          // energy method with road weir computed
+    bool is_press_check = false;      // pressure flow is to be computed
+    bool is_m_compute = false;        // momentum is to be computed
+    bool is_low_ok = false;           // the chosen low-flow answer stands
+    bool is_co_bad = false;           // contracted-opening method not applicable
+    bool is_co_run = false;           // contracted-opening method run
+    bool is_skip = false;             // the bridge is not computed
+    bool is_neg = false;              // negative flow in unsteady initial conditions
+    bool is_flag90 = false;           // warning 90 requested by the set-up
+    bool is_mp_crit = false;          // Modified Puls reach: section 1 critical above the upstream WS
+    bool is_road_check = true;        // check for a road below the bottom of the opening (set by the caller)
+    wsprof mix_ds{};                  // section 4's mixed-profile record as it was at set-up
+    int32_t method_chosen = 0;        // answer chosen among the low-flow methods
+    float sf_known1 = undefined;      // specific force of section 1 as the known section
+    float sf_known4 = undefined;      // specific force of section 4 as the known section
+    float sf_lc3 = undefined;         // specific force of section 3 at its top of opening
     bool is_weir_itr = false;         // a road-weir iteration is running
     bool is_press_bad = false;        // pressure energy below the invert of section 1
     bool is_sluice = false;           // known water surface below the top of opening 3
@@ -140,6 +155,26 @@ struct br_o {
     std::array<std::array<flag_set, 4>, 8> flag_m{};   // flags per method slot (0-7) and section
     std::array<ss_o, 4> ss_m5{};                       // standard steps of the energy method
     float q_weir = 0.0f;                               // weir flow of the last road-weir iteration
+    std::array<std::array<float, 4>, br_n_methods> wsel_m{};  // copy of ws_sec (method, section)
+    std::array<float, 4> wsel_f{undefined, undefined, undefined, undefined};  // final water surfaces
+    std::array<float, 4> eg_f{undefined, undefined, undefined, undefined};    // final energies
+    float ws_known = undefined, eg_known = undefined;
+    float ws_crit_w = undefined, eg_crit_w = undefined;  // critical values for weir answers
+    float elev_min_weir = undefined, elev_min_press = undefined;
+    float ws_drop = undefined, eg_loss = undefined;
+    float length_ds = 0.0f, length_bridge = 0.0f, length_us = 0.0f;
+    float area_open = undefined, area_max = undefined, vel_max = undefined;
+    float wsel_low = undefined, eg_low = undefined;
+    float coef_sluice_used = undefined;
+    flag_set flag_node;                                // the node's flags
+    bool is_weir_flow = false;                         // the final answer has weir flow
+    bool is_sluice = false;
+    bool is_ds_below_crit = false;                     // final downstream WS below critical
+    bool is_us_above_crit = false;                     // supercritical: known upstream WS above critical
+    std::array<bool, 4> is_sup{};                      // supercritical flow controls the energy answer
+    bool is_skip = false;
+    bool is_neg = false;
+    bool is_m3_done = false;                           // contracted opening computed
     float ws_m7_1 = undefined;                         // section 1 water surface of pressure flow alone
     int32_t method_f = 5;                              // final method
     bool is_m2_done = false;                           // Yarnell computed
@@ -169,14 +204,19 @@ struct ws_sec {
 struct br_secs {
     std::array<xs_i*, 4> xs{};    // sections 1-4; 2 and 3 with deck and piers
     std::array<xs_i*, 2> open{};  // sections 2 and 3 without piers
-    std::array<std::unique_ptr<xs_o>, 5> o;  // results of sections 1-4, then the work record
+    std::array<xs_i*, 2> road{};  // road sections of the upstream and downstream face (high chord as
+                                  // ground); nullptr: no perched-road check
+    std::array<xs_o*, 5> o{};                // results of sections 1-4, then the work record
+    std::array<std::unique_ptr<xs_o>, 5> own;  // the records o points to unless the caller's are used
     std::array<node, 3> nd{};                // nodes of section 1, the bridge (2 and 3), section 4
+    Array1<wsprof>* mix = &mod_data::wsprof; // mixed-profile records of the sections (by nsec)
     weir_i weir{};                           // the road weir over the deck
     c_weir_o weir_o{};                       // its last computation
     std::array<crit_o, 4> co{};              // critical depth per section
     std::array<float, 4> q_crit{undefined, undefined, undefined, undefined};  // flow of co (undefined: none)
     crit_ctl ci;                             // critical-depth control
     br_secs();
+    explicit br_secs(const std::array<xs_o*, 5>& results);  // the caller's result records
     xs_i& sec(int i) { return *xs[static_cast<std::size_t>(i - 1)]; }
     xs_i& opening(int i) { return *open[static_cast<std::size_t>(i - 2)]; }  // i = 2 or 3
     xs_o& out(int i) { return *o[static_cast<std::size_t>(i - 1)]; }
