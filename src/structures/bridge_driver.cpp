@@ -50,12 +50,12 @@ br_choice b_d_chck(br_run& r, ws_sec& ws) {
         }
         if (e6 > br_el_min_hc(s2) || ws(2, 6) >= lim2 || ws(3, 6) >= lim3) {
             bc.is_m_bad = true;
-            bc.flags.set_note(8);
+            bc.node_flags.set_note(8);
         }
         if (bc.is_m_bad) {
             ws(1, 6) = undefined;
             bo.eg(6) = undefined;
-            if (bc.is_sup_crit) bc.flags.set_warn(80);
+            if (bc.is_sup_crit) bc.node_flags.set_warn(80);
         } else if (bi.is_momentum) {
             c.wsel_high = w6;
             c.method_high = 6;
@@ -96,9 +96,9 @@ br_choice b_d_chck(br_run& r, ws_sec& ws) {
             ws(1, 2) = undefined;
             bo.eg(2) = undefined;
             if (bc.eg_known >= e2)
-                bc.flags.set_warn(19);
+                bc.node_flags.set_warn(19);
             else
-                bc.flags.set_note(7);
+                bc.node_flags.set_note(7);
         }
     }
     if (bi.is_low_energy && ws(1, 5) > c.wsel_high) {
@@ -210,7 +210,7 @@ void b_d_end(br_run& r, ws_sec& ws) {
         }
         if (bc.eg_known > bo.eg(mf) && mf != 5) {
             mf = 5;
-            bc.flags.set_warn(18);
+            bc.node_flags.set_warn(18);
         }
         bo.method_f = mf;
         bo.is_weir_flow = false;

@@ -177,9 +177,9 @@ void b_d_sup(br_run& r, ws_sec& ws) {
         xs_i& s3 = r.s.sec(3);
         if (ws(1, 6) > br_el_min_hc(s2) || ws(2, 6) >= br_el_max_lc(s2) || ws(3, 6) >= br_el_max_lc(s3)) {
             bc.is_m_bad = true;
-            bc.flags.set_note(8);
+            bc.node_flags.set_note(8);
         }
-        if (bc.is_m_bad && bc.is_sup_crit) bc.flags.set_warn(80);
+        if (bc.is_m_bad && bc.is_sup_crit) bc.node_flags.set_warn(80);
     }
 }
 

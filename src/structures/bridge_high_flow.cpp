@@ -73,10 +73,10 @@ void b_d_pr(br_run& r, ws_sec& ws) {
     bo.is_press_bad_m7 = bc.is_press_bad;
     const bool is_orifice_like = !bc.is_sluice || is_defined(bc.loss_extra);
     if (!bc.is_sluice) {
-        bc.flags.set_note(24);
+        bc.node_flags.set_note(24);
         bo.eg(7) = e;
     } else {
-        bc.flags.set_note(23);
+        bc.node_flags.set_note(23);
         bo.eg(7) = is_defined(bc.loss_extra) ? e : r.s.out(1).hp.eg;
     }
     const bool is_weir = e > r.bi.elev_min_weir;
@@ -85,7 +85,7 @@ void b_d_pr(br_run& r, ws_sec& ws) {
             const float w = br_ws_for_eg(r, e, r.s.out(1));
             if (below_critical(r, e, w)) {
                 bc.is_p7_bad = true;
-                bc.flags.set_warn(81);
+                bc.node_flags.set_warn(81);
             }
             ws(1, 7) = w;
             bo.eg(7) = e;
@@ -106,11 +106,11 @@ void b_d_pr(br_run& r, ws_sec& ws) {
             const float qw = b_weir(r, lc2);
             if (q - qw <= 0.0f) {
                 bc.is_no_weir_p2 = true;
-                bc.flags.set_warn(41);
+                bc.node_flags.set_warn(41);
                 ended = true;
             } else if (e < lc2) {
                 bc.is_no_weir_p2 = true;
-                bc.flags.set_warn(46);
+                bc.node_flags.set_warn(46);
                 ended = true;
             }
         }
@@ -122,7 +122,7 @@ void b_d_pr(br_run& r, ws_sec& ws) {
             bc.is_no_weir_p2 = bc.is_no_weir_p;
             if (r.s.weir_o.subm >= subm_limit(r.s.weir)) {
                 bc.is_no_weir_p2 = true;
-                bc.flags.set_note(5);
+                bc.node_flags.set_note(5);
             }
             const float eg_f = r.s.weir_o.w_eg;
             if (is_orifice_like) {
@@ -130,7 +130,7 @@ void b_d_pr(br_run& r, ws_sec& ws) {
                 r.s.out(1) = r.s.work();
                 if (below_critical(r, eg_f, w)) {
                     bc.is_no_weir_p2 = true;
-                    bc.flags.set_warn(81);
+                    bc.node_flags.set_warn(81);
                 }
                 ws(1, 4) = w;
                 bo.eg(4) = eg_f;
@@ -139,23 +139,23 @@ void b_d_pr(br_run& r, ws_sec& ws) {
                 ws(1, 4) = r.s.out(1).hp.wsel;
             }
             if (ws(1, 4) >= lc2 && bo.eg(4) < bc.eg_known) {
-                bc.flags.set_warn(46);
+                bc.node_flags.set_warn(46);
                 bc.is_no_weir_p2 = true;
             }
             if (ws(1, 4) < lc2) {
                 bc.is_no_weir_p2 = true;
-                bc.flags.set_note(38);
+                bc.node_flags.set_note(38);
             }
         }
     }
     if (!is_weir) {
         if (bo.eg(7) < bc.eg_known) {
-            bc.flags.set_warn(45);
+            bc.node_flags.set_warn(45);
             if (ws(1, 7) >= bc.el_max_lc2) bc.is_p7_bad = true;
         }
         if (ws(1, 7) < bc.el_max_lc2) {
             bc.is_p7_bad = true;
-            bc.flags.set_note(37);
+            bc.node_flags.set_note(37);
         }
         // A supercritical jet below the sluice gate in a mixed profile.
         if (r.jc.is_mixflow && bc.is_sluice) {

@@ -137,7 +137,7 @@ mom_bracket b_m_itr1(mom_balance& b) {
         b.value(lc);
         if (b.sf_c < b.sf_k) {
             r.bc.is_m_bad = true;
-            r.bc.flags.set_note(8);
+            r.bc.node_flags.set_note(8);
             return finish_at(lc);
         }
         up_found = true;
@@ -323,7 +323,7 @@ void b_moment(br_run& r, int known, int end, float ws_known, std::array<float, 4
                r.bc.flags);
         ws[static_cast<std::size_t>(i - 1)] = o.hp.wsel;
     }
-    if (!converged && !r.bc.is_m_bad) r.bc.flags.set_warn(20);
+    if (!converged && !r.bc.is_m_bad) r.bc.node_flags.set_warn(20);
 }
 
 }  // namespace wep
@@ -338,7 +338,7 @@ void b_d_m(br_run& r, ws_sec& ws) {
     if (bi.is_piers && (!(bi.coef_drag >= 0.001f) || bi.coef_drag > 3.0e38f)) {
         if (bi.is_momentum) s_stop(r.jc, 4);
         bi.coef_drag = 2.0f;
-        bc.flags.set_warn(35);
+        bc.node_flags.set_warn(35);
     }
     const br_c saved = bc;
     const bool add_w_old = bi.is_add_weight;
@@ -368,25 +368,25 @@ void b_d_m(br_run& r, ws_sec& ws) {
         if (bc.wt_ratio_max > 0.2f || is_ds_eg_high) {
             bi.is_add_weight = false;
             bc = saved;
-            bc.flags.set_warn(is_ds_eg_high ? 95 : 73);
+            bc.node_flags.set_warn(is_ds_eg_high ? 95 : 73);
             continue;
         }
-        if (bc.wt_ratio_max > 0.1f) bc.flags.set_warn(72);
+        if (bc.wt_ratio_max > 0.1f) bc.node_flags.set_warn(72);
         break;
     }
     xs_i& s2 = r.s.sec(2);
     if (eg_of(1) > br_el_min_hc(s2) || ws(2, 6) >= br_el_max_lc(s2) || ws(3, 6) >= br_el_max_lc(r.s.sec(3))) {
         bc.is_m_bad = true;
-        bc.flags.set_note(8);
+        bc.node_flags.set_note(8);
     }
     bi.is_add_weight = add_w_old;
     const float eg23_max = std::max(eg_of(2), eg_of(3)), eg23_min = std::min(eg_of(2), eg_of(3));
     if (!bc.is_m_bad) {
         if (eg_of(1) < bc.eg_known || eg_of(1) + 0.03f < eg23_max) {
-            bc.flags.set_warn(69);
+            bc.node_flags.set_warn(69);
             bc.is_m_bad = true;
         } else if (eg_of(1) < eg23_max) {
-            bc.flags.set_warn(97);
+            bc.node_flags.set_warn(97);
         }
     }
     if (bc.is_m_required && !bc.is_m_bad) {
@@ -397,12 +397,12 @@ void b_d_m(br_run& r, ws_sec& ws) {
             b_stdstp(r, 3, 4, col);
             br_set_column(ws, br_method::momentum, col);
             r.jc = saved_jc;
-            bc.flags.set_warn(103);
+            bc.node_flags.set_warn(103);
         }
         if (r.jc.is_mixflow)
-            bc.flags.set_note(18);
+            bc.node_flags.set_note(18);
         else
-            bc.flags.set_warn(17);
+            bc.node_flags.set_warn(17);
     }
 }
 

@@ -128,9 +128,9 @@ float b_pr_sl(br_run& r, float q, float ws_try) {
     }
     if (failed) {
         bc.is_no_weir_p = true;
-        bc.flags.set_warn(bc.is_weir_itr ? 43 : 42);
+        bc.node_flags.set_warn(bc.is_weir_itr ? 43 : 42);
     }
-    if (answer < bc.el_max_lc2) bc.flags.set_note(bc.is_weir_itr ? 17 : 16);
+    if (answer < bc.el_max_lc2) bc.node_flags.set_note(bc.is_weir_itr ? 17 : 16);
     return answer;
 }
 

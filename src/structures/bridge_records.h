@@ -83,6 +83,7 @@ br_in br_in_from(const br_i& rec);
 struct br_c {
     std::array<ss_i, 4> step_in{};    // standard-step input per section
     flag_set flags;                   // scratch flags of the section computations
+    flag_set node_flags;              // the node's flags: warnings and notes of the set-up and methods
     float area_open = undefined;      // smaller full-opening area of sections 2 and 3 (ft2)
     float area_open_us = undefined;   // full-opening area of section 2 (ft2)
     float elev_bed_mean = undefined;  // mean river bed of section 2 (ft)

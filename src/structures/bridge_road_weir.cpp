@@ -401,13 +401,13 @@ void b_w_itr(br_run& r, float q, std::array<float, 4>& ws) {
         if (it.is_ineff_off && it.wsel_ineff_check >= ws[0]) it.has_converged = false;
         const bool is_e = bc.method == br_method::ss_weir;
         if (it.is_close_enough) {
-            bc.flags.set_warn(is_e ? 104 : 105);
+            bc.node_flags.set_warn(is_e ? 104 : 105);
         } else if (!it.has_converged) {
             if (is_e) {
-                bc.flags.set_warn(39);
+                bc.node_flags.set_warn(39);
                 bc.is_no_weir_e = true;
             } else {
-                bc.flags.set_warn(41);
+                bc.node_flags.set_warn(41);
                 bc.is_no_weir_p = bc.is_no_weir_p2 = true;
             }
         }

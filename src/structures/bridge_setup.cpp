@@ -80,7 +80,7 @@ void b_beg_neg(br_run& r) {
     br_hydpar(ws_us, bc.q_total, r.s.sec(2), r.s.out(2));
     br_hydpar(ws_ds, bc.q_total, r.s.sec(3), r.s.out(3));
     r.bo.method_f = 0;
-    bc.flags.set_note(58);
+    bc.node_flags.set_note(58);
 }
 
 // The Modified Puls reach test of unsteady initial conditions.
@@ -144,7 +144,7 @@ void b_beg_m(br_run& r) {
     if ((bi.elev_min_press <= wc2 || bi.elev_min_press <= wc3) && !bi.is_high_energy) bc.is_press_check = true;
     if ((wc2 > br_el_min_hc(r.s.sec(2)) || wc3 > br_el_min_hc(r.s.sec(3))) && r.is_sub()) {
         bc.is_m_bad = true;
-        if (bi.is_momentum) bc.flags.set_note(8);
+        if (bi.is_momentum) bc.node_flags.set_note(8);
     }
     const int k = r.is_sub() ? 4 : 1, c = r.is_sub() ? 3 : 2;
     const float wsc = c == 2 ? wc2 : wc3;
@@ -156,7 +156,7 @@ void b_beg_m(br_run& r) {
     if (bi.is_piers) {
         if (!r.is_sub()) {
             if (!(bi.coef_drag > 0.001f) || bi.coef_drag > 3.0e38f) {
-                bc.flags.set_warn(35);
+                bc.node_flags.set_warn(35);
                 bi.coef_drag = 2.0f;
             }
             const br_pier_force pf = b_m_pier(ws_k, bc.q_total, area_k, bi.coef_drag, r.s.sec(2), r.s.opening(2));
@@ -189,6 +189,7 @@ void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags) {
     br_o& bo = r.bo;
     br_in& bi = r.bi;
     f_reset(node_flags);
+    f_reset(bc.node_flags);
     r.s.weir_o = c_weir_o{};
     bc.is_weir_itr = bc.is_sluice = bc.is_m5_done = bc.is_press_check = bc.is_m_compute = bc.is_m2_run =
         bc.is_m1_done = bc.is_co_run = bc.is_m_required = bc.is_low_ok = bc.is_m_bad = bc.is_y_bad =
@@ -204,7 +205,7 @@ void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags) {
         bc.mix_ds = (*r.s.mix)(n4);
     xs_i& s2 = r.s.sec(2);
     xs_i& s3 = r.s.sec(3);
-    if (br_el_min_q(s2) > el_min_se(s2, 1) + 0.1f) bc.flags.set_warn(71);
+    if (br_el_min_q(s2) > el_min_se(s2, 1) + 0.1f) bc.node_flags.set_warn(71);
     ws.clear();
     bc.ws_start = known.wsel;
     const float q = bc.q_total;
@@ -224,9 +225,9 @@ void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags) {
     bc.loss_extra = undefined;
     if (bi.loss_mode == 1) {
         bc.loss_extra = bi.loss_extra;
-        bc.flags.set_note(35);
+        bc.node_flags.set_note(35);
     } else if (bi.loss_mode > 1 && !r.jc.is_icond) {
-        bc.flags.set_note(45);
+        bc.node_flags.set_note(45);
     }
     br_hydpar(known.wsel, q, r.s.sec(k), r.s.out(k));
     (is_sub ? bc.sf_known4 : bc.sf_known1) = r.s.out(k).sf_mom(1);
@@ -282,21 +283,21 @@ void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags) {
         if (r.s.crit(2).wsel < bc.el_max_lc2) {
             if (bc.sf_known1 - pd <= sf_c2) {
                 bc.is_m_bad = bc.is_sup_crit = true;
-                bc.flags.set_warn(80);
+                bc.node_flags.set_warn(80);
             } else if (bc.sf_known1 - pd <= bc.sf_open3) {
                 bc.is_m_bad = true;
-                if (bi.is_momentum) bc.flags.set_note(8);
+                if (bi.is_momentum) bc.node_flags.set_note(8);
             }
         }
     } else {
         if (bc.el_max_lc2 <= r.s.crit(2).wsel || lc3 <= r.s.crit(3).wsel || bc.el_max_lc2 <= bc.eg_known - vh_c2 ||
             bc.el_max_lc2 <= br_el_min_q(s2)) {
             bc.is_m_bad = bc.is_y_bad = bc.is_co_bad = bc.is_no_weir_e = true;
-            if (bi.is_momentum) bc.flags.set_note(8);
+            if (bi.is_momentum) bc.node_flags.set_note(8);
         }
         if (r.s.out(4).hp.eg > el_q_se(s3, 3)) {
             bc.is_m_bad = bc.is_co_bad = true;
-            if (bi.is_momentum) bc.flags.set_note(8);
+            if (bi.is_momentum) bc.node_flags.set_note(8);
         }
     }
     node& n1 = r.s.nd[0];
@@ -317,14 +318,14 @@ void b_e_pack(br_run& r, ws_sec& ws, const flag_set& node_flags) {
     bo.length_us = bi.length_us;
     bo.elev_min_weir = bi.elev_min_weir;
     bo.elev_min_press = bi.elev_min_press;
-    if (bc.is_flag90) bc.flags.set_warn(90);
-    if (bc.is_skip && r.is_sub() && !bc.is_mp_crit) bc.flags.set_note(43);
+    if (bc.is_flag90) bc.node_flags.set_warn(90);
+    if (bc.is_skip && r.is_sub() && !bc.is_mp_crit) bc.node_flags.set_note(43);
     if (!r.is_sub())
         for (float& e : bo.eg_m)
             if (e > 1.0e38f) e = bc.eg_known_sup;
     if (!bo.is_m1_weir) bo.eg(1) = undefined;
     bo.flag_node = node_flags;
-    f_add(bc.flags, bo.flag_node);
+    f_add(bc.node_flags, bo.flag_node);
     if (bc.is_skip) return;
     bo.q_total = bc.q_total;
     bo.ws_drop = bo.wsel_f[0] - bo.wsel_f[3];

@@ -57,7 +57,7 @@ br_y_answer b_yarnel(br_run& r) {
 void b_d_y(br_run& r, ws_sec& ws) {
     br_c& bc = r.bc;
     if (bc.is_y_bad) {
-        bc.flags.set_note(7);
+        bc.node_flags.set_note(7);
         return;
     }
     if (!r.bi.is_piers) s_stop(r.jc, 5);
@@ -72,7 +72,7 @@ void b_d_y(br_run& r, ws_sec& ws) {
     if (a.eg > r.bi.elev_min_weir && is_defined(lc2) && is_defined(hc2) && lc2 > hc2) {
         r.bo.eg(br_method::yarnell) = undefined;
         bc.is_y_bad = true;
-        bc.flags.set_note(7);
+        bc.node_flags.set_note(7);
     } else {
         r.bo.q_br(br_method::yarnell) = bc.q_total;
         xs_o& work = r.s.work();
@@ -100,7 +100,7 @@ void b_d_y(br_run& r, ws_sec& ws) {
     }
     const float ws_crit = br_crit_ws(r, 1);
     if (ws(1, br_method::yarnell) <= ws_crit && !bc.is_y_bad) {
-        bc.flags.set_warn(79);
+        bc.node_flags.set_warn(79);
         bc.is_y_bad = true;
     }
 }

@@ -77,6 +77,20 @@ struct bridge_fix {
     br_run run() { return br_run{jc, bi, bc, bo, s}; }
 };
 
+// An opening 40 ft wide and 6 ft high over a bed at 100 (low chord 106) flowing full: the
+// computation-record values the set-up gives it, with orifice coefficient 0.8 and sluice
+// coefficient 0.5; section 1 is the 40 ft rectangle of the fixture.
+inline void pressure_opening(bridge_fix& f, float q, float ws_ds) {
+    f.bc.q_total = q;
+    f.bc.ws_known = f.bc.ws_start = ws_ds;
+    f.bc.area_open = f.bc.area_open_us = 240.0f;
+    f.bc.el_max_lc2 = 106.0f;
+    f.bc.elev_bed_mean = 100.0f;
+    f.bi.coef_orifice = 0.8f;
+    f.bi.coef_sluice = 0.5f;
+    f.bi.n_iter_max = 60;
+}
+
 // Specific force of a rectangle per unit weight: Q^2/(g b y) + b y^2 / 2.
 inline double sf_rect(double q, double b, double y) { return q * q / (g_ft * b * y) + b * y * y / 2.0; }
 

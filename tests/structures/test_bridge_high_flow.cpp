@@ -7,7 +7,9 @@
 
 #include "structures/bridge_fixture.h"
 #include "structures/bridge_high_flow.h"
+#include "structures/bridge_pressure.h"
 #include "structures/bridge_road_weir.h"
+#include "structures/bridge_setup.h"
 #include "test_util.h"
 
 namespace wep {
@@ -18,14 +20,9 @@ using test::bridge_fix;
 // 40 ft rectangles at 100, deck from 106 to 108 over the whole width (road crest 40 ft long,
 // weir coefficient 2.6), opening area 240 ft2, orifice coefficient 0.8.
 void deck_bridge(bridge_fix& f, float q, float ws_ds) {
-    f.bc.q_total = q;
-    f.bc.ws_known = f.bc.ws_start = ws_ds;
+    test::pressure_opening(f, q, ws_ds);
     br_hydpar(ws_ds, q, f.s.sec(4), f.s.out(4));
     f.bc.eg_known = f.s.out(4).hp.eg;
-    f.bc.area_open = f.bc.area_open_us = 240.0f;
-    f.bc.el_max_lc2 = 106.0f;
-    f.bc.elev_bed_mean = 100.0f;
-    f.bi.coef_orifice = 0.8f;
     f.bi.elev_min_weir = 108.0f;
     f.bi.n_iter_max = 30;
     f.bi.tol = 0.01f;
@@ -66,7 +63,7 @@ TEST(BridgeHighFlow, PressureAloneBelowTheRoad) {
     EXPECT_REL(f.bo.eg(br_method::pressure), e, 1e-5);
     const double y1 = ws(1, br_method::pressure) - 100.0;
     EXPECT_ABS(100.0 + y1 + std::pow(1500.0 / (40 * y1), 2) / (2 * test::g_ft), e, 0.01);
-    EXPECT_TRUE(f.bc.flags.note[24 - 1]);
+    EXPECT_TRUE(f.bc.node_flags.note[24 - 1]);
 }
 
 // Weir over the deck: the smaller of the two faces, and the road crest at its height.
@@ -79,6 +76,82 @@ TEST(BridgeHighFlow, DeckWeirFlow) {
     f.bc.isec_weir = 2;
     EXPECT_REL(b_weir(r, 110.0f), 2.6 * 40 * std::pow(2.0, 1.5), 1e-4);
     EXPECT_EQ(f.s.weir_o.w_eg, 110.0f);
+}
+
+// Bracket update from a pair of bridge and weir energies.
+TEST(BridgeHighFlow, BracketUpdate) {
+    struct Case {
+        float eb, ew, qb;
+        br_w_bracket expect;
+        bool is_lower;
+    };
+    const Case cases[] = {
+        {110.0f, 111.0f, 400.0f, {111.05f, 110.0f, 1000.0f, 400.0f}, true},   // bridge needs less
+        {112.0f, 111.0f, 600.0f, {112.0f, 110.95f, 600.0f, 0.0f}, false},     // bridge needs more
+        {111.0f, 111.0f, 500.0f, {111.05f, 111.0f, 1000.0f, 500.0f}, true},   // equal: the lower side
+    };
+    for (const Case& c : cases) {
+        br_w_bracket b{200.0f, 100.0f, 1000.0f, 0.0f};
+        EXPECT_EQ(b_w_itr5(c.eb, c.ew, c.qb, b), c.is_lower);
+        EXPECT_ABS(b.eg_max, c.expect.eg_max, 1e-4);
+        EXPECT_ABS(b.eg_min, c.expect.eg_min, 1e-4);
+        EXPECT_EQ(b.q_max, c.expect.q_max);
+        EXPECT_EQ(b.q_min, c.expect.q_min);
+    }
+}
+
+// Pressure flow alone below the road's lowest point: the weir iteration has no bracket and
+// gives up without a flag.
+TEST(BridgeHighFlow, NoBracketGivesUpSilently) {
+    bridge_fix f(40, 40, 100, 0, 106, 108);
+    deck_bridge(f, 1500.0f, 107.0f);
+    f.bc.method = br_method::pressure;
+    f.bo.eg(br_method::press_only) = 107.9f;  // below the road: eg_min > eg_max
+    br_run r = f.run();
+    std::array<float, 4> col{};
+    b_w_itr(r, 1500.0f, col);
+    EXPECT_TRUE(f.bc.is_no_weir_p);
+    EXPECT_TRUE(f.bc.is_no_weir_p2);
+    EXPECT_FALSE(f.bc.node_flags.has_warn(41));
+    EXPECT_FALSE(f.bc.node_flags.has_warn(105));
+}
+
+// A sluice iteration cut short fails with warning 42, or 43 inside the weir iteration.
+TEST(BridgeHighFlow, SluiceFailureWarnings) {
+    for (bool in_weir : {false, true}) {
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, 3000.0f, 104.0f);
+        f.bc.is_sluice = true;
+        f.bi.coef_sluice = 0.5f;
+        f.bi.n_iter_max = 1;
+        f.bi.tol = 1e-6f;
+        f.bi.tol_q = 1e-7f;
+        f.bc.is_weir_itr = in_weir;
+        br_run r = f.run();
+        b_pr_sl(r, 3000.0f, 110.0f);
+        EXPECT_TRUE(f.bc.is_no_weir_p);
+        EXPECT_EQ(f.bc.node_flags.has_warn(42), !in_weir);
+        EXPECT_EQ(f.bc.node_flags.has_warn(43), in_weir);
+    }
+}
+
+// The road-weir face: the face passing less flow, or the upstream face with high flow by
+// the energy method.
+TEST(BridgeHighFlow, RoadWeirFace) {
+    struct Case {
+        float crest_ds;
+        bool is_high_energy;
+        int expect;
+    };
+    for (const Case c : {Case{108.0f, false, 2}, Case{108.5f, false, 3}, Case{107.5f, false, 2}, Case{108.5f, true, 2}}) {
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, 1000.0f, 105.0f);
+        f.s.sec(3).se_set(3).el(1) = f.s.sec(3).se_set(3).el(2) = c.crest_ds;
+        f.bi.is_high_energy = c.is_high_energy;
+        br_run r = f.run();
+        b_beg_isec_weir(r);
+        EXPECT_EQ(f.bc.isec_weir, c.expect) << c.crest_ds;
+    }
 }
 
 }  // namespace

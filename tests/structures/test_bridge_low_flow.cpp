@@ -18,6 +18,7 @@ namespace wep {
 namespace {
 
 using test::bridge_fix;
+using test::pressure_opening;
 using test::sf_rect;
 
 // Yarnell drop through one pier of width 4 in a 40 ft rectangle: alpha = 4/40 by area,
@@ -59,7 +60,7 @@ TEST(BridgeYarnell, CriticalDepthAndExtraLoss) {
         b_d_y(r, ws);
         const double yc = std::cbrt(1000.0 * 1000.0 / (test::g_ft * 100.0));
         EXPECT_ABS(ws(1, br_method::yarnell) - 100.0, yc, 0.02);
-        EXPECT_TRUE(f.bc.flags.has_warn(79));
+        EXPECT_TRUE(f.bc.node_flags.has_warn(79));
         EXPECT_TRUE(f.bc.is_y_bad);
     }
     {
@@ -95,7 +96,7 @@ TEST(BridgeMomentum, SpecificForceIsConserved) {
         std::array<float, 4> ws{undefined, undefined, undefined, undefined};
         b_moment(r, 4, 1, 100 + c.y4, ws);
         ASSERT_FALSE(f.bc.is_m_bad);
-        EXPECT_FALSE(f.bc.flags.has_warn(20));
+        EXPECT_FALSE(f.bc.node_flags.has_warn(20));
         const double m4 = sf_rect(c.q, c.b_out, c.y4);
         // 4 -> 3: M3 + (b_out - b_in) y_r^2/2 = M4, y_r the lower of the two depths.
         const double y3 = ws[2] - 100.0, yr3 = std::min<double>(y3, c.y4);
@@ -139,7 +140,7 @@ TEST(BridgeMomentum, MethodWithPierDefaultDrag) {
     br_run r = f.run();
     ws_sec ws;
     b_d_m(r, ws);
-    EXPECT_TRUE(f.bc.flags.has_warn(35));
+    EXPECT_TRUE(f.bc.node_flags.has_warn(35));
     EXPECT_EQ(f.bi.coef_drag, 2.0f);
     EXPECT_TRUE(f.bo.is_m6_done);
     EXPECT_FALSE(f.bc.is_m_bad);
@@ -158,19 +159,6 @@ TEST(BridgePressure, SluiceCoefficientCurve) {
     const std::pair<float, float> cases[] = {{1.0f, 0.27f}, {1.05f, 0.27f}, {1.1f, 0.37f}, {1.35f, 0.4795f},
                                              {1.7f, 0.5f}, {2.0f, 0.5f}, {1.2f, 0.443f}};
     for (const auto& [yz, cd] : cases) EXPECT_ABS(b_pr_slc(yz), cd, 1e-5) << "Y/Z " << yz;
-}
-
-// An opening 40 ft wide and 6 ft high over a bed at 100 (low chord 106), section 1 the same
-// rectangle.
-void pressure_opening(bridge_fix& f, float q, float ws_ds) {
-    f.bc.q_total = q;
-    f.bc.ws_known = ws_ds;
-    f.bc.area_open = f.bc.area_open_us = 240.0f;
-    f.bc.el_max_lc2 = 106.0f;
-    f.bc.elev_bed_mean = 100.0f;
-    f.bi.coef_orifice = 0.8f;
-    f.bi.coef_sluice = 0.5f;
-    f.bi.n_iter_max = 60;
 }
 
 TEST(BridgePressure, OrificeEnergy) {
