@@ -16,6 +16,18 @@ namespace wep {
 
 namespace {
 void raise_to(float& a, float v) { a = std::max(a, v); }
+
+// A candidate answer (w, e) of method m: taken as it is when the user selected m, else the
+// pair is raised to it (when `raise` allows).
+void take_or_raise(int sel, int m, bool raise, float w, float e, float& cw, float& ce) {
+    if (sel == m) {
+        cw = w;
+        ce = e;
+    } else if (raise) {
+        raise_to(cw, w);
+        raise_to(ce, e);
+    }
+}
 }  // namespace
 
 br_choice b_d_chck(br_run& r, ws_sec& ws) {
@@ -30,24 +42,9 @@ br_choice b_d_chck(br_run& r, ws_sec& ws) {
     const int sel = bi.method_sel;
     if (bo.is_m6_done) {
         const float w6 = ws(1, 6), e6 = bo.eg(6);
-        if (is_defined(w6)) {
-            if (sel == 6) {
-                c.wsel_low = w6;
-                c.eg_low = e6;
-            } else {
-                raise_to(c.wsel_low, w6);
-                raise_to(c.eg_low, e6);
-            }
-        }
-        if (bi.is_momentum && !c.is_perched && is_defined(w6)) {
-            if (sel == 6) {
-                c.wsel_press = w6;
-                c.eg_press_t = e6;
-            } else if (sel == 0) {
-                raise_to(c.wsel_press, w6);
-                raise_to(c.eg_press_t, e6);
-            }
-        }
+        if (is_defined(w6)) take_or_raise(sel, 6, true, w6, e6, c.wsel_low, c.eg_low);
+        if (bi.is_momentum && !c.is_perched && is_defined(w6))
+            take_or_raise(sel, 6, sel == 0, w6, e6, c.wsel_press, c.eg_press_t);
         if (e6 > br_el_min_hc(s2) || ws(2, 6) >= lim2 || ws(3, 6) >= lim3) {
             bc.is_m_bad = true;
             bc.node_flags.set_note(8);
@@ -65,24 +62,9 @@ br_choice b_d_chck(br_run& r, ws_sec& ws) {
     c.method_low_flow = c.method_pick;
     if (bo.is_m2_done) {
         const float w2 = ws(1, 2), e2 = bo.eg(2);
-        if (is_defined(w2)) {
-            if (sel == 2) {
-                c.wsel_low = w2;
-                c.eg_low = e2;
-            } else {
-                raise_to(c.wsel_low, w2);
-                raise_to(c.eg_low, e2);
-            }
-        }
-        if (e2 >= bc.eg_known && !c.is_perched && is_defined(w2)) {
-            if (sel == 2) {
-                c.wsel_press = w2;
-                c.eg_press_t = e2;
-            } else if (sel == 0) {
-                raise_to(c.wsel_press, w2);
-                raise_to(c.eg_press_t, e2);
-            }
-        }
+        if (is_defined(w2)) take_or_raise(sel, 2, true, w2, e2, c.wsel_low, c.eg_low);
+        if (e2 >= bc.eg_known && !c.is_perched && is_defined(w2))
+            take_or_raise(sel, 2, sel == 0, w2, e2, c.wsel_press, c.eg_press_t);
         const bool is_valid = !(bc.sf_yarnell >= bc.sf_open3 && w2 >= lim2) && bc.eg_known < e2 &&
                               e2 <= bi.elev_min_press && !bc.is_y_bad;
         if (is_valid) {
