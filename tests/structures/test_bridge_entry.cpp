@@ -141,5 +141,27 @@ TEST(BridgeEntry, PerchedRoadStops) {
     }
 }
 
+// A supercritical profile continues from section 4: the handed-back energy is that of the
+// final answer's section 4 water surface (never left undefined).
+TEST(BridgeEntry, SupercriticalHandsBackSection4) {
+    bridge_fix f(40, 40, 100);
+    entry_call call(f);
+    f.jc.is_subcritical = false;
+    const float q = 1200.0f, ws1 = 101.5f;  // critical depth 3.04 ft
+    std::array<xs_o*, 5> res{};
+    for (std::size_t i = 0; i < 5; ++i) res[i] = f.s.o[i];
+    br_hydpar(ws1, q, f.s.sec(1), f.s.out(1));
+    const hyd_pr known = f.s.out(1).hp;
+    float qq = q;
+    bridge(qq, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, call.roads, res, f.s.weir, call.weir_c, f.s.weir_o,
+           f.s.ci, call.co, known, mod_data::wsprof, call.ws_out, call.eg_out, call.node_flags);
+    EXPECT_EQ(f.bo.method_f, 5);
+    EXPECT_EQ(call.ws_out, f.bo.wsel_f[3]);
+    const double y4 = call.ws_out - 100.0;
+    ASSERT_GT(y4, 0.0);
+    EXPECT_LE(y4, std::cbrt(q * q / (test::g_ft * 1600.0)) + 0.01);  // supercritical or held at critical
+    EXPECT_ABS(call.eg_out, call.ws_out + std::pow(q / (40 * y4), 2) / (2 * test::g_ft), 0.002);
+}
+
 }  // namespace
 }  // namespace wep
