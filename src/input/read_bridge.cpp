@@ -118,6 +118,17 @@ int32_t clip_normalise(float* a, float* b, int32_t n) {
     return n;
 }
 
+void check_abutment_types(const co_i& co, std::string_view path, std::string_view reach, std::string_view rs) {
+    for (int side = 1; side <= 2; ++side) {
+        const int32_t t = co.co_i3(side);
+        if (t >= 1 && t <= 4) continue;
+        Block b = error_block(" An error occurred while reading contracted opening information at a bridge", rs, reach);
+        b.insert(b.begin() + 1, " File " + std::string(path) + ": the " + (side == 1 ? "left" : "right") +
+                                    " abutment type is " + std::to_string(t) + "; it must be 1, 2, 3 or 4");
+        mod_writ::error_stop(b);
+    }
+}
+
 namespace {
 
 void read_clip(TextFile& f, const Block& b, clip& c) {
@@ -212,6 +223,7 @@ int32_t read_br(job_c& job, std::string_view reach, std::string_view rs, TextFil
             for (int k = 1; k <= 3; ++k) co.co_l4a(k) = c.l(8);
             co.co_l4c = c.l(8);
         });
+        check_abutment_types(co, f.path(), reach, rs);
     }
 
     // 5: pier coefficients.

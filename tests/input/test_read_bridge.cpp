@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "core/run_stop.h"
 #include "input/read_bridge.h"
+#include "test_util.h"
 
 namespace wep {
 namespace {
@@ -58,6 +60,31 @@ TEST(ClipRanges, Normalise) {
         b.resize(static_cast<std::size_t>(n));
         EXPECT_EQ(a, c.ea);
         EXPECT_EQ(b, c.eb);
+    }
+}
+
+// Abutment types of a contracted opening: 1 to 4 pass; another value on either side stops
+// with the file, the side and the value named.
+TEST(ContractedOpening, AbutmentTypes) {
+    struct Case {
+        int32_t left, right;
+        const char* expect;  // nullptr: accepted
+    };
+    const Case cases[] = {{1, 4, nullptr}, {3, 2, nullptr}, {0, 1, "the left abutment type is 0"},
+                          {2, 5, "the right abutment type is 5"}, {-1, -1, "the left abutment type is -1"}};
+    for (const Case& c : cases) {
+        co_i co;
+        co.co_i3(1) = c.left;
+        co.co_i3(2) = c.right;
+        if (!c.expect) {
+            EXPECT_NO_THROW(check_abutment_types(co, "plan.g01", "Lower", "1200"));
+            continue;
+        }
+        test::CaptureOutput out;
+        EXPECT_THROW(check_abutment_types(co, "plan.g01", "Lower", "1200"), RunStop) << c.expect;
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("plan.g01"), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("1200"), std::string::npos) << out.text();
     }
 }
 

@@ -1,0 +1,34 @@
+// Division of a total flow between a bridge opening and the road weir over its deck: the
+// bridge flow and the weir flow that need the same upstream energy and add up to the total.
+//
+//   b_weir    flow over the deck at an upstream energy (upstream face, downstream face, or
+//             the smaller of the two), on the deck's high chord as the crest
+//   b_flow    upstream energy the bridge needs for a bridge flow: the energy method with the
+//             split flow (method 1) or pressure/sluice flow (method 4)
+//   b_w_itr5  bracket update from a pair of bridge and weir energies
+//   b_w_itr   the iteration: brackets, start from the previous split, flow and energy
+//             trials, then a close-enough search; the bridge flow of the answer goes to
+//             q_br_by_method(method)
+//
+// Flags: warnings 39 (method 1) and 41 (method 4) when no answer is found, 104 and 105 for a
+// close-enough answer. The ineffective-flow areas of sections 1 and 2 changed by the
+// iteration are restored at its end. Units: ft, cfs.
+#pragma once
+
+#include "structures/bridge_records.h"
+
+namespace wep {
+
+float b_weir(br_run& r, float eg);
+float b_flow(br_run& r, float qb, std::array<float, 4>& ws);
+
+struct br_w_bracket {
+    float eg_max = undefined, eg_min = -undefined;
+    float q_max = 0.0f, q_min = 0.0f;
+};
+bool b_w_itr5(float eg_b, float eg_w, float qb, br_w_bracket& b);
+
+// q: total flow; ws: the column of the case's method (1 or 4), filled with the answer.
+void b_w_itr(br_run& r, float q, std::array<float, 4>& ws);
+
+}  // namespace wep

@@ -1,0 +1,26 @@
+// Set-up of one bridge computation and its exit values.
+//
+//   b_beg            clears the switches, known section, opening areas and mean bed,
+//                    critical depths, the perched-road check, the road-weir face, the
+//                    validity of the low-flow methods, node lengths, the momentum check
+//   b_beg_isec_weir  which deck face carries the road weir (the one passing less flow)
+//   b_beg_m          which methods are needed: momentum, pressure; control section and mean
+//                    river beds for the weight term
+//   b_beg_neg        negative flow in unsteady initial conditions (no hydraulics)
+//   b_end            exit values: copies, final energies and losses, merged flags per section,
+//                    inside velocities, inside water surfaces the final method left undefined
+//
+// Flags: warnings 35, 71, 80, 90; notes 8, 29-33, 35, 43, 45, 58. Stops: a road below the
+// bottom of the opening with no flow through it.
+#pragma once
+
+#include "structures/bridge_records.h"
+
+namespace wep {
+
+void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags);
+void b_beg_isec_weir(br_run& r);
+void b_beg_m(br_run& r);
+void b_end(br_run& r, ws_sec& ws, const flag_set& node_flags);
+
+}  // namespace wep

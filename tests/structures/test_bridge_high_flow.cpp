@@ -1,0 +1,158 @@
+// Pressure flow through a bridge opening with flow over the road: the split found must pass
+// the orifice equation through the opening and the weir equation over the deck at the same
+// upstream energy, within 2%.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "structures/bridge_fixture.h"
+#include "structures/bridge_high_flow.h"
+#include "structures/bridge_pressure.h"
+#include "structures/bridge_road_weir.h"
+#include "structures/bridge_setup.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using test::bridge_fix;
+
+// 40 ft rectangles at 100, deck from 106 to 108 over the whole width (road crest 40 ft long,
+// weir coefficient 2.6), opening area 240 ft2, orifice coefficient 0.8.
+void deck_bridge(bridge_fix& f, float q, float ws_ds) {
+    test::pressure_opening(f, q, ws_ds);
+    br_hydpar(ws_ds, q, f.s.sec(4), f.s.out(4));
+    f.bc.eg_known = f.s.out(4).hp.eg;
+    f.bi.elev_min_weir = 108.0f;
+    f.bi.n_iter_max = 30;
+    f.bi.tol = 0.01f;
+    f.bi.tol_q = 0.001f;
+    f.s.weir.coef = 2.6f;
+}
+
+TEST(BridgeHighFlow, PressureAndWeirShareTheEnergy) {
+    for (const float q : {3000.0f, 4000.0f, 6000.0f}) {
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, q, 107.0f);
+        br_run r = f.run();
+        ws_sec ws;
+        b_d_pr(r, ws);
+        ASSERT_TRUE(f.bo.is_m4_weir) << q;
+        EXPECT_FALSE(f.bc.is_no_weir_p) << q;
+        const double e = f.bo.eg(br_method::pressure);
+        const double q_orifice = 0.8 * 240 * std::sqrt(2 * test::g_ft * (e - 107.0));
+        const double q_weir = 2.6 * 40 * std::pow(e - 108.0, 1.5);
+        EXPECT_REL(f.bo.q_br(br_method::pressure), q_orifice, 0.02) << q;
+        EXPECT_REL(f.bo.q_weir, q_weir, 0.02) << q;
+        EXPECT_REL(f.bo.q_br(br_method::pressure) + f.bo.q_weir, q, 0.01) << q;
+        // Pressure flow alone needs more energy than the split.
+        EXPECT_GT(f.bo.eg(br_method::press_only), e) << q;
+    }
+}
+
+// Below the road the flow is pressure flow alone; the answer's water surface carries the
+// orifice energy.
+TEST(BridgeHighFlow, PressureAloneBelowTheRoad) {
+    bridge_fix f(40, 40, 100, 0, 106, 108);
+    deck_bridge(f, 1500.0f, 107.0f);
+    br_run r = f.run();
+    ws_sec ws;
+    b_d_pr(r, ws);
+    const double e = 107.0 + std::pow(1500.0 / 192.0, 2) / (2 * test::g_ft);
+    EXPECT_FALSE(f.bo.is_m4_weir);
+    EXPECT_REL(f.bo.eg(br_method::pressure), e, 1e-5);
+    const double y1 = ws(1, br_method::pressure) - 100.0;
+    EXPECT_ABS(100.0 + y1 + std::pow(1500.0 / (40 * y1), 2) / (2 * test::g_ft), e, 0.01);
+    EXPECT_TRUE(f.bc.node_flags.note[24 - 1]);
+}
+
+// Weir over the deck: the smaller of the two faces, and the road crest at its height.
+TEST(BridgeHighFlow, DeckWeirFlow) {
+    bridge_fix f(40, 40, 100, 0, 106, 108);
+    deck_bridge(f, 1000.0f, 105.0f);
+    f.s.sec(3).se_set(3).el(1) = f.s.sec(3).se_set(3).el(2) = 108.5f;  // downstream face higher
+    br_run r = f.run();
+    EXPECT_REL(b_weir(r, 110.0f), 2.6 * 40 * std::pow(1.5, 1.5), 1e-4);
+    f.bc.isec_weir = 2;
+    EXPECT_REL(b_weir(r, 110.0f), 2.6 * 40 * std::pow(2.0, 1.5), 1e-4);
+    EXPECT_EQ(f.s.weir_o.w_eg, 110.0f);
+}
+
+// Bracket update from a pair of bridge and weir energies.
+TEST(BridgeHighFlow, BracketUpdate) {
+    struct Case {
+        float eb, ew, qb;
+        br_w_bracket expect;
+        bool is_lower;
+    };
+    const Case cases[] = {
+        {110.0f, 111.0f, 400.0f, {111.05f, 110.0f, 1000.0f, 400.0f}, true},   // bridge needs less
+        {112.0f, 111.0f, 600.0f, {112.0f, 110.95f, 600.0f, 0.0f}, false},     // bridge needs more
+        {111.0f, 111.0f, 500.0f, {111.05f, 111.0f, 1000.0f, 500.0f}, true},   // equal: the lower side
+    };
+    for (const Case& c : cases) {
+        br_w_bracket b{200.0f, 100.0f, 1000.0f, 0.0f};
+        EXPECT_EQ(b_w_itr5(c.eb, c.ew, c.qb, b), c.is_lower);
+        EXPECT_ABS(b.eg_max, c.expect.eg_max, 1e-4);
+        EXPECT_ABS(b.eg_min, c.expect.eg_min, 1e-4);
+        EXPECT_EQ(b.q_max, c.expect.q_max);
+        EXPECT_EQ(b.q_min, c.expect.q_min);
+    }
+}
+
+// Pressure flow alone below the road's lowest point: the weir iteration has no bracket and
+// gives up without a flag.
+TEST(BridgeHighFlow, NoBracketGivesUpSilently) {
+    bridge_fix f(40, 40, 100, 0, 106, 108);
+    deck_bridge(f, 1500.0f, 107.0f);
+    f.bc.method = br_method::pressure;
+    f.bo.eg(br_method::press_only) = 107.9f;  // below the road: eg_min > eg_max
+    br_run r = f.run();
+    std::array<float, 4> col{};
+    b_w_itr(r, 1500.0f, col);
+    EXPECT_TRUE(f.bc.is_no_weir_p);
+    EXPECT_TRUE(f.bc.is_no_weir_p2);
+    EXPECT_FALSE(f.bc.node_flags.has_warn(41));
+    EXPECT_FALSE(f.bc.node_flags.has_warn(105));
+}
+
+// A sluice iteration cut short fails with warning 42, or 43 inside the weir iteration.
+TEST(BridgeHighFlow, SluiceFailureWarnings) {
+    for (bool in_weir : {false, true}) {
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, 3000.0f, 104.0f);
+        f.bc.is_sluice = true;
+        f.bi.coef_sluice = 0.5f;
+        f.bi.n_iter_max = 1;
+        f.bi.tol = 1e-6f;
+        f.bi.tol_q = 1e-7f;
+        f.bc.is_weir_itr = in_weir;
+        br_run r = f.run();
+        b_pr_sl(r, 3000.0f, 110.0f);
+        EXPECT_TRUE(f.bc.is_no_weir_p);
+        EXPECT_EQ(f.bc.node_flags.has_warn(42), !in_weir);
+        EXPECT_EQ(f.bc.node_flags.has_warn(43), in_weir);
+    }
+}
+
+// The road-weir face: the face passing less flow, or the upstream face with high flow by
+// the energy method.
+TEST(BridgeHighFlow, RoadWeirFace) {
+    struct Case {
+        float crest_ds;
+        bool is_high_energy;
+        int expect;
+    };
+    for (const Case c : {Case{108.0f, false, 2}, Case{108.5f, false, 3}, Case{107.5f, false, 2}, Case{108.5f, true, 2}}) {
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, 1000.0f, 105.0f);
+        f.s.sec(3).se_set(3).el(1) = f.s.sec(3).se_set(3).el(2) = c.crest_ds;
+        f.bi.is_high_energy = c.is_high_energy;
+        br_run r = f.run();
+        b_beg_isec_weir(r);
+        EXPECT_EQ(f.bc.isec_weir, c.expect) << c.crest_ds;
+    }
+}
+
+}  // namespace
+}  // namespace wep
