@@ -370,8 +370,13 @@ void reach_start_flows(const q2d_area& a, const Array1<hydro>& hydros, q2d_links
 void jobinit_q2d_bc(solvermultiple2d::SolverMultiple2D& multi, Array1<q2d_area>& areas,
                     Array1<q2d_area_state>& states, Array1<hydro>& hydros, q2d_links& links,
                     const q2d_run_settings& s) {
+    // every area has its storage-area links and every reach it names its record
     if (links.stores.size() < static_cast<std::size_t>(multi.num_regions))
         links.stores.resize(static_cast<std::size_t>(multi.num_regions));
+    for (int32_t i = 1; i <= multi.num_regions; ++i)
+        for (int32_t j = 1; j <= areas(i).num_reach_con; ++j)
+            if (links.reaches.size() < static_cast<std::size_t>(areas(i).reach_con_a(j)))
+                links.reaches.resize(static_cast<std::size_t>(areas(i).reach_con_a(j)));
     for (int32_t i = 1; i <= multi.num_regions; ++i) {
         SolverRegion2D& r = multi.regions(i);
         q2d_area& a = areas(i);
