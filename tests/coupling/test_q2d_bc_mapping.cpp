@@ -268,6 +268,12 @@ TEST(Q2dBcMapping, LateralStructuresSharingACell) {
     EXPECT_NE(out.find("ERROR  WITH LS/2D AREA"), std::string::npos);
     EXPECT_NE(out.find("For the 2D area Basin has a cell (cell #       3)"), std::string::npos) << out;
     EXPECT_NE(out.find("(lateral structure Creek Lower 800)"), std::string::npos);
+    // the same when only its last cell is taken
+    Plan last;
+    last.links.lats.push_back(last.links.lats[1]);
+    last.links.lats[2].seg_cell_tw = {last.v(3, 's'), last.v(4, 's')};
+    last.links.stores[0].lat_stage = {2, 3};
+    EXPECT_NE(test::stop_lines([&] { last.map(); }).find("(cell #       3)"), std::string::npos);
     // a stage-form structure ending where a flow-form one ends stops the run too
     Plan q;
     q.links.lats[1].seg_cell_tw = {q.v(4, 'n')};

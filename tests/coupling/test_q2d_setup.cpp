@@ -128,6 +128,7 @@ TEST(Q2dSetup, FloodFillStopsAtTheRidge) {
     const Case cases[] = {
         {1, 3.0f, true, {3, 3, 5, 0, 0}},  // the faces at 5 hold the water
         {1, 6.0f, true, {6, 6, 6, 6, 6}},  // over the ridge
+        {1, 5.0f, true, {5, 5, 5, 0, 0}},  // level with the ridge faces: they hold it
         {3, 5.0f, false, {0, 0, 5, 0, 0}}, // at the bottom of the start cell: dry
         {3, 5.5f, true, {5.5, 5.5, 5.5, 5.5, 5.5}},  // from the ridge over its faces at 5
         {99, 9.0f, false, {0, 0, 5, 0, 0}},// a cell the area does not have

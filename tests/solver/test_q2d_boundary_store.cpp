@@ -257,6 +257,14 @@ TEST(HydraulicSetup, RatingCurveFlowsAreSharedByConveyance) {
     EXPECT_REL(sum, 40.0, 1e-12);
     EXPECT_EQ(st.last_stage(1), 4.0);
     EXPECT_EQ(st.last_stage(2), 0.0);  // a curve no cell refers to is looked up at 0
+    // the curve is looked up at the face water surface of its lowest face (cell 1's),
+    // whatever the others hold
+    for (int32_t c = 1; c <= geo.grid.ncells; ++c) ws(c) = c <= 3 ? 6.0 - c : 4.0;
+    gridbathstate::updatefacestate(fs, ws);
+    updatehydraulicsetupbcratingcurves(s, st, fs, geo.bdry.bdrycellface);
+    const int32_t f1 = geo.bdry.bdrycellface(south[0]), f3 = geo.bdry.bdrycellface(south[2]);
+    EXPECT_EQ(st.last_stage(1), fs.facewsel(f1));
+    EXPECT_NE(fs.facewsel(f1), fs.facewsel(f3));
     // all faces dry: no flow, though the curve is still looked up
     ws.fill(-1.0);
     gridbathstate::updatefacestate(fs, ws);
