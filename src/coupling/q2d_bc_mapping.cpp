@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/unsteady_arrays.h"
 
 namespace wep {
 
@@ -370,6 +371,7 @@ void reach_start_flows(const q2d_area& a, const Array1<hydro>& hydros, q2d_links
 void jobinit_q2d_bc(solvermultiple2d::SolverMultiple2D& multi, Array1<q2d_area>& areas,
                     Array1<q2d_area_state>& states, Array1<hydro>& hydros, q2d_links& links,
                     const q2d_run_settings& s) {
+    mod_un_data::prog_un_update();
     // every area has its storage-area links and every reach it names its record
     if (links.stores.size() < static_cast<std::size_t>(multi.num_regions))
         links.stores.resize(static_cast<std::size_t>(multi.num_regions));
@@ -392,6 +394,7 @@ void jobinit_q2d_bc(solvermultiple2d::SolverMultiple2D& multi, Array1<q2d_area>&
         starting_face_flows(r, a, hydros);
         reach_start_flows(a, hydros, links);
     }
+    mod_un_data::prog_un_update();
 }
 
 }  // namespace wep

@@ -100,6 +100,9 @@ int32_t q2d_num_cell_interior(const SolverRegion2D& r) {
 
 void jobinit_q2d(SolverMultiple2D& multi, Array1<q2d_area_state>& states, const std::vector<q2d_store_link>& stores,
                  const q2d_run_settings& s, q2d_wsel_list& list) {
+    mod_un_data::prog_un_update();
+    mod_writ::line_a(1) = "LABEL= initializing 2D Area(s)";
+    mod_writ::mwr_l_all(1);
     for (int32_t n = 1; n <= multi.num_regions; ++n) {
         SolverRegion2D& r = multi.regions(n);
         q2d_area_state& a = states(n);
@@ -176,6 +179,7 @@ void jobinit_q2d(SolverMultiple2D& multi, Array1<q2d_area_state>& states, const 
         }
     }
     jobinit_q2d_wsel(multi, states, stores, s, list);
+    mod_un_data::prog_un_update();
 }
 
 void jobinit_q2d_wsel(SolverMultiple2D& multi, Array1<q2d_area_state>& states,
@@ -283,6 +287,13 @@ void jobinit_q2d_pre_solve(SolverMultiple2D& multi, int32_t nqd, Array1<q2d_area
     const bool from_bottom = ic_hours > 0.0f || s.warmup_steps > 0;
     for (long k = 1; k <= a.cell_ws_max_a.size(); ++k)
         a.cell_ws_max_a(k) = static_cast<float>(from_bottom ? bottom(k) : r.wsel(k));
+}
+
+bool q2d_icond_area_init(SolverRegion2D& r) {
+    using mod_un_custom::i_custom;
+    using mod_un_custom::r_custom;
+    const float w0 = r_custom(70) / mod_data::si_feet;
+    return q2d_icond_area_init(r, i_custom(70) + 1, static_cast<double>(w0), static_cast<double>(r_custom(71)));
 }
 
 bool q2d_icond_area_init(SolverRegion2D& r, int32_t seed, double w0, double slope) {

@@ -2,7 +2,7 @@
 // starting water surfaces of the cells, the pre-solve of each area, and the sloped
 // initial fill of a region.
 //
-//   jobinit_q2d(multi, states, stores, s, list)   counts, result arrays with their starting
+//   jobinit_q2d(multi, states, stores, s, list)   progress label, counts, result arrays with their starting
 //                                 values, face distances, extra face outputs, then
 //                                 jobinit_q2d_wsel
 //   jobinit_q2d_wsel(multi, states, stores, s, list)   per area: cells at their bottoms,
@@ -16,8 +16,10 @@
 //                                 wet test, starting velocities, the area's results at the
 //                                 starting state (maxima from the bottoms when the area has an
 //                                 initial-conditions period or the run warm-up steps)
-//   q2d_icond_area_init(r, seed, ws, slope)   sloped fill from a seed cell ("2D_INIT");
+//   q2d_icond_area_init(r, seed, ws, slope)   sloped fill from a seed cell (1-based, ft);
 //                                 true when the seed is wet
+//   q2d_icond_area_init(r)        the same from the custom values of "2D_INIT": the seed cell
+//                                 counted from 0, its water surface in plan units, the slope
 //   q2d_wsel_list                 the cell water surfaces of the "Q2D_WSEL" file, read once
 //
 // Module data: none; the caller keeps the file's list for the run. Reads the region's
@@ -48,6 +50,7 @@ bool jobinit_q2d_cell_wsel(solverregion2d::SolverRegion2D& r, int32_t nc, float 
 void jobinit_q2d_pre_solve(solvermultiple2d::SolverMultiple2D& multi, int32_t nqd, Array1<q2d_area_state>& states,
                            const std::vector<q2d_store_link>& stores, const q2d_run_settings& s, float ic_hours);
 bool q2d_icond_area_init(solverregion2d::SolverRegion2D& r, int32_t seed_cell, double seed_wsel, double slope);
+bool q2d_icond_area_init(solverregion2d::SolverRegion2D& r);
 
 // Highest cell number whose volume table has points (0 when none has).
 int32_t q2d_num_cell_interior(const solverregion2d::SolverRegion2D& r);

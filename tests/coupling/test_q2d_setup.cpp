@@ -10,6 +10,8 @@
 #include "coupling/q2d_setup.h"
 #include "solver/grid_test_stop.h"
 #include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/unsteady_arrays.h"
 #include "test_util.h"
 
 using namespace wep;
@@ -178,6 +180,20 @@ TEST(Q2dSetup, SlopedFillFromASeed) {
             EXPECT_NEAR(a.ws()(test::virtual_cell(a.region(), 2, 'n')), c.north2, 1e-12);
         }
     }
+}
+
+TEST(Q2dSetup, SlopedFillFromTheCustomValuesOfAMetricPlan) {
+    // "2D_INIT": seed counted from 0, its surface in m, the slope unconverted
+    mod_un_custom::custom(70) = true;
+    mod_un_custom::i_custom(70) = 0;
+    mod_un_custom::r_custom(70) = 2.4384f;  // 8 ft
+    mod_un_custom::r_custom(71) = 0.1f;
+    mod_data::si_feet = 0.3048f;
+    Ridge a;
+    EXPECT_TRUE(q2d_icond_area_init(a.region()));
+    const double w0 = static_cast<double>(2.4384f / 0.3048f);
+    for (int32_t k = 1; k <= 5; ++k)
+        EXPECT_NEAR(a.ws()(k), w0 - static_cast<double>(0.1f) * 10.0 * (k - 1), 1e-12) << k;
 }
 
 TEST(Q2dSetup, PreSolveWetTestAndStartingResults) {
