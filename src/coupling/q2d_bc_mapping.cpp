@@ -40,6 +40,20 @@ int32_t other_cell(const gridgeometry::GridGeometry& g, int32_t f, int32_t c) {
 
 float ws_of(const SolverRegion2D& r, int32_t c) { return static_cast<float>(r.wsel(c)); }
 
+template <class T>
+void fresh(Array1<T>& a, long n) {
+    a.deallocate();
+    a.allocate(n);
+}
+
+// The internal-flow cells of the area, with zero values and the area's per-cell flows.
+void register_internal(SolverRegion2D& r, q2d_area_state& st, const std::vector<int32_t>& cells) {
+    hs::sethydraulicsintbdryflow(r.setup, hs::list_of(cells));
+    hs::gethydraulicsintbdryflowval(r.setup).fill(0.0);
+    fresh(st.int_flow_a, static_cast<long>(cells.size()));
+    st.num_int_cell = static_cast<int32_t>(cells.size());
+}
+
 // The storage-area links of area nqd (the caller sized the list to the areas).
 const q2d_store_link& store_of(const q2d_links& links, int32_t nqd) {
     return links.stores[static_cast<std::size_t>(nqd - 1)];
@@ -51,8 +65,7 @@ template <class Line>
 void lowest_cell(const SolverRegion2D& r, Line& l) {
     l.low_cell_pos = 0;
     float low = q2d_unset;
-    l.ws_a.deallocate();
-    l.ws_a.allocate(l.num);
+    fresh(l.ws_a, l.num);
     for (int32_t j = 1; j <= l.num; ++j) {
         const int32_t c = l.cell_a(j);
         l.ws_a(j) = ws_of(r, c);
@@ -129,8 +142,7 @@ void flow_lists(SolverRegion2D& r, q2d_area& a, q2d_area_state& st, const Array1
             if (l.is_internal || l.is_precip || !hydros(l.nh_pt).is_flow) continue;
             append(w.qv_cells, l.cell_a, l.num);
             append(w.qv_faces, l.face_a, l.num);
-            l.ws_a.deallocate();
-            l.ws_a.allocate(l.num);
+            fresh(l.ws_a, l.num);
             for (int32_t j = 1; j <= l.num; ++j) l.ws_a(j) = ws_of(r, other_cell(g, l.face_a(j), l.cell_a(j)));
         }
     }
@@ -160,11 +172,8 @@ void flow_lists(SolverRegion2D& r, q2d_area& a, q2d_area_state& st, const Array1
         hs::sethydraulicsextbdryflowvel(r.setup, hs::list_of(w.qv_cells), hs::list_of(w.qv_faces));
         hs::gethydraulicsextbdryflowvelvalonlyflow(r.setup).fill(0.0);
         hs::gethydraulicsextbdryflowvelvalonlyvel(r.setup).fill(0.0);
-        const long nf = static_cast<long>(w.faces.size());
-        st.lat_face_wk1_a.deallocate();
-        st.lat_face_wk1_a.allocate(nf);
-        st.lat_face_wk2_a.deallocate();
-        st.lat_face_wk2_a.allocate(nf);
+        fresh(st.lat_face_wk1_a, static_cast<long>(w.faces.size()));
+        fresh(st.lat_face_wk2_a, static_cast<long>(w.faces.size()));
     }
 }
 
@@ -249,14 +258,8 @@ void internal_flow_list(SolverRegion2D& r, q2d_area& a, q2d_area_state& st, cons
         w.cells.clear();
         for (int32_t c = 1; c <= g.ncells; ++c)
             if (g.celldata(c).numfaces > 1) w.cells.push_back(c);
-        hs::sethydraulicsintbdryflow(r.setup, hs::list_of(w.cells));
-        hs::gethydraulicsintbdryflowval(r.setup).fill(0.0);
-        const long n = static_cast<long>(w.cells.size());
-        l.precip_q_a.deallocate();
-        l.precip_q_a.allocate(n);
-        st.int_flow_a.deallocate();
-        st.int_flow_a.allocate(n);
-        st.num_int_cell = static_cast<int32_t>(n);
+        register_internal(r, st, w.cells);
+        fresh(l.precip_q_a, static_cast<long>(w.cells.size()));
     }
     if (precip > 0) return;
     w.cells.clear();
@@ -265,8 +268,7 @@ void internal_flow_list(SolverRegion2D& r, q2d_area& a, q2d_area_state& st, cons
             q2d_bc_flow& l = a.bc_hydro_a(k);
             if (!l.is_internal) continue;
             append(w.cells, l.cell_a, l.num);
-            l.ws_a.deallocate();
-            l.ws_a.allocate(l.num);
+            fresh(l.ws_a, l.num);
             for (int32_t j = 1; j <= l.num; ++j) l.ws_a(j) = ws_of(r, l.cell_a(j));
         }
     const q2d_store_link& store = store_of(links, a.nqd);
@@ -294,11 +296,7 @@ void internal_flow_list(SolverRegion2D& r, q2d_area& a, q2d_area_state& st, cons
     if (w.cells.empty()) return;
     std::sort(w.cells.begin(), w.cells.end());
     w.cells.erase(std::unique(w.cells.begin(), w.cells.end()), w.cells.end());
-    hs::sethydraulicsintbdryflow(r.setup, hs::list_of(w.cells));
-    hs::gethydraulicsintbdryflowval(r.setup).fill(0.0);
-    st.int_flow_a.deallocate();
-    st.int_flow_a.allocate(static_cast<long>(w.cells.size()));
-    st.num_int_cell = static_cast<int32_t>(w.cells.size());
+    register_internal(r, st, w.cells);
 }
 
 // Starting face flows of the flow lines: shares by face length, or by conveyance at the
