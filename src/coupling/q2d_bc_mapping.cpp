@@ -357,8 +357,11 @@ void reach_start_flows(const q2d_area& a, const Array1<hydro>& hydros, q2d_links
         if (rl.is_q_ic_user) rl.us.q_bc = rl.q_ic_user;
         if (rl.us.q_bc > 1.0e38f) {
             rl.us.q_bc = q;
-            if (mod_data::q_num_a.size() >= 1)
-                for (int32_t e = 1; e <= mod_data::q_num_a(1); ++e)
+            const long entries = mod_data::q_num_a.size() >= 1 && mod_data::q_node_a.extent(2) >= 1
+                                     ? std::min<long>(mod_data::q_num_a(1), mod_data::q_node_a.extent(1))
+                                     : 0;
+            if (entries > 0)
+                for (int32_t e = 1; e <= entries; ++e)
                     if (mod_data::q_node_a(e, 1) == rl.node_us) mod_data::q_a(e, 1) = q;
         }
     }
