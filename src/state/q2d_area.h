@@ -37,6 +37,8 @@ struct q2d_bc_flow {
     double work1 = 0.0, work2 = 0.0;
     bool is_eg_slope = false;     // 0 < eg_slope < 1e38
     float work3 = 0.0f;
+    Array1<float> ws_a;           // water surface of the cell at each entry, taken at job start
+    Array1<double> precip_q_a;    // precipitation slot: per-cell work values (per internal-flow cell)
     bool is_check_tw = false;     // "Check TW Stage" is "True"
     bool is_precip = false;       // the area's precipitation slot
     bool is_internal = false;     // a line of cells inside the area
@@ -62,6 +64,8 @@ struct q2d_bc_nd {
     float slope = 0.0f;           // normal-depth slope as the plan gives it
     Array1<float> cell_z_a;
     Array1<float> val_a;
+    Array1<float> ws_a;           // water surface of each boundary cell, taken at job start
+    int32_t low_cell_pos = 0;     // position of the boundary cell with the lowest bottom
     double work1 = 0.0, work2 = 0.0;
     std::string name;             // (64)
 };
@@ -71,6 +75,8 @@ struct q2d_bc_rc {
     Array1<int32_t> face_a;
     Array1<float> cell_z_a;       // bottom elevation of the interior cell next to each boundary cell
     Array1<float> val_a;
+    Array1<float> ws_a;           // water surface of each boundary cell, taken at job start
+    int32_t low_cell_pos = 0;     // position of the boundary cell with the lowest bottom
     int32_t num = 0;
     Array1<float> stage_a;        // rating curve, in the plan's order
     Array1<float> flow_a;         // the first flow is 0
