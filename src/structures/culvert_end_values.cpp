@@ -31,7 +31,7 @@ void c_end_hp(const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o) {
     o.area_out = po.area;
     o.n_out = po.mann;
     o.ws_out_b = g.inv_ds_eff + c.depth_o;
-    if (c.depth_o < rise || x.ws_ds < g.inv_ds_eff + rise) {
+    if (c.depth_o < rise || x.ws_ds < g.inv_ds_eff + rise || x.is_ds_crit) {
         o.eg_out_b = std::min(std::max(o.ws_out_b + po.vel_head, x.eg_ds), o.eg_in);
         o.loss_exit = o.eg_out_b - x.eg_ds;
     } else {

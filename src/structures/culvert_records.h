@@ -94,6 +94,13 @@ struct clvrt_c {
     bool has_vena = false;            // a vena contracta was found below the inlet
     float depth_vena = undefined;     // its depth (ft)
     float length_vena = undefined;    // its distance from the inlet (ft)
+    float eg_i = undefined;           // energy inside the inlet read back in a mixed-regime pass (ft)
+    float eg_o = undefined;           // energy inside the outlet read back in a mixed-regime pass (ft)
+    bool is_sup_check = false;        // the supercritical test of the outlet is wanted
+    bool is_sup_copy = false;         // the record is the supercritical copy in use
+    bool is_sup_set = false;          // a supercritical computation started on this record
+    bool is_switch_oc = false;        // inlet control was switched to outlet control
+    flag_set pk_group, pk_outlet, pk_super;  // group, outlet-profile and supercritical flags kept
 };
 
 // Group output values.
@@ -131,6 +138,19 @@ struct cuv_c {
     bool is_small_any = false; // some group is small
     float q_culv = 0.0f;       // culvert flow of the last flow split (cfs)
     float eg_diff = undefined; // eg_us - eg_ds (ft)
+    float q_total = 0.0f;      // total flow of the crossing (cfs)
+    float sf_ds = undefined;   // specific force of the downstream section (ft3)
+    float el_weir_min = undefined;  // lowest crest of the road weir (ft)
+    bool is_supcrt = false;    // supercritical pass of a mixed-regime profile
+    bool is_sub_read = false;  // the subcritical group results were read back
+    bool is_ds_crit = false;   // the downstream section was set to its critical water surface
+    bool is_sup_ctl = false;   // the supercritical answer replaced a group record
+    bool is_inlet_sub = false; // supercritical route: inlet depth at the crown above the road crest
+    bool is_sup_chk = false;   // the supercritical inlet check is made for this computation
+    bool is_sup_skip = false;  // a supercritical inlet check was left out
+    bool is_weir_gate = false; // no culvert group carries flow: the road weir passes it all
+    bool is_skip_weir = false; // the caller handles the road weir itself
+    bool is_sc = false;        // the crossing is a storage-area connection
     // State of the road-weir iteration (energies ft, flows cfs).
     float w_eg_hi = undefined, w_eg_lo = 0.0f, w_q_hi = undefined, w_q_lo = 0.0f, w_q = 0.0f, w_q_try = 0.0f;
     float w_err_best = undefined, w_eg_best = 0.0f, w_tol_eg = 0.01f, w_tol_q = 0.0001f;

@@ -51,8 +51,7 @@ struct split {
     void m_eg() {
         for (int i = 0; i < n; ++i) {
             if (q_a[i] >= 0.001f && q_a[i] < 3.0e38f) {
-                c_crit cr{};
-                eg_a[i] = c_eg_in_out(q_a[i], x, gi(i), gr.c[i], gr.o[i], cr, flags);
+                eg_a[i] = c_eg(q_a[i], x, gi(i), gr.c[i], gr.cs[i], gr.o[i], gr.ds, flags);
             } else {
                 eg_a[i] = undefined;
                 gr.o[i].eg = undefined;
