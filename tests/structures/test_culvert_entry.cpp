@@ -55,7 +55,9 @@ TEST(CulvertEntry, RoadWeirOnly) {
         EXPECT_TRUE(k->out.cuv.l4(36)) << way;  // road weir only
         EXPECT_EQ(k->out.cuv.r4(1), k->wo.q) << way;
         EXPECT_LT(k->out.cuv.r4(8), e) << way;  // the water surface lies below the energy
-        if (way == encroached) EXPECT_EQ(k->gi[0].num_barrel_c, 0);
+        if (way == encroached) {
+            EXPECT_EQ(k->gi[0].num_barrel_c, 0);
+        }
     }
 }
 
@@ -72,17 +74,19 @@ TEST(CulvertEntry, ShutBarrelsPassOnlyTheRoadWeir) {
     EXPECT_TRUE(k->out.cuv.l4(34));
 }
 
-// Two identical single-barrel groups share the flow equally; with the tailwater over the
-// crown both run full and the crossing's volume is one full barrel of each group.
+// Two identical groups of three barrels share the flow equally (the shares add up to the
+// flow); with the tailwater over the crown both run full and the crossing's volume is one
+// full barrel of each group (not multiplied by the barrels).
 TEST(CulvertEntry, TwoIdenticalGroups) {
     auto k = std::make_unique<culvert_crossing>();
     clvrt_i g = make_group(2, 4.0f, 6.0f, 100.0f, 100.0f, 99.0f);
+    g.num_barrel = g.num_barrel_c = 3;
     k->add_group(g);
     k->add_group(g);
-    float q = 240.0f;
+    float q = 360.0f;
     k->run(q, 104.0f);
-    EXPECT_REL(k->go[0].q_group, 120.0f, 1e-3);
-    EXPECT_REL(k->go[1].q_group, 120.0f, 1e-3);
+    EXPECT_REL(k->go[0].q_group, 180.0f, 1e-3);
+    EXPECT_REL(k->go[1].q_group, 180.0f, 1e-3);
     EXPECT_ABS(k->go[0].eg, k->go[1].eg, 0.01);
     EXPECT_REL(k->out.cuv.r4(22), 2 * 24.0 * 100.0, 1e-4);
 }
