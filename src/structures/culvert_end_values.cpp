@@ -128,12 +128,6 @@ void pack_flags(const flag_set& f, auto& rec, int first) {
     for (int k = 0; k < 2; ++k) rec.set_i4(first + 6 + k, n[static_cast<std::size_t>(k)]);
 }
 
-void merge(const flag_set& from, flag_set& into) {
-    for (std::size_t k = 0; k < into.err.size(); ++k) into.err[k] = into.err[k] || from.err[k];
-    for (std::size_t k = 0; k < into.warn.size(); ++k) into.warn[k] = into.warn[k] || from.warn[k];
-    for (std::size_t k = 0; k < into.note.size(); ++k) into.note[k] = into.note[k] || from.note[k];
-}
-
 // Flow and water surface of a storage-area connection slot (skipped when the area or the
 // slot does not exist).
 void put_slot(int32_t n_sa, int32_t slot, float q, float ws) {
@@ -239,7 +233,7 @@ void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10
         co.set_r4(11, std::fabs(x.eg_us - co.r4(7)));
         pack_flags(flags.crossing, co, 26);
         flag_set tmp = flags.group;
-        merge(flags.super, tmp);
+        f_add(flags.super, tmp);
         pack_flags(tmp, out.clvrt[0], 83);
     } else {
         co.set_r4(5, ci.el_weir_min);
@@ -337,7 +331,7 @@ void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10
                     const clvrt_c& cs = gr.cs[u];
                     if (!x.is_supcrt && !cs.is_sup_set && is_sub) {
                         flag_set tmp = flags.group;
-                        merge(flags.outlet, tmp);
+                        f_add(flags.outlet, tmp);
                         pack_flags(tmp, r, 83);
                     } else {
                         if (!is_sub) o.eg = x.eg_us;
@@ -346,8 +340,8 @@ void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10
                             c = cs;
                         }
                         flag_set tmp = flags.group;
-                        merge(flags.super, tmp);
-                        if (c.flow_type < 3 && !is_sub) merge(flags.outlet, tmp);
+                        f_add(flags.super, tmp);
+                        if (c.flow_type < 3 && !is_sub) f_add(flags.outlet, tmp);
                         pack_flags(tmp, r, 83);
                     }
                     c_end_hp(x, g, c, o);

@@ -19,16 +19,10 @@ namespace {
 
 c_crest crest_of(const xs_i& xs) { return {&xs.se.sta(1), &xs.se.el(1), xs.se.num}; }
 
-float low_point(const xs_i& xs) {
-    float el = undefined;
-    for (int k = 1; k <= xs.se.num; ++k) el = std::min(el, xs.se.el(k));
-    return el;
-}
-
 // The downstream section as the supercritical code reads it.
 c_ds_section ds_section(xs_i& xs, xs_o& work, crit_ctl& cc, crit_o& co, flag_set& flags) {
     c_ds_section s;
-    s.el_min = low_point(xs);
+    s.el_min = c_low_point(xs);
     s.at = [&xs, &work](float ws, float q) {
         xs_ctl xc{};
         hydpar(ws, q, xs, xc, work);
@@ -234,7 +228,7 @@ void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const
                 c_w_input in;
                 in.q = q;
                 in.eg_split = eg;
-                in.el_low = std::max(low_point(xs_us), low_point(xs_ds));
+                in.el_low = std::max(c_low_point(xs_us), c_low_point(xs_ds));
                 c_w_itr(in, ctl, x, gr, road, w, wo, cf);
             }
         }
@@ -256,7 +250,7 @@ void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const
         hydpar(eg_out, x.q_total, xs_us, xc, o_us);
         hyd_pr start = o_us.hp, calc{};
         egbreak eb{};
-        wsafib(is_sub, x.q_total, eg_out, xs_us, start, cc, x.is_weir_gate, low_point(xs_in), eb, o_us, calc, co,
+        wsafib(is_sub, x.q_total, eg_out, xs_us, start, cc, x.is_weir_gate, c_low_point(xs_in), eb, o_us, calc, co,
                flags);
         out.cuv.set_r4(8, o_us.hp.wsel);
         x.ws_us = o_us.hp.wsel;
@@ -264,6 +258,12 @@ void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const
         out.cuv.set_r4(x.is_reverse ? 9 : 8, eg_out);
     }
     is_ws = is_ws_entry;
+}
+
+float c_low_point(const xs_i& xs) {
+    float el = undefined;
+    for (int k = 1; k <= xs.se.num; ++k) el = std::min(el, xs.se.el(k));
+    return el;
 }
 
 // The dynamic arrays of the connection ends copy by the deep-copy rule of their type.

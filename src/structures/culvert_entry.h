@@ -44,4 +44,7 @@ void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv
 
 void c_sc_pk(const c_sc& src, c_sc& dst);
 
+// Lowest ground point of a section's station-elevation line (ft).
+float c_low_point(const xs_i& xs);
+
 }  // namespace wep

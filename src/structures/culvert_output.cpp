@@ -8,16 +8,11 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "services/table_search.h"
+#include "structures/culvert_entry.h"
 
 namespace wep {
 
 namespace {
-
-float low_point(const xs_i& xs) {
-    float el = undefined;
-    for (int k = 1; k <= xs.se.num; ++k) el = std::min(el, xs.se.el(k));
-    return el;
-}
 
 float zero_if_undefined(float v) { return is_defined(v) ? v : 0.0f; }
 
@@ -40,7 +35,7 @@ void c_output(bool has_flow, const job_c& jc, const node& nd, const c_out_sectio
                 egbreak eb{};
                 crit_o cr{};
                 wsafib(jc.is_subcritical, q, eg_sec_us, *sec.us, start, cc, is_gate,
-                       sec.road ? low_point(*sec.road) : -undefined, eb, *sec.o_us, calc, cr, flags);
+                       sec.road ? c_low_point(*sec.road) : -undefined, eb, *sec.o_us, calc, cr, flags);
                 if (cr.is_crit && cr.wsel == sec.o_us->hp.wsel) flags.set_warn(51);
                 ws_sec_us = sec.o_us->hp.wsel;
                 if (jc.is_subcritical) {
@@ -78,10 +73,10 @@ void c_output(bool has_flow, const job_c& jc, const node& nd, const c_out_sectio
                 xs_o work{};
                 critws(q, cc, *sec.road, cr, work, flags);
                 const float eg_us = co.r4(3);
-                const float ws_in = std::max(std::min(eg_us, ws_sec_us), low_point(*sec.road));
+                const float ws_in = std::max(std::min(eg_us, ws_sec_us), c_low_point(*sec.road));
                 const float eg_out = std::min(std::max(cr.eg, eg_sec_ds), eg_us);
                 float ws_out = std::min(std::max(cr.wsel, ws_sec_ds), ws_in);
-                if (sec.ds_in) ws_out = std::max(ws_out, low_point(*sec.ds_in));
+                if (sec.ds_in) ws_out = std::max(ws_out, c_low_point(*sec.ds_in));
                 co.set_r4(16, eg_us);
                 co.set_r4(15, std::max(ws_in, ws_out));
                 co.set_r4(18, eg_out);
