@@ -153,26 +153,37 @@ TEST(CulvertSupercritical, JumpLocationByMomentum) {
     }
 }
 
+// A 4 x 5 box 100 ft long from inlet invert inv_us to 100 carrying 100 cfs into a 30 ft
+// rectangular channel with its bottom at 99.5.
+struct barrel_run {
+    clvrt_i g;
+    clvrt_c c, cp;
+    clvrt_o o;
+    cuv_c x;
+    c_ds_section ds = rect_section(30.0f, 99.5f);
+    explicit barrel_run(float inv_us) : g(make_group(2, 4.0f, 5.0f, 100.0f, inv_us, 100.0f)) {
+        const float drop = inv_us - 100.0f;
+        c.slope = drop / std::sqrt(100.0f * 100.0f - drop * drop);
+        x.q_total = 100.0f;
+    }
+};
+
 // A steep box under inlet control with a low tailwater stays supercritical to its outlet
 // (flow type 3, note 25): the outlet depth lies below critical and the energy is the
 // inlet-control one. A mild barrel is not given a supercritical profile.
 TEST(CulvertSupercritical, SteepBarrelStaysSupercritical) {
     const struct { float inv_us; bool steep; } cases[] = {{106.0f, true}, {100.1f, false}};
     for (const auto& k : cases) {
-        const clvrt_i g = make_group(2, 4.0f, 5.0f, 100.0f, k.inv_us, 100.0f);
-        clvrt_c c, cp;
-        c.slope = (k.inv_us - 100.0f) / std::sqrt(100.0f * 100.0f - (k.inv_us - 100.0f) * (k.inv_us - 100.0f));
-        clvrt_o o;
-        cuv_c x;
-        x.is_subcrt = true;
-        x.q_total = 100.0f;
-        x.eg_ds = 100.8f;
-        x.ws_ds = 100.7f;
-        x.vh_ds = 0.1f;
-        x.sf_ds = 10.0f;
-        c_ds_section ds = rect_section(30.0f, 99.5f);
+        barrel_run b(k.inv_us);
+        b.x.is_subcrt = true;
+        b.x.eg_ds = 100.8f;
+        b.x.ws_ds = 100.7f;
+        b.x.vh_ds = 0.1f;
+        b.x.sf_ds = 10.0f;
+        const clvrt_i& g = b.g;
+        clvrt_c& c = b.c;
         c_flag f;
-        const float eg = c_eg(100.0f, x, g, c, cp, o, &ds, f);
+        const float eg = c_eg(100.0f, b.x, g, c, b.cp, b.o, &b.ds, f);
         c_crit cr;
         c_critws(c.q, g, cr, f);
         if (k.steep) {
@@ -192,19 +203,16 @@ TEST(CulvertSupercritical, SteepBarrelStaysSupercritical) {
 // y + (1 + ke) hv(y) within the 0.1 ft convergence of the search; the group record takes
 // the supercritical answer and the downstream section its water surface.
 TEST(CulvertSupercritical, SupercriticalRouteInletDepth) {
-    const clvrt_i g = make_group(2, 4.0f, 5.0f, 100.0f, 106.0f, 100.0f);
-    clvrt_c c, cp;
-    c.slope = 6.0f / std::sqrt(10000.0f - 36.0f);
-    clvrt_o o;
-    cuv_c x;
+    barrel_run b(106.0f);
+    cuv_c& x = b.x;
+    const clvrt_c& c = b.c;
+    const c_ds_section& ds = b.ds;
     x.is_subcrt = false;
-    x.q_total = 100.0f;
     x.eg_us = 111.0f;
     x.ws_us = 110.5f;
     x.el_weir_min = 120.0f;
-    c_ds_section ds = rect_section(30.0f, 99.5f);
     c_flag f;
-    EXPECT_EQ(c_eg(100.0f, x, g, c, cp, o, &ds, f), 111.0f);
+    EXPECT_EQ(c_eg(100.0f, x, b.g, b.c, b.cp, b.o, &b.ds, f), 111.0f);
     const double y = c.depth_i, hv = std::pow(100.0 / (5 * y), 2) / (2 * g_acc);
     EXPECT_ABS(106.0 + y + 1.5 * hv, 111.0, 0.1);
     EXPECT_TRUE(x.is_sup_ctl);
