@@ -18,3 +18,33 @@ void c_end_hp(const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o);
 float c_put_ws(const clvrt_i& g, const clvrt_c& c, clvrt_o& o, float limit, bool is_limit);
 
 }  // namespace wep
+
+#include "hydraulics/steady_output.h"
+#include "structures/culvert_road_weir.h"
+#include "structures/culvert_split.h"
+
+namespace wep {
+
+// The crossing's output words (cuv_o) and the groups' (clvrt_o), as the steady results
+// file carries them.
+struct c_out_words {
+    cuv_o_rec cuv;
+    std::array<clvrt_o_rec, 10> clvrt;
+    weir_o_rec weir;
+};
+
+// Road-weir output words from a weir evaluation (flow, energy, crest length, area, mean
+// head, submergence, coefficient).
+void c_weir_words(const c_weir_o& w, float coef, weir_o_rec& out);
+
+// End of a culvert computation: fills the output words from the computation records,
+// packs the flags, hands the flow of a storage-area connection to its two storage areas,
+// and mirrors a reversed crossing back (c_end_reverse) with the group inputs restored from
+// their entry copies. el_weir_max: highest point of the road crest (ft).
+void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10>& entry, const c_weir_o& wo,
+           float weir_coef, float el_weir_max, c_out_words& out, c_flag& flags);
+// Reversal of the output words: flows and velocities negative, the two ends exchanged,
+// the station arrays reversed.
+void c_end_reverse(c_out_words& out, int n_groups);
+
+}  // namespace wep

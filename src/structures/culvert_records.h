@@ -94,6 +94,13 @@ struct clvrt_c {
     bool has_vena = false;            // a vena contracta was found below the inlet
     float depth_vena = undefined;     // its depth (ft)
     float length_vena = undefined;    // its distance from the inlet (ft)
+    float eg_i = undefined;           // energy inside the inlet read back in a mixed-regime pass (ft)
+    float eg_o = undefined;           // energy inside the outlet read back in a mixed-regime pass (ft)
+    bool is_sup_check = false;        // the supercritical test of the outlet is wanted
+    bool is_sup_copy = false;         // the record is the supercritical copy in use
+    bool is_sup_set = false;          // a supercritical computation started on this record
+    bool is_switch_oc = false;        // inlet control was switched to outlet control
+    flag_set pk_group, pk_outlet, pk_super;  // group, outlet-profile and supercritical flags kept
 };
 
 // Group output values.
@@ -131,6 +138,39 @@ struct cuv_c {
     bool is_small_any = false; // some group is small
     float q_culv = 0.0f;       // culvert flow of the last flow split (cfs)
     float eg_diff = undefined; // eg_us - eg_ds (ft)
+    float q_total = 0.0f;      // total flow of the crossing (cfs)
+    float sf_ds = undefined;   // specific force of the downstream section (ft3)
+    float el_weir_min = undefined;  // lowest crest of the road weir (ft)
+    bool is_supcrt = false;    // supercritical pass of a mixed-regime profile
+    bool is_sub_read = false;  // the subcritical group results were read back
+    bool is_ds_crit = false;   // the downstream section was set to its critical water surface
+    bool is_sup_ctl = false;   // the supercritical answer replaced a group record
+    bool is_inlet_sub = false; // supercritical route: inlet depth at the crown above the road crest
+    bool is_sup_chk = false;   // the supercritical inlet check is made for this computation
+    bool is_sup_skip = false;  // a supercritical inlet check was left out
+    bool is_weir_gate = false; // no culvert group carries flow: the road weir passes it all
+    bool is_skip_weir = false; // the caller handles the road weir itself
+    bool is_sc = false;        // the crossing is a storage-area connection
+    // Crossing state of the culvert entry (set by the caller where marked).
+    bool is_skip = false;       // leave the culvert computation out
+    bool is_no_flow = false;    // nothing flows
+    bool is_weir_only = false;  // only the road weir passes flow
+    bool is_weir_all = false;   // the road weir alone passes the whole flow at eg_weir_chk
+    bool is_reverse = false;    // flow reversed (the caller clears it before a new computation)
+    bool is_any_flow = false;   // some group passes flow
+    bool is_encr = false;       // encroachments apply (caller)
+    bool is_warn_91 = false;    // raise crossing warning 91 (caller)
+    bool is_shut_pos = false;   // barrels shut to positive flow (caller)
+    bool is_shut_rev = false;   // barrels shut to reversed flow (caller)
+    int32_t us_mode = 0;        // meaning of us_value: 1 added energy, 2-4 given upstream values (caller)
+    float us_value = undefined; // given upstream value (ft) (caller)
+    float eg_weir_chk = undefined;  // energy of the road-weir-only test (ft) (caller)
+    float sta_enc_l_us = undefined, sta_enc_r_us = undefined;  // encroachment stations, upstream face (ft)
+    float sta_enc_l_ds = undefined, sta_enc_r_ds = undefined;  // the same at the downstream face (ft)
+    int32_t node_val = 0;       // integer taken from the node record
+    bool is_unsteady_run = false;  // the profile is computed for an unsteady run
+    float eg_tol = 0.06f;       // energy tolerance of the flow split (ft) (caller)
+    int32_t n_split_max = 20;   // largest number of split trials (caller)
     // State of the road-weir iteration (energies ft, flows cfs).
     float w_eg_hi = undefined, w_eg_lo = 0.0f, w_q_hi = undefined, w_q_lo = 0.0f, w_q = 0.0f, w_q_try = 0.0f;
     float w_err_best = undefined, w_eg_best = 0.0f, w_tol_eg = 0.01f, w_tol_q = 0.0001f;

@@ -51,8 +51,7 @@ struct split {
     void m_eg() {
         for (int i = 0; i < n; ++i) {
             if (q_a[i] >= 0.001f && q_a[i] < 3.0e38f) {
-                c_crit cr{};
-                eg_a[i] = c_eg_in_out(q_a[i], x, gi(i), gr.c[i], gr.o[i], cr, flags);
+                eg_a[i] = c_eg(q_a[i], x, gi(i), gr.c[i], gr.cs[i], gr.o[i], gr.ds, flags);
             } else {
                 eg_a[i] = undefined;
                 gr.o[i].eg = undefined;
@@ -92,8 +91,8 @@ struct split {
                     const float n_b = static_cast<float>(std::max(g.num_barrel_c, 1));
                     q_a[i] = v.q * n_b;
                     area[i] = v.area * n_b;
-                    q_sum += v.q;
-                    a_sum += v.area;
+                    q_sum += q_a[i];  // sums of group values, so that the shares add up to the flow
+                    a_sum += area[i];
                     const float s = gr.c[i].slope;
                     if (!sub && (s <= 1.0e-5f || std::fabs(slope1 / s - 1.0f) > 0.3f)) use_area = true;
                 } else {

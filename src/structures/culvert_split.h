@@ -12,6 +12,7 @@
 
 #include "state/bridge_culvert_weir.h"
 #include "structures/culvert_records.h"
+#include "structures/culvert_supercritical.h"
 
 namespace wep {
 
@@ -21,6 +22,8 @@ struct c_groups {
     std::array<clvrt_i, 10> g{};                // input
     std::array<clvrt_c, 10> c{};                // computation records (slope set by the caller)
     std::array<clvrt_o, 10> o{};                // output
+    std::array<clvrt_c, 10> cs{};               // supercritical copies of the computation records
+    c_ds_section* ds = nullptr;                 // downstream section (null: no supercritical check)
 };
 
 struct c_split_control {

@@ -7,6 +7,7 @@
 #include "structures/culvert_energy.h"
 #include "structures/culvert_fixture.h"
 #include "structures/culvert_inlet.h"
+#include "state/pump_storage.h"
 #include "test_util.h"
 
 namespace wep {
@@ -64,6 +65,48 @@ TEST(CulvertEndValues, PartFullBarrelBelowCrown) {
         EXPECT_GE(o.eg_sta[k], o.ws_sta[k]) << k;
     }
     EXPECT_GE(o.loss_fric, 0.0f);
+}
+
+// Storage-area connection: the first area's slot takes -Q with the downstream water
+// surface, the second's +Q with the upstream one; without flow both take 0 and the
+// crossing keeps its energies and water surfaces.
+TEST(CulvertEndValues, StorageAreaHandOff) {
+    using mod_data::store_a;
+    store_a.allocate(1, 2);
+    for (int k = 1; k <= 2; ++k) {
+        store_a(k).con_q_a.allocate(1, 2);
+        store_a(k).con_w_a.allocate(1, 2);
+    }
+    cuv_i ci;
+    ci.is_sc = true;
+    ci.sc.node_us = 1;
+    ci.sc.ncon_us = 2;
+    ci.sc.node_ds = 2;
+    ci.sc.ncon_ds = 1;
+    const struct { bool no_flow; float q; } cases[] = {{false, 80.0f}, {true, 0.0f}};
+    for (const auto& k : cases) {
+        cuv_c x;
+        x.is_sc = true;
+        x.is_no_flow = k.no_flow;
+        x.q_total = 80.0f;
+        x.eg_us = x.eg_us_calc = 106.0f;
+        x.ws_us = 105.5f;
+        x.eg_ds = 104.0f;
+        x.ws_ds = 103.8f;
+        c_groups gr;
+        gr.n = 1;
+        gr.g[0] = test::make_group(2, 4.0f, 6.0f);
+        c_out_words out;
+        c_flag f;
+        c_end(ci, x, gr, gr.g, c_weir_o{}, 2.6f, 110.0f, out, f);
+        EXPECT_EQ(store_a(1).con_q_a(2), -k.q);
+        EXPECT_EQ(store_a(2).con_q_a(1), k.q);
+        EXPECT_EQ(store_a(1).con_w_a(2), k.no_flow ? undefined : 103.8f);
+        EXPECT_EQ(store_a(2).con_w_a(1), k.no_flow ? undefined : 105.5f);
+        EXPECT_EQ(out.cuv.r4(6), 106.0f);  // kept in the crossing output
+        EXPECT_EQ(out.cuv.r4(9), 103.8f);
+    }
+    store_a.deallocate();
 }
 
 }  // namespace

@@ -706,10 +706,14 @@ CulvertGroup parse_culvert(const json& o, const std::string& path) {
     CulvertGroup c;
     c.name = name_field(need_str(o, path, "name"), key(path, "name"), 12);
     const std::string shape = opt_str(o, path, "shape", "box");
-    if (shape == "circular") c.shape = 1;
-    else if (shape == "box") c.shape = 2;
-    else if (shape == "table") c.shape = 9;
-    else fail(key(path, "shape"), "unknown shape \"" + shape + "\" (circular, box or table)");
+    static const char* const shapes[] = {"circular", "box", "pipe_arch", "ellipse", "semi_ellipse",
+                                         "semicircle", "low_profile_arch", "arch", "table"};
+    c.shape = 0;
+    for (int k = 0; k < 9; ++k)
+        if (shape == shapes[k]) c.shape = k + 1;
+    if (c.shape == 0)
+        fail(key(path, "shape"), "unknown shape \"" + shape +
+                                     "\" (circular, box, pipe_arch, ellipse, semi_ellipse, semicircle, low_profile_arch, arch or table)");
     c.barrels = opt_int(o, path, "barrels", 1);
     if (c.barrels < 1 || c.barrels > 25) fail(key(path, "barrels"), "must be 1 to 25");
     c.rise = positive_num(o, path, "rise");
@@ -725,6 +729,21 @@ CulvertGroup parse_culvert(const json& o, const std::string& path) {
     c.invert_ds = pr.second;
     c.chart = opt_int(o, path, "chart", 1);
     c.scale = opt_int(o, path, "scale", 1);
+    const std::string control = opt_str(o, path, "control", "computed");
+    if (control == "computed") c.control = 0;
+    else if (control == "inlet") c.control = 1;
+    else if (control == "outlet") c.control = 2;
+    else fail(key(path, "control"), "unknown control \"" + control + "\" (computed, inlet or outlet)");
+    c.fill = nonneg_num(o, path, "fill", 0.0);
+    if (c.fill >= c.rise) fail(key(path, "fill"), "fill at or above the rise");
+    if (o.contains("bottom_n")) {
+        auto bn = pair_of(member(o, "bottom_n"), key(path, "bottom_n"));
+        if (bn.first <= 0 || bn.second <= 0) fail(key(path, "bottom_n"), "must be [positive depth, positive n]");
+        c.bottom_depth = bn.first;
+        c.bottom_n = bn.second;
+    }
+    c.tolerance = opt_num(o, path, "tolerance", 0.01);
+    if (c.tolerance <= 0) fail(key(path, "tolerance"), "non-positive tolerance");
     const json& st = need_array(o, path, "stations", true);
     if (st.size() != static_cast<std::size_t>(c.barrels)) fail(key(path, "stations"), "must give one [upstream, downstream] pair per barrel");
     for (std::size_t i = 0; i < st.size(); ++i) c.stations.push_back(pair_of(st[i], idx(key(path, "stations"), i)));
@@ -824,6 +843,13 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         const json& a = need_array(o, path, "culverts", required);
         if (a.size() > 10) fail(key(path, "culverts"), "more than 10 culvert groups");
         for (std::size_t i = 0; i < a.size(); ++i) s.culverts.push_back(parse_culvert(a[i], idx(key(path, "culverts"), i)));
+        const std::string flap = opt_str(o, path, "flap_gates", "none");
+        if (flap != "none" && s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral)
+            fail(key(path, "flap_gates"), "only the culverts of inline and lateral structures take flap gates");
+        if (flap == "positive" || flap == "both") s.culvert_flap_pos = true;
+        if (flap == "reverse" || flap == "both") s.culvert_flap_neg = true;
+        if (flap != "none" && flap != "positive" && flap != "reverse" && flap != "both")
+            fail(key(path, "flap_gates"), "unknown flap gates \"" + flap + "\" (none, positive, reverse or both)");
     };
     switch (s.kind) {
         case StructureKind::inline_structure:

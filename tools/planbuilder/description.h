@@ -94,7 +94,8 @@
 //                             bridge_width, piers, low_flow_method (bridge)}]
 //                                                (multiple_opening: at most 7 openings, 7
 //                                                 bridges, 7 culvert openings, 2 conveyance),
-//                 culverts [{name*, shape "box"|"circular"|"table", barrels, rise*, span*,
+//                 culverts [{name*, shape "circular"|"box"|"pipe_arch"|"ellipse"|"semi_ellipse"|"semicircle"|
+//                            "low_profile_arch"|"arch"|"table", barrels, rise*, span*, control, fill, bottom_n, tolerance,
 //                            length*, n, entrance_loss, exit_loss, inverts* [us, ds],
 //                            chart, scale, stations* [[us, ds] per barrel],
 //                            table [[depth, area, perimeter, top width, fifth]...]}]
@@ -424,6 +425,10 @@ struct CulvertGroup {
     double entrance_loss = 0.5, exit_loss = 1.0;
     double invert_us = 0, invert_ds = 0;
     int chart = 1, scale = 1;            // inlet-control chart and scale
+    int control = 0;                     // 0 the larger of inlet and outlet control, 1 inlet, 2 outlet
+    double fill = 0;                     // depth of fill in the barrels (0: none)
+    double bottom_n = 0, bottom_depth = 0;  // Manning's n of the barrel bottom up to a depth (0: none)
+    double tolerance = 0.01;             // water-surface tolerance of the barrel computations
     std::vector<std::pair<double, double>> stations;  // (upstream, downstream) centre station per barrel
     std::vector<std::array<double, 5>> table;        // shape 9: depth, area, perimeter, top width, fifth property
 };
@@ -563,6 +568,8 @@ struct Structure {
     Weir weir;                        // inline weir, deck/roadway weir, lateral crest, connection crest
     std::vector<GateGroup> gates;     // inline and lateral structures (at most 20)
     std::vector<CulvertGroup> culverts;  // culvert crossings (at most 10), inline and lateral structures (at most 10)
+    bool culvert_flap_pos = false;       // inline and lateral culverts: no flow from headwater to tailwater
+    bool culvert_flap_neg = false;       // inline and lateral culverts: no reverse flow
     std::vector<std::pair<double, double>> rating;  // outlet rating curve (stage, flow), at most 50 points
     bool hydraulic_tables = false;    // inline structure computed from a family of rating curves
     // bridges

@@ -143,9 +143,10 @@ void gate_group(Lines& g, const GateGroup& gt, GeometryTotals& tot) {
 }
 
 void culvert_group(Lines& g, const CulvertGroup& c, GeometryTotals& tot) {
-    g.add(Line().i(c.shape).i(c.barrels).t(c.name, 12).blank(4).l(false).r(0).r(0).l(false).r(0));
-    g.add(Line().i(c.chart).i(c.scale).i(0).i(0));
-    g.add(Line().r(c.n).r(c.entrance_loss).r(c.exit_loss).r(c.rise).r(c.span).r(c.length).r(c.invert_us).r(c.invert_ds).r(0.01).r(0).r(0));
+    const bool filled = c.fill > 0, bottom = c.bottom_n > 0;
+    g.add(Line().i(c.shape).i(c.barrels).t(c.name, 12).blank(4).l(filled).r(c.fill).r(c.bottom_depth).l(bottom).r(c.bottom_n));
+    g.add(Line().i(c.chart).i(c.scale).i(0).i(c.control));
+    g.add(Line().r(c.n).r(c.entrance_loss).r(c.exit_loss).r(c.rise).r(c.span).r(c.length).r(c.invert_us).r(c.invert_ds).r(c.tolerance).r(0).r(0));
     std::vector<double> st;
     for (const auto& [a, b] : c.stations) {
         st.push_back(a);
@@ -163,8 +164,17 @@ void culvert_group(Lines& g, const CulvertGroup& c, GeometryTotals& tot) {
 // The culvert-count line of inline and lateral structures: the count, the two switches
 // as real fields, and the rest of its layout (a real and three logicals) empty. The
 // switches close the culverts to flow from headwater to tailwater and to reverse flow
-// (flap gates); the builder's culverts pass flow both ways, so both are off (0.).
-void culvert_count(Lines& g, int n) { g.add(Line().i(n).r(0.0).r(0.0).r(0).l(false).l(false).l(false)); }
+// (flap gates): 1. on, 0. off.
+void culvert_count(Lines& g, const Structure& s) {
+    g.add(Line()
+              .i(static_cast<int>(s.culverts.size()))
+              .r(s.culvert_flap_pos ? 1.0 : 0.0)
+              .r(s.culvert_flap_neg ? 1.0 : 0.0)
+              .r(0)
+              .l(false)
+              .l(false)
+              .l(false));
+}
 
 void family_block(Lines& g, const RatingFamily& f, GeometryTotals& tot) {
     ++tot.frc;
@@ -376,7 +386,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 for (const auto& gt : s.gates) gate_group(g, gt, tot);
                 if (culverts) {
                     g.add("CULVERTS");
-                    culvert_count(g, static_cast<int>(s.culverts.size()));
+                    culvert_count(g, s);
                     for (const auto& c : s.culverts) culvert_group(g, c, tot);
                 }
                 if (rating) {
@@ -451,7 +461,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 g.add("LATERAL STRUCTURE");
                 for (const auto& gt : s.gates) gate_group(g, gt, tot);
                 if (culverts) {
-                    culvert_count(g, static_cast<int>(s.culverts.size()));
+                    culvert_count(g, s);
                     for (const auto& c : s.culverts) culvert_group(g, c, tot);
                 }
                 if (!s.rating.empty()) {  // stages of the structure's headwater, then flows
