@@ -11,6 +11,10 @@
 #include "services/sim_time_text.h"
 #include "state/mod_time.h"
 #include "state/node.h"
+#include "input/read_un_standin.h"
+#include "services/unit_table.h"
+#include "state/shared_blocks.h"
+#include "structures/breach_dlb_state.h"
 
 namespace wep {
 
@@ -233,10 +237,43 @@ bool levee_con_pipe(levee_breach_con& b, float d) {
     return o.top >= b.top || d > room_top;
 }
 
-void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t node) {
+namespace {
+
+// Model selection and set-up, before the once-per-step test.
+void select_model(levee_breach_con& b, int32_t k) {
+    if (read_un_standin::is_dl_breach) {
+        b.is_dlbreach = true;
+        if (k < 1) return;
+        const bool restarted = b.is_dlbreach_init && dlb_slot_of(k) == 0;
+        if (b.is_dlbreach_init && !restarted) return;
+        levee_con_dlb_init(b, k);
+        if (restarted && b.is_breaching) {
+            // A breach restored from a restart file: the model continues from the opening.
+            dlb_state& m = mod_dlbreach::dlb;
+            m.zbbreach = (b.bottom - b.bottom_final) * dlb_m_per_ft;
+            m.widthbreach = m.widthupslope = m.widthdownslope = b.width * dlb_m_per_ft;
+            m.overtop_pipe = b.is_pipe_flow ? 2 : 1;
+            dlbreach_mod_pack(dlb_slot_of(k));
+        }
+    } else if (b.is_dlbreach) {
+        // Without the keyword no breach uses the model: it grows by its own settings.
+        b.is_dlbreach = false;
+        if (units::is_open(cio.unit_out()))
+            units::write_line(cio.unit_out(), "Warning: the breach at " + breach_message(b.node).substr(12) +
+                                                  " is set to the erosion model, but DL_BREACH is not set;"
+                                                  " it grows by its breach settings.");
+    }
+}
+
+}  // namespace
+
+void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t node, int32_t k,
+               const breach_water* water) {
+    select_model(b, k);
     if (time <= b.time_update + 0.5f * dt / 3600.0f) return;
     b.time_update = time;
     const bool simple = b.is_simple && !b.is_method2 && !b.is_piping;
+    bool started_now = false;
     if (b.is_armed) {
         bool fires = false;
         if (b.is_trigger_wsel && stage >= b.trigger_wsel) {
@@ -265,7 +302,15 @@ void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t n
             }
         }
         if (b.is_trigger_time && time >= b.time_start) fires = true;
-        if (fires && (!simple || b.vel_now > 0.0f)) start(b, time, node);
+        if (fires && (!simple || b.vel_now > 0.0f)) {
+            start(b, time, node);
+            started_now = true;
+        }
+    }
+    if (read_un_standin::is_dl_breach && b.is_dlbreach && !started_now && !b.is_method2 &&
+        ((b.is_breaching && !b.is_full) || b.is_secondary)) {
+        if (water) levee_con_dlb(b, k, *water);
+        return;
     }
     if ((b.is_breaching && !b.is_full) || b.is_secondary) {
         grow(b, time, dt, stage);

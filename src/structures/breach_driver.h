@@ -10,6 +10,10 @@
 //                                        true when the pipe must open
 //   breach_message(node)                 the name and stamp line of a starting breach
 //
+// With the custom keyword DL_BREACH every breach takes its opening from the erosion model
+// (breach_coupling.h) once it grows; without it a breach marked for the model grows by its
+// own settings, with a warning in the text output file.
+//
 // Units: feet, hours of the run, the step dt in seconds, side slopes H:1V. The breach
 // record keeps its stored field names; in the terms of the breach description:
 //   time_above = counted hours at the duration stage, time_reached = when the stage last
@@ -29,10 +33,14 @@
 #include <string>
 
 #include "state/gates_breaches.h"
+#include "structures/breach_coupling.h"
 
 namespace wep {
 
-void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t node);
+// k: the breach's index in levee_breach_con_a (its model slot key); water: the stages and
+// flow at the breach for the erosion model (used with DL_BREACH only).
+void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t node, int32_t k = 0,
+               const breach_water* water = nullptr);
 bool levee_con_pipe(levee_breach_con& b, float d);
 std::string breach_message(int32_t node);
 
