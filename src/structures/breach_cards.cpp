@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/output_sink.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 
@@ -198,288 +199,287 @@ void law_card(card_ctx& c, int32_t& law, std::string_view keyword) {
 
 using card_fn = std::function<void(card_ctx&)>;
 
-const std::unordered_map<std::string_view, card_fn>& card_table() {
-    static const std::unordered_map<std::string_view, card_fn> table = {
-        {"Time_Step", [](card_ctx& c) { reals(c, {&c.s.dtdlb}); }},
-        {"Simulation_Period", [](card_ctx& c) { reals(c, {&c.s.timedlbbeg, &c.s.timedlbend}); }},
-        {"Water_Density", [](card_ctx& c) { reals(c, {&c.s.rhowdlb}); }},
-        {"Water_Kinematic_Viscosity", [](card_ctx& c) { reals(c, {&c.s.amiudlb}); }},
-        {"Embankment_Height", [](card_ctx& c) { reals(c, {&c.s.embankheight}); }},
-        {"Embankment_Crest_Width", [](card_ctx& c) { reals(c, {&c.s.embankcrest}); }},
-        {"Embankment_Upstream_Slope", [](card_ctx& c) { reals(c, {&c.s.slopeup}); }},
-        {"Embankment_Downstream_Slope", [](card_ctx& c) { reals(c, {&c.s.slopedown}); }},
-        {"Embankment_Length", [](card_ctx& c) { reals(c, {&c.s.embanklength}); }},
-        {"Breach_Mode",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             r.get(c.s.overtop_pipe);
-             c.done(r);
-             if (c.s.overtop_pipe != 1 && c.s.overtop_pipe != 2) host_line(" There is a mistake in Breach Mode");
-         }},
-        {"Overtopping_Mode",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             r.get(c.s.modovertop);
-             c.done(r);
-             if (c.s.modovertop == 2) c.s.headcut = true;
-         }},
-        {"Initial_Overtopping_Breach", [](card_ctx& c) { reals(c, {&c.s.pilotdepth, &c.s.pilotwidth}); }},
-        {"Initial_Piping_Breach",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             float d = 0.0f;
-             const bool has_d = r.get(d) && r.got_value();
-             r.get(c.s.pilotwidth);
-             c.done(r);
-             c.s.pilotheight = c.s.pilotwidth;
-             if (has_d) c.s.pilotelev = c.s.embankheight - d + 0.5f * c.s.pilotwidth;
-         }},
-        {"Overtop_Entrance_Head_Loss_Coef", [](card_ctx& c) { reals(c, {&c.s.headlossovertopent}); }},
-        {"Pipe_Entrance_Head_Loss_Coef", [](card_ctx& c) { reals(c, {&c.s.headlosspipeent}); }},
-        {"Breach_Side_Slope_Constant",
-         [](card_ctx& c) {
-             reals(c, {&c.s.breachsideslope0});
-             c.s.methodsidelope = 2;
-         }},
-        {"Breach_Location", [](card_ctx& c) { reals(c, {&c.s.breachlocate}); }},
-        {"Hard_Bottom_Elevation", [](card_ctx& c) { reals(c, {&c.s.zbhardbottom}); }},
-        {"Breach_Manning_n",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             if (r.get(c.s.anbreach) && r.got_value()) c.s.anupslope = c.s.andownslope = c.s.anbreach;
-             c.done(r);
-         }},
-        {"Breach_Manning_n_Segments", [](card_ctx& c) { reals(c, {&c.s.anupslope, &c.s.anbreach, &c.s.andownslope}); }},
-        {"Noncohesive_or_Cohesive_Sediment",
-         [](card_ctx& c) { law_card(c, c.s.nsedmod, "Noncohesive_or_Cohesive_Sediment"); }},
-        {"Sediment_Diameter", [](card_ctx& c) { reals(c, {&c.s.diaseddlb}); }},
-        {"Sediment_Specific_Gravity", [](card_ctx& c) { reals(c, {&c.s.specdlb}); }},
-        {"Sediment_Porosity", [](card_ctx& c) { reals(c, {&c.s.porodlb}); }},
-        {"Sediment_Clay_Content", [](card_ctx& c) { reals(c, {&c.s.claycontent}); }},
-        {"Sediment_Cohesion", [](card_ctx& c) { reals(c, {&c.s.cohesion}); }},
-        {"Sediment_Internal_Friction", [](card_ctx& c) { reals(c, {&c.s.tanfrict}); }},
-        {"Noncohesive_Sed_Adaptation_Lamda", [](card_ctx& c) { reals(c, {&c.s.adaptlamda}); }},
-        {"Scaling_Noncoh_SedTran", [](card_ctx& c) { reals(c, {&c.s.scalingnchsedtran}); }},
-        {"Cohesive_Soil_Erosion_kd",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             scaled(r, c.s.coefkd, kd_to_si);
-             c.done(r);
-         }},
-        {"Cohesive_Soil_Erosion_Tauc", [](card_ctx& c) { reals(c, {&c.s.coeftauc}); }},
-        {"Initial_Up&Downstream_WSL", [](card_ctx& c) { reals(c, {&c.s.zsupstr0, &c.s.zsdownstr0}); }},
-        {"Headcut_Model",
-         [](card_ctx& c) {
-             ListRead r1 = c.read(true);
-             int32_t model = 0;
-             if (!r1.get(model) || !r1.got_value()) c.fail("the model of this card must stand on its line");
-             c.s.mheadcut = model;
-             if (model != 1 && model != 2) {
-                 host_line(" Headcut model is wrong");
-                 mod_writ::error_stop({"Headcut model is wrong", "in the breach model file " + c.in.name()});
-             }
-             ListRead r = c.read();
-             r.get(model);
-             r.get(model == 1 ? c.s.erodindex : c.s.coefct);
-             c.done(r);
-             c.s.headcut = true;
-         }},
-        {"Core_Height", [](card_ctx& c) { reals(c, {&c.s.coreheight}); }},
-        {"Core_Crest_Width", [](card_ctx& c) { reals(c, {&c.s.corecrest}); }},
-        {"Core_Upstream_Slope", [](card_ctx& c) { reals(c, {&c.s.coreslopeup}); }},
-        {"Core_Downstream_Slope", [](card_ctx& c) { reals(c, {&c.s.coreslopedown}); }},
-        {"Core_Center_Location", [](card_ctx& c) { reals(c, {&c.s.corelocation}); }},
-        {"Core_Manning_n", [](card_ctx& c) { reals(c, {&c.s.ancore}); }},
-        {"Core_Sediment_Diameter", [](card_ctx& c) { reals(c, {&c.s.corediaseddlb}); }},
-        {"Core_Sediment_Specific_Gravity", [](card_ctx& c) { reals(c, {&c.s.corespecdlb}); }},
-        {"Core_Sediment_Porosity", [](card_ctx& c) { reals(c, {&c.s.coreporodlb}); }},
-        {"Core_Sediment_Clay_Content", [](card_ctx& c) { reals(c, {&c.s.coreclaycontent}); }},
-        {"Core_Sediment_Cohesion", [](card_ctx& c) { reals(c, {&c.s.corecohesion}); }},
-        {"Core_Sediment_Internal_Friction", [](card_ctx& c) { reals(c, {&c.s.coretanfrict}); }},
-        {"Core_Noncohesive_or_Cohesive",
-         [](card_ctx& c) { law_card(c, c.s.nsedmodcore, "Core_Noncohesive_or_Cohesive"); }},
-        {"Core_Cohesive_Erosion_kd",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             scaled(r, c.s.corecoefkd, kd_to_si);
-             c.done(r);
-         }},
-        {"Core_Cohesive_Erosion_Tauc", [](card_ctx& c) { reals(c, {&c.s.corecoeftauc}); }},
-        {"Clay_Cover_at_Breach_Top",
-         [](card_ctx& c) { cover_card(c, c.s.mcoverbreach, c.s.coveranbreach, c.s.coverthickbreach); }},
-        {"Clay_Cover_at_Upstream_Slope",
-         [](card_ctx& c) { cover_card(c, c.s.mcoverupslope, c.s.coveranupslope, c.s.coverthickupslope); }},
-        {"Clay_Cover_at_Downstream_Slope",
-         [](card_ctx& c) { cover_card(c, c.s.mcoverdownslope, c.s.coverandownslope, c.s.coverthickdownslope); }},
-        {"Clay_Cover_Sediment_Diameter", [](card_ctx& c) { reals(c, {&c.s.coverdiaseddlb}); }},
-        {"Clay_Cover_Soil_Specific_Graveity", [](card_ctx& c) { reals(c, {&c.s.coverspecdlb}); }},
-        {"Clay_Cover_Soil_Porosity", [](card_ctx& c) { reals(c, {&c.s.coverporodlb}); }},
-        {"Clay_Cover_Soil_Clay_Content", [](card_ctx& c) { reals(c, {&c.s.coverclaycontent}); }},
-        {"Clay_Cover_Soil_Erosion_kd",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             scaled(r, c.s.covercoefkd, kd_to_si);
-             c.done(r);
-         }},
-        {"Clay_Cover_Soil_Erosion_Tauc", [](card_ctx& c) { reals(c, {&c.s.covercoeftauc}); }},
-        {"Upstream_Reservoir",
-         [](card_ctx& c) {
-             auto& s = c.s;
-             water_body_card(c, {s.methodresvr, s.num_resvr, s.resvr_zs, s.resvr_vol, s.resvr_area, s.resvrah,
-                                 s.resvrh, s.resvrm, s.resvrvh, s.resvralpha});
-             s.iupstrm = 1;
-         }},
-        {"Downstream_Storage_Basin",
-         [](card_ctx& c) {
-             auto& s = c.s;
-             water_body_card(c, {s.methoddownstore, s.num_downstore, s.downstore_zs, s.downstore_vol,
-                                 s.downstore_area, s.downstoreah, s.downstoreh, s.downstorem, s.downstorevh,
-                                 s.downstorealpha});
-             s.idownstrm = 2;
-         }},
-        {"Upstream_WSL_Time_Series",
-         [](card_ctx& c) {
-             series(c, c.s.num_zsupstrm, {}, {{&c.s.zsupstrm_time, hours_to_s}, {&c.s.zsupstrm_zs, as_read}});
-             c.s.iupstrm = 2;
-         }},
-        {"Upstream_WSL_File",
-         [](card_ctx& c) {
-             side_file(c, {}, c.s.num_zsupstrm, {{&c.s.zsupstrm_time, hours_to_s}, {&c.s.zsupstrm_zs, as_read}});
-             c.s.iupstrm = 2;
-         }},
-        {"Upstream_Channel_Flow_Out",
-         [](card_ctx& c) {
-             reals(c, {&c.s.upoutchanwidth, &c.s.upoutchanslope, &c.s.anupoutchan});
-             c.s.iupstrm = 3;
-         }},
-        {"Downstream_Channel_Flow_Out",
-         [](card_ctx& c) {
-             reals(c, {&c.s.downchanwidth, &c.s.downchanslope, &c.s.andownchan});
-             c.s.idownstrm = 1;
-         }},
-        {"Downstream_WSL_Time_Series",
-         [](card_ctx& c) {
-             series(c, c.s.num_zsdownstrm, {}, {{&c.s.zsdownstrm_time, hours_to_s}, {&c.s.zsdownstrm_zs, as_read}});
-             c.s.idownstrm = 3;
-         }},
-        {"Downstream_WSL_File",
-         [](card_ctx& c) {
-             side_file(c, {}, c.s.num_zsdownstrm,
-                       {{&c.s.zsdownstrm_time, hours_to_s}, {&c.s.zsdownstrm_zs, as_read}});
-             c.s.idownstrm = 3;
-         }},
-        {"Upstream_Reservoir_Inflow",
-         [](card_ctx& c) {
-             series(c, c.s.num_upflowin, {}, {{&c.s.upflowintime, hours_to_s}, {&c.s.upflowindis, as_read}});
-             c.s.inflowup = true;
-         }},
-        {"Downstream_Storage_Basin_Inflow",
-         [](card_ctx& c) {
-             series(c, c.s.num_dsflowin, {}, {{&c.s.dsflowintime, hours_to_s}, {&c.s.dsflowindis, as_read}});
-             c.s.inflowdown = true;
-         }},
-        {"Auxiliary_Overflow_Time_Series",
-         [](card_ctx& c) {
-             series(c, c.s.num_auxoverflow, {},
-                    {{&c.s.auxoverflowtime, hours_to_s}, {&c.s.auxoverflowdis, as_read}});
-             c.s.auxoverflow = true;
-         }},
-        {"Spillways_on_Embankment",
-         [](card_ctx& c) {
-             series(c, c.s.num_spill, {},
-                    {{&c.s.spillelev, as_read}, {&c.s.spillwidth, as_read}, {&c.s.spillcoef, as_read}});
-             c.s.spillway = true;
-         }},
-        {"Sluice_Gates_on_Embankment",
-         [](card_ctx& c) {
-             series(c, c.s.num_sluice, {},
-                    {{&c.s.sluiceelev, as_read}, {&c.s.sluicearea, as_read}, {&c.s.sluicecoef, as_read}});
-             c.s.sluicegate = true;
-         }},
-        {"Upstream_Offsite_Spillways",
-         [](card_ctx& c) {
-             series(c, c.s.num_spillupstrm, {},
-                    {{&c.s.spillupstrmelev, as_read}, {&c.s.spillupstrmwidth, as_read}, {&c.s.spillupstrmcoef, as_read}});
-             c.s.spillwayupstrm = true;
-         }},
-        {"Upstream_Offsite_Sluice_Gates",
-         [](card_ctx& c) {
-             series(c, c.s.num_sluiceupstrm, {},
-                    {{&c.s.sluiceupstrmelev, as_read}, {&c.s.sluiceupstrmarea, as_read}, {&c.s.sluiceupstrmcoef, as_read}});
-             c.s.sluicegateupstrm = true;
-         }},
-        {"Downstream_Offsite_Spillways",
-         [](card_ctx& c) {
-             series(c, c.s.num_spilldownstrm, {},
-                    {{&c.s.spilldownstrmelev, as_read}, {&c.s.spilldownstrmwidth, as_read},
-                     {&c.s.spilldownstrmcoef, as_read}});
-             c.s.spillwaydownstrm = true;
-         }},
-        {"Downstream_Offsite_Sluice_Gates",
-         [](card_ctx& c) {
-             series(c, c.s.num_sluicedownstrm, {},
-                    {{&c.s.sluicedownstrmelev, as_read}, {&c.s.sluicedownstrmarea, as_read},
-                     {&c.s.sluicedownstrmcoef, as_read}});
-             c.s.sluicegatedownstrm = true;
-         }},
-        {"Waves",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             r.get(c.s.waveupstr) && r.get(c.s.wavedownstr);
-             c.done(r);
-             if (c.s.waveupstr == 1 && c.s.wavedownstr == 1) {
-                 host_line(" Wave cannot be specified on both sides of the levee");
-                 mod_writ::error_stop({"Wave cannot be specified on both sides of the levee",
-                                       "in the breach model file " + c.in.name()});
-             }
-         }},
-        {"Wave_Setup_Coeficient", [](card_ctx& c) { reals(c, {&c.s.coefwavesetup}); }},
-        {"Longshore_SedTransport_Formula",
-         [](card_ctx& c) {
-             ListRead r = c.read();
-             r.get(c.s.longshoresedformula);
-             c.done(r);
-         }},
-        {"Longshore_SedTran_Scaling_Factor", [](card_ctx& c) { reals(c, {&c.s.scalelongshore}); }},
-        {"Wave_Time_Series",
-         [](card_ctx& c) {
-             series(c, c.s.num_wave, {},
-                    {{&c.s.wavetime, hours_to_s}, {&c.s.waveheightseries, as_read}, {&c.s.waveperiodseries, as_read},
-                     {&c.s.waveangleseries, deg_to_rad}});
-         }},
-        {"Wave_Data_File",
-         [](card_ctx& c) {
-             side_file(c, {}, c.s.num_wave,
-                       {{&c.s.wavetime, hours_to_s}, {&c.s.waveheightseries, as_read}, {&c.s.waveperiodseries, as_read},
-                        {&c.s.waveangleseries, deg_to_rad}});
-         }},
-        {"Wind_Time_Series",
-         [](card_ctx& c) {
-             series(c, c.s.num_wind, {&c.s.fetchupstr, &c.s.fetchdownstr},
-                    {{&c.s.windtime, hours_to_s}, {&c.s.windspeedseries, as_read}, {&c.s.windangleseries, deg_to_rad}});
-             c.s.wind = true;
-         }},
-        {"Wind_Data_File",
-         [](card_ctx& c) {
-             side_file(c, {&c.s.fetchupstr, &c.s.fetchdownstr}, c.s.num_wind,
-                       {{&c.s.windtime, hours_to_s}, {&c.s.windspeedseries, as_read}, {&c.s.windangleseries, deg_to_rad}});
-             c.s.wind = true;
-         }},
-        {"Breach_Phase_Time",
-         [](card_ctx& c) {
-             ListRead r1 = c.read(true);
-             int32_t mode = 0;
-             if (!r1.get(mode) || !r1.got_value()) c.fail("the mode of this card must stand on its line");
-             ListRead r = c.read();
-             r.get(c.s.ibreachphasetime);
-             if (mode == 3) scaled(r, c.s.breachphasetime, 3600.0f);
-             c.done(r);
-         }},
-    };
-    return table;
-}
+// The cards by keyword (exact match, case sensitive).
+const std::unordered_map<std::string_view, card_fn> card_table = {
+    {"Time_Step", [](card_ctx& c) { reals(c, {&c.s.dtdlb}); }},
+    {"Simulation_Period", [](card_ctx& c) { reals(c, {&c.s.timedlbbeg, &c.s.timedlbend}); }},
+    {"Water_Density", [](card_ctx& c) { reals(c, {&c.s.rhowdlb}); }},
+    {"Water_Kinematic_Viscosity", [](card_ctx& c) { reals(c, {&c.s.amiudlb}); }},
+    {"Embankment_Height", [](card_ctx& c) { reals(c, {&c.s.embankheight}); }},
+    {"Embankment_Crest_Width", [](card_ctx& c) { reals(c, {&c.s.embankcrest}); }},
+    {"Embankment_Upstream_Slope", [](card_ctx& c) { reals(c, {&c.s.slopeup}); }},
+    {"Embankment_Downstream_Slope", [](card_ctx& c) { reals(c, {&c.s.slopedown}); }},
+    {"Embankment_Length", [](card_ctx& c) { reals(c, {&c.s.embanklength}); }},
+    {"Breach_Mode",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         r.get(c.s.overtop_pipe);
+         c.done(r);
+         if (c.s.overtop_pipe != 1 && c.s.overtop_pipe != 2) host_line(" There is a mistake in Breach Mode");
+     }},
+    {"Overtopping_Mode",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         r.get(c.s.modovertop);
+         c.done(r);
+         if (c.s.modovertop == 2) c.s.headcut = true;
+     }},
+    {"Initial_Overtopping_Breach", [](card_ctx& c) { reals(c, {&c.s.pilotdepth, &c.s.pilotwidth}); }},
+    {"Initial_Piping_Breach",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         float d = 0.0f;
+         const bool has_d = r.get(d) && r.got_value();
+         r.get(c.s.pilotwidth);
+         c.done(r);
+         c.s.pilotheight = c.s.pilotwidth;
+         if (has_d) c.s.pilotelev = c.s.embankheight - d + 0.5f * c.s.pilotwidth;
+     }},
+    {"Overtop_Entrance_Head_Loss_Coef", [](card_ctx& c) { reals(c, {&c.s.headlossovertopent}); }},
+    {"Pipe_Entrance_Head_Loss_Coef", [](card_ctx& c) { reals(c, {&c.s.headlosspipeent}); }},
+    {"Breach_Side_Slope_Constant",
+     [](card_ctx& c) {
+         reals(c, {&c.s.breachsideslope0});
+         c.s.methodsidelope = 2;
+     }},
+    {"Breach_Location", [](card_ctx& c) { reals(c, {&c.s.breachlocate}); }},
+    {"Hard_Bottom_Elevation", [](card_ctx& c) { reals(c, {&c.s.zbhardbottom}); }},
+    {"Breach_Manning_n",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         if (r.get(c.s.anbreach) && r.got_value()) c.s.anupslope = c.s.andownslope = c.s.anbreach;
+         c.done(r);
+     }},
+    {"Breach_Manning_n_Segments", [](card_ctx& c) { reals(c, {&c.s.anupslope, &c.s.anbreach, &c.s.andownslope}); }},
+    {"Noncohesive_or_Cohesive_Sediment",
+     [](card_ctx& c) { law_card(c, c.s.nsedmod, "Noncohesive_or_Cohesive_Sediment"); }},
+    {"Sediment_Diameter", [](card_ctx& c) { reals(c, {&c.s.diaseddlb}); }},
+    {"Sediment_Specific_Gravity", [](card_ctx& c) { reals(c, {&c.s.specdlb}); }},
+    {"Sediment_Porosity", [](card_ctx& c) { reals(c, {&c.s.porodlb}); }},
+    {"Sediment_Clay_Content", [](card_ctx& c) { reals(c, {&c.s.claycontent}); }},
+    {"Sediment_Cohesion", [](card_ctx& c) { reals(c, {&c.s.cohesion}); }},
+    {"Sediment_Internal_Friction", [](card_ctx& c) { reals(c, {&c.s.tanfrict}); }},
+    {"Noncohesive_Sed_Adaptation_Lamda", [](card_ctx& c) { reals(c, {&c.s.adaptlamda}); }},
+    {"Scaling_Noncoh_SedTran", [](card_ctx& c) { reals(c, {&c.s.scalingnchsedtran}); }},
+    {"Cohesive_Soil_Erosion_kd",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         scaled(r, c.s.coefkd, kd_to_si);
+         c.done(r);
+     }},
+    {"Cohesive_Soil_Erosion_Tauc", [](card_ctx& c) { reals(c, {&c.s.coeftauc}); }},
+    {"Initial_Up&Downstream_WSL", [](card_ctx& c) { reals(c, {&c.s.zsupstr0, &c.s.zsdownstr0}); }},
+    {"Headcut_Model",
+     [](card_ctx& c) {
+         ListRead r1 = c.read(true);
+         int32_t model = 0;
+         if (!r1.get(model) || !r1.got_value()) c.fail("the model of this card must stand on its line");
+         c.s.mheadcut = model;
+         if (model != 1 && model != 2) {
+             host_line(" Headcut model is wrong");
+             mod_writ::error_stop({"Headcut model is wrong", "in the breach model file " + c.in.name()});
+         }
+         ListRead r = c.read();
+         r.get(model);
+         r.get(model == 1 ? c.s.erodindex : c.s.coefct);
+         c.done(r);
+         c.s.headcut = true;
+     }},
+    {"Core_Height", [](card_ctx& c) { reals(c, {&c.s.coreheight}); }},
+    {"Core_Crest_Width", [](card_ctx& c) { reals(c, {&c.s.corecrest}); }},
+    {"Core_Upstream_Slope", [](card_ctx& c) { reals(c, {&c.s.coreslopeup}); }},
+    {"Core_Downstream_Slope", [](card_ctx& c) { reals(c, {&c.s.coreslopedown}); }},
+    {"Core_Center_Location", [](card_ctx& c) { reals(c, {&c.s.corelocation}); }},
+    {"Core_Manning_n", [](card_ctx& c) { reals(c, {&c.s.ancore}); }},
+    {"Core_Sediment_Diameter", [](card_ctx& c) { reals(c, {&c.s.corediaseddlb}); }},
+    {"Core_Sediment_Specific_Gravity", [](card_ctx& c) { reals(c, {&c.s.corespecdlb}); }},
+    {"Core_Sediment_Porosity", [](card_ctx& c) { reals(c, {&c.s.coreporodlb}); }},
+    {"Core_Sediment_Clay_Content", [](card_ctx& c) { reals(c, {&c.s.coreclaycontent}); }},
+    {"Core_Sediment_Cohesion", [](card_ctx& c) { reals(c, {&c.s.corecohesion}); }},
+    {"Core_Sediment_Internal_Friction", [](card_ctx& c) { reals(c, {&c.s.coretanfrict}); }},
+    {"Core_Noncohesive_or_Cohesive",
+     [](card_ctx& c) { law_card(c, c.s.nsedmodcore, "Core_Noncohesive_or_Cohesive"); }},
+    {"Core_Cohesive_Erosion_kd",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         scaled(r, c.s.corecoefkd, kd_to_si);
+         c.done(r);
+     }},
+    {"Core_Cohesive_Erosion_Tauc", [](card_ctx& c) { reals(c, {&c.s.corecoeftauc}); }},
+    {"Clay_Cover_at_Breach_Top",
+     [](card_ctx& c) { cover_card(c, c.s.mcoverbreach, c.s.coveranbreach, c.s.coverthickbreach); }},
+    {"Clay_Cover_at_Upstream_Slope",
+     [](card_ctx& c) { cover_card(c, c.s.mcoverupslope, c.s.coveranupslope, c.s.coverthickupslope); }},
+    {"Clay_Cover_at_Downstream_Slope",
+     [](card_ctx& c) { cover_card(c, c.s.mcoverdownslope, c.s.coverandownslope, c.s.coverthickdownslope); }},
+    {"Clay_Cover_Sediment_Diameter", [](card_ctx& c) { reals(c, {&c.s.coverdiaseddlb}); }},
+    {"Clay_Cover_Soil_Specific_Graveity", [](card_ctx& c) { reals(c, {&c.s.coverspecdlb}); }},
+    {"Clay_Cover_Soil_Porosity", [](card_ctx& c) { reals(c, {&c.s.coverporodlb}); }},
+    {"Clay_Cover_Soil_Clay_Content", [](card_ctx& c) { reals(c, {&c.s.coverclaycontent}); }},
+    {"Clay_Cover_Soil_Erosion_kd",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         scaled(r, c.s.covercoefkd, kd_to_si);
+         c.done(r);
+     }},
+    {"Clay_Cover_Soil_Erosion_Tauc", [](card_ctx& c) { reals(c, {&c.s.covercoeftauc}); }},
+    {"Upstream_Reservoir",
+     [](card_ctx& c) {
+         auto& s = c.s;
+         water_body_card(c, {s.methodresvr, s.num_resvr, s.resvr_zs, s.resvr_vol, s.resvr_area, s.resvrah,
+                             s.resvrh, s.resvrm, s.resvrvh, s.resvralpha});
+         s.iupstrm = 1;
+     }},
+    {"Downstream_Storage_Basin",
+     [](card_ctx& c) {
+         auto& s = c.s;
+         water_body_card(c, {s.methoddownstore, s.num_downstore, s.downstore_zs, s.downstore_vol,
+                             s.downstore_area, s.downstoreah, s.downstoreh, s.downstorem, s.downstorevh,
+                             s.downstorealpha});
+         s.idownstrm = 2;
+     }},
+    {"Upstream_WSL_Time_Series",
+     [](card_ctx& c) {
+         series(c, c.s.num_zsupstrm, {}, {{&c.s.zsupstrm_time, hours_to_s}, {&c.s.zsupstrm_zs, as_read}});
+         c.s.iupstrm = 2;
+     }},
+    {"Upstream_WSL_File",
+     [](card_ctx& c) {
+         side_file(c, {}, c.s.num_zsupstrm, {{&c.s.zsupstrm_time, hours_to_s}, {&c.s.zsupstrm_zs, as_read}});
+         c.s.iupstrm = 2;
+     }},
+    {"Upstream_Channel_Flow_Out",
+     [](card_ctx& c) {
+         reals(c, {&c.s.upoutchanwidth, &c.s.upoutchanslope, &c.s.anupoutchan});
+         c.s.iupstrm = 3;
+     }},
+    {"Downstream_Channel_Flow_Out",
+     [](card_ctx& c) {
+         reals(c, {&c.s.downchanwidth, &c.s.downchanslope, &c.s.andownchan});
+         c.s.idownstrm = 1;
+     }},
+    {"Downstream_WSL_Time_Series",
+     [](card_ctx& c) {
+         series(c, c.s.num_zsdownstrm, {}, {{&c.s.zsdownstrm_time, hours_to_s}, {&c.s.zsdownstrm_zs, as_read}});
+         c.s.idownstrm = 3;
+     }},
+    {"Downstream_WSL_File",
+     [](card_ctx& c) {
+         side_file(c, {}, c.s.num_zsdownstrm,
+                   {{&c.s.zsdownstrm_time, hours_to_s}, {&c.s.zsdownstrm_zs, as_read}});
+         c.s.idownstrm = 3;
+     }},
+    {"Upstream_Reservoir_Inflow",
+     [](card_ctx& c) {
+         series(c, c.s.num_upflowin, {}, {{&c.s.upflowintime, hours_to_s}, {&c.s.upflowindis, as_read}});
+         c.s.inflowup = true;
+     }},
+    {"Downstream_Storage_Basin_Inflow",
+     [](card_ctx& c) {
+         series(c, c.s.num_dsflowin, {}, {{&c.s.dsflowintime, hours_to_s}, {&c.s.dsflowindis, as_read}});
+         c.s.inflowdown = true;
+     }},
+    {"Auxiliary_Overflow_Time_Series",
+     [](card_ctx& c) {
+         series(c, c.s.num_auxoverflow, {},
+                {{&c.s.auxoverflowtime, hours_to_s}, {&c.s.auxoverflowdis, as_read}});
+         c.s.auxoverflow = true;
+     }},
+    {"Spillways_on_Embankment",
+     [](card_ctx& c) {
+         series(c, c.s.num_spill, {},
+                {{&c.s.spillelev, as_read}, {&c.s.spillwidth, as_read}, {&c.s.spillcoef, as_read}});
+         c.s.spillway = true;
+     }},
+    {"Sluice_Gates_on_Embankment",
+     [](card_ctx& c) {
+         series(c, c.s.num_sluice, {},
+                {{&c.s.sluiceelev, as_read}, {&c.s.sluicearea, as_read}, {&c.s.sluicecoef, as_read}});
+         c.s.sluicegate = true;
+     }},
+    {"Upstream_Offsite_Spillways",
+     [](card_ctx& c) {
+         series(c, c.s.num_spillupstrm, {},
+                {{&c.s.spillupstrmelev, as_read}, {&c.s.spillupstrmwidth, as_read}, {&c.s.spillupstrmcoef, as_read}});
+         c.s.spillwayupstrm = true;
+     }},
+    {"Upstream_Offsite_Sluice_Gates",
+     [](card_ctx& c) {
+         series(c, c.s.num_sluiceupstrm, {},
+                {{&c.s.sluiceupstrmelev, as_read}, {&c.s.sluiceupstrmarea, as_read}, {&c.s.sluiceupstrmcoef, as_read}});
+         c.s.sluicegateupstrm = true;
+     }},
+    {"Downstream_Offsite_Spillways",
+     [](card_ctx& c) {
+         series(c, c.s.num_spilldownstrm, {},
+                {{&c.s.spilldownstrmelev, as_read}, {&c.s.spilldownstrmwidth, as_read},
+                 {&c.s.spilldownstrmcoef, as_read}});
+         c.s.spillwaydownstrm = true;
+     }},
+    {"Downstream_Offsite_Sluice_Gates",
+     [](card_ctx& c) {
+         series(c, c.s.num_sluicedownstrm, {},
+                {{&c.s.sluicedownstrmelev, as_read}, {&c.s.sluicedownstrmarea, as_read},
+                 {&c.s.sluicedownstrmcoef, as_read}});
+         c.s.sluicegatedownstrm = true;
+     }},
+    {"Waves",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         r.get(c.s.waveupstr) && r.get(c.s.wavedownstr);
+         c.done(r);
+         if (c.s.waveupstr == 1 && c.s.wavedownstr == 1) {
+             host_line(" Wave cannot be specified on both sides of the levee");
+             mod_writ::error_stop({"Wave cannot be specified on both sides of the levee",
+                                   "in the breach model file " + c.in.name()});
+         }
+     }},
+    {"Wave_Setup_Coeficient", [](card_ctx& c) { reals(c, {&c.s.coefwavesetup}); }},
+    {"Longshore_SedTransport_Formula",
+     [](card_ctx& c) {
+         ListRead r = c.read();
+         r.get(c.s.longshoresedformula);
+         c.done(r);
+     }},
+    {"Longshore_SedTran_Scaling_Factor", [](card_ctx& c) { reals(c, {&c.s.scalelongshore}); }},
+    {"Wave_Time_Series",
+     [](card_ctx& c) {
+         series(c, c.s.num_wave, {},
+                {{&c.s.wavetime, hours_to_s}, {&c.s.waveheightseries, as_read}, {&c.s.waveperiodseries, as_read},
+                 {&c.s.waveangleseries, deg_to_rad}});
+     }},
+    {"Wave_Data_File",
+     [](card_ctx& c) {
+         side_file(c, {}, c.s.num_wave,
+                   {{&c.s.wavetime, hours_to_s}, {&c.s.waveheightseries, as_read}, {&c.s.waveperiodseries, as_read},
+                    {&c.s.waveangleseries, deg_to_rad}});
+     }},
+    {"Wind_Time_Series",
+     [](card_ctx& c) {
+         series(c, c.s.num_wind, {&c.s.fetchupstr, &c.s.fetchdownstr},
+                {{&c.s.windtime, hours_to_s}, {&c.s.windspeedseries, as_read}, {&c.s.windangleseries, deg_to_rad}});
+         c.s.wind = true;
+     }},
+    {"Wind_Data_File",
+     [](card_ctx& c) {
+         side_file(c, {&c.s.fetchupstr, &c.s.fetchdownstr}, c.s.num_wind,
+                   {{&c.s.windtime, hours_to_s}, {&c.s.windspeedseries, as_read}, {&c.s.windangleseries, deg_to_rad}});
+         c.s.wind = true;
+     }},
+    {"Breach_Phase_Time",
+     [](card_ctx& c) {
+         ListRead r1 = c.read(true);
+         int32_t mode = 0;
+         if (!r1.get(mode) || !r1.got_value()) c.fail("the mode of this card must stand on its line");
+         ListRead r = c.read();
+         r.get(c.s.ibreachphasetime);
+         if (mode == 3) scaled(r, c.s.breachphasetime, 3600.0f);
+         c.done(r);
+     }},
+};
 
 }  // namespace
+WEP_KEEP_INITIAL(card_table);
 
 void dlb_default(dlb_state& s) {
     const float h = s.embankheight;
@@ -543,9 +543,8 @@ void dlb_default(dlb_state& s) {
 
 bool dlb_cards(dlb_state& s, const ListInput& in, std::size_t line, std::size_t& next) {
     const std::string key = rtrim(cut(list_first_text(in.line(line)), dlb_keyword_width));
-    const auto& table = card_table();
-    const auto it = table.find(key);
-    if (it == table.end()) return false;
+    const auto it = card_table.find(key);
+    if (it == card_table.end()) return false;
     card_ctx c{in, line, s, line + 1};
     it->second(c);
     next = c.next;

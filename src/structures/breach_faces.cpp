@@ -23,13 +23,8 @@ float face_flattening(const dlb_state& m, float xs, float zs, float c6) {
     if (run <= 0.0f) return 0.0f;
     float xs_pts[4], w[4];
     int n = 0;
-    auto surf = [&](float x) {
-        if (x <= m.xupcorner) return std::max(0.0f, (x - m.xuptoe) * m.slopeup);
-        if (x >= m.xdowncorner) return (xt - x) * m.slopedown;
-        return h;
-    };
     xs_pts[n] = xs;
-    w[n++] = surf(xs) - zs;
+    w[n++] = embankment_surface(m, xs) - zs;
     if (xs < m.xupcorner) {
         xs_pts[n] = m.xupcorner;
         w[n++] = h - zs * (xt - m.xupcorner) / run;
@@ -115,7 +110,7 @@ void surface_mode(dlb_state& m) {
         return;
     }
     const float q = m.flowbreach, t = m.breachsideslope, k = m.breachlocate, p = m.porodlb;
-    const float xt = m.xdowntoe, h = m.embankheight;
+    const float xt = m.xdowntoe;
     float xb = m.xdownbrink, zb = m.zbbreach;
     // 1: soil of the flattening walls.
     const float vv = (1.0f / t - 1.0f / m.breachsideslopeold) * face_flattening(m, xb, zb, 0.166667f);
@@ -150,7 +145,6 @@ void surface_mode(dlb_state& m) {
     }
     m.xdownbrink = xb;
     m.zbbreach = zb;
-    (void)h;
     // 10.
     if (m.zbbreach <= 1.0e-4f) {
         m.erodetobase = true;

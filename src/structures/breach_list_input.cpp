@@ -97,13 +97,18 @@ ListRead::item ListRead::next(std::string& text) {
     }
 }
 
-bool ListRead::get(int32_t& v) {
+ListRead::item ListRead::take(std::string& t) {
     got_ = false;
-    if (ended_) return false;
-    std::string t;
+    if (ended_) return item::slash;
     const item k = next(t);
-    if (k == item::slash) return !(ended_ = true);
-    if (k == item::null) return true;
+    if (k == item::slash) ended_ = true;
+    return k;
+}
+
+bool ListRead::get(int32_t& v) {
+    std::string t;
+    const item k = take(t);
+    if (k != item::value) return k == item::null;
     std::size_t b = (!t.empty() && t[0] == '+') ? 1 : 0;
     int32_t x = 0;
     const auto r = std::from_chars(t.data() + b, t.data() + t.size(), x);
@@ -115,12 +120,9 @@ bool ListRead::get(int32_t& v) {
 }
 
 bool ListRead::get(float& v) {
-    got_ = false;
-    if (ended_) return false;
     std::string t;
-    const item k = next(t);
-    if (k == item::slash) return !(ended_ = true);
-    if (k == item::null) return true;
+    const item k = take(t);
+    if (k != item::value) return k == item::null;
     std::string u = t;
     for (char& c : u)
         if (c == 'd' || c == 'D') c = 'e';
@@ -135,12 +137,9 @@ bool ListRead::get(float& v) {
 }
 
 bool ListRead::get_text(std::string& v) {
-    got_ = false;
-    if (ended_) return false;
     std::string t;
-    const item k = next(t);
-    if (k == item::slash) return !(ended_ = true);
-    if (k == item::null) return true;
+    const item k = take(t);
+    if (k != item::value) return k == item::null;
     v = t;
     got_ = true;
     return true;

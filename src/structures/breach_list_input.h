@@ -58,6 +58,7 @@ public:
 private:
     enum class item { value, null, slash };
     item next(std::string& text);
+    item take(std::string& text);  // next, once the statement has not ended
 
     const ListInput& in_;
     std::size_t line_;

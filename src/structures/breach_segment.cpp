@@ -117,6 +117,12 @@ void mirror_dlb(dlb_state& m) {
     m.flowbreach = -m.flowbreach;
 }
 
+float embankment_surface(const dlb_state& m, float x) {
+    if (x <= m.xupcorner) return std::max(0.0f, (x - m.xuptoe) * m.slopeup);
+    if (x >= m.xdowncorner) return std::max(0.0f, (m.xdowntoe - x) * m.slopedown);
+    return m.embankheight;
+}
+
 float inflow_rate(const dlb_state& m) {
     if (m.flowbreach > 0.0f) return m.qtupslope;
     if (m.flowbreach < 0.0f) return m.qtdownslope;

@@ -10,6 +10,8 @@
 //   mirror_dlb(m)               the state seen from the other side of the embankment
 //                               (stations reflected, up and down exchanged, flow reversed)
 //   inflow_rate(m)              the rate entering the breach top for the flow direction
+//   over_pieces(a, c, k1, k2, f) a sum over the linear pieces of an interval
+//   embankment_surface(m, x)    height of the uneroded embankment at a station
 #pragma once
 
 #include "structures/breach_dlb_state.h"
@@ -60,6 +62,24 @@ lowering_result lower_and_widen(const dlb_state& m, float v, float a_bed, float 
                                 float extra_wall, float beta, float b, float z, float p);
 
 void mirror_dlb(dlb_state& m);
+
+// Height of the uneroded embankment surface at station x (0 beyond the toes).
+float embankment_surface(const dlb_state& m, float x);
+
+// Sum of piece(x1, x2) over the pieces of [a, c] cut at k1 and k2 where they fall inside
+// (0 for an empty interval): integrals over outlines that are linear between those points.
+template <class Piece>
+float over_pieces(float a, float c, float k1, float k2, Piece piece) {
+    if (c <= a) return 0.0f;
+    float pts[4] = {a, 0.0f, 0.0f, c};
+    int n = 1;
+    for (float k : {k1, k2})
+        if (k > a && k < c) pts[n++] = k;
+    pts[n] = c;
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) sum += piece(pts[i], pts[i + 1]);
+    return sum;
+}
 float inflow_rate(const dlb_state& m);
 
 }  // namespace wep

@@ -89,29 +89,14 @@ void core_block(dlb_state& m, bool shell_to_far_tank) {
     }
 }
 
-// Height of the uneroded embankment surface at x.
-float surface(const dlb_state& m, float x) {
-    if (x <= m.xupcorner) return std::max(0.0f, (x - m.xuptoe) * m.slopeup);
-    if (x >= m.xdowncorner) return std::max(0.0f, (m.xdowntoe - x) * m.slopedown);
-    return m.embankheight;
-}
 
 // Integral over [a, c] of w*s + bl*s^2/(2t), s the surface height (exact on linear pieces).
 float channel_volume(const dlb_state& m, float a, float c, float w) {
-    if (c <= a) return 0.0f;
-    float pts[4] = {a, 0.0f, 0.0f, c};
-    int n = 1;
-    for (float x : {m.xupcorner, m.xdowncorner})
-        if (x > a && x < c) pts[n++] = x;
-    pts[n] = c;
     const float bl = m.breachlocate, t = m.breachsideslope;
-    float v = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        const float l = pts[i + 1] - pts[i];
-        const float s1 = surface(m, pts[i]), s2 = surface(m, pts[i + 1]);
-        v += w * l * (s1 + s2) * 0.5f + bl / (2.0f * t) * l * (s1 * s1 + s1 * s2 + s2 * s2) / 3.0f;
-    }
-    return v;
+    return over_pieces(a, c, m.xupcorner, m.xdowncorner, [&](float x1, float x2) {
+        const float l = x2 - x1, s1 = embankment_surface(m, x1), s2 = embankment_surface(m, x2);
+        return w * l * (s1 + s2) * 0.5f + bl / (2.0f * t) * l * (s1 * s1 + s1 * s2 + s2 * s2) / 3.0f;
+    });
 }
 
 // Profile of the block above the base at x.
@@ -124,15 +109,9 @@ float block_profile(const dlb_state& m, float x) {
 }
 
 float block_area(const dlb_state& m, float a, float c) {
-    if (c <= a) return 0.0f;
-    float pts[4] = {a, 0.0f, 0.0f, c};
-    int n = 1;
-    for (float x : {m.xupbrink, m.xdownbrink})
-        if (x > a && x < c) pts[n++] = x;
-    pts[n] = c;
-    float s = 0.0f;
-    for (int i = 0; i < n; ++i) s += (pts[i + 1] - pts[i]) * 0.5f * (block_profile(m, pts[i]) + block_profile(m, pts[i + 1]));
-    return s;
+    return over_pieces(a, c, m.xupbrink, m.xdownbrink, [&](float x1, float x2) {
+        return (x2 - x1) * 0.5f * (block_profile(m, x1) + block_profile(m, x2));
+    });
 }
 
 // Volume of the present breach channel between the headcuts, above the breach bottom.
@@ -143,7 +122,7 @@ float present_channel(const dlb_state& m) {
     if (xhd <= xub || xhu >= xdb || xhd <= xhu || h <= 0.0f) return 0.0f;
     const float e = h - zb, et = e / t;
     const float bu = (xuc - m.xuptoe) * e / h, bd = (m.xdowntoe - xdc) * e / h;
-    const float hu = std::max(0.0f, surface(m, xhu) - zb), hd = std::max(0.0f, surface(m, xhd) - zb);
+    const float hu = std::max(0.0f, embankment_surface(m, xhu) - zb), hd = std::max(0.0f, embankment_surface(m, xhd) - zb);
     auto wedge = [&](float bw) { return 0.5f * bw * e * b + bl * 0.16666667f * bw * et * e; };
     auto walls = [&](float bw, float hh, float lc) { return bl * 0.16666667f * (e * et * bw - (hh * hh / t) * (bw - lc)); };
     auto between = [&](float h1, float h2, float l) {

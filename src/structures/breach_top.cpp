@@ -11,13 +11,6 @@ namespace wep {
 
 namespace {
 
-// Height of the uneroded embankment surface at station x.
-float surface(const dlb_state& m, float x) {
-    if (x <= m.xupcorner) return (x - m.xuptoe) * m.slopeup;
-    if (x >= m.xdowncorner) return (m.xdowntoe - x) * m.slopedown;
-    return m.embankheight;
-}
-
 void set_wall_angle(dlb_state& m) {
     const float t = m.breachsideslope;
     m.sinalpha = t / std::sqrt(t * t + 1.0f);
@@ -28,26 +21,19 @@ void set_wall_angle(dlb_state& m) {
 
 wall_integral wall_integrals(const dlb_state& m, float xa, float xb, float zb) {
     wall_integral w;
-    if (xb <= xa) return w;
-    float cuts[4] = {xa, 0.0f, 0.0f, xb};
-    int n = 1;
-    for (float c : {m.xupcorner, m.xdowncorner})
-        if (c > xa && c < xb) cuts[n++] = c;
-    cuts[n] = xb;
-    for (int i = 0; i < n; ++i) {
-        const float l = cuts[i + 1] - cuts[i];
-        const bool crest = cuts[i] >= m.xupcorner && cuts[i + 1] <= m.xdowncorner;
-        if (crest) {
-            const float e = m.embankheight - zb;
-            w.area += l * e;
-            w.half_sq += l * 0.5f * e * e;
-        } else {
-            const float d1 = surface(m, cuts[i]) - zb;
-            const float d2 = surface(m, cuts[i + 1]) - zb;
-            w.area += l * (d1 + d2) * 0.5f;
-            w.half_sq += l * 0.1666667f * (d1 * d1 + d1 * d2 + d2 * d2);
-        }
-    }
+    const float e = m.embankheight - zb;
+    auto crest = [&](float x1, float x2) { return x1 >= m.xupcorner && x2 <= m.xdowncorner; };
+    w.area = over_pieces(xa, xb, m.xupcorner, m.xdowncorner, [&](float x1, float x2) {
+        const float l = x2 - x1;
+        if (crest(x1, x2)) return l * e;
+        return l * ((embankment_surface(m, x1) - zb) + (embankment_surface(m, x2) - zb)) * 0.5f;
+    });
+    w.half_sq = over_pieces(xa, xb, m.xupcorner, m.xdowncorner, [&](float x1, float x2) {
+        const float l = x2 - x1;
+        if (crest(x1, x2)) return l * 0.5f * e * e;
+        const float d1 = embankment_surface(m, x1) - zb, d2 = embankment_surface(m, x2) - zb;
+        return l * 0.1666667f * (d1 * d1 + d1 * d2 + d2 * d2);
+    });
     return w;
 }
 

@@ -7,6 +7,7 @@
 #include "services/mod_writ.h"
 #include "state/mod_time.h"
 #include "state/node.h"
+#include "structures/breach_adaptors.h"
 #include "structures/breach_driver.h"
 #include "test_util.h"
 
@@ -220,6 +221,36 @@ TEST(BreachDriver, BreachAtMessage) {
     levee_breach_con b = dam();
     levee_con(1.0f, dt, 96.0f, b, 2);
     EXPECT_NE(out.text().find("Breach at   Levee 7   at   05JAN1999 13:07:45"), std::string::npos);
+}
+
+// Inline structure: the higher of the stages (z + theta dz) before and after the structure
+// starts the breach; the opening lands in the structure's breach block.
+TEST(BreachDriver, InlineAdaptorTakesTheHigherStageAndCopiesTheOpening) {
+    mod_un_data::levee_breach_con_a.allocate(1);
+    levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
+    b.ref_ics = 3;
+    b.ref_ics_tw = 4;
+    b.sta_cl = 250.0f;
+    Array1<float> z, dz, zsa, dzsa;
+    z.allocate(5);
+    dz.allocate(5);
+    z(3) = 90.0f, dz(3) = 2.0f;  // 91 with theta 0.5
+    z(4) = 94.0f, dz(4) = 2.0f;  // 95: the tailwater side is higher and reaches the trigger
+    i_weir_i iw;
+    iw.is_breach = true;
+    iw.breach.breach_pt = 1;
+    levee_con_i(1.0f, dt, z, dz, zsa, dzsa, 0.5f, iw, 1);
+    EXPECT_TRUE(b.is_breaching);
+    EXPECT_TRUE(iw.breach.is_active);
+    EXPECT_EQ(iw.breach.sta_cl, 250.0f);
+    EXPECT_FLOAT_EQ(iw.breach.width, 5.0f);
+    EXPECT_FLOAT_EQ(iw.breach.elev, 95.0f);
+    EXPECT_EQ(iw.breach.ss_left, 2.0f);
+    EXPECT_EQ(iw.breach.elev_pipe_top, undefined);
+    b.is_repairing = true;
+    b.bottom_repair = 93.0f;
+    copy_opening(b, iw.breach, 1, false);
+    EXPECT_EQ(iw.breach.elev, 93.0f);
 }
 
 }  // namespace
