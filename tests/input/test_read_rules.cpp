@@ -10,6 +10,7 @@
 #include "core/field_reader.h"
 #include "core/run_stop.h"
 #include "core/text.h"
+#include "input/read_rules.h"
 #include "input/read_slicing_locations_rules.h"
 #include "planbuilder/plan_writer.h"
 #include "state/inline_structure.h"
@@ -277,6 +278,81 @@ TEST(ReadRules, BadSectionsStop) {
             << c.what;
         EXPECT_NE(text.find(" operation "), std::string::npos) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// Trigger rules of a pump station: count line, flow line, trigger line and, with a window,
+// the window line (dates ddMMM[yyyy] in columns 1-9 and 21-29, hhmm times in 17-20, 37-40).
+std::string trigger_lines(const std::string& window) {
+    pb::Lines g;
+    g.add(pb::Line().i(2));
+    g.add(pb::Line().r(100).r(20).l(true).l(false).r(60).r(0));
+    g.add(pb::Line().l(false).i(1).r(12.5).r(3).l(true).l(false).r(500).r(0).l(false).l(true).l(true));
+    g.add(window);
+    g.add(pb::Line().r(0).r(40).l(false).l(true).r(0).r(30));
+    g.add(pb::Line().l(true).i(0).r(0).r(0).l(false).l(false).r(0).r(0).l(false).l(false).l(false));
+    return g.text();
+}
+
+void read_triggers(const std::string& text) {
+    job_c job;
+    model(job);
+    mod_data::rule_pump_con_a.allocate(1);
+    mod_data::rule_pump_a.allocate(2);
+    test::TempDir dir;
+    const std::string path = dir.file("geo.g01");
+    {
+        std::ofstream o(path);
+        o << text;
+    }
+    TextFile f(path);
+    node nd;
+    nd.node_name = "Station A";
+    read_rule_pump("Lower", "1200", nd, f, 1, 1);
+}
+
+TEST(ReadRules, PumpTriggerRulesReadBack) {
+    // a year-less window from 1 November 06:30 to 31 March 18:00
+    read_triggers(trigger_lines("01NOV           063031MAR           1800"));
+    const rule_pump_con& pc = mod_data::rule_pump_con_a(1);
+    ASSERT_EQ(pc.num_rule, 2);
+    EXPECT_EQ(pc.rule_pt_a(2), 2);
+    EXPECT_EQ(mod_data::total.num_rule_pump, 2);
+    const rule_pump& r = mod_data::rule_pump_a(1);
+    EXPECT_EQ(r.q_max, 100.0f);
+    EXPECT_EQ(r.q_min, 20.0f);
+    EXPECT_TRUE(r.is_q_max && !r.is_q_min);
+    EXPECT_EQ(r.ramp_max_hr, 1.0f);
+    EXPECT_EQ(r.trig_node_pt, 1);
+    EXPECT_EQ(r.wsel_trig_above, 12.5f);
+    EXPECT_TRUE(r.is_wsel_trig_above && r.is_wsel_trig && r.is_q_trig_below && r.is_q_trig);
+    EXPECT_TRUE(r.is_date_trig && !r.is_date_year);
+    EXPECT_EQ(r.month_start, 11);
+    EXPECT_EQ(r.day_start, 1);
+    EXPECT_EQ(r.month_end, 3);
+    EXPECT_EQ(r.day_end, 31);
+    EXPECT_EQ(r.hr_start, 6.5f);
+    EXPECT_EQ(r.hr_end, 18.0f);
+    EXPECT_GT(r.ramp_max_t1, 1.0e38f);
+    EXPECT_TRUE(mod_data::rule_pump_a(2).is_always && mod_data::rule_pump_a(2).is_q_min);
+    EXPECT_EQ(mod_data::rule_pump_a(2).ramp_min_hr, 0.5f);
+}
+
+// A window that cannot be read stops with the trigger-rule read-error block.
+TEST(ReadRules, PumpTriggerBadWindowStops) {
+    test::CaptureOutput out;
+    EXPECT_THROW(read_triggers(trigger_lines("41XYZ           0630")), RunStop);
+    const std::string text = out.text();
+    for (const char* line : {" An error occurred while reading a set of rules for a node",
+                             " at river station 1200     in reach Lower",
+                             " node name Station A",
+                             " Review your data at this location for completeness and consistency"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace
