@@ -3,6 +3,7 @@
 #include "input/read_rules.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,7 @@ void read_rule_var_get(TextFile& f, const RuleContext& c, int32_t set_node, rule
     } else if (r.category == "Cross Sections") {
         e.is_xs = true;
         modes = &e.xs_mode;
-        located(c, op.ns, {1}, "Cross Sections");
+        if (get) located(c, op.ns, {1}, "Cross Sections");  // a set of it only marks the pass
         if (get) read_lookback_line(f, e, e.xs_mode);
         if (int k = rule_catalogue_index(var_names_xs, n_var_xs, r.variable)) {
             e.xs_sw(k) = true;
@@ -191,7 +192,7 @@ void read_rule_var_get(TextFile& f, const RuleContext& c, int32_t set_node, rule
         e.is_storage = true;
         modes = &e.storage_mode;
         e.store_pt = op.ns;
-        if (op.ns < 1 || op.ns > mod_data::store_a.ubound())
+        if (get && (op.ns < 1 || op.ns > mod_data::store_a.ubound()))
             rule_read_error(c, "storage area " + std::to_string(op.ns) + " does not exist");
         read_lookback_line(f, e, e.storage_mode);
         if (int k = rule_catalogue_index(var_names_storage, n_var_storage, r.variable)) e.storage_sw(k) = true;

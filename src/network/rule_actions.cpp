@@ -54,46 +54,17 @@ void set_gate(gate_group_rule_t& b, int k, float v, const rule_op& op, bool late
     b.is_gate_set = true;
 }
 
-void set_inline(rule_con& rc, int k, float v, const rule_op& op, int g) {
-    const bool a = op.is_value;
-    const float sf = mod_data::si_feet, sc = mod_data::si_cfs;
-    switch (k) {
-        case 2: rc.q_total_fixed = v / sc; rc.is_q_total_fixed = a; break;
-        case 3: rc.q_total_desired = v / sc; rc.is_q_total_desired = a; break;
-        case 4: rc.wsel_target = v / sf; rc.is_wsel_target = a; break;
-        case 5: rc.q_additional = v / sc; rc.is_q_additional = a; break;
-        case 6: rc.q_max = v / sc; rc.is_q_max = a; break;
-        case 7: rc.q_min = v / sc; rc.is_q_min = a; break;
-        case 8: rc.q_gate_total = v / sc; rc.is_q_gate_total = a; break;
-        case 9: rc.q_gate_total_max = v / sc; rc.is_q_gate_total_max = a; break;
-        case 10: rc.q_gate_total_min = v / sc; rc.is_q_gate_total_min = a; break;
-        case 11: rc.q_weir = v / sc; rc.is_q_weir = a; break;
-        case 12: rc.q_weir_max = v / sc; rc.is_q_weir_max = a; break;
-        case 14: rc.weir_coef = v / std::sqrt(sf); rc.is_weir_coef = a; break;
-        case 15: rc.weir_elev_min = v / sf; rc.is_weir_elev_min = a; break;
-        default: set_gate(rc.gate_group_rule(g), k, v, op, false); return;
+// Inline (rows 1-13) and lateral (rows 1-11) structure values, else the gate-group rows;
+// k is the variable's position in the inline list. "Weir.Flow Minimum" has no action.
+void set_structure(rule_con& rc, bool lateral, int k, float v, const rule_op& op, int g) {
+    const action_slot a = k == 13 ? action_slot{} : structure_action(rc, lateral, k);
+    if (!a.value) {
+        set_gate(rc.gate_group_rule(g), k, v, op, lateral);
+        return;
     }
-    rc.is_iw_set = true;
-}
-
-void set_lateral(rule_con& rc, int k, float v, const rule_op& op, int g) {
-    const bool a = op.is_value;
-    const float sc = mod_data::si_cfs;
-    switch (k) {
-        case 2: rc.lw_q_total_fixed = v / sc; rc.is_lw_q_total_fixed = a; break;
-        case 3: rc.lw_q_total_desired = v / sc; rc.is_lw_q_total_desired = a; break;
-        case 5: rc.lw_q_additional = v / sc; rc.is_lw_q_additional = a; break;
-        case 6: rc.lw_q_max = v / sc; rc.is_lw_q_max = a; break;
-        case 7: rc.lw_q_min = v / sc; rc.is_lw_q_min = a; break;
-        case 8: rc.lw_q_gate_total = v / sc; rc.is_lw_q_gate_total = a; break;
-        case 9: rc.lw_q_gate_total_max = v / sc; rc.is_lw_q_gate_total_max = a; break;
-        case 10: rc.lw_q_gate_total_min = v / sc; rc.is_lw_q_gate_total_min = a; break;
-        case 11: rc.lw_q_weir = v / sc; rc.is_lw_q_weir = a; break;
-        case 12: rc.lw_q_weir_max = v / sc; rc.is_lw_q_weir_max = a; break;
-        case 14: rc.lw_weir_coef = v; rc.is_lw_weir_coef = a; break;
-        default: set_gate(rc.gate_group_rule(g), k, v, op, true); return;
-    }
-    rc.is_lw_set = true;
+    *a.value = v / a.factor;
+    *a.is = op.is_value;
+    (lateral ? rc.is_lw_set : rc.is_iw_set) = true;
 }
 
 void set_pump(rule_con& rc, int k, float v, const rule_op& op, int g, int j) {
@@ -165,9 +136,10 @@ void r_driver_set(rule_con& rc, const rule_op& op, const var_get_misc& e) {
     rc.is_set_this_step = true;
     const float v = op.val;
     if (e.is_inline) {
-        set_inline(rc, var_index(e.inline_sw), v, op, std::clamp(e.iw_gate_group_pt, 1, 20));
+        set_structure(rc, false, var_index(e.inline_sw), v, op, std::clamp(e.iw_gate_group_pt, 1, 20));
     } else if (e.is_lateral) {
-        set_lateral(rc, lateral_to_inline_var(var_index(e.lateral_sw)), v, op, std::clamp(e.lw_gate_group_pt, 1, 20));
+        set_structure(rc, true, lateral_to_inline_var(var_index(e.lateral_sw)), v, op,
+                      std::clamp(e.lw_gate_group_pt, 1, 20));
     } else if (e.is_pump) {
         set_pump(rc, pump_row(var_index(e.pump_sw)), v, op, std::clamp(e.pump_group_pt, 1, 20),
                  std::clamp(e.pump_in_group_pt, 1, 20));

@@ -20,6 +20,45 @@
 
 namespace wep {
 
+action_slot structure_action(rule_con& rc, bool lateral, int k) {
+    const float cfs = mod_data::si_cfs;
+    auto slot = [](float& v, bool& is, float f) { return action_slot{&v, &is, f}; };
+    if (!lateral) {
+        switch (k) {
+            case 2: return slot(rc.q_total_fixed, rc.is_q_total_fixed, cfs);
+            case 3: return slot(rc.q_total_desired, rc.is_q_total_desired, cfs);
+            case 4: return slot(rc.wsel_target, rc.is_wsel_target, mod_data::si_feet);
+            case 5: return slot(rc.q_additional, rc.is_q_additional, cfs);
+            case 6: return slot(rc.q_max, rc.is_q_max, cfs);
+            case 7: return slot(rc.q_min, rc.is_q_min, cfs);
+            case 8: return slot(rc.q_gate_total, rc.is_q_gate_total, cfs);
+            case 9: return slot(rc.q_gate_total_max, rc.is_q_gate_total_max, cfs);
+            case 10: return slot(rc.q_gate_total_min, rc.is_q_gate_total_min, cfs);
+            case 11: return slot(rc.q_weir, rc.is_q_weir, cfs);
+            case 12: return slot(rc.q_weir_max, rc.is_q_weir_max, cfs);
+            case 13: return slot(rc.q_weir_min, rc.is_q_weir_min, cfs);
+            case 14: return slot(rc.weir_coef, rc.is_weir_coef, std::sqrt(mod_data::si_feet));
+            case 15: return slot(rc.weir_elev_min, rc.is_weir_elev_min, mod_data::si_feet);
+            default: return {};
+        }
+    }
+    switch (k) {
+        case 2: return slot(rc.lw_q_total_fixed, rc.is_lw_q_total_fixed, cfs);
+        case 3: return slot(rc.lw_q_total_desired, rc.is_lw_q_total_desired, cfs);
+        case 5: return slot(rc.lw_q_additional, rc.is_lw_q_additional, cfs);
+        case 6: return slot(rc.lw_q_max, rc.is_lw_q_max, cfs);
+        case 7: return slot(rc.lw_q_min, rc.is_lw_q_min, cfs);
+        case 8: return slot(rc.lw_q_gate_total, rc.is_lw_q_gate_total, cfs);
+        case 9: return slot(rc.lw_q_gate_total_max, rc.is_lw_q_gate_total_max, cfs);
+        case 10: return slot(rc.lw_q_gate_total_min, rc.is_lw_q_gate_total_min, cfs);
+        case 11: return slot(rc.lw_q_weir, rc.is_lw_q_weir, cfs);
+        case 12: return slot(rc.lw_q_weir_max, rc.is_lw_q_weir_max, cfs);
+        case 13: return slot(rc.lw_q_weir_min, rc.is_lw_q_weir_min, cfs);
+        case 14: return slot(rc.lw_weir_coef, rc.is_lw_weir_coef, 1.0f);  // kept in the user's units
+        default: return {};
+    }
+}
+
 int lateral_to_inline_var(int k) {
     if (k <= 3) return k;
     if (k <= 13) return k + 1;
@@ -183,45 +222,26 @@ void get_structure(const var_get_misc& e, const rule_con& rc, bool lateral, var_
     r.is_real = true;
     float v = undefined;
     bool from_records = false;
-    if (!lateral) {
-        switch (k) {
-            case 2: v = flagged(rc.is_q_total_fixed, rc.q_total_fixed, si_cfs); break;
-            case 3: v = flagged(rc.is_q_total_desired, rc.q_total_desired, si_cfs); break;
-            case 4: v = flagged(rc.is_wsel_target, rc.wsel_target, si_feet); break;
-            case 5: v = flagged(rc.is_q_additional, rc.q_additional, si_cfs); break;
-            case 6: v = flagged(rc.is_q_max, rc.q_max, si_cfs); break;
-            case 7: v = flagged(rc.is_q_min, rc.q_min, si_cfs); break;
-            case 8: from_records = !(rc.is_q_gate_total && now_own); if (!from_records) v = rc.q_gate_total * si_cfs; break;
-            case 9: v = flagged(rc.is_q_gate_total_max, rc.q_gate_total_max, si_cfs); break;
-            case 10: v = flagged(rc.is_q_gate_total_min, rc.q_gate_total_min, si_cfs); break;
-            case 11: from_records = !(rc.is_q_weir && now_own); if (!from_records) v = rc.q_weir * si_cfs; break;
-            case 12: v = flagged(rc.is_q_weir_max, rc.q_weir_max, si_cfs); break;
-            case 13: v = flagged(rc.is_q_weir_min, rc.q_weir_min, si_cfs); break;
-            default: from_records = true; break;
-        }
-    } else {
-        switch (k) {
-            case 2: v = flagged(rc.is_lw_q_total_fixed, rc.lw_q_total_fixed, si_cfs); break;
-            case 3: v = flagged(rc.is_lw_q_total_desired, rc.lw_q_total_desired, si_cfs); break;
-            case 5: v = flagged(rc.is_lw_q_additional, rc.lw_q_additional, si_cfs); break;
-            case 6: v = flagged(rc.is_lw_q_max, rc.lw_q_max, si_cfs); break;
-            case 7: v = flagged(rc.is_lw_q_min, rc.lw_q_min, si_cfs); break;
-            case 8: from_records = !(rc.is_lw_q_gate_total && now_own); if (!from_records) v = rc.lw_q_gate_total * si_cfs; break;
-            case 9: v = flagged(rc.is_lw_q_gate_total_max, rc.lw_q_gate_total_max, si_cfs); break;
-            case 10: v = flagged(rc.is_lw_q_gate_total_min, rc.lw_q_gate_total_min, si_cfs); break;
-            case 11: from_records = !(rc.is_lw_q_weir && now_own); if (!from_records) v = rc.lw_q_weir * si_cfs; break;
-            case 12: v = flagged(rc.is_lw_q_weir_max, rc.lw_q_weir_max, si_cfs); break;
-            case 13: v = flagged(rc.is_lw_q_weir_min, rc.lw_q_weir_min, si_cfs); break;
-            default: from_records = true; break;
-        }
+    switch (k) {
+        case 8:   // total gate flow and weir flow: the set's value for its own structure
+        case 11:
+            from_records = true;
+            if (const action_slot a = structure_action(const_cast<rule_con&>(rc), lateral, k); *a.is && now_own) {
+                from_records = false;
+                v = *a.value * a.factor;
+            }
+            break;
+        case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 10: case 12: case 13:
+            if (const action_slot a = structure_action(const_cast<rule_con&>(rc), lateral, k); a.value)
+                v = flagged(*a.is, *a.value, a.factor);
+            break;
+        default: from_records = true; break;
     }
     switch (k) {
         case 14:  // weir coefficient: the set's value, else the structure's own
             from_records = false;
-            if (!lateral && rc.is_weir_coef && now_own) {
-                v = rc.weir_coef * sq;
-            } else if (lateral && rc.is_lw_weir_coef && now_own) {
-                v = rc.lw_weir_coef;
+            if (const action_slot a = structure_action(const_cast<rule_con&>(rc), lateral, k); *a.is && now_own) {
+                v = *a.value * a.factor;
             } else if (!lateral && e.iw_pt >= 1 && e.iw_pt <= mod_data::i_weir_i_a.ubound()) {
                 i_weir_i s;
                 weir_i w;
@@ -392,16 +412,19 @@ var_result r_var_get_entry(int32_t k) {
     var_result r;
     if (k < 1 || k > mod_data::var_get_misc_a.ubound()) return r;
     const var_get_misc& e = mod_data::var_get_misc_a(k);
-    static const rule_con none{};
-    const rule_con& rc = e.rule_set_pt >= 1 && e.rule_set_pt <= mod_data::rule_con_a.ubound()
-                             ? mod_data::rule_con_a(e.rule_set_pt)
-                             : none;
+    const rule_con* rc = e.rule_set_pt >= 1 && e.rule_set_pt <= mod_data::rule_con_a.ubound()
+                             ? &mod_data::rule_con_a(e.rule_set_pt)
+                             : nullptr;
     if (e.is_time) get_time(e, r);
     if (e.is_solution) get_solution(e, r);
     if (e.is_xs) get_node(e, r);
-    if (e.is_inline) get_structure(e, rc, false, r);
-    if (e.is_lateral) get_structure(e, rc, true, r);
-    if (e.is_pump) get_pump(e, rc, r);
+    if ((e.is_inline || e.is_lateral || e.is_pump) && !rc) {
+        r.value = r.real_value = undefined;  // an entry without its set has no structure values
+        return r;
+    }
+    if (e.is_inline) get_structure(e, *rc, false, r);
+    if (e.is_lateral) get_structure(e, *rc, true, r);
+    if (e.is_pump) get_pump(e, *rc, r);
     if (e.is_storage) get_store(e, r);
     return r;
 }

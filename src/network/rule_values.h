@@ -6,6 +6,7 @@
 //   r_var_get_entry(k)             value of catalogue entry k of mod_data::var_get_misc_a
 //   lateral_to_inline_var(k)       position in the inline list of lateral variable k
 //   var_index(sw)                  first variable switch set in a catalogue block (0: none)
+//   structure_action(rc, lateral, k)   the action field of structure variable k
 //
 // Sources: the simulation clock (mod_time), the network unknowns (mod_ccomp), the three
 // result generations (mod_qvx_best; now while iterating: current, now or best: best
@@ -30,6 +31,16 @@ struct var_result {
     bool logical_value = false;   // logical result
     bool is_real = false, is_int = false, is_logical = false;  // kind of result produced
 };
+
+// An action field of an inline or lateral structure's rule state by the variable's
+// position k in the inline list (2-15): its value, its flag and the factor from internal
+// to user units; both pointers null for a position without one.
+struct action_slot {
+    float* value = nullptr;
+    bool* is = nullptr;
+    float factor = 1.0f;
+};
+action_slot structure_action(rule_con& rc, bool lateral, int k);
 
 var_result r_var_get(const rule_op& op);
 var_result r_var_get_entry(int32_t k);
