@@ -300,35 +300,32 @@ void get_structure(const var_get_misc& e, const rule_con& rc, bool lateral, var_
         const int gen = generation(m);
         if (gen == 0) {
             v = undefined;
-        } else if (!lateral) {
-            namespace q = mod_qvx_best;
-            const i_weir_qvx* p = record_of(q::i_weir_qvx_a, q::i_weir_qvx_best_a, q::i_weir_qvx_prev_a, gen, e.iw_pt);
-            v = 0.0f;
-            if (p) {
-                switch (k) {
-                    case 1: v = rec(p->flow_total) * si_cfs; break;
-                    case 8: v = rec(p->flow_gate) * si_cfs; break;
-                    case 11: v = rec(p->flow_weir) * si_cfs; break;
-                    case 16: v = rec(p->submergence); break;
-                    case 19: v = rec(p->gate(1, g)) * si_cfs; break;
-                    case 24: case 25: v = rec(p->gate(2, g)) * si_feet; break;
-                    case 28: v = rec(p->gate_submergence(g)); break;
-                    default: break;
-                }
-            }
         } else {
+            // the values both result records carry, as the structure's kind lays them out
             namespace q = mod_qvx_best;
-            const l_weir_qvx* p = record_of(q::l_weir_qvx_a, q::l_weir_qvx_best_a, q::l_weir_qvx_prev_a, gen, e.lw_pt);
+            struct { float total, gate, weir, weir_sub, g_flow, g_open, g_sub; } rv{};
+            bool found = false;
+            if (!lateral) {
+                if (const i_weir_qvx* p = record_of(q::i_weir_qvx_a, q::i_weir_qvx_best_a, q::i_weir_qvx_prev_a, gen, e.iw_pt)) {
+                    rv = {p->flow_total, p->flow_gate, p->flow_weir, p->submergence, p->gate(1, g), p->gate(2, g),
+                          p->gate_submergence(g)};
+                    found = true;
+                }
+            } else if (const l_weir_qvx* p = record_of(q::l_weir_qvx_a, q::l_weir_qvx_best_a, q::l_weir_qvx_prev_a, gen, e.lw_pt)) {
+                rv = {p->flow_total, p->flow_gate, p->flow_weir, p->weir_submergence, p->gate(1, g), p->gate(2, g), p->gate(4, g)};
+                found = true;
+            }
             v = 0.0f;
-            if (p) {
+            if (found) {
                 switch (k) {
-                    case 1: v = rec(p->flow_total) * si_cfs; break;
-                    case 8: v = rec(p->flow_gate) * si_cfs; break;
-                    case 11: v = rec(p->flow_weir) * si_cfs; break;
-                    case 16: v = rec(p->weir_submergence); break;
-                    case 19: v = rec(p->gate(1, g)) * si_cfs; break;
-                    case 24: v = rec(p->gate(2, g)) * si_feet; break;
-                    case 28: v = rec(p->gate(4, g)); break;
+                    case 1: v = rec(rv.total) * si_cfs; break;
+                    case 8: v = rec(rv.gate) * si_cfs; break;
+                    case 11: v = rec(rv.weir) * si_cfs; break;
+                    case 16: v = rec(rv.weir_sub); break;
+                    case 19: v = rec(rv.g_flow) * si_cfs; break;
+                    case 24: v = rec(rv.g_open) * si_feet; break;
+                    case 25: v = lateral ? 0.0f : rec(rv.g_open) * si_feet; break;  // no lateral record value
+                    case 28: v = rec(rv.g_sub); break;
                     default: break;
                 }
             }

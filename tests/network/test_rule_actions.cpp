@@ -12,6 +12,8 @@
 #include "state/lateral_structure.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/unsteady_arrays.h"
 #include "test_util.h"
 
 namespace wep {
@@ -156,6 +158,31 @@ TEST(RuleActions, FlagsAndCommands) {
     r_driver_set(ps, set_op(3.0f), t);
     EXPECT_TRUE(ps.is_set_this_step);
     EXPECT_EQ(ps.ps_q, before.ps_q);
+}
+
+// "Weir.Flow" reads the set's own value while it applies, but another set reads the
+// structure's result record: the best-iteration record before the iterations of a step,
+// the current one while iterating, the previous step's for "prev"; a record value above
+// 1e38 reads as 0.
+TEST(RuleActions, RecordGenerations) {
+    three_structures();
+    namespace q = mod_qvx_best;
+    for (auto* a : {&q::i_weir_qvx_a, &q::i_weir_qvx_best_a, &q::i_weir_qvx_prev_a}) a->allocate(1);
+    q::i_weir_qvx_a(1).flow_weir = 10.0f;
+    q::i_weir_qvx_best_a(1).flow_weir = 20.0f;
+    q::i_weir_qvx_prev_a(1).flow_weir = 3.4e38f;
+    r_driver_set(mod_data::rule_con_a(1), set_op(50.0f), variable('i', 11, 1));
+    EXPECT_EQ(r_var_get_entry(1).value, 50.0f) << "own set";
+    var_get_misc& e = variable('i', 11, 1);
+    e.rule_set_pt = 2;  // read by the lateral structure's set
+    EXPECT_EQ(r_var_get_entry(1).value, 20.0f);
+    mod_un_data::is_iterating = true;
+    EXPECT_EQ(r_var_get_entry(1).value, 10.0f);
+    mod_un_data::is_iterating = false;
+    e.inline_mode = var_modes{false, true, false};
+    EXPECT_EQ(r_var_get_entry(1).value, 0.0f);
+    e.inline_mode = var_modes{};
+    EXPECT_GT(r_var_get_entry(1).value, 1.0e38f) << "no generation qualifier";
 }
 
 }  // namespace
