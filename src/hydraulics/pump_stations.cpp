@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/mod_time.h"
@@ -380,7 +381,7 @@ void pump_q_t(const job_c& job, int32_t iteration, float zin, float& zout, float
     if (is_rule) {
         if (iteration == 0) pump_q_rule_beg(job, ztrig, p, c, *rc);
     } else {
-        if (is_trig_rule) rule_pump_control_standin(p.nrule_pump, c.q_rule);
+        if (is_trig_rule) pump_rule_hooks::rule_pump_control(p.nrule_pump, c.q_rule);
         for (int g = 1; g <= group_count(p); ++g) pump_q_sub_check(job, ztrig, p.grp(g), c.grp_c(g));
     }
     // 3. Tailwater and head.
@@ -452,12 +453,29 @@ void pump_qvx_pack(const job_c& job, ibc_qvx& ibr, pump_qvx& pr, const pump_i& p
                           "2D flow areas are not available in this version."});
 }
 
-[[noreturn]] void rule_pump_control_standin(int32_t k, float /*q_prev*/) {
+namespace pump_rule_hooks {
+
+std::function<void(int32_t, float)> rule_pump_control;
+
+void reset() {
     // Without the operation rules the limits would stay at whatever was read; stop instead
     // of limiting the station flow with stale values.
-    mod_writ::error_stop(std::vector<std::string>{"The trigger rules of pump station rule set " + std::to_string(k) +
-                              " are not available in this version.",
-                          "The computation cannot continue."});
+    rule_pump_control = [](int32_t k, float) {
+        mod_writ::error_stop(std::vector<std::string>{"The trigger rules of pump station rule set " +
+                                                          std::to_string(k) + " are not available in this version.",
+                                                      "The computation cannot continue."});
+    };
 }
 
+namespace {
+const bool defaults_set = (reset(), true);
+}  // namespace
+
+}  // namespace pump_rule_hooks
+
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(pump_rule_hooks::rule_pump_control);
 }  // namespace wep

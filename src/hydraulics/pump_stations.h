@@ -11,13 +11,17 @@
 //   pump_curve_flow(g, h, n)                           flow of one pump of a group at a head
 //   pump_qvx_pack(job, ibr, pr, p, c, o, ztrig)        result records, storage-area bookings
 //   pump_q2d_wsel_standin(...)                         2D cell stages (2D areas not built)
-//   rule_pump_control_standin(k, q)                    trigger-rule limits (operation rules not built)
+//   pump_rule_hooks::rule_pump_control(k, q)          trigger-rule limits of rule_pump_con_a(k),
+//                                                      set at start-up by the operation rules
+//                                                      (default: stops the run)
 //
 // Module data read: mod_time::time_step_beg, time_step_end (hours), mod_data::rule_con_a,
 // rule_pump_con_a; written by pump_qvx_pack: mod_qvx_best::store_qvx_a, the station's state.
 // Units: flows in the plan's flow unit, stages and heads in its length unit, ramp times in
 // hours. 3.4e38 (`undefined`) marks an unset value; a value counts as set below 1e38.
 #pragma once
+
+#include <functional>
 
 #include <cstdint>
 #include <string>
@@ -100,7 +104,10 @@ void pump_qvx_pack(const job_c& job, ibc_qvx& ibr, pump_qvx& pr, const pump_i& p
 [[noreturn]] float pump_q2d_wsel_standin(pump_i& p, bool is_in, bool is_out, bool is_trig);
 
 // Trigger rules of a station: rebuilds the flow limits of rule_pump_con_a(k) from the
-// station's previous flow. The operation rules are not built: stops the run.
-[[noreturn]] void rule_pump_control_standin(int32_t k, float q_prev);
+// station's previous flow. The operation rules (a higher layer) install the routine.
+namespace pump_rule_hooks {
+extern std::function<void(int32_t k, float q_prev)> rule_pump_control;
+void reset();
+}  // namespace pump_rule_hooks
 
 }  // namespace wep

@@ -1,6 +1,7 @@
 // Pump stations: header (14 fields), flows per profile, rules, a discarded line, then
 // per group: group line, pumps on per profile, curve (flow, head) pairs, pump lines.
 #include "input/read_pump.h"
+#include "input/read_rules.h"
 
 #include <string>
 
@@ -69,8 +70,8 @@ void read_pump(job_c& job, std::string_view reach, std::string_view rs, TextFile
     }
     if (ps.is_rule_pump) {
         geo_read::label(f);
-        ps.nrule_pump = ++total.num_rule_pump;
-        readin_hooks::read_rule_pump(job, reach, rs, f, n, nd, ps.nrule_pump);
+        ps.nrule_pump = ++total.num_rule_pump_con;
+        read_rule_pump(reach, rs, nd, f, k, ps.nrule_pump);
     }
     geo_read::label(f);
 

@@ -1,7 +1,7 @@
 // Pump-station records of the geometry/plan run file.
 //
 //   read_pump(job, reach, rs, f, n, nd)   the records after a type-12 node line: header,
-//       flows per profile, the station's rules (through readin_hooks::read_rule_pump),
+//       flows per profile, the station's rules (read_rule_pump),
 //       then each pump group with its pumps on per profile, head-flow curve and pumps
 //
 // Module data written: mod_data::pump_i_a, total (num_pump, num_pump_grp,

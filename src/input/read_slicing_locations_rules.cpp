@@ -7,7 +7,7 @@
 
 #include "core/markers.h"
 #include "core/text.h"
-#include "input/read_rule_standin.h"
+#include "input/read_rules.h"
 #include "input/read_un_common.h"
 #include "services/mod_writ.h"
 #include "services/host_protocol.h"
@@ -140,11 +140,12 @@ void read_un_rules(job_c& job, TextFile& f) {
                 un_stop(section, "R4 of " + rec, "negative operation count", std::to_string(rs.num_rule));
             un_check_room(f, section, "R4 of " + rec, "operation count", rs.num_rule, 1);
             ++mod_data::total.num_rule_con;
-            read_rule_hooks::read_rule_con_init(job, i);
+            read_rule_con_init(i);
             mod_data::md_init_rule_set_rule(i);
             rs.log_unit = cio.unit_out();
+            rs.is_log = false;
             un_at("R5 of " + rec);
-            read_rule_hooks::read_rule(f, job, rs.node_pt, i, rs.num_rule);
+            read_rule(f, i);
         }
     });
 }

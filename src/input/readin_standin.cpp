@@ -11,16 +11,10 @@
 namespace wep::readin_hooks {
 
 
-std::function<void(job_c&, std::string_view, std::string_view, TextFile&, int32_t, node&, int32_t)> read_rule_pump;
 std::function<void(job_c&)> read_sed;
 std::function<void(job_c&, int32_t&)> read_end_lw;
 
 void reset() {
-    read_rule_pump = [](job_c&, std::string_view reach, std::string_view rs, TextFile&, int32_t, node&, int32_t) {
-        mod_writ::error_stop(std::vector<std::string>{
-            " The operation rules of a pump station cannot be read by this version of the program",
-            read_support::location_line(rs, reach), std::string(read_support::review_line)});
-    };
     read_sed = [](job_c&) {};
     read_end_lw = [](job_c&, int32_t&) {};
 }
@@ -33,5 +27,5 @@ const bool installed = (reset(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(readin_hooks::read_rule_pump, readin_hooks::read_sed, readin_hooks::read_end_lw);
+WEP_KEEP_INITIAL(readin_hooks::read_sed, readin_hooks::read_end_lw);
 }  // namespace wep

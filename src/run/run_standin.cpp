@@ -3,10 +3,15 @@
 #include "hydraulics/steady_hooks.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
+#include "network/rule_eval.h"
+#include "network/rule_lookback.h"
+#include "network/rule_pump.h"
+#include "network/rule_tables.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
 #include "output/connection_report.h"
 #include "state/shared_blocks.h"
+#include "state/structure_hooks_standin.h"
 #include "state/topology.h"
 #include "core/state_reset.h"
 
@@ -40,11 +45,15 @@ void connect_steady_profile() {
 void reset_run_standins() {
     connect_steady_profile();
 
-    r_control = nothing<int32_t>();
+    // The operation rules: evaluation, look-back lists, user tables of the gate code and
+    // the trigger rules of pump stations.
+    r_control = [](int32_t k) { ::wep::r_control(k); };
+    structure_hooks::r_table_get = ::wep::r_table_get;
+    ::wep::install_pump_trigger_rules();
     wi_qvx_overwrite = nothing<>();
     q2d_solve = nothing<float>();
     q1d_solve = nothing<float>();
-    lookback_update = nothing<double>();
+    lookback_update = [](double t) { ::wep::lookback_update(t); };
     qvx_export = [] { return 0.0; };
     // The plot definitions are not written yet; their last step sizes the connection-state table.
     hplotd = [] { ::wep::dim_con_update(::wep::mod_ibc::nibc, 0); };

@@ -3,11 +3,11 @@
 // the plot definitions and the job-initialisation steps of later subsystems. Each does
 // what a plan without that subsystem needs (usually nothing) until its owner lands it.
 //
-//   r_control(k)          operation rules of rule set k
+//   r_control(k)          operation rules of rule set k (the rule evaluator)
 //   wi_qvx_overwrite()    structure flows overwritten from the rules
 //   q2d_solve(tlast)      2D areas of one pass
 //   q1d_solve(tlast)      finite-volume 1D network of one pass
-//   lookback_update(t)    look-back window of the boundary series
+//   lookback_update(t)    look-back lists of the rules (the rule look-back code)
 //   qvx_export()          export to the time-series store (seconds it took)
 //   hplotd()              plot definitions; only their last step, which sizes the
 //                         connection-state table

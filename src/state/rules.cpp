@@ -154,11 +154,11 @@ void md_init_rule_set_rule(int i) {
     rs.rule_a.allocate(std::max(rs.num_rule, 0));
     for (long k = 1; k <= rs.rule_a.ubound(); ++k) {
         rule_op& r = rs.rule_a(k);
-        r.val_final = 0.0f;
-        r.expr_val.fill(0.0f);
+        r.val = 0.0f;
+        r.term_val.fill(0.0f);
         r.is_done = false;
         r.is_true = false;
-        r.changed_by_pt = -1;
+        r.put_by_id = -1;
     }
 }
 
@@ -205,7 +205,7 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
         rc.is_q_total_fixed = rc.is_q_total_desired = rc.is_wsel_target = rc.is_q_additional = false;
         rc.is_q_max = rc.is_q_min = rc.is_q_gate_total = rc.is_q_gate_total_max = rc.is_q_gate_total_min = false;
         rc.is_q_weir = rc.is_q_weir_max = rc.is_weir_coef = rc.is_weir_elev_min = false;
-        rc.is_weir_c_pos = rc.is_weir_c_neg = false;
+        rc.is_weir_c_pos = rc.is_weir_c_neg = rc.is_q_weir_min = false;
         rc.is_iw_set = false;
     } else if (node_type == 6) {
         rc.is_lw = true;
@@ -214,7 +214,7 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
         rc.is_lw_q_total_fixed = rc.is_lw_q_total_desired = rc.is_lw_q_additional = false;
         rc.is_lw_q_max = rc.is_lw_q_min = rc.is_lw_q_gate_total = rc.is_lw_q_gate_total_max = false;
         rc.is_lw_q_gate_total_min = rc.is_lw_q_weir = rc.is_lw_q_weir_max = false;
-        rc.is_lw_weir_coef = rc.is_lw_weir_c_pos = rc.is_lw_weir_c_neg = false;
+        rc.is_lw_weir_coef = rc.is_lw_weir_c_pos = rc.is_lw_weir_c_neg = rc.is_lw_q_weir_min = false;
         rc.is_lw_set = false;
     } else if (node_type == 12) {
         rc.is_ps = true;
@@ -261,16 +261,16 @@ void rule_op_defaults(rule_op& r, int row) {
     r = rule_op{};
     r.coef.fill(1.0f);
     r.expo.fill(1.0f);
-    r.row = row;
+    r.op_num = row;
     r.is_real = true;
-    r.changed_by_pt = -1;
+    r.put_by_id = -1;
 }
 
 void rule_set_propagate_integer(rule_set& rs) {
     for (long k = 1; k <= rs.rule_a.ubound(); ++k) {
         rule_op& r = rs.rule_a(k);
-        if (r.put_pt >= 1 && r.put_pt <= rs.rule_a.ubound() && rs.rule_a(r.put_pt).is_integer) {
-            r.is_integer = true;
+        if (r.put_pt >= 1 && r.put_pt <= rs.rule_a.ubound() && rs.rule_a(r.put_pt).is_int) {
+            r.is_int = true;
             r.is_real = false;
         }
     }

@@ -30,77 +30,77 @@ struct table_key {
     float in2 = 0.0f;                 // word 2: second input value
     float in3 = 0.0f;                 // word 3: third input value (slice key)
     int32_t table_pt = 0;             // word 4: index into mod_data::table_var_a
-    Fixed1<int32_t, 3> w5{};     // words 5-7
+    Fixed1<int32_t, 3> w5{};          // words 5-7: look-up options 2, 3, 4 (non-zero: set;
+                                      // none set: option 1, linear interpolation)
     bool operator==(const table_key&) const = default;
 };
 
-// One row ("operation") of a rule set.
+// One operation of a rule set. Name map to the model-state description of the record:
+// var_get_misc_pt -> vgm_pt, node_pt -> ns, is_expr_given -> is_value, is_expr_empty ->
+// is_not_set, table_arg -> tab_x/y/z, is_table_mode -> is_interp, val_final -> val, val ->
+// val_calc, expr_val -> term_val, term_val -> term_in, row -> op_num, val_op_pt -> term_op,
+// row_num -> op_id, changed_by_pt -> put_by_id, is_val_op -> is_term_op, is_arith -> is_math,
+// is_if -> is_logic, is_value -> is_declare, is_none -> is_empty, is_compare -> is_cmp,
+// is_integer -> is_int, row_label -> op_code, name -> op_name (term_is_true and
+// is_compare_logical are never set by a rule and are not kept).
 struct rule_op {
-    int32_t var_get_misc_pt = 0;         // catalogue entry the row reads or sets
-    int32_t node_pt = 0;                 // node of the variable's location
-    bool is_xs_wsel = false;             // reads a section's water surface directly
-    bool is_xs_flow = false;             // reads a section's flow directly
-    bool is_var_get_misc = false;        // the variable is a catalogue entry
-    bool is_get = false;                 // reads a variable
-    bool is_set = false;                 // sets a variable of the controlled structure
-    bool is_expr_given = false;          // last-read term has coefficient/exponent/constant/link
-    bool is_expr_empty = false;          // negation of is_expr_given
-    Fixed1<float, 3> table_arg{};   // arguments of a table look-up
-    int32_t table_var_pt = 0;            // table of a table row
-    Fixed1<bool, 4> is_table_mode{};// 1 linear, 2 nearest, 3 last at/below, 4 (see reader)
-    float val_final = 0.0f;              // working value (may be overwritten by another row)
-    float val = 0.0f;                    // value this row computed in this step
-    Fixed1<float, 4> expr_val{};    // result of term k
-    Fixed1<float, 4> term_val{};    // input value of term k
-    Fixed1<float, 4> coef{};        // coefficient of term k (default 1)
-    Fixed1<float, 4> expo{};        // exponent of term k (default 1)
-    Fixed1<float, 4> constant{};    // constant of term k (default 0)
-    int32_t row = 0;                     // own index in the set
-    Fixed1<int32_t, 4> val_op_pt{}; // row whose value term k takes
-    Fixed1<int32_t, 4> expo_op_pt{};// row whose value multiplies the exponent of term k
-    int32_t put_pt = 0;                  // target row (0: none)
-    int32_t next_true_pt = 0;            // next row when is_true
-    int32_t next_false_pt = 0;           // next row otherwise
-    int32_t num_term = 0;                // number of terms, 1 to 4
-    int32_t row_num = 0;                 // row number read from row_label
-    int32_t changed_by_pt = 0;           // row that last changed this row's value, -1 none
-    bool is_true = false;                // logical value of the row
-    Fixed1<bool, 4> term_is_true{}; // logical value of term k
-    Fixed1<bool, 4> is_val_op{};    // term k takes its value from row val_op_pt
-    Fixed1<bool, 4> is_expo_op{};   // term k's exponent multiplied by row expo_op_pt
-    Fixed1<bool, 4> is_term{};      // term k was read
-    Fixed1<bool, 3> is_add{};       // operator after term k is "+"
-    Fixed1<bool, 3> is_sub{};       // "-"
-    Fixed1<bool, 3> is_mul{};       // "*"
-    Fixed1<bool, 3> is_div{};       // "/"
-    bool is_var = false;                 // gets or sets a variable
-    bool is_table = false;               // table row
-    bool is_arith = false;               // arithmetic row
-    bool is_if = false;                  // If test row
-    bool is_value = false;               // constant-value row
-    bool is_none = false;                // none of these kinds
-    Fixed1<bool, 2> is_compare{};   // comparison 1 / 2 present
-    Fixed1<bool, 2> is_compare_logical{};  // comparison of logical values
-    Fixed1<bool, 2> is_eq{};        // includes "="
-    Fixed1<bool, 2> is_lt{};        // includes "<"
-    Fixed1<bool, 2> is_gt{};        // includes ">"
-    bool is_and = false;                 // both comparisons must hold
-    bool is_or = false;                  // either comparison suffices
-    bool is_real = false;                // values are reals (default true)
-    bool is_integer = false;             // values rounded to the nearest integer
-    bool is_logical = false;             // constant of a constant-value row is a logical
-    bool is_done = false;                // evaluated in this step
-    std::string row_label;               // row number as text (4 characters)
-    std::string name;                    // row name (32 characters)
+    int32_t vgm_pt = 0;                  // catalogue entry in mod_data::var_get_misc_a (is_vgm)
+    int32_t ns = 0;                      // location: node number, or storage-area number
+    bool is_xs_ws = false;               // reads a cross section's water surface directly
+    bool is_xs_q = false;                // reads a cross section's flow directly
+    bool is_vgm = false;                 // the variable is resolved through entry vgm_pt
+    bool is_get = false;                 // kind get: reads a model variable
+    bool is_set = false;                 // kind set: assigns a variable of the set's structure
+    bool is_value = false;               // the last term line read carries something
+    bool is_not_set = false;             // negation of is_value
+    float tab_x = 0.0f, tab_y = 0.0f, tab_z = 0.0f;  // table look-up arguments (terms 1-3)
+    int32_t tab_pt = 0;                  // table in mod_data::table_var_a
+    Fixed1<bool, 4> is_interp{};         // look-up option 1-4 of the table (one set)
+    float val = 0.0f;                    // current value (initial value of a declaration)
+    float val_calc = 0.0f;               // value as computed in this pass, before rounding and puts
+    Fixed1<float, 4> term_val{};         // term results
+    Fixed1<float, 4> term_in{};          // raw term values taken from other operations
+    Fixed1<float, 4> coef{};             // term coefficients (default 1)
+    Fixed1<float, 4> expo{};             // term exponents (default 1)
+    Fixed1<float, 4> constant{};         // term constants (default 0)
+    int32_t op_num = 0;                  // own number in the set
+    Fixed1<int32_t, 4> term_op{};        // operation whose value term j takes
+    Fixed1<int32_t, 4> expo_op{};        // operation whose value multiplies term j's exponent
+    int32_t put_pt = 0;                  // operation receiving value and logical result (0 none)
+    int32_t next_true = 0;               // next operation when is_true
+    int32_t next_false = 0;              // next operation otherwise
+    int32_t n_terms = 0;                 // expression terms (1-4)
+    int32_t op_id = 0;                   // op_code read as an integer
+    int32_t put_by_id = -1;              // op_id of the operation that last put into val; -1 none
+    bool is_true = false;                // logical result
+    Fixed1<bool, 4> is_term_op{};        // term j takes its value from operation term_op(j)
+    Fixed1<bool, 4> is_expo_op{};        // term j's exponent times the value of expo_op(j)
+    Fixed1<bool, 4> is_term{};           // term j was read (coefficient, exponent, constant apply)
+    Fixed1<bool, 3> is_add{}, is_sub{}, is_mul{}, is_div{};  // operator after term j
+    bool is_var = false;                 // is_get or is_set
+    bool is_table = false;               // kind table look-up
+    bool is_math = false;                // kind expression (also every set operation)
+    bool is_logic = false;               // kind comparison
+    bool is_declare = false;             // kind declaration of a user variable
+    bool is_empty = false;               // no kind: only passes control on
+    Fixed1<bool, 2> is_cmp{};            // comparison 1 (terms 1, 2) / 2 (terms 3, 4) present
+    Fixed1<bool, 2> is_eq{}, is_lt{}, is_gt{};  // comparison n holds on =, <, >
+    bool is_and = false, is_or = false;  // joining of the two comparisons
+    bool is_real = true;                 // value type (default real)
+    bool is_int = false;                 // values rounded to whole numbers
+    bool is_logical = false;             // declared logical
+    bool is_done = false;                // evaluated in the current pass
+    std::string op_code;                 // columns 5-8 of the header line (4 characters)
+    std::string op_name;                 // name (32 characters)
 };
 
 // One rule set.
 struct rule_set {
-    Array1<rule_op> rule_a;  // rows in file order
+    Array1<rule_op> rule_a;  // operations in file order
     int32_t log_unit = 0;    // unit of the text output file
     bool is_log = false;     // write the evaluation log this step
-    int32_t num_rule = 0;    // number of rows
-    int32_t node_pt = 0;     // node of the structure the set controls
+    int32_t num_rule = 0;    // number of operations (n_rules)
+    int32_t node_pt = 0;     // node of the structure the set controls (ns)
 };
 
 // User table of the rules.
@@ -210,7 +210,23 @@ struct pump_group_con_t {
     Fixed1<bool, 20> is_pump_set{};
 };
 
-// State of the structure controlled by one rule set.
+// State of the structure controlled by one rule set: the action fields that set operations
+// write (values in internal units, each with the flag that says it applies) and the tail
+// that links set and structure. Name map to the rule-action description: q_total_fixed ->
+// iw_q_fixed, q_total_desired -> iw_q_desired, wsel_target -> iw_stage, q_additional ->
+// iw_q_add, q_max/q_min -> iw_q_max/iw_q_min, q_gate_total* -> iw_gate_q*, q_weir* ->
+// iw_weir_q*, weir_coef -> iw_weir_coef, weir_elev_min -> iw_weir_z_min (lateral: lw_ prefix,
+// lw_q_total_* -> lw_q_*, lw_q_gate_total* -> lw_gate_q*, lw_q_weir* -> lw_weir_q*);
+// gate_group_rule -> gate blocks (q_gate -> g_q_fixed, q_gate_desired -> g_q_desired,
+// opening -> g_open, is_q_gate_desired -> is_g_q_desired_cmd, *_expr -> *_on, *_empty ->
+// *_off, is_opening -> is_g_open_cmd, is_gate_set -> is_g_set, gate_group_pt -> gate_pt);
+// pump_group_con -> pump blocks (wsel_on/off -> pump_wsel_on/off, is_wsel_reactivate ->
+// is_pump_wsel_mode, is_turn_on/off -> is_pump_turn_on/off, is_wsel_on/off ->
+// is_pump_wsel_on/off); tail: node_pt -> ns, first_row/last_row -> nr_first/nr_last,
+// num_gate_group -> n_gate_groups, num_pump_group -> n_pump_groups, is_iw -> is_inline,
+// is_lw -> is_lateral, is_ps -> is_pump, is_ps_groups -> has_pump_groups,
+// is_set_this_step -> is_put, is_lake_plan -> is_great_lake, is_sediment -> is_sed_var.
+// weir_c_pos/neg and is_structure_rules are never set by a rule.
 struct rule_con {
     // inline structure
     float q_total_fixed = 0.0f, q_total_desired = 0.0f, wsel_target = 0.0f, q_additional = 0.0f;
@@ -222,6 +238,8 @@ struct rule_con {
          is_q_gate_total_min = false;
     bool is_q_weir = false, is_q_weir_max = false, is_weir_coef = false, is_weir_elev_min = false;
     bool is_weir_c_pos = false, is_weir_c_neg = false;
+    float q_weir_min = 0.0f;            // weir flow minimum (iw_weir_q_min)
+    bool is_q_weir_min = false;
     bool is_iw_set = false;
     // lateral structure
     float lw_q_total_fixed = 0.0f, lw_q_total_desired = 0.0f, lw_q_additional = 0.0f, lw_q_max = 0.0f;
@@ -231,6 +249,8 @@ struct rule_con {
     bool is_lw_q_max = false, is_lw_q_min = false, is_lw_q_gate_total = false, is_lw_q_gate_total_max = false;
     bool is_lw_q_gate_total_min = false, is_lw_q_weir = false, is_lw_q_weir_max = false;
     bool is_lw_weir_coef = false, is_lw_weir_c_pos = false, is_lw_weir_c_neg = false;
+    float lw_q_weir_min = 0.0f;         // weir flow minimum (lw_weir_q_min)
+    bool is_lw_q_weir_min = false;
     bool is_lw_set = false;
     // gate groups
     Fixed1<gate_group_rule_t, 20> gate_group_rule{};
@@ -249,6 +269,7 @@ struct rule_con {
     bool is_iw = false;         // controls an inline structure
     bool is_lw = false;         // controls a lateral structure or connection
     bool is_structure_rules = false;
+    bool has_gates = false;     // copy of the structure's has-gates flag
     bool is_ps = false;         // controls a pump station
     bool is_ps_groups = false;  // the station has pump groups
     bool is_set_this_step = false;

@@ -116,6 +116,9 @@ struct lookback_var {
     float time_back = 0.0f;
     int32_t num_value = 0;
     int32_t num_value_max = 0;
+    int32_t op_num = 0;         // operation that registered the variable
+    int32_t at_hint = 1;        // list position where the last window-start search ended
+    int32_t end_hint = 1;       // list position where the last window-end search ended
 };
 
 namespace mod_un_data {

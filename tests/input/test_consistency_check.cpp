@@ -521,9 +521,6 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
     gated_connection["gates"] = {{{"name", "Sluice"}, {"width", 4}, {"height", 3}, {"sill", 99}, {"stations", {20}}}};
     json culvert_connection = plan()["structures"][1];
     culvert_connection["culverts"] = plan()["structures"][0]["culverts"];
-    json ruled_connection = plan()["structures"][1];
-    ruled_connection["rule_set"] = true;
-    ruled_connection["rules"] = {{{"declare", {{"real", 1.0}}}}};
     struct Case {
         const char* what;
         json structure;
@@ -537,7 +534,6 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
         {"gated storage-area connection", gated_connection, "The unsteady flow of gates is not available in this version (A to B)."},
         {"storage-area connection through culverts", culvert_connection,
          "The unsteady flow of culverts is not available in this version (A to B)."},
-        {"operation rules", ruled_connection, " Operation rules cannot be read: rule set 1 at node"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

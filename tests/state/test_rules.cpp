@@ -66,7 +66,7 @@ TEST(Rules, TablesAndRowAllocation) {
     rule_set_a(2).num_rule = 3;
     md_init_rule_set_rule(2);
     EXPECT_EQ(rule_set_a(2).rule_a.size(), 3);
-    EXPECT_EQ(rule_set_a(2).rule_a(3).changed_by_pt, -1);
+    EXPECT_EQ(rule_set_a(2).rule_a(3).put_by_id, -1);
     EXPECT_FALSE(rule_set_a(2).rule_a(3).is_done);
 
     rule_pump_con_a.allocate(1);
@@ -131,16 +131,16 @@ namespace {
 TEST(Rules, RowDefaults) {
     rule_op r;
     r.coef(2) = 5.0f;
-    r.is_if = true;
+    r.is_logic = true;
     r.put_pt = 3;
     r.is_add(1) = true;
     rule_op_defaults(r, 4);
     EXPECT_EQ(r.coef(2), 1.0f);
     EXPECT_EQ(r.expo(4), 1.0f);
     EXPECT_EQ(r.constant(1), 0.0f);
-    EXPECT_EQ(r.row, 4);
+    EXPECT_EQ(r.op_num, 4);
     EXPECT_TRUE(r.is_real);
-    EXPECT_FALSE(r.is_if);
+    EXPECT_FALSE(r.is_logic);
     EXPECT_FALSE(r.is_add(1));
     EXPECT_EQ(r.put_pt, 0);
 }
@@ -154,15 +154,15 @@ TEST(Rules, IntegerTargetsOnePass) {
     rs.rule_a.allocate(5);
     for (int k = 1; k <= 5; ++k) rule_op_defaults(rs.rule_a(k), k);
     rs.rule_a(1).put_pt = 2;
-    rs.rule_a(2).is_integer = true;
+    rs.rule_a(2).is_int = true;
     rs.rule_a(3).put_pt = 4;
     rs.rule_a(4).put_pt = 5;
-    rs.rule_a(5).is_integer = true;
+    rs.rule_a(5).is_int = true;
     rule_set_propagate_integer(rs);
-    EXPECT_TRUE(rs.rule_a(1).is_integer);
+    EXPECT_TRUE(rs.rule_a(1).is_int);
     EXPECT_FALSE(rs.rule_a(1).is_real);
-    EXPECT_FALSE(rs.rule_a(3).is_integer);
-    EXPECT_TRUE(rs.rule_a(4).is_integer);
+    EXPECT_FALSE(rs.rule_a(3).is_int);
+    EXPECT_TRUE(rs.rule_a(4).is_int);
 }
 
 }  // namespace

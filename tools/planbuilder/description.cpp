@@ -552,22 +552,23 @@ int rule_ref(const json& o, const std::string& path, const std::string& k, int n
     return v;
 }
 
+RuleTerm rule_term(const json& o, const std::string& jp, int n_ops) {
+    if (!o.is_object()) fail(jp, "must be an object");
+    RuleTerm t;
+    for (auto [k, field] : {std::pair{"coefficient", &t.coefficient}, std::pair{"exponent", &t.exponent}, std::pair{"constant", &t.constant}})
+        if (o.contains(k) && !member(o, k).is_null()) *field = num(member(o, k), key(jp, k));
+    t.operation = rule_ref(o, jp, "operation", n_ops);
+    t.exponent_operation = rule_ref(o, jp, "exponent_operation", n_ops);
+    return t;
+}
+
 std::vector<RuleTerm> rule_terms(const json& o, const std::string& path, std::size_t lo, std::size_t hi, int n_ops) {
     const json& a = need_array(o, path, "terms", true);
     const std::string tp = key(path, "terms");
     if (a.size() < lo || a.size() > hi)
         fail(tp, lo == hi ? "must give " + std::to_string(lo) + " terms" : "must give " + std::to_string(lo) + " to " + std::to_string(hi) + " terms");
     std::vector<RuleTerm> out;
-    for (std::size_t j = 0; j < a.size(); ++j) {
-        const std::string jp = idx(tp, j);
-        if (!a[j].is_object()) fail(jp, "must be an object");
-        RuleTerm t;
-        for (auto [k, field] : {std::pair{"coefficient", &t.coefficient}, std::pair{"exponent", &t.exponent}, std::pair{"constant", &t.constant}})
-            if (a[j].contains(k) && !member(a[j], k).is_null()) *field = num(member(a[j], k), key(jp, k));
-        t.operation = rule_ref(a[j], jp, "operation", n_ops);
-        t.exponent_operation = rule_ref(a[j], jp, "exponent_operation", n_ops);
-        out.push_back(t);
-    }
+    for (std::size_t j = 0; j < a.size(); ++j) out.push_back(rule_term(a[j], idx(tp, j), n_ops));
     return out;
 }
 
@@ -579,7 +580,44 @@ std::vector<double> rule_numbers(const json& o, const std::string& path, const s
 }
 
 // The operations of a structure's rule set.
-std::vector<RuleOperation> parse_rules(const json& a, const std::string& path) {
+Place parse_place(const json& o, const std::string& path, const std::set<std::string>& storage_names);
+
+// The model variable of a get or set operation.
+RuleVariable parse_rule_variable(const json& o, const std::string& path, bool is_get, int n_ops,
+                                 const std::set<std::string>& storage_names) {
+    if (!o.is_object()) fail(path, "must be an object");
+    RuleVariable v;
+    v.category = line_text(need_str(o, path, "category"), key(path, "category"), 64);
+    v.variable = line_text(need_str(o, path, "variable"), key(path, "variable"), 64);
+    v.name = line_text(opt_str(o, path, "name", ""), key(path, "name"), 64);
+    int places = 0;
+    for (const char* k : {"at", "structure", "location"}) places += o.contains(k) ? 1 : 0;
+    if (places > 1) fail(path, "give one of at, structure and location");
+    if (o.contains("at")) v.at = parse_place(member(o, "at"), key(path, "at"), storage_names);
+    v.structure = opt_str(o, path, "structure", "");
+    v.location = opt_int(o, path, "location", 0);
+    if (is_get) {
+        v.put = rule_ref(o, path, "put", n_ops);
+        const std::string g = opt_str(o, path, "generation", "now");
+        if (g != "now" && g != "prev" && g != "best") fail(key(path, "generation"), "must be \"now\", \"prev\" or \"best\"");
+        v.now = g == "now";
+        v.prev = g == "prev";
+        v.best = g == "best";
+        v.statistic = opt_str(o, path, "statistic", "");
+        if (!v.statistic.empty() && v.statistic != "at" && v.statistic != "sum" && v.statistic != "average" &&
+            v.statistic != "max" && v.statistic != "min")
+            fail(key(path, "statistic"), "must be \"at\", \"sum\", \"average\", \"max\" or \"min\"");
+        v.start_hours = opt_num(o, path, "start_hours", 0.0);
+        v.end_hours = opt_num(o, path, "end_hours", 0.0);
+    } else if (o.contains("term")) {
+        v.term = rule_term(member(o, "term"), key(path, "term"), n_ops);
+    }
+    v.step = opt_str(o, path, "step", "begin");
+    if (v.step != "begin" && v.step != "end" && v.step != "prev") fail(key(path, "step"), "must be \"begin\", \"end\" or \"prev\"");
+    return v;
+}
+
+std::vector<RuleOperation> parse_rules(const json& a, const std::string& path, const std::set<std::string>& storage_names) {
     if (!a.is_array()) fail(path, "must be a list");
     const int n = static_cast<int>(a.size());
     if (n > 9999) fail(path, "more than 9999 operations (the operation number has 4 columns)");
@@ -593,8 +631,13 @@ std::vector<RuleOperation> parse_rules(const json& a, const std::string& path) {
         r.next_true = rule_ref(o, ip, "next_true", n);
         r.next_false = rule_ref(o, ip, "next_false", n);
         int kinds = 0;
-        for (const char* k : {"declare", "math", "logic", "table"}) kinds += o.contains(k) ? 1 : 0;
-        if (kinds > 1) fail(ip, "give one of declare, math, logic and table");
+        for (const char* k : {"declare", "math", "logic", "table", "get", "set"}) kinds += o.contains(k) ? 1 : 0;
+        if (kinds > 1) fail(ip, "give one of declare, math, logic, table, get and set");
+        if (o.contains("get") || o.contains("set")) {
+            const bool get = o.contains("get");
+            r.kind = get ? RuleOperation::Kind::get : RuleOperation::Kind::set;
+            r.var = parse_rule_variable(member(o, get ? "get" : "set"), key(ip, get ? "get" : "set"), get, n, storage_names);
+        }
         if (o.contains("declare")) {
             r.kind = RuleOperation::Kind::declare;
             const std::string dp = key(ip, "declare");
@@ -1194,7 +1237,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
     }
     s.rule_set = value_of(o, "rule_set", false);
     if (o.contains("rules")) {
-        s.rules = parse_rules(member(o, "rules"), key(path, "rules"));
+        s.rules = parse_rules(member(o, "rules"), key(path, "rules"), storage_names);
         s.rule_set = true;
     }
     if (s.rule_set && s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral && s.kind != StructureKind::connection &&

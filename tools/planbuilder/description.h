@@ -85,7 +85,13 @@
 //                         logic {terms* [term] (2 or 4), comparisons* ["<"|"<="|">"|">="|
 //                                "=="|"!="] (one per pair), join "and"|"or" (4 terms)},
 //                         table {x* [..], y [..] (two arguments), values* [[..] per y],
-//                                lookup (1-4), terms* [term] (one per argument), put}}]
+//                                lookup (1-4), terms* [term] (one per argument), put},
+//                         get {category*, variable*, name, at {river, reach, station |
+//                              storage_area} | structure (name) | location (number), put,
+//                              generation "now"|"prev"|"best", statistic "at"|"sum"|
+//                              "average"|"max"|"min", start_hours, end_hours,
+//                              step "begin"|"end"|"prev" (category "Time")},
+//                         set {category*, variable*, name, term (absent: "Not Set")}}]
 //                   term: {coefficient, operation, exponent_operation, exponent, constant}
 //                                                (a set of operation rules with these operations;
 //                                                 implies rule_set; values written as given),
@@ -527,8 +533,25 @@ struct RuleTerm {
     int operation = 0;                  // value of this operation is the term's variable (0 none)
     int exponent_operation = 0;         // value of this operation is the term's exponent (0 none)
 };
+// The model variable of a get or set operation: its category and name as the catalogue
+// gives them, where it is, and (get) which value of it the rule reads.
+struct RuleVariable {
+    std::string category, variable;     // catalogue texts, e.g. "Cross Sections", "WS Elevation"
+    std::string name;                   // gate-group name, or pump-group (16) and pump (16) names
+    Place at;                           // cross section, or storage area (its number for
+                                        // "Storage Areas", its node otherwise)
+    std::string structure;              // a structure's name: its node
+    int location = 0;                   // node or storage-area number given directly
+    int put = 0;                        // get: operation that receives the value (0 none)
+    bool now = true, prev = false, best = false;  // generation qualifiers of the look-back line
+    std::string statistic;              // "", "at", "sum", "average", "max", "min"
+    double start_hours = 0, end_hours = 0;        // look-back window
+    std::string step = "begin";         // Time: "begin", "end" or "prev"
+    std::optional<RuleTerm> term;       // set: the value's term (absent: a term carrying nothing)
+};
 struct RuleOperation {
-    enum class Kind { empty, declare, math, logic, table } kind = Kind::empty;
+    enum class Kind { empty, declare, math, logic, table, get, set } kind = Kind::empty;
+    RuleVariable var;                   // get, set
     std::string name;                   // at most 32 characters
     int next_true = 0, next_false = 0;
     // declare

@@ -378,11 +378,15 @@ void round_to_fields(Description& d) {
     }
 }
 
+}  // namespace
+
 int storage_index(const Description& d, const std::string& name) {
     for (std::size_t i = 0; i < d.storage_areas.size(); ++i)
         if (d.storage_areas[i].name == name) return static_cast<int>(i) + 1;
     return 0;
 }
+
+namespace {
 int junction_index(const Description& d, const std::string& name) {
     for (std::size_t i = 0; i < d.junctions.size(); ++i)
         if (d.junctions[i].name == name) return static_cast<int>(i) + 1;

@@ -190,6 +190,8 @@ struct PlanFileNames {
 PlanFileNames file_names(const Description& d);
 
 // Node number of the cross section with river station `station` on river/reach, 0 if none.
+// Number (1-based) of the storage area of that name, 0 when none.
+int storage_index(const Description& d, const std::string& name);
 int find_xs_node(const PlanModel& m, const std::string& river, const std::string& reach, const std::string& station);
 
 }  // namespace wep::planbuilder

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot);
 std::pair<int, int> roughness_counts(const std::vector<RoughnessTable>& t);
 void roughness_tables(Lines& g, const std::vector<RoughnessTable>& t, const std::vector<std::pair<int, int>>& nodes);
 
+// The operations of one rule set as the unsteady-flow file holds them; location(v) gives
+// the node (or storage-area) number written for a variable's place.
+void rule_operations(Lines& u, const std::vector<RuleOperation>& ops,
+                     const std::function<int(const RuleVariable&)>& location);
 // Helpers shared by the text writers.
 std::string station_text(const CrossSection& xs);     // river station, 8 columns, left-justified
 int steady_boundary_type(const ReachEnd& e);           // boundary code of the steady start profile

@@ -20,6 +20,7 @@
 // description gives them).
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_2d.h"
@@ -239,18 +240,38 @@ void rule_term(Lines& u, const RuleTerm& t) {
     u.add(l);
 }
 
+}  // namespace
+
 // The operations of one rule set: per operation a header line (number, next operations,
 // kind switches, name), then the lines of its kind.
-void rule_operations(Lines& u, const std::vector<RuleOperation>& ops) {
+void rule_operations(Lines& u, const std::vector<RuleOperation>& ops,
+                     const std::function<int(const RuleVariable&)>& location) {
     using K = RuleOperation::Kind;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         const RuleOperation& r = ops[i];
         u.add(Line().blank(4).i(static_cast<long long>(i) + 1, 4).i(r.next_true).i(r.next_false)
-                  .l(r.kind == K::declare).l(false).l(false).l(r.kind == K::logic).l(r.kind == K::math).l(r.kind == K::table)
+                  .l(r.kind == K::declare).l(r.kind == K::get).l(r.kind == K::set).l(r.kind == K::logic).l(r.kind == K::math).l(r.kind == K::table)
                   .t(r.name, 32));
         switch (r.kind) {
             case K::empty:
                 break;
+            case K::get:
+            case K::set: {
+                // Reference line, then the Time line, or the look-back line (gets, and
+                // every storage-area reference), then the value's term of a set.
+                const RuleVariable& v = r.var;
+                u.add(Line().t(v.category, 64).t(v.variable, 64).i(v.put).i(location(v)).t(v.name, 64));
+                const bool get = r.kind == K::get;
+                if (v.category == "Time") {
+                    u.add(Line().l(v.step == "begin").l(v.step == "end").l(v.step == "prev"));
+                } else if (get || v.category == "Storage Areas") {
+                    const std::string& st = v.statistic;
+                    u.add(Line().l(v.now).l(v.prev).l(st == "at").l(st == "sum").l(st == "average").l(st == "max")
+                              .l(st == "min").l(v.best).r(v.start_hours).r(v.end_hours));
+                }
+                if (!get) rule_term(u, v.term.value_or(RuleTerm{}));
+                break;
+            }
             case K::declare: {
                 using T = RuleOperation::Type;
                 u.add(Line().l(r.type == T::real).r(r.type == T::real ? r.value : 0.0).l(r.type == T::integer)
@@ -295,8 +316,6 @@ void rule_operations(Lines& u, const std::vector<RuleOperation>& ops) {
         }
     }
 }
-
-}  // namespace
 
 std::string unsteady_file_text(const PlanModel& m) {
     const Description& d = m.d;
@@ -621,7 +640,24 @@ std::string unsteady_file_text(const PlanModel& m) {
         const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(n - 1)].structure - 1)];
         u.add(st.kind == StructureKind::pump ? "PUMP" : st.kind == StructureKind::inline_structure ? "INLINE STRUCTURE" : "LATERAL STRUCTURE");
         u.add(Line().i(n).i(static_cast<int>(st.rules.size())));
-        rule_operations(u, st.rules);
+        rule_operations(u, st.rules, [&](const RuleVariable& v) {
+            if (v.location) return v.location;
+            if (!v.structure.empty()) {
+                for (std::size_t k = 0; k < d.structures.size(); ++k)
+                    if (d.structures[k].name == v.structure) return m.structures[k].node;
+                throw DescriptionError("rules", "no structure \"" + v.structure + "\"");
+            }
+            if (!v.at.storage_area.empty()) {
+                const int sa = storage_index(d, v.at.storage_area);
+                return v.category == "Storage Areas" ? sa : m.storages[static_cast<std::size_t>(sa - 1)].node;
+            }
+            if (!v.at.station.empty()) {
+                const int nd = find_xs_node(m, v.at.river, v.at.reach, v.at.station);
+                if (!nd) throw DescriptionError("rules", "no cross section \"" + v.at.station + "\"");
+                return nd;
+            }
+            return 0;
+        });
     }
     u.add("CUSTOM FLAGS");
     int ncustom = 0;

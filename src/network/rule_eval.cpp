@@ -1,0 +1,154 @@
+// Evaluation of the operation rules: the pass over a rule set and one operation.
+#include "network/rule_eval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "network/rule_actions.h"
+#include "network/rule_log.h"
+#include "network/rule_lookback.h"
+#include "network/rule_tables.h"
+#include "network/rule_values.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+
+namespace wep {
+
+float nearest(float x) {
+    if (std::isnan(x)) return x;
+    constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    const double r = std::round(static_cast<double>(x));  // halves away from zero
+    return static_cast<float>(static_cast<int32_t>(std::clamp(r, lo, hi)));
+}
+
+namespace {
+
+[[noreturn]] void pass_stop(const rule_set& rs, int32_t nr, const std::string& what) {
+    mod_writ::error_stop(std::vector<std::string>{
+        " The operation rules of node " + std::to_string(rs.node_pt) + " cannot be evaluated",
+        " operation " + std::to_string(nr) + ": " + what});
+}
+
+const var_get_misc* entry_of(const rule_op& op) {
+    if (!op.is_vgm || op.vgm_pt < 1 || op.vgm_pt > mod_data::var_get_misc_a.ubound()) return nullptr;
+    return &mod_data::var_get_misc_a(op.vgm_pt);
+}
+
+bool compare(const rule_op& op, int n, float a, float b) {
+    return (op.is_eq(n) && a == b) || (op.is_lt(n) && a < b) || (op.is_gt(n) && a > b);
+}
+
+}  // namespace
+
+void r_driver_rule(rule_set& rs, int32_t nr) {
+    rule_op& op = rs.rule_a(nr);
+    auto val_of = [&](int32_t k) { return k >= 1 && k <= rs.rule_a.ubound() ? rs.rule_a(k).val : 0.0f; };
+    op.term_val.fill(0.0f);
+    if (op.is_get) {
+        const var_get_misc* e = entry_of(op);
+        if (e && e->is_lookback && e->lookback_var_pt >= 1)
+            op.val = lookback_get_value(e->lookback_var_pt, *e);
+        else
+            op.val = r_var_get(op).value;
+    } else {
+        for (int i = 1; i <= std::min(op.n_terms, 4); ++i) {
+            float x = op.expo(i);
+            if (op.is_term_op(i)) op.term_in(i) = val_of(op.term_op(i));
+            if (op.is_term(i)) {
+                if (op.is_expo_op(i)) x *= val_of(op.expo_op(i));
+                op.term_val(i) = op.coef(i) * std::pow(op.term_in(i), x) + op.constant(i);
+            } else {
+                op.term_val(i) = op.term_in(i);
+            }
+            if (op.is_int) op.term_val(i) = nearest(op.term_val(i));
+        }
+        if (op.is_table) {
+            op.tab_x = op.term_val(1);
+            op.tab_y = op.term_val(2);
+            op.tab_z = op.term_val(3);
+            if (op.tab_pt >= 1 && op.tab_pt <= mod_data::table_var_a.ubound())
+                op.val = r_table_get_one(mod_data::table_var_a(op.tab_pt), op.tab_x, op.tab_y, table_option(op.is_interp));
+        } else {
+            float v = op.term_val(1);
+            for (int j = 1; j <= std::min(op.n_terms, 4) - 1; ++j) {
+                const float t = op.term_val(j + 1);
+                if (op.is_add(j)) {
+                    v = v + t;
+                } else if (op.is_sub(j)) {
+                    v = v - t;
+                } else if (op.is_mul(j)) {
+                    v = v * t;
+                } else if (op.is_div(j)) {
+                    if (t != 0.0f) v = v / t;
+                }
+            }
+            if (op.is_int) v = nearest(v);
+            if (op.is_term(1)) op.val = v;
+            if (op.is_logic) {
+                op.is_true = false;
+                const bool t1 = compare(op, 1, op.term_val(1), op.term_val(2));
+                if (op.is_cmp(2)) {
+                    const bool t2 = compare(op, 2, op.term_val(3), op.term_val(4));
+                    if (op.is_and) op.is_true = t1 && t2;
+                    else if (op.is_or) op.is_true = t1 || t2;
+                } else {
+                    op.is_true = t1;
+                }
+            }
+        }
+    }
+    // completion
+    op.val_calc = op.val;
+    if (op.is_int) op.val = nearest(op.val);
+    if (op.put_pt > 0 && op.put_pt <= rs.rule_a.ubound()) {
+        rule_op& t = rs.rule_a(op.put_pt);
+        const float old = t.val;
+        t.val = op.val;
+        t.is_true = op.is_true;
+        if (t.is_int) t.val = nearest(t.val);
+        if (!(t.val == old)) t.put_by_id = op.op_id;  // NaN on either side counts as a change
+    }
+}
+
+void r_driver(rule_con& rc, rule_set& rs) {
+    for (long k = 1; k <= rs.rule_a.ubound(); ++k) {
+        rs.rule_a(k).is_done = false;
+        rs.rule_a(k).put_by_id = -1;
+    }
+    rc.is_set_this_step = false;
+    gate_group_rule_t& g1 = rc.gate_group_rule(1);
+    g1.is_q_gate_desired = g1.is_opening = g1.is_gate_set = false;
+    if (rc.is_lake_plan)
+        pass_stop(rs, rc.first_row, "the \"Lake Superior (Plan 1977A)\" regulation is not available in this version");
+    int32_t nr = rc.first_row, nprint = 0;
+    if (rs.is_log) rule_log_header(rs);
+    for (long steps = 1;; ++steps) {
+        if (nr < 1 || nr > rs.rule_a.ubound())
+            pass_stop(rs, nr, "the operation that should run next is not an operation of the set (1 to " +
+                                  std::to_string(rs.rule_a.ubound()) + ")");
+        if (steps > max_pass_steps)
+            pass_stop(rs, nr, "the pass did not reach the set's last operation after " +
+                                  std::to_string(max_pass_steps) + " operations");
+        rule_op& op = rs.rule_a(nr);
+        if (!op.is_declare && !op.is_empty) op.is_done = true;
+        r_driver_rule(rs, nr);
+        if (rs.is_log) rule_log_line(rs, nr, nprint);
+        if (op.is_set)
+            if (const var_get_misc* e = entry_of(op)) r_driver_set(rc, op, *e);
+        if (nr >= rc.last_row) break;
+        nr = op.is_true ? op.next_true : op.next_false;
+    }
+    if (rs.is_log) rule_log_close(rs);
+}
+
+void r_control(int32_t k) {
+    if (k < 1 || k > mod_data::rule_set_a.ubound() || k > mod_data::rule_con_a.ubound()) return;
+    rule_set& rs = mod_data::rule_set_a(k);
+    if (rs.num_rule > 0) r_driver(mod_data::rule_con_a(k), rs);
+}
+
+}  // namespace wep

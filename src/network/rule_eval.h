@@ -1,0 +1,33 @@
+// Evaluation of the operation rules, once per time step and rule set.
+//
+//   r_control(k)          runs one pass over rule set k (nothing when it has no operations)
+//   r_driver(rc, rs)      one pass: resets the pass flags, walks the operations from
+//                         rc.first_row along next_true / next_false until an operation
+//                         numbered rc.last_row or higher has been evaluated; logs and
+//                         applies set operations
+//   r_driver_rule(rs, nr) evaluates operation nr: variable fetch or look-back statistic,
+//                         terms, table look-up, strictly left-to-right combination,
+//                         comparisons, rounding of integer operations and the put
+//   nearest(x)            nearest whole number, halves away from zero, through a 32-bit
+//                         integer (saturating; NaN stays NaN)
+//
+// A followed link outside the set, or a pass that evaluates more than max_pass_steps
+// operations, stops the run naming the node and the operation.
+// Module data: mod_data::rule_set_a, rule_con_a, var_get_misc_a, table_var_a; the
+// look-back lists (mod_un_data); the action fields of rule_con (written).
+#pragma once
+
+#include <cstdint>
+
+#include "state/rules.h"
+
+namespace wep {
+
+inline constexpr long max_pass_steps = 1000000;
+
+float nearest(float x);
+void r_driver_rule(rule_set& rs, int32_t nr);
+void r_driver(rule_con& rc, rule_set& rs);
+void r_control(int32_t k);
+
+}  // namespace wep
