@@ -11,6 +11,30 @@ namespace {
 
 using test::DwArea;
 
+TEST(DwRecord, SetUpAndRelease) {
+    DwArea ar(test::cartesian_mesh(3, 2, 10.0, 10.0));
+    const solvercoeffdw::SolverCoeffDW& c = ar.c;
+    EXPECT_EQ(c.ws.size(), ar.g().ncells);
+    EXPECT_EQ(c.gterm.size(), ar.g().nfaces);
+    for (int32_t f = 1; f <= ar.g().nfaces; ++f) {
+        EXPECT_EQ(c.facestate.facewsel(f), -1.7976931348623157e308);
+        if (ar.interior_face(f)) {
+            EXPECT_EQ((*c.facebdrycell)(f), 0);
+        }
+    }
+    EXPECT_EQ((*c.bdrycellface)(1), 0);
+    EXPECT_TRUE(c.facestate.keepk && c.facestate.keepkbya);
+    EXPECT_FALSE(c.facegrad.gradt.ja.present());  // no tangential operator
+
+    // release false keeps the gradient matrices; the default releases them
+    solvercoeffdw::deallocatecoeffdwdata(ar.c, false);
+    EXPECT_TRUE(ar.c.facegrad.gradn.ja.present());
+    EXPECT_EQ(ar.c.grid, nullptr);
+    EXPECT_FALSE(ar.c.gterm.allocated());
+    solvercoeffdw::deallocatecoeffdwdata(ar.c);
+    EXPECT_FALSE(ar.c.facegrad.gradn.ja.present());
+}
+
 // Water surfaces 5 + a x + b y (ft): a plane, whose gradient the face operators give
 // exactly; faces are wet (depth about 5 over bottoms at 0) unless the plane is below 0.
 struct GtermCase {
