@@ -1,0 +1,178 @@
+// The diffusion-wave continuity rows: A and b of every cell, over the full mesh or the
+// current partial grid.
+//
+// A real cell c: V_c(W) - V0_c + (A W)_c = b_c with
+//   (A W)_c = theta dt sum_f o_f K_f g_f dW_f(W),
+//   b_c = -(1 - theta) dt sum_f o_f K_f g_f dW_f(W0) - dt (given outflows of c's faces,
+//         its internal-boundary flow and its source flow),
+// o_f = +1 where f's normal points out of c. A virtual boundary cell's row ties its water
+// surface to its condition or to its interior cell.
+#include <cmath>
+#include <string>
+
+#include "services/mod_writ.h"
+#include "solver/dw_coeff.h"
+
+namespace wep::solvercoeffdw {
+
+namespace {
+
+// Sets (or adds to) the existing entry (i, j); false when row i does not hold column j.
+bool put_existing(SparseMatrix_d& a, int32_t i, int32_t j, double v, bool add) {
+    int32_t w = 0;
+    const int32_t k = matrices::findentry(a, i, j, w);
+    if (k == 0) return false;
+    a.a(k) = add ? a.a(k) + v : v;
+    return true;
+}
+
+// The slope value of a slope-kind cell at its list position.
+double slope_value(const HydraulicSetup& s, int32_t cell) {
+    const int32_t k = s.cell_pos(cell);
+    switch (s.cell_type(cell)) {
+        case dwstandin::code_grad: return s.grad_val(k);
+        case dwstandin::code_fgrad: return s.fgrad_val(k);
+        default: return s.igrad_val(k);
+    }
+}
+
+// Row of cell c. With a face map (partial grid), a face that leads out of the partial
+// grid carries its held flow qb and nothing else.
+int32_t cell_row(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, const SolverControl& control,
+                 const HydraulicSetup& setup, int32_t cell, const Array1<int32_t>* facemap, const Array1<double>* qb) {
+    const double dt = control.dt;
+    const int8_t code = setup.cell_type(cell);
+    const int32_t pos = setup.cell_pos(cell);
+    switch (code) {
+        case dwstandin::code_stage:
+            if (!put_existing(a, cell, cell, 1.0, false)) return cell;
+            b(cell) = setup.stage_val(pos);
+            return 0;
+        case dwstandin::code_closed:
+        case dwstandin::code_flow:
+        case dwstandin::code_ratc:
+        case dwstandin::code_flowvel:
+        case dwstandin::code_grad:
+        case dwstandin::code_fgrad:
+        case dwstandin::code_igrad: {
+            const int32_t i = (*c.bdryinteriorcell)(cell);
+            if (!put_existing(a, cell, cell, 1.0, false)) return cell;
+            if (!put_existing(a, cell, i, -1.0, false)) return i;
+            const bool slope = code == dwstandin::code_grad || code == dwstandin::code_fgrad ||
+                               code == dwstandin::code_igrad;
+            b(cell) = slope ? (*c.bdrynormaldist)(cell) * slope_value(setup, cell) : 0.0;
+            return 0;
+        }
+        default: break;
+    }
+
+    const auto faces = gridgeometry::getccwfacesaroundcell(*c.grid, cell);
+    const auto oriens = gridgeometry::getccwfaceoriensaroundcell(*c.grid, cell);
+    const double theta = control.theta, omt = control.one_minus_theta;
+    const Array1<double>& w0 = setup.wsel_start;
+    double s = 0.0;
+    for (long j = 1; j <= faces.size(); ++j) {
+        const int32_t f = faces(j);
+        const double o = static_cast<double>(oriens(j));
+        if (facemap != nullptr && (*facemap)(f) <= 0) {
+            s = s - (o * (*qb)(f)) * dt;
+            continue;
+        }
+        const int32_t bc = (*c.facebdrycell)(f);
+        if (bc != 0) {
+            const int32_t k = setup.cell_pos(bc);
+            bool next = true;
+            switch (setup.cell_type(bc)) {
+                case dwstandin::code_closed: break;
+                case dwstandin::code_flow: s = s - dt * setup.flow_val(k); break;
+                case dwstandin::code_ratc: s = s - dt * setup.ratc_val(k); break;
+                case dwstandin::code_flowvel: s = s - dt * setup.flowvel_val(1, k); break;
+                case dwstandin::code_grad:
+                case dwstandin::code_fgrad:
+                case dwstandin::code_igrad:
+                    s = s - slopeflow(o * c.facestate.faceconv(f), slope_value(setup, bc)) * dt;
+                    break;
+                default: next = false;
+            }
+            if (next) continue;
+        }
+        const double h = ((o * c.facestate.faceconv(f)) * dt) * c.gterm(f);
+        if (h == 0.0) continue;
+        const auto cols = matrices::getrowidx_d(c.facegrad.gradn, f);
+        const auto vals = matrices::getrowval_d(c.facegrad.gradn, f);
+        for (long m = 1; m <= cols.size(); ++m) {
+            const double v = vals(m) * h;
+            if (!put_existing(a, cell, cols(m), theta * v, true)) return cols(m);
+            s = s - (omt * v) * w0(cols(m));
+        }
+    }
+    b(cell) = s;
+    return 0;
+}
+
+}  // namespace
+
+double slopeflow(double k, double s) {
+    if (std::fabs(s) < slope_threshold) return 0.0;
+    return -(k * (s / std::sqrt(std::fabs(s))));
+}
+
+int32_t computecoeffdwcell(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b,
+                           const SolverControl& control, const HydraulicSetup& setup, int32_t cell) {
+    return cell_row(c, a, b, control, setup, cell, nullptr, nullptr);
+}
+
+int32_t computeprtcoeffdwcell(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b,
+                              const SolverControl& control, const HydraulicSetup& setup, int32_t cell,
+                              const Array1<int32_t>& facemap, const Array1<double>& qb) {
+    return cell_row(c, a, b, control, setup, cell, &facemap, &qb);
+}
+
+void computecoeffdw(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, const SolverControl& control,
+                    const HydraulicSetup& setup, const SolverPartialGrid& partialgrid) {
+    matrices::zero_d(a);
+    b.fill(0.0);
+    const GridPartialGeometry* pg = dwstandin::getcurrentprtgrid(partialgrid);
+    const bool partial = dwstandin::hasprtgrid(partialgrid) && pg != nullptr;
+    const double dt = control.dt;
+
+    // Rows: each loop iteration writes only its own row of A and its own b. The first row
+    // (lowest cell number) that lacks an entry is reported after the loop.
+    const gridops::Members rows = partial ? gridops::cell_members(true, pg, 0)
+                                          : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
+    int32_t bad_row = 0, bad_col = 0;
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 1; k <= rows.n; ++k) {
+        const int32_t cell = rows(k);
+        const int32_t miss = partial ? computeprtcoeffdwcell(c, a, b, control, setup, cell, pg->facemap,
+                                                             partialgrid.face_flows)
+                                     : computecoeffdwcell(c, a, b, control, setup, cell);
+        if (miss != 0) {
+#pragma omp critical(dw_assembly_missing)
+            if (bad_row == 0 || cell < bad_row) {
+                bad_row = cell;
+                bad_col = miss;
+            }
+        }
+    }
+    if (bad_row != 0)
+        mod_writ::error_stop({"Subroutine COMPUTECOEFFDW",
+                              " Internal error: the coefficient matrix holds no entry (" + std::to_string(bad_row) +
+                                  ", " + std::to_string(bad_col) + ")"});
+
+    // Internal-boundary flows, in list order: a cell listed twice takes both flows.
+    const long nint = setup.int_flow_cells.size();
+    for (long k = 1; k <= nint; ++k) {
+        const int32_t cell = setup.int_flow_cells(k);
+        if (partial && pg->cellmap(cell) <= 0) continue;
+        b(cell) = b(cell) - dt * setup.int_flow_val(k);
+    }
+
+    if (!setup.has_source_flow) return;
+    const gridops::Members src = partial ? rows : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
+    gridops::for_each_member(src, [&](int32_t cell) { b(cell) = b(cell) - dt * setup.source_flow(cell); });
+}
+
+void postcoeffdw(SolverCoeffDW&, const HydraulicSetup&, bool, const GridPartialGeometry*) {}
+
+}  // namespace wep::solvercoeffdw

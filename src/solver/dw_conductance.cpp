@@ -1,0 +1,75 @@
+// The diffusion-wave update of every outer iteration: face state, rating-curve flows,
+// coupling flows, face gradients and g-term, and the held flows of the partial grid's
+// edge faces.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "solver/dw_coeff.h"
+
+namespace wep::solvercoeffdw {
+
+double postprocessthetaflowdwintface(const Array1<double>& w0, int32_t f, const SolverCoeffDW& c,
+                                     const SolverControl& control, const Array1<double>& w) {
+    const double dw = facegradient::computefacegradn(c.facegrad, w, f);
+    const double dw0 = facegradient::computefacegradn(c.facegrad, w0, f);
+    return (c.facestate.faceconv(f) * c.gterm(f)) * (control.theta * dw + control.one_minus_theta * dw0);
+}
+
+void computefacegtermall(SolverCoeffDW& c, const Array1<double>& wg, bool partial, const GridPartialGeometry* pg) {
+    facegradient::computefacewetgradauxall(c.facegrad, wg, c.facestate.facehydrad, c.gradn, c.gradt, partial, pg);
+    Array1<double>& g = c.gterm;
+    if (!partial) {
+        // Whole-array form: a magnitude below the threshold becomes +infinity, whose
+        // negated reciprocal is -0.0.
+        const long n = g.size();
+        constexpr double inf = std::numeric_limits<double>::infinity();
+#pragma omp parallel for schedule(static)
+        for (long f = 1; f <= n; ++f) {
+            double x = std::sqrt(std::hypot(c.gradn(f), c.gradt(f)));
+            if (x < gterm_threshold) x = inf;
+            g(f) = 1.0 / (-x);
+        }
+        return;
+    }
+    gridops::for_each_member(gridops::face_members(true, pg, 0), [&](int32_t f) {
+        const double gn = c.gradn(f), gt = c.gradt(f);
+        const double u = std::sqrt(std::sqrt(gn * gn + gt * gt));
+        g(f) = u < gterm_threshold ? 0.0 : -1.0 / u;
+    });
+}
+
+void computebcfaceprtflowsdw(const SolverCoeffDW& c, const SolverControl& control, const Array1<double>& w0,
+                             const Array1<double>& w, SolverPartialGrid& partialgrid) {
+    if (!dwstandin::hasprtgrid(partialgrid)) return;
+    const GridPartialGeometry* pg = dwstandin::getcurrentprtgrid(partialgrid);
+    if (pg == nullptr) return;
+    const long n = pg->facemap.size();
+    Array1<double>& qb = partialgrid.face_flows;
+#pragma omp parallel for schedule(static)
+    for (long f = 1; f <= n; ++f) {
+        if (pg->facemap(f) != -1 || qb(f) != dwstandin::unset_flow) continue;
+        qb(f) = postprocessthetaflowdwintface(w0, static_cast<int32_t>(f), c, control, w);
+    }
+}
+
+void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup, const Array1<double>& w0,
+                const Array1<double>& w, const Array1<double>& zb, const Array1<double>& vol,
+                const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, bool notfirst) {
+    computebcfaceprtflowsdw(c, control, w0, w, partialgrid);
+    const bool partial = dwstandin::hasprtgrid(partialgrid);
+    const GridPartialGeometry* pg = dwstandin::getcurrentprtgrid(partialgrid);
+    const Array1<double>* ws0 = &w0;
+    if (notfirst) {
+        const long n = std::min(c.ws.size(), w0.size());
+        for (long i = 1; i <= n; ++i) c.ws(i) = w0(i);
+        ws0 = &c.ws;
+    }
+    gridbathstate::updatefacestate(c.facestate, *ws0);
+    dwstandin::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);
+    dwstandin::q2d_compute1d(area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,
+                             static_cast<int32_t>(vn.size()));
+    computefacegtermall(c, *ws0, partial, pg);
+}
+
+}  // namespace wep::solvercoeffdw

@@ -1,0 +1,39 @@
+// Diffusion-wave velocities after a step: Manning normal velocities at the faces from the
+// theta-weighted water surfaces, the given velocities of flow-and-velocity boundaries,
+// and the vectors at faces and face points that the output type asks for.
+#include "solver/dw_coeff.h"
+
+namespace wep::solvercoeffdw {
+
+void computefaceveldw(SolverCoeffDW& c, Array1<double>& vn, const SolverControl& control, const Array1<double>& w0,
+                      const Array1<double>& w, bool partial, const GridPartialGeometry* pg) {
+    Array1<double>& wt = c.ws;
+    const double theta = control.theta, omt = control.one_minus_theta;
+    gridops::for_each_member(gridops::cell_members(partial, pg, static_cast<int32_t>(wt.size())),
+                             [&](int32_t j) { wt(j) = theta * w(j) + omt * w0(j); });
+    facegradient::computefacewetgradnall(c.facegrad, wt, c.facestate.facehydrad, c.gradn, partial, pg);
+    gridops::for_each_member(gridops::face_members(partial, pg, static_cast<int32_t>(vn.size())),
+                             [&](int32_t f) { vn(f) = (c.facestate.facekbya(f) * c.gterm(f)) * c.gradn(f); });
+}
+
+void computeuvdw(const SolverCoeffDW& c, const Array1<double>& vn, Array2<double>& u, Array2<double>& v,
+                 Array2<double>& pu, Array2<double>& pv, bool partial, const GridPartialGeometry* pg,
+                 bool withpoints) {
+    faceinterp::computeinterpwetfaces(c.interp, *c.grid, c.facestate.facearea, *c.facebdrycell, vn, u, v, partial,
+                                      pg);
+    if (withpoints)
+        faceinterp::computeinterpwetnodes(*c.grid, c.facestate.facearea, *c.isbdryfacepoint, u, v, pu, pv, partial,
+                                          pg);
+}
+
+void postprocessveldw(SolverCoeffDW& c, const SolverControl& control, const HydraulicSetup& setup,
+                      Array1<double>& vn, Array2<double>& u, Array2<double>& v, Array2<double>& pu,
+                      Array2<double>& pv, const Array1<double>& w) {
+    const int32_t t = control.output_type;
+    if (t < 2) return;
+    computefaceveldw(c, vn, control, setup.wsel_start, w, false, nullptr);
+    dwstandin::overridehydraulicsfacebdryvelfromflowvel(setup, vn);
+    if (t == 3 || t == 4) computeuvdw(c, vn, u, v, pu, pv, false, nullptr, t == 4);
+}
+
+}  // namespace wep::solvercoeffdw
