@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "state/mod_data.h"
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_weir.h"
 #include "test_util.h"
@@ -148,7 +149,7 @@ TEST(LateralWeir, DryWeir) {
 // A higher tailwater reverses the flow: the same size with the sides exchanged, and each
 // derivative becomes minus the other side's.
 TEST(LateralWeir, ReverseFlowExchangesTheSides) {
-    const lw_line high{0.0f, 102.0f}, low{0.0f, 101.7f};
+    const lw_line high{0.004f, 101.9f}, low{-0.002f, 101.7f};
     Weir fwd({0.0f, 50.0f}, {100.0f, 100.0f}, high, low);
     Weir rev({0.0f, 50.0f}, {100.0f, 100.0f}, low, high);
     rev.lines[0].eg_hw = high;  // the energy stays the headwater's
@@ -198,6 +199,78 @@ TEST(LateralWeir, SubmergenceDerivatives) {
         EXPECT_REL(d_tw, diff, 1e-3) << tw;
         EXPECT_GT(d_hw, dq_free) << tw;  // a higher headwater also drowns the crest less
     }
+}
+
+// Summary of a flat crest at 100 over 50 ft, headwater 102: a tailwater of 101.8 drowns the
+// crest to 0.9; a tailwater level with the headwater drowns it fully, so the flow-weighted
+// values fall back to 1 and the structure's coefficient.
+TEST(LateralWeir, Summary) {
+    struct Case {
+        float tw, sub, dh;
+    };
+    for (const Case c : {Case{101.8f, 0.9f, 0.2f}, Case{102.0f, 1.0f, 0.0f}}) {
+        Weir w({0.0f, 50.0f}, {100.0f, 100.0f}, {0.0f, 102.0f}, {0.0f, c.tw});
+        w.weir.coef = w.d.weir_coef = 3.1f;
+        w.run();
+        EXPECT_ABS(w.out.w_sub, c.sub, 1e-5) << c.tw;
+        EXPECT_REL(w.out.w_coef, 3.1f, 1e-6) << c.tw;
+        EXPECT_REL(w.out.w_area, 100.0f, 1e-6) << c.tw;
+        EXPECT_REL(w.out.w_length, 50.0f, 1e-6) << c.tw;
+        EXPECT_REL(w.out.w_depth_avg, 2.0f, 1e-6) << c.tw;
+        EXPECT_REL(w.out.w_head_max, 2.0f, 1e-6) << c.tw;
+        EXPECT_ABS(w.out.w_dh_max, c.dh, 1e-5) << c.tw;
+        EXPECT_EQ(w.out.w_el_min, 100.0f) << c.tw;
+        EXPECT_FALSE(w.arr.is_dry) << c.tw;
+    }
+}
+
+// Hager's coefficient against hand evaluations of its formula (gravity 32.174), head 0.9 or
+// 0.8 under an energy head of 1.
+TEST(LateralWeir, HagerCoefficient) {
+    const float g = mod_data::gravity;
+    mod_data::gravity = 32.174f;
+    const std::vector<float> hw_sta{0.0f, 40.0f, 80.0f}, hw_slope{0.001f, 0.004f, 9.0f};
+    struct Case {
+        const char* what;
+        float h, p;
+        bool sharp, zero_ht, broad, ogee;
+        float x_centre, slope, angle;  // slope < 0: from the headwater sections
+        float expect;
+    };
+    const Case cases[] = {
+        {"sharp, P 2, given slope", 0.9f, 2.0f, true, false, false, false, 20.0f, 0.001f, 0.0f, 3.1050053f},
+        {"no velocity head", 1.0f, 2.0f, true, false, false, false, 20.0f, 0.001f, 0.0f, 3.0f},
+        {"P 0 takes 1.14286", 0.8f, 0.0f, false, false, false, false, 20.0f, 0.001f, 0.0f, 3.2844036f},
+        {"P 0 sharp keeps 1", 0.8f, 0.0f, true, false, false, false, 20.0f, 0.001f, 0.0f, 2.8738460f},
+        {"zero height before sharp", 0.8f, 0.0f, true, true, false, false, 20.0f, 0.001f, 0.0f, 3.2844036f},
+        {"broad crest 2 ft", 0.9f, 2.0f, false, false, true, false, 20.0f, 0.001f, 0.0f, 2.4555924f},
+        {"rounded crest 2 ft", 0.9f, 2.0f, false, false, false, true, 20.0f, 0.001f, 0.0f, 2.8513090f},
+        {"negative formula", 0.9f, 2.0f, true, false, false, false, 20.0f, 2.0f, 0.0f, 0.0f},
+        {"angle 10 degrees", 0.9f, 2.0f, true, false, false, false, 20.0f, 0.0f, 10.0f, 3.4230787f},
+        {"slope of the first interval", 0.9f, 2.0f, true, false, false, false, 20.0f, -1.0f, 0.0f, 3.1050053f},
+        {"slope of the second interval", 0.9f, 2.0f, true, false, false, false, 60.0f, -1.0f, 0.0f, 3.0996242f},
+        {"centre beyond the sections", 0.9f, 2.0f, true, false, false, false, 120.0f, -1.0f, 0.0f, 3.0996242f},
+        {"centre before the sections", 0.9f, 2.0f, true, false, false, false, -10.0f, -1.0f, 0.0f, 3.1050053f},
+    };
+    for (const Case& c : cases) {
+        lw_weir_data d;
+        d.weir_coef = 3.0f;
+        d.weir_ht = c.p;
+        d.crest_wd = 2.0f;
+        d.is_hgr_slope = c.slope >= 0.0f;
+        d.hgr_slope = c.slope;
+        d.is_hgr_angle = c.angle != 0.0f;
+        d.hgr_angle = c.angle;
+        d.hw_sta = hw_sta;
+        d.hw_bed_slope = hw_slope;
+        weir_i w{};
+        w.is_sharp = c.sharp;
+        w.weir_l10 = c.zero_ht;
+        w.weir_l9 = c.broad;
+        w.is_ogee = c.ogee;
+        EXPECT_ABS(lw_c_hager(d, w, c.x_centre - 1.0f, c.x_centre + 1.0f, c.h, 1.0f), c.expect, 2e-5) << c.what;
+    }
+    mod_data::gravity = g;
 }
 
 // In free flow the headwater derivative is the derivative of the closed form, for a varying
