@@ -273,6 +273,45 @@ TEST(LateralWeir, HagerCoefficient) {
     mod_data::gravity = g;
 }
 
+// Wetted perimeter of single crest segments: a sloped wet segment adds its crest length, a
+// vertical step its height under the levels of the segment before it.
+TEST(LateralWeir, WettedPerimeter) {
+    lw_weir_data d;
+    d.weir_coef = coef;
+    lw_weir_out lo;
+    weir_i w{};
+    w.coef = coef;
+    lw_step_levels keep;
+    lw_seg_flow f;
+    lw_weir_acc acc;
+    const lw_seg_lines ln{{0.0f, 101.0f}, {0.0f, 101.0f}, {0.0f, 90.0f}};
+    auto seg = [](float x1, float x2, float el1, float el2, lw_line crest) {
+        return lw_weir_seg{x1, x2, 101.0f, 101.0f, 101.0f, 101.0f, 90.0f, 90.0f, el1, el2, crest};
+    };
+    lw_weir(d, lo, w, keep, seg(0.0f, 0.4f, 100.0f, 100.3f, {0.75f, 100.0f}), ln, f, acc);
+    EXPECT_REL(acc.wp_length, 0.5f, 1e-5);
+    lw_weir(d, lo, w, keep, seg(0.4f, 0.4f, 100.3f, 102.3f, {undefined, 0.0f}), ln, f, acc);
+    EXPECT_REL(acc.wp_length, 1.2f, 1e-5);  // water 0.7 above the foot of a 2 ft step
+    lw_weir(d, lo, w, keep, seg(0.4f, 5.0f, 102.3f, 102.3f, {0.0f, 102.3f}), ln, f, acc);
+    EXPECT_REL(acc.wp_length, 1.2f, 1e-5);  // dry on top
+    EXPECT_REL(f.q, 0.4f * coef * (std::pow(0.7f, 2.5f) - 1.0f) / -0.75f, 1e-4);
+}
+
+// A breach opening from 5 to 10 takes the segment centred on its edge and not the next one;
+// its coefficient replaces the crest's over its span.
+TEST(LateralWeir, BreachFlowAndCoefficient) {
+    const float h15 = 2.0f * std::sqrt(2.0f);
+    Weir w({0.0f, 10.0f, 20.0f}, {100.0f, 100.0f, 100.0f}, {0.0f, 102.0f}, {0.0f, 90.0f});
+    w.d.brch_sta_l = 5.0f;
+    w.d.brch_sta_r = 10.0f;
+    w.d.is_brch_coef = true;
+    w.d.brch_coef = weir_c_sta{2.0f, 0.0f, 10.0f, true};
+    EXPECT_REL(w.run(), (2.0f + coef) * 10.0f * h15, 1e-6);
+    EXPECT_REL(w.out.q_brch, 2.0f * 10.0f * h15, 1e-6);
+    EXPECT_REL(w.out.a_brch, 20.0f, 1e-6);
+    EXPECT_REL(w.out.w_coef, (4.0f + coef * coef) / (2.0f + coef), 1e-6);
+}
+
 // In free flow the headwater derivative is the derivative of the closed form, for a varying
 // head and for a segment cut at the water line.
 TEST(LateralWeir, FreeFlowDerivativeMatchesDifferences) {
