@@ -1,0 +1,138 @@
+#include "structures/lateral_weir_breach.h"
+
+#include <algorithm>
+
+#include "services/array_tables.h"
+#include "services/table_search.h"
+
+namespace wep {
+namespace {
+
+bool is_slope(float ss) { return ss > 0.0f && ss < 1.0e38f; }
+
+void put(lat_profile& line, int& n, float x, float y) {
+    ++n;
+    line.sta_a(n) = x;
+    line.elev_a(n) = y;
+}
+
+// A copy of `src` in a profile with room for `spare` more points.
+void copy_with_room(const lat_profile& src, int spare, float shift, lat_profile& dst) {
+    const int n = src.num_pt;
+    dst.sta_a.allocate(1, n + spare);
+    dst.elev_a.allocate(1, n + spare);
+    for (int i = 1; i <= n; ++i) {
+        dst.sta_a(i) = src.sta_a(i) - shift;
+        dst.elev_a(i) = src.elev_a(i);
+    }
+    dst.num_pt = n;
+    dst.num_alloc = n + spare;
+}
+
+}  // namespace
+
+void lw_lev_breach_se(float sta_l, float sta_r, float el_top, float sta_cl, const lw_breach_shape& s,
+                      lat_profile& line) {
+    line.sta_a.allocate(1, 6);
+    line.elev_a.allocate(1, 6);
+    line.num_alloc = 6;
+    const float ll = sta_cl - 0.5f * s.width, lr = sta_cl + 0.5f * s.width;
+    const float dv = el_top - s.el_bot;
+    const float ul = ll - s.ss_l * dv, ur = lr + s.ss_r * dv;
+    int n = 0;
+    if (sta_l >= ll) {
+        put(line, n, sta_l, el_top);
+        put(line, n, sta_l, s.el_bot);
+    } else if (ul >= sta_l) {
+        put(line, n, sta_l, el_top);
+        put(line, n, ul, el_top);
+        put(line, n, ll, s.el_bot);
+    } else if (is_slope(s.ss_l)) {
+        put(line, n, sta_l, s.el_bot + (ll - sta_l) / s.ss_l);
+        put(line, n, ll, s.el_bot);
+    } else {
+        put(line, n, sta_l, el_top);
+        put(line, n, ll, el_top);
+        put(line, n, ll, s.el_bot);
+    }
+    if (lr >= sta_r) {
+        put(line, n, sta_r, s.el_bot);
+        put(line, n, sta_r, el_top);
+    } else if (sta_r >= ur) {
+        put(line, n, lr, s.el_bot);
+        put(line, n, ur, el_top);
+        put(line, n, sta_r, el_top);
+    } else if (is_slope(s.ss_r)) {
+        put(line, n, lr, s.el_bot);
+        put(line, n, sta_r, s.el_bot + (sta_r - lr) / s.ss_r);
+    } else {
+        put(line, n, lr, s.el_bot);
+        put(line, n, lr, el_top);
+        put(line, n, sta_r, el_top);
+    }
+    line.num_pt = n;
+}
+
+void lw_crest_add_sta(lat_profile& crest, float x) {
+    const int n = crest.num_pt;
+    int pos = 1;
+    bool exact = false;
+    if (n >= 1) findct(&crest.sta_a(1), n, x, pos, exact);
+    if (exact) return;
+    float y = 0.0f;
+    int hint = 1;
+    if (n >= 1) aray_int(&crest.sta_a(1), &crest.elev_a(1), n, x, hint, y);
+    if (n + 1 > crest.num_alloc) {
+        lat_profile grown;
+        copy_with_room(crest, std::max(8, n / 2), 0.0f, grown);
+        crest = std::move(grown);
+    }
+    for (int i = n; i >= pos; --i) {
+        crest.sta_a(i + 1) = crest.sta_a(i);
+        crest.elev_a(i + 1) = crest.elev_a(i);
+    }
+    crest.sta_a(pos) = x;
+    crest.elev_a(pos) = y;
+    crest.num_pt = n + 1;
+}
+
+lw_breach_cut lw_breach_crest(const lat_profile& base, float sta_cl, const lw_breach_shape& first,
+                              const lw_breach_shape* second, std::span<const float> hw_sta, std::span<const float> tw_sta,
+                              lat_profile& working) {
+    lw_breach_cut cut;
+    lat_profile crest;
+    copy_with_room(base, 0, base.num_pt >= 1 ? base.sta_a(1) : 0.0f, crest);
+    const int n = crest.num_pt;
+    if (n < 1) {
+        working = std::move(crest);
+        return cut;
+    }
+    const float st_l = crest.sta_a(1), st_r = crest.sta_a(n);
+    float el_max = crest.elev_a(1);
+    for (int i = 2; i <= n; ++i) el_max = std::max(el_max, crest.elev_a(i));
+    el_max += 1.0f;  // shoulders above the crest everywhere
+    lat_profile outline;
+    lw_lev_breach_se(st_l, st_r, el_max, sta_cl, first, outline);
+    if (second != nullptr) {
+        lat_profile outline2, both;
+        lw_lev_breach_se(st_l, st_r, el_max, sta_cl, *second, outline2);
+        linehigh_lse(outline, outline2, false, both);
+        outline = std::move(both);
+    }
+    lat_profile lowered;
+    cut.edges = linehigh_lse(crest, outline, false, lowered);
+    clip_list cl;
+    lineclip_lse(crest, outline, cl);
+    if (cl.is_on && cl.num >= 1) {
+        cut.is_span = true;
+        cut.sta1 = cl.sta_beg(1);
+        cut.sta2 = cl.sta_end(cl.num);
+    }
+    // The interior section stations go back into the crest; the end ones are its ends.
+    for (const std::span<const float> side : {hw_sta, tw_sta})
+        for (std::size_t i = 1; i + 1 < side.size(); ++i) lw_crest_add_sta(lowered, side[i]);
+    working = std::move(lowered);
+    return cut;
+}
+
+}  // namespace wep

@@ -1,0 +1,53 @@
+// Breach opening of a lateral structure cut into its weir crest.
+//
+//   lw_lev_breach_se   outline of one trapezoidal opening between two limit stations
+//   lw_breach_crest    the working crest rebuilt from the base crest lowered by one opening
+//                      (or the lower envelope of two), its crossing stations and the stretch
+//                      on which the breach coefficient applies
+//   lw_crest_add_sta   a crest point at a station (interpolated), unless one is there already
+//
+// Stations in the working stationing (the base crest's first station at 0), elevations in ft,
+// side slopes horizontal per unit rise (not above 0 or not below 1e38: a vertical wall).
+#pragma once
+
+#include <span>
+
+#include "model_services/se_clip.h"
+#include "model_services/se_points.h"
+
+namespace wep {
+
+// One opening: bottom width, bottom elevation, left and right side slopes.
+struct lw_breach_shape {
+    float width = 0.0f;
+    float el_bot = 0.0f;
+    float ss_l = 0.0f;
+    float ss_r = 0.0f;
+};
+
+// Outline of an opening centred at sta_cl, from sta_l to sta_r, with shoulders at el_top.
+void lw_lev_breach_se(float sta_l, float sta_r, float el_top, float sta_cl, const lw_breach_shape& s,
+                      lat_profile& line);
+
+// Result of a rebuild: the outermost stations where crest and outline cross or meet (3.4e38 and
+// -3.4e38 when they do neither) and, when the crest stands above the outline somewhere, the
+// stretch from the first to the last such station.
+struct lw_breach_cut {
+    touch_range edges;
+    bool is_span = false;
+    float sta1 = 0.0f;
+    float sta2 = 0.0f;
+};
+
+// `working` = `base` shifted to start at 0 and lowered by the opening at sta_cl (by both
+// openings when `second` is given), with the interior stations of the headwater sections and of
+// the tailwater sections (empty unless the tailwater is a reach or a 2D area) put back.
+lw_breach_cut lw_breach_crest(const lat_profile& base, float sta_cl, const lw_breach_shape& first,
+                              const lw_breach_shape* second, std::span<const float> hw_sta, std::span<const float> tw_sta,
+                              lat_profile& working);
+
+// Adds a crest point at x with the elevation interpolated on the crest, unless x is already a
+// crest point; the crest grows by one point.
+void lw_crest_add_sta(lat_profile& crest, float x);
+
+}  // namespace wep
