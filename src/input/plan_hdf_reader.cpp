@@ -11,6 +11,7 @@
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reader.h"
 #include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_struc.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -29,7 +30,7 @@ std::function<void(job_c&, hid_t)> read_un_q2d;
 std::function<void(int)> sleep_seconds;
 
 void reset() {
-    read_un_hdf_struc = [](job_c&, hid_t) {};
+    read_un_hdf_struc = [](job_c& job, hid_t geometry) { wep::read_un_hdf_struc(job, geometry); };
     read_un_q2d = [](job_c& job, hid_t file) { wep::read_un_q2d(job, file); };
     sleep_seconds = [](int s) { std::this_thread::sleep_for(std::chrono::seconds(s)); };
 }

@@ -6,9 +6,9 @@
 //                                    then the readers below in order, the time-step control last.
 //                                    Every object goes through the checked readers (HdfReader);
 //                                    logicals are "True" or "False". A plan with links of reaches
-//                                    to 2D flow areas, structures linked to 2D cells, "2D Only"
-//                                    true, or the finite-volume 1D network stops: this engine
-//                                    builds none of them. 2D flow areas and their boundary lines
+//                                    to 2D flow areas, "2D Only" true, or the finite-volume 1D
+//                                    network stops: this engine builds none of them. The links of
+//                                    structures to 2D cells are read (plan_hdf_struc.h). 2D flow areas and their boundary lines
 //                                    are read (plan_hdf_q2d.h); the consistency check refuses
 //                                    their computation.
 //   read_un_hdf_q2d_only(name)       does nothing (called by the file-set opening)
@@ -16,9 +16,8 @@
 //                                    series, water temperature, storage-area precipitation
 //                                    hydrographs and polygon areas (plan_hdf_bc.cpp)
 //   read_un_hdf_q_distr(job, file)   flow-distribution tables (plan_hdf_q_distr.cpp)
-//   plan_hdf_hooks                   readers of subsystems not built yet (2D areas,
-//                                    structures linked to 2D areas; plans that would need them
-//                                    are refused before) and the sleep of the wrong-file loop
+//   plan_hdf_hooks                   the readers of 2D areas and of structures linked to 2D
+//                                    cells, and the sleep of the wrong-file loop
 //
 // Reads the plan file given by mod_hdf::hdf_file_id (normal mode) or opens `name`
 // (single-character mode, mod_data::is_vs).
@@ -47,7 +46,7 @@ void read_un_bc(const job_c& job, hid_t file_id);
 void read_un_hdf_q_distr(const job_c& job, hid_t file_id);
 
 namespace plan_hdf_hooks {
-extern std::function<void(job_c&, hid_t geometry_id)> read_un_hdf_struc;  // default: nothing
+extern std::function<void(job_c&, hid_t geometry_id)> read_un_hdf_struc;  // default: plan_hdf_struc.h
 extern std::function<void(job_c&, hid_t file_id)> read_un_q2d;            // default: plan_hdf_q2d.h
 extern std::function<void(int seconds)> sleep_seconds;                    // default: real sleep
 void reset();

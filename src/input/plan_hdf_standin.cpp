@@ -1,6 +1,6 @@
 // Values the plan HDF5 reader fills whose owning records have no field for them yet,
 // and the refusal of plan content that needs subsystems this engine does not build
-// (links of reaches to 2D flow areas, structures linked to 2D cells): such a plan stops
+// (links of reaches to 2D flow areas): such a plan stops
 // at reading instead of running with the content ignored.
 #include "input/plan_hdf_standin.h"
 #include "core/state_reset.h"
@@ -39,15 +39,6 @@ void refuse(const std::vector<std::string>& items) {
 namespace {
 
 constexpr const char* links_text = "links of 1D reaches to 2D flow areas are not supported by this version of the engine: ";
-constexpr const char* structures_text =
-    "structures linked to 2D flow areas are not supported by this version of the engine: ";
-
-// Number of values an object holds (0 when it cannot be told).
-hssize_t value_count(hid_t dset) {
-    const HdfId sp(H5Dget_space(dset));
-    const hssize_t n = sp < 0 ? 0 : H5Sget_simple_extent_npoints(sp);
-    return n < 0 ? 0 : n;
-}
 
 // Links of reaches to the 2D flow areas of "/Geometry/2D Flow Areas".
 void reach_links(const HdfReader& rd, hid_t geo, std::vector<std::string>& out) {
@@ -63,31 +54,6 @@ void reach_links(const HdfReader& rd, hid_t geo, std::vector<std::string>& out) 
     }
 }
 
-// Structures whose culverts, gates or outlets are linked to 2D cells.
-void linked_structures(const HdfReader& rd, hid_t geo, std::vector<std::string>& out) {
-    if (!rd.exists(geo, "Structures")) return;
-    const HdfId s = rd.group(geo, "Structures");
-    const std::pair<const char*, const char*> kinds[] = {{"Culvert Groups", "Barrels"},
-                                                         {"Gate Groups", "Openings"},
-                                                         {"Outlet Time Series", nullptr},
-                                                         {"Outlet Rating Curves", nullptr}};
-    for (const auto& [kind, elements] : kinds) {
-        if (!rd.exists(s, kind)) continue;
-        HdfId g = rd.group(s, kind);
-        if (elements) {
-            if (!rd.exists(g, elements)) continue;
-            g = rd.group(g, elements);
-        }
-        for (const char* side : {"Upstream Cells", "Downstream Cells"}) {
-            if (!rd.exists(g, side)) continue;
-            const HdfId d = rd.dataset(g, side);
-            if (value_count(d) > 0)
-                out.push_back(structures_text + hdf_dataset_label(d) + " links " + std::to_string(value_count(d)) +
-                              " 2D cells");
-        }
-    }
-}
-
 }  // namespace
 
 void refuse_unbuilt_content(const HdfReader& rd, hid_t file) {
@@ -95,7 +61,6 @@ void refuse_unbuilt_content(const HdfReader& rd, hid_t file) {
     if (rd.exists(file, "Geometry")) {
         const HdfId geo = rd.group(file, "Geometry");
         reach_links(rd, geo, items);
-        linked_structures(rd, geo, items);
     }
     if (!items.empty()) refuse(items);
 }

@@ -8,8 +8,8 @@
 //   hydro_is_plan_hdf_a(h)   hydrograph h was added from the plan HDF5 file
 //   reset()                  everything empty again
 //   refuse_unbuilt_content(rd, file)   stops the run when the plan has links of reaches
-//                            to 2D flow areas ("Reach Connections") or structures linked
-//                            to 2D cells; the message names each such item
+//                            to 2D flow areas ("Reach Connections"); the message names
+//                            each such item
 //   refuse(items)            stops the run with the lines of what is not supported
 #pragma once
 

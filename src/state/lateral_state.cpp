@@ -5,7 +5,6 @@ namespace wep::mod_lw {
 
 Array1<l_weir_c> l_weir_c_a;
 Array1<l_weir_hdf_c> l_weir_hdf_c_a;
-Array1<l_w_i> l_w_i_a;
 wep::l_weir_i l_weir_i;
 wep::weir_i weir_i;
 Array1<std::string> prof_hdf_name_a;
@@ -96,7 +95,7 @@ void mlw_init(int n) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_lw::l_weir_c_a, mod_lw::num_lw, mod_lw::l_weir_hdf_c_a, mod_lw::l_w_i_a,
+WEP_KEEP_INITIAL(mod_lw::l_weir_c_a, mod_lw::num_lw, mod_lw::l_weir_hdf_c_a,
                  mod_lw::l_weir_i, mod_lw::prof_hdf_name_a, mod_lw::time_date_a,
                  mod_lw::is_q2d_lw_internal_flat, mod_lw::is_q2d_lw_sa_conn_flat, mod_lw::num_lat_averaging,
                  mod_lw::num_lrc, mod_lw::is_lw_finished, mod_lw::group_ls_id, mod_lw::ntd_pt,

@@ -4,13 +4,13 @@
 //   l_weir_c        computation state of one lateral structure: 76 numbered dynamic components
 //                   in eight runs separated by plain words
 //   l_weir_hdf_c    identifiers of an earlier run's result datasets of one lateral structure
-//   l_w_i           structure data of a structure linked to 2D areas, from the plan HDF file
 //   mod_lw::mlw_init        allocates the lists
 //   l_weir_c_size_components  extents of the components from a structure's point counts
 //   l_weir_c_restart_components, write_/read_l_weir_c_restart   the ten components the restart
 //                           file stores, in its order
 //
-// Module data (defined in lateral_state.cpp): mod_lw.
+// Module data (defined in lateral_state.cpp): mod_lw (its links to 2D cells, l_w_i_a, are in
+// struc_links.h).
 #pragma once
 
 #include <hdf5.h>
@@ -82,19 +82,9 @@ struct l_weir_hdf_c {
     hid_t breach_dset = 0, breach_space = 0;      // "Breaching Variables"
 };
 
-// Structure data of a structure linked to 2D areas, from the plan HDF file.
-struct l_w_i {
-    Array1<float> gate_a;    // gate groups
-    Array1<float> clv_a;     // culvert groups
-    Array1<float> rc_a;      // outlet rating curves
-    Array1<float> ts_a;      // outlet time series
-    Fixed1<int32_t, 6> w{};
-};
-
 namespace mod_lw {
 extern Array1<l_weir_c> l_weir_c_a;          // computation state per lateral structure
 extern Array1<l_weir_hdf_c> l_weir_hdf_c_a;  // earlier-run dataset identifiers
-extern Array1<l_w_i> l_w_i_a;                // plan HDF structure data
 extern wep::l_weir_i l_weir_i;               // module working record of the current node
 extern wep::weir_i weir_i;                   // module weir record
 extern Array1<std::string> prof_hdf_name_a;  // earlier run's output time stamps (16 characters)

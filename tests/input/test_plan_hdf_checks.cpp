@@ -4,8 +4,9 @@
 // shape or type stops the run through the failure path with a line naming the object's
 // full path and what was expected; counts that would size an allocation beyond what
 // the file stores are refused; and plan content whose subsystems this engine does not
-// build (2D flow areas, their links, boundary lines and linked structures, the
-// finite-volume 1D network) stops the run naming what is missing.
+// build (2D flow areas, their links and boundary lines, the finite-volume 1D network)
+// stops the run naming what is missing, as do structure links to 2D cells that name
+// no lateral structure.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -375,7 +376,7 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
          },
          {"links of 1D reaches to 2D flow areas are not supported by this version of the engine: "
           "'/Geometry/2D Flow Areas/Area 51/Reach Connections/Channel Reach'"}},
-        {"a culvert linked to 2D cells",
+        {"a culvert of a structure that is no lateral structure linked to 2D cells",
          [](hid_t f) {
              put_compound(f, "Geometry/Structures/Attributes", {{}, {{"SNN ID", {3}}, {"LW Velocity Into 2D", {0}}}, {}}, 1);
              put_compound(f, "Geometry/Structures/Culvert Groups/Attributes", {{}, {{"Struct ID", {0}}}, {}}, 1);
@@ -387,8 +388,9 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
                            {{"Station Start", {0, 5}}, {"Station End", {5, 10}}}},
                           2);
          },
-         {"structures linked to 2D flow areas are not supported by this version of the engine: dataset "
-          "\"/Geometry/Structures/Culvert Groups/Barrels/Upstream Cells\" links 2 2D cells"}},
+         // node 3 is no lateral structure: cells rows of its culverts are refused when read
+         {"dataset \"/Geometry/Structures/Culvert Groups/Barrels/Upstream Cells\" row 0 (counting from 0): \"Culv "
+          "Group ID\" 0 is no culvert group of the lateral structure of structure row 0"}},
         {"2D Only without 2D flow areas", [](hid_t f) { put_text(f, par, "2D Only", "True"); },
          {"\"/Plan Data/Plan Parameters\" attribute \"2D Only\" is True, but the plan has no 2D flow areas"}},
     };
