@@ -371,15 +371,8 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 table_parameters(g);
                 const CrossSection& up = section(m, ms.xs_up);
                 const CrossSection& dn = section(m, ms.xs_down);
-                if (nd.type == node_type_bridge) {
-                    // A bridge's internal sections are its top of road (the deck weir's
-                    // profile): the bridge computation takes their ground as the high chord.
-                    xs_records(g, road_section(up, s.weir.crest), d.table, &s.weir.crest, tot);
-                    xs_records(g, road_section(dn, s.weir.crest), d.table, &s.weir.crest, tot);
-                } else {
-                    xs_records(g, up, d.table, &s.weir.crest, tot);
-                    xs_records(g, dn, d.table, &s.weir.crest, tot);
-                }
+                xs_records(g, up, d.table, &s.weir.crest, tot);
+                xs_records(g, dn, d.table, &s.weir.crest, tot);
                 for (int k = 0; k < nb + nc; ++k) weir_record(g, s.weir, tot);
                 for (const auto& on : s.openings)
                     g.add(Line().i(on.type).r(on.stagnation[0]).r(on.stagnation[1]).r(on.stagnation[2]).r(on.stagnation[3]));
