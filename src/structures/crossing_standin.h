@@ -1,12 +1,10 @@
-// Stand-ins for the bridge and culvert computations of a crossing until those subsystems
-// exist: the crossing passes its flow without loss of energy.
+// Stand-in for the culvert computation of a crossing until that subsystem exists: the
+// crossing passes its flow without loss of energy.
 //
 //   culvert_standin  upstream energy of the culvert groups of a node for a total flow
-//   bridge_standin   water surface and energy of the section a bridge opening computes
-//                    (section 1 in a subcritical profile, section 4 in a supercritical one)
 //
-// Both take the opening's flow, the run-control record, the structure node, the sections
-// on either side and the known block of the opening, as the computations they stand for.
+// It takes the opening's flow, the run-control record, the structure node, the sections
+// on either side and the known block of the opening, as the computation it stands for.
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 
@@ -30,6 +28,5 @@ struct crossing_answer {
 };
 
 crossing_answer culvert_standin(const crossing_call& call);
-crossing_answer bridge_standin(const crossing_call& call);
 
 }  // namespace wep

@@ -1,6 +1,7 @@
 // The structure-node dispatcher of the steady profile; nodes with one opening.
 #include "structures/structure_node_open.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "hydraulics/critical_ws.h"
@@ -13,6 +14,7 @@
 #include "model_services/xs_elev_summary.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
+#include "structures/bridge_entry.h"
 #include "structures/crossing_standin.h"
 #include "structures/structure_node_multiple.h"
 #include "structures/structure_node_records.h"
@@ -54,6 +56,86 @@ void section_at_energy(bool is_sub, float e, step_recs& s, hyd_pr& known, hyd_pr
     known = calc = s.o->hp;
 }
 
+
+// Lowest point of a station-elevation line (undefined for an empty line).
+float lowest_point(const se_line& line) {
+    float z = undefined;
+    for (int k = 1; k <= line.num; ++k) z = std::min(z, line.el(k));
+    return z;
+}
+
+// The single bridge opening of node ns: its records and sections from the model state, then
+// the bridge computation for the node's flow. Sections 2 and 3 are the bridge's own sections
+// (deck as lid, with its piers when it has them), the opening sections the same without
+// piers; the top of road (third set of all four) is the ground of the node's internal
+// sections. The road sections of the two faces are the bridge sections with the top of
+// road as their ground.
+crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i& ib, node_work& w,
+                               const hyd_pr& known, flag_set& flags) {
+    // The deck weir is the node's first weir (a node without one has no flow over the deck).
+    ib_br key = ib.br_slot(1);
+    if (key.nweir <= 0) key.nweir = ib.first_weir;
+    br_i br;
+    weir_i weir;
+    if (key.nweir > 0) md_brdg(key, br, weir);
+    else md_br(key.nbr, br);
+    br_in bi = br_in_from(br);
+
+    std::array<std::unique_ptr<xs_i>, 2> sec, open, road;
+    for (int f = 0; f < 2; ++f) {
+        sec[f] = std::make_unique<xs_i>();
+        open[f] = std::make_unique<xs_i>();
+        md_nxs_i(ns, key.nxs + f, *open[f]);
+        if (br.is_pier) {
+            int32_t npp = (f == 0 ? br.nxs_pier : br.nxs_pier2);
+            md_xs_pi(ns, key.nxs + f, npp, *sec[f]);
+        } else {
+            *sec[f] = *open[f];
+        }
+        const se_line& top = (f == 0 ? *w.in_us : *w.in_ds).se_set(1);
+        for (xs_i* x : {sec[f].get(), open[f].get()}) {
+            x->se_set(3) = top;
+            x->num_se = 3;
+            se_elmin(*x, -1.0e38f, 1.0e38f, x->elmin);
+        }
+        road[f] = std::make_unique<xs_i>(*sec[f]);
+        road[f]->se = road[f]->se_set(1) = top;
+        road[f]->num_se = 1;
+        se_elmin(*road[f], -1.0e38f, 1.0e38f, road[f]->elmin);
+    }
+    // Weir flow over the deck starts at the lowest top of road, or higher where the deck
+    // weir asks for a minimum elevation.
+    bi.elev_min_weir = std::min(lowest_point(sec[0]->se_set(3)), lowest_point(sec[1]->se_set(3)));
+    if (weir.is_el_min_weir) bi.elev_min_weir = std::max(bi.elev_min_weir, weir.el_min_weir);
+    bi.n_iter_max = w.sec_ds.ss.num_trials > 0 ? w.sec_ds.ss.num_trials : bi.n_iter_max;
+
+    step_recs self;  // the structure node's own step data
+    load_section(ns, self);
+    std::array<node, 3> nodes{w.sec_us.nd, self.nd, w.sec_ds.nd};
+    auto bc = std::make_unique<br_c>();
+    bc->step_in = {w.sec_us.ss, self.ss, self.ss, w.sec_ds.ss};
+    bc->nsec = {w.sec_us.nd.nxs, 0, 0, w.sec_ds.nd.nxs};
+    auto bo = std::make_unique<br_o>();
+    u_br_o(*bo);
+    std::array<std::unique_ptr<xs_o>, 3> own;
+    for (auto& o : own) o = std::make_unique<xs_o>();
+    const std::array<xs_o*, 5> results{w.sec_us.o.get(), own[0].get(), own[1].get(), w.sec_ds.o.get(), own[2].get()};
+    std::array<float, 6> weir_c{};
+    c_weir_o weir_o{};
+    crit_ctl ci = w.sec_ds.cc;
+    std::array<crit_o, 4> co{};
+    for (crit_o& c : co) u_crit_o(c);
+    float q = nd.q;
+    crossing_answer a;
+    float ws = undefined, eg = undefined;
+    bridge(q, jc, nodes, bi, *bc, *bo, {w.sec_us.xs.get(), sec[0].get(), sec[1].get(), w.sec_ds.xs.get()},
+           {open[0].get(), open[1].get()}, {nullptr, road[0].get(), road[1].get()}, results, weir, weir_c, weir_o,
+           ci, co, known, mod_data::wsprof, ws, eg, flags);
+    // A bridge that was not computed passes the known energy on.
+    a.eg = is_defined(eg) ? eg : known.eg;
+    a.wsel = is_defined(eg) ? ws : undefined;
+    return a;
+}
 
 // Conveyance openings of a multiple-opening node: each opening is three standard steps from
 // its share of section 4 through copies of the internal sections and of section 1, all cut to
@@ -292,7 +374,8 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
 
     // The crossing's answer.
     crossing_call call{qt, &jc, &nd, &w->sec_us, &w->sec_ds, &known};
-    const crossing_answer a = nd.node_type == open_bridge ? bridge_standin(call) : culvert_standin(call);
+    const crossing_answer a =
+        nd.node_type == open_bridge ? bridge_opening(ns, jc, nd, ib, *w, known, flags) : culvert_standin(call);
 
     if (!is_sub) {
         // Supercritical: section 4 at the crossing's energy.

@@ -1,6 +1,8 @@
-// A culvert crossing in a steady profile: the dispatcher computes the section before it at
-// the crossing's answer (the loss-free stand-in: the downstream energy) and the walk carries
-// on upstream from there. Truth: energy conserved across the stand-in crossing.
+// A culvert crossing and a bridge in a steady profile: the dispatcher computes the section
+// before it at the crossing's answer and the walk carries on upstream from there. Truth:
+// energy conserved across the loss-free culvert stand-in; through the bridge (energy method,
+// no contraction or expansion loss, deck out of the water) the flow stays uniform, so the
+// energy falls by the bed slope times the 400 ft between the sections on either side.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +32,7 @@ json crossing_plan(const std::string& type) {
     json s{{"type", type}, {"name", "Road"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1800"},
            {"weir", {{"coefficient", 2.6}, {"crest", {{0, 110.0}, {50, 110.0}}}}}};
     if (type == "culvert") s["culverts"] = {box};
-    else s["low_chord"] = {{0, 108.0}, {50, 108.0}}, s["bridge_width"] = 30;
+    else s["low_chord"] = {{0, 108.0}, {50, 108.0}}, s["bridge_width"] = 30, s["low_flow_method"] = 5;
     plan["structures"] = {s};
     return plan;
 }
@@ -57,8 +59,10 @@ void check_crossing(const std::string& type, int code) {
     const wsprof& up = steady_test::mix_at(n - 1);
     const wsprof& dn = steady_test::mix_at(n + 1);
     ASSERT_TRUE(is_defined(dn.egl));
-    // within the 0.01 ft tolerance of the search for the water surface of an energy
-    EXPECT_ABS(up.egl, dn.egl, 0.01) << "energy across the loss-free crossing";
+    // within the 0.01 ft tolerance of the search for the water surface of an energy (the
+    // bridge: 0.02 ft, its standard steps' tolerance included)
+    const double loss = type == "bridge" ? 0.001 * 400 : 0.0;
+    EXPECT_ABS(up.egl - dn.egl, loss, type == "bridge" ? 0.02 : 0.01) << "energy lost across the crossing";
     EXPECT_GT(up.wsel, steady_test::invert_at(n - 1));
     // The walk went on upstream of section 1.
     EXPECT_TRUE(is_defined(steady_test::ws_at(n - 2)));

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
@@ -224,6 +225,53 @@ void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double d
     }
 }
 
+// The top of road over a section: its ground left of the deck weir's crest, the crest,
+// its ground right of the crest.
+CrossSection road_section(const CrossSection& x, const std::vector<GroundPoint>& crest) {
+    CrossSection r = x;
+    r.points.clear();
+    for (const auto& p : x.points)
+        if (p.sta < crest.front().sta) r.points.push_back(p);
+    r.points.insert(r.points.end(), crest.begin(), crest.end());
+    for (const auto& p : x.points)
+        if (p.sta > crest.back().sta) r.points.push_back(p);
+    r.ineffective.clear();
+    return r;
+}
+
+// Ground elevation of a line at station x (the first segment that spans x; the end
+// points' elevations beyond the line).
+double ground_at(const std::vector<GroundPoint>& line, double x) {
+    if (x <= line.front().sta) return line.front().elev;
+    for (std::size_t k = 1; k < line.size(); ++k) {
+        const GroundPoint &a = line[k - 1], &b = line[k];
+        if (x <= b.sta && b.sta > a.sta) return a.elev + (b.elev - a.elev) * (x - a.sta) / (b.sta - a.sta);
+    }
+    return line.back().elev;
+}
+
+// The ground of a bridge's pier section: the section's ground with each pier a block of its
+// widest width about its centre, standing up to its highest elevation.
+std::vector<GroundPoint> pier_ground(std::vector<GroundPoint> line, const std::vector<Pier>& piers) {
+    for (const Pier& p : piers) {
+        double w = 0, top = -std::numeric_limits<double>::infinity();
+        for (const auto& [width, elev] : p.widths) w = std::max(w, width), top = std::max(top, elev);
+        const double l = p.centerline - 0.5 * w, r = p.centerline + 0.5 * w;
+        if (!(w > 0) || line.empty()) continue;
+        std::vector<GroundPoint> out;
+        for (const auto& q : line)
+            if (q.sta < l) out.push_back(q);
+        out.push_back({l, ground_at(line, l)});
+        out.push_back({l, std::max(top, ground_at(line, l))});
+        out.push_back({r, std::max(top, ground_at(line, r))});
+        out.push_back({r, ground_at(line, r)});
+        for (const auto& q : line)
+            if (q.sta > r) out.push_back(q);
+        line = std::move(out);
+    }
+    return line;
+}
+
 // A bridge: options, methods, lengths, pier coefficients, the two bridge sections with
 // their clipping ranges, pier sections and deck sets, then the pier faces.
 void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, const TableSettings& table, const std::vector<GroundPoint>& low_chord,
@@ -255,7 +303,7 @@ void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, co
         g.add(Line().i(0));  // no clipping ranges
         if (piers) {
             ++tot.xs_pier;
-            se_set(g, x->points, tot);  // the pier section's ground
+            se_set(g, pier_ground(x->points, pier_list), tot);  // the pier section's ground
             g.add(Line().i(0));         // its clipping ranges: none
         }
         se_set(g, low_chord, tot);      // the deck set
@@ -353,8 +401,15 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 table_parameters(g);
                 const CrossSection& up = section(m, ms.xs_up);
                 const CrossSection& dn = section(m, ms.xs_down);
-                xs_records(g, up, d.table, &s.weir.crest, tot);
-                xs_records(g, dn, d.table, &s.weir.crest, tot);
+                if (nd.type == node_type_bridge) {
+                    // A bridge's internal sections are its top of road (the deck weir's
+                    // profile): the bridge computation takes their ground as the high chord.
+                    xs_records(g, road_section(up, s.weir.crest), d.table, &s.weir.crest, tot);
+                    xs_records(g, road_section(dn, s.weir.crest), d.table, &s.weir.crest, tot);
+                } else {
+                    xs_records(g, up, d.table, &s.weir.crest, tot);
+                    xs_records(g, dn, d.table, &s.weir.crest, tot);
+                }
                 weir_record(g, s.weir, tot);  // the deck/roadway weir
                 const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
                 if (nd.type == node_type_culvert) {

@@ -1,0 +1,167 @@
+// Bridges in a whole steady profile built by the plan builder: a reach of 50 ft wide
+// rectangular sections with a bridge between two of them, computed by the structure-node
+// dispatcher. Truth: closed-form bridge hydraulics evaluated here from the profile on
+// either side of the bridge (section 1 just upstream, section 4 just downstream):
+//   low flow     the Yarnell pier drop, from section 4's depth and velocity
+//   momentum     a frictionless, level, prismatic bridge without piers keeps the specific
+//                force Q^2/(g A) + A ybar of section 4 at section 1
+//   high flow    the orifice equation (both faces submerged), the sluice-gate equation
+//                (downstream face free) and the orifice plus a free weir over the deck
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_test_plans.h"
+#include "structures/structure_node_open.h"
+
+namespace wep {
+namespace {
+
+using steady_test::json;
+
+constexpr double g = 32.174;  // ft/s2
+constexpr double width = 50;  // channel and bridge opening width (ft)
+
+// Coefficients the plan builder writes for every bridge.
+constexpr double k_yarnell = 0.9, c_orifice = 0.8, c_sluice = 0.5;
+
+struct bridge_case {
+    double q;            // flow (cfs)
+    double invert;       // bed of every section (level reach, ft)
+    double n;            // Manning's n
+    double stage_ds;     // downstream boundary stage (ft)
+    double low_chord;    // deck underside (ft)
+    double crest;        // top of road (ft)
+    double weir_c;       // deck weir coefficient
+    double pier;         // width of one pier at mid-channel (0: none)
+    int method;          // low-flow method asked for
+};
+
+json bridge_plan(const bridge_case& c) {
+    const json xs = steady_test::rect_sections(6, 200, 0.0, c.invert, width, c.n, 2400);
+    json rivers = json::array({json{
+        {"name", "Creek"},
+        {"reaches",
+         {steady_test::reach_json("Main", c.q, steady_test::flow_end(c.q), steady_test::stage_end(c.stage_ds), xs)}}}});
+    json plan = steady_test::plan_json(rivers);
+    json s{{"type", "bridge"},
+           {"name", "Deck"},
+           {"river", "Creek"},
+           {"reach", "Main"},
+           {"station", "1500"},
+           {"weir", {{"coefficient", c.weir_c}, {"crest", {{0, c.crest}, {width, c.crest}}}}},
+           {"low_chord", {{0, c.low_chord}, {width, c.low_chord}}},
+           {"bridge_width", 30},
+           {"low_flow_method", c.method}};
+    if (c.pier > 0)
+        s["piers"] = {{{"centerline", width / 2}, {"widths", {{c.pier, c.invert - 5}, {c.pier, c.low_chord + 1}}}}};
+    plan["structures"] = {s};
+    return plan;
+}
+
+// The steady profile's structure hook for the life of a test.
+struct structure_nodes_connected {
+    structure_nodes_connected() { connect_structure_nodes(); }
+    ~structure_nodes_connected() { steady_hooks::intbound = intbound_standin; }
+};
+
+struct sides {
+    double ws1 = 0, eg1 = 0;  // section 1 (just upstream of the bridge)
+    double ws4 = 0, eg4 = 0;  // section 4 (just downstream)
+};
+
+// Runs the case as a steady profile and returns the values on either side of the bridge.
+sides run_case(const bridge_case& c) {
+    test::TempDir dir;
+    {
+        structure_nodes_connected on;
+        steady_test::run_plan(bridge_plan(c), dir, [](job_c& jc) {
+            jc.is_unsteady = false;
+            jc.is_steady = true;
+        });
+    }
+    int32_t n = 0;
+    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
+        if (mod_data::node_a(k).node_type == 3) n = k;
+    sides s;
+    EXPECT_GT(n, 2);
+    if (n <= 2) return s;
+    const wsprof& up = steady_test::mix_at(n - 1);
+    const wsprof& dn = steady_test::mix_at(n + 1);
+    s.ws1 = up.wsel, s.eg1 = up.egl, s.ws4 = dn.wsel, s.eg4 = dn.egl;
+    return s;
+}
+
+double vhead(double q, double a) { return q * q / (a * a) / (2 * g); }
+
+// Yarnell: drop = 2K (K + 10 w - 0.6)(a + 15 a^4) V4^2 / 2g, w = V4^2/2g / y4 and a the
+// pier share of the flow area at section 4's water surface. Norm: |computed drop - drop|
+// relative to the drop; threshold 1 %.
+TEST(BridgeSteady, LowFlowDropFollowsYarnell) {
+    const bridge_case c{1500, 100, 0.03, 105, 120, 124, 2.6, 3.0, 2};
+    const sides s = run_case(c);
+    const double y4 = s.ws4 - c.invert;
+    ASSERT_GT(y4, 0.0);
+    const double hv = vhead(c.q, width * y4), v2g = hv;
+    const double omega = hv / y4, alpha = c.pier / width;
+    const double drop = 2 * k_yarnell * (k_yarnell + 10 * omega - 0.6) * (alpha + 15 * std::pow(alpha, 4)) * v2g;
+    EXPECT_NEAR(s.ws1 - s.ws4, drop, 0.01 * drop) << "ws1 " << s.ws1 << " ws4 " << s.ws4;
+}
+
+// Momentum through a level, prismatic, nearly frictionless bridge without piers: the
+// specific force per unit weight Q^2/(g b y) + b y^2/2 of section 1 equals that of
+// section 4. Norm: relative difference of the two; threshold 0.1 % (the friction of
+// n = 0.001 over the reach lengths is below 0.02 %).
+TEST(BridgeSteady, FrictionlessPrismaticBridgeKeepsSpecificForce) {
+    const bridge_case c{1500, 100, 0.001, 105, 120, 124, 2.6, 0.0, 6};
+    const sides s = run_case(c);
+    auto sf = [&](double ws) {
+        const double y = ws - c.invert;
+        return c.q * c.q / (g * width * y) + width * y * y / 2;
+    };
+    ASSERT_GT(s.ws4, c.invert);
+    EXPECT_NEAR(sf(s.ws1), sf(s.ws4), 1e-3 * sf(s.ws4)) << "ws1 " << s.ws1 << " ws4 " << s.ws4;
+}
+
+// High flow. Norm: relative error of the flow the closed forms give at the computed
+// section 1 and 4 values against the run's flow; threshold 2 %.
+//   orifice  Q = C A sqrt(2g (E1 - WS4)), A the full opening under the deck
+//   sluice   Q = Cd A sqrt(2g (Y1 - Z/2 + V1^2/2g)), Y1 depth at section 1, Z opening height
+//   weir     what the orifice leaves, against Cw L (E1 - crest)^1.5 of the free deck weir
+//            (threshold 2 % of the weir flow)
+TEST(BridgeSteady, HighFlowFollowsOrificeSluiceAndWeir) {
+    const double lc = 105, z = lc - 100, area = width * z;
+    {
+        SCOPED_TRACE("orifice");
+        const bridge_case c{2500, 100, 0.03, 106, lc, 112, 2.6, 0.0, 0};
+        const sides s = run_case(c);
+        ASSERT_GT(s.eg1, s.ws4);
+        const double q = c_orifice * area * std::sqrt(2 * g * (s.eg1 - s.ws4));
+        EXPECT_NEAR(q, c.q, 0.02 * c.q) << "eg1 " << s.eg1 << " ws4 " << s.ws4;
+    }
+    {
+        SCOPED_TRACE("sluice");
+        const bridge_case c{2500, 100, 0.03, 104.6, lc, 112, 2.6, 0.0, 0};
+        const sides s = run_case(c);
+        const double y1 = s.ws1 - 100;
+        ASSERT_GT(y1, z / 2);
+        const double q = c_sluice * area * std::sqrt(2 * g * (y1 - z / 2 + vhead(c.q, width * y1)));
+        EXPECT_NEAR(q, c.q, 0.02 * c.q) << "ws1 " << s.ws1 << " ws4 " << s.ws4;
+    }
+    {
+        SCOPED_TRACE("orifice and weir");
+        const double crest = 108, cw = 2.6;
+        const bridge_case c{4500, 100, 0.03, 106, lc, crest, cw, 0.0, 0};
+        const sides s = run_case(c);
+        ASSERT_GT(s.eg1, crest);
+        const double q_orifice = c_orifice * area * std::sqrt(2 * g * (s.eg1 - s.ws4));
+        const double q_weir = cw * width * std::pow(s.eg1 - crest, 1.5);
+        EXPECT_NEAR(c.q - q_orifice, q_weir, 0.02 * q_weir) << "eg1 " << s.eg1 << " ws4 " << s.ws4;
+    }
+}
+
+}  // namespace
+}  // namespace wep
