@@ -1,12 +1,11 @@
-// Stand-ins for the bridge and culvert computations of a crossing until those subsystems
-// exist: the crossing passes its flow without loss of energy.
+// The call and answer of a crossing computation at a structure node, and the stand-in for the
+// bridge computation until it is connected: the bridge passes its flow without loss of energy.
 //
-//   culvert_standin  upstream energy of the culvert groups of a node for a total flow
 //   bridge_standin   water surface and energy of the section a bridge opening computes
 //                    (section 1 in a subcritical profile, section 4 in a supercritical one)
 //
-// Both take the opening's flow, the run-control record, the structure node, the sections
-// on either side and the known block of the opening, as the computations they stand for.
+// A crossing computation takes the opening's flow, the run-control record, the structure
+// node, the sections on either side and the known block of the opening.
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 
@@ -27,9 +26,11 @@ struct crossing_answer {
     float eg = 0.0f;          // energy of the computed side (ft)
     float wsel = undefined;   // water surface there (ft; undefined: found from the energy)
     bool is_contracted = false;  // the answer lies at the approach section
+    // Road threshold of the search for the water surface of the energy (ft; -3.4e38: none):
+    // with several water surfaces for the energy the search takes the one above it.
+    float ws_floor = -undefined;
 };
 
-crossing_answer culvert_standin(const crossing_call& call);
 crossing_answer bridge_standin(const crossing_call& call);
 
 }  // namespace wep

@@ -1,6 +1,7 @@
-// A culvert crossing in a steady profile: the dispatcher computes the section before it at
-// the crossing's answer (the loss-free stand-in: the downstream energy) and the walk carries
-// on upstream from there. Truth: energy conserved across the stand-in crossing.
+// A crossing in a steady profile: the dispatcher computes the section before it at the
+// crossing's answer and the walk carries on upstream from there. Truth: energy conserved
+// across the loss-free bridge stand-in; a culvert crossing raises the energy (its values
+// are checked by hand in tests/validation/test_culvert_plan.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_test_plans.h"
+#include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {
@@ -48,6 +50,7 @@ void check_crossing(const std::string& type, int code) {
         steady_test::run_plan(crossing_plan(type), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
+            c_job_setup();
         });
     }
     int32_t n = 0;
@@ -57,8 +60,12 @@ void check_crossing(const std::string& type, int code) {
     const wsprof& up = steady_test::mix_at(n - 1);
     const wsprof& dn = steady_test::mix_at(n + 1);
     ASSERT_TRUE(is_defined(dn.egl));
-    // within the 0.01 ft tolerance of the search for the water surface of an energy
-    EXPECT_ABS(up.egl, dn.egl, 0.01) << "energy across the loss-free crossing";
+    if (code == 3) {
+        // within the 0.01 ft tolerance of the search for the water surface of an energy
+        EXPECT_ABS(up.egl, dn.egl, 0.01) << "energy across the loss-free crossing";
+    } else {
+        EXPECT_GT(up.egl, dn.egl + 0.01) << "energy lost through the culvert";
+    }
     EXPECT_GT(up.wsel, steady_test::invert_at(n - 1));
     // The walk went on upstream of section 1.
     EXPECT_TRUE(is_defined(steady_test::ws_at(n - 2)));

@@ -24,11 +24,14 @@
 // Choices where the layouts leave the writer free: the inline structure's weir crest
 // is the second station-elevation set of its cross section, and the internal sections
 // of culvert crossings and bridges carry it too (the reader keeps only their ground);
+// the ground of a culvert crossing's internal sections is raised to the road crest;
 // culvert switches written in real fields are 1. (on) and 0. (off); the station count
 // of a gate group is written as a real; structure node lines carry no reach lengths.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
@@ -95,6 +98,42 @@ void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, con
     }
     const PropertyTable pt = property_table(x, table);
     g.add(Line().r(pt.dz).r(0).i(pt.np));
+}
+
+// Elevation of a station-elevation line at sta (the highest where the line is vertical);
+// nothing outside its station range.
+std::optional<double> line_at(const std::vector<GroundPoint>& pts, double sta) {
+    std::optional<double> z;
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+        const GroundPoint &a = pts[k], &b = pts[k + 1];
+        if (sta < a.sta || sta > b.sta) continue;
+        const double e = b.sta > a.sta ? a.elev + (b.elev - a.elev) * (sta - a.sta) / (b.sta - a.sta)
+                                       : std::max(a.elev, b.elev);
+        z = z ? std::max(*z, e) : e;
+    }
+    return z;
+}
+
+// A culvert crossing's internal section: the section with the road embankment on it, its
+// ground raised to the road crest wherever the crest spans (the culvert computations take
+// the internal section's ground as the road).
+CrossSection road_section(const CrossSection& x, const std::vector<GroundPoint>& crest) {
+    CrossSection r = x;
+    r.points.clear();
+    const double first = x.points.front().sta, last = x.points.back().sta;
+    std::vector<GroundPoint> pts = x.points;
+    for (const GroundPoint& c : crest)
+        if (c.sta > first && c.sta < last) pts.push_back({c.sta, -std::numeric_limits<double>::infinity()});
+    std::stable_sort(pts.begin(), pts.end(), [](const GroundPoint& a, const GroundPoint& b) { return a.sta < b.sta; });
+    for (const GroundPoint& p : pts) {
+        const double ground = std::isinf(p.elev) ? *line_at(x.points, p.sta) : p.elev;
+        const std::optional<double> top = line_at(crest, p.sta);
+        const GroundPoint q{p.sta, top ? std::max(ground, *top) : ground};
+        // A wall the road buries, or a crest point on a ground point, gives one point.
+        if (!r.points.empty() && r.points.back().sta == q.sta && r.points.back().elev == q.elev) continue;
+        r.points.push_back(q);
+    }
+    return r;
 }
 
 void weir_record(Lines& g, const Weir& w, GeometryTotals& tot) {
@@ -353,8 +392,13 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 table_parameters(g);
                 const CrossSection& up = section(m, ms.xs_up);
                 const CrossSection& dn = section(m, ms.xs_down);
-                xs_records(g, up, d.table, &s.weir.crest, tot);
-                xs_records(g, dn, d.table, &s.weir.crest, tot);
+                if (nd.type == node_type_culvert) {
+                    xs_records(g, road_section(up, s.weir.crest), d.table, &s.weir.crest, tot);
+                    xs_records(g, road_section(dn, s.weir.crest), d.table, &s.weir.crest, tot);
+                } else {
+                    xs_records(g, up, d.table, &s.weir.crest, tot);
+                    xs_records(g, dn, d.table, &s.weir.crest, tot);
+                }
                 weir_record(g, s.weir, tot);  // the deck/roadway weir
                 const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
                 if (nd.type == node_type_culvert) {
