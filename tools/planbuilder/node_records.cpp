@@ -100,16 +100,17 @@ void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, con
     g.add(Line().r(pt.dz).r(0).i(pt.np));
 }
 
-// Elevation of a station-elevation line at sta (the highest where the line is vertical);
-// nothing outside its station range.
+// Elevation of a station-elevation line at sta (the lowest where the line is vertical, so
+// that a crest's end walls do not raise the ground at their station); nothing outside its
+// station range.
 std::optional<double> line_at(const std::vector<GroundPoint>& pts, double sta) {
     std::optional<double> z;
     for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
         const GroundPoint &a = pts[k], &b = pts[k + 1];
         if (sta < a.sta || sta > b.sta) continue;
         const double e = b.sta > a.sta ? a.elev + (b.elev - a.elev) * (sta - a.sta) / (b.sta - a.sta)
-                                       : std::max(a.elev, b.elev);
-        z = z ? std::max(*z, e) : e;
+                                       : std::min(a.elev, b.elev);
+        z = z ? std::min(*z, e) : e;
     }
     return z;
 }
