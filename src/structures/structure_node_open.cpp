@@ -15,7 +15,8 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "structures/bridge_entry.h"
-#include "structures/crossing_standin.h"
+#include "structures/crossing_call.h"
+#include "structures/structure_node_culvert.h"
 #include "structures/structure_node_multiple.h"
 #include "structures/structure_node_records.h"
 #include "structures/structure_node_sections.h"
@@ -43,16 +44,18 @@ int barrel_types(const ib_i& ib) {
     cuv_i cuv;
     Fixed1<clvrt_i, 10> clv;
     weir_i weir;
-    md_cuv_w(ib.cuv_slot(1), cuv, clv, weir);
+    md_cuv_w(culvert_slot(ib), cuv, clv, weir);
     return cuv.num_clv;
 }
 
 // The section's block at its water surface for the energy e (found on the profile's branch).
-void section_at_energy(bool is_sub, float e, step_recs& s, hyd_pr& known, hyd_pr& calc, flag_set& flags) {
+// ws_floor: road threshold of the search (-3.4e38: none).
+void section_at_energy(bool is_sub, float e, step_recs& s, hyd_pr& known, hyd_pr& calc, flag_set& flags,
+                       float ws_floor = -undefined) {
     const float q = s.nd.q;
     hydpar(e, q, *s.xs, s.xc, *s.o);
     known = s.o->hp;
-    wsafib(is_sub, q, e, *s.xs, known, s.cc, false, -undefined, s.eb, *s.o, calc, s.co, flags);
+    wsafib(is_sub, q, e, *s.xs, known, s.cc, is_defined(-ws_floor), ws_floor, s.eb, *s.o, calc, s.co, flags);
     known = calc = s.o->hp;
 }
 
@@ -375,7 +378,8 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
     // The crossing's answer.
     crossing_call call{qt, &jc, &nd, &w->sec_us, &w->sec_ds, &known};
     const crossing_answer a =
-        nd.node_type == open_bridge ? bridge_opening(ns, jc, nd, ib, *w, known, flags) : culvert_standin(call);
+        nd.node_type == open_bridge ? bridge_opening(ns, jc, nd, ib, *w, known, flags)
+                                    : culvert_node(call, *w->in_us, *w->in_ds, *w->o_ds);
 
     if (!is_sub) {
         // Supercritical: section 4 at the crossing's energy.
@@ -396,7 +400,7 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
         hydpar(k.is_ws ? k.value : a.wsel, s1.nd.q, *s1.xs, s1.xc, *s1.o);
         known = calc = s1.o->hp;
     } else {
-        section_at_energy(true, k.is_eg ? k.value : a.eg, s1, known, calc, flags);
+        section_at_energy(true, k.is_eg ? k.value : a.eg, s1, known, calc, flags, a.ws_floor);
     }
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
     ns += node_step(nd.node_type, is_sub, a.is_contracted, false);

@@ -13,7 +13,8 @@
 //
 // Reads the node's records (node_a, ib_i_a, the sections before and after it and its two
 // internal sections, culvert groups), mod_data::wsprof (written for the computed section).
-// The bridge and culvert computations are the stand-ins of crossing_standin.h.
+// Culvert crossings are computed by culvert_node (structure_node_culvert.h), bridges by
+// bridge_opening (the bridge computations of bridge_entry.h).
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 

@@ -1,8 +1,9 @@
 // A culvert crossing and a bridge in a steady profile: the dispatcher computes the section
 // before it at the crossing's answer and the walk carries on upstream from there. Truth:
-// energy conserved across the loss-free culvert stand-in; through the bridge (energy method,
-// no contraction or expansion loss, deck out of the water) the flow stays uniform, so the
-// energy falls by the bed slope times the 400 ft between the sections on either side.
+// through the bridge (energy method, no contraction or expansion loss, deck out of the
+// water) the flow stays uniform, so the energy falls by the bed slope times the 400 ft
+// between the sections on either side; a culvert crossing raises the energy (its values are
+// checked by hand in tests/validation/test_culvert_plan.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_test_plans.h"
+#include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {
@@ -50,6 +52,7 @@ void check_crossing(const std::string& type, int code) {
         steady_test::run_plan(crossing_plan(type), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
+            c_job_setup();
         });
     }
     int32_t n = 0;
@@ -59,10 +62,13 @@ void check_crossing(const std::string& type, int code) {
     const wsprof& up = steady_test::mix_at(n - 1);
     const wsprof& dn = steady_test::mix_at(n + 1);
     ASSERT_TRUE(is_defined(dn.egl));
-    // within the 0.01 ft tolerance of the search for the water surface of an energy (the
-    // bridge: 0.02 ft, its standard steps' tolerance included)
-    const double loss = type == "bridge" ? 0.001 * 400 : 0.0;
-    EXPECT_ABS(up.egl - dn.egl, loss, type == "bridge" ? 0.02 : 0.01) << "energy lost across the crossing";
+    if (type == "bridge") {
+        // within the tolerance of the search for the water surface of an energy, 0.02 ft with
+        // the bridge's standard steps
+        EXPECT_ABS(up.egl - dn.egl, 0.001 * 400, 0.02) << "energy lost across the bridge";
+    } else {
+        EXPECT_GT(up.egl, dn.egl + 0.01) << "energy lost through the culvert";
+    }
     EXPECT_GT(up.wsel, steady_test::invert_at(n - 1));
     // The walk went on upstream of section 1.
     EXPECT_TRUE(is_defined(steady_test::ws_at(n - 2)));

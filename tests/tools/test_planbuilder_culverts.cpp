@@ -1,9 +1,12 @@
 // Culvert crossings written by the plan builder read back through the engine's reader,
 // field by field against the description: one group of each of the nine barrel shapes
-// (fill, bottom n, control option and tolerance included) under a road weir, and flap
+// (fill, bottom n, control option and tolerance included) under a road weir whose crest is
+// the ground of the crossing's internal sections, and flap
 // gates on the culverts of an inline structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "state/xs_record.h"
 #include "tools/engine_read.h"
 #include "tools/network_descriptions.h"
 
@@ -85,6 +89,21 @@ TEST(PlanBuilderCulverts, NineShapesReadBackFieldByField) {
                               {"culverts", cs}}));
     using wep::mod_data::clvrt_i_a;
     using wep::mod_data::cuv_i_a;
+    // The crossing's two internal sections carry the road: the channel (invert near 99) is
+    // filled up to the crest at 105 across the crest's 0..40 ft.
+    int faces = 0;
+    for (int n = 1; n <= wep::mod_data::node_a.ubound(); ++n) {
+        const wep::node& nd = wep::mod_data::node_a(n);
+        if (nd.node_type != 2) continue;
+        for (int j = 0; j < 2; ++j, ++faces) {
+            auto xs = std::make_unique<wep::xs_i>();
+            wep::md_nxs_i(n, nd.nxs + j, *xs);
+            float low = 1e30f;
+            for (int k = 1; k <= xs->se.num; ++k) low = std::min(low, xs->se.el(k));
+            EXPECT_FLOAT_EQ(low, 105.0f) << "face " << j;
+        }
+    }
+    EXPECT_EQ(faces, 2);
     ASSERT_GE(cuv_i_a.ubound(), 1);
     const wep::cuv_i& c = cuv_i_a(1);
     ASSERT_EQ(c.num_clv, 9);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "structures/culvert_entry_fixture.h"
+#include "validation/culvert_equations.h"
 #include "test_util.h"
 
 namespace wep {
@@ -21,38 +22,7 @@ namespace {
 
 using test::culvert_crossing;
 using test::make_group;
-
-constexpr double g_acc = 32.174;
-
-struct section_values {
-    double a, t, p;  // area, top width, wetted perimeter
-};
-// Open circle of diameter d at depth y.
-section_values circle(double d, double y) {
-    const double r = d / 2, th = 2 * std::acos(1 - y / r);
-    return {r * r * (th - std::sin(th)) / 2, 2 * std::sqrt(y * (d - y)), r * th};
-}
-// Critical specific energy Hc = yc + Q^2 / (2 g A^2) by bisection on Q^2 T = g A^3.
-double critical_energy_circle(double q, double d) {
-    double lo = 1e-4, hi = d * 0.9999;
-    for (int i = 0; i < 200; ++i) {
-        const double y = 0.5 * (lo + hi);
-        const section_values s = circle(d, y);
-        (q * q * s.t > g_acc * s.a * s.a * s.a ? lo : hi) = y;
-    }
-    const double y = 0.5 * (lo + hi), a = circle(d, y).a;
-    return y + q * q / (2 * g_acc * a * a);
-}
-
-// Chart equations: form 1 unsubmerged HW = Hc + (K X^M + Ks S) D; submerged
-// HW = (c X^2 + Y + Ks S) D; a straight line between X = 3.5 and 4.0.
-double chart_headwater(double x, double d, double s, double hc, double k, double m, double c, double yy) {
-    const double ks = -0.5;
-    const double hu = hc + (k * std::pow(x, m) + ks * s) * d, hs = (c * x * x + yy + ks * s) * d;
-    if (x <= 3.5) return hu;
-    if (x >= 4.0) return hs;
-    return hu + (hs - hu) * (x - 3.5) / 0.5;
-}
+using namespace test::culvert_equations;
 
 TEST(CulvertValidation, InletControlChartEquations) {
     struct barrel { int shape; float rise, span; int chart, scale; double k, m, c, y; };
@@ -83,10 +53,7 @@ TEST(CulvertValidation, OutletControlFullBarrel) {
         auto k = std::make_unique<culvert_crossing>(97.0f, 130.0f);
         k->add_group(make_group(2, 4.0f, 6.0f, 100.0f, 100.0f, 99.8f));
         const float eg = k->run(q, 105.0f);
-        const double v = q / 24.0, hv = v * v / (2 * g_acc), r = 24.0 / 20.0;
-        const double hf = std::pow(0.013 * v, 2) * 100.0 / (std::pow(1.486, 2) * std::pow(r, 4.0 / 3.0));
-        const double vh_ds = k->known.vhead;
-        const double head = 0.5 * hv + 1.0 * (hv - vh_ds) + hf;
+        const double head = full_barrel_head(q, 24.0, 24.0 / 20.0, 100.0, 0.013, 0.5, 1.0, k->known.vhead);
         EXPECT_EQ(k->gc[0].control_used, 2) << q;
         EXPECT_REL(eg - k->known.eg, head, 0.01) << q;
     }

@@ -24,12 +24,14 @@
 // Choices where the layouts leave the writer free: the inline structure's weir crest
 // is the second station-elevation set of its cross section, and the internal sections
 // of culvert crossings and bridges carry it too (the reader keeps only their ground);
+// the ground of a culvert crossing's internal sections is raised to the road crest;
 // culvert switches written in real fields are 1. (on) and 0. (off); the station count
 // of a gate group is written as a real; structure node lines carry no reach lengths.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
@@ -96,6 +98,43 @@ void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, con
     }
     const PropertyTable pt = property_table(x, table);
     g.add(Line().r(pt.dz).r(0).i(pt.np));
+}
+
+// Elevation of a station-elevation line at sta (the lowest where the line is vertical, so
+// that a crest's end walls do not raise the ground at their station); nothing outside its
+// station range.
+std::optional<double> line_at(const std::vector<GroundPoint>& pts, double sta) {
+    std::optional<double> z;
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+        const GroundPoint &a = pts[k], &b = pts[k + 1];
+        if (sta < a.sta || sta > b.sta) continue;
+        const double e = b.sta > a.sta ? a.elev + (b.elev - a.elev) * (sta - a.sta) / (b.sta - a.sta)
+                                       : std::min(a.elev, b.elev);
+        z = z ? std::min(*z, e) : e;
+    }
+    return z;
+}
+
+// A culvert crossing's internal section: the section with the road embankment on it, its
+// ground raised to the road crest wherever the crest spans (the culvert computations take
+// the internal section's ground as the road).
+CrossSection road_section(const CrossSection& x, const std::vector<GroundPoint>& crest) {
+    CrossSection r = x;
+    r.points.clear();
+    const double first = x.points.front().sta, last = x.points.back().sta;
+    std::vector<GroundPoint> pts = x.points;
+    for (const GroundPoint& c : crest)
+        if (c.sta > first && c.sta < last) pts.push_back({c.sta, -std::numeric_limits<double>::infinity()});
+    std::stable_sort(pts.begin(), pts.end(), [](const GroundPoint& a, const GroundPoint& b) { return a.sta < b.sta; });
+    for (const GroundPoint& p : pts) {
+        const double ground = std::isinf(p.elev) ? *line_at(x.points, p.sta) : p.elev;
+        const std::optional<double> top = line_at(crest, p.sta);
+        const GroundPoint q{p.sta, top ? std::max(ground, *top) : ground};
+        // A wall the road buries, or a crest point on a ground point, gives one point.
+        if (!r.points.empty() && r.points.back().sta == q.sta && r.points.back().elev == q.elev) continue;
+        r.points.push_back(q);
+    }
+    return r;
 }
 
 void weir_record(Lines& g, const Weir& w, GeometryTotals& tot) {
@@ -225,9 +264,9 @@ void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double d
     }
 }
 
-// The top of road over a section: its ground left of the deck weir's crest, the crest,
-// its ground right of the crest.
-CrossSection road_section(const CrossSection& x, const std::vector<GroundPoint>& crest) {
+// The top of road over a bridge section: its ground left of the deck weir's crest, the
+// crest, its ground right of the crest.
+CrossSection bridge_road_section(const CrossSection& x, const std::vector<GroundPoint>& crest) {
     CrossSection r = x;
     r.points.clear();
     for (const auto& p : x.points)
@@ -404,6 +443,9 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 if (nd.type == node_type_bridge) {
                     // A bridge's internal sections are its top of road (the deck weir's
                     // profile): the bridge computation takes their ground as the high chord.
+                    xs_records(g, bridge_road_section(up, s.weir.crest), d.table, &s.weir.crest, tot);
+                    xs_records(g, bridge_road_section(dn, s.weir.crest), d.table, &s.weir.crest, tot);
+                } else if (nd.type == node_type_culvert) {
                     xs_records(g, road_section(up, s.weir.crest), d.table, &s.weir.crest, tot);
                     xs_records(g, road_section(dn, s.weir.crest), d.table, &s.weir.crest, tot);
                 } else {

@@ -1,10 +1,7 @@
-// Stand-in for the culvert computation of a crossing until that subsystem exists: the
-// crossing passes its flow without loss of energy.
+// The call and answer of a crossing computation (bridge or culvert) at a structure node.
 //
-//   culvert_standin  upstream energy of the culvert groups of a node for a total flow
-//
-// It takes the opening's flow, the run-control record, the structure node, the sections
-// on either side and the known block of the opening, as the computation it stands for.
+// A crossing computation takes the opening's flow, the run-control record, the structure
+// node, the sections on either side and the known block of the opening.
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 
@@ -25,8 +22,9 @@ struct crossing_answer {
     float eg = 0.0f;          // energy of the computed side (ft)
     float wsel = undefined;   // water surface there (ft; undefined: found from the energy)
     bool is_contracted = false;  // the answer lies at the approach section
+    // Road threshold of the search for the water surface of the energy (ft; -3.4e38: none):
+    // with several water surfaces for the energy the search takes the one above it.
+    float ws_floor = -undefined;
 };
-
-crossing_answer culvert_standin(const crossing_call& call);
 
 }  // namespace wep

@@ -1,0 +1,94 @@
+// A culvert crossing computed at a structure node of the steady profile.
+#include "structures/structure_node_culvert.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "model_services/xs_elev_summary.h"
+#include "state/bridge_culvert_weir.h"
+#include "state/mod_data.h"
+#include "structures/culvert_entry.h"
+
+namespace wep {
+
+namespace {
+
+// Working records of one crossing computation (large records on the heap).
+struct culvert_work {
+    cuv_i ci;
+    cuv_c x;
+    c_out_words out;
+    std::array<clvrt_i, 10> gi{};
+    std::array<clvrt_c, 10> gc{};
+    std::array<clvrt_o, 10> go{};
+    std::unique_ptr<xs_o> o_ds = std::make_unique<xs_o>();
+    std::unique_ptr<xs_o> o_ds_saved = std::make_unique<xs_o>();
+    crit_o co_2;
+    weir_i w;
+    c_weir_tail wt;
+    c_weir_o wo;
+    wsprof mix;
+};
+
+// Lowest flowing ground of a section over its whole width (ft).
+float lowest_flowing(xs_i& xs) {
+    elmin e;
+    se_elmin(xs, -1.0e38f, 1.0e38f, e);
+    return e.w(elpos::el_min_q);
+}
+
+}  // namespace
+
+ib_cuv culvert_slot(const ib_i& ib) {
+    ib_cuv key = ib.cuv_slot(1);
+    key.nweir = mod_data::cuv_i_a(key.ncuv).nweir;
+    return key;
+}
+
+crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds, const xs_o& o_ds) {
+    const job_c& jc = *call.jc;
+    const node& nd = *call.nd;
+    step_recs& s1 = *call.sec_us;
+    step_recs& s4 = *call.sec_ds;
+    auto w = std::make_unique<culvert_work>();
+
+    ib_i ib;
+    md_ib(nd.ib_pt, ib);
+    Fixed1<clvrt_i, 10> groups;
+    md_cuv_w(culvert_slot(ib), w->ci, groups, w->w);
+    for (int k = 1; k <= 10; ++k) w->gi[static_cast<std::size_t>(k - 1)] = groups(k);
+
+    // The opening's lowest flowing elevation: the higher of the two internal sections'; for
+    // the road weir at least the weir's own lowest elevation when it has one.
+    const float el_low = std::max(lowest_flowing(in_us), lowest_flowing(in_ds));
+    w->ci.el_flow_min = el_low;
+    w->ci.el_weir_min = w->w.is_el_min_weir ? std::max(el_low, w->w.el_min_weir) : el_low;
+
+    cuv_c& x = w->x;
+    x.is_subcrt = jc.is_subcritical;
+    x.is_reverse = false;
+    if (s4.ss.w3 > 0.0f) x.eg_tol = 3.0f * s4.ss.w3;
+    if (s4.ss.num_trials > 0) x.n_split_max = s4.ss.num_trials;
+
+    *w->o_ds = o_ds;
+    hyd_pr known = *call.known;
+    float q = call.q;
+    float eg = undefined;
+    bool is_ws = false;
+    flag_set flags;
+    culvert(q, jc, nd, known, w->ci, x, w->out, w->gi, w->gc, w->go, *s1.xs, *s4.xs, in_us, *s1.o, *w->o_ds,
+            *w->o_ds_saved, s1.cc, s1.co, w->co_2, w->w, w->wt, w->wo, w->mix, eg, is_ws, flags);
+
+    crossing_answer a;
+    a.eg = eg;
+    if (jc.is_subcritical) {
+        a.ws_floor = el_low;
+    } else if (is_defined(w->o_ds->hp.wsel)) {
+        // Supercritical: the crossing leaves its answer in section 4's block.
+        a.wsel = w->o_ds->hp.wsel;
+    }
+    return a;
+}
+
+}  // namespace wep
