@@ -302,6 +302,29 @@ void check_junction_links(const job_c& job) {
     }
 }
 
+// A reach end that the geometry file puts at a storage area takes its boundary rows from
+// that storage area: the table file must connect the end to one (reach 0 and a storage-area
+// number), or the rows would read a storage area that does not exist.
+void check_storage_ends(const job_c& job) {
+    const int32_t reaches = std::min<int32_t>(job.num_reach, mod_data::reach.ubound());
+    const auto stored = [&](const Array1<int32_t>& count, const Array2<int32_t>& reach, const Array2<int32_t>& point,
+                            int32_t r) {
+        return r <= count.ubound() && r <= reach.ubound(2) && count(r) >= 1 && reach(1, r) == 0 &&
+               point(1, r) >= 1 && point(1, r) <= job.num_store;
+    };
+    for (int32_t r = 1; r <= reaches; ++r) {
+        const ::wep::reach& rc = mod_data::reach(r);
+        const std::string name =
+            "reach " + std::to_string(r) + " (" + rtrim(rc.river_name) + " " + rtrim(rc.reach_name) + ")";
+        if (rc.is_store_us && !stored(mod_cbnd::nnucon, mod_cbnd::irucon, mod_cbnd::nucon, r))
+            refuse(file_set::names.geometry, "reach records",
+                   "the upstream end of " + name + " is at a storage area, but the table file connects it to none");
+        if (rc.is_store_ds && !stored(mod_cbnd::nndcon, mod_cbnd::irdcon, mod_cbnd::ndcon, r))
+            refuse(file_set::names.geometry, "reach records",
+                   "the downstream end of " + name + " is at a storage area, but the table file connects it to none");
+    }
+}
+
 void check_time_step() {
     const std::string& un = file_set::names.unsteady;
     const double dt = c_job_cont.dt_sec;
@@ -412,6 +435,7 @@ void check_plan_consistency() {
     check_loss_coefficients();
     check_nodes_in_reaches(job);
     check_junction_links(job);
+    check_storage_ends(job);
     check_time_step();
     check_flow_distribution();
     check_iteration_settings();
