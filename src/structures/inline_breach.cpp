@@ -9,13 +9,12 @@
 #include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "structures/lateral_weir_breach.h"
 #include "structures/weir_flow.h"
 
 namespace wep {
 
 namespace {
-
-bool is_sloped(float s) { return s > 0.0f && s < 1.0e38f; }
 
 void outline_add(se_line& o, float x, float y) {
     ++o.num;
@@ -68,43 +67,13 @@ void wi_lev_breach(const i_weir_i& iw, iw_flow_c& c, weir_i& w, xs_i& xs) {
     if (br.is_piping) return;
 
     const float top = *std::max_element(&crest.el(1), &crest.el(1) + crest.num) + 1.0f;
-    const float bot = br.elev, v = top - bot;
-    const float x_ll = br.sta_cl - 0.5f * br.width, x_lr = br.sta_cl + 0.5f * br.width;
-    const float s_l = is_sloped(br.ss_left) ? br.ss_left : 0.0f, s_r = is_sloped(br.ss_right) ? br.ss_right : 0.0f;
-    const float x_ul = x_ll - s_l * v, x_ur = x_lr + s_r * v;
-    const float x0 = crest.sta(1), xn = crest.sta(crest.num);
-
+    const float bot = br.elev;
+    // The outline with walls where a side does not slope.
+    const lw_breach_shape shape{br.width, bot, is_breach_slope(br.ss_left) ? br.ss_left : 0.0f,
+                                is_breach_slope(br.ss_right) ? br.ss_right : 0.0f};
     se_line outline;
-    if (x0 >= x_ll) {
-        outline_add(outline, x0, top);
-        outline_add(outline, x0, bot);
-    } else if (x_ul >= x0) {
-        outline_add(outline, x0, top);
-        outline_add(outline, x_ul, top);
-        outline_add(outline, x_ll, bot);
-    } else if (is_sloped(br.ss_left)) {
-        outline_add(outline, x0, bot + (x_ll - x0) / br.ss_left);
-        outline_add(outline, x_ll, bot);
-    } else {
-        outline_add(outline, x0, top);
-        outline_add(outline, x_ll, top);
-        outline_add(outline, x_ll, bot);
-    }
-    if (x_lr >= xn) {
-        outline_add(outline, xn, bot);
-        outline_add(outline, xn, top);
-    } else if (xn >= x_ur) {
-        outline_add(outline, x_lr, bot);
-        outline_add(outline, x_ur, top);
-        outline_add(outline, xn, top);
-    } else if (is_sloped(br.ss_right)) {
-        outline_add(outline, x_lr, bot);
-        outline_add(outline, xn, bot + (xn - x_lr) / br.ss_right);
-    } else {
-        outline_add(outline, x_lr, bot);
-        outline_add(outline, x_lr, top);
-        outline_add(outline, xn, top);
-    }
+    breach_outline(crest.sta(1), crest.sta(crest.num), top, br.sta_cl, shape,
+                   [&](float x, float y) { outline_add(outline, x, y); });
 
     se_line lowered;
     linehigh(crest, outline, false, lowered);

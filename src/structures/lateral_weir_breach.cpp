@@ -8,14 +8,6 @@
 namespace wep {
 namespace {
 
-bool is_slope(float ss) { return ss > 0.0f && ss < 1.0e38f; }
-
-void put(lat_profile& line, int& n, float x, float y) {
-    ++n;
-    line.sta_a(n) = x;
-    line.elev_a(n) = y;
-}
-
 // A copy of `src` in a profile with room for `spare` more points.
 void copy_with_room(const lat_profile& src, int spare, float shift, lat_profile& dst) {
     const int n = src.num_pt;
@@ -36,40 +28,12 @@ void lw_lev_breach_se(float sta_l, float sta_r, float el_top, float sta_cl, cons
     line.sta_a.allocate(1, 6);
     line.elev_a.allocate(1, 6);
     line.num_alloc = 6;
-    const float ll = sta_cl - 0.5f * s.width, lr = sta_cl + 0.5f * s.width;
-    const float dv = el_top - s.el_bot;
-    const float ul = ll - s.ss_l * dv, ur = lr + s.ss_r * dv;
     int n = 0;
-    if (sta_l >= ll) {
-        put(line, n, sta_l, el_top);
-        put(line, n, sta_l, s.el_bot);
-    } else if (ul >= sta_l) {
-        put(line, n, sta_l, el_top);
-        put(line, n, ul, el_top);
-        put(line, n, ll, s.el_bot);
-    } else if (is_slope(s.ss_l)) {
-        put(line, n, sta_l, s.el_bot + (ll - sta_l) / s.ss_l);
-        put(line, n, ll, s.el_bot);
-    } else {
-        put(line, n, sta_l, el_top);
-        put(line, n, ll, el_top);
-        put(line, n, ll, s.el_bot);
-    }
-    if (lr >= sta_r) {
-        put(line, n, sta_r, s.el_bot);
-        put(line, n, sta_r, el_top);
-    } else if (sta_r >= ur) {
-        put(line, n, lr, s.el_bot);
-        put(line, n, ur, el_top);
-        put(line, n, sta_r, el_top);
-    } else if (is_slope(s.ss_r)) {
-        put(line, n, lr, s.el_bot);
-        put(line, n, sta_r, s.el_bot + (sta_r - lr) / s.ss_r);
-    } else {
-        put(line, n, lr, s.el_bot);
-        put(line, n, lr, el_top);
-        put(line, n, sta_r, el_top);
-    }
+    breach_outline(sta_l, sta_r, el_top, sta_cl, s, [&](float x, float y) {
+        ++n;
+        line.sta_a(n) = x;
+        line.elev_a(n) = y;
+    });
     line.num_pt = n;
 }
 

@@ -25,6 +25,50 @@ struct lw_breach_shape {
     float ss_r = 0.0f;
 };
 
+// A side slope that slopes (a wall otherwise).
+inline bool is_breach_slope(float ss) { return ss > 0.0f && ss < 1.0e38f; }
+
+// The points of the outline of a trapezoidal opening centred at sta_cl, from sta_l to sta_r,
+// with shoulders at el_top, each handed to put(station, elevation) in order (at most six):
+// the left end (at the shoulder, or on the side slope where the slope meets it), the
+// bottom corners, the right end. The inline and the lateral breach both cut this outline.
+template <class Put>
+void breach_outline(float sta_l, float sta_r, float el_top, float sta_cl, const lw_breach_shape& s, Put put) {
+    const float ll = sta_cl - 0.5f * s.width, lr = sta_cl + 0.5f * s.width;
+    const float dv = el_top - s.el_bot;
+    const float ul = ll - s.ss_l * dv, ur = lr + s.ss_r * dv;
+    if (sta_l >= ll) {
+        put(sta_l, el_top);
+        put(sta_l, s.el_bot);
+    } else if (ul >= sta_l) {
+        put(sta_l, el_top);
+        put(ul, el_top);
+        put(ll, s.el_bot);
+    } else if (is_breach_slope(s.ss_l)) {
+        put(sta_l, s.el_bot + (ll - sta_l) / s.ss_l);
+        put(ll, s.el_bot);
+    } else {
+        put(sta_l, el_top);
+        put(ll, el_top);
+        put(ll, s.el_bot);
+    }
+    if (lr >= sta_r) {
+        put(sta_r, s.el_bot);
+        put(sta_r, el_top);
+    } else if (sta_r >= ur) {
+        put(lr, s.el_bot);
+        put(ur, el_top);
+        put(sta_r, el_top);
+    } else if (is_breach_slope(s.ss_r)) {
+        put(lr, s.el_bot);
+        put(sta_r, s.el_bot + (sta_r - lr) / s.ss_r);
+    } else {
+        put(lr, s.el_bot);
+        put(lr, el_top);
+        put(sta_r, el_top);
+    }
+}
+
 // Outline of an opening centred at sta_cl, from sta_l to sta_r, with shoulders at el_top.
 void lw_lev_breach_se(float sta_l, float sta_r, float el_top, float sta_cl, const lw_breach_shape& s,
                       lat_profile& line);
