@@ -62,6 +62,16 @@ struct q2d_area_state {
     double compute1d_time_beg = q2d_unset, compute1d_time_end = q2d_unset;  // last 1D connection step
     float hdf_ws_max = -q2d_unset, hdf_ws_min = q2d_unset, hdf_net_flow_max = -q2d_unset;
     double vol_in = 0.0, vol_out = 0.0, vol_reach_in = 0.0, vol_reach_out = 0.0;  // ft^3
+    bool is_vol_short = false;          // a structure drew more than a cell held in the last solve
+    int32_t iter_max = 0;               // largest iteration count of the time step (iterations - 1)
+    int32_t err_cell = 0;               // cell of err_max
+    double err_max = 0.0;               // trimmed correction of the latest non-converged 2D step (ft)
+    int32_t conv_status = 0;            // last 2D step: 0 converged, 1 not, 2 best iterate restored,
+                                        // 3 restored and trimmed correction differs, 4 trimmed differs
+    float courant_max = 0.0f;           // largest Courant number of the time step
+    int32_t courant_max_face = 0;       // its face (travel-time method)
+    int32_t courant_max_cell = 0;       // its cell (residence-time method)
+    std::vector<std::vector<float>> stage_line_ws_a;  // per stage line: the stage given at each face (ft)
 };
 
 struct q2d_run_settings {
@@ -93,6 +103,11 @@ struct q2d_reach_end {
     std::vector<int32_t> link_cell;     // its boundary cells
     std::vector<int32_t> link_face;     // its faces, parallel to link_cell
     float q_bc = q2d_unset;             // flow at the end (unset above 1e38)
+    std::vector<float> sta;             // downstream end: stations of the line's face points in
+                                        // the end section's stationing (link_cell.size() + 1)
+    float wsel_warmup = q2d_unset;      // upstream end: base stage of the warm-up blend
+    std::vector<float> q_slice;         // downstream end: flow given to each interval's cell, into the area
+    std::vector<float> vel_slice;       // downstream end: slice velocity given with it
 };
 
 struct q2d_reach_link {
@@ -101,6 +116,7 @@ struct q2d_reach_link {
     bool is_q_ic_user = false;          // a starting flow is given for the reach
     float q_ic_user = 0.0f;
     int32_t node_us = 0;                // node of the first cross section
+    int32_t node_ds = 0;                // node of the last cross section
 };
 
 struct q2d_outlet_cells {

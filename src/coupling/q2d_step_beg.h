@@ -1,0 +1,63 @@
+// Boundary values of a 2D area at the start of each 2D step of the time loop.
+//
+//   q2d_solve_area_beg(dt, r, a, st, hydros, links, s, slices, fraction)
+//       clears the flow values, keeps the cells' minimum water surfaces (outside warm-up),
+//       rains on every real cell (outside warm-up), then adds the lateral structures, pump
+//       stations, normal-depth slopes, reach ends and flow and stage hydrographs, with the
+//       volume of each into the area's accounting; marks the area wet when water arrives
+//   q2d_solve_area_beg_pump(a, st, links, int_flow)
+//       pump flows as internal-flow values: taken out of the intake cell, put into the
+//       outlet cell (which marks the area wet); only positive flows
+//   q2d_solve_area_beg_reach(a, st, dt, r, links, s, slices, lists)
+//       an upstream reach end gives its linked cells the theta-weighted 1D stage (blended
+//       with the warm-up base stage during a ramped warm-up); a downstream end spreads its
+//       theta-weighted 1D flow over the cells along its line, slice by slice of its cross
+//       section, and counts its volume as reach inflow or outflow
+//   q2d_slice_stations(ls, rs, line_sta, nl)   the slice stations of a reach end: the section
+//       ends and the line stations strictly between them (0.001 ft apart from the ends), at
+//       most nl line stations examined
+//   q2d_slice_cells(ls, rs, line_sta, nl, num_slice, num_link)   the line interval that
+//       receives each slice: the interval holding ls, the next ones in order, the interval
+//       holding rs for the last slice (clamped to the line's intervals)
+//
+// The lists follow the solver's sign rule: a flow value is positive out of the area (an
+// inflow is stored negated, and its velocity too). Hydrograph values at a 2D step ending
+// at part f of the 1D step are f x end + (1 - f) x begin.
+// A single slice gives the flow once, to the interval holding the section's left end.
+// Module data read: mod_time (step begin, warm-up blend), mod_ccomp (z, dz, q, dq),
+// mod_tepo::node2ics, c_job_cont.theta, mod_pump::pump_c_a; written: mod_q2d::is_q2d_wet.
+// Units: ft, s, ft^3/s; volumes ft^3; times of minima in days.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/array.h"
+#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_step_standin.h"
+#include "solver/q2d_region.h"
+#include "state/q2d_area.h"
+#include "state/unsteady_series.h"
+
+namespace wep {
+
+// The value lists of a region for one step; a kind without cells has an empty view.
+struct q2d_step_lists {
+    hydraulicsetup::ValueView ext_flow, int_flow, stage, qv_flow, qv_vel;
+};
+q2d_step_lists q2d_step_lists_of(solverregion2d::SolverRegion2D& r);
+
+void q2d_solve_area_beg(double dt, solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st,
+                        Array1<hydro>& hydros, q2d_links& links, const q2d_run_settings& s,
+                        const q2d_section_slices& slices, float fraction);
+void q2d_solve_area_beg_pump(const q2d_area& a, q2d_area_state& st, const q2d_links& links,
+                             hydraulicsetup::ValueView int_flow, const solverregion2d::SolverRegion2D& r);
+void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, solverregion2d::SolverRegion2D& r,
+                              q2d_links& links, const q2d_run_settings& s, const q2d_section_slices& slices,
+                              const q2d_step_lists& v);
+
+std::vector<float> q2d_slice_stations(float ls, float rs, const std::vector<float>& line_sta, int32_t nl);
+std::vector<int32_t> q2d_slice_cells(float ls, float rs, const std::vector<float>& line_sta, int32_t nl,
+                                     int32_t num_slice, int32_t num_link);
+
+}  // namespace wep

@@ -1,0 +1,190 @@
+// Diagnostics, running extremes and face bed shear of a 2D step; see q2d_step_end.h.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "coupling/q2d_step_end.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "services/store_wrappers.h"
+#include "solver/grid_bath_state.h"
+#include "state/fv_settings.h"
+#include "state/mod_time.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+using solverregion2d::SolverRegion2D;
+
+namespace {
+bool is_first_instability = true;  // no area has gone unstable yet in this run
+WEP_KEEP_INITIAL(is_first_instability);
+
+float days(float hours) { return hours / 24.0f; }
+bool outside_warmup() { return mod_time::time_step_end >= 0.0f; }
+}  // namespace
+
+void q2d_step_instability(const q2d_area& a, const q2d_area_state& st, int32_t num_cell) {
+    const long n = std::min<long>(num_cell, st.cell_ws_a.size());
+    for (long i = 1; i <= n && is_first_instability; ++i) {
+        if (!jov_isnan(st.cell_ws_a(i))) continue;
+        mod_misc::is_unstable = true;
+        mod_misc::time_unstable = mod_time::time_step_beg;
+        std::string stamp;
+        hours_date_to_timestamp(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg,
+                                mod_time::d_hour_of_day_beg, stamp);
+        for (int k = 1; k <= mod_writ::line_a_count; ++k) mod_writ::line_a(k) = "";
+        mod_writ::line_a(1) = "FONT= RED LARGE";
+        mod_writ::line_a(3) = "2D flow went unstable ";
+        mod_writ::mwr_line(4);
+        mod_writ::line_a(1) = "FONT= RED";
+        mod_writ::line_a(2) = "2D flow area " + blank_controls(rtrim(a.name)) + "  at " + rtrim(stamp);
+        mod_writ::line_a(3) = "";
+        mod_writ::mwr_line(3);
+        is_first_instability = false;
+    }
+}
+
+void q2d_step_courant(double dt, SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s,
+                      const q2d_engine_step& eng) {
+    if (s.is_courant_travel_time) {
+        const long nf = std::min({st.face_vel_a.size(), eng.face_vx2.extent(2), eng.face_vy2.extent(2),
+                                  st.face_dist_a.size()});
+        for (int32_t f = 1; f <= nf; ++f) {
+            const bool has_xy = f <= st.face_vx_a.size() && f <= st.face_vy_a.size();
+            if (!(eng.face_vx2(1, f) == eng.face_vx2(2, f))) {  // a dry interior face (or NaN)
+                if (has_xy) st.face_vx_a(f) = st.face_vy_a(f) = 0.0f;
+                continue;
+            }
+            const float vx = static_cast<float>(eng.face_vx2(1, f)), vy = static_cast<float>(eng.face_vy2(1, f));
+            if (has_xy) {
+                st.face_vx_a(f) = vx;
+                st.face_vy_a(f) = vy;
+            }
+            const float speed = std::sqrt(vx * vx + vy * vy);
+            const float d = st.face_dist_a(f);
+            const float c = d > 0.0f && d < 1.0e38f ? static_cast<float>(static_cast<double>(speed) * dt / d) : 0.0f;
+            if (f <= st.face_courant_max_a.size() && c > st.face_courant_max_a(f) && outside_warmup()) {
+                st.face_courant_max_a(f) = c;
+                st.face_courant_max_time_a(f) = days(mod_time::time_step_end);
+            }
+            if (c > st.courant_max) {
+                st.courant_max = c;
+                st.courant_max_face = f;
+            }
+        }
+    }
+    if (s.is_courant_residence_time) {
+        gridbathstate::updatecellstate(r.cell_bath, r.wsel);
+        const gridgeometry::GridGeometry& g = r.geometry.grid;
+        const bool flows = st.face_flow_a.size() > 0;
+        for (int32_t ic = 1; ic <= std::min<long>(st.num_cell_interior, r.cell_bath.cellvol.size()); ++ic) {
+            float out = 0.0f;
+            const auto faces = gridgeometry::getccwfacesaroundcell(g, ic);
+            const auto signs = gridgeometry::getccwfaceoriensaroundcell(g, ic);
+            for (int32_t k = 1; flows && k <= gridgeometry::getnumfacesaroundcell(g, ic); ++k) {
+                const float qf = -static_cast<float>(signs(k)) * st.face_flow_a(faces(k));  // into ic
+                if (qf < 0.0f) out -= qf;
+            }
+            const float vol = static_cast<float>(r.cell_bath.cellvol(ic));
+            float c = 0.0f;
+            if (vol > 0.0f && out > 0.0f) {
+                const float drain = vol / out;
+                c = static_cast<float>(dt / drain);
+                if (c > st.courant_max) {
+                    st.courant_max = c;
+                    st.courant_max_cell = ic;
+                }
+            }
+            if (ic <= st.cell_courant_max_a.size() && c > st.cell_courant_max_a(ic) && outside_warmup()) {
+                st.cell_courant_max_a(ic) = c;
+                st.cell_courant_max_time_a(ic) = days(mod_time::time_step_end);
+            }
+        }
+    }
+}
+
+void q2d_step_convergence(const SolverRegion2D& r, const q2d_area& a, q2d_area_state& st) {
+    const solverconvergence::SolverConvergence& cv = r.convergence;
+    st.conv_status = 0;
+    if (cv.not_converged && cv.outer_cell > 0) {
+        st.err_max = cv.outer_correction_trimmed;
+        st.err_cell = cv.outer_cell;
+        st.conv_status = cv.restored ? (cv.trimmed_differs ? 3 : 2) : (cv.trimmed_differs ? 4 : 1);
+        const float ratio = static_cast<float>(st.err_max / a.ws_tol);
+        if (ratio > mod_q2d::q2d_err_ratio) {
+            mod_q2d::q2d_err_ratio = ratio;
+            mod_q2d::q2d_err = st.err_max;
+            mod_q2d::q2d_err_nqd = a.nqd;
+            mod_q2d::q2d_err_cell = st.err_cell;
+        }
+        if (ratio >= 1.0f && st.err_cell <= st.cell_max_iter_count_a.size())
+            st.cell_max_iter_count_a(st.err_cell) += 1;
+    }
+    const int32_t it = cv.num_iter - 1;
+    if (it > st.iter_max) {
+        st.iter_max = it;
+        mod_q2d::q2d_iter = std::max(mod_q2d::q2d_iter, it);
+    }
+}
+
+void q2d_step_ws_extremes(q2d_area_state& st) {
+    const float t = days(mod_time::time_step_end);
+    const long n = std::min({st.cell_ws_a.size(), st.cell_ws_max_a.size(), st.cell_ws_min_a.size(),
+                             st.cell_ws_max_time_a.size(), st.cell_ws_min_time_a.size()});
+    for (long i = 1; i <= n; ++i) {
+        const float w = st.cell_ws_a(i);
+        if (w > st.cell_ws_max_a(i)) {
+            st.cell_ws_max_a(i) = w;
+            st.cell_ws_max_time_a(i) = t;
+        }
+        if (w < st.cell_ws_min_a(i)) {
+            st.cell_ws_min_a(i) = w;
+            st.cell_ws_min_time_a(i) = t;
+        }
+    }
+}
+
+void q2d_step_vel_extremes(q2d_area_state& st) {
+    const float t = days(mod_time::time_step_end);
+    const long n = std::min({st.face_vel_max_a.size(), st.face_vel_a.size(), st.face_vel_min_a.size(),
+                             st.face_vel_max_time_a.size(), st.face_vel_min_time_a.size()});
+    for (long f = 1; f <= n; ++f) {
+        const float v = st.face_vel_a(f);
+        if (st.face_vel_max_a(f) >= -1.0e38f) {
+            if (std::fabs(v) > std::fabs(st.face_vel_max_a(f))) {
+                st.face_vel_max_a(f) = v;
+                st.face_vel_max_time_a(f) = t;
+            }
+        } else if (std::fabs(v) > 0.0f) {
+            st.face_vel_max_a(f) = 0.0f;  // the first step with flow only arms the maximum
+        }
+        if (std::fabs(v) < std::fabs(st.face_vel_min_a(f))) {
+            st.face_vel_min_a(f) = v;
+            st.face_vel_min_time_a(f) = t;
+        }
+    }
+}
+
+void q2d_solve_shear(SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng) {
+    if (!s.is_shear || !st.is_wet || !eng.facebedshear) return;
+    if (r.control.solver_type != 1 && r.control.solver_type != 2) return;
+    const long m = st.face_shear_a.size();
+    if (m <= 0) return;
+    Array1<double> shear(m);
+    shear.fill(0.0);
+    eng.facebedshear(r, shear);
+    const float t = days(mod_time::time_step_end);
+    const long nmax = std::min({m, st.face_shear_max_a.size(), st.face_shear_max_time_a.size()});
+    for (long i = 1; i <= m; ++i) {
+        st.face_shear_a(i) = static_cast<float>(shear(i));
+        if (i <= nmax && std::fabs(st.face_shear_a(i)) > std::fabs(st.face_shear_max_a(i))) {
+            st.face_shear_max_a(i) = st.face_shear_a(i);
+            st.face_shear_max_time_a(i) = t;
+        }
+    }
+}
+
+}  // namespace wep
