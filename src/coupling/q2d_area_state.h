@@ -103,11 +103,6 @@ struct q2d_reach_end {
     std::vector<int32_t> link_cell;     // its boundary cells
     std::vector<int32_t> link_face;     // its faces, parallel to link_cell
     float q_bc = q2d_unset;             // flow at the end (unset above 1e38)
-    std::vector<float> sta;             // downstream end: stations of the line's face points in
-                                        // the end section's stationing (link_cell.size() + 1)
-    float wsel_warmup = q2d_unset;      // upstream end: base stage of the warm-up blend
-    std::vector<float> q_slice;         // downstream end: flow given to each interval's cell, into the area
-    std::vector<float> vel_slice;       // downstream end: slice velocity given with it
 };
 
 struct q2d_reach_link {
@@ -117,6 +112,11 @@ struct q2d_reach_link {
     float q_ic_user = 0.0f;
     int32_t node_us = 0;                // node of the first cross section
     int32_t node_ds = 0;                // node of the last cross section
+    float us_wsel_warmup = q2d_unset;   // upstream end: base stage of the warm-up blend
+    std::vector<float> ds_sta;          // downstream end: stations of its line's face points in the
+                                        // end section's stationing (ds.link_cell.size() + 1)
+    std::vector<float> ds_q_slice;      // downstream end: flow given to each interval's cell, into the area
+    std::vector<float> ds_vel_slice;    // downstream end: the slice velocity given with it
 };
 
 struct q2d_outlet_cells {

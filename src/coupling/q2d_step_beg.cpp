@@ -216,9 +216,9 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
         q2d_reach_end& us = rl.us;
         if (us.is_2d && us.nqd == a.nqd && unknowns_at(rl.node_us, ws, q)) {
             if (mod_time::is_ratio_warmup_flow) {
-                if (us.wsel_warmup > 1.0e38f) us.wsel_warmup = ws;
+                if (rl.us_wsel_warmup > 1.0e38f) rl.us_wsel_warmup = ws;
                 const float ratio = mod_time::ratio_warmup_flow;
-                ws = ratio * us.wsel_warmup + (1.0f - ratio) * ws;
+                ws = ratio * rl.us_wsel_warmup + (1.0f - ratio) * ws;
             }
             for (int32_t c : us.link_cell)
                 if (bottom_of(r, c) < static_cast<double>(ws)) {
@@ -232,7 +232,7 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
         const int32_t nl = std::min<int32_t>(num_link + 1, max_line_sta);
         float ls = 0.0f, rs = 0.0f;
         slices.ends(rl.node_ds, ls, rs);
-        const std::vector<float> sta = q2d_slice_stations(ls, rs, ds.sta, nl);
+        const std::vector<float> sta = q2d_slice_stations(ls, rs, rl.ds_sta, nl);
         const int32_t num_slice = static_cast<int32_t>(sta.size()) - 1;
         std::vector<float> frac(static_cast<std::size_t>(num_slice), q2d_unset), vel(frac);
         slices.split(rl.node_ds, ws, q, sta, frac, vel);
@@ -242,14 +242,14 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
             if (!(frac[k] <= 1.0e38f)) frac[k] = vel[k] = 0.0f;
         const double vol = std::fabs(static_cast<double>(q) * dt);
         (q > 0.0f ? st.vol_reach_in : st.vol_reach_out) += vol;
-        const std::vector<int32_t> cells = q2d_slice_cells(ls, rs, ds.sta, nl, num_slice, num_link);
-        ds.q_slice.resize(static_cast<std::size_t>(num_link), 0.0f);
-        ds.vel_slice.resize(static_cast<std::size_t>(num_link), 0.0f);
+        const std::vector<int32_t> cells = q2d_slice_cells(ls, rs, rl.ds_sta, nl, num_slice, num_link);
+        rl.ds_q_slice.resize(static_cast<std::size_t>(num_link), 0.0f);
+        rl.ds_vel_slice.resize(static_cast<std::size_t>(num_link), 0.0f);
         for (std::size_t k = 0; k < cells.size(); ++k) {
             const std::size_t m = static_cast<std::size_t>(cells[k] - 1);
             const float qk = q * frac[k];
-            ds.q_slice[m] = qk;
-            ds.vel_slice[m] = vel[k];
+            rl.ds_q_slice[m] = qk;
+            rl.ds_vel_slice[m] = vel[k];
             const int32_t pos = pos_of(r, ds.link_cell[m]);
             if (!s.is_vel_off) {
                 add(v.qv_flow, pos, -static_cast<double>(qk));
