@@ -384,3 +384,45 @@ TEST(Q2dStepBeg, ReachEndStageWithWarmupBlend) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cell minima at the start of a step (outside warm-up, time in days), and normal-depth
+// slopes (negated) into the friction-slope list, or the water-surface-slope list when the
+// cells were registered that way.
+TEST(Q2dStepBeg, MinimaAndNormalDepthSlopes) {
+    for (const bool ws_slope : {false, true}) {
+        Basin b;
+        q2d_area_state& st = b.st();
+        st.cell_ws_a = Array1<float>{1.0f, 2.0f, 3.0f};
+        st.cell_ws_min_a = Array1<float>{q2d_unset, 1.5f, 3.0f};
+        st.cell_ws_min_time_a = Array1<float>{0.0f, 0.5f, 0.5f};
+        const int32_t w = b.v(1, 'w');
+        b.a.bc_nd_a.allocate(1);
+        b.a.num_nd = 1;
+        b.a.is_bc_nd = true;
+        b.a.bc_nd_a(1).num = 1;
+        b.a.bc_nd_a(1).cell_a = Array1<int32_t>{w};
+        b.a.bc_nd_a(1).slope = 0.002f;
+        if (ws_slope)
+            hs::sethydraulicsextbdrygrad(b.region().setup, hs::list_of(&w, 1));
+        else
+            hs::sethydraulicsextbdryfgrad(b.region().setup, hs::list_of(&w, 1));
+        mod_time::d_time_step_beg = -3.0;  // warm-up: no minimum changes
+        b.begin();
+        EXPECT_EQ(st.cell_ws_min_a(1), q2d_unset);
+        mod_time::d_time_step_beg = 0.0;
+        b.begin();
+        mod_time::d_time_step_beg = 36.0;
+        st.cell_ws_a(1) = 0.5f;
+        st.cell_ws_a(3) = 3.0f;  // equal: keeps its time
+        b.begin();
+        EXPECT_EQ(st.cell_ws_min_a, (Array1<float>{0.5f, 1.5f, 3.0f}));
+        EXPECT_EQ(st.cell_ws_min_time_a, (Array1<float>{1.5f, 0.5f, 0.5f}));
+        const hs::ValueView slope = ws_slope ? hs::gethydraulicsextbdrygradval(b.region().setup)
+                                             : hs::gethydraulicsextbdryfgradval(b.region().setup);
+        EXPECT_DOUBLE_EQ(slope(1), -static_cast<double>(0.002f));
+    }
+}
+
+}  // namespace

@@ -474,3 +474,69 @@ TEST(Q2dStepEnd, ShearMaximumByMagnitude) {
 }
 
 }  // namespace
+
+namespace {
+
+// "HDF_EXTRA": the net flow into each cell is its source flow (the later entry of a cell
+// listed twice) plus its face flows oriented into it; face flows are velocity x area.
+// Face-point velocities: kept only where every adjacent face gives the same vector and
+// carries flow.
+TEST(Q2dStepEnd, NetCellFlowsAndFacePointVelocities) {
+    Basin b;
+    solverregion2d::SolverRegion2D& r = b.region();
+    const gridgeometry::GridGeometry& g = r.geometry.grid;
+    b.s.is_hdf_extra = b.s.is_node_x_y = true;
+    b.st().is_wet = true;
+    sized(b.st().cell_net_flow_a, g.ncells, -1.0f);
+    sized(b.st().face_ws_a, g.nfaces, 0.0f);
+    sized(b.st().node_vx_a, g.nfacepoints, -1.0f);
+    sized(b.st().node_vy_a, g.nfacepoints, -1.0f);
+    hs::sethydraulicsintbdryflow(r.setup, hs::list_of(std::vector<int32_t>{2, 2}));
+    b.st().num_int_cell = 2;
+    hs::gethydraulicsintbdryflowval(r.setup)(1) = -3.0;
+    hs::gethydraulicsintbdryflowval(r.setup)(2) = -7.0;
+    double s12 = 0, s23 = 0;
+    const int32_t f12 = b.face_between(1, 2, s12), f23 = b.face_between(2, 3, s23);
+    r.face_vel.fill(0.0);
+    r.face_bath.facearea.fill(0.0);
+    r.face_bath.facearea(f12) = r.face_bath.facearea(f23) = 100.0;
+    r.face_vel(f12) = 3.0 * s12;  // 300 cfs from cell 1 to cell 2
+    r.face_vel(f23) = 5.0 * s23;  // 500 cfs from cell 2 to cell 3
+    // every face point: the same vector from every face
+    const long np = g.nfacepoints;
+    for (Array2<double>* x : {&b.eng.node_vx8, &b.eng.node_vy8}) {
+        x->allocate(8, np);
+        x->fill(0.0);
+    }
+    for (int32_t p = 1; p <= np; ++p)
+        for (int32_t k = 1; k <= 8; ++k) {
+            b.eng.node_vx8(k, p) = 1.0;
+            b.eng.node_vy8(k, p) = 2.0;
+        }
+    // the face points of the face between cells 2 and 3 keep their vector only when all
+    // their faces carry flow: give their other faces flow as well, then break one point
+    const int32_t pa = g.facepointa(f23), pb = g.facepointb(f23);
+    for (int32_t p : {pa, pb})
+        for (int32_t f : gridgeometry::getccwfacesaroundnode(g, p))
+            if (r.face_vel(f) == 0.0) r.face_vel(f) = 0.001;
+    b.eng.node_vy8(2, pb) = 2.5;  // two faces at pb reconstruct different vectors
+    r.face_bath.facearea.fill(0.0);  // the small velocities carry no flow
+    r.face_bath.facearea(f12) = r.face_bath.facearea(f23) = 100.0;
+    b.end();
+    const q2d_area_state& st = b.st();
+    EXPECT_FLOAT_EQ(st.cell_net_flow_a(1), -300.0f);
+    EXPECT_FLOAT_EQ(st.cell_net_flow_a(2), 7.0f + 300.0f - 500.0f);
+    EXPECT_FLOAT_EQ(st.cell_net_flow_a(3), 500.0f);
+    EXPECT_EQ(st.node_vx_a(pa), 1.0f);
+    EXPECT_EQ(st.node_vy_a(pa), 2.0f);
+    EXPECT_EQ(st.node_vx_a(pb), 0.0f);
+    EXPECT_EQ(st.node_vy_a(pb), 0.0f);
+    // a face point with a still face reports (0, 0)
+    int32_t still = 0;
+    for (int32_t p = 1; p <= np && still == 0; ++p)
+        if (p != pa && p != pb) still = p;
+    EXPECT_EQ(st.node_vx_a(still), 0.0f);
+    EXPECT_EQ(st.node_vy_a(still), 0.0f);
+}
+
+}  // namespace
