@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <utility>
 #include <vector>
 
-#include "coupling/q2d_fixture.h"
+#include "coupling/q2d_step_fixture.h"
 #include "coupling/q2d_step_beg.h"
 #include "state/fv_settings.h"
 #include "state/mod_time.h"
@@ -25,25 +26,9 @@ namespace {
 
 constexpr double dt = 30.0;  // s
 
-struct Basin : test::Areas {
-    q2d_area a;
-    Array1<hydro> hydros;
-    q2d_links links;
-    q2d_run_settings s;
+struct Basin : test::StepBasin {
     q2d_section_slices slices;
-    explicit Basin(std::vector<double> bottoms = {0, 0, 0})
-        : test::Areas({[&] {
-              test::TestMesh m = test::strip_mesh({0, 100, 200, 400}, 50.0);
-              test::flat_tables(m, [&](int c) { return bottoms[static_cast<std::size_t>(c)]; }, 0.04);
-              return m;
-          }()}) {
-        a.nqd = 1;
-        a.name = "Basin";
-        links.stores.resize(1);
-        states(1).num_cell = region().geometry.grid.ncells;
-    }
-    int32_t v(int32_t c, char side) { return test::virtual_cell(region(), c, side); }
-    q2d_area_state& st() { return states(1); }
+    explicit Basin(std::vector<double> bottoms = {0, 0, 0}) : test::StepBasin(std::move(bottoms)) {}
     void begin(float fraction = 1.0f) { q2d_solve_area_beg(dt, region(), a, st(), hydros, links, s, slices, fraction); }
     hs::ValueView qv_flow() { return hs::gethydraulicsextbdryflowvelvalonlyflow(region().setup); }
     hs::ValueView qv_vel() { return hs::gethydraulicsextbdryflowvelvalonlyvel(region().setup); }
@@ -55,17 +40,9 @@ struct Basin : test::Areas {
 // A flow hydrograph of area 1 on the given line slot and cells.
 hydro& add_flow_hydro(Basin& b, int32_t k, std::vector<int32_t> cells, std::vector<float> frac,
                       std::vector<float> vel, bool internal) {
-    hydro& h = b.hydros(k);
-    h.is_flow = true;
+    hydro& h = b.line_hydro(k, k, cells, 'q');
     h.is_internal = internal;
-    h.area_2d = 1;
-    h.bc_line = k;
-    h.num_cell = static_cast<int32_t>(cells.size());
-    h.cell_a.allocate(h.num_cell);
-    h.frac_a.allocate(h.num_cell);
-    h.vel_a.allocate(h.num_cell);
     for (int32_t j = 1; j <= h.num_cell; ++j) {
-        h.cell_a(j) = cells[static_cast<std::size_t>(j - 1)];
         h.frac_a(j) = frac[static_cast<std::size_t>(j - 1)];
         h.vel_a(j) = vel[static_cast<std::size_t>(j - 1)];
     }
@@ -181,12 +158,7 @@ TEST(Q2dStepBeg, StageHydrographAndOwnership) {
     b.a.is_bc_stage = true;
     b.a.bc_stage_a(1).num = 3;
     b.hydros.allocate(3);
-    hydro& h = b.hydros(1);
-    h.is_stage = true;
-    h.area_2d = 1;
-    h.bc_line = 1;
-    h.num_cell = 3;
-    h.cell_a = Array1<int32_t>{cells[0], cells[1], cells[2]};
+    hydro& h = b.line_hydro(1, 1, cells, 's');
     h.stage_prev = 2.0f;
     h.stage = 4.0f;
     // hydrograph 2 belongs to area 2 and hydrograph 3 to no area: neither touches area 1

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "coupling/q2d_fixture.h"
+#include "coupling/q2d_step_fixture.h"
 #include "coupling/q2d_step_beg.h"
 #include "coupling/q2d_step_end.h"
 #include "services/host_protocol.h"
@@ -35,22 +35,11 @@ void sized(Array1<T>& a, long n, T v) {
     a.fill(v);
 }
 
-struct Basin : test::Areas {
-    q2d_area a;
-    Array1<hydro> hydros;
-    q2d_links links;
-    q2d_run_settings s;
+struct Basin : test::StepBasin {
     q2d_engine_step eng;
-    Basin()
-        : test::Areas({[] {
-              test::TestMesh m = test::strip_mesh({0, 100, 200, 400}, 50.0);
-              test::flat_tables(m, [](int) { return 0.0; }, 0.04);
-              return m;
-          }()}) {
-        a.nqd = 1;
+    Basin() {
         a.name = "Lower Basin";
         a.ws_tol = 0.01;
-        links.stores.resize(1);
         const gridgeometry::GridGeometry& g = region().geometry.grid;
         q2d_area_state& t = st();
         t.num_cell = g.ncells;
@@ -71,9 +60,6 @@ struct Basin : test::Areas {
         sized(t.face_vel_min_a, g.nfaces, q2d_unset);
         sized(t.face_dist_a, g.nfaces, q2d_unset);
     }
-    q2d_area_state& st() { return states(1); }
-    int32_t v(int32_t c, char side) { return test::virtual_cell(region(), c, side); }
-    int32_t face_of(int32_t virt) { return region().geometry.bdry.bdrycellface(virt); }
     // the face between two real cells, and its sign for a flow from a to b
     int32_t face_between(int32_t a_, int32_t b_, double& sign) {
         const gridgeometry::GridGeometry& g = region().geometry.grid;
@@ -91,19 +77,6 @@ struct Basin : test::Areas {
         return v;
     }
 };
-
-template <class Line>
-void put_line(Line& l, std::vector<int32_t> cells, Basin& b) {
-    l.num = static_cast<int32_t>(cells.size());
-    l.cell_a.allocate(l.num);
-    l.face_a.allocate(l.num);
-    l.val_a.allocate(l.num);
-    l.val_a.fill(0.0f);
-    for (int32_t j = 1; j <= l.num; ++j) {
-        l.cell_a(j) = cells[static_cast<std::size_t>(j - 1)];
-        l.face_a(j) = b.face_of(l.cell_a(j));
-    }
-}
 
 // One step by hand: rain and a flow hydrograph at the start; at the end a normal-depth
 // line letting 30 cfs out, a stage line letting 10 cfs in, a rating-curve line with 25 out
@@ -126,43 +99,32 @@ TEST(Q2dStepEnd, VolumeAccountingCloses) {
     a.bc_hydro_a.allocate(2);  // flow line, precipitation
     a.num_hydro = 2;
     a.is_bc_hydro = true;
-    put_line(a.bc_hydro_a(1), {v_in}, b);
+    b.put_line(a.bc_hydro_a(1), {v_in});
     a.bc_hydro_a(1).nh_pt = 1;
     a.bc_hydro_a(2).is_precip = true;
     a.bc_hydro_a(2).nh_pt = 2;
     a.bc_nd_a.allocate(1);
     a.num_nd = 1;
     a.is_bc_nd = true;
-    put_line(a.bc_nd_a(1), {v_nd}, b);
+    b.put_line(a.bc_nd_a(1), {v_nd});
     a.bc_nd_a(1).slope = 0.001f;
     a.bc_stage_a.allocate(1);
     a.num_stage = 1;
     a.is_bc_stage = true;
-    put_line(a.bc_stage_a(1), {v_st}, b);
+    b.put_line(a.bc_stage_a(1), {v_st});
     a.bc_rc_a.allocate(1);
     a.num_rc = 1;
     a.is_bc_rc = true;
-    put_line(a.bc_rc_a(1), {v_rc1, v_rc2}, b);
+    b.put_line(a.bc_rc_a(1), {v_rc1, v_rc2});
     b.hydros.allocate(3);
-    hydro& hq = b.hydros(1);
-    hq.is_flow = true;
-    hq.area_2d = 1;
-    hq.bc_line = 1;
-    hq.num_cell = 1;
-    hq.cell_a = Array1<int32_t>{v_in};
-    hq.frac_a = Array1<float>{1.0f};
-    hq.vel_a = Array1<float>{0.5f};
+    hydro& hq = b.line_hydro(1, 1, {v_in}, 'q');
+    hq.frac_a(1) = 1.0f;
+    hq.vel_a(1) = 0.5f;
     hq.flow = hq.flow_prev = 120.0f;
     b.hydros(2).is_precip = true;
     b.hydros(2).area_2d = 1;
     b.hydros(2).flow = 0.36f;  // ft/h: 1e-4 ft/s, 2 cfs over 20000 ft^2
-    hydro& hs_ = b.hydros(3);
-    hs_.is_stage = true;
-    hs_.area_2d = 1;
-    hs_.bc_line = 1;
-    hs_.num_cell = 1;
-    hs_.cell_a = Array1<int32_t>{v_st};
-    hs_.stage = 1.1f;
+    b.line_hydro(3, 1, {v_st}, 's').stage = 1.1f;
     mod_time::d_time_step_beg = 1.0;
     mod_time::time_step_end = 1.0f + static_cast<float>(dt / 3600.0);
     b.s.is_hdf_extra = true;
@@ -220,7 +182,7 @@ TEST(Q2dStepEnd, FlowLineFaceVelocities) {
         b.a.bc_hydro_a.allocate(1);
         b.a.num_hydro = 1;
         b.a.is_bc_hydro = true;
-        put_line(b.a.bc_hydro_a(1), {vc}, b);
+        b.put_line(b.a.bc_hydro_a(1), {vc});
         b.a.bc_hydro_a(1).nh_pt = 1;
         b.a.bc_hydro_a(1).val_a(1) = c.q;
         b.hydros.allocate(1);
@@ -246,11 +208,11 @@ TEST(Q2dStepEnd, DryAreaAndSkipOutput) {
         b.a.bc_nd_a.allocate(1);
         b.a.num_nd = 1;
         b.a.is_bc_nd = true;
-        put_line(b.a.bc_nd_a(1), {v_nd}, b);
+        b.put_line(b.a.bc_nd_a(1), {v_nd});
         b.a.bc_rc_a.allocate(1);
         b.a.num_rc = 1;
         b.a.is_bc_rc = true;
-        put_line(b.a.bc_rc_a(1), {v_rc}, b);
+        b.put_line(b.a.bc_rc_a(1), {v_rc});
         b.st().cell_bc_flow_a(v_nd) = 4.0;  // left from the last wet step
         b.st().cell_bc_flow_a(v_rc) = 6.0;
         b.st().cell_ws_a.fill(0.25f);
