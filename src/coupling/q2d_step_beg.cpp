@@ -30,10 +30,10 @@ constexpr float sta_tol = 0.001f;       // a line station this close to a sectio
 
 // Value at a cell's position in a list; a cell outside the list takes nothing.
 bool in_list(const hs::ValueView& v, int32_t pos) { return pos >= 1 && pos <= v.size(); }
-void add(const hs::ValueView& v, int32_t pos, double dv) {
+void add_at(const hs::ValueView& v, int32_t pos, double dv) {
     if (in_list(v, pos)) v(pos) += dv;
 }
-void put(const hs::ValueView& v, int32_t pos, double val) {
+void set_at(const hs::ValueView& v, int32_t pos, double val) {
     if (in_list(v, pos)) v(pos) = val;
 }
 
@@ -87,7 +87,7 @@ void normal_depth(SolverRegion2D& r, const q2d_area& a) {
     for (int32_t k = 1; k <= a.num_nd; ++k) {
         const q2d_bc_nd& l = a.bc_nd_a(k);
         const double s = -static_cast<double>(l.slope);
-        for (int32_t j = 1; j <= l.num; ++j) put(slope, pos_of(r, l.cell_a(j)), s);
+        for (int32_t j = 1; j <= l.num; ++j) set_at(slope, pos_of(r, l.cell_a(j)), s);
     }
 }
 
@@ -119,10 +119,10 @@ void flow_hydrograph(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& 
         const int32_t pos = pos_of(r, h.cell_a(j));
         const float qj = q * h.frac_a(j);
         if (h.is_internal) {
-            add(v.int_flow, pos, -static_cast<double>(qj));
+            add_at(v.int_flow, pos, -static_cast<double>(qj));
         } else {
-            add(v.qv_flow, pos, -static_cast<double>(qj));
-            if (j <= h.vel_a.size()) put(v.qv_vel, pos, -static_cast<double>(h.vel_a(j)));
+            add_at(v.qv_flow, pos, -static_cast<double>(qj));
+            if (j <= h.vel_a.size()) set_at(v.qv_vel, pos, -static_cast<double>(h.vel_a(j)));
         }
         if (j <= l.val_a.size()) l.val_a(j) = qj;
     }
@@ -141,7 +141,7 @@ void stage_hydrograph(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, 
         const int32_t c = h.cell_a(j);
         if (static_cast<double>(w) > bottom_of(r, c)) {
             mark_wet(st);
-            put(v.stage, pos_of(r, c), w);
+            set_at(v.stage, pos_of(r, c), w);
         }
     }
 }
@@ -198,9 +198,9 @@ void q2d_solve_area_beg_pump(const q2d_area& a, q2d_area_state& st, const q2d_li
         if (np > mod_pump::pump_c_a.size()) break;
         const float q = mod_pump::pump_c_a(np).q;
         if (!(q > 0.0f)) continue;
-        if (p.is_in_2d && p.nqd_in == a.nqd) add(int_flow, pos_of(r, p.cell_in), q);
+        if (p.is_in_2d && p.nqd_in == a.nqd) add_at(int_flow, pos_of(r, p.cell_in), q);
         if (p.is_out_2d && p.nqd_out == a.nqd) {
-            add(int_flow, pos_of(r, p.cell_out), -static_cast<double>(q));
+            add_at(int_flow, pos_of(r, p.cell_out), -static_cast<double>(q));
             st.is_wet = true;
         }
     }
@@ -223,7 +223,7 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
             for (int32_t c : us.link_cell)
                 if (bottom_of(r, c) < static_cast<double>(ws)) {
                     st.is_wet = true;
-                    put(v.stage, pos_of(r, c), ws);
+                    set_at(v.stage, pos_of(r, c), ws);
                 }
         }
         q2d_reach_end& ds = rl.ds;
@@ -252,10 +252,10 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
             rl.ds_vel_slice[m] = vel[k];
             const int32_t pos = pos_of(r, ds.link_cell[m]);
             if (!s.is_vel_off) {
-                add(v.qv_flow, pos, -static_cast<double>(qk));
-                put(v.qv_vel, pos, -static_cast<double>(vel[k]));
+                add_at(v.qv_flow, pos, -static_cast<double>(qk));
+                set_at(v.qv_vel, pos, -static_cast<double>(vel[k]));
             } else {
-                add(v.ext_flow, pos, -static_cast<double>(qk));
+                add_at(v.ext_flow, pos, -static_cast<double>(qk));
             }
         }
     }

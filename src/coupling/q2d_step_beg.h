@@ -6,7 +6,8 @@
 //       stations, normal-depth slopes, reach ends and flow and stage hydrographs, with the
 //       volume of each into the area's accounting; marks the area wet when water arrives
 //   q2d_solve_area_beg_pump(a, st, links, int_flow)
-//       pump flows as internal-flow values: taken out of the intake cell, put into the
+//       pump flows (mod_pump::pump_c_a by station) as internal-flow values of the stations of
+//       links.pumps with an end in the area: taken out of the intake cell, put into the
 //       outlet cell (which marks the area wet); only positive flows
 //   q2d_solve_area_beg_reach(a, st, dt, r, links, s, slices, lists)
 //       an upstream reach end gives its linked cells the theta-weighted 1D stage (blended

@@ -22,7 +22,7 @@ namespace {
 bool is_first_instability = true;  // no area has gone unstable yet in this run
 WEP_KEEP_INITIAL(is_first_instability);
 
-float days(float hours) { return hours / 24.0f; }
+float in_days(float hours) { return hours / 24.0f; }
 bool outside_warmup() { return mod_time::time_step_end >= 0.0f; }
 }  // namespace
 
@@ -68,7 +68,7 @@ void q2d_step_courant(double dt, SolverRegion2D& r, q2d_area_state& st, const q2
             const float c = d > 0.0f && d < 1.0e38f ? static_cast<float>(static_cast<double>(speed) * dt / d) : 0.0f;
             if (f <= st.face_courant_max_a.size() && c > st.face_courant_max_a(f) && outside_warmup()) {
                 st.face_courant_max_a(f) = c;
-                st.face_courant_max_time_a(f) = days(mod_time::time_step_end);
+                st.face_courant_max_time_a(f) = in_days(mod_time::time_step_end);
             }
             if (c > st.courant_max) {
                 st.courant_max = c;
@@ -100,7 +100,7 @@ void q2d_step_courant(double dt, SolverRegion2D& r, q2d_area_state& st, const q2
             }
             if (ic <= st.cell_courant_max_a.size() && c > st.cell_courant_max_a(ic) && outside_warmup()) {
                 st.cell_courant_max_a(ic) = c;
-                st.cell_courant_max_time_a(ic) = days(mod_time::time_step_end);
+                st.cell_courant_max_time_a(ic) = in_days(mod_time::time_step_end);
             }
         }
     }
@@ -131,7 +131,7 @@ void q2d_step_convergence(const SolverRegion2D& r, const q2d_area& a, q2d_area_s
 }
 
 void q2d_step_ws_extremes(q2d_area_state& st) {
-    const float t = days(mod_time::time_step_end);
+    const float t = in_days(mod_time::time_step_end);
     const long n = std::min({st.cell_ws_a.size(), st.cell_ws_max_a.size(), st.cell_ws_min_a.size(),
                              st.cell_ws_max_time_a.size(), st.cell_ws_min_time_a.size()});
     for (long i = 1; i <= n; ++i) {
@@ -148,7 +148,7 @@ void q2d_step_ws_extremes(q2d_area_state& st) {
 }
 
 void q2d_step_vel_extremes(q2d_area_state& st) {
-    const float t = days(mod_time::time_step_end);
+    const float t = in_days(mod_time::time_step_end);
     const long n = std::min({st.face_vel_max_a.size(), st.face_vel_a.size(), st.face_vel_min_a.size(),
                              st.face_vel_max_time_a.size(), st.face_vel_min_time_a.size()});
     for (long f = 1; f <= n; ++f) {
@@ -176,7 +176,7 @@ void q2d_solve_shear(SolverRegion2D& r, q2d_area_state& st, const q2d_run_settin
     Array1<double> shear(m);
     shear.fill(0.0);
     eng.facebedshear(r, shear);
-    const float t = days(mod_time::time_step_end);
+    const float t = in_days(mod_time::time_step_end);
     const long nmax = std::min({m, st.face_shear_max_a.size(), st.face_shear_max_time_a.size()});
     for (long i = 1; i <= m; ++i) {
         st.face_shear_a(i) = static_cast<float>(shear(i));
