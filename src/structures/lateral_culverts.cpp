@@ -119,35 +119,12 @@ void lw_q_clv(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& 
                 const float d_hw = is_neg ? -f.dqdz_ds : f.dqdz_us, d_tw = is_neg ? -f.dqdz_us : f.dqdz_ds;
                 if (std::fabs(f.q) > 0.0f && std::fabs(f.q) < 1.0e38f) {
                     q_group += qs;
-                    bool hw_done = false, tw_done = false;
-                    c_prop p_in{};
+                    c_prop p_in{}, p_out{};
                     c_hydpar(f.e.c.depth_i, f.q, f.e.g, p_in);
-                    if (is_2d && p_in.top_width > 0.1f) {
-                        if (grp.is_remote_us) c.q_remote_us += qs;
-                        if (grp.is_remote_ds) c.q_remote_ds += qs;
-                        if (l.is_hw_2d && !grp.is_remote_us)
-                            lw_spread(l, c, true, x_hw, p_in.top_width, qs, p_in.area, d_hw, c.q_clv_sta_hw, 1.0f);
-                        if (l.is_tw_2d && !grp.is_remote_ds) {
-                            c_prop p_out{};
-                            c_hydpar(f.e.c.depth_o, f.q, f.e.g, p_out);
-                            lw_spread(l, c, false, x_tw, p_in.top_width, qs, p_out.area, d_tw, c.q_clv_sta_tw, -1.0f);
-                        }
-                        hw_done = l.is_hw_2d;
-                        tw_done = l.is_tw_2d;
-                    }
-                    if (!hw_done && !grp.is_remote_us) {
-                        const auto k = static_cast<std::size_t>(at.ns_hw);
-                        c.q_sta[k] += qs;
-                        c.q_sta_hw[k] += qs;
-                        c.q_clv_sta_hw[k] += qs;
-                        c.dqdz_hw_sta[k] += d_hw;
-                    }
-                    if (!tw_done && !grp.is_remote_ds) {
-                        const auto k = static_cast<std::size_t>(at.ns_tw);
-                        c.q_sta_tw[k] -= qs;
-                        c.q_clv_sta_tw[k] -= qs;
-                        c.dqdz_tw_sta[k] += d_tw;
-                    }
+                    if (l.is_tw_2d) c_hydpar(f.e.c.depth_o, f.q, f.e.g, p_out);
+                    const lw_place at_barrel{grp.is_remote_us, grp.is_remote_ds, x_hw, x_tw, at.ns_hw, at.ns_tw,
+                                             p_in.top_width, p_in.area, p_out.area};
+                    lw_place_opening(l, c, at_barrel, qs, d_hw, d_tw, c.q_clv_sta_hw, c.q_clv_sta_tw, -1.0f);
                 }
                 gq[ju] = qs;
                 if (env.is_remote && link && j < link->barrel_a.size()) {

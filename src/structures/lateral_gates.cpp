@@ -174,9 +174,38 @@ void lw_spread(const lw_layout& l, lw_calc& c, bool is_hw, float x, float w, flo
     }
 }
 
+void lw_place_opening(const lw_layout& l, lw_calc& c, const lw_place& p, float qs, float d_hw, float d_tw,
+                      std::vector<float>& comp_hw, std::vector<float>& comp_tw, float tw_sign) {
+    bool hw_done = false, tw_done = false;
+    if ((l.is_hw_2d || l.is_tw_2d) && p.width > 0.1f) {
+        if (p.is_remote_us) c.q_remote_us += qs;
+        if (p.is_remote_ds) c.q_remote_ds += qs;
+        if (l.is_hw_2d && !p.is_remote_us) lw_spread(l, c, true, p.x_hw, p.width, qs, p.area_hw, d_hw, comp_hw, 1.0f);
+        if (l.is_tw_2d && !p.is_remote_ds)
+            lw_spread(l, c, false, p.x_tw, p.width, qs, p.area_tw, d_tw, comp_tw, tw_sign);
+        hw_done = l.is_hw_2d;
+        tw_done = l.is_tw_2d;
+    }
+    if (!hw_done && !p.is_remote_us) {
+        const auto k = static_cast<std::size_t>(p.ns_hw);
+        c.q_sta[k] += qs;
+        c.q_sta_hw[k] += qs;
+        comp_hw[k] += qs;
+        c.dqdz_hw_sta[k] += d_hw;
+    }
+    if (!tw_done && !p.is_remote_ds) {
+        const auto k = static_cast<std::size_t>(p.ns_tw);
+        c.q_sta_tw[k] -= qs;
+        comp_tw[k] += tw_sign * qs;
+        c.dqdz_tw_sta[k] += d_tw;
+    }
+}
+
 float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env,
                 std::span<const lw_gate_group> groups, int ig, float eg_max) {
     const lw_gate_group& grp = groups[static_cast<std::size_t>(ig)];
+    if (lo.gate_o.size() < groups.size()) lo.gate_o.resize(groups.size());
+    if (c.gate_grp_q.size() < groups.size()) c.gate_grp_q.resize(groups.size());
     lw_gate_out& go = lo.gate_o[static_cast<std::size_t>(ig)];
     go.is_flow = false;
     float q_group = 0.0f, q_g_sub = 0.0f, q_sub = 0.0f, area_t = 0.0f;
@@ -235,30 +264,9 @@ float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env
                 q_sub += q * sub;
                 area_t += area;
                 q_group += qs;
-                bool hw_done = false, tw_done = false;
-                if (is_2d && g.width > 0.1f) {
-                    if (grp.is_remote_us) c.q_remote_us += qs;
-                    if (grp.is_remote_ds) c.q_remote_ds += qs;
-                    if (l.is_hw_2d && !grp.is_remote_us)
-                        lw_spread(l, c, true, grp.sta_hw[ju], g.width, qs, area, d_hw, c.q_gate_sta_hw, 1.0f);
-                    if (l.is_tw_2d && !grp.is_remote_ds)
-                        lw_spread(l, c, false, grp.sta_tw[ju], g.width, qs, area, d_tw, c.q_gate_sta_tw, 1.0f);
-                    hw_done = l.is_hw_2d;
-                    tw_done = l.is_tw_2d;
-                }
-                if (!hw_done && !grp.is_remote_us) {
-                    const auto k = static_cast<std::size_t>(at.ns_hw);
-                    c.q_sta[k] += qs;
-                    c.q_sta_hw[k] += qs;
-                    c.q_gate_sta_hw[k] += qs;
-                    c.dqdz_hw_sta[k] += d_hw;
-                }
-                if (!tw_done && !grp.is_remote_ds) {
-                    const auto k = static_cast<std::size_t>(at.ns_tw);
-                    c.q_sta_tw[k] -= qs;
-                    c.q_gate_sta_tw[k] += qs;
-                    c.dqdz_tw_sta[k] += d_tw;
-                }
+                const lw_place at_gate{grp.is_remote_us, grp.is_remote_ds, grp.sta_hw[ju], grp.sta_tw[ju], at.ns_hw,
+                                       at.ns_tw, g.width, area, area};
+                lw_place_opening(l, c, at_gate, qs, d_hw, d_tw, c.q_gate_sta_hw, c.q_gate_sta_tw, 1.0f);
             }
             gq[ju] = qs;
             if (env.is_remote) {
@@ -283,7 +291,6 @@ void lw_q_g(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& en
             std::span<const lw_gate_group> groups, float eg_max) {
     lo.is_gate_open = env.is_gate_open;
     if (lo.gate_o.size() < groups.size()) lo.gate_o.resize(groups.size());
-    if (c.gate_grp_q.size() < groups.size()) c.gate_grp_q.resize(groups.size());
     if (c.is_gate_flow) {
         float total = 0.0f;
         for (std::size_t g = 0; g < groups.size(); ++g) total += lw_q_gate(l, c, lo, env, groups, static_cast<int>(g), eg_max);

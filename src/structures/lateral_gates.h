@@ -98,6 +98,20 @@ void lw_opening_2d_wsel(const lw_layout& l, const lw_calc& c, const lw_opening_e
                         bool is_cell_group, bool is_rem_us, bool is_rem_ds, int j, float x_hw, float x_tw, float w,
                         float el_ref, float& ws_hw, float& ws_tw);
 
+// Where one opening's signed flow qs goes: a 2D side (when the opening is wider than 0.1)
+// spreads it over the window of width `width` around its station with the side's area; a
+// river side takes it at its segment; a remote side adds it to the remote total instead.
+// The tailwater component array receives tw_sign * qs.
+struct lw_place {
+    bool is_remote_us = false, is_remote_ds = false;
+    float x_hw = 0.0f, x_tw = 0.0f;  // stations on the two sides
+    int ns_hw = 0, ns_tw = 0;        // their segments
+    float width = 0.0f;
+    float area_hw = 0.0f, area_tw = 0.0f;
+};
+void lw_place_opening(const lw_layout& l, lw_calc& c, const lw_place& p, float qs, float d_hw, float d_tw,
+                      std::vector<float>& comp_hw, std::vector<float>& comp_tw, float tw_sign);
+
 // One gate group ig (0-based); returns its signed flow.
 float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env,
                 std::span<const lw_gate_group> groups, int ig, float eg_max);
