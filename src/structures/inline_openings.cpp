@@ -10,6 +10,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "structures/culvert_flow_from_energy.h"
+#include "structures/lateral_culverts.h"
 
 namespace wep {
 
@@ -96,23 +97,6 @@ opening_flow in_weir(const job_c& jc, float hw, xs_i& xs, const i_weir_i& iw, we
     return {wo.q, dq.dz_up, dq.dz_dn};
 }
 
-opening_flow lw_clv_standin(const clvrt_i& g, float tol, float eg_hw, float ws_hw, float eg_tw, float ws_tw,
-                            clvrt_o& o) {
-    clv_eval e;
-    e.g = g;
-    e.g.num_barrel_c = 1;
-    clv_bracket b;
-    float q = 0.0f;
-    if (culvert_clv_1(e, tol, eg_hw, ws_hw, eg_tw, ws_tw, 0.0f, false, b, q)) {
-        // The first trial met the tolerance: it starts the bracket of the refinement.
-        b.q_min = q;
-        b.eg_min = b.eg_k;
-    }
-    const clv_flow f = culvert_clv_2(e, tol, eg_hw, ws_hw, eg_tw, ws_tw, b, 20);
-    o = e.o;
-    return {f.q, f.dq_dz_us, f.dq_dz_ds};
-}
-
 opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o& o) {
     opening_flow sum;
     const bool is_reversed = jc.is_steady && !c.is_flow_pos;
@@ -127,7 +111,9 @@ opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o
             g.inv_us_eff = g.inv_us;
             g.inv_ds_eff = g.inv_ds;
             if (c.ws_hw > std::max(g.inv_us, g.inv_ds)) {
-                const opening_flow b = lw_clv_standin(g, 0.001f, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, r.o);
+                const lw_clv_flow f = lw_clv(jc.is_unsteady, 0.001f, g, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, 20);
+                r.o = f.e.o;
+                const opening_flow b{f.q, f.dqdz_us, f.dqdz_ds};
                 const float nb = static_cast<float>(g.num_barrel);
                 // The group's derivatives carry its barrels as its flow does.
                 float d_up = nb * b.dq_up, d_dn = nb * b.dq_dn;

@@ -5,9 +5,6 @@
 //                    bays form a sorted clip list; overlapping or touching bays stop the run)
 //   wi_clv           flow of all culvert groups (barrel flow times identical barrels)
 //   wi_irc           flow of the outlet rating curve (headwater against flow)
-//   lw_clv_standin   flow of one culvert barrel for upstream and downstream energies, until
-//                    the lateral-structure culvert routine exists: the culvert group flow
-//                    search of the culvert layer on a group of one barrel
 //
 // Module data read: mod_data::node_a (names in messages), mod_time::is_warmup,
 // mod_data::job_c_sav (initial-condition switch). Written: the outlet curve's warning
@@ -39,9 +36,5 @@ opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o
 
 // Outlet rating curve at the headwater water surface of c; the flow goes to c.q_rc, o.q_rc.
 opening_flow wi_irc(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o);
-
-// One barrel of group g (its barrel count is ignored) for the given energies and water
-// surfaces; tol is the energy tolerance of the flow search (ft).
-opening_flow lw_clv_standin(const clvrt_i& g, float tol, float eg_hw, float ws_hw, float eg_tw, float ws_tw, clvrt_o& o);
 
 }  // namespace wep

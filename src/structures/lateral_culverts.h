@@ -1,0 +1,54 @@
+// Culvert groups of a lateral structure.
+//
+//   lw_clv     one barrel for upstream and downstream energies: the two-stage flow search of
+//              the culvert layer, the derivative from a second energy at 1.1 (or 2) times the
+//              flow after a first-stage match, the redo under outlet control when the inlet-
+//              control outlet energy does not reach the tailwater, the "CUV_SUBMERGE" reduction
+//              (custom switch 57) of a small energy difference; also the barrels of inline
+//              culvert groups
+//   lw_q_clv   all culvert groups of a structure: every barrel at its own headwater and
+//              tailwater stations, flow direction with the inverts exchanged, one-way options,
+//              2D water surfaces and spreading, remote cell groups, group results
+//
+// Name map to the culvert records (state/bridge_culvert_weir.h, culvert_records.h): the group
+// record is a clvrt_i whose sta_us / sta_ds hold the barrels' headwater / tailwater stations in
+// the structure's stationing, inv_us_eff / inv_ds_eff the working inlet and outlet inverts,
+// control_mode 2 forces outlet control, depth_fill the filled depth; the barrel's depth_i /
+// depth_o, control_used of clvrt_c; the structure's one-way switches are is_clv_no_pos /
+// is_clv_no_neg of its record. Module data read: mod_un_custom (57). Units: ft, cfs.
+#pragma once
+
+#include <span>
+
+#include "structures/culvert_flow_from_energy.h"
+#include "structures/lateral_gates.h"
+
+namespace wep {
+
+struct lw_clv_group {
+    clvrt_i g;
+    bool is_cell_group = false, is_remote_us = false, is_remote_ds = false;
+};
+
+struct lw_clv_opts {
+    bool is_unsteady = true;  // the run is unsteady
+    float tol = 0.01f;        // energy tolerance of the flow search (the structure's tolerance)
+    int ntrial = 20;          // tries of the second stage
+    bool is_block_pos = false;  // no flow from headwater to tailwater
+    bool is_block_neg = false;  // no flow from tailwater to headwater
+};
+
+struct lw_clv_flow {
+    float q = 0.0f;        // from the upstream to the downstream arguments (>= 0)
+    float dqdz_us = 0.0f;  // by the upstream energy
+    float dqdz_ds = 0.0f;  // by the downstream water surface
+    clv_eval e;            // the records of the solution (depths, control, end values)
+};
+// One barrel of group g (its barrel count is not used).
+lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, float ws_us, float eg_ds, float ws_ds,
+                   int ntrial);
+
+void lw_q_clv(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env, const lw_clv_opts& opts,
+              std::span<const lw_clv_group> groups, float eg_max);
+
+}  // namespace wep

@@ -1,0 +1,33 @@
+// Totals of one evaluation of a lateral structure and the limits put on them.
+//
+//   lw_q_sum_rule_check   the rule set's limits on the gate-group flows, the total gate flow,
+//                         the weir flow and the total flow, and its added flow; when anything
+//                         changed, the segment flows are rebuilt to sum to the limited total
+//   lw_q_sum              the structure total, the weir total and, per headwater and tailwater
+//                         cell, the flow leaving it with its derivatives and area: blocked
+//                         segments silenced, rule limits applied, 2D cell limits applied, flow
+//                         split recorded
+//   lw_q_sum_cell_max     one side's 2D cell limits: the segments of an overdrawn cell scaled
+//                         to its maximum, then every cell sum rebuilt
+//
+// Names of the rule set (state/rules.h) as these limits read them: total flow q_set/q_max/q_min
+// = lw_q_total_fixed/lw_q_max/lw_q_min, added flow = lw_q_additional, total gate flow
+// set/max/min = lw_q_gate_total/_max/_min, weir flow set/max/min = lw_q_weir/_max/_min,
+// gate group g set/max/min = gate_group_rule(g).q_gate/q_gate_max/q_gate_min, the rule set's
+// gate switch = has_gates. Flows above 1e38 count as 0. Units: cfs.
+#pragma once
+
+#include "state/rules.h"
+#include "structures/lateral_records.h"
+
+namespace wep {
+
+// is_gate: the structure has gate groups (their results are lo.gate_o).
+void lw_q_sum_rule_check(const lw_layout& l, bool is_gate, lw_calc& c, lw_out& lo, const rule_con& rc);
+
+// rule: the structure's rule set, or null when it has none.
+void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const rule_con* rule);
+
+void lw_q_sum_cell_max(const lw_layout& l, lw_calc& c, float& q_total, float& q_weir, bool is_hw);
+
+}  // namespace wep

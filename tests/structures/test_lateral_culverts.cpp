@@ -1,0 +1,164 @@
+// Culvert groups of a lateral structure: barrel flow against an independent search on the
+// culvert energy routine, headwater and tailwater stations, reverse flow with the inverts
+// exchanged, one-way (flap) options, dry and level barrels, the "CUV_SUBMERGE" reduction.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "state/unsteady_arrays.h"
+#include "structures/culvert_fixture.h"
+#include "structures/lateral_culverts.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+float total(const std::vector<float>& v) { return std::accumulate(v.begin(), v.end(), 0.0f); }
+
+// Flow of one barrel whose upstream energy is eg, by bisection on the culvert energy routine.
+float flow_for_energy(const clvrt_i& g, float eg, float ds) {
+    float lo = 0.0f, hi = 1.0f;
+    auto energy = [&](float q) {
+        clv_eval e;
+        e.g = g;
+        e.g.num_barrel_c = 1;
+        return culvert_clv_get_eg(e, eg, eg, ds, ds, q);
+    };
+    while (energy(hi) < eg) hi *= 2.0f;
+    for (int k = 0; k < 60; ++k) {
+        const float m = 0.5f * (lo + hi);
+        (energy(m) < eg ? lo : hi) = m;
+    }
+    return 0.5f * (lo + hi);
+}
+
+struct Fixture {
+    lw_layout l;
+    lw_calc c;
+    lw_out o;
+    lw_opening_env env;
+    lw_clv_opts opts;
+    std::vector<lw_clv_group> groups;
+    Fixture(float hw, float tw) {
+        l.sta = {0.0f, 10.0f, 20.0f, 30.0f};
+        l.hw_cell = {0, 0, 0};
+        l.tw_cell = {0, 0, 0};
+        l.hw_sta = {0.0f, 30.0f};
+        l.tw_sta = {0.0f, 30.0f};
+        c.size_for(l);
+        c.ws_sta_hw.assign(4, hw);
+        c.ws_sta_tw.assign(4, tw);
+        c.el_clv_min = 99.0f;
+        lw_clv_group g;
+        g.g = test::make_group(2, 3.0f, 4.0f);  // box 3 x 4, inverts 100 / 99
+        g.g.num_barrel = 1;
+        g.g.sta_us(1) = 5.0f;
+        g.g.sta_ds(1) = 25.0f;
+        groups.push_back(g);
+    }
+    void run(float eg_max = 200.0f) { lw_q_clv(l, c, o, env, opts, groups, eg_max); }
+};
+
+TEST(LateralCulverts, BarrelFlowMatchesTheCulvertEnergy) {
+    for (const float hw : {102.0f, 104.5f, 107.0f}) {
+        Fixture f(hw, 100.0f);
+        f.run();
+        const float q_ref = flow_for_energy(f.groups[0].g, hw, 100.0f);
+        ASSERT_GT(q_ref, 1.0f);
+        EXPECT_REL(f.o.q_clv, q_ref, 0.01) << hw;
+        EXPECT_EQ(f.c.clv_grp_q[0][0], f.o.q_clv);
+        // In at the headwater station's segment, out at the tailwater station's segment.
+        EXPECT_EQ(f.c.q_sta[0], f.o.q_clv);
+        EXPECT_EQ(f.c.q_clv_sta_hw[0], f.o.q_clv);
+        EXPECT_EQ(f.c.q_sta_tw[2], -f.o.q_clv);
+        EXPECT_EQ(f.c.q_clv_sta_tw[2], -f.o.q_clv);
+        EXPECT_EQ(total(f.c.q_sta_tw), -f.o.q_clv);
+        EXPECT_GT(f.c.dqdz_hw_sta[0], 0.0f);
+        EXPECT_LE(f.c.dqdz_tw_sta[2], 0.0f);
+        EXPECT_TRUE(f.o.clv_o[0].is_flow);
+        EXPECT_FALSE(f.c.is_dry);
+    }
+}
+
+TEST(LateralCulverts, ReverseFlowAndOneWayOptions) {
+    struct Case {
+        float hw, tw;
+        bool block_pos, block_neg, flows;
+    };
+    const Case cases[] = {
+        {100.0f, 104.0f, false, false, true},  {100.0f, 104.0f, false, true, false},
+        {100.0f, 104.0f, true, false, true},   {104.0f, 100.0f, true, false, false},
+        {104.0f, 100.0f, false, true, true},   {99.5f, 99.8f, false, false, false},  // below both inverts
+        {103.0f, 103.0f, false, false, false},                                      // level
+    };
+    for (const Case& k : cases) {
+        Fixture f(k.hw, k.tw);
+        f.opts.is_block_pos = k.block_pos;
+        f.opts.is_block_neg = k.block_neg;
+        f.run();
+        EXPECT_EQ(f.o.clv_o[0].is_flow, k.flows) << k.hw << " " << k.tw;
+        if (!k.flows) {
+            EXPECT_EQ(f.o.q_clv, 0.0f);
+            EXPECT_EQ(f.c.clv_grp_q[0][0], 0.0f);
+            EXPECT_EQ(total(f.c.q_sta), 0.0f);
+            continue;
+        }
+        const bool is_neg = k.tw > k.hw;
+        EXPECT_EQ(f.o.q_clv < 0.0f, is_neg);
+        EXPECT_EQ(f.o.clv_o[0].el_inv_in, is_neg ? 99.0f : 100.0f);
+        EXPECT_EQ(f.o.clv_o[0].ws_hw, k.hw);
+        if (is_neg) {
+            clvrt_i g = f.groups[0].g;
+            g.inv_us = g.inv_us_eff = 99.0f;
+            g.inv_ds = g.inv_ds_eff = 100.0f;
+            EXPECT_REL(f.o.q_clv, -flow_for_energy(g, k.tw, k.hw), 0.01);
+            EXPECT_GE(f.c.dqdz_hw_sta[0], 0.0f);  // a higher headwater slows the reverse flow
+            EXPECT_LT(f.c.dqdz_tw_sta[2], 0.0f);
+        }
+    }
+}
+
+TEST(LateralCulverts, NothingBelowTheLowestInvertAndNoGroups) {
+    Fixture f(104.0f, 100.0f);
+    f.run(99.0f);
+    EXPECT_EQ(f.o.q_clv, 0.0f);
+    EXPECT_EQ(f.o.clv_o[0].ws_hw, 100.0f);  // the working inverts are reported
+    EXPECT_EQ(f.o.clv_o[0].ws_tw, 99.0f);
+    f.groups.clear();
+    f.run();
+    EXPECT_GT(f.o.q_clv, 1e38f);
+    EXPECT_FALSE(f.o.is_clv);
+}
+
+TEST(LateralCulverts, SmallEnergyDifferenceReducedOnRequest) {
+    const clvrt_i g = test::make_group(2, 3.0f, 4.0f);
+    const float plain = lw_clv(true, 0.001f, g, 103.0f, 103.0f, 102.9f, 102.9f, 20).q;
+    mod_un_custom::custom(57) = true;
+    const float reduced = lw_clv(true, 0.001f, g, 103.0f, 103.0f, 102.9f, 102.9f, 20).q;
+    const float far = lw_clv(true, 0.001f, g, 103.0f, 103.0f, 101.0f, 101.0f, 20).q;
+    mod_un_custom::custom(57) = false;
+    ASSERT_GT(plain, 0.0f);
+    EXPECT_REL(reduced, 0.5f * plain, 1e-4);
+    EXPECT_REL(far, lw_clv(true, 0.001f, g, 103.0f, 103.0f, 101.0f, 101.0f, 20).q, 1e-6);
+}
+
+TEST(LateralCulverts, TwoDimensionalTailwaterSpreadsOverTheTopWidth) {
+    Fixture f(104.0f, 100.0f);
+    f.l.is_tw_2d = true;
+    f.l.tw_sta = {0.0f, 20.0f, 30.0f};
+    f.c.size_for(f.l);
+    f.c.ws_sta_hw.assign(4, 104.0f);
+    f.c.ws_cell_tw = {100.0f, 100.0f};
+    f.groups[0].g.sta_ds(1) = 20.0f;  // window around a station between two segments
+    f.run();
+    ASSERT_GT(f.o.q_clv, 0.0f);
+    EXPECT_REL(f.c.q_sta_tw[1], -0.5f * f.o.q_clv, 1e-5);
+    EXPECT_REL(f.c.q_sta_tw[2], -0.5f * f.o.q_clv, 1e-5);
+    EXPECT_REL(total(f.c.q_clv_sta_tw), -f.o.q_clv, 1e-5);
+    EXPECT_GT(f.c.area_sta_tw[1], 0.0f);
+    EXPECT_EQ(f.c.q_sta[0], f.o.q_clv);  // the river headwater takes it at its segment
+}
+
+}  // namespace
+}  // namespace wep
