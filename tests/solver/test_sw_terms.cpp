@@ -249,6 +249,13 @@ TEST(SwCoeffData, StartOfStepVectorsByInitType) {
         EXPECT_ABS(ar.u(1, 3), k.engine_u, 1e-12) << "init type " << k.init_type;
         EXPECT_EQ(ar.vn(3) == 9.0, k.init_type == 2) << "init type " << k.init_type;
     }
+    // The face state is evaluated at the start-of-step surfaces first: every interior face
+    // is wet, so both of its sides take the mean vector even for a non-uniform flow.
+    ar.start(ar.flat(5.0), test::random_array(ar.g().nfaces, 7, -1.0, 1.0), 1);
+    for (int32_t f = 1; f <= ar.g().nfaces; ++f) {
+        EXPECT_EQ(ar.c.face_state.facewsel(f), 5.0);
+        EXPECT_EQ(ar.c.face_vel_x(1, f), ar.c.face_vel_x(2, f)) << "face " << f;
+    }
     // release without the gradient matrices keeps them
     solvercoeffsv::deallocatecoeffsvdata(ar.c, false);
     EXPECT_TRUE(ar.c.face_grad.gradn.a.allocated());
