@@ -7,24 +7,14 @@
 //         its internal-boundary flow and its source flow),
 // o_f = +1 where f's normal points out of c. A virtual boundary cell's row ties its water
 // surface to its condition or to its interior cell.
-#include <cmath>
-#include <string>
-
-#include "services/mod_writ.h"
+#include "solver/coeff_rows.h"
 #include "solver/dw_coeff.h"
 
 namespace wep::solvercoeffdw {
 
 namespace {
 
-// Sets (or adds to) the existing entry (i, j); false when row i does not hold column j.
-bool put_existing(SparseMatrix_d& a, int32_t i, int32_t j, double v, bool add) {
-    int32_t w = 0;
-    const int32_t k = matrices::findentry(a, i, j, w);
-    if (k == 0) return false;
-    a.a(k) = add ? a.a(k) + v : v;
-    return true;
-}
+using coeffrows::put_existing;
 
 // The slope value of a slope-kind cell at its list position.
 double slope_value(const HydraulicSetup& s, int32_t cell) {
@@ -112,10 +102,7 @@ int32_t cell_row(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, c
 
 }  // namespace
 
-double slopeflow(double k, double s) {
-    if (std::fabs(s) < slope_threshold) return 0.0;
-    return -(k * (s / std::sqrt(std::fabs(s))));
-}
+double slopeflow(double k, double s) { return coeffrows::slopeflow(k, s); }
 
 int32_t computecoeffdwcell(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b,
                            const SolverControl& control, const HydraulicSetup& setup, int32_t cell) {
@@ -130,47 +117,16 @@ int32_t computeprtcoeffdwcell(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<
 
 void computecoeffdw(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, const SolverControl& control,
                     const HydraulicSetup& setup, const SolverPartialGrid& partialgrid) {
-    matrices::zero_d(a);
-    b.fill(0.0);
-    const GridPartialGeometry* pg = dwstandin::getcurrentprtgrid(partialgrid);
-    const bool partial = dwstandin::hasprtgrid(partialgrid) && pg != nullptr;
-    const double dt = control.dt;
-
-    // Rows: each loop iteration writes only its own row of A and its own b. The first row
-    // (lowest cell number) that lacks an entry is reported after the loop.
-    const gridops::Members rows = partial ? gridops::cell_members(true, pg, 0)
-                                          : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
-    int32_t bad_row = 0, bad_col = 0;
-#pragma omp parallel for schedule(static)
-    for (int32_t k = 1; k <= rows.n; ++k) {
-        const int32_t cell = rows(k);
-        const int32_t miss = partial ? computeprtcoeffdwcell(c, a, b, control, setup, cell, pg->facemap,
-                                                             partialgrid.face_flows)
-                                     : computecoeffdwcell(c, a, b, control, setup, cell);
-        if (miss != 0) {
-#pragma omp critical(dw_assembly_missing)
-            if (bad_row == 0 || cell < bad_row) {
-                bad_row = cell;
-                bad_col = miss;
-            }
-        }
-    }
-    if (bad_row != 0)
-        mod_writ::error_stop({"Subroutine COMPUTECOEFFDW",
-                              " Internal error: the coefficient matrix holds no entry (" + std::to_string(bad_row) +
-                                  ", " + std::to_string(bad_col) + ")"});
-
-    // Internal-boundary flows, in list order: a cell listed twice takes both flows.
-    const long nint = setup.int_flow_cells.size();
-    for (long k = 1; k <= nint; ++k) {
-        const int32_t cell = setup.int_flow_cells(k);
-        if (partial && pg->cellmap(cell) <= 0) continue;
-        b(cell) = b(cell) - dt * setup.int_flow_val(k);
-    }
-
-    if (!setup.has_source_flow) return;
-    const gridops::Members src = partial ? rows : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
-    gridops::for_each_member(src, [&](int32_t cell) { b(cell) = b(cell) - dt * setup.source_flow(cell); });
+    const GridPartialGeometry* pg = dwstandin::hasprtgrid(partialgrid) ? dwstandin::getcurrentprtgrid(partialgrid)
+                                                                      : nullptr;
+    coeffrows::assemble(
+        a, b, control.dt, setup, pg,
+        [&](int32_t cell) {
+            return pg != nullptr
+                       ? computeprtcoeffdwcell(c, a, b, control, setup, cell, pg->facemap, partialgrid.face_flows)
+                       : computecoeffdwcell(c, a, b, control, setup, cell);
+        },
+        "COMPUTECOEFFDW");
 }
 
 void postcoeffdw(SolverCoeffDW&, const HydraulicSetup&, bool, const GridPartialGeometry*) {}

@@ -1,6 +1,7 @@
 // Diffusion-wave boundary flows after a step: the flow through every boundary and
 // internal-boundary cell, positive out of the area (out of the cell), plus the cell's
 // source flow when the area has any.
+#include "solver/coeff_rows.h"
 #include "solver/dw_coeff.h"
 
 namespace wep::solvercoeffdw {
@@ -9,14 +10,6 @@ namespace {
 
 double slope_rule(const Array1<double>& vals, const HydraulicSetup&, int32_t cell, int32_t k, const SolverCoeffDW& c) {
     return slopeflow(c.facestate.faceconv((*c.bdrycellface)(cell)), vals(k));
-}
-
-// flows(list(k)) = value(k) for every position k, statically scheduled, no barrier at the
-// end: the kind lists are disjoint.
-template <class L, class F>
-void write_kind(matrices::VecView<double> flows, long n, const L& cell_of, const F& value) {
-#pragma omp for schedule(static) nowait
-    for (long k = 1; k <= n; ++k) flows(cell_of(k)) = value(static_cast<int32_t>(k));
 }
 
 }  // namespace
@@ -41,35 +34,13 @@ double postprocessbcflowdwintcellflow(const HydraulicSetup& s, int32_t, int32_t 
 
 void postprocessbcflowdw(const SolverCoeffDW& c, const SolverControl& control, const HydraulicSetup& s,
                          const Array1<double>& w, matrices::VecView<double> flows) {
-    const long n = flows.size();
-    for (long i = 1; i <= n; ++i) flows(i) = 0.0;
     const Array1<double>& w0 = s.wsel_start;
-    const long nfv = s.flowvel_cells.allocated() ? s.flowvel_cells.extent(2) : 0;
-    auto list = [](const Array1<int32_t>& l) { return [&l](long k) { return l(k); }; };
-#pragma omp parallel
-    {
-        write_kind(flows, s.stage_cells.size(), list(s.stage_cells), [&](int32_t k) {
-            return postprocessbcflowdwcellh(w0, s.stage_cells(k), k, c, control, w);
-        });
-        write_kind(flows, s.flow_cells.size(), list(s.flow_cells),
-                   [&](int32_t k) { return postprocessbcflowdwcellflow(s, s.flow_cells(k), k); });
-        write_kind(flows, s.ratc_cells.size(), list(s.ratc_cells),
-                   [&](int32_t k) { return postprocessbcflowdwcellratc(s, s.ratc_cells(k), k); });
-        write_kind(flows, s.grad_cells.size(), list(s.grad_cells),
-                   [&](int32_t k) { return postprocessbcflowdwcellgrad(s, s.grad_cells(k), k, c); });
-        write_kind(flows, s.fgrad_cells.size(), list(s.fgrad_cells),
-                   [&](int32_t k) { return postprocessbcflowdwcellfgrad(s, s.fgrad_cells(k), k, c); });
-        write_kind(flows, s.igrad_cells.size(), list(s.igrad_cells),
-                   [&](int32_t k) { return postprocessbcflowdwcelligrad(s, s.igrad_cells(k), k, c); });
-        write_kind(flows, nfv, [&](long k) { return s.flowvel_cells(1, k); },
-                   [&](int32_t k) { return postprocessbcflowdwcellflowvel(s, s.flowvel_cells(1, k), k); });
-    }
-    // Internal-boundary flows after the boundary kinds, in list order (a cell listed
-    // twice keeps its last flow).
-    for (long k = 1; k <= s.int_flow_cells.size(); ++k)
-        flows(s.int_flow_cells(k)) = postprocessbcflowdwintcellflow(s, s.int_flow_cells(k), static_cast<int32_t>(k));
-    if (!s.has_source_flow) return;
-    for (long i = 1; i <= n; ++i) flows(i) = flows(i) + s.source_flow(i);
+    coeffrows::BoundaryRules rules{
+        [&](int32_t cell, int32_t k) { return postprocessbcflowdwcellh(w0, cell, k, c, control, w); },
+        [&](int32_t cell, int32_t k) { return postprocessbcflowdwcellgrad(s, cell, k, c); },
+        [&](int32_t cell, int32_t k) { return postprocessbcflowdwcellfgrad(s, cell, k, c); },
+        [&](int32_t cell, int32_t k) { return postprocessbcflowdwcelligrad(s, cell, k, c); }};
+    coeffrows::boundary_flows(flows, s, rules);
 }
 
 }  // namespace wep::solvercoeffdw

@@ -1,0 +1,136 @@
+// What the continuity assemblies of both 2D equation sets share: entry updates that never
+// insert, the flow a held boundary slope drives, and the assembly loop over the rows of
+// the full mesh or of the partial grid with the internal-boundary and source flows.
+//
+//   coeffrows::put_existing(a, i, j, v, add)   set or add to entry (i, j); false when row i
+//                                              does not hold column j (nothing inserted)
+//   coeffrows::slopeflow(k, s)                 0 when |s| < 1e-10, else -(k s / sqrt|s|)
+//   coeffrows::assemble(a, b, dt, setup, pg, row, routine)
+//                                              A and b cleared; row(cell) for every cell of
+//                                              the mesh or of the partial grid pg (parallel;
+//                                              the first row lacking an entry stops the run
+//                                              after the loop); then b -= dt (internal flow)
+//                                              in list order and b -= dt (source flow)
+//   coeffrows::boundary_flows(flows, setup, rules)   the flow through every boundary and
+//                                              internal-boundary cell by kind, plus sources
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "services/mod_writ.h"
+#include "solver/grid_ops_partial.h"
+#include "solver/matrices.h"
+
+namespace wep::coeffrows {
+
+inline constexpr double slope_threshold = 1.0e-10;  // |S| below this: the slope drives no flow
+
+inline bool put_existing(matrices::SparseMatrix_d& a, int32_t i, int32_t j, double v, bool add) {
+    int32_t w = 0;
+    const int32_t k = matrices::findentry(a, i, j, w);
+    if (k == 0) return false;
+    a.a(k) = add ? a.a(k) + v : v;
+    return true;
+}
+
+// The flow a held slope s drives through a boundary face of conveyance k along its normal.
+inline double slopeflow(double k, double s) {
+    if (std::fabs(s) < slope_threshold) return 0.0;
+    return -(k * (s / std::sqrt(std::fabs(s))));
+}
+
+// row(cell) fills row cell of a and b(cell) and returns 0, or a column the row lacks. With
+// pg (a partial grid in use) only its cells are visited, and internal and source flows
+// apply to its cells only. Internal flows are taken serially in list order, so a cell
+// listed twice takes both.
+template <class Setup, class Row>
+void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const Setup& setup,
+              const gridpartialgeometry::GridPartialGeometry* pg, const Row& row, const char* routine) {
+    matrices::zero_d(a);
+    b.fill(0.0);
+    const bool partial = pg != nullptr;
+    const gridops::Members rows = partial ? gridops::cell_members(true, pg, 0)
+                                          : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
+    int32_t bad_row = 0, bad_col = 0;
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 1; k <= rows.n; ++k) {
+        const int32_t cell = rows(k);
+        const int32_t miss = row(cell);
+        if (miss != 0) {
+#pragma omp critical(coeff_rows_missing)
+            if (bad_row == 0 || cell < bad_row) {
+                bad_row = cell;
+                bad_col = miss;
+            }
+        }
+    }
+    if (bad_row != 0)
+        mod_writ::error_stop(std::vector<std::string>{std::string("Subroutine ") + routine,
+                              " Internal error: the coefficient matrix holds no entry (" + std::to_string(bad_row) +
+                                  ", " + std::to_string(bad_col) + ")"});
+
+    const long nint = setup.int_flow_cells.size();
+    for (long k = 1; k <= nint; ++k) {
+        const int32_t cell = setup.int_flow_cells(k);
+        if (partial && pg->cellmap(cell) <= 0) continue;
+        b(cell) = b(cell) - dt * setup.int_flow_val(k);
+    }
+    if (!setup.has_source_flow) return;
+    gridops::for_each_member(rows, [&](int32_t cell) { b(cell) = b(cell) - dt * setup.source_flow(cell); });
+}
+
+// The rules of the computed kinds, each (cell, list position) -> flow.
+template <class Stage, class Grad, class Fgrad, class Igrad>
+struct BoundaryRules {
+    Stage stage;
+    Grad grad;
+    Fgrad fgrad;
+    Igrad igrad;
+};
+
+namespace detail {
+// flows(cell_of(k)) = value(cell_of(k), k) for every list position k, statically scheduled
+// inside the caller's parallel region, without a barrier at the end: the kind lists are
+// disjoint.
+template <class L, class F>
+void write_kind(matrices::VecView<double> flows, long n, const L& cell_of, const F& value) {
+#pragma omp for schedule(static) nowait
+    for (long k = 1; k <= n; ++k) {
+        const int32_t cell = cell_of(k);
+        flows(cell) = value(cell, static_cast<int32_t>(k));
+    }
+}
+}  // namespace detail
+
+// flows = 0; then by kind in the order stage, flow, rating curve, normal depth, friction
+// slope, igrad, flow and velocity (each assigns its cells' flows); then the internal
+// flows in list order (a cell listed twice keeps its last flow); then + source flows.
+template <class Setup, class Rules>
+void boundary_flows(matrices::VecView<double> flows, const Setup& s, const Rules& rules) {
+    const long n = flows.size();
+    for (long i = 1; i <= n; ++i) flows(i) = 0.0;
+    const long nfv = s.flowvel_cells.allocated() ? s.flowvel_cells.extent(2) : 0;
+    auto list = [](const Array1<int32_t>& l) { return [&l](long k) { return l(k); }; };
+#pragma omp parallel
+    {
+        detail::write_kind(flows, s.stage_cells.size(), list(s.stage_cells), rules.stage);
+        detail::write_kind(flows, s.flow_cells.size(), list(s.flow_cells),
+                           [&](int32_t, int32_t k) { return s.flow_val(k); });
+        detail::write_kind(flows, s.ratc_cells.size(), list(s.ratc_cells),
+                           [&](int32_t, int32_t k) { return s.ratc_val(k); });
+        detail::write_kind(flows, s.grad_cells.size(), list(s.grad_cells), rules.grad);
+        detail::write_kind(flows, s.fgrad_cells.size(), list(s.fgrad_cells), rules.fgrad);
+        detail::write_kind(flows, s.igrad_cells.size(), list(s.igrad_cells), rules.igrad);
+        detail::write_kind(flows, nfv, [&](long k) { return s.flowvel_cells(1, k); },
+                           [&](int32_t, int32_t k) { return s.flowvel_val(1, k); });
+    }
+    for (long k = 1; k <= s.int_flow_cells.size(); ++k) flows(s.int_flow_cells(k)) = s.int_flow_val(k);
+    if (!s.has_source_flow) return;
+    for (long i = 1; i <= n; ++i) flows(i) = flows(i) + s.source_flow(i);
+}
+
+}  // namespace wep::coeffrows

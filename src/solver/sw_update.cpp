@@ -1,0 +1,64 @@
+// The shallow-water update of every outer iteration: held flows of the partial grid's
+// outside faces, face state, rating-curve and coupling flows, averaged face velocities,
+// friction, fitted face-point velocities, mixing Laplacians (first outer iteration only),
+// advected velocities and B-term.
+#include "solver/sw_coeff.h"
+
+namespace wep::solvercoeffsv {
+
+namespace {
+
+// out = 0.5 (a + b) over the extent of out.
+void time_centre(const Array1<double>& a, const Array1<double>& b, Array1<double>& out) {
+    const long n = out.size();
+    for (long i = 1; i <= n; ++i) out(i) = a(i) + b(i);
+    for (long i = 1; i <= n; ++i) out(i) = out(i) * 0.5;
+}
+
+}  // namespace
+
+void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup, const Array1<double>& w,
+                const Array1<double>& zb, const Array1<double>& vol, const Array1<double>& vn,
+                const Array2<double>& u, const Array2<double>& v, SolverPartialGrid& partialgrid, int32_t area,
+                bool iterating) {
+    computebcfaceprtflowssv(c, control, setup, w, partialgrid);
+    const bool partial = swstandin::hasprtgrid(partialgrid);
+    const GridPartialGeometry* pg = swstandin::getcurrentprtgrid(partialgrid);
+    const auto ncells = static_cast<int32_t>(w.size());
+    const auto nfaces = static_cast<int32_t>(vn.size());
+
+    // Face state at the time-centred surfaces once the engine has iterated, at the
+    // start-of-step ones before; the call-back sees the current (or start-of-step) surfaces.
+    const Array1<double>* wface = &setup.wsel_start;
+    const Array1<double>* vnfit = &setup.face_vel_start;
+    const Array1<double>* wcall = &setup.wsel_start;
+    if (iterating) {
+        time_centre(setup.wsel_start, w, c.wsel_theta);
+        time_centre(setup.face_vel_start, vn, c.face_mid_vel);
+        wface = &c.wsel_theta;
+        vnfit = &c.face_mid_vel;
+        wcall = &w;
+    }
+    gridbathstate::updatefacestate(c.face_state, *wface);
+    hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);
+    swstandin::q2d_compute1d(area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
+    if (iterating) {
+        avgfacedyn4(c.face_vel_x, u, c.face_mean_vel_x, partial, pg);
+        avgfacedyn4(c.face_vel_y, v, c.face_mean_vel_y, partial, pg);
+    } else {
+        avgfacedyn2(c.face_vel_x, c.face_mean_vel_x, partial, pg);
+        avgfacedyn2(c.face_vel_y, c.face_mean_vel_y, partial, pg);
+    }
+    computefacefrictionall(c, c.face_mean_vel_x, c.face_mean_vel_y, partial, pg, control.dt, control.gravity);
+    fitinterp::computefitinterpnodes(c.fit_points, *c.grid, *vnfit, c.point_fit_vel_x, c.point_fit_vel_y, partial, pg);
+    // The Laplacians of the step's first pass stay while the step is redone (init type 3).
+    if (!iterating && control.init_type != 3 && control.long_mixing > 0.0)
+        facelaplace::computelaplaciandoubleall(c.face_laplace, c.face_vel_x, c.face_vel_y, c.face_lap_x,
+                                               c.face_lap_y, c.point_lap_x, c.point_lap_y, partial, pg);
+    computefaceadvvarsall(c, setup, c.point_fit_vel_x, c.point_fit_vel_y, partial, pg, control.dt,
+                          control.long_mixing);
+    computefacebtermall(c, partial, pg, control.theta, control.one_minus_theta, control.dt, control.coriolis,
+                        control.long_mixing);
+}
+
+}  // namespace wep::solvercoeffsv
