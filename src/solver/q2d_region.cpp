@@ -3,6 +3,8 @@
 
 #include <omp.h>
 
+#include <exception>
+
 #include "solver/mesh_errors.h"
 
 namespace wep {
@@ -100,14 +102,28 @@ std::string trimmed(std::string_view s) {
 
 // body(i) for every area: a static parallel loop with the set's thread count when the
 // set is parallel, else in area order on the calling thread. Nested parallelism is on,
-// so each area's own loops form their own teams.
+// so each area's own loops form their own teams. A stop met by an area inside the
+// parallel loop is raised after the loop (the lowest area's), never inside it.
 template <class F>
 void for_each_area(const SolverMultiple2D& m, F&& body) {
     omp_set_max_active_levels(omp_get_supported_active_levels());
     const int32_t n = m.num_regions;
     if (m.is_parallel) {
+        std::exception_ptr stop;
+        int32_t stop_area = 0;
 #pragma omp parallel for schedule(static) num_threads(m.num_threads)
-        for (int32_t i = 1; i <= n; ++i) body(i);
+        for (int32_t i = 1; i <= n; ++i) {
+            try {
+                body(i);
+            } catch (...) {
+#pragma omp critical(q2d_area_stop)
+                if (stop_area == 0 || i < stop_area) {
+                    stop_area = i;
+                    stop = std::current_exception();
+                }
+            }
+        }
+        if (stop) std::rethrow_exception(stop);
     } else {
         for (int32_t i = 1; i <= n; ++i) body(i);
     }

@@ -10,15 +10,17 @@
 #include <set>
 
 #include "core/run_stop.h"
+#include "input/hdf_read.h"
+#include "solver/grid_hdf_writer.h"
+#include "solver/grid_test_stop.h"
 #include "test_q2d_engine_fixture.h"
 
 namespace wep {
 namespace {
 
 using test::DwRegion;
-
-double uneven(int c) { return 0.2 * ((c * 7) % 10); }
-double sloped(double x, double y) { return 3.0 + 1e-3 * x - 1e-4 * y; }
+using test::sloped;
+using test::uneven;
 
 // Row i of the coefficient matrix holds, once and ascending, every cell of the gradient
 // rows of the faces of cell i; the Newton matrix shares the structure.
@@ -308,6 +310,44 @@ TEST(Q2dEngineThreads, OneAndFourThreadsAgree) {
     omp_set_num_threads(saved);
     EXPECT_EQ(n1, n4);
     for (long c = 1; c <= w1.size(); ++c) EXPECT_ABS(w4(c), w1(c), 1e-12) << "cell " << c;
+}
+
+// The set reads its areas by name from the plan file, each region named as listed; a
+// name without a group stops the run with the missing-area report after the areas
+// before it were read.
+TEST(Q2dEngineMultiple, ReadsAreasByNameAndStopsOnAMissingOne) {
+    hdf_quiet_errors();
+    test::TempDir dir;
+    const std::string path = dir.file("plan.p01.hdf");
+    test::TestMesh north = test::cartesian_mesh(3, 2, 10.0, 10.0), south = test::triangle_mesh(2, 2, 10.0);
+    test::flat_tables(north, uneven, 0.035);
+    test::flat_tables(south, uneven, 0.035);
+    {
+        test::TestPlanHdf f(path);
+        f.write_area("North", north);
+        f.write_area("South", south);
+    }
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    const hid_t areas = H5Gopen2(file, "/Geometry/2D Flow Areas", H5P_DEFAULT);
+    const hid_t bc = H5Gopen2(file, "/Event Conditions/Unsteady/Boundary Conditions", H5P_DEFAULT);
+    solvermultiple2d::SolverMultiple2D m;
+    solvermultiple2d::readmultiplegeometries(m, areas, bc, {"South           ", "North"});
+    ASSERT_EQ(m.num_regions, 2);
+    EXPECT_EQ(m.regions(1).name, "South           ");
+    EXPECT_EQ(m.regions(2).name, "North           ");
+    EXPECT_EQ(m.regions(1).geometry.grid.ncells, south.ncells());
+    EXPECT_EQ(m.regions(2).geometry.grid.ncells, north.ncells());
+
+    const std::string lines = test::stop_lines(
+        [&] { solvermultiple2d::readmultiplegeometries(m, areas, bc, {"North", "West"}); });
+    EXPECT_NE(lines.find("Data for 2D Area is missing.\nCheck the Geometry Associations and\nthe 2D mesh for problems."),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(m.regions(1).geometry.grid.ncells, north.ncells());
+    H5Gclose(bc);
+    H5Gclose(areas);
+    H5Fclose(file);
 }
 
 TEST(Q2dEngineMultiple, ThreadCountOfTheSetAndLookupByName) {

@@ -3,6 +3,7 @@
 // cell closed until a test declares another boundary, stepped as the run steps it.
 //
 //   build_dw_region(r, mesh, zcell, n, metric), start_region(r, ws)   the same on a region in place
+//   uneven(c), sloped(x, y)           bottoms and a starting surface
 //   DwRegion(mesh, zcell, n, metric)   zcell(c): bottom of real cell c (0-based); metric:
 //                                      mesh in metres, rescaled to feet as the run does
 //   start(ws)                          starting surfaces ws(x, y) at the cell centres (a
@@ -25,6 +26,10 @@
 #include "test_util.h"
 
 namespace wep::test {
+
+// Uneven bottoms between 0 and 1.8 ft; a gently sloped surface around 3 ft.
+inline double uneven(int c) { return 0.2 * ((c * 7) % 10); }
+inline double sloped(double x, double y) { return 3.0 + 1e-3 * x - 1e-4 * y; }
 
 // Builds region r of a diffusion-wave area on the mesh (tables added to it): time step 60 s.
 inline void build_dw_region(solverregion2d::SolverRegion2D& r, TestMesh& mesh, const std::function<double(int)>& zcell,

@@ -10,9 +10,7 @@ namespace wep {
 namespace {
 
 using test::DwRegion;
-
-// Uneven bottoms between 0 and 1.8 ft.
-double uneven(int c) { return 0.2 * ((c * 7) % 10); }
+using test::uneven;
 
 // Norm: |V_n - V_0| / V_0 after every step. Threshold 1e-11: flat cells stay wet, so
 // the last Newton solve of a step satisfies the storage relation exactly and the face
