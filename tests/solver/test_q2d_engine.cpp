@@ -25,10 +25,7 @@ using test::uneven;
 // Row i of the coefficient matrix holds, once and ascending, every cell of the gradient
 // rows of the faces of cell i; the Newton matrix shares the structure.
 TEST(Q2dEngineRecord, CoefficientStructureIsTheUnionOfTheFaceGradientRows) {
-    const struct {
-        const char* name;
-        test::TestMesh mesh;
-    } cases[] = {{"rectangles, rotated lists", test::cartesian_mesh(4, 3, 10.0, 10.0, 0.0, 0.0, 2)},
+    const test::NamedMesh cases[] = {{"rectangles, rotated lists", test::cartesian_mesh(4, 3, 10.0, 10.0, 0.0, 0.0, 2)},
                  {"triangles", test::triangle_mesh(3, 3, 10.0, 1)},
                  {"fan", test::fan_mesh(7)}};
     for (const auto& k : cases) {

@@ -4,6 +4,7 @@
 //
 //   build_dw_region(r, mesh, zcell, n, metric), start_region(r, ws)   the same on a region in place
 //   uneven(c), sloped(x, y)           bottoms and a starting surface
+//   NamedMesh                          a named mesh case
 //   DwRegion(mesh, zcell, n, metric)   zcell(c): bottom of real cell c (0-based); metric:
 //                                      mesh in metres, rescaled to feet as the run does
 //   start(ws)                          starting surfaces ws(x, y) at the cell centres (a
@@ -26,6 +27,12 @@
 #include "test_util.h"
 
 namespace wep::test {
+
+// A mesh case of a table.
+struct NamedMesh {
+    const char* name;
+    TestMesh mesh;
+};
 
 // Uneven bottoms between 0 and 1.8 ft; a gently sloped surface around 3 ft.
 inline double uneven(int c) { return 0.2 * ((c * 7) % 10); }

@@ -18,10 +18,7 @@ using test::uneven;
 // still moves: once the surface is nearly level, the diffusion-wave conductances grow as
 // 1/sqrt|grad W| and the round-off of the solve grows with them.
 TEST(Q2dEngineStep, ClosedBasinConservesVolumeAfterEverySolve) {
-    const struct {
-        const char* name;
-        test::TestMesh mesh;
-    } cases[] = {{"rectangles", test::cartesian_mesh(40, 2, 100.0, 100.0)},
+    const test::NamedMesh cases[] = {{"rectangles", test::cartesian_mesh(40, 2, 100.0, 100.0)},
                  {"triangles", test::triangle_mesh(30, 2, 120.0)}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
