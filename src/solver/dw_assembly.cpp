@@ -20,8 +20,8 @@ using coeffrows::put_existing;
 double slope_value(const HydraulicSetup& s, int32_t cell) {
     const int32_t k = s.cell_pos(cell);
     switch (s.cell_type(cell)) {
-        case dwstandin::code_grad: return s.grad_val(k);
-        case dwstandin::code_fgrad: return s.fgrad_val(k);
+        case hydraulicsetup::cell_grad: return s.grad_val(k);
+        case hydraulicsetup::cell_fgrad: return s.fgrad_val(k);
         default: return s.igrad_val(k);
     }
 }
@@ -34,22 +34,22 @@ int32_t cell_row(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, c
     const int8_t code = setup.cell_type(cell);
     const int32_t pos = setup.cell_pos(cell);
     switch (code) {
-        case dwstandin::code_stage:
+        case hydraulicsetup::cell_stage:
             if (!put_existing(a, cell, cell, 1.0, false)) return cell;
             b(cell) = setup.stage_val(pos);
             return 0;
-        case dwstandin::code_closed:
-        case dwstandin::code_flow:
-        case dwstandin::code_ratc:
-        case dwstandin::code_flowvel:
-        case dwstandin::code_grad:
-        case dwstandin::code_fgrad:
-        case dwstandin::code_igrad: {
+        case hydraulicsetup::cell_closed:
+        case hydraulicsetup::cell_flow:
+        case hydraulicsetup::cell_ratc:
+        case hydraulicsetup::cell_flowvel:
+        case hydraulicsetup::cell_grad:
+        case hydraulicsetup::cell_fgrad:
+        case hydraulicsetup::cell_igrad: {
             const int32_t i = (*c.bdryinteriorcell)(cell);
             if (!put_existing(a, cell, cell, 1.0, false)) return cell;
             if (!put_existing(a, cell, i, -1.0, false)) return i;
-            const bool slope = code == dwstandin::code_grad || code == dwstandin::code_fgrad ||
-                               code == dwstandin::code_igrad;
+            const bool slope = code == hydraulicsetup::cell_grad || code == hydraulicsetup::cell_fgrad ||
+                               code == hydraulicsetup::cell_igrad;
             b(cell) = slope ? (*c.bdrynormaldist)(cell) * slope_value(setup, cell) : 0.0;
             return 0;
         }
@@ -73,13 +73,13 @@ int32_t cell_row(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, c
             const int32_t k = setup.cell_pos(bc);
             bool next = true;
             switch (setup.cell_type(bc)) {
-                case dwstandin::code_closed: break;
-                case dwstandin::code_flow: s = s - dt * setup.flow_val(k); break;
-                case dwstandin::code_ratc: s = s - dt * setup.ratc_val(k); break;
-                case dwstandin::code_flowvel: s = s - dt * setup.flowvel_val(1, k); break;
-                case dwstandin::code_grad:
-                case dwstandin::code_fgrad:
-                case dwstandin::code_igrad:
+                case hydraulicsetup::cell_closed: break;
+                case hydraulicsetup::cell_flow: s = s - dt * setup.flow_val(k); break;
+                case hydraulicsetup::cell_ratc: s = s - dt * setup.ratc_val(k); break;
+                case hydraulicsetup::cell_flowvel: s = s - dt * setup.flowvel_val(1, k); break;
+                case hydraulicsetup::cell_grad:
+                case hydraulicsetup::cell_fgrad:
+                case hydraulicsetup::cell_igrad:
                     s = s - slopeflow(o * c.facestate.faceconv(f), slope_value(setup, bc)) * dt;
                     break;
                 default: next = false;
@@ -117,8 +117,8 @@ int32_t computeprtcoeffdwcell(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<
 
 void computecoeffdw(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, const SolverControl& control,
                     const HydraulicSetup& setup, const SolverPartialGrid& partialgrid) {
-    const GridPartialGeometry* pg = dwstandin::hasprtgrid(partialgrid) ? dwstandin::getcurrentprtgrid(partialgrid)
-                                                                      : nullptr;
+    const GridPartialGeometry* pg =
+        solverpartialgrid::hasprtgrid(partialgrid) ? solverpartialgrid::getcurrentprtgrid(partialgrid) : nullptr;
     coeffrows::assemble(
         a, b, control.dt, setup, pg,
         [&](int32_t cell) {

@@ -36,7 +36,6 @@
 #include <string_view>
 
 #include "core/array.h"
-#include "solver/dw_standin.h"
 #include "solver/face_gradient.h"
 #include "solver/face_interp.h"
 #include "solver/grid_bath_state.h"
@@ -45,12 +44,15 @@
 #include "solver/grid_ops_partial.h"
 #include "solver/grid_rating_curves.h"
 #include "solver/matrices.h"
+#include "solver/q2d_boundary_store.h"
+#include "solver/q2d_partial_grid.h"
+#include "solver/q2d_settings.h"
 
 namespace wep::solvercoeffdw {
 
-using dwstandin::HydraulicSetup;
-using dwstandin::SolverControl;
-using dwstandin::SolverPartialGrid;
+using hydraulicsetup::HydraulicSetup;
+using solvercontrol::SolverControl;
+using solverpartialgrid::SolverPartialGrid;
 using gridpartialgeometry::GridPartialGeometry;
 using matrices::SparseMatrix_d;
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "solver/dw_coeff.h"
+#include "solver/q2d_engine_lateral.h"
 
 namespace wep::solvercoeffdw {
 
@@ -41,14 +42,14 @@ void computefacegtermall(SolverCoeffDW& c, const Array1<double>& wg, bool partia
 
 void computebcfaceprtflowsdw(const SolverCoeffDW& c, const SolverControl& control, const Array1<double>& w0,
                              const Array1<double>& w, SolverPartialGrid& partialgrid) {
-    if (!dwstandin::hasprtgrid(partialgrid)) return;
-    const GridPartialGeometry* pg = dwstandin::getcurrentprtgrid(partialgrid);
+    if (!solverpartialgrid::hasprtgrid(partialgrid)) return;
+    const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     if (pg == nullptr) return;
     const long n = pg->facemap.size();
     Array1<double>& qb = partialgrid.face_flows;
 #pragma omp parallel for schedule(static)
     for (long f = 1; f <= n; ++f) {
-        if (pg->facemap(f) != -1 || qb(f) != dwstandin::unset_flow) continue;
+        if (pg->facemap(f) != -1 || qb(f) != solverpartialgrid::unset_flow) continue;
         qb(f) = postprocessthetaflowdwintface(w0, static_cast<int32_t>(f), c, control, w);
     }
 }
@@ -57,8 +58,8 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
                 const Array1<double>& w, const Array1<double>& zb, const Array1<double>& vol,
                 const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, bool notfirst) {
     computebcfaceprtflowsdw(c, control, w0, w, partialgrid);
-    const bool partial = dwstandin::hasprtgrid(partialgrid);
-    const GridPartialGeometry* pg = dwstandin::getcurrentprtgrid(partialgrid);
+    const bool partial = solverpartialgrid::hasprtgrid(partialgrid);
+    const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     const Array1<double>* ws0 = &w0;
     if (notfirst) {
         const long n = std::min(c.ws.size(), w0.size());
@@ -66,8 +67,8 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
         ws0 = &c.ws;
     }
     gridbathstate::updatefacestate(c.facestate, *ws0);
-    dwstandin::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);
-    dwstandin::q2d_compute1d(area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,
+    hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);
+    q2d_compute1d(area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,
                              static_cast<int32_t>(vn.size()));
     computefacegtermall(c, *ws0, partial, pg);
 }

@@ -32,7 +32,7 @@ void postprocessveldw(SolverCoeffDW& c, const SolverControl& control, const Hydr
     const int32_t t = control.output_type;
     if (t < 2) return;
     computefaceveldw(c, vn, control, setup.wsel_start, w, false, nullptr);
-    dwstandin::overridehydraulicsfacebdryvelfromflowvel(setup, vn);
+    hydraulicsetup::overridehydraulicsfacebdryvelfromflowvel(setup, vn);
     if (t == 3 || t == 4) computeuvdw(c, vn, u, v, pu, pv, false, nullptr, t == 4);
 }
 

@@ -1,32 +1,49 @@
-// The solver region of one 2D flow area as the area set-up sees it: name, settings,
-// geometry, boundary store, convergence record and the engine state the set-up reads and
-// writes (cell water surfaces, face normal velocities, cell and face states). The time-step
-// engine adds its own parts to the region.
+// The solver region of one 2D flow area (module `solverregion2d`) and the regions of all
+// areas of a run (module `solvermultiple2d`).
 //
-//   solverregion2d::SolverRegion2D        the record (must stay in place: the geometry and
-//                                         the states hold views into each other)
-//   initregionsolver(r, with_face_vel)    boundary store from the mesh's boundary flags, engine
-//                                         arrays sized, cell and face states set up
-//   presolveregion(r)                     threads; derived settings refreshed; init type 2:
-//                                         stages into the engine's surfaces, copied to the
-//                                         saved ones; otherwise stages into the saved surfaces,
-//                                         copied to the engine's; cell state brought up to date
-//   getinivelregion(r)                    starting velocities: face normal velocities 0 when
-//                                         the output type asks for them
-//   facebottom(r, f)                      lowest elevation of face f (ft)
-//   solvermultiple2d::SolverMultiple2D    the regions of all areas of a run (region k: area k)
+//   solverregion2d::SolverRegion2D     name, settings, geometry, boundary store, engine,
+//                                      convergence record; a new record holds the default
+//                                      region. It stays in place (the parts hold views into
+//                                      each other) and is not copied.
+//   Entries that apply the region's thread count first (a count above 0 becomes the
+//   OpenMP thread count; 0 or less changes nothing):
+//     solveregion, presolveregion, getinivelregion, postprocessregionvelocities,
+//     postprocessregionbcvol, postprocessregionbcflow, getregionvolume, initregionsolver
+//   setparallel(r, n)                  the thread rule with n
+//   rescalesolvergeometry(r, f), deallocatesolverregion(r, release), allocatesolverregion(r),
+//   readregiongeometry(r, group, bcgroup, name)
+//   facebottom(r, f), cellbottom(r, c) lowest elevation of a face or cell (ft)
 //
-// Symbols: water surfaces and elevations in ft, velocities ft/s.
+//   solvermultiple2d::SolverMultiple2D the regions (region k: area k), the parallel switch
+//                                      and the thread count of the loop over areas
+//   loops over all areas: readmultiplegeometries, deallocatemultiplegeometries,
+//   rescalemultiplegeometries, initmultiplesolvers, presolvemultiple2d,
+//   getinivelmultiple2d, solvemultiple2d, postprocessmultiplevelocities
+//   one area: presolveoneregion2d, getiniveloneregion2d, solveoneregion2d,
+//   postprocessoneregionvelocities, postprocessoneregionbcvol, postprocessoneregionbcflow,
+//   getoneregionvolume
+//   allocatemultiplegeometries, initmultiple2dparallel, initmultiple2dnumthreads,
+//   getregidbyname, getregbyname
+//
+// The linear solver factorises on the calling thread, so the thread rule has no library
+// setting of its own to apply. Symbols: water surfaces and elevations in ft, velocities
+// ft/s, volumes ft^3.
 #pragma once
 
+#include <hdf5.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/array.h"
 #include "solver/grid_bath_state.h"
 #include "solver/grid_geometry2d.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_convergence.h"
+#include "solver/q2d_engine.h"
 #include "solver/q2d_settings.h"
 
 namespace wep {
@@ -34,33 +51,98 @@ namespace wep {
 namespace solverregion2d {
 
 struct SolverRegion2D {
-    std::string name;                              // (16) area name
-    int32_t nqd = 0;                               // number of the area
+    std::string name = std::string(16, '\0');      // (16) area name
     solvercontrol::SolverControl control;          // settings
     geometry2d::Geometry2D geometry;               // mesh, boundary, tables, rating curves
     hydraulicsetup::HydraulicSetup setup;          // boundary store; wsel_start holds the starting surfaces
+    solverengine::SolverEngine engine;             // time-step engine
     solverconvergence::SolverConvergence convergence;
-    Array1<double> wsel;                           // per cell: the engine's water surfaces (ft)
-    Array1<double> face_vel;                       // per face: the engine's normal velocities (ft/s)
-    gridbathstate::GridBathState cell_bath;        // cell state at wsel
-    gridbathstate::GridBathState face_bath;        // face state of the coefficient data
+    gridbathstate::GridBathState face_bath;        // face state of the set-up's own lookups
+    // The engine's area number, water surfaces (per cell) and face normal velocities
+    // under the names the set-up and step code use.
+    int32_t& nqd = engine.area_index;
+    Array1<double>& wsel = engine.wsel;
+    Array1<double>& face_vel = engine.face_vel;
+
+    SolverRegion2D() = default;
+    SolverRegion2D(const SolverRegion2D&) = delete;
+    SolverRegion2D& operator=(const SolverRegion2D&) = delete;
 };
 
-void initregionsolver(SolverRegion2D& r, bool with_face_vel);
+void solveregion(SolverRegion2D& r);
 void presolveregion(SolverRegion2D& r);
 void getinivelregion(SolverRegion2D& r);
+void postprocessregionvelocities(SolverRegion2D& r);
+void postprocessregionbcvol(SolverRegion2D& r, Array1<double>& volumes);
+void postprocessregionbcflow(SolverRegion2D& r, Array1<double>& flows);
+double getregionvolume(SolverRegion2D& r);
+void initregionsolver(SolverRegion2D& r);
+void setparallel(const SolverRegion2D& r, int32_t n);
+void rescalesolvergeometry(SolverRegion2D& r, double f);
+void deallocatesolverregion(SolverRegion2D& r, bool release);
+void allocatesolverregion(SolverRegion2D& r);
+void readregiongeometry(SolverRegion2D& r, hid_t group, hid_t bcgroup, std::string_view name);
 inline double facebottom(const SolverRegion2D& r, int32_t f) { return r.geometry.bath.faceminelev(f); }
 inline double cellbottom(const SolverRegion2D& r, int32_t c) { return r.geometry.bath.cellminelev(c); }
 
 }  // namespace solverregion2d
 
 namespace solvermultiple2d {
-struct SolverMultiple2D {
-    Array1<solverregion2d::SolverRegion2D> regions;  // region k: 2D area k
-    int32_t num_regions = 0;
-    bool is_parallel = false;  // areas solved side by side
-    int32_t num_threads = 1;   // threads over the areas
+
+using solverregion2d::SolverRegion2D;
+
+// The regions 1..n, each created in place as a default region.
+class RegionList {
+public:
+    void allocate(long n);
+    void deallocate();
+    bool allocated() const { return allocated_; }
+    long size() const { return n_; }
+    SolverRegion2D& operator()(long k) {
+        WEP_ARRAY_CHECK("regions", k, 1L, n_);
+        return p_[k - 1];
+    }
+    const SolverRegion2D& operator()(long k) const {
+        WEP_ARRAY_CHECK("regions", k, 1L, n_);
+        return p_[k - 1];
+    }
+
+private:
+    std::unique_ptr<SolverRegion2D[]> p_;
+    long n_ = 0;
+    bool allocated_ = false;
 };
+
+struct SolverMultiple2D {
+    int32_t num_regions = 0;
+    RegionList regions;         // region k: 2D area k
+    bool is_parallel = false;   // areas solved side by side
+    int32_t num_threads = 1;    // threads over the areas
+};
+
+void readmultiplegeometries(SolverMultiple2D& m, hid_t groups, hid_t bcgroup, const std::vector<std::string>& names);
+void deallocatemultiplegeometries(SolverMultiple2D& m, bool release);
+void rescalemultiplegeometries(SolverMultiple2D& m, double f);
+void initmultiplesolvers(SolverMultiple2D& m);
+void presolvemultiple2d(SolverMultiple2D& m);
+void getinivelmultiple2d(SolverMultiple2D& m);
+void solvemultiple2d(SolverMultiple2D& m);
+void postprocessmultiplevelocities(SolverMultiple2D& m);
+void presolveoneregion2d(SolverMultiple2D& m, int32_t i);
+void getiniveloneregion2d(SolverMultiple2D& m, int32_t i);
+void solveoneregion2d(SolverMultiple2D& m, int32_t i);
+void postprocessoneregionvelocities(SolverMultiple2D& m, int32_t i);
+void postprocessoneregionbcvol(SolverMultiple2D& m, Array1<double>& volumes, int32_t i);
+void postprocessoneregionbcflow(SolverMultiple2D& m, Array1<double>& flows, int32_t i);
+double getoneregionvolume(SolverMultiple2D& m, int32_t i);
+void allocatemultiplegeometries(SolverMultiple2D& m, int32_t n);
+inline void initmultiple2dparallel(SolverMultiple2D& m, bool flag) { m.is_parallel = flag; }
+void initmultiple2dnumthreads(SolverMultiple2D& m, int32_t n);
+// The HDF5 group of the named area (trailing blanks removed) under groups; the caller
+// closes it. A missing group stops the run with the "GETregId" report.
+hid_t getregidbyname(hid_t groups, std::string_view name);
+SolverRegion2D* getregbyname(SolverMultiple2D& m, std::string_view name);
+
 }  // namespace solvermultiple2d
 
 }  // namespace wep

@@ -28,7 +28,7 @@ struct Areas {
             build_grid(m, r.geometry.grid);
             bdrygeometry::initbdrygeometry(r.geometry.bdry, r.geometry.grid);
             gridbathymetry::buildbathymetry(r.geometry.bath, to_bath_datasets(m), r.geometry.grid, r.geometry.bdry);
-            solverregion2d::initregionsolver(r, false);
+            solverregion2d::initregionsolver(r);
             r.nqd = k;
         }
     }

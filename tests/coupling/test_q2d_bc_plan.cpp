@@ -79,7 +79,7 @@ protected:
             const hid_t g = H5Gopen2(bc, name.c_str(), H5P_DEFAULT);
             geometry2d::readgeometry2d(r.geometry, g, bc, name);
             H5Gclose(g);
-            solverregion2d::initregionsolver(r, false);
+            solverregion2d::initregionsolver(r);
         }
         H5Gclose(bc);
         q2d_wsel_list list;

@@ -74,18 +74,18 @@ struct KindCase {
 
 TEST(DwAssembly, BoundaryKindsOfOneFace) {
     const KindCase cases[] = {
-        {"closed", dwstandin::code_closed, 0, 0, 1, 0.0, 0.0, false},
-        {"flow out", dwstandin::code_flow, 10, 0, 60, -600.0, 0.0, false},
-        {"flow in", dwstandin::code_flow, -10, 0, 60, 600.0, 0.0, false},
-        {"normal depth, rising outward", dwstandin::code_grad, 0.0004, 0, 1, 100.0, 50 * 0.0004, false},
-        {"normal depth, falling outward", dwstandin::code_grad, -0.0004, 0, 1, -100.0, 50 * -0.0004, false},
-        {"normal depth below 1e-10", dwstandin::code_grad, 5e-11, 0, 1, 0.0, 50 * 5e-11, false},
-        {"friction slope", dwstandin::code_fgrad, 0.0004, 0, 1, 100.0, 50 * 0.0004, false},
-        {"third slope kind", dwstandin::code_igrad, -0.0004, 0, 1, -100.0, 50 * -0.0004, false},
-        {"rating curve", dwstandin::code_ratc, 7, 0, 2, -14.0, 0.0, false},
-        {"flow and velocity: the flow", dwstandin::code_flowvel, 3, 9, 2, -6.0, 0.0, false},
+        {"closed", hydraulicsetup::cell_closed, 0, 0, 1, 0.0, 0.0, false},
+        {"flow out", hydraulicsetup::cell_flow, 10, 0, 60, -600.0, 0.0, false},
+        {"flow in", hydraulicsetup::cell_flow, -10, 0, 60, 600.0, 0.0, false},
+        {"normal depth, rising outward", hydraulicsetup::cell_grad, 0.0004, 0, 1, 100.0, 50 * 0.0004, false},
+        {"normal depth, falling outward", hydraulicsetup::cell_grad, -0.0004, 0, 1, -100.0, 50 * -0.0004, false},
+        {"normal depth below 1e-10", hydraulicsetup::cell_grad, 5e-11, 0, 1, 0.0, 50 * 5e-11, false},
+        {"friction slope", hydraulicsetup::cell_fgrad, 0.0004, 0, 1, 100.0, 50 * 0.0004, false},
+        {"third slope kind", hydraulicsetup::cell_igrad, -0.0004, 0, 1, -100.0, 50 * -0.0004, false},
+        {"rating curve", hydraulicsetup::cell_ratc, 7, 0, 2, -14.0, 0.0, false},
+        {"flow and velocity: the flow", hydraulicsetup::cell_flowvel, 3, 9, 2, -6.0, 0.0, false},
         // a stage face is an ordinary face: weights -1/50 (cell 1) and +1/50 (v)
-        {"stage", dwstandin::code_stage, 4.0, 0, 1, 0.0, 4.0, true},
+        {"stage", hydraulicsetup::cell_stage, 4.0, 0, 1, 0.0, 4.0, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -102,7 +102,7 @@ TEST(DwAssembly, BoundaryKindsOfOneFace) {
         EXPECT_REL(t.b(1), k.b1, 1e-14);
         EXPECT_REL(t.b(v), k.bv, 1e-14);
         // the middle face gives 10 dt; a stage face adds K g dt / 50 = 1000 dt
-        const bool stage = k.code == dwstandin::code_stage;
+        const bool stage = k.code == hydraulicsetup::cell_stage;
         EXPECT_REL(t.at(1, 1), 10.0 * k.dt + (stage ? 1000.0 * k.dt : 0.0), 1e-14);
         EXPECT_EQ(t.at(1, v), stage ? -1000.0 * k.dt : 0.0);
         EXPECT_EQ(t.at(v, v), 1.0);
@@ -132,9 +132,9 @@ TEST(DwAssembly, ClosedAreaConservesVolume) {
     EXPECT_ABS(saw, 0.0, 1e-12 * scale);
     EXPECT_ABS(sb, 0.0, 1e-12 * scale);
 
-    ar.declare(dwstandin::code_intflow, 3, 2.0);
-    ar.declare(dwstandin::code_intflow, 5, -0.5);
-    ar.declare(dwstandin::code_intflow, 3, 1.0);
+    ar.declare(hydraulicsetup::cell_int_flow, 3, 2.0);
+    ar.declare(hydraulicsetup::cell_int_flow, 5, -0.5);
+    ar.declare(hydraulicsetup::cell_int_flow, 3, 1.0);
     ar.s.source_flow(7) = 0.25;
     ar.s.source_flow(1) = 9.0;  // not read while the flag is clear
     ar.s.has_source_flow = false;
@@ -158,8 +158,8 @@ TEST(DwAssembly, PartialGridRowsMatchTheFullGrid) {
     ar.ctl.dt = 5.0;
     ar.set_theta(1.0);
     const Array1<double> w = test::random_array(ar.g().ncells, 31, 4.0, 6.0);
-    ar.declare(dwstandin::code_intflow, 2, 1.5);
-    ar.declare(dwstandin::code_intflow, 20, 3.0);
+    ar.declare(hydraulicsetup::cell_int_flow, 2, 1.5);
+    ar.declare(hydraulicsetup::cell_int_flow, 20, 3.0);
     ar.outer(w, w);
     Array1<double> full(ar.g().ncells);
     for (int32_t i = 1; i <= ar.g().ncells; ++i) full(i) = ar.aw(i, w) - ar.b(i);

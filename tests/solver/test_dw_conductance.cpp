@@ -144,7 +144,7 @@ TEST(DwEdgeFlows, SetOnceFromTheIterateAndKeptAfterwards) {
     EXPECT_EQ(ar.pgs.face_flows(kept), 42.0);
     for (int32_t f = 1; f <= ar.g().nfaces; ++f) {
         if (pg.facemap(f) != -1) {
-            EXPECT_EQ(ar.pgs.face_flows(f), dwstandin::unset_flow) << "face " << f;
+            EXPECT_EQ(ar.pgs.face_flows(f), solverpartialgrid::unset_flow) << "face " << f;
         }
     }
     // a later iterate changes nothing already set

@@ -21,9 +21,9 @@ struct DwArea {
     TestMesh mesh;
     std::unique_ptr<geometry2d::Geometry2D> geo = std::make_unique<geometry2d::Geometry2D>();
     solvercoeffdw::SolverCoeffDW c;
-    dwstandin::HydraulicSetup s;
-    dwstandin::SolverControl ctl;
-    dwstandin::SolverPartialGrid pgs;
+    hydraulicsetup::HydraulicSetup s;
+    solvercontrol::SolverControl ctl;
+    solverpartialgrid::SolverPartialGrid pgs;
     matrices::SparseMatrix_d a;
     Array1<double> b;
 
@@ -39,7 +39,7 @@ struct DwArea {
         s.wsel_start.allocate(nc);
         s.cell_type.allocate(nc);
         s.cell_pos.allocate(nc);
-        for (int32_t i = 1; i <= nc; ++i) s.cell_type(i) = is_virtual(i) ? dwstandin::code_closed : dwstandin::code_interior;
+        for (int32_t i = 1; i <= nc; ++i) s.cell_type(i) = is_virtual(i) ? hydraulicsetup::cell_closed : hydraulicsetup::cell_interior;
         for (auto* l : {&s.int_flow_cells, &s.stage_cells, &s.flow_cells, &s.grad_cells, &s.fgrad_cells,
                         &s.igrad_cells, &s.ratc_cells, &s.ratc_curve})
             l->allocate(0);
@@ -50,7 +50,7 @@ struct DwArea {
         s.flowvel_val.allocate(2, 0);
         s.source_flow.allocate(nc);
         pgs.face_flows.allocate(g().nfaces);
-        pgs.face_flows.fill(dwstandin::unset_flow);
+        pgs.face_flows.fill(solverpartialgrid::unset_flow);
         build_matrix();
         b.allocate(nc);
     }
@@ -95,18 +95,18 @@ struct DwArea {
         };
         long n = 0;
         switch (code) {
-            case dwstandin::code_intflow: n = push(s.int_flow_cells, s.int_flow_val); break;
-            case dwstandin::code_stage: n = push(s.stage_cells, s.stage_val); break;
-            case dwstandin::code_flow: n = push(s.flow_cells, s.flow_val); break;
-            case dwstandin::code_grad: n = push(s.grad_cells, s.grad_val); break;
-            case dwstandin::code_fgrad: n = push(s.fgrad_cells, s.fgrad_val); break;
-            case dwstandin::code_igrad: n = push(s.igrad_cells, s.igrad_val); break;
-            case dwstandin::code_ratc:
+            case hydraulicsetup::cell_int_flow: n = push(s.int_flow_cells, s.int_flow_val); break;
+            case hydraulicsetup::cell_stage: n = push(s.stage_cells, s.stage_val); break;
+            case hydraulicsetup::cell_flow: n = push(s.flow_cells, s.flow_val); break;
+            case hydraulicsetup::cell_grad: n = push(s.grad_cells, s.grad_val); break;
+            case hydraulicsetup::cell_fgrad: n = push(s.fgrad_cells, s.fgrad_val); break;
+            case hydraulicsetup::cell_igrad: n = push(s.igrad_cells, s.igrad_val); break;
+            case hydraulicsetup::cell_ratc:
                 n = push(s.ratc_cells, s.ratc_val);
                 s.ratc_curve.reallocate(n);
                 s.ratc_curve(n) = 1;
                 break;
-            case dwstandin::code_flowvel:
+            case hydraulicsetup::cell_flowvel:
                 n = s.flowvel_cells.extent(2) + 1;
                 s.flowvel_cells.reallocate(2, n);
                 s.flowvel_val.reallocate(2, n);

@@ -73,7 +73,7 @@ TEST(DwVelocity, OutputTypes) {
         SCOPED_TRACE(k.type);
         DwArea ar(test::cartesian_mesh(3, 2, 10.0, 10.0));
         const int32_t v = ar.g().ncells, face = ar.geo->bdry.bdrycellface(v);
-        ar.declare(dwstandin::code_flowvel, v, 3.0, -2.5, face);
+        ar.declare(hydraulicsetup::cell_flowvel, v, 3.0, -2.5, face);
         const Array1<double> w = ar.field([](double x, double y) { return 5.0 - 1e-3 * x + 2e-4 * y; });
         ar.outer(w, w);
         ar.ctl.output_type = k.type;
@@ -116,14 +116,14 @@ TEST(DwBoundaryFlows, EveryKindOnePerCell) {
         if (ar.is_virtual(i)) virt.push_back(i);
     ASSERT_EQ(virt.size(), 8u);
     const int32_t vstage = virt[0], istage = ar.geo->bdry.bdryinteriorcell(vstage);
-    ar.declare(dwstandin::code_stage, vstage, 4.0);
-    ar.declare(dwstandin::code_flow, virt[1], 10.0);
-    ar.declare(dwstandin::code_ratc, virt[2], 7.0);
-    ar.declare(dwstandin::code_grad, virt[3], 0.0004);
-    ar.declare(dwstandin::code_fgrad, virt[4], -0.0004);
-    ar.declare(dwstandin::code_igrad, virt[5], 0.0);
-    ar.declare(dwstandin::code_flowvel, virt[6], 3.0, 9.0, ar.geo->bdry.bdrycellface(virt[6]));
-    ar.declare(dwstandin::code_intflow, 2, 1.5);
+    ar.declare(hydraulicsetup::cell_stage, vstage, 4.0);
+    ar.declare(hydraulicsetup::cell_flow, virt[1], 10.0);
+    ar.declare(hydraulicsetup::cell_ratc, virt[2], 7.0);
+    ar.declare(hydraulicsetup::cell_grad, virt[3], 0.0004);
+    ar.declare(hydraulicsetup::cell_fgrad, virt[4], -0.0004);
+    ar.declare(hydraulicsetup::cell_igrad, virt[5], 0.0);
+    ar.declare(hydraulicsetup::cell_flowvel, virt[6], 3.0, 9.0, ar.geo->bdry.bdrycellface(virt[6]));
+    ar.declare(hydraulicsetup::cell_int_flow, 2, 1.5);
     // stage cell at 4 at both ends; its interior cell 5 at the start, 6 at the end:
     // gradients (4 - 5)/50 and (4 - 6)/50 along the outward normal
     Array1<double> w0(ar.g().ncells), w(ar.g().ncells);

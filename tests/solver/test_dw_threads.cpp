@@ -19,13 +19,13 @@ std::vector<double> run_all(int threads) {
     std::vector<int32_t> virt;
     for (int32_t i = 1; i <= ar.g().ncells; ++i)
         if (ar.is_virtual(i)) virt.push_back(i);
-    ar.declare(dwstandin::code_stage, virt[0], 5.2);
-    ar.declare(dwstandin::code_flow, virt[2], -4.0);
-    ar.declare(dwstandin::code_grad, virt[4], 0.001);
-    ar.declare(dwstandin::code_fgrad, virt[6], -0.002);
-    ar.declare(dwstandin::code_flowvel, virt[8], 2.0, 0.3, ar.geo->bdry.bdrycellface(virt[8]));
-    ar.declare(dwstandin::code_intflow, 4, 0.7);
-    ar.declare(dwstandin::code_intflow, 9, -0.2);
+    ar.declare(hydraulicsetup::cell_stage, virt[0], 5.2);
+    ar.declare(hydraulicsetup::cell_flow, virt[2], -4.0);
+    ar.declare(hydraulicsetup::cell_grad, virt[4], 0.001);
+    ar.declare(hydraulicsetup::cell_fgrad, virt[6], -0.002);
+    ar.declare(hydraulicsetup::cell_flowvel, virt[8], 2.0, 0.3, ar.geo->bdry.bdrycellface(virt[8]));
+    ar.declare(hydraulicsetup::cell_int_flow, 4, 0.7);
+    ar.declare(hydraulicsetup::cell_int_flow, 9, -0.2);
     ar.s.source_flow = test::random_array(ar.g().ncells, 5, -0.1, 0.1);
     ar.s.has_source_flow = true;
     Array1<double> w0 = test::random_array(ar.g().ncells, 41, 4.0, 6.0);

@@ -1,0 +1,386 @@
+// One time step of a 2D area: pre-step, outer iterations of the equation set with inner
+// Newton iterations, best-iterate restores, outer correction, volume balance and the
+// raise to the cell bottoms; see q2d_engine.h.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "core/output_sink.h"
+#include "core/run_stop.h"
+#include "services/host_protocol.h"
+#include "services/mod_writ.h"
+#include "solver/q2d_engine.h"
+
+namespace wep::solverengine {
+
+namespace {
+
+using gridpartialgeometry::GridPartialGeometry;
+using solverconvergence::SolverConvergence;
+
+inline constexpr double huge_value = solverconvergence::not_measured;
+
+const GridPartialGeometry* active_grid(const SolverEngine& e) {
+    return solverpartialgrid::hasprtgrid(e.partial_grid) ? solverpartialgrid::getcurrentprtgrid(e.partial_grid)
+                                                         : nullptr;
+}
+
+void bring_cell_state(SolverEngine& e) {
+    if (e.cell_state_current) return;
+    gridbathstate::updatecellstate(e.bath_state, e.wsel);
+    e.cell_state_current = true;
+}
+
+// The Newton row of one cell: rhs = -F and the plan area added to the diagonal slot.
+// Returns false when the row holds no diagonal entry (nothing is inserted).
+bool newton_row(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, int32_t row, int32_t cell) {
+    const double p = matrices::prodentry_mv_d(e.coeff_matrix, matrices::VecView<const double>(e.wsel), cell);
+    if ((*e.is_bdry_cell)(cell)) {
+        rhs(row) = e.coeff_rhs(cell) - p;
+        return true;
+    }
+    rhs(row) = ((e.coeff_rhs(cell) + e.volume_start(cell)) - e.bath_state.cellvol(cell)) - p;
+    int32_t w = 0;
+    const int32_t k = matrices::findentry(m, row, row, w);
+    if (k == 0) return false;
+    m.a(k) += e.bath_state.cellarea(cell);
+    return true;
+}
+
+[[noreturn]] void no_diagonal(int32_t cell) {
+    mod_writ::error_stop({"Subroutine COMPUTECOEFFNEWTON",
+                          " Internal error: the Newton matrix holds no diagonal entry of cell " + std::to_string(cell)});
+}
+
+// Newton rows of positions 1..n (cell c_k of the list, or k itself), one static parallel
+// loop; a row without a diagonal entry stops the run after the loop.
+void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const GridPartialGeometry* pg) {
+    const int32_t n = static_cast<int32_t>(rhs.size());
+    int32_t bad = 0;
+#pragma omp parallel for schedule(static) reduction(max : bad)
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t cell = pg != nullptr ? pg->cells(k) : k;
+        if (!newton_row(e, m, rhs, k, cell)) bad = std::max(bad, cell);
+    }
+    if (bad != 0) no_diagonal(bad);
+}
+
+// The report of a water surface that became NaN; the run ends as a result (status 0)
+// after the run's files are closed, so the results written so far stay intact.
+[[noreturn]] void unstable_stop() {
+    host_line(fmt::list_text(""));
+    host_line(fmt::list_text("FONT= RED LARGE"));
+    host_line(fmt::list_text("2D Solution went unstable"));
+    host_line(fmt::list_text(""));
+    host_line(fmt::list_text("FONT= BLUE"));
+    std::string when = ch_date_time_2d;
+    when.resize(32, ' ');
+    host_line(fmt::list_text("At time:  " + when));
+    host_line(fmt::list_text("FONT= BLACK"));
+    if (host_hooks::close_run_files) host_hooks::close_run_files();
+    output_sink()->flush();
+    throw RunStop(0, "2D solution went unstable");
+}
+
+// The counted mask of the residual and correction measures over positions 1..n.
+template <class Counted>
+Array1<bool> counted_mask(const SolverEngine& e, int32_t n, const GridPartialGeometry* pg, Counted counted) {
+    Array1<bool> mask(n);
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t c = pg != nullptr ? pg->cells(k) : k;
+        mask(k) = !(*e.is_bdry_cell)(c) && counted((*e.cell_bottom)(c), e.wsel(c));
+    }
+    return mask;
+}
+
+// Equation-set hooks of the time step.
+void pre_step_hook(SolverEngine& e, const solvercontrol::SolverControl& control) {
+    if (control.solver_type == 1) solvercoeffdw::preprocessdw(e.coeff_dw, control);
+    else if (control.solver_type == 2) swstandin::preprocesssv(e.coeff_sv, control);
+}
+
+void coefficient_hooks(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
+                       bool later) {
+    if (control.solver_type == 1) {
+        solvercoeffdw::precoeffdw(e.coeff_dw, control, setup, setup.wsel_start, e.wsel, *e.cell_bottom,
+                                  e.bath_state.cellvol, e.face_vel, e.partial_grid, e.area_index, later);
+        solvercoeffdw::computecoeffdw(e.coeff_dw, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
+    } else {
+        swstandin::precoeffsv(e.coeff_sv, control, setup, e.partial_grid, e.area_index, later);
+        swstandin::computecoeffsv(e.coeff_sv, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
+    }
+}
+
+void post_coefficient_hook(SolverEngine& e, const solvercontrol::SolverControl& control,
+                           const hydraulicsetup::HydraulicSetup& setup) {
+    if (control.solver_type == 1)
+        solvercoeffdw::postcoeffdw(e.coeff_dw, setup, solverpartialgrid::hasprtgrid(e.partial_grid),
+                                   solverpartialgrid::getcurrentprtgrid(e.partial_grid));
+    else
+        swstandin::postcoeffsv(e.coeff_sv, control, setup);
+}
+
+}  // namespace
+
+// ---- Newton iteration
+
+void computecoeffnewtoncell(SolverEngine& e, int32_t i) {
+    if (!newton_row(e, e.newton_matrix, e.newton_rhs, i, i)) no_diagonal(i);
+}
+
+void computecoeffnewton(SolverEngine& e) {
+    bring_cell_state(e);
+    std::copy(e.coeff_matrix.a.begin(), e.coeff_matrix.a.end(), e.newton_matrix.a.begin());
+    newton_rows(e, e.newton_matrix, e.newton_rhs, nullptr);
+}
+
+void computeprtmatrixsolvercoefficients(SparseMatrix_d& pm, const SparseMatrix_d& cm, const GridPartialGeometry& pg) {
+    int32_t v = 1;
+    for (int32_t k = 1; k <= pg.ncells; ++k) {
+        const int32_t c = pg.cells(k);
+        const auto cols = matrices::getrowidx_d(cm, c);
+        const auto vals = matrices::getrowval_d(cm, c);
+        for (long s = 1; s <= cols.size(); ++s)
+            if (pg.cellmap(cols(s)) > 0) pm.a(v++) = vals(s);
+    }
+}
+
+void computeprtcoeffnewtoncell(SolverEngine& e, int32_t k, int32_t m) {
+    if (!newton_row(e, e.partial_matrix, e.partial_rhs, k, m)) no_diagonal(m);
+}
+
+void computeprtcoeffnewton(SolverEngine& e, const GridPartialGeometry& pg) {
+    bring_cell_state(e);
+    computeprtmatrixsolvercoefficients(e.partial_matrix, e.coeff_matrix, pg);
+    newton_rows(e, e.partial_matrix, e.partial_rhs, &pg);
+}
+
+void computecoeffnewtondynamic(SolverEngine& e) {
+    if (const GridPartialGeometry* pg = active_grid(e)) computeprtcoeffnewton(e, *pg);
+    else computecoeffnewton(e);
+}
+
+void computeinnerresidualdynamic(SolverEngine& e, SolverConvergence& conv) {
+    // A cell whose bottom lies above its water surface is not measured; one at its bottom is.
+    auto wet = [](double bottom, double w) { return !(bottom > w); };
+    if (const GridPartialGeometry* pg = active_grid(e)) {
+        const int32_t n = pg->ncells;
+#pragma omp parallel for schedule(static)
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t c = pg->cells(k);
+            e.cell_work(c) = e.partial_rhs(k) / e.bath_state.cellarea(c);
+        }
+        Array1<double> value(n);
+        for (int32_t k = 1; k <= n; ++k) value(k) = e.cell_work(pg->cells(k));
+        Array1<int32_t> cells(n);
+        for (int32_t k = 1; k <= n; ++k) cells(k) = pg->cells(k);
+        solverconvergence::computeinnerresidual(conv, value, counted_mask(e, n, pg, wet), &cells);
+        return;
+    }
+    const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.newton_rhs(i) / e.bath_state.cellarea(i);
+    solverconvergence::computeinnerresidual(conv, e.cell_work, counted_mask(e, n, nullptr, wet));
+}
+
+void computeinnersolutiondynamic(SolverEngine& e) {
+    bool unstable = false;
+    if (const GridPartialGeometry* pg = active_grid(e)) {
+        matrixsolver::solvematrix(e.solver_partial, e.partial_matrix, e.partial_rhs, e.partial_update);
+        const int32_t n = static_cast<int32_t>(e.partial_update.size());
+#pragma omp parallel for schedule(static) reduction(|| : unstable)
+        for (int32_t k = 1; k <= n; ++k) {
+            double& w = e.wsel(pg->cells(k));
+            w += e.partial_update(k);
+            if (std::isnan(w)) unstable = true;
+        }
+    } else {
+        matrixsolver::solvematrix(e.solver_full, e.newton_matrix, e.newton_rhs, e.newton_update);
+        const int32_t n = static_cast<int32_t>(e.wsel.size());
+#pragma omp parallel for schedule(static) reduction(|| : unstable)
+        for (int32_t i = 1; i <= n; ++i) {
+            e.wsel(i) += e.newton_update(i);
+            if (std::isnan(e.wsel(i))) unstable = true;
+        }
+    }
+    if (unstable) unstable_stop();
+    e.cell_state_current = false;
+}
+
+// ---- outer correction and volume balance
+
+void copycellsdynamic(const SolverEngine& e, const Array1<double>& source, Array1<double>& target) {
+    if (const GridPartialGeometry* pg = active_grid(e)) {
+        const int32_t n = pg->ncells;
+#pragma omp parallel for schedule(static)
+        for (int32_t k = 1; k <= n; ++k) target(pg->cells(k)) = source(pg->cells(k));
+        return;
+    }
+    std::copy(source.begin(), source.begin() + target.size(), target.begin());
+}
+
+void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
+    // Only cells strictly above their bottom count.
+    auto wet = [](double bottom, double w) { return !(bottom >= w); };
+    if (const GridPartialGeometry* pg = active_grid(e)) {
+        const int32_t n = pg->ncells;
+#pragma omp parallel for schedule(static)
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t c = pg->cells(k);
+            e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
+        }
+        Array1<double> change(n);
+        Array1<int32_t> cells(n);
+        for (int32_t k = 1; k <= n; ++k) {
+            cells(k) = pg->cells(k);
+            change(k) = e.cell_work(cells(k));
+        }
+        solverconvergence::computeoutercorrection(conv, change, counted_mask(e, n, pg, wet), &cells);
+    } else {
+        const int32_t n = static_cast<int32_t>(e.wsel.size());
+        for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.wsel(i) - e.wsel_outer_start(i);
+        solverconvergence::computeoutercorrection(conv, e.cell_work, counted_mask(e, n, nullptr, wet));
+    }
+    solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
+}
+
+void computecellvolimbalancecell(SolverEngine& e, int32_t i, int32_t j) {
+    if ((*e.cell_bottom)(i) > e.wsel(i) && e.newton_rhs(i) < 0.0) e.cell_work(j) += e.newton_rhs(i);
+}
+
+void computecellvolimbalanceextbdryflow(SolverEngine& e, const hydraulicsetup::HydraulicSetup& setup, int32_t k) {
+    if (!(setup.flow_val(k) > 0.0)) return;
+    const int32_t b = setup.flow_cells(k);
+    computecellvolimbalancecell(e, (*e.bdry_inner_cell)(b), b);
+}
+
+void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSetup& setup) {
+    e.cell_work.fill(0.0);
+    if (setup.has_source_flow) {
+        const int32_t n = static_cast<int32_t>(setup.source_flow.size());
+#pragma omp parallel for schedule(static)
+        for (int32_t i = 1; i <= n; ++i) computecellvolimbalancecell(e, i, i);
+    } else {
+        // A cell is listed once (one code per cell), so every entry writes its own element.
+        const int32_t n = static_cast<int32_t>(setup.flow_cells.size());
+#pragma omp parallel for schedule(static)
+        for (int32_t k = 1; k <= n; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
+    }
+    double sum = 0.0;
+    for (long i = 1; i <= e.cell_work.size(); ++i)
+        if ((*e.is_bdry_cell)(i)) sum += e.cell_work(i);
+    e.vol_imbalance = sum;
+}
+
+// ---- the step
+
+void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup) {
+    solverpartialgrid::resetprtgrid(e.partial_grid);
+    solvercontrol::updatesolvercontrol(control);
+    const bool sw = control.solver_type == 2;
+    if (control.init_type == 2) {
+        hydraulicsetup::overridehydraulicscellextbdryh(setup, e.wsel);
+        std::copy(e.wsel.begin(), e.wsel.end(), setup.wsel_start.begin());
+        if (sw) std::copy(e.face_vel.begin(), e.face_vel.end(), setup.face_vel_start.begin());
+    } else {
+        hydraulicsetup::overridehydraulicscellextbdryh(setup, setup.wsel_start);
+        std::copy(setup.wsel_start.begin(), setup.wsel_start.end(), e.wsel.begin());
+        e.cell_state_current = false;
+        if (sw) std::copy(setup.face_vel_start.begin(), setup.face_vel_start.end(), e.face_vel.begin());
+    }
+    bring_cell_state(e);
+    if (control.init_type != 3) {
+        std::copy(e.bath_state.cellvol.begin(), e.bath_state.cellvol.end(), e.volume_start.begin());
+        hydraulicsetup::updatehydraulicsetup(setup);
+    }
+    pre_step_hook(e, control);
+}
+
+void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
+                   SolverConvergence& conv) {
+    if (control.solver_type == 0) return;
+    presolvetimestep(e, control, setup);
+    SolverConvergence best;
+    solverconvergence::initsolverconvergence(conv);
+    solverconvergence::initsolverconvergence(best);
+    const double tol_in = control.tol_inner, tol_out = control.tol_outer;
+
+    while (true) {
+        if (control.check_outer_conv && tol_out > conv.outer_correction) break;
+        if (conv.num_iter >= control.max_iter) break;
+        if (conv.outer_correction == 0.0) break;
+        if (control.solver_type != 1 && control.solver_type != 2) return;
+
+        // A new partial grid would get its own Newton structure and a fresh analysis here;
+        // the selection keeps the whole mesh in this build.
+        if (control.use_partial_grid) solverpartialgrid::evaluateprtgrid(e.partial_grid);
+
+        coefficient_hooks(e, control, setup, conv.num_iter > 0);
+        copycellsdynamic(e, e.wsel, e.wsel_outer_start);
+
+        conv.num_inner_iter = 0;
+        conv.inner_residual = huge_value;
+        double best_residual = huge_value;
+        int32_t best_cell = 0;
+        bool no_solve_needed = false;
+        while (conv.inner_residual >= tol_in) {
+            if (conv.num_inner_iter >= control.max_iter) break;
+            computecoeffnewtondynamic(e);
+            computeinnerresidualdynamic(e, conv);
+            if (conv.num_iter != 0 && conv.inner_residual < tol_in) {
+                no_solve_needed = true;
+                break;
+            }
+            ++conv.num_iter;
+            ++conv.num_inner_iter;
+            computeinnersolutiondynamic(e);
+            if (conv.inner_residual < best_residual) {
+                copycellsdynamic(e, e.wsel, e.wsel_best_inner);
+                best_residual = conv.inner_residual;
+                best_cell = conv.inner_cell;
+            }
+        }
+        if (!no_solve_needed && conv.inner_residual >= tol_in && conv.inner_residual > best_residual) {
+            conv.inner_cell = best_cell;
+            conv.inner_residual = best_residual;
+            conv.restored = true;
+            conv.restored_iter = conv.num_iter;
+            copycellsdynamic(e, e.wsel_best_inner, e.wsel);
+            e.cell_state_current = false;
+        }
+
+        if (conv.num_inner_iter == 0) {
+            conv.outer_cell = 0;
+            conv.outer_correction = 0.0;
+            conv.outer_correction_trimmed = 0.0;
+        } else {
+            computeoutercorrectiondynamic(e, conv);
+        }
+        if (best.outer_correction > conv.outer_correction) {
+            e.wsel_best_outer = e.wsel;
+            solverconvergence::copysolverconvergence(conv, best);
+        }
+        post_coefficient_hook(e, control, setup);
+    }
+
+    if (control.check_outer_conv && conv.outer_correction >= tol_out) {
+        if (conv.outer_correction > best.outer_correction) {
+            best.restored = true;
+            best.restored_iter = best.num_iter;
+            best.num_iter = conv.num_iter;
+            best.num_inner_iter = conv.num_inner_iter;
+            solverconvergence::copysolverconvergence(best, conv);
+            e.wsel = e.wsel_best_outer;
+            e.cell_state_current = false;
+            post_coefficient_hook(e, control, setup);
+        }
+        conv.not_converged = true;
+    }
+    computecellvolimbalance(e, setup);
+    const Array1<double>& bottom = *e.cell_bottom;
+    for (long i = 1; i <= e.wsel.size(); ++i)
+        if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
+}
+
+}  // namespace wep::solverengine

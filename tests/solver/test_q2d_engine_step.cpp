@@ -1,0 +1,118 @@
+// Whole time steps of standalone diffusion-wave areas against independent truth: mass
+// balance, a lake at rest, a stored inflow volume and Manning's normal depth.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "test_q2d_engine_fixture.h"
+
+namespace wep {
+namespace {
+
+using test::DwRegion;
+using test::uneven;
+
+// Norm: |V_n - V_0| / V_0 after every step. Threshold 1e-11: flat cells stay wet, so
+// the last Newton solve of a step satisfies the storage relation exactly and the face
+// flows between real cells cancel; only round-off remains. Short steps while the water
+// still moves: once the surface is nearly level, the diffusion-wave conductances grow as
+// 1/sqrt|grad W| and the round-off of the solve grows with them.
+TEST(Q2dEngineStep, ClosedBasinConservesVolumeAfterEverySolve) {
+    const test::NamedMesh cases[] = {{"rectangles", test::cartesian_mesh(40, 2, 100.0, 100.0)},
+                 {"triangles", test::triangle_mesh(30, 2, 120.0)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        DwRegion a(k.mesh, uneven);
+        a.r->control.dt = 10.0;
+        a.start([](double x, double y) { return 3.0 + 1e-3 * x - 1e-4 * y; });
+        const double v0 = a.volume();
+        const Array1<double> w0 = a.r->wsel;
+        ASSERT_GT(v0, 1000.0);
+        for (int n = 0; n < 10; ++n) {
+            a.step();
+            EXPECT_REL(a.volume(), v0, 1e-11) << "step " << n;
+            EXPECT_EQ(a.e().vol_imbalance, 0.0);
+        }
+        // The water moved.
+        double moved = 0.0;
+        for (int32_t c = 1; c <= a.g().ncells; ++c) moved = std::max(moved, std::fabs(a.r->wsel(c) - w0(c)));
+        EXPECT_GT(moved, 0.02);
+    }
+}
+
+// Norms: max |face velocity| < 1e-4 ft/s and max |W - 5| < 1e-4 ft after one hour of
+// one-minute steps over bottoms from 0 to 1.8 ft.
+TEST(Q2dEngineStep, LakeAtRestOverUnevenBedStaysAtRest) {
+    DwRegion a(test::triangle_mesh(6, 5, 40.0), uneven);
+    a.start([](double, double) { return 5.0; });
+    for (int n = 0; n < 60; ++n) a.step();
+    solverregion2d::postprocessregionvelocities(*a.r);
+    for (int32_t f = 1; f <= a.g().nfaces; ++f) EXPECT_ABS(a.r->face_vel(f), 0.0, 1e-4) << "face " << f;
+    for (int32_t c = 1; c <= a.g().ncells; ++c)
+        if (!a.is_virtual(c)) {
+            EXPECT_ABS(a.r->wsel(c), 5.0, 1e-4) << "cell " << c;
+        }
+    EXPECT_FALSE(a.r->convergence.not_converged);
+}
+
+// A closed basin fed through its west boundary at 30 ft^3/s for ten one-minute steps.
+// Norm: |dV - Q t| / (Q t) < 1e-4; the boundary volumes of the post-processing add up to
+// the same inflow.
+TEST(Q2dEngineStep, KnownInflowVolumeIsStored) {
+    DwRegion a(test::cartesian_mesh(8, 3, 25.0, 25.0), uneven);
+    const std::vector<int32_t> west = a.virtual_cells('w');
+    ASSERT_EQ(west.size(), 3u);
+    const double q = 30.0;
+    a.declare_flow(west, -q / 3);  // negative: into the area
+    a.start([](double, double) { return 2.5; });
+    const double v0 = a.volume();
+    double bc_volume = 0.0;
+    Array1<double> vols(a.g().ncells);
+    for (int n = 0; n < 10; ++n) {
+        a.step();
+        solverregion2d::postprocessregionbcvol(*a.r, vols);
+        for (int32_t c : west) bc_volume += vols(c);
+    }
+    const double stored = a.volume() - v0;
+    EXPECT_REL(stored, q * 600.0, 1e-4);
+    EXPECT_REL(-bc_volume, q * 600.0, 1e-12);
+}
+
+// A channel of 40 x 3 cells of 50 ft on a bed slope S, fed at the west boundary with Q
+// and leaving through a normal-depth boundary at the east. At the steady state the depth
+// over the middle half of the channel is Manning's normal depth of a wide rectangle:
+// Q = (k / n) W h^(5/3) sqrt(S), k = 1 (SI) or 3.28084^(1/3) (US). Norm: relative error
+// of each middle cell's depth; threshold 2 %.
+TEST(Q2dEngineStep, UniformFlowDownAnInclineGivesManningsNormalDepth) {
+    const double slope = 1e-3, n = 0.03;
+    for (bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        const double dx = metric ? 15.0 : 50.0;  // m or ft
+        const int nx = 40, ny = 3;
+        DwRegion a(test::cartesian_mesh(nx, ny, dx, dx), [&](int c) { return 10.0 - slope * dx * (c % nx + 0.5); }, n,
+                   metric);
+        const double width = ny * dx;                     // m or ft
+        const double q = metric ? 6.0 : 200.0;            // m^3/s or ft^3/s
+        const double k = metric ? 1.0 : std::cbrt(geometry2d::metric_factor);
+        const double h = std::pow(q * n / (k * width * std::sqrt(slope)), 0.6);  // m or ft
+        const double to_ft = metric ? geometry2d::metric_factor : 1.0;
+        const double q_ft = q * to_ft * to_ft * to_ft;
+        a.declare_flow(a.virtual_cells('w'), -q_ft / ny);
+        a.declare_grad(a.virtual_cells('e'), -slope);
+        a.r->control.dt = 120.0;
+        a.start([&](double x, double) { return (10.0 - slope * x / to_ft + 0.5 * h) * to_ft; });  // half the depth
+        for (int s = 0; s < 120; ++s) a.step();
+        int checked = 0;
+        for (int32_t c = 1; c <= a.g().ncells; ++c) {
+            if (a.is_virtual(c)) continue;
+            const double x = a.g().cellx(c) / to_ft;
+            if (x < 0.25 * nx * dx || x > 0.75 * nx * dx) continue;
+            EXPECT_REL((a.r->wsel(c) - a.bottom(c)) / to_ft, h, 0.02) << "cell " << c << " at x " << x;
+            ++checked;
+        }
+        EXPECT_EQ(checked, ny * nx / 2);
+    }
+}
+
+}  // namespace
+}  // namespace wep
