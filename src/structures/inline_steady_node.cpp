@@ -1,0 +1,71 @@
+// Inline-structure nodes of the steady profile.
+#include "structures/inline_steady_node.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "hydraulics/hyd_records.h"
+#include "hydraulics/steady_reach.h"
+#include "state/gates_breaches.h"
+#include "state/mod_data.h"
+#include "state/pump_storage.h"
+#include "structures/inline_steady.h"
+#include "structures/inline_steady_end.h"
+
+namespace wep {
+
+namespace {
+
+// The structure record of the node, with its operated-gate switch.
+void load_structure(const node& nd, iw_work& k) {
+    k.niw = nd.type_pt;
+    md_in_w(k.niw, k.iw, k.w);
+    const auto& cons = mod_un_data::gate_con_a;
+    const int pt = k.iw.num_gate >= 1 ? k.iw.gate(1).gate_con_pt : 0;
+    const bool is_elv = pt > 0 && cons.allocated() && pt >= cons.lbound() && pt <= cons.ubound() && cons(pt).is_elevation;
+    k.is_gate_op = (k.iw.is_nav_dam && k.iw.is_gate) || is_elv;
+}
+
+float stage_of(int32_t n_sa) {
+    const auto& a = mod_data::store_a;
+    if (!a.allocated() || n_sa < a.lbound() || n_sa > a.ubound()) return undefined;
+    return a(n_sa).wsel;
+}
+
+}  // namespace
+
+void i_wi(int32_t& ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc) {
+    auto k = std::make_unique<iw_work>();
+    load_section(ns, k->n.st());
+    load_section(ns + 1, k->n.ds());
+    load_section(ns - 1, k->n.us());
+    for (step_recs* s : {&k->n.us(), &k->n.st(), &k->n.ds()}) u_xs_o(*s->o);
+    load_structure(nd, *k);
+    k->c.wsel_known = k->n.us().ss.wsel_chg;
+    k->c.known_type = k->n.us().ss.chg_kind;
+    w_inline(jc, *k, known, calc);
+    wi_otput(jc, *k);
+    step_recs& done = jc.is_subcritical ? k->n.us() : k->n.ds();
+    if (jc.is_unsteady) bckwtr_log(done.nd.ns, *done.o, undefined, undefined, -1.0f);
+    ns += jc.is_subcritical ? -1 : 1;
+}
+
+void i_si(int32_t ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc) {
+    auto k = std::make_unique<iw_work>();
+    load_section(ns, k->n.st());
+    for (step_recs* s : {&k->n.us(), &k->n.st(), &k->n.ds()}) u_xs_o(*s->o);
+    load_structure(nd, *k);
+    const float zu = stage_of(k->iw.nsa_us), zd = stage_of(k->iw.nsa_ds);
+    iw_steady_c& c = k->c;
+    c.is_sa_pair = true;
+    c.wsel_us = c.eg_us = zu;
+    c.wsel_ds = c.eg_ds = std::min(zu, zd);
+    c.wsel_hw = std::max(zu, zd);
+    c.is_flow_pos = zu >= zd;
+    c.is_flow_reverse = zu < zd;
+    c.known_type = 0;
+    w_inline(jc, *k, known, calc);
+    wi_otput(jc, *k);
+}
+
+}  // namespace wep
