@@ -16,14 +16,26 @@ namespace wep {
 
 namespace {
 
-// The structure record of the node, with its operated-gate switch.
-void load_structure(const node& nd, iw_work& k) {
+// The structure record of the node for the profile, with its operated-gate switch. Outside
+// an unsteady run the gate groups read are in use, open as their openings for the profile
+// say.
+void load_structure(const job_c& jc, const node& nd, iw_work& k) {
     k.niw = nd.type_pt;
     md_in_w(k.niw, k.iw, k.w);
+    if (!jc.is_unsteady) {
+        k.iw.is_gate_flow = k.iw.is_gate && k.iw.num_gate > 0;
+        ge_in_w2(k.iw);
+    }
     const auto& cons = mod_un_data::gate_con_a;
     const int pt = k.iw.num_gate >= 1 ? k.iw.gate(1).gate_con_pt : 0;
     const bool is_elv = pt > 0 && cons.allocated() && pt >= cons.lbound() && pt <= cons.ubound() && cons(pt).is_elevation;
     k.is_gate_op = (k.iw.is_nav_dam && k.iw.is_gate) || is_elv;
+}
+
+// The weir profile of the structure's section: the last stored set of a section with two
+// or more (the ground comes first), as the working line that the weir computations read.
+void weir_profile(xs_i& xs) {
+    if (xs.num_se == 2) xs.se = xs.se_set(2);
 }
 
 float stage_of(int32_t n_sa) {
@@ -37,10 +49,11 @@ float stage_of(int32_t n_sa) {
 void i_wi(int32_t& ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc) {
     auto k = std::make_unique<iw_work>();
     load_section(ns, k->n.st());
+    weir_profile(*k->n.st().xs);
     load_section(ns + 1, k->n.ds());
     load_section(ns - 1, k->n.us());
     for (step_recs* s : {&k->n.us(), &k->n.st(), &k->n.ds()}) u_xs_o(*s->o);
-    load_structure(nd, *k);
+    load_structure(jc, nd, *k);
     k->c.wsel_known = k->n.us().ss.wsel_chg;
     k->c.known_type = k->n.us().ss.chg_kind;
     w_inline(jc, *k, known, calc);
@@ -53,8 +66,9 @@ void i_wi(int32_t& ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& c
 void i_si(int32_t ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc) {
     auto k = std::make_unique<iw_work>();
     load_section(ns, k->n.st());
+    weir_profile(*k->n.st().xs);
     for (step_recs* s : {&k->n.us(), &k->n.st(), &k->n.ds()}) u_xs_o(*s->o);
-    load_structure(nd, *k);
+    load_structure(jc, nd, *k);
     const float zu = stage_of(k->iw.nsa_us), zd = stage_of(k->iw.nsa_ds);
     iw_steady_c& c = k->c;
     c.is_sa_pair = true;
