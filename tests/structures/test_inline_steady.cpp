@@ -311,5 +311,117 @@ TEST(InlineSteadyNode, StorageAreaPairAgainstTheReachDirection) {
     sa.deallocate();
 }
 
+// ---- start openings ----
+
+// Elevation control against a flow law linear in the openings, Q = k (o1 + o2 + o3) at the
+// target: the openings found pass the flow (0.01 %), the groups open in their order, and
+// the edge cases keep the smallest or the largest openings.
+TEST(InlineSteadyStart, ElevationControlledGatesOpenInOrderToPassTheFlow) {
+    const std::vector<gate_range> groups{{0.5f, 4.0f}, {0.5f, 4.0f}, {0.0f, 2.0f}};
+    const float k = 100.0f;  // cfs per ft of opening
+    const struct {
+        float q, target, elmin;
+        std::vector<float> open;  // expected openings (empty: searched)
+    } cases[] = {
+        {500.0f, 110.0f, 110.0f, {0.5f, 0.5f, 0.0f}},  // lowest invert at the target: smallest
+        {50.0f, 110.0f, 100.0f, {0.5f, 0.5f, 0.0f}},   // too much flow at the smallest openings
+        {2000.0f, 110.0f, 100.0f, {4.0f, 4.0f, 2.0f}}, // too little even fully open
+        {600.0f, 110.0f, 100.0f, {}},                   // second group partly open
+    };
+    for (const auto& c : cases) {
+        std::vector<float> open(3, -1.0f);
+        auto set = [&](int g, float o) { open[static_cast<std::size_t>(g - 1)] = o; };
+        auto flow = [&] { return k * (open[0] + open[1] + open[2]); };
+        elev_gate_openings(c.q, c.target, c.elmin, groups, set, flow);
+        if (!c.open.empty()) {
+            EXPECT_EQ(open, c.open) << c.q;
+            continue;
+        }
+        EXPECT_NEAR(flow() / c.q, 1.0, 1e-4);
+        EXPECT_EQ(open[0], 4.0f);
+        EXPECT_GT(open[1], 0.5f);
+        EXPECT_LT(open[1], 4.0f);
+        EXPECT_EQ(open[2], 0.0f);
+    }
+}
+
+// A navigation dam of three groups (full opening 5 ft, smallest setting 0.2) against a flow
+// law linear in the total opening at its pool.
+TEST(InlineSteadyStart, NavigationDamOpensItsGroupsAtTheTargetPool) {
+    const nav_start ns{110.0f, 3000.0f, 100.0f, 3.0f, 0.2f};
+    const struct {
+        float q;
+        float setting;  // expected setting (open groups, a partly open one by its fraction)
+    } cases[] = {{80.0f, 0.2f}, {5000.0f, 3.0f}, {1250.0f, 1.25f}};
+    for (const auto& c : cases) {
+        i_weir_i iw;
+        iw.num_gate = 3;
+        iw.elmin_gate = undefined;
+        for (int g = 1; g <= 3; ++g) {
+            gate_i& gi = iw.gate(g);
+            gi.height = gi.opening_max = 5.0f;
+            gi.invert = 100.0f + g;
+            gi.num_sta = 2;
+        }
+        // 200 cfs per ft of opening: each group passes 1000 cfs fully open.
+        auto flow = [&] {
+            float t = 0.0f;
+            for (int g = 1; g <= 3; ++g) t += iw.gate(g).is_open ? iw.gate(g).opening : 0.0f;
+            return 200.0f * t;
+        };
+        const float go = nav_dam_openings(c.q, ns, iw, flow);
+        EXPECT_NEAR(go, c.setting, 1e-3) << c.q;
+        if (c.q <= ns.q_close) {
+            EXPECT_FALSE(iw.gate(2).is_open);
+            EXPECT_FALSE(iw.gate(3).is_open);
+            EXPECT_EQ(iw.gate(1).num_open, 2);
+            EXPECT_EQ(iw.elmin_gate, 101.0f);
+        } else if (c.q < ns.q_open_riv) {
+            EXPECT_NEAR(flow() / c.q, 1.0, 1e-4) << c.q;
+        }
+    }
+}
+
+// ---- the output record ----
+
+TEST(InlineSteadyRecord, ResultPartByValueNumber) {
+    node_case n(800.0f, 108.0f, 3.0f);
+    n.add_sluice(2.0f);
+    n.run(102.0f);
+    iw_steady_result& r = n.k->o.r;
+    r.kernel = {0.25f, 1.5f, 2.5f};
+    r.flag_warn = {3, 5, 7, 9};
+    const i_weir_o_rec rec = iw_record(*n.k);
+    const struct {
+        int v;
+        float x;
+    } reals[] = {{1351, r.breach[0]}, {1356, r.breach[5]}, {1359, r.q_total}, {1360, r.q_calc}, {1361, r.q_weir},
+                 {1362, r.q_gate}, {1363, r.q_culvert}, {1364, r.q_pipe}, {1365, r.q_rc}, {1366, r.q_frc},
+                 {1367, r.q_ts}, {1368, r.wsel_us}, {1369, r.eg_us}, {1370, r.wsel_crest}, {1371, r.eg_crest},
+                 {1372, r.elev_crest}, {1373, r.len_us}, {1374, r.width_struc}, {1375, r.len_ds},
+                 {1376, 0.25f}, {1377, 1.5f}, {1378, 2.5f}, {1379, r.q_breach}, {1380, r.vel_breach},
+                 {1381, r.area_breach}, {1382, r.volume}};
+    for (const auto& e : reals) EXPECT_EQ(rec.r4(e.v), e.x) << e.v;
+    EXPECT_EQ(rec.i4(1383), 1);
+    EXPECT_EQ(rec.i4(1384), 0);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(rec.i4(1387 + j), r.flag_warn[static_cast<std::size_t>(j)]);
+    const struct {
+        int v;
+        bool x;
+    } bools[] = {{1357, r.is_breach_active}, {1358, r.is_piping}, {1393, true}, {1394, true}, {1395, false},
+                 {1396, false}, {1397, false}, {1398, false}, {1399, false}};
+    for (const auto& e : bools) EXPECT_EQ(rec.l4(e.v), e.x) << e.v;
+    // The gate group: flow, opening, invert, openings and its name.
+    EXPECT_EQ(rec.r4(1), r.q_gate);
+    EXPECT_EQ(rec.r4(4), 2.0f);
+    EXPECT_EQ(rec.r4(5), 100.0f);
+    EXPECT_EQ(rec.i4(12), 1);
+    EXPECT_EQ(rec.text(16, 12), "Sluice      ");
+    // The record handed to the writer is the one built.
+    n.k->n.st().nd.node_type = 10;  // no neighbouring section written
+    wi_otput(n.jc, *n.k);
+    EXPECT_EQ(mod_op::op_i_weir_o.w, iw_record(*n.k).w);
+}
+
 }  // namespace
 }  // namespace wep
