@@ -123,6 +123,8 @@ void breach_from_weir(iw_work& k) {
 
 }  // namespace
 
+float weir_profile_low(const iw_work& k) { return line_min(weir_crest_line(*k.n.slot[1].xs)); }
+
 float wi_crest(const iw_work& k) {
     float z = line_min(weir_crest_line(*k.n.slot[1].xs));
     if (k.w.is_el_min_weir && !k.iw.breach.is_active) z = std::max(z, k.w.el_min_weir);

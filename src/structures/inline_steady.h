@@ -18,6 +18,7 @@
 //   wi_simple        flow of a simple structure from its known stages
 //   wi_crest         the weir crest: lowest conveying elevation of the weir profile, raised to
 //                    the weir's own minimum while no breach has begun
+//   weir_profile_low lowest point of the weir profile
 //   iw_search_env_of the headwater search's view of a structure computation
 //
 // Module data read: mod_data::grav_2 (2g), mod_profile::iw_q_ts_prof_a and
@@ -51,6 +52,8 @@ struct iw_work {
 };
 
 float wi_crest(const iw_work& k);
+// Lowest point of the weir profile.
+float weir_profile_low(const iw_work& k);
 
 void w_inline(const job_c& jc, iw_work& k, hyd_pr& known, hyd_pr& calc);
 bool wi_pilot_check(const job_c& jc, iw_work& k);

@@ -12,6 +12,7 @@
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
 #include "state/xs_record.h"
+#include "structures/inline_gate_control.h"
 
 namespace wep {
 
@@ -22,12 +23,6 @@ constexpr int flag_raised = 117;
 constexpr int flag_type1 = 119;
 constexpr int flag_setting = 201;
 constexpr int flag_pilot = 205;
-
-float line_min(const se_line& se) {
-    float z = undefined;
-    for (int i = 1; i <= se.num; ++i) z = std::min(z, se.el(i));
-    return z;
-}
 
 // The result part reset; the breach flow, velocity and area survive.
 void reset_result(iw_steady_result& r) {
@@ -87,6 +82,27 @@ void record_section(const job_c& jc, step_recs& s) {
         mix_prof(s.nd.nxs, s.o->hp.wsel, jc, *s.o, s.co, mod_data::wsprof);
 }
 
+// Initial conditions of a structure with a known internal-boundary series and a headwater
+// set at the upstream section: the gates are set to pass the profile flow beside the weir.
+void wi_end_kib(iw_work& k) {
+    iw_steady_c& c = k.c;
+    weir_c wc;
+    wc.eg_ds = wc.ws_ds = c.wsel_ds;
+    weir_flow_o wo;
+    w_xs_i_q(c.wsel_us, *k.n.st().xs, k.w, wc, wo);
+    const float q_w = c.wsel_us > wi_crest(k) ? wo.q : 0.0f;
+    iw_flow_c f;
+    f.ws_hw = c.wsel_us;
+    f.eg_hw = c.eg_us;
+    f.ws_tw = c.wsel_ds;
+    f.eg_tw = c.eg_ds;
+    f.is_flow_pos = c.is_flow_pos;
+    gate_eval_sums sums;
+    const float q_g = wi_un_get_q_desired(k.iw, c.qtotal, f, k.o.open, q_w, 0.0f, sums);
+    c.q_w = c.q_w_sgn = q_w;
+    c.q_g = c.q_g_sgn = q_g;
+}
+
 // Subcritical pass: settings, the headwater handed on, the flows scaled to the profile flow.
 void end_subcritical(const job_c& jc, iw_work& k, hyd_pr& known, hyd_pr& calc) {
     iw_steady_c& c = k.c;
@@ -95,7 +111,7 @@ void end_subcritical(const job_c& jc, iw_work& k, hyd_pr& known, hyd_pr& calc) {
     step_recs& st = k.n.st();
     step_recs& ds = k.n.ds();
     const float qtotal = c.qtotal;
-    const float weir_low = line_min(weir_crest_line(*st.xs));
+    const float weir_low = weir_profile_low(k);
     // The upstream section at the answer of the search.
     if (!c.is_sa_pair && is_defined(c.wsel_us)) hydpar(c.wsel_us, qtotal, *us.xs, us.xc, *us.o);
 
@@ -115,6 +131,7 @@ void end_subcritical(const job_c& jc, iw_work& k, hyd_pr& known, hyd_pr& calc) {
             hydpar(hw, qtotal, *us.xs, us.xc, *us.o);
             c.wsel_us = hw;
             c.eg_us = us.o->hp.eg;
+            if (jc.is_icond && k.iw.num_gate > 0 && k.iw.is_kib) wi_end_kib(k);
         }
     }
 

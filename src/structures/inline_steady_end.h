@@ -6,7 +6,9 @@
 //              the crest), the headwater handed to the profile, the flow booked into the two
 //              storage areas of a storage-area pair, signs of the flow direction, packed
 //              flags; the supercritical pass (flag 108) and a pilot channel that carries
-//              everything (flag 205) are finished here too
+//              everything (flag 205) are finished here too; in the initial conditions a
+//              structure with a known internal-boundary series and a set headwater has its
+//              gates set for the profile flow
 //   iw_record  the output record as the results file's inline-structure values
 //              (20 gate groups of 18, 10 culvert groups of 99 from value 361, then the
 //              result part from value 1351)

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "hydraulics/hyd_records.h"
+#include "hydraulics/hydpar.h"
 #include "hydraulics/steady_reach.h"
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
 #include "structures/inline_steady.h"
 #include "structures/inline_steady_end.h"
+#include "structures/structure_node_sections.h"
 
 namespace wep {
 
@@ -46,6 +48,49 @@ float stage_of(int32_t n_sa) {
 
 }  // namespace
 
+void i_wi_sed_gate(iw_work& k) {
+    xs_i& xs = *k.n.us().xs;
+    const auto saved = std::make_unique<xs_i>(xs);
+    bool any = false;
+    for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, 20); ++g) {
+        gate_i& gi = k.iw.gate(g);
+        if (!gi.is_open || !gi.is_sed_close) continue;
+        const int n = std::clamp(gi.num_sta, 1, 25);
+        const float sl = gi.sta(1) - 0.5f * gi.width, sr = gi.sta(n) + 0.5f * gi.width;
+        i_clip(xs, sl, sr);
+        // Ground in the span: its points and the ground at both ends.
+        float lo = undefined, hi = -undefined;
+        const se_line& se = xs.se;
+        for (int i = 1; i <= se.num; ++i) {
+            if (se.sta(i) >= sl && se.sta(i) <= sr) {
+                lo = std::min(lo, se.el(i));
+                hi = std::max(hi, se.el(i));
+            }
+            if (i > 1 && se.sta(i) > se.sta(i - 1)) {
+                for (float x : {sl, sr}) {
+                    if (x < se.sta(i - 1) || x > se.sta(i)) continue;
+                    const float z = se.el(i - 1) + (se.el(i) - se.el(i - 1)) * (x - se.sta(i - 1)) / (se.sta(i) - se.sta(i - 1));
+                    lo = std::min(lo, z);
+                    hi = std::max(hi, z);
+                }
+            }
+        }
+        if (!is_defined(lo)) continue;
+        const float ws = std::max(hi, lo + 1.0f);
+        step_recs& us = k.n.us();
+        hydpar(ws, 0.01f, xs, us.xc, *us.o);
+        const float bed = ws - us.o->hp.depth;
+        if (bed >= gi.sed_close_elev) {
+            gi.is_closed = true;
+            auto& all = mod_data::i_weir_i_a;
+            if (k.niw >= all.lbound() && k.niw <= all.ubound()) all(k.niw).gate(g) = gi;
+            any = true;
+        }
+    }
+    if (any) ge_in_w2(k.iw);
+    xs = *saved;  // the section unclipped again
+}
+
 void i_wi(int32_t& ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc) {
     auto k = std::make_unique<iw_work>();
     load_section(ns, k->n.st());
@@ -54,6 +99,7 @@ void i_wi(int32_t& ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& c
     load_section(ns - 1, k->n.us());
     for (step_recs* s : {&k->n.us(), &k->n.st(), &k->n.ds()}) u_xs_o(*s->o);
     load_structure(jc, nd, *k);
+    if (jc.is_sed) i_wi_sed_gate(*k);
     k->c.wsel_known = k->n.us().ss.wsel_chg;
     k->c.known_type = k->n.us().ss.chg_kind;
     w_inline(jc, *k, known, calc);

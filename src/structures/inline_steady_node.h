@@ -4,6 +4,9 @@
 //          the structure record with the upstream section's optional setting, the node
 //          (headwater for the profile flow) and its records; the node index moves onto the
 //          computed section (one back in a subcritical pass, one on in a supercritical one)
+//   i_wi_sed_gate  a sediment run: an open gate group with its sediment check whose bed in
+//          front of its gates (in the upstream section clipped to their span) reaches its
+//          closing elevation is closed for the rest of the run, in the model state too
 //   i_si   an inline structure between two storage areas (types 10 and 11): both stages
 //          known, the flow from them, booked into the two storage areas; the node index
 //          stays
@@ -21,6 +24,8 @@
 
 namespace wep {
 
+struct iw_work;
+void i_wi_sed_gate(iw_work& k);
 void i_wi(int32_t& ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc);
 void i_si(int32_t ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc);
 

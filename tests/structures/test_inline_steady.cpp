@@ -23,6 +23,7 @@
 #include "state/pump_storage.h"
 #include "structures/inline_steady.h"
 #include "structures/inline_steady_end.h"
+#include "structures/inline_steady_node.h"
 #include "structures/inline_steady_search.h"
 #include "structures/inline_steady_start.h"
 #include "test_util.h"
@@ -309,6 +310,42 @@ TEST(InlineSteadyNode, StorageAreaPairAgainstTheReachDirection) {
     EXPECT_GT(sa(1).con_q_a(1), 0.0f);
     EXPECT_EQ(sa(1).con_q_a(1), std::fabs(r.q_total));
     sa.deallocate();
+}
+
+// Sediment in front of the gates (the channel bed at 100 ft): a group whose closing level
+// the bed reaches is closed, in the model state too; a lower bed, a group without the
+// check and a closed group stay as they are.
+TEST(InlineSteadyNode, SedimentClosesBuriedGateGroups) {
+    auto& all = mod_data::i_weir_i_a;
+    ASSERT_FALSE(all.allocated());
+    all.allocate(1);
+    node_case n(500.0f, 110.0f, 3.0f);
+    n.k->niw = 1;
+    const struct {
+        float elev;
+        bool check, open, closed;
+    } groups[] = {{99.5f, true, true, true}, {100.5f, true, true, false}, {90.0f, false, true, false},
+                  {90.0f, true, false, false}};
+    n.add_sluice(2.0f);
+    for (int g = 1; g <= 4; ++g) {
+        gate_i gi = n.k->iw.gate(1);
+        gi.sta(1) = 10.0f * g;
+        gi.sed_close_elev = groups[g - 1].elev;
+        gi.is_sed_close = groups[g - 1].check;
+        gi.opening = groups[g - 1].open ? 2.0f : 0.0f;
+        gi.is_open = groups[g - 1].open;
+        n.k->iw.gate(g) = gi;
+    }
+    n.k->iw.num_gate = 4;
+    all(1) = n.k->iw;
+    i_wi_sed_gate(*n.k);
+    for (int g = 1; g <= 4; ++g) {
+        EXPECT_EQ(n.k->iw.gate(g).is_closed, groups[g - 1].closed) << g;
+        EXPECT_EQ(all(1).gate(g).is_closed, groups[g - 1].closed) << g;
+    }
+    EXPECT_EQ(n.k->iw.gate(1).opening, 0.0f);
+    EXPECT_FALSE(n.k->n.us().xs->clip.is_on);
+    all.deallocate();
 }
 
 // ---- start openings ----
