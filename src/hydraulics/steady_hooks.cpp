@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_standin.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
 #include "core/state_reset.h"
@@ -37,7 +36,9 @@ std::function<void()> copy_best = [] {};
 std::function<void()> store_out = [] {};
 std::function<void()> store_qvx_zero = [] {};
 std::function<void()> q2d_icond = [] {};
-std::function<void(int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&)> intbound = intbound_standin;
+// No structure computation until the structures layer installs its dispatcher.
+std::function<void(int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&)> intbound =
+    [](int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&) {};
 
 }  // namespace steady_hooks
 

@@ -8,7 +8,8 @@
 //   steady_hooks::copy_best(), store_out(), store_qvx_zero()   network solver copies
 //   steady_hooks::q2d_icond()               2D initial-conditions runs (none)
 //   steady_hooks::intbound(ns, step, jc, s, known, calc)   a structure node of the reach walk
-//                                           (default: the stand-in of steady_standin.h)
+//                                           and of the storage-connection pass (default: none;
+//                                           the known section carries over)
 #pragma once
 
 #include <cstdint>

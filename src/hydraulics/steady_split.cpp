@@ -10,7 +10,6 @@
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_output.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
@@ -258,7 +257,7 @@ bool sp_conn(job_c& jc) {
         if (type < 9 || type > 11) continue;
         md_node(ns, s.nd);
         int32_t n = ns;
-        intbound_standin(n, 1, jc, s, known, calc);
+        steady_hooks::intbound(n, 1, jc, s, known, calc);
     }
     return mod_spec::is_sp_finished;
 }

@@ -3,9 +3,6 @@
 
 namespace wep {
 
-void intbound_standin(int32_t& /*ns*/, int32_t /*step*/, job_c& /*jc*/, step_recs& /*s*/, hyd_pr& /*known*/,
-                      hyd_pr& /*calc*/) {}
-
 void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
 
 bool lw_q_t_standin(job_c& /*jc*/) { return true; }

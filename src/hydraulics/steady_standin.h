@@ -1,5 +1,5 @@
 // Stand-ins for what the steady profile calls of subsystems that come later:
-// lateral structures, structures across a node, the optimisation steps and the
+// lateral structures, the optimisation steps and the
 // sediment transport potential. Each does nothing (or reports itself finished).
 #pragma once
 
@@ -8,10 +8,6 @@
 #include "hydraulics/steady_records.h"
 
 namespace wep {
-
-// Structure node inside a reach: computes through the structure (stand-in: the known
-// section carries over unchanged).
-void intbound_standin(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
 
 // Lateral-structure flows at node j of a reach whose flow is distributed (adj: flow
 // entering + or leaving - per node; stand-in: none).

@@ -9,13 +9,13 @@
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_mixed.h"
-#include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_step.h"
 #include "model_services/xs_elev_summary.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "structures/bridge_entry.h"
 #include "structures/crossing_call.h"
+#include "structures/inline_steady_node.h"
 #include "structures/structure_node_culvert.h"
 #include "structures/structure_node_multiple.h"
 #include "structures/structure_node_records.h"
@@ -406,10 +406,22 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
     ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
 }
 
-void intbound(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     const int32_t type = s.nd.node_type;
     const bool is_single = type == open_culvert || type == open_bridge;
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
+    // Inline structures: across a reach between two cross sections, or between two
+    // storage areas.
+    if (type == 5 && ns > 1 && ns < nn) {
+        const node nd = s.nd;
+        i_wi(ns, jc, nd, known, calc);
+        return;
+    }
+    if (type == 10 || type == 11) {
+        const node nd = s.nd;
+        i_si(ns, jc, nd, known, calc);
+        return;
+    }
     const bool is_steady = jc.is_steady && !jc.is_unsteady && ns > 1 && ns < nn && is_valid_header(s.nd.ib_pt);
     if (is_steady && type == 4 && only_conveyance(mod_data::ib_i_a(s.nd.ib_pt))) {
         const node nd = s.nd;
@@ -422,7 +434,9 @@ void intbound(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known,
         i_open(ns, jc, nd, known, calc, s.flags);
         return;
     }
-    intbound_standin(ns, step, jc, s, known, calc);
+    // Not computed here yet: storage-area connections of culverts, other multiple openings and
+    // the initial conditions of unsteady runs at bridges, culverts and multiple openings; the
+    // known section carries over.
 }
 
 void connect_structure_nodes() { steady_hooks::intbound = intbound; }

@@ -1,11 +1,12 @@
 // The structure-node dispatcher of the steady profile and the computation of a node with
 // one bridge or culvert opening.
 //
-//   intbound  a structure node met by the reach walk: steady runs compute culvert crossings,
-//             bridges and nodes of conveyance openings here; every other node (other
-//             multiple openings, inline structures,
-//             connections, the initial conditions of unsteady runs) still goes to the
-//             stand-in of the steady profile
+//   intbound  a structure node met by the reach walk or the storage-connection pass: steady
+//             runs compute culvert crossings, bridges and nodes of conveyance openings here;
+//             inline structures in a reach and between storage areas go to
+//             inline_steady_node.h in every run; other nodes (storage-area connections of
+//             culverts, other multiple openings, the initial conditions of unsteady runs at
+//             openings) are not computed yet and leave the known section as it is
 //   i_open    one opening: set-up from the node's sections, the crossing's answer, the known
 //             value of the node, the computed section past the structure and the node
 //             index moved onto it

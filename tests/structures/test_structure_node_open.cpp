@@ -11,7 +11,6 @@
 
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
@@ -41,8 +40,9 @@ json crossing_plan(const std::string& type) {
 
 // The steady profile's structure hook for the life of a test.
 struct structure_nodes_connected {
+    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
     structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = intbound_standin; }
+    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
 };
 
 void check_crossing(const std::string& type, int code) {

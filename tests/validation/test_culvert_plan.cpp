@@ -13,7 +13,6 @@
 #include <cmath>
 
 #include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
@@ -48,8 +47,9 @@ json culvert_plan(double q, const json& group, const json& downstream) {
 
 // The steady profile's structure hook for the life of a test.
 struct structure_nodes_connected {
+    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
     structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = intbound_standin; }
+    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
 };
 
 struct crossing_sides {
