@@ -29,7 +29,7 @@ std::string file_text(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-json reach_plan(bool with_culvert) {
+json reach_plan(bool with_culvert, const std::string& shape = "box", double span = 6) {
     const json xs = steady_test::rect_sections(6, 400, 0.001, 101, 50, 0.03, 2400);
     json plan = steady_test::plan_json(json::array(
         {json{{"name", "Creek"},
@@ -43,9 +43,9 @@ json reach_plan(bool with_culvert) {
                                {"weir", {{"coefficient", 2.6}, {"crest", {{0, 110.0}, {50, 110.0}}}}},
                                {"culverts",
                                 {{{"name", "Box"},
-                                  {"shape", "box"},
+                                  {"shape", shape},
                                   {"rise", 4},
-                                  {"span", 6},
+                                  {"span", span},
                                   {"length", 50},
                                   {"inverts", {100.4, 100.3}},
                                   {"stations", {{25, 25}}}}}}}};
@@ -96,6 +96,22 @@ TEST(PlanBuilderCrossingFamilies, CrossingPlanLeavesTheEngineAsTheCallerHadIt) {
         ++entries;
     }
     EXPECT_EQ(entries, 4);
+}
+
+// A crossing whose hydraulics stop the engine (an arch narrower than its size table) is
+// refused with the engine's message naming the structure, and nothing is written.
+TEST(PlanBuilderCrossingFamilies, CrossingTheEngineStopsOnIsRefused) {
+    test::TempDir dir;
+    try {
+        pb::build_plan(pb::parse_description(reach_plan(true, "arch", 6)), dir.path().string());
+        ADD_FAILURE() << "the plan was built";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("structure \"Road\""), std::string::npos) << what;
+        EXPECT_NE(what.find("less than minimum span"), std::string::npos) << what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_EQ(mod_data::node_a.size(), 0);
 }
 
 }  // namespace
