@@ -17,6 +17,9 @@
 // Allocations (operator new and malloc of this process, libraries included) are counted
 // at the start of every time step; the counts per step are those after the first 30 steps.
 //
+// BM_crossing_network_run: the same plan with a culvert crossing in every reach (its
+// families computed by the plan builder through the steady crossing routine).
+//
 // Counters: sim_h_per_s (simulated hours per wall second of the whole run), total_s
 // (the whole run: reading, set-up, starting profile, time loop, closing), loop_s (the
 // time loop), cpu_s (user + system time of the run process), the shares of the time loop
@@ -26,7 +29,8 @@
 // before the run), kB_per_xs (peak resident memory per cross section), rows and
 // sky_values (matrix rows and stored skyline values), q_out_peak, t_out_peak_h (largest
 // outlet flow and when), vol_err_pct (the run's volume balance error), ok (1 when the
-// run ended normally and stable).
+// run ended normally and stable), build_s (wall seconds of building the plan, the
+// families of the crossings included; not part of the run).
 //
 // Run: build/<dir>/bench_network_run [--benchmark_filter=...]. The child runs on one
 // thread (OMP_NUM_THREADS=1). bench_network_run --write-plan REACHES XS DIR writes the
@@ -511,18 +515,21 @@ std::map<std::string, double> run_in_child(const std::string& table, const std::
     return r;
 }
 
-void BM_network_run(benchmark::State& state) {
+void network_case(benchmark::State& state, bool crossings) {
     wep::bench::NetworkShape shape;
     shape.reaches = static_cast<int>(state.range(0));
     shape.sections = static_cast<int>(state.range(1));
     shape.sparse = state.range(2) != 0;
     shape.breadth_first = state.range(3) != 0;
+    shape.crossings = crossings;
     std::random_device rd;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("wepbench_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     namespace pb = wep::planbuilder;
+    const auto build_start = std::chrono::steady_clock::now();
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir.string());
+    const double build_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
     const std::string table = (dir / f.table).string();
     const std::string out = (dir / "bench_result.txt").string();
     for (auto _ : state) {
@@ -557,6 +564,7 @@ void BM_network_run(benchmark::State& state) {
         state.counters["t_out_peak_h"] = get("t_out_peak");
         state.counters["vol_err_pct"] = get("vol_err_pct");
         state.counters["sky_values"] = get("skyline_values");
+        state.counters["build_s"] = build_s;
         if (std::getenv("WEP_BENCH_HYDROGRAPH")) {
             std::fprintf(stderr, "outlet flow by hour:");
             for (int h = 0; h <= shape.hours; ++h) std::fprintf(stderr, " %.0f", get(("q_out_h" + std::to_string(h)).c_str()));
@@ -567,6 +575,10 @@ void BM_network_run(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+void BM_network_run(benchmark::State& state) { network_case(state, false); }
+// The same network with a culvert crossing in every reach (families of rating curves).
+void BM_crossing_network_run(benchmark::State& state) { network_case(state, true); }
 
 // Arguments: reaches, sections per reach, sparse solver (0 skyline, 1 sparse), order of
 // the reaches in the description (0 tributaries first, 1 breadth-first from the outlet).
@@ -580,6 +592,13 @@ BENCHMARK(BM_network_run)
     ->Args({1000, 100, 0, 0})   // 100,000 sections
     ->Args({1000, 100, 0, 1})
     ->Args({10000, 100, 0, 0})  // 1,000,000 sections (several GB: run it alone, by filter)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK(BM_crossing_network_run)
+    ->ArgNames({"reaches", "xs", "sparse", "bfs"})
+    ->Args({100, 100, 0, 0})  // 10,000 sections, 100 culvert crossings
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

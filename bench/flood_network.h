@@ -17,6 +17,10 @@
 // each side (n 0.08 / 0.035 / 0.07). Upstream ends carry a base flow of 100 cfs rising
 // to a peak of 1500-2500 cfs between hours 6 and 10, back to 300 cfs at hour 24; a
 // reach starts at 100 m cfs. The widths vary smoothly along a reach (+-10 %).
+// With crossings, every reach has a road crossing halfway down (between sections
+// sections/2 - 1 and sections/2, counted from 0): box culverts 10 ft wide and 0.75 d high
+// side by side over the channel bed (one per 12 ft of bed, at most 25), 60 ft long, and the
+// road 1 ft above the banks across the whole valley (weir coefficient 2.6).
 // US units: ft, cfs.
 #pragma once
 
@@ -40,6 +44,7 @@ struct NetworkShape {
     bool breadth_first = false;       // reaches described breadth-first from the outlet, not tributaries first
     std::string interval = "1MIN";    // computation step
     int hours = 24;                   // simulated hours
+    bool crossings = false;           // a culvert crossing in the middle of every reach
 };
 
 inline int section_count(const NetworkShape& s) { return s.reaches * s.sections; }
@@ -143,6 +148,7 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
 
     json rivers = json::array();
     json junctions = json::array();
+    json structures = json::array();
     int leaf = 0;
     for (int r : order) {
         const double mm = m[r];
@@ -161,6 +167,40 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
             sec["n"] = {0.08, 0.035, 0.07};
             sec["lengths"] = {len, len, len};
             xs.push_back(sec);
+        }
+        if (s.crossings && s.sections >= 2) {
+            // Geometry of the section just upstream of the crossing (its own width factor).
+            const int i = s.sections / 2 - 1;
+            const double along = static_cast<double>(i) / 25.0 * 2.0 * M_PI;
+            const double wi = w * (1.0 + 0.1 * std::sin(along + r));
+            const double fl = fp * (1.0 + 0.1 * std::cos(along)), fr = fp * (1.0 - 0.1 * std::sin(0.7 * along));
+            const double z_up = z_down[r] + slope * s.spacing * (s.sections - 1 - i);
+            const double z_mid = z_up - 0.5 * slope * s.spacing;
+            const double bed = 20.0 + fl + 2.0 * d;  // station of the bed's left edge
+            const int boxes = std::clamp(static_cast<int>(wi / 12.0), 1, 25);
+            json stations = json::array();
+            for (int b = 0; b < boxes; ++b) {
+                const double c = std::round((bed + wi * (b + 0.5) / boxes) * 10.0) / 10.0;
+                stations.push_back({c, c});
+            }
+            const double valley = 40.0 + fl + fr + 4.0 * d + wi;
+            const double road = std::round((z_mid + d + 1.0) * 100.0) / 100.0;
+            structures.push_back({{"type", "culvert"},
+                                  {"name", "Road " + three(r + 1)},
+                                  {"river", river_name(r)},
+                                  {"reach", "Reach"},
+                                  {"station", std::to_string(static_cast<int>(s.spacing * (s.sections - 1 - i) - 0.5 * s.spacing))},
+                                  {"weir", {{"coefficient", 2.6}, {"crest", {{0, road}, {std::round(valley * 10.0) / 10.0, road}}}}},
+                                  {"culverts",
+                                   {{{"name", "Boxes"},
+                                     {"shape", "box"},
+                                     {"barrels", boxes},
+                                     {"rise", std::round(7.5 * d) / 10.0},
+                                     {"span", 10},
+                                     {"length", 60},
+                                     {"n", 0.013},
+                                     {"inverts", {z_mid + 30.0 * slope, z_mid - 30.0 * slope}},
+                                     {"stations", stations}}}}});
         }
         json upstream;
         if (up[r].empty()) {
@@ -191,7 +231,7 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
     char end[32];
     std::snprintf(end, sizeof end, "%02dJAN2001,%02d00", 1 + s.hours / 24, s.hours % 24);
     json plan_hdf = {{"sparse_solver", s.sparse}};
-    return json{{"title", "Benchmark network"},
+    json plan{{"title", "Benchmark network"},
                 {"stem", "network"},
                 {"rivers", rivers},
                 {"junctions", junctions},
@@ -205,6 +245,8 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
                   {"warmup_steps", 20},
                   {"plan_hdf", plan_hdf},
                   {"output_locations", {river_name(0) + "/Reach/0"}}}}};
+    if (!structures.empty()) plan["structures"] = structures;
+    return plan;
 }
 
 }  // namespace wep::bench

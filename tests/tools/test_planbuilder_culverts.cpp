@@ -38,7 +38,7 @@ const group_case groups[] = {
     {"circular", 1, 3.0, 3.0, 0, 0.0, 0.0, 0.0},    {"box", 2, 4.0, 6.0, 1, 0.5, 0.0, 0.0},
     {"pipe_arch", 3, 2.25, 3.0, 2, 0.0, 0.5, 0.03}, {"ellipse", 4, 3.0, 4.0, 0, 0.0, 0.0, 0.0},
     {"semi_ellipse", 5, 2.0, 4.0, 0, 0.0, 0.0, 0.0}, {"semicircle", 6, 2.0, 4.0, 0, 0.0, 0.0, 0.0},
-    {"low_profile_arch", 7, 2.0, 6.0, 0, 0.0, 0.0, 0.0}, {"arch", 8, 3.0, 6.0, 0, 0.0, 0.0, 0.0},
+    {"low_profile_arch", 7, 2.0, 6.0, 0, 0.0, 0.0, 0.0}, {"arch", 8, 3.0, 21.0, 0, 0.0, 0.0, 0.0},  // an arch span the size tables hold (20.083 to 35.333 ft)
     {"table", 9, 2.0, 2.0, 0, 0.0, 0.0, 0.0},
 };
 const char* const controls[] = {"computed", "inlet", "outlet"};

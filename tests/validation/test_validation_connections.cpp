@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "network/rating_families.h"
 #include "run/run_seams.h"
 #include "state/mod_data.h"
 #include "state/reach_records.h"
@@ -199,10 +200,11 @@ TEST(ValidationConnections, InteriorStageSeriesHoldsTheStage) {
 }
 
 // Case 3: a box culvert across the reach is given to the network by the family of rating
-// curves the plan builder computed for it. Its tailwater stays below the lowest submerged
-// curve, so the structure passes free flow: at every step end the flow through it (equal
-// at both ends of its segment) is the flow the family's free-flow table, interpolated
-// linearly, gives for the computed headwater.
+// curves the plan builder computed for it. Its tailwater never raises the family's headwater
+// above the free-flow headwater (it stays below the lowest submerged curve, or the submerged
+// curves give no higher headwater for the step's flow), so the structure passes free flow: at
+// every step end the flow through it (equal at both ends of its segment) is the flow the
+// family's free-flow table, interpolated linearly, gives for the computed headwater.
 TEST(ValidationConnections, RatingFamilyPassesTheTableFlow) {
     const json box{{"name", "Box"},      {"shape", "box"},           {"barrels", 1},
                    {"rise", 5},          {"span", 10},               {"length", 50},
@@ -224,11 +226,18 @@ TEST(ValidationConnections, RatingFamilyPassesTheTableFlow) {
         const ibc_con_rec& con = varo_ibc::ibc_con(1);
         const fam_rc& f = mod_data::fam_rc_a(con.table_pt);
         const int i = con.elem_up;
-        is_free = is_free && mod_ccomp::z(i + 1) < f.curve(1).tw_elev;
-        std::vector<std::pair<double, double>> table;
-        for (int k = 1; k <= f.num_free; ++k) table.push_back({f.free_elev(k), f.free_flow(k)});
+        std::vector<std::pair<double, double>> table, heads;
+        for (int k = 1; k <= f.num_free; ++k) {
+            table.push_back({f.free_elev(k), f.free_flow(k)});
+            heads.push_back({f.free_flow(k), f.free_elev(k)});
+        }
         const double q_table = series_at(table, mod_ccomp::z(i));
         const double q = mod_ccomp::q(i);
+        const float zt = mod_ccomp::z(i + 1);
+        if (!(zt < f.curve(1).tw_elev)) {
+            fam_rc copy = f;  // the look-up moves the family's search hints
+            is_free = is_free && rating_curve_get_wsel(static_cast<float>(q), zt, copy).zh <= series_at(heads, q) + 0.005;
+        }
         worst = std::max(worst, std::fabs(q - q_table) / q_table);
         worst_continuity = std::max(worst_continuity, std::fabs(q - mod_ccomp::q(i + 1)) / q);
         q_low = std::min(q_low, q);

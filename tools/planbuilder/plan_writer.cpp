@@ -8,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "planbuilder/crossing_families.h"
+
 namespace wep::planbuilder {
 
 namespace fs = std::filesystem;
@@ -28,11 +30,8 @@ void save_bytes(const fs::path& p, const std::vector<uint8_t>& b) {
 }  // namespace
 
 PlanFileNames build_plan(const Description& d, const std::string& outdir) {
-    const PlanModel m = build_model(d);
+    PlanModel m = build_model(d);
     const PlanFileNames names = file_names(d);
-    const std::string geo = geometry_file_text(m);
-    const std::string uns = unsteady_file_text(m);
-    const std::vector<uint8_t> tab = table_file_bytes(m);
 
     const fs::path dir(outdir);
     fs::create_directories(dir);
@@ -40,12 +39,18 @@ PlanFileNames build_plan(const Description& d, const std::string& outdir) {
     const fs::path tmp = dir / (".planbuilder-" + std::to_string(rd()));
     fs::create_directory(tmp);
     try {
+        // Culvert crossings and bridges get the families of the engine's own crossing
+        // hydraulics, computed on a first copy of the plan in a scratch directory.
+        if (has_crossings(m)) crossing_families(m, (tmp / "crossings").string());
+        const std::string geo = geometry_file_text(m);
+        const std::string uns = unsteady_file_text(m);
+        const std::vector<uint8_t> tab = table_file_bytes(m);
         save_text(tmp / names.geometry, geo);
         save_text(tmp / names.unsteady, uns);
         save_bytes(tmp / names.table, tab);
         write_plan_hdf(m, (tmp / names.hdf).string());
         for (const auto* n : {&names.geometry, &names.unsteady, &names.table, &names.hdf}) fs::rename(tmp / *n, dir / *n);
-        fs::remove(tmp);
+        fs::remove_all(tmp);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(tmp, ec);

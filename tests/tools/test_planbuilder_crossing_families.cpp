@@ -1,0 +1,118 @@
+// The plan builder's families of culvert crossings and bridges, computed through the engine:
+// plans without crossings keep the files of the writers byte for byte, and a plan with a
+// crossing leaves the engine as the caller had it (data reset, hooks and output sink kept).
+// The agreement of the families with the steady crossing hydraulics is the validation case
+// of a flood through a culvert crossing and a bridge.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "core/output_sink.h"
+#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_test_plans.h"
+#include "planbuilder/crossing_families.h"
+#include "planbuilder/plan_writer.h"
+#include "state/mod_data.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+namespace pb = planbuilder;
+using nlohmann::json;
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+json reach_plan(bool with_culvert, const std::string& shape = "box", double span = 6) {
+    const json xs = steady_test::rect_sections(6, 400, 0.001, 101, 50, 0.03, 2400);
+    json plan = steady_test::plan_json(json::array(
+        {json{{"name", "Creek"},
+              {"reaches", {steady_test::reach_json("Main", 200, steady_test::flow_end(200), steady_test::normal_end(0.001), xs)}}}}));
+    if (with_culvert)
+        plan["structures"] = {{{"type", "culvert"},
+                               {"name", "Road"},
+                               {"river", "Creek"},
+                               {"reach", "Main"},
+                               {"station", "1800"},
+                               {"weir", {{"coefficient", 2.6}, {"crest", {{0, 110.0}, {50, 110.0}}}}},
+                               {"culverts",
+                                {{{"name", "Box"},
+                                  {"shape", shape},
+                                  {"rise", 4},
+                                  {"span", span},
+                                  {"length", 50},
+                                  {"inverts", {100.4, 100.3}},
+                                  {"stations", {{25, 25}}}}}}}};
+    return plan;
+}
+
+// Without crossings the engine is not called and the files are those of the writers.
+TEST(PlanBuilderCrossingFamilies, PlansWithoutCrossingsKeepTheWritersFiles) {
+    const pb::Description d = pb::parse_description(reach_plan(false));
+    const pb::PlanModel m = pb::build_model(d);
+    EXPECT_FALSE(pb::has_crossings(m));
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(d, dir.path().string());
+    EXPECT_EQ(file_text(dir.file(f.geometry)), pb::geometry_file_text(m));
+    const std::vector<uint8_t> tab = pb::table_file_bytes(m);
+    EXPECT_EQ(file_text(dir.file(f.table)), std::string(tab.begin(), tab.end()));
+}
+
+// With a crossing: the family is the engine's (not the formula family of the model), the
+// caller's sink hears nothing of the engine, its hooks stay, the engine's data are reset,
+// and only the four plan files are left in the output directory.
+TEST(PlanBuilderCrossingFamilies, CrossingPlanLeavesTheEngineAsTheCallerHadIt) {
+    const pb::Description d = pb::parse_description(reach_plan(true));
+    const pb::PlanModel m = pb::build_model(d);
+    ASSERT_TRUE(pb::has_crossings(m));
+    EXPECT_DOUBLE_EQ(pb::crossing_flow_range(m, d.structures[0]), 400.0);  // twice the 200 cfs inflow
+
+    bool hook_called = false;
+    steady_hooks::intbound = [&](int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&) { hook_called = true; };
+    test::CaptureOutput out;
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(d, dir.path().string());
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(mod_data::node_a.size(), 0);
+    ASSERT_TRUE(steady_hooks::intbound);
+    int32_t ns = 0;
+    job_c jc;
+    step_recs s;
+    hyd_pr a, b;
+    steady_hooks::intbound(ns, 0, jc, s, a, b);
+    EXPECT_TRUE(hook_called);
+
+    const std::vector<uint8_t> formula = pb::table_file_bytes(m);
+    EXPECT_NE(file_text(dir.file(f.table)), std::string(formula.begin(), formula.end()));
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4);
+}
+
+// A crossing whose hydraulics stop the engine (an arch narrower than its size table) is
+// refused with the engine's message naming the structure, and nothing is written.
+TEST(PlanBuilderCrossingFamilies, CrossingTheEngineStopsOnIsRefused) {
+    test::TempDir dir;
+    try {
+        pb::build_plan(pb::parse_description(reach_plan(true, "arch", 6)), dir.path().string());
+        ADD_FAILURE() << "the plan was built";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("structure \"Road\""), std::string::npos) << what;
+        EXPECT_NE(what.find("less than minimum span"), std::string::npos) << what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_EQ(mod_data::node_a.size(), 0);
+}
+
+}  // namespace
+}  // namespace wep

@@ -1,0 +1,264 @@
+// Families of culvert crossings and bridges through the engine's steady crossing routine:
+// the plan is read back by the engine in this process, and each point of a family is one
+// call of the structure-node routine of the steady profile with the section after the node
+// as the known section (see crossing_families.h).
+#include "planbuilder/crossing_families.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/output_sink.h"
+#include "core/run_stop.h"
+#include "core/state_reset.h"
+#include "hydraulics/critical_ws.h"
+#include "hydraulics/hydpar.h"
+#include "hydraulics/steady_records.h"
+#include "input/read_siz.h"
+#include "input/read_un_standin.h"
+#include "model_services/close_files_hooks.h"
+#include "model_services/file_set.h"
+#include "model_services/file_set_output_hooks.h"
+#include "output/hdf_file.h"
+#include "network/read_model.h"
+#include "planbuilder/fields.h"
+#include "planbuilder/plan_writer.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf.h"
+#include "state/mod_hdf_output.h"
+#include "state/topology.h"
+#include "structures/culvert_setup.h"
+#include "structures/structure_node_open.h"
+
+namespace wep::planbuilder {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int n_flows = 24;      // flows of every curve after the zero flow
+constexpr int n_tailwaters = 12; // submerged curves
+
+double field16(double v) { return std::stod(real_field(v, 16)); }
+
+bool is_crossing(int type) { return type == node_type_culvert || type == node_type_bridge; }
+
+double series_peak(const std::vector<SeriesPoint>& s) {
+    double q = 0;
+    for (const auto& p : s) q = std::max(q, p.v);
+    return q;
+}
+
+// Largest flow that reaches reach r (1-based): its upstream end's flow hydrograph, the
+// reaches joining at its upstream junction and the lateral inflows into it; at least its
+// initial flow. `depth` bounds the walk up a network that joins itself again.
+double reach_inflow(const PlanModel& m, int r, std::size_t depth) {
+    const Reach& rc = m.d.reaches[static_cast<std::size_t>(r - 1)];
+    const ModelReach& mr = m.reaches[static_cast<std::size_t>(r - 1)];
+    double q = 0;
+    if (rc.upstream.kind == EndKind::flow_hydrograph) q += series_peak(rc.upstream.series);
+    if (rc.upstream.kind == EndKind::stage_and_flow)
+        q += rc.upstream.flows.empty() ? 0.0 : *std::max_element(rc.upstream.flows.begin(), rc.upstream.flows.end());
+    if (mr.us_junction && depth < m.reaches.size())
+        for (int u : m.junctions[static_cast<std::size_t>(mr.us_junction - 1)].us_reaches) q += reach_inflow(m, u, depth + 1);
+    for (const LateralInflow& l : m.d.laterals)
+        if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name) q += series_peak(l.series);
+    return std::max(q, rc.initial_flow);
+}
+
+void save(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+// The engine's state while the families are computed. The plan is read as a run reads it
+// (its plan HDF5 file included); however the computation ends, the files are closed, the
+// data reset, and the hooks, the HDF5 switch that pairs with them and the output sink are
+// put back as the caller had them.
+class EngineSession {
+public:
+    EngineSession()
+        : sink_(output_sink()),
+          read_sizes_(file_set_hooks::read_sizes),
+          open_hdf_(file_set_output_hooks::hdf_call_open_file),
+          close_hdf_(close_files_hooks::hdf_call_close),
+          is_hdf_(close_files_hooks::is_use_hdf5),
+          read_hdf_(read_un_hooks::read_un_hdf),
+          use_hdf_(mod_hdf_output::is_use_hdf5) {
+        set_output_sink(&quiet_);
+        units::close_all();
+        reset_run_state();
+        hdf_install_file_hooks();
+        file_set_hooks::read_sizes = read_siz;
+    }
+    ~EngineSession() {
+        units::close_all();
+        try {
+            hdf_call_close();
+        } catch (const RunStop&) {
+        }
+        reset_run_state();
+        file_set_hooks::read_sizes = read_sizes_;
+        file_set_output_hooks::hdf_call_open_file = open_hdf_;
+        close_files_hooks::hdf_call_close = close_hdf_;
+        close_files_hooks::is_use_hdf5 = is_hdf_;
+        read_un_hooks::read_un_hdf = read_hdf_;
+        mod_hdf_output::is_use_hdf5 = use_hdf_;
+        set_output_sink(sink_);
+    }
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+    std::string lines() const { return quiet_.text(); }
+
+private:
+    StringSink quiet_;
+    OutputSink* sink_;
+    decltype(file_set_hooks::read_sizes) read_sizes_;
+    decltype(file_set_output_hooks::hdf_call_open_file) open_hdf_;
+    decltype(close_files_hooks::hdf_call_close) close_hdf_;
+    decltype(close_files_hooks::is_use_hdf5) is_hdf_;
+    decltype(read_un_hooks::read_un_hdf) read_hdf_;
+    bool use_hdf_;
+};
+
+// The crossing at node ns of the model the engine has read.
+class CrossingPoints {
+public:
+    CrossingPoints(job_c& jc, int32_t ns) : jc_(jc), ns_(ns) {}
+
+    // Invert of the section after the node.
+    float tailwater_invert() {
+        load_section(ns_ + 1, ds_);
+        return ds_.xs->elmin.w(1);
+    }
+
+    // Headwater for flow q with the section after the node at the water surface tw, or at
+    // critical depth when tw lies below it (or is not given).
+    float headwater(float q, float tw = -undefined) {
+        for (long k = 1; k <= mod_data::q_a.ubound(1); ++k) mod_data::q_a(k, mod_data::npr) = q;
+        load_section(ns_ + 1, ds_);
+        critws(jc_, q, ds_.cc, *ds_.xs, ds_.co, *ds_.o, ds_.flags);
+        if (!(ds_.o->hp.wsel >= tw)) hydpar(tw, q, *ds_.xs, ds_.xc, *ds_.o);
+        hyd_pr known = ds_.o->hp, calc = known;
+        load_section(ns_, node_);
+        int32_t n = ns_;
+        intbound(n, -1, jc_, node_, known, calc);
+        return calc.wsel;
+    }
+
+private:
+    job_c& jc_;
+    int32_t ns_;
+    step_recs ds_, node_;
+};
+
+// Flows 0 .. q_max, closer together at the low end (headwater grows about as q^(2/3)).
+std::vector<double> family_flows(double q_max) {
+    std::vector<double> q{0.0};
+    for (int k = 1; k <= n_flows; ++k) {
+        const double f = static_cast<double>(k) / n_flows;
+        q.push_back(field16(q_max * f * f));
+    }
+    return q;
+}
+
+// Appends (headwater, flow) when both rise over the last point and the headwater is a value.
+void add_point(std::vector<std::pair<double, double>>& c, float hw, double q) {
+    if (!std::isfinite(hw) || !is_defined(hw)) return;
+    const double h = field16(hw);
+    if (c.empty() || (h > c.back().first && q > c.back().second)) c.push_back({h, q});
+}
+
+RatingFamily crossing_family(CrossingPoints& x, const std::vector<double>& flows, double z_low, const std::string& what) {
+    RatingFamily f;
+    f.free.push_back({field16(z_low), 0.0});
+    for (std::size_t k = 1; k < flows.size(); ++k) add_point(f.free, x.headwater(static_cast<float>(flows[k])), flows[k]);
+    if (f.free.size() < 2)
+        throw std::runtime_error("the steady crossing routine gives no headwater for " + what);
+    const double z_tw = x.tailwater_invert();
+    const double z_top = f.free.back().first;
+    for (int j = 1; j <= n_tailwaters; ++j) {
+        RatingFamily::Curve cv;
+        cv.tw = field16(z_tw + j * (z_top - z_tw) / n_tailwaters);
+        cv.points.push_back({cv.tw, 0.0});
+        for (std::size_t k = 1; k < flows.size(); ++k)
+            add_point(cv.points, x.headwater(static_cast<float>(flows[k]), static_cast<float>(cv.tw)), flows[k]);
+        if (cv.points.size() >= 2 && (f.curves.empty() || cv.tw > f.curves.back().tw)) f.curves.push_back(cv);
+    }
+    if (f.curves.size() == 1) f.curves.clear();  // a single curve cannot be searched
+    return f;
+}
+
+// Lowest elevation that passes flow at the crossing: the culverts' lowest upstream invert
+// (not below the section before the node), or that section's invert under a bridge.
+double lowest_flowing(const PlanModel& m, const Structure& s, int xs_up) {
+    double z = std::numeric_limits<double>::infinity();
+    for (const auto& p : section(m, xs_up).points) z = std::min(z, p.elev);
+    if (s.kind != StructureKind::culvert) return z;
+    double c = std::numeric_limits<double>::infinity();
+    for (const auto& g : s.culverts) c = std::min(c, g.invert_us);
+    return std::max(z, c);
+}
+
+}  // namespace
+
+bool has_crossings(const PlanModel& m) {
+    for (const ModelNode& n : m.nodes)
+        if (n.structure && is_crossing(n.type)) return true;
+    return false;
+}
+
+double crossing_flow_range(const PlanModel& m, const Structure& s) {
+    for (std::size_t r = 0; r < m.d.reaches.size(); ++r)
+        if (m.d.reaches[r].river == s.river && m.d.reaches[r].name == s.reach)
+            return 2.0 * std::max(1.0, reach_inflow(m, static_cast<int>(r) + 1, 0));
+    return 2.0;
+}
+
+void crossing_families(PlanModel& m, const std::string& dir) {
+    const PlanFileNames names = file_names(m.d);
+    const fs::path p(dir);
+    fs::create_directories(p);
+    save(p / names.geometry, geometry_file_text(m));
+    save(p / names.unsteady, unsteady_file_text(m));
+    const std::vector<uint8_t> tab = table_file_bytes(m);
+    save(p / names.table, std::string(tab.begin(), tab.end()));
+    write_plan_hdf(m, (p / names.hdf).string());
+
+    EngineSession session;
+    std::string what;
+    try {
+        set_command_line({(p / names.table).string(), names.run_arg});
+        openfiles("", false);
+        read_model();
+        job_c jc = mod_tepo::job_c;
+        jc.is_unsteady = false;
+        jc.is_steady = true;
+        jc.is_subcritical = true;
+        jc.is_mixflow = false;
+        c_job_setup();
+        mod_data::job_c_sav = jc;
+        for (std::size_t n = 0; n < m.nodes.size(); ++n) {
+            const ModelNode& nd = m.nodes[n];
+            if (!nd.structure || !is_crossing(nd.type)) continue;
+            const Structure& s = m.d.structures[static_cast<std::size_t>(nd.structure - 1)];
+            const ModelStructure& ms = m.structures[static_cast<std::size_t>(nd.structure - 1)];
+            what = "structure \"" + s.name + "\"";
+            const int32_t ns = static_cast<int32_t>(n) + 1;
+            if (ns >= static_cast<int32_t>(mod_data::node_a.size()) || mod_data::node_a(ns).node_type != nd.type)
+                throw std::runtime_error("the engine does not read " + what + " at node " + std::to_string(ns));
+            CrossingPoints x(jc, ns);
+            m.families[static_cast<std::size_t>(ms.family - 1)] =
+                crossing_family(x, family_flows(crossing_flow_range(m, s)), lowest_flowing(m, s, ms.xs_up), what);
+        }
+    } catch (const RunStop&) {
+        throw std::runtime_error("the engine stopped while computing the rating curves of " +
+                                 (what.empty() ? std::string("the plan") : what) + ":\n" + session.lines());
+    }
+}
+
+}  // namespace wep::planbuilder

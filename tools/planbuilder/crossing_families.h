@@ -1,0 +1,42 @@
+// Families of rating curves of culvert crossings and bridges from the engine's own steady
+// crossing hydraulics, so that the unsteady run's crossings agree with the steady profile.
+//
+//   has_crossings(m)            the model has a culvert crossing or a bridge node
+//   crossing_flow_range(m, s)   the largest flow of the family of structure s: twice the
+//                               largest flow that reaches the structure's reach (peaks of
+//                               the flow hydrographs and lateral inflows upstream of it,
+//                               at least the reach's initial flow; at least 1 cfs)
+//   crossing_families(m, dir)   writes the plan into dir (a scratch directory), reads it
+//                               back through the engine's readers in this process and
+//                               replaces the family of every culvert crossing and bridge
+//                               by one computed at its structure node through the steady
+//                               profile's structure-node routine:
+//                                 free flow    the headwater (water surface of the section
+//                                              before the node) for flows from 0 to the
+//                                              largest, the section after the node at
+//                                              critical depth
+//                                 submerged    for tailwaters (water surface of the section
+//                                              after the node) evenly spaced from its
+//                                              invert to the highest free headwater, the
+//                                              headwater for the same flows, the tailwater
+//                                              never below critical depth
+//                               Values are rounded to the 16-column fields. The module
+//                               state of the engine is reset afterwards (its data; hooks
+//                               and the output sink stay as the caller had them), and the
+//                               engine's host lines go nowhere meanwhile. A stop of the
+//                               engine throws std::runtime_error with its message lines.
+//
+// Feet, cfs.
+#pragma once
+
+#include <string>
+
+#include "planbuilder/plan_model.h"
+
+namespace wep::planbuilder {
+
+bool has_crossings(const PlanModel& m);
+double crossing_flow_range(const PlanModel& m, const Structure& s);
+void crossing_families(PlanModel& m, const std::string& dir);
+
+}  // namespace wep::planbuilder
