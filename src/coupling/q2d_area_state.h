@@ -62,6 +62,11 @@ struct q2d_area_state {
     double compute1d_time_beg = q2d_unset, compute1d_time_end = q2d_unset;  // last 1D connection step
     float hdf_ws_max = -q2d_unset, hdf_ws_min = q2d_unset, hdf_net_flow_max = -q2d_unset;
     double vol_in = 0.0, vol_out = 0.0, vol_reach_in = 0.0, vol_reach_out = 0.0;  // ft^3
+    // read by the 2D result writers (kept by the 2D step)
+    float hdf_depth_max = -q2d_unset;   // largest depth written so far to "Depth"
+    Array1<int32_t> select_cell_a;      // cells (1-based) whose non-face flow is written
+    bool is_shear_suppressed = false;   // the face shear is not recomputed at an output time
+    double vol_start = 0.0, vol_end = 0.0;  // volume in the area at the start and at the end (ft^3)
 };
 
 struct q2d_run_settings {
