@@ -20,6 +20,7 @@
 #include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
 #include "state/fv_settings.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
@@ -595,11 +596,66 @@ TEST_F(Results2D, OutputTimeShearComesFromTheRegionUnlessSwitchedOff) {
     }
 }
 
-// ---------------------------------------------------------------- failures and empty areas
-TEST_F(Results2D, AnAreaNameHoldingASlashStopsTheRun) {
-    mod_data::store_a(2).name = fit("South/East", 16);
+TEST_F(Results2D, HydraulicConnectionsLinkToTheirConnectionResults) {
+    // lateral structures 1 and 2 at nodes 1 and 2 join "North"; only the first has results
+    mod_data::node_a.allocate(2);
+    mod_data::node_a(1).node_name = fit("Weir 1", 16);
+    mod_data::node_a(2).node_name = fit("Weir 2", 16);
+    mod_data::l_weir_i_a.allocate(2);
+    mod_data::l_weir_i_a(1).nsec = 1;
+    mod_data::l_weir_i_a(2).nsec = 2;
+    store& sa = mod_data::store_a(1);
+    sa.is_hyd_lat = true;
+    sa.num_hyd_lat = 2;
+    sa.hyd_lat_a.allocate(2);
+    sa.hyd_lat_a(1) = 1;
+    sa.hyd_lat_a(2) = 2;
+    hdf_layout_hooks::hdf_open_un = [](int32_t b) {
+        ob_hdf& h = mod_hdf::ob_hdf_a(b);
+        h.un_ts_group_id = H5Gcreate2(h.group_id, "Unsteady Time Series", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        h.sa_2d_conn_group_id = H5Gcreate2(h.un_ts_group_id, "SA 2D Area Conn", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        H5Gclose(H5Gcreate2(h.sa_2d_conn_group_id, "North Weir 1", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+    };
+    for (int b = 1; b <= 2; ++b) ho::ob_a(b).is_unsteady = true;
+    ho::ob_a(1).is_summary = false;  // no 1D model to summarise
     jobinit_hdf_q2d(ho::hdf_c);
-    EXPECT_THROW(open_file(), RunStop);
+    ho::ob_a(1).is_summary = true;
+    open_file();
+    hdf_call_close();
+    h5 f(path);
+    const std::string links = ts1 + "North/2D Hyd Conn/";
+    EXPECT_EQ(f.members(links), 1u);
+    H5O_info_t target{}, link{};
+    ASSERT_GE(H5Oget_info_by_name2(f.id, (blocks + "Base Output/Unsteady Time Series/SA 2D Area Conn/North Weir 1").c_str(),
+                                   &target, H5O_INFO_BASIC, H5P_DEFAULT),
+              0);
+    ASSERT_GE(H5Oget_info_by_name2(f.id, (links + "Weir 1").c_str(), &link, H5O_INFO_BASIC, H5P_DEFAULT), 0);
+    EXPECT_EQ(link.addr, target.addr);  // a hard link to the connection's results
+    EXPECT_FALSE(f.exists(ts2 + "North/2D Hyd Conn"));  // block 1 only
+}
+
+// ---------------------------------------------------------------- failures and empty areas
+TEST_F(Results2D, ANameHoldingASlashStopsTheRunNamingTheObject) {
+    struct tc {
+        bool area;  // else a boundary line
+        std::string expected;
+    };
+    for (const tc& c : {tc{true, "For 2D flow area  South/East"}, tc{false, "For 2D boundary condition line  In/Out"}}) {
+        SCOPED_TRACE(c.expected);
+        mod_data::store_a(2).name = fit(c.area ? "South/East" : "South", 16);
+        mod_q2d::q2d_area_a(1).bc_hydro_a(1).name = fit(c.area ? "Inflow L" : "In/Out", 64);
+        ho::mod_hdf_ob_init(2);
+        for (int b = 1; b <= 2; ++b) {
+            ho::ob_a(b).name = fit(b == 1 ? "Base Output" : "QVX Hydrograph Output", 32);
+            ho::ob_a(b).num_times = 5;
+        }
+        jobinit_hdf_q2d(ho::hdf_c);
+        test::CaptureOutput out;
+        EXPECT_THROW(open_file(), RunStop);
+        EXPECT_NE(out.text().find(c.expected), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("The / is not allowed in the name."), std::string::npos);
+        hdf_call_close();
+    }
 }
 
 TEST_F(Results2D, AnAreaWithoutCellsOrFacesGetsEmptyRows) {
