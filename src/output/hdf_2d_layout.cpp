@@ -230,9 +230,10 @@ q2d_line_view q2d_line(int32_t area, int kind, int32_t slot) {
 
 void jobinit_hdf_q2d(hdf_c_rec& hdf_c) {
     const int32_t n = std::max<int32_t>(mod_q2d::num_q2d, 0);
-    // Without the areas' run state there is nothing to write: the areas are not run.
-    for (int32_t i = 1; i <= n; ++i)
-        if (hdf_2d_source::state_of(i) == nullptr) return;
+    // Without a source of the areas' run state there is nothing to write: the areas are
+    // not run. With one, every area must have its state.
+    if (!hdf_2d_source::area_state) return;
+    for (int32_t i = 1; i <= n; ++i) hdf_2d_source::registered_state(i, "jobinit_hdf_q2d");
     const job_c& job = mod_data::job_c_sav;
     const int32_t nb = hdf_c.num_ob;
     auto entries = [&](int32_t b) {

@@ -30,77 +30,14 @@
 #include "state/q2d_area.h"
 #include "state/run_options.h"
 #include "state/unsteady_arrays.h"
+#include "output/h5_readback.h"
 #include "test_util.h"
 
 namespace wep {
 namespace {
 
 namespace ho = mod_hdf_output;
-
-// ---------------------------------------------------------------- reading back
-struct h5 {
-    hid_t id = -1;
-    explicit h5(const std::string& path) { id = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT); }
-    ~h5() {
-        if (id >= 0) H5Fclose(id);
-    }
-    bool exists(const std::string& p) const { return H5Lexists(id, p.c_str(), H5P_DEFAULT) > 0; }
-    std::vector<hsize_t> dims(const std::string& p) const {
-        const hid_t d = H5Dopen2(id, p.c_str(), H5P_DEFAULT);
-        EXPECT_GE(d, 0) << p;
-        const hid_t s = H5Dget_space(d);
-        std::vector<hsize_t> r(static_cast<std::size_t>(std::max(H5Sget_simple_extent_ndims(s), 0)));
-        H5Sget_simple_extent_dims(s, r.data(), nullptr);
-        H5Sclose(s);
-        H5Dclose(d);
-        return r;
-    }
-    template <class T>
-    std::vector<T> read(const std::string& p, hid_t type) const {
-        std::size_t n = 1;
-        for (hsize_t k : dims(p)) n *= k;
-        std::vector<T> v(n);
-        const hid_t d = H5Dopen2(id, p.c_str(), H5P_DEFAULT);
-        EXPECT_GE(H5Dread(d, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0) << p;
-        H5Dclose(d);
-        return v;
-    }
-    std::vector<float> floats(const std::string& p) const { return read<float>(p, H5T_NATIVE_FLOAT); }
-    std::vector<int32_t> ints(const std::string& p) const { return read<int32_t>(p, H5T_NATIVE_INT32); }
-    template <class T>
-    std::vector<T> attr(const std::string& obj, const std::string& name, hid_t type) const {
-        const hid_t a = H5Aopen_by_name(id, obj.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
-        EXPECT_GE(a, 0) << obj << " : " << name;
-        if (a < 0) return {};
-        const hid_t s = H5Aget_space(a);
-        std::vector<T> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(s)));
-        H5Aread(a, type, v.data());
-        H5Sclose(s);
-        H5Aclose(a);
-        return v;
-    }
-    float attr_float(const std::string& obj, const std::string& name) const {
-        const auto v = attr<float>(obj, name, H5T_NATIVE_FLOAT);
-        return v.empty() ? -1.0f : v[0];
-    }
-    // A scalar string attribute with its stored length.
-    std::string attr_text(const std::string& obj, const std::string& name) const {
-        const hid_t a = H5Aopen_by_name(id, obj.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
-        EXPECT_GE(a, 0) << obj << " : " << name;
-        if (a < 0) return {};
-        const hid_t t = H5Aget_type(a);
-        std::string s(H5Tget_size(t), '\0');
-        H5Aread(a, t, s.data());
-        H5Tclose(t);
-        H5Aclose(a);
-        return s;
-    }
-    hsize_t members(const std::string& group) const {
-        H5G_info_t info{};
-        EXPECT_GE(H5Gget_info_by_name(id, group.c_str(), &info, H5P_DEFAULT), 0) << group;
-        return info.nlinks;
-    }
-};
+using h5 = test::h5file;
 
 // Row r (from 0) of a [rows][cols] float dataset.
 std::vector<float> row_of(const std::vector<float>& all, std::size_t cols, std::size_t r) {
@@ -179,8 +116,11 @@ protected:
         states(1).num_cell = 10, states(1).num_face = 4, states(1).num_face_point = 3;
         states(2).num_cell = 2, states(2).num_face = 1, states(2).num_face_point = 0;
         hdf_2d_source::area_state = [this](int32_t n) { return &states(n); };
-        // blocks
         ho::hdf_c = hdf_c_rec{};
+        make_blocks();
+    }
+    // Blocks 1 and 2, the first with a summary.
+    static void make_blocks() {
         ho::hdf_c.num_ob = 2;
         ho::mod_hdf_ob_init(2);
         for (int b = 1; b <= 2; ++b) {
@@ -315,16 +255,19 @@ TEST_F(Results2D, RegistrationListsTheAreasAndTheirBoundaryLinesPerBlock) {
     }
 }
 
+TEST_F(Results2D, ASourceWithoutTheStateOfAnAreaStopsTheRegistration) {
+    hdf_2d_source::area_state = [this](int32_t n) { return n == 1 ? &states(1) : nullptr; };
+    test::CaptureOutput out;
+    EXPECT_THROW(jobinit_hdf_q2d(ho::hdf_c), RunStop);
+    EXPECT_NE(out.text().find("2D flow area 2 has no run state"), std::string::npos) << out.text();
+}
+
 TEST_F(Results2D, WithoutAreaStatesOrWithoutAreasNothingIsRegisteredOrLaidOut) {
     // a plan whose 2D areas are not run, then a plan without 2D areas
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
-        ho::mod_hdf_ob_init(2);
-        for (int b = 1; b <= 2; ++b) {
-            ho::ob_a(b).name = fit(b == 1 ? "Base Output" : "QVX Hydrograph Output", 32);
-            ho::ob_a(b).num_times = 5;
-            ho::ob_a(b).is_time_series = ho::ob_a(b).is_unsteady = true;
-        }
+        make_blocks();
+        for (int b = 1; b <= 2; ++b) ho::ob_a(b).is_unsteady = true;
         if (pass == 0) {
             hdf_2d_source::area_state = nullptr;
         } else {
@@ -394,11 +337,11 @@ TEST_F(Results2D, TwoRowsAndTheFinalSummaryReadBackFieldByField) {
     const std::string bc = a + "Boundary Conditions/";
     EXPECT_EQ(f.members(bc), 4u);
     ASSERT_EQ(f.dims(bc + "Inflow L - Flow"), (std::vector<hsize_t>{2, 3}));
-    EXPECT_EQ(f.attr<int32_t>(bc + "Inflow L - Flow", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(f.attr<int32_t>(bc + "Inflow L - Stage", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(f.attr_values<int32_t>(bc + "Inflow L - Flow", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(f.attr_values<int32_t>(bc + "Inflow L - Stage", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(row_of(f.floats(bc + "Inflow L - Flow"), 3, 1), (std::vector<float>{20.0f, 30.0f, 40.0f}));
     EXPECT_EQ(row_of(f.floats(bc + "Inflow L - Stage"), 3, 0), (std::vector<float>{51.0f, 52.0f, 53.0f}));
-    EXPECT_EQ(f.attr<int32_t>(bc + "Outlet - Stage", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{8, 9}));
+    EXPECT_EQ(f.attr_values<int32_t>(bc + "Outlet - Stage", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{8, 9}));
     EXPECT_EQ(row_of(f.floats(bc + "Outlet - Flow"), 2, 1), (std::vector<float>{10.0f, 11.0f}));
     EXPECT_EQ(f.members(ts1 + "South/Boundary Conditions"), 0u);  // a switch without lines
     // the second block: boundary lines at its own rows, no area series, no summary
@@ -425,7 +368,7 @@ TEST_F(Results2D, TwoRowsAndTheFinalSummaryReadBackFieldByField) {
     // iteration-limit cells 3 and 10 (1-based) with counts 2 and 5
     EXPECT_EQ(f.dims(s + "Cumulative Cell Iter"), (std::vector<hsize_t>{2, 2}));
     EXPECT_EQ(f.ints(s + "Cumulative Cell Iter"), (std::vector<int32_t>{2, 2, 9, 5}));
-    EXPECT_EQ(f.attr<int32_t>(s + "Cumulative Cell Iter", "Number of different Cells that went to Maximum Iterations",
+    EXPECT_EQ(f.attr_values<int32_t>(s + "Cumulative Cell Iter", "Number of different Cells that went to Maximum Iterations",
                               H5T_NATIVE_INT32),
               (std::vector<int32_t>{2}));
     EXPECT_EQ(f.attr_text(s + "Cumulative Cell Iter", "Column 2"), "Cumulative number of Max Iterations");
@@ -542,12 +485,7 @@ TEST_F(Results2D, OptionalDatasetsFollowTheirSwitches) {
         mod_un_custom::custom(70) = c.slot70;
         mod_q2d::is_q2d_shear = false;
         states(1).select_cell_a = c.select ? list<int32_t>({5, 9}) : Array1<int32_t>{};
-        ho::mod_hdf_ob_init(2);
-        for (int b = 1; b <= 2; ++b) {
-            ho::ob_a(b).name = fit(b == 1 ? "Base Output" : "QVX Hydrograph Output", 32);
-            ho::ob_a(b).num_times = 5;
-        }
-        ho::ob_a(1).is_summary = true;
+        make_blocks();
         jobinit_hdf_q2d(ho::hdf_c);
         open_file();
         EXPECT_FALSE(mod_un_custom::custom(41));  // the chunk switch is back as it was
@@ -569,11 +507,7 @@ TEST_F(Results2D, OutputTimeShearComesFromTheRegionUnlessSwitchedOff) {
                        tc{true, false, true, false}}) {
         SCOPED_TRACE(std::to_string(c.wet) + std::to_string(c.suppressed) + std::to_string(c.slot51));
         mod_hdf::mod_hdf_reset();
-        ho::mod_hdf_ob_init(2);
-        for (int b = 1; b <= 2; ++b) {
-            ho::ob_a(b).name = fit(b == 1 ? "Base Output" : "QVX Hydrograph Output", 32);
-            ho::ob_a(b).num_times = 5;
-        }
+        make_blocks();
         mod_un_custom::custom(51) = c.slot51;
         hdf_2d_source::face_shear = [](int32_t n, std::vector<double>& v) {
             for (std::size_t j = 0; j < v.size(); ++j) v[j] = 10.0 * n + static_cast<double>(j);
@@ -644,11 +578,7 @@ TEST_F(Results2D, ANameHoldingASlashStopsTheRunNamingTheObject) {
         SCOPED_TRACE(c.expected);
         mod_data::store_a(2).name = fit(c.area ? "South/East" : "South", 16);
         mod_q2d::q2d_area_a(1).bc_hydro_a(1).name = fit(c.area ? "Inflow L" : "In/Out", 64);
-        ho::mod_hdf_ob_init(2);
-        for (int b = 1; b <= 2; ++b) {
-            ho::ob_a(b).name = fit(b == 1 ? "Base Output" : "QVX Hydrograph Output", 32);
-            ho::ob_a(b).num_times = 5;
-        }
+        make_blocks();
         jobinit_hdf_q2d(ho::hdf_c);
         test::CaptureOutput out;
         EXPECT_THROW(open_file(), RunStop);
