@@ -1,6 +1,7 @@
 // Reading a result file back through the HDF5 C API, independently of the writers'
 // access layer: links, dataset shapes and values, fixed-length strings, attributes and
-// the members of a group.
+// the members of a group. And the opening of a fresh result file in a test directory
+// with the layout of the output blocks of mod_hdf_output::ob_a.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,12 @@
 
 #include <string>
 #include <vector>
+
+#include "core/text.h"
+#include "model_services/file_set.h"
+#include "output/hdf_file.h"
+#include "state/mod_hdf_output.h"
+#include "test_util.h"
 
 namespace wep::test {
 
@@ -98,5 +105,17 @@ struct h5file {
         return v.empty() ? -1.0f : v[0];
     }
 };
+
+// A new plan file in dir opened as the unsteady result file, with the groups of the
+// output blocks laid out; returns its path.
+inline std::string open_result_file(const TempDir& dir) {
+    const std::string path = dir.file("plan.p01.tmp.hdf");
+    H5Fclose(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
+    file_set::names.hdf_filename = fit(path, 512);
+    file_set::is_hdf5_file_overwrite = false;
+    hdf_call_open_file("WEP");
+    hdf_open_ob(mod_hdf_output::hdf_c, "WEP");
+    return path;
+}
 
 }  // namespace wep::test

@@ -134,14 +134,7 @@ protected:
     }
     void TearDown() override { hdf_call_close(); }
 
-    void open_file() {
-        path = dir.file("plan.p01.tmp.hdf");
-        H5Fclose(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
-        file_set::names.hdf_filename = fit(path, 512);
-        file_set::is_hdf5_file_overwrite = false;
-        hdf_call_open_file("WEP");
-        hdf_open_ob(ho::hdf_c, "WEP");
-    }
+    void open_file() { path = test::open_result_file(dir); }
     // One output call of both blocks at time t (h); `last`: the run's final call.
     void output(double t, bool last) {
         mod_time::d_time_step_end = t;

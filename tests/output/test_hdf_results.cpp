@@ -143,14 +143,7 @@ protected:
         hdf_layout_hooks::reset();
         hdf_un_hooks_standin::reset();
     }
-    void open_file() {
-        path = dir.file("plan.p01.tmp.hdf");
-        H5Fclose(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
-        file_set::names.hdf_filename = fit(path, 512);
-        file_set::is_hdf5_file_overwrite = false;
-        hdf_call_open_file("WEP");
-        hdf_open_ob(ho::hdf_c, "WEP");
-    }
+    void open_file() { path = test::open_result_file(dir); }
     // The state at time t (h): stages, flows, velocities, lateral and cumulative flows.
     void state(double t, const std::vector<float>& z, const std::vector<float>& q) {
         for (int i = 1; i <= 3; ++i) {
