@@ -72,6 +72,11 @@ struct q2d_area_state {
     int32_t courant_max_face = 0;       // its face (travel-time method)
     int32_t courant_max_cell = 0;       // its cell (residence-time method)
     std::vector<std::vector<float>> stage_line_ws_a;  // per stage line: the stage given at each face (ft)
+    // read by the 2D result writers (kept by the 2D step)
+    float hdf_depth_max = -q2d_unset;   // largest depth written so far to "Depth"
+    Array1<int32_t> select_cell_a;      // cells (1-based) whose non-face flow is written
+    bool is_shear_suppressed = false;   // the face shear is not recomputed at an output time
+    double vol_start = 0.0, vol_end = 0.0;  // volume in the area at the start and at the end (ft^3)
 };
 
 struct q2d_run_settings {

@@ -1,6 +1,7 @@
 // Default hooks of the result-file registration and layout.
 #include "output/hdf_layout_hooks.h"
 
+#include "output/hdf_2d_write.h"
 #include "output/hdf_steady_results.h"
 #include "output/hdf_xs_results.h"
 #include "core/state_reset.h"
@@ -50,6 +51,7 @@ void reset() {
     hdf_write_sed_layer = [] {};
     hdf_install_un_writers();  // the 1D family: layout, packing, rows, maxima, diagnostics, geometry tables
     hdf_install_sn_writers();  // steady profiles: layout, packing, one row per profile
+    hdf_install_q2d_writers(); // 2D areas: registration, layout, rows, summaries (with a source of area states)
 }
 
 namespace {

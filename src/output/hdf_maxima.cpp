@@ -31,15 +31,6 @@ constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 // never computed.
 constexpr float undefined_min = 1.0e38f;
 
-// A float dataset of `rows` quantities by `cols` objects: created with one row and an
-// unlimited row dimension, then extended at once to its full row count.
-hid_t create_fixed(hid_t group, const char* name, hsize_t rows, hsize_t cols, std::string_view routine) {
-    const hid_t d = hdf_create_chunked(group, name, H5T_NATIVE_FLOAT, cols, rows, routine);
-    hsize_t ext[2] = {rows, cols};
-    hdf_check(H5Dset_extent(d, ext), routine);
-    return d;
-}
-
 // "Variables": one (name, units) pair per row of the dataset, 32 characters each.
 void variables(hid_t dset, const std::vector<std::array<std::string, 2>>& pairs) {
     Array2<std::string> a;
@@ -49,23 +40,6 @@ void variables(hid_t dset, const std::vector<std::array<std::string, 2>>& pairs)
         a(2, static_cast<long>(k) + 1) = fit(rtrim(pairs[k][1]), 32);
     }
     hdf_attri_array_ch2(dset, "Variables", a, 32, static_cast<int32_t>(pairs.size()));
-}
-
-// Row `row` (from 1) of a [rows][cols] dataset from cols values.
-void write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, const float* values,
-                     std::string_view routine) {
-    hsize_t dims[2] = {rows, cols};
-    const hid_t fs = H5Screate_simple(2, dims, nullptr);
-    hdf_check(fs, routine);
-    hsize_t start[2] = {row - 1, 0}, count[2] = {1, cols};
-    hdf_check(H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, count, nullptr), routine);
-    hsize_t n[1] = {cols};
-    const hid_t ms = H5Screate_simple(1, n, nullptr);
-    hdf_check(ms, routine);
-    const herr_t e = H5Dwrite(dset, H5T_NATIVE_FLOAT, ms, fs, H5P_DEFAULT, values);
-    H5Sclose(ms);
-    H5Sclose(fs);
-    hdf_check(e, routine);
 }
 
 const char* station_names[2] = {"Maximum Velocity Flow Distribution", "Minimum Velocity Flow Distribution"};
@@ -93,7 +67,7 @@ void hdf_open_un_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
     const hsize_t ns = static_cast<hsize_t>(std::max<int32_t>(ho::hdf_q_dist_num_sta_max, 0));
     if (!mod_data::is_no_1d_xsec && ns > 0 && nx > 0) {
         for (int k = 0; k < 2; ++k) {
-            const hid_t d = create_fixed(g, station_names[k], nx, ns, routine);
+            const hid_t d = hdf_create_fixed(g, station_names[k], nx, ns, routine);
             variables(d, {{k == 0 ? "Max Velocity" : "Min Velocity", vel_u}});
             H5Dclose(d);
         }
@@ -120,7 +94,7 @@ void hdf_open_un_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
          {{"Min Velocity", vel_u}, {"Stage at Min Vel", len_u}, {"Flow at Min Vel", flow_u}, {"Time at Min Vel", "Days"}}},
     };
     for (const spec& s : specs) {
-        ds[s.slot] = create_fixed(g, s.name, s.vars.size(), nx, routine);
+        ds[s.slot] = hdf_create_fixed(g, s.name, s.vars.size(), nx, routine);
         variables(ds[s.slot], s.vars);
     }
     // 3: the storage areas
@@ -130,7 +104,7 @@ void hdf_open_un_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
         hdf_check(sg, routine);
         for (int slot : {max_min_slot::sa_max_ws, max_min_slot::sa_min_ws}) {
             const char* name = slot == max_min_slot::sa_max_ws ? "Maximum Water Surface" : "Minimum Water Surface";
-            ds[slot] = create_fixed(sg, name, 2, static_cast<hsize_t>(nsa), routine);
+            ds[slot] = hdf_create_fixed(sg, name, 2, static_cast<hsize_t>(nsa), routine);
             hdf_attri_scalar_ch(ds[slot], "Row 0:  WSEL", mod_data::si_ch_feet_full, 16);
             hdf_attri_scalar_ch(ds[slot], "Row 1:  Time", "Days", 4);
         }
@@ -173,7 +147,7 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
                     const int32_t i = mod_tepo::node2ics(block.node_norm_pt_a(j));
                     buf[j - 1] = row == 3 ? hdf_value_at(c.v, i) / 24.0f : hdf_value_at(c.v, i) * c.f;
                 }
-                if (ds[slots[k]] > 0) write_fixed_row(ds[slots[k]], 3, cols, static_cast<hsize_t>(row), buf, routine);
+                if (ds[slots[k]] > 0) hdf_write_fixed_row(ds[slots[k]], 3, cols, static_cast<hsize_t>(row), buf, routine);
             }
         }
     }
@@ -216,7 +190,7 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
                 const Array1<float>& v = k == 0 ? *mx[row - 1] : *mn[row - 1];
                 for (int32_t j = 1; j <= nx; ++j) buf[j - 1] = row == 4 ? hdf_value_at(v, j) / 24.0f : hdf_value_at(v, j) * f[row - 1];
                 const hid_t d = ds[k == 0 ? max_min_slot::max_vel : max_min_slot::min_vel];
-                if (d > 0) write_fixed_row(d, 4, cols, static_cast<hsize_t>(row), buf, routine);
+                if (d > 0) hdf_write_fixed_row(d, 4, cols, static_cast<hsize_t>(row), buf, routine);
             }
         }
     }
@@ -234,13 +208,13 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
         };
         const hsize_t n = static_cast<hsize_t>(nsa);
         fill(mc::zsamax, fz, false);
-        write_fixed_row(ds[max_min_slot::sa_max_ws], 2, n, 1, sb, routine);
+        hdf_write_fixed_row(ds[max_min_slot::sa_max_ws], 2, n, 1, sb, routine);
         fill(mc::zsamin, fz, false);
-        write_fixed_row(ds[max_min_slot::sa_min_ws], 2, n, 1, sb, routine);
+        hdf_write_fixed_row(ds[max_min_slot::sa_min_ws], 2, n, 1, sb, routine);
         fill(mc::time_at_zsamax, 1.0f, true);
-        write_fixed_row(ds[max_min_slot::sa_max_ws], 2, n, 2, sb, routine);
+        hdf_write_fixed_row(ds[max_min_slot::sa_max_ws], 2, n, 2, sb, routine);
         fill(mc::time_at_zsamin, 1.0f, true);
-        write_fixed_row(ds[max_min_slot::sa_min_ws], 2, n, 2, sb, routine);
+        hdf_write_fixed_row(ds[max_min_slot::sa_min_ws], 2, n, 2, sb, routine);
     }
 }
 

@@ -44,4 +44,23 @@ void hdf_replace_attr_real(hid_t obj, const char* name, float value, std::string
     hdf_attri_scalar_r(obj, name, value);
 }
 
+hid_t hdf_create_fixed(hid_t group, const char* name, hsize_t rows, hsize_t cols, std::string_view routine) {
+    const hid_t d = hdf_create_chunked(group, name, H5T_NATIVE_FLOAT, cols, rows, routine);
+    hsize_t ext[2] = {rows, cols};
+    hdf_check(H5Dset_extent(d, ext), routine);
+    return d;
+}
+
+void hdf_write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, const float* values,
+                         std::string_view routine) {
+    hsize_t dims[2] = {rows, cols};
+    const hid_t fs = H5Screate_simple(2, dims, nullptr);
+    hdf_check(fs, routine);
+    hsize_t start[2] = {row - 1, 0}, count[2] = {1, cols};
+    const herr_t sel = H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, count, nullptr);
+    if (sel < 0) H5Sclose(fs);
+    hdf_check(sel, routine);
+    write_selected(dset, fs, cols, H5T_NATIVE_FLOAT, values, routine);
+}
+
 }  // namespace wep

@@ -5,6 +5,9 @@
 //   hdf_write_row(row, cols, dset, mem_type, values, routine)
 //   hdf_write_row_1(row, dset, mem_type, value, routine)
 //   hdf_replace_attr_real(obj, name, value, routine)   scalar float attribute rewritten
+//   hdf_create_fixed(group, name, rows, cols, routine)  a float dataset [rows][cols], chunked
+//                        and compressed like the series but extended at once to all rows
+//   hdf_write_fixed_row(dset, rows, cols, row, values, routine)   row `row` (from 1) of it
 //   hdf_value_at(a, j)   value j of a model array, NaN when the array does not reach j (a
 //                        column without a value shows as such instead of a made-up number)
 #pragma once
@@ -23,6 +26,9 @@ void hdf_write_row(int32_t row, hsize_t cols, hid_t dset, hid_t mem_type, const 
                    std::string_view routine);
 void hdf_write_row_1(int32_t row, hid_t dset, hid_t mem_type, const void* value, std::string_view routine);
 void hdf_replace_attr_real(hid_t obj, const char* name, float value, std::string_view routine);
+hid_t hdf_create_fixed(hid_t group, const char* name, hsize_t rows, hsize_t cols, std::string_view routine);
+void hdf_write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, const float* values,
+                         std::string_view routine);
 
 template <class T>
 T hdf_value_at(const Array1<T>& a, long j) {

@@ -28,6 +28,7 @@ namespace wep {
 struct q2d_bc_hdf {
     hid_t dset_id = 0;                       // the line's dataset
     hid_t dspace_id = 0;                     // its file dataspace
+    hid_t stage_dset_id = 0;                 // the line's stage dataset (dset_id: its flows)
     std::array<hsize_t, 2> dims{0, 0};       // program order: cells of the line, output times
     hid_t mspace_id = 0;                     // memory dataspace of one row
 };

@@ -34,6 +34,7 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "output/h5_readback.h"
 #include "test_util.h"
 
 namespace wep {
@@ -41,90 +42,7 @@ namespace {
 
 namespace ho = mod_hdf_output;
 namespace mc = mod_ccomp;
-
-// ---------------------------------------------------------------- reading back
-struct h5file {
-    hid_t id = -1;
-    explicit h5file(const std::string& path) { id = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT); }
-    ~h5file() {
-        if (id >= 0) H5Fclose(id);
-    }
-    bool exists(const std::string& path) const { return H5Lexists(id, path.c_str(), H5P_DEFAULT) > 0; }
-    std::vector<hsize_t> dims(const std::string& path) const {
-        const hid_t d = H5Dopen2(id, path.c_str(), H5P_DEFAULT);
-        const hid_t s = H5Dget_space(d);
-        std::vector<hsize_t> r(static_cast<std::size_t>(H5Sget_simple_extent_ndims(s)));
-        H5Sget_simple_extent_dims(s, r.data(), nullptr);
-        H5Sclose(s);
-        H5Dclose(d);
-        return r;
-    }
-    template <class T>
-    std::vector<T> read(const std::string& path, hid_t type) const {
-        std::size_t n = 1;
-        for (hsize_t k : dims(path)) n *= k;
-        std::vector<T> v(n);
-        const hid_t d = H5Dopen2(id, path.c_str(), H5P_DEFAULT);
-        EXPECT_GE(H5Dread(d, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0) << path;
-        H5Dclose(d);
-        return v;
-    }
-    std::vector<float> floats(const std::string& p) const { return read<float>(p, H5T_NATIVE_FLOAT); }
-    std::vector<double> doubles(const std::string& p) const { return read<double>(p, H5T_NATIVE_DOUBLE); }
-    std::vector<int32_t> ints(const std::string& p) const { return read<int32_t>(p, H5T_NATIVE_INT32); }
-    // Fixed-length strings of a dataset or attribute, with their stored length.
-    std::vector<std::string> strings(const std::string& path) const {
-        const hid_t d = H5Dopen2(id, path.c_str(), H5P_DEFAULT);
-        const hid_t t = H5Dget_type(d);
-        const std::size_t len = H5Tget_size(t);
-        std::size_t n = 1;
-        for (hsize_t k : dims(path)) n *= k;
-        std::string buf(n * len, '\0');
-        EXPECT_GE(H5Dread(d, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()), 0);
-        H5Tclose(t);
-        H5Dclose(d);
-        std::vector<std::string> r;
-        for (std::size_t k = 0; k < n; ++k) r.push_back(buf.substr(k * len, len));
-        return r;
-    }
-    std::vector<std::string> attr_strings(const std::string& obj, const std::string& name) const {
-        const hid_t a = H5Aopen_by_name(id, obj.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
-        EXPECT_GE(a, 0) << obj << " : " << name;
-        if (a < 0) return {};
-        const hid_t t = H5Aget_type(a);
-        const hid_t s = H5Aget_space(a);
-        const std::size_t len = H5Tget_size(t);
-        const hssize_t n = H5Sget_simple_extent_npoints(s);
-        std::string buf(static_cast<std::size_t>(n) * len, '\0');
-        H5Aread(a, t, buf.data());
-        H5Sclose(s);
-        H5Tclose(t);
-        H5Aclose(a);
-        std::vector<std::string> r;
-        for (hssize_t k = 0; k < n; ++k) r.push_back(buf.substr(static_cast<std::size_t>(k) * len, len));
-        return r;
-    }
-    std::string attr_text(const std::string& obj, const std::string& name) const {
-        const auto v = attr_strings(obj, name);
-        return v.empty() ? std::string{} : v[0];
-    }
-    template <class T>
-    std::vector<T> attr_values(const std::string& obj, const std::string& name, hid_t type) const {
-        const hid_t a = H5Aopen_by_name(id, obj.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
-        EXPECT_GE(a, 0) << obj << " : " << name;
-        if (a < 0) return {};
-        const hid_t s = H5Aget_space(a);
-        std::vector<T> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(s)));
-        H5Aread(a, type, v.data());
-        H5Sclose(s);
-        H5Aclose(a);
-        return v;
-    }
-    float attr_float(const std::string& obj, const std::string& name) const {
-        const auto v = attr_values<float>(obj, name, H5T_NATIVE_FLOAT);
-        return v.empty() ? -1.0f : v[0];
-    }
-};
+using test::h5file;
 
 const std::string base = "/Results/Unsteady/Output/Output Blocks/Base Output/";
 const std::string xs = base + "Unsteady Time Series/Cross Sections/";
@@ -225,14 +143,7 @@ protected:
         hdf_layout_hooks::reset();
         hdf_un_hooks_standin::reset();
     }
-    void open_file() {
-        path = dir.file("plan.p01.tmp.hdf");
-        H5Fclose(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
-        file_set::names.hdf_filename = fit(path, 512);
-        file_set::is_hdf5_file_overwrite = false;
-        hdf_call_open_file("WEP");
-        hdf_open_ob(ho::hdf_c, "WEP");
-    }
+    void open_file() { path = test::open_result_file(dir); }
     // The state at time t (h): stages, flows, velocities, lateral and cumulative flows.
     void state(double t, const std::vector<float>& z, const std::vector<float>& q) {
         for (int i = 1; i <= 3; ++i) {
