@@ -378,9 +378,6 @@ void check_missing_subsystems(const job_c& job) {
     if (job.num_levee_breach > 0)
         subsystem_not_available("breaches", std::to_string(job.num_levee_breach) + " breach records of " +
                                                 file_set::names.unsteady);
-    for (long k = 1; k <= mod_data::i_weir_i_a.ubound(); ++k)
-        if (mod_data::i_weir_i_a(k).is_nav_dam)
-            subsystem_not_available("navigation dams", "inline structure " + std::to_string(k));
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         bool is_weir = con.ibc_kind == 2 || con.ibc_kind == 8;
@@ -389,6 +386,13 @@ void check_missing_subsystems(const job_c& job) {
             is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
         if (con.ibc_kind == 3) subsystem_not_available("lateral structures", connection_name(con));
         if (!is_weir) continue;
+        // Inline structures are computed by the structure layer.
+        if (con.node_num >= 1 && con.node_num <= mod_data::node_a.ubound()) {
+            const node& nd = mod_data::node_a(con.node_num);
+            if ((nd.node_type == 5 || nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 &&
+                nd.type_pt <= mod_data::i_weir_i_a.ubound())
+                continue;
+        }
         if (const std::string what = structure_flow_missing(con); !what.empty())
             subsystem_not_available(what, connection_name(con));
     }
