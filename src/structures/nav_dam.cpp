@@ -428,28 +428,19 @@ float un_nav_go(float time, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us,
         float q_new = 0.0f;
         if (!is_p && !hinge_only) {
             q_new = set_flow(ws, use::hinge, z_hg, zp, z_last, q_hg, q_cp, q_cp, q_hg, nav.is_pool, q_last);
-            if (set3) {
-                const float qh3 = set_flow(s3, use::upper, z_nv, znp, z_nv_last, q_nv, q_hg, q_cp, q_nv,
-                                           nav.is_pool, q_last);
-                if (qh3 < q_new) {
-                    nav.move_open_val = qh3;
-                    set(nav, q_pool_max, true);
+            // The upper (lower) pool limits cap (floor) the hinge target or take it over.
+            const auto pool_limit = [&](const nav_set& s, use u, float& bound, int32_t flag) {
+                const float q = set_flow(s, u, z_nv, znp, z_nv_last, q_nv, q_hg, q_cp, q_nv, nav.is_pool, q_last);
+                if (u == use::upper ? q < q_new : q_new < q) {
+                    bound = q;
+                    set(nav, flag, true);
                 } else {
-                    q_new = qh3;
+                    q_new = q;
                     pool_ctrl = true;
                 }
-            }
-            if (set2) {
-                const float ql2 = set_flow(s2, use::lower, z_nv, znp, z_nv_last, q_nv, q_hg, q_cp, q_nv,
-                                           nav.is_pool, q_last);
-                if (q_new < ql2) {
-                    nav.move_close_val = ql2;
-                    set(nav, q_pool_min, true);
-                } else {
-                    q_new = ql2;
-                    pool_ctrl = true;
-                }
-            }
+            };
+            if (set3) pool_limit(s3, use::upper, nav.move_open_val, q_pool_max);
+            if (set2) pool_limit(s2, use::lower, nav.move_close_val, q_pool_min);
         } else if (z_tar < ws.tar_l || z_tar > ws.tar_h) {
             q_new = set_flow(ws, use::target, z_tar, zp, z_last, q_nv, q_cp, q_cp, q_tar, nav.is_pool, q_last);
         } else {

@@ -13,7 +13,11 @@
 //   2. sluice gate with an opening series: the opening of every step is the series value at
 //      the step end (0.001 ft) and the flow the free sluice equation Cd W B sqrt(2g Du),
 //      Du = upstream energy - sill, within 1%; the run's volume error stays below 0.01%
-//      of the inflow volume.
+//      of the inflow volume;
+//   3. navigation dam under pool control: the pool stays between its limit stages and the
+//      dam keeps passing flow; volume error below 0.01%;
+//   4. breach: once the notch is formed the energy head over its bottom is (Q/(C b))^(2/3)
+//      within 1%.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,4 +202,79 @@ TEST(ValidationInlineUnsteady, SluiceGateFollowsItsSeriesAndTheGateEquation) {
     const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
     ASSERT_GT(inflow, 0.0);
     EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+}
+
+// Case 3: a navigation dam (two 20 ft gates on a sill at 98.8 ft, a crest too high to spill)
+// under pool control, its target band 103.8..104.2 ft at the section before it and its limits
+// 103 and 105 ft, operated every quarter hour on the flow arriving at the head of the reach,
+// while 300 cfs arrive. Starting from the open-channel profile (about 100.9 ft) the dam closes
+// until the pool rises into its band and then works the gates around it: over the last twelve
+// hours the pool stays between its lower and upper limit (max norm of the excursion below
+// 0.01 ft), the gates keep passing flow (at least 50% of the inflow at every step), and the
+// volume error stays below 0.01% of the inflow volume.
+TEST(ValidationInlineUnsteady, NavigationDamHoldsItsPool) {
+    const json gates = json::array({{{"name", "Left"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {12.5}}},
+                                    {{"name", "Right"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {37.5}}}});
+    const json navigation{{"control_points",
+                           {{{"river", "Creek"},
+                             {"reach", "Main"},
+                             {"station", "2000"},
+                             {"levels", {107, 106, 105, 104.2, 104, 103.8, 103, 102.5, 102}},
+                             {"flows", {5000, 1.5, 1.2, 0.5, 0.8, 10}}}}},
+                          {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3200"}}}},
+                          {"time_of_day", 0},
+                          {"interval", 0.25},
+                          {"lag", 0.1},
+                          {"scheduled", true},
+                          {"min_opening", 0},
+                          {"max_opening", 6},
+                          {"rate_open", 0.5},
+                          {"rate_close", 0.5},
+                          {"pool", 104}};
+    const json desc = plan_with(weir_structure(110.0, json{{"gates", gates}, {"navigation", navigation}}),
+                                json{{0, 300}, {24, 300}}, json{{"type", "normal_depth"}, {"slope", 0.001}},
+                                "02JAN2001,0000");
+    double worst_band = 0.0, least_q = 1e30;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const sides s = at_structure();
+        if (mod_ccomp::t < 12.0) return;
+        worst_band = std::max({worst_band, 103.0 - s.z_up, s.z_up - 105.0, 0.0});
+        least_q = std::min(least_q, s.q / 300.0);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 300);
+    EXPECT_LT(worst_band, 0.01) << "pool outside its limits (ft, max over the last twelve hours)";
+    EXPECT_GT(least_q, 0.5) << "least flow through the dam (fraction of the inflow)";
+    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
+    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+}
+
+// Case 4: a breach opens the crest (104 ft) of a weir passing 300 cfs: triggered at 2 h, it
+// cuts a 20 ft wide vertical notch to 99.5 ft within an hour. Once formed the notch alone
+// passes the flow (the pool falls below the crest): over the last three hours the energy head
+// over the notch bottom equals (Q/(C b))^(2/3), b = 20 ft, within 1% (max norm).
+TEST(ValidationInlineUnsteady, BreachedWeirPassesTheFlowThroughItsNotch) {
+    const json breach{{"center_station", 25.0}, {"final_width", 20.0}, {"final_bottom", 99.5},
+                      {"form_time", 1.0},       {"trigger", {{"time", 2.0}}}};
+    const json desc = plan_with(weir_structure(104.0, json{{"breach", breach}}), json{{0, 300}, {10, 300}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1000");
+    double worst = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        if (mod_ccomp::t < 7.0) return;
+        const sides s = at_structure();
+        const double head = s.z_up + velocity_head(s.q, s.z_up, bed_2000) - 99.5;
+        const double expected = std::pow(s.q / (coef * 20.0), 2.0 / 3.0);
+        worst = std::max(worst, std::fabs(head - expected) / expected);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 150);
+    EXPECT_LT(worst, 0.01) << "energy head over the notch against (Q/(C b))^(2/3) (relative, max)";
 }
