@@ -565,30 +565,24 @@ iw_component_flows wi_un_nav_get_q(const job_c& jc, int32_t iter, float time, na
     if (search && mv != dir::none) {
         const float g0 = nav.set_step_start, q0 = nav.q_dam;
         bool bracketed = false;
-        if (mv == dir::close) {
-            const float trials[3] = {lin(q_hi, g_hi, q0, g0, target), g0, nav.set_close};
-            for (float s : trials) {
-                if (try_setting(s) < target) {
-                    q_lo = f.q_total;
-                    g_lo = g;
-                    bracketed = true;
-                    break;
-                }
-                q_hi = f.q_total;
-                g_hi = g;
+        // The line from the step's start point, the start setting, then the reachable limit;
+        // the first trial past the target closes the bracket.
+        const bool is_close = mv == dir::close;
+        float& q_near = is_close ? q_hi : q_lo;
+        float& g_near = is_close ? g_hi : g_lo;
+        float& q_far = is_close ? q_lo : q_hi;
+        float& g_far = is_close ? g_lo : g_hi;
+        const float trials[3] = {lin(q_near, g_near, q0, g0, target), g0, is_close ? nav.set_close : nav.set_open};
+        for (float s : trials) {
+            const float q = try_setting(s);
+            if (is_close ? q < target : q > target) {
+                q_far = q;
+                g_far = g;
+                bracketed = true;
+                break;
             }
-        } else {
-            const float trials[3] = {lin(q_lo, g_lo, q0, g0, target), g0, nav.set_open};
-            for (float s : trials) {
-                if (try_setting(s) > target) {
-                    q_hi = f.q_total;
-                    g_hi = g;
-                    bracketed = true;
-                    break;
-                }
-                q_lo = f.q_total;
-                g_lo = g;
-            }
+            q_near = q;
+            g_near = g;
         }
         if (bracketed) {
             for (int32_t i = 1; i <= 30; ++i) {

@@ -117,6 +117,14 @@ sides at_structure() {
     return {mod_ccomp::z(i), mod_ccomp::z(i + 1), mod_ccomp::q(i)};
 }
 
+// The run's volume accounting: error below 0.01% of the inflow volume.
+void expect_volume_closes(const RunResult& r) {
+    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
+    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+}
+
 }  // namespace
 
 // Case 1, free flow: 150 to 400 cfs over a crest at 102 ft; the tailwater (normal depth) stays
@@ -198,10 +206,7 @@ TEST(ValidationInlineUnsteady, SluiceGateFollowsItsSeriesAndTheGateEquation) {
     ASSERT_GT(checked, 300);
     EXPECT_LT(worst_open, 0.001) << "opening against the series (ft, max)";
     EXPECT_LT(worst_q, 0.01) << "flow against the sluice equation (relative, max)";
-    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
-    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
-    ASSERT_GT(inflow, 0.0);
-    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+    expect_volume_closes(r);
 }
 
 // Case 3: a navigation dam (two 20 ft gates on a sill at 98.8 ft, a crest too high to spill)
@@ -248,10 +253,7 @@ TEST(ValidationInlineUnsteady, NavigationDamHoldsItsPool) {
     ASSERT_GT(checked, 300);
     EXPECT_LT(worst_band, 0.01) << "pool outside its limits (ft, max over the last twelve hours)";
     EXPECT_GT(least_q, 0.5) << "least flow through the dam (fraction of the inflow)";
-    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
-    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
-    ASSERT_GT(inflow, 0.0);
-    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+    expect_volume_closes(r);
 }
 
 // Case 4: a breach opens the crest (104 ft) of a weir passing 300 cfs: triggered at 2 h, it
