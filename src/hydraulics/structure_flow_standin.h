@@ -1,14 +1,14 @@
-// Structure flows of the unsteady network until the structure hydraulics exist: the flow
-// of a storage-area connection's weir (the road weir of a culvert connection is computed
-// by the culvert code of the structures layer).
+// Structure flows of the unsteady network until the lateral-structure hydraulics exist: the
+// flow of a storage-area connection held in a lateral-structure record (inline structures
+// are computed by the structures layer, the road weir of a culvert connection by its
+// culvert code).
 //
 //   wi_un_standin(...)            flow of the structure of interior boundary ibc between a
 //                                 headwater and a tailwater, with d|Q|/dZ of both sides. Only
 //                                 a plain broad-crested weir along a crest line is computed
 //                                 (a connection held in a lateral-structure record); gates,
 //                                 culverts, outlet ratings, flow series, breaches, ogee and
-//                                 sharp crests, and inline-structure records stop the run with
-//                                 a message naming the structure
+//                                 sharp crests stop the run with a message naming the structure
 //
 // Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, weir_i_a.
 // Written: mod_qvx_best::store_qvx_a (inflow and outflow totals of the storage areas at

@@ -9,6 +9,7 @@
 #include "model_services/file_set.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
+#include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -375,12 +376,17 @@ void check_missing_subsystems(const job_c& job) {
                                                                            : ""));
     if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
-    if (job.num_levee_breach > 0)
-        subsystem_not_available("breaches", std::to_string(job.num_levee_breach) + " breach records of " +
+    // Breaches of inline structures grow with the structure's iteration; others are not built.
+    int32_t other_breaches = 0;
+    for (int32_t k = 1; k <= job.num_levee_breach && k <= mod_un_data::levee_breach_con_a.ubound(); ++k) {
+        const int32_t n = mod_un_data::levee_breach_con_a(k).node;
+        const int32_t t = n >= 1 && n <= mod_data::node_a.ubound() ? mod_data::node_a(n).node_type : 0;
+        if (t != 5 && t != 10 && t != 11) ++other_breaches;
+    }
+    if (job.num_levee_breach > mod_un_data::levee_breach_con_a.ubound()) other_breaches = job.num_levee_breach;
+    if (other_breaches > 0)
+        subsystem_not_available("breaches", std::to_string(other_breaches) + " breach records of " +
                                                 file_set::names.unsteady);
-    for (long k = 1; k <= mod_data::i_weir_i_a.ubound(); ++k)
-        if (mod_data::i_weir_i_a(k).is_nav_dam)
-            subsystem_not_available("navigation dams", "inline structure " + std::to_string(k));
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         bool is_weir = con.ibc_kind == 2 || con.ibc_kind == 8;
@@ -389,6 +395,13 @@ void check_missing_subsystems(const job_c& job) {
             is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
         if (con.ibc_kind == 3) subsystem_not_available("lateral structures", connection_name(con));
         if (!is_weir) continue;
+        // Inline structures are computed by the structure layer.
+        if (con.node_num >= 1 && con.node_num <= mod_data::node_a.ubound()) {
+            const node& nd = mod_data::node_a(con.node_num);
+            if ((nd.node_type == 5 || nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 &&
+                nd.type_pt <= mod_data::i_weir_i_a.ubound())
+                continue;
+        }
         if (const std::string what = structure_flow_missing(con); !what.empty())
             subsystem_not_available(what, connection_name(con));
     }

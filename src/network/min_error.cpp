@@ -11,6 +11,7 @@
 #include "network/update_unknowns.h"
 #include "services/unit_table.h"
 #include "state/gates_breaches.h"
+#include "state/inline_structure.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
@@ -122,7 +123,14 @@ void use_change_at_min_err(float time, int32_t& iteration) {
         copy_into(dq, dq_best);
         copy_into(mod_storage::dzsa, dzsa_best);
         modpuls_use_best();
-        // Navigation dams: their subsystem is not built.
+        // Navigation dams take the gate setting of the iteration kept.
+        for (long k = 1; k <= mod_data::i_weir_i_a.ubound() && k <= mod_qvx_best::i_weir_qvx_best_a.ubound(); ++k) {
+            const i_weir_i& iw = mod_data::i_weir_i_a(k);
+            const float g = mod_qvx_best::i_weir_qvx_best_a(k).gate_open_current;
+            if (iw.is_nav_dam && iw.nav_dam_pt >= 1 && iw.nav_dam_pt <= mod_un_data::nav_dam_con_a.ubound() &&
+                std::fabs(g) < defined_limit)
+                mod_un_data::nav_dam_con_a(iw.nav_dam_pt).set_now = g;
+        }
     }
     write_report(is_fallback && mod_misc::is_iter_unstable, io, std::abs(iteration), time);
 }

@@ -24,6 +24,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
 #include "structures/culvert_flow_from_energy.h"
+#include "structures/inline_unsteady.h"
 
 namespace wep {
 
@@ -131,11 +132,65 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
     }
 }
 
+namespace {
+
+// An inline structure's record behind the connection (node types 5, 10 and 11).
+bool is_inline_record(const ibc_con_rec& con) {
+    const int32_t n = con.node_num;
+    if (n < 1 || n > mod_data::node_a.ubound()) return false;
+    const node& nd = mod_data::node_a(n);
+    return (nd.node_type == 5 || nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 &&
+           nd.type_pt <= mod_data::i_weir_i_a.ubound();
+}
+
+// What the inline-structure code takes from the network: section properties and the flow
+// of a family of rating curves.
+iw_un_env network_env(int32_t iteration) {
+    iw_un_env env;
+    env.csarea = [](float z, int32_t ics) {
+        const csarea_values v = csarea(z, ics);
+        return iw_section_area{v.area, v.topwidth, v.alpha};
+    };
+    env.frc_flow = [iteration](int32_t ibc, float hw, float tw) {
+        const rc_flow f = rchy_q1d(ibc, iteration, hw, tw);
+        return opening_flow{f.q, f.dq_dzh, f.dq_dzt};
+    };
+    return env;
+}
+
+}  // namespace
+
 qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
                      int32_t kh, float zt, float qt, int32_t kt, int32_t ibc) {
     const stab_factor_values stab = stab_factors(ibc);
-    const structure_flow w =
-        wi_un_standin(ibc, is_wsel_known, is_flow_pos, time, c_job_cont.dt_sec, iteration, zh, qh, kh, zt, qt, kt);
+    const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+    structure_flow w;
+    if (is_inline_record(con)) {
+        wi_un_args a;
+        a.ns = con.node_num;
+        a.ibc = ibc;
+        a.is_flow_pos = is_flow_pos;
+        a.time = time;
+        a.dt_sec = c_job_cont.dt_sec;
+        a.iter = iteration;
+        a.z_hw = zh;
+        a.q_hw = qh;
+        a.ics_hw = kh;
+        a.z_tw = zt;
+        a.q_tw = qt;
+        a.ics_tw = kt;
+        const wi_un_result u = wi_un(mod_tepo::job_c, a, network_env(iteration));
+        w.gate_opening = u.gate_open;
+        w.q = u.q;
+        w.q_weir = u.q_weir;
+        w.q_gate = u.q_gate;
+        w.dq_dzh = u.dq_dzh;
+        w.dq_dzt = u.dq_dzt;
+        w.is_use_wsel = u.is_use_wsel;
+        w.wsel_k = u.wsel_k;
+    } else {
+        w = wi_un_standin(ibc, is_wsel_known, is_flow_pos, time, c_job_cont.dt_sec, iteration, zh, qh, kh, zt, qt, kt);
+    }
     qspway_result r;
     r.gate_opening = w.gate_opening;
     r.q = w.q;
@@ -191,7 +246,8 @@ void spway(int32_t ibc, int32_t iteration, float time) {
     } else {
         skycpt(r, -th, 0.0f, th, 0.0f);
         b(r) = q1 - q2;
-        if (z1 > z2 && w.q >= 0.0f) {
+        // The derivatives are oriented from headwater to tailwater.
+        if (is_pos) {
             skympt(r + 1, th, -th * w.dq_dzh, 0.0f, -th * w.dq_dzt);
         } else {
             skympt(r + 1, 0.0f, th * w.dq_dzt, th, th * w.dq_dzh);

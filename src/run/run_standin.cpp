@@ -13,6 +13,7 @@
 #include "state/shared_blocks.h"
 #include "state/structure_hooks_standin.h"
 #include "state/topology.h"
+#include "structures/inline_unsteady.h"
 #include "core/state_reset.h"
 
 namespace wep::run_standin {
@@ -50,7 +51,7 @@ void reset_run_standins() {
     r_control = [](int32_t k) { ::wep::r_control(k); };
     structure_hooks::r_table_get = ::wep::r_table_get;
     ::wep::install_pump_trigger_rules();
-    wi_qvx_overwrite = nothing<>();
+    wi_qvx_overwrite = [] { ::wep::wi_qvx_overwrite(mod_data::job_c_sav); };
     q2d_solve = nothing<float>();
     q1d_solve = nothing<float>();
     lookback_update = [](double t) { ::wep::lookback_update(t); };

@@ -1,6 +1,8 @@
 // Inline gates for a desired total flow, and the rule limits on the component flows.
 #include "structures/inline_gate_control.h"
 
+#include "state/rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -162,7 +164,37 @@ float wi_un_get_q_desired(i_weir_i& iw, float q_desired, iw_flow_c& c, iw_flow_o
     return q_gate;
 }
 
-inline_rule_limits inline_rule_limits_standin(int32_t /*rule_pt*/) { return {}; }
+inline_rule_limits inline_rule_limits_of(int32_t rule_pt) {
+    inline_rule_limits r;
+    if (rule_pt < 1 || rule_pt > mod_data::rule_con_a.ubound()) return r;
+    const rule_con& rc = mod_data::rule_con_a(rule_pt);
+    r.q_set = rc.q_total_fixed;
+    r.is_q_set = rc.is_q_total_fixed;
+    r.q_add = rc.q_additional;
+    r.is_q_add = rc.is_q_additional;
+    r.q_max = rc.q_max;
+    r.is_q_max = rc.is_q_max;
+    r.q_min = rc.q_min;
+    r.is_q_min = rc.is_q_min;
+    r.q_gate_set = rc.q_gate_total;
+    r.is_q_gate_set = rc.is_q_gate_total;
+    r.q_gate_max = rc.q_gate_total_max;
+    r.is_q_gate_max = rc.is_q_gate_total_max;
+    r.q_gate_min = rc.q_gate_total_min;
+    r.is_q_gate_min = rc.is_q_gate_total_min;
+    r.q_weir_set = rc.q_weir;
+    r.is_q_weir_set = rc.is_q_weir;
+    r.q_weir_max = rc.q_weir_max;
+    r.is_q_weir_max = rc.is_q_weir_max;
+    r.q_weir_min = rc.q_weir_min;
+    r.is_q_weir_min = rc.is_q_weir_min;
+    r.is_gate = rc.has_gates;
+    for (int32_t k = 1; k <= 20; ++k) {
+        const gate_group_rule_t& g = rc.gate_group_rule(k);
+        r.gate(k) = {g.q_gate, g.q_gate_max, g.q_gate_min, g.is_q_gate, g.is_q_gate_max, g.is_q_gate_min};
+    }
+    return r;
+}
 
 rule_check_result wi_un_get_q_rule_check(const inline_rule_limits& r, const i_weir_i& iw, iw_flow_c& c,
                                          const iw_flow_o& o, const weir_flow_o& wo, float dq_up_pipe,

@@ -9,8 +9,8 @@
 //                            the derivative, head-difference and submergence sums
 //   wi_un_get_q_rule_check   rule limits on gate groups, gates, weir and total flow, and the
 //                            structure's derivatives with their validity
-//   inline_rule_limits_standin  the rule values of a structure's rule set: until the operation
-//                            rules provide them, none is set (the flows stay unlimited)
+//   inline_rule_limits_of    the flow limits of a structure's rule set as the rule evaluation
+//                            left them in mod_data::rule_con_a
 //
 // Module data read and written: mod_un_data::gate_con_a (the structure's records lie one
 // after another from its first group's). Units: flows cfs, stages and openings ft.
@@ -57,7 +57,7 @@ struct inline_rule_limits {
     };
     Fixed1<group, 20> gate{};
 };
-inline_rule_limits inline_rule_limits_standin(int32_t rule_pt);
+inline_rule_limits inline_rule_limits_of(int32_t rule_pt);
 
 // The structure's derivatives after the rule limits.
 struct rule_check_result {

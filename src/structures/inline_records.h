@@ -2,9 +2,11 @@
 //
 //   iw_flow_c    headwater and tailwater of one evaluation and the component results the
 //                opening kernels return through it (culvert and outlet-curve flows, piping
-//                switch, breach window, gates flowing, signed component flows)
+//                switch, breach window, gates flowing, signed component flows); in unsteady
+//                flow also the structure's state between iterations (one per structure)
 //   iw_clv_o     result of one culvert group for the listings
-//   iw_flow_o    results of the openings: gate-group entries, culvert groups, totals
+//   iw_flow_o    results of the openings: gate-group entries, culvert groups, totals, the
+//                weir results, time-series flow, submergence and breach velocity
 //
 // Units: elevations and stations ft, flows cfs.
 #pragma once
@@ -16,6 +18,7 @@
 #include "core/markers.h"
 #include "structures/culvert_records.h"
 #include "structures/gate_flow.h"
+#include "structures/weir_flow.h"
 
 namespace wep {
 
@@ -37,6 +40,18 @@ struct iw_flow_c {
     float q_g_sgn = 0.0f;      // gates
     float q_clv_sgn = 0.0f;    // culverts
     float q_p_sgn = 0.0f;      // piping
+    float q_breach_sgn = 0.0f; // over the breach opening (or through the pipe)
+    float q_rc_sgn = 0.0f;     // outlet rating curve
+    float q_frc_sgn = 0.0f;    // family of rating curves
+    float q_ts_sgn = 0.0f;     // flow series (its own sign)
+    float q_ts = 0.0f;         // flow series of the evaluation (cfs)
+    // Flows returned to the network in the latest iteration (cfs).
+    float q_total = 0.0f;      // total through the structure, signed in the reach direction
+    float q_calc = 0.0f;       // total of the latest general evaluation
+    float q_w = 0.0f;          // weir
+    float q_g = 0.0f;          // gates
+    float q_p = 0.0f;          // piping
+    bool is_weir = false;      // the crest passes flow
 };
 
 struct iw_clv_o {
@@ -54,6 +69,10 @@ struct iw_flow_o {
     float q_clv = 0.0f;             // total culvert flow (cfs)
     int32_t num_clv = 0;            // culvert groups
     float q_rc = 0.0f;              // outlet rating-curve flow (cfs)
+    weir_flow_o wo{};               // weir results of the evaluation
+    float q_ts = 0.0f;              // flow-series flow (cfs)
+    float subm = 0.0f;              // largest submergence of the flowing components
+    float vel_breach = 0.0f;        // velocity through the breach opening (ft/s)
 };
 
 }  // namespace wep

@@ -497,26 +497,14 @@ TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
 }
 
 // A plan with structures or data whose computation is not built stops before computing,
-// naming what is missing; the storage-area connection, the culvert's family and the
-// plan's other parts compute (UnchangedPlanRuns).
+// naming what is missing; the storage-area connection, the culvert's family, inline
+// structures and the plan's other parts compute (UnchangedPlanRuns).
 TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
-    auto crest = [](double z) { return json::array({{0, z + 6}, {0.0, z}, {40, z}, {40, z + 6}}); };
-    const json inline_weir{{"type", "inline"}, {"name", "Mill weir"}, {"river", "Creek"}, {"reach", "Main"},
-                           {"station", "1500"}, {"weir", {{"coefficient", 3.0}, {"crest", crest(99.5)}}}};
     const json lateral{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"},
                        {"station", "3500"}, {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "A"}};
     json breach = lateral;
     breach["breach"] = {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1},
                         {"trigger", {{"elevation", 104}}}};
-    json nav = inline_weir;
-    nav["gates"] = {{{"name", "Tainter"}, {"width", 10}, {"height", 6}, {"sill", 97.5}, {"stations", {20}}}};
-    nav["navigation"] = {{"control_points", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"},
-                                              {"levels", {106, 105, 104.5, 104, 103.5, 103, 102.5, 102, 101}},
-                                              {"flows", {900, 700, 500, 300, 200, 50}}}}},
-                         {"hinge", {{0, 104, 103}, {100, 104, 102.8}, {200, 104.2, 102.6}}},
-                         {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}}}},
-                         {"time_of_day", 600}, {"interval", 6}, {"lag", 2}, {"scheduled", true}, {"min_opening", 0.5},
-                         {"max_opening", 5}, {"rate_open", 0.1}, {"rate_close", 0.1}, {"pool", 103.5}};
     json gated_connection = plan()["structures"][1];
     gated_connection["gates"] = {{{"name", "Sluice"}, {"width", 4}, {"height", 3}, {"sill", 99}, {"stations", {20}}}};
     json culvert_connection = plan()["structures"][1];
@@ -527,10 +515,8 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
         std::string expect;
     };
     const std::vector<Case> cases = {
-        {"inline structure", inline_weir, "The unsteady flow of inline structures is not available in this version (Mill weir)."},
         {"lateral structure", lateral, "The unsteady flow of lateral structures is not available in this version (Side spill)."},
         {"breach", breach, "The unsteady flow of breaches is not available in this version (1 breach records of"},
-        {"navigation dam", nav, "The unsteady flow of navigation dams is not available in this version (inline structure 1)."},
         {"gated storage-area connection", gated_connection, "The unsteady flow of gates is not available in this version (A to B)."},
         {"storage-area connection through culverts", culvert_connection,
          "The unsteady flow of culverts is not available in this version (A to B)."},

@@ -134,7 +134,7 @@ TEST_F(InlineGateControl, RuleLimits) {
          }, 367.0f, 76.0f, 0.5f, true},
     };
     for (const Case& c : cases) {
-        inline_rule_limits r = inline_rule_limits_standin(1);
+        inline_rule_limits r;
         weir_flow_o w = wo;
         c.setup(r, w);
         fc.q_w_sgn = 100.0f;

@@ -1,0 +1,730 @@
+#include "structures/inline_unsteady.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "core/markers.h"
+#include "core/state_reset.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/rules.h"
+#include "state/scratch.h"
+#include "state/shared_blocks.h"
+#include "state/structure_hooks_standin.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
+#include "state/xs_hooks.h"
+#include "state/xs_tables.h"
+#include "structures/breach_adaptors.h"
+#include "structures/gate_openings.h"
+#include "structures/inline_breach.h"
+#include "structures/inline_gate_control.h"
+#include "structures/inline_simple.h"
+#include "structures/nav_dam.h"
+
+namespace wep {
+
+namespace mod_iw_un {
+Array1<iw_flow_c> state_a;
+}
+
+namespace {
+
+// Working records of one call, shared by all structures (their values carry no meaning
+// from one call to the next).
+struct wi_un_work {
+    node nd;
+    weir_i w;
+    xs_i xs;
+    iw_flow_o o;
+    iw_flow_o o_copy;  // results of the perturbed evaluations
+    iw_flow_c c_copy;  // state of the perturbed evaluations
+};
+std::unique_ptr<wi_un_work> work = std::make_unique<wi_un_work>();
+
+bool defined(float v) { return std::fabs(v) < defined_limit; }
+
+// The structure's state record; the list grows to the structure count when first needed.
+iw_flow_c& state_of(int32_t k) {
+    const long n = mod_data::i_weir_i_a.ubound();
+    if (!mod_iw_un::state_a.allocated() || mod_iw_un::state_a.ubound() < n) {
+        Array1<iw_flow_c> grown;
+        grown.allocate(n);
+        if (mod_iw_un::state_a.allocated())
+            for (long i = 1; i <= mod_iw_un::state_a.ubound(); ++i) grown(i) = mod_iw_un::state_a(i);
+        mod_iw_un::state_a = std::move(grown);
+    }
+    return mod_iw_un::state_a(k);
+}
+
+float velocity_head(float q, float area) {
+    const float v = area > 0.0f ? q / area : 0.0f;
+    return v * v / (2.0f * mod_data::gravity);
+}
+
+// Lowest point of the crest line of the structure's section.
+float crest_low(const xs_i& xs) {
+    const se_line& se = weir_crest_line(xs);
+    float low = undefined;
+    for (int32_t i = 1; i <= se.num; ++i) low = std::min(low, se.el(i));
+    return low;
+}
+
+// The structure node's section with its crest as the working line: a section stored with a
+// second station-elevation set carries the crest there, and the crest is the upper envelope of
+// the two sets (the ground closes the crest at the banks).
+void crest_section(int32_t ns, xs_i& xs) {
+    md_xs_i(ns, xs);
+    if (xs.num_se == 2 && xs.se_set(2).num >= 1) {
+        se_line upper;
+        xs_hooks::linehigh(xs.se_set(1), xs.se_set(2), true, upper);
+        xs.se = upper;
+    }
+}
+
+float negated_if(bool is_reverse, float v) { return is_reverse ? -std::fabs(v) : v; }
+
+// Flow and stage of the structure node's computation section at z + theta dz, q + theta dq.
+struct node_values {
+    float z = 0.0f, q = 0.0f;
+};
+node_values at_node(int32_t ns) {
+    const int32_t i = ns >= 1 && ns <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(ns) : 0;
+    if (i < 1 || i > mod_ccomp::z.ubound()) return {};
+    const float th = c_job_cont.theta;
+    return {mod_ccomp::z(i) + th * mod_ccomp::dz(i), mod_ccomp::q(i) + th * mod_ccomp::dq(i)};
+}
+
+}  // namespace
+
+WEP_KEEP_INITIAL(mod_iw_un::state_a, work);
+
+// ---------------------------------------------------------------------------
+// Components of one evaluation.
+
+iw_component_flows wi_un_get_q(const job_c& jc, i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, weir_i& w, xs_i& xs,
+                               float eg_hw, float z_hw, float eg_tw, float z_tw, bool is_dz_only, int32_t ibc,
+                               const iw_un_env& env) {
+    const bool is_rev = !c.is_flow_pos;
+    c.q_total_sgn = c.q_w_sgn = c.q_g_sgn = c.q_clv_sgn = c.q_p_sgn = c.q_breach_sgn = 0.0f;
+    c.q_rc_sgn = c.q_frc_sgn = c.q_ts_sgn = 0.0f;
+    c.ws_hw = z_hw;
+    c.eg_hw = eg_hw;
+    c.ws_tw = z_tw;
+    c.eg_tw = eg_tw;
+    weir_c wc;
+    wc.eg_ds = eg_tw;
+    wc.ws_ds = z_tw;
+    wc.sta_win_beg = c.sta_breach_l;
+    wc.sta_win_end = c.sta_breach_r;
+
+    iw_component_flows r;
+    float subm = 0.0f;
+
+    // Crest: the weir record's own crest, never below the section's lowest crest point.
+    const float low = crest_low(xs);
+    const float crest = w.is_el_min_weir ? std::max(w.el_min_weir, low) : low;
+    w.el_min_weir = crest;
+
+    // Weir.
+    float qw = 0.0f;
+    o.wo = weir_flow_o{};
+    c.is_weir = false;
+    if (eg_hw > crest && !iw.is_frc) {
+        const opening_flow f = in_weir(jc, eg_hw, xs, iw, w, wc, o.wo);
+        qw = f.q;
+        if (qw != 0.0f) {
+            c.is_weir = true;
+            r.h_diff_max = std::max(r.h_diff_max, o.wo.head_diff);
+            if (!mod_un_custom::custom(8)) {
+                if (o.wo.subm > 0.75f) r.is_valid = false;
+                const float d = 1.5f * qw / std::max(o.wo.depth_avg, 0.001f);
+                if (defined(d)) r.dq_up += d;
+            } else {
+                if (o.wo.subm > 0.95f) r.is_valid = false;
+                r.dq_up += f.dq_up;
+                r.dq_dn += f.dq_dn;
+            }
+            subm = std::max(subm, o.wo.subm);
+        }
+    }
+    c.q_w_sgn = is_rev ? -qw : qw;
+
+    // A desired flow of the rule set sets the gates at the first iteration.
+    const bool has_rules = iw.is_rule && iw.rule_con_pt >= 1 && iw.rule_con_pt <= mod_data::rule_con_a.ubound();
+    if (has_rules && mod_debug::num_iter == 0 && !is_dz_only &&
+        mod_data::rule_con_a(iw.rule_con_pt).is_q_total_desired) {
+        const inline_rule_limits lim = inline_rule_limits_of(iw.rule_con_pt);
+        wi_un_get_q_rule_check(lim, iw, c, o, o.wo, 0.0f, 0.0f, true);
+        gate_eval_sums s;
+        wi_un_get_q_desired(iw, mod_data::rule_con_a(iw.rule_con_pt).q_total_desired, c, o, qw, 0.0f, s);
+        r.is_valid = false;
+    }
+
+    // Gates.
+    float qg = 0.0f;
+    {
+        gate_eval_sums s;
+        qg = wi_un_get_q_desired_q_g(iw, c, o, s);
+        if (c.is_gate) {
+            for (int32_t k = 1; k <= std::clamp(iw.num_gate, 0, 20); ++k) {
+                gate_entry& e = o.gate(k);
+                if (e.q > 0.0f && e.q < defined_limit && is_rev) e.q = -e.q;
+            }
+            r.dq_up += s.dq_up;
+            r.dq_dn += s.dq_dn;
+            if (!s.is_dq_dn_valid) r.is_valid = false;
+            r.h_diff_max = std::max(r.h_diff_max, s.h_diff_max);
+            subm = std::max(subm, s.subm);
+        } else {
+            qg = 0.0f;
+        }
+    }
+    c.q_g_sgn = is_rev ? -qg : qg;
+
+    // Culverts.
+    float qc = 0.0f;
+    for (int32_t k = 1; k <= 10; ++k) o.clv(k).o.q_group = 0.0f;
+    o.q_clv = 0.0f;
+    const bool is_blocked = is_rev ? iw.is_clv_no_neg : iw.is_clv_no_pos;
+    if (iw.is_clv && !iw.is_frc && !is_blocked) {
+        const opening_flow f = wi_clv(jc, iw, c, o);
+        qc = c.q_clv;
+        r.dq_up += f.dq_up;
+        r.dq_dn += f.dq_dn;
+    }
+    c.q_clv_sgn = is_rev ? -qc : qc;
+
+    // Outlet rating curve.
+    float qrc = 0.0f;
+    if (iw.is_rc) {
+        const opening_flow f = wi_irc(iw, c, o);
+        qrc = c.q_rc;
+        r.dq_up += f.dq_up;
+        r.dq_dn += f.dq_dn;
+    } else {
+        o.q_rc = 0.0f;
+    }
+    c.q_rc_sgn = is_rev ? -qrc : qrc;
+
+    // Flow series: keeps its own sign.
+    float qts = 0.0f;
+    if (iw.is_q_ts && iw.q_ts_pt >= 1 && iw.q_ts_pt <= mod_un_data::hydro_other_a.ubound())
+        qts = mod_un_data::hydro_other_a(iw.q_ts_pt).value;
+    c.q_ts = qts;
+    o.q_ts = qts;
+    c.q_ts_sgn = qts;
+    o.subm = subm;
+
+    // Family of rating curves.
+    float qfrc = 0.0f;
+    if (iw.is_frc && env.frc_flow) {
+        const opening_flow f = env.frc_flow(ibc, z_hw, z_tw);
+        qfrc = f.q;
+        r.dq_up += f.dq_up;
+        r.dq_dn += f.dq_dn;
+    }
+    c.q_frc_sgn = is_rev ? -qfrc : qfrc;
+
+    // Breach velocity: the window velocity over an active breach opening. The piping
+    // opening has no flow kernel of its own here; its flow stays 0.
+    float qp = 0.0f;
+    o.vel_breach = 0.0f;
+    if (iw.breach.is_active) {
+        if (!iw.breach.is_piping) o.vel_breach = o.wo.vel_win;
+    } else if (iw.is_breach && iw.breach.breach_pt >= 1 &&
+               iw.breach.breach_pt <= mod_un_data::levee_breach_con_a.ubound()) {
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(iw.breach.breach_pt);
+        if (b.is_curve && !b.is_piping) o.vel_breach = o.wo.vel_win;
+    }
+
+    // Signs.
+    c.q_p_sgn = is_rev ? -qp : qp;
+    qg = negated_if(is_rev, qg);
+    qw = negated_if(is_rev, qw);
+    qp = negated_if(is_rev, qp);
+    qc = negated_if(is_rev, qc);
+    qrc = negated_if(is_rev, qrc);
+    qfrc = negated_if(is_rev, qfrc);
+    o.wo.q_win = negated_if(is_rev, o.wo.q_win);
+
+    float total = qg + qw + qp + qc + qrc + qfrc + qts;
+    if (iw.q_min > std::fabs(total)) total = iw.q_min;
+    c.q_total_sgn = total;
+
+    if (has_rules) {
+        const inline_rule_limits lim = inline_rule_limits_of(iw.rule_con_pt);
+        const rule_check_result rc = wi_un_get_q_rule_check(lim, iw, c, o, o.wo, 0.0f, 0.0f, true);
+        r.dq_up = rc.dq_up;
+        r.dq_dn = rc.dq_dn;
+        r.is_valid = false;
+        total = c.q_total_sgn;
+        qw = c.q_w_sgn;
+        qg = c.q_g_sgn;
+        qc = c.q_clv_sgn;
+        qfrc = c.q_frc_sgn;
+        qrc = c.q_rc_sgn;
+        qp = c.q_p_sgn;
+    }
+
+    if (std::fabs(qp) > 0.0f) o.wo.q_win = qp;
+    c.q_breach_sgn = o.wo.q_win;
+
+    r.q_total = total;
+    r.q_w = qw;
+    r.q_g = qg;
+    r.q_clv = qc;
+    r.q_p = qp;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Small routines of the iteration.
+
+iw_simple_flow wi_un_simple(const job_c& jc, bool is_flow_pos, float z_hw, float z_tw, const i_weir_i& iw,
+                            const weir_i& w, float dt_sec) {
+    const simple_flow f = wi_simple_q(jc, is_flow_pos, std::max(z_hw, z_tw), std::min(z_hw, z_tw), iw, w, dt_sec);
+    return {f.q, f.dq_up, f.dq_dn};
+}
+
+critical_values un_critws(int32_t ics, float q, const iw_un_env& env) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    const float top = static_cast<float>(t.np) * t.dz + t.z_start;
+    const float range = top - t.z_min;
+    const float g2 = mod_data::grav_2;
+    auto energy = [&](float z) {
+        const iw_section_area p = env.csarea(z, ics);
+        const float v = p.area > 0.0f ? q / p.area : 0.0f;
+        return z + p.alpha * v * v / g2;
+    };
+    auto search = [&](float lo, float width, int32_t& best, float& e_best) {
+        for (int32_t k = 1; k <= 100; ++k) {
+            const float e = energy(lo + static_cast<float>(k) * width / 100.0f);
+            if (e < e_best) {
+                e_best = e;
+                best = k;
+            }
+        }
+    };
+    int32_t k1 = 0;
+    float e1 = 3.0e38f;
+    search(t.z_min, range, k1, e1);
+    const float lo = t.z_min + static_cast<float>(k1 - 1) * range / 100.0f;
+    const float hi = t.z_start + static_cast<float>(k1 + 1) * range / 100.0f;
+    int32_t k2 = 0;
+    float e2 = 3.0e38f;
+    search(lo, hi - lo, k2, e2);
+    if (k2 == 0) return {t.z_min + static_cast<float>(k1) * range / 100.0f, e1};
+    return {lo + static_cast<float>(k2) * (hi - lo) / 100.0f, e2};
+}
+
+rule_stage md_un_in_w(float time, float dt_sec, float theta, int32_t iter, float eg_hw, float z_hw, float eg_tw,
+                      float z_tw, int32_t ns, int32_t k, i_weir_i& iw, weir_i& /*w*/) {
+    rule_stage rs;
+    if (iw.is_breach && iw.breach.breach_pt >= 1 && iw.breach.breach_pt <= mod_un_data::levee_breach_con_a.ubound())
+        levee_con_i(time, dt_sec, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, theta, iw, k);
+    iw.is_gate_flow = false;
+    if (iw.is_rule && iw.rule_con_pt >= 1 && iw.rule_con_pt <= mod_data::rule_con_a.ubound()) {
+        const rule_con& rc = mod_data::rule_con_a(iw.rule_con_pt);
+        if (rc.is_wsel_target) rs = {true, rc.wsel_target};
+    }
+    float elmin = undefined;
+    if (iw.is_nav_dam) {
+        elmin = un_nav_gate_open(time, iter, ns, iw, z_hw);
+    } else if (iw.num_gate > 0) {
+        elmin = un_gate_open(false, time, iter, gate_stages{eg_hw, z_hw, eg_tw, z_tw}, iw.is_gate_table,
+                             iw.gate_con_pt, iw.gate_key, iw.is_rule, iw.rule_con_pt, iw.gate, iw.num_gate);
+    } else {
+        return rs;
+    }
+    iw.elmin_gate = elmin;
+    iw.is_gate_flow = elmin < defined_limit;
+    return rs;
+}
+
+// ---------------------------------------------------------------------------
+// The structure at one iteration.
+
+namespace {
+
+// Total flow of a stage series, a flow series or a rule stage, and the gates set to pass it.
+struct fixed_flow {
+    float q = 0.0f;
+    float z_hw = 0.0f;
+};
+
+void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, weir_i& w, xs_i& xs, float q,
+                    float z_hw, float z_tw, bool is_reset) {
+    c.q_total = q;  // the structure's own flow of this call
+    c.q_w = c.q_total_sgn = q;
+    c.ws_hw = c.eg_hw = z_hw;
+    c.ws_tw = c.eg_tw = z_tw;
+    c.q_g = c.q_clv = 0.0f;
+    weir_c wc;
+    wc.eg_ds = wc.ws_ds = z_tw;
+    wc.sta_win_beg = c.sta_breach_l;
+    wc.sta_win_end = c.sta_breach_r;
+    w_xs_i_q(z_hw, xs, w, wc, o.wo);
+    const float qw = o.wo.q;
+    gate_eval_sums s;
+    if (iw.num_gate > 0) wi_un_get_q_desired(iw, q, c, o, qw, 0.0f, s);
+    if (is_reset) c.q_w = c.q_w_sgn = qw;
+}
+
+}  // namespace
+
+wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
+    wi_un_work& wk = *work;
+    wi_un_result out;
+    wk.nd = mod_data::node_a(a.ns);
+    const int32_t k = wk.nd.type_pt;
+    i_weir_i& iw = mod_data::i_weir_i_a(k);
+    iw_flow_c& c = state_of(k);
+    c.is_flow_pos = a.is_flow_pos;
+    md_in_w_update(k, iw, wk.w);
+    if (!iw.is_weir_line2) crest_section(a.ns, wk.xs);
+
+    const float g2 = 2.0f * mod_data::gravity;
+    float z_hw = a.z_hw;
+    nav_dam_op* nav = iw.is_nav_dam && iw.nav_dam_pt >= 1 && iw.nav_dam_pt <= mod_un_data::nav_dam_con_a.ubound()
+                          ? &mod_un_data::nav_dam_con_a(iw.nav_dam_pt)
+                          : nullptr;
+    float gate_open = undefined;  // gate setting of a navigation dam
+
+    const hydro_kib* kib = iw.is_kib && iw.kib_pt >= 1 && iw.kib_pt <= mod_un_data::hydro_kib_a.ubound()
+                               ? &mod_un_data::hydro_kib_a(iw.kib_pt)
+                               : nullptr;
+    if (iw.is_weir_line2) {
+        // A: simple structure.
+        const iw_simple_flow f = wi_un_simple(jc, a.is_flow_pos, a.z_hw, a.z_tw, iw, wk.w, a.dt_sec);
+        const float q = a.is_flow_pos ? f.q : -f.q;
+        c.q_total = c.q_w = c.q_total_sgn = c.q_w_sgn = q;
+        c.q_g = c.q_clv = 0.0f;
+        c.ws_hw = c.eg_hw = a.z_hw;
+        c.ws_tw = c.eg_tw = a.z_tw;
+        out.q = out.q_weir = q;
+        out.dq_dzh = f.dq_up;
+        out.dq_dzt = f.dq_dn;
+        if (nav != nullptr) gate_open = nav->set_now;
+    } else if (kib != nullptr && (kib->is_stage_now || kib->is_flow_now)) {
+        // B: known stage or flow series at the structure.
+        const node_values nv = at_node(a.ns);
+        float q = 0.0f;
+        if (kib->is_stage_now) {
+            out.is_use_wsel = true;
+            out.wsel_k = z_hw = kib->stage;
+            q = nv.q;
+            if (jc.is_unsteady && jc.is_sed && q < 1.0f) {
+                q = 1.0f;
+                z_hw = nv.z;
+            }
+        } else {
+            out.wsel_k = kib->stage;
+            q = kib->flow;
+            z_hw = nv.z;
+        }
+        gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, q, z_hw, a.z_tw, true);
+        out.q = out.q_weir = q;
+        if (nav != nullptr) gate_open = nav->set_now;
+    } else {
+        // C: energies and the critical-depth test.
+        float eg_hw = a.z_hw, eg_tw = a.z_tw;
+        const bool is_sa_pair = a.ics_hw < 1 || a.ics_tw < 1;
+        if (!is_sa_pair) {
+            const iw_section_area ph = env.csarea(a.z_hw, a.ics_hw);
+            const iw_section_area pt = env.csarea(a.z_tw, a.ics_tw);
+            eg_hw = a.z_hw + velocity_head(a.q_hw, ph.area);
+            eg_tw = a.z_tw + velocity_head(a.q_tw, pt.area);
+            const float a_low = ph.area - 0.1f * ph.top_width;
+            bool is_test = a_low <= 0.0f;
+            if (!is_test) {
+                const float v = a.q_hw / a_low;
+                is_test = eg_hw <= (a.z_hw - 0.1f) + v * v / g2 + 0.02f;
+            }
+            if (is_test) {
+                const critical_values cv = un_critws(a.ics_hw, a.q_hw, env);
+                if (cv.z >= a.z_hw && eg_hw >= cv.eg && a.is_flow_pos) {
+                    eg_hw = cv.eg;
+                    out.is_use_wsel = true;
+                    out.wsel_k = cv.z;
+                }
+            }
+        }
+        const float eg_hw0 = eg_hw, eg_tw0 = eg_tw;
+        const rule_stage rs = md_un_in_w(a.time, a.dt_sec, c_job_cont.theta, a.iter, eg_hw, a.z_hw, eg_tw, a.z_tw,
+                                         a.ns, k, iw, wk.w);
+        if (rs.is_set) {
+            // D: the rule set holds the headwater stage.
+            out.is_use_wsel = true;
+            out.wsel_k = z_hw = rs.z;
+            const node_values nv = at_node(a.ns);
+            float q = nv.q;
+            if (jc.is_unsteady && jc.is_sed && q < 1.0f) {
+                q = 1.0f;
+                z_hw = nv.z;
+            }
+            gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, q, z_hw, a.z_tw, false);
+            out.q = out.q_weir = q;
+            if (nav != nullptr) gate_open = nav->set_now;
+        } else {
+            // E: general evaluation.
+            if (iw.is_breach) wi_lev_breach(iw, c, wk.w, wk.xs);
+            iw_component_flows f;
+            if (nav != nullptr) {
+                const auto search = [&](float eh) {
+                    return wi_un_nav_get_q(jc, a.iter, a.time, *nav, iw, c, wk.o, wk.w, wk.xs, eh, a.z_hw, eg_tw0,
+                                           a.z_tw, a.ibc, env);
+                };
+                const auto evaluate = [&] {
+                    return wi_un_get_q(jc, iw, c, wk.o, wk.w, wk.xs, eg_hw0, a.z_hw, eg_tw0, a.z_tw, false, a.ibc, env);
+                };
+                if (nav->is_limit_reached && a.iter == 0) {
+                    // Held at a dam-stage limit: the setting is searched at that stage.
+                    float eh = nav->ws_limit + (eg_hw0 - a.z_hw);
+                    if (eh < eg_tw0 + 0.1f) eh = std::min(eg_hw0, eg_tw0 + 0.1f);
+                    search(eh);
+                    f = evaluate();
+                    float limit = undefined;
+                    if (nav_sw::get(*nav, nav_sw::q_pool_max) && f.q_total > nav->move_open_val)
+                        limit = nav->move_open_val;
+                    else if (nav_sw::get(*nav, nav_sw::q_pool_min) && f.q_total < nav->move_close_val)
+                        limit = nav->move_close_val;
+                    if (limit < defined_limit) {
+                        nav->q_set = limit;
+                        f = evaluate();
+                    }
+                } else {
+                    f = search(eg_hw0);
+                }
+                gate_open = nav->set_now;
+            } else {
+                f = wi_un_get_q(jc, iw, c, wk.o, wk.w, wk.xs, eg_hw0, a.z_hw, eg_tw0, a.z_tw, false, a.ibc, env);
+            }
+            if (iw.is_breach && iw.breach.breach_pt >= 1 &&
+                iw.breach.breach_pt <= mod_un_data::levee_breach_con_a.ubound())
+                mod_un_data::levee_breach_con_a(iw.breach.breach_pt).vel_now = wk.o.vel_breach;
+            c.q_g = f.q_g;
+            c.q_w = f.q_w;
+            c.q_p = f.q_p;
+            c.q_total = c.q_calc = f.q_total;
+            out.q = f.q_total;
+
+            if (f.is_valid) {
+                out.dq_dzh = f.dq_up;
+                out.dq_dzt = f.dq_dn;
+            } else {
+                // Finite differences on copies of the state and results.
+                const auto perturbed = [&](float dzh, float dzt) {
+                    float zh = a.z_hw + dzh, zt = a.z_tw + dzt, eh = eg_hw0, et = eg_tw0;
+                    if (is_sa_pair) {
+                        eh = zh;
+                        et = zt;
+                    } else {
+                        if (dzh != 0.0f) eh = zh + velocity_head(a.q_hw, env.csarea(zh, a.ics_hw).area);
+                        if (dzt != 0.0f) et = zt + velocity_head(a.q_tw, env.csarea(zt, a.ics_tw).area);
+                    }
+                    wk.c_copy = c;
+                    wk.o_copy = wk.o;
+                    wk.c_copy.is_flow_pos = true;
+                    const bool is_swap = et > eh;
+                    if (is_swap) {
+                        std::swap(zh, zt);
+                        std::swap(eh, et);
+                    }
+                    const iw_component_flows p =
+                        wi_un_get_q(jc, iw, wk.c_copy, wk.o_copy, wk.w, wk.xs, eh, zh, et, zt, true, a.ibc, env);
+                    const float q = p.q_w + p.q_g + p.q_clv + p.q_p;
+                    return is_swap ? -q : q;
+                };
+                if (!mod_un_custom::custom(8)) {
+                    const float s = std::max(std::min(f.h_diff_max / 10.0f, 0.25f), 0.01f);
+                    const float qhp = perturbed(s, 0.0f), qhm = perturbed(-s, 0.0f);
+                    const float qtp = perturbed(0.0f, s), qtm = perturbed(0.0f, -s);
+                    out.dq_dzh = (qhp - qhm) / (2.0f * s);
+                    out.dq_dzt = (qtp - qtm) / (2.0f * s);
+                } else {
+                    const float s = eg_tw0 > eg_hw0 ? -0.02f : 0.02f;
+                    // The base in the same terms as the perturbed flows: weir, gates,
+                    // culverts and piping from headwater to tailwater.
+                    const float sum = f.q_w + f.q_g + f.q_clv + f.q_p;
+                    const float q_base = a.is_flow_pos ? sum : -sum;
+                    out.dq_dzh = (q_base - perturbed(-s, 0.0f)) / s;
+                    out.dq_dzt = (perturbed(0.0f, s) - q_base) / s;
+                }
+            }
+            out.q_weir = c.q_w;
+            out.q_gate = c.q_g;
+        }
+    }
+
+    // Results record.
+    out.gate_open = gate_open;
+    if (k >= 1 && k <= mod_qvx_best::i_weir_qvx_a.ubound() && a.ibc >= 1 &&
+        a.ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
+        i_weir_qvx& r = mod_qvx_best::i_weir_qvx_a(k);
+        r.gate_open_current = gate_open;
+        const levee_breach_con* b = nullptr;
+        if (mod_un_data::levee_breach_con_a.ubound() >= 1) {
+            const int32_t bp = iw.is_breach && iw.breach.breach_pt >= 1 &&
+                                       iw.breach.breach_pt <= mod_un_data::levee_breach_con_a.ubound()
+                                   ? iw.breach.breach_pt
+                                   : 1;
+            b = &mod_un_data::levee_breach_con_a(bp);
+        }
+        i_weir_qvx_pack(jc, mod_qvx_best::ibc_qvx_a(a.ibc), r, iw, c, wk.o, b, a.is_flow_pos, z_hw, a.z_tw,
+                        out.dq_dzh, out.dq_dzt);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Results record.
+
+void i_weir_qvx_pack(const job_c& jc, ibc_qvx& rc, i_weir_qvx& r, const i_weir_i& iw, const iw_flow_c& c,
+                     const iw_flow_o& o, const levee_breach_con* breach, bool is_flow_pos, float z_hw, float z_tw,
+                     float dq_dzh, float dq_dzt) {
+    r.submergence = o.subm;
+    const float m = is_flow_pos ? 1.0f : -1.0f;
+    r.stage_hw = is_flow_pos ? z_hw : z_tw;
+    r.stage_tw = is_flow_pos ? z_tw : z_hw;
+    r.flow_total = c.q_total_sgn;
+    r.flow_weir = c.q_w_sgn;
+    r.flow_rating = c.q_rc_sgn;
+    r.flow_frc = c.q_frc_sgn;
+    r.flow_series = c.q_ts_sgn;
+    r.flow_gate = c.q_g_sgn;
+    r.flow_piping = c.q_p_sgn;
+    r.flow_breach = c.q_breach_sgn;
+    r.wsel_us = c.ws_hw;
+    r.wsel_ds = c.ws_tw;
+    const float vel = breach != nullptr ? std::fabs(breach->vel_now) : 0.0f;
+    r.breach_velocity = c.q_breach_sgn < 0.0f ? -vel : vel;
+
+    const float q = c.q_total;
+    if (q >= 0.0f) {
+        r.dflow_dstage_hw = dq_dzh;
+        r.dflow_dstage_tw = dq_dzt;
+    } else {
+        r.dflow_dstage_hw = -dq_dzt;
+        r.dflow_dstage_tw = -dq_dzh;
+    }
+
+    // Storage areas on either side.
+    const float aq = std::fabs(q);
+    const auto area_ok = [](int32_t s) { return s >= 1 && s <= mod_qvx_best::store_qvx_a.ubound(); };
+    const auto slot = [&](int32_t s, int32_t n, float v) {
+        store_qvx& st = mod_qvx_best::store_qvx_a(s);
+        if (jc.is_unsteady && n >= 1 && n <= st.num_slot && n <= 200) st.slot_flow(n) = v;
+    };
+    if (iw.is_sa_us && area_ok(iw.nsa_us)) {
+        store_qvx& st = mod_qvx_best::store_qvx_a(iw.nsa_us);
+        if (q >= 0.0f) st.flow_out += aq;
+        else st.flow_in += aq;
+        slot(iw.nsa_us, iw.ncon_us, q >= 0.0f ? -aq : aq);
+    }
+    if (iw.is_sa_ds && area_ok(iw.nsa_ds)) {
+        store_qvx& st = mod_qvx_best::store_qvx_a(iw.nsa_ds);
+        if (q >= 0.0f) st.flow_in += aq;
+        else st.flow_out += aq;
+        slot(iw.nsa_ds, iw.ncon_ds, q);
+    }
+
+    r.num_gate = iw.num_gate;
+    r.num_culvert = iw.num_clv;
+    if (std::fabs(r.flow_weir) > defined_limit) r.flow_weir = 0.0f;
+    if (std::fabs(r.flow_gate) > defined_limit) r.flow_gate = 0.0f;
+    for (int32_t j = 1; j <= std::clamp(iw.num_gate, 0, 20); ++j) {
+        const float f = o.gate(j).q;
+        r.gate(1, j) = f > defined_limit ? 0.0f : f;
+        r.gate(2, j) = iw.gate(j).opening;
+        r.gate_submergence(j) = o.gate(j).subm;
+    }
+    r.flow_culvert = 0.0f;
+    for (int32_t j = 1; j <= std::clamp(iw.num_clv, 0, 10); ++j) {
+        const float f = o.clv(j).o.q_group;
+        const float v = f > defined_limit ? 0.0f : std::fabs(f) * m;
+        r.culvert(1, j) = v;
+        r.flow_culvert += v;
+    }
+    r.is_rating = iw.is_rc;
+    r.is_frc = iw.is_frc;
+    r.is_series = iw.is_q_ts;
+    r.is_breach = iw.is_breach;
+    if (iw.is_breach && breach != nullptr) {
+        r.breach_flag = breach->is_piping;
+        if (breach->is_piping) {
+            r.breach_top_elev = breach->pipe_top;
+        } else {
+            r.breach_top_elev = no_value;
+            r.flow_piping = no_value;
+        }
+    }
+    if (iw.is_breach && iw.breach.is_active && breach != nullptr) {
+        r.breach_bottom_width = breach->width;
+        r.breach_bottom_elev = breach->bottom;
+        r.breach_side_slope_left = breach->slope_l;
+        r.breach_side_slope_right = breach->slope_r;
+    } else {
+        r.breach_bottom_width = r.breach_top_elev = r.breach_bottom_elev = no_value;
+        r.breach_side_slope_left = r.breach_side_slope_right = no_value;
+        r.flow_breach = r.breach_velocity = no_value;
+    }
+    rc.stage_hw = r.stage_hw;
+    rc.stage_tw = r.stage_tw;
+    rc.flow = r.flow_total;
+    rc.dflow_dstage_hw = r.dflow_dstage_hw;
+}
+
+void wi_qvx_overwrite(const job_c& jc) {
+    const int32_t n = std::min<int32_t>(jc.num_i_weir, static_cast<int32_t>(mod_qvx_best::i_weir_qvx_a.ubound()));
+    const float th = c_job_cont.theta;
+    for (int32_t k = 1; k <= n && k <= mod_data::i_weir_i_a.ubound(); ++k) {
+        const i_weir_i& iw = mod_data::i_weir_i_a(k);
+        if (iw.is_sa_us && iw.is_sa_ds) continue;
+        i_weir_qvx& r = mod_qvx_best::i_weir_qvx_a(k);
+        if (r.ibc < 1 || r.ibc > mod_qvx_best::ibc_qvx_a.ubound()) continue;
+        ibc_qvx& rc = mod_qvx_best::ibc_qvx_a(r.ibc);
+        const int32_t ns = rc.node;
+        const int32_t i = ns >= 1 && ns <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(ns) : 0;
+        if (i < 1 || i + 1 > mod_ccomp::z.ubound()) continue;
+        const float q_ts = r.is_series ? r.flow_series : 0.0f;
+        const float desired = std::fabs(mod_ccomp::q(i) + th * mod_ccomp::dq(i) - q_ts);
+        const float actual = std::fabs(r.flow_total - q_ts);
+        if (actual > 0.1f) {
+            const float ratio = desired / actual;
+            // The components are scaled and the series kept, so the total equals the solved flow.
+            r.flow_total = ratio * (r.flow_total - q_ts) + q_ts;
+            if (r.flow_weir < defined_limit) r.flow_weir *= ratio;
+            if (r.num_culvert > 0) {
+                r.flow_culvert *= ratio;
+                for (int32_t j = 1; j <= 10; ++j) r.culvert(1, j) *= ratio;
+            }
+            if (r.is_rating) r.flow_rating *= ratio;
+            if (r.is_frc) r.flow_frc *= ratio;
+            if (r.num_gate > 0) {
+                r.flow_gate *= ratio;
+                for (int32_t j = 1; j <= 20; ++j) r.gate(1, j) *= ratio;
+            }
+        }
+        r.stage_hw = mod_ccomp::z(i) + th * mod_ccomp::dz(i);
+        r.stage_tw = mod_ccomp::z(i + 1) + th * mod_ccomp::dz(i + 1);
+        rc.stage_hw = r.stage_hw;
+        rc.stage_tw = r.stage_tw;
+        rc.flow = r.flow_total;
+    }
+}
+
+void connect_inline_unsteady() {
+    structure_hooks::un_gate_open = [](bool is_init, int time, int iter, float eg_us, float ws_us, float eg_ds,
+                                       float ws_ds, bool is_gate_table, int gate_con_pt, table_key& key, bool is_rule,
+                                       int rule_con_pt, Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g) {
+        elmin_g = un_gate_open(is_init, static_cast<float>(time), iter, gate_stages{eg_us, ws_us, eg_ds, ws_ds},
+                               is_gate_table, gate_con_pt, key, is_rule, rule_con_pt, gates, num_gate);
+    };
+}
+
+}  // namespace wep

@@ -1,0 +1,282 @@
+// End-to-end validation of inline structures in unsteady flow. A 50 ft rectangular reach of
+// nine sections 400 ft apart (slope 0.001, n 0.03) carries a slow flood; an inline structure
+// at station 1800 lies between the sections at 2000 and 1600. After every accepted step the
+// flow through the structure (the flow of the section before it, equal to the next by
+// continuity) is compared with the structure's own equation evaluated independently at the
+// computed stages; the energy upstream is the stage plus the velocity head of the rectangle.
+//   1. weir, free flow: the energy head over the 50 ft crest equals (Q/(C L))^(2/3) within
+//      1% (max over the steps while the flow passes);
+//      weir, submerged (tailwater held above the crest by a stage boundary): Q equals
+//      C L H^1.5 s(r), s the broad-crested submergence curve at r = (tailwater - crest)/H,
+//      within 1% (max over the steps with a water-surface ratio below 0.95, where the
+//      energy blend does not act);
+//   2. sluice gate with an opening series: the opening of every step is the series value at
+//      the step end (0.001 ft) and the flow the free sluice equation Cd W B sqrt(2g Du),
+//      Du = upstream energy - sill, within 1%; the run's volume error stays below 0.01%
+//      of the inflow volume;
+//   3. navigation dam under pool control: the pool stays between its limit stages and the
+//      dam keeps passing flow; volume error below 0.01%;
+//   4. breach: once the notch is formed the energy head over its bottom is (Q/(C b))^(2/3)
+//      within 1%.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/result_generations.h"
+#include "state/topology.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+constexpr double width = 50.0;     // channel and crest width (ft)
+constexpr double coef = 3.0;       // weir coefficient
+constexpr double bed_2000 = 98.8;  // invert of the section before the structure (ft)
+
+// Broad-crested submergence curve (ratio of tailwater to headwater head over the crest).
+double submergence_factor(double r) {
+    static const double ratio[] = {0.76, 0.84, 0.88, 0.90, 0.92, 0.94, 0.96, 0.98, 0.995, 1.0};
+    static const double factor[] = {1.0, 0.985, 0.96, 0.93, 0.88, 0.82, 0.72, 0.575, 0.35, 0.0};
+    if (r < 0.76) return 1.0;
+    if (r >= 1.0) return 0.0;
+    int k = 1;
+    while (ratio[k] <= r) ++k;
+    return factor[k - 1] + (r - ratio[k - 1]) * (factor[k] - factor[k - 1]) / (ratio[k] - ratio[k - 1]);
+}
+
+double velocity_head(double q, double stage, double invert) {
+    const double v = q / (width * (stage - invert));
+    return v * v / (2.0 * g_us);
+}
+
+// Linear interpolation in a series of (t, v) points, held beyond its ends.
+double series_at(const std::vector<std::pair<double, double>>& s, double t) {
+    if (t <= s.front().first) return s.front().second;
+    for (std::size_t k = 1; k < s.size(); ++k)
+        if (t <= s[k].first)
+            return s[k - 1].second + (t - s[k - 1].first) * (s[k].second - s[k - 1].second) / (s[k].first - s[k - 1].first);
+    return s.back().second;
+}
+
+json to_points(const std::vector<std::pair<double, double>>& s) {
+    json p = json::array();
+    for (const auto& [t, v] : s) p.push_back({t, v});
+    return p;
+}
+
+json plan_with(const json& structure, const json& inflow, const json& downstream, const std::string& end) {
+    const Channel ch{width, 0.0, 0.03, manning_us, g_us};
+    json reach{{"name", "Main"},
+               {"initial_flow", inflow[0][1]},
+               {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+               {"downstream", downstream}};
+    return json{{"units", "us"},
+                {"stem", "inline"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"structures", {structure}},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"},
+                  {"end", end},
+                  {"interval", "1MIN"},
+                  {"tolerance_wsel", 0.002},
+                  {"tolerance_storage", 0.002}}}};
+}
+
+json weir_structure(double crest, const json& extra = json::object()) {
+    json s{{"type", "inline"},
+           {"name", "Dam"},
+           {"river", "Creek"},
+           {"reach", "Main"},
+           {"station", "1800"},
+           {"weir", {{"coefficient", coef}, {"crest", {{0, crest}, {width, crest}}}}}};
+    s.update(extra);
+    return s;
+}
+
+// Stage and flow at the sections before and after the structure at a step end.
+struct sides {
+    double z_up = 0.0, z_dn = 0.0, q = 0.0;
+};
+sides at_structure() {
+    int32_t ns = 0;
+    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k)
+        if (mod_data::node_a(k).node_type == 5) ns = k;
+    const int32_t i = mod_tepo::node2ics(ns - 1);
+    return {mod_ccomp::z(i), mod_ccomp::z(i + 1), mod_ccomp::q(i)};
+}
+
+// The run's volume accounting: error below 0.01% of the inflow volume.
+void expect_volume_closes(const RunResult& r) {
+    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
+    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+}
+
+}  // namespace
+
+// Case 1, free flow: 150 to 400 cfs over a crest at 102 ft; the tailwater (normal depth) stays
+// well below the crest.
+TEST(ValidationInlineUnsteady, WeirFreeFlowFollowsTheWeirEquation) {
+    const double crest = 102.0;
+    const json desc = plan_with(weir_structure(crest), json{{0, 150}, {2, 150}, {6, 400}, {10, 150}, {12, 150}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1200");
+    double worst = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        if (mod_ccomp::t < 1.0) return;  // the start from a profile that ignores the crest settles first
+        const sides s = at_structure();
+        ASSERT_LT(s.z_dn, crest - 0.5);
+        const double head = s.z_up + velocity_head(s.q, s.z_up, bed_2000) - crest;
+        const double expected = std::pow(s.q / (coef * width), 2.0 / 3.0);
+        worst = std::max(worst, std::fabs(head - expected) / expected);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 500);
+    EXPECT_LT(worst, 0.01) << "energy head over the crest against (Q/(C L))^(2/3) (relative, max)";
+}
+
+// Case 1, submerged: the same crest with the tailwater held at 102.9 to 103.5 ft by a stage
+// boundary, so the weir runs drowned.
+TEST(ValidationInlineUnsteady, SubmergedWeirFollowsTheSubmergenceCurve) {
+    const double crest = 102.0;
+    const std::vector<std::pair<double, double>> tail{{0, 102.9}, {6, 103.5}, {10, 102.9}};
+    const json desc =
+        plan_with(weir_structure(crest), json{{0, 150}, {2, 150}, {6, 300}, {10, 150}},
+                  json{{"type", "stage_hydrograph"}, {"series", to_points(tail)}}, "01JAN2001,1000");
+    double worst = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        if (mod_ccomp::t < 1.0) return;
+        const sides s = at_structure();
+        const double h = s.z_up + velocity_head(s.q, s.z_up, bed_2000) - crest;
+        const double rw = (s.z_dn - crest) / h;
+        if (!(rw > 0.0 && rw < 0.95)) return;
+        const double expected = coef * width * h * std::sqrt(h) * submergence_factor(rw);
+        worst = std::max(worst, std::fabs(s.q - expected) / expected);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 300);
+    EXPECT_LT(worst, 0.01) << "flow against C L H^1.5 s(r) (relative, max)";
+}
+
+// Case 2: a 25 ft sluice gate (sill 99.2 ft, Cd 0.6) under a crest too high to spill,
+// opened from 0.8 to 1.0 ft and back by its series while 150 cfs pass.
+TEST(ValidationInlineUnsteady, SluiceGateFollowsItsSeriesAndTheGateEquation) {
+    const double sill = 99.2, cd = 0.6, gw = 25.0;
+    const std::vector<std::pair<double, double>> opening{{0, 0.8}, {2, 0.8}, {4, 1.0}, {6, 1.0}, {8, 0.8}};
+    const json gate{{"name", "Sluice"},     {"width", gw},     {"height", 4.0},
+                    {"sill", sill},         {"stations", {25.0}}, {"coefficient", cd},
+                    {"initial_opening", 0.8}, {"series", to_points(opening)}};
+    const json desc = plan_with(weir_structure(106.0, json{{"gates", {gate}}}), json{{0, 150}, {8, 150}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,0800");
+    double worst_open = 0.0, worst_q = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const i_weir_qvx& rec = mod_qvx_best::i_weir_qvx_a(1);
+        const double b = rec.gate(2, 1);
+        worst_open = std::max(worst_open, std::fabs(b - series_at(opening, mod_ccomp::t)));
+        if (mod_ccomp::t < 1.0) return;
+        const sides s = at_structure();
+        const double du = s.z_up + velocity_head(s.q, s.z_up, bed_2000) - sill;
+        ASSERT_GT(du, 1.25 * b);                       // gate flow alone, no weir over the sill
+        ASSERT_LT((s.z_dn - sill) / du, 0.67);         // free, not submerged
+        const double expected = cd * gw * b * std::sqrt(2.0 * g_us * du);
+        worst_q = std::max(worst_q, std::fabs(s.q - expected) / expected);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 300);
+    EXPECT_LT(worst_open, 0.001) << "opening against the series (ft, max)";
+    EXPECT_LT(worst_q, 0.01) << "flow against the sluice equation (relative, max)";
+    expect_volume_closes(r);
+}
+
+// Case 3: a navigation dam (two 20 ft gates on a sill at 98.8 ft, a crest too high to spill)
+// under pool control, its target band 103.8..104.2 ft at the section before it and its limits
+// 103 and 105 ft, operated every quarter hour on the flow arriving at the head of the reach,
+// while 300 cfs arrive. Starting from the open-channel profile (about 100.9 ft) the dam closes
+// until the pool rises into its band and then works the gates around it: over the last twelve
+// hours the pool stays between its lower and upper limit (max norm of the excursion below
+// 0.01 ft), the gates keep passing flow (at least 50% of the inflow at every step), and the
+// volume error stays below 0.01% of the inflow volume.
+TEST(ValidationInlineUnsteady, NavigationDamHoldsItsPool) {
+    const json gates = json::array({{{"name", "Left"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {12.5}}},
+                                    {{"name", "Right"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {37.5}}}});
+    const json navigation{{"control_points",
+                           {{{"river", "Creek"},
+                             {"reach", "Main"},
+                             {"station", "2000"},
+                             {"levels", {107, 106, 105, 104.2, 104, 103.8, 103, 102.5, 102}},
+                             {"flows", {5000, 1.5, 1.2, 0.5, 0.8, 10}}}}},
+                          {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3200"}}}},
+                          {"time_of_day", 0},
+                          {"interval", 0.25},
+                          {"lag", 0.1},
+                          {"scheduled", true},
+                          {"min_opening", 0},
+                          {"max_opening", 6},
+                          {"rate_open", 0.5},
+                          {"rate_close", 0.5},
+                          {"pool", 104}};
+    const json desc = plan_with(weir_structure(110.0, json{{"gates", gates}, {"navigation", navigation}}),
+                                json{{0, 300}, {24, 300}}, json{{"type", "normal_depth"}, {"slope", 0.001}},
+                                "02JAN2001,0000");
+    double worst_band = 0.0, least_q = 1e30;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const sides s = at_structure();
+        if (mod_ccomp::t < 12.0) return;
+        worst_band = std::max({worst_band, 103.0 - s.z_up, s.z_up - 105.0, 0.0});
+        least_q = std::min(least_q, s.q / 300.0);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 300);
+    EXPECT_LT(worst_band, 0.01) << "pool outside its limits (ft, max over the last twelve hours)";
+    EXPECT_GT(least_q, 0.5) << "least flow through the dam (fraction of the inflow)";
+    expect_volume_closes(r);
+}
+
+// Case 4: a breach opens the crest (104 ft) of a weir passing 300 cfs: triggered at 2 h, it
+// cuts a 20 ft wide vertical notch to 99.5 ft within an hour. Once formed the notch alone
+// passes the flow (the pool falls below the crest): over the last three hours the energy head
+// over the notch bottom equals (Q/(C b))^(2/3), b = 20 ft, within 1% (max norm).
+TEST(ValidationInlineUnsteady, BreachedWeirPassesTheFlowThroughItsNotch) {
+    const json breach{{"center_station", 25.0}, {"final_width", 20.0}, {"final_bottom", 99.5},
+                      {"form_time", 1.0},       {"trigger", {{"time", 2.0}}}};
+    const json desc = plan_with(weir_structure(104.0, json{{"breach", breach}}), json{{0, 300}, {10, 300}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1000");
+    double worst = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        if (mod_ccomp::t < 7.0) return;
+        const sides s = at_structure();
+        const double head = s.z_up + velocity_head(s.q, s.z_up, bed_2000) - 99.5;
+        const double expected = std::pow(s.q / (coef * 20.0), 2.0 / 3.0);
+        worst = std::max(worst, std::fabs(head - expected) / expected);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 150);
+    EXPECT_LT(worst, 0.01) << "energy head over the notch against (Q/(C b))^(2/3) (relative, max)";
+}
