@@ -63,6 +63,7 @@ struct SolverRegion2D {
     int32_t& nqd = engine.area_index;
     Array1<double>& wsel = engine.wsel;
     Array1<double>& face_vel = engine.face_vel;
+    gridbathstate::GridBathState& cell_bath = engine.bath_state;  // cell state at wsel
 
     SolverRegion2D() = default;
     SolverRegion2D(const SolverRegion2D&) = delete;
