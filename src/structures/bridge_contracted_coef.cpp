@@ -13,6 +13,24 @@ namespace wep {
 
 namespace {
 
+// Bilinear look-up of t (ni by nj, the first axis fastest); beyond either axis the end values
+// hold. Usable at compile time, where the curve tables are filled.
+constexpr float grid_look(int ni, const float* xi, int nj, const float* xj, const float* t, float x, float y) {
+    int ik = 1;
+    while (ik <= ni && !(xi[ik - 1] > x)) ++ik;
+    int jk = 1;
+    while (jk <= nj && !(xj[jk - 1] > y)) ++jk;
+    const int ilo = std::max(ik - 1, 1), ihi = std::min(ik, ni);
+    const int jlo = std::max(jk - 1, 1), jhi = std::min(jk, nj);
+    auto T = [&](int i, int j) { return t[(i - 1) + static_cast<long>(j - 1) * ni]; };
+    float dex = xj[jhi - 1] - xj[jlo - 1];
+    if (dex == 0.0f) dex = 10.0f;
+    const float c1 = T(ilo, jlo) + (T(ilo, jhi) - T(ilo, jlo)) * (y - xj[jlo - 1]) / dex;
+    const float c2 = T(ihi, jlo) + (T(ihi, jhi) - T(ihi, jlo)) * (y - xj[jlo - 1]) / dex;
+    if (ilo == ihi) return c2;
+    return c2 + (c1 - c2) * (xi[ihi - 1] - x) / (xi[ihi - 1] - xi[ilo - 1]);
+}
+
 // ---------------------------------------------------------------------------------------
 // Two-way tables: NI x NJ values, the first axis fastest.
 template <std::size_t NI, std::size_t NJ>
@@ -23,19 +41,7 @@ struct grid {
     constexpr float& at(std::size_t i, std::size_t j) { return v[i + j * NI]; }
     // Bilinear, end values held beyond each axis (the table procedure's rule).
     constexpr float look(float x, float y) const {
-        std::size_t ik = 0;
-        while (ik < NI && !(xi[ik] > x)) ++ik;
-        std::size_t jk = 0;
-        while (jk < NJ && !(xj[jk] > y)) ++jk;
-        const std::size_t ilo = ik > 0 ? ik - 1 : 0, ihi = std::min(ik, NI - 1);
-        const std::size_t jlo = jk > 0 ? jk - 1 : 0, jhi = std::min(jk, NJ - 1);
-        float dex = xj[jhi] - xj[jlo];
-        if (dex == 0.0f) dex = 10.0f;
-        const float f = (y - xj[jlo]) / dex;
-        const float c1 = v[ilo + jlo * NI] + (v[ilo + jhi * NI] - v[ilo + jlo * NI]) * f;
-        const float c2 = v[ihi + jlo * NI] + (v[ihi + jhi * NI] - v[ihi + jlo * NI]) * f;
-        if (ilo == ihi) return c2;
-        return c2 + (c1 - c2) * (xi[ihi] - x) / (xi[ihi] - xi[ilo]);
+        return grid_look(static_cast<int>(NI), xi.data(), static_cast<int>(NJ), xj.data(), v.data(), x, y);
     }
     // The same look-up through the shared two-way table service (used by the curve tables).
     float at_xy(float x, float y) const {
@@ -373,19 +379,7 @@ bool between(float lo, float v, float hi) { return lo < v && v < hi; }
 }  // namespace
 
 float gridpt(int ni, const float* xi, int nj, const float* xj, const float* t, float x, float y) {
-    int ik = 1;
-    while (ik <= ni && !(xi[ik - 1] > x)) ++ik;
-    int jk = 1;
-    while (jk <= nj && !(xj[jk - 1] > y)) ++jk;
-    const int ilo = std::max(ik - 1, 1), ihi = std::min(ik, ni);
-    const int jlo = std::max(jk - 1, 1), jhi = std::min(jk, nj);
-    auto T = [&](int i, int j) { return t[(i - 1) + static_cast<long>(j - 1) * ni]; };
-    float dex = xj[jhi - 1] - xj[jlo - 1];
-    if (dex == 0.0f) dex = 10.0f;
-    const float c1 = T(ilo, jlo) + (T(ilo, jhi) - T(ilo, jlo)) * (y - xj[jlo - 1]) / dex;
-    const float c2 = T(ihi, jlo) + (T(ihi, jhi) - T(ihi, jlo)) * (y - xj[jlo - 1]) / dex;
-    if (ilo == ihi) return c2;
-    return c2 + (c1 - c2) * (xi[ihi - 1] - x) / (xi[ihi - 1] - xi[ilo - 1]);
+    return grid_look(ni, xi, nj, xj, t, x, y);
 }
 
 namespace {
