@@ -30,7 +30,7 @@ inline json contracted_block(int on = -1) {
     for (int k = 1; k <= 19; ++k) r.push_back(k == 5 ? 1.23456789 : k + 0.5);
     json f = json::array();
     for (int k = 0; k < 12; ++k) f.push_back(k == on);
-    return json{{"reals", r}, {"integers", {7, -12}}, {"flags", f}};
+    return json{{"reals", r}, {"integers", {3, 2}}, {"flags", f}};  // abutment types left and right (1-4)
 }
 
 inline json description() {

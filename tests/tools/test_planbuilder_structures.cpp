@@ -1572,8 +1572,8 @@ TEST(PlanBuilderStructures, ContractedOpeningBlockFollowsItsWordMap) {
                 EXPECT_EQ(wd[k], v);
             }
         }
-        EXPECT_EQ(wd[19], 7);
-        EXPECT_EQ(wd[20], -12);
+        EXPECT_EQ(wd[19], co["integers"][0].get<int>());
+        EXPECT_EQ(wd[20], co["integers"][1].get<int>());
         for (int k = 0; k < 12; ++k) EXPECT_EQ(wd[21 + k] != 0, co["flags"][k].get<bool>()) << "word " << 22 + k;
     };
     for (int on = -1; on < 12; ++on) {
