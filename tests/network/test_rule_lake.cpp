@@ -243,3 +243,54 @@ TEST(RuleLake, RuleSetCarriesBogusMonthIntoOperations) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// A rule set of operations 1-12 with the lake operation 13 and a last operation 14.
+rule_set& lake_rule_set(const float (&in)[13]) {
+    rule_set& rs = test::one_rule_set(14);
+    for (int k = 1; k <= 12; ++k) test::declare(rs.rule_a(k), in[k]);
+    var_get_misc& e = test::entry(1);
+    e = var_get_misc{};
+    e.is_inline = true;
+    e.inline_sw(n_var_inline) = true;
+    rule_op& lake_op = rs.rule_a(13);
+    lake_op.is_get = lake_op.is_var = lake_op.is_vgm = true;
+    lake_op.vgm_pt = 1;
+    lake_op.next_true = 14;
+    test::expression(rs.rule_a(14), {8, 9}, {1});
+    mod_data::rule_con_a(1).is_lake_plan = true;
+    return rs;
+}
+
+// Twelve months fed back through operations 1 and 2 write one result line each.
+// January by hand: balancing flow 2010 + (183.20 - 183.3474) x 18580 = -729, at or below the
+// minimum, so 1560 m3/s at half a gate ("RC RJ"; "LS": the last forecast period starts below
+// the low trigger). Level change (-247 - 1560) x T / A = -0.058 -> -0.06: EOP 183.14, mean
+// 183.17; SW Pier (183.17 + 27.6027) / 1.1534 + 0.27 = 183.01; half-gate flow
+// 0.5 (66.13 x 2.54^1.5 - 33.12 x 2.42^1.5) = 71.5 -> side channel 1560 - 72 = 1488;
+// pre-project 824.7 x 1.74^1.5 = 1893. April: the plan's 2257 exceeds the pre-project 1992
+// at half a gate, so the outflow becomes 1992 with "CC".
+TEST(RuleLake, TwelveMonthsThroughRuleOperations) {
+    const float in[13] = {0, 2000, 6, 183.20f, 176.40f, 175.10f, 174.10f, 0, 0, 0, 0, 1, 1985};
+    rule_set& rs = lake_rule_set(in);
+    std::vector<std::string> lines;
+    for (int month = 1; month <= 12; ++month) {
+        rs.rule_a(11).val = static_cast<float>(month);
+        r_control(1);
+        ASSERT_FALSE(state.month_abort.flag) << state.month_abort.message;
+        const auto& reg = state.month_log.lines[regulation_output];
+        ASSERT_EQ(reg.size(), 1u) << month;
+        lines.push_back(reg[0]);
+        rs.rule_a(1).val = rs.rule_a(8).val;
+        rs.rule_a(2).val = rs.rule_a(10).val;
+    }
+    EXPECT_EQ(lines[0], " Jan 1985  183.200 183.170 183.140 183.010  0.50    -729   1560   1893   1560     72   1488 LS RC RJ");
+    EXPECT_EQ(lines[3].substr(0, 42), " Apr 1985  183.200 183.230 183.270 183.060");
+    EXPECT_EQ(lines[3].substr(63, 14), "   1992   1992");
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 2), "CC");
+}
+
+}  // namespace
+}  // namespace wep
