@@ -631,6 +631,8 @@ void plan(int m, int year, double prev_flow, int nsup, double s, double mh, doub
 
 // ---- criteria --------------------------------------------------------------------------
 
+}  // namespace
+
 double uss(long q, double mh) {
     if (mh <= 172.3) return -9999.0;
     double lo = mh, hi = 183.8, prev = 176.5;
@@ -646,6 +648,8 @@ double uss(long q, double mh) {
     }
     mod_writ::error_stop({" Lake Superior regulation: the US Slip level did not converge"});
 }
+
+namespace {
 
 bool half_gate(float s) { return nearest(s + 0.51f) == 1.0f; }
 void close_gate(float& s) {

@@ -14,6 +14,7 @@
 //   swpier(...)             SW Pier level and gated flow; swpier_gate_flow(h, s)
 //   outflow(...)            stage-fall equation of a connecting channel
 //   midlake_route(...)      routing of the three lower lakes through a period
+//   uss(q, mh)              level below the rapids for a river flow
 //   logit(before, after, f) the working line into the flagged message buffers
 //   initparams(verbosity)   the one-time set-up with its title lines
 //   monthly_result(...)     the monthly driver: input checks, plan, criteria, result line
@@ -99,6 +100,10 @@ inline constexpr std::array<double, 6> eq_mh{46.4, 165.83, 2.0, 0.5, 0.5, -0.02}
 inline constexpr std::array<double, 6> eq_sc{70.7, 165.94, 2.0, 0.5, 1.0, -0.01};
 inline constexpr std::array<double, 6> eq_er{616.7, 169.75, 1.5, 0.0, 1.0, 0.0};
 inline constexpr double er_down_level = 171.16;
+
+// US Slip level by bisection for a river flow q and a lower-lake level mh (-9999 when mh
+// is 172.3 or less); a bisection that does not settle in 99 passes stops the run.
+double uss(long q, double mh);
 
 void logit(int before, int after, Flags f);
 const char* month_name(int month);  // "???" outside 1..12

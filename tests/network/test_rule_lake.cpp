@@ -138,6 +138,38 @@ TEST(RuleLake, ChannelOutflowEquations) {
     EXPECT_NE(ab.message.find(" Upstream level:"), std::string::npos);
 }
 
+// The level below the rapids: its rating, rounded, equals the flow and the level is stable
+// to a centimetre; a lower lake at 172.3 m or less gives -9999.
+TEST(RuleLake, UsSlipLevel) {
+    for (long q : {1560L, 2210L, 3500L}) {
+        const double mh = 176.4, u = uss(q, mh);
+        EXPECT_EQ(std::lround(347.3 * std::pow(u - mh - 0.06, 0.4) * std::pow(u - 172.3, 1.5)), q);
+    }
+    EXPECT_EQ(uss(2000, 172.3), -9999.0);
+}
+
+// The SW Pier stops of the run: a level below 100 m, a relationship other than 1 or 2.
+TEST(RuleLake, SwPierStopsTheRun) {
+    struct Case {
+        double level;
+        int method;
+        const char* text;
+    };
+    for (const Case& c : {Case{99.9, 1, " Bogus Sup level!"}, Case{183.0, 3, "relationship must be 1 or 2"}}) {
+        test::CaptureOutput out;
+        double h = 0, g = 0;
+        EXPECT_THROW(swpier(c.level, 1, 6.0f, 2000, -2, c.method, h, g), RunStop);
+        EXPECT_NE(out.text().find(c.text), std::string::npos) << c.text;
+    }
+    // Outside 0.45..16.1 gates the old relationship gives no gated flow but still a level.
+    double h = 0, g = 1;
+    swpier(183.17, 1, 0.44f, 2000, -2, 1, h, g);
+    EXPECT_EQ(g, 0.0);
+    EXPECT_DOUBLE_EQ(h, 183.01);
+    swpier(183.17, 1, 0.45f, 2000, -2, 1, h, g);
+    EXPECT_ABS(g, 0.5 * (66.13 * std::pow(183.01 - 180.47, 1.5) - 33.12 * std::pow(183.01 - 180.59, 1.5)), 1e-9);
+}
+
 // A 26th line in a 25-line buffer: the warning on standard output, that buffer unchanged,
 // the other flagged buffer still gets the line.
 TEST(RuleLake, LogitOverflowDropsOnlyThatMessage) {
