@@ -63,7 +63,7 @@ constexpr std::array<int, 12> er_div = {-218, -215, -218, -252, -255, -255, -249
 constexpr std::array<int, 12> er_ret = {110, 140, 80, 140, 0, 60, 230, 140, 80, 60, 0, 0};
 constexpr int swp_method = 1;
 
-const std::string column_header =
+constexpr const char* column_header =
     "   Period   B-of-M    Mean     EOP SW Pier Gates Bal Eq   Plan PrePrj Actual  Gated SideCh Codes";
 
 std::string padded(std::string s, std::size_t n) {

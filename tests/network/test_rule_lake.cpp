@@ -146,6 +146,10 @@ TEST(RuleLake, UsSlipLevel) {
         EXPECT_EQ(std::lround(347.3 * std::pow(u - mh - 0.06, 0.4) * std::pow(u - 172.3, 1.5)), q);
     }
     EXPECT_EQ(uss(2000, 172.3), -9999.0);
+    // A flow that no level up to 183.8 m passes: the bisection is exhausted and stops the run.
+    test::CaptureOutput out;
+    EXPECT_THROW(uss(100000000L, 176.4), RunStop);
+    EXPECT_NE(out.text().find("US Slip level did not converge"), std::string::npos);
 }
 
 // The SW Pier stops of the run: a level below 100 m, a relationship other than 1 or 2.
@@ -248,37 +252,6 @@ TEST(RuleLake, BogusInputGivesPresetResults) {
     }
 }
 
-// Through a rule set: operations 1-12 carry the month, the lake operation 13 runs the
-// month (here refused), and its next operation runs right after it.
-TEST(RuleLake, RuleSetCarriesBogusMonthIntoOperations) {
-    rule_set& rs = test::one_rule_set(14);
-    const float in[13] = {0, 2000, 6, 183.0f, 176.5f, 175.2f, 174.2f, 0, 0, 0, 0, 13, 1985};
-    for (int k = 1; k <= 12; ++k) test::declare(rs.rule_a(k), in[k]);
-    var_get_misc& e = test::entry(1);
-    e = var_get_misc{};
-    e.is_inline = true;
-    e.inline_sw(n_var_inline) = true;
-    rule_op& lake_op = rs.rule_a(13);
-    lake_op.is_get = lake_op.is_var = lake_op.is_vgm = true;
-    lake_op.vgm_pt = 1;
-    lake_op.next_true = 14;
-    test::expression(rs.rule_a(14), {8, 9}, {1});
-    mod_data::rule_con_a(1).is_lake_plan = true;
-    r_control(1);
-    EXPECT_TRUE(state.is_set_up);
-    EXPECT_EQ(rs.rule_a(8).val, -9999.0f);
-    EXPECT_EQ(rs.rule_a(9).val, -9999.0f);
-    EXPECT_EQ(rs.rule_a(10).val, -9999.0f);
-    EXPECT_EQ(rs.rule_a(14).val, -19998.0f);
-    EXPECT_TRUE(state.month_abort.flag);
-}
-
-}  // namespace
-}  // namespace wep
-
-namespace wep {
-namespace {
-
 // A rule set of operations 1-12 with the lake operation 13 and a last operation 14.
 rule_set& lake_rule_set(const float (&in)[13]) {
     rule_set& rs = test::one_rule_set(14);
@@ -294,6 +267,20 @@ rule_set& lake_rule_set(const float (&in)[13]) {
     test::expression(rs.rule_a(14), {8, 9}, {1});
     mod_data::rule_con_a(1).is_lake_plan = true;
     return rs;
+}
+
+// Through a rule set: operations 1-12 carry the month, the lake operation 13 runs the
+// month (here refused), and its next operation runs right after it.
+TEST(RuleLake, RuleSetCarriesBogusMonthIntoOperations) {
+    const float in[13] = {0, 2000, 6, 183.0f, 176.5f, 175.2f, 174.2f, 0, 0, 0, 0, 13, 1985};
+    rule_set& rs = lake_rule_set(in);
+    r_control(1);
+    EXPECT_TRUE(state.is_set_up);
+    EXPECT_EQ(rs.rule_a(8).val, -9999.0f);
+    EXPECT_EQ(rs.rule_a(9).val, -9999.0f);
+    EXPECT_EQ(rs.rule_a(10).val, -9999.0f);
+    EXPECT_EQ(rs.rule_a(14).val, -19998.0f);
+    EXPECT_TRUE(state.month_abort.flag);
 }
 
 // Twelve months fed back through operations 1 and 2 write one result line each.
