@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "network/rule_actions.h"
+#include "network/rule_lake.h"
 #include "network/rule_log.h"
 #include "network/rule_lookback.h"
 #include "network/rule_tables.h"
@@ -36,6 +37,13 @@ namespace {
 const var_get_misc* entry_of(const rule_op& op) {
     if (!op.is_vgm || op.vgm_pt < 1 || op.vgm_pt > mod_data::var_get_misc_a.ubound()) return nullptr;
     return &mod_data::var_get_misc_a(op.vgm_pt);
+}
+
+// The get operation of the lake-regulation variable of the inline structures.
+bool is_lake_op(const rule_op& op) {
+    if (!(op.is_var && op.is_get && op.is_vgm)) return false;
+    const var_get_misc* e = entry_of(op);
+    return e && e->is_inline && e->inline_sw(n_var_inline);
 }
 
 bool compare(const rule_op& op, int n, float a, float b) {
@@ -114,6 +122,29 @@ void r_driver_rule(rule_set& rs, int32_t nr) {
     }
 }
 
+void r_driver_great_lake_init(const rule_set& rs) {
+    if (lake::state.is_set_up) return;
+    const float v = rs.rule_a.ubound() >= 7 ? rs.rule_a(7).val : 0.0f;
+    lake::initparams(std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e9f, 1e9f)) : 0);
+}
+
+void r_driver_great_lake(rule_set& rs) {
+    if (rs.rule_a.ubound() < 12)
+        pass_stop(rs, 1, "the lake regulation needs operations 1 to 12, the set has " +
+                             std::to_string(rs.rule_a.ubound()));
+    auto val = [&](int k) { return rs.rule_a(k).val; };
+    auto whole = [](float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e9f, 1e9f)) : -9999; };
+    lake::LogRecord log;
+    lake::AbortRecord ab;
+    const lake::MonthResult r = lake::monthly_result(whole(val(11)), whole(val(12)), val(1), val(2), val(3), val(4),
+                                                     val(5), val(6), log, ab);
+    lake::state.month_log = std::move(log);
+    lake::state.month_abort = std::move(ab);
+    rs.rule_a(8).val = static_cast<float>(r.outflow);
+    rs.rule_a(9).val = static_cast<float>(r.side_channel);
+    rs.rule_a(10).val = r.gates;
+}
+
 void r_driver(rule_con& rc, rule_set& rs) {
     for (long k = 1; k <= rs.rule_a.ubound(); ++k) {
         rs.rule_a(k).is_done = false;
@@ -122,8 +153,7 @@ void r_driver(rule_con& rc, rule_set& rs) {
     rc.is_set_this_step = false;
     gate_group_rule_t& g1 = rc.gate_group_rule(1);
     g1.is_q_gate_desired = g1.is_opening = g1.is_gate_set = false;
-    if (rc.is_lake_plan)
-        pass_stop(rs, rc.first_row, "the \"Lake Superior (Plan 1977A)\" regulation is not available in this version");
+    if (rc.is_lake_plan) r_driver_great_lake_init(rs);
     int32_t nr = rc.first_row, nprint = 0;
     if (rs.is_log) rule_log_header(rs);
     for (long steps = 1;; ++steps) {
@@ -133,13 +163,24 @@ void r_driver(rule_con& rc, rule_set& rs) {
         if (steps > max_pass_steps)
             pass_stop(rs, nr, "the pass did not reach the set's last operation after " +
                                   std::to_string(max_pass_steps) + " operations");
+        bool end = false;
+        if (rc.is_lake_plan && is_lake_op(rs.rule_a(nr))) {
+            // The lake operation runs the month instead of a fetch; the operation it
+            // links to is evaluated right after it, whatever the end test says.
+            r_driver_great_lake(rs);
+            end = nr >= rc.last_row;
+            nr = rs.rule_a(nr).next_true;
+            if (nr < 1 || nr > rs.rule_a.ubound())
+                pass_stop(rs, nr, "the operation that should run next is not an operation of the set (1 to " +
+                                      std::to_string(rs.rule_a.ubound()) + ")");
+        }
         rule_op& op = rs.rule_a(nr);
         if (!op.is_declare && !op.is_empty) op.is_done = true;
         r_driver_rule(rs, nr);
         if (rs.is_log) rule_log_line(rs, nr, nprint);
         if (op.is_set)
             if (const var_get_misc* e = entry_of(op)) r_driver_set(rc, op, *e);
-        if (nr >= rc.last_row) break;
+        if (end || nr >= rc.last_row) break;
         nr = op.is_true ? op.next_true : op.next_false;
     }
     if (rs.is_log) rule_log_close(rs);

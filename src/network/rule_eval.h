@@ -29,5 +29,9 @@ float nearest(float x);
 void r_driver_rule(rule_set& rs, int32_t nr);
 void r_driver(rule_con& rc, rule_set& rs);
 void r_control(int32_t k);
+// Lake-regulation entries of a set that names the lake plan: the one-time set-up with the
+// message level of operation 7, and one month from operations 1-6, 11, 12 into 8, 9, 10.
+void r_driver_great_lake_init(const rule_set& rs);
+void r_driver_great_lake(rule_set& rs);
 
 }  // namespace wep

@@ -1,0 +1,315 @@
+// Monthly lake-outflow regulation: rounding, gate equation, water balance, routing
+// equations, message buffers, the refusal of bogus input, and its entry from a rule set.
+// Truth: values worked out by hand from the published coefficients.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/run_stop.h"
+#include "network/rule_eval.h"
+#include "network/rule_lake.h"
+#include "rule_fixture.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using namespace wep::lake;
+
+constexpr double sup_area = 82521429480.0;
+constexpr double month_s = 2629746.0;
+
+std::string padded_line(std::string s) {
+    s.resize(60, ' ');
+    return s;
+}
+
+double hundredths(double x) { return std::round(x * 100.0) / 100.0; }
+
+// Rounding to multiples of 10^code: fractional halves go to the even neighbour.
+TEST(RuleLake, GlroundHalvesToEven) {
+    struct Case {
+        double v;
+        int code;
+        double want;
+    };
+    for (const Case& c : {Case{2.345, -2, 2.34}, Case{2.355, -2, 2.36}, Case{-1.5, 0, -2.0}, Case{2.5, 0, 2.0},
+                          Case{2345.0, 1, 2340.0}, Case{2355.0, 1, 2360.0}, Case{0.7, 0, 1.0}, Case{-0.0, 0, 0.0},
+                          Case{183.123456, -4, 183.1235}, Case{12345.0, 3, 12000.0}, Case{1.2345678, -99, 1.2345678}})
+        EXPECT_DOUBLE_EQ(glround(c.v, c.code), c.want) << c.v << " code " << c.code;
+}
+
+TEST(RuleLake, GlroundBadCodeStopsTheRun) {
+    for (int code : {4, -7, -98}) {
+        test::CaptureOutput out;
+        EXPECT_THROW(glround(1.0, code), RunStop) << code;
+        EXPECT_NE(out.text().find("Lake Superior Round out of range"), std::string::npos) << code;
+    }
+}
+
+// Gate columns: 0.5 -> 1, n gates -> n + 1; the first outflow of 16 gates and of half a
+// gate at 183.00 m.
+TEST(RuleLake, GateEquationByHand) {
+    EXPECT_EQ(gate_index(0.5f), 1);
+    EXPECT_EQ(gate_index(1.0f), 2);
+    EXPECT_EQ(gate_index(16.0f), 17);
+    const double x16 = 0.944 * 183.00 - 171.122, xh = 183.00 - 180.75;
+    EXPECT_ABS(gate_flow(17, 183.00), 437.69 * std::pow(x16, 1.5) + 2320.0, 1e-9);
+    EXPECT_ABS(gate_flow(1, 183.00), 14.03 * std::pow(xh, 1.5) + 2320.0, 1e-9);
+    // A zero bracket gives the non-gated flow alone.
+    EXPECT_DOUBLE_EQ(gate_flow(2, 180.75), 2320.0);
+}
+
+// Areas of the set-up: one point per lake, the same area at any level.
+TEST(RuleLake, AreasAreConstant) {
+    for (double z : {0.0, 183.0, 250.0}) {
+        EXPECT_EQ(getarea(1, z), sup_area);
+        EXPECT_EQ(getarea(2, z), 117470753820.0);
+        EXPECT_EQ(getarea(5, z), 1122901542.0);
+        EXPECT_EQ(getarea(6, z), 25692618420.0);
+    }
+}
+
+// Water balance over a month, by hand: with a given outflow the level change is
+// (N - Q) T / A; with a gate setting the outflow follows the mean level of each pass.
+TEST(RuleLake, WaterBalanceOfMonthsByHand) {
+    struct Case {
+        double b, n, q;
+    };
+    for (const Case& c : {Case{183.00, 5240 + 181, 2100}, Case{183.42, -360 + 113, 2500}, Case{182.9, 4150 + 79, 1600}}) {
+        AbortRecord ab;
+        double e = 0, q = c.q, m = 0;
+        solve_sup(c.b, c.n, month_s, -1.0f, 0, -2, e, q, m, ab);
+        const double we = hundredths(c.b + (c.n - c.q) * month_s / sup_area);
+        EXPECT_FALSE(ab.flag);
+        EXPECT_DOUBLE_EQ(q, c.q);
+        EXPECT_DOUBLE_EQ(e, we);
+        EXPECT_DOUBLE_EQ(m, hundredths((we + c.b) * 0.5));
+    }
+    // Six gates at 183.00 m with the May supply: four passes of outflow and levels.
+    AbortRecord ab;
+    double e = 0, q = 0, m = 0;
+    const double b = 183.00, n = 5240 + 181;
+    solve_sup(b, n, month_s, 6.0f, 0, -2, e, q, m, ab);
+    auto q6 = [](double z) { return std::round(227.17 * std::pow(z - 181.137, 1.5) + 2320.0); };
+    double hq = q6(b), he = 0, hm = b;
+    for (int k = 0; k < 4; ++k) {
+        he = hundredths(b + (n - hq) * month_s / sup_area);
+        hm = hundredths((he + b) * 0.5);
+        hq = q6(hm);
+    }
+    EXPECT_FALSE(ab.flag);
+    EXPECT_DOUBLE_EQ(q, hq);
+    EXPECT_DOUBLE_EQ(e, he);
+    EXPECT_DOUBLE_EQ(m, hm);
+}
+
+// A level below the gate equation's range, or a setting beyond 16 gates, aborts the month
+// with the explanation; nothing stops the run.
+TEST(RuleLake, GateEquationOutOfRangeAborts) {
+    struct Case {
+        double b;
+        float s;
+    };
+    for (const Case& c : {Case{180.70, 0.5f}, Case{181.0, 9.0f}, Case{183.0, 17.0f}}) {
+        state = State{};
+        AbortRecord ab;
+        double e = -1, q = -1, m = 0;
+        solve_sup(c.b, 0, month_s, c.s, 0, -2, e, q, m, ab);
+        EXPECT_TRUE(ab.flag) << c.b;
+        EXPECT_EQ(ab.message.substr(0, 60), padded_line("Lake Superior level fell too low to use the gate equations."));
+        EXPECT_NE(ab.message.find(" Superior Level="), std::string::npos);
+        EXPECT_EQ(e, -1);
+        EXPECT_EQ(state.buffers.lines[detailed_log].at(1), " Fatal Error using gate equation!");
+    }
+}
+
+// The connecting channels: the St. Clair River by hand; Erie at its fixed downstream level
+// fails the Niagara River equation.
+TEST(RuleLake, ChannelOutflowEquations) {
+    AbortRecord ab;
+    EXPECT_ABS(outflow(176.5, 175.2, eq_mh, ab),
+               46.4 * std::pow(0.5 * 176.5 + 0.5 * 175.2 - 165.83, 2) * std::sqrt(176.5 - 175.2 - 0.02), 1e-9);
+    EXPECT_ABS(outflow(174.2, er_down_level, eq_er, ab), 616.7 * std::pow(174.2 - 169.75, 1.5), 1e-9);
+    EXPECT_FALSE(ab.flag);
+    EXPECT_EQ(outflow(171.16, er_down_level, eq_er, ab), 0.0);
+    EXPECT_TRUE(ab.flag);
+    EXPECT_NE(ab.message.find(" Upstream level:"), std::string::npos);
+}
+
+// The level below the rapids: its rating, rounded, equals the flow and the level is stable
+// to a centimetre; a lower lake at 172.3 m or less gives -9999.
+TEST(RuleLake, UsSlipLevel) {
+    for (long q : {1560L, 2210L, 3500L}) {
+        const double mh = 176.4, u = uss(q, mh);
+        EXPECT_EQ(std::lround(347.3 * std::pow(u - mh - 0.06, 0.4) * std::pow(u - 172.3, 1.5)), q);
+    }
+    EXPECT_EQ(uss(2000, 172.3), -9999.0);
+    // A flow that no level up to 183.8 m passes: the bisection is exhausted and stops the run.
+    test::CaptureOutput out;
+    EXPECT_THROW(uss(100000000L, 176.4), RunStop);
+    EXPECT_NE(out.text().find("US Slip level did not converge"), std::string::npos);
+}
+
+// The SW Pier stops of the run: a level below 100 m, a relationship other than 1 or 2.
+TEST(RuleLake, SwPierStopsTheRun) {
+    struct Case {
+        double level;
+        int method;
+        const char* text;
+    };
+    for (const Case& c : {Case{99.9, 1, " Bogus Sup level!"}, Case{183.0, 3, "relationship must be 1 or 2"}}) {
+        test::CaptureOutput out;
+        double h = 0, g = 0;
+        EXPECT_THROW(swpier(c.level, 1, 6.0f, 2000, -2, c.method, h, g), RunStop);
+        EXPECT_NE(out.text().find(c.text), std::string::npos) << c.text;
+    }
+    // Outside 0.45..16.1 gates the old relationship gives no gated flow but still a level.
+    double h = 0, g = 1;
+    swpier(183.17, 1, 0.44f, 2000, -2, 1, h, g);
+    EXPECT_EQ(g, 0.0);
+    EXPECT_DOUBLE_EQ(h, 183.01);
+    swpier(183.17, 1, 0.45f, 2000, -2, 1, h, g);
+    EXPECT_ABS(g, 0.5 * (66.13 * std::pow(183.01 - 180.47, 1.5) - 33.12 * std::pow(183.01 - 180.59, 1.5)), 1e-9);
+}
+
+// A 26th line in a 25-line buffer: the warning on standard output, that buffer unchanged,
+// the other flagged buffer still gets the line.
+TEST(RuleLake, LogitOverflowDropsOnlyThatMessage) {
+    state = State{};
+    for (int i = 0; i < 25; ++i) {
+        state.wk = "line " + std::to_string(i);
+        logit(0, 0, {false, false, false, true, false});
+    }
+    state.wk = "one more";
+    testing::internal::CaptureStdout();
+    logit(0, 0, {true, false, false, true, false});
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed,
+              "  Uh-oh!  Superior Regulation Tried to write more than      25 lines to buffer for Compute Message "
+              "Window at one time!\n");
+    ASSERT_EQ(state.buffers.lines[compute_window].size(), 25u);
+    EXPECT_EQ(state.buffers.lines[compute_window].back(), "line 24");
+    ASSERT_EQ(state.buffers.lines[detailed_log].size(), 1u);
+    EXPECT_EQ(state.buffers.lines[detailed_log][0], "one more");
+    // Lines before and after count against the capacity too.
+    state = State{};
+    state.wk = "x";
+    testing::internal::CaptureStdout();
+    logit(12, 12, {false, true, false, false, false});
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
+    EXPECT_EQ(state.buffers.lines[standard_output].size(), 25u);
+}
+
+// The set-up logs its titles whatever the message level.
+TEST(RuleLake, SetUpTitles) {
+    state = State{};
+    const LogRecord r = initparams(0);
+    const auto& reg = r.lines[regulation_output];
+    ASSERT_EQ(reg.size(), 6u);
+    EXPECT_EQ(reg[1], " Lake Superior Regulation Results");
+    EXPECT_EQ(reg[4], "           ____________Levels_____________       _____________________Flows_______________");
+    EXPECT_EQ(reg[5], "   Period   B-of-M    Mean     EOP SW Pier Gates Bal Eq   Plan PrePrj Actual  Gated SideCh Codes");
+    EXPECT_EQ(r.lines[detailed_log].at(2), " Detailed log of Lake Superior regulation computations.");
+    EXPECT_EQ(r.lines[compute_window].at(1), " Lake Superior Regulation Compute Messages");
+}
+
+// Bogus input: preset results, the abort message naming the last failing check, no plan.
+TEST(RuleLake, BogusInputGivesPresetResults) {
+    struct Case {
+        int month;
+        double flow;
+        float gates;
+        double sup;
+        const char* names;
+    };
+    const Case cases[] = {
+        {5, 2000, 6.0f, 180.0, " Unbelievable Superior BOM level for Plan 1977A calculations for May1985:         180.00000"},
+        {5, 2000, 16.1f, 183.0, " Unbelievable previous month gate setting for Plan 1977A calculations for May1985:"},
+        {5, 9000, 6.0f, 190.0, " Unbelievable previous month St. Marys River flow for Plan 1977A calculations for May1985:        9000.00000"},
+        {13, 2000, 6.0f, 183.0, " Unbelievable month for Plan 1977A calculations for ???1985:          13.00000"},
+        {0, 2000, 6.0f, 183.0, " Unbelievable month for Plan 1977A calculations for ???1985:           0.00000"},
+    };
+    for (const Case& c : cases) {
+        state = State{};
+        initparams(0);
+        LogRecord log;
+        AbortRecord ab;
+        const MonthResult r = monthly_result(c.month, 1985, c.flow, c.gates, c.sup, 176.5, 175.2, 174.2, log, ab);
+        EXPECT_EQ(r.outflow, -9999.0);
+        EXPECT_EQ(r.gates, -9999.0f);
+        EXPECT_EQ(r.side_channel, -9999);
+        EXPECT_TRUE(ab.flag);
+        EXPECT_EQ(ab.message.rfind(std::string(" Execution halted due to bogus input conditions for Lake Superior "
+                                               "regulation:  ") + c.names, 0), 0u)
+            << ab.message;
+        for (int b : {detailed_log, standard_output, standard_error, compute_window}) {
+            ASSERT_EQ(log.lines[b].size(), 2u) << b;
+            EXPECT_EQ(log.lines[b][1].rfind(c.names, 0), 0u);
+        }
+        EXPECT_TRUE(log.lines[regulation_output].empty());
+    }
+}
+
+// A rule set of operations 1-12 with the lake operation 13 and a last operation 14.
+rule_set& lake_rule_set(const float (&in)[13]) {
+    rule_set& rs = test::one_rule_set(14);
+    for (int k = 1; k <= 12; ++k) test::declare(rs.rule_a(k), in[k]);
+    var_get_misc& e = test::entry(1);
+    e = var_get_misc{};
+    e.is_inline = true;
+    e.inline_sw(n_var_inline) = true;
+    rule_op& lake_op = rs.rule_a(13);
+    lake_op.is_get = lake_op.is_var = lake_op.is_vgm = true;
+    lake_op.vgm_pt = 1;
+    lake_op.next_true = 14;
+    test::expression(rs.rule_a(14), {8, 9}, {1});
+    mod_data::rule_con_a(1).is_lake_plan = true;
+    return rs;
+}
+
+// Through a rule set: operations 1-12 carry the month, the lake operation 13 runs the
+// month (here refused), and its next operation runs right after it.
+TEST(RuleLake, RuleSetCarriesBogusMonthIntoOperations) {
+    const float in[13] = {0, 2000, 6, 183.0f, 176.5f, 175.2f, 174.2f, 0, 0, 0, 0, 13, 1985};
+    rule_set& rs = lake_rule_set(in);
+    r_control(1);
+    EXPECT_TRUE(state.is_set_up);
+    EXPECT_EQ(rs.rule_a(8).val, -9999.0f);
+    EXPECT_EQ(rs.rule_a(9).val, -9999.0f);
+    EXPECT_EQ(rs.rule_a(10).val, -9999.0f);
+    EXPECT_EQ(rs.rule_a(14).val, -19998.0f);
+    EXPECT_TRUE(state.month_abort.flag);
+}
+
+// Twelve months fed back through operations 1 and 2 write one result line each.
+// January by hand: balancing flow 2010 + (183.20 - 183.3474) x 18580 = -729, at or below the
+// minimum, so 1560 m3/s at half a gate ("RC RJ"; "LS": the last forecast period starts below
+// the low trigger). Level change (-247 - 1560) x T / A = -0.058 -> -0.06: EOP 183.14, mean
+// 183.17; SW Pier (183.17 + 27.6027) / 1.1534 + 0.27 = 183.01; half-gate flow
+// 0.5 (66.13 x 2.54^1.5 - 33.12 x 2.42^1.5) = 71.5 -> side channel 1560 - 72 = 1488;
+// pre-project 824.7 x 1.74^1.5 = 1893. April: the plan's 2257 exceeds the pre-project 1992
+// at half a gate, so the outflow becomes 1992 with "CC".
+TEST(RuleLake, TwelveMonthsThroughRuleOperations) {
+    const float in[13] = {0, 2000, 6, 183.20f, 176.40f, 175.10f, 174.10f, 0, 0, 0, 0, 1, 1985};
+    rule_set& rs = lake_rule_set(in);
+    std::vector<std::string> lines;
+    for (int month = 1; month <= 12; ++month) {
+        rs.rule_a(11).val = static_cast<float>(month);
+        r_control(1);
+        ASSERT_FALSE(state.month_abort.flag) << state.month_abort.message;
+        const auto& reg = state.month_log.lines[regulation_output];
+        ASSERT_EQ(reg.size(), 1u) << month;
+        lines.push_back(reg[0]);
+        rs.rule_a(1).val = rs.rule_a(8).val;
+        rs.rule_a(2).val = rs.rule_a(10).val;
+    }
+    EXPECT_EQ(lines[0], " Jan 1985  183.200 183.170 183.140 183.010  0.50    -729   1560   1893   1560     72   1488 LS RC RJ");
+    EXPECT_EQ(lines[3].substr(0, 42), " Apr 1985  183.200 183.230 183.270 183.060");
+    EXPECT_EQ(lines[3].substr(63, 14), "   1992   1992");
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 2), "CC");
+}
+
+}  // namespace
+}  // namespace wep
