@@ -68,8 +68,9 @@ json crossing_plan(const json& upstream, double q0) {
 
 // The steady profile's structure hook for the life of a computation.
 struct structure_nodes_connected {
+    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
     structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = intbound_standin; }
+    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
 };
 
 // Crossing nodes of the model read last, in node order.
