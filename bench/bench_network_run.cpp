@@ -591,7 +591,10 @@ BENCHMARK(BM_network_run)
     ->ArgsProduct({{10}, {100}, {0, 1}, {0, 1}})
     ->Args({1000, 100, 0, 0})   // 100,000 sections
     ->Args({1000, 100, 0, 1})
+    ->Args({1000, 100, 1, 0})
+    ->Args({1000, 100, 1, 1})
     ->Args({10000, 100, 0, 0})  // 1,000,000 sections (several GB: run it alone, by filter)
+    ->Args({10000, 100, 1, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
