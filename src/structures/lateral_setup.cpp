@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "input/read_lateral.h"
 #include "services/mod_writ.h"
+#include "state/lateral_structure.h"
 #include "state/node.h"
 #include "state/scratch.h"
 
@@ -770,6 +772,69 @@ lw_setup_out lw_setup(const lw_setup_in& in, const lw_setup_model& m, lw_setup_c
     s.final_checks();
     out.ok = true;
     return out;
+}
+
+namespace {
+// Entries 1..n of a 1-based array, n limited to one past the capacity `cap`.
+template <class A>
+auto first_entries(const A& a, int32_t n, int32_t cap) {
+    std::vector<std::decay_t<decltype(a(1))>> v;
+    const int32_t m = std::clamp(n, 0, cap + 1);
+    for (int32_t i = 1; i <= m; ++i) v.push_back(i <= cap ? a(i) : a(cap));
+    return v;
+}
+}  // namespace
+
+lw_setup_in lw_setup_in_from_record(const l_weir_i& r, const read_lateral_standin::lw_switches& sw) {
+    lw_setup_in in;
+    in.ns = r.nsec;
+    in.lw_pt = r.nlw;
+    const int32_t nc = std::max(r.crest.num_pt, 0);
+    for (int32_t i = 1; i <= nc; ++i) {
+        in.crest_sta.push_back(r.crest.sta_a(i));
+        in.crest_el.push_back(r.crest.elev_a(i));
+    }
+    in.hw.kind = sw.is_hw_river ? lw_side_kind::reach : r.is_hw_2d ? lw_side_kind::area_2d : lw_side_kind::storage_area;
+    in.hw.nst = r.hdr1_item19;
+    in.tw.kind = r.hdr2_item3 ? lw_side_kind::reach
+                 : r.is_tw_2d ? lw_side_kind::area_2d
+                 : sw.is_tw_sa ? lw_side_kind::storage_area
+                               : lw_side_kind::none;
+    in.tw.nst = r.nsa;
+    in.ns_tw_us = r.hdr2_item4;
+    auto side = [](const lw_side& s, bool is_2d, lw_setup_side_in& o) {
+        o.dist_us = s.r_item;
+        o.len_pos = s.i_item;
+        o.is_user_int = s.num > 0;
+        for (int32_t i = 1; i <= std::max(s.num, 0); ++i) {
+            o.sta.push_back(s.sta_a(i));
+            o.node.push_back(is_2d ? s.face_a(i) : s.node_a(i));
+        }
+    };
+    side(r.hw, r.is_hw_2d, in.hw);
+    side(r.tw, r.is_tw_2d, in.tw);
+    in.is_tw_avg = r.hdr2_item10;
+    in.is_tw_dist = r.sw81;
+    in.is_lrc = r.is_rc;
+    in.is_lrc_weir = r.hdr2_item6;
+    in.is_simple = r.is_weir_line2;
+    in.is_lat_stage = sw.is_lat_stage;
+    in.is_2d_internal = sw.is_same_area;
+    for (int32_t g = 1; g <= std::clamp(r.num_gate, 0, 21); ++g) {
+        const gate_i& gi = r.gate(std::min(g, 20));
+        const auto st = first_entries(gi.sta, gi.num_sta, 25);
+        in.gates.push_back({gi.invert, st, st});
+    }
+    for (int32_t g = 1; r.is_clv && g <= std::clamp(r.num_clv, 0, 11); ++g) {
+        const clvrt_i& ci = r.clvrt(std::min(g, 10));
+        in.culverts.push_back({ci.inv_us, first_entries(ci.sta_us, ci.num_barrel, 25),
+                               first_entries(ci.sta_ds, ci.num_barrel, 25)});
+    }
+    in.lrc_sta = r.rc_sta;
+    in.ts_sta = r.ts_sta;
+    in.brch_sta_user = r.breach.sta_cl;
+    in.weir_coef = r.coef_lw;
+    return in;
 }
 
 lw_layout lw_setup_layout(const lw_setup_out& s, const lw_setup_in& in) {

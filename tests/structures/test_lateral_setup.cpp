@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "input/read_lateral.h"
+#include "state/lateral_structure.h"
 #include "state/node.h"
 #include "structures/lateral_setup.h"
 #include "test_util.h"
@@ -513,6 +515,69 @@ TEST(LateralSetupMessages, FailedSetUpStopsTheRun) {
     ctx.is_lw_ok = false;
     test::CaptureOutput cap;
     EXPECT_THROW(lw_setup_stop_if_failed(ctx), RunStop);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// The structure record as the geometry reader leaves it for the base case: river headwater 30 ft
+// below node 2, storage-area tailwater, one gate group of two gates below the crest.
+l_weir_i base_record(read_lateral_standin::lw_switches& sw) {
+    l_weir_i r;
+    r.nsec = 3;
+    r.nlw = 1;
+    r.crest.num_pt = 3;
+    r.crest.sta_a.allocate(3);
+    r.crest.elev_a.allocate(3);
+    const float sta[] = {1000, 1100, 1250}, el[] = {10, 9, 11};
+    for (int i = 1; i <= 3; ++i) {
+        r.crest.sta_a(i) = sta[i - 1];
+        r.crest.elev_a(i) = el[i - 1];
+    }
+    r.hw.r_item = 30;
+    r.hw.i_item = 3;
+    r.is_sa = true;
+    r.nsa = 1;
+    r.coef_lw = 2.6f;
+    r.num_gate = 1;
+    r.gate(1).invert = 8;
+    r.gate(1).num_sta = 2;
+    r.gate(1).sta(1) = 110;
+    r.gate(1).sta(2) = 140;
+    sw.is_hw_river = true;
+    sw.is_tw_sa = true;
+    return r;
+}
+
+TEST(LateralSetupRecord, RecordGivesTheSameSetUp) {
+    Model m;
+    read_lateral_standin::lw_switches sw;
+    const l_weir_i r = base_record(sw);
+    auto ctx = fresh_ctx();
+    const lw_setup_out s = lw_setup(lw_setup_in_from_record(r, sw), m.view(), ctx);
+    ASSERT_TRUE(s.ok);
+    expect_vec(s.hw.sta, {-30, 70, 170, 270}, 1e-4);
+    EXPECT_EQ(s.hw.node, (std::vector<int32_t>{2, 4, 5, 6}));
+    EXPECT_EQ(s.tw.node, (std::vector<int32_t>{1, 1}));
+    expect_vec(s.sta_new, {0, 70, 170, 250}, 1e-4);
+    EXPECT_EQ(s.coef, 2.6f);
+    EXPECT_TRUE(s.hw.is_low_gate);
+    EXPECT_ABS(s.hw.sta_low, 125, 1e-4);
+}
+
+TEST(LateralSetupRecord, CountsPastCapacityAreReported) {
+    Model m;
+    read_lateral_standin::lw_switches sw;
+    l_weir_i r = base_record(sw);
+    r.gate(1).num_sta = 1000000;
+    auto ctx = fresh_ctx();
+    test::CaptureOutput cap;
+    const lw_setup_out s = lw_setup(lw_setup_in_from_record(r, sw), m.view(), ctx);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(cap.text().find("A gate group has more than 25 gates.\nValue: 26\n"), std::string::npos);
 }
 
 }  // namespace
