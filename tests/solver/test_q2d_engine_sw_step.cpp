@@ -1,5 +1,6 @@
 // Whole time steps of standalone shallow-water areas against independent truth: mass
-// balance, a lake at rest, Manning's normal depth, and the same steps on 1 and 4 threads.
+// balance, a lake at rest, Manning's normal depth, a dam break over a dry bed, and the
+// same steps on 1 and 4 threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +129,44 @@ TEST(Q2dEngineSwStep, OneAndFourThreadsAgree) {
     EXPECT_LT(dw, 1e-9);
     EXPECT_LT(dv, 1e-9);
     EXPECT_GT(max_abs_face_vel(one), 1e-3);  // the water moved
+}
+
+// A dam at x0 across a flat, nearly frictionless channel (one row of 10 ft cells, closed
+// ends) holding h0 = 10 ft of water over a dry bed, released at t = 0. Ritter's solution
+// for t > 0: h = h0 upstream of x0 - c0 t, h = (2 c0 - (x - x0) / t)^2 / (9 g) up to the
+// front at x0 + 2 c0 t, dry beyond, c0 = sqrt(g h0); the flow through the dam site is
+// 8/27 h0 c0 per unit width. Norms at t = 25 s: the L1 depth error upstream of the dam
+// relative to the L1 norm of the exact depth there, sum |h - h_R| / sum h_R < 3 %, and the
+// volume that passed the dam within 5 % of 8/27 h0 c0 t. The thin tip of the front is not
+// compared: Manning friction grows without bound as the depth vanishes, so it lags the
+// frictionless front.
+TEST(Q2dEngineSwStep, DamBreakOverDryBedFollowsRitter) {
+    const double dx = 10.0, x0 = 800.0, h0 = 10.0;
+    const int nx = 200;
+    DwRegion a = sw_region(test::cartesian_mesh(nx, 1, dx, dx), [](int) { return 0.0; }, 0.001);
+    a.r->control.dt = 0.5;
+    a.start([&](double x, double) { return x < x0 ? h0 : 0.0; });
+    const int steps = 50;
+    for (int s = 0; s < steps; ++s) a.step();
+    const double t = steps * a.r->control.dt, g = a.r->control.gravity, c0 = std::sqrt(g * h0);
+    auto ritter = [&](double x) {
+        if (x <= x0 - c0 * t) return h0;
+        if (x >= x0 + 2.0 * c0 * t) return 0.0;
+        const double s = 2.0 * c0 - (x - x0) / t;
+        return s * s / (9.0 * g);
+    };
+    double err = 0.0, norm = 0.0;
+    for (int32_t c = 1; c <= a.g().ncells; ++c) {
+        if (a.is_virtual(c) || a.g().cellx(c) > x0) continue;
+        const double hr = ritter(a.g().cellx(c));
+        err += std::fabs(a.r->wsel(c) - a.bottom(c) - hr);
+        norm += hr;
+    }
+    EXPECT_LT(err / norm, 0.03);
+    double passed = 0.0;
+    for (int32_t c = 1; c <= a.g().ncells; ++c)
+        if (!a.is_virtual(c) && a.g().cellx(c) > x0) passed += (a.r->wsel(c) - a.bottom(c)) * dx;
+    EXPECT_REL(passed, 8.0 / 27.0 * h0 * c0 * t, 0.05);
 }
 
 }  // namespace
