@@ -69,8 +69,9 @@ TEST(Q2dEngineSwStep, LakeAtRestOverUnevenBedStaysAtRest) {
 // through a normal-depth boundary at the east. At the steady state the depth over the
 // middle half of the channel is Manning's normal depth of a wide rectangle (R = h):
 // Q = (k / n) W h^(5/3) sqrt(S), k = 1 (SI) or 3.28084^(1/3) (US), and the face velocity
-// along the channel is Q / (W h). Norm: relative error of each middle cell's depth and of
-// each middle east-west face velocity; threshold 2 %.
+// along the channel is Q / (W h). Norm: relative error of each middle cell's depth, of
+// each middle east-west face velocity and of the flow reported through the outlet;
+// threshold 2 %.
 TEST(Q2dEngineSwStep, UniformFlowDownAnInclineGivesManningsNormalDepth) {
     const double slope = 1e-3, n = 0.03;
     for (bool metric : {false, true}) {
@@ -108,6 +109,12 @@ TEST(Q2dEngineSwStep, UniformFlowDownAnInclineGivesManningsNormalDepth) {
             ++faces;
         }
         EXPECT_GT(faces, 0);
+        // The flow the step's post-processing reports through the normal-depth line.
+        Array1<double> flows(g.ncells);
+        solverregion2d::postprocessregionbcflow(*a.r, flows);
+        double out = 0.0;
+        for (int32_t c : a.virtual_cells('e')) out += flows(c);
+        EXPECT_REL(std::fabs(out), q_ft, 0.02);
     }
 }
 
