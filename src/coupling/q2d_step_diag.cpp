@@ -77,10 +77,15 @@ void q2d_step_courant(double dt, SolverRegion2D& r, q2d_area_state& st, const q2
         }
     }
     if (s.is_courant_residence_time) {
-        gridbathstate::updatecellstate(r.cell_bath, r.wsel);
+        // The engine's cell state, brought to the current water surfaces.
+        if (!r.engine.cell_state_current) {
+            gridbathstate::updatecellstate(r.engine.bath_state, r.wsel);
+            r.engine.cell_state_current = true;
+        }
+        const gridbathstate::GridBathState& cell_bath = r.engine.bath_state;
         const gridgeometry::GridGeometry& g = r.geometry.grid;
         const bool flows = st.face_flow_a.size() > 0;
-        for (int32_t ic = 1; ic <= std::min<long>(st.num_cell_interior, r.cell_bath.cellvol.size()); ++ic) {
+        for (int32_t ic = 1; ic <= std::min<long>(st.num_cell_interior, cell_bath.cellvol.size()); ++ic) {
             float out = 0.0f;
             const auto faces = gridgeometry::getccwfacesaroundcell(g, ic);
             const auto signs = gridgeometry::getccwfaceoriensaroundcell(g, ic);
@@ -88,7 +93,7 @@ void q2d_step_courant(double dt, SolverRegion2D& r, q2d_area_state& st, const q2
                 const float qf = -static_cast<float>(signs(k)) * st.face_flow_a(faces(k));  // into ic
                 if (qf < 0.0f) out -= qf;
             }
-            const float vol = static_cast<float>(r.cell_bath.cellvol(ic));
+            const float vol = static_cast<float>(cell_bath.cellvol(ic));
             float c = 0.0f;
             if (vol > 0.0f && out > 0.0f) {
                 const float drain = vol / out;

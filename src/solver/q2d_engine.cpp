@@ -27,7 +27,7 @@ void release_state(SolverEngine& e, bool release_matrices) {
     e.cell_state_current = false;
     gridbathstate::deallocatebathstate(e.bath_state);
     solvercoeffdw::deallocatecoeffdwdata(e.coeff_dw, release_matrices);
-    swstandin::deallocatecoeffsvdata(e.coeff_sv, release_matrices);
+    solvercoeffsv::deallocatecoeffsvdata(e.coeff_sv, release_matrices);
     matrixsolver::deallocatematrixsolver(e.solver_full);
     e.coeff_rhs.deallocate();
     e.newton_rhs.deallocate();
@@ -96,7 +96,8 @@ void initsolverengine(SolverEngine& e, geometry2d::Geometry2D& geo, int32_t solv
         solvercoeffdw::initcoeffdwdata(e.coeff_dw, geo);
         computematrixsolverconnectivity(e.coeff_matrix, e.coeff_dw.facegrad.gradn, g);
     } else if (solver_type == 2) {
-        swstandin::initcoeffsvdata(e.coeff_sv, geo);
+        solvercoeffsv::initcoeffsvdata(e.coeff_sv, geo);
+        computematrixsolverconnectivity(e.coeff_matrix, e.coeff_sv.face_grad.gradn, g);
     } else {
         // No equation set: every row empty, so the records stay consistent; the time step
         // never assembles such an area.
@@ -130,7 +131,8 @@ void computeinivelocities(SolverEngine& e, const solvercontrol::SolverControl& c
         solvercoeffdw::computeiniveldw(e.coeff_dw, control, setup.face_vel_start, e.face_vel, e.face_vel_x,
                                        e.face_vel_y, e.point_vel_x, e.point_vel_y);
     else if (control.solver_type == 2)
-        swstandin::computeinivelsv(e.coeff_sv, control, setup);
+        solvercoeffsv::computeinivelsv(e.coeff_sv, control, setup.face_vel_start, e.face_vel, e.face_vel_x,
+                                       e.face_vel_y, e.point_vel_x, e.point_vel_y);
 }
 
 void postprocessvelocities(SolverEngine& e, const solvercontrol::SolverControl& control,
@@ -139,7 +141,7 @@ void postprocessvelocities(SolverEngine& e, const solvercontrol::SolverControl& 
         solvercoeffdw::postprocessveldw(e.coeff_dw, control, setup, e.face_vel, e.face_vel_x, e.face_vel_y,
                                         e.point_vel_x, e.point_vel_y, e.wsel);
     else if (control.solver_type == 2)
-        swstandin::postprocessvelsv(e.coeff_sv);
+        solvercoeffsv::postprocessvelsv(e.coeff_sv);
 }
 
 void postprocessbcflow(SolverEngine& e, const solvercontrol::SolverControl& control,
@@ -147,7 +149,7 @@ void postprocessbcflow(SolverEngine& e, const solvercontrol::SolverControl& cont
     if (control.solver_type == 1)
         solvercoeffdw::postprocessbcflowdw(e.coeff_dw, control, setup, e.wsel, matrices::VecView<double>(flows));
     else if (control.solver_type == 2)
-        swstandin::postprocessbcflowsv(e.coeff_sv, control, setup, flows);
+        solvercoeffsv::postprocessbcflowsv(e.coeff_sv, control, setup, e.wsel, matrices::VecView<double>(flows));
 }
 
 void postprocessbcvol(SolverEngine& e, const solvercontrol::SolverControl& control,

@@ -50,9 +50,9 @@
 #include "solver/matrix_solver.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_convergence.h"
-#include "solver/q2d_engine_sw.h"
 #include "solver/q2d_partial_grid.h"
 #include "solver/q2d_settings.h"
+#include "solver/sw_coeff.h"
 
 namespace wep::solverengine {
 
@@ -75,7 +75,7 @@ struct SolverEngine {
     gridbathstate::GridBathState bath_state;  // cell part: plan areas and volumes at wsel
     solverpartialgrid::SolverPartialGrid partial_grid;
     solvercoeffdw::SolverCoeffDW coeff_dw;    // equation set 1
-    swstandin::SolverCoeffSV coeff_sv;        // equation set 2
+    solvercoeffsv::SolverCoeffSV coeff_sv;       // equation set 2
     matrixsolver::MatrixSolver solver_full;
     SparseMatrix_d coeff_matrix;  // continuity rows, cells x cells; owns the structure
     Array1<double> coeff_rhs;

@@ -95,9 +95,12 @@ Array1<bool> counted_mask(const SolverEngine& e, int32_t n, const GridPartialGeo
 }
 
 // Equation-set hooks of the time step.
-void pre_step_hook(SolverEngine& e, const solvercontrol::SolverControl& control) {
+void pre_step_hook(SolverEngine& e, const solvercontrol::SolverControl& control,
+                   const hydraulicsetup::HydraulicSetup& setup) {
     if (control.solver_type == 1) solvercoeffdw::preprocessdw(e.coeff_dw, control);
-    else if (control.solver_type == 2) swstandin::preprocesssv(e.coeff_sv, control);
+    else if (control.solver_type == 2)
+        solvercoeffsv::preprocesssv(e.coeff_sv, control, setup.wsel_start, setup.face_vel_start, e.face_vel_x,
+                                    e.face_vel_y, e.point_vel_x, e.point_vel_y);
 }
 
 void coefficient_hooks(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
@@ -107,8 +110,9 @@ void coefficient_hooks(SolverEngine& e, solvercontrol::SolverControl& control, h
                                   e.bath_state.cellvol, e.face_vel, e.partial_grid, e.area_index, later);
         solvercoeffdw::computecoeffdw(e.coeff_dw, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
     } else {
-        swstandin::precoeffsv(e.coeff_sv, control, setup, e.partial_grid, e.area_index, later);
-        swstandin::computecoeffsv(e.coeff_sv, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
+        solvercoeffsv::precoeffsv(e.coeff_sv, control, setup, e.wsel, *e.cell_bottom, e.bath_state.cellvol,
+                                  e.face_vel, e.face_vel_x, e.face_vel_y, e.partial_grid, e.area_index, later);
+        solvercoeffsv::computecoeffsv(e.coeff_sv, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
     }
 }
 
@@ -118,7 +122,10 @@ void post_coefficient_hook(SolverEngine& e, const solvercontrol::SolverControl& 
         solvercoeffdw::postcoeffdw(e.coeff_dw, setup, solverpartialgrid::hasprtgrid(e.partial_grid),
                                    solverpartialgrid::getcurrentprtgrid(e.partial_grid));
     else
-        swstandin::postcoeffsv(e.coeff_sv, control, setup);
+        solvercoeffsv::postcoeffsv(e.coeff_sv, control, setup, e.face_vel, e.face_vel_x, e.face_vel_y,
+                                   e.point_vel_x, e.point_vel_y, setup.wsel_start, e.wsel,
+                                   solverpartialgrid::hasprtgrid(e.partial_grid),
+                                   solverpartialgrid::getcurrentprtgrid(e.partial_grid));
 }
 
 }  // namespace
@@ -294,7 +301,7 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
         std::copy(e.bath_state.cellvol.begin(), e.bath_state.cellvol.end(), e.volume_start.begin());
         hydraulicsetup::updatehydraulicsetup(setup);
     }
-    pre_step_hook(e, control);
+    pre_step_hook(e, control, setup);
 }
 
 void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,

@@ -117,7 +117,7 @@ int32_t computeprtcoeffsvcell(const SolverCoeffSV& c, SparseMatrix_d& a, Array1<
 
 void computecoeffsv(const SolverCoeffSV& c, SparseMatrix_d& a, Array1<double>& b, const SolverControl& control,
                     const HydraulicSetup& setup, const SolverPartialGrid& partialgrid) {
-    const GridPartialGeometry* pg = swstandin::hasprtgrid(partialgrid) ? swstandin::getcurrentprtgrid(partialgrid)
+    const GridPartialGeometry* pg = solverpartialgrid::hasprtgrid(partialgrid) ? solverpartialgrid::getcurrentprtgrid(partialgrid)
                                                                       : nullptr;
     coeffrows::assemble(
         a, b, control.dt, setup, pg,

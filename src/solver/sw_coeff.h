@@ -53,7 +53,7 @@
 #include "solver/matrices.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_settings.h"
-#include "solver/sw_standin.h"
+#include "solver/q2d_partial_grid.h"
 
 namespace wep::solvercoeffsv {
 
@@ -61,7 +61,7 @@ using gridpartialgeometry::GridPartialGeometry;
 using hydraulicsetup::HydraulicSetup;
 using matrices::SparseMatrix_d;
 using solvercontrol::SolverControl;
-using swstandin::SolverPartialGrid;
+using solverpartialgrid::SolverPartialGrid;
 
 inline constexpr double dry_radius = 1.0e-10;  // hydraulic radius below this: a dry face
 

@@ -2,6 +2,7 @@
 // outside faces, face state, rating-curve and coupling flows, averaged face velocities,
 // friction, fitted face-point velocities, mixing Laplacians (first outer iteration only),
 // advected velocities and B-term.
+#include "solver/q2d_engine_lateral.h"
 #include "solver/sw_coeff.h"
 
 namespace wep::solvercoeffsv {
@@ -22,8 +23,8 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
                 const Array2<double>& u, const Array2<double>& v, SolverPartialGrid& partialgrid, int32_t area,
                 bool iterating) {
     computebcfaceprtflowssv(c, control, setup, w, partialgrid);
-    const bool partial = swstandin::hasprtgrid(partialgrid);
-    const GridPartialGeometry* pg = swstandin::getcurrentprtgrid(partialgrid);
+    const bool partial = solverpartialgrid::hasprtgrid(partialgrid);
+    const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     const auto ncells = static_cast<int32_t>(w.size());
     const auto nfaces = static_cast<int32_t>(vn.size());
 
@@ -41,7 +42,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
     }
     gridbathstate::updatefacestate(c.face_state, *wface);
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);
-    swstandin::q2d_compute1d(area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
+    q2d_compute1d(area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
     if (iterating) {
         avgfacedyn4(c.face_vel_x, u, c.face_mean_vel_x, partial, pg);
         avgfacedyn4(c.face_vel_y, v, c.face_mean_vel_y, partial, pg);

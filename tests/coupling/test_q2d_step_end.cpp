@@ -71,9 +71,10 @@ struct Basin : test::StepBasin {
     }
     void end() { q2d_solve_area_end(dt, region(), a, st(), hydros, links, s, eng); }
     double stored() {
-        gridbathstate::updatecellstate(region().cell_bath, region().wsel);
+        gridbathstate::GridBathState& cells = region().engine.bath_state;
+        gridbathstate::updatecellstate(cells, region().wsel);
         double v = 0.0;
-        for (int32_t c = 1; c <= 3; ++c) v += region().cell_bath.cellvol(c);
+        for (int32_t c = 1; c <= 3; ++c) v += cells.cellvol(c);
         return v;
     }
 };

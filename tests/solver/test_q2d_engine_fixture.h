@@ -5,8 +5,9 @@
 //   build_dw_region(r, mesh, zcell, n, metric), start_region(r, ws)   the same on a region in place
 //   uneven(c), sloped(x, y)           bottoms and a starting surface
 //   NamedMesh                          a named mesh case
-//   DwRegion(mesh, zcell, n, metric)   zcell(c): bottom of real cell c (0-based); metric:
-//                                      mesh in metres, rescaled to feet as the run does
+//   DwRegion(mesh, zcell, n, metric, set, threads)   zcell(c): bottom of real cell c
+//                                      (0-based); metric: mesh in metres, rescaled to feet
+//                                      as the run does; set 2: shallow water
 //   start(ws)                          starting surfaces ws(x, y) at the cell centres (a
 //                                      virtual cell takes its interior cell's), pre-solve
 //   step()                             one time step continuing from the engine's state
@@ -38,9 +39,12 @@ struct NamedMesh {
 inline double uneven(int c) { return 0.2 * ((c * 7) % 10); }
 inline double sloped(double x, double y) { return 3.0 + 1e-3 * x - 1e-4 * y; }
 
-// Builds region r of a diffusion-wave area on the mesh (tables added to it): time step 60 s.
+// Builds region r of an area of equation set solver_type (1 diffusion wave, 2 shallow
+// water) on the mesh (tables added to it) with the given thread count: time step 60 s.
 inline void build_dw_region(solverregion2d::SolverRegion2D& r, TestMesh& mesh, const std::function<double(int)>& zcell,
-                            double n = 0.035, bool metric = false) {
+                            double n = 0.035, bool metric = false, int32_t solver_type = 1, int32_t threads = 1) {
+    r.control.solver_type = solver_type;
+    r.control.num_threads = threads;
     flat_tables(mesh, zcell, n);
     geometry2d::Geometry2D& geo = r.geometry;
     build_grid(mesh, geo.grid);
@@ -52,13 +56,15 @@ inline void build_dw_region(solverregion2d::SolverRegion2D& r, TestMesh& mesh, c
 }
 
 // Starting surfaces ws(x, y) at the cell centres (a virtual cell takes its interior
-// cell's), then the pre-solve and initial velocities as the area set-up does them.
+// cell's) and water at rest, then the pre-solve and initial velocities as the area set-up
+// does them.
 inline void start_region(solverregion2d::SolverRegion2D& r, const std::function<double(double, double)>& ws) {
     const gridgeometry::GridGeometry& g = r.geometry.grid;
     for (int32_t c = 1; c <= g.ncells; ++c) {
         const int32_t i = r.geometry.bdry.isbdrycell(c) ? r.geometry.bdry.bdryinteriorcell(c) : c;
         r.setup.wsel_start(c) = ws(g.cellx(i), g.celly(i));
     }
+    if (r.setup.face_vel_start.size() > 0) r.setup.face_vel_start.fill(0.0);
     r.control.init_type = 1;
     solverregion2d::presolveregion(r);
     solverregion2d::getinivelregion(r);
@@ -69,9 +75,10 @@ struct DwRegion {
     TestMesh mesh;
     std::unique_ptr<solverregion2d::SolverRegion2D> r = std::make_unique<solverregion2d::SolverRegion2D>();
 
-    DwRegion(TestMesh m, const std::function<double(int)>& zcell, double n = 0.035, bool metric = false)
+    DwRegion(TestMesh m, const std::function<double(int)>& zcell, double n = 0.035, bool metric = false,
+             int32_t solver_type = 1, int32_t threads = 1)
         : mesh(std::move(m)) {
-        build_dw_region(*r, mesh, zcell, n, metric);
+        build_dw_region(*r, mesh, zcell, n, metric, solver_type, threads);
     }
     const gridgeometry::GridGeometry& g() const { return r->geometry.grid; }
     solverengine::SolverEngine& e() { return r->engine; }

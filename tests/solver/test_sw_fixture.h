@@ -45,7 +45,7 @@ struct SwArea {
     solvercoeffsv::SolverCoeffSV c;
     hydraulicsetup::HydraulicSetup s;
     solvercontrol::SolverControl ctl;
-    swstandin::SolverPartialGrid pgs;
+    solverpartialgrid::SolverPartialGrid pgs;
     matrices::SparseMatrix_d a;
     Array1<double> b;
     // the engine's arrays

@@ -324,9 +324,9 @@ std::vector<double> run_all(int threads) {
     auto keep = [&](const auto& x) { out.insert(out.end(), x.data(), x.data() + x.size()); };
     auto step = [&](bool iterating) {
         ar.outer(iterating);
-        const bool partial = swstandin::hasprtgrid(ar.pgs);
+        const bool partial = solverpartialgrid::hasprtgrid(ar.pgs);
         solvercoeffsv::postcoeffsv(ar.c, ar.ctl, ar.s, ar.vn, ar.u, ar.v, ar.pu, ar.pv, ar.s.wsel_start, ar.w, partial,
-                                   swstandin::getcurrentprtgrid(ar.pgs));
+                                   solverpartialgrid::getcurrentprtgrid(ar.pgs));
         for (const auto* x : {&ar.c.face_friction_factor, &ar.c.face_bterm, &ar.c.face_mixing, &ar.b, &ar.vn,
                               &ar.pgs.face_flows})
             keep(*x);
