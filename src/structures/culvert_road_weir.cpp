@@ -102,6 +102,8 @@ struct weir_search {
     }
 };
 
+}  // namespace
+
 float min_search_range(float q) {
     if (q > 100000.0f) return 50.0f;
     if (q > 50000.0f) return 25.0f;
@@ -111,8 +113,6 @@ float min_search_range(float q) {
     if (q > 10.0f) return 1.0f;
     return 0.5f;
 }
-
-}  // namespace
 
 void c_weir_itr(float q, cuv_c& x, const c_crest& crest, float eg_crit, const weir_i& w, float tw_eg, float tw_ws,
                 c_weir_o& out) {

@@ -4,6 +4,8 @@
 //   c_weir       flow over the road crest line for an upstream energy and a tailwater
 //   c_weir_itr   energy at which the road weir carries the total flow (bracket, upward
 //                search, refinement); the answer in cuv_c::eg_us_calc and eg_us
+//   min_search_range(q)   smallest span of an upward headwater search for flow q (ft),
+//                         also used by the inline structures' headwater search
 //
 // The crest is the station-elevation line of the crossing's road section; each wetted
 // segment passes C L H^1.5 times the broad-crested submergence factor of its tailwater
@@ -42,5 +44,8 @@ c_weir_o c_weir(float eg, const c_crest& crest, const weir_i& w, float tw_eg, fl
 // q: total flow; eg_crit: critical energy of the upstream side for q.
 void c_weir_itr(float q, cuv_c& x, const c_crest& crest, float eg_crit, const weir_i& w, float tw_eg, float tw_ws,
                 c_weir_o& out);
+
+// Smallest span of an upward headwater or energy search for a flow q (cfs), in ft.
+float min_search_range(float q);
 
 }  // namespace wep

@@ -9,6 +9,7 @@
 #include "core/fortran_format.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
+#include "structures/culvert_road_weir.h"
 
 namespace wep {
 
@@ -18,17 +19,6 @@ constexpr int flag_not_converged = 84;
 constexpr int flag_critical = 85;
 constexpr int closing_trials = 41;
 constexpr int widenings = 10;
-
-// Smallest span of the upward bracket for a flow.
-float span_min(float q) {
-    if (q > 100000.0f) return 50.0f;
-    if (q > 50000.0f) return 25.0f;
-    if (q > 10000.0f) return 10.0f;
-    if (q > 1000.0f) return 5.0f;
-    if (q > 100.0f) return 3.0f;
-    if (q > 10.0f) return 1.0f;
-    return 0.5f;
-}
 
 }  // namespace
 
@@ -151,7 +141,7 @@ iw_search_result wi_itr1(iw_search_env& env, iw_steady_c& c, flag_set& flags) {
     // Upper bracket.
     const float elmin = c.ws_min;
     float elmax = env.weir_top;
-    const float smin = span_min(qtotal);
+    const float smin = min_search_range(qtotal);
     if (elmax - elmin < smin) elmax = elmin + smin;
     if (c.ws_max <= elmax || c.q_ws_max <= 2.0f * qtotal) return r;
     if (score(elmax) || is_high) return r;
