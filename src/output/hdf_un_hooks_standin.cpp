@@ -2,6 +2,7 @@
 #include "output/hdf_un_hooks_standin.h"
 
 #include "core/state_reset.h"
+#include "output/hdf_rule_results.h"
 
 namespace wep::hdf_un_hooks_standin {
 
@@ -15,7 +16,8 @@ std::function<void()> q2d_write_diagnostics;
 std::function<std::string(int32_t)> q2d_area_name;
 
 void reset() {
-    for (auto* h : {&hdf_open_rules, &hdf_write_rules}) *h = [](int32_t) {};
+    hdf_open_rules = [](int32_t b) { ::wep::hdf_open_rules(b); };
+    hdf_write_rules = [](int32_t b) { ::wep::hdf_write_rules(b); };
     s_u_update_unknowns_q_vel_loop = [] {};
     s_u_q2d_solve_shear_dv = [] {};
     q1d_cell_wsel = [] { return std::vector<double>{}; };

@@ -4,7 +4,7 @@
 // flow-distribution tables are called directly: hdf_structure_entry.h, hdf_gw_results.h.)
 //
 // Rule results (per block b):
-//   hdf_open_rules(b), hdf_write_rules(b)    operation-rule results
+//   hdf_open_rules(b), hdf_write_rules(b)    operation-rule results (hdf_rule_results.h)
 // Derived state brought up to date before the base block is written:
 //   s_u_update_unknowns_q_vel_loop()         station velocities and their extremes
 //   s_u_q2d_solve_shear_dv()                 2D face shear
