@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "output/h5_readback.h"
@@ -204,6 +205,33 @@ TEST_F(RuleResults, BlockWithoutRuleSetsHasNoRuleGroup) {
     ASSERT_GE(f.id, 0);
     EXPECT_TRUE(f.exists("/Unsteady Time Series"));
     EXPECT_FALSE(f.exists("/Unsteady Time Series/Rule Sets"));
+}
+
+// Names that cannot be links, two sets of one name, a set without its structure node: the
+// run stops at the layout, and the sets laid out before stay in the file.
+TEST_F(RuleResults, UnusableSetNamesStopTheRun) {
+    struct Case {
+        const char* what;
+        int first_node, second_node;
+        const char* pump_name;
+    };
+    for (const Case& c : {Case{"slash in the name", 1, 2, "Lift/Station"}, Case{"same name twice", 2, 2, "Lift"},
+                          Case{"no such node", 1, 9, "Lift"}}) {
+        SCOPED_TRACE(c.what);
+        mod_data::node_a(2).node_name = fit(c.pump_name, 16);
+        add_sets({{c.first_node, {make_op("1", "A", 0)}}, {c.second_node, {make_op("1", "B", 0)}}});
+        EXPECT_THROW(hdf_open_un(ho::hdf_c, ho::ob_a(2), 2), RunStop);
+        close();
+        {
+            h5file f(path);
+            EXPECT_TRUE(f.exists(sets + (c.first_node == 1 ? "Big Creek Upper 1500" : "Lift") + "/Rule Operations"));
+        }
+        file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(file, 0);
+        H5Ldelete(file, "/Unsteady Time Series", H5P_DEFAULT);
+        mod_hdf::mod_hdf_ob_hdf_init(2);
+        mod_hdf::ob_hdf_a(2).group_id = file;
+    }
 }
 
 TEST(RuleSetNames, ByNodeKindAndHeadwaterSide) {
