@@ -98,8 +98,8 @@ void write_descriptions(hid_t group, const rule_set& rs, int32_t n) {
     hdf_check(w, routine);
 }
 
-// Layout of slot k of block b: group, "Rule Operations" with its attributes, the memory
-// space of one slab, "Rule Descriptions".
+// Layout of slot k of block b: group, "Rule Operations" with its attributes, "Rule
+// Descriptions".
 void open_rule_set(int32_t b, int32_t k) {
     constexpr std::string_view routine = "hdf_open_rule_set";
     const ob& block = ho::ob_a(b);
@@ -119,9 +119,6 @@ void open_rule_set(int32_t b, int32_t k) {
     const hsize_t nn = static_cast<hsize_t>(n);
     rh.dset_id = create_operations(rh.group_id, nn, block);
     rh.dims = {num_values, nn, 1};
-    const hsize_t mem[2] = {nn, num_values};
-    rh.dspace_id = H5Screate_simple(2, mem, nullptr);
-    hdf_check(rh.dspace_id, routine);
     hdf_attri_array_ch1(rh.dset_id, "Dimension", {"Time", "Rule Operations", "Rule Output Variables"}, 32, 3);
     hdf_attri_array_ch2(rh.dset_id, "Rule Output Variables", output_variables(), desc_len, num_values);
     write_descriptions(rh.group_id, rs, n);
@@ -158,8 +155,12 @@ void write_rule_set(int32_t b, int32_t k) {
     const hsize_t count[3] = {1, nn, num_values};
     mod_hdf::offset_3_a = {0, 0, r - 1};
     mod_hdf::count_3_a = {num_values, nn, 1};
-    herr_t e = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, offset, nullptr, count, nullptr);
-    if (e >= 0) e = H5Dwrite(rh.dset_id, H5T_NATIVE_FLOAT, rh.dspace_id, fspace, H5P_DEFAULT, &v(1, 1));
+    // the memory space of one slab is made per write: dataspaces are not closed with the file
+    const hsize_t mem[2] = {nn, num_values};
+    const hid_t mspace = H5Screate_simple(2, mem, nullptr);
+    herr_t e = mspace < 0 ? -1 : H5Sselect_hyperslab(fspace, H5S_SELECT_SET, offset, nullptr, count, nullptr);
+    if (e >= 0) e = H5Dwrite(rh.dset_id, H5T_NATIVE_FLOAT, mspace, fspace, H5P_DEFAULT, &v(1, 1));
+    if (mspace >= 0) H5Sclose(mspace);
     H5Sclose(fspace);
     hdf_check(e, routine);
 }

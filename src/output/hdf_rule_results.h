@@ -9,7 +9,7 @@
 //
 // Reads ob_a(b) (is_rules, num_rule_set, rule_set_a), mod_data::rule_set_a, node_a and
 // l_weir_i_a; keeps the identifiers in mod_hdf::ob_hdf_a(b) (rule_group_id, rule_set_hdf_a:
-// group, "Rule Operations" dataset, memory space of one slab, shape (8, n, rows)).
+// group, "Rule Operations" dataset, shape (8, n, rows)).
 #pragma once
 
 #include <cstdint>

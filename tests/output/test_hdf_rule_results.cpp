@@ -124,7 +124,6 @@ protected:
         ob_hdf& h = mod_hdf::ob_hdf_a(2);
         for (int k = 1; k <= h.rule_set_hdf_a.ubound(); ++k) {
             rule_set_hdf& rh = h.rule_set_hdf_a(k);
-            if (rh.dspace_id > 0) H5Sclose(rh.dspace_id);
             if (rh.dset_id > 0) H5Dclose(rh.dset_id);
             if (rh.group_id > 0) H5Gclose(rh.group_id);
         }
