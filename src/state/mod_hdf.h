@@ -116,7 +116,7 @@ struct gw_hdf {
 
 struct rule_set_hdf {
     hid_t group_id = 0;
-    hid_t dset_id = 0;                       // "Rule Descriptions"
+    hid_t dset_id = 0;                       // "Rule Operations", written at every output
     hid_t dspace_id = 0;
     std::array<hsize_t, 3> dims{0, 0, 0};
     hid_t str_type_id = 0;
