@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "h5_readback.h"
@@ -59,20 +60,27 @@ protected:
     }
     void TearDown() override {
         mod_hdf::ob_hdf_a.deallocate();  // identifiers go with the file
-        if (file >= 0) H5Fclose(file);
+        if (file >= 0) {
+            close_objects();
+            H5Fclose(file);
+        }
         reset_model_state();
     }
     static ob& block() { return mod_hdf_output::ob_a(1); }
     // Close the file (every identifier the writers opened with it) and open it for reading.
     h5file reopen() {
+        close_objects();
+        H5Fclose(file);
+        file = -1;
+        return h5file(path);
+    }
+    // Close every identifier the writers opened in the file.
+    void close_objects() const {
         const unsigned kinds = H5F_OBJ_DATASET | H5F_OBJ_GROUP | H5F_OBJ_DATATYPE | H5F_OBJ_ATTR | H5F_OBJ_LOCAL;
         std::vector<hid_t> ids(static_cast<std::size_t>(H5Fget_obj_count(file, kinds)));
         H5Fget_obj_ids(file, kinds, ids.size(), ids.data());
         for (hid_t id : ids) H5Idec_ref(id);
         EXPECT_EQ(H5Fget_obj_count(file, kinds), 0);
-        H5Fclose(file);
-        file = -1;
-        return h5file(path);
     }
 
     // n structures, each on its own node; node types by structure
@@ -267,6 +275,20 @@ TEST_F(InlineResults, ConnectionsInExistingGroupAndGatesSwitchedOff) {
     EXPECT_EQ(f.floats("/SA 2D Area Conn/Conn 2/Structure Variables"), (std::vector<float>{0, 0, 0, 0, 3, 9}));
     EXPECT_FALSE(f.exists("/SA 2D Area Conn/Conn 2/Gate Groups"));
     EXPECT_FALSE(f.exists("/SA 2D Area Conn/Conn 2/Levee Breaching"));
+}
+
+// Two structures at the same river station, and a slot that points past the structure
+// list, end the run through the failure path.
+TEST_F(InlineResults, DuplicateNameAndBadSlotStopTheRun) {
+    mod_data::set_unit_factors(false);
+    structures({5, 5});
+    mod_data::node_a(2).rs_text = mod_data::node_a(1).rs_text;
+    EXPECT_THROW(hdf_open_ib(1), RunStop);
+    close_objects();
+    mod_hdf::ob_hdf_a(1) = ob_hdf{};
+    mod_hdf::ob_hdf_a(1).struct_parent_id = H5Gcreate2(file, "Second", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    block().i_weir_pt_a(2) = 3;
+    EXPECT_THROW(hdf_open_ib(1), RunStop);
 }
 
 // A block without inline structures writes only its other families.
