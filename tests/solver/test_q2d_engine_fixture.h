@@ -109,4 +109,41 @@ struct DwRegion {
     }
 };
 
+// A channel of nx x ny square cells of side dx (m or ft) on a bed slope `slope`, built by
+// the caller in `a`, fed at the west boundary with q = 200 ft^3/s (6 m^3/s) and leaving
+// through a normal-depth boundary at the east, run from half the normal depth for `steps`
+// steps of dt seconds. Checks each middle-half cell's depth against Manning's normal depth
+// of a wide rectangle, Q = (k / n) W h^(5/3) sqrt(S), within 2 %, and returns the values
+// the caller's further checks use.
+struct UniformChannel {
+    double q = 0.0, q_ft = 0.0;  // inflow (m^3/s or ft^3/s) and in ft^3/s
+    double width = 0.0, h = 0.0;  // channel width and normal depth (m or ft)
+    double to_ft = 1.0;           // length factor to ft
+};
+inline UniformChannel run_uniform_channel(DwRegion& a, int nx, int ny, double dx, double slope, double n,
+                                          bool metric, double dt, int steps) {
+    UniformChannel u;
+    u.width = ny * dx;
+    u.q = metric ? 6.0 : 200.0;
+    const double k = metric ? 1.0 : std::cbrt(geometry2d::metric_factor);
+    u.h = std::pow(u.q * n / (k * u.width * std::sqrt(slope)), 0.6);
+    u.to_ft = metric ? geometry2d::metric_factor : 1.0;
+    u.q_ft = u.q * u.to_ft * u.to_ft * u.to_ft;
+    a.declare_flow(a.virtual_cells('w'), -u.q_ft / ny);
+    a.declare_grad(a.virtual_cells('e'), -slope);
+    a.r->control.dt = dt;
+    a.start([&](double x, double) { return (10.0 - slope * x / u.to_ft + 0.5 * u.h) * u.to_ft; });  // half the depth
+    for (int s = 0; s < steps; ++s) a.step();
+    int checked = 0;
+    for (int32_t c = 1; c <= a.g().ncells; ++c) {
+        if (a.is_virtual(c)) continue;
+        const double x = a.g().cellx(c) / u.to_ft;
+        if (x < 0.25 * nx * dx || x > 0.75 * nx * dx) continue;
+        EXPECT_REL((a.r->wsel(c) - a.bottom(c)) / u.to_ft, u.h, 0.02) << "cell " << c << " at x " << x;
+        ++checked;
+    }
+    EXPECT_EQ(checked, ny * nx / 2);
+    return u;
+}
+
 }  // namespace wep::test

@@ -91,26 +91,7 @@ TEST(Q2dEngineStep, UniformFlowDownAnInclineGivesManningsNormalDepth) {
         const int nx = 40, ny = 3;
         DwRegion a(test::cartesian_mesh(nx, ny, dx, dx), [&](int c) { return 10.0 - slope * dx * (c % nx + 0.5); }, n,
                    metric);
-        const double width = ny * dx;                     // m or ft
-        const double q = metric ? 6.0 : 200.0;            // m^3/s or ft^3/s
-        const double k = metric ? 1.0 : std::cbrt(geometry2d::metric_factor);
-        const double h = std::pow(q * n / (k * width * std::sqrt(slope)), 0.6);  // m or ft
-        const double to_ft = metric ? geometry2d::metric_factor : 1.0;
-        const double q_ft = q * to_ft * to_ft * to_ft;
-        a.declare_flow(a.virtual_cells('w'), -q_ft / ny);
-        a.declare_grad(a.virtual_cells('e'), -slope);
-        a.r->control.dt = 120.0;
-        a.start([&](double x, double) { return (10.0 - slope * x / to_ft + 0.5 * h) * to_ft; });  // half the depth
-        for (int s = 0; s < 120; ++s) a.step();
-        int checked = 0;
-        for (int32_t c = 1; c <= a.g().ncells; ++c) {
-            if (a.is_virtual(c)) continue;
-            const double x = a.g().cellx(c) / to_ft;
-            if (x < 0.25 * nx * dx || x > 0.75 * nx * dx) continue;
-            EXPECT_REL((a.r->wsel(c) - a.bottom(c)) / to_ft, h, 0.02) << "cell " << c << " at x " << x;
-            ++checked;
-        }
-        EXPECT_EQ(checked, ny * nx / 2);
+        test::run_uniform_channel(a, nx, ny, dx, slope, n, metric, 120.0, 120);
     }
 }
 

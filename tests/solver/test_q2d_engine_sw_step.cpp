@@ -80,32 +80,14 @@ TEST(Q2dEngineSwStep, UniformFlowDownAnInclineGivesManningsNormalDepth) {
         const int nx = 40, ny = 3;
         DwRegion a = sw_region(test::cartesian_mesh(nx, ny, dx, dx),
                                [&](int c) { return 10.0 - slope * dx * (c % nx + 0.5); }, n, metric);
-        const double width = ny * dx;           // m or ft
-        const double q = metric ? 6.0 : 200.0;  // m^3/s or ft^3/s
-        const double k = metric ? 1.0 : std::cbrt(geometry2d::metric_factor);
-        const double h = std::pow(q * n / (k * width * std::sqrt(slope)), 0.6);  // m or ft
-        const double to_ft = metric ? geometry2d::metric_factor : 1.0;
-        const double q_ft = q * to_ft * to_ft * to_ft;
-        a.declare_flow(a.virtual_cells('w'), -q_ft / ny);
-        a.declare_grad(a.virtual_cells('e'), -slope);
-        a.r->control.dt = 60.0;
-        a.start([&](double x, double) { return (10.0 - slope * x / to_ft + 0.5 * h) * to_ft; });  // half the depth
-        for (int s = 0; s < 240; ++s) a.step();
-        int checked = 0;
-        for (int32_t c = 1; c <= a.g().ncells; ++c) {
-            if (a.is_virtual(c)) continue;
-            const double x = a.g().cellx(c) / to_ft;
-            if (x < 0.25 * nx * dx || x > 0.75 * nx * dx) continue;
-            EXPECT_REL((a.r->wsel(c) - a.bottom(c)) / to_ft, h, 0.02) << "cell " << c << " at x " << x;
-            ++checked;
-        }
-        EXPECT_EQ(checked, ny * nx / 2);
+        const test::UniformChannel u = test::run_uniform_channel(a, nx, ny, dx, slope, n, metric, 60.0, 240);
+        const double to_ft = u.to_ft;
         const gridgeometry::GridGeometry& g = a.g();
         int faces = 0;
         for (int32_t f = 1; f <= g.nfaces; ++f) {
             const double x = 0.5 * (g.cellx(g.faceleftcell(f)) + g.cellx(g.facerightcell(f))) / to_ft;
             if (std::fabs(g.facenormalx(f)) < 0.99 || x < 0.25 * nx * dx || x > 0.75 * nx * dx) continue;
-            EXPECT_REL(std::fabs(a.r->face_vel(f)) / to_ft, q / (width * h), 0.02) << "face " << f;
+            EXPECT_REL(std::fabs(a.r->face_vel(f)) / to_ft, u.q / (u.width * u.h), 0.02) << "face " << f;
             ++faces;
         }
         EXPECT_GT(faces, 0);
@@ -114,7 +96,7 @@ TEST(Q2dEngineSwStep, UniformFlowDownAnInclineGivesManningsNormalDepth) {
         solverregion2d::postprocessregionbcflow(*a.r, flows);
         double out = 0.0;
         for (int32_t c : a.virtual_cells('e')) out += flows(c);
-        EXPECT_REL(std::fabs(out), q_ft, 0.02);
+        EXPECT_REL(std::fabs(out), u.q_ft, 0.02);
     }
 }
 
