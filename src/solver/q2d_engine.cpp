@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/state_reset.h"
+#include "solver/q2d_partial_matrices.h"
 #include "services/mod_writ.h"
 
 namespace wep::solverengine {
@@ -119,10 +120,7 @@ void deallocatesolverengine(SolverEngine& e, bool release) {
         matrices::harddeallocatematrix_d(e.coeff_matrix);
         matrices::softdeallocatematrix_d(e.newton_matrix);
     }
-    matrixsolver::deallocatematrixsolver(e.solver_partial);
-    e.partial_rhs.deallocate();
-    e.partial_update.deallocate();
-    matrices::harddeallocatematrix_d(e.partial_matrix);
+    deallocateprtsolverenginedynamic(e);
 }
 
 void computeinivelocities(SolverEngine& e, const solvercontrol::SolverControl& control,

@@ -1,30 +1,71 @@
-// Partial-grid state of a 2D engine; see q2d_partial_grid.h.
+// Partial-grid state of a 2D engine and the selection of its partial grids; see
+// q2d_partial_grid.h.
 #include "solver/q2d_partial_grid.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "solver/q2d_boundary_store.h"
+#include "solver/q2d_engine.h"
+#include "solver/q2d_partial_geometry.h"
 
 namespace wep::solverpartialgrid {
 
 namespace {
 
-void release_grid(GridPartialGeometry& g) {
-    g = GridPartialGeometry{};
+using hydraulicsetup::HydraulicSetup;
+namespace gpg = gridpartialgeometry;
+
+// A cell that makes a seed on the first iteration: wet, under a condition, or fed.
+bool active_cell(int32_t i, const Array1<bool>& is_bdry_cell, const HydraulicSetup& setup, const Array1<double>& wsel,
+                 const Array1<double>& cell_bottom) {
+    if (!is_bdry_cell(i) && wsel(i) > cell_bottom(i)) return true;
+    const int8_t code = setup.cell_type(i);
+    if (code != hydraulicsetup::cell_interior && code != hydraulicsetup::cell_closed) return true;
+    return setup.has_source_flow && !(setup.source_flow(i) == 0.0);  // NaN counts as a flow
 }
 
-// Counts 0, no lists, the three full-size maps zeroed (no member).
-void size_grid(GridPartialGeometry& g, int32_t ncells, int32_t nfaces) {
-    release_grid(g);
-    g.cellmap.allocate(std::max(ncells, 0));
-    g.facemap.allocate(std::max(nfaces, 0));
+// The candidate's cell marks cleared, then seed(i) marks the examined cells: every mesh
+// cell, or the cells of the current grid. Returns the base count n of the limit.
+template <class Seed>
+int32_t mark_seeds(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, bool on_current, const Seed& seed) {
+    GridPartialGeometry& c = *p.candidate;
+    c.cellmap.fill(0);
+    const GridPartialGeometry* cur = on_current ? p.current : nullptr;
+    const int32_t n = cur != nullptr ? cur->ncells : mesh.ncells;
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t i = cur != nullptr ? cur->cells(k) : k;
+        if (seed(i)) c.cellmap(i) = 1;
+    }
+    return n;
+}
+
+bool first_loop(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
+                const HydraulicSetup& setup, const solverengine::SolverEngine& e, const Array1<double>& cell_bottom,
+                double ratio, bool on_current) {
+    const int32_t n = mark_seeds(p, mesh, on_current, [&](int32_t i) {
+        return active_cell(i, is_bdry_cell, setup, e.wsel, cell_bottom);
+    });
+    return initnextprtlevel(p, mesh, is_bdry_cell, adoption_limit(n, ratio));
+}
+
+bool next_loop(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
+               const Array1<double>& correction, double tol_outer, double ratio, bool on_current) {
+    const int32_t n =
+        mark_seeds(p, mesh, on_current, [&](int32_t i) { return std::fabs(correction(i)) > tol_outer; });
+    return initnextprtlevel(p, mesh, is_bdry_cell, adoption_limit(n, ratio));
 }
 
 }  // namespace
 
-void allocateprtgrid(SolverPartialGrid& p, int32_t ncells, int32_t, int32_t nfaces) {
+void allocateprtgrid(SolverPartialGrid& p, int32_t ncells, int32_t nfacepoints, int32_t nfaces) {
     if (!p.grid_a) p.grid_a = std::make_unique<GridPartialGeometry>();
     if (!p.grid_b) p.grid_b = std::make_unique<GridPartialGeometry>();
-    size_grid(*p.grid_a, ncells, nfaces);
-    size_grid(*p.grid_b, ncells, nfaces);
+    gpg::allocategridprtgeometry(*p.grid_a, ncells, nfacepoints, nfaces);
+    gpg::allocategridprtgeometry(*p.grid_b, ncells, nfacepoints, nfaces);
+    p.point_marks.allocate(std::max(nfacepoints, 0));
     p.current = p.grid_a.get();
     p.candidate = p.grid_b.get();
     p.level = 0;
@@ -33,8 +74,9 @@ void allocateprtgrid(SolverPartialGrid& p, int32_t ncells, int32_t, int32_t nfac
 }
 
 void deallocateprtgrid(SolverPartialGrid& p) {
-    if (p.grid_a) release_grid(*p.grid_a);
-    if (p.grid_b) release_grid(*p.grid_b);
+    if (p.grid_a) gpg::deallocategridprtgeometry(*p.grid_a);
+    if (p.grid_b) gpg::deallocategridprtgeometry(*p.grid_b);
+    p.point_marks.deallocate();
     p.face_flows.deallocate();
     p.level = 0;
 }
@@ -42,6 +84,66 @@ void deallocateprtgrid(SolverPartialGrid& p) {
 void resetprtgrid(SolverPartialGrid& p) {
     p.level = 0;
     if (p.face_flows.allocated()) p.face_flows.fill(unset_flow);
+}
+
+// ---- selection
+
+int32_t adoption_limit(int32_t n, double ratio) {
+    const double v = static_cast<double>(n) * ratio;
+    if (!(v > 0.0)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+bool initnextprtlevel(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
+                      int32_t limit) {
+    if (!gpg::initprtdynamic(*p.candidate, p.point_marks, mesh, is_bdry_cell, widening_layers, limit)) return false;
+    ++p.level;
+    std::swap(p.current, p.candidate);
+    return true;
+}
+
+void updatefaceprtflows(SolverPartialGrid& p, bool first) {
+    if (first) p.face_flows.fill(0.0);
+    const GridPartialGeometry& g = *p.current;
+    for (int32_t k = 1; k <= g.nfaces; ++k) p.face_flows(g.faces(k)) = unset_flow;
+}
+
+bool evaluateprtfirstloopfullgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh,
+                                  const Array1<bool>& is_bdry_cell, const HydraulicSetup& setup,
+                                  const solverengine::SolverEngine& e, const Array1<double>& cell_bottom, double,
+                                  double ratio) {
+    return first_loop(p, mesh, is_bdry_cell, setup, e, cell_bottom, ratio, false);
+}
+
+bool evaluateprtnextloopfullgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh,
+                                 const Array1<bool>& is_bdry_cell, const Array1<double>& correction, double tol_outer,
+                                 double ratio) {
+    return next_loop(p, mesh, is_bdry_cell, correction, tol_outer, ratio, false);
+}
+
+bool evaluateprtfirstlooppartgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh,
+                                  const Array1<bool>& is_bdry_cell, const HydraulicSetup& setup,
+                                  const solverengine::SolverEngine& e, const Array1<double>& cell_bottom, double,
+                                  double ratio) {
+    return first_loop(p, mesh, is_bdry_cell, setup, e, cell_bottom, ratio, true);
+}
+
+bool evaluateprtnextlooppartgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh,
+                                 const Array1<bool>& is_bdry_cell, const Array1<double>& correction, double tol_outer,
+                                 double ratio) {
+    return next_loop(p, mesh, is_bdry_cell, correction, tol_outer, ratio, true);
+}
+
+bool evaluateprtgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
+                     const HydraulicSetup& setup, const solverengine::SolverEngine& e,
+                     const Array1<double>& cell_bottom, const Array1<double>& correction, double tol_outer,
+                     double ratio, bool first) {
+    const bool on_current = hasprtgrid(p);
+    const bool adopted = first ? first_loop(p, mesh, is_bdry_cell, setup, e, cell_bottom, ratio, on_current)
+                               : next_loop(p, mesh, is_bdry_cell, correction, tol_outer, ratio, on_current);
+    if (adopted) updatefaceprtflows(p, first);
+    return adopted;
 }
 
 }  // namespace wep::solverpartialgrid

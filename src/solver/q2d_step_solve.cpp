@@ -11,6 +11,7 @@
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_engine.h"
+#include "solver/q2d_partial_matrices.h"
 
 namespace wep::solverengine {
 
@@ -128,6 +129,16 @@ void post_coefficient_hook(SolverEngine& e, const solvercontrol::SolverControl& 
                                    solverpartialgrid::getcurrentprtgrid(e.partial_grid));
 }
 
+// The partial-grid selection of an outer iteration; true when a new grid was adopted.
+bool evaluate_partial_grid(SolverEngine& e, const solvercontrol::SolverControl& control,
+                           const hydraulicsetup::HydraulicSetup& setup, bool first) {
+    const bool sw = control.solver_type == 2;
+    const gridgeometry::GridGeometry& mesh = sw ? *e.coeff_sv.grid : *e.coeff_dw.grid;
+    return solverpartialgrid::evaluateprtgrid(e.partial_grid, mesh, *e.is_bdry_cell, setup, e, *e.cell_bottom,
+                                              e.cell_work, control.tol_outer,
+                                              solverpartialgrid::selection_ratio(control.solver_type), first);
+}
+
 }  // namespace
 
 // ---- Newton iteration
@@ -161,6 +172,8 @@ void computeprtcoeffnewton(SolverEngine& e, const GridPartialGeometry& pg) {
     bring_cell_state(e);
     computeprtmatrixsolvercoefficients(e.partial_matrix, e.coeff_matrix, pg);
     newton_rows(e, e.partial_matrix, e.partial_rhs, &pg);
+    // The volume balance of the step reads the residuals per cell.
+    for (int32_t k = 1; k <= pg.ncells; ++k) e.newton_rhs(pg.cells(k)) = e.partial_rhs(k);
 }
 
 void computecoeffnewtondynamic(SolverEngine& e) {
@@ -284,6 +297,9 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
 
 void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup) {
     solverpartialgrid::resetprtgrid(e.partial_grid);
+    // Residuals of this step only: a cell no Newton iteration of the step computes (outside
+    // every partial grid) leaves no imbalance.
+    e.newton_rhs.fill(0.0);
     solvercontrol::updatesolvercontrol(control);
     const bool sw = control.solver_type == 2;
     if (control.init_type == 2) {
@@ -319,9 +335,9 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
         if (conv.outer_correction == 0.0) break;
         if (control.solver_type != 1 && control.solver_type != 2) return;
 
-        // A new partial grid would get its own Newton structure and a fresh analysis here;
-        // the selection keeps the whole mesh in this build.
-        if (control.use_partial_grid) solverpartialgrid::evaluateprtgrid(e.partial_grid);
+        // A newly adopted partial grid gets its own Newton structure and a fresh analysis.
+        if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, conv.num_iter == 0))
+            initprtsolverenginedynamic(e);
 
         coefficient_hooks(e, control, setup, conv.num_iter > 0);
         copycellsdynamic(e, e.wsel, e.wsel_outer_start);

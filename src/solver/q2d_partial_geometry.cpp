@@ -1,0 +1,150 @@
+// Building one partial grid of a 2D mesh; see q2d_partial_geometry.h.
+#include "solver/q2d_partial_geometry.h"
+
+#include <algorithm>
+
+namespace wep::gridpartialgeometry {
+
+namespace {
+
+inline constexpr int32_t expanded = 8;  // a cell mark above this: its faces are touched
+
+inline void atomic_add(int32_t& mark, int32_t v) {
+#pragma omp atomic update
+    mark += v;
+}
+
+int32_t count_positive(const Array1<int32_t>& map) {
+    int32_t n = 0;
+    for (long i = 1; i <= map.size(); ++i)
+        if (map(i) > 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+void allocategridprtgeometry(GridPartialGeometry& g, int32_t ncells, int32_t, int32_t nfaces) {
+    deallocategridprtgeometry(g);
+    g.cellmap.allocate(std::max(ncells, 0));
+    g.facemap.allocate(std::max(nfaces, 0));
+}
+
+void deallocategridprtgeometry(GridPartialGeometry& g) {
+    deallocateprtdynamic(g);
+    g.cellmap.deallocate();
+    g.facemap.deallocate();
+}
+
+void allocateprtdynamic(GridPartialGeometry& g, int32_t nc, int32_t np, int32_t nf) {
+    g.ncells = nc;
+    g.nfacepoints = np;
+    g.nfaces = nf;
+    g.cells.allocate(std::max(nc, 0));
+    g.facepoints.allocate(std::max(np, 0));
+    g.faces.allocate(std::max(nf, 0));
+}
+
+void deallocateprtdynamic(GridPartialGeometry& g) {
+    g.cells.deallocate();
+    g.facepoints.deallocate();
+    g.faces.deallocate();
+    g.ncells = g.nfacepoints = g.nfaces = 0;
+}
+
+// ---- the steps
+
+void initprtdynamicfacebooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh, int32_t cell) {
+    int32_t& m = g.cellmap(cell);
+    if (m < 1 || m > expanded) return;
+    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, cell)) atomic_add(g.facemap(f), 1);
+    m += expanded;
+}
+
+void initprtdynamicfaceboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= mesh.ncells; ++i) initprtdynamicfacebooleanone(g, mesh, i);
+}
+
+void initprtdynamiccellbooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh, int32_t face) {
+    int32_t& m = g.facemap(face);
+    if (m != 1 && m != 2) return;
+    m += 2;
+    atomic_add(g.cellmap(mesh.faceleftcell(face)), 1);
+    atomic_add(g.cellmap(mesh.facerightcell(face)), 1);
+}
+
+void initprtdynamiccellboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= mesh.nfaces; ++f) initprtdynamiccellbooleanone(g, mesh, f);
+}
+
+// Threads may write the same face or boundary cell here, always with the same value.
+void initprtdynamicbdrybooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
+                                  const Array1<bool>& is_bdry_cell, int32_t cell) {
+    const int32_t m = g.cellmap(cell);
+    if (m < 1 || m > expanded) return;
+    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, cell)) {
+        if (g.facemap(f) > 0) continue;
+        const int32_t r = mesh.facerightcell(f);
+        if (is_bdry_cell(r)) {
+            g.facemap(f) = 2;
+            g.cellmap(r) = expanded;
+        } else {
+            g.facemap(f) = edge_face;
+        }
+    }
+}
+
+void initprtdynamicbdryboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
+                               const Array1<bool>& is_bdry_cell) {
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= mesh.ncells; ++i) initprtdynamicbdrybooleanone(g, mesh, is_bdry_cell, i);
+}
+
+void initprtdynamicnodeboolean(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh) {
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= mesh.nfaces; ++f) {
+        if (g.facemap(f) <= 0) continue;
+        pmark(mesh.facepointa(f)) = 1;
+        pmark(mesh.facepointb(f)) = 1;
+    }
+}
+
+// ---- numbering and the whole build
+
+void initidxfromprtidx(Array1<int32_t>& list, Array1<int32_t>& map) {
+    int32_t p = 0;
+    for (long i = 1; i <= map.size(); ++i) {
+        if (map(i) <= 0) continue;
+        map(i) = ++p;
+        list(p) = static_cast<int32_t>(i);
+    }
+}
+
+void initprtdynamicindices(GridPartialGeometry& g, Array1<int32_t>& pmark, int32_t nc) {
+    if (nc < 0) nc = count_positive(g.cellmap);
+    allocateprtdynamic(g, nc, count_positive(pmark), count_positive(g.facemap));
+    initidxfromprtidx(g.cells, g.cellmap);
+    initidxfromprtidx(g.facepoints, pmark);
+    initidxfromprtidx(g.faces, g.facemap);
+}
+
+bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
+                    const Array1<bool>& is_bdry_cell, int32_t layers, int32_t limit) {
+    int32_t n = count_positive(g.cellmap);
+    if (n > limit) return false;
+    g.facemap.fill(0);
+    pmark.fill(0);
+    for (int32_t pass = 1; pass <= layers; ++pass) {
+        initprtdynamicfaceboolean(g, mesh);
+        initprtdynamiccellboolean(g, mesh);
+        if (pass == layers) initprtdynamicbdryboolean(g, mesh, is_bdry_cell);
+        n = count_positive(g.cellmap);
+        if (n > limit) return false;
+    }
+    initprtdynamicnodeboolean(g, pmark, mesh);
+    initprtdynamicindices(g, pmark, n);
+    return true;
+}
+
+}  // namespace wep::gridpartialgeometry

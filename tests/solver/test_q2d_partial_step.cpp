@@ -1,0 +1,112 @@
+// Whole time steps on partial grids against the same steps on the full mesh, for both
+// equation sets: the uniform channel, the dam break over a dry bed (a wetting front), and
+// the volume imbalance of a step whose Newton iterations all ran on a partial grid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "test_q2d_engine_fixture.h"
+
+namespace wep {
+namespace {
+
+using test::DwRegion;
+
+// Runs the area one step at a time and counts the steps that ended on a partial grid.
+struct Tally {
+    int partial_steps = 0;
+    void after_step(DwRegion& a) {
+        if (solverpartialgrid::hasprtgrid(a.e().partial_grid)) ++partial_steps;
+    }
+};
+
+double max_wsel_difference(DwRegion& a, DwRegion& b) {
+    double d = 0.0;
+    for (int32_t c = 1; c <= a.g().ncells; ++c) d = std::max(d, std::fabs(a.r->wsel(c) - b.r->wsel(c)));
+    return d;
+}
+
+// The uniform channel of the engine tests (40 x 3 cells of 50 ft on a slope of 1e-3)
+// with and without partial grids: both reach Manning's normal depth (checked by the
+// fixture), later outer iterations run on partial grids around the cells still changing,
+// and the surfaces agree. Norm: max |W_partial - W_full| over all cells after the run;
+// threshold the outer tolerance.
+TEST(Q2dPartialStep, UniformChannelMatchesFullGrid) {
+    const double slope = 1e-3, n = 0.03, dx = 50.0;
+    const int nx = 40, ny = 3;
+    for (int32_t set : {1, 2}) {
+        SCOPED_TRACE(set == 1 ? "diffusion wave" : "shallow water");
+        auto region = [&] {
+            return DwRegion(test::cartesian_mesh(nx, ny, dx, dx),
+                            [&](int c) { return 10.0 - slope * dx * (c % nx + 0.5); }, n, false, set);
+        };
+        DwRegion full = region(), part = region();
+        full.r->control.use_partial_grid = false;
+        part.r->control.use_partial_grid = true;
+        const double dt = set == 1 ? 120.0 : 60.0;
+        const int steps = set == 1 ? 120 : 240;
+        test::run_uniform_channel(full, nx, ny, dx, slope, n, false, dt, steps);
+        test::run_uniform_channel(part, nx, ny, dx, slope, n, false, dt, steps);
+        EXPECT_LT(max_wsel_difference(full, part), part.r->control.tol_outer);
+        // Some outer iteration ran on a partial grid (its system stays allocated until the
+        // next adoption); none did in the full-grid run.
+        EXPECT_TRUE(part.e().partial_rhs.allocated());
+        EXPECT_FALSE(full.e().partial_rhs.allocated());
+    }
+}
+
+// A dam break over a dry bed (the engine tests' fixture: one row of 200 cells of 10 ft,
+// 10 ft of water behind x = 800 ft) with and without partial grids: the dry bed ahead of
+// the front stays outside the partial grids, and the surfaces agree after every step.
+// Norm: max |W_partial - W_full| over all cells after each of 50 steps of 0.5 s;
+// threshold the outer tolerance.
+TEST(Q2dPartialStep, DamBreakWettingFrontMatchesFullGrid) {
+    const double dx = 10.0, x0 = 800.0, h0 = 10.0;
+    for (int32_t set : {1, 2}) {
+        SCOPED_TRACE(set == 1 ? "diffusion wave" : "shallow water");
+        auto region = [&] { return DwRegion(test::cartesian_mesh(200, 1, dx, dx), [](int) { return 0.0; }, 0.001,
+                                            false, set); };
+        DwRegion full = region(), part = region();
+        full.r->control.use_partial_grid = false;
+        Tally tally;
+        for (DwRegion* a : {&full, &part}) {
+            a->r->control.dt = 0.5;
+            a->start([&](double x, double) { return x < x0 ? h0 : 0.0; });
+        }
+        for (int s = 0; s < 50; ++s) {
+            full.step();
+            part.step();
+            tally.after_step(part);
+            ASSERT_LT(max_wsel_difference(full, part), part.r->control.tol_outer) << "step " << s;
+        }
+        EXPECT_EQ(tally.partial_steps, 50);
+    }
+}
+
+// The volume balance of a step whose Newton iterations all ran on partial grids: a small
+// wet pool in a channel whose other cells lie below their bottoms, with a source flow so
+// that every dry cell is examined. The residuals left in the engine by anything before the
+// step (here set to -1e6) must not enter it. Norm: |imbalance_partial - imbalance_full|;
+// threshold 1e-6 ft^3.
+TEST(Q2dPartialStep, VolumeImbalanceComesFromThisStepOnly) {
+    for (int32_t set : {1, 2}) {
+        SCOPED_TRACE(set == 1 ? "diffusion wave" : "shallow water");
+        auto region = [&] { return DwRegion(test::cartesian_mesh(60, 1, 10.0, 10.0), [](int) { return 0.0; }, 0.035,
+                                            false, set); };
+        DwRegion full = region(), part = region();
+        full.r->control.use_partial_grid = false;
+        for (DwRegion* a : {&full, &part}) {
+            a->r->control.dt = 1.0;
+            a->r->setup.source_flow(3) = -0.5;  // into the pool
+            a->start([](double x, double) { return x < 40.0 ? 1.0 : -0.5; });
+            a->e().newton_rhs.fill(-1.0e6);
+            a->step();
+        }
+        ASSERT_TRUE(solverpartialgrid::hasprtgrid(part.e().partial_grid));
+        EXPECT_ABS(part.e().vol_imbalance, full.e().vol_imbalance, 1e-6);
+    }
+}
+
+}  // namespace
+}  // namespace wep
