@@ -6,6 +6,10 @@
 //   BM_dw_newton_umfpack    the same matrix with UMFPACK (numeric factorisation and the
 //                           transposed solve, symbolic analysis kept; range(0) the ordering)
 //   BM_dw_time_step         one whole time step of 60 s (outer and Newton iterations)
+//   BM_wetting_front        one time step of a pool spreading over the dry bed of an
+//                           area of 200 x 200 rectangles (range(0): equation set 1 or 2;
+//                           range(1): 1 with partial grids, 0 on the full mesh); the
+//                           counters give the solves and the cells of the last grid
 #include <benchmark/benchmark.h>
 
 #include <umfpack.h>
@@ -103,6 +107,47 @@ void BM_dw_time_step(benchmark::State& state) {
     state.counters["solves"] = r.convergence.num_iter;
 }
 
+// A pool of 3 ft in one corner (50 x 50 of the 200 x 200 cells of 20 ft) over a dry,
+// uneven bed, closed all round.
+struct Front {
+    test::TestMesh mesh = test::cartesian_mesh(200, 200, 20.0, 20.0);
+    solverregion2d::SolverRegion2D r;
+    Front(int32_t set, bool partial) {
+        test::flat_tables(mesh, [](int c) { return 0.05 * ((c * 7) % 10); }, 0.035);
+        geometry2d::Geometry2D& geo = r.geometry;
+        test::build_grid(mesh, geo.grid);
+        bdrygeometry::initbdrygeometry(geo.bdry, geo.grid);
+        gridbathymetry::buildbathymetry(geo.bath, test::to_bath_datasets(mesh), geo.grid, geo.bdry);
+        r.control.solver_type = set;
+        solvercontrol::initsolvercontroldt(r.control, set == 1 ? 10.0 : 2.0);
+        solverregion2d::initregionsolver(r);
+        r.control.use_partial_grid = partial;
+        const gridgeometry::GridGeometry& g = geo.grid;
+        for (int32_t c = 1; c <= g.ncells; ++c) {
+            const int32_t i = geo.bdry.isbdrycell(c) ? geo.bdry.bdryinteriorcell(c) : c;
+            r.setup.wsel_start(c) = g.cellx(i) < 1000.0 && g.celly(i) < 1000.0 ? 3.0 : 0.0;
+        }
+        if (r.setup.face_vel_start.size() > 0) r.setup.face_vel_start.fill(0.0);
+        r.control.init_type = 1;
+        solverregion2d::presolveregion(r);
+        solverregion2d::getinivelregion(r);
+        r.control.init_type = 2;
+    }
+};
+
+void BM_wetting_front(benchmark::State& state) {
+    Front f(static_cast<int32_t>(state.range(0)), state.range(1) != 0);
+    int64_t solves = 0;
+    for (auto _ : state) {
+        solverregion2d::solveregion(f.r);
+        solves += f.r.convergence.num_iter;
+        benchmark::DoNotOptimize(f.r.wsel.data());
+    }
+    const auto* pg = solverpartialgrid::getcurrentprtgrid(f.r.engine.partial_grid);
+    state.counters["solves"] = static_cast<double>(solves) / static_cast<double>(state.iterations());
+    state.counters["grid_cells"] = pg != nullptr ? pg->ncells : f.r.geometry.grid.ncells;
+}
+
 BENCHMARK(BM_dw_newton_klu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_dw_newton_umfpack)
     ->Arg(UMFPACK_ORDERING_AMD)
@@ -111,5 +156,10 @@ BENCHMARK(BM_dw_newton_umfpack)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK(BM_dw_time_step)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_wetting_front)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace
