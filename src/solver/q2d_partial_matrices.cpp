@@ -21,8 +21,7 @@ void allocateprtsolverenginedynamic(SolverEngine& e) {
 }
 
 int32_t getprtmatrixsolvernzbound(const SparseMatrix_d& m, const GridPartialGeometry& pg) {
-    // At most cell_con_bound entries per row, so the count of a 32-bit number of rows of
-    // a 32-bit-indexed full matrix stays below its own entry count.
+    // A subset of the full matrix's entries, whose count is a 32-bit number.
     int32_t nz = 0;
     for (int32_t k = 1; k <= pg.ncells; ++k)
         for (int32_t j : matrices::getrowidx_d(m, pg.cells(k)))
