@@ -139,9 +139,13 @@ bool evaluateprtgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mes
                      const HydraulicSetup& setup, const solverengine::SolverEngine& e,
                      const Array1<double>& cell_bottom, const Array1<double>& correction, double tol_outer,
                      double ratio, bool first) {
-    const bool on_current = hasprtgrid(p);
-    const bool adopted = first ? first_loop(p, mesh, is_bdry_cell, setup, e, cell_bottom, ratio, on_current)
-                               : next_loop(p, mesh, is_bdry_cell, correction, tol_outer, ratio, on_current);
+    bool adopted = false;
+    if (hasprtgrid(p))
+        adopted = first ? evaluateprtfirstlooppartgrid(p, mesh, is_bdry_cell, setup, e, cell_bottom, tol_outer, ratio)
+                        : evaluateprtnextlooppartgrid(p, mesh, is_bdry_cell, correction, tol_outer, ratio);
+    else
+        adopted = first ? evaluateprtfirstloopfullgrid(p, mesh, is_bdry_cell, setup, e, cell_bottom, tol_outer, ratio)
+                        : evaluateprtnextloopfullgrid(p, mesh, is_bdry_cell, correction, tol_outer, ratio);
     if (adopted) updatefaceprtflows(p, first);
     return adopted;
 }
