@@ -342,3 +342,80 @@ TEST(Q2dIcond, RampedStageLineFillsBasinToItsStage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lateral structures through their hooks: a structure between the area and a storage area
+// puts its segment flows on the area's side (flow-and-velocity values with q / area as
+// velocity, or external flow values) and wets the area when the net flow enters it; a
+// stage-form or inside structure is not handled that way; a structure inside the area
+// puts both sides' flows into the internal-flow values, with its remote outlets.
+TEST(Q2dIcond, LateralStructureSegmentFlows) {
+    test::IcArea b;
+    const int32_t s1 = b.v(1, 's'), s2 = b.v(2, 's'), s3 = b.v(3, 's');
+    hs::sethydraulicsextbdryflowvel(b.region().setup, hs::list_of(std::vector<int32_t>{s1, s2}),
+                                    hs::list_of(b.faces_of({s1, s2})));
+    hs::sethydraulicsextbdryflow(b.region().setup, hs::list_of(std::vector<int32_t>{s3}));
+    hs::sethydraulicsintbdryflow(b.region().setup, hs::list_of(std::vector<int32_t>{1, 3}));
+    b.links.lats.resize(5);
+    q2d_lat_link& tw = b.links.lats[0];  // area on the tailwater side, with velocities
+    tw.is_tw_q2d = tw.is_q2d_vel = true;
+    tw.seg_cell_tw = {s1, s2};
+    q2d_lat_link& hw = b.links.lats[1];  // area on the headwater side, plain flows
+    hw.is_hw_q2d = true;
+    hw.seg_cell_hw = {s3};
+    b.links.lats[2] = tw;
+    b.links.lats[2].is_q2d_stage = true;
+    b.links.lats[3] = tw;
+    b.links.lats[3].is_q2d_internal = true;
+    q2d_lat_link& in = b.links.lats[4];
+    in.is_q2d_internal = true;
+    in.seg_cell_hw = {1};
+    in.seg_cell_tw = {3};
+    b.links.stores[0].lat_con = {1, 2, 3, 4};
+    b.links.stores[0].hyd_lat = {5};
+    b.links.stores[0].lat_stage = {3};
+    std::vector<int32_t> side_calls, remote_calls, stage_calls;
+    b.lat.side_flows = [&](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, double, q2d_lat_segments& g) {
+        side_calls.push_back(lat);
+        g.is_hw_store = lat == 1;
+        g.is_tw_store = lat == 2;
+        g.q_tw = {-6.0f, -4.0f};
+        g.area_tw = {2.0f, 0.0f};
+        g.q_hw = {5.0f};
+    };
+    b.lat.inside_flows = [&](int32_t, solverregion2d::SolverRegion2D&, double, q2d_lat_segments& g) {
+        g.q_hw = {2.0f};
+        g.q_tw = {-2.5f};
+        g.is_remote = true;
+    };
+    b.lat.remote = [&](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area_state&, hs::ValueView, bool, bool) {
+        remote_calls.push_back(lat);
+    };
+    b.lat.stage = [&](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, q2d_area_state&, hs::ValueView) {
+        stage_calls.push_back(lat);
+    };
+    q2d_icond_area_beg(60.0, b.region(), b.a(), b.st(), 1.0f, b.env);
+    EXPECT_EQ(side_calls, (std::vector<int32_t>{1, 2}));
+    const hs::ValueView qv = hs::gethydraulicsextbdryflowvelvalonlyflow(b.region().setup);
+    const hs::ValueView vel = hs::gethydraulicsextbdryflowvelvalonlyvel(b.region().setup);
+    EXPECT_EQ(qv(1), -6.0);
+    EXPECT_EQ(vel(1), -3.0);
+    EXPECT_EQ(qv(2), -4.0);
+    EXPECT_EQ(vel(2), 0.0);
+    EXPECT_EQ(hs::gethydraulicsextbdryflowval(b.region().setup)(1), 5.0);
+    const hs::ValueView internal = hs::gethydraulicsintbdryflowval(b.region().setup);
+    EXPECT_EQ(internal(1), 2.0);
+    EXPECT_EQ(internal(2), -2.5);
+    EXPECT_EQ(remote_calls, std::vector<int32_t>{5});
+    EXPECT_EQ(stage_calls, std::vector<int32_t>{3});
+    EXPECT_TRUE(b.st().is_wet);  // 10 in on the tailwater structure
+    // the headwater structure alone takes 5 out: the area stays dry
+    b.st().is_wet = false;
+    b.links.stores[0].lat_con = {2};
+    b.links.stores[0].hyd_lat.clear();
+    q2d_icond_area_beg(60.0, b.region(), b.a(), b.st(), 1.0f, b.env);
+    EXPECT_FALSE(b.st().is_wet);
+}
+
+}  // namespace
