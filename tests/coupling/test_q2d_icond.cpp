@@ -5,10 +5,12 @@
 // reach under its ramped boundaries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "coupling/q2d_icond_fixture.h"
+#include "solver/grid_test_stop.h"
 #include "state/node.h"
 #include "state/run_options.h"
 #include "test_util.h"
@@ -74,6 +76,20 @@ TEST(Q2dIcond, DryAreaReportsEveryStepAndIsDone) {
     none.trial();
     EXPECT_TRUE(none.ic.done[0]);
     EXPECT_EQ(none.sink.text(), "");
+}
+
+// A warm-up step that gives no usable steps over the period (zero, negative, not a number)
+// stops the run with a message naming the area and the values; nothing is stepped.
+TEST(Q2dIcond, UnusableWarmupStepStopsTheRun) {
+    for (const double dt_h : {0.0, -0.5, std::nan("")}) {
+        test::IcArea b;
+        b.ramp(2.0f, 0.5f, dt_h);
+        const std::string out = test::stop_lines([&] { b.trial(); });
+        EXPECT_NE(out.find("Error in the initial conditions of 2D area Basin"), std::string::npos) << out;
+        EXPECT_NE(out.find("2D Initial Conditions Ramp Up Time (hrs)\" = 2"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ITER2D="), std::string::npos) << out;
+        EXPECT_FALSE(b.ic.done[0]);
+    }
 }
 
 // Boundary values of one ramp-up step: a flow hydrograph gives r x its flow, stored
