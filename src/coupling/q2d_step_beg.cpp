@@ -229,34 +229,49 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
         q2d_reach_end& ds = rl.ds;
         if (!ds.is_2d || ds.nqd != a.nqd || !unknowns_at(rl.node_ds, ws, q)) continue;
         const int32_t num_link = static_cast<int32_t>(ds.link_cell.size());
-        const int32_t nl = std::min<int32_t>(num_link + 1, max_line_sta);
-        float ls = 0.0f, rs = 0.0f;
-        slices.ends(rl.node_ds, ls, rs);
-        const std::vector<float> sta = q2d_slice_stations(ls, rs, rl.ds_sta, nl);
-        const int32_t num_slice = static_cast<int32_t>(sta.size()) - 1;
-        std::vector<float> frac(static_cast<std::size_t>(num_slice), q2d_unset), vel(frac);
-        slices.split(rl.node_ds, ws, q, sta, frac, vel);
-        frac.resize(static_cast<std::size_t>(num_slice), q2d_unset);
-        vel.resize(static_cast<std::size_t>(num_slice), 0.0f);
-        for (std::size_t k = 0; k < frac.size(); ++k)
-            if (!(frac[k] <= 1.0e38f)) frac[k] = vel[k] = 0.0f;
+        const q2d_slice_flow f = q2d_slice_split(slices, rl.node_ds, ws, q, rl.ds_sta, num_link);
         const double vol = std::fabs(static_cast<double>(q) * dt);
         (q > 0.0f ? st.vol_reach_in : st.vol_reach_out) += vol;
-        const std::vector<int32_t> cells = q2d_slice_cells(ls, rs, rl.ds_sta, nl, num_slice, num_link);
         rl.ds_q_slice.resize(static_cast<std::size_t>(num_link), 0.0f);
         rl.ds_vel_slice.resize(static_cast<std::size_t>(num_link), 0.0f);
-        for (std::size_t k = 0; k < cells.size(); ++k) {
-            const std::size_t m = static_cast<std::size_t>(cells[k] - 1);
-            const float qk = q * frac[k];
-            rl.ds_q_slice[m] = qk;
-            rl.ds_vel_slice[m] = vel[k];
-            const int32_t pos = pos_of(r, ds.link_cell[m]);
-            if (!s.is_vel_off) {
-                add_at(v.qv_flow, pos, -static_cast<double>(qk));
-                set_at(v.qv_vel, pos, -static_cast<double>(vel[k]));
-            } else {
-                add_at(v.ext_flow, pos, -static_cast<double>(qk));
-            }
+        q2d_slice_add(f, q, ds.link_cell, r, s.is_vel_off, v, &rl.ds_q_slice, &rl.ds_vel_slice);
+    }
+}
+
+q2d_slice_flow q2d_slice_split(const q2d_section_slices& slices, int32_t node, float ws, float q,
+                               const std::vector<float>& line_sta, int32_t num_link) {
+    const int32_t nl = std::min<int32_t>(num_link + 1, max_line_sta);
+    float ls = 0.0f, rs = 0.0f;
+    slices.ends(node, ls, rs);
+    const std::vector<float> sta = q2d_slice_stations(ls, rs, line_sta, nl);
+    const int32_t num_slice = static_cast<int32_t>(sta.size()) - 1;
+    q2d_slice_flow f;
+    f.frac.assign(static_cast<std::size_t>(num_slice), q2d_unset);
+    f.vel = f.frac;
+    slices.split(node, ws, q, sta, f.frac, f.vel);
+    f.frac.resize(static_cast<std::size_t>(num_slice), q2d_unset);
+    f.vel.resize(static_cast<std::size_t>(num_slice), 0.0f);
+    for (std::size_t k = 0; k < f.frac.size(); ++k)
+        if (!(f.frac[k] <= 1.0e38f)) f.frac[k] = f.vel[k] = 0.0f;
+    f.interval = q2d_slice_cells(ls, rs, line_sta, nl, num_slice, num_link);
+    return f;
+}
+
+void q2d_slice_add(const q2d_slice_flow& f, float q, const std::vector<int32_t>& link_cell, const SolverRegion2D& r,
+                   bool is_vel_off, const q2d_step_lists& v, std::vector<float>* q_slice,
+                   std::vector<float>* vel_slice) {
+    for (std::size_t k = 0; k < f.interval.size() && k < f.frac.size(); ++k) {
+        const std::size_t m = static_cast<std::size_t>(f.interval[k] - 1);
+        if (m >= link_cell.size()) continue;
+        const float qk = q * f.frac[k];
+        if (q_slice && m < q_slice->size()) (*q_slice)[m] = qk;
+        if (vel_slice && m < vel_slice->size()) (*vel_slice)[m] = f.vel[k];
+        const int32_t pos = pos_of(r, link_cell[m]);
+        if (!is_vel_off) {
+            add_at(v.qv_flow, pos, -static_cast<double>(qk));
+            set_at(v.qv_vel, pos, -static_cast<double>(f.vel[k]));
+        } else {
+            add_at(v.ext_flow, pos, -static_cast<double>(qk));
         }
     }
 }

@@ -20,6 +20,13 @@
 //   q2d_slice_cells(ls, rs, line_sta, nl, num_slice, num_link)   the line interval that
 //       receives each slice: the interval holding ls, the next ones in order, the interval
 //       holding rs for the last slice (clamped to the line's intervals)
+//   q2d_slice_split(slices, node, ws, q, line_sta, num_link)   a reach end's section split at
+//       the line's stations: the share and velocity of each slice at ws (an undefined share
+//       counts 0, with velocity 0) and the line interval that receives each slice
+//   q2d_slice_add(f, q, link_cell, r, is_vel_off, v, q_slice, vel_slice)   adds the slices of
+//       f as inflow q x share to the cells of their intervals: flow-and-velocity values (the
+//       velocity of the slice, negated), or external flow values with "1D_Q2D_VEL_OFF";
+//       optionally keeps each interval's flow and velocity
 //
 // The lists follow the solver's sign rule: a flow value is positive out of the area (an
 // inflow is stored negated, and its velocity too). Hydrograph values at a 2D step ending
@@ -60,5 +67,15 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, solver
 std::vector<float> q2d_slice_stations(float ls, float rs, const std::vector<float>& line_sta, int32_t nl);
 std::vector<int32_t> q2d_slice_cells(float ls, float rs, const std::vector<float>& line_sta, int32_t nl,
                                      int32_t num_slice, int32_t num_link);
+
+struct q2d_slice_flow {
+    std::vector<float> frac, vel;    // per slice: share of the flow, mean velocity (ft/s)
+    std::vector<int32_t> interval;   // per slice: the line interval (1-based) that receives it
+};
+q2d_slice_flow q2d_slice_split(const q2d_section_slices& slices, int32_t node, float ws, float q,
+                               const std::vector<float>& line_sta, int32_t num_link);
+void q2d_slice_add(const q2d_slice_flow& f, float q, const std::vector<int32_t>& link_cell,
+                   const solverregion2d::SolverRegion2D& r, bool is_vel_off, const q2d_step_lists& v,
+                   std::vector<float>* q_slice = nullptr, std::vector<float>* vel_slice = nullptr);
 
 }  // namespace wep
