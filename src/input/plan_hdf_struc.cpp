@@ -73,6 +73,10 @@ constexpr KindNames kind_names[4] = {
     {"Outlet Rating Curves", nullptr, "Outlet ID", nullptr, "outlet rating curve"},
 };
 
+// The structure has gate groups. Its gate switch is not the test: after the run files are
+// read it says whether a gate group is open, and closed gates keep their links.
+bool has_gate_groups(const l_weir_i& lw) { return lw.num_gate > 0; }
+
 class StrucReader {
 public:
     void run(job_c& job, hid_t geometry);
@@ -191,7 +195,7 @@ void StrucReader::structure_table(hid_t at) {
             }
         };
         if (lw.is_clv) groups(k_cuv, lw.num_clv, lw_link_cuv_max, [&](int32_t g) { return lw.clvrt(g).num_barrel; });
-        if (lw.is_gate_flow) groups(k_gate, lw.num_gate, lw_link_gate_max, [&](int32_t g) { return lw.gate(g).num_open; });
+        if (has_gate_groups(lw)) groups(k_gate, lw.num_gate, lw_link_gate_max, [&](int32_t g) { return lw.gate(g).num_open; });
         if (lw.is_rc) groups(k_rc, 1, 1, [](int32_t) { return 1; });
         if (lw.is_q_ts) groups(k_ts, 1, 1, [](int32_t) { return 1; });
     }
@@ -200,7 +204,7 @@ void StrucReader::structure_table(hid_t at) {
 bool kind_flag(const l_weir_i& lw, Kind k) {
     switch (k) {
         case k_cuv: return lw.is_clv;
-        case k_gate: return lw.is_gate_flow;
+        case k_gate: return has_gate_groups(lw);
         case k_ts: return lw.is_q_ts;
         case k_rc: return lw.is_rc;
     }

@@ -615,6 +615,7 @@ struct Structure {
     std::vector<Opening> openings;            // multiple-opening structures
     bool rule_set = false;               // the structure has a set of operation rules
     std::vector<RuleOperation> rules;    // the set's operations (none: its frame only)
+    std::shared_ptr<const struct Links2D> links_2d;  // lateral structures, connections: links to 2D cells (plan_2d_struc.h)
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

@@ -1,0 +1,328 @@
+// Plan HDF5 structure links to 2D cells in plans written by the plan builder: a storage-area
+// connection between two 2D areas (two culvert groups of 2 and 1 barrels, a gate group of two
+// openings, an outlet rating curve) and a lateral structure from the river into a 2D area
+// (an outlet given by a flow series, linked downstream only) are read back through the
+// engine's readers and compared with the description field by field; elements without
+// upstream cells stop with the model-data message; the builder refuses links that do not
+// fit its areas and structures.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/run_stop.h"
+#include "input/plan_hdf_struc.h"
+#include "planbuilder/description.h"
+#include "planbuilder/plan_writer.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/struc_links.h"
+#include "state/topology.h"
+#include "test_util.h"
+#include "tools/engine_read.h"
+
+namespace wep {
+namespace {
+
+namespace pb = planbuilder;
+using nlohmann::json;
+
+json section(const char* station, double invert, double len) {
+    return {{"station", station},
+            {"shape", {{"type", "rectangle"}, {"width", 20}, {"height", 10}, {"invert", invert}}},
+            {"n", {0.035, 0.035, 0.035}},
+            {"lengths", {len, len, len}}};
+}
+
+json area(double x0, const char* name) {
+    return {{"name", name},
+            {"area_2d",
+             {{"rectangle", {x0, 0, x0 + 300, 100}}, {"cell_size", 100}, {"terrain", {{"plane", {{"elevation", 5}}}}}}}};
+}
+
+json culvert(const char* name, int barrels) {
+    json st = json::array();
+    for (int b = 0; b < barrels; ++b) st.push_back({10 + 10 * b, 10 + 10 * b});
+    return {{"name", name}, {"barrels", barrels}, {"rise", 2}, {"span", 2}, {"length", 40}, {"inverts", {5, 5}},
+            {"stations", st}};
+}
+
+// Cells [cell, start, end] of one side.
+json cells(std::vector<std::array<double, 3>> c) {
+    json a = json::array();
+    for (const auto& x : c) a.push_back({static_cast<int>(x[0]), x[1], x[2]});
+    return a;
+}
+
+// The links of the connection and of the lateral structure.
+json connection_links() {
+    return {{"velocity_into_2d", true},
+            {"culverts",
+             {{{{"upstream", cells({{0, 0, 4.5}, {1, 5, 9}})}, {"downstream", cells({{0, 1, 3}})}},
+               {{"upstream", cells({{2, 0, 4}})}}},
+              {{{"upstream", cells({{1, 2, 6}, {2, 6, 8}})}, {"downstream", cells({{2, 0, 2}})}}}}},
+            {"gates", {{{{"upstream", cells({{0, 0, 1}})}}, {{"upstream", cells({{1, 1, 2}})}}}}}};
+}
+
+json plan() {
+    json xs = json::array({section("2000", 2, 1000), section("1000", 1, 1000), section("0", 0, 0)});
+    json reach = {{"name", "Main"},
+                  {"initial_flow", 100},
+                  {"cross_sections", xs},
+                  {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 100}, {6, 100}}}}},
+                  {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json weir = {{"coefficient", 2.6}, {"crest", {{0, 12}, {100, 12}}}};
+    json gate = {{"name", "G1"}, {"openings", 2}, {"width", 2}, {"height", 2}, {"sill", 6}, {"stations", {30, 40}}};
+    json link = {{"type", "connection"}, {"name", "Link"}, {"from", "West"}, {"to", "East"}, {"weir", weir}};
+    link["culverts"] = json::array({culvert("C1", 2), culvert("C2", 1)});
+    link["gates"] = json::array({gate});
+    link["links_2d"] = connection_links();
+    json side = {{"type", "lateral"}, {"name", "Side"}, {"river", "Creek"}, {"reach", "Main"},
+                 {"station", "1500"}, {"to", "East"}, {"weir", weir}};
+    side["flow_series"] = {{0, 0}, {6, 5}};
+    side["rating_curve"] = {{6, 0}, {8, 10}};
+    json ts = {{"station", 12.5}, {"width", 3}}, rc = {{"station", 20}, {"width", 4}};
+    ts["downstream"] = cells({{1, 10, 14}});
+    rc["downstream"] = cells({{1, 18, 20}, {2, 20, 22}});
+    side["links_2d"] = {{"flow_series", ts}, {"rating_curve", rc}};
+    json river = {{"name", "Creek"}};
+    river["reaches"] = json::array({reach});
+    json d = {{"title", "Structure links"}, {"stem", "links"}};
+    d["rivers"] = json::array({river});
+    d["storage_areas"] = json::array({area(0, "West"), area(400, "East")});
+    d["structures"] = json::array({link, side});
+    d["simulation"] = {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0600"}, {"interval", "1MIN"}};
+    d["table"] = {{"rows", 4}, {"height", 20}};
+    return d;
+}
+
+struct Outcome {
+    bool stopped = false;
+    int status = 0;
+    std::string text;
+};
+
+// Builds the plan, reads its run files through the engine, then the structure tables of
+// its plan HDF5 file.
+Outcome build_and_read(const json& desc) {
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    test::read_plan_files(dir, f);
+    Outcome o;
+    const hid_t file = H5Fopen(dir.file(f.hdf).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    EXPECT_GE(file, 0);
+    const hid_t geo = H5Gopen2(file, "Geometry", H5P_DEFAULT);
+    test::CaptureOutput out;
+    try {
+        read_un_hdf_struc(mod_tepo::job_c, geo);
+    } catch (const RunStop& e) {
+        o.stopped = true;
+        o.status = e.exit_status();
+    }
+    o.text = out.text();
+    H5Gclose(geo);
+    H5Fclose(file);
+    return o;
+}
+
+template <class T>
+std::vector<T> list(const Array1<T>& a) {
+    std::vector<T> v;
+    if (!a.allocated()) return v;
+    for (long i = 1; i <= a.ubound(); ++i) v.push_back(a(i));
+    return v;
+}
+
+// One side of an element against the description's [cell, start, end] rows: cells + 1,
+// the start of each row and the end of the last, per-cell lists of zeros.
+void expect_side(const lw_conn& c, bool us, const json& rows) {
+    SCOPED_TRACE(us ? "upstream" : "downstream");
+    std::vector<int32_t> cell;
+    std::vector<float> sta;
+    for (const json& r : rows) {
+        cell.push_back(r[0].get<int>() + 1);
+        sta.push_back(r[1].get<float>());
+    }
+    sta.push_back(rows.empty() ? 0.0f : rows.back()[2].get<float>());
+    EXPECT_EQ(us ? c.num_pt_us : c.num_pt_ds, static_cast<int32_t>(sta.size()));
+    EXPECT_EQ(list(us ? c.cell_us : c.cell_ds), cell);
+    EXPECT_EQ(list(us ? c.sta_us : c.sta_ds), sta);
+    for (const Array1<float>* a : {us ? &c.frac_us : &c.frac_ds, us ? &c.q_us : &c.q_ds, us ? &c.q_us_prev : &c.q_ds_prev})
+        EXPECT_EQ(list(*a), std::vector<float>(cell.size(), 0.0f));
+}
+
+// A side not linked: no station count, no lists.
+void expect_no_side(const lw_conn& c, bool us) {
+    EXPECT_EQ(us ? c.num_pt_us : c.num_pt_ds, 0);
+    EXPECT_FALSE((us ? c.sta_us : c.sta_ds).allocated());
+    EXPECT_FALSE((us ? c.cell_us : c.cell_ds).allocated());
+}
+
+// Lateral-structure numbers of the two structures, by node name.
+int32_t nlw_of(const std::string& name) {
+    for (long n = 1; n <= mod_data::node_a.ubound(); ++n)
+        if (mod_data::node_a(n).node_type == 6 && mod_data::node_a(n).node_name.rfind(name, 0) == 0)
+            return mod_data::node_a(n).type_pt;
+    ADD_FAILURE() << "no lateral structure " << name;
+    return 0;
+}
+
+TEST(PlanHdfStrucBuilder, LinksReadBackAsDescribed) {
+    const json desc = plan();
+    const Outcome o = build_and_read(desc);
+    ASSERT_FALSE(o.stopped) << o.text;
+    const json links = connection_links();
+    const l_w_i& li = mod_lw::l_w_i_a(nlw_of("Link"));
+    EXPECT_TRUE(li.is_vel_into_2d);
+    EXPECT_TRUE(li.is_hdf_2d && li.is_hdf_2d_cuv && li.is_hdf_2d_gate);
+    EXPECT_FALSE(li.is_hdf_2d_ts || li.ts_group_a.allocated() || li.is_hdf_2d_rc || li.rc_group_a.allocated());
+
+    // culvert groups: every barrel of every group, both sides
+    ASSERT_EQ(li.c_group_a.ubound(), 2);
+    for (int g = 1; g <= 2; ++g) {
+        SCOPED_TRACE("culvert group " + std::to_string(g));
+        const lw_group& grp = li.c_group_a(g);
+        const json& lg = links["culverts"][static_cast<std::size_t>(g - 1)];
+        EXPECT_TRUE(grp.is_us && grp.is_ds);
+        ASSERT_EQ(grp.num_barrel, static_cast<int32_t>(lg.size()));
+        ASSERT_EQ(grp.barrel_a.ubound(), grp.num_barrel);
+        for (int b = 1; b <= grp.num_barrel; ++b) {
+            const json& e = lg[static_cast<std::size_t>(b - 1)];
+            expect_side(grp.barrel_a(b), true, e["upstream"]);
+            expect_side(grp.barrel_a(b), false, e.value("downstream", json::array()));
+        }
+        EXPECT_TRUE(li.cuv_link(g).is_link && li.cuv_link(g).is_link_us && li.cuv_link(g).is_link_ds);
+    }
+    // the gate group has upstream cells only: no downstream side
+    ASSERT_EQ(li.g_group_a.ubound(), 1);
+    const lw_group& gg = li.g_group_a(1);
+    EXPECT_TRUE(gg.is_us);
+    EXPECT_FALSE(gg.is_ds);
+    ASSERT_EQ(gg.num_barrel, 2);
+    for (int b = 1; b <= 2; ++b) {
+        expect_side(gg.barrel_a(b), true, links["gates"][0][static_cast<std::size_t>(b - 1)]["upstream"]);
+        expect_no_side(gg.barrel_a(b), false);
+    }
+    EXPECT_TRUE(li.gate_link(1).is_link_us && !li.gate_link(1).is_link_ds);
+
+    // the lateral structure: its headwater is the river, so only the downstream sides of
+    // its two outlets link (one group of one element each), with their stations and widths
+    const l_w_i& ls = mod_lw::l_w_i_a(nlw_of("Side"));
+    const json side = desc["structures"][1]["links_2d"];
+    EXPECT_FALSE(ls.is_vel_into_2d);
+    EXPECT_TRUE(ls.is_hdf_2d && ls.is_hdf_2d_ts && ls.is_hdf_2d_rc);
+    EXPECT_FALSE(ls.c_group_a.allocated() || ls.g_group_a.allocated());
+    for (const bool ts : {true, false}) {
+        SCOPED_TRACE(ts ? "time series" : "rating curve");
+        const Array1<lw_group>& list = ts ? ls.ts_group_a : ls.rc_group_a;
+        ASSERT_EQ(list.ubound(), 1);
+        ASSERT_EQ(list(1).num_barrel, 1);
+        EXPECT_FALSE(list(1).is_us);
+        EXPECT_TRUE(list(1).is_ds);
+        expect_no_side(list(1).barrel_a(1), true);
+        expect_side(list(1).barrel_a(1), false, side[ts ? "flow_series" : "rating_curve"]["downstream"]);
+        const lw_link& part = ts ? ls.ts_link : ls.rc_link;
+        EXPECT_TRUE(part.is_link && part.is_link_ds && !part.is_link_us);
+    }
+    const l_weir_i& lws = mod_data::l_weir_i_a(nlw_of("Side"));
+    EXPECT_EQ(lws.ts_sta, 12.5f);
+    EXPECT_EQ(lws.ts_width, 3.0f);
+    EXPECT_EQ(lws.rc_sta, 20.0f);
+    EXPECT_EQ(lws.rc_width, 4.0f);
+}
+
+// An element without upstream cells on a linked upstream side: the model-data message in
+// the wording of a connection between two areas and of the element's kind, then the error
+// ending and a non-zero exit status.
+TEST(PlanHdfStrucBuilder, ElementWithoutUpstreamCellsStops) {
+    const std::string culverts = "If any of the culverts have GIS centerlines,\nthen all of the culverts must have GIS centerlines,\n";
+    const std::string gates = "If any of the gates have GIS centerlines,\nthen all of the gates must have GIS centerlines,\n";
+    const std::string head = "FONT= RED\n\nFor the SA Connection Link\nbetween West             and East            ,\n"
+                             "there is an error with the model data.\n";
+    struct Case {
+        const char* what;
+        std::function<void(json&)> edit;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"second barrel of the first culvert group without cells",
+         [](json& l) { l["culverts"][0][1] = json::object(); }, culverts},
+        {"second barrel of the first culvert group not listed", [](json& l) { l["culverts"][0].erase(1); }, culverts},
+        {"an opening with downstream cells only",
+         [](json& l) { l["gates"][0][0] = {{"downstream", cells({{0, 0, 1}})}}; }, gates},
+        {"a gate group of the connection's second gate group without cells",
+         [](json& l) { l["gates"][0][1] = json::object(); }, gates},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json desc = plan();
+        c.edit(desc["structures"][0]["links_2d"]);
+        const Outcome o = build_and_read(desc);
+        EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.status, 0);
+        EXPECT_EQ(o.text.rfind(head + c.lines, 0), 0u) << o.text;
+        EXPECT_NE(o.text.find("Unsteady flow encountered an error."), std::string::npos) << o.text;
+    }
+}
+
+// Links the builder refuses, each named by its path, and nothing is written.
+TEST(PlanHdfStrucBuilder, LinksThatDoNotFitAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> edit;
+        std::string field, reason;
+    };
+    const std::string L = "structures[0].links_2d";
+    const Case cases[] = {
+        {"upstream cells of a lateral structure, whose headwater is the river",
+         [](json& d) { d["structures"][1]["links_2d"]["flow_series"]["upstream"] = cells({{0, 0, 1}}); },
+         "structures[1].links_2d.flow_series.upstream", "the upstream side of the structure is not a 2D flow area"},
+        {"cells on the side of a storage area that is no 2D area",
+         [](json& d) {
+             d["storage_areas"][1] = {{"name", "East"}, {"area", 10}, {"min_elevation", 0}};
+         },
+         L + ".culverts[0][0].downstream", "the downstream side of the structure is not a 2D flow area (storage area \"East\")"},
+        {"a cell outside the area",
+         [](json& d) { d["structures"][0]["links_2d"]["gates"][0][1]["upstream"][0][0] = 3; },
+         L + ".gates[0][1].upstream[0][0]", "cell 3 is not a cell of 2D flow area \"West\" (0 to 2)"},
+        {"a negative cell", [](json& d) { d["structures"][0]["links_2d"]["culverts"][1][0]["downstream"][0][0] = -1; },
+         L + ".culverts[1][0].downstream[0][0]", "cell -1 is not a cell of 2D flow area \"East\" (0 to 2)"},
+        {"overlapping stretches",
+         [](json& d) { d["structures"][0]["links_2d"]["culverts"][0][0]["upstream"][1][1] = 4; },
+         L + ".culverts[0][0].upstream[1][1]", "the stretch overlaps the one before it (which ends at 4.500000)"},
+        {"a stretch running backwards",
+         [](json& d) { d["structures"][0]["links_2d"]["gates"][0][0]["upstream"][0][2] = 0; },
+         L + ".gates[0][0].upstream[0][2]", "the station end must be greater than the station start"},
+        {"more culvert groups than the structure has",
+         [](json& d) { d["structures"][0]["links_2d"]["culverts"].push_back(json::array()); },
+         L + ".culverts", "lists 3 groups; the structure has 2 culvert groups"},
+        {"more openings than the gate group has",
+         [](json& d) { d["structures"][0]["links_2d"]["gates"][0].push_back(json::object()); },
+         L + ".gates[0]", "lists 3 elements; the group has 2"},
+        {"an outlet the structure does not have",
+         [](json& d) { d["structures"][1].erase("rating_curve"); },
+         "structures[1].links_2d.rating_curve", "the structure has no outlet rating curve"},
+        {"a flow-series outlet without a flow series", [](json& d) { d["structures"][1].erase("flow_series"); },
+         "structures[1].links_2d.flow_series", "the structure has no flow series"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json desc = plan();
+        c.edit(desc);
+        try {
+            (void)pb::parse_description(desc);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wep
