@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -65,12 +66,13 @@ struct KindNames {
     const char* group_id;    // group-id member of the cells tables
     const char* element_id;  // element-id member of the cells tables
     const char* what;        // for messages
+    const char* elements_what;
 };
 constexpr KindNames kind_names[4] = {
-    {"Culvert Groups", "Barrels", "Culv Group ID", "Barrel ID", "culvert group"},
-    {"Gate Groups", "Openings", "Gate Group ID", "Opening ID", "gate group"},
-    {"Outlet Time Series", nullptr, "Outlet ID", nullptr, "outlet time series"},
-    {"Outlet Rating Curves", nullptr, "Outlet ID", nullptr, "outlet rating curve"},
+    {"Culvert Groups", "Barrels", "Culv Group ID", "Barrel ID", "culvert group", "barrels"},
+    {"Gate Groups", "Openings", "Gate Group ID", "Opening ID", "gate group", "openings"},
+    {"Outlet Time Series", nullptr, "Outlet ID", nullptr, "outlet time series", nullptr},
+    {"Outlet Rating Curves", nullptr, "Outlet ID", nullptr, "outlet rating curve", nullptr},
 };
 
 // The structure has gate groups. Its gate switch is not the test: after the run files are
@@ -97,6 +99,7 @@ private:
     void kind_pass(hid_t structures, Kind k);
     CellTable cell_table(hid_t loc, const char* name, Kind k, int32_t num_groups, bool& any);
     void group_ids(Kind k, hid_t gtable, const std::vector<int32_t>& grp_struc);
+    void element_counts(Kind k, hid_t etable, const std::vector<int32_t>& bar_grp, int32_t num_groups);
     void scan(Kind k, const CellTable& t, bool us);
     void connect(Kind k, remote& rm, const CellTable& us, const CellTable& ds);
 };
@@ -105,7 +108,7 @@ std::string row_text(int32_t row) { return "row " + std::to_string(row) + " (cou
 
 void StrucReader::data_error(const std::string& label, int32_t row, const std::string& what) const {
     mod_writ::error_stop(std::vector<std::string>{"Error in the structure links to 2D cells of the plan HDF5 file " + file_,
-                                                  label + " " + row_text(row) + ": " + what});
+                                                  label + (row >= 0 ? " " + row_text(row) : std::string()) + ": " + what});
 }
 
 // Rows of a one-dimensional compound table; a row count the file cannot hold is refused
@@ -230,6 +233,10 @@ CellTable StrucReader::cell_table(hid_t loc, const char* name, Kind k, int32_t n
     t.struc = refs(d, "Struct ID", n, num_struc_, "a structure row");
     t.sta_start = reals(d, "Station Start", n);
     t.sta_end = reals(d, "Station End", n);
+    for (const auto& [col, name] : {std::pair{&t.sta_start, "Station Start"}, std::pair{&t.sta_end, "Station End"}})
+        for (int32_t r = 0; r < n; ++r)
+            if (!std::isfinite((*col)[static_cast<std::size_t>(r)]))
+                data_error(t.label, r, "\"" + std::string(name) + "\" is not a finite number");
     return t;
 }
 
@@ -239,6 +246,7 @@ void StrucReader::group_ids(Kind k, hid_t gtable, const std::vector<int32_t>& gr
     const std::string label = hdf_dataset_label(gtable);
     const bool is_outlet = kind_names[k].elements == nullptr;
     std::vector<char> seen(static_cast<std::size_t>(num_struc_) + 1, 0);
+    std::vector<int32_t> last_row(static_cast<std::size_t>(num_struc_) + 1, 0);  // last group row of each structure
     int32_t prev = -1, kk = 0, ordinal = 0;
     for (int32_t i = 1; i <= static_cast<int32_t>(grp_struc.size()); ++i) {
         const int32_t s = grp_struc[static_cast<std::size_t>(i - 1)];
@@ -267,7 +275,37 @@ void StrucReader::group_ids(Kind k, hid_t gtable, const std::vector<int32_t>& gr
                                          kind_names[k].what + "s in the geometry, this row is its " +
                                          std::to_string(kk) + "th");
         list[static_cast<std::size_t>(kk - 1)].hdf_group_pt = i;
+        last_row[static_cast<std::size_t>(s)] = i;
     }
+    // A structure listed here lists all its groups.
+    for (int32_t s = 1; s <= num_struc_; ++s) {
+        const int32_t row = last_row[static_cast<std::size_t>(s)];
+        if (row == 0) continue;
+        const auto& list = remote_a_[static_cast<std::size_t>(s - 1)].group_a[k];
+        int32_t listed = 0;
+        for (const remote_group& rg : list) listed += rg.hdf_group_pt > 0;
+        if (listed < static_cast<int32_t>(list.size()))
+            data_error(label, row - 1, "structure row " + std::to_string(s - 1) + " has " + std::to_string(list.size()) + " " +
+                                           kind_names[k].what + "s in the geometry, this table lists " +
+                                           std::to_string(listed));
+    }
+}
+
+// The element table: each group of a lateral structure has as many rows as its record has
+// barrels or openings.
+void StrucReader::element_counts(Kind k, hid_t etable, const std::vector<int32_t>& bar_grp, int32_t num_groups) {
+    std::vector<int32_t> count(static_cast<std::size_t>(num_groups) + 1, 0);
+    for (const int32_t g : bar_grp) ++count[static_cast<std::size_t>(g)];
+    for (const remote& rm : remote_a_)
+        for (const remote_group& rg : rm.group_a[k]) {
+            if (rg.hdf_group_pt == 0) continue;
+            const int32_t n = count[static_cast<std::size_t>(rg.hdf_group_pt)];
+            if (n != rg.num_barrel)
+                data_error(hdf_dataset_label(etable), -1,
+                           "group row " + std::to_string(rg.hdf_group_pt - 1) + " has " + std::to_string(n) +
+                               " rows, its " + kind_names[k].what + " in the geometry has " + std::to_string(rg.num_barrel) +
+                               " " + kind_names[k].elements_what);
+        }
 }
 
 // Runs of rows per group and per element in one side's cells table.
@@ -299,6 +337,14 @@ void StrucReader::scan(Kind k, const CellTable& t, bool us) {
                 data_error(t.label, r - 1,
                            "\"" + std::string(kind_names[k].group_id) + "\" " + std::to_string(g - 1) + " is no " +
                                kind_names[k].what + " of the lateral structure of structure row " + std::to_string(s - 1));
+            // The rows of a group are consecutive: a second run would replace the first.
+            const int32_t earlier = us ? cur->hdf_cell_pt_us : cur->hdf_cell_pt_ds;
+            if (earlier != 0)
+                data_error(t.label, r - 1,
+                           "the rows of " + std::string(kind_names[k].elements ? kind_names[k].what : "the outlet") +
+                               " \"" + kind_names[k].group_id + "\" " + std::to_string(g - 1) +
+                               " are not consecutive (its rows from row " + std::to_string(earlier - 1) +
+                               " end before this one)");
             (us ? cur->hdf_cell_pt_us : cur->hdf_cell_pt_ds) = r;
             (us ? cur->num_cell_us : cur->num_cell_ds) = 1;
         }
@@ -425,12 +471,13 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
     const HdfId gtable = rd_.dataset(g, "Attributes");
     const int32_t num_groups = table_rows(gtable);
     const std::vector<int32_t> grp_struc = refs(gtable, "Struct ID", num_groups, num_struc_, "a structure row");
-    HdfId cells_loc;
+    HdfId cells_loc, etable;
+    std::vector<int32_t> bar_grp;
     if (names.elements) {
         cells_loc = rd_.group(g, names.elements);
-        const HdfId etable = rd_.dataset(cells_loc, "Attributes");
+        etable = rd_.dataset(cells_loc, "Attributes");
         const int32_t num_bar = table_rows(etable);
-        (void)refs(etable, names.group_id, num_bar, num_groups, "a group row");
+        bar_grp = refs(etable, names.group_id, num_bar, num_groups, "a group row");
     } else {
         // Outlets: station and width of each lateral structure's outlet.
         const std::vector<float> sta = reals(gtable, "Station", num_groups);
@@ -444,6 +491,7 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
         }
     }
     group_ids(k, gtable, grp_struc);
+    if (names.elements) element_counts(k, etable, bar_grp, num_groups);
     // Each pass sees only its own kind's cells rows.
     for (remote& rm : remote_a_) rm.is_us_cells = rm.is_ds_cells = false;
     bool any = false;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -176,6 +177,7 @@ job_c set_model() {
 
 struct Outcome {
     bool stopped = false;
+    int status = 0;  // exit status of a stop
     std::string text;
 };
 
@@ -193,8 +195,9 @@ Outcome read(const Tables& t, bool wide = false, const std::function<void()>& mo
     test::CaptureOutput out;
     try {
         read_un_hdf_struc(job, geo);
-    } catch (const RunStop&) {
+    } catch (const RunStop& e) {
         o.stopped = true;
+        o.status = e.exit_status();
     }
     o.text = out.text();
     H5Gclose(geo);
@@ -356,6 +359,7 @@ TEST(PlanHdfStruc, MissingRequiredObjectsStop) {
         for (auto it = t.begin(); it != t.end();) it = it->first.rfind(r, 0) == 0 ? t.erase(it) : std::next(it);
         const Outcome o = read(t);
         EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.status, 0);
         EXPECT_NE(o.text.find("HDF_ERROR trying to use HDF output file\nSubroutine READ_UN_HDF_STRUC\n"), std::string::npos)
             << o.text;
         EXPECT_NE(o.text.find("Unsteady flow encountered an error."), std::string::npos) << o.text;
@@ -372,6 +376,7 @@ TEST(PlanHdfStruc, ElementWithoutUpstreamCellsStopsWithTheModelDataMessage) {
         bool drop_barrel_row;  // culvert group 1's second barrel loses its upstream row
         std::function<void()> model;
         std::string lines;
+        bool second_gate_group = false;  // the tables list a second gate group (one opening, no cells)
     };
     const Case cases[] = {
         {"culvert of a structure along a reach", true,
@@ -385,7 +390,8 @@ TEST(PlanHdfStruc, ElementWithoutUpstreamCellsStopsWithTheModelDataMessage) {
              mod_data::l_weir_i_a(1).gate(2).num_open = 1;
          },
          "For the Hydraulic Structure Levee West\nin 2D area Upper Area      ,\n"
-         "there is an error with the model data.\n" + gates},
+         "there is an error with the model data.\n" + gates,
+         true},
         {"culvert of a connection between two areas", true, [] {},
          "For the SA Connection Levee West\nbetween Upper Area       and Lower Area      ,\n"
          "there is an error with the model data.\n" + culverts},
@@ -396,8 +402,13 @@ TEST(PlanHdfStruc, ElementWithoutUpstreamCellsStopsWithTheModelDataMessage) {
         if (c.drop_barrel_row)
             t[CG + "Barrels/Upstream Cells"] = cells("Barrel ID", "Culv Group ID", {7, 7, 3, 4}, {1, 1, 2, 2},
                                                      {10, 11, 20, 21}, {1, 1, 1, 1}, {0, 5, 2, 6}, {4.5, 9, 6, 8});
+        if (c.second_gate_group) {
+            t[GG + "Attributes"] = {I("Struct ID", {1, 1})};
+            t[GG + "Openings/Attributes"] = {I("Gate Group ID", {0, 0, 1})};
+        }
         const Outcome o = read(t, false, c.model);
         EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.status, 0);
         EXPECT_EQ(o.text.rfind("FONT= RED\n\n" + c.lines, 0), 0u) << o.text;
         EXPECT_NE(o.text.find("Unsteady flow encountered an error."), std::string::npos) << o.text;
     }
@@ -410,6 +421,7 @@ TEST(PlanHdfStruc, RowsThatDoNotFitTheModelStop) {
         const char* what;
         std::function<void(Tables&)> edit;
         std::string expect;
+        std::function<void()> model = {};
     };
     const auto col = [](Tables& t, const std::string& path, std::size_t m) -> std::vector<double>& { return t[path][m].v; };
     const Case cases[] = {
@@ -439,6 +451,26 @@ TEST(PlanHdfStruc, RowsThatDoNotFitTheModelStop) {
          "dataset \"/Geometry/Structures/Gate Groups/Openings/Upstream Cells\" row 1 (counting from 0): \"Cell Index\" -1"},
         {"outlet id beyond the outlets", [&](Tables& t) { col(t, TS + "Downstream Cells", 0)[0] = 2; },
          "dataset \"/Geometry/Structures/Outlet Time Series/Downstream Cells\" row 0 (counting from 0): \"Outlet ID\" 2"},
+        {"fewer group rows than the structure has gate groups", [](Tables&) {},
+         "dataset \"/Geometry/Structures/Gate Groups/Attributes\" row 0 (counting from 0): structure row 1 has 2 gate "
+         "groups in the geometry, this table lists 1",
+         [] {
+             mod_data::l_weir_i_a(1).num_gate = 2;
+             mod_data::l_weir_i_a(1).gate(2).num_open = 1;
+         }},
+        {"fewer barrel rows than the group has barrels", [&](Tables& t) { col(t, CG + "Barrels/Attributes", 0)[2] = 2; },
+         "dataset \"/Geometry/Structures/Culvert Groups/Barrels/Attributes\": group row 1 has 1 rows, its culvert group in "
+         "the geometry has 2 barrels"},
+        {"a group's cells rows in two runs",
+         [&](Tables& t) {
+             col(t, CG + "Barrels/Upstream Cells", 1) = {1, 1, 2, 1, 2};
+         },
+         "dataset \"/Geometry/Structures/Culvert Groups/Barrels/Upstream Cells\" row 3 (counting from 0): the rows of "
+         "culvert group \"Culv Group ID\" 1 are not consecutive (its rows from row 0 end before this one)"},
+        {"a station that is not a number",
+         [&](Tables& t) { col(t, GG + "Openings/Upstream Cells", 4)[1] = std::numeric_limits<double>::quiet_NaN(); },
+         "dataset \"/Geometry/Structures/Gate Groups/Openings/Upstream Cells\" row 1 (counting from 0): \"Station Start\" "
+         "is not a finite number"},
         {"second outlet row of one structure",
          [&](Tables& t) {
              for (std::size_t m = 0; m < 3; ++m) col(t, RC + "Attributes", m).push_back(1);
@@ -450,8 +482,9 @@ TEST(PlanHdfStruc, RowsThatDoNotFitTheModelStop) {
         SCOPED_TRACE(c.what);
         Tables t = base_tables();
         c.edit(t);
-        const Outcome o = read(t);
+        const Outcome o = read(t, false, c.model);
         EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.status, 0);
         EXPECT_NE(o.text.find("Error in the structure links to 2D cells of the plan HDF5 file "), std::string::npos) << o.text;
         EXPECT_NE(o.text.find(c.expect), std::string::npos) << o.text;
     }
