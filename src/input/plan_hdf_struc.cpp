@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,15 @@ bool has_gate_groups(const l_weir_i& lw) { return lw.num_gate > 0; }
 
 class StrucReader {
 public:
+    StrucReader() = default;
+    // With the trace output of the older group readers (see the header).
+    StrucReader(std::ostream& out, std::ostream& unit_444) : trace_out_(&out), trace_444_(&unit_444) {}
     void run(job_c& job, hid_t geometry);
 
 private:
     const HdfReader rd_{"READ_UN_HDF_STRUC"};
+    std::ostream* trace_out_ = nullptr;   // group searches and finished upstream elements
+    std::ostream* trace_444_ = nullptr;   // culvert groups of every structure row after each kind's tables
     std::vector<remote> remote_a_;      // one per structure row
     std::vector<int32_t> struc_node_;   // "SNN ID" per structure row
     int32_t num_struc_ = 0;
@@ -102,6 +108,7 @@ private:
     void element_counts(Kind k, hid_t etable, const std::vector<int32_t>& bar_grp, int32_t num_groups);
     void scan(Kind k, const CellTable& t, bool us);
     void connect(Kind k, remote& rm, const CellTable& us, const CellTable& ds);
+    void trace_culvert_groups() const;
 };
 
 std::string row_text(int32_t row) { return "row " + std::to_string(row) + " (counting from 0)"; }
@@ -328,11 +335,13 @@ void StrucReader::scan(Kind k, const CellTable& t, bool us) {
             ++(us ? cur->num_cell_us : cur->num_cell_ds);
         } else {
             cur = nullptr;
-            for (remote_group& rg : rm.group_a[k])
+            for (remote_group& rg : rm.group_a[k]) {
+                if (us && trace_out_) *trace_out_ << rg.hdf_group_pt << ' ' << g << '\n';
                 if (rg.hdf_group_pt == g) {
                     cur = &rg;
                     break;
                 }
+            }
             if (!cur)
                 data_error(t.label, r - 1,
                            "\"" + std::string(kind_names[k].group_id) + "\" " + std::to_string(g - 1) + " is no " +
@@ -377,6 +386,40 @@ void StrucReader::scan(Kind k, const CellTable& t, bool us) {
             prev_id = id;
         }
     }
+}
+
+// The culvert groups of every structure row with their first cells rows.
+void StrucReader::trace_culvert_groups() const {
+    std::ostream& o = *trace_444_;
+    for (std::size_t i = 0; i < remote_a_.size(); ++i) {
+        const remote& rm = remote_a_[i];
+        o << "  \n" << "i, nlw " << i + 1 << ' ' << rm.nlw << '\n';
+        const auto& groups = rm.group_a[k_cuv];
+        if (groups.empty()) continue;
+        o << "remote_a(i)%num_c_group  " << groups.size() << '\n' << " node_pt " << rm.node_pt << '\n';
+        for (const remote_group& rg : groups)
+            o << " hdf_group_pt " << rg.hdf_group_pt << '\n'
+              << " hdf_cell_pt_us, ds " << rg.hdf_cell_pt_us << ' ' << rg.hdf_cell_pt_ds << '\n';
+    }
+}
+
+// A group as it stands, field by field: each element's ten lists and ten single fields,
+// then the group's count, inverts and side flags.
+void trace_group(std::ostream& o, const lw_group& g) {
+    auto values = [&o](const auto& a) {
+        if (a.allocated())
+            for (long i = 1; i <= a.ubound(); ++i) o << ' ' << a(i);
+    };
+    o << " group_temp";
+    for (long e = 1; e <= g.barrel_a.ubound(); ++e) {
+        const lw_conn& c = g.barrel_a(e);
+        values(c.sta_us), values(c.sta_ds), values(c.cell_us), values(c.cell_ds), values(c.frac_us), values(c.frac_ds);
+        values(c.q_us), values(c.q_ds), values(c.q_us_prev), values(c.q_ds_prev);
+        o << ' ' << c.wsel_hw << ' ' << c.wsel_tw << ' ' << c.w_a(1) << ' ' << c.w_a(2) << ' ' << c.wsel_us << ' '
+          << c.wsel_ds << ' ' << c.w_b(1) << ' ' << c.w_b(2) << ' ' << c.num_pt_us << ' ' << c.num_pt_ds;
+    }
+    o << ' ' << g.num_barrel << ' ' << g.el_up << ' ' << g.el_dn << ' ' << (g.is_us ? 'T' : 'F') << ' '
+      << (g.is_ds ? 'T' : 'F') << '\n';
 }
 
 // The model-data stop: an element without upstream cells on a linked upstream side.
@@ -457,8 +500,13 @@ void StrucReader::connect(Kind k, remote& rm, const CellTable& us, const CellTab
             (is_us ? grp.is_us : grp.is_ds) = true;
             if (is_us || !grp.barrel_a.allocated()) grp.barrel_a.allocate(rg.num_barrel);
             grp.num_barrel = rg.num_barrel;
-            for (int32_t e = 1; e <= rg.num_barrel; ++e)
+            for (int32_t e = 1; e <= rg.num_barrel; ++e) {
                 fill_side(grp.barrel_a(e), is_us, rg.barrel_a[static_cast<std::size_t>(e - 1)], is_us ? us : ds, lw, k);
+                if (is_us && trace_out_) {
+                    *trace_out_ << " j " << j << '\n';
+                    trace_group(*trace_out_, grp);
+                }
+            }
         }
     }
 }
@@ -500,6 +548,7 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
     const CellTable ds = cell_table(loc, "Downstream Cells", k, num_groups, any);
     scan(k, us, true);
     scan(k, ds, false);
+    if (trace_444_) trace_culvert_groups();
     if (!any) return;
     // Outlets in outlet-row order, the other kinds in structure-row order; every structure
     // is visited once (a second outlet row of one structure was refused).
@@ -537,6 +586,11 @@ void StrucReader::run(job_c& job, hid_t geometry) {
 
 void read_un_hdf_struc(job_c& job, hid_t geometry) {
     StrucReader r;
+    r.run(job, geometry);
+}
+
+void read_un_hdf_struc_traced(job_c& job, hid_t geometry, std::ostream& out, std::ostream& unit_444) {
+    StrucReader r(out, unit_444);
     r.run(job, geometry);
 }
 

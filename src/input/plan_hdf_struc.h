@@ -24,14 +24,26 @@
 // Reads: mod_data::node_a (type, type_pt, names), mod_data::l_weir_i_a (kind flags, group
 // counts, barrels and openings, sides), mod_data::store_a (names), the side switches of the
 // geometry reader. Writes: mod_lw::l_w_i_a; l_weir_i outlet stations and widths.
+//
+//   read_un_hdf_struc_traced(job, geometry, out, unit_444)
+//                    the same reading, with the trace output of the older group readers
+//                    (called by no run): on `out`, for each upstream cells row that opens a
+//                    group, one line "group-id searched-id" per group record examined, and
+//                    after each element of a linked upstream side the lines " j <group>"
+//                    and " group_temp <the whole group>"; on `unit_444`, after each kind's
+//                    tables, per structure row "  ", "i, nlw <row> <nlw>" and its culvert
+//                    groups with their first upstream and downstream cells rows
 #pragma once
 
 #include <hdf5.h>
+
+#include <iosfwd>
 
 #include "state/node.h"
 
 namespace wep {
 
 void read_un_hdf_struc(job_c& job, hid_t geometry);
+void read_un_hdf_struc_traced(job_c& job, hid_t geometry, std::ostream& out, std::ostream& unit_444);
 
 }  // namespace wep

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,8 @@ struct Outcome {
 };
 
 // Writes `t` to a plan file, optionally changes the model, and reads the links.
-Outcome read(const Tables& t, bool wide = false, const std::function<void()>& model = {}) {
+Outcome read(const Tables& t, bool wide = false, const std::function<void()>& model = {},
+             const std::function<void(job_c&, hid_t)>& reader = {}) {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     test::TempDir dir;
     const std::string name = dir.file("plan.hdf");
@@ -194,7 +196,10 @@ Outcome read(const Tables& t, bool wide = false, const std::function<void()>& mo
     Outcome o;
     test::CaptureOutput out;
     try {
-        read_un_hdf_struc(job, geo);
+        if (reader)
+            reader(job, geo);
+        else
+            read_un_hdf_struc(job, geo);
     } catch (const RunStop& e) {
         o.stopped = true;
         o.status = e.exit_status();
@@ -488,6 +493,91 @@ TEST(PlanHdfStruc, RowsThatDoNotFitTheModelStop) {
         EXPECT_NE(o.text.find("Error in the structure links to 2D cells of the plan HDF5 file "), std::string::npos) << o.text;
         EXPECT_NE(o.text.find(c.expect), std::string::npos) << o.text;
     }
+}
+
+// Every link record of a lateral structure as text, for comparing two readings.
+std::string dump(const l_w_i& li) {
+    std::ostringstream o;
+    auto values = [&o](const auto& a) {
+        o << (a.allocated() ? "[" : "-");
+        if (a.allocated())
+            for (long i = 1; i <= a.ubound(); ++i) o << a(i) << ' ';
+        o << "] ";
+    };
+    for (const Array1<lw_group>* list : {&li.c_group_a, &li.g_group_a, &li.rc_group_a, &li.ts_group_a}) {
+        o << (list->allocated() ? list->ubound() : -1) << ": ";
+        if (!list->allocated()) continue;
+        for (long j = 1; j <= list->ubound(); ++j) {
+            const lw_group& g = (*list)(j);
+            o << g.num_barrel << g.is_us << g.is_ds << ' ';
+            for (long e = 1; g.barrel_a.allocated() && e <= g.barrel_a.ubound(); ++e) {
+                const lw_conn& c = g.barrel_a(e);
+                for (const auto* a : {&c.sta_us, &c.sta_ds, &c.frac_us, &c.frac_ds, &c.q_us, &c.q_ds, &c.q_us_prev, &c.q_ds_prev})
+                    values(*a);
+                values(c.cell_us), values(c.cell_ds);
+                o << c.num_pt_us << ' ' << c.num_pt_ds << '\n';
+            }
+        }
+    }
+    o << li.is_vel_into_2d << li.is_hdf_2d << li.is_hdf_2d_cuv << li.is_hdf_2d_gate << li.is_hdf_2d_rc << li.is_hdf_2d_ts;
+    for (int j = 1; j <= lw_link_cuv_max; ++j) o << li.cuv_link(j).is_link << li.cuv_link(j).is_link_us << li.cuv_link(j).is_link_ds;
+    for (int j = 1; j <= lw_link_gate_max; ++j) o << li.gate_link(j).is_link << li.gate_link(j).is_link_us << li.gate_link(j).is_link_ds;
+    for (const lw_link* p : {&li.rc_link, &li.ts_link}) o << p->is_link << p->is_link_us << p->is_link_ds;
+    return o.str();
+}
+
+// The reading with the older readers' trace gives the same records, and the trace: the
+// group searches and the finished upstream elements in order, and after each of the four
+// kinds the culvert groups of both structure rows (2 lines for the cross section's row,
+// 2 + 2 + 2 x 2 for the lateral structure's two culvert groups).
+TEST(PlanHdfStruc, TracedReadingGivesTheSameLinksAndTheTrace) {
+    ASSERT_FALSE(read(base_tables()).stopped);
+    const std::string plain = dump(mod_lw::l_w_i_a(1));
+    std::ostringstream out, u444;
+    const Outcome o = read(base_tables(), false, {},
+                           [&](job_c& job, hid_t geo) { read_un_hdf_struc_traced(job, geo, out, u444); });
+    ASSERT_FALSE(o.stopped) << o.text;
+    EXPECT_EQ(dump(mod_lw::l_w_i_a(1)), plain);
+
+    const std::string culverts = "  \ni, nlw 1 0\n  \ni, nlw 2 1\nremote_a(i)%num_c_group  2\n node_pt 2\n"
+                                 " hdf_group_pt 2\n hdf_cell_pt_us, ds 1 1\n hdf_group_pt 3\n hdf_cell_pt_us, ds 4 2\n";
+    EXPECT_EQ(u444.str(), culverts + culverts + culverts + culverts);
+
+    // culvert barrel 1 of group 1 (cells 11, 12) and the still empty barrel 2; then the
+    // gate openings, the time-series and the rating-curve outlets (the downstream sides
+    // write nothing)
+    const std::string first = " group_temp 0 5 9 11 12 0 0 0 0 0 0 0 0 0 0 0 0 0 0 3 0 0 0 0 0 0 0 0 0 0 0 2 0 0 T F\n";
+    std::istringstream lines(out.str());
+    std::vector<std::string> l;
+    for (std::string x; std::getline(lines, x);) l.push_back(x);
+    // per kind: the search lines of the upstream cells rows (the culvert group with id 3 is
+    // found at the second record), then one pair per upstream element ("" stands for a
+    // group_temp line)
+    const std::vector<std::string> expected = {"2 2", "2 3", "3 3", " j 1", "", " j 1", "", " j 2", "",  // culverts
+                                               "1 1", " j 1", "", " j 1", "",                          // gates
+                                               "1 1", " j 1", "",                                      // time series
+                                               "1 1", " j 1", ""};                                     // rating curve
+    ASSERT_EQ(l.size(), expected.size());
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (expected[i].empty())
+            EXPECT_EQ(l[i].rfind(" group_temp ", 0), 0u) << i;
+        else
+            EXPECT_EQ(l[i], expected[i]) << i;
+    }
+    EXPECT_EQ(l[4] + "\n", first);
+}
+
+// A group id that no group record of its structure holds writes one search line per record
+// examined before the stop.
+TEST(PlanHdfStruc, TracedSearchWithoutMatchWritesEveryRecord) {
+    Tables t = base_tables();
+    t[CG + "Barrels/Upstream Cells"][1].v = {1, 1, 1, 0, 0};
+    t[CG + "Barrels/Upstream Cells"][3].v = {1, 1, 1, 1, 1};
+    std::ostringstream out, u444;
+    const Outcome o = read(t, false, {}, [&](job_c& job, hid_t geo) { read_un_hdf_struc_traced(job, geo, out, u444); });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(out.str(), "2 2\n2 1\n3 1\n");
+    EXPECT_EQ(u444.str(), "");
 }
 
 }  // namespace
