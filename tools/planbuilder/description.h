@@ -126,6 +126,10 @@
 //                                                 the series is the unsteady file's diversion
 //                                                 series, which sets the rule's target),
 //                 from*, to* (connection: two storage areas),
+//                 links_2d {velocity_into_2d, culverts [[element...]...], gates [[...]...],
+//                           rating_curve, flow_series {station*, width*, element}}
+//                                                (lateral, connection: cells of the 2D areas at
+//                                                 the elements' ends, plan_2d_struc.h)
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
 //                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
 //                           start_minutes, stop_minutes}]   (pump)}]
