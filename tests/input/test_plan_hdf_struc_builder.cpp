@@ -1,13 +1,14 @@
 // Plan HDF5 structure links to 2D cells in plans written by the plan builder: a storage-area
 // connection between two 2D areas (two culvert groups of 2 and 1 barrels, a gate group of two
-// openings, an outlet rating curve) and a lateral structure from the river into a 2D area
-// (an outlet given by a flow series, linked downstream only) are read back through the
+// openings) and a lateral structure from the river into a 2D area (an outlet rating curve
+// and the outlet of a flow series, linked downstream only) are read back through the
 // engine's readers and compared with the description field by field; elements without
 // upstream cells stop with the model-data message; the builder refuses links that do not
 // fit its areas and structures.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,26 +32,6 @@ namespace {
 namespace pb = planbuilder;
 using nlohmann::json;
 
-json section(const char* station, double invert, double len) {
-    return {{"station", station},
-            {"shape", {{"type", "rectangle"}, {"width", 20}, {"height", 10}, {"invert", invert}}},
-            {"n", {0.035, 0.035, 0.035}},
-            {"lengths", {len, len, len}}};
-}
-
-json area(double x0, const char* name) {
-    return {{"name", name},
-            {"area_2d",
-             {{"rectangle", {x0, 0, x0 + 300, 100}}, {"cell_size", 100}, {"terrain", {{"plane", {{"elevation", 5}}}}}}}};
-}
-
-json culvert(const char* name, int barrels) {
-    json st = json::array();
-    for (int b = 0; b < barrels; ++b) st.push_back({10 + 10 * b, 10 + 10 * b});
-    return {{"name", name}, {"barrels", barrels}, {"rise", 2}, {"span", 2}, {"length", 40}, {"inverts", {5, 5}},
-            {"stations", st}};
-}
-
 // Cells [cell, start, end] of one side.
 json cells(std::vector<std::array<double, 3>> c) {
     json a = json::array();
@@ -58,46 +39,11 @@ json cells(std::vector<std::array<double, 3>> c) {
     return a;
 }
 
-// The links of the connection and of the lateral structure.
-json connection_links() {
-    return {{"velocity_into_2d", true},
-            {"culverts",
-             {{{{"upstream", cells({{0, 0, 4.5}, {1, 5, 9}})}, {"downstream", cells({{0, 1, 3}})}},
-               {{"upstream", cells({{2, 0, 4}})}}},
-              {{{"upstream", cells({{1, 2, 6}, {2, 6, 8}})}, {"downstream", cells({{2, 0, 2}})}}}}},
-            {"gates", {{{{"upstream", cells({{0, 0, 1}})}}, {{"upstream", cells({{1, 1, 2}})}}}}}};
-}
-
+// The plan: the connection "Link" from 2D area "West" to 2D area "East" and the lateral
+// structure "Side" from the reach into "East", with their links.
 json plan() {
-    json xs = json::array({section("2000", 2, 1000), section("1000", 1, 1000), section("0", 0, 0)});
-    json reach = {{"name", "Main"},
-                  {"initial_flow", 100},
-                  {"cross_sections", xs},
-                  {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 100}, {6, 100}}}}},
-                  {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
-    json weir = {{"coefficient", 2.6}, {"crest", {{0, 12}, {100, 12}}}};
-    json gate = {{"name", "G1"}, {"openings", 2}, {"width", 2}, {"height", 2}, {"sill", 6}, {"stations", {30, 40}}};
-    json link = {{"type", "connection"}, {"name", "Link"}, {"from", "West"}, {"to", "East"}, {"weir", weir}};
-    link["culverts"] = json::array({culvert("C1", 2), culvert("C2", 1)});
-    link["gates"] = json::array({gate});
-    link["links_2d"] = connection_links();
-    json side = {{"type", "lateral"}, {"name", "Side"}, {"river", "Creek"}, {"reach", "Main"},
-                 {"station", "1500"}, {"to", "East"}, {"weir", weir}};
-    side["flow_series"] = {{0, 0}, {6, 5}};
-    side["rating_curve"] = {{6, 0}, {8, 10}};
-    json ts = {{"station", 12.5}, {"width", 3}}, rc = {{"station", 20}, {"width", 4}};
-    ts["downstream"] = cells({{1, 10, 14}});
-    rc["downstream"] = cells({{1, 18, 20}, {2, 20, 22}});
-    side["links_2d"] = {{"flow_series", ts}, {"rating_curve", rc}};
-    json river = {{"name", "Creek"}};
-    river["reaches"] = json::array({reach});
-    json d = {{"title", "Structure links"}, {"stem", "links"}};
-    d["rivers"] = json::array({river});
-    d["storage_areas"] = json::array({area(0, "West"), area(400, "East")});
-    d["structures"] = json::array({link, side});
-    d["simulation"] = {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0600"}, {"interval", "1MIN"}};
-    d["table"] = {{"rows", 4}, {"height", 20}};
-    return d;
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/plan2d/struc_links.json");
+    return json::parse(in);
 }
 
 struct Outcome {
@@ -176,7 +122,7 @@ TEST(PlanHdfStrucBuilder, LinksReadBackAsDescribed) {
     const json desc = plan();
     const Outcome o = build_and_read(desc);
     ASSERT_FALSE(o.stopped) << o.text;
-    const json links = connection_links();
+    const json links = desc["structures"][0]["links_2d"];
     const l_w_i& li = mod_lw::l_w_i_a(nlw_of("Link"));
     EXPECT_TRUE(li.is_vel_into_2d);
     EXPECT_TRUE(li.is_hdf_2d && li.is_hdf_2d_cuv && li.is_hdf_2d_gate);
