@@ -22,6 +22,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/struc_links.h"
+#include "input/struc_links_check.h"
 #include "test_util.h"
 
 namespace wep {
@@ -176,11 +177,10 @@ job_c set_model() {
     return job;
 }
 
-struct Outcome {
-    bool stopped = false;
-    int status = 0;  // exit status of a stop
-    std::string text;
-};
+using Outcome = test::StrucOutcome;
+using test::expect_side;
+using Fv = std::vector<float>;
+using Iv = std::vector<int32_t>;
 
 // Writes `t` to a plan file, optionally changes the model, and reads the links.
 Outcome read(const Tables& t, bool wide = false, const std::function<void()>& model = {},
@@ -193,42 +193,11 @@ Outcome read(const Tables& t, bool wide = false, const std::function<void()>& mo
     for (const auto& [path, cols] : t) put_table(geo, path, cols, wide);
     job_c job = set_model();
     if (model) model();
-    Outcome o;
-    test::CaptureOutput out;
-    try {
-        if (reader)
-            reader(job, geo);
-        else
-            read_un_hdf_struc(job, geo);
-    } catch (const RunStop& e) {
-        o.stopped = true;
-        o.status = e.exit_status();
-    }
-    o.text = out.text();
+    const Outcome o =
+        test::read_struc_links(reader ? reader : [](job_c& j, hid_t g) { read_un_hdf_struc(j, g); }, job, geo);
     H5Gclose(geo);
     H5Fclose(f);
     return o;
-}
-
-template <class T>
-std::vector<T> list(const Array1<T>& a) {
-    std::vector<T> v;
-    if (!a.allocated()) return v;
-    for (long i = 1; i <= a.ubound(); ++i) v.push_back(a(i));
-    return v;
-}
-using Fv = std::vector<float>;
-using Iv = std::vector<int32_t>;
-
-// One side of an element: its cells (1-based) and stations; the per-cell lists sized to
-// the cells and 0.
-void expect_side(const lw_conn& c, bool us, const Iv& cell, const Fv& sta) {
-    SCOPED_TRACE(us ? "upstream" : "downstream");
-    EXPECT_EQ(us ? c.num_pt_us : c.num_pt_ds, static_cast<int32_t>(sta.size()));
-    EXPECT_EQ(list(us ? c.cell_us : c.cell_ds), cell);
-    EXPECT_EQ(list(us ? c.sta_us : c.sta_ds), sta);
-    for (const Array1<float>* a : {us ? &c.frac_us : &c.frac_ds, us ? &c.q_us : &c.q_ds, us ? &c.q_us_prev : &c.q_ds_prev})
-        EXPECT_EQ(list(*a), Fv(cell.size(), 0.0f));
 }
 
 // Everything written, read back with integers and reals stored as 32-bit or as 64-bit

@@ -23,6 +23,7 @@
 #include "state/mod_data.h"
 #include "state/struc_links.h"
 #include "state/topology.h"
+#include "input/struc_links_check.h"
 #include "test_util.h"
 #include "tools/engine_read.h"
 
@@ -46,48 +47,26 @@ json plan() {
     return json::parse(in);
 }
 
-struct Outcome {
-    bool stopped = false;
-    int status = 0;
-    std::string text;
-};
-
 // Builds the plan, reads its run files through the engine, then the structure tables of
 // its plan HDF5 file.
-Outcome build_and_read(const json& desc) {
+test::StrucOutcome build_and_read(const json& desc) {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     test::TempDir dir;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
     test::read_plan_files(dir, f);
-    Outcome o;
     const hid_t file = H5Fopen(dir.file(f.hdf).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     EXPECT_GE(file, 0);
     const hid_t geo = H5Gopen2(file, "Geometry", H5P_DEFAULT);
-    test::CaptureOutput out;
-    try {
-        read_un_hdf_struc(mod_tepo::job_c, geo);
-    } catch (const RunStop& e) {
-        o.stopped = true;
-        o.status = e.exit_status();
-    }
-    o.text = out.text();
+    const test::StrucOutcome o =
+        test::read_struc_links([](job_c& j, hid_t g) { read_un_hdf_struc(j, g); }, mod_tepo::job_c, geo);
     H5Gclose(geo);
     H5Fclose(file);
     return o;
 }
 
-template <class T>
-std::vector<T> list(const Array1<T>& a) {
-    std::vector<T> v;
-    if (!a.allocated()) return v;
-    for (long i = 1; i <= a.ubound(); ++i) v.push_back(a(i));
-    return v;
-}
-
 // One side of an element against the description's [cell, start, end] rows: cells + 1,
-// the start of each row and the end of the last, per-cell lists of zeros.
+// the start of each row and the end of the last.
 void expect_side(const lw_conn& c, bool us, const json& rows) {
-    SCOPED_TRACE(us ? "upstream" : "downstream");
     std::vector<int32_t> cell;
     std::vector<float> sta;
     for (const json& r : rows) {
@@ -95,11 +74,7 @@ void expect_side(const lw_conn& c, bool us, const json& rows) {
         sta.push_back(r[1].get<float>());
     }
     sta.push_back(rows.empty() ? 0.0f : rows.back()[2].get<float>());
-    EXPECT_EQ(us ? c.num_pt_us : c.num_pt_ds, static_cast<int32_t>(sta.size()));
-    EXPECT_EQ(list(us ? c.cell_us : c.cell_ds), cell);
-    EXPECT_EQ(list(us ? c.sta_us : c.sta_ds), sta);
-    for (const Array1<float>* a : {us ? &c.frac_us : &c.frac_ds, us ? &c.q_us : &c.q_ds, us ? &c.q_us_prev : &c.q_ds_prev})
-        EXPECT_EQ(list(*a), std::vector<float>(cell.size(), 0.0f));
+    test::expect_side(c, us, cell, sta);
 }
 
 // A side not linked: no station count, no lists.
@@ -120,7 +95,7 @@ int32_t nlw_of(const std::string& name) {
 
 TEST(PlanHdfStrucBuilder, LinksReadBackAsDescribed) {
     const json desc = plan();
-    const Outcome o = build_and_read(desc);
+    const test::StrucOutcome o = build_and_read(desc);
     ASSERT_FALSE(o.stopped) << o.text;
     const json links = desc["structures"][0]["links_2d"];
     const l_w_i& li = mod_lw::l_w_i_a(nlw_of("Link"));
@@ -208,7 +183,7 @@ TEST(PlanHdfStrucBuilder, ElementWithoutUpstreamCellsStops) {
         SCOPED_TRACE(c.what);
         json desc = plan();
         c.edit(desc["structures"][0]["links_2d"]);
-        const Outcome o = build_and_read(desc);
+        const test::StrucOutcome o = build_and_read(desc);
         EXPECT_TRUE(o.stopped);
         EXPECT_NE(o.status, 0);
         EXPECT_EQ(o.text.rfind(head + c.lines, 0), 0u) << o.text;

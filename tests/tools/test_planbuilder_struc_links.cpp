@@ -13,25 +13,13 @@
 #include "planbuilder/description.h"
 #include "planbuilder/plan_writer.h"
 #include "test_util.h"
+#include "tools/golden_file.h"
 
 namespace pb = wep::planbuilder;
 
 namespace {
 
 std::string fixture(const std::string& name) { return std::string(WEP_FIXTURE_DIR) + "/" + name; }
-
-// The "|content|" lines of a golden file, "#" comments skipped.
-std::vector<std::string> golden(const std::string& path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) {
-        if (l.empty() || l[0] == '#') continue;
-        EXPECT_TRUE(l.size() >= 2 && l.front() == '|' && l.back() == '|') << "malformed golden line: " << l;
-        out.push_back(l.substr(1, l.size() - 2));
-    }
-    return out;
-}
 
 // One compound dataset: its path, "name:type" of each member (i32 or f32), then one line
 // per row with the values (reals with %g).
@@ -100,7 +88,7 @@ TEST(PlanbuilderStrucLinks, StructureTablesMatchTheGoldenListing) {
     const pb::PlanFileNames names =
         pb::build_plan(pb::load_description(fixture("plan2d/struc_links.json")), dir.path().string());
     const std::vector<std::string> got = list_structures(dir.file(names.hdf));
-    const std::vector<std::string> want = golden(fixture("golden/struc_links.golden"));
+    const std::vector<std::string> want = wep::test::golden_lines(fixture("golden/struc_links.golden"));
     for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
     EXPECT_EQ(got.size(), want.size());
 }
