@@ -16,9 +16,12 @@
 // rows, so a side is built only from the kind's own cells tables. An element without
 // upstream rows on a linked upstream side stops with the model-data message naming the
 // structure; an element without downstream rows gets a downstream side without cells (one
-// station, 0). References outside their tables, two rows for one lateral structure, more
-// group rows or element runs than the structure's record holds, and cells rows of a group
-// the structure does not have stop naming the dataset and row. A missing required object or
+// station, 0). References outside their tables, two rows for one lateral structure, group
+// rows or barrel/opening rows that do not match the structure's record, more element runs
+// than a group holds, a group's cells rows in more than one run, stations that are not
+// finite numbers, and cells rows of a group the structure does not have stop naming the
+// dataset and row. A structure has gate groups when its record counts any (its gate switch
+// tells only whether one is open). A missing required object or
 // an HDF5 failure stops with "HDF_ERROR trying to use HDF output file" / "Subroutine
 // READ_UN_HDF_STRUC" and a line naming the object.
 // Reads: mod_data::node_a (type, type_pt, names), mod_data::l_weir_i_a (kind flags, group
