@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,20 +67,30 @@ struct KindNames {
     const char* group_id;    // group-id member of the cells tables
     const char* element_id;  // element-id member of the cells tables
     const char* what;        // for messages
+    const char* elements_what;
 };
 constexpr KindNames kind_names[4] = {
-    {"Culvert Groups", "Barrels", "Culv Group ID", "Barrel ID", "culvert group"},
-    {"Gate Groups", "Openings", "Gate Group ID", "Opening ID", "gate group"},
-    {"Outlet Time Series", nullptr, "Outlet ID", nullptr, "outlet time series"},
-    {"Outlet Rating Curves", nullptr, "Outlet ID", nullptr, "outlet rating curve"},
+    {"Culvert Groups", "Barrels", "Culv Group ID", "Barrel ID", "culvert group", "barrels"},
+    {"Gate Groups", "Openings", "Gate Group ID", "Opening ID", "gate group", "openings"},
+    {"Outlet Time Series", nullptr, "Outlet ID", nullptr, "outlet time series", nullptr},
+    {"Outlet Rating Curves", nullptr, "Outlet ID", nullptr, "outlet rating curve", nullptr},
 };
+
+// The structure has gate groups. Its gate switch is not the test: after the run files are
+// read it says whether a gate group is open, and closed gates keep their links.
+bool has_gate_groups(const l_weir_i& lw) { return lw.num_gate > 0; }
 
 class StrucReader {
 public:
+    StrucReader() = default;
+    // With the trace output of the older group readers (see the header).
+    StrucReader(std::ostream& out, std::ostream& unit_444) : trace_out_(&out), trace_444_(&unit_444) {}
     void run(job_c& job, hid_t geometry);
 
 private:
     const HdfReader rd_{"READ_UN_HDF_STRUC"};
+    std::ostream* trace_out_ = nullptr;   // group searches and finished upstream elements
+    std::ostream* trace_444_ = nullptr;   // culvert groups of every structure row after each kind's tables
     std::vector<remote> remote_a_;      // one per structure row
     std::vector<int32_t> struc_node_;   // "SNN ID" per structure row
     int32_t num_struc_ = 0;
@@ -93,15 +105,17 @@ private:
     void kind_pass(hid_t structures, Kind k);
     CellTable cell_table(hid_t loc, const char* name, Kind k, int32_t num_groups, bool& any);
     void group_ids(Kind k, hid_t gtable, const std::vector<int32_t>& grp_struc);
+    void element_counts(Kind k, hid_t etable, const std::vector<int32_t>& bar_grp, int32_t num_groups);
     void scan(Kind k, const CellTable& t, bool us);
     void connect(Kind k, remote& rm, const CellTable& us, const CellTable& ds);
+    void trace_culvert_groups() const;
 };
 
 std::string row_text(int32_t row) { return "row " + std::to_string(row) + " (counting from 0)"; }
 
 void StrucReader::data_error(const std::string& label, int32_t row, const std::string& what) const {
     mod_writ::error_stop(std::vector<std::string>{"Error in the structure links to 2D cells of the plan HDF5 file " + file_,
-                                                  label + " " + row_text(row) + ": " + what});
+                                                  label + (row >= 0 ? " " + row_text(row) : std::string()) + ": " + what});
 }
 
 // Rows of a one-dimensional compound table; a row count the file cannot hold is refused
@@ -191,7 +205,7 @@ void StrucReader::structure_table(hid_t at) {
             }
         };
         if (lw.is_clv) groups(k_cuv, lw.num_clv, lw_link_cuv_max, [&](int32_t g) { return lw.clvrt(g).num_barrel; });
-        if (lw.is_gate_flow) groups(k_gate, lw.num_gate, lw_link_gate_max, [&](int32_t g) { return lw.gate(g).num_open; });
+        if (has_gate_groups(lw)) groups(k_gate, lw.num_gate, lw_link_gate_max, [&](int32_t g) { return lw.gate(g).num_open; });
         if (lw.is_rc) groups(k_rc, 1, 1, [](int32_t) { return 1; });
         if (lw.is_q_ts) groups(k_ts, 1, 1, [](int32_t) { return 1; });
     }
@@ -200,7 +214,7 @@ void StrucReader::structure_table(hid_t at) {
 bool kind_flag(const l_weir_i& lw, Kind k) {
     switch (k) {
         case k_cuv: return lw.is_clv;
-        case k_gate: return lw.is_gate_flow;
+        case k_gate: return has_gate_groups(lw);
         case k_ts: return lw.is_q_ts;
         case k_rc: return lw.is_rc;
     }
@@ -226,6 +240,10 @@ CellTable StrucReader::cell_table(hid_t loc, const char* name, Kind k, int32_t n
     t.struc = refs(d, "Struct ID", n, num_struc_, "a structure row");
     t.sta_start = reals(d, "Station Start", n);
     t.sta_end = reals(d, "Station End", n);
+    for (const auto& [col, name] : {std::pair{&t.sta_start, "Station Start"}, std::pair{&t.sta_end, "Station End"}})
+        for (int32_t r = 0; r < n; ++r)
+            if (!std::isfinite((*col)[static_cast<std::size_t>(r)]))
+                data_error(t.label, r, "\"" + std::string(name) + "\" is not a finite number");
     return t;
 }
 
@@ -235,6 +253,7 @@ void StrucReader::group_ids(Kind k, hid_t gtable, const std::vector<int32_t>& gr
     const std::string label = hdf_dataset_label(gtable);
     const bool is_outlet = kind_names[k].elements == nullptr;
     std::vector<char> seen(static_cast<std::size_t>(num_struc_) + 1, 0);
+    std::vector<int32_t> last_row(static_cast<std::size_t>(num_struc_) + 1, 0);  // last group row of each structure
     int32_t prev = -1, kk = 0, ordinal = 0;
     for (int32_t i = 1; i <= static_cast<int32_t>(grp_struc.size()); ++i) {
         const int32_t s = grp_struc[static_cast<std::size_t>(i - 1)];
@@ -263,7 +282,37 @@ void StrucReader::group_ids(Kind k, hid_t gtable, const std::vector<int32_t>& gr
                                          kind_names[k].what + "s in the geometry, this row is its " +
                                          std::to_string(kk) + "th");
         list[static_cast<std::size_t>(kk - 1)].hdf_group_pt = i;
+        last_row[static_cast<std::size_t>(s)] = i;
     }
+    // A structure listed here lists all its groups.
+    for (int32_t s = 1; s <= num_struc_; ++s) {
+        const int32_t row = last_row[static_cast<std::size_t>(s)];
+        if (row == 0) continue;
+        const auto& list = remote_a_[static_cast<std::size_t>(s - 1)].group_a[k];
+        int32_t listed = 0;
+        for (const remote_group& rg : list) listed += rg.hdf_group_pt > 0;
+        if (listed < static_cast<int32_t>(list.size()))
+            data_error(label, row - 1, "structure row " + std::to_string(s - 1) + " has " + std::to_string(list.size()) + " " +
+                                           kind_names[k].what + "s in the geometry, this table lists " +
+                                           std::to_string(listed));
+    }
+}
+
+// The element table: each group of a lateral structure has as many rows as its record has
+// barrels or openings.
+void StrucReader::element_counts(Kind k, hid_t etable, const std::vector<int32_t>& bar_grp, int32_t num_groups) {
+    std::vector<int32_t> count(static_cast<std::size_t>(num_groups) + 1, 0);
+    for (const int32_t g : bar_grp) ++count[static_cast<std::size_t>(g)];
+    for (const remote& rm : remote_a_)
+        for (const remote_group& rg : rm.group_a[k]) {
+            if (rg.hdf_group_pt == 0) continue;
+            const int32_t n = count[static_cast<std::size_t>(rg.hdf_group_pt)];
+            if (n != rg.num_barrel)
+                data_error(hdf_dataset_label(etable), -1,
+                           "group row " + std::to_string(rg.hdf_group_pt - 1) + " has " + std::to_string(n) +
+                               " rows, its " + kind_names[k].what + " in the geometry has " + std::to_string(rg.num_barrel) +
+                               " " + kind_names[k].elements_what);
+        }
 }
 
 // Runs of rows per group and per element in one side's cells table.
@@ -286,15 +335,25 @@ void StrucReader::scan(Kind k, const CellTable& t, bool us) {
             ++(us ? cur->num_cell_us : cur->num_cell_ds);
         } else {
             cur = nullptr;
-            for (remote_group& rg : rm.group_a[k])
+            for (remote_group& rg : rm.group_a[k]) {
+                if (us && trace_out_) *trace_out_ << rg.hdf_group_pt << ' ' << g << '\n';
                 if (rg.hdf_group_pt == g) {
                     cur = &rg;
                     break;
                 }
+            }
             if (!cur)
                 data_error(t.label, r - 1,
                            "\"" + std::string(kind_names[k].group_id) + "\" " + std::to_string(g - 1) + " is no " +
                                kind_names[k].what + " of the lateral structure of structure row " + std::to_string(s - 1));
+            // The rows of a group are consecutive: a second run would replace the first.
+            const int32_t earlier = us ? cur->hdf_cell_pt_us : cur->hdf_cell_pt_ds;
+            if (earlier != 0)
+                data_error(t.label, r - 1,
+                           "the rows of " + std::string(kind_names[k].elements ? kind_names[k].what : "the outlet") +
+                               " \"" + kind_names[k].group_id + "\" " + std::to_string(g - 1) +
+                               " are not consecutive (its rows from row " + std::to_string(earlier - 1) +
+                               " end before this one)");
             (us ? cur->hdf_cell_pt_us : cur->hdf_cell_pt_ds) = r;
             (us ? cur->num_cell_us : cur->num_cell_ds) = 1;
         }
@@ -327,6 +386,40 @@ void StrucReader::scan(Kind k, const CellTable& t, bool us) {
             prev_id = id;
         }
     }
+}
+
+// The culvert groups of every structure row with their first cells rows.
+void StrucReader::trace_culvert_groups() const {
+    std::ostream& o = *trace_444_;
+    for (std::size_t i = 0; i < remote_a_.size(); ++i) {
+        const remote& rm = remote_a_[i];
+        o << "  \n" << "i, nlw " << i + 1 << ' ' << rm.nlw << '\n';
+        const auto& groups = rm.group_a[k_cuv];
+        if (groups.empty()) continue;
+        o << "remote_a(i)%num_c_group  " << groups.size() << '\n' << " node_pt " << rm.node_pt << '\n';
+        for (const remote_group& rg : groups)
+            o << " hdf_group_pt " << rg.hdf_group_pt << '\n'
+              << " hdf_cell_pt_us, ds " << rg.hdf_cell_pt_us << ' ' << rg.hdf_cell_pt_ds << '\n';
+    }
+}
+
+// A group as it stands, field by field: each element's ten lists and ten single fields,
+// then the group's count, inverts and side flags.
+void trace_group(std::ostream& o, const lw_group& g) {
+    auto values = [&o](const auto& a) {
+        if (a.allocated())
+            for (long i = 1; i <= a.ubound(); ++i) o << ' ' << a(i);
+    };
+    o << " group_temp";
+    for (long e = 1; e <= g.barrel_a.ubound(); ++e) {
+        const lw_conn& c = g.barrel_a(e);
+        values(c.sta_us), values(c.sta_ds), values(c.cell_us), values(c.cell_ds), values(c.frac_us), values(c.frac_ds);
+        values(c.q_us), values(c.q_ds), values(c.q_us_prev), values(c.q_ds_prev);
+        o << ' ' << c.wsel_hw << ' ' << c.wsel_tw << ' ' << c.w_a(1) << ' ' << c.w_a(2) << ' ' << c.wsel_us << ' '
+          << c.wsel_ds << ' ' << c.w_b(1) << ' ' << c.w_b(2) << ' ' << c.num_pt_us << ' ' << c.num_pt_ds;
+    }
+    o << ' ' << g.num_barrel << ' ' << g.el_up << ' ' << g.el_dn << ' ' << (g.is_us ? 'T' : 'F') << ' '
+      << (g.is_ds ? 'T' : 'F') << '\n';
 }
 
 // The model-data stop: an element without upstream cells on a linked upstream side.
@@ -407,8 +500,13 @@ void StrucReader::connect(Kind k, remote& rm, const CellTable& us, const CellTab
             (is_us ? grp.is_us : grp.is_ds) = true;
             if (is_us || !grp.barrel_a.allocated()) grp.barrel_a.allocate(rg.num_barrel);
             grp.num_barrel = rg.num_barrel;
-            for (int32_t e = 1; e <= rg.num_barrel; ++e)
+            for (int32_t e = 1; e <= rg.num_barrel; ++e) {
                 fill_side(grp.barrel_a(e), is_us, rg.barrel_a[static_cast<std::size_t>(e - 1)], is_us ? us : ds, lw, k);
+                if (is_us && trace_out_) {
+                    *trace_out_ << " j " << j << '\n';
+                    trace_group(*trace_out_, grp);
+                }
+            }
         }
     }
 }
@@ -421,12 +519,13 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
     const HdfId gtable = rd_.dataset(g, "Attributes");
     const int32_t num_groups = table_rows(gtable);
     const std::vector<int32_t> grp_struc = refs(gtable, "Struct ID", num_groups, num_struc_, "a structure row");
-    HdfId cells_loc;
+    HdfId cells_loc, etable;
+    std::vector<int32_t> bar_grp;
     if (names.elements) {
         cells_loc = rd_.group(g, names.elements);
-        const HdfId etable = rd_.dataset(cells_loc, "Attributes");
+        etable = rd_.dataset(cells_loc, "Attributes");
         const int32_t num_bar = table_rows(etable);
-        (void)refs(etable, names.group_id, num_bar, num_groups, "a group row");
+        bar_grp = refs(etable, names.group_id, num_bar, num_groups, "a group row");
     } else {
         // Outlets: station and width of each lateral structure's outlet.
         const std::vector<float> sta = reals(gtable, "Station", num_groups);
@@ -440,6 +539,7 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
         }
     }
     group_ids(k, gtable, grp_struc);
+    if (names.elements) element_counts(k, etable, bar_grp, num_groups);
     // Each pass sees only its own kind's cells rows.
     for (remote& rm : remote_a_) rm.is_us_cells = rm.is_ds_cells = false;
     bool any = false;
@@ -448,6 +548,7 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
     const CellTable ds = cell_table(loc, "Downstream Cells", k, num_groups, any);
     scan(k, us, true);
     scan(k, ds, false);
+    if (trace_444_) trace_culvert_groups();
     if (!any) return;
     // Outlets in outlet-row order, the other kinds in structure-row order; every structure
     // is visited once (a second outlet row of one structure was refused).
@@ -485,6 +586,11 @@ void StrucReader::run(job_c& job, hid_t geometry) {
 
 void read_un_hdf_struc(job_c& job, hid_t geometry) {
     StrucReader r;
+    r.run(job, geometry);
+}
+
+void read_un_hdf_struc_traced(job_c& job, hid_t geometry, std::ostream& out, std::ostream& unit_444) {
+    StrucReader r(out, unit_444);
     r.run(job, geometry);
 }
 

@@ -16,22 +16,37 @@
 // rows, so a side is built only from the kind's own cells tables. An element without
 // upstream rows on a linked upstream side stops with the model-data message naming the
 // structure; an element without downstream rows gets a downstream side without cells (one
-// station, 0). References outside their tables, two rows for one lateral structure, more
-// group rows or element runs than the structure's record holds, and cells rows of a group
-// the structure does not have stop naming the dataset and row. A missing required object or
+// station, 0). References outside their tables, two rows for one lateral structure, group
+// rows or barrel/opening rows that do not match the structure's record, more element runs
+// than a group holds, a group's cells rows in more than one run, stations that are not
+// finite numbers, and cells rows of a group the structure does not have stop naming the
+// dataset and row. A structure has gate groups when its record counts any (its gate switch
+// tells only whether one is open). A missing required object or
 // an HDF5 failure stops with "HDF_ERROR trying to use HDF output file" / "Subroutine
 // READ_UN_HDF_STRUC" and a line naming the object.
 // Reads: mod_data::node_a (type, type_pt, names), mod_data::l_weir_i_a (kind flags, group
 // counts, barrels and openings, sides), mod_data::store_a (names), the side switches of the
 // geometry reader. Writes: mod_lw::l_w_i_a; l_weir_i outlet stations and widths.
+//
+//   read_un_hdf_struc_traced(job, geometry, out, unit_444)
+//                    the same reading, with the trace output of the older group readers
+//                    (called by no run): on `out`, for each upstream cells row that opens a
+//                    group, one line "group-id searched-id" per group record examined, and
+//                    after each element of a linked upstream side the lines " j <group>"
+//                    and " group_temp <the whole group>"; on `unit_444`, after each kind's
+//                    tables, per structure row "  ", "i, nlw <row> <nlw>" and its culvert
+//                    groups with their first upstream and downstream cells rows
 #pragma once
 
 #include <hdf5.h>
+
+#include <iosfwd>
 
 #include "state/node.h"
 
 namespace wep {
 
 void read_un_hdf_struc(job_c& job, hid_t geometry);
+void read_un_hdf_struc_traced(job_c& job, hid_t geometry, std::ostream& out, std::ostream& unit_444);
 
 }  // namespace wep

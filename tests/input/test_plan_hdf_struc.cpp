@@ -8,7 +8,9 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/struc_links.h"
+#include "input/struc_links_check.h"
 #include "test_util.h"
 
 namespace wep {
@@ -174,13 +177,14 @@ job_c set_model() {
     return job;
 }
 
-struct Outcome {
-    bool stopped = false;
-    std::string text;
-};
+using Outcome = test::StrucOutcome;
+using test::expect_side;
+using Fv = std::vector<float>;
+using Iv = std::vector<int32_t>;
 
 // Writes `t` to a plan file, optionally changes the model, and reads the links.
-Outcome read(const Tables& t, bool wide = false, const std::function<void()>& model = {}) {
+Outcome read(const Tables& t, bool wide = false, const std::function<void()>& model = {},
+             const std::function<void(job_c&, hid_t)>& reader = {}) {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     test::TempDir dir;
     const std::string name = dir.file("plan.hdf");
@@ -189,38 +193,11 @@ Outcome read(const Tables& t, bool wide = false, const std::function<void()>& mo
     for (const auto& [path, cols] : t) put_table(geo, path, cols, wide);
     job_c job = set_model();
     if (model) model();
-    Outcome o;
-    test::CaptureOutput out;
-    try {
-        read_un_hdf_struc(job, geo);
-    } catch (const RunStop&) {
-        o.stopped = true;
-    }
-    o.text = out.text();
+    const Outcome o =
+        test::read_struc_links(reader ? reader : [](job_c& j, hid_t g) { read_un_hdf_struc(j, g); }, job, geo);
     H5Gclose(geo);
     H5Fclose(f);
     return o;
-}
-
-template <class T>
-std::vector<T> list(const Array1<T>& a) {
-    std::vector<T> v;
-    if (!a.allocated()) return v;
-    for (long i = 1; i <= a.ubound(); ++i) v.push_back(a(i));
-    return v;
-}
-using Fv = std::vector<float>;
-using Iv = std::vector<int32_t>;
-
-// One side of an element: its cells (1-based) and stations; the per-cell lists sized to
-// the cells and 0.
-void expect_side(const lw_conn& c, bool us, const Iv& cell, const Fv& sta) {
-    SCOPED_TRACE(us ? "upstream" : "downstream");
-    EXPECT_EQ(us ? c.num_pt_us : c.num_pt_ds, static_cast<int32_t>(sta.size()));
-    EXPECT_EQ(list(us ? c.cell_us : c.cell_ds), cell);
-    EXPECT_EQ(list(us ? c.sta_us : c.sta_ds), sta);
-    for (const Array1<float>* a : {us ? &c.frac_us : &c.frac_ds, us ? &c.q_us : &c.q_ds, us ? &c.q_us_prev : &c.q_ds_prev})
-        EXPECT_EQ(list(*a), Fv(cell.size(), 0.0f));
 }
 
 // Everything written, read back with integers and reals stored as 32-bit or as 64-bit
@@ -356,6 +333,7 @@ TEST(PlanHdfStruc, MissingRequiredObjectsStop) {
         for (auto it = t.begin(); it != t.end();) it = it->first.rfind(r, 0) == 0 ? t.erase(it) : std::next(it);
         const Outcome o = read(t);
         EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.status, 0);
         EXPECT_NE(o.text.find("HDF_ERROR trying to use HDF output file\nSubroutine READ_UN_HDF_STRUC\n"), std::string::npos)
             << o.text;
         EXPECT_NE(o.text.find("Unsteady flow encountered an error."), std::string::npos) << o.text;
@@ -372,6 +350,7 @@ TEST(PlanHdfStruc, ElementWithoutUpstreamCellsStopsWithTheModelDataMessage) {
         bool drop_barrel_row;  // culvert group 1's second barrel loses its upstream row
         std::function<void()> model;
         std::string lines;
+        bool second_gate_group = false;  // the tables list a second gate group (one opening, no cells)
     };
     const Case cases[] = {
         {"culvert of a structure along a reach", true,
@@ -385,7 +364,8 @@ TEST(PlanHdfStruc, ElementWithoutUpstreamCellsStopsWithTheModelDataMessage) {
              mod_data::l_weir_i_a(1).gate(2).num_open = 1;
          },
          "For the Hydraulic Structure Levee West\nin 2D area Upper Area      ,\n"
-         "there is an error with the model data.\n" + gates},
+         "there is an error with the model data.\n" + gates,
+         true},
         {"culvert of a connection between two areas", true, [] {},
          "For the SA Connection Levee West\nbetween Upper Area       and Lower Area      ,\n"
          "there is an error with the model data.\n" + culverts},
@@ -396,8 +376,13 @@ TEST(PlanHdfStruc, ElementWithoutUpstreamCellsStopsWithTheModelDataMessage) {
         if (c.drop_barrel_row)
             t[CG + "Barrels/Upstream Cells"] = cells("Barrel ID", "Culv Group ID", {7, 7, 3, 4}, {1, 1, 2, 2},
                                                      {10, 11, 20, 21}, {1, 1, 1, 1}, {0, 5, 2, 6}, {4.5, 9, 6, 8});
+        if (c.second_gate_group) {
+            t[GG + "Attributes"] = {I("Struct ID", {1, 1})};
+            t[GG + "Openings/Attributes"] = {I("Gate Group ID", {0, 0, 1})};
+        }
         const Outcome o = read(t, false, c.model);
         EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.status, 0);
         EXPECT_EQ(o.text.rfind("FONT= RED\n\n" + c.lines, 0), 0u) << o.text;
         EXPECT_NE(o.text.find("Unsteady flow encountered an error."), std::string::npos) << o.text;
     }
@@ -410,6 +395,7 @@ TEST(PlanHdfStruc, RowsThatDoNotFitTheModelStop) {
         const char* what;
         std::function<void(Tables&)> edit;
         std::string expect;
+        std::function<void()> model = {};
     };
     const auto col = [](Tables& t, const std::string& path, std::size_t m) -> std::vector<double>& { return t[path][m].v; };
     const Case cases[] = {
@@ -439,6 +425,26 @@ TEST(PlanHdfStruc, RowsThatDoNotFitTheModelStop) {
          "dataset \"/Geometry/Structures/Gate Groups/Openings/Upstream Cells\" row 1 (counting from 0): \"Cell Index\" -1"},
         {"outlet id beyond the outlets", [&](Tables& t) { col(t, TS + "Downstream Cells", 0)[0] = 2; },
          "dataset \"/Geometry/Structures/Outlet Time Series/Downstream Cells\" row 0 (counting from 0): \"Outlet ID\" 2"},
+        {"fewer group rows than the structure has gate groups", [](Tables&) {},
+         "dataset \"/Geometry/Structures/Gate Groups/Attributes\" row 0 (counting from 0): structure row 1 has 2 gate "
+         "groups in the geometry, this table lists 1",
+         [] {
+             mod_data::l_weir_i_a(1).num_gate = 2;
+             mod_data::l_weir_i_a(1).gate(2).num_open = 1;
+         }},
+        {"fewer barrel rows than the group has barrels", [&](Tables& t) { col(t, CG + "Barrels/Attributes", 0)[2] = 2; },
+         "dataset \"/Geometry/Structures/Culvert Groups/Barrels/Attributes\": group row 1 has 1 rows, its culvert group in "
+         "the geometry has 2 barrels"},
+        {"a group's cells rows in two runs",
+         [&](Tables& t) {
+             col(t, CG + "Barrels/Upstream Cells", 1) = {1, 1, 2, 1, 2};
+         },
+         "dataset \"/Geometry/Structures/Culvert Groups/Barrels/Upstream Cells\" row 3 (counting from 0): the rows of "
+         "culvert group \"Culv Group ID\" 1 are not consecutive (its rows from row 0 end before this one)"},
+        {"a station that is not a number",
+         [&](Tables& t) { col(t, GG + "Openings/Upstream Cells", 4)[1] = std::numeric_limits<double>::quiet_NaN(); },
+         "dataset \"/Geometry/Structures/Gate Groups/Openings/Upstream Cells\" row 1 (counting from 0): \"Station Start\" "
+         "is not a finite number"},
         {"second outlet row of one structure",
          [&](Tables& t) {
              for (std::size_t m = 0; m < 3; ++m) col(t, RC + "Attributes", m).push_back(1);
@@ -450,11 +456,97 @@ TEST(PlanHdfStruc, RowsThatDoNotFitTheModelStop) {
         SCOPED_TRACE(c.what);
         Tables t = base_tables();
         c.edit(t);
-        const Outcome o = read(t);
+        const Outcome o = read(t, false, c.model);
         EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.status, 0);
         EXPECT_NE(o.text.find("Error in the structure links to 2D cells of the plan HDF5 file "), std::string::npos) << o.text;
         EXPECT_NE(o.text.find(c.expect), std::string::npos) << o.text;
     }
+}
+
+// Every link record of a lateral structure as text, for comparing two readings.
+std::string dump(const l_w_i& li) {
+    std::ostringstream o;
+    auto values = [&o](const auto& a) {
+        o << (a.allocated() ? "[" : "-");
+        if (a.allocated())
+            for (long i = 1; i <= a.ubound(); ++i) o << a(i) << ' ';
+        o << "] ";
+    };
+    for (const Array1<lw_group>* list : {&li.c_group_a, &li.g_group_a, &li.rc_group_a, &li.ts_group_a}) {
+        o << (list->allocated() ? list->ubound() : -1) << ": ";
+        if (!list->allocated()) continue;
+        for (long j = 1; j <= list->ubound(); ++j) {
+            const lw_group& g = (*list)(j);
+            o << g.num_barrel << g.is_us << g.is_ds << ' ';
+            for (long e = 1; g.barrel_a.allocated() && e <= g.barrel_a.ubound(); ++e) {
+                const lw_conn& c = g.barrel_a(e);
+                for (const auto* a : {&c.sta_us, &c.sta_ds, &c.frac_us, &c.frac_ds, &c.q_us, &c.q_ds, &c.q_us_prev, &c.q_ds_prev})
+                    values(*a);
+                values(c.cell_us), values(c.cell_ds);
+                o << c.num_pt_us << ' ' << c.num_pt_ds << '\n';
+            }
+        }
+    }
+    o << li.is_vel_into_2d << li.is_hdf_2d << li.is_hdf_2d_cuv << li.is_hdf_2d_gate << li.is_hdf_2d_rc << li.is_hdf_2d_ts;
+    for (int j = 1; j <= lw_link_cuv_max; ++j) o << li.cuv_link(j).is_link << li.cuv_link(j).is_link_us << li.cuv_link(j).is_link_ds;
+    for (int j = 1; j <= lw_link_gate_max; ++j) o << li.gate_link(j).is_link << li.gate_link(j).is_link_us << li.gate_link(j).is_link_ds;
+    for (const lw_link* p : {&li.rc_link, &li.ts_link}) o << p->is_link << p->is_link_us << p->is_link_ds;
+    return o.str();
+}
+
+// The reading with the older readers' trace gives the same records, and the trace: the
+// group searches and the finished upstream elements in order, and after each of the four
+// kinds the culvert groups of both structure rows (2 lines for the cross section's row,
+// 2 + 2 + 2 x 2 for the lateral structure's two culvert groups).
+TEST(PlanHdfStruc, TracedReadingGivesTheSameLinksAndTheTrace) {
+    ASSERT_FALSE(read(base_tables()).stopped);
+    const std::string plain = dump(mod_lw::l_w_i_a(1));
+    std::ostringstream out, u444;
+    const Outcome o = read(base_tables(), false, {},
+                           [&](job_c& job, hid_t geo) { read_un_hdf_struc_traced(job, geo, out, u444); });
+    ASSERT_FALSE(o.stopped) << o.text;
+    EXPECT_EQ(dump(mod_lw::l_w_i_a(1)), plain);
+
+    const std::string culverts = "  \ni, nlw 1 0\n  \ni, nlw 2 1\nremote_a(i)%num_c_group  2\n node_pt 2\n"
+                                 " hdf_group_pt 2\n hdf_cell_pt_us, ds 1 1\n hdf_group_pt 3\n hdf_cell_pt_us, ds 4 2\n";
+    EXPECT_EQ(u444.str(), culverts + culverts + culverts + culverts);
+
+    // culvert barrel 1 of group 1 (cells 11, 12) and the still empty barrel 2; then the
+    // gate openings, the time-series and the rating-curve outlets (the downstream sides
+    // write nothing)
+    const std::string first = " group_temp 0 5 9 11 12 0 0 0 0 0 0 0 0 0 0 0 0 0 0 3 0 0 0 0 0 0 0 0 0 0 0 2 0 0 T F\n";
+    std::istringstream lines(out.str());
+    std::vector<std::string> l;
+    for (std::string x; std::getline(lines, x);) l.push_back(x);
+    // per kind: the search lines of the upstream cells rows (the culvert group with id 3 is
+    // found at the second record), then one pair per upstream element ("" stands for a
+    // group_temp line)
+    const std::vector<std::string> expected = {"2 2", "2 3", "3 3", " j 1", "", " j 1", "", " j 2", "",  // culverts
+                                               "1 1", " j 1", "", " j 1", "",                          // gates
+                                               "1 1", " j 1", "",                                      // time series
+                                               "1 1", " j 1", ""};                                     // rating curve
+    ASSERT_EQ(l.size(), expected.size());
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (expected[i].empty())
+            EXPECT_EQ(l[i].rfind(" group_temp ", 0), 0u) << i;
+        else
+            EXPECT_EQ(l[i], expected[i]) << i;
+    }
+    EXPECT_EQ(l[4] + "\n", first);
+}
+
+// A group id that no group record of its structure holds writes one search line per record
+// examined before the stop.
+TEST(PlanHdfStruc, TracedSearchWithoutMatchWritesEveryRecord) {
+    Tables t = base_tables();
+    t[CG + "Barrels/Upstream Cells"][1].v = {1, 1, 1, 0, 0};
+    t[CG + "Barrels/Upstream Cells"][3].v = {1, 1, 1, 1, 1};
+    std::ostringstream out, u444;
+    const Outcome o = read(t, false, {}, [&](job_c& job, hid_t geo) { read_un_hdf_struc_traced(job, geo, out, u444); });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(out.str(), "2 2\n2 1\n3 1\n");
+    EXPECT_EQ(u444.str(), "");
 }
 
 }  // namespace

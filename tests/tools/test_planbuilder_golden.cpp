@@ -11,6 +11,7 @@
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
 #include "test_util.h"
+#include "tools/golden_file.h"
 
 namespace pb = wep::planbuilder;
 
@@ -18,19 +19,7 @@ namespace {
 
 std::string fixture(const std::string& name) { return std::string(WEP_FIXTURE_DIR) + "/golden/" + name; }
 
-// The lines of an annotated golden file: "|content|" lines, "#" comments skipped.
-std::vector<std::string> golden_lines(const std::string& path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    std::vector<std::string> out;
-    std::string l;
-    while (std::getline(in, l)) {
-        if (l.empty() || l[0] == '#') continue;
-        EXPECT_TRUE(l.size() >= 2 && l.front() == '|' && l.back() == '|') << "malformed golden line: " << l;
-        out.push_back(l.substr(1, l.size() - 2));
-    }
-    return out;
-}
+using wep::test::golden_lines;
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #include "core/state_reset.h"
 #include "planbuilder/description.h"
 #include "planbuilder/plan_2d.h"
+#include "planbuilder/plan_2d_struc.h"
 
 #include <cmath>
 #include <cstdio>
@@ -1016,6 +1017,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.to_storage = need_str(o, path, "to");
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
             }
+            if (o.contains("links_2d")) s.links_2d = parse_links_2d(member(o, "links_2d"), key(path, "links_2d"));
             break;
         case StructureKind::pump: {
             check_lists(false, false, false);
@@ -1853,6 +1855,7 @@ static Description parse_checked(const json& j) {
     }
     if (j.contains("settings_2d"))
         d.settings_2d = std::make_shared<const Settings2D>(parse_settings_2d(member(j, "settings_2d"), "settings_2d"));
+    check_links_2d(d);
     return d;
 }
 

@@ -126,6 +126,10 @@
 //                                                 the series is the unsteady file's diversion
 //                                                 series, which sets the rule's target),
 //                 from*, to* (connection: two storage areas),
+//                 links_2d {velocity_into_2d, culverts [[element...]...], gates [[...]...],
+//                           rating_curve, flow_series {station*, width*, element}}
+//                                                (lateral, connection: cells of the 2D areas at
+//                                                 the elements' ends, plan_2d_struc.h)
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
 //                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
 //                           start_minutes, stop_minutes}]   (pump)}]
@@ -615,6 +619,7 @@ struct Structure {
     std::vector<Opening> openings;            // multiple-opening structures
     bool rule_set = false;               // the structure has a set of operation rules
     std::vector<RuleOperation> rules;    // the set's operations (none: its frame only)
+    std::shared_ptr<const struct Links2D> links_2d;  // lateral structures, connections: links to 2D cells (plan_2d_struc.h)
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

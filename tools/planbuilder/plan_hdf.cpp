@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "planbuilder/plan_2d.h"
+#include "planbuilder/plan_2d_struc.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/section_geometry.h"
 
@@ -230,6 +231,7 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
             H5Tclose(t);
             H5Gclose(sag);
         }
+        write_plan_2d_struc(m, geo);
         H5Gclose(geo);
 
         hid_t ev = group(f, "Event Conditions");
