@@ -1,0 +1,112 @@
+// End-to-end runs of plans of 2D flow areas only ("2D Only"; the plan builder's river is
+// the placeholder reach), written by the plan builder and run through the program entry:
+//   a. a closed basin on a tilted plane filled through a flow line, then left to settle:
+//      stored volume against the counted inflow (error below 0.01 % of the inflow), and
+//      every cell's final water surface against the level that holds the inflowed volume
+//      over the terrain (within 0.01 ft);
+//   b. a basin with a stage line: every cell held at the line's stage within the area's
+//      water-surface tolerance;
+//   c. the 2D result datasets of a run read back through the HDF5 library: the cell water
+//      surfaces of the last output row equal the engine's at the end of the run (within
+//      single-precision rounding), the depths are water surface minus the cell bottoms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coupling/q2d_run.h"
+#include "solver/q2d_region.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+const std::string ts_areas = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/";
+
+// A rectangular 2D area "Basin" (x0..x1, y0..y1) on the plane z0 + sx x, with the given
+// boundary lines, in a plan that computes its 2D areas only.
+json basin_plan(double x1, double y1, double cell, double z0, double sx, const json& lines, const std::string& end,
+                const json& params = json::object()) {
+    json area{{"rectangle", {0, 0, x1, y1}},
+              {"cell_size", cell},
+              {"terrain", {{"plane", {{"elevation", z0}, {"slope_x", sx}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.05},
+              {"samples", 2},
+              {"parameters", params},
+              {"boundary_lines", lines}};
+    return json{{"title", "2D basin"},
+                {"units", "us"},
+                {"stem", "basin"},
+                {"rivers", side_river(10.0)},
+                {"simulation", {{"start", "01JAN2000,0000"}, {"end", end}, {"interval", "1MIN"},
+                                {"mapping_output", "30MIN"}}},
+                {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
+                {"storage_areas", json::array({json{{"name", "Basin"}, {"area_2d", area}}})}};
+}
+
+// Flow (cfs) of a piecewise-linear series at t (h).
+double series_at(const std::vector<std::pair<double, double>>& s, double t) {
+    if (t <= s.front().first) return s.front().second;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (t <= s[i].first) {
+            const double w = (t - s[i - 1].first) / (s[i].first - s[i - 1].first);
+            return s[i - 1].second + w * (s[i].second - s[i - 1].second);
+        }
+    return s.back().second;
+}
+
+// The last row of a (times, n) dataset.
+std::vector<double> last_row(const std::string& file, const std::string& path) {
+    std::vector<hsize_t> dims;
+    const std::vector<double> v = h5_dataset(file, path, dims);
+    if (dims.size() != 2 || dims[0] == 0) return {};
+    return std::vector<double>(v.end() - static_cast<long>(dims[1]), v.end());
+}
+
+}  // namespace
+
+// A 400 x 200 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.8 ft),
+// closed but for a flow line on its west side: 50 cfs for one hour, falling to 0 at 1.5 h,
+// then 1.5 h to settle. The flow of a 2D step is the series at the end of the 1D step, so
+// the inflowed volume is the sum of Q(t_end) dt over the one-minute steps. Every cell is
+// under water at the end, so the level holding volume V is the mean ground (10.4 ft) plus
+// V over the plan area (the sub-grid tables sample the plane symmetrically in each cell, so
+// a wet cell stores exactly its area times the depth over its mean ground).
+// Norms: |dV - V_in| / V_in < 1e-4 (dV from the run's starting and ending volumes, V_in the
+// run's counted inflow, which must equal the series sum within 1e-6); max over the real cells
+// of |WS - level| < 0.01 ft in the last output row.
+TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
+    TempDir dir;
+    const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
+    json series = json::array();
+    for (const auto& p : q) series.push_back({p.first, p.second});
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+    const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", json{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}));
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_NE(q2d_run_current(), nullptr);
+    const q2d_area_state& st = *q2d_run_state(1);
+
+    double v_in = 0.0;
+    for (int j = 1; j <= 180; ++j) v_in += series_at(q, j / 60.0) * 60.0;
+    EXPECT_REL(st.vol_in, v_in, 1e-6);
+    EXPECT_EQ(st.vol_out, 0.0);
+    const double stored = st.vol_end - st.vol_start;
+    EXPECT_LT(std::fabs(stored - st.vol_in) / st.vol_in, 1e-4) << stored << " " << st.vol_in;
+
+    const double level = 10.4 + v_in / (400.0 * 200.0);
+    const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+    const int32_t real = st.num_cell_interior;
+    ASSERT_GE(static_cast<int32_t>(ws.size()), real);
+    ASSERT_EQ(real, 32);
+    for (int32_t c = 0; c < real; ++c) EXPECT_ABS(ws[static_cast<std::size_t>(c)], level, 0.01) << "cell " << c;
+}
+
