@@ -110,3 +110,66 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
     for (int32_t c = 0; c < real; ++c) EXPECT_ABS(ws[static_cast<std::size_t>(c)], level, 0.01) << "cell " << c;
 }
 
+// A 300 x 100 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.6 ft),
+// dry at the start, with a stage line of constant stage 12 ft along its east side. After
+// three hours the whole area stands at the line's stage.
+// Norm: max over the real cells of |WS - 12| in the last output row below the area's
+// water-surface tolerance (0.01 ft); the stored volume equals the plan area times the depth
+// over the mean ground (10.3 ft) within the same tolerance times the plan area.
+TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
+    TempDir dir;
+    const json lines = json::array({json{{"name", "Outlet"},
+                                         {"type", "stage"},
+                                         {"from", {300, 0}},
+                                         {"to", {300, 100}},
+                                         {"series", {{0, 12.0}, {4, 12.0}}}}});
+    const double tol = 0.01;
+    const RunResult r = run_plan_in(
+        dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0300", json{{"ws_tolerance", tol}}));
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const q2d_area_state& st = *q2d_run_state(1);
+    const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+    ASSERT_EQ(st.num_cell_interior, 12);
+    ASSERT_GE(static_cast<int32_t>(ws.size()), st.num_cell_interior);
+    for (int32_t c = 0; c < st.num_cell_interior; ++c)
+        EXPECT_LT(std::fabs(ws[static_cast<std::size_t>(c)] - 12.0), tol) << "cell " << c;
+    EXPECT_ABS(st.vol_end, 300.0 * 100.0 * (12.0 - 10.3), tol * 300.0 * 100.0);
+    // the water came in through the stage line and was counted there
+    EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
+}
+
+// A 2D-only plan run from the command line (the program entry with the table file and the
+// run-file extension) writes the 2D result datasets. Read back through the HDF5 library:
+// the cell water surfaces of the last output row (written at the end of the run) equal the
+// engine's cell water surfaces at the end of the run in single precision, and the depths
+// equal those water surfaces less the cell bottoms. Tolerance: one single-precision rounding
+// (relative 1e-6).
+TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, 20}, {4, 40}}}},
+         json{{"name", "Outlet"}, {"type", "stage"}, {"from", {300, 0}}, {"to", {300, 100}},
+              {"series", {{0, 11.0}, {4, 11.5}}}}});
+    const RunResult r = run_plan_in(dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0100"));
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_NE(q2d_run_current(), nullptr);
+    const solverregion2d::SolverRegion2D& reg = q2d_run_current()->multi.regions(1);
+    std::vector<hsize_t> dims;
+    const std::vector<double> all = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(dims[0], 3u);  // 0:00 to the end of the run at 1:00, every 30 minutes
+    const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+    const std::vector<double> depth = last_row(r.hdf_path, ts_areas + "Basin/Depth");
+    const int32_t real = q2d_run_state(1)->num_cell_interior;
+    ASSERT_GE(static_cast<int32_t>(ws.size()), real);
+    ASSERT_GE(static_cast<int32_t>(depth.size()), real);
+    for (int32_t c = 1; c <= real; ++c) {
+        const double engine = reg.wsel(c);
+        EXPECT_REL(ws[static_cast<std::size_t>(c - 1)], engine, 1e-6) << "cell " << c;
+        EXPECT_REL(depth[static_cast<std::size_t>(c - 1)], engine - solverregion2d::cellbottom(reg, c), 1e-5)
+            << "cell " << c;
+    }
+    // water flowed through: the inflow line and the outlet both passed volume
+    EXPECT_GT(q2d_run_state(1)->vol_in, 0.0);
+    EXPECT_GT(q2d_run_state(1)->vol_out, 0.0);
+}
