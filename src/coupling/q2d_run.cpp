@@ -2,12 +2,16 @@
 // q2d_run.h.
 #include "coupling/q2d_run.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "core/state_reset.h"
+#include "core/text.h"
 #include "coupling/q2d_bc_mapping.h"
 #include "input/read_storage.h"
 #include "output/hdf_2d_layout.h"
+#include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -87,6 +91,30 @@ void placeholder_reach() {
     }
 }
 
+// The faces of a line of boundary faces must lie on the perimeter of the area: a face between
+// two real cells would turn a real cell into a boundary cell of the solver. Stops the run
+// naming the area, the line and the face (counted from 0).
+template <class Line>
+void check_perimeter(const solverregion2d::SolverRegion2D& r, const q2d_area& a, const Line& l) {
+    const Array1<int32_t>& face_cell = r.geometry.bdry.facebdrycell;
+    for (int32_t j = 1; j <= std::min<long>(l.num, l.face_a.size()); ++j) {
+        const int32_t f = l.face_a(j);
+        if (f >= 1 && f <= face_cell.size() && face_cell(f) > 0) continue;
+        mod_writ::error_stop({"Error with 2D Boundary Condition",
+                              "2D flow area \"" + rtrim(a.name) + "\", boundary line \"" + rtrim(l.name) + "\"",
+                              "face " + std::to_string(static_cast<int64_t>(f) - 1) +
+                                  " of the line is not on the perimeter of the area"});
+    }
+}
+
+void check_boundary_lines(const solverregion2d::SolverRegion2D& r, const q2d_area& a) {
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_hydro, a.bc_hydro_a.size()); ++k)
+        if (!a.bc_hydro_a(k).is_internal && !a.bc_hydro_a(k).is_precip) check_perimeter(r, a, a.bc_hydro_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_stage, a.bc_stage_a.size()); ++k) check_perimeter(r, a, a.bc_stage_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_nd, a.bc_nd_a.size()); ++k) check_perimeter(r, a, a.bc_nd_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_rc, a.bc_rc_a.size()); ++k) check_perimeter(r, a, a.bc_rc_a(k));
+}
+
 }  // namespace
 
 q2d_run* q2d_run_current() { return holder.get(); }
@@ -139,6 +167,8 @@ void q2d_run_jobinit_wsel() {
 void q2d_run_jobinit_bc() {
     if (!holder) return;
     q2d_run& run = *holder;
+    for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n)
+        check_boundary_lines(run.multi.regions(n), mod_q2d::q2d_area_a(n));
     jobinit_q2d_bc(run.multi, mod_q2d::q2d_area_a, run.states, mod_un_data::hydro_a, run.links, run.settings);
     for (int32_t n = 1; n <= run.multi.num_regions; ++n) {
         mod_un_data::prog_un_update();

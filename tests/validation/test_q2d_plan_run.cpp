@@ -173,3 +173,48 @@ TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
     EXPECT_GT(q2d_run_state(1)->vol_in, 0.0);
     EXPECT_GT(q2d_run_state(1)->vol_out, 0.0);
 }
+
+// Bad input: a flow line whose face points run through the inside of the area (x = 100 ft,
+// between real cells) instead of along its perimeter would make real cells boundary cells
+// of the solver. The run stops before computing, with the area, the line and the first
+// such face named, and a non-zero exit status.
+TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
+    namespace pb = ::wep::planbuilder;
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", {{0, 5}, {4, 5}}}}});
+    const pb::PlanFileNames files =
+        pb::build_plan(pb::parse_description(basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0100")),
+                       dir.path().string());
+    const std::string path = dir.file(files.hdf);
+    std::vector<hsize_t> dims;
+    const std::vector<double> xy = h5_dataset(path, "/Geometry/2D Flow Areas/Basin/FacePoints Coordinate", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    std::vector<int> inside;  // the face points at x = 100 from y = 200 down to 0 (0-based)
+    for (double y = 200; y >= 0; y -= 50)
+        for (hsize_t p = 0; p < dims[0]; ++p)
+            if (xy[2 * p] == 100.0 && xy[2 * p + 1] == y) inside.push_back(static_cast<int>(p));
+    ASSERT_EQ(inside.size(), 5u);
+    {
+        const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        const hid_t d = H5Dopen2(f, "/Event Conditions/Unsteady/Boundary Conditions/Flow Hydrographs/SA: Basin BCLine: Inflow",
+                                 H5P_DEFAULT);
+        ASSERT_GE(d, 0);
+        ASSERT_GE(H5Adelete(d, "Face Point Indexes"), 0);
+        const hsize_t n = inside.size();
+        const hid_t sp = H5Screate_simple(1, &n, nullptr);
+        const hid_t a = H5Acreate2(d, "Face Point Indexes", H5T_NATIVE_INT, sp, H5P_DEFAULT, H5P_DEFAULT);
+        H5Awrite(a, H5T_NATIVE_INT, inside.data());
+        H5Aclose(a);
+        H5Sclose(sp);
+        H5Dclose(d);
+        H5Fclose(f);
+    }
+    const RunResult r = run_built_plan(dir, files, true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("Error with 2D Boundary Condition\n2D flow area \"Basin\", boundary line \"Inflow\"\nface "),
+              std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find(" of the line is not on the perimeter of the area\n"), std::string::npos);
+}
