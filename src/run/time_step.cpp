@@ -70,7 +70,11 @@ void q2d_slice_rows(double t_end, int32_t year, int32_t month, int32_t day, doub
 
 void solve_1d_2d(iter_record& rec, bool first) {
     solve(rec, first);
-    if (mod_data::is_q2d && q2d_run_current()) q2d_solve(*q2d_run_current(), rec.tlast, q2d_slice_rows);
+    if (mod_data::is_q2d && q2d_run_current()) {
+        // the step's date and time, named by the 2D engine when a solution goes unstable
+        solverengine::ch_date_time_2d = mod_time::ch_date_time;
+        q2d_solve(*q2d_run_current(), rec.tlast, q2d_slice_rows);
+    }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "coupling/q2d_run.h"
 #include "solver/q2d_region.h"
 #include "state/fv_settings.h"
+#include "run/run_seams.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -217,4 +219,41 @@ TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
               std::string::npos)
         << tail_of(r.text);
     EXPECT_NE(r.text.find(" of the line is not on the perimeter of the area\n"), std::string::npos);
+}
+
+// A 2D solution that becomes NaN ends the run as a result: the seven records of the engine
+// with the date and time of the step's begin, exit status 0, and the result rows written
+// before it stay readable. The NaN is put into one cell's water surface before the 2D solve
+// of the step ending at 0:30; the report names the step that began at 00:30:00, the first
+// whose solution the engine found not a number.
+TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", {{0, 50}, {4, 50}}}}});
+    const auto original = run_seams::update_unknowns;
+    bool done = false;
+    run_seams::update_unknowns = [&] {
+        original();
+        if (!done && mod_time::time_step_end > 0.49f && q2d_run_current()) {
+            q2d_run_current()->multi.regions(1).wsel(5) = std::nan("");
+            done = true;
+        }
+    };
+    namespace pb = ::wep::planbuilder;
+    const pb::PlanFileNames files =
+        pb::build_plan(pb::parse_description(basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200")),
+                       dir.path().string());
+    const RunResult r = run_built_plan(dir, files, true);
+    run_seams::update_unknowns = original;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.text.find("\n \n FONT= RED LARGE\n 2D Solution went unstable\n \n FONT= BLUE\n At time:  01JAN2000 "
+                          "00:30:00"),
+              std::string::npos)
+        << tail_of(r.text);
+    std::vector<hsize_t> dims;
+    const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_GE(dims[0], 1u);  // the row at 0:00
+    for (double v : ws) EXPECT_TRUE(std::isfinite(v));
 }
