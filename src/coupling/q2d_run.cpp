@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "core/state_reset.h"
 #include "core/text.h"
@@ -32,12 +33,14 @@ std::unique_ptr<q2d_run> holder;
 
 constexpr double metric_to_ft = 3.28084;
 
-// Every boundary line of the four kinds starts a new volume total.
-void clear_line_volumes(q2d_area& a) {
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_nd, a.bc_nd_a.size()); ++k) a.bc_nd_a(k).work1 = 0.0;
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_rc, a.bc_rc_a.size()); ++k) a.bc_rc_a(k).work1 = 0.0;
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_hydro, a.bc_hydro_a.size()); ++k) a.bc_hydro_a(k).work1 = 0.0;
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_stage, a.bc_stage_a.size()); ++k) a.bc_stage_a(k).work1 = 0.0;
+// f(line) for every boundary line of the four kinds of an area (flow lines with the
+// internal and precipitation lines).
+template <class Area, class F>
+void each_line(Area& a, F&& f) {
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_nd, a.bc_nd_a.size()); ++k) f(a.bc_nd_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_rc, a.bc_rc_a.size()); ++k) f(a.bc_rc_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_hydro, a.bc_hydro_a.size()); ++k) f(a.bc_hydro_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_stage, a.bc_stage_a.size()); ++k) f(a.bc_stage_a(k));
 }
 
 // The links of the model into the areas that a plan of 2D areas has: the storage area each
@@ -108,11 +111,11 @@ void check_perimeter(const solverregion2d::SolverRegion2D& r, const q2d_area& a,
 }
 
 void check_boundary_lines(const solverregion2d::SolverRegion2D& r, const q2d_area& a) {
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_hydro, a.bc_hydro_a.size()); ++k)
-        if (!a.bc_hydro_a(k).is_internal && !a.bc_hydro_a(k).is_precip) check_perimeter(r, a, a.bc_hydro_a(k));
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_stage, a.bc_stage_a.size()); ++k) check_perimeter(r, a, a.bc_stage_a(k));
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_nd, a.bc_nd_a.size()); ++k) check_perimeter(r, a, a.bc_nd_a(k));
-    for (int32_t k = 1; k <= std::min<int32_t>(a.num_rc, a.bc_rc_a.size()); ++k) check_perimeter(r, a, a.bc_rc_a(k));
+    each_line(a, [&](const auto& l) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(l)>, q2d_bc_flow>)
+            if (l.is_internal || l.is_precip) return;  // lines of cells, not of boundary faces
+        check_perimeter(r, a, l);
+    });
 }
 
 }  // namespace
@@ -187,7 +190,7 @@ void q2d_starting_volume() {
         solvercontrol::initsolvercontrolcn(run.multi.regions(n).control, a.theta);
         st.vol_start = solvermultiple2d::getoneregionvolume(run.multi, n);
         st.vol_in = st.vol_out = st.vol_reach_in = st.vol_reach_out = 0.0;
-        clear_line_volumes(a);
+        each_line(a, [](auto& l) { l.work1 = 0.0; });  // every line starts a new volume total
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -77,39 +78,57 @@ std::vector<double> last_row(const std::string& file, const std::string& path) {
 
 // A 400 x 200 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.8 ft),
 // closed but for a flow line on its west side: 50 cfs for one hour, falling to 0 at 1.5 h,
-// then 1.5 h to settle. The flow of a 2D step is the series at the end of the 1D step, so
-// the inflowed volume is the sum of Q(t_end) dt over the one-minute steps. Every cell is
+// then 1.5 h to settle. Solved in whole steps, and in three time slices per step. The flow
+// of a 2D step ending at part f of the 1D step is f Q(t_end) + (1 - f) Q(t_begin), so the
+// inflowed volume is the sum of those flows times the 2D step over the one-minute steps. Every cell is
 // under water at the end, so the level holding volume V is the mean ground (10.4 ft) plus
 // V over the plan area (the sub-grid tables sample the plane symmetrically in each cell, so
 // a wet cell stores exactly its area times the depth over its mean ground).
 // Norms: |dV - V_in| / V_in < 1e-4 (dV from the run's starting and ending volumes, V_in the
-// run's counted inflow, which must equal the series sum within 1e-6); max over the real cells
-// of |WS - level| < 0.01 ft in the last output row.
+// run's counted inflow, which must equal the series sum within 1e-6, and the same error
+// percentage in the area's summary of the result file); max over the real cells of
+// |WS - level| < 0.01 ft in the last output row. The area's water-surface and volume
+// tolerances are 0.001 ft, so that the Newton iterations close each step's balance well
+// inside the volume norm.
 TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
-    TempDir dir;
-    const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
-    json series = json::array();
-    for (const auto& p : q) series.push_back({p.first, p.second});
-    const json lines = json::array(
-        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
-    const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", json{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}));
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    ASSERT_NE(q2d_run_current(), nullptr);
-    const q2d_area_state& st = *q2d_run_state(1);
+    for (const int slices : {1, 3}) {
+        SCOPED_TRACE(slices);
+        TempDir dir;
+        const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
+        json series = json::array();
+        for (const auto& p : q) series.push_back({p.first, p.second});
+        const json lines = json::array(
+            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+        const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
+                          {"time_slices", slices}};
+        const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", params));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_NE(q2d_run_current(), nullptr);
+        const q2d_area_state& st = *q2d_run_state(1);
 
-    double v_in = 0.0;
-    for (int j = 1; j <= 180; ++j) v_in += series_at(q, j / 60.0) * 60.0;
-    EXPECT_REL(st.vol_in, v_in, 1e-6);
-    EXPECT_EQ(st.vol_out, 0.0);
-    const double stored = st.vol_end - st.vol_start;
-    EXPECT_LT(std::fabs(stored - st.vol_in) / st.vol_in, 1e-4) << stored << " " << st.vol_in;
+        double v_in = 0.0;
+        for (int j = 1; j <= 180; ++j)
+            for (int k = 1; k <= slices; ++k) {
+                const double f = static_cast<double>(static_cast<float>(k) / static_cast<float>(slices));
+                v_in += (f * series_at(q, j / 60.0) + (1.0 - f) * series_at(q, (j - 1) / 60.0)) * 60.0 / slices;
+            }
+        EXPECT_REL(st.vol_in, v_in, 1e-6);
+        EXPECT_EQ(st.vol_out, 0.0);
+        const double stored = st.vol_end - st.vol_start;
+        EXPECT_LT(std::fabs(stored - st.vol_in) / st.vol_in, 1e-4) << stored << " " << st.vol_in;
+        // the area's summary in the result file reports the same balance (acre-feet, percent)
+        const std::string summary =
+            "/Results/Unsteady/Output/Output Blocks/Base Output/Summary Output/2D Flow Areas/Basin";
+        EXPECT_REL(h5_attr_float(r.hdf_path, summary, "Vol Accounting External Inflow"), v_in / 43560.0, 1e-5);
+        EXPECT_LT(h5_attr_float(r.hdf_path, summary, "Vol Accounting Error Percentage"), 0.01);
 
-    const double level = 10.4 + v_in / (400.0 * 200.0);
-    const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
-    const int32_t real = st.num_cell_interior;
-    ASSERT_GE(static_cast<int32_t>(ws.size()), real);
-    ASSERT_EQ(real, 32);
-    for (int32_t c = 0; c < real; ++c) EXPECT_ABS(ws[static_cast<std::size_t>(c)], level, 0.01) << "cell " << c;
+        const double level = 10.4 + v_in / (400.0 * 200.0);
+        const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+        const int32_t real = st.num_cell_interior;
+        ASSERT_GE(static_cast<int32_t>(ws.size()), real);
+        ASSERT_EQ(real, 32);
+        for (int32_t c = 0; c < real; ++c) EXPECT_ABS(ws[static_cast<std::size_t>(c)], level, 0.01) << "cell " << c;
+    }
 }
 
 // A 300 x 100 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.6 ft),
@@ -145,7 +164,9 @@ TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
 // the cell water surfaces of the last output row (written at the end of the run) equal the
 // engine's cell water surfaces at the end of the run in single precision, and the depths
 // equal those water surfaces less the cell bottoms. Tolerance: one single-precision rounding
-// (relative 1e-6).
+// (relative 1e-6). The 2D volume table of the text output gives the area's ending volume,
+// inflow and outflow (within half a unit of the third decimal, the digits the table prints
+// for these values).
 TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
     TempDir dir;
     const json lines = json::array(
@@ -172,8 +193,25 @@ TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
             << "cell " << c;
     }
     // water flowed through: the inflow line and the outlet both passed volume
-    EXPECT_GT(q2d_run_state(1)->vol_in, 0.0);
-    EXPECT_GT(q2d_run_state(1)->vol_out, 0.0);
+    const q2d_area_state& st = *q2d_run_state(1);
+    EXPECT_GT(st.vol_in, 0.0);
+    EXPECT_GT(st.vol_out, 0.0);
+    // The text output ends with the 2D volume table: the area's row gives its ending volume,
+    // inflow and outflow in acre-feet (fields of 16 characters after the name).
+    std::ifstream text(dir.file("basin.bco01"));
+    std::string line, row;
+    bool titled = false;
+    while (std::getline(text, line)) {
+        if (line.find("Volume Accounting for 2D Flow Area in Acre Feet") != std::string::npos) titled = true;
+        if (titled && line.rfind("  Basin", 0) == 0) row = line;
+    }
+    ASSERT_TRUE(titled);
+    ASSERT_GE(row.size(), 18u + 4 * 16) << row;
+    const auto field = [&](int i) { return std::stod(row.substr(18 + 16 * static_cast<std::size_t>(i), 16)); };
+    for (const auto& [i, v] : {std::pair{1, st.vol_end}, {2, st.vol_in}, {3, st.vol_out}}) {
+        ASSERT_LT(v / 43560.0, 10.0);  // printed with at least 3 decimals
+        EXPECT_ABS(field(i), v / 43560.0, 5e-4) << "field " << i;
+    }
 }
 
 // Bad input: a flow line whose face points run through the inside of the area (x = 100 ft,
@@ -200,8 +238,8 @@ TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
     {
         const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
         ASSERT_GE(f, 0);
-        const hid_t d = H5Dopen2(f, "/Event Conditions/Unsteady/Boundary Conditions/Flow Hydrographs/SA: Basin BCLine: Inflow",
-                                 H5P_DEFAULT);
+        const char* line = "/Event Conditions/Unsteady/Boundary Conditions/Flow Hydrographs/SA: Basin BCLine: Inflow";
+        const hid_t d = H5Dopen2(f, line, H5P_DEFAULT);
         ASSERT_GE(d, 0);
         ASSERT_GE(H5Adelete(d, "Face Point Indexes"), 0);
         const hsize_t n = inside.size();
@@ -229,7 +267,8 @@ TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
 TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     TempDir dir;
     const json lines = json::array(
-        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", {{0, 50}, {4, 50}}}}});
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}},
+              {"series", {{0, 50}, {4, 50}}}}});
     const auto original = run_seams::update_unknowns;
     bool done = false;
     run_seams::update_unknowns = [&] {
