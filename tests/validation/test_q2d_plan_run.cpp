@@ -296,3 +296,27 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     EXPECT_GE(dims[0], 1u);  // the row at 0:00
     for (double v : ws) EXPECT_TRUE(std::isfinite(v));
 }
+
+// A single area in two time slices, in a 2D-only plan whose results are written at every
+// step ("HDF Write Time Slices"): the rows of the result file come at every half step, the
+// row in the middle of each step from the 2D solve, the one at its end from the time loop.
+// Truth: the times 0, 0.5, 1, ..., 10 minutes (in days, within 1e-9 day); the water surfaces
+// of every row are finite.
+TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, 20}, {4, 20}}}}});
+    json desc = basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0010", json{{"time_slices", 2}});
+    desc["simulation"]["plan_hdf"] = {{"write_time_slices", true}};
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    std::vector<hsize_t> dims;
+    const std::vector<double> t =
+        h5_dataset(r.hdf_path, "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Time", dims);
+    ASSERT_EQ(t.size(), 21u);
+    for (std::size_t k = 0; k < t.size(); ++k) EXPECT_ABS(t[k], 0.5 * static_cast<double>(k) / 1440.0, 1e-9) << k;
+    const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(dims[0], 21u);
+    for (double v : ws) EXPECT_TRUE(std::isfinite(v));
+}
