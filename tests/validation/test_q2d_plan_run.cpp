@@ -131,32 +131,38 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
     }
 }
 
-// A 300 x 100 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.6 ft),
-// dry at the start, with a stage line of constant stage 12 ft along its east side. After
-// three hours the whole area stands at the line's stage.
+// A 300 x 100 basin of 50 cells on the plane 10 + 0.002 x (ground 10.0 to 10.6), dry at
+// the start, with a stage line of constant stage 12 along its east side; in ft, and in m
+// (a metric plan: the engine computes in ft, the results are written in m). After three
+// hours the whole area stands at the line's stage.
 // Norm: max over the real cells of |WS - 12| in the last output row below the area's
-// water-surface tolerance (0.01 ft); the stored volume equals the plan area times the depth
-// over the mean ground (10.3 ft) within the same tolerance times the plan area.
+// water-surface tolerance (0.01 plan units); the stored volume equals the plan area times
+// the depth over the mean ground (10.3) within the same tolerance times the plan area.
 TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
-    TempDir dir;
-    const json lines = json::array({json{{"name", "Outlet"},
-                                         {"type", "stage"},
-                                         {"from", {300, 0}},
-                                         {"to", {300, 100}},
-                                         {"series", {{0, 12.0}, {4, 12.0}}}}});
-    const double tol = 0.01;
-    const RunResult r = run_plan_in(
-        dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0300", json{{"ws_tolerance", tol}}));
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const q2d_area_state& st = *q2d_run_state(1);
-    const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
-    ASSERT_EQ(st.num_cell_interior, 12);
-    ASSERT_GE(static_cast<int32_t>(ws.size()), st.num_cell_interior);
-    for (int32_t c = 0; c < st.num_cell_interior; ++c)
-        EXPECT_LT(std::fabs(ws[static_cast<std::size_t>(c)] - 12.0), tol) << "cell " << c;
-    EXPECT_ABS(st.vol_end, 300.0 * 100.0 * (12.0 - 10.3), tol * 300.0 * 100.0);
-    // the water came in through the stage line and was counted there
-    EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
+    for (const bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        TempDir dir;
+        const json lines = json::array({json{{"name", "Outlet"},
+                                             {"type", "stage"},
+                                             {"from", {300, 0}},
+                                             {"to", {300, 100}},
+                                             {"series", {{0, 12.0}, {4, 12.0}}}}});
+        const double tol = 0.01;
+        json desc = basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0300", json{{"ws_tolerance", tol}});
+        if (metric) desc["units"] = "metric";
+        const double ft3 = metric ? std::pow(1.0 / 0.3048, 3) : 1.0;  // plan volume unit in ft^3
+        const RunResult r = run_plan_in(dir, desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(1);
+        const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+        ASSERT_EQ(st.num_cell_interior, 12);
+        ASSERT_GE(static_cast<int32_t>(ws.size()), st.num_cell_interior);
+        for (int32_t c = 0; c < st.num_cell_interior; ++c)
+            EXPECT_LT(std::fabs(ws[static_cast<std::size_t>(c)] - 12.0), tol) << "cell " << c;
+        EXPECT_ABS(st.vol_end / ft3, 300.0 * 100.0 * (12.0 - 10.3), tol * 300.0 * 100.0);
+        // the water came in through the stage line and was counted there
+        EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
+    }
 }
 
 // A 2D-only plan run from the command line (the program entry with the table file and the
