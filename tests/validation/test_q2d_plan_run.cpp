@@ -326,3 +326,33 @@ TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
     EXPECT_EQ(dims[0], 21u);
     for (double v : ws) EXPECT_TRUE(std::isfinite(v));
 }
+
+// What the 2D coupling does not compute yet stops a plan before computing, with the area
+// named and a non-zero exit status: the 1D/2D iterations (asked for by the boundary volume
+// check) and the initial-conditions period of an area.
+TEST(Q2dPlanRun, UnbuiltCouplingStopsBeforeComputing) {
+    const struct {
+        const char* what;
+        json params;
+        std::string message;
+    } cases[] = {
+        {"volume check", json{{"volume_check", true}},
+         "The unsteady flow of the 1D/2D iterations is not available in this version (2D flow area Basin)."},
+        {"ramp-up", json{{"ramp_up_hours", 0.5}},
+         "The unsteady flow of the initial-conditions period of 2D flow areas is not available in this version (2D "
+         "flow area Basin)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const json lines = json::array({json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}},
+                                             {"series", {{0, 5}, {4, 5}}}}});
+        namespace pb = ::wep::planbuilder;
+        const pb::PlanFileNames files = pb::build_plan(
+            pb::parse_description(basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0100", c.params)),
+            dir.path().string());
+        const RunResult r = run_built_plan(dir, files, true);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
+    }
+}
