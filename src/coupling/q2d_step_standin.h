@@ -1,12 +1,14 @@
-// Stand-ins for what the start and end of a 2D step need from parts not built yet: the
-// engine's results after a step that its region record does not hold yet, the lateral-
-// structure routines of the 2D coupling, the end-of-step reach connections, and the
-// cross section of a reach end split into slices.
+// What the start and end of a 2D step take from the engine after a step, and stand-ins
+// for parts not built yet: the lateral-structure routines of the 2D coupling, the
+// end-of-step reach connections, and the cross section of a reach end split into slices.
 //
 //   q2d_engine_step            face and face-point velocity vectors, the shallow-water
 //                              Laplacians, and the engine's post-processing calls after a
 //                              step (velocities, boundary-cell flows, face bed shear);
-//                              an empty call does nothing
+//                              an empty call does nothing. A run's areas (q2d_run) install
+//                              the engine's velocity post-processing (which also fills the
+//                              vectors when an output reads them) and boundary-cell flows;
+//                              the face bed shear and the Laplacians have no source yet
 //   q2d_lat_standin::*         lateral-structure and reach-end connections of a step: do
 //                              nothing until those routines exist
 //   q2d_section_slices         a reach end's cross section: its end stations, and the

@@ -1,6 +1,7 @@
 // Plan HDF5 reader: run parameters, result-file settings and time-step control of
 // "Plan Data", with the calls of the boundary-condition, 2D-area and flow-distribution
 // readers in their fixed order.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -128,8 +129,14 @@ void read_un_hdf(job_c& job, const std::string& name) {
     if (rd.attr_logical(par, "2D Only")) {
         // Without 2D flow areas a plan without 1D cross sections computes nothing: every
         // reach would be dropped.
-        rd.fail(hdf_attr_label(par, "2D Only") + " is True, but the plan has no 2D flow areas; " +
-                "a run without 1D cross sections would compute nothing");
+        if (!mod_data::is_q2d)
+            rd.fail(hdf_attr_label(par, "2D Only") + " is True, but the plan has no 2D flow areas; " +
+                    "a run without 1D cross sections would compute nothing");
+        // No 1D cross sections; only 2D areas when every storage area is one.
+        mod_data::is_no_1d_xsec = true;
+        mod_data::is_q2d_only = true;
+        for (int32_t s = 1; s <= std::min<int32_t>(job.num_store, mod_data::store_a.ubound()); ++s)
+            if (!mod_data::store_a(s).is_q2d) mod_data::is_q2d_only = false;
     }
     if (!mod_data::is_no_1d_xsec) {
         // The finite-volume 1D network is chosen by the length of the stored text.

@@ -26,7 +26,6 @@ namespace wep {
 
 namespace end_of_run_standin {
 std::function<lateral_run_flags(int32_t)> lateral_flags = [](int32_t) { return lateral_run_flags{}; };
-std::function<std::vector<q2d_volume_row>()> q2d_volume_rows = [] { return std::vector<q2d_volume_row>{}; };
 }  // namespace end_of_run_standin
 
 namespace {
@@ -251,18 +250,18 @@ void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows) {
     write_out("");
     write_out("");
     for (const q2d_volume_row& r : rows) {
-        const double dflow = r.q_cum_in - r.q_cum_out;
+        const double dflow = r.vol_in - r.vol_out;
         const double vol_diff = r.vol_end - r.vol_beg - dflow;
-        const double vol = std::max(r.vol_beg - r.vol_end, 0.0) + r.q_cum_in;
+        const double vol = std::max(r.vol_beg - r.vol_end, 0.0) + r.vol_in;
         double vol_err = 0.0;
         // An area without inflow: relative to its ending volume; one that also ends dry
         // falls back on the inflow-based ratio (0 when nothing moved) instead of 0/0.
-        if (static_cast<float>(r.q_cum_in) <= 1.0e-7f && r.vol_end != 0.0)
+        if (static_cast<float>(r.vol_in) <= 1.0e-7f && r.vol_end != 0.0)
             vol_err = std::fabs(vol_diff / r.vol_end) * 100.0;
         else if (vol > 0.0)
             vol_err = std::fabs(vol_diff / vol) * 100.0;
         std::string line = "  " + fmt::A(fit(r.name, 16), 16);
-        for (double x : {r.vol_beg * si_af, r.vol_end * si_af, r.q_cum_in * si_af, r.q_cum_out * si_af,
+        for (double x : {r.vol_beg * si_af, r.vol_end * si_af, r.vol_in * si_af, r.vol_out * si_af,
                          vol_diff * si_af, vol_err})
             line += x != 0.0 ? final_volume_accounting_ch(x) : std::string(16, ' ');
         write_out(line);
@@ -332,12 +331,12 @@ void unsteady_flow_end() {
     end_of_run_warnings();
     lateral_structure_warnings();
     final_volume_accounting();
-    if (mod_data::is_q2d) write_q2d_volume_table(end_of_run_standin::q2d_volume_rows());
+    if (mod_data::is_q2d) write_q2d_volume_table(q2d_volume_rows());
 }
 
 }  // namespace wep
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(end_of_run_standin::lateral_flags, end_of_run_standin::q2d_volume_rows);
+WEP_KEEP_INITIAL(end_of_run_standin::lateral_flags);
 }  // namespace wep

@@ -17,9 +17,9 @@
 //                          water rose high enough for flow over a zero or invalid weir
 //                          coefficient (listing ends at the tenth)
 //
-// Stand-ins until the lateral-structure hydraulics carry the flags the structure records
-// do not hold yet, and 2D areas their volume totals: end_of_run_standin::lateral_flags
-// (default: none set) and end_of_run_standin::q2d_volume_rows (default: no rows).
+// Stand-in until the lateral-structure hydraulics carry the flags the structure records
+// do not hold yet: end_of_run_standin::lateral_flags (default: none set). The 2D volume
+// table takes its rows from the run's 2D areas (q2d_volume_rows).
 #pragma once
 
 #include <cstdint>
@@ -27,16 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_run.h"
+
 namespace wep {
 
-// One 2D flow area's volumes in cubic feet.
-struct q2d_volume_row {
-    std::string name;          // 16 characters
-    double vol_beg = 0.0;      // starting volume
-    double vol_end = 0.0;      // ending volume
-    double q_cum_in = 0.0;     // received from the 1D model + external inflow
-    double q_cum_out = 0.0;    // given to the 1D model + external outflow
-};
+// One 2D flow area's volumes in cubic feet (name, starting and ending volume, inflow
+// and outflow with those of the 1D model).
+using q2d_volume_row = q2d_volume_total;
 
 // Flags of lateral structure k that the lateral-structure hydraulics set during a run and
 // the structure records do not hold yet.
@@ -55,7 +52,6 @@ void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows);
 
 namespace end_of_run_standin {
 extern std::function<lateral_run_flags(int32_t k)> lateral_flags;
-extern std::function<std::vector<q2d_volume_row>()> q2d_volume_rows;
 }  // namespace end_of_run_standin
 
 }  // namespace wep

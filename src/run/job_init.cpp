@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "coupling/q2d_run.h"
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
 #include "run/run_seams.h"
@@ -211,12 +212,14 @@ void jobinit(job_c& job) {
     jobinit_junction();
     if (job.is_sed) run_standin::jobinit_later(17);
     jobinit_hydro();
-    if (mod_data::is_q2d) run_standin::jobinit_later(21);
+    // 2D areas: records and meshes, lateral structures, starting surfaces again, then the
+    // boundary conditions and the pre-solve of every area.
+    if (mod_data::is_q2d) q2d_run_jobinit_areas();
     run_standin::jobinit_later(22);
-    if (mod_data::is_q2d) run_standin::jobinit_later(23);
+    if (mod_data::is_q2d) q2d_run_jobinit_wsel();
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
         mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;
-    if (mod_data::is_q2d) run_standin::jobinit_later(26);
+    if (mod_data::is_q2d) q2d_run_jobinit_bc();
     run_seams::jobinit_hdf(job);
     jobinit_store_check();
 

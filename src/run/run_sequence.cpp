@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_run.h"
 #include "core/fortran_format.h"
 #include "core/run_stop.h"
 #include "core/state_reset.h"
@@ -336,6 +337,7 @@ void unsteady_flow() {
     run_seams::ungaged_control();
     if (mod_cal::is_mann_cal_un) run_seams::mann_cal_unsteady();
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(0, mod_ccomp::t);
+    if (mod_data::is_q2d) q2d_ending_volume();
     timing_lines("Last call to HDF output", true);
     run_seams::hdf_call_output(true);
     timing_lines("Finished Last call to HDF output", true);
@@ -364,6 +366,7 @@ void starting_volume() {
         mod_run_volume::store_vol_start_a(s) = v;
         cvol_act.vol_store_beg += v;
     }
+    if (mod_data::is_q2d) q2d_starting_volume();  // 2D areas: accounted apart
 }
 
 }  // namespace wep

@@ -27,7 +27,6 @@ auto nothing() {
 
 std::function<void(int32_t)> r_control;
 std::function<void()> wi_qvx_overwrite;
-std::function<void(float)> q2d_solve;
 std::function<void(float)> q1d_solve;
 std::function<void(double)> lookback_update;
 std::function<double()> qvx_export;
@@ -52,7 +51,6 @@ void reset_run_standins() {
     structure_hooks::r_table_get = ::wep::r_table_get;
     ::wep::install_pump_trigger_rules();
     wi_qvx_overwrite = [] { ::wep::wi_qvx_overwrite(mod_data::job_c_sav); };
-    q2d_solve = nothing<float>();
     q1d_solve = nothing<float>();
     lookback_update = [](double t) { ::wep::lookback_update(t); };
     qvx_export = [] { return 0.0; };
@@ -71,7 +69,7 @@ const bool defaults_set = (reset_run_standins(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(run_standin::r_control, run_standin::wi_qvx_overwrite, run_standin::q2d_solve,
-                 run_standin::q1d_solve, run_standin::lookback_update, run_standin::qvx_export,
-                 run_standin::hplotd, run_standin::jobinit_later);
+WEP_KEEP_INITIAL(run_standin::r_control, run_standin::wi_qvx_overwrite, run_standin::q1d_solve,
+                 run_standin::lookback_update, run_standin::qvx_export, run_standin::hplotd,
+                 run_standin::jobinit_later);
 }  // namespace wep

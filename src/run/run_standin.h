@@ -1,18 +1,17 @@
 // Stand-ins for the subsystems the run driver calls that are not built yet: structures
-// and operation rules, 2D areas, the finite-volume network, the time-series store export,
+// and operation rules, the finite-volume network, the time-series store export,
 // the plot definitions and the job-initialisation steps of later subsystems. Each does
 // what a plan without that subsystem needs (usually nothing) until its owner lands it.
 //
 //   r_control(k)          operation rules of rule set k (the rule evaluator)
 //   wi_qvx_overwrite()    structure flows overwritten from the rules
-//   q2d_solve(tlast)      2D areas of one pass
 //   q1d_solve(tlast)      finite-volume 1D network of one pass
 //   lookback_update(t)    look-back lists of the rules (the rule look-back code)
 //   qvx_export()          export to the time-series store (seconds it took)
 //   hplotd()              plot definitions; only their last step, which sizes the
 //                         connection-state table
-//   jobinit_later(step)   the job-initialisation steps of 2D areas, sediment,
-//                         lateral structures and the finite-volume network
+//   jobinit_later(step)   the job-initialisation steps of sediment, lateral structures
+//                         and the finite-volume network
 //
 // reset_run_standins() also wires the steady profile's hooks into the network solver
 // (steady_hooks::channel_area, invert_at_nodes, copy_best, store_out, store_qvx_zero:
@@ -26,14 +25,12 @@ namespace wep::run_standin {
 
 extern std::function<void(int32_t rule_set)> r_control;
 extern std::function<void()> wi_qvx_overwrite;
-extern std::function<void(float tlast)> q2d_solve;
 extern std::function<void(float tlast)> q1d_solve;
 extern std::function<void(double t)> lookback_update;
 extern std::function<double()> qvx_export;  // seconds the export took
 extern std::function<void()> hplotd;
 // Job-initialisation steps of later subsystems, called with the step number of the
-// job initialisation (12/17/20 sediment, 21/23/26 2D areas,
-// 22 lateral structures, 34 finite-volume network).
+// job initialisation (12/17/20 sediment, 22 lateral structures, 34 finite-volume network).
 extern std::function<void(int32_t step)> jobinit_later;
 
 // The steady profile's hooks wired into the network solver and the result records

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "coupling/q2d_solve.h"
 #include "hydraulics/mann_cal.h"
 #include "output/hdf_output.h"
 #include "run/output_handoff.h"
@@ -60,9 +61,20 @@ void start_step_time() {
     run_seams::hydro_update(mod_time::time_step_end);
 }
 
+// Result rows at a 2D sub-step time inside the 2D solve.
+void q2d_slice_rows(double t_end, int32_t year, int32_t month, int32_t day, double hour) {
+    us_flow_hdf(t_end);
+    us_flow_hdf_q2d_slice(t_end, year, month, day, hour);
+    run_seams::hdf_call_output(false);
+}
+
 void solve_1d_2d(iter_record& rec, bool first) {
     solve(rec, first);
-    if (mod_data::is_q2d) run_standin::q2d_solve(rec.tlast);
+    if (mod_data::is_q2d && q2d_run_current()) {
+        // the step's date and time, named by the 2D engine when a solution goes unstable
+        solverengine::ch_date_time_2d = mod_time::ch_date_time;
+        q2d_solve(*q2d_run_current(), rec.tlast, q2d_slice_rows);
+    }
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ struct Settings2D {
     double flow_tolerance_1d2d = 0.1;                 // percent
     std::optional<double> min_flow_tolerance_1d2d;
     bool face_point_velocities = false;               // "HDF Write Face Node Velocities"
+    bool only_2d = false;                             // "2D Only": the reaches are a placeholder
 };
 
 Mesh2D build_mesh(std::vector<Pt> points, const std::vector<std::vector<int>>& cells);

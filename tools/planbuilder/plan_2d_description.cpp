@@ -313,6 +313,7 @@ Settings2D parse_settings_2d(const json& o, const std::string& path) {
     s.flow_tolerance_1d2d = positive(o, path, "flow_tolerance_1d2d", s.flow_tolerance_1d2d);
     s.min_flow_tolerance_1d2d = opt_value(o, path, "min_flow_tolerance_1d2d");
     s.face_point_velocities = opt_bool(o, path, "face_point_velocities", false);
+    s.only_2d = opt_bool(o, path, "only_2d", false);
     return s;
 }
 

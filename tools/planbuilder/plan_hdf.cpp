@@ -117,7 +117,7 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
         hid_t plan = group(f, "Plan Data");
         hid_t par = group(plan, "Plan Parameters");
         const PlanHdfSettings& ph = d.sim.plan_hdf;
-        attr_bool(par, "2D Only", false);
+        attr_bool(par, "2D Only", d.settings_2d && d.settings_2d->only_2d);
         attr_string(par, "1D Methodology", ph.methodology);
         attr_bool(par, "Pardiso Solver", ph.sparse_solver);
         attr_int(par, "1D Cores", ph.solver_cores);

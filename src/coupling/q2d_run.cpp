@@ -1,0 +1,219 @@
+// The 2D flow areas of one run and their job-start and volume-accounting steps; see
+// q2d_run.h.
+#include "coupling/q2d_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "coupling/q2d_bc_mapping.h"
+#include "input/read_storage.h"
+#include "output/hdf_2d_layout.h"
+#include "services/mod_writ.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/q2d_area.h"
+#include "state/reach_records.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+// The 2D areas of the running job; none before the job initialisation makes them.
+std::unique_ptr<q2d_run> holder;
+
+constexpr double metric_to_ft = 3.28084;
+
+// f(line) for every boundary line of the four kinds of an area (flow lines with the
+// internal and precipitation lines).
+template <class Area, class F>
+void each_line(Area& a, F&& f) {
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_nd, a.bc_nd_a.size()); ++k) f(a.bc_nd_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_rc, a.bc_rc_a.size()); ++k) f(a.bc_rc_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_hydro, a.bc_hydro_a.size()); ++k) f(a.bc_hydro_a(k));
+    for (int32_t k = 1; k <= std::min<int32_t>(a.num_stage, a.bc_stage_a.size()); ++k) f(a.bc_stage_a(k));
+}
+
+// The links of the model into the areas that a plan of 2D areas has: the storage area each
+// area stands for, and empty reach, structure and pump links.
+q2d_links links_from_model() {
+    q2d_links l;
+    l.reaches.resize(static_cast<std::size_t>(std::max<long>(mod_data::reach.size(), 0)));
+    l.lats.resize(static_cast<std::size_t>(std::max<long>(mod_data::job_c_sav.num_l_weir, 0)));
+    l.pumps.resize(static_cast<std::size_t>(std::max<long>(mod_data::pump_i_a.size(), 0)));
+    l.stores.resize(static_cast<std::size_t>(std::max<int32_t>(mod_q2d::num_q2d, 0)));
+    for (int32_t n = 1; n <= mod_q2d::num_q2d; ++n) {
+        q2d_store_link& s = l.stores[static_cast<std::size_t>(n - 1)];
+        const int32_t nst = mod_q2d::q2d_area_a(n).nst;
+        if (nst < 1 || nst > mod_data::store_a.ubound()) continue;
+        const store& st = mod_data::store_a(nst);
+        s.name = st.name;
+        // A starting water surface given for the storage area raises the area's cells to it.
+        s.wsel_ic = st.wsel < store_wsel_missing && st.wsel > -1.0e38f ? st.wsel : q2d_unset;
+    }
+    return l;
+}
+
+// The engine's post-processing after a step, and the face and face-point velocity vectors
+// the diagnostics read, copied only when an output uses them.
+void connect_engine(q2d_run& run) {
+    q2d_run* p = &run;
+    run.eng.postprocessvelocities = [p](solverregion2d::SolverRegion2D& r) {
+        solverregion2d::postprocessregionvelocities(r);
+        if (p->settings.is_adapt_time_step) {
+            p->eng.face_vx2 = r.engine.face_vel_x;
+            p->eng.face_vy2 = r.engine.face_vel_y;
+        }
+        if (p->settings.is_node_x_y) {
+            p->eng.node_vx8 = r.engine.point_vel_x;
+            p->eng.node_vy8 = r.engine.point_vel_y;
+        }
+    };
+    run.eng.postprocessbcflow = [](solverregion2d::SolverRegion2D& r, Array1<double>& flows) {
+        solverregion2d::postprocessregionbcflow(r, flows);
+    };
+}
+
+// A plan without 1D cross sections keeps one placeholder reach, which ends in normal depth.
+void placeholder_reach() {
+    mod_v_q::is_flow_solve = false;
+    if (mod_data::job_c_sav.num_l_weir >= 1) mod_q2d::is_q2d_only_with_post = true;
+    if (mod_un_data::reach_un_a.size() >= 1) {
+        reach_un& r = mod_un_data::reach_un_a(1);
+        r.is_ds_normal = true;
+        r.friction_slope = 1.0e-4f;
+    }
+}
+
+// The faces of a line of boundary faces must lie on the perimeter of the area: a face between
+// two real cells would turn a real cell into a boundary cell of the solver. Stops the run
+// naming the area, the line and the face (counted from 0).
+template <class Line>
+void check_perimeter(const solverregion2d::SolverRegion2D& r, const q2d_area& a, const Line& l) {
+    const Array1<int32_t>& face_cell = r.geometry.bdry.facebdrycell;
+    for (int32_t j = 1; j <= std::min<long>(l.num, l.face_a.size()); ++j) {
+        const int32_t f = l.face_a(j);
+        if (f >= 1 && f <= face_cell.size() && face_cell(f) > 0) continue;
+        mod_writ::error_stop({"Error with 2D Boundary Condition",
+                              "2D flow area \"" + rtrim(a.name) + "\", boundary line \"" + rtrim(l.name) + "\"",
+                              "face " + std::to_string(static_cast<int64_t>(f) - 1) +
+                                  " of the line is not on the perimeter of the area"});
+    }
+}
+
+void check_boundary_lines(const solverregion2d::SolverRegion2D& r, const q2d_area& a) {
+    each_line(a, [&](const auto& l) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(l)>, q2d_bc_flow>)
+            if (l.is_internal || l.is_precip) return;  // lines of cells, not of boundary faces
+        check_perimeter(r, a, l);
+    });
+}
+
+}  // namespace
+
+q2d_run* q2d_run_current() { return holder.get(); }
+
+q2d_area_state* q2d_run_state(int32_t nqd) {
+    if (!holder || nqd < 1 || nqd > holder->states.size()) return nullptr;
+    return &holder->states(nqd);
+}
+
+void q2d_build_regions(solvermultiple2d::SolverMultiple2D& multi, hid_t areas_group, hid_t bc_group) {
+    std::vector<std::string> names;
+    for (int32_t k = 1; k <= mod_q2d::num_q2d; ++k) names.push_back(mod_q2d::name_a(k));
+    solvermultiple2d::readmultiplegeometries(multi, areas_group, bc_group, names);
+    if (mod_data::is_metric) solvermultiple2d::rescalemultiplegeometries(multi, metric_to_ft);
+    for (int32_t k = 1; k <= multi.num_regions; ++k) {
+        const q2d_solver_control& c = mod_q2d::solver_control_a(k);
+        solvercontrol::SolverControl& sc = multi.regions(k).control;
+        solvercontrol::initsolvercontrolcomputtl(sc, c.equation_set, c.init_type, c.output_type, c.theta, c.inner_tol,
+                                                 c.outer_tol, c.max_iter, c.is_outer_check, c.is_partial_grid,
+                                                 c.num_threads);
+        solvercontrol::initsolvercontrolphysiscs(sc, c.latitude, c.mix_long, c.mix_trans);
+    }
+    solvermultiple2d::initmultiple2dparallel(multi, mod_q2d::is_multi_parallel);
+    solvermultiple2d::initmultiple2dnumthreads(multi, mod_q2d::multi_nthreads);
+    solvermultiple2d::initmultiplesolvers(multi);
+}
+
+void q2d_run_jobinit_areas() {
+    holder = std::make_unique<q2d_run>();
+    q2d_run& run = *holder;
+    // The rating curves are looked up in the plan's boundary conditions; without that group
+    // the areas' own group stands in (it holds no curves).
+    const hid_t bc = mod_hdf::bc_id > 0 ? mod_hdf::bc_id : mod_hdf::q2d_id;
+    q2d_build_regions(run.multi, mod_hdf::q2d_id, bc);
+    run.states.allocate(run.multi.num_regions);
+    run.links = links_from_model();
+    run.settings = q2d_run_settings_from_model();
+    run.slices = q2d_section_slices_from_model();
+    connect_engine(run);
+    if (mod_data::is_no_1d_xsec) placeholder_reach();
+    jobinit_q2d(run.multi, run.states, run.links.stores, run.settings, run.wsel_list);
+    hdf_2d_source::area_state = [](int32_t nqd) { return q2d_run_state(nqd); };
+}
+
+void q2d_run_jobinit_wsel() {
+    if (!holder) return;
+    jobinit_q2d_wsel(holder->multi, holder->states, holder->links.stores, holder->settings, holder->wsel_list);
+}
+
+void q2d_run_jobinit_bc() {
+    if (!holder) return;
+    q2d_run& run = *holder;
+    for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n)
+        check_boundary_lines(run.multi.regions(n), mod_q2d::q2d_area_a(n));
+    jobinit_q2d_bc(run.multi, mod_q2d::q2d_area_a, run.states, mod_un_data::hydro_a, run.links, run.settings);
+    for (int32_t n = 1; n <= run.multi.num_regions; ++n) {
+        mod_un_data::prog_un_update();
+        jobinit_q2d_pre_solve(run.multi, n, run.states, run.links.stores, run.settings,
+                              mod_q2d::q2d_area_a(n).icond_hours);
+        mod_un_data::prog_un_update();
+    }
+}
+
+void q2d_starting_volume() {
+    if (!holder) return;
+    q2d_run& run = *holder;
+    for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n) {
+        q2d_area& a = mod_q2d::q2d_area_a(n);
+        q2d_area_state& st = run.states(n);
+        solvercontrol::initsolvercontrolcn(run.multi.regions(n).control, a.theta);
+        st.vol_start = solvermultiple2d::getoneregionvolume(run.multi, n);
+        st.vol_in = st.vol_out = st.vol_reach_in = st.vol_reach_out = 0.0;
+        each_line(a, [](auto& l) { l.work1 = 0.0; });  // every line starts a new volume total
+    }
+}
+
+void q2d_ending_volume() {
+    if (!holder) return;
+    for (int32_t n = 1; n <= holder->multi.num_regions; ++n)
+        holder->states(n).vol_end = solvermultiple2d::getoneregionvolume(holder->multi, n);
+}
+
+std::vector<q2d_volume_total> q2d_volume_rows() {
+    std::vector<q2d_volume_total> rows;
+    if (!holder) return rows;
+    for (int32_t n = 1; n <= std::min<long>(holder->states.size(), mod_q2d::name_a.size()); ++n) {
+        const q2d_area_state& st = holder->states(n);
+        rows.push_back({mod_q2d::name_a(n), st.vol_start, st.vol_end, st.vol_in + st.vol_reach_in,
+                        st.vol_out + st.vol_reach_out});
+    }
+    return rows;
+}
+
+}  // namespace wep
+
+namespace wep {
+// The holder of the 2D areas goes with the run: a reset leaves none.
+WEP_KEEP_INITIAL(holder);
+}  // namespace wep

@@ -1,0 +1,84 @@
+// The 2D flow areas of one run: the multi-area solver built from the plan's meshes, the
+// run state of every area, the links of other objects into the areas, the cell-elevation
+// list, and the job-start and volume-accounting steps that work on them.
+//
+//   q2d_run                  the holder (one per run, made at job start)
+//   q2d_run_current()        the holder of the running job; nullptr before the 2D areas
+//                            are set up (and in a plan without 2D areas)
+//   q2d_run_state(nqd)       the run state of area nqd, nullptr when there is none
+//   q2d_run_jobinit_areas()  first 2D step of the job initialisation: builds the holder
+//                            (meshes of "Geometry/2D Flow Areas", rating curves of the plan's
+//                            boundary conditions, the areas' solver controls, metric
+//                            rescale), the placeholder reach of a plan without 1D cross
+//                            sections, then jobinit_q2d; makes the result writers read
+//                            the areas' states
+//   q2d_run_jobinit_wsel()   the starting water surfaces again, after the lateral structures
+//   q2d_run_jobinit_bc()     boundary conditions mapped onto the meshes, then the pre-solve
+//                            of every area with a progress update before and after it
+//   q2d_starting_volume()    start of the volume accounting: time weighting of the run,
+//                            starting volume of every area, its volume totals and the
+//                            volumes of its boundary lines set to 0
+//   q2d_ending_volume()      ending volume of every area
+//   q2d_volume_rows()        starting and ending volume, inflow and outflow of every area
+//                            for the end-of-run table (ft^3)
+//
+// Module data: the holder (registered with the state reset: a new run starts without one).
+// Reads mod_q2d (areas, solver controls, names), mod_hdf::q2d_id and bc_id (left open by the
+// plan reader), mod_data (metric, storage areas, no-1D switch), mod_un_data::hydro_a.
+// Units: ft, s, ft^3/s; volumes ft^3.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_setup.h"
+#include "coupling/q2d_step_standin.h"
+#include "solver/q2d_region.h"
+
+namespace wep {
+
+struct q2d_run {
+    solvermultiple2d::SolverMultiple2D multi;  // region k: 2D area k
+    Array1<q2d_area_state> states;             // run state of area k
+    q2d_links links;                           // reach ends, structures, pumps, storage areas
+    q2d_run_settings settings;                 // run switches read by the set-up and the steps
+    q2d_wsel_list wsel_list;                   // cell water surfaces of "Q2D_WSEL", read once
+    q2d_engine_step eng;                       // the engine's post-step results
+    q2d_section_slices slices;                 // sliced cross sections of reach ends
+    bool is_solve_beg_called = false;          // the "2D_INIT" start was given (first solve done)
+    bool is_redo_restart = false;              // the 1D/2D redo restarts the 2D step from its start
+
+    q2d_run() = default;
+    q2d_run(const q2d_run&) = delete;
+    q2d_run& operator=(const q2d_run&) = delete;
+};
+
+// One row of the end-of-run volume table of an area (ft^3).
+struct q2d_volume_total {
+    std::string name;       // the storage-area name of the area (16)
+    double vol_beg = 0.0;   // starting volume
+    double vol_end = 0.0;   // ending volume
+    double vol_in = 0.0;    // external inflow + inflow from the 1D network
+    double vol_out = 0.0;   // external outflow + outflow to the 1D network
+};
+
+q2d_run* q2d_run_current();
+q2d_area_state* q2d_run_state(int32_t nqd);
+
+void q2d_run_jobinit_areas();
+void q2d_run_jobinit_wsel();
+void q2d_run_jobinit_bc();
+
+void q2d_starting_volume();
+void q2d_ending_volume();
+std::vector<q2d_volume_total> q2d_volume_rows();
+
+// Builds the regions of the areas from the open "2D Flow Areas" group and the boundary
+// conditions group: one region per area of mod_q2d in area order, controls from
+// mod_q2d::solver_control_a, geometry rescaled to ft in a metric plan, engines set up.
+void q2d_build_regions(solvermultiple2d::SolverMultiple2D& multi, hid_t areas_group, hid_t bc_group);
+
+}  // namespace wep

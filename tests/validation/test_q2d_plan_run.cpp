@@ -1,0 +1,358 @@
+// End-to-end runs of plans of 2D flow areas only ("2D Only"; the plan builder's river is
+// the placeholder reach), written by the plan builder and run through the program entry:
+//   a. a closed basin on a tilted plane filled through a flow line, then left to settle:
+//      stored volume against the counted inflow (error below 0.01 % of the inflow), and
+//      every cell's final water surface against the level that holds the inflowed volume
+//      over the terrain (within 0.01 ft);
+//   b. a basin with a stage line: every cell held at the line's stage within the area's
+//      water-surface tolerance;
+//   c. the 2D result datasets of a run read back through the HDF5 library: the cell water
+//      surfaces of the last output row equal the engine's at the end of the run (within
+//      single-precision rounding), the depths are water surface minus the cell bottoms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "coupling/q2d_run.h"
+#include "solver/q2d_region.h"
+#include "state/fv_settings.h"
+#include "run/run_seams.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+const std::string ts_areas = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/";
+
+// A rectangular 2D area "Basin" (x0..x1, y0..y1) on the plane z0 + sx x, with the given
+// boundary lines, in a plan that computes its 2D areas only.
+json basin_plan(double x1, double y1, double cell, double z0, double sx, const json& lines, const std::string& end,
+                const json& params = json::object()) {
+    json area{{"rectangle", {0, 0, x1, y1}},
+              {"cell_size", cell},
+              {"terrain", {{"plane", {{"elevation", z0}, {"slope_x", sx}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.05},
+              {"samples", 2},
+              {"parameters", params},
+              {"boundary_lines", lines}};
+    return json{{"title", "2D basin"},
+                {"units", "us"},
+                {"stem", "basin"},
+                {"rivers", side_river(10.0)},
+                {"simulation", {{"start", "01JAN2000,0000"}, {"end", end}, {"interval", "1MIN"},
+                                {"mapping_output", "30MIN"}}},
+                {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
+                {"storage_areas", json::array({json{{"name", "Basin"}, {"area_2d", area}}})}};
+}
+
+// Flow (cfs) of a piecewise-linear series at t (h).
+double series_at(const std::vector<std::pair<double, double>>& s, double t) {
+    if (t <= s.front().first) return s.front().second;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (t <= s[i].first) {
+            const double w = (t - s[i - 1].first) / (s[i].first - s[i - 1].first);
+            return s[i - 1].second + w * (s[i].second - s[i - 1].second);
+        }
+    return s.back().second;
+}
+
+// The last row of a (times, n) dataset.
+std::vector<double> last_row(const std::string& file, const std::string& path) {
+    std::vector<hsize_t> dims;
+    const std::vector<double> v = h5_dataset(file, path, dims);
+    if (dims.size() != 2 || dims[0] == 0) return {};
+    return std::vector<double>(v.end() - static_cast<long>(dims[1]), v.end());
+}
+
+}  // namespace
+
+// A 400 x 200 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.8 ft),
+// closed but for a flow line on its west side: 50 cfs for one hour, falling to 0 at 1.5 h,
+// then 1.5 h to settle. Solved in whole steps, and in three time slices per step. The flow
+// of a 2D step ending at part f of the 1D step is f Q(t_end) + (1 - f) Q(t_begin), so the
+// inflowed volume is the sum of those flows times the 2D step over the one-minute steps. Every cell is
+// under water at the end, so the level holding volume V is the mean ground (10.4 ft) plus
+// V over the plan area (the sub-grid tables sample the plane symmetrically in each cell, so
+// a wet cell stores exactly its area times the depth over its mean ground).
+// Norms: |dV - V_in| / V_in < 1e-4 (dV from the run's starting and ending volumes, V_in the
+// run's counted inflow, which must equal the series sum within 1e-6, and the same error
+// percentage in the area's summary of the result file); max over the real cells of
+// |WS - level| < 0.01 ft in the last output row. The area's water-surface and volume
+// tolerances are 0.001 ft, so that the Newton iterations close each step's balance well
+// inside the volume norm.
+TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
+    for (const int slices : {1, 3}) {
+        SCOPED_TRACE(slices);
+        TempDir dir;
+        const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
+        json series = json::array();
+        for (const auto& p : q) series.push_back({p.first, p.second});
+        const json lines = json::array(
+            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+        const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
+                          {"time_slices", slices}};
+        const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", params));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_NE(q2d_run_current(), nullptr);
+        const q2d_area_state& st = *q2d_run_state(1);
+
+        double v_in = 0.0;
+        for (int j = 1; j <= 180; ++j)
+            for (int k = 1; k <= slices; ++k) {
+                const double f = static_cast<double>(static_cast<float>(k) / static_cast<float>(slices));
+                v_in += (f * series_at(q, j / 60.0) + (1.0 - f) * series_at(q, (j - 1) / 60.0)) * 60.0 / slices;
+            }
+        EXPECT_REL(st.vol_in, v_in, 1e-6);
+        EXPECT_EQ(st.vol_out, 0.0);
+        const double stored = st.vol_end - st.vol_start;
+        EXPECT_LT(std::fabs(stored - st.vol_in) / st.vol_in, 1e-4) << stored << " " << st.vol_in;
+        // the area's summary in the result file reports the same balance (acre-feet, percent)
+        const std::string summary =
+            "/Results/Unsteady/Output/Output Blocks/Base Output/Summary Output/2D Flow Areas/Basin";
+        EXPECT_REL(h5_attr_float(r.hdf_path, summary, "Vol Accounting External Inflow"), v_in / 43560.0, 1e-5);
+        EXPECT_LT(h5_attr_float(r.hdf_path, summary, "Vol Accounting Error Percentage"), 0.01);
+
+        const double level = 10.4 + v_in / (400.0 * 200.0);
+        const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+        const int32_t real = st.num_cell_interior;
+        ASSERT_GE(static_cast<int32_t>(ws.size()), real);
+        ASSERT_EQ(real, 32);
+        for (int32_t c = 0; c < real; ++c) EXPECT_ABS(ws[static_cast<std::size_t>(c)], level, 0.01) << "cell " << c;
+    }
+}
+
+// A 300 x 100 basin of 50 cells on the plane 10 + 0.002 x (ground 10.0 to 10.6), dry at
+// the start, with a stage line of constant stage 12 along its east side; in ft, and in m
+// (a metric plan: the engine computes in ft, the results are written in m). After three
+// hours the whole area stands at the line's stage.
+// Norm: max over the real cells of |WS - 12| in the last output row below the area's
+// water-surface tolerance (0.01 plan units); the stored volume equals the plan area times
+// the depth over the mean ground (10.3) within the same tolerance times the plan area.
+TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
+    for (const bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        TempDir dir;
+        const json lines = json::array({json{{"name", "Outlet"},
+                                             {"type", "stage"},
+                                             {"from", {300, 0}},
+                                             {"to", {300, 100}},
+                                             {"series", {{0, 12.0}, {4, 12.0}}}}});
+        const double tol = 0.01;
+        json desc = basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0300", json{{"ws_tolerance", tol}});
+        if (metric) desc["units"] = "metric";
+        const double ft3 = metric ? std::pow(1.0 / 0.3048, 3) : 1.0;  // plan volume unit in ft^3
+        const RunResult r = run_plan_in(dir, desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(1);
+        const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+        ASSERT_EQ(st.num_cell_interior, 12);
+        ASSERT_GE(static_cast<int32_t>(ws.size()), st.num_cell_interior);
+        for (int32_t c = 0; c < st.num_cell_interior; ++c)
+            EXPECT_LT(std::fabs(ws[static_cast<std::size_t>(c)] - 12.0), tol) << "cell " << c;
+        EXPECT_ABS(st.vol_end / ft3, 300.0 * 100.0 * (12.0 - 10.3), tol * 300.0 * 100.0);
+        // the water came in through the stage line and was counted there
+        EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
+    }
+}
+
+// A 2D-only plan run from the command line (the program entry with the table file and the
+// run-file extension) writes the 2D result datasets. Read back through the HDF5 library:
+// the cell water surfaces of the last output row (written at the end of the run) equal the
+// engine's cell water surfaces at the end of the run in single precision, and the depths
+// equal those water surfaces less the cell bottoms. Tolerance: one single-precision rounding
+// (relative 1e-6). The 2D volume table of the text output gives the area's ending volume,
+// inflow and outflow (within half a unit of the third decimal, the digits the table prints
+// for these values).
+TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, 20}, {4, 40}}}},
+         json{{"name", "Outlet"}, {"type", "stage"}, {"from", {300, 0}}, {"to", {300, 100}},
+              {"series", {{0, 11.0}, {4, 11.5}}}}});
+    const RunResult r = run_plan_in(dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0100"));
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_NE(q2d_run_current(), nullptr);
+    const solverregion2d::SolverRegion2D& reg = q2d_run_current()->multi.regions(1);
+    std::vector<hsize_t> dims;
+    const std::vector<double> all = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(dims[0], 3u);  // 0:00 to the end of the run at 1:00, every 30 minutes
+    const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+    const std::vector<double> depth = last_row(r.hdf_path, ts_areas + "Basin/Depth");
+    const int32_t real = q2d_run_state(1)->num_cell_interior;
+    ASSERT_GE(static_cast<int32_t>(ws.size()), real);
+    ASSERT_GE(static_cast<int32_t>(depth.size()), real);
+    for (int32_t c = 1; c <= real; ++c) {
+        const double engine = reg.wsel(c);
+        EXPECT_REL(ws[static_cast<std::size_t>(c - 1)], engine, 1e-6) << "cell " << c;
+        EXPECT_REL(depth[static_cast<std::size_t>(c - 1)], engine - solverregion2d::cellbottom(reg, c), 1e-5)
+            << "cell " << c;
+    }
+    // water flowed through: the inflow line and the outlet both passed volume
+    const q2d_area_state& st = *q2d_run_state(1);
+    EXPECT_GT(st.vol_in, 0.0);
+    EXPECT_GT(st.vol_out, 0.0);
+    // The text output ends with the 2D volume table: the area's row gives its ending volume,
+    // inflow and outflow in acre-feet (fields of 16 characters after the name).
+    std::ifstream text(dir.file("basin.bco01"));
+    std::string line, row;
+    bool titled = false;
+    while (std::getline(text, line)) {
+        if (line.find("Volume Accounting for 2D Flow Area in Acre Feet") != std::string::npos) titled = true;
+        if (titled && line.rfind("  Basin", 0) == 0) row = line;
+    }
+    ASSERT_TRUE(titled);
+    ASSERT_GE(row.size(), 18u + 4 * 16) << row;
+    const auto field = [&](int i) { return std::stod(row.substr(18 + 16 * static_cast<std::size_t>(i), 16)); };
+    for (const auto& [i, v] : {std::pair{1, st.vol_end}, {2, st.vol_in}, {3, st.vol_out}}) {
+        ASSERT_LT(v / 43560.0, 10.0);  // printed with at least 3 decimals
+        EXPECT_ABS(field(i), v / 43560.0, 5e-4) << "field " << i;
+    }
+}
+
+// Bad input: a flow line whose face points run through the inside of the area (x = 100 ft,
+// between real cells) instead of along its perimeter would make real cells boundary cells
+// of the solver. The run stops before computing, with the area, the line and the first
+// such face named, and a non-zero exit status.
+TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
+    namespace pb = ::wep::planbuilder;
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", {{0, 5}, {4, 5}}}}});
+    const pb::PlanFileNames files =
+        pb::build_plan(pb::parse_description(basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0100")),
+                       dir.path().string());
+    const std::string path = dir.file(files.hdf);
+    std::vector<hsize_t> dims;
+    const std::vector<double> xy = h5_dataset(path, "/Geometry/2D Flow Areas/Basin/FacePoints Coordinate", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    std::vector<int> inside;  // the face points at x = 100 from y = 200 down to 0 (0-based)
+    for (double y = 200; y >= 0; y -= 50)
+        for (hsize_t p = 0; p < dims[0]; ++p)
+            if (xy[2 * p] == 100.0 && xy[2 * p + 1] == y) inside.push_back(static_cast<int>(p));
+    ASSERT_EQ(inside.size(), 5u);
+    {
+        const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        const char* line = "/Event Conditions/Unsteady/Boundary Conditions/Flow Hydrographs/SA: Basin BCLine: Inflow";
+        const hid_t d = H5Dopen2(f, line, H5P_DEFAULT);
+        ASSERT_GE(d, 0);
+        ASSERT_GE(H5Adelete(d, "Face Point Indexes"), 0);
+        const hsize_t n = inside.size();
+        const hid_t sp = H5Screate_simple(1, &n, nullptr);
+        const hid_t a = H5Acreate2(d, "Face Point Indexes", H5T_NATIVE_INT, sp, H5P_DEFAULT, H5P_DEFAULT);
+        H5Awrite(a, H5T_NATIVE_INT, inside.data());
+        H5Aclose(a);
+        H5Sclose(sp);
+        H5Dclose(d);
+        H5Fclose(f);
+    }
+    const RunResult r = run_built_plan(dir, files, true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("Error with 2D Boundary Condition\n2D flow area \"Basin\", boundary line \"Inflow\"\nface "),
+              std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find(" of the line is not on the perimeter of the area\n"), std::string::npos);
+}
+
+// A 2D solution that becomes NaN ends the run as a result: the seven records of the engine
+// with the date and time of the step's begin, exit status 0, and the result rows written
+// before it stay readable. The NaN is put into one cell's water surface before the 2D solve
+// of the step ending at 0:30; the report names the step that began at 00:30:00, the first
+// whose solution the engine found not a number.
+TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}},
+              {"series", {{0, 50}, {4, 50}}}}});
+    const auto original = run_seams::update_unknowns;
+    bool done = false;
+    run_seams::update_unknowns = [&] {
+        original();
+        if (!done && mod_time::time_step_end > 0.49f && q2d_run_current()) {
+            q2d_run_current()->multi.regions(1).wsel(5) = std::nan("");
+            done = true;
+        }
+    };
+    namespace pb = ::wep::planbuilder;
+    const pb::PlanFileNames files =
+        pb::build_plan(pb::parse_description(basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200")),
+                       dir.path().string());
+    const RunResult r = run_built_plan(dir, files, true);
+    run_seams::update_unknowns = original;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.text.find("\n \n FONT= RED LARGE\n 2D Solution went unstable\n \n FONT= BLUE\n At time:  01JAN2000 "
+                          "00:30:00"),
+              std::string::npos)
+        << tail_of(r.text);
+    std::vector<hsize_t> dims;
+    const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_GE(dims[0], 1u);  // the row at 0:00
+    for (double v : ws) EXPECT_TRUE(std::isfinite(v));
+}
+
+// A single area in two time slices, in a 2D-only plan whose results are written at every
+// step ("HDF Write Time Slices"): the rows of the result file come at every half step, the
+// row in the middle of each step from the 2D solve, the one at its end from the time loop.
+// Truth: the times 0, 0.5, 1, ..., 10 minutes (in days, within 1e-9 day); the water surfaces
+// of every row are finite.
+TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
+    TempDir dir;
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, 20}, {4, 20}}}}});
+    json desc = basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0010", json{{"time_slices", 2}});
+    desc["simulation"]["plan_hdf"] = {{"write_time_slices", true}};
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    std::vector<hsize_t> dims;
+    const std::vector<double> t =
+        h5_dataset(r.hdf_path, "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Time", dims);
+    ASSERT_EQ(t.size(), 21u);
+    for (std::size_t k = 0; k < t.size(); ++k) EXPECT_ABS(t[k], 0.5 * static_cast<double>(k) / 1440.0, 1e-9) << k;
+    const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(dims[0], 21u);
+    for (double v : ws) EXPECT_TRUE(std::isfinite(v));
+}
+
+// What the 2D coupling does not compute yet stops a plan before computing, with the area
+// named and a non-zero exit status: the 1D/2D iterations (asked for by the boundary volume
+// check) and the initial-conditions period of an area.
+TEST(Q2dPlanRun, UnbuiltCouplingStopsBeforeComputing) {
+    const struct {
+        const char* what;
+        json params;
+        std::string message;
+    } cases[] = {
+        {"volume check", json{{"volume_check", true}},
+         "The unsteady flow of the 1D/2D iterations is not available in this version (2D flow area Basin)."},
+        {"ramp-up", json{{"ramp_up_hours", 0.5}},
+         "The unsteady flow of the initial-conditions period of 2D flow areas is not available in this version (2D "
+         "flow area Basin)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const json lines = json::array({json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}},
+                                             {"series", {{0, 5}, {4, 5}}}}});
+        namespace pb = ::wep::planbuilder;
+        const pb::PlanFileNames files = pb::build_plan(
+            pb::parse_description(basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0100", c.params)),
+            dir.path().string());
+        const RunResult r = run_built_plan(dir, files, true);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
+    }
+}
