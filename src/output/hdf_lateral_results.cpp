@@ -538,7 +538,12 @@ void write_values(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dse
 }
 
 void write_lat_file(const ob& block, const lat_hdf& lh, const ob_struc& out, const l_weir_i& lw, const l_weir_qvx& r) {
-    const lat_kind k = kind_of(lw);
+    lat_kind k = kind_of(lw);
+    // The breach record's piping and secondary-opening switches follow the breach as it
+    // grows; the row keeps the columns the layout made (9, 10 piping, 13 second set, 15 both).
+    const hsize_t nb = lh.dims_a[ds_breach][0];
+    k.piping = nb == 10 || nb == 15;
+    k.second = nb >= 13;
     const float fq = mod_data::si_cfs, fz = mod_data::si_feet;
     // record arrays by segment station and by 2D cell
     write_values(block, lh.dims_a[ds_flow], lh.dset_a[ds_flow], r.dyn6_a, fq);

@@ -378,8 +378,9 @@ TEST_F(LateralResults, GateGroupsSwitchedOffForTheBlock) {
     EXPECT_FALSE(f.exists("/Lateral Structures/Big River Upper 100/Gate Groups"));
 }
 
-// Breach columns by the breach record's piping and second-set switches (a table of cases),
-// the centreline attribute, and the metric conversions with -901 and 3.4e38 read as NaN.
+// Breach columns by the breach record's piping and second-set switches at layout (a table of
+// cases; the switches change before the row is written), the centreline attribute, and the
+// metric conversions with -901 and 3.4e38 read as NaN.
 TEST_F(LateralResults, BreachColumnsAndMetricValues) {
     metric();
     structures(4);
@@ -398,7 +399,13 @@ TEST_F(LateralResults, BreachColumnsAndMetricValues) {
         mod_un_data::levee_breach_con_a(k).is_secondary = cases[k - 1].second;
     }
     hdf_open_ib(1);
-    for (int32_t k = 1; k <= 4; ++k) EXPECT_NE(block().lat_a(k).is_breach, 0);
+    for (int32_t k = 1; k <= 4; ++k) {
+        EXPECT_NE(block().lat_a(k).is_breach, 0);
+        // the breach moves on (pipe stage over, secondary opening in use): rows keep the
+        // columns of the layout
+        mod_un_data::levee_breach_con_a(k).is_piping = !cases[k - 1].piping;
+        mod_un_data::levee_breach_con_a(k).is_secondary = !cases[k - 1].second;
+    }
     for (int32_t k = 1; k <= 4; ++k) {
         l_weir_qvx& r = mod_qvx_best::l_weir_qvx_best_a(k);
         r.wsel_us = 50.0f;
