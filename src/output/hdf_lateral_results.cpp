@@ -15,7 +15,7 @@
 #include "output/hdf_access.h"
 #include "output/hdf_rows.h"
 #include "output/hdf_storage_results.h"
-#include "services/mod_writ.h"
+#include "output/hdf_structure_common.h"
 #include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -49,12 +49,6 @@ constexpr std::size_t ds_cells_hw = 6;  // "HW TW Cells"/"Water Surface HW Cells
 constexpr std::size_t ds_cells_tw = 7;  // "HW TW Cells"/"Water Surface TW Cells"
 
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
-
-// The failure exit of the HDF5 writers with a line saying what went wrong.
-[[noreturn]] void fail(std::string_view routine, const std::string& what) {
-    mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine " + upper(routine), what});
-    hdf_fail(routine);  // not reached: error_stop ends the run
-}
 
 // What the structure record says about the structure's sides and components.
 struct lat_kind {
@@ -217,34 +211,21 @@ std::vector<column> breach_columns(const lat_kind& k, const l_weir_qvx& r) {
 const l_weir_i& structure_of(const ob& block, int32_t k, std::string_view routine) {
     const int32_t s = k <= block.lat_pt_a.ubound() ? block.lat_pt_a(k) : 0;
     if (s < 1 || s > mod_data::l_weir_i_a.ubound())
-        fail(routine, "Lateral structure slot " + std::to_string(k) + " points at structure " + std::to_string(s) +
-                              " of " + std::to_string(mod_data::l_weir_i_a.ubound()));
+        hdf_structure_fail(routine, "Lateral structure slot " + std::to_string(k) + " points at structure " +
+                                        std::to_string(s) + " of " + std::to_string(mod_data::l_weir_i_a.ubound()));
     const l_weir_i& lw = mod_data::l_weir_i_a(s);
     if (lw.nsec < 1 || lw.nsec > mod_data::node_a.ubound())
-        fail(routine, "Lateral structure " + std::to_string(s) + " has node " + std::to_string(lw.nsec) + " of " +
-                              std::to_string(mod_data::node_a.ubound()));
+        hdf_structure_fail(routine, "Lateral structure " + std::to_string(s) + " has node " + std::to_string(lw.nsec) +
+                                        " of " + std::to_string(mod_data::node_a.ubound()));
     return lw;
-}
-
-hid_t create_group(hid_t parent, const std::string& name) {
-    const hid_t g = H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    if (g < 0) fail(open_one, "Cannot create the group \"" + name + "\" (a second object of that name?)");
-    return g;
 }
 
 // A float time series of the columns in group g with its "Variable_Unit" attribute.
 hid_t create_with_units(hid_t g, const std::string& name, const std::vector<column>& cols, const ob& block,
                         std::array<hsize_t, 2>& dims) {
-    const auto n = static_cast<int32_t>(cols.size());
-    const hid_t d = hdf_create_series(g, name, static_cast<hsize_t>(n), block, open_one);
-    dims = {static_cast<hsize_t>(n), static_cast<hsize_t>(block.num_times)};
-    Array2<std::string> pairs(2, n);
-    for (int32_t c = 1; c <= n; ++c) {
-        pairs(1, c) = fit(cols[static_cast<std::size_t>(c - 1)].name, 32);
-        pairs(2, c) = cols[static_cast<std::size_t>(c - 1)].unit;
-    }
-    hdf_attri_array_ch2(d, "Variable_Unit", pairs, 32, n);
-    return d;
+    std::vector<hdf_name_unit> nu;
+    for (const column& c : cols) nu.push_back({c.name, c.unit});
+    return hdf_series_with_units(g, name, nu, block, open_one, dims);
 }
 
 // A scalar text attribute holding the whole text.
@@ -286,7 +267,7 @@ hid_t create_texts(hid_t g, const char* name, std::size_t len, const std::vector
 // Stops the layout of structure `who` when a list of its record does not hold what its
 // counts promise.
 void need(bool ok, const std::string& who, const std::string& what) {
-    if (!ok) fail(open_one, "Lateral structure " + who + ": " + what);
+    if (!ok) hdf_structure_fail(open_one, "Lateral structure " + who + ": " + what);
 }
 
 // One 2D side as the record holds it: NH face points with their stations and the cell of
@@ -345,17 +326,19 @@ void open_segments(const ob& block, lat_hdf& lh, const lat_kind& k, const l_weir
     const int32_t ns = lw.num_seg;
     need(ns >= 2 && lw.seg_sta_a.ubound() >= ns, who,
          "has " + std::to_string(ns) + " segment stations (" + std::to_string(lw.seg_sta_a.ubound()) + " held)");
-    lh.hw_tw_seg_group_id = create_group(lh.group_id, "HW TW Segments");
-    lh.geo_group_id = create_group(lh.group_id, "Geometric Info");
-    if (k.hw_2d || k.tw_2d) lh.hw_tw_cells_group_id = create_group(lh.group_id, "HW TW Cells");
+    lh.hw_tw_seg_group_id = hdf_structure_group(lh.group_id, "HW TW Segments", open_one);
+    lh.geo_group_id = hdf_structure_group(lh.group_id, "Geometric Info", open_one);
+    if (k.hw_2d || k.tw_2d) lh.hw_tw_cells_group_id = hdf_structure_group(lh.group_id, "HW TW Cells", open_one);
     const hid_t seg = lh.hw_tw_seg_group_id, geo = lh.geo_group_id;
     describe(seg, "HW TW Segments", "Structure Segments Between any HW and/or TW Intersection");
-    lh.dset_a[ds_ws_hw] = create_described(seg, "Water Surface HW", ns, block,
-                                           "WSEL on HW side for given Station Location and Time Step", lh.dims_a[ds_ws_hw]);
-    lh.dset_a[ds_ws_tw] = create_described(seg, "Water Surface TW", ns, block,
-                                           "WSEL on TW side for given Station Location and Time Step", lh.dims_a[ds_ws_tw]);
-    lh.dset_a[ds_flow] = create_described(seg, "Flow", ns, block, "Flow Across the given Segment for the Time Step",
-                                          lh.dims_a[ds_flow]);
+    lh.dset_a[ds_ws_hw] =
+        create_described(seg, "Water Surface HW", ns, block, "WSEL on HW side for given Station Location and Time Step",
+                         lh.dims_a[ds_ws_hw]);
+    lh.dset_a[ds_ws_tw] =
+        create_described(seg, "Water Surface TW", ns, block, "WSEL on TW side for given Station Location and Time Step",
+                         lh.dims_a[ds_ws_tw]);
+    lh.dset_a[ds_flow] =
+        create_described(seg, "Flow", ns, block, "Flow Across the given Segment for the Time Step", lh.dims_a[ds_flow]);
     std::vector<float> sta(static_cast<std::size_t>(ns));
     for (int32_t i = 1; i <= ns; ++i) sta[static_cast<std::size_t>(i - 1)] = lw.seg_sta_a(i) * mod_data::si_feet;
     const hid_t st = create_fixed(seg, "HW TW Station", H5T_NATIVE_FLOAT, sta.size(), sta.data());
@@ -406,8 +389,8 @@ void open_segments(const ob& block, lat_hdf& lh, const lat_kind& k, const l_weir
         const hid_t c = create_texts(seg, nm.cells, 10, cells);
         describe(c, nm.cells, "The given Segment is inside of this Cell");
         H5Dclose(c);
-        lh.dset_a[ds] = hdf_create_series(lh.hw_tw_cells_group_id, nm.cell_ws, static_cast<hsize_t>(d.n - 1), block,
-                                          open_one);
+        lh.dset_a[ds] =
+            hdf_create_series(lh.hw_tw_cells_group_id, nm.cell_ws, static_cast<hsize_t>(d.n - 1), block, open_one);
         lh.dims_a[ds] = {static_cast<hsize_t>(d.n - 1), static_cast<hsize_t>(block.num_times)};
         return d;
     };
@@ -422,12 +405,12 @@ void open_segments(const ob& block, lat_hdf& lh, const lat_kind& k, const l_weir
 
     // Centreline cells of the culvert barrels and of the gates of active gate groups.
     if (k.num_clv < 1 && !k.gate_flow) return;
-    const hid_t gc = create_group(geo, "Gates and Culverts");
+    const hid_t gc = hdf_structure_group(geo, "Gates and Culverts", open_one);
     const auto cl_cells = [&](const std::string& group, const char* hw_name, const char* tw_name, int32_t n,
                               auto hw_sta, auto tw_sta) {
         const std::string link = rtrim(fit(group, 12));
         hdf_check_link_name("lateral structure group", link);
-        const hid_t g = create_group(gc, link);
+        const hid_t g = hdf_structure_group(gc, link, open_one);
         const auto cells = [&](const side_2d& d, const char* name, auto sta_of) {
             if (d.n < 1) return;
             std::vector<int32_t> v(static_cast<std::size_t>(n));
@@ -440,14 +423,16 @@ void open_segments(const ob& block, lat_hdf& lh, const lat_kind& k, const l_weir
     };
     for (int32_t j = 1; j <= k.num_clv; ++j) {
         const clvrt_i& c = lw.clvrt(j);
-        cl_cells(c.name, "Culvert CL Cell HW", "Culvert CL Cell TW", std::clamp<int32_t>(c.num_barrel, 0, 25),
-                 [&](int32_t b) { return c.sta_us(b); }, [&](int32_t b) { return c.sta_ds(b); });
+        cl_cells(
+            c.name, "Culvert CL Cell HW", "Culvert CL Cell TW", std::clamp<int32_t>(c.num_barrel, 0, 25),
+            [&](int32_t b) { return c.sta_us(b); }, [&](int32_t b) { return c.sta_ds(b); });
     }
     if (k.gate_flow)
         for (int32_t j = 1; j <= k.num_gate; ++j) {
             const gate_i& g = lw.gate(j);
-            cl_cells(g.name, "Gate CL Cell HW", "Gate CL Cell TW", std::clamp<int32_t>(g.num_sta, 0, 25),
-                     [&](int32_t b) { return g.sta(b); }, [&](int32_t b) { return g.sta(b); });
+            cl_cells(
+                g.name, "Gate CL Cell HW", "Gate CL Cell TW", std::clamp<int32_t>(g.num_sta, 0, 25),
+                [&](int32_t b) { return g.sta(b); }, [&](int32_t b) { return g.sta(b); });
         }
     H5Gclose(gc);
 }
@@ -471,7 +456,7 @@ void open_lat(int32_t b, const l_weir_i& lw, int32_t k) {
 
     const std::string name = group_name(kind, lw, nd);
     hdf_check_link_name(kind.connection ? "storage area connection" : "lateral structure", name);
-    lh.group_id = create_group(kind.connection ? h.sa_2d_conn_group_id : h.lat_group_id, name);
+    lh.group_id = hdf_structure_group(kind.connection ? h.sa_2d_conn_group_id : h.lat_group_id, name, open_one);
     hdf_attri_scalar_i(lh.group_id, "Node Pointer", lw.nsec);
     if (has_segments(block, kind)) open_segments(block, lh, kind, lw, "\"" + name + "\"");
 
@@ -488,7 +473,7 @@ void open_lat(int32_t b, const l_weir_i& lw, int32_t k) {
     // one dataset per gate or culvert group, named by the group's 12-character name
     const auto group_set = [&](const char* title, const char* what, int32_t n, auto name_of, auto cols_of,
                                Array1<gate_hdf>& ids) {
-        const hid_t g = create_group(lh.group_id, title);
+        const hid_t g = hdf_structure_group(lh.group_id, title, open_one);
         for (int32_t j = 1; j <= n; ++j) {
             const std::string dn = rtrim(fit(name_of(j), 12));
             hdf_check_link_name(what, dn);
@@ -505,8 +490,8 @@ void open_lat(int32_t b, const l_weir_i& lw, int32_t k) {
             "Culvert Groups", "culvert group", nc, [&](int32_t j) { return lw.clvrt(j).name; },
             [&](int32_t j) { return culvert_columns(none, j); }, lh.cuv_hdf_a);
     if (kind.weir)
-        lh.dset_a[ds_weir] = create_with_units(lh.group_id, "Weir Variables", weir_columns(none), block,
-                                               lh.dims_a[ds_weir]);
+        lh.dset_a[ds_weir] =
+            create_with_units(lh.group_id, "Weir Variables", weir_columns(none), block, lh.dims_a[ds_weir]);
     if (kind.breach) {
         out.is_breach = -1;
         lh.dset_a[ds_breach] = create_with_units(lh.group_id, "Breaching Variables", breach_columns(kind, none), block,
@@ -521,8 +506,8 @@ void open_lat(int32_t b, const l_weir_i& lw, int32_t k) {
 void write_row(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, const std::vector<column>& cols) {
     if (dset <= 0) return;
     if (cols.size() != dims[0])
-        fail(write_one, "Lateral structure row of " + std::to_string(cols.size()) + " values for a dataset of " +
-                                std::to_string(dims[0]) + " columns");
+        hdf_structure_fail(write_one, "Lateral structure row of " + std::to_string(cols.size()) +
+                                          " values for a dataset of " + std::to_string(dims[0]) + " columns");
     Array1<float>& row = mod_qvx::d1_a;
     for (std::size_t c = 0; c < cols.size(); ++c) row(static_cast<long>(c) + 1) = screened(cols[c]);
     hdf_write_row_real(block, dims, dset, &row(1), write_one);
@@ -577,13 +562,7 @@ void hdf_open_lat_a(int32_t b) {
         h.lat_group_id = H5Gcreate2(p, "Lateral Structures", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         hdf_check(h.lat_group_id, open_all);
     }
-    if (any_connection && h.sa_2d_conn_group_id <= 0) {
-        const int e = hdf_link_exists(p, "SA 2D Area Conn");
-        if (e < 0) hdf_fail(open_all);
-        h.sa_2d_conn_group_id = e > 0 ? H5Gopen2(p, "SA 2D Area Conn", H5P_DEFAULT)
-                                      : H5Gcreate2(p, "SA 2D Area Conn", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(h.sa_2d_conn_group_id, open_all);
-    }
+    if (any_connection) hdf_sa_2d_conn_group(h, open_all);
     mod_hdf::mod_hdf_ob_lat_hdf_init(b, n);
     if (block.lat_a.ubound() < n) ho::mod_hdf_ob_lat_init(b, n);
     for (int32_t k = 1; k <= n; ++k) open_lat(b, structure_of(block, k, open_all), k);
@@ -597,7 +576,7 @@ void hdf_write_lat(int32_t b) {
         const l_weir_i& lw = structure_of(block, k, write_one);
         const int32_t p = block.lat_pt_a(k);
         if (p > mod_qvx_best::l_weir_qvx_best_a.ubound())
-            fail(write_one, "Lateral structure " + std::to_string(p) + " has no result record");
+            hdf_structure_fail(write_one, "Lateral structure " + std::to_string(p) + " has no result record");
         const lat_hdf& lh = h.lat_hdf_a(k);
         std::size_t m = 20;
         for (const auto& d : lh.dims_a) m = std::max<std::size_t>(m, d[0] + 20);

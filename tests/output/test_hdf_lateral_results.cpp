@@ -25,6 +25,7 @@
 #include "state/q2d_area.h"
 #include "state/result_generations.h"
 #include "state/unsteady_arrays.h"
+#include "structure_results_fixture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -64,54 +65,19 @@ strings pairs(std::initializer_list<std::pair<const char*, const char*>> p) {
     return r;
 }
 
-// One output block of four times whose structure results lie in the root of a new file;
-// the block lists every lateral structure with all its lateral switches on.
-class LateralResults : public ::testing::Test {
+// The structure-result block with the lateral structures and all their switches on.
+class LateralResults : public test::StructureResultsTest {
 protected:
-    test::TempDir dir;
-    std::string path = dir.file("r.hdf");
-    hid_t file = -1;
-
     void SetUp() override {
-        reset_model_state();
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-        file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-        ASSERT_GE(file, 0);
-        mod_hdf_output::hdf_c.num_ob = 1;
-        mod_hdf_output::mod_hdf_ob_init(1);
-        mod_hdf::ob_hdf_a.allocate(1);
-        mod_hdf::ob_hdf_a(1).struct_parent_id = file;
+        StructureResultsTest::SetUp();
         ob& o = block();
-        o.num_times = 4;
-        o.row = 1;
         o.is_fam_lat = true;
         o.is_lat_flow_hw = o.is_lat_gate = o.is_lat_cuv = o.is_lat_hw_tw = true;
         mod_data::set_unit_factors(false);
     }
-    void TearDown() override {
-        mod_hdf::ob_hdf_a.deallocate();  // identifiers go with the file
-        if (file >= 0) {
-            close_objects();
-            H5Fclose(file);
-        }
-        reset_model_state();
-    }
-    static ob& block() { return mod_hdf_output::ob_a(1); }
     static void metric() {
         mod_data::set_unit_factors(true);
         mod_data::is_metric = true;
-    }
-    h5file reopen() {
-        close_objects();
-        H5Fclose(file);
-        file = -1;
-        return h5file(path);
-    }
-    void close_objects() const {
-        const unsigned kinds = H5F_OBJ_DATASET | H5F_OBJ_GROUP | H5F_OBJ_DATATYPE | H5F_OBJ_ATTR | H5F_OBJ_LOCAL;
-        std::vector<hid_t> ids(static_cast<std::size_t>(H5Fget_obj_count(file, kinds)));
-        H5Fget_obj_ids(file, kinds, ids.size(), ids.data());
-        for (hid_t id : ids) H5Idec_ref(id);
     }
 
     // n lateral structures on nodes 1..n (river "Big River", reach "Upper", station 100·k,
@@ -239,32 +205,31 @@ TEST_F(LateralResults, RiverWeirUsUnitsTwoRows) {
     EXPECT_EQ(f.attr_values<int32_t>(g, "Node Pointer", H5T_NATIVE_INT32), (std::vector<int32_t>{1}));
     const std::string sv = g + "/Structure Variables";
     EXPECT_EQ(f.dims(sv), (std::vector<hsize_t>{2, 8}));
-    EXPECT_EQ(trimmed(f.attr_strings(sv, "Variable_Unit")),
-              pairs({{"Total Flow", "cfs"},
-                     {"Weir Flow", "cfs"},
-                     {"Stage HW", "Feet"},
-                     {"Stage TW", "Feet"},
-                     {"Flow HW US", "cfs"},
-                     {"Flow HW DS", "cfs"},
-                     {"Stage HW US", "Feet"},
-                     {"Stage HW DS", "Feet"}}));
+    EXPECT_EQ(trimmed(f.attr_strings(sv, "Variable_Unit")), pairs({{"Total Flow", "cfs"},
+                                                                   {"Weir Flow", "cfs"},
+                                                                   {"Stage HW", "Feet"},
+                                                                   {"Stage TW", "Feet"},
+                                                                   {"Flow HW US", "cfs"},
+                                                                   {"Flow HW DS", "cfs"},
+                                                                   {"Stage HW US", "Feet"},
+                                                                   {"Stage HW DS", "Feet"}}));
     EXPECT_EQ(f.attr_float(sv, "Starting Weir Sta"), 250.0f);
     EXPECT_EQ(f.attr_float(sv, "Weir Sta for WS HW"), 290.0f);
     EXPECT_EQ(f.attr_float(sv, "Weir Sta for WS TW"), 310.0f);
     expect_values(f.floats(sv), {100, nan_f, 51, -901, 500, 400, 53, 50, 200, 90, 52, 41, 1000, 800, 54, 51}, sv);
     const std::string wv = g + "/Weir Variables";
-    EXPECT_EQ(trimmed(f.attr_strings(wv, "Variable_Unit")),
-              pairs({{"Weir Flow", "cfs"},
-                     {"Weir Sta US", "Feet"},
-                     {"Weir Sta DS", "Feet"},
-                     {"Weir Top Width", "Feet"},
-                     {"Weir Max Depth", "Feet"},
-                     {"Weir Avg Depth", "Feet"},
-                     {"Weir Flow Area", "sq ft"},
-                     {"Weir Coef", ""},
-                     {"Weir Submergence", ""}}));
+    EXPECT_EQ(trimmed(f.attr_strings(wv, "Variable_Unit")), pairs({{"Weir Flow", "cfs"},
+                                                                   {"Weir Sta US", "Feet"},
+                                                                   {"Weir Sta DS", "Feet"},
+                                                                   {"Weir Top Width", "Feet"},
+                                                                   {"Weir Max Depth", "Feet"},
+                                                                   {"Weir Avg Depth", "Feet"},
+                                                                   {"Weir Flow Area", "sq ft"},
+                                                                   {"Weir Coef", ""},
+                                                                   {"Weir Submergence", ""}}));
     EXPECT_EQ(f.attr_strings(wv, "Variable_Unit")[15], std::string(32, ' '));
-    expect_values(f.floats(wv), {nan_f, nan_f, 20, 10, 2, 1, 10, 2.6f, nan_f, 90, 10, 40, 20, 4, 2, 20, 2.6f, 0.5f}, wv);
+    expect_values(f.floats(wv), {nan_f, nan_f, 20, 10, 2, 1, 10, 2.6f, nan_f, 90, 10, 40, 20, 4, 2, 20, 2.6f, 0.5f},
+                  wv);
     for (const char* absent : {"/Gate Groups", "/Culvert Groups", "/Breaching Variables", "/HW TW Segments",
                                "/Geometric Info", "/HW TW Cells"})
         EXPECT_FALSE(f.exists(g + absent)) << absent;
@@ -360,8 +325,8 @@ TEST_F(LateralResults, GateAndCulvertGroupsMetric) {
     EXPECT_EQ(trimmed(f.attr_strings(g + "/Culvert Groups/Box", "Variable_Unit")),
               pairs({{"Culvert Flow", "m3/s"}, {"Stage HW", "Meters"}, {"Stage TW", "Meters"}}));
     expect_values(f.floats(g + "/Culvert Groups/Box"), {7 * cms, 33 * ft, nan_f}, "Box");
-    expect_values(f.floats(g + "/Structure Variables"),
-                  {100 * cms, 0, 0, 0, 20 * cms, 7 * cms, 0, 0, 0, 0}, "Structure Variables");
+    expect_values(f.floats(g + "/Structure Variables"), {100 * cms, 0, 0, 0, 20 * cms, 7 * cms, 0, 0, 0, 0},
+                  "Structure Variables");
 }
 
 TEST_F(LateralResults, GateGroupsSwitchedOffForTheBlock) {
@@ -441,8 +406,8 @@ TEST_F(LateralResults, BreachColumnsAndMetricValues) {
                                                                {"Left Side Slope Secondary", "Feet/Feet"},
                                                                {"Right Side Slope Secondary", "Feet/Feet"},
                                                                {"Top-Elevation Secondary", "Meters"}};
-    const std::vector<float> value{50 * ft, nan_f,  20 * ft, 40 * ft, 2,    nan_f, 300 * cms, 6 * ft,
-                                   50 * m2, 45 * ft, 8 * ft, 42 * ft, 1.5f, 3,     nan_f};
+    const std::vector<float> value{50 * ft, nan_f,   20 * ft, 40 * ft, 2,    nan_f, 300 * cms, 6 * ft,
+                                   50 * m2, 45 * ft, 8 * ft,  42 * ft, 1.5f, 3,     nan_f};
     for (int32_t k = 1; k <= 4; ++k) {
         const auto& c = cases[k - 1];
         std::vector<std::size_t> cols{0, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -658,11 +623,7 @@ TEST_F(LateralResults, FailuresNameTheRoutine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         mod_hdf::ob_hdf_a.deallocate();
-        if (file >= 0) {
-            close_objects();
-            H5Fclose(file);
-            file = -1;
-        }
+        close_file();
         reset_model_state();
         SetUp();
         structures(2);

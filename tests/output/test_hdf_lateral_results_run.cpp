@@ -22,17 +22,16 @@ TEST(LateralResultsOfARun, WeirAlongTheReachGetsOneRowPerOutput) {
     canal["initial_flow"] = 100;
     canal["upstream"]["series"] = {{0, 100}, {6, 100}};
     plan["rivers"].push_back({{"name", "Canal"}, {"reaches", {canal}}});
-    plan["structures"] = {
-        {{"type", "lateral"},
-         {"name", "Side weir"},
-         {"river", "Channel"},
-         {"reach", "Reach"},
-         {"station", "2750"},
-         {"weir", {{"coefficient", 2.6}, {"crest", {{0, 140}, {200, 140}}}}},
-         {"diversion",
-          {{"tributary", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "5000"}}},
-           {"outlet", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "4500"}}},
-           {"fraction", 0.1}}}}};
+    plan["structures"] = {{{"type", "lateral"},
+                           {"name", "Side weir"},
+                           {"river", "Channel"},
+                           {"reach", "Reach"},
+                           {"station", "2750"},
+                           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 140}, {200, 140}}}}},
+                           {"diversion",
+                            {{"tributary", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "5000"}}},
+                             {"outlet", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "4500"}}},
+                             {"fraction", 0.1}}}}};
     test::TempDir dir;
     planbuilder::PlanFileNames names;
     const test::run_result r = test::run_plan_in(dir, plan, &names);
