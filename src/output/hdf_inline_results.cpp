@@ -15,6 +15,7 @@
 #include "input/hdf_read.h"
 #include "output/hdf_access.h"
 #include "output/hdf_storage_results.h"
+#include "output/hdf_structure_common.h"
 #include "services/mod_writ.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
@@ -37,12 +38,6 @@ constexpr std::string_view write_one = "hdf_write_i_weir_file";
 
 constexpr std::size_t structure_ds = 0;  // index of "Structure Variables" in i_weir_hdf::dset_a
 constexpr std::size_t breach_ds = 1;     // index of "Levee Breaching"
-
-// The failure exit of the HDF5 writers with a line naming what went wrong.
-[[noreturn]] void fail(std::string_view routine, const std::string& what) {
-    mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine " + upper(routine), what});
-    hdf_fail(routine);  // not reached: error_stop ends the run
-}
 
 // What the result tree of one structure holds, from its record and the block's switches.
 struct iw_layout {
@@ -82,14 +77,12 @@ iw_layout layout_of(const ob& block, const i_weir_i& iw) {
 const i_weir_i& structure_of(const ob& block, int32_t k, std::string_view routine) {
     const int32_t s = k <= block.i_weir_pt_a.ubound() ? block.i_weir_pt_a(k) : 0;
     if (s < 1 || s > mod_data::i_weir_i_a.ubound())
-        fail(routine, "Inline structure slot " + std::to_string(k) + " points at structure " + std::to_string(s) +
-                              " of " + std::to_string(mod_data::i_weir_i_a.ubound()));
+        hdf_structure_fail(routine, "Inline structure slot " + std::to_string(k) + " points at structure " +
+                                        std::to_string(s) + " of " + std::to_string(mod_data::i_weir_i_a.ubound()));
     return mod_data::i_weir_i_a(s);
 }
 
-struct column {
-    std::string name, unit;
-};
+using column = hdf_name_unit;
 
 std::string q_unit() { return fit(rtrim(mod_data::si_ch_cfs), 32); }
 std::string z_unit() { return fit(rtrim(mod_data::si_ch_feet_full), 32); }
@@ -116,27 +109,6 @@ std::vector<column> breach_columns(int32_t n) {
     return c;
 }
 
-// A float series of the columns in group g with its "Variable_Unit" attribute.
-hid_t create_with_units(hid_t g, const std::string& name, const std::vector<column>& cols, const ob& block,
-                        std::array<hsize_t, 2>& dims) {
-    const auto n = static_cast<int32_t>(cols.size());
-    const hid_t d = hdf_create_series(g, name, static_cast<hsize_t>(n), block, open_one);
-    dims = {static_cast<hsize_t>(n), static_cast<hsize_t>(block.num_times)};
-    Array2<std::string> pairs(2, n);
-    for (int32_t c = 1; c <= n; ++c) {
-        pairs(1, c) = fit(cols[static_cast<std::size_t>(c - 1)].name, 32);
-        pairs(2, c) = fit(cols[static_cast<std::size_t>(c - 1)].unit, 32);
-    }
-    hdf_attri_array_ch2(d, "Variable_Unit", pairs, 32, n);
-    return d;
-}
-
-hid_t create_group(hid_t parent, const std::string& name, std::string_view routine) {
-    const hid_t g = H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    if (g < 0) fail(routine, "Cannot create the group \"" + name + "\" (a second structure of that name?)");
-    return g;
-}
-
 void open_i_weir(int32_t b, const node& nd, const i_weir_i& iw, int32_t k) {
     ob& block = ho::ob_a(b);
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
@@ -153,33 +125,35 @@ void open_i_weir(int32_t b, const node& nd, const i_weir_i& iw, int32_t k) {
     if (l.num_clv > 0) mod_hdf::mod_hdf_ob_i_weir_cuv_hdf_init(b, k, l.num_clv);
 
     const bool on_reach = nd.node_type == 5;
-    const std::string name = on_reach ? fit(rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " + rtrim(nd.rs_text), 64)
-                                      : nd.node_name;
+    const std::string name =
+        on_reach ? fit(rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " + rtrim(nd.rs_text), 64) : nd.node_name;
     const std::string link = rtrim(name);
     hdf_check_link_name(on_reach ? "inline structure" : "storage area connection", link);
-    ih.group_id = create_group(on_reach ? h.i_weir_group_id : h.sa_2d_conn_group_id, link, open_one);
-    ih.dset_a[structure_ds] =
-        create_with_units(ih.group_id, "Structure Variables", structure_columns(l), block, ih.dims_a[structure_ds]);
+    ih.group_id = hdf_structure_group(on_reach ? h.i_weir_group_id : h.sa_2d_conn_group_id, link, open_one);
+    ih.dset_a[structure_ds] = hdf_series_with_units(ih.group_id, "Structure Variables", structure_columns(l), block,
+                                                    open_one, ih.dims_a[structure_ds]);
     // a group of one dataset per gate or culvert group, named by the group's 12-character name
     const auto group_set = [&](const char* title, const std::string& kind, int32_t n, auto name_of,
                                const std::vector<column>& cols, Array1<gate_hdf>& ids) {
-        const hid_t g = create_group(ih.group_id, title, open_one);
+        const hid_t g = hdf_structure_group(ih.group_id, title, open_one);
         for (int32_t j = 1; j <= n; ++j) {
             const std::string dn = rtrim(fit(name_of(j), 12));
             hdf_check_link_name(kind, dn);
-            ids(j).dset_id = create_with_units(g, dn, cols, block, ids(j).dims);
+            ids(j).dset_id = hdf_series_with_units(g, dn, cols, block, open_one, ids(j).dims);
         }
         return g;
     };
     if (l.num_gate > 0)
-        ih.gate_group_id = group_set("Gate Groups", "gate group", l.num_gate, [&](int32_t j) { return iw.gate(j).name; },
-                                     {{"Gate Flow", q_unit()}, {"Gate Opening", z_unit()}}, ih.gate_hdf_a);
+        ih.gate_group_id = group_set(
+            "Gate Groups", "gate group", l.num_gate, [&](int32_t j) { return iw.gate(j).name; },
+            {{"Gate Flow", q_unit()}, {"Gate Opening", z_unit()}}, ih.gate_hdf_a);
     if (l.num_clv > 0)
-        ih.cuv_group_id = group_set("Culvert Groups", "culvert group", l.num_clv,
-                                    [&](int32_t j) { return iw.clvrt(j).name; }, {{"Culvert Flow", "CFS"}}, ih.cuv_hdf_a);
+        ih.cuv_group_id = group_set(
+            "Culvert Groups", "culvert group", l.num_clv, [&](int32_t j) { return iw.clvrt(j).name; },
+            {{"Culvert Flow", "CFS"}}, ih.cuv_hdf_a);
     if (l.breach)
-        ih.dset_a[breach_ds] =
-            create_with_units(ih.group_id, "Levee Breaching", breach_columns(l.num_breach), block, ih.dims_a[breach_ds]);
+        ih.dset_a[breach_ds] = hdf_series_with_units(ih.group_id, "Levee Breaching", breach_columns(l.num_breach),
+                                                     block, open_one, ih.dims_a[breach_ds]);
 }
 
 // A breach value that is not set (above 1.0e38 in magnitude or the -901 marker) shows as NaN.
@@ -233,17 +207,12 @@ void hdf_open_i_weir_a(int32_t b) {
     for (int32_t k = 1; k <= n; ++k) {
         const i_weir_i& iw = structure_of(block, k, open_all);
         if (iw.nsec < 1 || iw.nsec > mod_data::node_a.ubound())
-            fail(open_all, "Inline structure " + std::to_string(k) + " has node " + std::to_string(iw.nsec) +
-                                   " of " + std::to_string(mod_data::node_a.ubound()));
+            hdf_structure_fail(open_all, "Inline structure " + std::to_string(k) + " has node " +
+                                             std::to_string(iw.nsec) + " of " +
+                                             std::to_string(mod_data::node_a.ubound()));
         any_connection = any_connection || mod_data::node_a(iw.nsec).node_type != 5;
     }
-    if (any_connection && h.sa_2d_conn_group_id <= 0) {
-        const int e = hdf_link_exists(p, "SA 2D Area Conn");
-        if (e < 0) hdf_fail(open_all);
-        h.sa_2d_conn_group_id = e > 0 ? H5Gopen2(p, "SA 2D Area Conn", H5P_DEFAULT)
-                                      : H5Gcreate2(p, "SA 2D Area Conn", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(h.sa_2d_conn_group_id, open_all);
-    }
+    if (any_connection) hdf_sa_2d_conn_group(h, open_all);
     h.i_weir_group_id = H5Gcreate2(p, "Inline Structures", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     hdf_check(h.i_weir_group_id, open_all);
     mod_hdf::mod_hdf_ob_i_weir_hdf_init(b, n);
@@ -263,7 +232,7 @@ void hdf_write_i_weir(int32_t b) {
         const int32_t s = block.i_weir_pt_a(k);
         const i_weir_i& iw = structure_of(block, k, write_one);
         if (s > mod_qvx_best::i_weir_qvx_best_a.ubound())
-            fail(write_one, "Inline structure " + std::to_string(s) + " has no result record");
+            hdf_structure_fail(write_one, "Inline structure " + std::to_string(s) + " has no result record");
         const i_weir_qvx& r = mod_qvx_best::i_weir_qvx_best_a(s);
         write_i_weir_file(block, h.i_weir_hdf_a(k), iw, r, layout_of(block, iw));
     }

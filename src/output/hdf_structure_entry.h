@@ -1,7 +1,6 @@
 // Entry of the structure and storage-area results of a block: the families in the tree are
-// laid out and written in the entry's order (storage areas, [lateral structures], inline
-// structures, storage-area connections, pump stations, groundwater interflow); the
-// bracketed one waits for its writer.
+// laid out and written in the entry's order (storage areas, lateral structures, inline
+// structures, storage-area connections, pump stations, groundwater interflow).
 //
 //   hdf_open_ib(b)    layout of the block's families below its structure parent
 //   hdf_write_ib(b)   one row of each family at an output of the block

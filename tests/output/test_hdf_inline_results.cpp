@@ -22,6 +22,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "structure_results_fixture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -37,50 +38,13 @@ std::vector<std::string> trimmed(const std::vector<std::string>& v) {
     return r;
 }
 
-// One output block of four times whose structure results lie in the root of a new file.
-class InlineResults : public ::testing::Test {
+// The structure-result block with the inline structures and their gate and culvert groups on.
+class InlineResults : public test::StructureResultsTest {
 protected:
-    test::TempDir dir;
-    std::string path = dir.file("r.hdf");
-    hid_t file = -1;
-
     void SetUp() override {
-        reset_model_state();
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-        file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-        ASSERT_GE(file, 0);
-        mod_hdf_output::hdf_c.num_ob = 1;
-        mod_hdf_output::mod_hdf_ob_init(1);
-        mod_hdf::ob_hdf_a.allocate(1);
-        mod_hdf::ob_hdf_a(1).struct_parent_id = file;
-        block().num_times = 4;
-        block().row = 1;
+        StructureResultsTest::SetUp();
         block().is_fam_i_weir = true;
         block().is_i_weir_gate = block().is_i_weir_cuv = true;
-    }
-    void TearDown() override {
-        mod_hdf::ob_hdf_a.deallocate();  // identifiers go with the file
-        if (file >= 0) {
-            close_objects();
-            H5Fclose(file);
-        }
-        reset_model_state();
-    }
-    static ob& block() { return mod_hdf_output::ob_a(1); }
-    // Close the file (every identifier the writers opened with it) and open it for reading.
-    h5file reopen() {
-        close_objects();
-        H5Fclose(file);
-        file = -1;
-        return h5file(path);
-    }
-    // Close every identifier the writers opened in the file.
-    void close_objects() const {
-        const unsigned kinds = H5F_OBJ_DATASET | H5F_OBJ_GROUP | H5F_OBJ_DATATYPE | H5F_OBJ_ATTR | H5F_OBJ_LOCAL;
-        std::vector<hid_t> ids(static_cast<std::size_t>(H5Fget_obj_count(file, kinds)));
-        H5Fget_obj_ids(file, kinds, ids.size(), ids.data());
-        for (hid_t id : ids) H5Idec_ref(id);
-        EXPECT_EQ(H5Fget_obj_count(file, kinds), 0);
     }
 
     // n structures, each on its own node; node types by structure

@@ -1,0 +1,48 @@
+// Pieces shared by the structure result families. See hdf_structure_common.h.
+#include "output/hdf_structure_common.h"
+
+#include "core/text.h"
+#include "input/hdf_read.h"
+#include "output/hdf_access.h"
+#include "services/mod_writ.h"
+#include "state/mod_hdf.h"
+#include "state/mod_hdf_output.h"
+
+namespace wep {
+
+void hdf_structure_fail(std::string_view routine, const std::string& what) {
+    mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine " + upper(routine), what});
+    hdf_fail(routine);  // not reached: error_stop ends the run
+}
+
+hid_t hdf_structure_group(hid_t parent, const std::string& name, std::string_view routine) {
+    const hid_t g = H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    if (g < 0) hdf_structure_fail(routine, "Cannot create the group \"" + name + "\" (a second object of that name?)");
+    return g;
+}
+
+hid_t hdf_series_with_units(hid_t g, const std::string& name, const std::vector<hdf_name_unit>& cols, const ob& block,
+                            std::string_view routine, std::array<hsize_t, 2>& dims) {
+    const auto n = static_cast<int32_t>(cols.size());
+    const hid_t d = hdf_create_series(g, name, static_cast<hsize_t>(n), block, routine);
+    dims = {static_cast<hsize_t>(n), static_cast<hsize_t>(block.num_times)};
+    Array2<std::string> pairs(2, n);
+    for (int32_t c = 1; c <= n; ++c) {
+        pairs(1, c) = fit(cols[static_cast<std::size_t>(c - 1)].name, 32);
+        pairs(2, c) = fit(cols[static_cast<std::size_t>(c - 1)].unit, 32);
+    }
+    hdf_attri_array_ch2(d, "Variable_Unit", pairs, 32, n);
+    return d;
+}
+
+void hdf_sa_2d_conn_group(ob_hdf& h, std::string_view routine) {
+    if (h.sa_2d_conn_group_id > 0) return;
+    const hid_t p = h.struct_parent_id;
+    const int e = hdf_link_exists(p, "SA 2D Area Conn");
+    if (e < 0) hdf_fail(routine);
+    h.sa_2d_conn_group_id = e > 0 ? H5Gopen2(p, "SA 2D Area Conn", H5P_DEFAULT)
+                                  : H5Gcreate2(p, "SA 2D Area Conn", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    hdf_check(h.sa_2d_conn_group_id, routine);
+}
+
+}  // namespace wep
