@@ -19,6 +19,8 @@ void lw_calc::size_for(const lw_layout& l) {
     ws_sta_tw.assign(l.sta.size(), undefined);
     hw_xs_head.assign(l.hw_sta.size(), undefined);
     tw_xs_head.assign(l.tw_sta.size(), undefined);
+    hw_xs_ws.assign(l.hw_sta.size(), undefined);
+    tw_xs_ws.assign(l.tw_sta.size(), undefined);
     const auto nh = static_cast<std::size_t>(std::max(l.hw_n() - 1, 1));
     const auto nt = static_cast<std::size_t>(std::max(l.tw_n() - 1, 1));
     ws_cell_hw.assign(nh, undefined);
