@@ -11,7 +11,7 @@ void lw_calc::size_for(const lw_layout& l) {
     const auto ns = static_cast<std::size_t>(std::max(l.n_seg(), 0));
     for (auto* v : {&q_sta, &q_sta_hw, &q_sta_tw, &area_sta_hw, &seg_area_hw, &area_sta_tw, &q_weir_sta,
                     &q_gate_sta_hw, &q_gate_sta_tw, &q_clv_sta_hw, &q_clv_sta_tw, &q_pipe_sta, &dqdz_hw_sta,
-                    &dqdz_tw_sta, &q_sta_steady})
+                    &dqdz_tw_sta, &q_sta_steady, &q_sta_assumed})
         v->assign(ns, 0.0f);
     seg_no_pos.assign(ns, false);
     seg_no_neg.assign(ns, false);

@@ -19,6 +19,7 @@
 // between its sections k and k+1. Units: ft, cfs; flow from headwater to tailwater positive.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -96,6 +97,17 @@ struct lw_calc {
     float q_lrc_total = 0.0f, q_ts_total = 0.0f;
     float q_total = 0.0f, q_split = 0.0f;
     float ws_low_cell_hw = undefined, ws_low_cell_tw = undefined;  // 2D cell of the lowest opening
+    // lowest elevations: of all openings, of the crest, of the outlet rating curve
+    float elmin_all = undefined, elmin_weir = undefined, elmin_lrc = undefined;
+    float brch_sta_l = undefined, brch_sta_r = undefined;  // edges of the breach opening
+    // steady outflow trials: flow assumed for the trial, totals of the last four trials (newest
+    // first), bracket on the flow and the consecutive trials that left it upwards / downwards,
+    // flows by segment at the start of the trial
+    float q_assumed = 0.0f;
+    std::array<float, 4> q_hist{};
+    float q_hi = 0.0f, q_lo = 0.0f;
+    int32_t n_above = 0, n_below = 0;
+    std::vector<float> q_sta_assumed;
     std::vector<std::vector<float>> gate_grp_q;  // per gate group: signed flow of each gate
     std::vector<std::vector<float>> clv_grp_q;   // per culvert group: signed flow of each barrel
 
