@@ -1016,6 +1016,10 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.to_storage = need_str(o, path, "to");
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
             }
+            if (s.kind == StructureKind::lateral) {
+                s.split_flow = value_of(o, "split_flow", false);
+                s.walk_sections = value_of(o, "walk_sections", false);
+            }
             break;
         case StructureKind::pump: {
             check_lists(false, false, false);
