@@ -231,6 +231,8 @@ TEST(LateralSteadyTrials, ConvergenceTest) {
     EXPECT_FALSE(lw_q_converged(nan, 1.0f, 1.0f));    // not a number never converges
     EXPECT_FALSE(lw_q_converged(1.0f, nan, 1.0f));
     EXPECT_FALSE(lw_q_converged(1.0f, 1.0f, nan));
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(lw_q_converged(inf, 1.0f, inf));      // nor does an infinite flow
 }
 
 // Lines of the headwater sections laid on the segments, and the station values: a station at a
