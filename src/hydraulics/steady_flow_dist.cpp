@@ -120,7 +120,7 @@ void nvq_l_1(job_c& jc, int32_t r) {
         for (int32_t j = a; j <= b; ++j) {
             const node& nd = mod_data::node_a(j);
             if (nd.node_type == 6) {
-                nvq_lateral_standin(jc, j, adj);
+                lateral_steady_hooks::nvq_lateral(jc, j, adj);
             } else if (nd.is_sp_end) {
                 const int32_t k = nd.sp_pt;
                 if (k >= 1 && k <= static_cast<int32_t>(mod_spec::spec_a.size())) {
@@ -132,7 +132,7 @@ void nvq_l_1(job_c& jc, int32_t r) {
                     }
                 }
             } else if (nd.is_lw_end) {
-                nvq_lateral_standin(jc, j, adj);
+                lateral_steady_hooks::nvq_lateral(jc, j, adj);
             } else if (nd.is_pump_end) {
                 nvq_pump(j, adj);
             }

@@ -1,5 +1,5 @@
 // Hooks of the steady profile into the layers above (set at start-up by the run layer).
-// The stand-ins for later subsystems are in steady_standin.h.
+// The lateral-structure hooks and the remaining stand-ins are in steady_standin.h.
 //
 // Hooks (std::function, default set here):
 //   steady_hooks::channel_area(q, z, ics)   channel flow area from the property tables

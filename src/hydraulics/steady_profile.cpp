@@ -774,7 +774,7 @@ void network(job_c& jc) {
                 if (num_junction() > 0 && !split_q(jc, false, is_last)) flows_changing = true;
                 if (!reach_q(jc, false, is_last)) flows_changing = true;
             }
-            if (jc.is_lw && !lw_q_t_standin(jc) && jc.is_split_opt) flows_changing = true;
+            if (jc.is_lw && !lateral_steady_hooks::lw_q_t(jc, is_last) && jc.is_split_opt) flows_changing = true;
             if (jc.is_iw && !jc.is_unsteady && !m_nav_dam(jc, iter, is_last, w.s.flags) && jc.is_split_opt)
                 flows_changing = true;
             if (jc.is_pump && !pump(jc, is_last)) flows_changing = true;

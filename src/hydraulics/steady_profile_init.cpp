@@ -8,7 +8,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
-#include "hydraulics/lateral_profile_standin.h"
+#include "hydraulics/steady_standin.h"
 #include "hydraulics/steady_records.h"
 #include "services/store_wrappers.h"
 #include "state/bridge_culvert_weir.h"
@@ -107,9 +107,7 @@ void prof_ini_post_date(job_c& jc) {
 }
 
 void prof_ini_structures(const job_c& jc) {
-    if (jc.is_lw)
-        for (int32_t k = 1; k <= static_cast<int32_t>(mod_lw::l_weir_c_a.size()); ++k)
-            lw_prof_results_zero_standin(mod_lw::l_weir_c_a(k));
+    if (jc.is_lw) lateral_steady_hooks::profile_start(jc);
     // Every split-flow structure's flow becomes undefined; the list and the nodes of its
     // entries, set up with the model, stay.
     if (jc.is_conn)

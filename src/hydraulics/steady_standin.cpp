@@ -1,11 +1,21 @@
-// Stand-ins for what the steady profile calls of later subsystems.
+// What the steady profile calls of subsystems above it or still to come.
 #include "hydraulics/steady_standin.h"
+
+#include "core/state_reset.h"
 
 namespace wep {
 
-void nvq_lateral_standin(job_c& /*jc*/, int32_t /*j*/, Array1<float>& /*adj*/) {}
+namespace lateral_steady_hooks {
+std::function<void(const job_c&)> profile_start = [](const job_c&) {};
+std::function<bool(job_c&, bool)> lw_q_t = [](job_c&, bool) { return true; };
+std::function<void(job_c&, int32_t, Array1<float>&)> nvq_lateral = [](job_c&, int32_t, Array1<float>&) {};
+}  // namespace lateral_steady_hooks
 
-bool lw_q_t_standin(job_c& /*jc*/) { return true; }
 void sed_potential_standin(job_c& /*jc*/) {}
 
+}  // namespace wep
+
+namespace wep {
+// The hooks go back to their defaults on a state reset.
+WEP_KEEP_INITIAL(lateral_steady_hooks::profile_start, lateral_steady_hooks::lw_q_t, lateral_steady_hooks::nvq_lateral);
 }  // namespace wep

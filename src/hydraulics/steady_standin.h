@@ -1,20 +1,32 @@
-// Stand-ins for what the steady profile calls of subsystems that come later:
-// lateral structures, the optimisation steps and the
-// sediment transport potential. Each does nothing (or reports itself finished).
+// What the steady profile calls of subsystems above it or still to come:
+//
+//   lateral_steady_hooks::profile_start(jc)     start values of the lateral structures for a
+//                                               new profile (default: none)
+//   lateral_steady_hooks::lw_q_t(jc, is_final)  the lateral pass of a trial; true when every
+//                                               structure agreed with its assumed flow
+//                                               (default: true)
+//   lateral_steady_hooks::nvq_lateral(jc, j, adj)  the lateral structures' flows at node j of a
+//                                               reach whose flow is distributed (adj: flow
+//                                               entering + or leaving - per node; default: none)
+//   sed_potential_standin(jc)                   sediment transport potential of the profile
+//                                               (stand-in: nothing)
+//
+// The lateral hooks are installed by the structures layer at start-up.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "hydraulics/steady_records.h"
 
 namespace wep {
 
-// Lateral-structure flows at node j of a reach whose flow is distributed (adj: flow
-// entering + or leaving - per node; stand-in: none).
-void nvq_lateral_standin(job_c& jc, int32_t j, Array1<float>& adj);
+namespace lateral_steady_hooks {
+extern std::function<void(const job_c& jc)> profile_start;
+extern std::function<bool(job_c& jc, bool is_final)> lw_q_t;
+extern std::function<void(job_c& jc, int32_t j, Array1<float>& adj)> nvq_lateral;
+}  // namespace lateral_steady_hooks
 
-// Optimisation steps of a traversal pass; each returns its finished switch.
-bool lw_q_t_standin(job_c& jc);
 // Sediment transport potential of the profile (a sediment-potential run).
 void sed_potential_standin(job_c& jc);
 

@@ -62,6 +62,7 @@
 #include "state/xs_clip.h"
 #include "state/xs_tables.h"
 #include "structures/inline_unsteady.h"
+#include "structures/lateral_steady_node.h"
 #include "structures/structure_node_open.h"
 #include "structures/structure_node_sections.h"
 #include "core/state_reset.h"
@@ -163,6 +164,7 @@ int run_program(const std::vector<std::string>& args) {
     connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
     connect_section_cutting();  // the section accessors widen sections to their weir profiles
     connect_structure_nodes();  // the steady profile computes crossings through the structure code
+    connect_lateral_steady();   // the steady profile evaluates the lateral structures each trial
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     run_seams::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used

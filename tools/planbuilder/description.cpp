@@ -1018,6 +1018,10 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
             }
             if (o.contains("links_2d")) s.links_2d = parse_links_2d(member(o, "links_2d"), key(path, "links_2d"));
+            if (s.kind == StructureKind::lateral) {
+                s.split_flow = value_of(o, "split_flow", false);
+                s.walk_sections = value_of(o, "walk_sections", false);
+            }
             break;
         case StructureKind::pump: {
             check_lists(false, false, false);

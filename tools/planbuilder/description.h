@@ -599,6 +599,8 @@ struct Structure {
     bool culvert_flap_neg = false;       // inline and lateral culverts: no reverse flow
     std::vector<std::pair<double, double>> rating;  // outlet rating curve (stage, flow), at most 50 points
     bool hydraulic_tables = false;    // inline structure computed from a family of rating curves
+    bool split_flow = false;          // lateral: the starting profile takes its flow out of the reach by trials
+    bool walk_sections = false;       // lateral: headwater sections found by the set-up's walk, not given
     // bridges
     std::vector<GroundPoint> low_chord;  // deck underside, written as the deck set of the bridge sections
     std::vector<Pier> piers;             // at most 125

@@ -509,7 +509,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 weir_record(g, s.weir, tot);
                 const bool lateral = s.kind == StructureKind::lateral;
                 const int hw_store = lateral ? 0 : ms.from_storage, tw_store = ms.to_storage;
-                const int nhw = lateral ? 2 : 0;
+                const int nhw = lateral && !s.walk_sections ? 2 : 0;
                 const bool gates = !s.gates.empty(), culverts = !s.culverts.empty();
                 g.add(Line()
                           .r(s.weir.coefficient)
@@ -519,7 +519,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .r(0)
                           .l(gates)
                           .i(static_cast<int>(s.gates.size()))
-                          .l(false)
+                          .l(s.split_flow)  // flow taken out of the reach by trials in the starting profile
                           .r(0.01)
                           .l(culverts)
                           .l(false)
@@ -546,6 +546,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(nhw)
                           .i(0)
                           .l(false));
+                if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
                 if (nhw) {
                     g.add(Line()
                               .i(m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)])

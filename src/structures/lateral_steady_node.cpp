@@ -1,0 +1,276 @@
+// The lateral structures of the plan in the steady profile.
+#include "structures/lateral_steady_node.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/state_reset.h"
+#include "hydraulics/hyd_records.h"
+#include "hydraulics/steady_split.h"
+#include "hydraulics/steady_standin.h"
+#include "input/read_lateral.h"
+#include "state/lateral_state.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/xs_tables.h"
+#include "structures/lateral_setup.h"
+#include "structures/lateral_start.h"
+#include "structures/lateral_steady.h"
+
+namespace wep {
+
+namespace mod_lw_steady {
+std::vector<std::unique_ptr<lw_steady_struct>> state_a;
+}
+
+namespace {
+
+// The last pass of the steady profile's flow optimisation (passes beyond 30 are the last).
+constexpr int32_t lw_trial_max = 31;
+
+// Water surface and energy of a cross-section node in the current profile.
+std::pair<float, float> node_profile(int32_t ns) {
+    if (ns < 1 || ns > mod_data::node_a.ubound()) return {undefined, undefined};
+    const int32_t x = mod_data::node_a(ns).nxs;
+    if (x < 1 || x > mod_data::wsprof.ubound()) return {undefined, undefined};
+    return {mod_data::wsprof(x).wsel, mod_data::wsprof(x).egl};
+}
+
+float node_flow(int32_t ns) {
+    return ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).q : 0.0f;
+}
+
+float area_stage(int32_t k) {
+    return k >= 1 && k <= mod_data::store_a.ubound() ? mod_data::store_a(k).wsel : undefined;
+}
+
+lw_sides::kind side_kind(lw_side_kind k) {
+    switch (k) {
+        case lw_side_kind::reach: return lw_sides::kind::reach;
+        case lw_side_kind::storage_area: return lw_sides::kind::storage;
+        case lw_side_kind::area_2d: return lw_sides::kind::area_2d;
+        default: return lw_sides::kind::none;
+    }
+}
+
+void set_up(int32_t k, lw_steady_struct& s) {
+    const l_weir_i& rec = mod_data::l_weir_i_a(k);
+    read_lateral_standin::lw_switches none;
+    const auto& sw = k <= read_lateral_standin::lw_sw_a.ubound() ? read_lateral_standin::lw_sw_a(k) : none;
+    *s.in = lw_setup_in_from_record(rec, sw);
+    std::vector<std::pair<int32_t, int32_t>> reaches;
+    for (long r = 1; r <= mod_data::reach.ubound(); ++r)
+        reaches.emplace_back(mod_data::reach(r).node_first, mod_data::reach(r).node_last);
+    std::vector<std::string> names;
+    for (long a = 1; a <= mod_data::store_a.ubound(); ++a) names.push_back(mod_data::store_a(a).name);
+    const std::span<const node> nodes(mod_data::node_a.data(), static_cast<std::size_t>(mod_data::node_a.size()));
+    lw_setup_ctx ctx;
+    ctx.lw_hw_list.resize(names.size());
+    ctx.lw_tw_list.resize(names.size());
+    *s.so = lw_setup(*s.in, lw_setup_model{nodes, reaches, names}, ctx);
+    lw_setup_stop_if_failed(ctx);
+    s.is_ok = s.so->ok && s.so->n_sta() >= 2;
+    if (!s.is_ok) return;
+    s.l = lw_setup_layout(*s.so, *s.in);
+    s.hw_node = s.so->hw.node;
+    s.tw_node = s.so->tw.node;
+    s.c.size_for(s.l);
+    for (std::size_t j = 0; j < s.so->crest_a.size() && j < s.so->crest_c.size(); ++j)
+        s.crest.push_back({s.so->crest_a[j], s.so->crest_c[j]});
+    if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
+    if (s.weir.coef == 0.0f) s.weir.coef = s.in->weir_coef;
+}
+
+std::span<const float> first(const std::vector<float>& v, int32_t n) {
+    return {v.data(), static_cast<std::size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(v.size())))};
+}
+
+// The flow distribution's tables as the outflow trials read them (node j: entry j - 1).
+struct reach_tables {
+    std::vector<float> flow, q_nsec, q_nsec_delta;
+    reach_tables() {
+        const long n = mod_data::node_a.ubound();
+        for (long j = 1; j <= n; ++j) {
+            flow.push_back(mod_data::node_a(j).q);
+            q_nsec.push_back(j <= mod_v_q::q_nsec_a.ubound() ? mod_v_q::q_nsec_a(j) : mod_data::node_a(j).q);
+            q_nsec_delta.push_back(j <= mod_v_q::q_nsec_delta_a.ubound() ? mod_v_q::q_nsec_delta_a(j) : 0.0f);
+        }
+    }
+};
+
+}  // namespace
+
+lw_steady_struct::lw_steady_struct() : in(std::make_unique<lw_setup_in>()), so(std::make_unique<lw_setup_out>()) {}
+lw_steady_struct::~lw_steady_struct() = default;
+
+lw_steady_struct* lw_steady_struct_if_set(int32_t k) {
+    const auto& a = mod_lw_steady::state_a;
+    return k >= 1 && static_cast<std::size_t>(k) <= a.size() ? a[static_cast<std::size_t>(k) - 1].get() : nullptr;
+}
+
+lw_steady_struct* lw_steady_struct_of(int32_t k) {
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return nullptr;
+    auto& a = mod_lw_steady::state_a;
+    if (a.size() < static_cast<std::size_t>(k)) a.resize(static_cast<std::size_t>(k));
+    auto& p = a[static_cast<std::size_t>(k) - 1];
+    if (!p) {
+        p = std::make_unique<lw_steady_struct>();
+        set_up(k, *p);
+    }
+    return p.get();
+}
+
+void lw_steady_profile_start(const job_c& jc) {
+    for (long k = 1; k <= mod_data::l_weir_i_a.ubound(); ++k) {
+        lw_steady_struct* s = lw_steady_struct_of(static_cast<int32_t>(k));
+        if (s == nullptr || !s->is_ok) continue;
+        lw_start_in in;
+        in.is_unsteady = jc.is_unsteady;
+        in.npr = mod_data::size.num_prof;
+        in.flow = node_flow(s->in->ns);
+        in.is_tw_reach = s->l.is_tw_reach;
+        if (in.is_tw_reach) in.flow_tw_us = node_flow(s->in->ns_tw_us);
+        in.wcrest_sta = first(s->so->wcrest_sta, s->so->n_wcrest);
+        in.wcrest_el = first(s->so->wcrest_el, s->so->n_wcrest);
+        const l_weir_i& rec = mod_data::l_weir_i_a(k);
+        if (rec.is_q_first_prof) in.q_init = rec.q_first;
+        lw_start_out out;
+        out.crest_a = s->so->crest_a;
+        out.crest_c = s->so->crest_c;
+        s->c.q_total = 0.0f;
+        std::fill(s->c.q_sta.begin(), s->c.q_sta.end(), 0.0f);
+        std::fill(s->c.hw_cell_q.begin(), s->c.hw_cell_q.end(), 0.0f);
+        std::fill(s->c.tw_cell_q.begin(), s->c.tw_cell_q.end(), 0.0f);
+        lw_beg(in, s->l, s->c, out);
+    }
+}
+
+bool lw_q_t(job_c& jc, bool is_final) {
+    mod_lw::is_lw_finished = true;
+    const reach_tables rt;
+    for (long k = 1; k <= mod_data::l_weir_i_a.ubound(); ++k) {
+        lw_steady_struct* s = lw_steady_struct_of(static_cast<int32_t>(k));
+        if (s == nullptr || !s->is_ok) continue;
+        const l_weir_i& rec = mod_data::l_weir_i_a(k);
+        lw_steady_in in;
+        lw_sides& sd = in.sides;
+        sd.hw = side_kind(s->in->hw.kind);
+        sd.tw = s->in->is_lat_stage ? lw_sides::kind::none : side_kind(s->in->tw.kind);
+        sd.is_ws_head = rec.hdr1_item2;
+        sd.is_tw_avg = s->in->is_tw_avg;
+        sd.is_tw_dist = s->in->is_tw_dist;
+        sd.tw_frac = s->so->tw.frac;
+        sd.is_2d_internal = s->in->is_2d_internal;
+        sd.is_tw_none = sd.tw == lw_sides::kind::none;
+        sd.elmin = std::min(s->so->elmin, s->c.elmin_weir);
+        for (int32_t ns : s->so->hw.node) {
+            const auto [w, e] = node_profile(ns);
+            sd.hw_ws.push_back(w);
+            sd.hw_eg.push_back(e);
+        }
+        for (int32_t ns : s->so->tw.node) {
+            const auto [w, e] = node_profile(ns);
+            sd.tw_ws.push_back(w);
+            sd.tw_eg.push_back(e);
+        }
+        if (sd.hw == lw_sides::kind::storage) sd.hw_stage = area_stage(s->in->hw.nst);
+        if (sd.tw == lw_sides::kind::storage) sd.tw_stage = area_stage(s->in->tw.nst);
+        if (sd.hw == lw_sides::kind::reach && !s->so->hw.node.empty()) {
+            in.q_hw_us = node_flow(s->so->hw.node.front());
+            in.q_hw_ds = node_flow(s->so->hw.node.back());
+        }
+        if (sd.tw == lw_sides::kind::reach && !s->so->tw.node.empty()) {
+            in.q_tw_us = node_flow(s->so->tw.node.front());
+            in.q_tw_ds = node_flow(s->so->tw.node.back());
+        }
+
+        lw_trial_in& t = in.trial;
+        t.n_trial = mod_split::iter;
+        t.n_trial_max = lw_trial_max;
+        t.flow = node_flow(s->in->ns);
+        t.is_tw_reach = s->l.is_tw_reach;
+        t.hw_node1 = s->so->hw.node.empty() ? 0 : s->so->hw.node.front();
+        t.tw_node1 = s->so->tw.node.empty() ? 0 : s->so->tw.node.front();
+        t.sta_hw_node = s->so->sta_new_hw_node;
+        t.sta_tw_node = s->so->sta_new_tw_node;
+        t.reach = {rt.flow, rt.q_nsec, rt.q_nsec_delta};
+        in.is_q_con = rec.is_q_first_prof && sd.hw == lw_sides::kind::reach;
+        in.q_tol_rel = rec.hdr1_item8 > 0.0f ? rec.hdr1_item8 : 0.01f;
+        in.is_unsteady_ic = jc.is_unsteady;
+        in.is_final = is_final;
+        in.n_prof = mod_data::npr;
+
+        in.pack.n_gate_grp = 0;
+        in.pack.n_clv_grp = 0;
+        in.pack.hw_sta_low = s->so->hw.sta_low;
+        in.pack.tw_sta_low = s->so->tw.sta_low;
+        in.pack.is_hw_area = sd.hw == lw_sides::kind::storage || sd.hw == lw_sides::kind::area_2d;
+        in.pack.is_tw_area = sd.tw == lw_sides::kind::storage || sd.tw == lw_sides::kind::area_2d;
+        in.pack.is_tw_avg = s->in->is_tw_avg;
+        in.pack.is_2d_internal = s->in->is_2d_internal;
+        in.pack.nst_hw = s->in->hw.nst;
+        in.pack.nst_tw = s->in->tw.nst;
+
+        in.weir.wcrest_sta = first(s->so->wcrest_sta, s->so->n_wcrest);
+        in.weir.wcrest_el = first(s->so->wcrest_el, s->so->n_wcrest);
+        in.weir.crest = s->crest;
+        in.weir.weir_coef = s->weir.coef;
+        in.weir.sta_offset = s->so->adj;
+        in.weir.elmin_weir = s->so->elmin_weir;
+        in.weir.is_tw_avg = s->in->is_tw_avg;
+        in.weir_rec = &s->weir;
+
+        const int32_t nlw = static_cast<int32_t>(k);
+        l_weir_qvx none;
+        l_weir_qvx& r = nlw <= mod_qvx_best::l_weir_qvx_a.ubound() ? mod_qvx_best::l_weir_qvx_a(nlw) : none;
+        l_weir_qvx& best = nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound() ? mod_qvx_best::l_weir_qvx_best_a(nlw) : r;
+        const lw_steady_out out = lw_q_all(jc, in, s->l, s->c, s->o, r, best);
+        if (!out.is_finished) mod_lw::is_lw_finished = false;
+        if (out.warn_99) {
+            flag_set flags;  // the node's flags: no steady output record of a lateral node is written yet
+            flags.set_warn(99);
+        }
+    }
+    return mod_lw::is_lw_finished;
+}
+
+void nvq_lateral(job_c& /*jc*/, int32_t j, Array1<float>& adj) {
+    if (j < 1 || j > mod_data::node_a.ubound()) return;
+    auto add = [&](int32_t n, float q) {
+        if (n >= adj.lbound() && n <= adj.ubound()) adj(n) += q;
+    };
+    const node& nd = mod_data::node_a(j);
+    if (nd.node_type == 6) {
+        lw_steady_struct* s = lw_steady_struct_if_set(nd.type_pt);
+        if (s == nullptr || !s->is_ok || s->in->hw.kind != lw_side_kind::reach) return;
+        for (std::size_t p = 0; p + 1 < s->so->hw.node.size() && p < s->c.hw_cell_q.size(); ++p)
+            add(s->so->hw.node[p], -s->c.hw_cell_q[p]);
+        return;
+    }
+    for (long k = 1; k <= mod_data::l_weir_i_a.ubound(); ++k) {
+        lw_steady_struct* s = lw_steady_struct_if_set(static_cast<int32_t>(k));
+        if (s == nullptr || !s->is_ok || s->in->tw.kind != lw_side_kind::reach || s->in->ns_tw_us != j) continue;
+        for (std::size_t p = 0; p + 1 < s->so->tw.node.size() && p < s->c.tw_cell_q.size(); ++p)
+            add(s->so->tw.node[p], -s->c.tw_cell_q[p]);
+    }
+}
+
+void connect_lateral_steady() {
+    // The structures' flows reach the profile only through the flow split; until the set-up
+    // runs when the geometry is read, a run that does not split its flows leaves them alone.
+    lateral_steady_hooks::profile_start = [](const job_c& jc) {
+        if (jc.is_split_opt) lw_steady_profile_start(jc);
+    };
+    lateral_steady_hooks::lw_q_t = [](job_c& jc, bool is_final) { return !jc.is_split_opt || lw_q_t(jc, is_final); };
+    lateral_steady_hooks::nvq_lateral = [](job_c& jc, int32_t j, Array1<float>& adj) { nvq_lateral(jc, j, adj); };
+}
+
+}  // namespace wep
+
+namespace wep {
+// The structures' working records go back to none on a state reset.
+WEP_KEEP_WITH(mod_lw_steady::state_a, [] { mod_lw_steady::state_a.clear(); });
+}  // namespace wep

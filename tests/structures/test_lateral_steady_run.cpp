@@ -1,0 +1,72 @@
+// A lateral weir in the steady profile of the initial conditions, computed through the
+// engine's readers and the steady network with its trials.
+//
+// A rectangular channel (50 ft wide, n 0.035, slope 0.001, 1000 cfs, normal depth below) passes
+// a 200-ft lateral weir with a flat crest at 102.5 ft and C = 3.0 whose flow leaves the model
+// (free flow). The starting profile takes the structure's flow out of the reach trial by trial.
+// Independent check: with the headwater water surface linear along the crest, from w1 at its
+// start to w2 at its end (the last trial's values), the weir equation gives
+//     Q = C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)),   h = w - 102.5,
+// and the reach below the structure carries 1000 - Q.
+// Norms: the structure's last computed flow within 1 % of Q; the flow it leaves for the next
+// trial within its 1 % tolerance of it; the flow below within 1 % of 1000 - Q.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hydraulics/steady_test_plans.h"
+#include "state/xs_tables.h"
+#include "structures/lateral_steady_node.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using nlohmann::json;
+using namespace steady_test;
+
+TEST(LateralSteadyRun, WeirTakesItsFlowOutOfTheReach) {
+    json d = plan_json(json::array({{{"name", "Channel"},
+                                     {"reaches", json::array({reach_json("Reach", 1000, flow_end(1000), normal_end(0.001),
+                                                                         rect_sections(11, 500, 0.001, 100, 50, 0.035,
+                                                                                       5000))})}}}));
+    d["storage_areas"] = json::array({json{{"name", "Pond"}, {"area", 500}, {"min_elevation", 80}}});
+    d["structures"] = json::array({json{{"type", "lateral"},
+                                        {"name", "Spill"},
+                                        {"river", "Channel"},
+                                        {"reach", "Reach"},
+                                        {"station", "2750"},
+                                        {"to", "Pond"},
+                                        {"split_flow", true},
+                                        {"walk_sections", true},
+                                        {"weir", {{"coefficient", 3.0}, {"crest", {{0, 102.5}, {200, 102.5}}}}}}});
+    connect_lateral_steady();
+    test::TempDir dir;
+    run_plan(d, dir);
+
+    ASSERT_FALSE(mod_lw_steady::state_a.empty());
+    lw_steady_struct* s = mod_lw_steady::state_a[0].get();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->is_ok);
+    const auto& ws = s->c.ws_sta_hw;
+    ASSERT_GE(ws.size(), 2u);
+    const double l = s->l.sta.back() - s->l.sta.front();
+    const double h1 = ws.front() - 102.5, h2 = ws.back() - 102.5;
+    ASSERT_GT(h1, 0.05);
+    ASSERT_GT(h2, 0.05);
+    const double q = std::fabs(h2 - h1) < 1e-6 ? 3.0 * l * std::pow(h1, 1.5)
+                                               : 3.0 * l * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) / (2.5 * (h2 - h1));
+    const float q_computed = s->c.q_hist[0];  // the last trial's computed flow
+    EXPECT_REL(q_computed, q, 0.01) << "w1 " << ws.front() << " w2 " << ws.back();
+    EXPECT_REL(s->c.q_total, q_computed, 0.01);  // what the structure takes in the profile
+    EXPECT_TRUE(mod_lw::is_lw_finished);
+    // The reach below the structure carries what the structure leaves.
+    const int32_t below = s->hw_node.back();
+    ASSERT_GE(below, 1);
+    ASSERT_LE(below, mod_v_q::q_nsec_a.ubound());
+    EXPECT_REL(mod_v_q::q_nsec_a(below), 1000.0 - s->c.q_total, 0.001);
+    EXPECT_REL(mod_v_q::q_nsec_a(below), 1000.0 - q, 0.01);
+}
+
+}  // namespace
+}  // namespace wep
