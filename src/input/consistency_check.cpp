@@ -393,7 +393,12 @@ void check_missing_subsystems(const job_c& job) {
         if (con.ibc_kind == 9 && con.node_type == 11 && con.struct_pt >= 1 &&
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
             is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
-        if (con.ibc_kind == 3) subsystem_not_available("lateral structures", connection_name(con));
+        if (con.ibc_kind == 3) {
+            // Lateral weirs along a reach run; their other components are not built yet.
+            if (const std::string what = structure_flow_missing(con); !what.empty())
+                subsystem_not_available(what, connection_name(con));
+            continue;
+        }
         if (!is_weir) continue;
         // Inline structures are computed by the structure layer.
         if (con.node_num >= 1 && con.node_num <= mod_data::node_a.ubound()) {

@@ -16,7 +16,7 @@
 //   type 5  inline structure (11: computed from its family): weir, header, gate groups,
 //           culvert groups, outlet rating curve, its cross section, table parameters
 //   type 6  lateral structure or storage-area connection: weir, two header lines,
-//           headwater points, crest, per-profile line, gate groups, culvert groups, the
+//           headwater and tailwater points, crest, per-profile line, gate groups, culvert groups, the
 //           outlet rating curve (written with the crest kept)
 //   type 8  storage area: header line, elevation-volume table
 //   type 12 pump station: header line, pump groups with their curves and pumps
@@ -544,14 +544,17 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(0)
                           .l(false)
                           .i(nhw)
-                          .i(0)
+                          .i(nhw)
                           .l(false));
                 if (nhw) {
-                    g.add(Line()
-                              .i(m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)])
-                              .r(s.weir.crest.front().sta)
-                              .i(m.xs_node[static_cast<std::size_t>(ms.xs_down - 1)])
-                              .r(s.weir.crest.back().sta));
+                    const int up = m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)];
+                    const int down = m.xs_node[static_cast<std::size_t>(ms.xs_down - 1)];
+                    g.add(Line().i(up).r(s.weir.crest.front().sta).i(down).r(s.weir.crest.back().sta));
+                    // The tailwater points at the same stations: the storage area's number at
+                    // both (as the engine's set-up numbers a storage-area side), else the
+                    // headwater's sections (a tailwater outside the model copies them).
+                    const int t1 = tw_store != 0 ? tw_store : up, t2 = tw_store != 0 ? tw_store : down;
+                    g.add(Line().i(t1).r(s.weir.crest.front().sta).i(t2).r(s.weir.crest.back().sta));
                 }
                 pairs(g, s.weir.crest);
                 g.reals({0.0});  // per-profile values, read and not kept
