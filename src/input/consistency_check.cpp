@@ -394,8 +394,8 @@ void check_missing_subsystems(const job_c& job) {
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
             is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
         if (con.ibc_kind == 3) {
-            // Lateral weirs along a reach run; their other components are not built yet.
-            if (const std::string what = structure_flow_missing(con); !what.empty())
+            // Lateral weirs and their gates run; their other components are not built yet.
+            if (const std::string what = structure_flow_missing(con, true); !what.empty())
                 subsystem_not_available(what, connection_name(con));
             continue;
         }
@@ -424,7 +424,7 @@ void subsystem_not_available(const std::string& what, const std::string& name) {
                           "The computation cannot continue."});
 }
 
-std::string structure_flow_missing(const ibc_con_rec& con) {
+std::string structure_flow_missing(const ibc_con_rec& con, bool is_gate_built) {
     const int32_t n = con.node_num;
     if (n < 1 || n > mod_data::node_a.ubound()) return "this interior boundary";
     const node& nd = mod_data::node_a(n);
@@ -432,7 +432,7 @@ std::string structure_flow_missing(const ibc_con_rec& con) {
     const int32_t k = nd.type_pt;
     if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return "this interior boundary";
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
-    if (lw.num_gate > 0) return "gates";
+    if (lw.num_gate > 0 && !is_gate_built) return "gates";
     if (lw.is_clv) return "culverts";
     if (lw.is_rc) return "outlet rating curves";
     if (lw.is_q_ts) return "structure flow series";

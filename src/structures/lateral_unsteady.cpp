@@ -25,6 +25,7 @@
 #include "state/rules.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "structures/gate_openings.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady_standin.h"
 
@@ -50,8 +51,9 @@ lw_un_side side_of(lw_side_kind k) {
     return lw_un_side::outside;
 }
 
-// The working records of a finished set-up.
-void fill_records(const l_weir_i& rec, lw_un_rec& s) {
+}  // namespace
+
+void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
     s.l = lw_setup_layout(s.su, s.in);
     s.st.c.size_for(s.l);
     const int nseg = std::max(s.l.n_seg(), 0);
@@ -71,8 +73,29 @@ void fill_records(const l_weir_i& rec, lw_un_rec& s) {
     s.el_crest_min = s.su.elmin_weir < defined_limit ? s.su.elmin_weir : s.su.elmin;
     s.st.elmin = s.su.elmin;
     s.st.elmin_weir = s.su.elmin_weir;
+    // Gate groups at their stations along the working crest; their openings are cut out of it.
+    s.gates.clear();
+    s.clips = clip{};
+    std::vector<float> cut_beg, cut_end;
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+        lw_gate_group gg;
+        gg.g = rec.gate(g);
+        for (int32_t j = 1; j <= std::clamp(gg.g.num_sta, 0, 25); ++j) {
+            const float x = rec.gate(g).sta(j) - s.su.adj;
+            gg.sta_hw[static_cast<std::size_t>(j - 1)] = gg.sta_tw[static_cast<std::size_t>(j - 1)] = x;
+            cut_beg.push_back(x - 0.5f * gg.g.width);
+            cut_end.push_back(x + 0.5f * gg.g.width);
+        }
+        s.gates.push_back(gg);
+    }
+    if (!cut_beg.empty()) {
+        const std::string where = "Lateral structure at node " + std::to_string(rec.nsec);
+        lw_clip_build(cut_beg, cut_end, where, "Gate openings along the crest", s.clips);
+    }
     s.is_set_up = true;
 }
+
+namespace {
 
 float weighted(const Array1<float>& v, const Array1<float>& dv, int32_t i, float theta) {
     return theta * dv(i) + v(i);
@@ -155,9 +178,13 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     if (mod_lw_un::rec_a.size() < static_cast<std::size_t>(k)) mod_lw_un::rec_a.resize(static_cast<std::size_t>(k));
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
-    s.in = lw_setup_in_from_record(rec, read_lateral_standin::lw_sw_a(k));
-    s.su = lw_setup(s.in, m, ctx);
-    if (s.su.ok) fill_records(rec, s);
+    // Connections between storage or 2D areas run through their own rows, without this set-up.
+    const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
+    if (sw.is_hw_river) {
+        s.in = lw_setup_in_from_record(rec, sw);
+        s.su = lw_setup(s.in, m, ctx);
+        if (s.su.ok) lw_un_records(rec, s);
+    }
     ++mod_lw_un::num_set_up;
     if (mod_lw_un::num_set_up >= job.num_l_weir) lw_setup_stop_if_failed(ctx);
 }
@@ -279,6 +306,14 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     const float eg_max = std::max(eg_hw, eg_tw);
     r.eg_diff = eg_max - std::min(eg_hw, eg_tw);
 
+    // 2. Gate-flow switch: set by any open group with an opening.
+    for (std::size_t g = 0; g < s.gates.size(); ++g) {
+        const gate_i& gi = rec.gate(static_cast<int32_t>(g) + 1);
+        s.gates[g].g = gi;
+        if (g < o.gate_o.size()) o.gate_o[g].q = 0.0f;
+        if (gi.is_open && gi.num_open > 0 && gi.opening > 0.0f) c.is_gate_flow = true;
+    }
+
     // 3. Resets.
     c.q_total = 0.0f;
     o.q_pipe = 0.0f;
@@ -304,10 +339,18 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     }
     st.elmin_weir = elmin_weir;
 
-    // 5, 6. Lowest gate and culvert elevations: a structure that runs here has neither.
-    rec.elmin_gate = undefined;
-    st.elmin = st.elmin_weir;
+    // 5. Lowest gate elevation of all groups, open or not, while a gate is open.
+    if (o.is_gate_open) {
+        float el = undefined;
+        for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) el = std::min(el, rec.gate(g).invert);
+        rec.elmin_gate = el;
+        st.elmin = std::min(st.elmin_weir, el);
+    } else {
+        rec.elmin_gate = undefined;
+        st.elmin = st.elmin_weir;
+    }
     c.el_gate_min = rec.elmin_gate;
+    // 6. Culverts: a structure that runs here has none.
     c.el_clv_min = undefined;
 
     // 7. Components in their order: weir, (piping, culverts), rules at iteration 0, (gates),
@@ -326,6 +369,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     d.sta_offset = s.su.adj;
     d.elmin_weir = st.elmin_weir;
     d.n_gate_grp = rec.num_gate;
+    d.clips = s.clips.num > 0 ? &s.clips : nullptr;
     if (!s.in.is_lat_stage) {
         lw_weir_arrays arr = c.weir_arrays();
         lw_q_w(d, arr, wo, s.weir, eg_max);
@@ -336,18 +380,24 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     if (rec.is_rule && rec.rule_con_pt >= 1 && rec.rule_con_pt <= mod_data::rule_con_a.ubound())
         rule = &mod_data::rule_con_a(rec.rule_con_pt);
     if (rule && iter == 0) lateral_unsteady_standin::wl_un2_rule(rec, c, o, *rule, eg_max);
-    o.q_gate = undefined;
+    lw_opening_env env;
+    env.is_gate_open = o.is_gate_open;
+    lw_q_g(s.l, c, o, env, s.gates, eg_max);
     o.q_ts = 0.0f;
     o.is_ts_flow = false;
 
     // 8. Sums.
-    lw_q_sum(s.l, c, o, false, rule);
+    const bool is_gate = rec.num_gate > 0;
+    lw_q_sum(s.l, c, o, is_gate, rule);
 
     // 9. Results and the validity of the components' derivatives.
     r.qcalc = c.q_total;
     o.q_total = r.qcalc;
     r.is_d_qz_ds_valid = true;
     r.q_gate = 0.0f;
+    if (c.is_gate_flow)
+        for (const lw_gate_out& g : o.gate_o)
+            if (g.q > 0.0f && g.q < defined_limit) r.q_gate += g.q;
     const float w = o.q_weir;
     if (w != 0.0f && w < defined_limit) {
         r.q_weir = w;
@@ -405,7 +455,7 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
     const rule_con* rule = rec.is_rule && rec.rule_con_pt >= 1 && rec.rule_con_pt <= mod_data::rule_con_a.ubound()
                                ? &mod_data::rule_con_a(rec.rule_con_pt)
                                : nullptr;
-    lw_q_sum(s.l, c, s.o, false, rule);
+    lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule);
     return true;
 }
 
@@ -417,6 +467,18 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
     lateral_unsteady_standin::breach_growth(a.time, a.dt, a.theta, a.iter, rec);
     s.o.is_gate_open = false;
+    if (rec.num_gate > 0) {
+        // Openings for the time and iteration, from the levels the last evaluation left at the
+        // structure's first station (its lowest crest before any).
+        const lw_calc& c = s.st.c;
+        const float hw = !c.ws_sta_hw.empty() && c.ws_sta_hw[0] < defined_limit ? c.ws_sta_hw[0] : s.el_crest_min;
+        const float tw = !c.ws_sta_tw.empty() && std::fabs(c.ws_sta_tw[0]) < defined_limit ? c.ws_sta_tw[0] : s.el_crest_min;
+        table_key key{};
+        const float el = un_gate_open(false, a.time, a.iter, gate_stages{hw, hw, tw, tw}, false, 0, key, rec.is_rule,
+                                      rec.rule_con_pt, rec.gate, rec.num_gate);
+        rec.elmin_gate = el;
+        rec.is_gate_flow = s.o.is_gate_open = el < defined_limit;
+    }
 
     // 5. River flows at the structure's ends.
     lateral_unsteady_standin::lw_river_flows rf;
@@ -461,7 +523,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
                                            rec.rule_con_pt <= mod_data::rule_con_a.ubound()
                                        ? &mod_data::rule_con_a(rec.rule_con_pt)
                                        : nullptr;
-            lw_q_sum(s.l, c, s.o, false, rule);
+            lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule);
         }
     }
 

@@ -2,10 +2,12 @@
 // surfaces along it at an iteration, one evaluation of its component flows, and the structure
 // at one Newton iteration with derivatives by stage perturbation where its own are not usable.
 //
+//   lw_un_records      the working records of a structure from its finished set-up
 //   lw_un_setup        set-up of one lateral structure at the end of reading (the geometry
-//                      reader's hook): the set-up's stationing and crest become the structure's
-//                      working records for the run; after the last structure a failed set-up
-//                      stops the run
+//                      reader's hook) whose headwater is a river reach (connections between
+//                      areas run through their own rows): the set-up's stationing and crest
+//                      become the structure's working records for the run; after the last
+//                      structure a failed set-up stops the run
 //   wl_un_get_wsel     headwater and tailwater values of each side's sections (1D unknowns,
 //                      storage areas, or the lowest crest for an outside tailwater), the line of
 //                      each stationing segment, and the values at every station
@@ -33,6 +35,7 @@
 
 #include "state/bridge_culvert_weir.h"
 #include "structures/inline_unsteady.h"
+#include "structures/lateral_gates.h"
 #include "structures/lateral_records.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_weir.h"
@@ -70,6 +73,8 @@ struct lw_un_rec {
     lw_out o;                        // results of the current evaluation
     weir_i weir{};                   // the structure's weir record (working copy)
     std::vector<float> q_ref;        // per segment: flow at the start of the run
+    std::vector<lw_gate_group> gates;  // gate groups with their stations (working stationing)
+    clip clips{};                    // the gate openings cut out of the crest, sorted
     lw_un_side hw = lw_un_side::reach, tw = lw_un_side::outside;
     bool is_tw_weighted = false;     // one tailwater weighted between the first two sections
     bool is_use_ws = true;           // works on water surfaces (false: energies)
@@ -87,6 +92,8 @@ extern int32_t num_set_up;            // structures set up so far
 lw_un_rec& lw_un_rec_of(int32_t k);
 
 void lw_un_setup(job_c& job, int32_t node_num);
+// The working records from a finished set-up (s.in, s.su) and the structure record.
+void lw_un_records(const l_weir_i& rec, lw_un_rec& s);
 
 // Stage offsets dz_us / dz_ds are added to the values the routine computes itself.
 void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, lw_un_rec& s, const iw_un_env& env);

@@ -4,7 +4,7 @@
 //   2. a flood spills over a lateral weir into a storage area: the run's volume accounting
 //      error below 0.01% of the inflow volume; the storage area's volume gain (from its own
 //      elevation-volume curve at the computed stages) equals the time integral of the
-//      structure's flow within 0.1%;
+//      structure's flow within 0.1%; the same with a sluice gate cut into the crest;
 //   2b. a steady flow passes a lateral weir whose spill leaves the model: at the end the
 //      flow below the weir equals the flow above it less the spilled flow within 0.5% of the
 //      spill, and the spill equals the closed-form integral of C h^1.5 along the crest under
@@ -71,33 +71,65 @@ constexpr int xs_above = 4, xs_below = 5;
 }  // namespace
 
 // Case 2: the storage area (100 acres, flat bottom curve) starts at 96 ft, below the crest,
-// and stays below it: the spill is free, and all of it must show up in the storage area.
-TEST(ValidationLateral, FloodSpillsIntoStorageArea) {
+// and stays below it: the spill is free, and all of it must show up in the storage area. The
+// same with a sluice gate (10 ft wide, sill at 99.5 ft, opened 1 ft) cut into the crest, which
+// passes flow before the river reaches the crest.
+namespace {
+
+struct SpillRun {
+    double q_max = 0.0, v_flow = 0.0, v_store = 0.0, v_in = 0.0, v_err = 0.0, q_first = 0.0;
+    bool ok = false;
+};
+
+SpillRun run_spill(const json& gates) {
     const double area = 100.0, z0 = 96.0;
     const json storage{{"name", "Pond"}, {"curve", {{95, 0}, {110, area * 15}}}, {"initial_elevation", z0}};
     const json inflow{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}};
-    const json plan = lateral_plan(inflow, &storage, "01JAN2001,1000");
+    json plan = lateral_plan(inflow, &storage, "01JAN2001,1000");
+    if (!gates.empty()) plan["structures"][0]["gates"] = gates;
 
-    double v_flow = 0.0, q_max = 0.0, z_end = z0;
+    SpillRun out;
+    double z_end = z0;
+    bool first = true;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, plan, [&] {
         const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
-        q_max = std::max(q_max, q);
-        v_flow += q * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        if (first) out.q_first = q;
+        first = false;
+        out.q_max = std::max(out.q_max, q);
+        out.v_flow += q * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
         z_end = mod_storage::zsa_d_a(1);
     });
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    out.ok = r.status == 0;
+    out.v_store = area * (z_end - z0);  // acre-ft, from the pond's own curve
+    out.v_in = cvol_act.tqus + cvol_act.tqlat;
+    out.v_err = mod_un_data::vol_act_err_d;
+    return out;
+}
 
-    // The flood spills: a peak of several hundred cfs, none before the river reaches the crest.
-    EXPECT_GT(q_max, 300.0);
-    const double v_store = area * (z_end - z0);  // acre-ft, from the pond's own curve
-    EXPECT_GT(v_store, 20.0);
-    EXPECT_REL(v_store, v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+}  // namespace
 
-    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
-    ASSERT_GT(inflow_vol, 0.0);
-    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
-        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+TEST(ValidationLateral, FloodSpillsIntoStorageArea) {
+    const SpillRun weir = run_spill(json::array());
+    ASSERT_TRUE(weir.ok);
+    const json gate{{"name", "Sluice"}, {"width", 10}, {"height", 3}, {"sill", 99.5}, {"stations", {100}},
+                    {"initial_opening", 1.0}};
+    const SpillRun gated = run_spill(json::array({gate}));
+    ASSERT_TRUE(gated.ok);
+    // The weir alone is dry at the start (the river at 200 cfs lies below the crest); the gate
+    // below the crest passes flow from the first step, and more water spills in all.
+    EXPECT_EQ(weir.q_first, 0.0);
+    EXPECT_GT(gated.q_first, 1.0);
+    EXPECT_GT(gated.v_flow, weir.v_flow);
+    for (const SpillRun* run : {&weir, &gated}) {
+        EXPECT_GT(run->q_max, 300.0);
+        EXPECT_GT(run->v_store, 20.0);
+        EXPECT_REL(run->v_store, run->v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+        ASSERT_GT(run->v_in, 0.0);
+        EXPECT_LT(std::fabs(run->v_err), 1e-4 * run->v_in)
+            << "volume accounting error " << run->v_err << " acre-ft of " << run->v_in;
+    }
 }
 
 // Case 2b: 1200 cfs held for 6 hours; the spill leaves the model.
