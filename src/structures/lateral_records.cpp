@@ -11,7 +11,7 @@ void lw_calc::size_for(const lw_layout& l) {
     const auto ns = static_cast<std::size_t>(std::max(l.n_seg(), 0));
     for (auto* v : {&q_sta, &q_sta_hw, &q_sta_tw, &area_sta_hw, &seg_area_hw, &area_sta_tw, &q_weir_sta,
                     &q_gate_sta_hw, &q_gate_sta_tw, &q_clv_sta_hw, &q_clv_sta_tw, &q_pipe_sta, &dqdz_hw_sta,
-                    &dqdz_tw_sta, &q_sta_steady})
+                    &dqdz_tw_sta, &q_sta_steady, &q_sta_assumed})
         v->assign(ns, 0.0f);
     seg_no_pos.assign(ns, false);
     seg_no_neg.assign(ns, false);
@@ -19,6 +19,8 @@ void lw_calc::size_for(const lw_layout& l) {
     ws_sta_tw.assign(l.sta.size(), undefined);
     hw_xs_head.assign(l.hw_sta.size(), undefined);
     tw_xs_head.assign(l.tw_sta.size(), undefined);
+    hw_xs_ws.assign(l.hw_sta.size(), undefined);
+    tw_xs_ws.assign(l.tw_sta.size(), undefined);
     const auto nh = static_cast<std::size_t>(std::max(l.hw_n() - 1, 1));
     const auto nt = static_cast<std::size_t>(std::max(l.tw_n() - 1, 1));
     ws_cell_hw.assign(nh, undefined);

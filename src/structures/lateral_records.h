@@ -19,6 +19,7 @@
 // between its sections k and k+1. Units: ft, cfs; flow from headwater to tailwater positive.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,8 @@ struct lw_calc {
     lw_flags is_hw_bad, is_tw_bad;
     // per section of a side: head value (water surface or energy)
     std::vector<float> hw_xs_head, tw_xs_head;
+    // per section of a side: water surface (for the result record)
+    std::vector<float> hw_xs_ws, tw_xs_ws;
     // per cell
     std::vector<float> hw_cell_q, hw_cell_dq_own, hw_cell_dq_hw, hw_cell_dq_tw, hw_cell_area, hw_cell_q_max;
     std::vector<float> tw_cell_q, tw_cell_dq_own, tw_cell_dq_hw, tw_cell_dq_tw, tw_cell_area, tw_cell_q_max;
@@ -113,6 +116,18 @@ struct lw_calc {
     float q_remote_us = 0.0f, q_remote_ds = 0.0f;
     float q_lrc_total = 0.0f, q_ts_total = 0.0f;
     float q_total = 0.0f, q_split = 0.0f;
+    float ws_low_cell_hw = undefined, ws_low_cell_tw = undefined;  // 2D cell of the lowest opening
+    // lowest elevations: of all openings, of the crest, of the outlet rating curve
+    float elmin_all = undefined, elmin_weir = undefined, elmin_lrc = undefined;
+    float brch_sta_l = undefined, brch_sta_r = undefined;  // edges of the breach opening
+    // steady outflow trials: flow assumed for the trial, totals of the last four trials (newest
+    // first), bracket on the flow and the consecutive trials that left it upwards / downwards,
+    // flows by segment at the start of the trial
+    float q_assumed = 0.0f;
+    std::array<float, 4> q_hist{};
+    float q_hi = 0.0f, q_lo = 0.0f;
+    int32_t n_above = 0, n_below = 0;
+    std::vector<float> q_sta_assumed;
     std::vector<std::vector<float>> gate_grp_q;  // per gate group: signed flow of each gate
     std::vector<std::vector<float>> clv_grp_q;   // per culvert group: signed flow of each barrel
 
@@ -158,6 +173,10 @@ struct lw_out {
     int32_t n_clv_grp = 0;
     bool is_gate_open = false, is_clv = false, is_weir_wet = false, is_pipe_on = false;
     bool is_lrc_flow = false, is_ts_flow = false;
+    // Weir summary of the evaluation (lw_q_w). Its breach flow and area add to q_brch, a_brch
+    // when the result is packed (the weir's breach window and the breach pipe never both pass
+    // flow in one evaluation).
+    lw_weir_out weir;
     bool operator==(const lw_out&) const = default;
 };
 

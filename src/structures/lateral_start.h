@@ -1,0 +1,83 @@
+// Start values of a lateral structure before a steady profile (or the 2D initial conditions),
+// and the values read back from an earlier unsteady run's results in the plan HDF5 file.
+//
+//   lw_beg                 the start state: breach edges cleared, piping invert, lowest culvert,
+//                          rating-curve, crest and gate elevations and the lowest of all,
+//                          cleared flow arrays, the bracket of the steady outflow trials, the
+//                          structure's initial flow spread over its segments, the crest lines
+//   lw_time_stamp_search   the earlier run's output time of a profile ("2400" is hour 0000 of
+//                          the next day), searched from the current index on
+//   lw_q_beg_breach_hdf    the secondary breach opening at the profile's time
+//   lw_q_beg_hdf           the 2D cell water surfaces of the earlier run (profile 1: the highest
+//                          of the run; later profiles: the row of their time), carried to the
+//                          stations (lw_q_beg_hdf_pack)
+//
+// Datasets (rows = output times): "Water Surface HW Cells" (rows x headwater cells),
+// "Water Surface TW Cells" (rows x tailwater cells), "Breaching Variables" (rows x 9, 10, 13 or
+// 15 columns: stage HW, stage TW, bottom width, bottom elevation, left and right side slope,
+// breach flow, velocity, flow area; top elevation of a piping breach; the secondary opening's
+// bottom width, bottom elevation, side slopes and, for a piping breach, top elevation). A
+// dataset of another rank or shape stops the run through the HDF failure path, naming the file
+// and the dataset. Lengths in the file are in the plan's units and are divided by
+// mod_data::si_feet; side slopes are ratios. Module state read: mod_lw::prof_hdf_name_a,
+// num_time_date, ntd_pt (the current time index, 1-based).
+#pragma once
+
+#include <hdf5.h>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "state/inline_structure.h"
+#include "state/lateral_state.h"
+#include "state/rules.h"
+#include "structures/lateral_records.h"
+
+namespace wep {
+
+// What the start state reads of the structure and the run.
+struct lw_start_in {
+    bool is_unsteady = false, is_unsteady_ic = false;
+    int32_t n_trial = 0;          // trial of the steady network iteration (0 before the first)
+    int32_t npr = 0;              // profiles of the run
+    float flow = 0.0f;            // flow at the structure's node in the profile
+    bool is_tw_reach = false;
+    float flow_tw_us = 0.0f;      // flow at the tailwater reach's section upstream of the structure
+    float q_init = 0.0f;          // initial flow (0 or >= 1e38: none)
+    bool is_brch_on = false, is_brch_pipe = false, is_brch_mult = false;
+    float brch_el_bot = 0.0f, brch_el_bot_mult = 0.0f;
+    std::span<const float> clv_inv_in, clv_inv_out;  // per culvert group (empty: no culverts)
+    bool is_lrc = false, is_lrc_stage = false;
+    float lrc_stage_first = 0.0f;  // lowest stage of the outlet rating curve
+    std::span<const float> gate_inv;                 // per gate group (empty: no gates)
+    std::span<const float> wcrest_sta, wcrest_el;    // working crest
+    const rule_con* rule = nullptr;                  // the structure's rule set (null: none)
+};
+
+// The crest lines (elevation = a x + c; a = 3.4e38 for a vertical or undefined segment), kept
+// when the crest is not recomputed, and the lowest gate invert.
+struct lw_start_out {
+    std::vector<float> crest_a, crest_c;
+    float elmin_gate = undefined;
+};
+
+void lw_beg(const lw_start_in& in, const lw_layout& l, lw_calc& c, lw_start_out& out);
+
+// True when the earlier run has an output time named like profile prof_name (its first 15
+// characters); the search starts at ntd_pt and leaves it at the match, or at num_time_date + 1.
+bool lw_time_stamp_search(std::string_view prof_name, int32_t& ntd_pt);
+
+// Sets the secondary opening of breach b (width_2, elev_2, ss_left_2, ss_right_2,
+// elev_pipe_top_2, is_second; is_piping when its top is stored) from the breach dataset's row of
+// profile n_prof (nothing for profile 1, a dataset without the secondary columns or a time not
+// in the results).
+void lw_q_beg_breach_hdf(int32_t n_prof, std::string_view prof_name, const l_weir_hdf_c& ids, breach_i& b);
+
+// Cell water surfaces of the 2D sides from the earlier run, then carried to the stations.
+void lw_q_beg_hdf(int32_t n_prof, std::string_view prof_name, const l_weir_hdf_c& ids, const lw_layout& l,
+                  lw_calc& c);
+void lw_q_beg_hdf_pack(const lw_layout& l, lw_calc& c);
+
+}  // namespace wep
