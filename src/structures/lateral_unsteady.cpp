@@ -26,6 +26,7 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "structures/gate_openings.h"
+#include "structures/lateral_pack.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady_standin.h"
 
@@ -139,6 +140,33 @@ float station_value(std::span<const float> s, std::span<const float> w, float x)
     float y = 0.0f;
     intrpt(s[j - 1], s[j], x, w[j - 1], w[j], y);
     return y;
+}
+
+// River flows of the structure for its record: first and last headwater cross section, first
+// and last (or second, weighted) tailwater cross section.
+struct river_flows {
+    float q_h_us = 0.0f, q_h_ds = 0.0f, q_tw_us = 0.0f, q_tw_ds = 0.0f;
+};
+
+// What the results record reads of the structure besides its working records.
+lw_pack_info pack_info(const l_weir_i& rec, const lw_un_rec& s) {
+    lw_pack_info p;
+    p.n_gate_grp = std::clamp(rec.num_gate, 0, 20);
+    p.n_clv_grp = rec.is_clv ? std::clamp(rec.num_clv, 0, 10) : 0;
+    for (int32_t g = 1; g <= p.n_gate_grp; ++g) p.open_ht[static_cast<std::size_t>(g - 1)] = rec.gate(g).opening;
+    p.hw_sta_low = s.su.hw.sta_low;
+    p.tw_sta_low = s.su.tw.sta_low;
+    p.is_hw_area = s.hw == lw_un_side::storage_area || s.hw == lw_un_side::area_2d;
+    p.is_tw_area = s.tw == lw_un_side::storage_area || s.tw == lw_un_side::area_2d;
+    p.is_tw_avg = s.is_tw_weighted;
+    p.is_2d_internal = s.in.is_2d_internal;
+    p.nst_hw = p.is_hw_area ? s.in.hw.nst : 0;
+    p.nst_tw = p.is_tw_area ? s.in.tw.nst : 0;
+    p.is_lrc = rec.is_rc;
+    p.is_ts = rec.is_q_ts;
+    p.is_breach = rec.is_breach;
+    p.brch_sta_cl = s.su.brch_sta_cl;
+    return p;
 }
 
 }  // namespace
@@ -355,7 +383,8 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
 
     // 7. Components in their order: weir, (piping, culverts), rules at iteration 0, (gates),
     // (time series).
-    lw_weir_out wo;
+    lw_weir_out& wo = o.weir;
+    wo = lw_weir_out{};
     lw_weir_data d;
     d.sta = s.l.sta;
     d.lines = st.lines;
@@ -461,7 +490,6 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
 
 // ---------------------------------------------------------------------------
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
-    (void)jc;
     float qcalc = qcalc_in;
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
@@ -481,7 +509,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     }
 
     // 5. River flows at the structure's ends.
-    lateral_unsteady_standin::lw_river_flows rf;
+    river_flows rf;
     auto flow = [&](int32_t i) { return weighted(mod_ccomp::q, mod_ccomp::dq, i, a.theta); };
     auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
     float q_riv = 0.0f;
@@ -529,12 +557,11 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
 
     // 12. Results of the structure and of its interior boundary.
     const int32_t nlw = rec.nlw;
-    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound()) {
+    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
         l_weir_qvx& r = mod_qvx_best::l_weir_qvx_a(nlw);
         r.ibc = a.ibc;
-        const int32_t nst_hw = s.hw == lw_un_side::storage_area ? s.in.hw.nst : 0;
-        const int32_t nst_tw = s.tw == lw_un_side::storage_area ? s.in.tw.nst : 0;
-        lateral_unsteady_standin::l_weir_qvx_pack(r, rec, s.st.c, s.o, rf, nst_hw, nst_tw);
+        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, nullptr, rf.q_h_us, rf.q_h_ds, rf.q_tw_us,
+                        rf.q_tw_ds, mod_qvx_best::l_weir_qvx_best_a(nlw));
         if (!s.in.is_2d_internal && a.ibc >= 1 && a.ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
             ibc_qvx& b = mod_qvx_best::ibc_qvx_a(a.ibc);
             b.stage_hw = r.wsel_hw_first;
