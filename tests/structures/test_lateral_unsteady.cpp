@@ -10,6 +10,8 @@
 
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/result_generations.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/topology.h"
@@ -115,6 +117,69 @@ TEST(LateralUnsteadyWsel, StationValuesFromTheNetwork) {
         EXPECT_ABS(ln.ws_hw.at(100.0f), 101.0f, 1e-4);
         EXPECT_ABS(ln.ws_tw.at(37.0f), 99.0f, 1e-5);
     }
+}
+
+// The tailwater by its kind: outside the system at the lowest crest (no offset), a reach
+// weighted between its first two sections, a reach section by section, a storage area with
+// the offset added.
+TEST(LateralUnsteadyWsel, TailwaterByKind) {
+    struct Case {
+        const char* what;
+        lw_un_side tw;
+        bool weighted;
+        float expect[3];  // at stations 0, 50, 100 with a tailwater offset of 0.1
+    };
+    // Sections: z 102 at station 0 and 101 at station 100; storage area at 99.
+    const Case cases[] = {
+        {"outside", lw_un_side::outside, false, {100.0f, 100.0f, 100.0f}},
+        {"reach weighted 1/4 : 3/4", lw_un_side::reach, true, {101.35f, 101.35f, 101.35f}},
+        {"reach by station", lw_un_side::reach, false, {102.1f, 101.6f, 101.1f}},
+        {"storage area", lw_un_side::storage_area, false, {99.1f, 99.1f, 99.1f}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f(102.0f, 101.0f, 99.0f);
+        f.s.tw = k.tw;
+        f.s.is_tw_weighted = k.weighted;
+        f.s.ratio_tw = 0.25f;
+        if (k.tw == lw_un_side::reach) f.s.su.tw.node = {1, 2};
+        wl_un_get_wsel(theta, 0.0f, 0.1f, f.rec, f.s, f.env);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_ABS(f.s.st.c.ws_sta_tw[i], k.expect[i], 1e-4);
+        // Every segment's tailwater line gives the station values at its ends.
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_ABS(f.s.st.lines[i].ws_tw.at(f.s.l.sta[i]), k.expect[i], 1e-3);
+            EXPECT_ABS(f.s.st.lines[i].ws_tw.at(f.s.l.sta[i + 1]), k.expect[i + 1], 1e-3);
+        }
+    }
+}
+
+// Warm-up blending with weight 1 holds the structure at its start-of-run flows with no
+// derivatives; the returned total stays the computed one.
+TEST(LateralUnsteadyFlow, WarmUpBlendingHoldsTheStartFlows) {
+    Fixture f(102.0f, 101.0f, 99.0f);
+    mod_qvx_best::l_weir_qvx_a.allocate(1);
+    mod_qvx_best::l_weir_qvx_best_a.allocate(1);
+    f.s.q_ref = {5.0f, 7.0f};
+    mod_time::is_ratio_warmup_flow = true;
+    mod_time::ratio_warmup_flow = 1.0f;
+    wl_un_args a;
+    a.nsec = 1;
+    a.theta = theta;
+    a.dt = 60.0f;
+    const float q = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+    mod_time::is_ratio_warmup_flow = false;
+    mod_time::ratio_warmup_flow = 0.0f;
+    const double exact = 2.6 * 100.0 * (std::pow(1.0, 2.5) - std::pow(2.0, 2.5)) / (2.5 * (1.0 - 2.0));
+    EXPECT_REL(q, exact, 1e-4);
+    const lw_calc& c = f.s.st.c;
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(c.q_sta[k], f.s.q_ref[k]);
+        EXPECT_EQ(c.q_sta_tw[k], -f.s.q_ref[k]);
+        EXPECT_EQ(c.dqdz_hw_sta[k], 0.0f);
+        EXPECT_EQ(c.dqdz_tw_sta[k], 0.0f);
+    }
+    EXPECT_EQ(c.q_total, 12.0f);
+    EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, 12.0f);
 }
 
 // Free flow: C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)) with the head falling from 2 to 1 ft.
