@@ -148,6 +148,13 @@ struct river_flows {
     float q_h_us = 0.0f, q_h_ds = 0.0f, q_tw_us = 0.0f, q_tw_ds = 0.0f;
 };
 
+// The structure's rule set, or null.
+const rule_con* rule_of(const l_weir_i& rec) {
+    return rec.is_rule && rec.rule_con_pt >= 1 && rec.rule_con_pt <= mod_data::rule_con_a.ubound()
+               ? &mod_data::rule_con_a(rec.rule_con_pt)
+               : nullptr;
+}
+
 // What the results record reads of the structure besides its working records.
 lw_pack_info pack_info(const l_weir_i& rec, const lw_un_rec& s) {
     lw_pack_info p;
@@ -316,6 +323,8 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
 
 // ---------------------------------------------------------------------------
 wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
+    // The river flow and the step serve the outlet rating curve and the simple connection,
+    // which a structure that runs here does not have.
     (void)q_riv;
     (void)dt;
     lw_un_state& st = s.st;
@@ -405,9 +414,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     }
     o.q_clv = undefined;
     o.is_clv = false;
-    const rule_con* rule = nullptr;
-    if (rec.is_rule && rec.rule_con_pt >= 1 && rec.rule_con_pt <= mod_data::rule_con_a.ubound())
-        rule = &mod_data::rule_con_a(rec.rule_con_pt);
+    const rule_con* rule = rule_of(rec);
     if (rule && iter == 0) lateral_unsteady_standin::wl_un2_rule(rec, c, o, *rule, eg_max);
     lw_opening_env env;
     env.is_gate_open = o.is_gate_open;
@@ -481,10 +488,7 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
             c.dqdz_tw_sta[k] = (q_h_ds[k] - q_l_ds[k]) / (dz + dz);
         }
     }
-    const rule_con* rule = rec.is_rule && rec.rule_con_pt >= 1 && rec.rule_con_pt <= mod_data::rule_con_a.ubound()
-                               ? &mod_data::rule_con_a(rec.rule_con_pt)
-                               : nullptr;
-    lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule);
+    lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
     return true;
 }
 
@@ -547,11 +551,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
                 c.dqdz_hw_sta[k] = (1.0f - r) * c.dqdz_hw_sta[k];
                 c.dqdz_tw_sta[k] = (1.0f - r) * c.dqdz_tw_sta[k];
             }
-            const rule_con* rule = rec.is_rule && rec.rule_con_pt >= 1 &&
-                                           rec.rule_con_pt <= mod_data::rule_con_a.ubound()
-                                       ? &mod_data::rule_con_a(rec.rule_con_pt)
-                                       : nullptr;
-            lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule);
+            lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
         }
     }
 
