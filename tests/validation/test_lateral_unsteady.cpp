@@ -8,7 +8,9 @@
 //   2b. a steady flow passes a lateral weir whose spill leaves the model: at the end the
 //      flow below the weir equals the flow above it less the spilled flow within 0.5% of the
 //      spill, and the spill equals the closed-form integral of C h^1.5 along the crest under
-//      the straight water-surface line between the two computed section stages within 1%.
+//      the straight water-surface line between the two computed section stages within 1%;
+//   4. two reaches joined by a lateral weir exchange flow in both directions as each carries
+//      its flood in turn: volume accounting error below 0.01% of the inflow volume.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,4 +160,47 @@ TEST(ValidationLateral, SteadySpillLeavesTheRiver) {
                                                       : weir_c * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
                                                             (2.5 * (h2 - h1));
     EXPECT_REL(q_weir, q_exact, 0.01) << "spill against the weir equation";
+}
+
+// Case 4: "Main" floods first and spills into "Side"; later "Side" floods and spills back.
+TEST(ValidationLateral, TwoReachesExchangeFlowBothWays) {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    auto river = [&](const std::string& name, const json& inflow) {
+        json reach{{"name", "Reach"},
+                   {"initial_flow", 200},
+                   {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
+                   {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+                   {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+        return json{{"name", name}, {"reaches", {reach}}};
+    };
+    const json plan{
+        {"units", "us"},
+        {"stem", "twin"},
+        {"rivers", json::array({river("Main", json{{0, 200}, {1, 200}, {3, 1500}, {5, 200}, {12, 200}}),
+                                river("Side", json{{0, 200}, {6, 200}, {8, 1500}, {10, 200}, {12, 200}})})},
+        {"structures",
+         json::array({json{{"type", "lateral"},
+                           {"name", "Link"},
+                           {"river", "Main"},
+                           {"reach", "Reach"},
+                           {"station", "1800"},
+                           {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}},
+                           {"tailwater", {{"river", "Side"}, {"reach", "Reach"}, {"station", "2000"}}}}})},
+        {"simulation",
+         {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "2MIN"},
+          {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
+    double q_max = 0.0, q_min = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        q_max = std::max(q_max, q);
+        q_min = std::min(q_min, q);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(q_max, 100.0) << "Main into Side";
+    EXPECT_LT(q_min, -100.0) << "Side into Main";
+    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
+    ASSERT_GT(inflow_vol, 0.0);
+    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
+        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
 }
