@@ -403,7 +403,12 @@ void check_missing_subsystems(const job_c& job) {
         if (con.ibc_kind == 9 && con.node_type == 11 && con.struct_pt >= 1 &&
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
             is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
-        if (con.ibc_kind == 3) subsystem_not_available("lateral structures", connection_name(con));
+        if (con.ibc_kind == 3) {
+            // Lateral weirs and their gates run; their other components are not built yet.
+            if (const std::string what = structure_flow_missing(con, true); !what.empty())
+                subsystem_not_available(what, connection_name(con));
+            continue;
+        }
         if (!is_weir) continue;
         // Inline structures are computed by the structure layer.
         if (con.node_num >= 1 && con.node_num <= mod_data::node_a.ubound()) {
@@ -429,7 +434,7 @@ void subsystem_not_available(const std::string& what, const std::string& name) {
                           "The computation cannot continue."});
 }
 
-std::string structure_flow_missing(const ibc_con_rec& con) {
+std::string structure_flow_missing(const ibc_con_rec& con, bool is_gate_built) {
     const int32_t n = con.node_num;
     if (n < 1 || n > mod_data::node_a.ubound()) return "this interior boundary";
     const node& nd = mod_data::node_a(n);
@@ -437,7 +442,7 @@ std::string structure_flow_missing(const ibc_con_rec& con) {
     const int32_t k = nd.type_pt;
     if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return "this interior boundary";
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
-    if (lw.num_gate > 0) return "gates";
+    if (lw.num_gate > 0 && !is_gate_built) return "gates";
     if (lw.is_clv) return "culverts";
     if (lw.is_rc) return "outlet rating curves";
     if (lw.is_q_ts) return "structure flow series";

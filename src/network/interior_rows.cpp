@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "network/lateral_structure_rows_standin.h"
+#include "network/lateral_structure_rows.h"
 #include "network/network_matrix.h"
 #include "network/pump_rows.h"
 #include "network/rating_families.h"

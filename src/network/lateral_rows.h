@@ -4,8 +4,7 @@
 //                              area) and precipitation on storage areas, into the right-hand
 //                              sides of the continuity rows, before the reach rows
 //
-// The rows of lateral structures (latspw) are in lateral_structure_rows_standin.h until the
-// lateral structures exist.
+// The rows of lateral structures (latspw) are in lateral_structure_rows.h.
 //
 // Module data read: mod_un_data::hydro_lat_a (current flow at the step end), hydro_a
 // (precipitation series), mod_cxs::slgv (uniform weights), mod_data::store_a (plan area),

@@ -35,6 +35,26 @@ namespace wep {
 // A fixed-length array of flags whose elements are plain bools (a span of them can be taken).
 class lw_flags {
 public:
+    lw_flags() = default;
+    lw_flags(const lw_flags& o) { *this = o; }
+    lw_flags(lw_flags&&) noexcept = default;
+    lw_flags& operator=(lw_flags&&) noexcept = default;
+    // A deep copy; the storage is kept when the sizes agree.
+    lw_flags& operator=(const lw_flags& o) {
+        if (this == &o) return *this;
+        if (n_ != o.n_) {
+            p_ = o.n_ > 0 ? std::make_unique<bool[]>(o.n_) : nullptr;
+            n_ = o.n_;
+        }
+        for (std::size_t i = 0; i < n_; ++i) p_[i] = o.p_[i];
+        return *this;
+    }
+    bool operator==(const lw_flags& o) const {
+        if (n_ != o.n_) return false;
+        for (std::size_t i = 0; i < n_; ++i)
+            if (p_[i] != o.p_[i]) return false;
+        return true;
+    }
     void assign(std::size_t n, bool v) {
         p_ = std::make_unique<bool[]>(n);
         n_ = n;
@@ -111,6 +131,7 @@ struct lw_calc {
     std::vector<std::vector<float>> gate_grp_q;  // per gate group: signed flow of each gate
     std::vector<std::vector<float>> clv_grp_q;   // per culvert group: signed flow of each barrel
 
+    bool operator==(const lw_calc&) const = default;
     // Sizes every array for the layout: segment and cell arrays 0, water surfaces 3.4e38, no
     // cell limit, nothing blocked or excluded.
     void size_for(const lw_layout& l);
@@ -128,6 +149,7 @@ struct lw_gate_out {
     float r_aux = 0.0f;
     bool is_flow = false, is_free = true;
     std::string name;
+    bool operator==(const lw_gate_out&) const = default;
 };
 
 // Result of one culvert group.
@@ -137,6 +159,7 @@ struct lw_clv_out {
     int32_t n_barrels = 0;
     bool is_flow = false;
     std::string name;
+    bool operator==(const lw_clv_out&) const = default;
 };
 
 // Results of one evaluation.
@@ -154,6 +177,7 @@ struct lw_out {
     // when the result is packed (the weir's breach window and the breach pipe never both pass
     // flow in one evaluation).
     lw_weir_out weir;
+    bool operator==(const lw_out&) const = default;
 };
 
 // Cell water surfaces and lowest cell elevations of one 2D area, by cell number (1-based).

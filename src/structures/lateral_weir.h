@@ -102,6 +102,7 @@ struct lw_weir_out {
     float w_sta_end = undefined;    // last wetted station (user stationing)
     float q_brch = 0.0f;            // signed flow over the breach opening
     float a_brch = 0.0f;            // flow area over the breach opening
+    bool operator==(const lw_weir_out&) const = default;
 };
 
 // Running sums of one weir evaluation (zeroed by lw_q_w, added to by lw_weir).

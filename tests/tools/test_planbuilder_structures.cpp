@@ -906,6 +906,13 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][0]["weir"]["coefficient"] = 0; }, "structures[0].weir.coefficient", "must be positive"},
         {[](json& d) { d["structures"][0]["gates"] = json::array(); }, "structures[0].gates", "has no gates"},
         {[](json& d) { d["structures"][3]["to"] = "Sea"; }, "structures[3].to", "unknown storage area"},
+        {[](json& d) { d["structures"][3]["tailwater"] = {{"river", "Creek"}, {"reach", "Main"}, {"station", "6000"}}; },
+         "structures[3].tailwater", "one tailwater"},
+        {[](json& d) {
+             d["structures"][3].erase("to");
+             d["structures"][3]["tailwater"] = {{"river", "Creek"}, {"reach", "Nowhere"}, {"station", "6000"}};
+         },
+         "structures[3].tailwater", "unknown reach"},
         {[](json& d) { d["structures"][6]["to"] = "Pond"; }, "structures[6].to", "two different storage areas"},
         {[](json& d) { d["structures"][7]["inlet"]["station"] = "1234"; }, "structures[7].inlet.station", "no cross section"},
         {[](json& d) { d["structures"][7]["groups"][0]["curve"][1][1] = 5; }, "structures[7].groups[0].curve[1]", "heads out of order"},

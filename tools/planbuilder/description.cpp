@@ -1016,6 +1016,12 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             } else if (o.contains("to")) {
                 s.to_storage = need_str(o, path, "to");
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
+                if (o.contains("tailwater")) fail(key(path, "tailwater"), "a lateral structure has one tailwater (to or tailwater)");
+            } else if (o.contains("tailwater")) {
+                const json& e = member(o, "tailwater");
+                if (!e.is_object() || e.contains("storage_area"))
+                    fail(key(path, "tailwater"), "must name a cross section (river, reach, station)");
+                s.tailwater = parse_place(e, key(path, "tailwater"), storage_names);
             }
             if (o.contains("links_2d")) s.links_2d = parse_links_2d(member(o, "links_2d"), key(path, "links_2d"));
             if (s.kind == StructureKind::lateral) {
@@ -1445,6 +1451,8 @@ static Description parse_checked(const json& j) {
             Structure st = parse_structure(a[i], p, storage_names);
             if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
             if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
+            if (st.tailwater && !reach_names.count({st.tailwater->river, st.tailwater->reach}))
+                fail(key(p, "tailwater"), "unknown reach \"" + st.tailwater->river + "/" + st.tailwater->reach + "\"");
             if (st.diversion) {
                 for (const Place* pl : {&st.diversion->tributary, &st.diversion->outlet})
                     if (!reach_names.count({pl->river, pl->reach}))

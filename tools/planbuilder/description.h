@@ -609,6 +609,7 @@ struct Structure {
     std::optional<ContractedOpening> contracted;  // compute the contracted-opening answer with these
     // lateral structures and storage-area connections
     std::string from_storage, to_storage;  // connection ends; lateral: tailwater area (empty: flow leaves)
+    std::optional<Place> tailwater;      // lateral: first cross section of a tailwater reach
     // pump stations
     Place inlet, outlet;
     std::vector<PumpGroup> pump_groups;  // at most 20

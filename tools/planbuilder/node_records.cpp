@@ -16,7 +16,7 @@
 //   type 5  inline structure (11: computed from its family): weir, header, gate groups,
 //           culvert groups, outlet rating curve, its cross section, table parameters
 //   type 6  lateral structure or storage-area connection: weir, two header lines,
-//           headwater points, crest, per-profile line, gate groups, culvert groups, the
+//           headwater and tailwater points, crest, per-profile line, gate groups, culvert groups, the
 //           outlet rating curve (written with the crest kept)
 //   type 8  storage area: header line, elevation-volume table
 //   type 12 pump station: header line, pump groups with their curves and pumps
@@ -532,11 +532,12 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .l(false)
                           .l(hw_store != 0)
                           .i(hw_store));
+                const int tw_us = ms.tw_xs ? m.xs_node[static_cast<std::size_t>(ms.tw_xs - 1)] : 0;
                 g.add(Line()
                           .l(tw_store != 0)
                           .i(tw_store)
-                          .l(false)
-                          .i(0)
+                          .l(ms.tw_xs != 0)  // tailwater reach, from its section tw_us
+                          .i(tw_us)
                           .l(!s.rating.empty())   // outlet rating curve ...
                           .l(!s.rating.empty())   // ... with the crest kept
                           .l(s.diversion.has_value())  // the plan's diversion rule
@@ -544,15 +545,23 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(0)
                           .l(false)
                           .i(nhw)
-                          .i(0)
+                          .i(nhw)
                           .l(false));
                 if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
                 if (nhw) {
-                    g.add(Line()
-                              .i(m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)])
-                              .r(s.weir.crest.front().sta)
-                              .i(m.xs_node[static_cast<std::size_t>(ms.xs_down - 1)])
-                              .r(s.weir.crest.back().sta));
+                    const int up = m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)];
+                    const int down = m.xs_node[static_cast<std::size_t>(ms.xs_down - 1)];
+                    g.add(Line().i(up).r(s.weir.crest.front().sta).i(down).r(s.weir.crest.back().sta));
+                    // The tailwater points at the same stations: a tailwater reach's section at
+                    // the structure and the next one, the storage area's number at both (as the
+                    // engine's set-up numbers a storage-area side), else the headwater's sections
+                    // (a tailwater outside the model copies them).
+                    int t1 = tw_store != 0 ? tw_store : up, t2 = tw_store != 0 ? tw_store : down;
+                    if (ms.tw_xs) {
+                        t1 = tw_us;
+                        t2 = m.xs_node[static_cast<std::size_t>(ms.tw_xs)];
+                    }
+                    g.add(Line().i(t1).r(s.weir.crest.front().sta).i(t2).r(s.weir.crest.back().sta));
                 }
                 pairs(g, s.weir.crest);
                 g.reals({0.0});  // per-profile values, read and not kept

@@ -124,15 +124,15 @@ RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up)
 
 namespace {
 
-// Network cross section of a place of a lateral structure's diversion; the outlet must
-// start a segment of its reach (its continuity row takes the diverted flow).
-int diversion_point(const PlanModel& m, const Structure& s, const Place& pl, const char* which) {
-    const std::string p = "structure \"" + s.name + "\".diversion." + which;
+// Network cross section of a place of a lateral structure (its diversion's places, its
+// tailwater reach), named by the path p; a place that starts a segment (a diversion's outlet,
+// a tailwater) must not be the last cross section of its reach.
+int section_point(const PlanModel& m, const std::string& p, const Place& pl, bool starts_segment) {
     const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
     if (!n) throw DescriptionError(p + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
     const int xs = m.nodes[static_cast<std::size_t>(n - 1)].xs;
     const int reach = m.xs_reach[static_cast<std::size_t>(xs - 1)];
-    if (std::string(which) == "outlet" && xs == m.reaches[static_cast<std::size_t>(reach - 1)].last_xs)
+    if (starts_segment && xs == m.reaches[static_cast<std::size_t>(reach - 1)].last_xs)
         throw DescriptionError(p + ".station", "must not be the last cross section of its reach");
     return xs;
 }
@@ -200,14 +200,19 @@ void number_structures(PlanModel& m) {
                     // The plan's fraction diversion: main stem at the structure's segment.
                     ib.method = 18;
                     ib.con_type = "LAT";
-                    ib.n_river = diversion_point(m, s, s.diversion->tributary, "tributary");
-                    ib.n_other = diversion_point(m, s, s.diversion->outlet, "outlet");
+                    ib.n_river = section_point(m, "structure \"" + s.name + "\".diversion.tributary", s.diversion->tributary, false);
+                    ib.n_other = section_point(m, "structure \"" + s.name + "\".diversion.outlet", s.diversion->outlet, true);
                     ib.frac = s.diversion->fraction;
                 } else if (s.kind == StructureKind::lateral) {
                     ib.method = 3;
                     ib.con_type = "LAT";
                     ib.n_river = ms.xs_down;
                     ib.n_other = ms.to_storage;
+                    if (s.tailwater) {
+                        // The tailwater reach's section at the structure and the next one.
+                        ms.tw_xs = section_point(m, "structure \"" + s.name + "\".tailwater", *s.tailwater, true);
+                        ib.n_other = ms.tw_xs;
+                    }
                 } else {
                     ib.method = 8;
                     ib.con_type = "SAC";

@@ -1,0 +1,174 @@
+// Rows of lateral structures in the network matrix. See the header.
+#include "network/lateral_structure_rows.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "core/text.h"
+#include "network/network_matrix.h"
+#include "network/network_properties.h"
+#include "network/skyline.h"
+#include "output/connection_report.h"
+#include "services/mod_writ.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "structures/lateral_unsteady.h"
+
+namespace wep {
+
+namespace {
+
+// Matrix row of storage area s (none: the run cannot be assembled).
+int32_t store_row_of(int32_t s, const ibc_con_rec& con) {
+    const int32_t r = s >= 1 && s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
+    if (r < 1)
+        mod_writ::error_stop({"The lateral structure " + rtrim(con.con_name) + " joins storage area " + std::to_string(s) +
+                                  ", which has no row in the network equations.",
+                              "The computation cannot continue."});
+    return r;
+}
+
+// One headwater reach segment's flow ql with its derivatives dh, dt (already scaled) leaving
+// the continuity row of the segment that starts at cross section i.
+struct seg_terms {
+    int32_t i = 0;    // cross section at the segment's start
+    float ql = 0.0f;  // flow leaving the segment
+    float dh = 0.0f;  // dQ/dZ headwater
+    float dt = 0.0f;  // dQ/dZ tailwater
+};
+
+// Adds the headwater terms; returns the row of the segment.
+int32_t headwater_rows(const seg_terms& t, float th) {
+    using namespace mod_ccomp;
+    const int32_t r = irowz(t.i);
+    const float dx = dxequiv(t.i);
+    const float h = th * 0.5f * t.dh;
+    skyadd(h / dx, r, r);
+    skyadd(h / dx, r, r + 2);
+    b(r) -= t.ql / dx;
+    mod_un_data::q_lat_ics_a(t.i) -= t.ql;
+    return r;
+}
+
+// The flow entering a tailwater storage area with row rs.
+void storage_tailwater_rows(const seg_terms& t, int32_t r, int32_t rs, float th) {
+    using namespace mod_ccomp;
+    const float dx = dxequiv(t.i);
+    const float h = th * 0.5f * t.dh;
+    skyadd(th * t.dt / dx, r, rs);
+    skyadd(-h, rs, r);
+    skyadd(-h, rs, r + 2);
+    skyadd(-th * t.dt, rs, rs);
+    b(rs) += t.ql;
+}
+
+// The flow entering the tailwater reach segment that starts at cross section k.
+void reach_tailwater_rows(const seg_terms& t, int32_t r, int32_t k, float th) {
+    using namespace mod_ccomp;
+    const float dx = dxequiv(t.i), dxk = dxequiv(k);
+    const float h = th * 0.5f * t.dh, tt = th * 0.5f * t.dt;
+    const int32_t rt = irowz(k);
+    skyadd(tt / dx, r, rt);
+    skyadd(tt / dx, r, rt + 2);
+    skyadd(-tt / dxk, rt, rt);
+    skyadd(-tt / dxk, rt, rt + 2);
+    skyadd(-h / dxk, rt, r);
+    skyadd(-h / dxk, rt, r + 2);
+    b(rt) += t.ql / dxk;
+    mod_un_data::q_lat_ics_a(k) += t.ql;
+}
+
+iw_un_env network_env() {
+    iw_un_env env;
+    env.csarea = [](float z, int32_t ics) {
+        const csarea_values v = csarea(z, ics);
+        return iw_section_area{v.area, v.topwidth, v.alpha};
+    };
+    return env;
+}
+
+float sum(const std::vector<float>& v) {
+    float s = 0.0f;
+    for (float x : v) s += x;
+    return s;
+}
+
+}  // namespace
+
+void latspw(int32_t ibc, int32_t iter, double time) {
+    const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+    const int32_t ns = con.node_num;
+    const int32_t k = ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).type_pt : 0;
+    if (ns < 1 || ns > mod_data::node_a.ubound() || k < 1 || k > mod_data::l_weir_i_a.ubound())
+        mod_writ::error_stop({"The lateral structure " + rtrim(con.con_name) + " has no structure record (node " +
+                                  std::to_string(ns) + ").",
+                              "The computation cannot continue."});
+    l_weir_i& rec = mod_data::l_weir_i_a(k);
+    lw_un_rec& s = lw_un_rec_of(k);
+    const float th = theta();
+
+    // 2. The structure's flows by the network, with the stability factor on the derivatives.
+    const stab_factor_values stab = stab_factors(ibc);
+    const float dm = stab.dwfstab;
+    wl_un_args a;
+    a.nsec = ns;
+    a.ibc = ibc;
+    a.time = static_cast<float>(time);
+    a.iter = iter;
+    a.theta = th;
+    a.dt = c_job_cont.dt_sec;
+    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(), 0.0f);
+    const lw_calc& c = s.st.c;
+
+    int32_t last_i = 0;
+    if (!(qc == 0.0f || qc >= 1.0e38f)) {
+        auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
+        const int32_t nst_tw = s.tw == lw_un_side::storage_area ? std::abs(con.elem_dn) : 0;
+        if (s.hw == lw_un_side::reach && s.tw == lw_un_side::reach && !s.is_tw_weighted) {
+            // C. Reach to reach along both sides: every stationing segment joins the reach
+            // segment of its headwater section interval to that of its tailwater one.
+            for (std::size_t j = 0; j < c.q_sta.size(); ++j) {
+                const seg_terms t{ics(s.su.sta_new_hw_node[j]) - 1, c.q_sta[j], dm * c.dqdz_hw_sta[j],
+                                  dm * c.dqdz_tw_sta[j]};
+                const int32_t r = headwater_rows(t, th);
+                reach_tailwater_rows(t, r, ics(s.su.sta_new_tw_node[j]) - 1, th);
+                last_i = t.i;
+            }
+        } else if (s.hw == lw_un_side::reach) {
+            // A (B with a tailwater at one node of a reach): the headwater section intervals.
+            const int32_t kt = s.tw == lw_un_side::reach ? ics(s.su.tw.node.front()) : 0;
+            const int32_t rs = nst_tw > 0 ? store_row_of(nst_tw, con) : 0;
+            for (std::size_t j = 0; j + 1 < s.su.hw.node.size(); ++j) {
+                const seg_terms t{ics(s.su.hw.node[j + 1]) - 1, c.hw_cell_q[j], dm * c.hw_cell_dq_hw[j],
+                                  dm * c.hw_cell_dq_tw[j]};
+                const int32_t r = headwater_rows(t, th);
+                if (kt > 0) reach_tailwater_rows(t, r, kt, th);
+                else if (rs > 0) storage_tailwater_rows(t, r, rs, th);
+                last_i = t.i;
+            }
+        } else if (s.hw == lw_un_side::storage_area) {
+            // D. Out of a headwater storage area.
+            const int32_t rs = store_row_of(s.in.hw.nst, con);
+            mod_ccomp::b(rs) -= qc;
+            skyadd(th * dm * sum(c.hw_cell_dq_hw), rs, rs);
+        } else if (s.tw == lw_un_side::storage_area) {
+            // E. Into a tailwater storage area from a 2D headwater.
+            const int32_t rs = store_row_of(nst_tw, con);
+            mod_ccomp::b(rs) += qc;
+            skyadd(th * dm * sum(c.tw_cell_dq_tw), rs, rs);
+        }
+    }
+
+    // 5. The connection state of the step.
+    if (iter == 0)
+        connection_at_timen(ibc, con.con_id, con.con_type.substr(0, std::min<std::size_t>(2, con.con_type.size())),
+                            last_i, 0.0f, con.elem_dn, 0.0f, qc, 0.0f, -1.0f);
+}
+
+}  // namespace wep

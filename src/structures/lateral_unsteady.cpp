@@ -1,0 +1,576 @@
+// A lateral structure in the unsteady network. See the header.
+#include "structures/lateral_unsteady.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "core/markers.h"
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "input/read_lateral.h"
+#include "input/readin_standin.h"
+#include "services/mod_writ.h"
+#include "services/table_search.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/result_generations.h"
+#include "state/rules.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "structures/gate_openings.h"
+#include "structures/lateral_pack.h"
+#include "structures/lateral_totals.h"
+#include "structures/lateral_unsteady_standin.h"
+
+namespace wep {
+
+namespace mod_lw_un {
+std::vector<lw_un_rec> rec_a;
+lw_setup_ctx setup_ctx;
+int32_t num_set_up = 0;
+}  // namespace mod_lw_un
+
+WEP_KEEP_INITIAL(mod_lw_un::rec_a, mod_lw_un::setup_ctx, mod_lw_un::num_set_up);
+
+namespace {
+
+lw_un_side side_of(lw_side_kind k) {
+    switch (k) {
+        case lw_side_kind::reach: return lw_un_side::reach;
+        case lw_side_kind::storage_area: return lw_un_side::storage_area;
+        case lw_side_kind::area_2d: return lw_un_side::area_2d;
+        case lw_side_kind::none: break;
+    }
+    return lw_un_side::outside;
+}
+
+}  // namespace
+
+void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
+    s.l = lw_setup_layout(s.su, s.in);
+    s.st.c.size_for(s.l);
+    const int nseg = std::max(s.l.n_seg(), 0);
+    s.st.lines.assign(static_cast<std::size_t>(nseg), lw_seg_lines{});
+    s.st.hw_eg.assign(s.su.hw.sta.size(), undefined);
+    const int ncr = std::max(s.su.n_wcrest - 1, 0);
+    s.st.crest.assign(static_cast<std::size_t>(ncr), lw_line{});
+    s.q_ref.assign(static_cast<std::size_t>(nseg), 0.0f);
+    s.o = lw_out{};
+    s.o.gate_o.assign(static_cast<std::size_t>(std::clamp(rec.num_gate, 0, 20)), lw_gate_out{});
+    s.o.clv_o.assign(static_cast<std::size_t>(rec.is_clv ? std::clamp(rec.num_clv, 0, 10) : 0), lw_clv_out{});
+    s.hw = side_of(s.in.hw.kind);
+    s.tw = side_of(s.in.tw.kind);
+    s.is_tw_weighted = s.tw == lw_un_side::reach && s.in.is_tw_avg;
+    s.ratio_tw = s.su.tw.frac;
+    s.is_use_ws = rec.hdr1_item2;
+    s.el_crest_min = s.su.elmin_weir < defined_limit ? s.su.elmin_weir : s.su.elmin;
+    s.st.elmin = s.su.elmin;
+    s.st.elmin_weir = s.su.elmin_weir;
+    // Gate groups at their stations along the working crest; their openings are cut out of it.
+    s.gates.clear();
+    s.clips = clip{};
+    std::vector<float> cut_beg, cut_end;
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+        lw_gate_group gg;
+        gg.g = rec.gate(g);
+        for (int32_t j = 1; j <= std::clamp(gg.g.num_sta, 0, 25); ++j) {
+            const float x = rec.gate(g).sta(j) - s.su.adj;
+            gg.sta_hw[static_cast<std::size_t>(j - 1)] = gg.sta_tw[static_cast<std::size_t>(j - 1)] = x;
+            cut_beg.push_back(x - 0.5f * gg.g.width);
+            cut_end.push_back(x + 0.5f * gg.g.width);
+        }
+        s.gates.push_back(gg);
+    }
+    if (!cut_beg.empty()) {
+        const std::string where = "Lateral structure at node " + std::to_string(rec.nsec);
+        lw_clip_build(cut_beg, cut_end, where, "Gate openings along the crest", s.clips);
+    }
+    s.is_set_up = true;
+}
+
+namespace {
+
+float weighted(const Array1<float>& v, const Array1<float>& dv, int32_t i, float theta) {
+    return theta * dv(i) + v(i);
+}
+
+// The line through (s1, w1) and (s2, w2); a segment of no length is flat at the mean.
+lw_line line_through(float s1, float s2, float w1, float w2) {
+    if (s1 == s2) return {0.0f, (w1 + w2) / 2.0f};
+    const float a = (w1 - w2) / (s1 - s2);
+    return {a, w1 - a * s1};
+}
+
+// Segment pass of one side: each stationing segment takes the line of the first section
+// segment whose downstream section lies beyond the segment's first station; segments at or
+// beyond the last section keep their lines.
+template <class Put>
+void segment_pass(std::span<const float> sta, std::span<const float> s, std::span<const float> w, Put put) {
+    const int n_seg = static_cast<int>(sta.size()) - 1;
+    int n = 0;
+    for (std::size_t k = 0; k + 1 < s.size(); ++k) {
+        const lw_line ln = line_through(s[k], s[k + 1], w[k], w[k + 1]);
+        while (n < static_cast<int>(sta.size()) && sta[static_cast<std::size_t>(n)] < s[k + 1]) {
+            if (n < n_seg) put(static_cast<std::size_t>(n), k, ln);
+            ++n;
+        }
+    }
+}
+
+// Value at station x between the sections (stations s, values w): a section's own value at
+// its station, else the line of the two sections around x (the end segment outside them).
+float station_value(std::span<const float> s, std::span<const float> w, float x) {
+    const int n = static_cast<int>(s.size());
+    if (n == 0) return undefined;
+    if (n == 1) return w[0];
+    int pos = 1;
+    bool exact = false;
+    findct(s.data(), n, x, pos, exact);
+    if (exact) return w[static_cast<std::size_t>(pos - 1)];
+    pos = std::clamp(pos, 2, n);
+    const auto j = static_cast<std::size_t>(pos - 1);
+    float y = 0.0f;
+    intrpt(s[j - 1], s[j], x, w[j - 1], w[j], y);
+    return y;
+}
+
+// River flows of the structure for its record: first and last headwater cross section, first
+// and last (or second, weighted) tailwater cross section.
+struct river_flows {
+    float q_h_us = 0.0f, q_h_ds = 0.0f, q_tw_us = 0.0f, q_tw_ds = 0.0f;
+};
+
+// The structure's rule set, or null.
+const rule_con* rule_of(const l_weir_i& rec) {
+    return rec.is_rule && rec.rule_con_pt >= 1 && rec.rule_con_pt <= mod_data::rule_con_a.ubound()
+               ? &mod_data::rule_con_a(rec.rule_con_pt)
+               : nullptr;
+}
+
+// What the results record reads of the structure besides its working records.
+lw_pack_info pack_info(const l_weir_i& rec, const lw_un_rec& s) {
+    lw_pack_info p;
+    p.n_gate_grp = std::clamp(rec.num_gate, 0, 20);
+    p.n_clv_grp = rec.is_clv ? std::clamp(rec.num_clv, 0, 10) : 0;
+    for (int32_t g = 1; g <= p.n_gate_grp; ++g) p.open_ht[static_cast<std::size_t>(g - 1)] = rec.gate(g).opening;
+    p.hw_sta_low = s.su.hw.sta_low;
+    p.tw_sta_low = s.su.tw.sta_low;
+    p.is_hw_area = s.hw == lw_un_side::storage_area || s.hw == lw_un_side::area_2d;
+    p.is_tw_area = s.tw == lw_un_side::storage_area || s.tw == lw_un_side::area_2d;
+    p.is_tw_avg = s.is_tw_weighted;
+    p.is_2d_internal = s.in.is_2d_internal;
+    p.nst_hw = p.is_hw_area ? s.in.hw.nst : 0;
+    p.nst_tw = p.is_tw_area ? s.in.tw.nst : 0;
+    p.is_lrc = rec.is_rc;
+    p.is_ts = rec.is_q_ts;
+    p.is_breach = rec.is_breach;
+    p.brch_sta_cl = s.su.brch_sta_cl;
+    return p;
+}
+
+}  // namespace
+
+lw_un_rec& lw_un_rec_of(int32_t k) {
+    const auto n = static_cast<int32_t>(mod_lw_un::rec_a.size());
+    if (k < 1 || k > n || !mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)].is_set_up)
+        mod_writ::error_stop({"Lateral structure " + std::to_string(k) + " has no set-up for the unsteady computation.",
+                              "The computation cannot continue."});
+    return mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+}
+
+// ---------------------------------------------------------------------------
+void lw_un_setup(job_c& job, int32_t node_num) {
+    using namespace mod_data;
+    const node& nd = node_a(node_num);
+    const int32_t k = nd.type_pt;
+    auto& ctx = mod_lw_un::setup_ctx;
+    if (k < 1 || k > l_weir_i_a.ubound() || k > read_lateral_standin::lw_sw_a.ubound())
+        mod_writ::error_stop({"Lateral structure at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) +
+                                  ") has no structure record: index " + std::to_string(k) + ".",
+                              "The computation cannot continue."});
+    if (mod_lw_un::num_set_up == 0) {
+        const auto n_areas = static_cast<std::size_t>(std::max(job.num_store, 0));
+        ctx.lw_hw_list.assign(n_areas, {});
+        ctx.lw_tw_list.assign(n_areas, {});
+    }
+    std::vector<std::pair<int32_t, int32_t>> reaches;
+    for (int32_t r = 1; r <= job.num_reach && r <= mod_data::reach.ubound(); ++r)
+        reaches.emplace_back(mod_data::reach(r).node_first, mod_data::reach(r).node_last);
+    std::vector<std::string> stores;
+    for (int32_t s = 1; s <= job.num_store && s <= store_a.ubound(); ++s) stores.push_back(store_a(s).name);
+    const lw_setup_model m{std::span<const node>(node_a.data(), static_cast<std::size_t>(std::max(job.num_node, 0))),
+                           reaches, stores};
+
+    l_weir_i& rec = l_weir_i_a(k);
+    if (mod_lw_un::rec_a.size() < static_cast<std::size_t>(k)) mod_lw_un::rec_a.resize(static_cast<std::size_t>(k));
+    lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+    s = lw_un_rec{};
+    // Connections between storage or 2D areas run through their own rows, without this set-up.
+    const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
+    if (sw.is_hw_river) {
+        s.in = lw_setup_in_from_record(rec, sw);
+        s.su = lw_setup(s.in, m, ctx);
+        if (s.su.ok) lw_un_records(rec, s);
+    }
+    ++mod_lw_un::num_set_up;
+    if (mod_lw_un::num_set_up >= job.num_l_weir) lw_setup_stop_if_failed(ctx);
+}
+
+void connect_lateral_unsteady() {
+    readin_hooks::read_end_lw = [](job_c& job, int32_t& n) { lw_un_setup(job, n); };
+}
+
+// ---------------------------------------------------------------------------
+void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, lw_un_rec& s, const iw_un_env& env) {
+    using namespace mod_ccomp;
+    lw_un_state& st = s.st;
+    lw_calc& c = st.c;
+    const float g = mod_data::gravity;
+    const std::span<const float> sta = s.l.sta;
+
+    // Value of the reach cross section at node n with offset d; its energy when wanted.
+    auto section = [&](int32_t n, float d, bool want_eg, float& ws, float& eg) {
+        const int32_t ics = mod_tepo::node2ics(n);
+        ws = weighted(z, dz, ics, theta) + d;
+        eg = ws;
+        if (!want_eg) return;
+        const float qq = theta * dq(ics) + q(ics);
+        const iw_section_area a = env.csarea(ws, ics);
+        const float v = qq / a.area;
+        eg = ws + v * v * a.alpha / (g + g);
+    };
+    auto store_value = [&](int32_t n, float d) { return weighted(mod_storage::zsa, mod_storage::dzsa, n, theta) + d; };
+
+    // Headwater sections.
+    const std::vector<float>& hs = s.su.hw.sta;
+    if (s.hw == lw_un_side::reach) {
+        const bool want_eg = !s.is_use_ws || rec.is_hager;
+        for (std::size_t i = 0; i < hs.size(); ++i) {
+            float ws = 0.0f, eg = 0.0f;
+            section(s.su.hw.node[i], dz_us, want_eg, ws, eg);
+            if (rec.is_hager) {
+                c.hw_xs_head[i] = ws;
+                st.hw_eg[i] = eg;
+            } else {
+                c.hw_xs_head[i] = s.is_use_ws ? ws : eg;
+            }
+        }
+    } else if (s.hw == lw_un_side::storage_area) {
+        const float v = store_value(s.in.hw.nst, dz_us);
+        std::fill(c.hw_xs_head.begin(), c.hw_xs_head.end(), v);
+        for (lw_seg_lines& ln : st.lines) ln.ws_hw = {0.0f, v};
+    }
+    // Headwater lines over the sections, whatever the side's kind.
+    segment_pass(sta, hs, c.hw_xs_head, [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_hw = ln; });
+    segment_pass(sta, hs, st.hw_eg, [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].eg_hw = ln; });
+
+    // Tailwater.
+    const std::vector<float>& ts = s.su.tw.sta;
+    auto flat_tw = [&](float v) {
+        std::fill(c.tw_xs_head.begin(), c.tw_xs_head.end(), v);
+        for (lw_seg_lines& ln : st.lines) ln.ws_tw = {0.0f, v};
+    };
+    switch (s.tw) {
+        case lw_un_side::reach:
+            for (std::size_t i = 0; i < ts.size(); ++i) {
+                float ws = 0.0f, eg = 0.0f;
+                section(s.su.tw.node[i], dz_ds, !s.is_use_ws, ws, eg);
+                c.tw_xs_head[i] = s.is_use_ws ? ws : eg;
+            }
+            if (s.is_tw_weighted && c.tw_xs_head.size() >= 2) {
+                const float w = s.ratio_tw * c.tw_xs_head[0] + (1.0f - s.ratio_tw) * c.tw_xs_head[1];
+                c.tw_xs_head[0] = c.tw_xs_head[1] = w;
+                for (lw_seg_lines& ln : st.lines) ln.ws_tw = {0.0f, w};
+            } else {
+                segment_pass(sta, ts, c.tw_xs_head,
+                             [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_tw = ln; });
+            }
+            break;
+        case lw_un_side::area_2d:
+            // The 2D coupling sets the section values; they take no offset.
+            segment_pass(sta, ts, c.tw_xs_head,
+                         [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_tw = ln; });
+            break;
+        case lw_un_side::storage_area: flat_tw(store_value(s.in.tw.nst, dz_ds)); break;
+        case lw_un_side::outside:
+            // The flow leaves the system over the lowest crest; an outside level takes no offset.
+            std::fill(c.tw_xs_head.begin(), c.tw_xs_head.end(), s.el_crest_min);
+            std::fill(c.ws_sta_tw.begin(), c.ws_sta_tw.end(), s.el_crest_min);
+            for (lw_seg_lines& ln : st.lines) ln.ws_tw.c = s.el_crest_min;
+            break;
+    }
+
+    // Station values.
+    const bool hw_2d = s.hw == lw_un_side::area_2d, tw_2d = s.tw == lw_un_side::area_2d;
+    if (hw_2d && tw_2d) return;
+    for (std::size_t i = 0; i < sta.size(); ++i) {
+        const float x = sta[i];
+        if (!hw_2d) c.ws_sta_hw[i] = station_value(hs, c.hw_xs_head, x);
+        if (s.tw == lw_un_side::reach && !s.is_tw_weighted)
+            c.ws_sta_tw[i] = station_value(ts, c.tw_xs_head, x);
+        else if (s.is_tw_weighted || s.tw == lw_un_side::storage_area)
+            c.ws_sta_tw[i] = c.tw_xs_head.empty() ? undefined : c.tw_xs_head[0];
+    }
+}
+
+// ---------------------------------------------------------------------------
+wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
+    // The river flow and the step serve the outlet rating curve and the simple connection,
+    // which a structure that runs here does not have.
+    (void)q_riv;
+    (void)dt;
+    lw_un_state& st = s.st;
+    lw_calc& c = st.c;
+    lw_out& o = s.o;
+    wl_un2_result r;
+
+    // 1. Highest values; an undefined tailwater falls back to the lowest elevation the previous
+    // evaluation left.
+    float eg_hw = -undefined, eg_tw = -undefined;
+    for (std::size_t k = 0; k < c.ws_sta_hw.size(); ++k) {
+        eg_hw = std::max(eg_hw, c.ws_sta_hw[k]);
+        eg_tw = std::max(eg_tw, c.ws_sta_tw[k]);
+    }
+    if (eg_tw > defined_limit) eg_tw = st.elmin;
+    const float eg_max = std::max(eg_hw, eg_tw);
+    r.eg_diff = eg_max - std::min(eg_hw, eg_tw);
+
+    // 2. Gate-flow switch: set by any open group with an opening.
+    for (std::size_t g = 0; g < s.gates.size(); ++g) {
+        const gate_i& gi = rec.gate(static_cast<int32_t>(g) + 1);
+        s.gates[g].g = gi;
+        if (g < o.gate_o.size()) o.gate_o[g].q = 0.0f;
+        if (gi.is_open && gi.num_open > 0 && gi.opening > 0.0f) c.is_gate_flow = true;
+    }
+
+    // 3. Resets.
+    c.q_total = 0.0f;
+    o.q_pipe = 0.0f;
+    o.is_pipe_on = false;
+    o.q_lrc = undefined;
+    c.clear_segments();
+    c.q_remote_us = c.q_remote_ds = c.q_lrc_total = 0.0f;
+
+    // 4. Crest lines and the lowest crest.
+    const int n_cr = s.su.n_wcrest;
+    float elmin_weir = undefined;
+    for (int k = 0; k + 1 < n_cr; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const float x1 = s.su.wcrest_sta[i], x2 = s.su.wcrest_sta[i + 1];
+        const float y1 = s.su.wcrest_el[i], y2 = s.su.wcrest_el[i + 1];
+        elmin_weir = std::min({elmin_weir, y1, y2});
+        if (y1 < defined_limit && y2 < defined_limit && x2 > x1) {
+            const float a = (y1 - y2) / (x1 - x2);
+            st.crest[i] = {a, y1 - a * x1};
+        } else {
+            st.crest[i] = {undefined, 0.0f};
+        }
+    }
+    st.elmin_weir = elmin_weir;
+
+    // 5. Lowest gate elevation of all groups, open or not, while a gate is open.
+    if (o.is_gate_open) {
+        float el = undefined;
+        for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) el = std::min(el, rec.gate(g).invert);
+        rec.elmin_gate = el;
+        st.elmin = std::min(st.elmin_weir, el);
+    } else {
+        rec.elmin_gate = undefined;
+        st.elmin = st.elmin_weir;
+    }
+    c.el_gate_min = rec.elmin_gate;
+    // 6. Culverts: a structure that runs here has none.
+    c.el_clv_min = undefined;
+
+    // 7. Components in their order: weir, (piping, culverts), rules at iteration 0, (gates),
+    // (time series).
+    lw_weir_out& wo = o.weir;
+    wo = lw_weir_out{};
+    lw_weir_data d;
+    d.sta = s.l.sta;
+    d.lines = st.lines;
+    d.wcrest_sta = std::span<const float>(s.su.wcrest_sta.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+    d.wcrest_el = std::span<const float>(s.su.wcrest_el.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+    d.crest = st.crest;
+    d.seg_no_pos = c.seg_no_pos.view();
+    d.seg_no_neg = c.seg_no_neg.view();
+    d.is_tw_avg = s.is_tw_weighted;
+    d.weir_coef = s.in.weir_coef;
+    d.sta_offset = s.su.adj;
+    d.elmin_weir = st.elmin_weir;
+    d.n_gate_grp = rec.num_gate;
+    d.clips = s.clips.num > 0 ? &s.clips : nullptr;
+    if (!s.in.is_lat_stage) {
+        lw_weir_arrays arr = c.weir_arrays();
+        lw_q_w(d, arr, wo, s.weir, eg_max);
+    }
+    o.q_clv = undefined;
+    o.is_clv = false;
+    const rule_con* rule = rule_of(rec);
+    if (rule && iter == 0) lateral_unsteady_standin::wl_un2_rule(rec, c, o, *rule, eg_max);
+    lw_opening_env env;
+    env.is_gate_open = o.is_gate_open;
+    lw_q_g(s.l, c, o, env, s.gates, eg_max);
+    o.q_ts = 0.0f;
+    o.is_ts_flow = false;
+
+    // 8. Sums.
+    const bool is_gate = rec.num_gate > 0;
+    lw_q_sum(s.l, c, o, is_gate, rule);
+
+    // 9. Results and the validity of the components' derivatives.
+    r.qcalc = c.q_total;
+    o.q_total = r.qcalc;
+    r.is_d_qz_ds_valid = true;
+    r.q_gate = 0.0f;
+    if (c.is_gate_flow)
+        for (const lw_gate_out& g : o.gate_o)
+            if (g.q > 0.0f && g.q < defined_limit) r.q_gate += g.q;
+    const float w = o.q_weir;
+    if (w != 0.0f && w < defined_limit) {
+        r.q_weir = w;
+        const float limit = mod_un_custom::custom(7) ? 0.95f : 0.75f;
+        if (wo.w_sub > limit) r.is_d_qz_ds_valid = false;
+    } else {
+        r.q_weir = 0.0f;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc, const wl_un2_result& base,
+                   l_weir_i& rec, lw_un_rec& s, const iw_un_env& env) {
+    if (s.in.is_2d_internal) return false;
+    const bool is_dz = mod_un_custom::custom(7);
+    const bool one_sided = is_dz && (!base.is_d_qz_ds_valid || base.eg_diff < 0.1f);
+    const bool centred = !one_sided && !base.is_d_qz_ds_valid && !is_dz;
+    if (!one_sided && !centred) return false;
+
+    const lw_un_state st_sav = s.st;
+    const lw_out o_sav = s.o;
+    const std::size_t n = s.st.c.q_sta.size();
+    // One perturbed evaluation: its segment flows, then the base evaluation put back.
+    auto shifted = [&](float d_us, float d_ds) {
+        wl_un_get_wsel(theta, d_us, d_ds, rec, s, env);
+        wl_un2(iter, q_riv, dt, rec, s);
+        std::vector<float> q = s.st.c.q_sta;
+        s.st = st_sav;
+        s.o = o_sav;
+        return q;
+    };
+    lw_calc& c = s.st.c;
+    if (one_sided) {
+        const float dz = qcalc < 0.0f ? -0.02f : 0.02f;
+        const std::vector<float> q_us = shifted(-dz, 0.0f);
+        const std::vector<float> q_ds = shifted(0.0f, dz);
+        for (std::size_t k = 0; k < n; ++k) {
+            c.dqdz_hw_sta[k] = (c.q_sta[k] - q_us[k]) / dz;
+            c.dqdz_tw_sta[k] = (q_ds[k] - c.q_sta[k]) / dz;
+        }
+    } else {
+        float dz = base.eg_diff / 10.0f;
+        if (!(dz < 0.1f)) dz = 0.1f;
+        if (!(dz > 0.01f)) dz = 0.01f;
+        const std::vector<float> q_h_us = shifted(dz, 0.0f);
+        const std::vector<float> q_l_us = shifted(-dz, 0.0f);
+        const std::vector<float> q_h_ds = shifted(0.0f, dz);
+        const std::vector<float> q_l_ds = shifted(0.0f, -dz);
+        for (std::size_t k = 0; k < n; ++k) {
+            c.dqdz_hw_sta[k] = (q_h_us[k] - q_l_us[k]) / (dz + dz);
+            c.dqdz_tw_sta[k] = (q_h_ds[k] - q_l_ds[k]) / (dz + dz);
+        }
+    }
+    lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
+    float qcalc = qcalc_in;
+    // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
+    if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
+    lateral_unsteady_standin::breach_growth(a.time, a.dt, a.theta, a.iter, rec);
+    s.o.is_gate_open = false;
+    if (rec.num_gate > 0) {
+        // Openings for the time and iteration, from the levels the last evaluation left at the
+        // structure's first station (its lowest crest before any).
+        const lw_calc& c = s.st.c;
+        const float hw = !c.ws_sta_hw.empty() && c.ws_sta_hw[0] < defined_limit ? c.ws_sta_hw[0] : s.el_crest_min;
+        const float tw = !c.ws_sta_tw.empty() && std::fabs(c.ws_sta_tw[0]) < defined_limit ? c.ws_sta_tw[0] : s.el_crest_min;
+        table_key key{};
+        const float el = un_gate_open(false, a.time, a.iter, gate_stages{hw, hw, tw, tw}, false, 0, key, rec.is_rule,
+                                      rec.rule_con_pt, rec.gate, rec.num_gate);
+        rec.elmin_gate = el;
+        rec.is_gate_flow = s.o.is_gate_open = el < defined_limit;
+    }
+
+    // 5. River flows at the structure's ends.
+    river_flows rf;
+    auto flow = [&](int32_t i) { return weighted(mod_ccomp::q, mod_ccomp::dq, i, a.theta); };
+    auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
+    float q_riv = 0.0f;
+    if (s.hw == lw_un_side::reach && !s.su.hw.node.empty()) {
+        q_riv = rf.q_h_us = flow(ics(s.su.hw.node.front()));
+        rf.q_h_ds = flow(ics(s.su.hw.node.back()));
+    }
+    if (s.tw == lw_un_side::reach && !s.su.tw.node.empty()) {
+        const int32_t i1 = ics(s.su.tw.node.front());
+        rf.q_tw_us = flow(i1);
+        rf.q_tw_ds = s.is_tw_weighted ? flow(i1 + 1) : flow(ics(s.su.tw.node.back()));
+    }
+    s.o.q_hw_us = rf.q_h_us;
+    s.o.q_hw_ds = rf.q_h_ds;
+    s.o.q_tw_ds = rf.q_tw_ds;
+
+    // 6. Water surfaces along the structure.
+    wl_un_get_wsel(a.theta, 0.0f, 0.0f, rec, s, env);
+
+    if (rec.hdr2_item7) {
+        // 9. The old-river split sets the flows itself.
+        lateral_unsteady_standin::wl_un_old_river(rec, s.st.c, q_riv, qcalc);
+    } else {
+        // 10. Base evaluation, derivatives by perturbation, warm-up blending.
+        const wl_un2_result base = wl_un2(a.iter, q_riv, a.dt, rec, s);
+        qcalc = base.qcalc;
+        lw_un_perturb(a.theta, a.iter, q_riv, a.dt, qcalc, base, rec, s, env);
+        if (mod_time::is_ratio_warmup_flow) {
+            const float r = mod_time::ratio_warmup_flow;
+            lw_calc& c = s.st.c;
+            for (std::size_t k = 0; k < c.q_sta.size() && k < s.q_ref.size(); ++k) {
+                c.q_sta[k] = (1.0f - r) * c.q_sta[k] + r * s.q_ref[k];
+                c.q_sta_hw[k] = (1.0f - r) * c.q_sta_hw[k] + r * s.q_ref[k];
+                c.q_sta_tw[k] = (1.0f - r) * c.q_sta_tw[k] - r * s.q_ref[k];
+                c.dqdz_hw_sta[k] = (1.0f - r) * c.dqdz_hw_sta[k];
+                c.dqdz_tw_sta[k] = (1.0f - r) * c.dqdz_tw_sta[k];
+            }
+            lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
+        }
+    }
+
+    // 12. Results of the structure and of its interior boundary.
+    const int32_t nlw = rec.nlw;
+    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
+        l_weir_qvx& r = mod_qvx_best::l_weir_qvx_a(nlw);
+        r.ibc = a.ibc;
+        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, nullptr, rf.q_h_us, rf.q_h_ds, rf.q_tw_us,
+                        rf.q_tw_ds, mod_qvx_best::l_weir_qvx_best_a(nlw));
+        if (!s.in.is_2d_internal && a.ibc >= 1 && a.ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
+            ibc_qvx& b = mod_qvx_best::ibc_qvx_a(a.ibc);
+            b.stage_hw = r.wsel_hw_first;
+            b.stage_tw = r.wsel_tw_first;
+            b.flow = r.flow_total;
+            b.dflow_dstage_hw = r.dflow_dstage_hw;
+        }
+    }
+    return qcalc;
+}
+
+}  // namespace wep

@@ -1,0 +1,127 @@
+// A lateral structure in the unsteady network: its set-up at the end of reading, the water
+// surfaces along it at an iteration, one evaluation of its component flows, and the structure
+// at one Newton iteration with derivatives by stage perturbation where its own are not usable.
+//
+//   lw_un_records      the working records of a structure from its finished set-up
+//   lw_un_setup        set-up of one lateral structure at the end of reading (the geometry
+//                      reader's hook) whose headwater is a river reach (connections between
+//                      areas run through their own rows): the set-up's stationing and crest
+//                      become the structure's working records for the run; after the last
+//                      structure a failed set-up stops the run
+//   wl_un_get_wsel     headwater and tailwater values of each side's sections (1D unknowns,
+//                      storage areas, or the lowest crest for an outside tailwater), the line of
+//                      each stationing segment, and the values at every station
+//   wl_un2             one evaluation: highest values, resets, crest lines, lowest elevations,
+//                      the components in their order, the sums, and whether the derivatives the
+//                      components wrote may be used
+//   wl_un              the structure at one iteration: record update, river flows, water
+//                      surfaces, base evaluation, the perturbation stage, warm-up blending,
+//                      results; returns the total flow
+//   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred)
+//   connect_lateral_unsteady  installs lw_un_setup into the geometry reader's hook
+//
+// Name map to the records of the hydraulics (lateral_records.h): a "cell" of the structure is
+// a stationing segment (q_sta, dqdz_hw_sta, dqdz_tw_sta), the per-section sums are the cell
+// sums hw_cell_q, hw_cell_dq_hw, hw_cell_dq_tw (tw_cell_* on the tailwater side); the section
+// values are hw_xs_head / tw_xs_head, the station values ws_sta_hw / ws_sta_tw.
+// Module data read: mod_ccomp::z, dz, q, dq; mod_storage::zsa, dzsa; mod_tepo::node2ics;
+// mod_time (warm-up ratio); mod_un_custom (7, "LW_DZ"); mod_data::l_weir_i_a, weir_i_a,
+// node_a, reach, store_a. Written: mod_lw_un (the working records), mod_qvx_best::ibc_qvx_a.
+// Units: ft, cfs, derivatives cfs/ft; time h; step s.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "state/bridge_culvert_weir.h"
+#include "structures/inline_unsteady.h"
+#include "structures/lateral_gates.h"
+#include "structures/lateral_records.h"
+#include "structures/lateral_setup.h"
+#include "structures/lateral_weir.h"
+
+namespace wep {
+
+struct l_weir_i;
+
+inline bool operator==(const lw_line& a, const lw_line& b) { return a.a == b.a && a.c == b.c; }
+inline bool operator==(const lw_seg_lines& a, const lw_seg_lines& b) {
+    return a.ws_hw == b.ws_hw && a.eg_hw == b.eg_hw && a.ws_tw == b.ws_tw;
+}
+
+enum class lw_un_side { reach, storage_area, area_2d, outside };
+
+// Computation state of one lateral structure: what one evaluation reads and writes, saved and
+// put back whole around the perturbed evaluations.
+struct lw_un_state {
+    lw_calc c;                       // per-segment flows, station and section values, sums
+    std::vector<lw_seg_lines> lines; // per stationing segment: headwater, energy, tailwater lines
+    std::vector<lw_line> crest;      // per working-crest segment: its line (a = 3.4e38: a step)
+    std::vector<float> hw_eg;        // headwater energy of each section
+    float elmin = undefined;         // lowest flow elevation left by the last evaluation
+    float elmin_weir = undefined;    // lowest crest elevation of the last evaluation
+    bool operator==(const lw_un_state&) const = default;
+};
+
+// Working records of one lateral structure for the run.
+struct lw_un_rec {
+    bool is_set_up = false;          // the set-up ran for this structure
+    lw_setup_in in;                  // the set-up's input (from the structure record)
+    lw_setup_out su;                 // the set-up: stationing, sections, working crest
+    lw_layout l;                     // the stationing the hydraulics reads
+    lw_un_state st;                  // computation state
+    lw_out o;                        // results of the current evaluation
+    weir_i weir{};                   // the structure's weir record (working copy)
+    std::vector<float> q_ref;        // per segment: flow at the start of the run
+    std::vector<lw_gate_group> gates;  // gate groups with their stations (working stationing)
+    clip clips{};                    // the gate openings cut out of the crest, sorted
+    lw_un_side hw = lw_un_side::reach, tw = lw_un_side::outside;
+    bool is_tw_weighted = false;     // one tailwater weighted between the first two sections
+    bool is_use_ws = true;           // works on water surfaces (false: energies)
+    float ratio_tw = 1.0f;           // weight of the first tailwater section
+    float el_crest_min = undefined;  // lowest crest: the level of an outside tailwater
+};
+
+namespace mod_lw_un {
+extern std::vector<lw_un_rec> rec_a;  // per lateral structure (structure k: element k - 1)
+extern lw_setup_ctx setup_ctx;        // run-wide state of the set-up
+extern int32_t num_set_up;            // structures set up so far
+}  // namespace mod_lw_un
+
+// The structure's working records (k from 1); stops the run when it was never set up.
+lw_un_rec& lw_un_rec_of(int32_t k);
+
+void lw_un_setup(job_c& job, int32_t node_num);
+// The working records from a finished set-up (s.in, s.su) and the structure record.
+void lw_un_records(const l_weir_i& rec, lw_un_rec& s);
+
+// Stage offsets dz_us / dz_ds are added to the values the routine computes itself.
+void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, lw_un_rec& s, const iw_un_env& env);
+
+struct wl_un2_result {
+    float qcalc = 0.0f;       // total flow
+    float q_weir = 0.0f;      // weir flow
+    float q_gate = 0.0f;      // sum of the positive gate-group flows
+    float eg_diff = 0.0f;     // highest headwater less highest tailwater value, as a spread
+    bool is_d_qz_ds_valid = true;  // the components' derivatives may be used
+};
+wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s);
+
+// The per-segment derivatives of s by perturbed evaluations; s ends as the base evaluation left
+// it except the derivatives and the sums formed from them. Returns whether a scheme ran.
+bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc, const wl_un2_result& base,
+                   l_weir_i& rec, lw_un_rec& s, const iw_un_env& env);
+
+struct wl_un_args {
+    int32_t nsec = 0;        // structure node
+    int32_t ibc = 0;         // its interior boundary (0: none)
+    float time = 0.0f;       // time of the iteration (h)
+    int32_t iter = 0;        // iteration of the step
+    float theta = 1.0f;      // time weighting
+    float dt = 0.0f;         // step (s)
+};
+float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in);
+
+void connect_lateral_unsteady();
+
+}  // namespace wep

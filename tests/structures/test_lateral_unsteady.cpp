@@ -1,0 +1,279 @@
+// A lateral structure at an iteration of the unsteady network: the water surfaces along it from
+// the 1D unknowns and a storage area, the derivatives by stage perturbation against centred
+// and one-sided differences of the network's own stages (the truth: flows of the structure
+// re-evaluated with the stages moved in the model state), the choice of the scheme, and the
+// exact restore of the computation state after the perturbed evaluations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/result_generations.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "structures/lateral_totals.h"
+#include "structures/lateral_unsteady.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+constexpr float theta = 0.6f;
+
+// A weir 100 ft long with a level crest at 100 ft between two river sections (nodes 1 and 2,
+// cross sections 1 and 2) at its ends, split into two segments at station 50, spilling into
+// storage area 1. The stages are z + theta dz of the network's arrays.
+struct Fixture {
+    l_weir_i rec{};
+    lw_un_rec s;
+    iw_un_env env;
+
+    Fixture(float z_up, float z_dn, float z_sa) {
+        mod_ccomp::z.allocate(2);
+        mod_ccomp::dz.allocate(2);
+        mod_ccomp::q.allocate(2);
+        mod_ccomp::dq.allocate(2);
+        mod_tepo::node2ics.allocate(2);
+        mod_tepo::node2ics(1) = 1;
+        mod_tepo::node2ics(2) = 2;
+        mod_storage::zsa.allocate(1);
+        mod_storage::dzsa.allocate(1);
+        set_stages(z_up, z_dn, z_sa);
+        rec.hdr1_item2 = true;  // works on water surfaces
+        rec.nlw = 1;
+        s.in.hw.kind = lw_side_kind::reach;
+        s.in.tw.kind = lw_side_kind::storage_area;
+        s.in.tw.nst = 1;
+        s.in.weir_coef = 2.6f;
+        lw_setup_out& su = s.su;
+        su.ok = true;
+        su.sta_new = {0.0f, 50.0f, 100.0f};
+        su.sta_new_hw_int = {1, 1};
+        su.sta_new_tw_int = {1, 1};
+        su.sta_new_hw_node = {2, 2, 2};
+        su.sta_new_tw_node = {1, 1, 1};
+        su.hw.sta = {0.0f, 100.0f};
+        su.hw.node = {1, 2};
+        su.tw.sta = {0.0f, 100.0f};
+        su.tw.node = {1, 1};
+        su.tw.frac = 1.0f;
+        su.wcrest_sta = {0.0f, 50.0f, 100.0f};
+        su.wcrest_el = {100.0f, 100.0f, 100.0f};
+        su.n_wcrest = su.n_wcrest_alloc = 3;
+        su.elmin = su.elmin_weir = 100.0f;
+        lw_un_records(rec, s);
+        s.weir.coef = 2.6f;
+    }
+    // Stages split into a start-of-step value and a change, so that theta matters.
+    static void set_stages(float z_up, float z_dn, float z_sa) {
+        mod_ccomp::dz(1) = 0.5f;
+        mod_ccomp::dz(2) = -0.25f;
+        mod_ccomp::z(1) = z_up - theta * 0.5f;
+        mod_ccomp::z(2) = z_dn + theta * 0.25f;
+        mod_storage::dzsa(1) = 0.1f;
+        mod_storage::zsa(1) = z_sa - theta * 0.1f;
+    }
+    wl_un2_result evaluate() {
+        wl_un_get_wsel(theta, 0.0f, 0.0f, rec, s, env);
+        return wl_un2(0, 0.0f, 60.0f, rec, s);
+    }
+    // Segment flows with the stages of the model moved: headwater sections by d_hw, the
+    // storage area by d_tw.
+    std::vector<float> flows_moved(float d_hw, float d_tw) {
+        lw_un_rec keep = s;
+        const float z1 = mod_ccomp::z(1), z2 = mod_ccomp::z(2), zs = mod_storage::zsa(1);
+        mod_ccomp::z(1) += d_hw;
+        mod_ccomp::z(2) += d_hw;
+        mod_storage::zsa(1) += d_tw;
+        evaluate();
+        std::vector<float> q = s.st.c.q_sta;
+        mod_ccomp::z(1) = z1;
+        mod_ccomp::z(2) = z2;
+        mod_storage::zsa(1) = zs;
+        s = keep;
+        return q;
+    }
+};
+
+// The water surfaces along the structure: station values interpolated between the sections,
+// a section's own value at its station, the storage area flat along the tailwater.
+TEST(LateralUnsteadyWsel, StationValuesFromTheNetwork) {
+    Fixture f(102.0f, 101.0f, 99.0f);
+    f.evaluate();
+    const lw_calc& c = f.s.st.c;
+    const float hw[] = {102.0f, 101.5f, 101.0f};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_ABS(c.ws_sta_hw[i], hw[i], 1e-5);
+        EXPECT_ABS(c.ws_sta_tw[i], 99.0f, 1e-5);
+    }
+    // The headwater line of each segment passes through both sections.
+    for (const lw_seg_lines& ln : f.s.st.lines) {
+        EXPECT_ABS(ln.ws_hw.at(0.0f), 102.0f, 1e-4);
+        EXPECT_ABS(ln.ws_hw.at(100.0f), 101.0f, 1e-4);
+        EXPECT_ABS(ln.ws_tw.at(37.0f), 99.0f, 1e-5);
+    }
+}
+
+// The tailwater by its kind: outside the system at the lowest crest (no offset), a reach
+// weighted between its first two sections, a reach section by section, a storage area with
+// the offset added.
+TEST(LateralUnsteadyWsel, TailwaterByKind) {
+    struct Case {
+        const char* what;
+        lw_un_side tw;
+        bool weighted;
+        float expect[3];  // at stations 0, 50, 100 with a tailwater offset of 0.1
+    };
+    // Sections: z 102 at station 0 and 101 at station 100; storage area at 99.
+    const Case cases[] = {
+        {"outside", lw_un_side::outside, false, {100.0f, 100.0f, 100.0f}},
+        {"reach weighted 1/4 : 3/4", lw_un_side::reach, true, {101.35f, 101.35f, 101.35f}},
+        {"reach by station", lw_un_side::reach, false, {102.1f, 101.6f, 101.1f}},
+        {"storage area", lw_un_side::storage_area, false, {99.1f, 99.1f, 99.1f}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f(102.0f, 101.0f, 99.0f);
+        f.s.tw = k.tw;
+        f.s.is_tw_weighted = k.weighted;
+        f.s.ratio_tw = 0.25f;
+        if (k.tw == lw_un_side::reach) f.s.su.tw.node = {1, 2};
+        wl_un_get_wsel(theta, 0.0f, 0.1f, f.rec, f.s, f.env);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_ABS(f.s.st.c.ws_sta_tw[i], k.expect[i], 1e-4);
+        // Every segment's tailwater line gives the station values at its ends.
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_ABS(f.s.st.lines[i].ws_tw.at(f.s.l.sta[i]), k.expect[i], 1e-3);
+            EXPECT_ABS(f.s.st.lines[i].ws_tw.at(f.s.l.sta[i + 1]), k.expect[i + 1], 1e-3);
+        }
+    }
+}
+
+// Warm-up blending with weight 1 holds the structure at its start-of-run flows with no
+// derivatives; the returned total stays the computed one.
+TEST(LateralUnsteadyFlow, WarmUpBlendingHoldsTheStartFlows) {
+    Fixture f(102.0f, 101.0f, 99.0f);
+    mod_qvx_best::l_weir_qvx_a.allocate(1);
+    mod_qvx_best::l_weir_qvx_best_a.allocate(1);
+    f.s.q_ref = {5.0f, 7.0f};
+    mod_time::is_ratio_warmup_flow = true;
+    mod_time::ratio_warmup_flow = 1.0f;
+    wl_un_args a;
+    a.nsec = 1;
+    a.theta = theta;
+    a.dt = 60.0f;
+    const float q = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+    mod_time::is_ratio_warmup_flow = false;
+    mod_time::ratio_warmup_flow = 0.0f;
+    const double exact = 2.6 * 100.0 * (std::pow(1.0, 2.5) - std::pow(2.0, 2.5)) / (2.5 * (1.0 - 2.0));
+    EXPECT_REL(q, exact, 1e-4);
+    const lw_calc& c = f.s.st.c;
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(c.q_sta[k], f.s.q_ref[k]);
+        EXPECT_EQ(c.q_sta_tw[k], -f.s.q_ref[k]);
+        EXPECT_EQ(c.dqdz_hw_sta[k], 0.0f);
+        EXPECT_EQ(c.dqdz_tw_sta[k], 0.0f);
+    }
+    EXPECT_EQ(c.q_total, 12.0f);
+    EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, 12.0f);
+}
+
+// Free flow: C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)) with the head falling from 2 to 1 ft.
+TEST(LateralUnsteadyFlow, FreeWeirFlowAndValidDerivatives) {
+    Fixture f(102.0f, 101.0f, 99.0f);
+    const wl_un2_result r = f.evaluate();
+    const double exact = 2.6 * 100.0 * (std::pow(1.0, 2.5) - std::pow(2.0, 2.5)) / (2.5 * (1.0 - 2.0));
+    EXPECT_REL(r.qcalc, exact, 1e-4);
+    EXPECT_TRUE(r.is_d_qz_ds_valid);
+    EXPECT_ABS(r.eg_diff, 3.0f, 1e-5);
+    // The headwater and tailwater sums of the one section interval carry the whole flow.
+    EXPECT_REL(f.s.st.c.hw_cell_q[0], r.qcalc, 1e-6);
+    EXPECT_REL(f.s.st.c.tw_cell_q[0], -r.qcalc, 1e-6);
+}
+
+// A submerged weir has derivatives that the components cannot give: the centred scheme
+// replaces them, and they agree with centred differences of the network's own stages.
+TEST(LateralUnsteadyPerturb, CentredSchemeMatchesDifferencesAndRestoresExactly) {
+    mod_un_custom::custom(7) = false;
+    Fixture f(101.5f, 101.3f, 101.2f);
+    const wl_un2_result base = f.evaluate();
+    ASSERT_FALSE(base.is_d_qz_ds_valid);
+    const lw_un_rec after_base = f.s;
+
+    ASSERT_TRUE(lw_un_perturb(theta, 0, 0.0f, 60.0f, base.qcalc, base, f.rec, f.s, f.env));
+
+    // Step eg_diff / 10 = 0.03 ft.
+    const float dz = 0.03f;
+    const std::vector<float> hu = f.flows_moved(dz, 0.0f), lu = f.flows_moved(-dz, 0.0f);
+    const std::vector<float> hd = f.flows_moved(0.0f, dz), ld = f.flows_moved(0.0f, -dz);
+    const lw_calc& c = f.s.st.c;
+    for (std::size_t k = 0; k < c.q_sta.size(); ++k) {
+        EXPECT_REL(c.dqdz_hw_sta[k], (hu[k] - lu[k]) / (2.0f * dz), 1e-3) << "segment " << k;
+        EXPECT_REL(c.dqdz_tw_sta[k], (hd[k] - ld[k]) / (2.0f * dz), 1e-3) << "segment " << k;
+        EXPECT_LT(c.dqdz_tw_sta[k], 0.0f);
+        EXPECT_GT(c.dqdz_hw_sta[k], 0.0f);
+    }
+
+    // Everything else is the base evaluation's, bit for bit: the base state with the new
+    // derivatives and the sums formed from them.
+    lw_un_rec expected = after_base;
+    expected.st.c.dqdz_hw_sta = c.dqdz_hw_sta;
+    expected.st.c.dqdz_tw_sta = c.dqdz_tw_sta;
+    lw_q_sum(expected.l, expected.st.c, expected.o, false, nullptr);
+    EXPECT_TRUE(f.s.st == expected.st);
+    EXPECT_TRUE(f.s.o == expected.o);
+    EXPECT_FALSE(f.s.st.c.dqdz_hw_sta == after_base.st.c.dqdz_hw_sta);
+}
+
+// "LW_DZ": one-sided steps of 0.02 ft, lowering the headwater and raising the tailwater for a
+// positive flow (the other way round for a negative one); run also for valid derivatives when
+// the levels differ by less than 0.1 ft.
+TEST(LateralUnsteadyPerturb, OneSidedSchemeFollowsTheFlowDirection) {
+    mod_un_custom::custom(7) = true;
+    struct Case {
+        float z_up, z_dn, z_sa;
+    };
+    for (const Case& k : {Case{101.3f, 101.25f, 101.22f}, Case{101.3f, 101.35f, 101.42f}}) {
+        Fixture f(k.z_up, k.z_dn, k.z_sa);
+        const wl_un2_result base = f.evaluate();
+        const std::vector<float> q0 = f.s.st.c.q_sta;
+        ASSERT_TRUE(lw_un_perturb(theta, 0, 0.0f, 60.0f, base.qcalc, base, f.rec, f.s, f.env));
+        const float dz = base.qcalc < 0.0f ? -0.02f : 0.02f;
+        const std::vector<float> qu = f.flows_moved(-dz, 0.0f), qd = f.flows_moved(0.0f, dz);
+        const lw_calc& c = f.s.st.c;
+        for (std::size_t j = 0; j < c.q_sta.size(); ++j) {
+            EXPECT_REL(c.dqdz_hw_sta[j], (q0[j] - qu[j]) / dz, 1e-3);
+            EXPECT_REL(c.dqdz_tw_sta[j], (qd[j] - q0[j]) / dz, 1e-3);
+        }
+    }
+    mod_un_custom::custom(7) = false;
+}
+
+// Which scheme runs: none with usable derivatives (switch off), none with the switch on when
+// the levels differ by 0.1 ft or more, one-sided below that.
+TEST(LateralUnsteadyPerturb, SchemeChoice) {
+    struct Case {
+        bool lw_dz;
+        bool valid;
+        float eg_diff;
+        bool runs;
+    };
+    for (const Case& k : {Case{false, true, 0.05f, false}, Case{false, false, 2.0f, true}, Case{true, true, 0.1f, false},
+                          Case{true, true, 0.0999f, true}, Case{true, false, 3.0f, true}}) {
+        mod_un_custom::custom(7) = k.lw_dz;
+        Fixture f(102.0f, 101.0f, 99.0f);
+        wl_un2_result base = f.evaluate();
+        base.is_d_qz_ds_valid = k.valid;
+        base.eg_diff = k.eg_diff;
+        EXPECT_EQ(lw_un_perturb(theta, 0, 0.0f, 60.0f, base.qcalc, base, f.rec, f.s, f.env), k.runs)
+            << k.lw_dz << " " << k.valid << " " << k.eg_diff;
+    }
+    mod_un_custom::custom(7) = false;
+}
+
+}  // namespace
+}  // namespace wep

@@ -1,0 +1,206 @@
+// End-to-end validation of lateral structures in the unsteady network. Each case builds a plan
+// with the plan builder, runs it through the program's run sequence and checks what the run
+// computed against an independent truth:
+//   2. a flood spills over a lateral weir into a storage area: the run's volume accounting
+//      error below 0.01% of the inflow volume; the storage area's volume gain (from its own
+//      elevation-volume curve at the computed stages) equals the time integral of the
+//      structure's flow within 0.1%; the same with a sluice gate cut into the crest;
+//   2b. a steady flow passes a lateral weir whose spill leaves the model: at the end the
+//      flow below the weir equals the flow above it less the spilled flow within 0.5% of the
+//      spill, and the spill equals the closed-form integral of C h^1.5 along the crest under
+//      the straight water-surface line between the two computed section stages within 1%;
+//   4. two reaches joined by a lateral weir exchange flow in both directions as each carries
+//      its flood in turn: volume accounting error below 0.01% of the inflow volume.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "run/volume_accounting.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+constexpr double weir_c = 2.6, weir_len = 200.0, crest = 103.0;
+
+// A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
+// top, slope 0.001) with an upstream flow hydrograph, a normal-depth end and a lateral weir
+// at station 1800 (between the sections at 2000 and 1600, crest 200 ft long at 103 ft).
+json lateral_plan(const json& inflow, const json* storage, const std::string& end) {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    json reach{{"name", "Main"},
+               {"initial_flow", inflow[0][1]},
+               {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json lat{{"type", "lateral"},
+             {"name", "Spill"},
+             {"river", "Creek"},
+             {"reach", "Main"},
+             {"station", "1800"},
+             {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}}};
+    json plan{{"units", "us"},
+              {"stem", "spill"},
+              {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+              {"structures", json::array({lat})},
+              {"simulation",
+               {{"start", "01JAN2001,0000"}, {"end", end}, {"interval", "2MIN"},
+                {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
+    if (storage) {
+        plan["storage_areas"] = json::array({*storage});
+        plan["structures"][0]["to"] = (*storage)["name"];
+    }
+    return plan;
+}
+
+// Cross-section numbers of the sections at stations 2000 and 1600 (the plan's 4th and 5th).
+constexpr int xs_above = 4, xs_below = 5;
+
+}  // namespace
+
+// Case 2: the storage area (100 acres, flat bottom curve) starts at 96 ft, below the crest,
+// and stays below it: the spill is free, and all of it must show up in the storage area. The
+// same with a sluice gate (10 ft wide, sill at 99.5 ft, opened 1 ft) cut into the crest, which
+// passes flow before the river reaches the crest.
+namespace {
+
+struct SpillRun {
+    double q_max = 0.0, v_flow = 0.0, v_store = 0.0, v_in = 0.0, v_err = 0.0, q_first = 0.0;
+    bool ok = false;
+};
+
+SpillRun run_spill(const json& gates) {
+    const double area = 100.0, z0 = 96.0;
+    const json storage{{"name", "Pond"}, {"curve", {{95, 0}, {110, area * 15}}}, {"initial_elevation", z0}};
+    const json inflow{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}};
+    json plan = lateral_plan(inflow, &storage, "01JAN2001,1000");
+    if (!gates.empty()) plan["structures"][0]["gates"] = gates;
+
+    SpillRun out;
+    double z_end = z0;
+    bool first = true;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        if (first) out.q_first = q;
+        first = false;
+        out.q_max = std::max(out.q_max, q);
+        out.v_flow += q * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        z_end = mod_storage::zsa_d_a(1);
+    });
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    out.ok = r.status == 0;
+    out.v_store = area * (z_end - z0);  // acre-ft, from the pond's own curve
+    out.v_in = cvol_act.tqus + cvol_act.tqlat;
+    out.v_err = mod_un_data::vol_act_err_d;
+    return out;
+}
+
+}  // namespace
+
+TEST(ValidationLateral, FloodSpillsIntoStorageArea) {
+    const SpillRun weir = run_spill(json::array());
+    ASSERT_TRUE(weir.ok);
+    const json gate{{"name", "Sluice"}, {"width", 10}, {"height", 3}, {"sill", 99.5}, {"stations", {100}},
+                    {"initial_opening", 1.0}};
+    const SpillRun gated = run_spill(json::array({gate}));
+    ASSERT_TRUE(gated.ok);
+    // The weir alone is dry at the start (the river at 200 cfs lies below the crest); the gate
+    // below the crest passes flow from the first step, and more water spills in all.
+    EXPECT_EQ(weir.q_first, 0.0);
+    EXPECT_GT(gated.q_first, 1.0);
+    EXPECT_GT(gated.v_flow, weir.v_flow);
+    for (const SpillRun* run : {&weir, &gated}) {
+        EXPECT_GT(run->q_max, 300.0);
+        EXPECT_GT(run->v_store, 20.0);
+        EXPECT_REL(run->v_store, run->v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+        ASSERT_GT(run->v_in, 0.0);
+        EXPECT_LT(std::fabs(run->v_err), 1e-4 * run->v_in)
+            << "volume accounting error " << run->v_err << " acre-ft of " << run->v_in;
+    }
+}
+
+// Case 2b: 1200 cfs held for 6 hours; the spill leaves the model.
+TEST(ValidationLateral, SteadySpillLeavesTheRiver) {
+    const json inflow{{0, 1200}, {6, 1200}};
+    const json plan = lateral_plan(inflow, nullptr, "01JAN2001,0600");
+    double q_weir = 0.0, q_up = 0.0, q_dn = 0.0, z_up = 0.0, z_dn = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        q_weir = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        q_up = mod_ccomp::q(xs_above);
+        q_dn = mod_ccomp::q(xs_below);
+        z_up = mod_ccomp::z(xs_above);
+        z_dn = mod_ccomp::z(xs_below);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(q_weir, 50.0);
+    EXPECT_ABS(q_dn, q_up - q_weir, 0.005 * q_weir) << "river flow below the weir";
+
+    // Free flow over a level crest with a head varying linearly from h1 to h2 over L:
+    // Q = C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)).
+    const double h1 = z_up - crest, h2 = z_dn - crest;
+    ASSERT_GT(h1, 0.0);
+    ASSERT_GT(h2, 0.0);
+    const double q_exact = std::fabs(h2 - h1) < 1e-6 ? weir_c * weir_len * std::pow(h1, 1.5)
+                                                      : weir_c * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
+                                                            (2.5 * (h2 - h1));
+    EXPECT_REL(q_weir, q_exact, 0.01) << "spill against the weir equation";
+}
+
+// Case 4: "Main" floods first and spills into "Side"; later "Side" floods and spills back.
+TEST(ValidationLateral, TwoReachesExchangeFlowBothWays) {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    auto river = [&](const std::string& name, const json& inflow) {
+        json reach{{"name", "Reach"},
+                   {"initial_flow", 200},
+                   {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
+                   {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+                   {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+        return json{{"name", name}, {"reaches", {reach}}};
+    };
+    const json plan{
+        {"units", "us"},
+        {"stem", "twin"},
+        {"rivers", json::array({river("Main", json{{0, 200}, {1, 200}, {3, 1500}, {5, 200}, {12, 200}}),
+                                river("Side", json{{0, 200}, {6, 200}, {8, 1500}, {10, 200}, {12, 200}})})},
+        {"structures",
+         json::array({json{{"type", "lateral"},
+                           {"name", "Link"},
+                           {"river", "Main"},
+                           {"reach", "Reach"},
+                           {"station", "1800"},
+                           {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}},
+                           {"tailwater", {{"river", "Side"}, {"reach", "Reach"}, {"station", "2000"}}}}})},
+        {"simulation",
+         {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "2MIN"},
+          {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
+    double q_max = 0.0, q_min = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        q_max = std::max(q_max, q);
+        q_min = std::min(q_min, q);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(q_max, 100.0) << "Main into Side";
+    EXPECT_LT(q_min, -100.0) << "Side into Main";
+    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
+    ASSERT_GT(inflow_vol, 0.0);
+    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
+        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+}
