@@ -477,6 +477,7 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
         section_at_energy(true, k.is_eg ? k.value : a.eg, s1, known, calc, flags, a.ws_floor);
     }
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
+    if (nd.node_type == open_culvert) i_output_culvert_upstream(jc, s1.nd, *s1.xs, *s1.o, s1.co, known_type, flags);
     ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
 }
 

@@ -50,6 +50,33 @@ void q_dist_record(const job_c& jc, op_hdr op, op_ctl c, const node& nd, xs_i& x
     op_stand(op, k, c, jc, nd, xs, *d, so, co, w, eb, none);
 }
 
+// The record of the cross section before a structure node (node n1, its result o): lengths so,
+// the flags of its computation with the note of an optional water-surface setting, and its
+// flow-distribution record when the section asks for one.
+void upstream_record(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, const ss_o& so, const crit_o& co,
+                     int32_t setting, bool is_no_prev, const flag_set& f_us) {
+    const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
+    op_hdr op;
+    op_ctl ctl;
+    op_kind k;
+    u_op(op);
+    u_op_c(ctl);
+    u_op_ib(k);
+    egbreak eb;
+    u_egbreak(eb);
+    op.n_obj = n1.nxs;
+    op.irec_xs = n1.op_pos + base;
+    op.irec_rch = n1.op_pos_prev + base;
+    op.is_no_prev = is_no_prev;
+    ctl.is_len_here = ctl.is_len = true;
+    const wse w{o.hp.wsel, 0.0f, o.hp.wsel};
+    flag_set f = f_us;
+    setting_note(jc, setting, f);
+    op_stand(op, k, ctl, jc, n1, xs, o, so, co, w, eb, f);
+    op.is_no_prev = false;
+    q_dist_record(jc, op, ctl, n1, xs, o, so, co, w);
+}
+
 }  // namespace
 
 ib_o_rec ib_out_pack(const ib_out& o, const ib_i& ib, int32_t base) {
@@ -79,6 +106,18 @@ void i_output_bridge(const job_c& jc, b_out_recs& r, ib_out& ibo, flag_set& flag
     op.irec_rch = r.nd[1].op_pos_prev + base;
     flag_set f = flags;
     b_output(jc, r, true, 1, 1, op, ibo, f);
+}
+
+void i_output_culvert_upstream(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, const crit_o& co,
+                               int32_t setting, const flag_set& f_us) {
+    if (!jc.is_subcritical) return;
+    ss_o so;
+    u_ss_o(so);
+    so.reach_len(1) = n1.len_ch;
+    so.reach_len(2) = n1.len_lob;
+    so.reach_len(3) = n1.len_ch;
+    so.reach_len(4) = n1.len_rob;
+    upstream_record(jc, n1, xs, o, so, co, setting, true, f_us);
 }
 
 void k_output(const job_c& jc, const node& nd, bool is_flow, op_hdr& op, const ib_c& c, int n, const k_rd_o& kr,
@@ -185,24 +224,15 @@ void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags) {
     u_op(op);
     if (!(ibo.is_no_flow && m.setting == 0)) {
         xs_o& o = *m.o_us;
-        op.n_obj = m.nd_us.nxs;
-        op.irec_xs = m.nd_us.op_pos + base;
-        op.irec_rch = m.nd_us.op_pos_prev + base;
         node n1 = m.nd_us;
         n1.q = ibo.q_total;
         if (near(o.hp.eg, ibo.eg_us, 0.02f)) o.hp.eg = ibo.eg_us;
-        ctl.is_len_here = ctl.is_len = true;
-        ctl.is_len_keep = false;
-        const wse w{o.hp.wsel, 0.0f, o.hp.wsel};
         if (jc.npr == 1 && m.nd_us.nxs >= 1 && m.nd_us.nxs <= mod_data::wsprof.ubound()) {
             wsprof& p = mod_data::wsprof(m.nd_us.nxs);
             p.wsel_prof1 = o.hp.wsel;
             p.egl_prof1 = o.hp.eg;
         }
-        flag_temp = ibo.f_us;
-        setting_note(jc, m.setting, flag_temp);
-        op_stand(op, k, ctl, jc, n1, *m.xs_us, o, so, *m.co_us, w, eb, flag_temp);
-        q_dist_record(jc, op, ctl, n1, *m.xs_us, o, so, *m.co_us, w);
+        upstream_record(jc, n1, *m.xs_us, o, so, *m.co_us, m.setting, false, ibo.f_us);
         return;
     }
     // The openings were not computed: the section after the structure at critical depth.

@@ -2,6 +2,7 @@
 // for a profile.
 //
 //   i_output_bridge    a node with one bridge: the bridge's records (b_output)
+//   i_output_culvert_upstream   a node with one culvert crossing: the cross section before it
 //   i_output_multiple  a node with several openings: the records of every opening in turn
 //                      (conveyance openings by k_output), the node's internal-boundary record,
 //                      then the cross section before the structure (or, when the openings were
@@ -46,6 +47,12 @@ void k_output(const job_c& jc, const node& nd, bool is_flow, op_hdr& op, const i
               const k_out_sections& sec, flag_set& flag_temp);
 
 void i_output_bridge(const job_c& jc, b_out_recs& r, ib_out& ibo, flag_set& flags);
+
+// The cross section before a culvert crossing in a subcritical pass (n1: its node, o and co its
+// result; setting: its optional water-surface setting, 0 none; f_us: the flags of its
+// computation). A supercritical pass writes nothing here.
+void i_output_culvert_upstream(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, const crit_o& co,
+                               int32_t setting, const flag_set& f_us);
 
 // The records of a node with several conveyance openings.
 struct i_out_multiple {

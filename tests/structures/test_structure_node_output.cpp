@@ -151,6 +151,24 @@ TEST(StructureNodeOutput, BridgeSectionsHoldTheProfilesAnswer) {
     EXPECT_EQ(r4, N + 28);
 }
 
+TEST(StructureNodeOutput, SectionBeforeACulvertCrossing) {
+    test::TempDir dir;
+    job_c jc;
+    const json box{{"name", "Box"},      {"shape", "box"}, {"barrels", 1}, {"rise", 5}, {"span", 10},
+                   {"length", 50},       {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
+    const Decoded d = run_with_results(structure_plan({{"type", "culvert"}, {"culverts", {box}}}), dir, jc);
+    const int32_t n = node_of_type(2);
+    ASSERT_GT(n, 2);
+    const int32_t r1 = jc.op_head_len + mod_data::node_a(n - 1).op_pos;
+    const wsprof& up = steady_test::mix_at(n - 1);
+    EXPECT_EQ(d.i(r1, 1), 1);
+    EXPECT_EQ(d.t(r1, 2, 8), "2000    ");
+    EXPECT_EQ(d.x(r1 + 2, 1), up.wsel);
+    EXPECT_EQ(d.x(r1 + 2, 2), up.egl);
+    EXPECT_EQ(d.x(r1 + 2, 5), 300.0f);
+    for (int w = 9; w <= 12; ++w) EXPECT_EQ(d.x(r1 + 1, w), 400.0f) << "the section's own reach lengths";
+}
+
 TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
     test::TempDir dir;
     job_c jc;
