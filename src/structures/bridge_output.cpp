@@ -16,17 +16,6 @@ bool b_out_defined(float v) { return v < 3.0e38f; }
 
 std::size_t ix(int i) { return static_cast<std::size_t>(i - 1); }
 
-// Flag words of a set in the order the results file keeps them: errors, a spare word, four
-// warning words, two note words.
-template <class R>
-void put_flags(R& rec, int first, const flag_set& f) {
-    std::array<int32_t, 1> e{};
-    std::array<int32_t, 4> w{};
-    std::array<int32_t, 2> n{};
-    f_pack(f, e, w, n);
-    const std::array<int32_t, 8> v{e[0], 0, w[0], w[1], w[2], w[3], n[0], n[1]};
-    for (int k = 0; k < 8; ++k) rec.set_i4(first + k, v[static_cast<std::size_t>(k)]);
-}
 
 // Reach lengths of a standard-step block: the weighted one first, then left overbank,
 // channel, right overbank.
@@ -98,7 +87,8 @@ br_o_rec b_out_pack(const br_o& bo) {
         rec.set_r4(433 + i, bo.eg_f[ix(i)]);
     }
     rec.set_i4(486, bo.method_f);
-    put_flags(rec, 781, bo.flag_node);
+    const std::array<int32_t, 8> fw = flag_words(bo.flag_node);
+    for (int k = 0; k < 8; ++k) rec.set_i4(781 + k, fw[static_cast<std::size_t>(k)]);
     return rec;
 }
 

@@ -15,6 +15,20 @@ namespace {
 
 std::size_t ix(int i) { return static_cast<std::size_t>(i); }
 
+// The control records of one section write, reset.
+struct write_ctl {
+    op_hdr op;
+    op_ctl ctl;
+    op_kind k;
+    egbreak eb;
+    write_ctl() {
+        u_op(op);
+        u_op_c(ctl);
+        u_op_ib(k);
+        u_egbreak(eb);
+    }
+};
+
 void all_lengths(ss_o& so, float l) {
     for (int j = 1; j <= 4; ++j) so.reach_len(j) = l;
 }
@@ -56,14 +70,9 @@ void q_dist_record(const job_c& jc, op_hdr op, op_ctl c, const node& nd, xs_i& x
 void upstream_record(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, const ss_o& so, const crit_o& co,
                      int32_t setting, bool is_no_prev, const flag_set& f_us) {
     const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
-    op_hdr op;
-    op_ctl ctl;
-    op_kind k;
-    u_op(op);
-    u_op_c(ctl);
-    u_op_ib(k);
-    egbreak eb;
-    u_egbreak(eb);
+    write_ctl wc;
+    op_hdr& op = wc.op;
+    op_ctl& ctl = wc.ctl;
     op.n_obj = n1.nxs;
     op.irec_xs = n1.op_pos + base;
     op.irec_rch = n1.op_pos_prev + base;
@@ -72,7 +81,7 @@ void upstream_record(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, c
     const wse w{o.hp.wsel, 0.0f, o.hp.wsel};
     flag_set f = f_us;
     setting_note(jc, setting, f);
-    op_stand(op, k, ctl, jc, n1, xs, o, so, co, w, eb, f);
+    op_stand(op, wc.k, ctl, jc, n1, xs, o, so, co, w, wc.eb, f);
     op.is_no_prev = false;
     q_dist_record(jc, op, ctl, n1, xs, o, so, co, w);
 }
@@ -89,13 +98,17 @@ ib_o_rec ib_out_pack(const ib_out& o, const ib_i& ib, int32_t base) {
         rec.set_i4(35 + k, k <= n ? ib.open_type(k) : 0);
     }
     rec.set_i4(47, n);
-    std::array<int32_t, 1> e{};
-    std::array<int32_t, 4> w{};
-    std::array<int32_t, 2> nn{};
-    f_pack(o.f_node, e, w, nn);
-    const std::array<int32_t, 8> v{e[0], 0, w[0], w[1], w[2], w[3], nn[0], nn[1]};
+    const std::array<int32_t, 8> v = flag_words(o.f_node);
     for (int k = 0; k < 8; ++k) rec.set_i4(48 + k, v[ix(k)]);
     return rec;
+}
+
+std::array<int32_t, 8> flag_words(const flag_set& f) {
+    std::array<int32_t, 1> e{};
+    std::array<int32_t, 4> w{};
+    std::array<int32_t, 2> n{};
+    f_pack(f, e, w, n);
+    return {e[0], 0, w[0], w[1], w[2], w[3], n[0], n[1]};
 }
 
 void i_output_bridge(const job_c& jc, b_out_recs& r, ib_out& ibo, flag_set& flags) {
@@ -184,16 +197,12 @@ void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags) {
     const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
     const ib_c& c = *m.c;
     ib_out& ibo = *m.o;
-    op_hdr op;
-    op_ctl ctl;
-    op_kind k;
-    u_op(op);
-    u_op_c(ctl);
-    u_op_ib(k);
+    write_ctl wc;
+    op_hdr& op = wc.op;
+    op_ctl& ctl = wc.ctl;
+    op_kind& k = wc.k;
     ss_o so;
     u_ss_o(so);
-    egbreak eb;
-    u_egbreak(eb);
     flag_set flag_temp;
     const int n_open = std::min(c.n_open, ib_openings_max);
     int kk = 0;
@@ -246,7 +255,7 @@ void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags) {
     flag_temp = ibo.f_ds;
     critws(m.nd.q, *m.cc_ds, *m.xs_ds, *m.co_ds, *m.o_ds, flag_temp);
     const wse w{m.o_ds->hp.wsel, 0.0f, m.o_ds->hp.wsel};
-    op_stand(op, k, ctl, jc, m.nd_ds, *m.xs_ds, *m.o_ds, so, *m.co_ds, w, eb, flag_temp);
+    op_stand(op, k, ctl, jc, m.nd_ds, *m.xs_ds, *m.o_ds, so, *m.co_ds, w, wc.eb, flag_temp);
     q_dist_record(jc, op, ctl, m.nd_ds, *m.xs_ds, *m.o_ds, so, *m.co_ds, w);
 }
 
