@@ -66,6 +66,16 @@ void copy_encroachment(const xs_i& xs, xs_o& o) {
     o.encr.dist_r = rr - centre;
 }
 
+// Properties of a section at a water surface; a water surface the answer left undefined gives
+// an undefined result (the write then keeps only the section's header values).
+void section_at(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    if (b_out_defined(ws)) {
+        hydpar(ws, q, xs, xc, o);
+    } else {
+        u_xs_o(o);
+    }
+}
+
 float opening_flow(const br_o& bo) {
     const int m = bo.method_f;
     return m >= 1 && m <= br_n_methods ? bo.q_br_by_method[ix(m)] : bo.q_total;
@@ -221,7 +231,7 @@ void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br) {
         if (!(inside && is_mp_skip)) {
             const bool split = bo.method_f == br_method::ss_weir && inside;
             const float qi = split ? (b_out_defined(r.bc->q_bridge) ? r.bc->q_bridge : bo.q_br(1)) : q;
-            hydpar(ws, qi, xs, xc, o);
+            section_at(ws, qi, xs, xc, o);
             if (b_out_defined(bo.eg_f[ix(i)])) o.hp.eg = bo.eg_f[ix(i)];
         }
         copy_encroachment(xs, o);
@@ -353,7 +363,7 @@ void b_mul_op(const job_c& jc, b_out_recs& r, bool has_results, int open_no, op_
             xc.method = bo.method_f == br_method::energy ? 0 : 4;
             qi = opening_flow(bo);
         }
-        hydpar(bo.wsel_f[ix(i)], qi, xs, xc, o);
+        section_at(bo.wsel_f[ix(i)], qi, xs, xc, o);
         if (b_out_defined(bo.eg_f[ix(i)])) o.hp.eg = bo.eg_f[ix(i)];
         crit_o& co = (*r.co)[ix(i)];
         flag_set f = bo.flag_f[ix(i)];

@@ -15,6 +15,10 @@ namespace {
 
 std::size_t ix(int i) { return static_cast<std::size_t>(i); }
 
+// The results file is laid out (its header written): a node computed outside a run's steady
+// profile, for instance for a table of crossing values, has nowhere to write.
+bool has_results_file() { return steady_output_hooks::layout.per_profile > 0; }
+
 // The control records of one section write, reset.
 struct write_ctl {
     op_hdr op;
@@ -112,6 +116,7 @@ std::array<int32_t, 8> flag_words(const flag_set& f) {
 }
 
 void i_output_bridge(const job_c& jc, b_out_recs& r, ib_out& ibo, flag_set& flags) {
+    if (!has_results_file()) return;
     op_hdr op;
     u_op(op);
     const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
@@ -123,7 +128,7 @@ void i_output_bridge(const job_c& jc, b_out_recs& r, ib_out& ibo, flag_set& flag
 
 void i_output_culvert_upstream(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, const crit_o& co,
                                int32_t setting, const flag_set& f_us) {
-    if (!jc.is_subcritical) return;
+    if (!jc.is_subcritical || !has_results_file()) return;
     ss_o so;
     u_ss_o(so);
     so.reach_len(1) = n1.len_ch;
@@ -194,6 +199,7 @@ void k_output(const job_c& jc, const node& nd, bool is_flow, op_hdr& op, const i
 }
 
 void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags) {
+    if (!has_results_file()) return;
     const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
     const ib_c& c = *m.c;
     ib_out& ibo = *m.o;
@@ -224,15 +230,17 @@ void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags) {
     k.is_ib = true;
     op_ib_out(op, k, ctl, jc, nd, ib_out_pack(ibo, *m.ib, base), flags);
     u_op_ib(k);
-    // Section 1 over its whole width.
-    i_clip(*m.xs_us, -1.0e38f, 1.0e38f);
-    xs_ctl xc;
-    u_xs_c(xc);
-    hydpar(m.o_us->hp.wsel, m.o_us->hp.q(1), *m.xs_us, xc, *m.o_us);
     all_lengths(so, m.len_ch_us);
     u_op(op);
     if (!(ibo.is_no_flow && m.setting == 0)) {
+        // Section 1 over its whole width.
         xs_o& o = *m.o_us;
+        i_clip(*m.xs_us, -1.0e38f, 1.0e38f);
+        if (is_defined(o.hp.wsel)) {
+            xs_ctl xc;
+            u_xs_c(xc);
+            hydpar(o.hp.wsel, ibo.q_total, *m.xs_us, xc, o);
+        }
         node n1 = m.nd_us;
         n1.q = ibo.q_total;
         if (near(o.hp.eg, ibo.eg_us, 0.02f)) o.hp.eg = ibo.eg_us;

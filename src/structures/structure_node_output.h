@@ -12,6 +12,8 @@
 //   k_rd_o             what a conveyance opening's computation leaves for its output
 //
 // Record numbers: the profile's offset plus the node's or opening's record pointer (ib_i).
+// Nothing is written before the results file is laid out (a node computed outside a run's
+// steady profile).
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 

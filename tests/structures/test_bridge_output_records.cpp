@@ -175,6 +175,17 @@ TEST(BridgeOutputRecords, OneOpeningSectionsByProfileAndAnswer) {
     }
 }
 
+TEST(BridgeOutputRecords, SectionWithoutAnAnswerKeepsItsHeaderOnly) {
+    bridge_file b;
+    b.f.jc.is_subcritical = true;
+    b.f.bo.wsel_f[1] = undefined;
+    b.f.bo.eg_f[1] = undefined;
+    const Decoded d = b.write(1);
+    EXPECT_EQ(d.i(kH + kN + 4, 1), 3);
+    EXPECT_EQ(d.u(kH + kN + 4 + 2, 1), undefined_bits);
+    expect_section(d, kH + kN + 16, 3, 105.6f, 105.9f);
+}
+
 TEST(BridgeOutputRecords, InsideSectionsCarryTheBridgeLengths) {
     // Not the energy answer: section 1 carries the upstream length in all four words of its
     // standard-step block; the inside sections end with the energy method's step lengths.
