@@ -94,6 +94,22 @@ void op_ib_out(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc
     op_call(op, kind, c, jc, nd, flags);
 }
 
+void op_stand(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const xs_i& xs,
+              const xs_o& o, const ss_o& so, const crit_o& co, const wse& w, const egbreak& eb, flag_set& flags) {
+    // The write works on a step record of its own, so the caller's records stay as they are.
+    auto s = std::make_unique<step_recs>();
+    s->nd = nd;
+    *s->xs = xs;
+    *s->o = o;
+    s->so = so;
+    s->co = co;
+    s->w = w;
+    s->eb = eb;
+    s->flags = flags;
+    steady_output_hooks::md_op_r(op, kind, c, jc, *s);
+    flags = s->flags;
+}
+
 void op_records_of(const job_c& jc, const node& nd, op_hdr& op) {
     const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
     op.irec_xs = base + nd.op_pos;

@@ -11,6 +11,7 @@
 //   value_rec, mod_op   the structure result records by value number, and the records
 //                  of the node being written
 //   op_br1 ... op_sto1  copies into mod_op; op_call forwards a node write;
+//   op_stand       steady output of one section of a structure node
 //   op_br, op_clv, op_wi, op_wl, op_ib_out, op_pump, op_sto  copy then forward
 //   pump_output, st_otput   steady output of a pump station and of a storage area
 //   s_stop         stops the run on a missing coefficient or an inconsistent method
@@ -183,6 +184,12 @@ void op_wl(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, co
            flag_set& flags);
 void op_ib_out(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd,
                const ib_o_rec& ib, flag_set& flags);
+// Steady output of one section of a structure node: the section's input, result, step
+// result, critical-depth result, water-surface triple and energy-break record go to the
+// write (steady_output_hooks::md_op_r) under the record header and switches the caller set
+// (op.n_obj: the section's number). The flags the write adds come back in flags.
+void op_stand(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const xs_i& xs,
+              const xs_o& o, const ss_o& so, const crit_o& co, const wse& w, const egbreak& eb, flag_set& flags);
 // Record header of node nd in the current profile: irec_xs and irec_rch from the node's
 // record offsets.
 void op_records_of(const job_c& jc, const node& nd, op_hdr& op);

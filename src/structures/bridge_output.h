@@ -8,6 +8,10 @@
 //   b_op_prs_split  flows and velocities of the subsections of a face section in pressure
 //                   flow with flow over the road: opening flow plus the weir flow over each
 //                   subsection
+//   b_out_pack      the bridge record (op_br) from the bridge's output
+//   b_output        a bridge's records of one profile: the bridge record, then the section
+//                   records of a node with one opening (b_sin_op) or of one bridge opening of a
+//                   node with several (b_mul_op)
 //
 // Layout (record numbers before the profile offset; a section record takes 12 records, a
 // flow-distribution record of a bridge section 21). One opening, bridge node at N: bridge
@@ -22,7 +26,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "hydraulics/steady_output.h"
 #include "state/node.h"
+#include "structures/bridge_records.h"
+#include "structures/structure_node_output_records.h"
 
 namespace wep {
 
@@ -55,5 +62,39 @@ struct b_prs_sub {
 };
 b_prs_sub b_op_prs_split(const std::array<float, 3>& area, const std::array<float, 3>& q_open,
                          const std::array<float, 3>& q_weir, float q_total);
+
+// The bridge record: 401 flow, 402-429 water surface per section and method (section first),
+// 430-433 final water surfaces, 434-437 final energies, 438-444 opening flow per method,
+// 445-451 upstream energy per method, 486 final method, 781-788 the node's flag words; the
+// values the bridge computation keeps nowhere stay undefined.
+br_o_rec b_out_pack(const br_o& bo);
+// The road weir's record: 1 flow, 6 flowing crest length, 7 flow area, 11 mean depth,
+// 13 submergence; the others undefined.
+weir_o_rec b_out_weir(const c_weir_o& w);
+
+// The records of one bridge opening.
+struct b_out_recs {
+    const br_in* bi = nullptr;
+    br_c* bc = nullptr;
+    br_o* bo = nullptr;
+    std::array<xs_i*, 4> xs{};     // sections 1-4 (2 and 3 the bridge sections)
+    std::array<xs_o*, 4> o{};      // their results
+    std::array<node, 3> nd{};      // nodes of section 1, the bridge, section 4
+    std::array<crit_o, 4>* co = nullptr;  // critical-depth results of the sections
+    crit_ctl* cc = nullptr;        // critical-depth control
+    Array1<wsprof>* mix = nullptr; // mixed-profile records (by section number)
+    c_weir_o weir{};               // the road weir's last computation
+    // Section numbers of the bridge's inside sections (2 and 3).
+    int32_t nxs_in = 0;
+};
+
+// op: record header with irec_xs at the bridge record (N or P, profile offset included).
+// has_results: the opening was computed. n_open: openings of the node (below 2: a node with
+// one opening); open_no: the opening's number in the node (1-based). ibo: the node's output record (read: downstream energy; written: the highest
+// values of sections 2 and 3; several openings only). flags: the node's flag set.
+void b_output(const job_c& jc, b_out_recs& r, bool has_results, int n_open, int open_no, op_hdr& op, ib_out& ibo,
+              flag_set& flags);
+void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br);
+void b_mul_op(const job_c& jc, b_out_recs& r, bool has_results, int open_no, op_hdr& op, ib_out& ibo);
 
 }  // namespace wep

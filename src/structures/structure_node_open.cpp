@@ -18,6 +18,7 @@
 #include "structures/inline_steady_node.h"
 #include "structures/structure_node_culvert.h"
 #include "structures/structure_node_multiple.h"
+#include "structures/structure_node_output.h"
 #include "structures/structure_node_records.h"
 #include "structures/structure_node_sections.h"
 #include "structures/structure_node_stagnation.h"
@@ -134,6 +135,24 @@ crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i
     bridge(q, jc, nodes, bi, *bc, *bo, {w.sec_us.xs.get(), sec[0].get(), sec[1].get(), w.sec_ds.xs.get()},
            {open[0].get(), open[1].get()}, {nullptr, road[0].get(), road[1].get()}, results, weir, weir_c, weir_o,
            ci, co, known, mod_data::wsprof, ws, eg, flags);
+    // The bridge's records of this profile.
+    b_out_recs out;
+    out.bi = &bi;
+    out.bc = bc.get();
+    out.bo = bo.get();
+    out.xs = {w.sec_us.xs.get(), sec[0].get(), sec[1].get(), w.sec_ds.xs.get()};
+    out.o = {results[0], results[1], results[2], results[3]};
+    out.nd = nodes;
+    out.co = &co;
+    out.cc = &ci;
+    out.mix = &mod_data::wsprof;
+    out.weir = weir_o;
+    out.nxs_in = key.nxs;
+    ib_out ibo;
+    ibo.q_total = nd.q;
+    ibo.eg_ds = known.eg;
+    ibo.ws_ds = known.wsel;
+    i_output_bridge(jc, out, ibo, flags);
     // A bridge that was not computed passes the known energy on.
     a.eg = is_defined(eg) ? eg : known.eg;
     a.wsel = is_defined(eg) ? ws : undefined;
@@ -209,6 +228,9 @@ public:
 
     void whole_upstream_section() override { i_clip(*w_.sec_us.xs, -1.0e38f, 1.0e38f); }
 
+    // What the conveyance openings' last computations left for the output.
+    const std::array<k_rd_o, 2>& results() const { return kr_; }
+
 private:
     static section_conveyance extent(const xs_i& x) {
         section_conveyance e;
@@ -249,6 +271,15 @@ private:
             stdstp(jc_, r, known, calc);
             wscheck(jc_, true, r, known, calc);
             known = calc;
+            if (kk >= 1 && kk <= 2) {
+                k_rd_o& kr = kr_[static_cast<std::size_t>(kk - 1)];
+                const std::size_t jx = static_cast<std::size_t>(j - 1);
+                kr.so[jx] = r.so;
+                kr.ws[jx] = r.o->hp.wsel;
+                kr.flags[jx] = r.flags;
+                kr.co[jx] = r.co;
+                kr.ws[3] = c.ws_ds;
+            }
         }
         return known.eg;
     }
@@ -260,6 +291,7 @@ private:
     std::array<step_recs, 3> rd_;
     std::unique_ptr<xs_o> scratch_ = std::make_unique<xs_o>();
     std::array<hyd_pr, ib_openings_max> ds_block_{};
+    std::array<k_rd_o, 2> kr_{};
 };
 
 bool only_conveyance(const ib_i& ib) {
@@ -267,6 +299,31 @@ bool only_conveyance(const ib_i& ib) {
     for (int k = 1; k <= ib.num_open; ++k)
         if (ib.open_type(k) != open_conveyance) return false;
     return true;
+}
+
+// The records of a node of several conveyance openings once it is computed.
+void multiple_output(const job_c& jc, const node& nd, const ib_i& ib, const ib_c& c, ib_out& o,
+                     const std::array<k_rd_o, 2>& kr, node_work& w, flag_set& flags) {
+    i_out_multiple m;
+    m.nd = nd;
+    m.nd_us = w.sec_us.nd;
+    m.nd_ds = w.sec_ds.nd;
+    m.ib = &ib;
+    m.c = &c;
+    m.o = &o;
+    m.kr = &kr;
+    m.xs_us = w.sec_us.xs.get();
+    m.xs_ds = w.sec_ds.xs.get();
+    m.rd = {w.sec_us.xs.get(), w.in_us.get(), w.in_ds.get()};
+    m.o_us = w.sec_us.o.get();
+    m.o_ds = w.sec_ds.o.get();
+    m.co_us = &w.sec_us.co;
+    m.co_ds = &w.sec_ds.co;
+    m.cc_ds = &w.sec_ds.cc;
+    m.setting = w.sec_us.ss.chg_kind;
+    m.len_ch_us = w.sec_us.nd.len_ch;
+    flag_set f = flags;
+    i_output_multiple(jc, m, f);
 }
 
 }  // namespace
@@ -316,6 +373,14 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
         step_recs& s4 = w->sec_ds;
         critws(jc, nd.q, s4.cc, *s4.xs, s4.co, *s4.o, flags);
         known = calc = s4.o->hp;
+        ib_out o;
+        o.is_no_flow = true;
+        o.q_total = nd.q;
+        o.eg_ds = c.eg_ds;
+        o.ws_ds = c.ws_ds;
+        o.f_node = flags;
+        const std::array<k_rd_o, 2> none{};
+        multiple_output(jc, nd, ib, c, o, none, *w, flags);
         ns += node_step(4, false, false, false);
         return c;
     }
@@ -334,6 +399,15 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
         section_at_energy(true, k.is_eg ? k.value : r.eg, s1, known, calc, flags);
     }
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
+    ib_out o;
+    o.q_total = nd.q;
+    o.eg_ds = c.eg_ds;
+    o.ws_ds = c.ws_ds;
+    o.eg_us = r.eg;
+    o.ws_us = s1.o->hp.wsel;
+    o.f_node = flags;
+    o.f_us = flags;
+    multiple_output(jc, nd, ib, c, o, ops.results(), *w, flags);
     ns += node_step(4, true, false, false);
     return c;
 }
@@ -403,6 +477,7 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
         section_at_energy(true, k.is_eg ? k.value : a.eg, s1, known, calc, flags, a.ws_floor);
     }
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
+    if (nd.node_type == open_culvert) i_output_culvert_upstream(jc, s1.nd, *s1.xs, *s1.o, s1.co, known_type, flags);
     ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
 }
 

@@ -1,0 +1,265 @@
+// A bridge's records in the steady results file, written from in-memory bridge results and
+// read back from the file's bytes: the bridge record at N, the sections at the places of a node
+// with one opening (N + 4, N + 16 and the sections' own nodes) and of one opening P of a node
+// with several (P + 4 ... P + 40), and the flow-distribution records (N + 28 / N + 49,
+// P + 52 / P + 73) beside, never over, the section records. Truth: the water surfaces and
+// energies given as the bridge's answer, the record layout, and the critical depth of a
+// rectangle, y_c = (q^2 / (g b^2))^(1/3).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge_fixture.h"
+#include "output/steady_results_decoder.h"
+#include "output/steady_results_file.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "structures/bridge_output.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using test::Decoded;
+using test::undefined_bits;
+
+constexpr int32_t kH = 10;      // records before profile 1
+constexpr int32_t kN = 42;      // the bridge node's first record (N, or P of an opening)
+constexpr int32_t kUs = 30;     // section 1's node
+constexpr int32_t kDs = 136;    // section 4's node
+constexpr int32_t kR = kDs + 33;
+constexpr float kQ = 1000.0f;
+
+// The steady results file of one profile on unit 8, prefilled with undefined records, and
+// a bridge of four rectangles (50 ft outside, 40 ft inside, bed at 100) with its answer.
+struct bridge_file {
+    test::CaptureOutput host;
+    test::TempDir dir;
+    std::string path = dir.file("bridge.O01");
+    test::bridge_fix f{50.0f, 40.0f, 100.0f};
+    std::array<std::unique_ptr<xs_o>, 4> o;
+    std::array<crit_o, 4> co{};
+    crit_ctl cc{};
+    b_out_recs r;
+    ib_out ibo;
+    decltype(steady_output_hooks::md_op_r) saved_r = steady_output_hooks::md_op_r;
+    decltype(steady_output_hooks::md_op_r_node) saved_node = steady_output_hooks::md_op_r_node;
+    steady_output_hooks::layout_t saved_layout = steady_output_hooks::layout;
+
+    bridge_file() {
+        units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
+        srf_rec und{};
+        for (int k = 1; k <= 16; ++k) srf_set_r4(und, k, undefined);
+        for (int32_t i = 1; i <= kH + kR + 20; ++i) srf_write(i, und);
+        steady_output_hooks::layout = {kH, kR};
+        steady_results_install_hooks();
+        srf_reset_scratch();
+        mod_data::wsprof.allocate(1, 4);
+        for (int k = 1; k <= 4; ++k) wsprof_init(mod_data::wsprof(k));
+        f.jc.npr = 1;
+        f.jc.num_prof = 1;
+        f.bc.q_total = kQ;
+        f.bo.q_total = kQ;
+        f.bo.q_br_by_method.fill(kQ);
+        f.bi.length_us = 20.0f;
+        f.bi.length_bridge = 30.0f;
+        f.bi.length_ds = 25.0f;
+        // The answer: falling water surfaces and energies (sections 1 to 4).
+        const std::array<float, 4> ws{106.0f, 105.8f, 105.6f, 105.5f};
+        for (std::size_t i = 0; i < 4; ++i) {
+            f.bo.wsel_f[i] = ws[i];
+            f.bo.eg_f[i] = ws[i] + 0.3f;
+            o[i] = std::make_unique<xs_o>();
+            u_xs_o(*o[i]);
+            u_crit_o(co[i]);
+        }
+        f.bo.method_f = br_method::energy;
+        const std::array<int32_t, 4> nxs{1, 2, 3, 4};
+        for (std::size_t i = 0; i < 4; ++i) f.xs[i]->nxs = nxs[i];
+        r.bi = &f.bi;
+        r.bc = &f.bc;
+        r.bo = &f.bo;
+        r.xs = {f.xs[0].get(), f.xs[1].get(), f.xs[2].get(), f.xs[3].get()};
+        r.o = {o[0].get(), o[1].get(), o[2].get(), o[3].get()};
+        r.co = &co;
+        r.cc = &cc;
+        r.mix = &mod_data::wsprof;
+        r.nxs_in = 2;
+        const std::array<int32_t, 3> pos{kUs, kN, kDs};
+        const std::array<const char*, 3> rs{"2000", "1800", "1600"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            node& n = r.nd[k];
+            n.node_type = k == 1 ? 3 : 1;
+            n.nxs = k == 0 ? 1 : k == 1 ? 2 : 4;
+            n.op_pos = pos[k];
+            n.op_pos_prev = k == 0 ? 18 : pos[k - 1];
+            n.q = kQ;
+            n.len_lob = n.len_ch = n.len_rob = 400.0f;
+            n.rs_text = rs[k];
+        }
+        ibo.q_total = kQ;
+    }
+    ~bridge_file() {
+        if (units::is_open(srf_unit)) units::close(srf_unit);
+        steady_output_hooks::md_op_r = saved_r;
+        steady_output_hooks::md_op_r_node = saved_node;
+        steady_output_hooks::layout = saved_layout;
+    }
+    Decoded write(int n_open, bool has_results = true) {
+        op_hdr op;
+        u_op(op);
+        op.irec_xs = kH + kN;
+        op.irec_rch = kH + kUs;
+        flag_set flags;
+        b_output(f.jc, r, has_results, n_open, 1, op, ibo, flags);
+        units::close(srf_unit);
+        return Decoded(path);
+    }
+};
+
+bool untouched(const Decoded& d, int32_t rec) { return d.u(rec, 1) == undefined_bits && d.u(rec, 2) == undefined_bits; }
+
+// Section record at rec: its node type, and water surface and energy (block record 2).
+void expect_section(const Decoded& d, int32_t rec, int type, float ws, float eg) {
+    EXPECT_EQ(d.i(rec, 1), type) << "record " << rec;
+    EXPECT_ABS(d.x(rec + 2, 1), ws, 1e-4) << "record " << rec;
+    EXPECT_ABS(d.x(rec + 2, 2), eg, 1e-4) << "record " << rec;
+}
+
+TEST(BridgeOutputRecords, OneOpeningSectionsByProfileAndAnswer) {
+    struct C {
+        const char* what;
+        bool sub;
+        int method;
+        bool us_above;
+        std::vector<int> written;
+    };
+    const C cases[] = {
+        {"subcritical energy answer", true, br_method::energy, false, {1, 2, 3}},
+        {"subcritical contracted-opening answer", true, br_method::contracted, false, {1, 2, 3, 4}},
+        {"supercritical", false, br_method::energy, false, {2, 3, 4}},
+        {"supercritical, upstream above critical", false, br_method::energy, true, {1, 2, 3, 4}},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        bridge_file b;
+        b.f.jc.is_subcritical = c.sub;
+        b.f.bo.method_f = c.method;
+        b.f.bo.is_us_above_crit = c.us_above;
+        const Decoded d = b.write(1);
+        // The bridge record: type 3, the final method, the flow, section 1's answer.
+        EXPECT_EQ(d.i(kH + kN, 1), 3);
+        EXPECT_EQ(d.x(kH + kN + 2, 1), static_cast<float>(c.method));
+        EXPECT_EQ(d.x(kH + kN + 2, 10), kQ);
+        EXPECT_EQ(d.x(kH + kN + 2, 11), 106.0f);
+        const std::array<int32_t, 4> rec{kH + kUs, kH + kN + 4, kH + kN + 16, kH + kDs};
+        for (int i = 1; i <= 4; ++i) {
+            const int32_t x = rec[static_cast<std::size_t>(i - 1)];
+            const bool want = std::find(c.written.begin(), c.written.end(), i) != c.written.end();
+            if (!want) {
+                EXPECT_TRUE(untouched(d, x)) << "section " << i << " is the profile's own";
+                continue;
+            }
+            const float ws = b.f.bo.wsel_f[static_cast<std::size_t>(i - 1)];
+            expect_section(d, x, i == 2 || i == 3 ? 3 : 1, ws, ws + 0.3f);
+            EXPECT_EQ(d.x(x + 2, 5), kQ) << "section " << i;
+            EXPECT_EQ(d.t(x, 2, 8), std::string(i == 1 ? "2000" : i == 4 ? "1600" : "1800").append(4, ' '));
+        }
+        // The mixed-profile records of the written sections hold the answer.
+        for (int i : c.written) EXPECT_EQ(mod_data::wsprof(i).wsel, b.f.bo.wsel_f[static_cast<std::size_t>(i - 1)]);
+    }
+}
+
+TEST(BridgeOutputRecords, SectionWithoutAnAnswerKeepsItsHeaderOnly) {
+    bridge_file b;
+    b.f.jc.is_subcritical = true;
+    b.f.bo.wsel_f[1] = undefined;
+    b.f.bo.eg_f[1] = undefined;
+    const Decoded d = b.write(1);
+    EXPECT_EQ(d.i(kH + kN + 4, 1), 3);
+    EXPECT_EQ(d.u(kH + kN + 4 + 2, 1), undefined_bits);
+    expect_section(d, kH + kN + 16, 3, 105.6f, 105.9f);
+}
+
+TEST(BridgeOutputRecords, InsideSectionsCarryTheBridgeLengths) {
+    // Not the energy answer: section 1 carries the upstream length in all four words of its
+    // standard-step block; the inside sections end with the energy method's step lengths.
+    bridge_file b;
+    b.f.jc.is_subcritical = true;
+    b.f.bo.method_f = br_method::momentum;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 1; j <= 4; ++j) b.f.bo.ss_m5[static_cast<std::size_t>(i)].reach_len(j) = 7.0f;
+    const Decoded d = b.write(1);
+    for (int w = 9; w <= 12; ++w) {
+        EXPECT_EQ(d.x(kH + kUs + 1, w), 20.0f) << "section 1: the upstream length";
+        // the second write of the inside sections puts the energy method's lengths back
+        EXPECT_EQ(d.x(kH + kN + 4 + 1, w), 7.0f);
+        EXPECT_EQ(d.x(kH + kN + 16 + 1, w), 7.0f);
+    }
+}
+
+TEST(BridgeOutputRecords, FlowDistributionBesideTheSections) {
+    for (int n_open : {1, 2}) {
+        SCOPED_TRACE(n_open);
+        bridge_file b;
+        b.f.jc.is_subcritical = true;
+        for (int i = 1; i <= 2; ++i) b.f.xs[static_cast<std::size_t>(i)]->q_dist.is_on = true;
+        const Decoded d = b.write(n_open);
+        const int32_t base = kH + kN;
+        const int32_t s2 = n_open == 1 ? base + 4 : base + 16, s3 = n_open == 1 ? base + 16 : base + 28;
+        const int32_t fd2 = n_open == 1 ? base + 28 : base + 52, fd3 = n_open == 1 ? base + 49 : base + 73;
+        const int type = n_open == 1 ? 3 : 1;
+        expect_section(d, s2, type, 105.8f, 106.1f);
+        expect_section(d, s3, type, 105.6f, 105.9f);
+        for (int32_t fd : {fd2, fd3}) {
+            // 21 records: the subdivision stations first, starting at the left wall
+            EXPECT_EQ(d.x(fd, 1), 0.0f) << "record " << fd;
+            EXPECT_FALSE(untouched(d, fd + 3)) << "record " << fd + 3;
+        }
+        EXPECT_TRUE(untouched(d, fd3 + 21)) << "past the last flow-distribution record";
+        if (n_open == 2) {
+            expect_section(d, base + 40, 1, 105.5f, 105.8f);
+            expect_section(d, base + 4, 1, 106.0f, 106.3f);
+        }
+    }
+}
+
+TEST(BridgeOutputRecords, OpeningWithoutResultsWritesFourHeaders) {
+    bridge_file b;
+    b.f.jc.is_subcritical = true;
+    const Decoded d = b.write(2, false);
+    for (int32_t k : {4, 16, 28, 40}) {
+        const int32_t x = kH + kN + k;
+        EXPECT_EQ(d.i(x, 1), 1) << "record " << x;
+        EXPECT_TRUE(untouched(d, x + 2)) << "no water surface at " << x;
+    }
+    EXPECT_EQ(d.i(kH + kN, 1), 3);
+}
+
+TEST(BridgeOutputRecords, SeveralOpeningsDownstreamSectionAtCriticalDepth) {
+    // Section 4's answer lies more than 1 ft above the structure's downstream energy and that
+    // energy lies below section 4's critical energy: the critical answer is written.
+    struct C {
+        float eg_ds;
+        bool crit;
+    };
+    const double yc = std::cbrt(double(kQ) * kQ / (test::g_ft * 50.0 * 50.0));
+    for (const C c : {C{101.0f, true}, C{105.0f, false}}) {
+        SCOPED_TRACE(c.eg_ds);
+        bridge_file b;
+        b.f.jc.is_subcritical = true;
+        b.ibo.eg_ds = c.eg_ds;
+        const Decoded d = b.write(2);
+        const float ws = d.x(kH + kN + 40 + 2, 1);
+        if (c.crit) EXPECT_ABS(ws, 100.0 + yc, 0.01);
+        else EXPECT_EQ(ws, 105.5f);
+    }
+}
+
+}  // namespace
+}  // namespace wep
