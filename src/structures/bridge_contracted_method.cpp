@@ -144,6 +144,11 @@ float b_co_he(br_run& r, co_run& cr, const hyd_pr& exit_known, const std::array<
     c.ws_1 = trial[i_app1];
     c.ws_3 = trial[i_sec(3)];
     b_co_c(q, cr.ci, c, r, *cr.app[0]);
+    if (!(c.cd > 0.0f && c.cd <= 1.0f)) {
+        // No coefficient for these ratios: finish the trial with C = 1 and drop the answer.
+        cr.is_cd_bad = true;
+        c.cd = 1.0f;
+    }
     br_hydpar(trial[i_sec(4)], q, r.s.sec(4), r.s.out(4));
     br_hydpar(trial[i_sec(3)], q, r.s.sec(3), r.s.out(3));
     const float area_b = r.s.out(3).hp.area(1);
@@ -255,6 +260,7 @@ void b_co(br_run& r, ws_sec& ws, co_run& cr) {
     // Start.
     for (flag_set& f : bo.flag_m[slot_co]) f_reset(f);
     cr.c = co_calc{};
+    cr.is_cd_bad = false;
     cr.c.el_ref = br_el_max_lc(r.s.sec(2));
     xs_o& w = r.s.work();
     br_hydpar(cr.ws_exit, q, *cr.exit, w);
@@ -274,7 +280,7 @@ void b_co(br_run& r, ws_sec& ws, co_run& cr) {
     cr.c.ws_trial = it.ws_trial;
     cr.c.n_above = it.n_above;
     cr.n_trials = it.n;
-    if (!is_conv) bc.is_co_bad = true;
+    if (!is_conv || cr.is_cd_bad) bc.is_co_bad = true;
     // Answer.
     bo.is_m3_done = true;
     for (int i = 1; i <= 4; ++i) ws(i, slot_co) = it.ws_calc[i_sec(i)];
@@ -301,6 +307,7 @@ void b_d_co(br_run& r, ws_sec& ws, co_run& cr) {
     if (!has_records(cr)) {
         // Without the exit section or the approach records the method cannot run.
         r.bc.is_co_bad = true;
+        r.bc.is_co_run = false;
         return;
     }
     b_d_c_ss(r, cr);

@@ -50,6 +50,7 @@ struct co_run {
     co_in ci{};                       // the method's copy of the bridge's contracted-opening input
     co_calc c{};                      // ratios and C of the last trial
     int n_trials = 0;                 // trials of the last fixed point
+    bool is_cd_bad = false;           // a trial found no usable C (the answer is then not valid)
     co_run();
 };
 
