@@ -549,4 +549,28 @@ void b_co_c_t(const co_in& ci, co_calc& c) {
     c.cd = std::min(cd, 1.0f);
 }
 
+co_in co_in_from(const co_i& rec) {
+    co_in c;
+    float* reals[] = {&c.b_open,       &c.phi,          &c.el_crest_l, &c.el_crest_r, &c.el_toe_l,
+                      &c.el_toe_r,     &c.slope_emb_l,  &c.slope_emb_r, &c.slope_abut_l, &c.slope_abut_r,
+                      &c.len_abut_l,   &c.len_abut_r,   &c.r_entrance, &c.theta_wing,  &c.len_wing,
+                      &c.len_guide,    &c.guide_b,      &c.guide_a,    &c.sta_cl};
+    for (int k = 1; k <= 10; ++k) *reals[k - 1] = rec.co_r1(k);
+    for (int k = 1; k <= 8; ++k) *reals[k + 9] = rec.co_r2(k);
+    *reals[18] = rec.co_r3;
+    c.type_abut_l = rec.co_i3(1);
+    c.type_abut_r = rec.co_i3(2);
+    const std::array<bool, 12> l{rec.co_l3(1), rec.co_l3(2), rec.co_l3(3), rec.co_l3(4), rec.co_l4a(1), rec.co_l4a(2),
+                                 rec.co_l4a(3), rec.co_l4b(1), rec.co_l4b(2), rec.co_l3e, rec.co_l4c, rec.co_l2};
+    c.is_piers = l[0];
+    c.is_piles = l[1];
+    c.is_guide = l[2];
+    c.is_guide_2 = l[3];
+    c.is_sta_cl = l[4];
+    c.is_table = l[5];
+    for (std::size_t k = 0; k < 5; ++k) c.is_loss_step[k] = l[6 + k];
+    c.is_fslope_gm = l[11];
+    return c;
+}
+
 }  // namespace wep

@@ -1,6 +1,7 @@
 // Discharge coefficient C of a contracted bridge opening, from the opening's ratios:
 //
 //   co_in       contracted-opening input of a bridge, by name
+//   co_in_from  co_in from the 33 words of the bridge record's contracted-opening block
 //   co_calc     ratios of the opening and of the approach flow for one water-surface trial, and C
 //   gridpt      bilinear look-up with the end values held beyond each axis
 //   b_co_c_w    table procedure: base coefficient of the left abutment's type times up to nine
@@ -23,6 +24,7 @@
 #include <cstdint>
 
 #include "core/markers.h"
+#include "state/bridge_culvert_weir.h"
 
 namespace wep {
 
@@ -50,6 +52,12 @@ struct co_in {
     bool is_fslope_gm = false;                  // friction slope by the geometric mean in every step
 };
 
+// The block's words in order: 19 reals (b_open to sta_cl), the two abutment types, then the
+// twelve logicals is_piers, is_piles, is_guide, is_guide_2, is_sta_cl, is_table, is_loss_step
+// 1-5, is_fslope_gm. The record keeps the logicals in word order 22-33 (co_l3 22-25, co_l4a
+// 26-28, co_l4b 29-30, co_l3e 31, co_l4c 32, co_l2 33), whatever line they were read from.
+co_in co_in_from(const co_i& rec);
+
 struct co_calc {
     float cd = 1.0f;                 // discharge coefficient C
     float ws_1 = 0.0f, ws_3 = 0.0f;  // trial water surfaces of the approach record and section 3 (ft)
@@ -74,6 +82,7 @@ struct co_calc {
     std::array<float, 6> ws_calc{};  // approach 1, approach 2, sections 1-4 (ft)
     std::array<float, 6> ws_trial{};
     int32_t n_above = 0;
+    float sta_l3 = 0.0f, sta_r3 = 0.0f;  // conveying edges of section 3 (kept when a result has no slices)
 };
 
 // Bilinear look-up of table t (ni by nj values, the xi index fastest) at (x, y); beyond either

@@ -6,6 +6,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "model_services/xs_elev_summary.h"
+#include "structures/bridge_contracted_method.h"
 #include "structures/bridge_energy.h"
 #include "structures/bridge_high_flow.h"
 #include "structures/bridge_momentum.h"
@@ -217,7 +218,7 @@ void b_d_end(br_run& r, ws_sec& ws) {
     if (bc.is_m_bad) bo.eg(6) = undefined;
 }
 
-void b_driver(br_run& r, ws_sec& ws) {
+void b_driver(br_run& r, ws_sec& ws, co_run* co) {
     br_c& bc = r.bc;
     const br_in& bi = r.bi;
     if (!r.is_sub()) {
@@ -235,6 +236,16 @@ void b_driver(br_run& r, ws_sec& ws) {
         }
     }
     b_d_end(r, ws);
+    // The contracted-opening method steps up from the section below the bridge: subcritical
+    // profiles only. Its approach water surfaces by plain steps are wanted even when the
+    // set-up ruled the method itself out.
+    if (bi.is_contracted && co != nullptr && r.is_sub()) {
+        if (!bc.is_co_bad) {
+            bc.is_co_run = true;
+            for (auto& o : co->app_o) *o = xs_o{};
+        }
+        b_d_co(r, ws, *co);
+    }
 }
 
 }  // namespace wep

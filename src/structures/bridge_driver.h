@@ -6,13 +6,16 @@
 //   b_d_end    final method of a subcritical answer, weir values, copies into br_o
 //   b_d_e_sp   final method of a supercritical answer
 //
-// Flags: warnings 18, 19, 80; notes 7, 8. The contracted-opening method is not part of the
-// computation: a bridge that asks for it gets the other methods' answer.
+// Flags: warnings 18, 19, 80; notes 7, 8. A subcritical bridge with contracted-opening data
+// runs that method last when the caller supplies its records (co); without them it gets the
+// other methods' answer.
 #pragma once
 
 #include "structures/bridge_records.h"
 
 namespace wep {
+
+struct co_run;  // records of the contracted-opening method
 
 // Working values of one choice (reset at each call).
 struct br_choice {
@@ -22,7 +25,7 @@ struct br_choice {
     bool is_perched = false;
 };
 
-void b_driver(br_run& r, ws_sec& ws);
+void b_driver(br_run& r, ws_sec& ws, co_run* co = nullptr);
 br_choice b_d_chck(br_run& r, ws_sec& ws);
 void b_d_end(br_run& r, ws_sec& ws);
 void b_d_e_sp(br_run& r, ws_sec& ws);
