@@ -1,4 +1,5 @@
 #include "coupling/lw_jobinit_q2d.h"
+#include "coupling/lw_jobinit_q2d_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,7 +259,7 @@ void lw_q2d_check_crest(const lw_q2d_struct& s, const lw_q2d_areas& a, lw_crest_
     }
 }
 
-void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f) {
+void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw_q2d_openings* o) {
     f.is_header = true;
     if (s.is_internal) {
         solverregion2d::SolverRegion2D* r = lw_q2d_region(s, a, s.hw.nst, f);
@@ -286,6 +287,11 @@ void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f) {
             q2d_lw_face_bath(s.crest_sta, s.crest_el, spans, true, r->geometry.bath, false);
         }
         lw_q2d_check_crest(s, a, lw_crest_kind::face, s.crest_sta, s.crest_el, false, f);
+        // The openings of a structure inside the area draw from the cells on either side of
+        // its crest.
+        s.hw.cell_in = s.hw.cell;
+        s.tw.cell_in = s.tw.cell;
+        if (o) lw_q2d_check_openings(s, *o, a, f);
         return;
     }
     for (lw_q2d_side* side : {s.is_hw_q2d ? &s.hw : nullptr, s.is_tw_q2d ? &s.tw : nullptr}) {
@@ -310,6 +316,7 @@ void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f) {
     }
     if (s.is_hw_q2d) lw_q2d_check_crest(s, a, lw_crest_kind::hw, s.crest_sta, s.crest_el, false, f);
     if (s.is_tw_q2d) lw_q2d_check_crest(s, a, lw_crest_kind::tw, s.crest_sta, s.crest_el, false, f);
+    if (o) lw_q2d_check_openings(s, *o, a, f);
 }
 
 std::vector<std::pair<int32_t, int32_t>> lw_seg_ranges(std::span<const int32_t> iseg, int32_t nseg) {

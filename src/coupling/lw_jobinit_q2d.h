@@ -14,7 +14,8 @@
 //                        cell's bottom by more than 0.005 ft is an error (a warning for the
 //                        crest of the fully formed breach), reported in message blocks
 //   jobinit_lw_q2d       the stages in order: mapping, face tables (stage-form tailwater faces,
-//                        or crest faces carried by the 2D equations), crest checks
+//                        or crest faces carried by the 2D equations), crest checks, checks of
+//                        the openings (lw_jobinit_q2d_checks.h)
 //   lw_seg_ranges, lw_report_segment, lw_bed_slope, lw_mean_bed, jobinit_lw_stop
 //                        the start-up of every structure: first and last crest interval of each
 //                        side segment, the segment holding a reporting station, bed slopes
@@ -81,6 +82,8 @@ struct lw_q2d_flags {
 
 enum class lw_crest_kind { face, hw, tw };
 
+struct lw_q2d_openings;  // lw_jobinit_q2d_checks.h
+
 // The region of the 2D area a storage-area record stands for; null (and an error block sent,
 // is_lw_ok cleared) when the record or its area does not exist.
 solverregion2d::SolverRegion2D* lw_q2d_region(const lw_q2d_struct& s, const lw_q2d_areas& a, int32_t nst,
@@ -92,7 +95,8 @@ void lw_q2d_map_crest(lw_q2d_struct& s, const gridgeometry::GridGeometry& g, gri
 void lw_q2d_check_crest(const lw_q2d_struct& s, const lw_q2d_areas& a, lw_crest_kind kind,
                         std::span<const float> crest_sta, std::span<const float> crest_el, bool is_levee,
                         lw_q2d_flags& f);
-void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f);
+// The stages of one structure; the checks of its openings (o) run last unless o is null.
+void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw_q2d_openings* o = nullptr);
 
 // First and last crest interval (1-based, 0 when none) of each of nseg segments of a side,
 // from the segment (1-based) holding each crest interval.
