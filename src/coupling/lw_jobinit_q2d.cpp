@@ -72,6 +72,29 @@ void face_point_block(const lw_q2d_struct& s, lw_q2d_flags& f) {
 
 bool in_range(int32_t v, long n) { return v >= 1 && v <= n; }
 
+// The crest of the fully formed breach: the entered crest from station 0 with the final
+// opening cut at the centre line and the face-point stations of the 2D lines put back.
+void breach_crest(const lw_q2d_struct& s, std::vector<float>& sta, std::vector<float>& el) {
+    sta.clear();
+    el.clear();
+    const long n = static_cast<long>(std::min(s.crest_in_sta.size(), s.crest_in_el.size()));
+    if (n < 2) return;
+    lat_profile base, working;
+    base.sta_a.allocate(1, n);
+    base.elev_a.allocate(1, n);
+    for (long i = 1; i <= n; ++i) {
+        base.sta_a(i) = s.crest_in_sta[static_cast<std::size_t>(i - 1)];
+        base.elev_a(i) = s.crest_in_el[static_cast<std::size_t>(i - 1)];
+    }
+    base.num_pt = base.num_alloc = static_cast<int32_t>(n);
+    const std::vector<float> none;
+    lw_breach_crest(base, s.sta_breach_cl, s.breach_final, nullptr, s.hw.sta, s.is_tw_q2d ? s.tw.sta : none, working);
+    for (int32_t i = 1; i <= working.num_pt; ++i) {
+        sta.push_back(working.sta_a(i));
+        el.push_back(working.elev_a(i));
+    }
+}
+
 }  // namespace
 
 solverregion2d::SolverRegion2D* lw_q2d_region(const lw_q2d_struct& s, const lw_q2d_areas& a, int32_t nst,
@@ -287,6 +310,11 @@ void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw
             q2d_lw_face_bath(s.crest_sta, s.crest_el, spans, true, r->geometry.bath, false);
         }
         lw_q2d_check_crest(s, a, lw_crest_kind::face, s.crest_sta, s.crest_el, false, f);
+        if (s.is_levee_breach) {
+            std::vector<float> bs, be;
+            breach_crest(s, bs, be);
+            lw_q2d_check_crest(s, a, lw_crest_kind::face, bs, be, true, f);
+        }
         // The openings of a structure inside the area draw from the cells on either side of
         // its crest.
         s.hw.cell_in = s.hw.cell;
@@ -316,6 +344,12 @@ void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw
     }
     if (s.is_hw_q2d) lw_q2d_check_crest(s, a, lw_crest_kind::hw, s.crest_sta, s.crest_el, false, f);
     if (s.is_tw_q2d) lw_q2d_check_crest(s, a, lw_crest_kind::tw, s.crest_sta, s.crest_el, false, f);
+    if (s.is_levee_breach) {
+        std::vector<float> bs, be;
+        breach_crest(s, bs, be);
+        if (s.is_hw_q2d) lw_q2d_check_crest(s, a, lw_crest_kind::hw, bs, be, true, f);
+        if (s.is_tw_q2d) lw_q2d_check_crest(s, a, lw_crest_kind::tw, bs, be, true, f);
+    }
     if (o) lw_q2d_check_openings(s, *o, a, f);
 }
 

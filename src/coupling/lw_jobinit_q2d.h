@@ -14,8 +14,9 @@
 //                        cell's bottom by more than 0.005 ft is an error (a warning for the
 //                        crest of the fully formed breach), reported in message blocks
 //   jobinit_lw_q2d       the stages in order: mapping, face tables (stage-form tailwater faces,
-//                        or crest faces carried by the 2D equations), crest checks, checks of
-//                        the openings (lw_jobinit_q2d_checks.h)
+//                        or crest faces carried by the 2D equations), crest checks, the check
+//                        of the fully formed breach crest (warnings), checks of the openings
+//                        (lw_jobinit_q2d_checks.h)
 //   lw_seg_ranges, lw_report_segment, lw_bed_slope, lw_mean_bed, jobinit_lw_stop
 //                        the start-up of every structure: first and last crest interval of each
 //                        side segment, the segment holding a reporting station, bed slopes
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "solver/q2d_region.h"
+#include "structures/lateral_weir_breach.h"
 
 namespace wep {
 
@@ -64,6 +66,12 @@ struct lw_q2d_struct {
     int32_t num_seg_hw = 0;
     std::vector<float> crest_sta, crest_el;   // working crest
     float sta_weir_in1 = 0.0f;                // first entered crest station (display stationing)
+    // Breach data: the crest of the fully formed breach (the entered crest, stationed from its
+    // first point, with the final opening cut at the centre line) is checked as a warning.
+    bool is_levee_breach = false;
+    float sta_breach_cl = 0.0f;               // centre line, working stationing
+    lw_breach_shape breach_final;             // final bottom width, bottom and side slopes
+    std::vector<float> crest_in_sta, crest_in_el;  // entered crest
 };
 
 // The 2D areas and the storage-area records that stand for them (record k: entry k - 1).

@@ -257,7 +257,7 @@ struct Checks {
             o.ws_ref_hw = static_cast<float>(r_hw->wsel(o.nc_ref_hw));
         if (r_tw && o.nc_ref_tw > 0 && o.nc_ref_tw <= r_tw->wsel.size())
             o.ws_ref_tw = static_cast<float>(r_tw->wsel(o.nc_ref_tw));
-        if (o.is_levee_breach) {
+        if (s.is_levee_breach) {
             if (s.is_hw_q2d) {
                 o.ratio_us_to_ds = 1.0f;
                 o.nloc_hw = breach_cell(s.hw);
@@ -271,7 +271,7 @@ struct Checks {
         const int n = static_cast<int>(std::min(side.sta.size(), side.fp.size()));
         if (n < 2 || static_cast<int>(side.cell_in.size()) < n - 1) side_stop("A 2D side of the structure");
         for (int k = 2; k <= n; ++k)
-            if (side.sta[static_cast<std::size_t>(k - 1)] >= o.sta_breach_cl) return side.cell_in[static_cast<std::size_t>(k - 2)];
+            if (side.sta[static_cast<std::size_t>(k - 1)] >= s.sta_breach_cl) return side.cell_in[static_cast<std::size_t>(k - 2)];
         return side.cell_in[static_cast<std::size_t>(n - 2)];
     }
 };

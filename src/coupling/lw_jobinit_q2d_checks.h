@@ -60,8 +60,6 @@ struct lw_q2d_openings {
     float el_min = 0.0f;        // lowest elevation of the structure
     int32_t nc_ref_hw = 0, nc_ref_tw = 0;  // reference cells (-1: from a remote end)
     float ws_ref_hw = 0.0f, ws_ref_tw = 0.0f;  // out
-    bool is_levee_breach = false;
-    float sta_breach_cl = 0.0f;
     int32_t nloc_hw = 0, nloc_tw = 0;  // out: breach cells
     float ratio_us_to_ds = 0.0f;       // out (1 when the headwater side is 2D)
 };

@@ -352,3 +352,42 @@ TEST(LwJobinitStartup, BedSlopesByHand) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+TEST(LwJobinitBreach, FullyFormedBreachIsAWarningOnly) {
+    // A level crest at 101 over cells at 100; the final breach, 4 wide with walls down to 99 at
+    // station 15, dips below cell 2 between stations 13 and 17.
+    Plan p({100, 100, 100, 90, 90, 90});
+    lw_q2d_struct s = south_weir();
+    s.sta_weir_in1 = 0;
+    s.crest_sta = {0, 30};
+    s.crest_el = {101, 101};
+    s.crest_in_sta = {500, 530};
+    s.crest_in_el = {101, 101};
+    s.is_levee_breach = true;
+    s.sta_breach_cl = 15;
+    s.breach_final = {4, 99, 0, 0};
+    lw_q2d_flags f;
+    test::CaptureOutput cap;
+    jobinit_lw_q2d(s, p.view(), f);
+    const std::string t = host(cap.text());
+    EXPECT_EQ(t.rfind(lines({"FONT= BLACK BOLD LARGE", "The Lateral Structure at  Creek Upper 350", "", "FONT= BLUE", "",
+                             "FONT= BLUE", "has a weir breach lower than the cells they are connected to",
+                             "for 2D Area Mesh", "FONT= BOLD", "",
+                             "Riv Sta\tWeir Sta\tWeir Elv\tCell\tCell Elv\t    Face Points", "FONT= BLACK",
+                             "Creek Upper 350\t    13.00\t   99.000\t       1\t  100.000\t       1         2"}),
+                      0),
+              0u)
+        << t;
+    EXPECT_NE(t.find("FONT= BLUE\n\nFONT= BLACK\nCreek Upper 350\t    17.00\t   99.000\t       1\t  100.000\t       1         2\n"),
+              std::string::npos);
+    EXPECT_EQ(t.find("ERROR"), std::string::npos);
+    EXPECT_EQ(t.find("FONT= RED"), std::string::npos);
+    EXPECT_TRUE(f.is_lw_ok);
+    EXPECT_EQ(s.crest_el, (std::vector<float>{101, 101}));  // the structure's own crest is unchanged
+}
+
+}  // namespace
+}  // namespace wep

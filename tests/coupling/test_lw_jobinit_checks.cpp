@@ -179,8 +179,11 @@ TEST(LwJobinitChecks, BreachCells) {
         Plan p({90, 90, 90, 90, 90, 90});
         lw_q2d_struct s = south_weir();
         lw_q2d_openings o;
-        o.is_levee_breach = true;
-        o.sta_breach_cl = c.sta_cl;
+        s.is_levee_breach = true;
+        s.sta_breach_cl = c.sta_cl;
+        s.crest_in_sta = {0, 30};
+        s.crest_in_el = {110, 110};
+        s.breach_final = {4, 108, 1, 1};
         lw_q2d_flags f;
         jobinit_lw_q2d(s, p.view(), f, &o);
         EXPECT_EQ(o.nloc_tw, c.cell) << c.sta_cl;
