@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "coupling/lw_jobinit.h"
 #include "coupling/lw_jobinit_q2d.h"
 #include "q2d_fixture.h"
 #include "solver/grid_bath_tables.h"
+#include "state/mod_hdf_output.h"
+#include "state/node.h"
+#include "structures/lateral_setup.h"
 #include "test_util.h"
 
 namespace wep {
@@ -350,11 +354,6 @@ TEST(LwJobinitStartup, BedSlopesByHand) {
     EXPECT_EQ(lw_mean_bed(12.0f, 11.0f, 8.0f, 0.0f, rect), 12.0f);
 }
 
-}  // namespace
-}  // namespace wep
-
-namespace wep {
-namespace {
 
 TEST(LwJobinitBreach, FullyFormedBreachIsAWarningOnly) {
     // A level crest at 101 over cells at 100; the final breach, 4 wide with walls down to 99 at
@@ -387,6 +386,94 @@ TEST(LwJobinitBreach, FullyFormedBreachIsAWarningOnly) {
     EXPECT_EQ(t.find("FONT= RED"), std::string::npos);
     EXPECT_TRUE(f.is_lw_ok);
     EXPECT_EQ(s.crest_el, (std::vector<float>{101, 101}));  // the structure's own crest is unchanged
+}
+
+
+TEST(LwJobinitRun, FaultsOfAllStructuresThenOneStop) {
+    Plan p({100.2, 100.0, 100.0, 90, 90, 90});
+    lw_q2d_struct bad = south_weir(), low = south_weir(), plain;
+    bad.tw.fp = {5, 6};
+    bad.tw.sta = {0, 10};
+    plain.crest_sta = {0, 1};
+    std::vector<lw_q2d_job> jobs{{&bad, nullptr}, {&plain, nullptr}, {&low, nullptr}};
+    mod_hdf_output::is_hw_tw_intersection = false;
+    test::CaptureOutput cap;
+    EXPECT_THROW(jobinit_lw(jobs, p.view()), RunStop);
+    const std::string t = host(cap.text());
+    // The face-point block of the first, then the second's findings without a banner.
+    EXPECT_EQ(t.rfind(lines(face_point_block + std::vector<std::string>{"FONT= BLACK BOLD LARGE",
+                                                                       "The Lateral Structure at  Creek Upper 350"}),
+                      0),
+              0u)
+        << t;
+    EXPECT_EQ(t.find("ERROR with Connection(s)"), std::string::npos);
+    EXPECT_TRUE(mod_hdf_output::is_hw_tw_intersection);
+    EXPECT_EQ(low.tw.cell_in, (std::vector<int32_t>{1, 2, 3}));
+    mod_hdf_output::is_hw_tw_intersection = false;
+}
+
+TEST(LwJobinitRun, PlanWithoutTwoDimensionalSidesIsUnchanged) {
+    Plan p({100, 100, 100, 90, 90, 90});
+    const auto before = p.r().geometry.bath.cellminelev(1);
+    lw_q2d_struct plain;
+    plain.crest_sta = {0, 10};
+    plain.crest_el = {50, 50};
+    std::vector<lw_q2d_job> jobs{{&plain, nullptr}};
+    test::CaptureOutput cap;
+    EXPECT_NO_THROW(jobinit_lw(jobs, p.view()));
+    EXPECT_EQ(cap.text(), "");
+    EXPECT_EQ(p.r().geometry.bath.cellminelev(1), before);
+    EXPECT_TRUE(plain.hw.cell.empty());
+    std::vector<lw_q2d_job> none;
+    EXPECT_NO_THROW(jobinit_lw(none, p.view()));
+    mod_hdf_output::is_hw_tw_intersection = false;
+}
+
+// A lateral weir along a reach, set up from the geometry data with the mesh's south face
+// points as its tailwater, then laid onto the mesh.
+TEST(LwJobinitRun, FromTheSetUpOfAReachStructure) {
+    std::vector<node> nodes(3);
+    for (auto& n : nodes) {
+        n.node_type = 1;
+        n.len_lob = n.len_ch = n.len_rob = 100;
+        n.river_name = "Creek";
+        n.reach_name = "Upper";
+        n.rs_text = "350";
+        n.node_name = "Spill";
+    }
+    nodes[1].node_type = 6;
+    nodes[1].len_ch = 0;
+    std::vector<std::pair<int32_t, int32_t>> reaches{{1, 3}};
+    std::vector<std::string> stores{"Mesh"};
+    lw_setup_ctx ctx;
+    ctx.lw_hw_list.resize(1);
+    ctx.lw_tw_list.resize(1);
+    lw_setup_in in;
+    in.ns = 2;
+    in.lw_pt = 1;
+    in.crest_sta = {1000, 1015, 1030};
+    in.crest_el = {101, 100, 101};
+    in.hw.dist_us = 10;
+    in.tw = {lw_side_kind::area_2d, 0, 3, 1, true, {1000, 1010, 1020, 1030}, {1, 2, 3, 4}};
+    in.weir_coef = 2.6f;
+    test::CaptureOutput cap;
+    const lw_setup_out out = lw_setup(in, {nodes, reaches, stores}, ctx);
+    ASSERT_TRUE(out.ok) << cap.text();
+    lw_q2d_struct s = lw_q2d_struct_from_setup(in, out, nodes[1]);
+    EXPECT_EQ(s.tw.sta, (std::vector<float>{0, 10, 20, 30}));
+    EXPECT_EQ(s.tw.fp, (std::vector<int32_t>{1, 2, 3, 4}));
+    // The tailwater face-point stations are crest points of the working crest.
+    EXPECT_EQ(s.crest_sta, (std::vector<float>{0, 10, 15, 20, 30}));
+    Plan p({90, 100.2, 90, 90, 90, 90});
+    std::vector<lw_q2d_job> jobs{{&s, nullptr}};
+    cap.clear();
+    EXPECT_THROW(jobinit_lw(jobs, p.view()), RunStop);
+    EXPECT_EQ(s.tw.cell_in, (std::vector<int32_t>{1, 2, 3}));
+    // The crest point at 1015 (100) lies below cell 2 (100.2).
+    EXPECT_NE(host(cap.text()).find("Creek Upper 350\t  1015.00\t  100.000\t       1\t  100.200\t       1         2\n"),
+              std::string::npos)
+        << cap.text();
+    mod_hdf_output::is_hw_tw_intersection = false;
 }
 
 }  // namespace
