@@ -7,53 +7,23 @@
 #include <cstdio>
 
 #include "core/markers.h"
+#include "coupling/lw_jobinit_text.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "solver/grid_bath_tables.h"
+#include "state/unsteady_arrays.h"
 #include "structures/lateral_setup_2d.h"
 
 namespace wep {
 
-using mod_writ::line_a;
-using mod_writ::mwr_l_all;
+using lw_text::padded;
+using lw_text::send;
+using lw_text::trim_right;
+using lw_text::trimmed;
 
 namespace {
 
-void send(const std::vector<std::string>& lines) {
-    int n = 0;
-    for (const auto& l : lines) line_a(++n) = l;
-    mwr_l_all(n);
-}
-
-std::string trimmed(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-std::string trim_right(const std::string& s) {
-    const std::size_t b = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(0, b + 1);
-}
-
 // Fixed-point field of width w with d decimals, right-aligned; asterisks when too wide.
-std::string fixed_field(double v, int w, int d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
-    std::string s(buf);
-    return static_cast<int>(s.size()) > w || !std::isfinite(v) ? std::string(static_cast<std::size_t>(w), '*') : s;
-}
-
-std::string int_field(long v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
-
-std::string padded(const std::string& s, std::size_t w) {
-    std::string r = s.substr(0, std::min(s.size(), w));
-    r.resize(w, ' ');
-    return r;
-}
 
 std::string place(const lw_q2d_struct& s) {
     return trimmed(s.river) + " " + trimmed(s.reach) + " " + trimmed(s.rs);
@@ -208,10 +178,10 @@ void lw_q2d_check_crest(const lw_q2d_struct& s, const lw_q2d_areas& a, lw_crest_
     auto data_line = [&](float x1, float weir, int32_t nc, float el_cell, int32_t fp1, int32_t fp2) {
         std::string l;
         if (!is_face) l = place(s) + "\t";
-        l += fixed_field(static_cast<double>((x1 + s.sta_weir_in1) * a.si_feet), 9, 2) + "\t";
-        l += fixed_field(static_cast<double>(weir * a.si_feet), 9, 3) + "\t";
-        l += int_field(nc - 1, 8) + "\t" + fixed_field(static_cast<double>(el_cell * a.si_feet), 9, 3) + "\t";
-        l += int_field(fp1 - 1, 8) + "  " + int_field(fp2 - 1, 8);
+        l += lw_text::fixed_field(static_cast<double>((x1 + s.sta_weir_in1) * a.si_feet), 9, 2) + "\t";
+        l += lw_text::fixed_field(static_cast<double>(weir * a.si_feet), 9, 3) + "\t";
+        l += lw_text::int_field(nc - 1, 8) + "\t" + lw_text::fixed_field(static_cast<double>(el_cell * a.si_feet), 9, 3) + "\t";
+        l += lw_text::int_field(fp1 - 1, 8) + "  " + lw_text::int_field(fp2 - 1, 8);
         return trim_right(l.substr(0, std::min<std::size_t>(l.size(), 100)));
     };
     for (int i = 0; i < nseg && n > 0; ++i) {
@@ -282,8 +252,29 @@ void lw_q2d_check_crest(const lw_q2d_struct& s, const lw_q2d_areas& a, lw_crest_
     }
 }
 
+void lw_q2d_entry(lw_q2d_struct& s) {
+    if (s.is_internal && s.is_2d_equation) s.is_2d_only = !(s.has_gate || s.has_culv || s.has_lrc || s.has_lts);
+    if (mod_un_custom::custom(26)) {
+        s.is_2d_equation = false;
+        s.is_2d_only = false;
+        s.is_q2d_weir_custom = true;
+        s.sub_to_weir = mod_un_custom::r_custom(25);
+        s.sub_to_2d = mod_un_custom::r_custom(26);
+        s.weir_coef = mod_un_custom::r_custom(27);
+        if (s.weir) s.weir->coef = mod_un_custom::r_custom(27);
+    }
+    if (mod_un_custom::custom(28)) {
+        s.is_2d_equation = false;
+        s.is_2d_only = false;
+        s.is_q2d_weir_custom = true;
+        s.sub_to_weir = mod_un_custom::r_custom(24);
+        s.sub_to_2d = mod_un_custom::r_custom(25);
+    }
+}
+
 void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw_q2d_openings* o) {
     f.is_header = true;
+    lw_q2d_entry(s);
     if (s.is_internal) {
         solverregion2d::SolverRegion2D* r = lw_q2d_region(s, a, s.hw.nst, f);
         if (!r) return;

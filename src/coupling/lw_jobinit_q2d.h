@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "solver/q2d_region.h"
+#include "state/bridge_culvert_weir.h"
 #include "structures/lateral_weir_breach.h"
 
 namespace wep {
@@ -72,6 +73,14 @@ struct lw_q2d_struct {
     float sta_breach_cl = 0.0f;               // centre line, working stationing
     lw_breach_shape breach_final;             // final bottom width, bottom and side slopes
     std::vector<float> crest_in_sta, crest_in_el;  // entered crest
+    // Mode of a connection inside one area, set on entry from the custom keywords "Q2D_WEIR"
+    // (switch 26, values 25 to 27) and "WEIR_SIMPLE" (switch 28, values 24 and 25).
+    bool has_gate = false, has_culv = false, has_lrc = false, has_lts = false;
+    bool is_2d_only = false;                  // 2D equations and no other opening
+    bool is_q2d_weir_custom = false;          // switching between 2D and weir by submergence
+    float sub_to_weir = 0.0f, sub_to_2d = 0.0f;
+    float weir_coef = 0.0f;
+    weir_i* weir = nullptr;                   // the structure's own weir record (its weir number)
 };
 
 // The 2D areas and the storage-area records that stand for them (record k: entry k - 1).
@@ -103,7 +112,9 @@ void lw_q2d_map_crest(lw_q2d_struct& s, const gridgeometry::GridGeometry& g, gri
 void lw_q2d_check_crest(const lw_q2d_struct& s, const lw_q2d_areas& a, lw_crest_kind kind,
                         std::span<const float> crest_sta, std::span<const float> crest_el, bool is_levee,
                         lw_q2d_flags& f);
-// The stages of one structure; the checks of its openings (o) run last unless o is null.
+// The entry settings: is_2d_only, then the overrides of the custom keywords.
+void lw_q2d_entry(lw_q2d_struct& s);
+// The stages of one structure (after the entry settings); the checks of its openings (o) run last unless o is null.
 void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw_q2d_openings* o = nullptr);
 
 // First and last crest interval (1-based, 0 when none) of each of nseg segments of a side,

@@ -6,49 +6,21 @@
 #include <tuple>
 
 #include "core/markers.h"
+#include "coupling/lw_jobinit_text.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 
 namespace wep {
 
-using mod_writ::line_a;
-using mod_writ::mwr_l_all;
+using lw_text::padded;
+using lw_text::send;
+using lw_text::trim_right;
+using lw_text::trimmed;
 
 namespace {
 
-void send(const std::vector<std::string>& lines) {
-    int n = 0;
-    for (const auto& l : lines) line_a(++n) = l;
-    mwr_l_all(n);
-}
-
-std::string trimmed(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-std::string trim_right(const std::string& s) {
-    const std::size_t b = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(0, b + 1);
-}
-
-std::string padded(const std::string& s, std::size_t w) {
-    std::string r = s.substr(0, std::min(s.size(), w));
-    r.resize(w, ' ');
-    return r;
-}
-
-std::string elev_text(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%9.2f", static_cast<double>(v));
-    const std::string s(buf);
-    return s.size() > 9 || !std::isfinite(v) ? std::string(9, '*') : s;
-}
-
-std::string int_text(long v, std::size_t w) {
-    const std::string s = std::to_string(v);
-    return s.size() > w ? std::string(w, '*') : std::string(w - s.size(), ' ') + s;
-}
+// An elevation as the messages show it: two decimals in 9 characters.
+std::string elev_text(float v) { return lw_text::fixed_field(static_cast<double>(v), 9, 2); }
 
 // Everything one structure's checks share.
 struct Checks {
@@ -141,12 +113,12 @@ struct Checks {
     }
 
     void body(std::vector<std::string> l, int32_t nc, float el_cell, bool is_remote, const lw_q2d_side* side, int k) {
-        l.push_back("cell " + trim_right(int_text(nc - 1, 16)) + "  cell elev" + trim_right(elev_text(el_cell * a.si_feet)));
+        l.push_back("cell " + trim_right(lw_text::int_field(nc - 1, 16)) + "  cell elev" + trim_right(elev_text(el_cell * a.si_feet)));
         if (is_remote || !side) {
             l.push_back("FONT= BLACK");
         } else {
-            l.push_back("between Face Points " + trim_right(int_text(side->fp[static_cast<std::size_t>(k - 1)] - 1, 8)) +
-                        "  " + trim_right(int_text(side->fp[static_cast<std::size_t>(k)] - 1, 8)));
+            l.push_back("between Face Points " + trim_right(lw_text::int_field(side->fp[static_cast<std::size_t>(k - 1)] - 1, 8)) +
+                        "  " + trim_right(lw_text::int_field(side->fp[static_cast<std::size_t>(k)] - 1, 8)));
             l.push_back("for 2D Area " + sa_name(nst));
             l.push_back("FONT= BLACK");
         }

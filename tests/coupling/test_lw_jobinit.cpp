@@ -15,6 +15,7 @@
 #include "solver/grid_bath_tables.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
+#include "state/unsteady_arrays.h"
 #include "structures/lateral_setup.h"
 #include "test_util.h"
 
@@ -474,6 +475,66 @@ TEST(LwJobinitRun, FromTheSetUpOfAReachStructure) {
               std::string::npos)
         << cap.text();
     mod_hdf_output::is_hw_tw_intersection = false;
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// Clears the custom keywords a test sets.
+struct Custom {
+    ~Custom() {
+        for (int k : {26, 28}) mod_un_custom::custom(k) = false;
+        for (int k = 24; k <= 27; ++k) mod_un_custom::r_custom(k) = 0.0f;
+    }
+};
+
+TEST(LwJobinitEntry, TwoDimensionalOnlyAndCustomKeywords) {
+    Custom keep;
+    lw_q2d_struct s = inside_weir();
+    s.is_2d_equation = true;
+    lw_q2d_entry(s);
+    EXPECT_TRUE(s.is_2d_only);
+    s.has_culv = true;
+    lw_q2d_entry(s);
+    EXPECT_FALSE(s.is_2d_only);
+
+    for (int k = 24; k <= 27; ++k) mod_un_custom::r_custom(k) = 0.1f * static_cast<float>(k - 17);  // 0.7 .. 1.0
+    weir_i w{};
+    struct Case {
+        bool q2d_weir, simple;
+        float sub_to_weir, sub_to_2d, coef;
+    };
+    for (const Case& c : {Case{true, false, 0.8f, 0.9f, 1.0f}, Case{false, true, 0.7f, 0.8f, 2.5f},
+                          Case{true, true, 0.7f, 0.8f, 1.0f}}) {
+        mod_un_custom::custom(26) = c.q2d_weir;
+        mod_un_custom::custom(28) = c.simple;
+        lw_q2d_struct t = inside_weir();
+        t.is_2d_equation = true;
+        t.weir_coef = 2.5f;
+        t.weir = &w;
+        w.coef = 2.5f;
+        lw_q2d_entry(t);
+        EXPECT_FALSE(t.is_2d_equation);
+        EXPECT_FALSE(t.is_2d_only);
+        EXPECT_TRUE(t.is_q2d_weir_custom);
+        EXPECT_FLOAT_EQ(t.sub_to_weir, c.sub_to_weir);
+        EXPECT_FLOAT_EQ(t.sub_to_2d, c.sub_to_2d);
+        EXPECT_FLOAT_EQ(t.weir_coef, c.coef);
+        EXPECT_FLOAT_EQ(w.coef, c.coef);
+    }
+    // Under "WEIR_SIMPLE" a structure inside the area gets its crest faces closed.
+    mod_un_custom::custom(26) = false;
+    mod_un_custom::custom(28) = true;
+    Plan p({100, 100, 100, 100, 100, 100});
+    lw_q2d_struct t = inside_weir();
+    t.is_2d_equation = true;
+    lw_q2d_flags f;
+    jobinit_lw_q2d(t, p.view(), f);
+    EXPECT_EQ(p.r().geometry.bath.faces(t.face_crest[0]).npts, 1);
+    EXPECT_EQ(p.r().geometry.bath.faceminelev(t.face_crest[0]), 3.3999999521443642e38);
 }
 
 }  // namespace
