@@ -12,6 +12,7 @@
 #include "services/table_search.h"
 #include "solver/grid_bath_tables.h"
 #include "state/unsteady_arrays.h"
+#include "structures/culvert_shapes.h"
 #include "structures/lateral_setup_2d.h"
 
 namespace wep {
@@ -373,6 +374,12 @@ float lw_mean_bed(float el_l, float el_r, float z_min, float width, const std::f
 
 float lw_bed_slope(float bed_us, float bed_ds, float length) {
     return length > 1.0f ? (bed_us - bed_ds) / length : 0.0f;
+}
+
+float lw_culvert_width_full(const clvrt_i& g) {
+    c_prop prop{};
+    c_hydpar(g.rise, 0.01f, g, prop);
+    return prop.mean_width;
 }
 
 void jobinit_lw_stop(const lw_q2d_flags& f) {

@@ -17,10 +17,12 @@
 //                        or crest faces carried by the 2D equations), crest checks, the check
 //                        of the fully formed breach crest (warnings), checks of the openings
 //                        (lw_jobinit_q2d_checks.h)
-//   lw_seg_ranges, lw_report_segment, lw_bed_slope, lw_mean_bed, jobinit_lw_stop
+//   lw_seg_ranges, lw_report_segment, lw_bed_slope, lw_mean_bed, lw_culvert_width_full,
+//   jobinit_lw_stop
 //                        the start-up of every structure: first and last crest interval of each
 //                        side segment, the segment holding a reporting station, bed slopes
-//                        between headwater sections, and the stop after the last structure
+//                        between headwater sections, barrel widths, and the stop after the
+//                        last structure
 //
 // Faults are collected: the run's first error sends the banner "ERROR with Connection(s)" and
 // clears is_lw_ok, a structure's first finding sends its heading (is_header); the start-up
@@ -129,6 +131,9 @@ float lw_mean_bed(float el_l, float el_r, float z_min, float width, const std::f
 // Bed slope between consecutive sections with mean beds b(i-1), b(i) and the channel length
 // L stored with section i: (b(i-1) - b(i)) / L, 0 when L <= 1.
 float lw_bed_slope(float bed_us, float bed_ds, float length);
+// Mean flow width of a culvert barrel filled to its rise (flow area over depth at a flow of
+// 0.01), the width the lateral culvert flow uses.
+float lw_culvert_width_full(const clvrt_i& g);
 // Ends the run through the failure path when a structure's 2D set-up found an error.
 void jobinit_lw_stop(const lw_q2d_flags& f);
 

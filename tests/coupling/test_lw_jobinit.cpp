@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "coupling/lw_jobinit.h"
 #include "coupling/lw_jobinit_q2d.h"
 #include "q2d_fixture.h"
+#include "structures/culvert_fixture.h"
 #include "solver/grid_bath_tables.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
@@ -339,6 +341,12 @@ TEST(LwJobinitStartup, SegmentRangesAndReportingSegments) {
     EXPECT_EQ(lw_report_segment(sta, 100.0f), 1);
     EXPECT_EQ(lw_report_segment(sta, -5.0f), 1);
     EXPECT_EQ(lw_report_segment(std::vector<float>{7}, 7.0f), 1);
+}
+
+TEST(LwJobinitStartup, CulvertWidthFullByHand) {
+    // Box 6 wide: its width; circle of diameter 4: full area over diameter, pi 4 / 4.
+    EXPECT_ABS(lw_culvert_width_full(test::make_group(2, 4.0f, 6.0f)), 6.0, 1e-5);
+    EXPECT_ABS(lw_culvert_width_full(test::make_group(1, 4.0f, 4.0f)), std::numbers::pi, 1e-4);
 }
 
 TEST(LwJobinitStartup, BedSlopesByHand) {
