@@ -170,6 +170,26 @@ TEST(LwJobinitChecks, RatingCurveSetToFlowBehindAStorageAreaStops) {
               0u);
 }
 
+TEST(LwJobinitChecks, SideOrRemoteLineWithoutACellStops) {
+    for (bool remote : {false, true}) {
+        Plan p({90, 90, 90, 90, 90, 90});
+        lw_q2d_struct s = south_weir();
+        if (!remote) {
+            s.tw.fp = {1};
+            s.tw.sta = {0};
+        }
+        lw_q2d_openings o;
+        o.is_hw_reach = true;
+        o.gates = {group("G", 99.5f, {5})};
+        o.gates[0].is_remote_tw = remote;
+        o.gates[0].line_tw = {{{3}, {}}};
+        lw_q2d_flags f;
+        test::CaptureOutput cap;
+        EXPECT_THROW(jobinit_lw_q2d(s, p.view(), f, &o), RunStop);
+        EXPECT_NE(cap.text().find("has fewer than two points: it cannot be placed on the 2D cells."), std::string::npos);
+    }
+}
+
 TEST(LwJobinitChecks, BreachCells) {
     struct Case {
         float sta_cl;
