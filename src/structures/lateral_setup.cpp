@@ -1,4 +1,5 @@
 #include "structures/lateral_setup.h"
+#include "structures/lateral_setup_2d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -498,7 +499,11 @@ void Setup::insert_crest(float s) {
 
 bool Setup::merge() {
     if (in.is_2d_internal) {
-        lw_setup_2d_standin(in, out);
+        // The face-point stations go into the working crest; the face-point list itself is
+        // the merged stationing.
+        const std::vector<float> sta_hw = out.hw.sta;
+        for (std::size_t i = 1; i + 1 < sta_hw.size(); ++i) insert_crest(sta_hw[i]);
+        lw_setup_2d_internal(out);
         return true;
     }
     const bool hw_2d = in.hw.kind == lw_side_kind::area_2d, tw_2d = in.tw.kind == lw_side_kind::area_2d;
@@ -701,15 +706,6 @@ void Setup::final_checks() {
 }  // namespace lw_setup_impl
 
 using lw_setup_impl::Setup;
-
-void lw_setup_2d_standin(const lw_setup_in& in, lw_setup_out& out) {
-    (void)in;
-    out.sta_new = out.hw.sta;
-    const std::size_t n = out.sta_new.size();
-    out.sta_new_hw_int.resize(n > 0 ? n - 1 : 0);
-    for (std::size_t i = 0; i < out.sta_new_hw_int.size(); ++i) out.sta_new_hw_int[i] = static_cast<int32_t>(i + 1);
-    out.sta_new_tw_int = out.sta_new_hw_int;
-}
 
 lw_setup_out lw_setup(const lw_setup_in& in, const lw_setup_model& m, lw_setup_ctx& ctx) {
     lw_setup_out out;

@@ -136,8 +136,5 @@ lw_layout lw_setup_layout(const lw_setup_out& s, const lw_setup_in& in);
 // Stops the run (through the failure path) when a set-up failed or reported an error.
 void lw_setup_stop_if_failed(const lw_setup_ctx& ctx);
 
-// The 2D face intersections of a 2D side are not computed yet: a 2D side keeps the list the
-// host gave, and a structure inside one 2D area takes its headwater list for both sides.
-void lw_setup_2d_standin(const lw_setup_in& in, lw_setup_out& out);
 
 }  // namespace wep

@@ -1,0 +1,258 @@
+#include "coupling/lw_jobinit_q2d_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+#include "core/markers.h"
+#include "coupling/lw_jobinit_text.h"
+#include "services/mod_writ.h"
+#include "services/table_search.h"
+
+namespace wep {
+
+using lw_text::padded;
+using lw_text::send;
+using lw_text::trim_right;
+using lw_text::trimmed;
+
+namespace {
+
+// An elevation as the messages show it: two decimals in 9 characters.
+std::string elev_text(float v) { return lw_text::fixed_field(static_cast<double>(v), 9, 2); }
+
+// Everything one structure's checks share.
+struct Checks {
+    const lw_q2d_struct& s;
+    lw_q2d_openings& o;
+    const lw_q2d_areas& a;
+    lw_q2d_flags& f;
+    const solverregion2d::SolverRegion2D* r_hw = nullptr;
+    const solverregion2d::SolverRegion2D* r_tw = nullptr;
+    int32_t nst = 0;  // area named by the messages
+
+    const solverregion2d::SolverRegion2D* region(int32_t st) const {
+        if (st < 1 || st > static_cast<int32_t>(a.store_nqd.size())) return nullptr;
+        const int32_t nqd = a.store_nqd[static_cast<std::size_t>(st - 1)];
+        return nqd >= 1 && nqd <= a.multi.num_regions ? &a.multi.regions(nqd) : nullptr;
+    }
+    std::string sa_name(int32_t st) const {
+        return st >= 1 && st <= static_cast<int32_t>(a.store_names.size())
+                   ? padded(a.store_names[static_cast<std::size_t>(st - 1)], 16) : padded("", 16);
+    }
+    std::string place() const { return trimmed(s.river) + " " + trimmed(s.reach) + " " + trimmed(s.rs); }
+    std::string header(bool conn_form) const {
+        return conn_form ? "The SA 2D Connection at  " + trimmed(s.conn_name) : "The Lateral Structure at  " + trimmed(place());
+    }
+
+    [[noreturn]] void side_stop(const char* what) const {
+        mod_writ::error_stop({" ", "FONT= RED", header(s.is_sa2d_conn || !o.is_hw_reach),
+                              std::string(what) + " has fewer than two points: it cannot be placed on the 2D cells."});
+    }
+
+    // The segment (1-based) and interior cell of a station on a side.
+    std::pair<int, int32_t> side_cell(const lw_q2d_side& side, float cl) const {
+        const int n = static_cast<int>(std::min(side.sta.size(), side.fp.size()));
+        if (n < 2 || static_cast<int>(side.cell_in.size()) < n - 1) side_stop("A 2D side of the structure");
+        int i = 1;
+        bool onpt = false;
+        findct(side.sta.data(), n, cl, i, onpt);
+        if (onpt) ++i;
+        const int k = std::clamp(i - 1, 1, n - 1);
+        return {k, side.cell_in[static_cast<std::size_t>(k - 1)]};
+    }
+    // The cell at half the length of a remote outlet line.
+    int32_t line_cell(const lw_q2d_line& l) const {
+        const int m = static_cast<int>(l.sta.size());
+        if (m < 2 || static_cast<int>(l.cell.size()) < m - 1) side_stop("A remote outlet line of the structure");
+        const float cl = 0.5f * (l.sta.back() - l.sta.front());
+        int i = 1;
+        bool exact = false;
+        findct(l.sta.data(), m, cl, i, exact);
+        const int n = std::clamp(i - 1, 1, m - 1);
+        return l.cell[static_cast<std::size_t>(n - 1)];
+    }
+    // Highest bottom over the cells of a remote outlet line (-3.4e38 when it has none).
+    float line_top(const lw_q2d_line& l, const solverregion2d::SolverRegion2D* r) const {
+        float el = -undefined;
+        const int m = static_cast<int>(l.sta.size());
+        for (int k = 1; r && k <= m - 1 && k <= static_cast<int>(l.cell.size()); ++k)
+            el = std::max(el, bottom(r, l.cell[static_cast<std::size_t>(k - 1)]));
+        return el;
+    }
+    static float bottom(const solverregion2d::SolverRegion2D* r, int32_t c) {
+        if (!r || c < 1 || c > r->geometry.bath.cellminelev.size()) return -undefined;
+        return static_cast<float>(r->geometry.bath.cellminelev(c));
+    }
+
+    [[noreturn]] void stationing_stop() const {
+        std::vector<std::string> l{" ", "FONT= RED"};
+        if (o.is_hw_reach) {
+            l.push_back("For the Lateral Structure at");
+            l.push_back(padded(s.river, 16) + " " + padded(s.reach, 16) + " " + padded(s.rs, 8));
+        } else {
+            l.push_back("For the Hydraulic Structure " + padded(s.conn_name, 16));
+            l.push_back("in 2D area " + sa_name(nst));
+        }
+        l.push_back("there is a gate or culvert that is outside of the weir stationing");
+        mod_writ::error_stop(l);
+    }
+
+    void lead(bool conn_form) {
+        if (f.is_lw_ok) {
+            f.is_lw_ok = false;
+            send({"FONT= RED BOLD LARGE", " ", "ERROR with Connection(s)"});
+        }
+        send({"FONT= RED", " "});
+        if (f.is_header) {
+            f.is_header = false;
+            send({"FONT= BLACK BOLD LARGE", header(conn_form), " "});
+            send({"FONT= RED", " "});
+        }
+    }
+
+    void body(std::vector<std::string> l, int32_t nc, float el_cell, bool is_remote, const lw_q2d_side* side, int k) {
+        l.push_back("cell " + trim_right(lw_text::int_field(nc - 1, 16)) + "  cell elev" + trim_right(elev_text(el_cell * a.si_feet)));
+        if (is_remote || !side) {
+            l.push_back("FONT= BLACK");
+        } else {
+            l.push_back("between Face Points " + trim_right(lw_text::int_field(side->fp[static_cast<std::size_t>(k - 1)] - 1, 8)) +
+                        "  " + trim_right(lw_text::int_field(side->fp[static_cast<std::size_t>(k)] - 1, 8)));
+            l.push_back("for 2D Area " + sa_name(nst));
+            l.push_back("FONT= BLACK");
+        }
+        send(l);
+    }
+
+    // One end of an opening: its cell (remote line or side) and whether the cell lies too high.
+    struct End {
+        bool bad = false;
+        int32_t nc = 0;
+        float el_cell = 0.0f;
+        int k = 0;
+    };
+    End end(bool hw, const lw_q2d_group& g, std::size_t j, float el_invert, bool& is_remote, float& el_out, float sta_us,
+            float sta_ds) {
+        End e;
+        const lw_q2d_side& side = hw ? s.hw : s.tw;
+        const bool remote = hw ? g.is_remote_hw : g.is_remote_tw;
+        if (remote) {
+            el_out = el_invert;
+            is_remote = true;
+            const auto& lines = hw ? g.line_hw : g.line_tw;
+            if (j >= lines.size()) side_stop("A remote outlet line of the structure");
+            e.nc = line_cell(lines[j]);
+            int32_t& ref = hw ? o.nc_ref_hw : o.nc_ref_tw;
+            if (ref == -1 && o.el_min == g.el_low) ref = e.nc;
+        } else {
+            const auto& st = hw ? g.sta_hw : g.sta_tw;
+            const float cl = j < st.size() ? st[j] : 0.0f;
+            if (sta_us > cl || cl > sta_ds) stationing_stop();
+            std::tie(e.k, e.nc) = side_cell(side, cl);
+        }
+        e.el_cell = bottom(hw ? r_hw : r_tw, e.nc);
+        e.bad = e.el_cell > el_invert;
+        return e;
+    }
+
+    void groups(std::vector<lw_q2d_group>& gs, bool is_gate) {
+        const float sta_us = s.crest_sta.empty() ? 0.0f : s.crest_sta.front();
+        const float sta_ds = s.crest_sta.empty() ? 0.0f : s.crest_sta.back();
+        for (lw_q2d_group& g : gs) {
+            const std::size_t n = std::max(g.sta_hw.size(), g.sta_tw.size());
+            for (std::size_t j = 0; j < n; ++j) {
+                bool is_remote = false;
+                End hw, tw;
+                if (s.is_hw_q2d) hw = end(true, g, j, g.el_inv_hw, is_remote, g.el_hw, sta_us, sta_ds);
+                if (s.is_tw_q2d && !hw.bad) tw = end(false, g, j, g.el_inv_tw, is_remote, g.el_tw, sta_us, sta_ds);
+                if (!hw.bad && !tw.bad) continue;
+                const End& e = hw.bad ? hw : tw;
+                nst = hw.bad ? s.hw.nst : s.tw.nst;
+                const float el_invert = hw.bad ? g.el_inv_hw : g.el_inv_tw;
+                lead(is_gate ? (s.is_hw_q2d || o.is_sa_to_sa) : s.is_hw_q2d);
+                const std::string kind = is_gate ? "gate" : "culvert";
+                body({"has a " + kind + " lower than the cell it is connected to (this is not allowed in JOV-WEP):",
+                      kind + " " + trimmed(g.name) + "  " + kind + " elev" + trim_right(elev_text(el_invert * a.si_feet))},
+                     e.nc, e.el_cell, is_remote, hw.bad ? &s.hw : &s.tw, e.k);
+            }
+        }
+    }
+
+    void rating_curve() {
+        if (!o.lrc.is_on) return;
+        if (o.is_hw_store && !o.is_lrc_hw_stage) {
+            send({"FONT= RED BOLD LARGE", " ", "ERROR with Connection(s)"});
+            send({"FONT= RED", " "});
+            mod_writ::error_stop({"The SA 2D Connection at  " + trimmed(s.conn_name), "has an Outlet Rating Curve that is set to Flow,",
+                                  s.is_hw_q2d ? "but the upstream connection is a 2D area."
+                                              : "but the upstream connection is a storage area.",
+                                  s.is_hw_q2d ? "This is not currently supported for 2D areas." : "This is not allowed in JOV-WEP."});
+        }
+        if (s.is_hw_q2d) {
+            const float el_invert = o.lrc_el1;
+            bool is_remote = false;
+            int32_t nc = 0;
+            int k = 0;
+            if (o.lrc.is_remote_hw) {
+                o.lrc.el_hw = o.lrc_el1;
+                is_remote = true;
+                nc = line_cell(o.lrc.line_hw);
+                if (o.nc_ref_hw == -1 && o.el_min == o.lrc_el1) o.nc_ref_hw = nc;
+            } else {
+                std::tie(k, nc) = side_cell(s.hw, o.sta_lrc);
+            }
+            const float el_cell = bottom(r_hw, nc);
+            if (el_cell > el_invert) {
+                nst = s.hw.nst;
+                lead(true);
+                body({"has a rating curve with a starting flow elevation lower than the cell",
+                      " it is connected to (this is not allowed in JOV-WEP):"},
+                     nc, el_cell, is_remote, &s.hw, k);
+            }
+        }
+        if (s.is_tw_q2d && o.lrc.is_remote_tw) o.lrc.el_tw = line_top(o.lrc.line_tw, r_tw);
+    }
+
+    void run() {
+        r_hw = s.is_hw_q2d ? region(s.hw.nst) : nullptr;
+        r_tw = s.is_tw_q2d ? region(s.tw.nst) : nullptr;
+        nst = s.is_tw_q2d ? s.tw.nst : s.hw.nst;
+        groups(o.gates, true);
+        groups(o.culverts, false);
+        rating_curve();
+        if (o.lts.is_on) {
+            if (s.is_hw_q2d && o.lts.is_remote_hw) o.lts.el_hw = line_top(o.lts.line_hw, r_hw);
+            if (s.is_tw_q2d && o.lts.is_remote_tw) o.lts.el_tw = line_top(o.lts.line_tw, r_tw);
+        }
+        if (r_hw && o.nc_ref_hw > 0 && o.nc_ref_hw <= r_hw->wsel.size())
+            o.ws_ref_hw = static_cast<float>(r_hw->wsel(o.nc_ref_hw));
+        if (r_tw && o.nc_ref_tw > 0 && o.nc_ref_tw <= r_tw->wsel.size())
+            o.ws_ref_tw = static_cast<float>(r_tw->wsel(o.nc_ref_tw));
+        if (s.is_levee_breach) {
+            if (s.is_hw_q2d) {
+                o.ratio_us_to_ds = 1.0f;
+                o.nloc_hw = breach_cell(s.hw);
+            }
+            if (s.is_tw_q2d) o.nloc_tw = breach_cell(s.tw);
+        }
+    }
+
+    // Cell of the segment whose end lies at or beyond the breach centre; the last one if none.
+    int32_t breach_cell(const lw_q2d_side& side) const {
+        const int n = static_cast<int>(std::min(side.sta.size(), side.fp.size()));
+        if (n < 2 || static_cast<int>(side.cell_in.size()) < n - 1) side_stop("A 2D side of the structure");
+        for (int k = 2; k <= n; ++k)
+            if (side.sta[static_cast<std::size_t>(k - 1)] >= s.sta_breach_cl) return side.cell_in[static_cast<std::size_t>(k - 2)];
+        return side.cell_in[static_cast<std::size_t>(n - 2)];
+    }
+};
+
+}  // namespace
+
+void lw_q2d_check_openings(const lw_q2d_struct& s, lw_q2d_openings& o, const lw_q2d_areas& a, lw_q2d_flags& f) {
+    Checks c{s, o, a, f};
+    c.run();
+}
+
+}  // namespace wep
