@@ -285,6 +285,23 @@ TEST(PlanBuilderFiles, BundledExampleUpToDate) {
     EXPECT_EQ(m.storages.size(), 1u);
 }
 
+// The bundled 2D example's files are those the builder writes from its description
+// (truth: the committed copies): a 2D-only plan of one area with a ramp-up period.
+TEST(PlanBuilderFiles, BundledTwoDExampleUpToDate) {
+    const std::string dir = std::string(WEP_SOURCE_DIR) + "/examples/";
+    const pb::PlanModel m = pb::build_model(pb::load_description(dir + "small_2d.json"));
+    auto slurp = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        EXPECT_TRUE(in.good()) << p;
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(slurp(dir + "small_2d/small2d.x01"), pb::geometry_file_text(m));
+    EXPECT_EQ(slurp(dir + "small_2d/small2d.b01"), pb::unsteady_file_text(m));
+    const auto tab = pb::table_file_bytes(m);
+    EXPECT_EQ(slurp(dir + "small_2d/small2d.c01"), std::string(tab.begin(), tab.end()));
+    EXPECT_TRUE(fs::exists(dir + "small_2d/small2d.p01.tmp.hdf"));
+}
+
 // Custom flags: the section's count covers keyword, comment and value lines; integer
 // values stay integers and real values carry a decimal point (truth: the layout of
 // the custom-flag section).

@@ -6,10 +6,13 @@
 //      first result row (the simulation start) holds that volume, and the simulation then
 //      adds exactly its own inflow;
 //   b. the host lines of the ramp-up: its label, one "SIMTIME=" and "ITER2D=" line per
-//      ramp-up step, the simulation time running up to the start.
+//      ramp-up step, the simulation time running up to the start;
+//   c. the bundled 2D example plan (examples/small_2d/) as committed: it runs, starts from
+//      its ramped area and balances its volume.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -166,4 +169,36 @@ TEST(Q2dIcondRun, RampUpReportsItsStepsToTheHost) {
     EXPECT_EQ(count_lines(ramp, "ITER2D= "), 60);
     EXPECT_NE(ramp.find("SIMTIME=       -0.9833"), std::string::npos) << ramp.substr(0, 600);
     EXPECT_NE(ramp.find("SIMTIME=        0.0000"), std::string::npos);
+}
+
+// The committed example plan examples/small_2d/ (a 360-cell floodplain with a channel, a
+// flow line in the west, a normal-depth line in the east, a half-hour ramp-up, one hour
+// of simulation) runs from copies of its files: exit status 0, water in the area at the
+// start of the simulation (from the ramp-up), rows of cell water surfaces at 0, 10, ...,
+// 60 minutes, and its volume accounting closes: |V_end - V_start - (V_in - V_out)| below
+// 0.1 % of the inflow (the area's tolerances are the default 0.01 ft).
+TEST(Q2dIcondRun, BundledTwoDExampleRuns) {
+    TempDir dir;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(WEP_SOURCE_DIR) + "/examples/small_2d"))
+        std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
+    planbuilder::PlanFileNames files;
+    files.table = "small2d.c01";
+    files.geometry = "small2d.x01";
+    files.unsteady = "small2d.b01";
+    files.hdf = "small2d.p01.tmp.hdf";
+    files.run_arg = "b01";
+    const RunResult r = run_built_plan(dir, files);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("LABEL= Floodplain initial conditions\n"), std::string::npos);
+    ASSERT_NE(q2d_run_state(1), nullptr);
+    const q2d_area_state& st = *q2d_run_state(1);
+    EXPECT_GT(st.vol_start, 0.0);
+    EXPECT_LT(std::fabs(st.vol_end - st.vol_start - (st.vol_in - st.vol_out)), 1e-3 * st.vol_in);
+    std::vector<hsize_t> dims;
+    h5_dataset(r.hdf_path,
+               "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/Floodplain/"
+               "Water Surface",
+               dims);
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(dims[0], 7u);
 }
