@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the engine and the plan builder (Release) and runs the engine on the bundled
-# example plan. The plan's files are copied to a scratch directory first, because a run
+# example plans, the small river and then the small 2D area. A plan's files are copied to a scratch directory first, because a run
 # writes its results into the plan's HDF5 file and beside its other files.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,16 +11,24 @@ command -v ninja >/dev/null && GEN=(-G Ninja)
 cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=ON
 cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady planbuilder
 RUN_DIR=${RUN_DIR:-build/example-run}
-rm -rf "$RUN_DIR"
-mkdir -p "$RUN_DIR"
+RUN_DIR_2D=${RUN_DIR_2D:-build/example-run-2d}
+rm -rf "$RUN_DIR" "$RUN_DIR_2D"
+mkdir -p "$RUN_DIR" "$RUN_DIR_2D"
 cp examples/small_river/* "$RUN_DIR"/
+cp examples/small_2d/* "$RUN_DIR_2D"/
 status=0
 "$BUILD/WepUnsteady" "$RUN_DIR/smallriver.c01" b01 || status=$?
 echo
 echo "WepUnsteady exited with status $status."
+status_2d=0
+"$BUILD/WepUnsteady" "$RUN_DIR_2D/small2d.c01" b01 || status_2d=$?
+echo
+echo "WepUnsteady exited with status $status_2d on the 2D example."
 echo "Results:     $RUN_DIR/smallriver.p01.tmp.hdf   (look with: h5ls -r $RUN_DIR/smallriver.p01.tmp.hdf)"
 echo "Text output: $RUN_DIR/smallriver.bco01   (volume accounting at its end)"
+echo "2D example:  $RUN_DIR_2D/small2d.p01.tmp.hdf   (2D results under .../Unsteady Time Series/2D Flow Areas/Floodplain)"
 echo "Plan builder: $BUILD/tools/planbuilder   (writes a plan from a description:"
 echo "              $BUILD/tools/planbuilder examples/small_river.json OUTPUT_DIR;"
 echo "              keys in tools/planbuilder/DESCRIPTION.md)"
-exit "$status"
+if [ "$status" -ne 0 ]; then exit "$status"; fi
+exit "$status_2d"

@@ -7,15 +7,19 @@
 #include <string>
 #include <type_traits>
 
+#include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q2d_bc_mapping.h"
+#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_records.h"
 #include "input/read_storage.h"
 #include "output/hdf_2d_layout.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
+#include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
@@ -178,6 +182,37 @@ void q2d_run_jobinit_bc() {
         jobinit_q2d_pre_solve(run.multi, n, run.states, run.links.stores, run.settings,
                               mod_q2d::q2d_area_a(n).icond_hours);
         mod_un_data::prog_un_update();
+    }
+    // The ramp-up runs inside the trials of the 1D initial conditions, which follow.
+    run.ic.start(run.multi.num_regions, static_cast<int32_t>(run.links.reaches.size()),
+                 static_cast<int32_t>(mod_un_data::hydro_a.size()));
+    run.section = q2d_icond_section_from_model();
+    steady_hooks::q2d_icond = [] { q2d_run_icond_trial(); };
+}
+
+void q2d_run_icond_trial() {
+    if (!holder) return;
+    q2d_run& run = *holder;
+    const int32_t nr = static_cast<int32_t>(std::min({run.ic.reaches.size(), run.links.reaches.size(),
+                                                      static_cast<std::size_t>(mod_steady::reach_a.size())}));
+    for (int32_t k = 1; k <= nr; ++k) {
+        const steady_reach& sr = mod_steady::reach_a(k);
+        q2d_icond_reach& ic = run.ic.reaches[static_cast<std::size_t>(k - 1)];
+        const q2d_reach_link& rl = run.links.reaches[static_cast<std::size_t>(k - 1)];
+        if (is_defined(sr.ws_us_2d)) ic.us_wsel_bc = sr.ws_us_2d;
+        if (sr.is_q_known && rl.node_ds >= 1 && rl.node_ds <= mod_data::node_a.ubound() &&
+            is_defined(mod_data::node_a(rl.node_ds).q_prof))
+            ic.ds_q_bc = mod_data::node_a(rl.node_ds).q_prof;
+    }
+    q2d_icond_env env{mod_un_data::hydro_a, run.links, run.ic, run.settings, run.slices, run.section, run.lat};
+    env.dt_warmup_hours = mod_time::d_time_delta_warmup;
+    env.is_2d_init = mod_un_custom::custom(70);
+    q2d_icond(run.multi, mod_q2d::q2d_area_a, run.states, env);
+    for (int32_t k = 1; k <= nr; ++k) {
+        steady_reach& sr = mod_steady::reach_a(k);
+        const q2d_icond_reach& ic = run.ic.reaches[static_cast<std::size_t>(k - 1)];
+        if (ic.ds_wsel_bc <= 1.0e38f) sr.ws_ds_2d = ic.ds_wsel_bc;
+        if (ic.is_q_prof_ic) sr.is_q_known = true;
     }
 }
 

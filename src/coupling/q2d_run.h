@@ -14,7 +14,14 @@
 //                            the areas' states
 //   q2d_run_jobinit_wsel()   the starting water surfaces again, after the lateral structures
 //   q2d_run_jobinit_bc()     boundary conditions mapped onto the meshes, then the pre-solve
-//                            of every area with a progress update before and after it
+//                            of every area with a progress update before and after it;
+//                            prepares the ramp-up (done flags, reach values) and puts
+//                            q2d_run_icond_trial into the trials of the 1D initial conditions
+//   q2d_run_icond_trial()    one trial of the ramp-up of the areas: the 1D values of the
+//                            previous steady profile in (stage at a reach's first section
+//                            once computed, profile flow at its last node once known), the
+//                            trial (q2d_icond), and back out (a reach's downstream stage
+//                            from the area; the flow known of a reach given a starting flow)
 //   q2d_starting_volume()    start of the volume accounting: time weighting of the run,
 //                            starting volume of every area, its volume totals and the
 //                            volumes of its boundary lines set to 0
@@ -24,7 +31,9 @@
 //
 // Module data: the holder (registered with the state reset: a new run starts without one).
 // Reads mod_q2d (areas, solver controls, names), mod_hdf::q2d_id and bc_id (left open by the
-// plan reader), mod_data (metric, storage areas, no-1D switch), mod_un_data::hydro_a.
+// plan reader), mod_data (metric, storage areas, no-1D switch), mod_un_data::hydro_a; the
+// ramp-up reads and writes the steady profile's reach records (mod_steady::reach_a) and
+// reads mod_time::d_time_delta_warmup and custom "2D_INIT".
 // Units: ft, s, ft^3/s; volumes ft^3.
 #pragma once
 
@@ -34,6 +43,7 @@
 
 #include "core/array.h"
 #include "coupling/q2d_area_state.h"
+#include "coupling/q2d_icond_run.h"
 #include "coupling/q2d_setup.h"
 #include "coupling/q2d_step_standin.h"
 #include "solver/q2d_region.h"
@@ -48,6 +58,9 @@ struct q2d_run {
     q2d_wsel_list wsel_list;                   // cell water surfaces of "Q2D_WSEL", read once
     q2d_engine_step eng;                       // the engine's post-step results
     q2d_section_slices slices;                 // sliced cross sections of reach ends
+    q2d_icond_section section;                 // reach-end sections of the ramp-up (energy, critical depth)
+    q2d_icond_lat_hooks lat;                   // lateral structures in the ramp-up (none yet)
+    q2d_icond_state ic;                        // what the ramp-up keeps between the 1D trials
     bool is_solve_beg_called = false;          // the "2D_INIT" start was given (first solve done)
     bool is_redo_restart = false;              // the 1D/2D redo restarts the 2D step from its start
 
@@ -71,6 +84,7 @@ q2d_area_state* q2d_run_state(int32_t nqd);
 void q2d_run_jobinit_areas();
 void q2d_run_jobinit_wsel();
 void q2d_run_jobinit_bc();
+void q2d_run_icond_trial();
 
 void q2d_starting_volume();
 void q2d_ending_volume();

@@ -263,25 +263,40 @@ TEST(PlanBuilderFiles, PlanHdfReadBack) {
     }
 }
 
-// The bundled example's files are those the builder writes from its description
-// (truth: the committed copies; they must be rebuilt when the builder changes).
-TEST(PlanBuilderFiles, BundledExampleUpToDate) {
+// The files of a bundled example plan (examples/<folder>/<stem>.*) are those the builder
+// writes from its description examples/<folder>.json (truth: the committed copies; they
+// must be rebuilt when the builder changes). Returns the plan's model.
+namespace {
+pb::PlanModel expect_bundled_example(const std::string& folder, const std::string& stem) {
     const std::string dir = std::string(WEP_SOURCE_DIR) + "/examples/";
-    const pb::PlanModel m = pb::build_model(pb::load_description(dir + "small_river.json"));
+    const pb::PlanModel m = pb::build_model(pb::load_description(dir + folder + ".json"));
     auto slurp = [](const std::string& p) {
         std::ifstream in(p, std::ios::binary);
         EXPECT_TRUE(in.good()) << p;
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    EXPECT_EQ(slurp(dir + "small_river/smallriver.x01"), pb::geometry_file_text(m));
-    EXPECT_EQ(slurp(dir + "small_river/smallriver.b01"), pb::unsteady_file_text(m));
+    const std::string files = dir + folder + "/" + stem;
+    EXPECT_EQ(slurp(files + ".x01"), pb::geometry_file_text(m));
+    EXPECT_EQ(slurp(files + ".b01"), pb::unsteady_file_text(m));
     const auto tab = pb::table_file_bytes(m);
-    EXPECT_EQ(slurp(dir + "small_river/smallriver.c01"), std::string(tab.begin(), tab.end()));
-    EXPECT_TRUE(fs::exists(dir + "small_river/smallriver.p01.tmp.hdf"));
+    EXPECT_EQ(slurp(files + ".c01"), std::string(tab.begin(), tab.end()));
+    EXPECT_TRUE(fs::exists(files + ".p01.tmp.hdf"));
+    return m;
+}
+}  // namespace
+
+TEST(PlanBuilderFiles, BundledExampleUpToDate) {
+    const pb::PlanModel m = expect_bundled_example("small_river", "smallriver");
     // Two reaches meet a third at the junction; one storage area feeds the brook.
     ASSERT_EQ(m.junctions.size(), 1u);
     EXPECT_EQ(m.junctions[0].us_reaches.size(), 2u);
     EXPECT_EQ(m.junctions[0].ds_reaches.size(), 1u);
+    EXPECT_EQ(m.storages.size(), 1u);
+}
+
+// The 2D example: a plan of one 2D flow area only.
+TEST(PlanBuilderFiles, BundledTwoDExampleUpToDate) {
+    const pb::PlanModel m = expect_bundled_example("small_2d", "small2d");
     EXPECT_EQ(m.storages.size(), 1u);
 }
 

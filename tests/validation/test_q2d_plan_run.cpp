@@ -329,7 +329,7 @@ TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
 
 // What the 2D coupling does not compute yet stops a plan before computing, with the area
 // named and a non-zero exit status: the 1D/2D iterations (asked for by the boundary volume
-// check) and the initial-conditions period of an area.
+// check).
 TEST(Q2dPlanRun, UnbuiltCouplingStopsBeforeComputing) {
     const struct {
         const char* what;
@@ -338,9 +338,6 @@ TEST(Q2dPlanRun, UnbuiltCouplingStopsBeforeComputing) {
     } cases[] = {
         {"volume check", json{{"volume_check", true}},
          "The unsteady flow of the 1D/2D iterations is not available in this version (2D flow area Basin)."},
-        {"ramp-up", json{{"ramp_up_hours", 0.5}},
-         "The unsteady flow of the initial-conditions period of 2D flow areas is not available in this version (2D "
-         "flow area Basin)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
