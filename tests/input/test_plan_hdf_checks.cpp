@@ -374,8 +374,8 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
              put_floats(f, link, "Face Point Fraction Along XS", {0, 1}, {2});
              put_ints(f, link, "Face Indexes", {0}, {1});
          },
-         {"links of 1D reaches to 2D flow areas are not supported by this version of the engine: "
-          "'/Geometry/2D Flow Areas/Area 51/Reach Connections/Channel Reach'"}},
+         // node 1 starts a reach with a flow boundary, not at the area
+         {"reach connection \"Channel Reach\": the upstream end of reach"}},
         {"a culvert of a structure that is no lateral structure linked to 2D cells",
          [](hid_t f) {
              put_compound(f, "Geometry/Structures/Attributes", {{}, {{"SNN ID", {3}}, {"LW Velocity Into 2D", {0}}}, {}}, 1);
