@@ -12,6 +12,7 @@
 #include "input/hdf_read.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "state/pump_storage.h"
 #include "state/reach_2d_link.h"
 #include "state/reach_records.h"
 #include "state/unsteady_arrays.h"
@@ -173,6 +174,24 @@ void read_un_solver2d_reach(hid_t area_group, q2d_area& area, const q2d_line_mes
         if (listed) continue;
         ++area.num_reach_con;
         area.reach_con_a(area.num_reach_con) = r;
+    }
+}
+
+void check_reach_connection_areas(hid_t file) {
+    if (!rd.exists(file, "Geometry")) return;
+    const HdfId geo = rd.group(file, "Geometry");
+    if (!rd.exists(geo, "2D Flow Areas")) return;
+    const HdfId areas = rd.group(geo, "2D Flow Areas");
+    for (const std::string& m : rd.members(areas)) {
+        if (m.empty() || hdf_object_type(areas, m) != H5O_TYPE_GROUP) continue;
+        const HdfId area = rd.group(areas, m);
+        if (!rd.exists(area, "Reach Connections")) continue;
+        bool known = false;
+        for (long s = 1; s <= mod_data::store_a.ubound() && !known; ++s)
+            known = mod_data::store_a(s).is_q2d && rtrim(mod_data::store_a(s).name) == m;
+        if (!known)
+            rd.fail("\"" + hdf_path(area) + "/Reach Connections\": \"" + m +
+                    "\" is no 2D flow area of the plan; its reach connections cannot be joined");
     }
 }
 

@@ -10,6 +10,11 @@
 //       reach, are skipped; custom switch 50 ignores every member. Without a mesh the
 //       cells and the lowest bottom are left unset.
 //
+//   check_reach_connection_areas(file)
+//       stops the run when "Reach Connections" lie under a group of "/Geometry/2D Flow
+//       Areas" that is no 2D flow area of the plan (no storage area of that name is one):
+//       its reach ends would be left unjoined
+//
 // Stops the run (HDF error lines, "Subroutine READ_UN_Q2D") on a member of a reach end that
 // is not a storage-area end at this area, a node outside the model, an end joined twice,
 // attribute lengths that do not match, and faces or face points outside the mesh or faces
@@ -24,5 +29,6 @@
 namespace wep {
 
 void read_un_solver2d_reach(hid_t area_group, q2d_area& area, const q2d_line_mesh& mesh);
+void check_reach_connection_areas(hid_t file);
 
 }  // namespace wep

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_q2d.h"
+#include "input/plan_hdf_reach2d.h"
 #include "input/plan_hdf_reader.h"
 #include "input/plan_hdf_standin.h"
 #include "input/plan_hdf_struc.h"
@@ -124,6 +125,7 @@ void read_un_hdf(job_c& job, const std::string& name) {
     // 6-9: run parameters
     const HdfId par = rd.group(plan, "Plan Parameters");
     const HdfId info = rd.group(plan, "Plan Information");
+    check_reach_connection_areas(file);
     if (rd.attr_logical(par, "2D Only")) {
         // Without 2D flow areas a plan without 1D cross sections computes nothing: every
         // reach would be dropped.
