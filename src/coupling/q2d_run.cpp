@@ -13,6 +13,7 @@
 #include "coupling/q2d_bc_mapping.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_records.h"
+#include "coupling/q2d_reach_end.h"
 #include "input/read_storage.h"
 #include "output/hdf_2d_layout.h"
 #include "services/mod_writ.h"
@@ -55,6 +56,7 @@ q2d_links links_from_model() {
     l.lats.resize(static_cast<std::size_t>(std::max<long>(mod_data::job_c_sav.num_l_weir, 0)));
     l.pumps.resize(static_cast<std::size_t>(std::max<long>(mod_data::pump_i_a.size(), 0)));
     l.stores.resize(static_cast<std::size_t>(std::max<int32_t>(mod_q2d::num_q2d, 0)));
+    q2d_reach_links_from_model(l);
     for (int32_t n = 1; n <= mod_q2d::num_q2d; ++n) {
         q2d_store_link& s = l.stores[static_cast<std::size_t>(n - 1)];
         const int32_t nst = mod_q2d::q2d_area_a(n).nst;
@@ -177,6 +179,7 @@ void q2d_run_jobinit_bc() {
     for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n)
         check_boundary_lines(run.multi.regions(n), mod_q2d::q2d_area_a(n));
     jobinit_q2d_bc(run.multi, mod_q2d::q2d_area_a, run.states, mod_un_data::hydro_a, run.links, run.settings);
+    q2d_reach_start_flows_to_model(run.links);
     for (int32_t n = 1; n <= run.multi.num_regions; ++n) {
         mod_un_data::prog_un_update();
         jobinit_q2d_pre_solve(run.multi, n, run.states, run.links.stores, run.settings,

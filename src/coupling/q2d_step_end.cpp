@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coupling/q2d_reach_end.h"
 #include "solver/grid_bath_tables.h"
 #include "state/fv_settings.h"
 #include "state/mod_time.h"
@@ -235,7 +236,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
     if (a.is_bc_nd && st.is_wet) normal_depth_lines(dt, r, a, st);
     if (a.is_bc_rc) rating_curve_lines(dt, r, a, st);
-    if (a.num_reach_con > 0) q2d_lat_standin::q2d_solve_area_end_reach(a, st, r, links, dt);
+    if (a.num_reach_con > 0) q2d_solve_area_end_reach(a, st, r, links, dt);
     hydrograph_lines(dt, r, a, st, hydros);
     if (!st.is_wet) return;
     if (s.is_hdf_extra) {

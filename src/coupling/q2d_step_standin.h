@@ -1,6 +1,6 @@
 // What the start and end of a 2D step take from the engine after a step, and stand-ins
-// for parts not built yet: the lateral-structure routines of the 2D coupling, the
-// end-of-step reach connections, and the cross section of a reach end split into slices.
+// for parts not built yet: the lateral-structure routines of the 2D coupling, and the
+// cross section of a reach end split into slices.
 //
 //   q2d_engine_step            face and face-point velocity vectors, the shallow-water
 //                              Laplacians, and the engine's post-processing calls after a
@@ -9,8 +9,8 @@
 //                              the engine's velocity post-processing (which also fills the
 //                              vectors when an output reads them) and boundary-cell flows;
 //                              the face bed shear and the Laplacians have no source yet
-//   q2d_lat_standin::*         lateral-structure and reach-end connections of a step: do
-//                              nothing until those routines exist
+//   q2d_lat_standin::*         lateral-structure connections of a step: do nothing until
+//                              those routines exist
 //   q2d_section_slices         a reach end's cross section: its end stations, and the
 //                              share and mean velocity of the flow in each slice between
 //                              given stations (undefined above 1e38);
@@ -51,9 +51,6 @@ inline void q2d_solve_area_end_lat(double, solverregion2d::SolverRegion2D&, q2d_
 inline void q2d_solve_area_end_lat_stage(double, solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t) {}
 // stages of a structure inside the area, refreshed from its cells
 inline void q2d_solve_area_end_hyd_lat(solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t) {}
-// flows and stages of the reach ends joined to the area at the end of a step
-inline void q2d_solve_area_end_reach(q2d_area&, q2d_area_state&, solverregion2d::SolverRegion2D&, q2d_links&,
-                                     double) {}
 }  // namespace q2d_lat_standin
 
 struct q2d_section_slices {

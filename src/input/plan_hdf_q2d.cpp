@@ -7,6 +7,7 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
+#include "input/plan_hdf_reach2d.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -179,6 +180,7 @@ std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
         const HdfId group(H5Gopen2(mod_hdf::q2d_id, g.c_str(), H5P_DEFAULT));
         if (group < 0) rd.fail("the group of 2D area \"" + blank_controls(g) + "\" cannot be opened");
         meshes.push_back(plan_hdf_hooks::q2d_line_mesh_of(static_cast<int32_t>(k), group));
+        read_un_solver2d_reach(group, q2d_area_a(k), meshes.back());
     }
     // 5-7: solver controls; the areas are solved one after the other
     const bool partial = mod_un_custom::custom(49);

@@ -8,7 +8,8 @@
 //                                 read_un_q2d_bc
 //   read_un_solver2d(job)         area names, each area's mesh (through the hook below; an
 //                                 area without a group stops the run), the solver controls
-//                                 (mod_q2d::solver_control_a); returns the meshes
+//                                 (mod_q2d::solver_control_a), the joints of reach ends with
+//                                 the area (read_un_solver2d_reach); returns the meshes
 //   read_un_q2d_bc(file, meshes)  flow, stage, normal-depth, rating-curve and
 //                                 precipitation boundaries of the 2D areas into the areas'
 //                                 line arrays and mod_un_data::hydro_a; then the overlap test
@@ -46,6 +47,7 @@ struct q2d_line_mesh {
     std::vector<std::array<int32_t, 2>> face_cells;   // face f at [f-1]: left and right cell
     std::vector<std::vector<int32_t>> point_cells;    // cells around point p at [p-1]
     std::vector<double> cell_z;                       // bottom elevation of cell c at [c-1]
+    std::vector<double> face_z;                       // bottom elevation of face f at [f-1]
 };
 
 namespace plan_hdf_hooks {

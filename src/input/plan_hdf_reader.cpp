@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_q2d.h"
+#include "input/plan_hdf_reach2d.h"
 #include "input/plan_hdf_reader.h"
 #include "input/plan_hdf_standin.h"
 #include "input/plan_hdf_struc.h"
@@ -121,11 +122,10 @@ void read_un_hdf(job_c& job, const std::string& name) {
     mod_hdf_output::hdf_chunk_size = 1.0f;
     mod_hdf_output::hdf_is_use_max_chunk_time = false;
 
-    // 6-9: run parameters. What this engine does not build stops the run before any
-    // of it is read.
+    // 6-9: run parameters
     const HdfId par = rd.group(plan, "Plan Parameters");
     const HdfId info = rd.group(plan, "Plan Information");
-    plan_hdf_standin::refuse_unbuilt_content(rd, file);
+    check_reach_connection_areas(file);
     if (rd.attr_logical(par, "2D Only")) {
         // Without 2D flow areas a plan without 1D cross sections computes nothing: every
         // reach would be dropped.

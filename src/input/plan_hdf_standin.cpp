@@ -36,35 +36,6 @@ void refuse(const std::vector<std::string>& items) {
     mod_writ::error_stop(lines);
 }
 
-namespace {
-
-constexpr const char* links_text = "links of 1D reaches to 2D flow areas are not supported by this version of the engine: ";
-
-// Links of reaches to the 2D flow areas of "/Geometry/2D Flow Areas".
-void reach_links(const HdfReader& rd, hid_t geo, std::vector<std::string>& out) {
-    if (!rd.exists(geo, "2D Flow Areas")) return;
-    const HdfId areas = rd.group(geo, "2D Flow Areas");
-    for (const std::string& m : rd.members(areas)) {
-        if (m.empty() || hdf_object_type(areas, m) != H5O_TYPE_GROUP) continue;
-        const HdfId area = rd.group(areas, m);
-        if (!rd.exists(area, "Reach Connections")) continue;
-        const HdfId links = rd.group(area, "Reach Connections");
-        for (const std::string& l : rd.members(links))
-            out.push_back(links_text + ("'" + hdf_path(links) + "/" + l + "'"));
-    }
-}
-
-}  // namespace
-
-void refuse_unbuilt_content(const HdfReader& rd, hid_t file) {
-    std::vector<std::string> items;
-    if (rd.exists(file, "Geometry")) {
-        const HdfId geo = rd.group(file, "Geometry");
-        reach_links(rd, geo, items);
-    }
-    if (!items.empty()) refuse(items);
-}
-
 }  // namespace wep::plan_hdf_standin
 
 namespace wep {

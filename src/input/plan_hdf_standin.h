@@ -7,9 +7,6 @@
 //                            run-control record (hours, as stored)
 //   hydro_is_plan_hdf_a(h)   hydrograph h was added from the plan HDF5 file
 //   reset()                  everything empty again
-//   refuse_unbuilt_content(rd, file)   stops the run when the plan has links of reaches
-//                            to 2D flow areas ("Reach Connections"); the message names
-//                            each such item
 //   refuse(items)            stops the run with the lines of what is not supported
 #pragma once
 
@@ -20,10 +17,6 @@
 
 #include "core/array.h"
 
-namespace wep {
-class HdfReader;
-}
-
 namespace wep::plan_hdf_standin {
 
 extern Array1<float> store_precip_area_a;
@@ -33,7 +26,6 @@ extern Array1<bool> hydro_is_plan_hdf_a;
 
 void reset();
 
-void refuse_unbuilt_content(const HdfReader& rd, hid_t file);
 [[noreturn]] void refuse(const std::vector<std::string>& items);
 
 }  // namespace wep::plan_hdf_standin

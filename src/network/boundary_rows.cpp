@@ -8,7 +8,7 @@
 #include "core/markers.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
-#include "network/reach_2d_standin.h"
+#include "network/reach_2d_bnd.h"
 #include "network/skyline.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
@@ -173,7 +173,7 @@ int32_t dsbnd_1d_2d(int32_t r, int32_t nr) {
     const int32_t nsec = mod_ibc::ics2node(n);
     const xs_rating rt = node_rating(n);
     const float zr = rt.is_on ? rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n)) : 0.0f;
-    const float zb = reach_2d_handover_stage(nr, n);
+    const float zb = reach_2d_handover_stage(nr);
     float imposed = zb;
     bool use_rating = false;
     if (rt.is_on) {
@@ -181,7 +181,11 @@ int32_t dsbnd_1d_2d(int32_t r, int32_t nr) {
             imposed = zr;
             use_rating = true;
         }
+    } else if (zb > defined_limit) {
+        // no stage from the area yet (before its first step): the end holds its stage
+        imposed = mod_ccomp::z(n);
     }
+    reach_2d_keep_stage(nr, imposed, use_rating);
     if (use_rating) {
         rating_row(r, n, rt.rc.el.v, rt.rc.q.v, rt.rc.num);
     } else {
@@ -346,7 +350,9 @@ void upbnd(int32_t r, int32_t nr) {
         const int32_t s = mod_cbnd::nucon(1, nr);
         if (reach_us_in_2d(nr)) {
             skyput(1.0f, r, r);
-            b(r) = reach_2d_upstream_flow(nr, nf) - (mod_ccomp::q(nf) + mod_ccomp::dq(nf));
+            // an end without a known flow yet holds the flow it has
+            const float qbc = reach_2d_upstream_flow(nr);
+            b(r) = (qbc > defined_limit ? mod_ccomp::q(nf) : qbc) - (mod_ccomp::q(nf) + mod_ccomp::dq(nf));
         } else {
             skyput(th, r, r + 1);
             skyput(-th, r, mod_ccomp::irowzsa(s));

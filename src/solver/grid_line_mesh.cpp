@@ -50,6 +50,8 @@ q2d_line_mesh grid_line_mesh(int32_t /*area*/, hid_t group) {
     }
     m.cell_z.reserve(static_cast<std::size_t>(grid.ncells));
     for (int32_t c = 1; c <= grid.ncells; ++c) m.cell_z.push_back(bath.cellminelev(c) * f);
+    m.face_z.reserve(static_cast<std::size_t>(grid.nfaces));
+    for (int32_t fc = 1; fc <= grid.nfaces; ++fc) m.face_z.push_back(bath.faceminelev(fc) * f);
     gridbathymetry::deallocatebath(bath);
     bdrygeometry::deallocatebdrygeometry(bdry);
     gridgeometry::deallocategridgeometry(grid);

@@ -374,8 +374,9 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
              put_floats(f, link, "Face Point Fraction Along XS", {0, 1}, {2});
              put_ints(f, link, "Face Indexes", {0}, {1});
          },
-         {"links of 1D reaches to 2D flow areas are not supported by this version of the engine: "
-          "'/Geometry/2D Flow Areas/Area 51/Reach Connections/Channel Reach'"}},
+         // the plan has no storage area that is the 2D flow area "Area 51"
+         {"HDF_ERROR trying to use HDF output file", "Subroutine READ_UN_Q2D",
+          "\"Area 51\" is no 2D flow area of the plan; its reach connections cannot be joined"}},
         {"a culvert of a structure that is no lateral structure linked to 2D cells",
          [](hid_t f) {
              put_compound(f, "Geometry/Structures/Attributes", {{}, {{"SNN ID", {3}}, {"LW Velocity Into 2D", {0}}}, {}}, 1);

@@ -120,6 +120,16 @@ struct BcLine2D {
     bool is_boundary() const { return kind != Kind::internal_flow; }
 };
 
+// A reach end joined to the area along a chain of perimeter faces (plan_2d_reach.h).
+struct ReachCon2D {
+    std::string reach;                                // "river/reach"
+    bool is_downstream = false;                       // the reach's last section, else its first
+    Pt from{}, to{};
+    std::vector<int> face_points, faces;              // placed like a boundary line
+    std::vector<double> fractions;                    // per face point: length along the chain / its length
+    std::string path;                                 // where it was given, for messages
+};
+
 struct Params2D {
     std::string equation_set = "Diffusion Wave";     // or "Momentum"
     int max_iterations = 20;
@@ -142,6 +152,7 @@ struct Area2D {
     int samples = 4;                                  // terrain samples per cell side
     Params2D params;
     std::vector<BcLine2D> lines;
+    std::vector<ReachCon2D> reach_cons;
     std::vector<std::pair<double, double>> precipitation;  // (hours, depth per interval)
     // built from the above
     Mesh2D mesh;
@@ -159,6 +170,9 @@ struct Settings2D {
     bool face_point_velocities = false;               // "HDF Write Face Node Velocities"
     bool only_2d = false;                             // "2D Only": the reaches are a placeholder
 };
+
+// The perimeter faces of a boundary line between its ends `from` and `to`.
+void place_boundary(const Area2D& a, BcLine2D& l, const std::string& path);
 
 Mesh2D build_mesh(std::vector<Pt> points, const std::vector<std::vector<int>>& cells);
 Mesh2D lattice_mesh(const std::vector<Pt>& outline, double size, bool triangles);

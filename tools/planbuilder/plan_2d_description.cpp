@@ -13,6 +13,7 @@
 
 #include "planbuilder/description.h"
 #include "planbuilder/plan_2d.h"
+#include "planbuilder/plan_2d_reach.h"
 
 namespace wep::planbuilder {
 
@@ -153,25 +154,6 @@ int perimeter_point(const Area2D& a, const Pt& p, const std::string& path) {
     return best;
 }
 
-// The faces of a boundary line: along the perimeter, domain on the left, between its ends.
-void place_boundary(const Area2D& a, BcLine2D& l, const std::string& path) {
-    const int from = perimeter_point(a, l.points[0], key(path, "from"));
-    const int to = perimeter_point(a, l.points[1], key(path, "to"));
-    if (from == to) fail(path, "both ends fall on the same face point; the line needs at least one face");
-    std::map<std::pair<int, int>, int> face_of;
-    for (int f = 0; f < a.mesh.n_faces(); ++f)
-        face_of[{a.mesh.face_points[static_cast<std::size_t>(f)][0], a.mesh.face_points[static_cast<std::size_t>(f)][1]}] = f;
-    l.face_points = {from};
-    for (int p = from; p != to;) {
-        const int q = a.mesh.perimeter_next[static_cast<std::size_t>(p)];
-        if (q == from) fail(path, "its ends lie on different perimeters of the area");
-        l.faces.push_back(face_of.at({p, q}));
-        l.length += std::hypot(a.mesh.points[static_cast<std::size_t>(q)][0] - a.mesh.points[static_cast<std::size_t>(p)][0],
-                               a.mesh.points[static_cast<std::size_t>(q)][1] - a.mesh.points[static_cast<std::size_t>(p)][1]);
-        l.face_points.push_back(q);
-        p = q;
-    }
-}
 
 // The cells an internal line crosses, with the stations of its part in each.
 void place_internal(const Area2D& a, BcLine2D& l, const std::string& path) {
@@ -247,6 +229,26 @@ BcLine2D parse_line(const json& o, const std::string& path) {
 
 }  // namespace
 
+// The faces of a boundary line: along the perimeter, domain on the left, between its ends.
+void place_boundary(const Area2D& a, BcLine2D& l, const std::string& path) {
+    const int from = perimeter_point(a, l.points[0], key(path, "from"));
+    const int to = perimeter_point(a, l.points[1], key(path, "to"));
+    if (from == to) fail(path, "both ends fall on the same face point; the line needs at least one face");
+    std::map<std::pair<int, int>, int> face_of;
+    for (int f = 0; f < a.mesh.n_faces(); ++f)
+        face_of[{a.mesh.face_points[static_cast<std::size_t>(f)][0], a.mesh.face_points[static_cast<std::size_t>(f)][1]}] = f;
+    l.face_points = {from};
+    for (int p = from; p != to;) {
+        const int q = a.mesh.perimeter_next[static_cast<std::size_t>(p)];
+        if (q == from) fail(path, "its ends lie on different perimeters of the area");
+        l.faces.push_back(face_of.at({p, q}));
+        l.length += std::hypot(a.mesh.points[static_cast<std::size_t>(q)][0] - a.mesh.points[static_cast<std::size_t>(p)][0],
+                               a.mesh.points[static_cast<std::size_t>(q)][1] - a.mesh.points[static_cast<std::size_t>(p)][1]);
+        l.face_points.push_back(q);
+        p = q;
+    }
+}
+
 std::shared_ptr<const Area2D> parse_area_2d(const json& o, const std::string& path) {
     if (!o.is_object()) fail(path, "must be an object");
     auto a = std::make_shared<Area2D>();
@@ -300,6 +302,7 @@ std::shared_ptr<const Area2D> parse_area_2d(const json& o, const std::string& pa
             a->lines.push_back(std::move(l));
         }
     }
+    if (o.contains("reach_connections")) parse_reach_connections(o, path, *a);
     return a;
 }
 

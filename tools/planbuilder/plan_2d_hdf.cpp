@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "planbuilder/plan_2d.h"
+#include "planbuilder/plan_2d_reach.h"
 #include "planbuilder/plan_writer.h"
 
 namespace wep::planbuilder {
@@ -404,7 +405,10 @@ void write_plan_2d(const PlanModel& m, int64_t file) {
     const Id geo(open_or_create(f, "Geometry"));
     {
         const Id g(open_or_create(geo, "2D Flow Areas"));
-        for (const AreaRef& r : areas) write_mesh(g, trimmed(r.name), *r.a);
+        for (const AreaRef& r : areas) {
+            write_mesh(g, trimmed(r.name), *r.a);
+            write_reach_connections(m, g, trimmed(r.name), *r.a);
+        }
     }
     write_line_tables(geo, areas);
     const Id bc(H5Gopen2(f, "Event Conditions/Unsteady/Boundary Conditions", H5P_DEFAULT), H5Gclose, "Boundary Conditions");

@@ -1,0 +1,97 @@
+// Reach ends joined to 2D flow areas on the 2D side. See the header.
+#include "coupling/q2d_reach_end.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "core/markers.h"
+#include "coupling/q2d_line_flow.h"
+#include "state/mod_data.h"
+#include "state/reach_2d_link.h"
+#include "state/reach_records.h"
+
+namespace wep {
+
+using solverregion2d::SolverRegion2D;
+
+namespace {
+
+void end_of(const reach_2d_link& l, q2d_reach_end& e) {
+    e.is_2d = l.is_linked;
+    e.nqd = l.nqd;
+    e.link_cell = l.cell_ext_a;
+    e.link_face = l.face_a;
+}
+
+}  // namespace
+
+void q2d_reach_links_from_model(q2d_links& links) {
+    const long n = static_cast<long>(mod_reach2d::link_a.size());
+    if (static_cast<long>(links.reaches.size()) < n) links.reaches.resize(static_cast<std::size_t>(n));
+    for (long nr = 1; nr <= n; ++nr) {
+        const reach_2d_links& l = mod_reach2d::link_a(nr);
+        if (!l.us.is_linked && !l.ds.is_linked) continue;
+        q2d_reach_link& rl = links.reaches[static_cast<std::size_t>(nr - 1)];
+        if (l.us.is_linked) end_of(l.us, rl.us);
+        if (l.ds.is_linked) {
+            end_of(l.ds, rl.ds);
+            rl.ds_sta = l.ds.fpoint_sta_a;
+        }
+        if (nr <= mod_data::reach.ubound()) {
+            rl.node_us = mod_data::reach(nr).node_first;
+            rl.node_ds = mod_data::reach(nr).node_last;
+        }
+    }
+}
+
+void q2d_reach_start_flows_to_model(const q2d_links& links) {
+    const long n = std::min(static_cast<long>(mod_reach2d::link_a.size()), static_cast<long>(links.reaches.size()));
+    for (long nr = 1; nr <= n; ++nr) {
+        reach_2d_link& us = mod_reach2d::link_a(nr).us;
+        const float q = links.reaches[static_cast<std::size_t>(nr - 1)].us.q_bc;
+        if (us.is_linked && is_defined(q)) us.q_bc = q;
+    }
+}
+
+void q2d_solve_area_end_reach(q2d_area& a, q2d_area_state& st, SolverRegion2D& r, q2d_links& links, double dt) {
+    for (int32_t i = 1; i <= std::min<long>(a.num_reach_con, a.reach_con_a.size()); ++i) {
+        const int32_t nr = a.reach_con_a(i);
+        reach_2d_links* l = reach_2d_of(nr);
+        if (!l || static_cast<std::size_t>(nr) > links.reaches.size()) continue;
+        const q2d_reach_link& rl = links.reaches[static_cast<std::size_t>(nr - 1)];
+        // upstream end: the area's outflow through the end's virtual cells
+        if (rl.us.is_2d && rl.us.nqd == a.nqd) {
+            double f = 0.0;
+            for (int32_t c : rl.us.link_cell)
+                if (c >= 1 && c <= st.cell_bc_flow_a.size()) f += st.cell_bc_flow_a(c);
+            l->us.q_2d = static_cast<float>(f);
+            if (f > 0.0)
+                st.vol_reach_out += std::fabs(f * dt);
+            else
+                st.vol_reach_in += std::fabs(f * dt);
+        }
+        // downstream end: conveyance-weighted water surface of the cells inside its faces
+        if (rl.ds.is_2d && rl.ds.nqd == a.nqd) {
+            const reach_2d_link& d = l->ds;
+            const double el_ref = d.el_min;
+            double k_total = 0.0, kd = 0.0;
+            for (std::size_t k = 0; k < rl.ds.link_face.size() && k < d.cell_in_a.size(); ++k) {
+                const int32_t m = d.cell_in_a[k];
+                const int32_t f = rl.ds.link_face[k];
+                if (f >= 1 && f <= st.face_vel_a.size() && k < rl.ds_vel_slice.size())
+                    st.face_vel_a(f) = -rl.ds_vel_slice[k];
+                if (m < 1 || m > r.wsel.size()) continue;
+                double area = 0.0;
+                const double kf = q2d_solve_area_beg_flow_k2(r.wsel(m), m, f, r, true, area);
+                if (kf > 0.0) {
+                    k_total += kf;
+                    kd += kf * (r.wsel(m) - el_ref);
+                }
+            }
+            l->ds.wsel_2d = static_cast<float>(k_total > 0.0 ? kd / k_total + el_ref : el_ref);
+        }
+    }
+}
+
+}  // namespace wep

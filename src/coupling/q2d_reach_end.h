@@ -1,0 +1,34 @@
+// Reach ends joined to 2D flow areas on the 2D side: the links of a run built from the
+// joints the plan reader kept (mod_reach2d::link_a), and what an area hands back to its
+// reach ends after each 2D step.
+//
+//   q2d_reach_links_from_model(links)   every joined reach end into links.reaches: its area,
+//                                       the virtual cells and faces of its joint, the
+//                                       stations of the joint's face points (downstream end),
+//                                       the reach's end nodes
+//   q2d_reach_start_flows_to_model(links)   the starting flows the boundary mapping found for
+//                                       reaches leaving an area become the flows their
+//                                       upstream boundaries start from
+//   q2d_solve_area_end_reach(a, st, r, links, dt)
+//       after a 2D step of area a, for each reach joined to it: an upstream end takes the
+//       area's outflow through its virtual cells (q_2d; the volume counts as reach outflow
+//       of the area when positive, else as reach inflow); a downstream end takes the area's
+//       conveyance-weighted water surface over the cells inside its faces, measured from the
+//       lowest face bottom (wsel_2d; the lowest bottom itself when no face conveys), and its
+//       faces show the slice velocities given at the start of the step
+//
+// Module data written: mod_reach2d::link_a (q_bc, q_2d, wsel_2d). Units: ft, s, ft^3/s, ft^3.
+#pragma once
+
+#include "coupling/q2d_area_state.h"
+#include "solver/q2d_region.h"
+#include "state/q2d_area.h"
+
+namespace wep {
+
+void q2d_reach_links_from_model(q2d_links& links);
+void q2d_reach_start_flows_to_model(const q2d_links& links);
+void q2d_solve_area_end_reach(q2d_area& a, q2d_area_state& st, solverregion2d::SolverRegion2D& r, q2d_links& links,
+                              double dt);
+
+}  // namespace wep

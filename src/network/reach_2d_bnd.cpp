@@ -1,0 +1,52 @@
+// Reach ends joined to 2D flow areas in the boundary rows. See the header.
+#include "network/reach_2d_bnd.h"
+
+#include "state/reach_2d_link.h"
+#include "core/markers.h"
+#include "state/mod_time.h"
+
+namespace wep {
+
+namespace {
+constexpr float unset_above = defined_limit;
+}  // namespace
+
+bool reach_us_in_2d(int32_t nr) {
+    const reach_2d_links* l = reach_2d_of(nr);
+    return l && l->us.is_linked;
+}
+
+bool reach_ds_in_2d(int32_t nr) {
+    const reach_2d_links* l = reach_2d_of(nr);
+    return l && l->ds.is_linked;
+}
+
+float reach_2d_handover_stage(int32_t nr) {
+    const reach_2d_links* l = reach_2d_of(nr);
+    return l ? l->ds.wsel_2d : reach_2d_unset;
+}
+
+void reach_2d_keep_stage(int32_t nr, float z, bool is_rating) {
+    reach_2d_links* l = reach_2d_of(nr);
+    if (!l) return;
+    l->ds.wsel_bc = z;
+    l->ds.is_rating = is_rating;
+}
+
+float reach_2d_upstream_flow(int32_t nr) {
+    reach_2d_links* l = reach_2d_of(nr);
+    if (!l) return reach_2d_unset;
+    reach_2d_link& e = l->us;
+    // Before the area's first step there is no outflow of it yet: the end keeps its flow.
+    if (!(e.q_2d < unset_above)) return e.q_bc;
+    if (mod_time::is_ratio_warmup_flow) {
+        if (e.q_warmup > unset_above) e.q_warmup = e.q_bc;
+        const float rho = mod_time::ratio_warmup_flow;
+        e.q_bc = rho * e.q_warmup + (1.0f - rho) * e.q_2d;
+    } else {
+        e.q_bc = e.q_2d;
+    }
+    return e.q_bc;
+}
+
+}  // namespace wep

@@ -1,0 +1,29 @@
+// Reach ends joined to 2D flow areas, as the boundary rows of the network see them
+// (mod_reach2d::link_a, filled by the plan reader and the 2D step coupling).
+//
+//   reach_us_in_2d(nr), reach_ds_in_2d(nr)   the end takes its boundary from a 2D area
+//   reach_2d_handover_stage(nr)              stage the area hands to the downstream end: the
+//                                            area's water surface at the end (unset above
+//                                            1e38 before the area's first step)
+//   reach_2d_keep_stage(nr, z, is_rating)    the stage imposed at the downstream end and
+//                                            whether the section's rating curve gave it
+//   reach_2d_upstream_flow(nr)               flow imposed at the upstream end: the area's
+//                                            outflow into the reach after its last step,
+//                                            blended during the warm-up with the flow held
+//                                            when the warm-up began; kept as the end's flow.
+//                                            Before the area's first step the end keeps the
+//                                            flow it has (unset above 1e38 when none is known)
+// Units: ft, ft^3/s.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+bool reach_us_in_2d(int32_t nr);
+bool reach_ds_in_2d(int32_t nr);
+float reach_2d_handover_stage(int32_t nr);
+void reach_2d_keep_stage(int32_t nr, float z, bool is_rating);
+float reach_2d_upstream_flow(int32_t nr);
+
+}  // namespace wep

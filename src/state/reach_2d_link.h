@@ -1,0 +1,57 @@
+// The joints of reach ends with 2D flow areas, read from the plan HDF5 file, and the
+// values the network and the 2D areas exchange through them every time step.
+//
+//   reach_2d_link         one joined reach end: the area, its chain of mesh faces with the
+//                         face points' stations on the end cross section, the cell inside
+//                         and the virtual cell outside each face, the lowest face bottom,
+//                         and the exchange values
+//   reach_2d_links        both ends of one reach
+//   mod_reach2d::link_a   (num_reach) per reach; empty when the plan joins no reach end
+//   reach_2d_of(nr)       the record of reach nr, nullptr when it has none
+//
+// Exchange values (unset above 1e38):
+//   upstream end   q_bc       flow imposed at the reach's upstream boundary
+//                  q_2d       flow the area gave the reach in its last step
+//                  q_warmup   q_bc when the warm-up blend started
+//   downstream end wsel_bc    stage imposed at the reach's downstream boundary
+//                  wsel_2d    conveyance-weighted water surface of the area at the end
+//                  is_rating  the downstream boundary took the section's rating curve
+// Units: ft, ft^3/s.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/array.h"
+
+namespace wep {
+
+inline constexpr float reach_2d_unset = 3.4e38f;
+
+struct reach_2d_link {
+    bool is_linked = false;             // the end takes its boundary from the area
+    int32_t nst = 0;                    // storage area of the area
+    int32_t nqd = 0;                    // the area
+    int32_t num_face = 0;
+    std::vector<int32_t> face_a;        // mesh faces (1-based), in joint order
+    std::vector<int32_t> fpoint_a;      // face points (1-based), num_face + 1; face j spans points j, j+1
+    std::vector<float> fpoint_sta_a;    // station of each face point on the end cross section
+    std::vector<int32_t> cell_in_a;     // per face: its cell inside the area
+    std::vector<int32_t> cell_ext_a;    // per face: its virtual boundary cell
+    float el_min = reach_2d_unset;      // lowest bottom elevation of the faces
+    float q_bc = reach_2d_unset, q_2d = reach_2d_unset, q_warmup = reach_2d_unset;
+    float wsel_bc = reach_2d_unset, wsel_2d = reach_2d_unset;
+    bool is_rating = false;
+};
+
+struct reach_2d_links {
+    reach_2d_link us, ds;
+};
+
+namespace mod_reach2d {
+extern Array1<reach_2d_links> link_a;
+}  // namespace mod_reach2d
+
+reach_2d_links* reach_2d_of(int32_t nr);
+
+}  // namespace wep

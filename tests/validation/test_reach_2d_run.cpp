@@ -1,0 +1,228 @@
+// End-to-end runs of a river that flows through a 2D flow area: reach "Up" (a steady
+// inflow at its head) ends in the 2D area "Basin" along a chain of its west perimeter
+// faces, and reach "Down" leaves the basin along a chain of its east perimeter faces and
+// ends in normal depth. Written by the plan builder (reach connections of "area_2d") and
+// run through the program's run sequence; one 1D/2D pass per time step.
+//   a. volume of the whole run: what entered at the head of "Up" less what left at the end
+//      of "Down" equals the change of the water stored in both reaches and in the basin;
+//   b. the stage handed to the end of "Up" is the basin's conveyance-weighted water surface
+//      over the cells behind the joint's faces, every step;
+//   c. bad joints stop the run with the reader's message and a non-zero exit status.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coupling/q2d_line_flow.h"
+#include "coupling/q2d_run.h"
+#include "core/run_stop.h"
+#include "planbuilder/plan_writer.h"
+#include "run/run_seams.h"
+#include "solver/q2d_region.h"
+#include "state/mod_data.h"
+#include "state/q2d_area.h"
+#include "state/network_unknowns.h"
+#include "state/reach_2d_link.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+// Three rectangular sections (50 ft wide, n 0.03, 500 ft apart) falling from invert z0 by
+// 0.5 ft per section.
+json sections(double z0) {
+    json xs = json::array();
+    for (int i = 0; i < 3; ++i)
+        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
+                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", z0 - 0.5 * i}}},
+                          {"n", {0.03, 0.03, 0.03}},
+                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
+    return xs;
+}
+
+// The river through the basin: inflow q at the head of "Up"; the basin (400 x 200 ft, 50 ft
+// cells, ground 96 ft falling 0.002 ft/ft eastwards) starts at water surface ws0.
+json river_plan(double q, double ws0, const json& connections, const std::string& end) {
+    json up{{"name", "Up"},
+            {"initial_flow", q},
+            {"cross_sections", sections(97.0)},
+            {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}},
+            {"downstream", {{"type", "storage_area"}, {"name", "Basin"}}}};
+    json down{{"name", "Down"},
+              {"initial_flow", q},
+              {"cross_sections", sections(95.2)},
+              {"upstream", {{"type", "storage_area"}, {"name", "Basin"}}},
+              {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json area{{"rectangle", {0, 0, 800, 400}},
+              {"cell_size", 100},
+              {"terrain", {{"plane", {{"elevation", 96.0}, {"slope_x", -0.001}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.04},
+              {"samples", 2},
+              {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}},
+              {"reach_connections", connections}};
+    return json{{"title", "River through a basin"},
+                {"units", "us"},
+                {"stem", "thru"},
+                {"rivers", json::array({json{{"name", "River"}, {"reaches", {up, down}}}})},
+                {"simulation", {{"start", "01JAN2000,0000"}, {"end", end}, {"interval", "1MIN"},
+                                {"mapping_output", "30MIN"}}},
+                {"settings_2d", {{"cores", 1}}},
+                {"storage_areas", json::array({json{{"name", "Basin"}, {"initial_elevation", ws0}, {"area_2d", area}}})}};
+}
+
+// "Up" joins the middle 100 ft of the west side, "Down" the middle 100 ft of the east side
+// (each chain runs with the area on its left).
+json joints() {
+    return json::array({json{{"reach", "River/Up"}, {"end", "downstream"}, {"from", {0, 300}}, {"to", {0, 100}}},
+                        json{{"reach", "River/Down"}, {"end", "upstream"}, {"from", {800, 100}}, {"to", {800, 300}}}});
+}
+
+// The basin's conveyance-weighted water surface at the joint of reach 1's downstream end:
+// weights are the face conveyances at the water surface of the cell behind each face, the
+// depths are measured from the lowest face bottom.
+double weighted_ws(solverregion2d::SolverRegion2D& r) {
+    const reach_2d_link& l = mod_reach2d::link_a(1).ds;
+    double k_sum = 0.0, kws = 0.0;
+    for (std::size_t j = 0; j < l.face_a.size(); ++j) {
+        const int32_t c = l.cell_in_a[j];
+        double a = 0.0;
+        const double k = q2d_solve_area_beg_flow_k2(r.wsel(c), c, l.face_a[j], r, true, a);
+        if (k <= 0.0) continue;
+        k_sum += k;
+        kws += k * r.wsel(c);
+    }
+    return k_sum > 0.0 ? kws / k_sum : l.el_min;
+}
+
+}  // namespace
+
+// 50 cfs enter "Up" for 24 hours; the basin starts near the level that passes them on.
+// Norms (V_in: inflow at the head of "Up", V_out: outflow at the end of "Down"):
+//   exchange: |(volume passed by the end of "Up" - by the head of "Down") - (reach inflow -
+//   reach outflow counted by the basin)| / V_in < 1e-4 (the end volumes summed here from
+//   the network's end-of-step flows, theta-weighted);
+//   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-3 (V: water in both reaches
+//   and the basin); the network's own continuity error of this plan, about 5e-4, is in it;
+//   stage: every step, |stage at the end of "Up" - weighted basin water surface after the
+//   previous step| < 0.01 ft, and the handed-over value equals the weighted surface after
+//   its step within 0.01 ft.
+TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
+    TempDir dir;
+    double prev = std::nan(""), worst_stage = 0.0, worst_handed = 0.0;
+    // flows at the end of "Up" and the head of "Down" at the last step end (the starting flow
+    // first), and the volumes they passed over the run (theta-weighted over each step)
+    double qu_old = 50.0, qd_old = 50.0, v_up_end = 0.0, v_down_start = 0.0;
+    int steps = 0;
+    const RunResult r = run_with_steps(dir, river_plan(50.0, 96.2, joints(), "01JAN2000,2400"), [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || mod_reach2d::link_a.size() < 2) return;
+        solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+        const double now = weighted_ws(reg);
+        if (std::isfinite(prev))
+            worst_stage = std::max(worst_stage, std::fabs(mod_ccomp::z(mod_cbnd::noded(1)) - prev));
+        worst_handed = std::max(worst_handed, std::fabs(mod_reach2d::link_a(1).ds.wsel_2d - now));
+        prev = now;
+        ++steps;
+        {
+            const double th = c_job_cont.theta;
+            const double qu = mod_ccomp::q(mod_cbnd::noded(1)), qd = mod_ccomp::q(mod_cbnd::nodeu(2));
+            if (mod_ccomp::t > 0.0) {
+                v_up_end += (th * qu + (1 - th) * qu_old) * 60.0;
+                v_down_start += (th * qd + (1 - th) * qd_old) * 60.0;
+            }
+            qu_old = qu;
+            qd_old = qd;
+        }
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_NE(q2d_run_current(), nullptr);
+    ASSERT_GE(mod_reach2d::link_a.size(), 2u) << tail_of(r.text);
+    EXPECT_GT(steps, 300);
+    EXPECT_LT(worst_stage, 0.01);
+    EXPECT_LT(worst_handed, 0.01);
+
+    // both joints were read and linked to the basin
+    const reach_2d_links& up = mod_reach2d::link_a(1);
+    const reach_2d_links& down = mod_reach2d::link_a(2);
+    EXPECT_TRUE(up.ds.is_linked && !up.us.is_linked);
+    EXPECT_TRUE(down.us.is_linked && !down.ds.is_linked);
+    EXPECT_EQ(up.ds.num_face, 2);
+    EXPECT_EQ(down.us.num_face, 2);
+
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    ASSERT_GT(v_in, 0.0);
+    EXPECT_GT(v_out, 0.0);
+    // what the basin counted through its reach ends is what the reach ends passed
+    const double basin_net = st.vol_reach_in - st.vol_reach_out;
+    EXPECT_LT(std::fabs((v_up_end - v_down_start) - basin_net) / v_in, 1e-4)
+        << "reach ends " << v_up_end << " " << v_down_start << " basin " << basin_net;
+    // the whole run; the remainder is the network's own continuity error in this plan
+    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-3) << "stored " << stored << " in " << v_in << " out " << v_out;
+    // the basin counted what the reaches brought and took
+    EXPECT_GT(st.vol_reach_in, 0.0);
+    EXPECT_GT(st.vol_reach_out, 0.0);
+}
+
+// Bad joints: a chain whose faces lie outside the basin's mesh, and a joint of a reach end
+// that ends at no 2D area (the head of "Up", a flow hydrograph). The plan file is patched
+// after the plan builder wrote it. The run stops with the plan reader's HDF error lines
+// and a non-zero exit status.
+TEST(Reach2dRun, BadJointsStopTheRun) {
+    namespace pb = ::wep::planbuilder;
+    struct Case {
+        const char* what;
+        const char* attr;
+        int value;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"face outside the mesh", "Face Indexes", 100000, "is outside the mesh of the area"},
+        // node 2 is the first cross section of "Up", whose head is a flow hydrograph
+        {"end at no 2D area", "Node Index", 2, "does not end at the storage area of this 2D flow area"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const pb::PlanFileNames files = pb::build_plan(
+            pb::parse_description(river_plan(100.0, 96.6, joints(), "01JAN2000,0010")), dir.path().string());
+        const std::string hdf = dir.file(files.hdf);
+        {
+            // the attribute is written anew with its first value replaced
+            const std::string member = "/Geometry/2D Flow Areas/Basin/Reach Connections/River Up downstream";
+            const hid_t f = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+            ASSERT_GE(f, 0);
+            const hid_t g = H5Gopen2(f, member.c_str(), H5P_DEFAULT);
+            ASSERT_GE(g, 0);
+            const hid_t a = H5Aopen(g, c.attr, H5P_DEFAULT);
+            ASSERT_GE(a, 0);
+            const hid_t sp = H5Scopy(H5Aget_space(a));
+            std::vector<int> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(sp)));
+            H5Aread(a, H5T_NATIVE_INT, v.data());
+            H5Aclose(a);
+            v.front() = c.value;
+            ASSERT_GE(H5Adelete(g, c.attr), 0);
+            const hid_t b = H5Acreate2(g, c.attr, H5T_STD_I32LE, sp, H5P_DEFAULT, H5P_DEFAULT);
+            ASSERT_GE(b, 0);
+            EXPECT_GE(H5Awrite(b, H5T_NATIVE_INT, v.data()), 0);
+            H5Aclose(b);
+            H5Sclose(sp);
+            H5Gclose(g);
+            H5Fclose(f);
+        }
+        const RunResult r = run_built_plan(dir, files, true);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find("HDF_ERROR trying to use HDF output file"), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find("Subroutine READ_UN_Q2D"), std::string::npos);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+    }
+}
