@@ -49,7 +49,6 @@ struct q2d_run {
     q2d_engine_step eng;                       // the engine's post-step results
     q2d_section_slices slices;                 // sliced cross sections of reach ends
     bool is_solve_beg_called = false;          // the "2D_INIT" start was given (first solve done)
-    bool is_redo_restart = false;              // the 1D/2D redo restarts the 2D step from its start
 
     q2d_run() = default;
     q2d_run(const q2d_run&) = delete;

@@ -369,14 +369,9 @@ void check_iteration_settings() {
 // Missing subsystems.
 
 void check_missing_subsystems(const job_c& job) {
-    // 2D flow areas are computed on their own; the 1D/2D iterations, reach ends joined to an
-    // area and the initial-conditions period of an area are not built.
+    // 2D flow areas are computed on their own; reach ends joined to an area and the
+    // initial-conditions period of an area are not built.
     const int32_t nq = std::min<int32_t>(mod_q2d::num_q2d, mod_q2d::q2d_area_a.ubound());
-    const auto area_names = [nq] {
-        return "2D flow area " + rtrim(mod_q2d::q2d_area_a(1).name) +
-               (nq > 1 ? " and " + std::to_string(nq - 1) + " more" : "");
-    };
-    if (nq >= 1 && mod_redo::is_redo_any) subsystem_not_available("the 1D/2D iterations", area_names());
     for (int32_t k = 1; k <= nq; ++k) {
         const q2d_area& a = mod_q2d::q2d_area_a(k);
         if (a.num_reach_con > 0)
