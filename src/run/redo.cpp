@@ -58,6 +58,17 @@ std::string node_place(int32_t n) {
                42);
 }
 
+// A comparison of the run's reach ends with the values of the last solves; a run without
+// 2D areas has nothing to compare.
+void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&)) {
+    if (q2d_run* run = q2d_run_current()) {
+        redo_reach_values(*run, reaches);
+        check(reaches, redo_areas(*run));
+    } else {
+        mr::is_redo_1d_2d_converged = true;
+    }
+}
+
 // The passes of a step whose first comparison failed.
 void us_flow_redo_iter(bool first, const redo_ops& ops) {
     while (true) {
@@ -94,25 +105,11 @@ redo_ops redo_ops_run() {
     redo_ops ops;
     ops.solve_1d = [](iter_record& rec, bool first) { solve(rec, first); };
     ops.solve_2d = [](float& tlast) { q2d_step_solve(tlast); };
-    ops.check = [] {
-        if (q2d_run* run = q2d_run_current()) {
-            redo_reach_values(*run, reaches);
-            us_flow_redo_check(reaches, redo_areas(*run));
-        } else {
-            mr::is_redo_1d_2d_converged = true;
-        }
-    };
+    ops.check = [] { compare(us_flow_redo_check); };
     ops.iter_beg = [] {
         if (q2d_run* run = q2d_run_current()) us_flow_redo_iter_beg(*run);
     };
-    ops.iter_check = [] {
-        if (q2d_run* run = q2d_run_current()) {
-            redo_reach_values(*run, reaches);
-            us_flow_redo_iter_check(reaches, redo_areas(*run));
-        } else {
-            mr::is_redo_1d_2d_converged = true;
-        }
-    };
+    ops.iter_check = [] { compare(us_flow_redo_iter_check); };
     return ops;
 }
 
