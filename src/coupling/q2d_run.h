@@ -62,7 +62,6 @@ struct q2d_run {
     q2d_icond_lat_hooks lat;                   // lateral structures in the ramp-up (none yet)
     q2d_icond_state ic;                        // what the ramp-up keeps between the 1D trials
     bool is_solve_beg_called = false;          // the "2D_INIT" start was given (first solve done)
-    bool is_redo_restart = false;              // the 1D/2D redo restarts the 2D step from its start
 
     q2d_run() = default;
     q2d_run(const q2d_run&) = delete;

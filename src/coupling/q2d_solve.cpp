@@ -8,6 +8,7 @@
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
 #include "coupling/q2d_step_beg.h"
+#include "coupling/q2d_redo.h"
 #include "coupling/q2d_step_end.h"
 #include "services/sim_time_text.h"
 #include "solver/grid_geometry.h"
@@ -163,7 +164,7 @@ void q2d_solve_area(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& s
         return;
     }
     solvercontrol::initsolvercontrolsolvertype(r.control, equation_set(a));
-    solvercontrol::initsolvercontrolinittype(r.control, run.is_redo_restart ? 3 : 2);
+    solvercontrol::initsolvercontrolinittype(r.control, mod_redo::is_redo_q2d_restart ? 3 : 2);
     solvercontrol::initsolvercontroldt(r.control, dt);
 }
 

@@ -369,13 +369,6 @@ void check_iteration_settings() {
 // Missing subsystems.
 
 void check_missing_subsystems(const job_c& job) {
-    // The 1D/2D iterations of 2D flow areas are not built.
-    const int32_t nq = std::min<int32_t>(mod_q2d::num_q2d, mod_q2d::q2d_area_a.ubound());
-    const auto area_names = [nq] {
-        return "2D flow area " + rtrim(mod_q2d::q2d_area_a(1).name) +
-               (nq > 1 ? " and " + std::to_string(nq - 1) + " more" : "");
-    };
-    if (nq >= 1 && mod_redo::is_redo_any) subsystem_not_available("the 1D/2D iterations", area_names());
     if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
     // Breaches of inline structures grow with the structure's iteration; others are not built.

@@ -8,6 +8,7 @@
 #include "hydraulics/mann_cal.h"
 #include "output/hdf_output.h"
 #include "run/output_handoff.h"
+#include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_seams.h"
 #include "run/run_standin.h"
@@ -20,6 +21,7 @@
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/profile_results.h"
+#include "state/q2d_area.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -70,14 +72,17 @@ void q2d_slice_rows(double t_end, int32_t year, int32_t month, int32_t day, doub
 
 void solve_1d_2d(iter_record& rec, bool first) {
     solve(rec, first);
-    if (mod_data::is_q2d && q2d_run_current()) {
-        // the step's date and time, named by the 2D engine when a solution goes unstable
-        solverengine::ch_date_time_2d = mod_time::ch_date_time;
-        q2d_solve(*q2d_run_current(), rec.tlast, q2d_slice_rows);
-    }
+    if (mod_data::is_q2d) q2d_step_solve(rec.tlast);
 }
 
 }  // namespace
+
+void q2d_step_solve(float& tlast) {
+    if (!q2d_run_current()) return;
+    // the step's date and time, named by the 2D engine when a solution goes unstable
+    solverengine::ch_date_time_2d = mod_time::ch_date_time;
+    q2d_solve(*q2d_run_current(), tlast, q2d_slice_rows);
+}
 
 void reset_time_step_state() {
     step_rec = {};
@@ -89,8 +94,11 @@ void reset_time_step_state() {
 // ---------------------------------------------------------------------------
 void us_flow_time(bool& bc_data) {
     namespace uc = mod_un_con;
-    // The 1D/2D redo driver (2D coupling) takes the whole step when it is on; it does
-    // not exist yet, so plans that would need it are not run.
+    // With 1D/2D redo on, the redo step takes the whole step.
+    if (mod_redo::is_redo_any) {
+        us_flow_redo(bc_data, step_rec, redo_ops_run());
+        return;
+    }
     mod_qvx_best::mod_qvx_best_to_norm();
     bool& first = mod_misc::first_us_flow_time;
     if (first) uc::time_slice_window_nsteps_prev = 0;

@@ -8,6 +8,7 @@
 //   us_flow_check(...)            iteration criterion of slicing
 //   us_time_window_hydro_crit(time, delta)   hydrograph and window criteria (sub-steps)
 //   time_restart(d_time, time)    boundary series and HDF5 clocks back to an instant
+//   q2d_step_solve(tlast)         the 2D areas over the step (run/redo.h: the 1D/2D redo step)
 //
 // Module data read and written: mod_un_con (time-slicing switches and counts),
 // mod_misc (first_us_flow_time, tlast_us_flow_time, iter_total, is_iter_unstable),
@@ -46,6 +47,9 @@ slice_outcome us_flow_check(bool first, const iter_record& rec);
 int32_t us_time_window_hydro_crit(float time, float delta);
 
 void time_restart(double d_time, float time);
+
+// The 2D areas over the current step (nothing before they are set up); tlast as solve's.
+void q2d_step_solve(float& tlast);
 
 // The saved locals of the step routines back to their start values (tests, repeated runs).
 void reset_time_step_state();

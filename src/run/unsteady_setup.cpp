@@ -21,6 +21,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
+#include "state/q2d_area.h"
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
@@ -220,7 +221,7 @@ void varo_init() {
     ud::is_q_cum = true;
 
     // Save slots of whole steps.
-    if (uc::is_time_slicing || mod_cal::is_mann_cal_un || ud::size_un.num_unga > 0) {
+    if (uc::is_time_slicing || mod_cal::is_mann_cal_un || ud::size_un.num_unga > 0 || mod_redo::is_redo_any) {
         mod_tss::mod_tss_alloc(ncs, mod_storage::nsa, hy_tepo::num_hy, ud::is_q_cum, false);
         if (uc::is_time_slicing) {
             if (!(uc::time_slice_delta_min > 0.0f))

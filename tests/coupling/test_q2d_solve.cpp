@@ -12,6 +12,7 @@
 
 #include "core/fortran_format.h"
 #include "coupling/q2d_fixture.h"
+#include "coupling/q2d_redo.h"
 #include "coupling/q2d_solve.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -103,8 +104,9 @@ TEST(Q2dSolve, TogetherEveryWetAreaTakesTheWholeStepAndADryOneIsSkipped) {
 // The 1D/2D redo restarts a wet area's 2D step from its start: initialisation type 3.
 TEST(Q2dSolve, RedoRestartGivesInitialisationType3) {
     Areas2D r(1, 1);
-    r.run.is_redo_restart = true;
+    mod_redo::is_redo_q2d_restart = true;
     r.solve();
+    mod_redo::is_redo_q2d_restart = false;
     EXPECT_EQ(r.run.multi.regions(1).control.init_type, 3);
 }
 

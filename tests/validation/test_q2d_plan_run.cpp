@@ -23,6 +23,7 @@
 #include "run/run_seams.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/q2d_area.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -327,29 +328,29 @@ TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
     for (double v : ws) EXPECT_TRUE(std::isfinite(v));
 }
 
-// What the 2D coupling does not compute yet stops a plan before computing, with the area
-// named and a non-zero exit status: the 1D/2D iterations (asked for by the boundary volume
-// check).
-TEST(Q2dPlanRun, UnbuiltCouplingStopsBeforeComputing) {
-    const struct {
-        const char* what;
-        json params;
-        std::string message;
-    } cases[] = {
-        {"volume check", json{{"volume_check", true}},
-         "The unsteady flow of the 1D/2D iterations is not available in this version (2D flow area Basin)."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const json lines = json::array({json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}},
-                                             {"series", {{0, 5}, {4, 5}}}}});
-        namespace pb = ::wep::planbuilder;
-        const pb::PlanFileNames files = pb::build_plan(
-            pb::parse_description(basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0100", c.params)),
-            dir.path().string());
-        const RunResult r = run_built_plan(dir, files, true);
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
-    }
+// The closed basin of the first test with the 1D/2D iterations switched on (an iteration
+// limit of 3 and the boundary volume check): every step goes through the redo step, which
+// finds nothing to compare in a plan of 2D areas only, so the run keeps the same balance.
+// Norms: counted inflow against the series sum within 1e-6 (relative), |dV - V_in| / V_in
+// < 1e-4, no iteration-limit report.
+TEST(Q2dPlanRun, RedoSwitchedOnKeepsTheVolumeBalance) {
+    TempDir dir;
+    const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
+    json series = json::array();
+    for (const auto& p : q) series.push_back({p.first, p.second});
+    const json lines = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+    const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
+                      {"volume_check", true}};
+    json desc = basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200", params);
+    desc["settings_2d"]["max_iterations_1d2d"] = 3;
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_TRUE(mod_redo::is_redo_any);
+    const q2d_area_state& st = *q2d_run_state(1);
+    double v_in = 0.0;
+    for (int j = 1; j <= 120; ++j) v_in += series_at(q, j / 60.0) * 60.0;  // a whole step takes its end flow
+    EXPECT_REL(st.vol_in, v_in, 1e-6);
+    EXPECT_LT(std::fabs(st.vol_end - st.vol_start - st.vol_in) / st.vol_in, 1e-4);
+    EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos);
 }

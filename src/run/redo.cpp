@@ -1,0 +1,224 @@
+#include "run/redo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "coupling/q2d_redo.h"
+#include "coupling/q2d_run.h"
+#include "hydraulics/mann_cal.h"
+#include "run/output_handoff.h"
+#include "run/run_clock.h"
+#include "run/run_seams.h"
+#include "run/saved_states.h"
+#include "run/solve.h"
+#include "run/step_results.h"
+#include "services/mod_writ.h"
+#include "services/sim_time_text.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "state/q2d_area.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+namespace mr = mod_redo;
+
+bool is_heading_due = true;        // the report heading is written once per run
+iter_record pass_rec;              // the passes' own iteration bookkeeping
+std::vector<redo_reach> reaches;   // redo state of the reach ends joined to 2D areas
+
+void date_from_step_start() {
+    ddate_alt(c_job_cont.day, c_job_cont.hour, c_job_cont.month, c_job_cont.year, c_job_cont.day_of_year, ccdate);
+}
+
+// Sends lines as one message block.
+void send_block(const std::vector<std::string>& lines) {
+    const int n = static_cast<int>(std::min<std::size_t>(lines.size(), mod_writ::line_a_count));
+    for (int i = 1; i <= n; ++i) mod_writ::line_a(i) = lines[static_cast<std::size_t>(i - 1)];
+    mod_writ::mwr_l_all(n);
+}
+
+// The place of a node in the report: river, reach and station, or the name of a storage or
+// 2D area; 42 characters.
+std::string node_place(int32_t n) {
+    if (n < 1 || n > mod_data::node_a.ubound()) return fit("", 42);
+    const node& nd = mod_data::node_a(n);
+    if (is_blank(nd.river_name) && !is_blank(nd.node_name)) return fit(blank_controls(nd.node_name), 42);
+    return fit(blank_controls("  " + rtrim(nd.river_name) + "   " + rtrim(nd.reach_name) + "   " + fit(nd.rs_text, 8)),
+               42);
+}
+
+// A comparison of the run's reach ends with the values of the last solves; a run without
+// 2D areas has nothing to compare.
+void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&)) {
+    if (q2d_run* run = q2d_run_current()) {
+        redo_reach_values(*run, reaches);
+        check(reaches, redo_areas(*run));
+    } else {
+        mr::is_redo_1d_2d_converged = true;
+    }
+}
+
+// The passes of a step whose first comparison failed.
+void us_flow_redo_iter(bool first, const redo_ops& ops) {
+    while (true) {
+        mr::redo_wsel_err_ratio = 0.0f;
+        mr::redo_q_err_ratio = 0.0f;
+        us_restore_prev(1);
+        if (ops.iter_beg) ops.iter_beg();
+        time_restart(mod_time::d_time_step_end, mod_time::time_step_beg);
+        ++mr::redo_1d_2d_iter;
+        us_flow_time_update(false, false);
+        if (mod_ccomp::t > 0.0f) date_from_step_start();
+        bool is_first = first;
+        us_flow_redo_solve(pass_rec, is_first, ops);
+        if (ops.iter_check) ops.iter_check();
+        if (mr::is_redo_1d_2d_converged) break;
+        if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
+            const std::vector<std::string> lines = redo_limit_lines();
+            const std::size_t head = lines.size() - 3;
+            if (head > 0) {
+                send_block({lines[0]});
+                send_block(std::vector<std::string>(lines.begin() + 1, lines.begin() + static_cast<long>(head)));
+            }
+            send_block(std::vector<std::string>(lines.begin() + static_cast<long>(head), lines.end()));
+            is_heading_due = false;
+            break;
+        }
+    }
+    us_flow_redo_slice_reset();
+}
+
+}  // namespace
+
+redo_ops redo_ops_run() {
+    redo_ops ops;
+    ops.solve_1d = [](iter_record& rec, bool first) { solve(rec, first); };
+    ops.solve_2d = [](float& tlast) { q2d_step_solve(tlast); };
+    ops.check = [] { compare(us_flow_redo_check); };
+    ops.iter_beg = [] {
+        if (q2d_run* run = q2d_run_current()) us_flow_redo_iter_beg(*run);
+    };
+    ops.iter_check = [] { compare(us_flow_redo_iter_check); };
+    return ops;
+}
+
+void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
+    // Begin: the best records back into the current ones; the volume totals of the step start.
+    mod_qvx_best::mod_qvx_best_to_norm();
+    if (q2d_run* run = q2d_run_current()) us_flow_redo_vol_beg(*run);
+
+    const bool first = mod_misc::first_us_flow_time;
+    rec.tlast = mod_misc::tlast_us_flow_time;
+    rec.iter_total = mod_misc::iter_total;
+    us_flow_redo_solve(rec, mod_misc::first_us_flow_time, ops);
+    mod_misc::tlast_us_flow_time = rec.tlast;
+    mod_misc::iter_total = rec.iter_total;
+    if (!first) us_flow_redo_loop(first, ops);
+
+    // End: output, the finished step into slot 1, the clock on to the next step.
+    if (mod_cal::is_mann_cal_un) mann_cal_un();
+    us_flow_hdf(mod_time::d_time_step_end);
+    us_flow_output(rec);
+    us_flow_redo_save();
+    us_flow_time_update(true, false);
+    if (mod_ccomp::t > 0.0f) {
+        date_from_step_start();
+        mann_jul_init(c_job_cont.year);
+    }
+    us_flow_redo_reach_end_clear(reaches);
+    if (mod_time::d_time_step_beg + mod_time::d_time_delta / 3.0 >= mod_time::d_time_stop) bc_data = false;
+    mr::is_redo_base_step_in_progress = true;
+}
+
+void us_flow_redo_loop(bool first, const redo_ops& ops) {
+    mr::redo_1d_2d_iter = 0;
+    if (ops.check) ops.check();
+    if (mr::is_redo_1d_2d_converged) return;
+    const double hour = c_job_cont.hour;
+    const int32_t day = c_job_cont.day;
+    mr::is_redo_in_progress = true;
+    mr::is_redo_base_step_in_progress = false;
+    us_flow_redo_iter(first, ops);
+    // A step that began at 24:00 is recorded as 00:00 of the next day.
+    if (hour > static_cast<double>(23.99f) && c_job_cont.day != day && c_job_cont.hour < 23.0)
+        c_job_cont.hour = 0.0;
+    else
+        c_job_cont.hour = hour;
+    mr::is_redo_in_progress = mr::is_redo_1d = mr::is_redo_2d = mr::is_redo_q2d_restart = false;
+}
+
+void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops) {
+    run_seams::hydro_update(mod_time::time_step_end);
+    mod_ccomp::t = mod_time::time_step_end;
+    c_job_cont.dt_sec = static_cast<float>(mod_time::d_time_delta * 3600.0);
+    const bool is_pass = mr::is_redo_in_progress;
+    if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first);
+    if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast);
+    us_flow_results(rec, first, false);
+}
+
+void us_flow_redo_save() {
+    us_save_prev(1);
+    if (!mod_data::is_q2d) return;
+    if (q2d_run* run = q2d_run_current()) us_flow_redo_save_q2d(*run);
+}
+
+void us_flow_redo_slice_reset() {
+    if (q2d_run* run = q2d_run_current())
+        for (long k = 1; k <= run->states.size(); ++k) run->states(k).is_vol_short = false;
+    mr::is_redo_q2d_restart = false;
+    // The per-step cell-volume and cell-flow-limit switches of lateral structures joined to
+    // 2D areas are cleared here once those structures are part of the run.
+}
+
+std::vector<std::string> redo_limit_lines() {
+    std::vector<std::string> out;
+    if (is_heading_due) {
+        out.emplace_back("FONT= GREEN BOLD");
+        out.emplace_back(" ");
+        out.emplace_back("Maximum 1D/2D iterations");
+    }
+    std::string clock;
+    hours_to_ch_h_m_s(c_job_cont.hour, clock);
+    const std::string when = rtrim(fit(fit(ccdate, 9) + " " + clock, 32));
+    std::string value, label, place;
+    if (mr::redo_q_err_ratio >= mr::redo_wsel_err_ratio) {
+        const float v = mr::redo_q_err * mod_data::si_cfs;
+        value = fmt::F(v, 10, std::fabs(mr::redo_q_err) < 2.0f ? 4 : 0);
+        label = "    1D/2D Flow error";
+        place = node_place(mr::node_q_err);
+    } else {
+        const float v = mr::redo_wsel_err * mod_data::si_feet;
+        value = fmt::F(v, 10, mr::redo_1d_2d_wsel_tol < 0.01f ? 4 : 2);
+        label = "    1D/2D WSE error";
+        place = node_place(mr::node_wsel_err);
+    }
+    out.emplace_back("FONT= GREEN");
+    out.push_back(when + label + "\t" + fit(value, 12) + "\t" + place);
+    out.emplace_back("FONT= BLACK");
+    return out;
+}
+
+void reset_redo_run_state() {
+    is_heading_due = true;
+    pass_rec = {};
+    reaches.clear();
+}
+
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(is_heading_due, pass_rec, reaches);
+}  // namespace wep
