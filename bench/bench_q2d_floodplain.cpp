@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "whole_run.h"
 #include "core/output_sink.h"
 #include "core/run_stop.h"
 #include "coupling/q2d_run.h"
@@ -80,9 +81,7 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 using nlohmann::json;
-double seconds_since(clock_type::time_point t0) { return std::chrono::duration<double>(clock_type::now() - t0).count(); }
 
 constexpr double ft_per_m = 1.0 / 0.3048;
 constexpr double hours = 5.0;
@@ -127,32 +126,6 @@ json floodplain_plan(double cell_m, int set, int threads) {
 }
 
 // ---- the run process
-
-// Host lines: the last few kept (within reserved storage) for a failed run.
-class QuietSink final : public wep::OutputSink {
-public:
-    QuietSink() {
-        for (auto& s : last_) s.reserve(cap);
-    }
-    void line(std::string_view text) override {
-        if (text.find("Finished Unsteady Flow Simulation") != std::string_view::npos) finished = true;
-        if (text.find("nstable") != std::string_view::npos) unstable = true;
-        last_[next_].assign(text.substr(0, cap - 1));
-        next_ = (next_ + 1) % last_.size();
-    }
-    std::string tail() const {
-        std::string t;
-        for (std::size_t k = 0; k < last_.size(); ++k) t += last_[(next_ + k) % last_.size()] + "\n";
-        return t;
-    }
-    bool finished = false;
-    bool unstable = false;
-
-private:
-    static constexpr std::size_t cap = 256;
-    std::array<std::string, 40> last_;
-    std::size_t next_ = 0;
-};
 
 constexpr long max_steps = 100000;
 constexpr long skipped_steps = 10;
@@ -251,26 +224,6 @@ void install_hooks() {
         take_matrix();
         end();
     };
-}
-
-// Peak resident memory of this process image in kB (VmHWM: starts afresh at exec, unlike
-// ru_maxrss, which keeps the parent's peak from before the fork).
-long peak_rss_kb() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 // Milliseconds per solve of the captured matrix: the engine's handle (KLU, analysis kept)
@@ -394,30 +347,6 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 
 // ---- the benchmark cases (parent process)
 
-std::string self_path;
-
-std::map<std::string, double> run_in_child(const std::string& table, const std::string& run_arg,
-                                           const std::string& out_path, int threads, bool solvers) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string t = std::to_string(threads);
-        setenv("OMP_NUM_THREADS", t.c_str(), 1);
-        setenv("OPENBLAS_NUM_THREADS", "1", 1);
-        execl(self_path.c_str(), self_path.c_str(), solvers ? "--run-plan-solvers" : "--run-plan", table.c_str(),
-              run_arg.c_str(), out_path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    std::map<std::string, double> r;
-    std::ifstream in(out_path);
-    std::string k;
-    double v;
-    while (in >> k >> v) r[k] = v;
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) r["child_failed"] = 1;
-    return r;
-}
-
 struct PlanDir {
     std::filesystem::path dir;
     wep::planbuilder::PlanFileNames files;
@@ -451,7 +380,7 @@ void BM_floodplain_run(benchmark::State& state) {
     const PlanDir plan(cell_m, set, threads);
     const std::string out = (plan.dir / "bench_result.txt").string();
     for (auto _ : state) {
-        const auto r = run_in_child((plan.dir / plan.files.table).string(), plan.files.run_arg, out, threads, false);
+        const auto r = run_in_child(self_path, {"--run-plan", (plan.dir / plan.files.table).string(), plan.files.run_arg, out}, out, threads);
         const double total = std::max(get(r, "total_s"), 1e-9);
         const double loop = std::max(get(r, "loop_s"), 1e-9);
         const double cells = std::max(get(r, "cells"), 1.0);
@@ -491,7 +420,7 @@ void BM_floodplain_solvers(benchmark::State& state) {
     const PlanDir plan(cell_m, set, 1);
     const std::string out = (plan.dir / "bench_result.txt").string();
     for (auto _ : state) {
-        const auto r = run_in_child((plan.dir / plan.files.table).string(), plan.files.run_arg, out, 1, true);
+        const auto r = run_in_child(self_path, {"--run-plan-solvers", (plan.dir / plan.files.table).string(), plan.files.run_arg, out}, out, 1);
         state.SetIterationTime(std::max(get(r, "klu_ms"), 1e-6) * 1e-3);
         auto& c = state.counters;
         c["ok"] = get(r, "ok") * (r.count("child_failed") ? 0 : 1);

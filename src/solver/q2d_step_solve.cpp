@@ -113,6 +113,15 @@ Array1<T>& sized(Array1<T>& a, int32_t n) {
     return a;
 }
 
+// dst = src, within dst's storage when the extents agree.
+void copy_into(Array1<double>& dst, const Array1<double>& src) {
+    if (dst.size() != src.size() || dst.lbound() != src.lbound()) {
+        dst = src;
+        return;
+    }
+    std::copy(src.data(), src.data() + src.size(), dst.data());
+}
+
 // The counted mask of the residual and correction measures over positions 1..n, in the
 // engine's work array.
 template <class Counted>
@@ -424,7 +433,7 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             computeoutercorrectiondynamic(e, conv);
         }
         if (best.outer_correction > conv.outer_correction) {
-            e.wsel_best_outer = e.wsel;
+            copy_into(e.wsel_best_outer, e.wsel);
             solverconvergence::copysolverconvergence(conv, best);
         }
         const PhaseTimer t(e.step_times, &StepTimes::assembly);
@@ -438,7 +447,7 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             best.num_iter = conv.num_iter;
             best.num_inner_iter = conv.num_inner_iter;
             solverconvergence::copysolverconvergence(best, conv);
-            e.wsel = e.wsel_best_outer;
+            copy_into(e.wsel, e.wsel_best_outer);
             e.cell_state_current = false;
             post_coefficient_hook(e, control, setup);
         }
