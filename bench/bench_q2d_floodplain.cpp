@@ -273,25 +273,12 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     const long rss_start = peak_rss_kb();
     install_hooks();
     QuietSink sink;
-    wep::set_output_sink(&sink);
-    wep::units::close_all();
-    wep::file_set_hooks::read_sizes = wep::read_siz;
-    int status = -1;
-    std::string error;
-    const auto t0 = clock_type::now();
-    const double cpu0 = cpu_seconds();
-    try {
-        status = wep::run_program({table, run_arg});
-    } catch (const wep::RunStop& s) {
-        status = s.exit_status();
-        error = "run stopped";
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    const double total = seconds_since(t0);
-    const double cpu = cpu_seconds() - cpu0;
+    const PlanRun run = run_plan(table, run_arg, sink);
+    const int status = run.status;
+    const std::string& error = run.error;
+    const double total = run.wall_s;
+    const double cpu = run.cpu_s;
     const long rss = peak_rss_kb();
-    wep::set_output_sink(nullptr);
 
     const long last = std::min(fw.steps, max_steps);
     const long first = std::min(skipped_steps, last);

@@ -5,6 +5,8 @@
 //                         whether the run finished and whether it went unstable
 //   peak_rss_kb()         peak resident memory of this process image (kB)
 //   cpu_seconds()         user + system time of this process
+//   run_plan(table, run_arg, sink)   the program entry on a plan, host lines to sink:
+//                         exit status, error text, wall and processor seconds
 //   self_path             this program (set by main)
 //   run_in_child(self, args, out, threads)   this program again with args and
 //                         OMP_NUM_THREADS=threads; the "key value" lines it wrote to out
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <string>
@@ -26,6 +29,11 @@
 #include <vector>
 
 #include "core/output_sink.h"
+#include "core/run_stop.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "run/run_sequence.h"
+#include "services/unit_table.h"
 
 namespace {
 
@@ -78,6 +86,33 @@ double cpu_seconds() {
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+struct PlanRun {
+    int status = -1;
+    std::string error;
+    double wall_s = 0.0, cpu_s = 0.0;
+};
+
+PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::OutputSink& sink) {
+    wep::set_output_sink(&sink);
+    wep::units::close_all();
+    wep::file_set_hooks::read_sizes = wep::read_siz;
+    PlanRun r;
+    const auto t0 = clock_type::now();
+    const double cpu0 = cpu_seconds();
+    try {
+        r.status = wep::run_program({table, run_arg});
+    } catch (const wep::RunStop& s) {
+        r.status = s.exit_status();
+        r.error = "run stopped";
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    r.wall_s = seconds_since(t0);
+    r.cpu_s = cpu_seconds() - cpu0;
+    wep::set_output_sink(nullptr);
+    return r;
 }
 
 std::string self_path;
