@@ -69,6 +69,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
+#include "whole_run.h"
 #include "core/output_sink.h"
 #include "core/run_stop.h"
 #include "flood_network.h"
@@ -89,101 +91,7 @@
 
 #include <umfpack.h>
 
-// ---- allocation counting (the whole process: this program, the engine, the libraries)
-
 namespace {
-std::atomic<long> n_new{0};     // calls of operator new
-std::atomic<long> n_malloc{0};  // calls of malloc, calloc and realloc (operator new included)
-
-// Where the allocations of one step come from (WEP_BENCH_TRACE_STEP=n): the call stacks
-// of operator new during step n, as offsets in this executable for addr2line.
-constexpr int trace_depth = 12, trace_max = 4000;
-bool tracing = false;
-int n_traced = 0;
-void* traced[trace_max][trace_depth];
-void trace_new() {
-    static thread_local bool inside = false;
-    if (!tracing || inside || n_traced >= trace_max) return;
-    inside = true;
-    void** slot = traced[n_traced++];
-    const int got = backtrace(slot, trace_depth);
-    for (int k = got; k < trace_depth; ++k) slot[k] = nullptr;
-    inside = false;
-}
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t n) {
-    n_malloc.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t s) {
-    n_malloc.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, s);
-}
-void* realloc(void* p, size_t n) {
-    n_malloc.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-void free(void* p) { __libc_free(p); }
-}
-
-void* operator new(std::size_t n) {
-    n_new.fetch_add(1, std::memory_order_relaxed);
-    trace_new();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    n_new.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-using clock_type = std::chrono::steady_clock;
-double seconds_since(clock_type::time_point t0) { return std::chrono::duration<double>(clock_type::now() - t0).count(); }
-
-// ---- the run process
-
-// Host lines: counted, the last few kept (within reserved storage) for a failed run.
-class QuietSink final : public wep::OutputSink {
-public:
-    QuietSink() {
-        for (auto& s : last_) s.reserve(cap);
-    }
-    void line(std::string_view text) override {
-        ++count_;
-        if (text.find("Finished Unsteady Flow Simulation") != std::string_view::npos) finished = true;
-        if (text.find("nstable") != std::string_view::npos) unstable = true;
-        last_[next_].assign(text.substr(0, cap - 1));
-        next_ = (next_ + 1) % last_.size();
-    }
-    std::string tail() const {
-        std::string t;
-        for (std::size_t k = 0; k < last_.size(); ++k) t += last_[(next_ + k) % last_.size()] + "\n";
-        return t;
-    }
-    bool finished = false;
-    bool unstable = false;
-
-private:
-    static constexpr std::size_t cap = 256;
-    std::array<std::string, 60> last_;
-    std::size_t next_ = 0;
-    long count_ = 0;
-};
 
 struct PhaseTimes {
     double assembly = 0, solve = 0, output = 0, sweep = 0;
@@ -355,25 +263,6 @@ void install_timers(int steps_per_sample) {
     };
 }
 
-// Peak resident memory of this process image in kB (VmHWM: starts afresh at exec, unlike
-// ru_maxrss, which keeps the parent's peak from before the fork).
-long peak_rss_kb() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
 // The child: runs the plan and writes "key value" lines to out_path.
 int run_child(const std::string& table, const std::string& run_arg, const std::string& out_path) {
     new_at_step.assign(max_steps + 1, 0);
@@ -387,24 +276,11 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     probe.wanted = std::getenv("WEP_BENCH_UMF_PROBE") != nullptr;
     install_timers(60);
     QuietSink sink;
-    wep::set_output_sink(&sink);
-    wep::units::close_all();
-    wep::file_set_hooks::read_sizes = wep::read_siz;
-    int status = -1;
-    std::string error;
-    const auto t0 = clock_type::now();
-    const double cpu0 = cpu_seconds();
-    try {
-        status = wep::run_program({table, run_arg});
-    } catch (const wep::RunStop& s) {
-        status = s.exit_status();
-        error = "run stopped";
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    const double total = seconds_since(t0);
-    const double cpu = cpu_seconds() - cpu0;
-    wep::set_output_sink(nullptr);
+    const PlanRun run = run_plan(table, run_arg, sink);
+    const int status = run.status;
+    const std::string& error = run.error;
+    const double total = run.wall_s;
+    const double cpu = run.cpu_s;
 
     const long steps = ph.steps;
     const long first = std::min<long>(30, steps);
@@ -492,29 +368,6 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 
 // ---- the benchmark cases (parent process)
 
-std::string self_path;
-
-std::map<std::string, double> run_in_child(const std::string& table, const std::string& run_arg,
-                                           const std::string& out_path) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("OMP_NUM_THREADS", "1", 1);
-        setenv("OPENBLAS_NUM_THREADS", "1", 1);
-        execl(self_path.c_str(), self_path.c_str(), "--run-plan", table.c_str(), run_arg.c_str(), out_path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    std::map<std::string, double> r;
-    std::ifstream in(out_path);
-    std::string k;
-    double v;
-    while (in >> k >> v) r[k] = v;
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) r["child_failed"] = 1;
-    return r;
-}
-
 void network_case(benchmark::State& state, bool crossings) {
     wep::bench::NetworkShape shape;
     shape.reaches = static_cast<int>(state.range(0));
@@ -533,7 +386,7 @@ void network_case(benchmark::State& state, bool crossings) {
     const std::string table = (dir / f.table).string();
     const std::string out = (dir / "bench_result.txt").string();
     for (auto _ : state) {
-        const auto r = run_in_child(table, f.run_arg, out);
+        const auto r = run_in_child(self_path, {"--run-plan", table, f.run_arg, out}, out, 1);
         auto get = [&](const char* k) {
             auto it = r.find(k);
             return it == r.end() ? 0.0 : it->second;

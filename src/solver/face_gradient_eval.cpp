@@ -2,6 +2,8 @@
 // of the partial grid, with and without the wet rule.
 #include "solver/face_gradient.h"
 
+#include <algorithm>
+
 namespace wep::facegradient {
 
 namespace {
@@ -15,13 +17,15 @@ double row_product(const SparseMatrix_d& m, const Array1<double>& x, int32_t f) 
 }
 
 // The whole matrix times the field into out (a face with an empty row gets 0), then
-// zero at dry faces when a wet value is given.
+// zero at dry faces when a wet value is given; row by row into out, without a temporary.
 void all_rows(const SparseMatrix_d& m, const Array1<double>& phi, const Array1<double>* wet, Array1<double>& out) {
-    const Array1<double> r = matrices::prod_mv_d(m, VecView<const double>(phi));
-    for (long f = 1; f <= r.size(); ++f) out(f) = r(f);
-    if (wet == nullptr) return;
-    for (long f = 1; f <= r.size(); ++f)
-        if (dry(*wet, static_cast<int32_t>(f))) out(f) = 0.0;
+    const int32_t rows = static_cast<int32_t>(std::max(m.ia.size() - 1, 0L));
+    const int32_t n = std::max(matrices::numrows(m), 0);
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= rows; ++f) {
+        const double v = f <= n ? row_product(m, phi, f) : 0.0;
+        out(f) = wet != nullptr && dry(*wet, f) ? 0.0 : v;
+    }
 }
 
 int32_t nfaces(const FaceGradient& fg) { return fg.grid != nullptr ? fg.grid->nfaces : 0; }

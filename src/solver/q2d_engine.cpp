@@ -38,6 +38,9 @@ void release_state(SolverEngine& e, bool release_matrices) {
     e.wsel_best_inner.deallocate();
     e.wsel_best_outer.deallocate();
     e.cell_work.deallocate();
+    e.counted_work.deallocate();
+    e.measure_work.deallocate();
+    e.cells_work.deallocate();
     e.cell_bottom = nullptr;
     e.is_bdry_cell = nullptr;
     e.bdry_inner_cell = nullptr;

@@ -64,6 +64,17 @@ inline constexpr int32_t cell_con_bound = 20;  // columns a coefficient row may 
 // the run's time loop; named by the report of an unstable solution.
 extern std::string ch_date_time_2d;
 
+// Wall seconds of the phases of the time steps, summed while a record is attached to an
+// engine (benchmarks attach one; a run never does): assembly (coefficients of the equation
+// set, Newton rows and residuals), solve (direct solutions and the surface updates) and the
+// whole steps.
+struct StepTimes {
+    double assembly = 0.0;
+    double solve = 0.0;
+    double steps = 0.0;
+    int64_t solves = 0;
+};
+
 struct SolverEngine {
     Array1<double> wsel;          // per cell: water surface (the iterate during a step) (ft)
     Array1<double> face_vel;      // per face: normal velocity (ft/s)
@@ -92,10 +103,16 @@ struct SolverEngine {
     Array1<double> wsel_best_outer;   // per cell: best outer iterate of the step
     double vol_imbalance = 0.0;       // volume imbalance of the last step (ft^3, <= 0)
     Array1<double> cell_work;         // per cell: scaled residuals, changes, imbalances
+    // Work of the residual and correction measures, re-filled each iteration within the
+    // storage they already hold (sized by the cells measured: all, or a partial grid's)
+    Array1<bool> counted_work;        // per position: the cell is counted
+    Array1<double> measure_work;      // per active cell of a partial grid: residual or change
+    Array1<int32_t> cells_work;       // per active cell of a partial grid: its cell
     const Array1<double>* cell_bottom = nullptr;   // lowest elevation per cell (the area's tables)
     const Array1<bool>* is_bdry_cell = nullptr;    // boundary-cell flag per cell
     const Array1<int32_t>* bdry_inner_cell = nullptr;  // interior cell of each boundary cell
     int32_t area_index = 0;           // 2D area of the run, handed to the coupling call
+    StepTimes* step_times = nullptr;  // phase timing, when attached (not owned)
 };
 
 void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, int32_t nfaces);

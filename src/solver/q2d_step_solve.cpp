@@ -2,6 +2,7 @@
 // Newton iterations, best-iterate restores, outer correction, volume balance and the
 // raise to the cell bottoms; see q2d_engine.h.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,26 @@ using gridpartialgeometry::GridPartialGeometry;
 using solverconvergence::SolverConvergence;
 
 inline constexpr double huge_value = solverconvergence::not_measured;
+
+// Adds the wall time of its scope to one phase of the engine's timing record, when one is
+// attached.
+class PhaseTimer {
+public:
+    PhaseTimer(StepTimes* times, double StepTimes::*phase) : times_(times), phase_(phase) {
+        if (times_ != nullptr) start_ = std::chrono::steady_clock::now();
+    }
+    ~PhaseTimer() {
+        if (times_ != nullptr)
+            times_->*phase_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+private:
+    StepTimes* times_;
+    double StepTimes::*phase_;
+    std::chrono::steady_clock::time_point start_{};
+};
 
 const GridPartialGeometry* active_grid(const SolverEngine& e) {
     return solverpartialgrid::hasprtgrid(e.partial_grid) ? solverpartialgrid::getcurrentprtgrid(e.partial_grid)
@@ -84,10 +105,28 @@ void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const 
     throw RunStop(0, "2D solution went unstable");
 }
 
-// The counted mask of the residual and correction measures over positions 1..n.
+// The work array a as 1..n, allocated anew only when its extent differs (the values are
+// left to the caller to fill).
+template <class T>
+Array1<T>& sized(Array1<T>& a, int32_t n) {
+    if (a.size() != n || a.lbound() != 1) a.allocate(n);
+    return a;
+}
+
+// dst = src, within dst's storage when the extents agree.
+void copy_into(Array1<double>& dst, const Array1<double>& src) {
+    if (dst.size() != src.size() || dst.lbound() != src.lbound()) {
+        dst = src;
+        return;
+    }
+    std::copy(src.data(), src.data() + src.size(), dst.data());
+}
+
+// The counted mask of the residual and correction measures over positions 1..n, in the
+// engine's work array.
 template <class Counted>
-Array1<bool> counted_mask(const SolverEngine& e, int32_t n, const GridPartialGeometry* pg, Counted counted) {
-    Array1<bool> mask(n);
+const Array1<bool>& counted_mask(SolverEngine& e, int32_t n, const GridPartialGeometry* pg, Counted counted) {
+    Array1<bool>& mask = sized(e.counted_work, n);
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t c = pg != nullptr ? pg->cells(k) : k;
         mask(k) = !(*e.is_bdry_cell)(c) && counted((*e.cell_bottom)(c), e.wsel(c));
@@ -191,10 +230,12 @@ void computeinnerresidualdynamic(SolverEngine& e, SolverConvergence& conv) {
             const int32_t c = pg->cells(k);
             e.cell_work(c) = e.partial_rhs(k) / e.bath_state.cellarea(c);
         }
-        Array1<double> value(n);
-        for (int32_t k = 1; k <= n; ++k) value(k) = e.cell_work(pg->cells(k));
-        Array1<int32_t> cells(n);
-        for (int32_t k = 1; k <= n; ++k) cells(k) = pg->cells(k);
+        Array1<double>& value = sized(e.measure_work, n);
+        Array1<int32_t>& cells = sized(e.cells_work, n);
+        for (int32_t k = 1; k <= n; ++k) {
+            cells(k) = pg->cells(k);
+            value(k) = e.cell_work(cells(k));
+        }
         solverconvergence::computeinnerresidual(conv, value, counted_mask(e, n, pg, wet), &cells);
         return;
     }
@@ -250,8 +291,8 @@ void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
             const int32_t c = pg->cells(k);
             e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
         }
-        Array1<double> change(n);
-        Array1<int32_t> cells(n);
+        Array1<double>& change = sized(e.measure_work, n);
+        Array1<int32_t>& cells = sized(e.cells_work, n);
         for (int32_t k = 1; k <= n; ++k) {
             cells(k) = pg->cells(k);
             change(k) = e.cell_work(cells(k));
@@ -323,6 +364,7 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
 void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                    SolverConvergence& conv) {
     if (control.solver_type == 0) return;
+    const PhaseTimer step_timer(e.step_times, &StepTimes::steps);
     presolvetimestep(e, control, setup);
     SolverConvergence best;
     solverconvergence::initsolverconvergence(conv);
@@ -339,7 +381,10 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
         if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, conv.num_iter == 0))
             initprtsolverenginedynamic(e);
 
-        coefficient_hooks(e, control, setup, conv.num_iter > 0);
+        {
+            const PhaseTimer t(e.step_times, &StepTimes::assembly);
+            coefficient_hooks(e, control, setup, conv.num_iter > 0);
+        }
         copycellsdynamic(e, e.wsel, e.wsel_outer_start);
 
         conv.num_inner_iter = 0;
@@ -349,15 +394,22 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
         bool no_solve_needed = false;
         while (conv.inner_residual >= tol_in) {
             if (conv.num_inner_iter >= control.max_iter) break;
-            computecoeffnewtondynamic(e);
-            computeinnerresidualdynamic(e, conv);
+            {
+                const PhaseTimer t(e.step_times, &StepTimes::assembly);
+                computecoeffnewtondynamic(e);
+                computeinnerresidualdynamic(e, conv);
+            }
             if (conv.num_iter != 0 && conv.inner_residual < tol_in) {
                 no_solve_needed = true;
                 break;
             }
             ++conv.num_iter;
             ++conv.num_inner_iter;
-            computeinnersolutiondynamic(e);
+            {
+                const PhaseTimer t(e.step_times, &StepTimes::solve);
+                computeinnersolutiondynamic(e);
+            }
+            if (e.step_times != nullptr) ++e.step_times->solves;
             if (conv.inner_residual < best_residual) {
                 copycellsdynamic(e, e.wsel, e.wsel_best_inner);
                 best_residual = conv.inner_residual;
@@ -381,9 +433,10 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             computeoutercorrectiondynamic(e, conv);
         }
         if (best.outer_correction > conv.outer_correction) {
-            e.wsel_best_outer = e.wsel;
+            copy_into(e.wsel_best_outer, e.wsel);
             solverconvergence::copysolverconvergence(conv, best);
         }
+        const PhaseTimer t(e.step_times, &StepTimes::assembly);
         post_coefficient_hook(e, control, setup);
     }
 
@@ -394,7 +447,7 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             best.num_iter = conv.num_iter;
             best.num_inner_iter = conv.num_inner_iter;
             solverconvergence::copysolverconvergence(best, conv);
-            e.wsel = e.wsel_best_outer;
+            copy_into(e.wsel, e.wsel_best_outer);
             e.cell_state_current = false;
             post_coefficient_hook(e, control, setup);
         }

@@ -1,0 +1,72 @@
+// Allocation counting for the whole-run benchmarks: replacements of malloc, calloc,
+// realloc and operator new that count every call of the process (the program, the engine,
+// the libraries), and an optional record of the call stacks of operator new while
+// `tracing` is set. Include in exactly one source file of a benchmark executable.
+#pragma once
+
+#include <execinfo.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> n_new{0};     // calls of operator new
+std::atomic<long> n_malloc{0};  // calls of malloc, calloc and realloc (operator new included)
+
+// Where the allocations of one step come from (WEP_BENCH_TRACE_STEP=n): the call stacks
+// of operator new during step n, as offsets in this executable for addr2line.
+constexpr int trace_depth = 12, trace_max = 4000;
+bool tracing = false;
+int n_traced = 0;
+void* traced[trace_max][trace_depth];
+void trace_new() {
+    static thread_local bool inside = false;
+    if (!tracing || inside || n_traced >= trace_max) return;
+    inside = true;
+    void** slot = traced[n_traced++];
+    const int got = backtrace(slot, trace_depth);
+    for (int k = got; k < trace_depth; ++k) slot[k] = nullptr;
+    inside = false;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+    n_malloc.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t s) {
+    n_malloc.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, s);
+}
+void* realloc(void* p, size_t n) {
+    n_malloc.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+}
+
+void* operator new(std::size_t n) {
+    n_new.fetch_add(1, std::memory_order_relaxed);
+    trace_new();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    n_new.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+

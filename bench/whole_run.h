@@ -1,0 +1,144 @@
+// Pieces shared by the whole-run benchmarks, whose cases run a plan in a child process
+// (the benchmark program started again with its own arguments):
+//   seconds_since(t0)     wall seconds since t0
+//   QuietSink             the run's host lines: counted, the last few kept for a failed run;
+//                         whether the run finished and whether it went unstable
+//   peak_rss_kb()         peak resident memory of this process image (kB)
+//   cpu_seconds()         user + system time of this process
+//   run_plan(table, run_arg, sink)   the program entry on a plan, host lines to sink:
+//                         exit status, error text, wall and processor seconds
+//   self_path             this program (set by main)
+//   run_in_child(self, args, out, threads)   this program again with args and
+//                         OMP_NUM_THREADS=threads; the "key value" lines it wrote to out
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/output_sink.h"
+#include "core/run_stop.h"
+#include "input/read_siz.h"
+#include "model_services/file_set.h"
+#include "run/run_sequence.h"
+#include "services/unit_table.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+double seconds_since(clock_type::time_point t0) { return std::chrono::duration<double>(clock_type::now() - t0).count(); }
+
+// Host lines: counted, the last few kept (within reserved storage) for a failed run.
+class QuietSink final : public wep::OutputSink {
+public:
+    QuietSink() {
+        for (auto& s : last_) s.reserve(cap);
+    }
+    void line(std::string_view text) override {
+        ++count_;
+        if (text.find("Finished Unsteady Flow Simulation") != std::string_view::npos) finished = true;
+        if (text.find("nstable") != std::string_view::npos) unstable = true;
+        last_[next_].assign(text.substr(0, cap - 1));
+        next_ = (next_ + 1) % last_.size();
+    }
+    std::string tail() const {
+        std::string t;
+        for (std::size_t k = 0; k < last_.size(); ++k) t += last_[(next_ + k) % last_.size()] + "\n";
+        return t;
+    }
+    bool finished = false;
+    bool unstable = false;
+
+private:
+    static constexpr std::size_t cap = 256;
+    std::array<std::string, 60> last_;
+    std::size_t next_ = 0;
+    long count_ = 0;
+};
+
+// Peak resident memory of this process image in kB (VmHWM: starts afresh at exec, unlike
+// ru_maxrss, which keeps the parent's peak from before the fork).
+long peak_rss_kb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+struct PlanRun {
+    int status = -1;
+    std::string error;
+    double wall_s = 0.0, cpu_s = 0.0;
+};
+
+PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::OutputSink& sink) {
+    wep::set_output_sink(&sink);
+    wep::units::close_all();
+    wep::file_set_hooks::read_sizes = wep::read_siz;
+    PlanRun r;
+    const auto t0 = clock_type::now();
+    const double cpu0 = cpu_seconds();
+    try {
+        r.status = wep::run_program({table, run_arg});
+    } catch (const wep::RunStop& s) {
+        r.status = s.exit_status();
+        r.error = "run stopped";
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    r.wall_s = seconds_since(t0);
+    r.cpu_s = cpu_seconds() - cpu0;
+    wep::set_output_sink(nullptr);
+    return r;
+}
+
+std::string self_path;
+
+std::map<std::string, double> run_in_child(const std::string& self, const std::vector<std::string>& args,
+                                           const std::string& out_path, int threads) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string t = std::to_string(threads);
+        setenv("OMP_NUM_THREADS", t.c_str(), 1);
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        std::vector<char*> argv{const_cast<char*>(self.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(self.c_str(), argv.data());
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    std::map<std::string, double> r;
+    std::ifstream in(out_path);
+    std::string k;
+    double v;
+    while (in >> k >> v) r[k] = v;
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) r["child_failed"] = 1;
+    return r;
+}
+
+}  // namespace
