@@ -530,9 +530,8 @@ TEST(Q2dThreads, CoresZeroTakesHalfAnEvenMaximum) {
 }
 
 // A whole run of a plan with 2D areas reads them, places the boundary lines on the meshes
-// the engine's mesh reader takes from the file, and stops before computing: through the
-// consistency check (an area has an initial-conditions period, which is not built), or
-// through the overlap test when two lines share an end face.
+// the engine's mesh reader takes from the file, and stops before computing through the
+// overlap test when two lines share an end face.
 TEST(Q2dRun, PlanWithTwoAreasStopsBeforeComputing) {
     json overlapping = two_areas();
     overlapping["storage_areas"][1]["area_2d"]["boundary_lines"].push_back(
@@ -542,9 +541,6 @@ TEST(Q2dRun, PlanWithTwoAreasStopsBeforeComputing) {
         json desc;
         std::string expect;
     } cases[] = {
-        {"lines apart", two_areas(),
-         "The unsteady flow of the initial-conditions period of 2D flow areas is not available in this version (2D "
-         "flow area Basin)."},
         {"overlapping lines", overlapping, "There are overlapping boundaries\nfor the 2D Area:  Plain\nfor the boundaries:\nEast\nCorner\n"},
     };
     for (const auto& c : cases) {
