@@ -7,6 +7,7 @@
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
 #include "core/text.h"
+#include "coupling/q2d_reach_end.h"
 #include "coupling/q2d_setup.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -133,7 +134,7 @@ void end_copies(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, q
                 if (j <= l.val_a.size()) l.val_a(j) = q_at(l.cell_a(j));
             }
         }
-    if (a.num_reach_con > 0) q2d_lat_standin::q2d_solve_area_end_reach(a, st, r, env.links, dt);
+    if (a.num_reach_con > 0) q2d_solve_area_end_reach(a, st, r, env.links, dt);
     for (int32_t k = 1; k <= env.hydros.size(); ++k) {
         const hydro& h = env.hydros(k);
         if (h.area_2d != a.nqd || h.is_precip) continue;
