@@ -245,6 +245,7 @@ void b_driver(br_run& r, ws_sec& ws, co_run* co) {
             for (auto& o : co->app_o) *o = xs_o{};
         }
         b_d_co(r, ws, *co);
+        bc.eg_ds_m3 = co->eg_ds_m3;
     }
 }
 

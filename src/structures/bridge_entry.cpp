@@ -10,7 +10,8 @@ void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc
             const std::array<xs_i*, 4>& sections, const std::array<xs_i*, 2>& openings,
             const std::array<xs_i*, 3>& roads, const std::array<xs_o*, 5>& results, const weir_i& weir,
             std::array<float, 6>& weir_c, c_weir_o& weir_o, crit_ctl& ci, std::array<crit_o, 4>& co,
-            const hyd_pr& known, Array1<wsprof>& mix, float& ws_out, float& eg_out, flag_set& node_flags) {
+            const hyd_pr& known, Array1<wsprof>& mix, float& ws_out, float& eg_out, flag_set& node_flags,
+            co_run* cor) {
     br_secs s(results);
     s.xs = sections;
     s.open = openings;
@@ -26,7 +27,7 @@ void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc
     br_run r{jc, bi, bc, bo, s};
     ws_sec ws;
     b_beg(r, known, ws, node_flags);
-    if (!bc.is_neg && !bc.is_skip) b_driver(r, ws);
+    if (!bc.is_neg && !bc.is_skip) b_driver(r, ws, cor);
     b_end(r, ws, node_flags);
     f_add(bc.node_flags, node_flags);
     nodes = s.nd;

@@ -3,7 +3,7 @@
 // each bridge opening of a structure node and profile.
 //
 //   bridge(q, jc, nodes, bi, bc, bo, sections, openings, roads, results, weir, weir_c, weir_o,
-//          ci, co, known, mix, ws_out, eg_out, node_flags)
+//          ci, co, known, mix, ws_out, eg_out, node_flags, cor)
 //     q          flow (cfs)
 //     nodes      node of section 1, of the bridge (sections 2 and 3), of section 4; their
 //                reach lengths are set to the bridge lengths and their flows restored
@@ -25,8 +25,9 @@
 //     ws_out, eg_out   subcritical: water surface and energy of section 1; supercritical:
 //                of section 4; not written for a bridge skipped or with negative flow
 //     node_flags the node's flags (cleared at set-up, then the bridge's flags)
-// The contracted-opening method is not computed: a bridge asking for it gets the answer of
-// its other methods.
+//     cor        the contracted-opening method's records (exit section and its water surface,
+//                approach records); nullptr: the method is not computed and a bridge asking
+//                for it gets the answer of its other methods
 #pragma once
 
 #include <array>
@@ -35,10 +36,13 @@
 
 namespace wep {
 
+struct co_run;  // records of the contracted-opening method
+
 void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc, br_o& bo,
             const std::array<xs_i*, 4>& sections, const std::array<xs_i*, 2>& openings,
             const std::array<xs_i*, 3>& roads, const std::array<xs_o*, 5>& results, const weir_i& weir,
             std::array<float, 6>& weir_c, c_weir_o& weir_o, crit_ctl& ci, std::array<crit_o, 4>& co,
-            const hyd_pr& known, Array1<wsprof>& mix, float& ws_out, float& eg_out, flag_set& node_flags);
+            const hyd_pr& known, Array1<wsprof>& mix, float& ws_out, float& eg_out, flag_set& node_flags,
+            co_run* cor = nullptr);
 
 }  // namespace wep

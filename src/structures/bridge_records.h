@@ -107,6 +107,7 @@ struct br_c {
     float q_br_prev_p = undefined, q_weir_prev_p = undefined;  // last split, pressure with weir
     float eg_ds_m5 = undefined;       // downstream energy of the energy answer (ft)
     float eg_ds_m6 = undefined;       // downstream energy of the momentum answer (ft)
+    float eg_ds_m3 = undefined;       // downstream energy of the contracted-opening answer (ft)
     int32_t method = 0;               // method being computed
     std::array<int32_t, 4> nsec{};    // mixed-profile record numbers of sections 1-4 (0: none)
     int32_t isec_ctrl = 3;            // inside section that controls the momentum check

@@ -338,6 +338,9 @@ void b_e_pack(br_run& r, ws_sec& ws, const flag_set& node_flags) {
     if (!r.is_sub() || r.jc.is_mixflow) {
         ed = mf == 6 ? bc.eg_ds_m6 : bc.eg_ds_m5;
     } else {
+        // The contracted-opening answer starts from its own section-4 energy (stepped up from
+        // the exit section), which replaces the known one.
+        if (mf == 3) bc.eg_known = bo.eg_known = bc.eg_ds_m3;
         ed = bc.eg_known;
     }
     bo.eg_loss = bo.eg_f[0] - ed;

@@ -13,6 +13,8 @@
 #include "model_services/xs_elev_summary.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
+#include "structures/bridge_contracted_coef.h"
+#include "structures/bridge_contracted_method.h"
 #include "structures/bridge_entry.h"
 #include "structures/crossing_call.h"
 #include "structures/inline_steady_node.h"
@@ -66,6 +68,55 @@ float lowest_point(const se_line& line) {
     float z = undefined;
     for (int k = 1; k <= line.num; ++k) z = std::min(z, line.el(k));
     return z;
+}
+
+// The contracted-opening method's records of the bridge at node ns (subcritical profiles
+// only). The exit section is the cross section next below section 4, with its water surface
+// of the current profile (computed before the bridge). The approach record is the cross
+// section next above section 1; with guide banks it is the one above that, and the one next
+// above section 1 is the second record; without guide banks section 1 stands for the second
+// record. A record that is not a cross section of the bridge's reach is left out, and the
+// method then is not computed.
+struct co_sections {
+    step_recs exit;
+    std::array<step_recs, 2> app;
+    co_run cr;
+};
+
+bool is_reach_section(int32_t n, int32_t reach) {
+    if (n < 1 || n > static_cast<int32_t>(mod_data::node_a.size())) return false;
+    const node& nd = mod_data::node_a(n);
+    return nd.node_type == 1 && nd.nxs >= 1 && nd.reach_pt == reach;
+}
+
+std::unique_ptr<co_sections> contracted_records(int32_t ns, const br_in& bi, node_work& w) {
+    auto cs = std::make_unique<co_sections>();
+    co_run& cr = cs->cr;
+    const int32_t reach = mod_data::node_a(ns).reach_pt;
+    if (is_reach_section(ns + 2, reach)) {
+        load_section(ns + 2, cs->exit);
+        cr.exit = cs->exit.xs.get();
+        const int32_t nx = cs->exit.nd.nxs;
+        Array1<wsprof>& mix = mod_data::wsprof;
+        if (mix.allocated() && nx <= mix.ubound()) cr.ws_exit = mix(nx).wsel;
+    }
+    const bool is_guide = co_in_from(bi.co).is_guide;
+    const int32_t n1 = is_guide ? ns - 3 : ns - 2;
+    for (int k = 0; k < (is_guide ? 2 : 1); ++k) {
+        const int32_t n = n1 + k;
+        if (!is_reach_section(n, reach)) continue;
+        step_recs& a = cs->app[static_cast<std::size_t>(k)];
+        load_section(n, a);
+        cr.app[static_cast<std::size_t>(k)] = a.xs.get();
+        cr.app_nd[static_cast<std::size_t>(k)] = a.nd;
+        cr.app_step[static_cast<std::size_t>(k)] = a.ss;
+    }
+    if (!is_guide) {
+        cr.app[1] = w.sec_us.xs.get();
+        cr.app_nd[1] = w.sec_us.nd;
+        cr.app_step[1] = w.sec_us.ss;
+    }
+    return cs;
 }
 
 // The single bridge opening of node ns: its records and sections from the model state, then
@@ -132,9 +183,11 @@ crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i
     float q = nd.q;
     crossing_answer a;
     float ws = undefined, eg = undefined;
+    std::unique_ptr<co_sections> cs;
+    if (bi.is_contracted && jc.is_subcritical) cs = contracted_records(ns, bi, w);
     bridge(q, jc, nodes, bi, *bc, *bo, {w.sec_us.xs.get(), sec[0].get(), sec[1].get(), w.sec_ds.xs.get()},
            {open[0].get(), open[1].get()}, {nullptr, road[0].get(), road[1].get()}, results, weir, weir_c, weir_o,
-           ci, co, known, mod_data::wsprof, ws, eg, flags);
+           ci, co, known, mod_data::wsprof, ws, eg, flags, cs ? &cs->cr : nullptr);
     // The bridge's records of this profile.
     b_out_recs out;
     out.bi = &bi;

@@ -132,6 +132,11 @@ TEST(ContractedMethod, ConvergesAndAnswersByTheRules) {
         if (is_taken) {
             for (int i = 1; i <= 4; ++i) EXPECT_EQ(x.f.bo.wsel_f[static_cast<std::size_t>(i - 1)], x.col3(i));
             EXPECT_EQ(x.cr.cd_f, x.cr.c.cd);
+            // The energy loss and section 4's energy are the method's own, stepped up from
+            // the exit section, not the known section's of the energy method.
+            EXPECT_EQ(x.f.bo.eg_known, x.cr.eg_ds_m3);
+            EXPECT_EQ(x.f.bo.eg_f[3], x.cr.eg_ds_m3);
+            EXPECT_EQ(x.f.bo.eg_loss, x.f.bo.eg(3) - x.cr.eg_ds_m3);
         } else {
             EXPECT_FALSE(is_defined(x.cr.cd_f));
         }
