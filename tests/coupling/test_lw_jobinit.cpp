@@ -19,6 +19,7 @@
 #include "state/node.h"
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_setup.h"
+#include "host_lines.h"
 #include "test_util.h"
 
 namespace wep {
@@ -58,25 +59,8 @@ lw_q2d_struct south_weir() {
     return s;
 }
 
-// Lines as the host shows them (each right-trimmed).
-std::string host(const std::string& text) {
-    std::string r, line;
-    for (char ch : text) {
-        if (ch != '\n') {
-            line += ch;
-            continue;
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        r += line + "\n";
-        line.clear();
-    }
-    return r;
-}
-std::string lines(const std::vector<std::string>& v) {
-    std::string r;
-    for (const auto& l : v) r += l + "\n";
-    return r;
-}
+using test::host;
+using test::lines;
 
 const std::vector<std::string> banner{"FONT= RED BOLD LARGE", "", "ERROR with Connection(s)", "FONT= RED", ""};
 const std::vector<std::string> face_point_block{"", "Error with Lateral/Hydraulic Facepoints", "Creek Upper 350", "",

@@ -10,6 +10,7 @@
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
 #include "q2d_fixture.h"
+#include "host_lines.h"
 #include "test_util.h"
 
 namespace wep {
@@ -54,24 +55,8 @@ lw_q2d_group group(const char* name, float inv, std::vector<float> sta_tw) {
     return g;
 }
 
-std::string host(const std::string& text) {
-    std::string r, line;
-    for (char ch : text) {
-        if (ch != '\n') {
-            line += ch;
-            continue;
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        r += line + "\n";
-        line.clear();
-    }
-    return r;
-}
-std::string lines(const std::vector<std::string>& v) {
-    std::string r;
-    for (const auto& l : v) r += l + "\n";
-    return r;
-}
+using test::host;
+using test::lines;
 
 TEST(LwJobinitChecks, LowGateAndCulvertBlocks) {
     // Gate A sits on face point 2 (station 10: segment 2, cell 2 at 100) and at 25 (cell 3, at

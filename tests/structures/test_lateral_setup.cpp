@@ -12,6 +12,7 @@
 #include "state/lateral_structure.h"
 #include "state/node.h"
 #include "structures/lateral_setup.h"
+#include "host_lines.h"
 #include "test_util.h"
 
 namespace wep {
@@ -361,16 +362,7 @@ const std::string h1 = "For the Lateral weir at station 350\nin reach Upper     
 const std::string h3 = " \nFONT= RED\nFor the Lateral Structure at\nCreek            Upper            350\n";
 
 // The lines as the host receives them: each right-trimmed.
-std::string host(const std::string& text) {
-    std::string r, line;
-    for (char ch : text) {
-        if (ch != '\n') { line += ch; continue; }
-        line.erase(line.find_last_not_of(' ') + 1);
-        r += line + "\n";
-        line.clear();
-    }
-    return r;
-}
+using test::host;
 
 struct MsgCase {
     const char* name;
