@@ -8,6 +8,7 @@
 #include "state/fv_settings.h"
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
+#include "state/reach_2d_link.h"
 
 namespace wep {
 
@@ -113,8 +114,13 @@ bool compare_ends(std::vector<redo_reach>& reaches, const std::vector<redo_area>
                             mr::redo_wsel_err_ratio = e;
                             mr::node_wsel_err = rr.node_ds;
                         }
-                        ds.wsel_assumed = mr::redo_1d_2d_iter % 2 == 0 ? 0.5f * ds.wsel_upper + 0.5f * ds.wsel_lower
-                                                                       : 0.7f * s2 + 0.3f * s1;
+                        // The bracket assumes the area's stage does not move with the stage
+                        // assumed for the reach; when it does, the bounds cross and their
+                        // midpoint stays put pass after pass: the relaxed value is taken then.
+                        const bool is_bracket = ds.wsel_lower <= ds.wsel_upper;
+                        ds.wsel_assumed = mr::redo_1d_2d_iter % 2 == 0 && is_bracket
+                                              ? 0.5f * ds.wsel_upper + 0.5f * ds.wsel_lower
+                                              : 0.7f * s2 + 0.3f * s1;
                     }
                     ds.wsel_last = s1;
                     ds.is_redo_wsel = true;
@@ -130,10 +136,11 @@ void set_redo_switches() { mr::is_redo_1d_2d = mr::is_redo_1d = mr::is_redo_2d =
 }  // namespace
 
 void redo_reach_values(const q2d_run& run, std::vector<redo_reach>& reaches) {
-    // The reach links hold which end is joined to which area and the flow at the end; the 2D
-    // side's flows and stages of an end come with the reach-end links of the 2D step.
+    // The run's reach links say which end is joined to which area; the values the last solves
+    // exchanged at each end are kept in the reach's joint record.
     const std::vector<q2d_reach_link>& links = run.links.reaches;
     if (reaches.size() != links.size()) reaches.resize(links.size());
+    const std::size_t n_model = static_cast<std::size_t>(mod_reach2d::link_a.size());
     for (std::size_t r = 0; r < links.size(); ++r) {
         const q2d_reach_link& l = links[r];
         redo_reach& rr = reaches[r];
@@ -143,7 +150,29 @@ void redo_reach_values(const q2d_run& run, std::vector<redo_reach>& reaches) {
         rr.us.nqd = l.us.nqd;
         rr.ds.is_2d = l.ds.is_2d;
         rr.ds.nqd = l.ds.nqd;
-        if (l.us.q_bc < 1.0e38f) rr.us.q_bc = l.us.q_bc;
+        if (r < n_model) {
+            const reach_2d_links& m = mod_reach2d::link_a(static_cast<long>(r) + 1);
+            rr.us.q_bc = m.us.q_bc < 1.0e38f ? m.us.q_bc : 0.0f;
+            rr.us.q_2d = m.us.q_2d;
+            rr.us.q_warmup = m.us.q_warmup;
+            rr.ds.wsel_bc = m.ds.wsel_bc;
+            rr.ds.wsel_2d = m.ds.wsel_2d;
+            rr.ds.is_rating_bc = m.ds.is_rating;
+        } else if (l.us.q_bc < 1.0e38f) {
+            rr.us.q_bc = l.us.q_bc;
+        }
+    }
+}
+
+void redo_reach_assumed_to_model(const std::vector<redo_reach>& reaches) {
+    const std::size_t n = std::min(reaches.size(), static_cast<std::size_t>(mod_reach2d::link_a.size()));
+    for (std::size_t r = 0; r < n; ++r) {
+        reach_2d_links& m = mod_reach2d::link_a(static_cast<long>(r) + 1);
+        const redo_reach& rr = reaches[r];
+        m.us.is_redo_q = rr.us.is_2d && rr.us.is_redo_q;
+        m.us.q_assumed = rr.us.q_assumed;
+        m.ds.is_redo_wsel = rr.ds.is_2d && rr.ds.is_redo_wsel;
+        m.ds.wsel_assumed = rr.ds.wsel_assumed;
     }
 }
 
@@ -193,6 +222,7 @@ void us_flow_redo_reach_end_clear(std::vector<redo_reach>& reaches) {
         r.us.is_redo_q = false;
         r.ds.is_redo_wsel = false;
     }
+    redo_reach_assumed_to_model(reaches);
 }
 
 void us_flow_redo_vol_beg(q2d_run& run) {

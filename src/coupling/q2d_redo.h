@@ -7,14 +7,18 @@
 //       last solves) and the redo state of each end (assumed value, bracket, switch)
 //   redo_area                  what the comparisons read of a 2D area
 //   redo_reach_values(...)     the reach-end values of the last 1D and 2D solves, taken from
-//       the run's reach links; the one place that knows where they are kept
+//       the run's reach links and the reaches' joint records; the one place that knows where
+//       they are kept
+//   redo_reach_assumed_to_model(reaches)   the assumed values and their switches into the
+//       reaches' joint records, where the network's boundary rows take them
 //   redo_areas(run)            the areas' reach lists and volume-check switches
 //   us_flow_redo_check(reaches, areas)       comparison after the first solve of a step
 //   us_flow_redo_iter_check(reaches, areas)  comparison after a redo pass
 //   us_flow_redo_vol_beg(run) / us_flow_redo_iter_beg(run)   the areas' volume totals and
 //       line volumes into / back from their step-start copies (a repeated step counts its
 //       volumes once)
-//   us_flow_redo_reach_end_clear(reaches)    the redo switches of every reach end off
+//   us_flow_redo_reach_end_clear(reaches)    the redo switches of every reach end off (also in
+//       the joint records)
 //   us_flow_redo_save_q2d(run)   each area's cell water surfaces (and, for shallow-water
 //       areas, face velocities) into the start-of-step copies a restarted 2D solve works
 //       from; a copy whose current values do not exist is released
@@ -83,6 +87,7 @@ struct redo_area {
 };
 
 void redo_reach_values(const q2d_run& run, std::vector<redo_reach>& reaches);
+void redo_reach_assumed_to_model(const std::vector<redo_reach>& reaches);
 std::vector<redo_area> redo_areas(const q2d_run& run);
 
 void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas);

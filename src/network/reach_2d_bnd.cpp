@@ -23,7 +23,8 @@ bool reach_ds_in_2d(int32_t nr) {
 
 float reach_2d_handover_stage(int32_t nr) {
     const reach_2d_links* l = reach_2d_of(nr);
-    return l ? l->ds.wsel_2d : reach_2d_unset;
+    if (!l) return reach_2d_unset;
+    return l->ds.is_redo_wsel ? l->ds.wsel_assumed : l->ds.wsel_2d;
 }
 
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating) {
@@ -37,6 +38,11 @@ float reach_2d_upstream_flow(int32_t nr) {
     reach_2d_links* l = reach_2d_of(nr);
     if (!l) return reach_2d_unset;
     reach_2d_link& e = l->us;
+    // A redo pass takes the flow the comparison assumed.
+    if (e.is_redo_q) {
+        e.q_bc = e.q_assumed;
+        return e.q_bc;
+    }
     // Before the area's first step there is no outflow of it yet: the end keeps its flow.
     if (!(e.q_2d < unset_above)) return e.q_bc;
     if (mod_time::is_ratio_warmup_flow) {

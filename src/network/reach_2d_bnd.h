@@ -4,10 +4,12 @@
 //   reach_us_in_2d(nr), reach_ds_in_2d(nr)   the end takes its boundary from a 2D area
 //   reach_2d_handover_stage(nr)              stage the area hands to the downstream end: the
 //                                            area's water surface at the end (unset above
-//                                            1e38 before the area's first step)
+//                                            1e38 before the area's first step), or the
+//                                            stage a 1D/2D redo pass assumes
 //   reach_2d_keep_stage(nr, z, is_rating)    the stage imposed at the downstream end and
 //                                            whether the section's rating curve gave it
-//   reach_2d_upstream_flow(nr)               flow imposed at the upstream end: the area's
+//   reach_2d_upstream_flow(nr)               flow imposed at the upstream end: the flow a
+//                                            1D/2D redo pass assumes, else the area's
 //                                            outflow into the reach after its last step,
 //                                            blended during the warm-up with the flow held
 //                                            when the warm-up began; kept as the end's flow.

@@ -64,6 +64,7 @@ void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area
     if (q2d_run* run = q2d_run_current()) {
         redo_reach_values(*run, reaches);
         check(reaches, redo_areas(*run));
+        redo_reach_assumed_to_model(reaches);
     } else {
         mr::is_redo_1d_2d_converged = true;
     }

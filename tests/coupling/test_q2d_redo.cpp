@@ -102,6 +102,28 @@ TEST_F(RedoChecks, StageRelaxationAlternatesByPass) {
     EXPECT_FLOAT_EQ(ds().wsel_lower, 20.0f);
 }
 
+// A 2D stage that rises with the stage assumed for the reach: the passes' intervals no
+// longer overlap, the bounds cross, and an even pass takes the relaxed value instead of a
+// midpoint outside both intervals (which stayed put and never converged in a run).
+TEST_F(RedoChecks, CrossedStageBracketTakesTheRelaxedValue) {
+    ds().is_2d = true;
+    ds().nqd = 1;
+    ds().wsel_bc = 10.0f;
+    ds().wsel_2d = 10.3f;
+    us_flow_redo_check(reaches, areas);
+    ++mod_redo::redo_1d_2d_iter;  // pass 1: [10.27, 10.45], bounds 10.30 / 10.27
+    ds().wsel_bc = 10.27f;
+    ds().wsel_2d = 10.45f;
+    us_flow_redo_iter_check(reaches, areas);
+    ++mod_redo::redo_1d_2d_iter;  // pass 2: [10.40, 10.52]: lower 10.40 above upper 10.30
+    ds().wsel_bc = 10.40f;
+    ds().wsel_2d = 10.52f;
+    us_flow_redo_iter_check(reaches, areas);
+    EXPECT_FLOAT_EQ(ds().wsel_upper, 10.3f);
+    EXPECT_FLOAT_EQ(ds().wsel_lower, 10.4f);
+    EXPECT_FLOAT_EQ(ds().wsel_assumed, 0.7f * 10.52f + 0.3f * 10.40f);
+}
+
 // Upstream flow: the assumed flow is the bracket midpoint, also when the flows agree; the
 // error ratio with and without a minimum flow tolerance; both flows 0 agree; the warm-up
 // blend of the 2D flow.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "coupling/q2d_line_flow.h"
+#include "coupling/q2d_redo.h"
 #include "coupling/q2d_run.h"
 #include "core/run_stop.h"
 #include "planbuilder/plan_writer.h"
@@ -224,5 +225,111 @@ TEST(Reach2dRun, BadJointsStopTheRun) {
         EXPECT_NE(r.text.find("HDF_ERROR trying to use HDF output file"), std::string::npos) << tail_of(r.text);
         EXPECT_NE(r.text.find("Subroutine READ_UN_Q2D"), std::string::npos);
         EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+    }
+}
+
+// 1D/2D redo passes on the river through the basin: the inflow jumps from 50 to 200 cfs at
+// hour 1, so a step's first solve hands the basin a flow and takes a stage that the basin's
+// own solve then disagrees with.
+//   a. with up to 20 passes and tolerances 0.005 ft / 1 %: steps repeat, no step reaches the
+//      limit, and every accepted step after the first has the stage imposed at the end of
+//      "Up" within 0.005 ft of the basin's weighted surface and the flow taken by "Down"
+//      within 1 % of the basin's outflow into it (the values the 1D solve imposed against
+//      those the 2D solve produced in the same pass);
+//   b. with one pass and a 1e-4 ft tolerance the limit is reached: the limit report is sent
+//      with its heading once;
+//   c. both: the basin's count of the volume entering from "Up" equals what the end of "Up"
+//      passed in the accepted passes within 1e-4 of the inflow (a repeated step counts its
+//      volume once); with a: the volume "Down" took from the basin is within 1 % (the flow
+//      tolerance) of what the basin gave it; the whole run balances within 1e-3 of the
+//      inflow once the difference at that joint is taken out (as the single-pass case).
+TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
+    struct Case {
+        int max_iter;
+        double ws_tol;
+        bool expect_limit;
+    };
+    for (const Case c : {Case{20, 0.005, false}, Case{1, 0.0001, true}}) {
+        SCOPED_TRACE(c.max_iter);
+        json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0300");
+        json& up = plan["rivers"][0]["reaches"][0];
+        up["upstream"]["series"] = json::array({json::array({0, 50}), json::array({1, 50}), json::array({1.05, 200}),
+                                                json::array({48, 200})});
+        plan["settings_2d"]["max_iterations_1d2d"] = c.max_iter;
+        plan["settings_2d"]["ws_tolerance_1d2d"] = c.ws_tol;
+        plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+
+        // every solve of every step: its pass (0: the first solve), the stage and flow
+        // differences at the two joints, and the flows at the end of "Up" and head of "Down"
+        struct Pass {
+            float t;
+            int iter;
+            double dws, dq, q_rel, qu, qd;
+        };
+        std::vector<Pass> passes;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            if (!q2d_run_current() || mod_reach2d::link_a.size() < 2) return;
+            const reach_2d_link& end_up = mod_reach2d::link_a(1).ds;
+            const reach_2d_link& head_down = mod_reach2d::link_a(2).us;
+            const double m = std::max(std::fabs(head_down.q_bc), std::fabs(head_down.q_2d));
+            passes.push_back({mod_ccomp::t, mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0,
+                              end_up.wsel_bc - end_up.wsel_2d, head_down.q_bc - head_down.q_2d,
+                              m > 0.0 ? (head_down.q_bc - head_down.q_2d) / m : 0.0,
+                              mod_ccomp::q(mod_cbnd::noded(1)), mod_ccomp::q(mod_cbnd::nodeu(2))});
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_GT(passes.size(), 100u);
+        int repeated = 0, checked = 0;
+        double worst_ws = 0.0, worst_q = 0.0;
+        double qu_old = 50.0, qd_old = 50.0, v_up_end = 0.0, v_down_start = 0.0;
+        const double th = c_job_cont.theta;
+        for (std::size_t k = 0; k < passes.size(); ++k) {
+            const Pass& p = passes[k];
+            if (p.iter == 1) ++repeated;
+            const bool accepted = k + 1 == passes.size() || passes[k + 1].iter == 0;
+            if (!accepted) continue;
+            if (p.t > 0.0f) {
+                v_up_end += (th * p.qu + (1 - th) * qu_old) * 60.0;
+                v_down_start += (th * p.qd + (1 - th) * qd_old) * 60.0;
+            }
+            qu_old = p.qu;
+            qd_old = p.qd;
+            if (k == 0 || p.t <= 0.0f) continue;
+            ++checked;
+            worst_ws = std::max(worst_ws, std::fabs(p.dws));
+            worst_q = std::max(worst_q, std::fabs(p.q_rel));
+        }
+        EXPECT_GT(repeated, 0);
+        const std::size_t limit_head = r.text.find("Maximum 1D/2D iterations");
+        if (c.expect_limit) {
+            EXPECT_NE(limit_head, std::string::npos) << tail_of(r.text);
+            EXPECT_EQ(r.text.find("Maximum 1D/2D iterations", limit_head + 1), std::string::npos);
+            EXPECT_NE(r.text.find("    1D/2D WSE error"), std::string::npos);
+        } else {
+            EXPECT_EQ(limit_head, std::string::npos) << tail_of(r.text);
+            EXPECT_GT(checked, 100);
+            EXPECT_LE(worst_ws, c.ws_tol * 1.0001);
+            EXPECT_LE(worst_q, 0.01 * 1.0001);
+        }
+
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+        ASSERT_GT(v_in, 0.0);
+        // the joint into the basin: what the basin counted is what the end of "Up" passed in
+        // the accepted passes (a repeated step would count its volume again)
+        EXPECT_LT(std::fabs(v_up_end - st.vol_reach_in) / v_in, 1e-4) << v_up_end << " " << st.vol_reach_in;
+        // the joint out of the basin: "Down" takes the assumed flow, the basin books its own
+        // outflow; they differ by what the flow tolerance lets through
+        if (!c.expect_limit)
+            EXPECT_LE(std::fabs(v_down_start - st.vol_reach_out), 0.01 * v_down_start)
+                << v_down_start << " " << st.vol_reach_out;
+        // each side balances on its own: the run's imbalance is that joint's difference and
+        // the network's own continuity error
+        const double joint = (st.vol_reach_in - st.vol_reach_out) - (v_up_end - v_down_start);
+        EXPECT_LT(std::fabs(stored - (v_in - v_out) - joint) / v_in, 1e-3)
+            << "stored " << stored << " in " << v_in << " out " << v_out << " joint " << joint;
     }
 }
