@@ -19,6 +19,7 @@
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
@@ -142,11 +143,12 @@ void update_unknowns() {
     if (mod_data::is_q2d_only) return;
 
     // 3. Abort on a too large stage change (not while slicing or a 1D/2D redo is short of its
-    // final level; the redo does not exist yet, so it never runs).
+    // final level).
     if (was_unstable) {
         c_job_cont.is_detail_step = false;
     } else if (dz_max > mod_misc::dz_max_abort &&
-               (!mod_un_con::is_time_slicing || mod_un_con::is_time_slice_final)) {
+               (!mod_un_con::is_time_slicing || mod_un_con::is_time_slice_final) &&
+               (!mod_redo::is_redo_in_progress || mod_redo::is_redo_final)) {
         abort_step();
     }
 
