@@ -72,7 +72,8 @@ TEST(UpdateUnknowns, ExtremesOnlyFromTimeZero) {
 }
 
 // A largest change equal to the limit passes; one above it ends the run with the solver
-// failure lines, unless time slicing is short of its finest level.
+// failure lines, unless time slicing is short of its finest level or a 1D/2D redo pass is
+// running short of its last.
 TEST(UpdateUnknowns, AbortLimit) {
     two_points();
     mod_data::node_a.allocate(2);
@@ -90,6 +91,10 @@ TEST(UpdateUnknowns, AbortLimit) {
     update_unknowns();
     EXPECT_FALSE(mod_misc::is_unstable);
     mod_un_con::is_time_slicing = false;
+    mod_redo::is_redo_in_progress = true;
+    update_unknowns();
+    EXPECT_FALSE(mod_misc::is_unstable);
+    mod_redo::is_redo_in_progress = false;
     cc::nz_max = 1;
     c_iter.iter_max = 20;
     wep::test::CaptureOutput out;
