@@ -9,6 +9,7 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
+#include "hydraulics/pump_stations.h"
 #include "core/text.h"
 #include "coupling/q2d_bc_mapping.h"
 #include "hydraulics/steady_hooks.h"
@@ -57,6 +58,21 @@ q2d_links links_from_model() {
     l.pumps.resize(static_cast<std::size_t>(std::max<long>(mod_data::pump_i_a.size(), 0)));
     l.stores.resize(static_cast<std::size_t>(std::max<int32_t>(mod_q2d::num_q2d, 0)));
     q2d_reach_links_from_model(l);
+    // pump stations with an end in a 2D cell: the area and cell the geometry reader found
+    for (long k = 1; k <= mod_data::pump_i_a.size(); ++k) {
+        const pump_i& p = mod_data::pump_i_a(k);
+        q2d_pump_link& pl = l.pumps[static_cast<std::size_t>(k - 1)];
+        if (p.is_sa_in && p.end_in.is_q2d) {
+            pl.is_in_2d = true;
+            pl.nqd_in = p.end_in.nqd;
+            pl.cell_in = p.end_in.ncell;
+        }
+        if (p.loc_out > 0 && p.is_sa_out && p.end_out.is_q2d) {
+            pl.is_out_2d = true;
+            pl.nqd_out = p.end_out.nqd;
+            pl.cell_out = p.end_out.ncell;
+        }
+    }
     for (int32_t n = 1; n <= mod_q2d::num_q2d; ++n) {
         q2d_store_link& s = l.stores[static_cast<std::size_t>(n - 1)];
         const int32_t nst = mod_q2d::q2d_area_a(n).nst;
@@ -166,6 +182,15 @@ void q2d_run_jobinit_areas() {
     if (mod_data::is_no_1d_xsec) placeholder_reach();
     jobinit_q2d(run.multi, run.states, run.links.stores, run.settings, run.wsel_list);
     hdf_2d_source::area_state = [](int32_t nqd) { return q2d_run_state(nqd); };
+    pump_q2d_hooks::cell_stage = [](int32_t nqd, int32_t cell, double& wsel, double& el_min) {
+        q2d_run* r = q2d_run_current();
+        if (!r || nqd < 1 || nqd > r->multi.num_regions) return false;
+        const solverregion2d::SolverRegion2D& g = r->multi.regions(nqd);
+        if (cell < 1 || cell > g.wsel.size() || cell > g.geometry.bath.cellminelev.size()) return false;
+        wsel = g.wsel(cell);
+        el_min = solverregion2d::cellbottom(g, cell);
+        return true;
+    };
 }
 
 void q2d_run_jobinit_wsel() {

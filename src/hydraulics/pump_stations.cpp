@@ -448,9 +448,21 @@ void pump_qvx_pack(const job_c& job, ibc_qvx& ibr, pump_qvx& pr, const pump_i& p
     ibr.dflow_dstage_hw = o.dq_dzin;
 }
 
-[[noreturn]] float pump_q2d_wsel_standin(pump_i& p, bool /*is_in*/, bool /*is_out*/, bool /*is_trig*/) {
-    mod_writ::error_stop(std::vector<std::string>{"Pump station " + rtrim(p.name) + " draws from or pumps into a 2D flow area.",
-                          "2D flow areas are not available in this version."});
+namespace pump_q2d_hooks {
+std::function<bool(int32_t, int32_t, double&, double&)> cell_stage;
+}  // namespace pump_q2d_hooks
+
+float pump_q2d_wsel(const pump_i& p, bool is_in, bool is_out, bool is_trig, float* el_min) {
+    const con_end& e = is_in ? p.end_in : is_out ? p.end_out : is_trig ? p.end_trig : p.end_in;
+    double z = 0.0, zmin = 0.0;
+    if (!pump_q2d_hooks::cell_stage || !pump_q2d_hooks::cell_stage(e.nqd, e.ncell, z, zmin)) {
+        mod_writ::error_stop(std::vector<std::string>{
+            "Pump station " + rtrim(p.name) + " names cell " + std::to_string(e.ncell - 1) + " of 2D flow area " +
+                std::to_string(e.nqd) + ", which the run's 2D flow areas do not hold.",
+            "The computation cannot continue."});
+    }
+    if (el_min) *el_min = static_cast<float>(zmin);
+    return static_cast<float>(z);
 }
 
 namespace pump_rule_hooks {
@@ -477,5 +489,5 @@ const bool defaults_set = (reset(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(pump_rule_hooks::rule_pump_control);
+WEP_KEEP_INITIAL(pump_rule_hooks::rule_pump_control, pump_q2d_hooks::cell_stage);
 }  // namespace wep

@@ -10,7 +10,9 @@
 //   pump_q_flow_rule(h, is_tw, p, c, o, rc)            the same with the rule-set limits
 //   pump_curve_flow(g, h, n)                           flow of one pump of a group at a head
 //   pump_qvx_pack(job, ibr, pr, p, c, o, ztrig)        result records, storage-area bookings
-//   pump_q2d_wsel_standin(...)                         2D cell stages (2D areas not built)
+//   pump_q2d_wsel(p, is_in, is_out, is_trig, el_min)   water surface of the 2D cell of an end
+//   pump_q2d_hooks::cell_stage                         the 2D areas' cell look-up, installed by
+//                                                      the run's 2D areas (default: none)
 //   pump_rule_hooks::rule_pump_control(k, q)          trigger-rule limits of rule_pump_con_a(k),
 //                                                      set at start-up by the operation rules
 //                                                      (default: stops the run)
@@ -100,8 +102,17 @@ float pump_curve_flow(const pump_grp& g, float h, int& n);
 void pump_qvx_pack(const job_c& job, ibc_qvx& ibr, pump_qvx& pr, const pump_i& p, const pump_c& c,
                    const pump_o& o, float ztrig);
 
-// 2D cell water surface of a pump end. 2D flow areas are not built: stops the run.
-[[noreturn]] float pump_q2d_wsel_standin(pump_i& p, bool is_in, bool is_out, bool is_trig);
+// Water surface of the 2D cell that the pump's inlet, outlet or trigger end lies in (the first
+// switch that is on decides; with none on, the inlet), rounded to single precision; el_min,
+// when given, receives the cell's lowest elevation. A cell the 2D areas do not hold, or a run
+// without 2D areas, stops the run naming the station.
+float pump_q2d_wsel(const pump_i& p, bool is_in, bool is_out, bool is_trig, float* el_min = nullptr);
+
+namespace pump_q2d_hooks {
+// Water surface and lowest elevation of cell `cell` (1-based) of 2D area `nqd`; false when
+// the run holds no such area or cell.
+extern std::function<bool(int32_t nqd, int32_t cell, double& wsel, double& el_min)> cell_stage;
+}  // namespace pump_q2d_hooks
 
 // Trigger rules of a station: rebuilds the flow limits of rule_pump_con_a(k) from the
 // station's previous flow. The operation rules (a higher layer) install the routine.

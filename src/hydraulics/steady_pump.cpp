@@ -37,7 +37,7 @@ bool storage_ok(int32_t s) { return s >= 1 && s <= mod_data::store_a.ubound(); }
 float storage_end_stage(pump_i& p, int32_t s, bool is_in, bool is_out) {
     if (!storage_ok(s)) return undefined;
     const store& st = mod_data::store_a(s);
-    if (st.is_q2d) return pump_q2d_wsel_standin(p, is_in, is_out, false);
+    if (st.is_q2d) return pump_q2d_wsel(p, is_in, is_out, false);
     return st.wsel;
 }
 

@@ -134,7 +134,11 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
         }
         const store& st = mod_data::store_a(p.use_in);
         if (st.is_q2d) {
-            zin = pump_q2d_wsel_standin(p, true, false, false);
+            // a 2D cell: dry when its lowest elevation is not below its water surface
+            float cell_min = 0.0f;
+            zin = pump_q2d_wsel(p, true, false, false, &cell_min);
+            z_low = cell_min;
+            is_dry = cell_min >= zin;
         } else {
             zin = zsa_theta(p.use_in);
             z_low = st.el_min;
@@ -148,7 +152,7 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
     if (p.loc_out > 0) {
         if (p.is_sa_out) {
             if (storage_ok(p.use_out) && mod_data::store_a(p.use_out).is_q2d) {
-                zout = pump_q2d_wsel_standin(p, false, true, false);
+                zout = pump_q2d_wsel(p, false, true, false);
             } else if (storage_ok(p.use_out)) {
                 zout = zsa_theta(p.use_out);
             }
@@ -160,7 +164,19 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
     // 3. Trigger stage.
     float ztrig = zin;
     if (p.is_sa_trig) {
-        if (storage_ok(p.use_trig)) ztrig = zsa_theta(p.use_trig);
+        // A 2D area's storage stage never moves: a trigger there reads the cell of the end
+        // that lies in the same area (the station names one cell for its ends).
+        if (!storage_ok(p.use_trig)) {
+        } else if (p.end_trig.is_q2d) {
+            ztrig = pump_q2d_wsel(p, false, false, true);
+        } else if (mod_data::store_a(p.use_trig).is_q2d && p.is_sa_in && p.use_in == p.use_trig && p.end_in.is_q2d) {
+            ztrig = zin;
+        } else if (mod_data::store_a(p.use_trig).is_q2d && p.loc_out > 0 && p.is_sa_out && p.use_out == p.use_trig &&
+                   p.end_out.is_q2d) {
+            ztrig = pump_q2d_wsel(p, false, true, false);
+        } else {
+            ztrig = zsa_theta(p.use_trig);
+        }
     } else {
         ztrig = node_stage(p.loc_trig, p.w_trig);
     }
@@ -175,14 +191,15 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
     o.wsel_in = std::max(o.wsel_in, z_low);
     const float qp = o.q;
     // 5. Right-hand sides only: the pump flow carries no derivative terms.
+    // A 2D area takes the station's flow into its cells itself (the 2D step reads the flow).
     if (p.is_sa_in) {
-        storage_flow(p.use_in, -qp);
+        if (!mod_data::store_a(p.use_in).is_q2d) storage_flow(p.use_in, -qp);
     } else {
         node_flow(section_of(p.loc_in), -qp);
     }
     if (p.loc_out > 0) {
         if (p.is_sa_out) {
-            if (storage_ok(p.use_out)) storage_flow(p.use_out, qp);
+            if (storage_ok(p.use_out) && !mod_data::store_a(p.use_out).is_q2d) storage_flow(p.use_out, qp);
         } else {
             node_flow(section_of(p.loc_out), qp);
         }
