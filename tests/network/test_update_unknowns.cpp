@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "netbound_fixture.h"
+#include "state/q2d_area.h"
 #include "test_util.h"
 
 using namespace netbound_test;
