@@ -407,7 +407,8 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add("RESTART");
     u.add(Line().l(false));
     u.add("DETAILED OUTPUT");
-    u.add(Line().l(false).r(0).r(0));
+    if (const auto& w = s.detailed_window) u.add(Line().l(true).r(w->first).r(w->second));
+    else u.add(Line().l(false).r(0).r(0));
     u.add("EXCHANGE OUTPUT");
     u.add(Line().l(false).r(0).r(0).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).t(s.mapping_output, 16));
     u.add("FROUDE REDUCTION");
