@@ -10,7 +10,7 @@
 //      detailed-output window is compared line by line with the text the test builds from
 //      its own values and the log's fixed columns (exact text).
 //   2. look-back statistics in the same run: the mean, highest and lowest headwater stage of
-//      the last half hour, read by the rules once per step, equal the test's own statistics
+//      the last 0.505 h (30.3 steps), read by the rules once per step, equal the test's own statistics
 //      of the stored step-end stages (trapezoids, the oldest value held before the stored
 //      history); norm: largest absolute difference over the steps, threshold 2e-4 ft.
 //   3. pump-station trigger rules across the new year: a pond fed by 50 cfs and drained by a
@@ -54,7 +54,7 @@ json constant(double c) { return json{{"constant", c}}; }
 
 constexpr float z_open = 102.5f, z_close = 101.5f;    // rule thresholds (ft)
 constexpr float o_step = 0.02f, o_max = 2.0f, o_min = 0.6f, o_start = 0.8f;
-constexpr double window_hours = 0.5;                  // look-back window
+constexpr double window_hours = 0.505;  // look-back window: 30.3 steps, its start between stored times
 
 json headwater_get(const char* name, const char* statistic) {
     json g{{"category", "Cross Sections"},
@@ -68,7 +68,7 @@ json headwater_get(const char* name, const char* statistic) {
     return json{{"name", name}, {"get", g}};
 }
 
-// Operations: 1 headwater, 2-4 its mean, highest and lowest of the last half hour, 5 the
+// Operations: 1 headwater, 2-4 its mean, highest and lowest of the last 0.505 hours, 5 the
 // opening (a declared variable), 6-11 the open and close branches, 12 the gate set.
 json gate_rules() {
     json ops = json::array();
@@ -184,6 +184,11 @@ std::vector<float> rule_openings(const std::vector<GateStep>& steps, float z0) {
 
 }  // namespace
 
+// Disabled until the gate-opening code applies the rule block of a rule-operated group: its
+// rule step (gate_rule_block_standin in src/structures/gate_openings.cpp) still changes
+// nothing, so the gate stays at its starting opening (largest difference 1.22 ft). With
+// un_gate_open_con_rule (network/rule_gate_block.h) called there for group ng of
+// rule_con_a(rule_pt) with mod_time::time_delta, the test passes.
 TEST(ValidationRuleRun, DISABLED_InlineGateFollowsStageRules) {
     test::TempDir dir;
     GateRun g = run_gated(dir);
@@ -208,8 +213,9 @@ TEST(ValidationRuleRun, DISABLED_InlineGateFollowsStageRules) {
     EXPECT_GT(closed, 20) << "the falling limb should close it";
 }
 
-// Number text of the rule log for the magnitudes met here: fixed point with 7 digits after
-// the point below 1, one fewer per decade, trailing zeros blanked (the point kept).
+// Number text of the rule log for the magnitudes met here: nine characters of fixed point
+// with 7 digits after the point below 1, one fewer per decade, the zero before the point
+// only where it fits, trailing zeros blanked (the point kept).
 std::string number_text(float x) {
     if (x == 0.0f) return "0.0";
     int d = 7;
@@ -217,8 +223,7 @@ std::string number_text(float x) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", d, static_cast<double>(x));
     std::string s = buf;
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s.size() > 9 && s.rfind("-0.", 0) == 0) s.erase(1, 1);  // no room for the leading zero
     while (s.back() == '0') s.pop_back();
     return s;
 }
@@ -253,7 +258,7 @@ std::string rtrimmed(std::string s) {
     return s;
 }
 
-TEST(ValidationRuleRun, DISABLED_RuleLogOfTheDetailedWindow) {
+TEST(ValidationRuleRun, RuleLogOfTheDetailedWindow) {
     test::TempDir dir;
     GateRun g = run_gated(dir);
     ASSERT_EQ(g.r.status, 0) << tail_of(g.r.text);
@@ -278,7 +283,7 @@ TEST(ValidationRuleRun, DISABLED_RuleLogOfTheDetailedWindow) {
                 if (o_before > o_min) ops.push_back(value_line(11, "Opening", o));
             }
         }
-        ops.push_back(value_line(12, "Set opening", o, true));
+        ops.push_back(value_line(12, "Gate.Opening Sluice", o, true));  // a set is named by its variable
         expected.push_back(rtrimmed("     Rule Set for Creek Main 1800 Dam"));
         for (std::size_t j = 0; j < ops.size(); ++j) {
             if (j % 4 == 0) expected.push_back("");
@@ -336,7 +341,7 @@ Window window_of(const std::vector<GateStep>& steps, std::size_t n, double span)
     return {n == 1 ? steps[0].z_end : area / span, high, low};
 }
 
-TEST(ValidationRuleRun, DISABLED_LookBackStatisticsOfTheHeadwater) {
+TEST(ValidationRuleRun, LookBackStatisticsOfTheHeadwater) {
     test::TempDir dir;
     GateRun g = run_gated(dir);
     ASSERT_EQ(g.r.status, 0) << tail_of(g.r.text);

@@ -625,18 +625,22 @@ std::string unsteady_file_text(const PlanModel& m) {
     }
     // Operation-rule sets: a kind line ("PUMP" for pump stations), the node and the
     // operation count, then the operations, per structure that asks for a set, in node
-    // order. The head counts the table operations of all sets.
+    // order. The head counts the look-back variables and the table operations of all sets.
     std::vector<int> rule_nodes;
-    int n_tables = 0;
+    int n_tables = 0, n_lookback = 0;
     for (std::size_t n = 0; n < m.nodes.size(); ++n) {
         if (!m.nodes[n].structure) continue;
         const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[n].structure - 1)];
         if (!st.rule_set) continue;
         rule_nodes.push_back(static_cast<int>(n) + 1);
-        for (const auto& r : st.rules) n_tables += r.kind == RuleOperation::Kind::table ? 1 : 0;
+        for (const auto& r : st.rules) {
+            n_tables += r.kind == RuleOperation::Kind::table ? 1 : 0;
+            const bool is_var = r.kind == RuleOperation::Kind::get || r.kind == RuleOperation::Kind::set;
+            n_lookback += is_var && !r.var.statistic.empty() ? 1 : 0;  // a statistic registers a look-back list
+        }
     }
     u.add("OPERATION RULES");
-    u.add(Line().i(static_cast<int>(rule_nodes.size())).i(0).i(n_tables));
+    u.add(Line().i(static_cast<int>(rule_nodes.size())).i(n_lookback).i(n_tables));
     for (int n : rule_nodes) {
         const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(n - 1)].structure - 1)];
         u.add(st.kind == StructureKind::pump ? "PUMP" : st.kind == StructureKind::inline_structure ? "INLINE STRUCTURE" : "LATERAL STRUCTURE");
