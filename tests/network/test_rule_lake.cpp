@@ -313,3 +313,49 @@ TEST(RuleLake, TwelveMonthsThroughRuleOperations) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+using namespace wep::lake;
+
+// The plan's limitations on months where they act, from beginning-of-month levels that ask
+// for much more or much less than the previous flow, or more than the month's maximum.
+// Truth: the plan's limits — the change from the previous month at most 850 m3/s either way
+// (code "RI"), at most 2410 m3/s in December ("RB"); the codes stand at their positions of
+// the result line (positions 4-24 of the code field from its 93rd column).
+TEST(RuleLake, RateOfChangeAndMaximumFlowLimits) {
+    struct Case {
+        const char* what;
+        int month;
+        double prev, sup, mh;
+        double lo, hi;      // the outflow must lie in [lo, hi]
+        const char* code;   // code expected at positions 13-15 or 16-18 of the field
+        int code_pos;
+    };
+    const Case cases[] = {
+        {"June, high upper lake: the rise is limited", 6, 2000, 183.60, 176.00, 1150, 2850, "RI ", 13},
+        {"December, high upper lake: winter maximum", 12, 2300, 183.80, 176.00, 1450, 2410, "RB ", 16},
+        {"June, high lower lake: the fall is limited", 6, 4000, 183.50, 177.20, 3150, 4850, "RI ", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = State{};
+        initparams(0);
+        LogRecord log;
+        AbortRecord ab;
+        const MonthResult r = monthly_result(c.month, 1985, c.prev, 6.0f, c.sup, c.mh, 175.2, 174.2, log, ab);
+        ASSERT_FALSE(ab.flag) << ab.message;
+        EXPECT_GE(r.outflow, c.lo);
+        EXPECT_LE(r.outflow, c.hi);
+        ASSERT_EQ(log.lines[regulation_output].size(), 1u);
+        const std::string& line = log.lines[regulation_output][0];
+        // the line shows the code field from its position 4
+        const std::size_t at = 92 + static_cast<std::size_t>(c.code_pos - 4);
+        ASSERT_GT(line.size(), at + 1) << line;
+        EXPECT_EQ(line.substr(at, 2), std::string(c.code).substr(0, 2)) << line;
+    }
+}
+
+}  // namespace
+}  // namespace wep

@@ -413,6 +413,27 @@ TEST(ValidationRuleRun, PumpTriggerRulesAcrossTheNewYear) {
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_EQ(mod_data::rule_pump_con_a.ubound(), 1);
     ASSERT_EQ(mod_data::rule_pump_con_a(1).num_rule, 2);
+    {
+        // the rules as the engine read them from the built geometry file, field by field
+        const rule_pump& cap = mod_data::rule_pump_a(1);
+        EXPECT_TRUE(cap.is_q_max && !cap.is_q_min && !cap.is_always && !cap.is_wsel_trig && !cap.is_q_trig);
+        EXPECT_EQ(cap.q_max, 0.0f);
+        EXPECT_EQ(cap.ramp_max_hr, 0.0f);
+        EXPECT_TRUE(cap.is_date_trig && !cap.is_date_year);
+        EXPECT_EQ(cap.month_start, 12);
+        EXPECT_EQ(cap.day_start, 31);
+        EXPECT_EQ(cap.month_end, 1);
+        EXPECT_EQ(cap.day_end, 1);
+        EXPECT_FLOAT_EQ(cap.hr_start, 18.0f + 2.0f / 60.0f);
+        EXPECT_FLOAT_EQ(cap.hr_end, 6.0f + 2.0f / 60.0f);
+        const rule_pump& floor = mod_data::rule_pump_a(2);
+        EXPECT_TRUE(floor.is_q_min && !floor.is_q_max && !floor.is_date_trig && !floor.is_q_trig);
+        EXPECT_EQ(floor.q_min, static_cast<float>(floor_flow));
+        EXPECT_TRUE(floor.is_wsel_trig_above && !floor.is_wsel_trig_below);
+        EXPECT_EQ(floor.wsel_trig_above, static_cast<float>(floor_stage));
+        ASSERT_GE(floor.trig_node_pt, 1);
+        EXPECT_EQ(mod_data::node_a(floor.trig_node_pt).node_type, 8);  // the pond's node
+    }
     ASSERT_GT(steps.size(), 500u);
     // A step is decided when its stage is clearly on one side of the floor's threshold (the
     // rules test the stage of the iteration, which ends at the step-end stage).
