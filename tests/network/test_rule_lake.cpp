@@ -359,3 +359,56 @@ TEST(RuleLake, RateOfChangeAndMaximumFlowLimits) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+using namespace wep::lake;
+
+// The two criteria on months where they act. Criterion C: with the upper lake's mean level
+// below 183.4 m the outflow may not exceed the pre-project flow (the result line's PrePrj
+// field), code "CC" at positions 22-24 of the field. Criterion B: the level below the rapids
+// for the outflow and the lower lake's level may not exceed 177.94 m, code "CB" at 19-21;
+// gates close one at a time down to half a gate, which stands even when it is not enough.
+TEST(RuleLake, CriteriaLimitTheOutflow) {
+    struct Case {
+        const char* what;
+        int month;
+        double prev, sup, mh;
+        const char* code;
+        int code_pos;
+        bool complies;  // Criterion B: met by closing gates (else half a gate is the least)
+    };
+    const Case cases[] = {
+        {"April, upper lake below 183.4 m: pre-project flow", 4, 2000, 183.30, 175.90, "CC", 22, true},
+        {"June, high lower lake: level below the rapids", 6, 3000, 183.70, 177.66, "CB", 19, true},
+        {"June, higher lower lake: half a gate cannot meet it", 6, 3000, 183.70, 177.80, "CB", 19, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = State{};
+        initparams(0);
+        LogRecord log;
+        AbortRecord ab;
+        const MonthResult r = monthly_result(c.month, 1985, c.prev, 6.0f, c.sup, c.mh, 175.2, 174.2, log, ab);
+        ASSERT_FALSE(ab.flag) << ab.message;
+        ASSERT_EQ(log.lines[regulation_output].size(), 1u);
+        const std::string& line = log.lines[regulation_output][0];
+        const std::size_t at = 92 + static_cast<std::size_t>(c.code_pos - 4);
+        ASSERT_GT(line.size(), at + 1) << line;
+        EXPECT_EQ(line.substr(at, 2), c.code) << line;
+        EXPECT_EQ(std::stol(line.substr(70, 7)), std::lround(r.outflow)) << line;
+        if (std::string(c.code) == "CC") {
+            EXPECT_LE(r.outflow, std::stod(line.substr(63, 7))) << line;
+        } else if (c.complies) {
+            EXPECT_LE(uss(std::lround(r.outflow), c.mh), 177.94) << line;
+            EXPECT_GT(r.gates, 0.5f) << line;
+        } else {
+            EXPECT_GT(uss(std::lround(r.outflow), c.mh), 177.94) << line;
+            EXPECT_EQ(r.gates, 0.5f) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wep
