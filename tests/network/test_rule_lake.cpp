@@ -319,6 +319,20 @@ namespace {
 
 using namespace wep::lake;
 
+// One month of 1985 from a fresh set-up at message level 0 (St. Clair 175.2 m, Erie 174.2 m,
+// six gates open last month); line receives the month's result line, or stays empty when the
+// month aborts or logs otherwise.
+MonthResult one_month(int month, double prev, double sup, double mh, std::string& line) {
+    state = State{};
+    initparams(0);
+    LogRecord log;
+    AbortRecord ab;
+    const MonthResult r = monthly_result(month, 1985, prev, 6.0f, sup, mh, 175.2, 174.2, log, ab);
+    EXPECT_FALSE(ab.flag) << ab.message;
+    if (!ab.flag && log.lines[regulation_output].size() == 1u) line = log.lines[regulation_output][0];
+    return r;
+}
+
 // The plan's limitations on months where they act, from beginning-of-month levels that ask
 // for much more or much less than the previous flow, or more than the month's maximum.
 // Truth: the plan's limits — the change from the previous month at most 850 m3/s either way
@@ -340,30 +354,17 @@ TEST(RuleLake, RateOfChangeAndMaximumFlowLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state = State{};
-        initparams(0);
-        LogRecord log;
-        AbortRecord ab;
-        const MonthResult r = monthly_result(c.month, 1985, c.prev, 6.0f, c.sup, c.mh, 175.2, 174.2, log, ab);
-        ASSERT_FALSE(ab.flag) << ab.message;
+        std::string line;
+        const MonthResult r = one_month(c.month, c.prev, c.sup, c.mh, line);
+        ASSERT_FALSE(line.empty());
         EXPECT_GE(r.outflow, c.lo);
         EXPECT_LE(r.outflow, c.hi);
-        ASSERT_EQ(log.lines[regulation_output].size(), 1u);
-        const std::string& line = log.lines[regulation_output][0];
         // the line shows the code field from its position 4
         const std::size_t at = 92 + static_cast<std::size_t>(c.code_pos - 4);
         ASSERT_GT(line.size(), at + 1) << line;
         EXPECT_EQ(line.substr(at, 2), std::string(c.code).substr(0, 2)) << line;
     }
 }
-
-}  // namespace
-}  // namespace wep
-
-namespace wep {
-namespace {
-
-using namespace wep::lake;
 
 // The two criteria on months where they act. Criterion C: with the upper lake's mean level
 // below 183.4 m the outflow may not exceed the pre-project flow (the result line's PrePrj
@@ -386,14 +387,9 @@ TEST(RuleLake, CriteriaLimitTheOutflow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state = State{};
-        initparams(0);
-        LogRecord log;
-        AbortRecord ab;
-        const MonthResult r = monthly_result(c.month, 1985, c.prev, 6.0f, c.sup, c.mh, 175.2, 174.2, log, ab);
-        ASSERT_FALSE(ab.flag) << ab.message;
-        ASSERT_EQ(log.lines[regulation_output].size(), 1u);
-        const std::string& line = log.lines[regulation_output][0];
+        std::string line;
+        const MonthResult r = one_month(c.month, c.prev, c.sup, c.mh, line);
+        ASSERT_FALSE(line.empty());
         const std::size_t at = 92 + static_cast<std::size_t>(c.code_pos - 4);
         ASSERT_GT(line.size(), at + 1) << line;
         EXPECT_EQ(line.substr(at, 2), c.code) << line;
