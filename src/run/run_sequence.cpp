@@ -22,6 +22,7 @@
 #include "network/storage_area.h"
 #include "output/connection_report.h"
 #include "network/read_model.h"
+#include "network/rule_pump.h"
 #include "network/station_velocities.h"
 #include "output/hdf_file.h"
 #include "output/hdf_access.h"
@@ -166,6 +167,7 @@ int run_program(const std::vector<std::string>& args) {
     connect_structure_nodes();  // the steady profile computes crossings through the structure code
     connect_lateral_steady();   // the steady profile evaluates the lateral structures each trial
     connect_inline_unsteady();  // the structure records set their gate openings for the time
+    install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
     run_seams::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();

@@ -313,3 +313,98 @@ TEST(RuleLake, TwelveMonthsThroughRuleOperations) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+using namespace wep::lake;
+
+// One month of 1985 from a fresh set-up at message level 0 (St. Clair 175.2 m, Erie 174.2 m,
+// six gates open last month); line receives the month's result line, or stays empty when the
+// month aborts or logs otherwise.
+MonthResult one_month(int month, double prev, double sup, double mh, std::string& line) {
+    state = State{};
+    initparams(0);
+    LogRecord log;
+    AbortRecord ab;
+    const MonthResult r = monthly_result(month, 1985, prev, 6.0f, sup, mh, 175.2, 174.2, log, ab);
+    EXPECT_FALSE(ab.flag) << ab.message;
+    if (!ab.flag && log.lines[regulation_output].size() == 1u) line = log.lines[regulation_output][0];
+    return r;
+}
+
+// The plan's limitations on months where they act, from beginning-of-month levels that ask
+// for much more or much less than the previous flow, or more than the month's maximum.
+// Truth: the plan's limits — the change from the previous month at most 850 m3/s either way
+// (code "RI"), at most 2410 m3/s in December ("RB"); the codes stand at their positions of
+// the result line (positions 4-24 of the code field from its 93rd column).
+TEST(RuleLake, RateOfChangeAndMaximumFlowLimits) {
+    struct Case {
+        const char* what;
+        int month;
+        double prev, sup, mh;
+        double lo, hi;      // the outflow must lie in [lo, hi]
+        const char* code;   // code expected at positions 13-15 or 16-18 of the field
+        int code_pos;
+    };
+    const Case cases[] = {
+        {"June, high upper lake: the rise is limited", 6, 2000, 183.60, 176.00, 1150, 2850, "RI ", 13},
+        {"December, high upper lake: winter maximum", 12, 2300, 183.80, 176.00, 1450, 2410, "RB ", 16},
+        {"June, high lower lake: the fall is limited", 6, 4000, 183.50, 177.20, 3150, 4850, "RI ", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string line;
+        const MonthResult r = one_month(c.month, c.prev, c.sup, c.mh, line);
+        ASSERT_FALSE(line.empty());
+        EXPECT_GE(r.outflow, c.lo);
+        EXPECT_LE(r.outflow, c.hi);
+        // the line shows the code field from its position 4
+        const std::size_t at = 92 + static_cast<std::size_t>(c.code_pos - 4);
+        ASSERT_GT(line.size(), at + 1) << line;
+        EXPECT_EQ(line.substr(at, 2), std::string(c.code).substr(0, 2)) << line;
+    }
+}
+
+// The two criteria on months where they act. Criterion C: with the upper lake's mean level
+// below 183.4 m the outflow may not exceed the pre-project flow (the result line's PrePrj
+// field), code "CC" at positions 22-24 of the field. Criterion B: the level below the rapids
+// for the outflow and the lower lake's level may not exceed 177.94 m, code "CB" at 19-21;
+// gates close one at a time down to half a gate, which stands even when it is not enough.
+TEST(RuleLake, CriteriaLimitTheOutflow) {
+    struct Case {
+        const char* what;
+        int month;
+        double prev, sup, mh;
+        const char* code;
+        int code_pos;
+        bool complies;  // Criterion B: met by closing gates (else half a gate is the least)
+    };
+    const Case cases[] = {
+        {"April, upper lake below 183.4 m: pre-project flow", 4, 2000, 183.30, 175.90, "CC", 22, true},
+        {"June, high lower lake: level below the rapids", 6, 3000, 183.70, 177.66, "CB", 19, true},
+        {"June, higher lower lake: half a gate cannot meet it", 6, 3000, 183.70, 177.80, "CB", 19, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string line;
+        const MonthResult r = one_month(c.month, c.prev, c.sup, c.mh, line);
+        ASSERT_FALSE(line.empty());
+        const std::size_t at = 92 + static_cast<std::size_t>(c.code_pos - 4);
+        ASSERT_GT(line.size(), at + 1) << line;
+        EXPECT_EQ(line.substr(at, 2), c.code) << line;
+        EXPECT_EQ(std::stol(line.substr(70, 7)), std::lround(r.outflow)) << line;
+        if (std::string(c.code) == "CC") {
+            EXPECT_LE(r.outflow, std::stod(line.substr(63, 7))) << line;
+        } else if (c.complies) {
+            EXPECT_LE(uss(std::lround(r.outflow), c.mh), 177.94) << line;
+            EXPECT_GT(r.gates, 0.5f) << line;
+        } else {
+            EXPECT_GT(uss(std::lround(r.outflow), c.mh), 177.94) << line;
+            EXPECT_EQ(r.gates, 0.5f) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wep

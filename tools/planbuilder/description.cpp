@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -455,6 +456,57 @@ Weir parse_weir(const json& o, const std::string& path, std::size_t min_points) 
 }
 
 Place parse_place(const json& o, const std::string& path, const std::set<std::string>& storage_names);
+
+// The trigger rules of a pump station: each a cap and/or a floor, applied always, by
+// thresholds at a node, by a date window, or by both.
+std::vector<PumpTriggerRule> pump_trigger_rules(const json& o, const std::string& path,
+                                                const std::set<std::string>& storage_names) {
+    const std::string rp = key(path, "trigger_rules");
+    const json& a = need_array(o, path, "trigger_rules", true);
+    std::vector<PumpTriggerRule> out;
+    auto opt = [](const json& v, const std::string& p, const char* k) {
+        return v.contains(k) ? std::optional<double>(need_num(v, p, k)) : std::nullopt;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::string p = idx(rp, i);
+        const json& v = a[i];
+        PumpTriggerRule r;
+        r.q_max = opt(v, p, "max");
+        r.q_min = opt(v, p, "min");
+        if (!r.q_max && !r.q_min) fail(p, "a trigger rule gives max, min or both");
+        r.ramp_max_minutes = nonneg_num(v, p, "ramp_max_minutes", 0);
+        r.ramp_min_minutes = nonneg_num(v, p, "ramp_min_minutes", 0);
+        r.always = value_of(v, "always", false);
+        r.ws_above = opt(v, p, "ws_above");
+        r.ws_below = opt(v, p, "ws_below");
+        r.q_above = opt(v, p, "q_above");
+        r.q_below = opt(v, p, "q_below");
+        const bool thresholds = r.ws_above || r.ws_below || r.q_above || r.q_below;
+        if (v.contains("at")) r.at = parse_place(member(v, "at"), key(p, "at"), storage_names);
+        if (thresholds && r.at.none()) fail(key(p, "at"), "thresholds need the place they are tested at");
+        if ((r.q_above || r.q_below) && !r.at.storage_area.empty())
+            fail(key(p, "at"), "a flow threshold needs a cross section");
+        if (v.contains("window")) {
+            const json& w = member(v, "window");
+            const std::string wp = key(p, "window");
+            r.window = true;
+            r.window_start = need_str(w, wp, "start");
+            r.window_end = need_str(w, wp, "end");
+            r.start_time = opt_str(w, wp, "start_time", r.start_time);
+            r.end_time = opt_str(w, wp, "end_time", r.end_time);
+            const bool year = r.window_start.size() == 9;
+            if ((r.window_start.size() != 5 && !year) || r.window_end.size() != r.window_start.size())
+                fail(wp, "dates are ddMMM or ddMMMyyyy, both with a year or both without");
+            // a year-less date is checked in a leap year, so 29FEB passes
+            for (auto [d, t, k] : {std::tuple{r.window_start, r.start_time, "start"}, std::tuple{r.window_end, r.end_time, "end"}})
+                check_date_time(d + (year ? "" : "2000") + "," + t, key(wp, k));
+        }
+        if (!r.always && !thresholds && !r.window) fail(p, "a trigger rule applies always, by thresholds or in a window");
+        out.push_back(r);
+    }
+    return out;
+}
+
 
 GateGroup parse_gate(const json& o, const std::string& path, const std::set<std::string>& storage_names) {
     if (!o.is_object()) fail(path, "must be an object");
@@ -1061,6 +1113,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 g.stop_minutes = nonneg_num(a[i], gp, "stop_minutes", 0);
                 s.pump_groups.push_back(g);
             }
+            if (o.contains("trigger_rules")) s.trigger_rules = pump_trigger_rules(o, path, storage_names);
             break;
         }
     }
@@ -1765,6 +1818,13 @@ static Description parse_checked(const json& j) {
         ad.method = opt_str(a, ap, "method", ad.method);
         if (ad.method.size() > 32) fail(key(ap, "method"), "longer than 32 characters");
         d.sim.adaptive = ad;
+    }
+    if (s.contains("detailed_window")) {
+        const json& w = member(s, "detailed_window");
+        const std::string wp = key(sp, "detailed_window");
+        const double start = need_num(w, wp, "start"), end = need_num(w, wp, "end");
+        if (end < start) fail(key(wp, "end"), "the window ends before it starts");
+        d.sim.detailed_window = std::pair{start, end};
     }
     if (s.contains("time_slicing")) {
         const json& t = member(s, "time_slicing");

@@ -357,6 +357,9 @@ struct Simulation {
     std::vector<std::string> output_locations;  // "river/reach/station" of stored hydrographs
     std::optional<TimeSlicing> time_slicing;
     PlanHdfSettings plan_hdf;
+    // Detailed-output window (hours of simulation time): the steps whose time lies in it
+    // write their detailed listings (the rule log among them) to the text output file.
+    std::optional<std::pair<double, double>> detailed_window;
 };
 
 // One entry of the custom-flag section: a keyword line (or a comment line starting with
@@ -529,6 +532,20 @@ struct PumpGroup {
     double start_minutes = 0, stop_minutes = 0;        // start-up and shut-down times
 };
 
+// A trigger rule of a pump station (geometry file): a cap and/or a floor of the station
+// flow, applied always, while a stage or flow at a node passes a threshold, inside a date
+// window, or when a threshold and the window both hold.
+struct PumpTriggerRule {
+    std::optional<double> q_max, q_min;           // cap and floor of the station flow
+    double ramp_max_minutes = 0, ramp_min_minutes = 0;  // transition times of cap and floor
+    bool always = false;
+    Place at;                                     // node whose stage (and flow) is tested
+    std::optional<double> ws_above, ws_below, q_above, q_below;
+    bool window = false;
+    std::string window_start, window_end;         // "ddMMM" or "ddMMMyyyy"
+    std::string start_time = "0000", end_time = "2400";  // "hhmm"
+};
+
 // One operation of a structure's operation rules: a declaration, an expression, a
 // comparison or a table look-up (or none: an empty operation), with the operations that
 // follow when it holds and when it does not.
@@ -613,6 +630,7 @@ struct Structure {
     // pump stations
     Place inlet, outlet;
     std::vector<PumpGroup> pump_groups;  // at most 20
+    std::vector<PumpTriggerRule> trigger_rules;  // the station's trigger rules
     // inline and lateral structures: the structure's flow as a series
     std::vector<SeriesPoint> flow_series;
     double max_flow_change = 0;          // largest change per step of that series (0 none)

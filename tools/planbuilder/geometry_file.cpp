@@ -97,8 +97,8 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(tot.gate_rc)
               .i(static_cast<int>(d.storage_areas.size()))
               .i(0)
-              .i(0)
-              .i(0));
+              .i(tot.rule_pump_con)
+              .i(tot.rule_pump));
     g.add(Line().i(0).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(flow_geo).i(season_geo).l(false));
     g.add(Line().i(wsel_rating));
 

@@ -354,6 +354,28 @@ void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, co
     }
 }
 
+// The trigger rules of a pump station: a label line, the count, then per rule its flow
+// line (cap, floor, their switches and transition minutes), its trigger line (always,
+// node, stage and flow thresholds with their switches, window switch) and, with a window,
+// the window line (start date, start time, end date, end time in fixed columns).
+void write_pump_trigger_rules(Lines& g, const Structure& s, const ModelStructure& ms, GeometryTotals& tot) {
+    ++tot.rule_pump_con;
+    g.add("PUMP RULES");
+    g.add(Line().i(static_cast<int>(s.trigger_rules.size())));
+    for (std::size_t k = 0; k < s.trigger_rules.size(); ++k) {
+        const PumpTriggerRule& r = s.trigger_rules[k];
+        ++tot.rule_pump;
+        g.add(Line().r(r.q_max.value_or(0)).r(r.q_min.value_or(0)).l(r.q_max.has_value()).l(r.q_min.has_value())
+                  .r(r.ramp_max_minutes).r(r.ramp_min_minutes));
+        g.add(Line().l(r.always).i(ms.trigger_nodes[k])
+                  .r(r.ws_above.value_or(0)).r(r.ws_below.value_or(0)).l(r.ws_above.has_value()).l(r.ws_below.has_value())
+                  .r(r.q_above.value_or(0)).r(r.q_below.value_or(0)).l(r.q_above.has_value()).l(r.q_below.has_value())
+                  .l(r.window));
+        if (r.window)
+            g.add(Line().t(r.window_start, 9).blank(7).t(r.start_time, 4).t(r.window_end, 9).blank(7).t(r.end_time, 4));
+    }
+}
+
 }  // namespace
 
 Lines node_records(const PlanModel& m, GeometryTotals& tot) {
@@ -605,10 +627,11 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .l(false)
                           .r(0.01)
                           .r(1e38)
-                          .l(false)
+                          .l(!s.trigger_rules.empty())
                           .i(0)
                           .i(0)
                           .i(0));
+                if (!s.trigger_rules.empty()) write_pump_trigger_rules(g, s, ms, tot);
                 g.add("PUMP GROUPS");
                 for (const auto& pg : s.pump_groups) {
                     ++tot.pump_grp;

@@ -630,6 +630,8 @@ PlanModel number_in_given_order(const Description& desc) {
             ms.in_node = place_node(st.inlet, p + ".inlet");
             ms.out_node = place_node(st.outlet, p + ".outlet");
             if (ms.in_node == ms.out_node) throw DescriptionError(p + ".outlet", "the outlet is the inlet");
+            for (std::size_t r = 0; r < st.trigger_rules.size(); ++r)
+                ms.trigger_nodes.push_back(place_node(st.trigger_rules[r].at, p + ".trigger_rules[" + std::to_string(r) + "].at"));
         }
     }
     // References of elevation-controlled gates: nodes of cross sections or storage areas.

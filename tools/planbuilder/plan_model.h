@@ -88,6 +88,7 @@ struct ModelStructure {
     int from_storage = 0, to_storage = 0;  // storage-area numbers of connections and laterals
     int tw_xs = 0;                         // lateral: first cross section of its tailwater reach (0: none)
     int in_node = 0, out_node = 0;         // pump inlet and outlet nodes (0: out of the model)
+    std::vector<int> trigger_nodes;        // pump trigger rules: node tested by each rule (0: none)
     std::vector<std::pair<int, int>> gate_refs;  // per gate group: reference nodes 1 and 2 of its elevation control (0: none)
     std::vector<int> nav_control_nodes;          // navigation dam: nodes of the control points
     std::vector<int> nav_flow_nodes;             // navigation dam: nodes of the governing flows

@@ -42,6 +42,7 @@ struct GeometryTotals {
     int weir = 0, i_weir = 0, l_weir = 0;
     int gate = 0, gate_rc = 0;
     int pump = 0, pump_grp = 0;
+    int rule_pump_con = 0, rule_pump = 0;  // pump stations with trigger rules, their rules
     int frc = 0;         // families of rating curves
 };
 

@@ -407,7 +407,8 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add("RESTART");
     u.add(Line().l(false));
     u.add("DETAILED OUTPUT");
-    u.add(Line().l(false).r(0).r(0));
+    if (const auto& w = s.detailed_window) u.add(Line().l(true).r(w->first).r(w->second));
+    else u.add(Line().l(false).r(0).r(0));
     u.add("EXCHANGE OUTPUT");
     u.add(Line().l(false).r(0).r(0).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).t(s.mapping_output, 16));
     u.add("FROUDE REDUCTION");
@@ -624,18 +625,22 @@ std::string unsteady_file_text(const PlanModel& m) {
     }
     // Operation-rule sets: a kind line ("PUMP" for pump stations), the node and the
     // operation count, then the operations, per structure that asks for a set, in node
-    // order. The head counts the table operations of all sets.
+    // order. The head counts the look-back variables and the table operations of all sets.
     std::vector<int> rule_nodes;
-    int n_tables = 0;
+    int n_tables = 0, n_lookback = 0;
     for (std::size_t n = 0; n < m.nodes.size(); ++n) {
         if (!m.nodes[n].structure) continue;
         const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[n].structure - 1)];
         if (!st.rule_set) continue;
         rule_nodes.push_back(static_cast<int>(n) + 1);
-        for (const auto& r : st.rules) n_tables += r.kind == RuleOperation::Kind::table ? 1 : 0;
+        for (const auto& r : st.rules) {
+            n_tables += r.kind == RuleOperation::Kind::table ? 1 : 0;
+            const bool is_var = r.kind == RuleOperation::Kind::get || r.kind == RuleOperation::Kind::set;
+            n_lookback += is_var && !r.var.statistic.empty() ? 1 : 0;  // a statistic registers a look-back list
+        }
     }
     u.add("OPERATION RULES");
-    u.add(Line().i(static_cast<int>(rule_nodes.size())).i(0).i(n_tables));
+    u.add(Line().i(static_cast<int>(rule_nodes.size())).i(n_lookback).i(n_tables));
     for (int n : rule_nodes) {
         const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(n - 1)].structure - 1)];
         u.add(st.kind == StructureKind::pump ? "PUMP" : st.kind == StructureKind::inline_structure ? "INLINE STRUCTURE" : "LATERAL STRUCTURE");
