@@ -26,6 +26,8 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "structures/gate_openings.h"
+#include "structures/lateral_gate_rules.h"
+#include "structures/lateral_old_river.h"
 #include "structures/lateral_pack.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady_standin.h"
@@ -218,7 +220,12 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     if (sw.is_hw_river) {
         s.in = lw_setup_in_from_record(rec, sw);
         s.su = lw_setup(s.in, m, ctx);
-        if (s.su.ok) lw_un_records(rec, s);
+        if (s.su.ok) {
+            lw_un_records(rec, s);
+            // The old-river split stores its flow in the second segment.
+            if (rec.hdr2_item7)
+                lw_old_river_check(s.l, "at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) + ")");
+        }
     }
     ++mod_lw_un::num_set_up;
     if (mod_lw_un::num_set_up >= job.num_l_weir) lw_setup_stop_if_failed(ctx);
@@ -415,9 +422,15 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     o.q_clv = undefined;
     o.is_clv = false;
     const rule_con* rule = rule_of(rec);
-    if (rule && iter == 0) lateral_unsteady_standin::wl_un2_rule(rec, c, o, *rule, eg_max);
     lw_opening_env env;
     env.is_gate_open = o.is_gate_open;
+    if (rule && iter == 0) {
+        // The openings the rules find stay in the structure record.
+        lw_rule_eval ev = lw_rule_eval_of(s.l, c, o, env, s.gates, eg_max, rule, rec.elmin_gate, st.elmin,
+                                          st.elmin_weir);
+        wl_un2_rule(ev, *rule, s.rule_saved);
+        for (std::size_t g = 0; g < s.gates.size(); ++g) rec.gate(static_cast<int32_t>(g) + 1) = s.gates[g].g;
+    }
     lw_q_g(s.l, c, o, env, s.gates, eg_max);
     o.q_ts = 0.0f;
     o.is_ts_flow = false;
@@ -535,7 +548,8 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
 
     if (rec.hdr2_item7) {
         // 9. The old-river split sets the flows itself.
-        lateral_unsteady_standin::wl_un_old_river(rec, s.st.c, q_riv, qcalc);
+        const old_river_split split = old_river_split_of(mod_data::old_river, mod_data::old_river.w2, a.theta);
+        qcalc = wl_un_old_river(split, a.iter, q_riv, s.st.c);
     } else {
         // 10. Base evaluation, derivatives by perturbation, warm-up blending.
         const wl_un2_result base = wl_un2(a.iter, q_riv, a.dt, rec, s);

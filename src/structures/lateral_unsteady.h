@@ -7,7 +7,8 @@
 //                      reader's hook) whose headwater is a river reach (connections between
 //                      areas run through their own rows): the set-up's stationing and crest
 //                      become the structure's working records for the run; after the last
-//                      structure a failed set-up stops the run
+//                      structure a failed set-up stops the run; an old-river structure must
+//                      have the segments and headwater cells its flow is stored in
 //   wl_un_get_wsel     headwater and tailwater values of each side's sections (1D unknowns,
 //                      storage areas, or the lowest crest for an outside tailwater), the line of
 //                      each stationing segment, and the values at every station
@@ -35,6 +36,7 @@
 
 #include "state/bridge_culvert_weir.h"
 #include "structures/inline_unsteady.h"
+#include "structures/lateral_gate_rules.h"
 #include "structures/lateral_gates.h"
 #include "structures/lateral_records.h"
 #include "structures/lateral_setup.h"
@@ -80,6 +82,7 @@ struct lw_un_rec {
     bool is_use_ws = true;           // works on water surfaces (false: energies)
     float ratio_tw = 1.0f;           // weight of the first tailwater section
     float el_crest_min = undefined;  // lowest crest: the level of an outside tailwater
+    lw_cell_state rule_saved;        // storage the gate rules keep the cell state in
 };
 
 namespace mod_lw_un {
