@@ -25,6 +25,7 @@
 #include "state/rules.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
 #include "structures/gate_openings.h"
 #include "structures/lateral_gate_rules.h"
 #include "structures/lateral_old_river.h"
@@ -95,6 +96,31 @@ void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
         const std::string where = "Lateral structure at node " + std::to_string(rec.nsec);
         lw_clip_build(cut_beg, cut_end, where, "Gate openings along the crest", s.clips);
     }
+    // Culvert groups with their barrel stations along the working stationing.
+    s.clv.clear();
+    for (int32_t g = 1; rec.is_clv && g <= std::clamp(rec.num_clv, 0, 10); ++g) {
+        lw_clv_group cg;
+        cg.g = rec.clvrt(g);
+        for (int32_t b = 1; b <= std::clamp(cg.g.num_barrel, 0, 25); ++b) {
+            cg.g.sta_us(b) -= s.su.adj;
+            cg.g.sta_ds(b) -= s.su.adj;
+        }
+        s.clv.push_back(cg);
+    }
+    // The outlet rating curve gives flow by the headwater stage at its station.
+    s.rc = lw_rating_outlet{};
+    if (rec.is_rc) {
+        for (int32_t j = 1; j <= std::clamp(rec.num_rc, 0, 50); ++j) {
+            s.rc.stage.push_back(rec.rc_elev(j));
+            s.rc.q.push_back(rec.rc_q(j));
+        }
+        s.rc.is_stage = true;
+        s.rc.sta = s.su.lrc_sta;
+        s.rc.width = rec.rc_width;
+    }
+    s.ts = lw_series_outlet{};
+    s.ts.sta = s.su.ts_sta;
+    s.ts.width = rec.ts_width;
     s.is_set_up = true;
 }
 
@@ -330,9 +356,7 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
 
 // ---------------------------------------------------------------------------
 wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
-    // The river flow and the step serve the outlet rating curve and the simple connection,
-    // which a structure that runs here does not have.
-    (void)q_riv;
+    // The step serves the simple connection, which a structure that runs here does not have.
     (void)dt;
     lw_un_state& st = s.st;
     lw_calc& c = st.c;
@@ -394,50 +418,66 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         st.elmin = st.elmin_weir;
     }
     c.el_gate_min = rec.elmin_gate;
-    // 6. Culverts: a structure that runs here has none.
+    // 6. Culverts: the lower invert of every group.
     c.el_clv_min = undefined;
+    for (const lw_clv_group& g : s.clv) c.el_clv_min = std::min({c.el_clv_min, g.g.inv_us, g.g.inv_ds});
+    if (!s.clv.empty()) st.elmin = std::min(st.elmin, c.el_clv_min);
 
-    // 7. Components in their order: weir, (piping, culverts), rules at iteration 0, (gates),
-    // (time series).
-    lw_weir_out& wo = o.weir;
-    wo = lw_weir_out{};
-    lw_weir_data d;
-    d.sta = s.l.sta;
-    d.lines = st.lines;
-    d.wcrest_sta = std::span<const float>(s.su.wcrest_sta.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
-    d.wcrest_el = std::span<const float>(s.su.wcrest_el.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
-    d.crest = st.crest;
-    d.seg_no_pos = c.seg_no_pos.view();
-    d.seg_no_neg = c.seg_no_neg.view();
-    d.is_tw_avg = s.is_tw_weighted;
-    d.weir_coef = s.in.weir_coef;
-    d.sta_offset = s.su.adj;
-    d.elmin_weir = st.elmin_weir;
-    d.n_gate_grp = rec.num_gate;
-    d.clips = s.clips.num > 0 ? &s.clips : nullptr;
-    if (!s.in.is_lat_stage) {
-        lw_weir_arrays arr = c.weir_arrays();
-        lw_q_w(d, arr, wo, s.weir, eg_max);
-    }
-    o.q_clv = undefined;
-    o.is_clv = false;
-    const rule_con* rule = rule_of(rec);
+    // 7. Components in their order: the outlet rating curve; then, unless the curve stands
+    // alone, weir, (piping), culverts, rules at iteration 0, gates, flow series.
     lw_opening_env env;
     env.is_gate_open = o.is_gate_open;
-    if (rule && iter == 0) {
-        // The openings the rules find stay in the structure record.
-        lw_rule_eval ev = lw_rule_eval_of(s.l, c, o, env, s.gates, eg_max, rule, rec.elmin_gate, st.elmin,
-                                          st.elmin_weir);
-        wl_un2_rule(ev, *rule, s.rule_saved);
-        for (std::size_t g = 0; g < s.gates.size(); ++g) rec.gate(static_cast<int32_t>(g) + 1) = s.gates[g].g;
+    if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.rc, q_riv);
+    lw_weir_out& wo = o.weir;
+    const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
+    if (!is_rc_alone) {
+        wo = lw_weir_out{};
+        lw_weir_data d;
+        d.sta = s.l.sta;
+        d.lines = st.lines;
+        d.wcrest_sta = std::span<const float>(s.su.wcrest_sta.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+        d.wcrest_el = std::span<const float>(s.su.wcrest_el.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+        d.crest = st.crest;
+        d.seg_no_pos = c.seg_no_pos.view();
+        d.seg_no_neg = c.seg_no_neg.view();
+        d.is_tw_avg = s.is_tw_weighted;
+        d.weir_coef = s.in.weir_coef;
+        d.sta_offset = s.su.adj;
+        d.elmin_weir = st.elmin_weir;
+        d.n_gate_grp = rec.num_gate;
+        d.clips = s.clips.num > 0 ? &s.clips : nullptr;
+        if (!s.in.is_lat_stage) {
+            lw_weir_arrays arr = c.weir_arrays();
+            lw_q_w(d, arr, wo, s.weir, eg_max);
+        }
+        o.q_clv = undefined;
+        o.is_clv = false;
+        if (!s.clv.empty()) {
+            lw_clv_opts opts;
+            opts.is_block_pos = rec.is_clv_no_pos;
+            opts.is_block_neg = rec.is_clv_no_neg;
+            lw_q_clv(s.l, c, o, env, opts, s.clv, eg_max);
+        }
+        const rule_con* rule = rule_of(rec);
+        if (rule && iter == 0) {
+            // The openings the rules find stay in the structure record.
+            lw_rule_eval ev = lw_rule_eval_of(s.l, c, o, env, s.gates, eg_max, rule, rec.elmin_gate, st.elmin,
+                                              st.elmin_weir);
+            wl_un2_rule(ev, *rule, s.rule_saved);
+            for (std::size_t g = 0; g < s.gates.size(); ++g) rec.gate(static_cast<int32_t>(g) + 1) = s.gates[g].g;
+        }
+        lw_q_g(s.l, c, o, env, s.gates, eg_max);
+        if (rec.is_q_ts && rec.q_ts_pt >= 1 && rec.q_ts_pt <= mod_un_data::hydro_other_a.ubound()) {
+            lw_q_ts(s.l, c, o, env, s.ts, mod_un_data::hydro_other_a(rec.q_ts_pt).value);
+        } else {
+            o.q_ts = 0.0f;
+            o.is_ts_flow = false;
+        }
     }
-    lw_q_g(s.l, c, o, env, s.gates, eg_max);
-    o.q_ts = 0.0f;
-    o.is_ts_flow = false;
 
     // 8. Sums.
     const bool is_gate = rec.num_gate > 0;
-    lw_q_sum(s.l, c, o, is_gate, rule);
+    lw_q_sum(s.l, c, o, is_gate, rule_of(rec));
 
     // 9. Results and the validity of the components' derivatives.
     r.qcalc = c.q_total;
@@ -455,6 +495,8 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     } else {
         r.q_weir = 0.0f;
     }
+    // Any culvert flow: the barrels' own derivatives are not used.
+    if (o.is_clv && o.q_clv != 0.0f && o.q_clv < defined_limit) r.is_d_qz_ds_valid = false;
     return r;
 }
 

@@ -13,8 +13,11 @@
 //                      storage areas, or the lowest crest for an outside tailwater), the line of
 //                      each stationing segment, and the values at every station
 //   wl_un2             one evaluation: highest values, resets, crest lines, lowest elevations,
-//                      the components in their order, the sums, and whether the derivatives the
-//                      components wrote may be used
+//                      the components in their order (outlet rating curve; then, unless the
+//                      curve stands alone, weir, culverts with their flap gates, rules at
+//                      iteration 0, gates, flow series), the sums, and whether the derivatives
+//                      the components wrote may be used (not after culvert flow, a gate or a
+//                      submerged weir whose own are not valid)
 //   wl_un              the structure at one iteration: record update, river flows, water
 //                      surfaces, base evaluation, the perturbation stage, warm-up blending,
 //                      results; returns the total flow
@@ -36,8 +39,10 @@
 
 #include "state/bridge_culvert_weir.h"
 #include "structures/inline_unsteady.h"
+#include "structures/lateral_culverts.h"
 #include "structures/lateral_gate_rules.h"
 #include "structures/lateral_gates.h"
+#include "structures/lateral_outlets.h"
 #include "structures/lateral_records.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_weir.h"
@@ -77,6 +82,9 @@ struct lw_un_rec {
     std::vector<float> q_ref;        // per segment: flow at the start of the run
     std::vector<lw_gate_group> gates;  // gate groups with their stations (working stationing)
     clip clips{};                    // the gate openings cut out of the crest, sorted
+    std::vector<lw_clv_group> clv;   // culvert groups with their barrel stations (working stationing)
+    lw_rating_outlet rc;             // outlet rating curve (used when the record has one)
+    lw_series_outlet ts;             // outlet of the flow series (used when the record has one)
     lw_un_side hw = lw_un_side::reach, tw = lw_un_side::outside;
     bool is_tw_weighted = false;     // one tailwater weighted between the first two sections
     bool is_use_ws = true;           // works on water surfaces (false: energies)

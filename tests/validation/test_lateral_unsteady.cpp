@@ -9,6 +9,11 @@
 //      flow below the weir equals the flow above it less the spilled flow within 0.5% of the
 //      spill, and the spill equals the closed-form integral of C h^1.5 along the crest under
 //      the straight water-surface line between the two computed section stages within 1%;
+//   3. lateral gates and a culvert with a flap gate between the river and a storage area: at
+//      the run's own stages the gate flow is within 1% of the free sluice-gate equation and
+//      the culvert flow within 1% of the full-barrel outlet-control equation, in both
+//      directions; with the flap gate closed to reverse flow the culvert passes exactly 0
+//      while the storage area stands above the river;
 //   4. two reaches joined by a lateral weir exchange flow in both directions as each carries
 //      its flood in turn: volume accounting error below 0.01% of the inflow volume.
 #include <gtest/gtest.h>
@@ -26,6 +31,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "culvert_equations.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -160,6 +166,102 @@ TEST(ValidationLateral, SteadySpillLeavesTheRiver) {
                                                       : weir_c * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
                                                             (2.5 * (h2 - h1));
     EXPECT_REL(q_weir, q_exact, 0.01) << "spill against the weir equation";
+}
+
+// Case 3: a sluice gate (10 ft wide, sill 99.5 ft, opened 1 ft, at crest station 100) and a
+// box culvert (3 ft span, 2 ft rise, 50 ft long, inverts 95 ft, at crest station 150, outlet
+// control) join the river, held at 1200 cfs, to a 100-acre storage area; the crest lies far
+// above the water. With the storage area low (98 ft) both pass flow into it; with it high
+// (106 ft, above the river) the flow reverses, and the culvert's flap gate, when it closes to
+// reverse flow, stops the culvert. Stages: the river's at the two sections around the
+// structure, interpolated along the crest to each opening; the storage area's own.
+namespace {
+
+constexpr double gate_w = 10.0, gate_b = 1.0, gate_sill = 99.5, gate_c = 0.6, gate_sta = 100.0;
+constexpr double clv_span = 3.0, clv_rise = 2.0, clv_len = 50.0, clv_n = 0.013, clv_inv = 95.0, clv_sta = 150.0;
+constexpr double clv_ke = 0.5, clv_kx = 1.0;
+
+struct ComponentSample {
+    double t, z_up, z_dn, z_pond, q_gate, q_clv;
+};
+
+std::vector<ComponentSample> run_components(double pond0, const std::string& flap) {
+    const json storage{{"name", "Pond"}, {"curve", {{90, 0}, {115, 100.0 * 25}}}, {"initial_elevation", pond0}};
+    const json inflow{{0, 1200}, {4, 1200}};
+    json plan = lateral_plan(inflow, &storage, "01JAN2001,0400");
+    json& lat = plan["structures"][0];
+    lat["weir"]["crest"] = {{0, 112}, {200, 112}};
+    lat["gates"] = json::array({json{{"name", "Sluice"}, {"width", gate_w}, {"height", 3}, {"sill", gate_sill},
+                                     {"stations", {gate_sta}}, {"coefficient", gate_c}, {"initial_opening", gate_b}}});
+    lat["culverts"] = json::array({json{{"name", "Box"}, {"shape", "box"}, {"rise", clv_rise}, {"span", clv_span},
+                                        {"length", clv_len}, {"n", clv_n}, {"entrance_loss", clv_ke},
+                                        {"exit_loss", clv_kx}, {"inverts", {clv_inv, clv_inv}}, {"control", "outlet"},
+                                        {"stations", {{clv_sta, clv_sta}}}}});
+    lat["flap_gates"] = flap;
+    std::vector<ComponentSample> out;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+        out.push_back({mod_ccomp::t, mod_ccomp::z(xs_above), mod_ccomp::z(xs_below), mod_storage::zsa_d_a(1),
+                       q.gate(1, 1), q.flow_culvert});
+    });
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    return out;
+}
+
+// Free flow under a sluice gate: Q = C W B sqrt(2 g H), H the headwater above the sill.
+double sluice_free(double hw) { return gate_c * gate_w * gate_b * std::sqrt(2.0 * g_us * (hw - gate_sill)); }
+
+// Full box barrel in outlet control, energy = water surface on both sides:
+// dH = (ke + kx) v^2 / 2g + friction, solved for Q.
+double box_full(double dh) {
+    namespace ce = test::culvert_equations;
+    const double a = clv_span * clv_rise, r = a / (2.0 * (clv_span + clv_rise));
+    const double unit = ce::full_barrel_head(1.0, a, r, clv_len, clv_n, clv_ke, clv_kx, 0.0);  // head of 1 cfs
+    return std::sqrt(dh / unit);
+}
+
+}  // namespace
+
+TEST(ValidationLateral, GatesAndCulvertWithFlapGate) {
+    struct Case {
+        const char* what;
+        double pond0;
+        const char* flap;
+        int sign;  // expected flow direction: +1 river to pond, -1 back
+    };
+    const Case cases[] = {{"pond low, flap closed to reverse flow", 98.0, "reverse", +1},
+                          {"pond high, no flap", 106.0, "none", -1},
+                          {"pond high, flap closed to reverse flow", 106.0, "reverse", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ComponentSample> run = run_components(c.pond0, c.flap);
+        ASSERT_FALSE(run.empty());
+        int n_gate = 0, n_clv = 0;
+        for (const ComponentSample& s : run) {
+            if (s.t < 1.0) continue;  // past the warm-up of the first hour
+            const double hw_gate = s.z_up + (s.z_dn - s.z_up) * gate_sta / weir_len;
+            const double hw_clv = s.z_up + (s.z_dn - s.z_up) * clv_sta / weir_len;
+            const double dh = hw_clv - s.z_pond;
+            ASSERT_GT(c.sign * dh, 0.5) << "t = " << s.t;
+            // The gate, free while the downstream side stays below the sill.
+            if (c.sign > 0 && s.z_pond < gate_sill) {
+                EXPECT_REL(s.q_gate, sluice_free(hw_gate), 0.01) << "gate at t = " << s.t;
+                ++n_gate;
+            }
+            if (c.sign < 0) EXPECT_LT(s.q_gate, 0.0) << "the gate has no flap: reverse flow at t = " << s.t;
+            // The culvert, full at both ends.
+            ASSERT_GT(std::min(hw_clv, s.z_pond), clv_inv + clv_rise);
+            if (c.sign < 0 && std::string(c.flap) == "reverse") {
+                EXPECT_EQ(s.q_clv, 0.0) << "flap gate at t = " << s.t;
+            } else {
+                EXPECT_REL(s.q_clv, c.sign * box_full(std::fabs(dh)), 0.01) << "culvert at t = " << s.t;
+            }
+            ++n_clv;
+        }
+        EXPECT_GT(n_clv, 10);
+        if (c.sign > 0) EXPECT_GT(n_gate, 10);
+    }
 }
 
 // Case 4: "Main" floods first and spills into "Side"; later "Side" floods and spills back.
