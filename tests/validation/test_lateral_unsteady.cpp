@@ -14,6 +14,10 @@
 //      the culvert flow within 1% of the full-barrel outlet-control equation, in both
 //      directions; with the flap gate closed to reverse flow the culvert passes exactly 0
 //      while the storage area stands above the river;
+//   3b. an outlet rating curve and a flow series of a lateral structure feed a storage area:
+//      the rating-curve flow equals the curve at the river's stage at the outlet within 0.1%,
+//      the series flow equals the series within 0.1%, and the storage area's volume gain
+//      equals the time integral of the structure's flow within 0.1%;
 //   4. two reaches joined by a lateral weir exchange flow in both directions as each carries
 //      its flood in turn: volume accounting error below 0.01% of the inflow volume.
 #include <gtest/gtest.h>
@@ -262,6 +266,38 @@ TEST(ValidationLateral, GatesAndCulvertWithFlapGate) {
         EXPECT_GT(n_clv, 10);
         if (c.sign > 0) EXPECT_GT(n_gate, 10);
     }
+}
+
+// Case 3b: a rating curve rising linearly by 20 cfs per ft above 99 ft at the structure's
+// first station and a flow series of 50 cfs rising to 80 cfs, over a crest far above the
+// water, into a storage area far below the river.
+TEST(ValidationLateral, OutletRatingCurveAndFlowSeries) {
+    const double area = 100.0, z0 = 95.0;
+    const json storage{{"name", "Pond"}, {"curve", {{90, 0}, {115, area * 25}}}, {"initial_elevation", z0}};
+    const json inflow{{0, 1200}, {4, 1200}};
+    json plan = lateral_plan(inflow, &storage, "01JAN2001,0400");
+    json& lat = plan["structures"][0];
+    lat["weir"]["crest"] = {{0, 112}, {200, 112}};
+    lat["rating_curve"] = {{99, 0}, {110, 220}};
+    lat["flow_series"] = {{0, 50}, {2, 50}, {3, 80}, {4, 80}};
+    double v_flow = 0.0, z_end = z0;
+    int n = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+        v_flow += q.flow_total * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        z_end = mod_storage::zsa_d_a(1);
+        if (mod_ccomp::t < 1.0) return;  // past the warm-up of the first hour
+        const double t = mod_ccomp::t;
+        const double series = t <= 2.0 ? 50.0 : t >= 3.0 ? 80.0 : 50.0 + 30.0 * (t - 2.0);
+        EXPECT_REL(q.flow_rating, 20.0 * (mod_ccomp::z(xs_above) - 99.0), 1e-3) << "rating curve at t = " << t;
+        EXPECT_REL(q.flow_series, series, 1e-3) << "flow series at t = " << t;
+        EXPECT_REL(q.flow_total, q.flow_rating + q.flow_series, 1e-3) << "total at t = " << t;
+        ++n;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(n, 10);
+    EXPECT_REL(area * (z_end - z0), v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
 }
 
 // Case 4: "Main" floods first and spills into "Side"; later "Side" floods and spills back.
