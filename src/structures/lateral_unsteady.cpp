@@ -96,31 +96,7 @@ void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
         const std::string where = "Lateral structure at node " + std::to_string(rec.nsec);
         lw_clip_build(cut_beg, cut_end, where, "Gate openings along the crest", s.clips);
     }
-    // Culvert groups with their barrel stations along the working stationing.
-    s.clv.clear();
-    for (int32_t g = 1; rec.is_clv && g <= std::clamp(rec.num_clv, 0, 10); ++g) {
-        lw_clv_group cg;
-        cg.g = rec.clvrt(g);
-        for (int32_t b = 1; b <= std::clamp(cg.g.num_barrel, 0, 25); ++b) {
-            cg.g.sta_us(b) -= s.su.adj;
-            cg.g.sta_ds(b) -= s.su.adj;
-        }
-        s.clv.push_back(cg);
-    }
-    // The outlet rating curve gives flow by the headwater stage at its station.
-    s.rc = lw_rating_outlet{};
-    if (rec.is_rc) {
-        for (int32_t j = 1; j <= std::clamp(rec.num_rc, 0, 50); ++j) {
-            s.rc.stage.push_back(rec.rc_elev(j));
-            s.rc.q.push_back(rec.rc_q(j));
-        }
-        s.rc.is_stage = true;
-        s.rc.sta = s.su.lrc_sta;
-        s.rc.width = rec.rc_width;
-    }
-    s.ts = lw_series_outlet{};
-    s.ts.sta = s.su.ts_sta;
-    s.ts.width = rec.ts_width;
+    s.comp = lw_components_of(rec, s.su);
     s.is_set_up = true;
 }
 
@@ -420,14 +396,14 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     c.el_gate_min = rec.elmin_gate;
     // 6. Culverts: the lower invert of every group.
     c.el_clv_min = undefined;
-    for (const lw_clv_group& g : s.clv) c.el_clv_min = std::min({c.el_clv_min, g.g.inv_us, g.g.inv_ds});
-    if (!s.clv.empty()) st.elmin = std::min(st.elmin, c.el_clv_min);
+    for (const lw_clv_group& g : s.comp.clv) c.el_clv_min = std::min({c.el_clv_min, g.g.inv_us, g.g.inv_ds});
+    if (!s.comp.clv.empty()) st.elmin = std::min(st.elmin, c.el_clv_min);
 
     // 7. Components in their order: the outlet rating curve; then, unless the curve stands
     // alone, weir, (piping), culverts, rules at iteration 0, gates, flow series.
     lw_opening_env env;
     env.is_gate_open = o.is_gate_open;
-    if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.rc, q_riv);
+    if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.comp.rc, q_riv);
     lw_weir_out& wo = o.weir;
     const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
     if (!is_rc_alone) {
@@ -452,11 +428,11 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         }
         o.q_clv = undefined;
         o.is_clv = false;
-        if (!s.clv.empty()) {
+        if (!s.comp.clv.empty()) {
             lw_clv_opts opts;
             opts.is_block_pos = rec.is_clv_no_pos;
             opts.is_block_neg = rec.is_clv_no_neg;
-            lw_q_clv(s.l, c, o, env, opts, s.clv, eg_max);
+            lw_q_clv(s.l, c, o, env, opts, s.comp.clv, eg_max);
         }
         const rule_con* rule = rule_of(rec);
         if (rule && iter == 0) {
@@ -468,7 +444,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         }
         lw_q_g(s.l, c, o, env, s.gates, eg_max);
         if (rec.is_q_ts && rec.q_ts_pt >= 1 && rec.q_ts_pt <= mod_un_data::hydro_other_a.ubound()) {
-            lw_q_ts(s.l, c, o, env, s.ts, mod_un_data::hydro_other_a(rec.q_ts_pt).value);
+            lw_q_ts(s.l, c, o, env, s.comp.ts, mod_un_data::hydro_other_a(rec.q_ts_pt).value);
         } else {
             o.q_ts = 0.0f;
             o.is_ts_flow = false;

@@ -39,7 +39,6 @@
 
 #include "state/bridge_culvert_weir.h"
 #include "structures/inline_unsteady.h"
-#include "structures/lateral_culverts.h"
 #include "structures/lateral_gate_rules.h"
 #include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
@@ -82,9 +81,7 @@ struct lw_un_rec {
     std::vector<float> q_ref;        // per segment: flow at the start of the run
     std::vector<lw_gate_group> gates;  // gate groups with their stations (working stationing)
     clip clips{};                    // the gate openings cut out of the crest, sorted
-    std::vector<lw_clv_group> clv;   // culvert groups with their barrel stations (working stationing)
-    lw_rating_outlet rc;             // outlet rating curve (used when the record has one)
-    lw_series_outlet ts;             // outlet of the flow series (used when the record has one)
+    lw_components comp;              // culverts, outlet rating curve, flow-series outlet
     lw_un_side hw = lw_un_side::reach, tw = lw_un_side::outside;
     bool is_tw_weighted = false;     // one tailwater weighted between the first two sections
     bool is_use_ws = true;           // works on water surfaces (false: energies)
