@@ -30,6 +30,7 @@
 #include "structures/lateral_gate_rules.h"
 #include "structures/lateral_old_river.h"
 #include "structures/lateral_pack.h"
+#include "structures/lateral_steady_node.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady_standin.h"
 
@@ -524,8 +525,25 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The start flows of the warm-up blending: the segment and barrel flows the starting profile
+// left in the structure's steady records, when it computed them on the same stationing.
+void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
+    s.is_ref_taken = true;
+    const lw_steady_struct* st = lw_steady_struct_if_set(rec.nlw);
+    if (st == nullptr || !st->is_ok) return;
+    if (st->c.q_sta.size() == s.q_ref.size()) s.q_ref = st->c.q_sta;
+    s.q_ref_clv.assign(s.comp.clv.size(), {});
+    for (std::size_t g = 0; g < s.q_ref_clv.size() && g < st->c.clv_grp_q.size(); ++g)
+        s.q_ref_clv[g] = st->c.clv_grp_q[g];
+}
+
+}  // namespace
+
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
     float qcalc = qcalc_in;
+    if (!s.is_ref_taken) take_start_flows(rec, s);
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
     lateral_unsteady_standin::breach_growth(a.time, a.dt, a.theta, a.iter, rec);
@@ -583,6 +601,11 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
                 c.dqdz_hw_sta[k] = (1.0f - r) * c.dqdz_hw_sta[k];
                 c.dqdz_tw_sta[k] = (1.0f - r) * c.dqdz_tw_sta[k];
             }
+            for (std::size_t g = 0; g < c.clv_grp_q.size(); ++g)
+                for (std::size_t b = 0; b < c.clv_grp_q[g].size(); ++b) {
+                    const float ref = g < s.q_ref_clv.size() && b < s.q_ref_clv[g].size() ? s.q_ref_clv[g][b] : 0.0f;
+                    c.clv_grp_q[g][b] = (1.0f - r) * c.clv_grp_q[g][b] + r * ref;
+                }
             lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
         }
     }

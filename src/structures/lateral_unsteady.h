@@ -19,7 +19,9 @@
 //                      the components wrote may be used (not after culvert flow, a gate or a
 //                      submerged weir whose own are not valid)
 //   wl_un              the structure at one iteration: record update, river flows, water
-//                      surfaces, base evaluation, the perturbation stage, warm-up blending,
+//                      surfaces, base evaluation, the perturbation stage, warm-up blending
+//                      toward the flows the starting profile gave the structure (taken at its
+//                      first call; none when the profile did not split the structure's flow),
 //                      results; returns the total flow
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred)
 //   connect_lateral_unsteady  installs lw_un_setup into the geometry reader's hook
@@ -79,6 +81,8 @@ struct lw_un_rec {
     lw_out o;                        // results of the current evaluation
     weir_i weir{};                   // the structure's weir record (working copy)
     std::vector<float> q_ref;        // per segment: flow at the start of the run
+    std::vector<std::vector<float>> q_ref_clv;  // per culvert group: barrel flows at the start
+    bool is_ref_taken = false;       // the start flows were taken from the starting profile
     std::vector<lw_gate_group> gates;  // gate groups with their stations (working stationing)
     clip clips{};                    // the gate openings cut out of the crest, sorted
     lw_components comp;              // culverts, outlet rating curve, flow-series outlet

@@ -18,6 +18,10 @@
 //      the rating-curve flow equals the curve at the river's stage at the outlet within 0.1%,
 //      the series flow equals the series within 0.1%, and the storage area's volume gain
 //      equals the time integral of the structure's flow within 0.1%;
+//   2c. the same spill taken out of the reach by the starting profile, with 20 warm-up
+//      steps: the first warm-up step's flow lies within 1% of the flow the starting profile
+//      gave the structure, and every warm-up flow between that starting flow and the flow
+//      the structure settles at (1% margin): the warm-up moves it from one to the other;
 //   4. two reaches joined by a lateral weir exchange flow in both directions as each carries
 //      its flood in turn: volume accounting error below 0.01% of the inflow volume.
 #include <gtest/gtest.h>
@@ -36,6 +40,7 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "culvert_equations.h"
+#include "structures/lateral_steady_node.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -45,7 +50,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double weir_c = 2.6, weir_len = 200.0, crest = 103.0;
+constexpr double c_weir = 2.6, weir_len = 200.0, crest = 103.0;
 
 // A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
 // top, slope 0.001) with an upstream flow hydrograph, a normal-depth end and a lateral weir
@@ -62,7 +67,7 @@ json lateral_plan(const json& inflow, const json* storage, const std::string& en
              {"river", "Creek"},
              {"reach", "Main"},
              {"station", "1800"},
-             {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}}};
+             {"weir", {{"coefficient", c_weir}, {"crest", {{0, crest}, {weir_len, crest}}}}}};
     json plan{{"units", "us"},
               {"stem", "spill"},
               {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
@@ -166,10 +171,37 @@ TEST(ValidationLateral, SteadySpillLeavesTheRiver) {
     const double h1 = z_up - crest, h2 = z_dn - crest;
     ASSERT_GT(h1, 0.0);
     ASSERT_GT(h2, 0.0);
-    const double q_exact = std::fabs(h2 - h1) < 1e-6 ? weir_c * weir_len * std::pow(h1, 1.5)
-                                                      : weir_c * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
+    const double q_exact = std::fabs(h2 - h1) < 1e-6 ? c_weir * weir_len * std::pow(h1, 1.5)
+                                                      : c_weir * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
                                                             (2.5 * (h2 - h1));
     EXPECT_REL(q_weir, q_exact, 0.01) << "spill against the weir equation";
+}
+
+// Case 2c: the river stays at 1200 cfs, so the structure's flow neither rises nor falls.
+TEST(ValidationLateral, WarmUpHoldsTheStartingFlow) {
+    const json inflow{{0, 1200}, {2, 1200}};
+    json plan = lateral_plan(inflow, nullptr, "01JAN2001,0200");
+    plan["structures"][0]["split_flow"] = true;
+    plan["simulation"]["warmup_steps"] = 20;
+    std::vector<double> warm;
+    double q_end = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        q_end = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        if (mod_time::is_warmup) warm.push_back(q_end);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const lw_steady_struct* st = lw_steady_struct_if_set(1);
+    ASSERT_NE(st, nullptr);
+    const double q_start = st->c.q_total;
+    ASSERT_GT(q_start, 50.0);
+    ASSERT_GE(warm.size(), 10u);
+    EXPECT_REL(warm[0], q_start, 0.01) << "first warm-up step against the starting flow";
+    const double lo = std::min(q_start, q_end) * 0.99, hi = std::max(q_start, q_end) * 1.01;
+    for (std::size_t i = 0; i < warm.size(); ++i) {
+        EXPECT_GE(warm[i], lo) << "warm-up step " << i + 1;
+        EXPECT_LE(warm[i], hi) << "warm-up step " << i + 1;
+    }
 }
 
 // Case 3: a sluice gate (10 ft wide, sill 99.5 ft, opened 1 ft, at crest station 100) and a
@@ -322,7 +354,7 @@ TEST(ValidationLateral, TwoReachesExchangeFlowBothWays) {
                            {"river", "Main"},
                            {"reach", "Reach"},
                            {"station", "1800"},
-                           {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}},
+                           {"weir", {{"coefficient", c_weir}, {"crest", {{0, crest}, {weir_len, crest}}}}},
                            {"tailwater", {{"river", "Side"}, {"reach", "Reach"}, {"station", "2000"}}}}})},
         {"simulation",
          {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "2MIN"},
