@@ -26,27 +26,35 @@ namespace {
 using nlohmann::json;
 using namespace steady_test;
 
-TEST(LateralSteadyRun, WeirTakesItsFlowOutOfTheReach) {
+// The channel with a lateral structure at 2750 (crest at elevation z, 200 ft long, C = 3.0)
+// into the storage area "Pond", its flow split by the starting profile; extra keys added to
+// the structure. Runs the initial conditions and returns the structure's steady records.
+lw_steady_struct* run_channel(double z, const json& extra) {
     json d = plan_json(json::array({{{"name", "Channel"},
                                      {"reaches", json::array({reach_json("Reach", 1000, flow_end(1000), normal_end(0.001),
                                                                          rect_sections(11, 500, 0.001, 100, 50, 0.035,
                                                                                        5000))})}}}));
     d["storage_areas"] = json::array({json{{"name", "Pond"}, {"area", 500}, {"min_elevation", 80}}});
-    d["structures"] = json::array({json{{"type", "lateral"},
-                                        {"name", "Spill"},
-                                        {"river", "Channel"},
-                                        {"reach", "Reach"},
-                                        {"station", "2750"},
-                                        {"to", "Pond"},
-                                        {"split_flow", true},
-                                        {"walk_sections", true},
-                                        {"weir", {{"coefficient", 3.0}, {"crest", {{0, 102.5}, {200, 102.5}}}}}}});
+    json lat{{"type", "lateral"},
+             {"name", "Spill"},
+             {"river", "Channel"},
+             {"reach", "Reach"},
+             {"station", "2750"},
+             {"to", "Pond"},
+             {"split_flow", true},
+             {"walk_sections", true},
+             {"weir", {{"coefficient", 3.0}, {"crest", {{0, z}, {200, z}}}}}};
+    lat.update(extra);
+    d["structures"] = json::array({lat});
+    reset_model_state();
     connect_lateral_steady();
     test::TempDir dir;
     run_plan(d, dir);
+    return mod_lw_steady::state_a.empty() ? nullptr : mod_lw_steady::state_a[0].get();
+}
 
-    ASSERT_FALSE(mod_lw_steady::state_a.empty());
-    lw_steady_struct* s = mod_lw_steady::state_a[0].get();
+TEST(LateralSteadyRun, WeirTakesItsFlowOutOfTheReach) {
+    lw_steady_struct* s = run_channel(102.5, json::object());
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->is_ok);
     const auto& ws = s->c.ws_sta_hw;
@@ -90,38 +98,16 @@ TEST(LateralSteadyRun, RatingCurveAndCulvertsTakeTheirFlowOutOfTheReach) {
                           {"culvert behind a flap gate", json{{"culverts", {culvert}}, {"flap_gates", "positive"}}, 0, 0}};
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.what);
-        json d = plan_json(json::array({{{"name", "Channel"},
-                                         {"reaches", json::array({reach_json("Reach", 1000, flow_end(1000),
-                                                                             normal_end(0.001),
-                                                                             rect_sections(11, 500, 0.001, 100, 50,
-                                                                                           0.035, 5000))})}}}));
-        d["storage_areas"] = json::array({json{{"name", "Pond"}, {"area", 500}, {"min_elevation", 80}}});
-        json lat{{"type", "lateral"},
-                 {"name", "Spill"},
-                 {"river", "Channel"},
-                 {"reach", "Reach"},
-                 {"station", "2750"},
-                 {"to", "Pond"},
-                 {"split_flow", true},
-                 {"walk_sections", true},
-                 {"weir", {{"coefficient", 3.0}, {"crest", {{0, 112}, {200, 112}}}}}};
-        lat.update(cs.extra);
-        d["structures"] = json::array({lat});
-        reset_model_state();
-        connect_lateral_steady();
-        test::TempDir dir;
-        run_plan(d, dir);
-
-        ASSERT_FALSE(mod_lw_steady::state_a.empty());
-        lw_steady_struct* s = mod_lw_steady::state_a[0].get();
+        lw_steady_struct* s = run_channel(112.0, cs.extra);
         ASSERT_NE(s, nullptr);
         ASSERT_TRUE(s->is_ok);
         const double q = s->c.q_hist[0];  // the last trial's computed flow
         EXPECT_GE(q, cs.q_min);
         EXPECT_LE(q, cs.q_max);
         EXPECT_EQ(q, cs.extra.contains("rating_curve") ? s->o.q_lrc : s->o.q_clv);
-        if (cs.extra.contains("rating_curve"))
+        if (cs.extra.contains("rating_curve")) {
             EXPECT_REL(q, 30.0 * (s->c.ws_sta_hw.front() - 99.0), 1e-3) << "the curve at the headwater";
+        }
         EXPECT_NEAR(s->c.q_total, q, 0.01 * q) << "what the structure takes in the profile";
         EXPECT_TRUE(mod_lw::is_lw_finished);
         const int32_t below = s->hw_node.back();
