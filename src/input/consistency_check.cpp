@@ -389,7 +389,7 @@ void check_missing_subsystems(const job_c& job) {
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
             is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
         if (con.ibc_kind == 3) {
-            // Lateral weirs and their gates run; their other components are not built yet.
+            // Lateral weirs with their gates, culverts, outlet rating curves and flow series run.
             if (const std::string what = structure_flow_missing(con, true); !what.empty())
                 subsystem_not_available(what, connection_name(con));
             continue;
@@ -419,7 +419,7 @@ void subsystem_not_available(const std::string& what, const std::string& name) {
                           "The computation cannot continue."});
 }
 
-std::string structure_flow_missing(const ibc_con_rec& con, bool is_gate_built) {
+std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     const int32_t n = con.node_num;
     if (n < 1 || n > mod_data::node_a.ubound()) return "this interior boundary";
     const node& nd = mod_data::node_a(n);
@@ -427,10 +427,10 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_gate_built) {
     const int32_t k = nd.type_pt;
     if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return "this interior boundary";
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
-    if (lw.num_gate > 0 && !is_gate_built) return "gates";
-    if (lw.is_clv) return "culverts";
-    if (lw.is_rc) return "outlet rating curves";
-    if (lw.is_q_ts) return "structure flow series";
+    if (lw.num_gate > 0 && !is_lateral) return "gates";
+    if (lw.is_clv && !is_lateral) return "culverts";
+    if (lw.is_rc && !is_lateral) return "outlet rating curves";
+    if (lw.is_q_ts && !is_lateral) return "structure flow series";
     if (lw.is_breach) return "breaches";
     if (lw.is_hager) return "lateral-weir coefficients";
     const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;

@@ -35,8 +35,9 @@ void check_plan_consistency();
 // The subsystem that the structure of a connection computed by the structure weir
 // (interior-boundary kinds 2, 8 and the weirs of kind 9) needs and this build lacks;
 // empty when a plain broad-crested weir along a crest line held in a lateral-structure
-// record describes it (with is_gate_built: and its gate groups).
-std::string structure_flow_missing(const ibc_con_rec& con, bool is_gate_built = false);
+// record describes it (with is_lateral: the lateral-structure rows, which also compute its
+// gate groups, culverts, outlet rating curve and flow series).
+std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral = false);
 // The name of a connection in messages: its own name, else river, reach and station.
 std::string connection_name(const ibc_con_rec& con);
 // Stops the run: the unsteady flow of `what` is not available in this build (`name`

@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "services/table_search.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/unsteady_arrays.h"
+#include "structures/lateral_setup.h"
 
 namespace wep {
 
@@ -308,6 +310,31 @@ lw_simple_flow lw_simple_q(lw_calc& c, lw_out& lo, const weir_i& w, const store&
     c.hw_cell_dq_own[0] = c.dqdz_hw_sta[0] = r.dqdz_hw;
     c.tw_cell_dq_own[0] = c.dqdz_tw_sta[0] = r.dqdz_tw;
     lo.is_weir_wet = true;
+    return r;
+}
+
+lw_components lw_components_of(const l_weir_i& rec, const lw_setup_out& su) {
+    lw_components r;
+    for (int32_t g = 1; rec.is_clv && g <= std::clamp(rec.num_clv, 0, 10); ++g) {
+        lw_clv_group cg;
+        cg.g = rec.clvrt(g);
+        for (int32_t b = 1; b <= std::clamp(cg.g.num_barrel, 0, 25); ++b) {
+            cg.g.sta_us(b) -= su.adj;
+            cg.g.sta_ds(b) -= su.adj;
+        }
+        r.clv.push_back(cg);
+    }
+    if (rec.is_rc) {
+        for (int32_t j = 1; j <= std::clamp(rec.num_rc, 0, 50); ++j) {
+            r.rc.stage.push_back(rec.rc_elev(j));
+            r.rc.q.push_back(rec.rc_q(j));
+        }
+        r.rc.is_stage = true;
+        r.rc.sta = su.lrc_sta;
+        r.rc.width = rec.rc_width;
+    }
+    r.ts.sta = su.ts_sta;
+    r.ts.width = rec.ts_width;
     return r;
 }
 

@@ -12,6 +12,8 @@
 //   lw_q_pipe         the pipe of a lateral structure's breach on its segment
 //   lw_simple_q       simple connection: a share per hour of the storage volume between the
 //                     two levels, with its derivatives (both in cubic feet per foot)
+//   lw_components_of  a structure's culvert groups, outlet rating curve and time-series outlet
+//                     from its record, along the working stationing of its set-up
 //
 // Name map: the breach block is breach_i (state/inline_structure.h): sta_cl the pipe's station,
 // width / elev / elev_pipe_top the first opening, width_2 / elev_2 / elev_pipe_top_2 the
@@ -29,6 +31,7 @@
 
 #include "state/inline_structure.h"
 #include "state/pump_storage.h"
+#include "structures/lateral_culverts.h"
 #include "structures/lateral_gates.h"
 #include "structures/weir_flow.h"
 
@@ -81,5 +84,16 @@ struct lw_simple_flow {
 // Reads the levels hw_xs_head(0..1) and tw_xs_head(0); sets entry 0 of the segment and cell arrays.
 lw_simple_flow lw_simple_q(lw_calc& c, lw_out& lo, const weir_i& w, const store& sa, float hw_frac, bool per_step,
                            float dt);
+
+struct l_weir_i;
+struct lw_setup_out;
+
+struct lw_components {
+    std::vector<lw_clv_group> clv;  // culvert groups with their barrel stations
+    lw_rating_outlet rc;            // outlet rating curve (used when the record has one)
+    lw_series_outlet ts;            // time-series outlet (used when the record has one)
+};
+// The rating curve gives flow by the headwater stage at its station.
+lw_components lw_components_of(const l_weir_i& rec, const lw_setup_out& su);
 
 }  // namespace wep

@@ -15,6 +15,7 @@
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
+#include "state/unsteady_series.h"
 #include "state/xs_tables.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_start.h"
@@ -82,6 +83,7 @@ void set_up(int32_t k, lw_steady_struct& s) {
         s.crest.push_back({s.so->crest_a[j], s.so->crest_c[j]});
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
     if (s.weir.coef == 0.0f) s.weir.coef = s.in->weir_coef;
+    s.comp = lw_components_of(rec, *s.so);
 }
 
 std::span<const float> first(const std::vector<float>& v, int32_t n) {
@@ -137,6 +139,16 @@ void lw_steady_profile_start(const job_c& jc) {
         in.wcrest_el = first(s->so->wcrest_el, s->so->n_wcrest);
         const l_weir_i& rec = mod_data::l_weir_i_a(k);
         if (rec.is_q_first_prof) in.q_init = rec.q_first;
+        std::vector<float> inv_in, inv_out;
+        for (const lw_clv_group& g : s->comp.clv) {
+            inv_in.push_back(g.g.inv_us);
+            inv_out.push_back(g.g.inv_ds);
+        }
+        in.clv_inv_in = inv_in;
+        in.clv_inv_out = inv_out;
+        in.is_lrc = rec.is_rc;
+        in.is_lrc_stage = s->comp.rc.is_stage;
+        in.lrc_stage_first = s->comp.rc.stage.empty() ? 0.0f : s->comp.rc.stage.front();
         lw_start_out out;
         out.crest_a = s->so->crest_a;
         out.crest_c = s->so->crest_c;
@@ -204,7 +216,9 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.n_prof = mod_data::npr;
 
         in.pack.n_gate_grp = 0;
-        in.pack.n_clv_grp = 0;
+        in.pack.n_clv_grp = static_cast<int32_t>(s->comp.clv.size());
+        in.pack.is_lrc = rec.is_rc;
+        in.pack.is_ts = rec.is_q_ts;
         in.pack.hw_sta_low = s->so->hw.sta_low;
         in.pack.tw_sta_low = s->so->tw.sta_low;
         in.pack.is_hw_area = sd.hw == lw_sides::kind::storage || sd.hw == lw_sides::kind::area_2d;
@@ -222,6 +236,31 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.weir.elmin_weir = s->so->elmin_weir;
         in.weir.is_tw_avg = s->in->is_tw_avg;
         in.weir_rec = &s->weir;
+        // The outlet rating curve; then, unless it stands alone, the weir, culverts and the
+        // flow series.
+        const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
+        if (is_rc_alone) in.weir_rec = nullptr;
+        if (rec.is_rc || rec.is_clv || rec.is_q_ts) {
+            in.components = [&, s](float eg_max, const std::vector<lw_seg_lines>&) {
+                const lw_opening_env env;
+                if (rec.is_rc) lw_q_lrc(s->l, s->c, s->o, env, s->comp.rc, in.q_hw_us);
+                if (is_rc_alone) return;
+                if (!s->comp.clv.empty()) {
+                    lw_clv_opts opts;
+                    opts.is_unsteady = false;
+                    opts.is_block_pos = rec.is_clv_no_pos;
+                    opts.is_block_neg = rec.is_clv_no_neg;
+                    lw_q_clv(s->l, s->c, s->o, env, opts, s->comp.clv, eg_max);
+                }
+                const auto& h = mod_un_data::hydro_other_a;
+                if (rec.is_q_ts && jc.is_unsteady && rec.q_ts_pt >= 1 && rec.q_ts_pt <= h.ubound()) {
+                    lw_q_ts(s->l, s->c, s->o, env, s->comp.ts, h(rec.q_ts_pt).value);
+                } else {
+                    s->o.q_ts = 0.0f;
+                    s->o.is_ts_flow = false;
+                }
+            };
+        }
 
         const int32_t nlw = static_cast<int32_t>(k);
         l_weir_qvx none;

@@ -25,8 +25,12 @@
 #include "state/rules.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
 #include "structures/gate_openings.h"
+#include "structures/lateral_gate_rules.h"
+#include "structures/lateral_old_river.h"
 #include "structures/lateral_pack.h"
+#include "structures/lateral_steady_node.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady_standin.h"
 
@@ -93,6 +97,7 @@ void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
         const std::string where = "Lateral structure at node " + std::to_string(rec.nsec);
         lw_clip_build(cut_beg, cut_end, where, "Gate openings along the crest", s.clips);
     }
+    s.comp = lw_components_of(rec, s.su);
     s.is_set_up = true;
 }
 
@@ -218,7 +223,12 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     if (sw.is_hw_river) {
         s.in = lw_setup_in_from_record(rec, sw);
         s.su = lw_setup(s.in, m, ctx);
-        if (s.su.ok) lw_un_records(rec, s);
+        if (s.su.ok) {
+            lw_un_records(rec, s);
+            // The old-river split stores its flow in the second segment.
+            if (rec.hdr2_item7)
+                lw_old_river_check(s.l, "at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) + ")");
+        }
     }
     ++mod_lw_un::num_set_up;
     if (mod_lw_un::num_set_up >= job.num_l_weir) lw_setup_stop_if_failed(ctx);
@@ -323,9 +333,7 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
 
 // ---------------------------------------------------------------------------
 wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
-    // The river flow and the step serve the outlet rating curve and the simple connection,
-    // which a structure that runs here does not have.
-    (void)q_riv;
+    // The step serves the simple connection, which a structure that runs here does not have.
     (void)dt;
     lw_un_state& st = s.st;
     lw_calc& c = st.c;
@@ -387,44 +395,66 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         st.elmin = st.elmin_weir;
     }
     c.el_gate_min = rec.elmin_gate;
-    // 6. Culverts: a structure that runs here has none.
+    // 6. Culverts: the lower invert of every group.
     c.el_clv_min = undefined;
+    for (const lw_clv_group& g : s.comp.clv) c.el_clv_min = std::min({c.el_clv_min, g.g.inv_us, g.g.inv_ds});
+    if (!s.comp.clv.empty()) st.elmin = std::min(st.elmin, c.el_clv_min);
 
-    // 7. Components in their order: weir, (piping, culverts), rules at iteration 0, (gates),
-    // (time series).
-    lw_weir_out& wo = o.weir;
-    wo = lw_weir_out{};
-    lw_weir_data d;
-    d.sta = s.l.sta;
-    d.lines = st.lines;
-    d.wcrest_sta = std::span<const float>(s.su.wcrest_sta.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
-    d.wcrest_el = std::span<const float>(s.su.wcrest_el.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
-    d.crest = st.crest;
-    d.seg_no_pos = c.seg_no_pos.view();
-    d.seg_no_neg = c.seg_no_neg.view();
-    d.is_tw_avg = s.is_tw_weighted;
-    d.weir_coef = s.in.weir_coef;
-    d.sta_offset = s.su.adj;
-    d.elmin_weir = st.elmin_weir;
-    d.n_gate_grp = rec.num_gate;
-    d.clips = s.clips.num > 0 ? &s.clips : nullptr;
-    if (!s.in.is_lat_stage) {
-        lw_weir_arrays arr = c.weir_arrays();
-        lw_q_w(d, arr, wo, s.weir, eg_max);
-    }
-    o.q_clv = undefined;
-    o.is_clv = false;
-    const rule_con* rule = rule_of(rec);
-    if (rule && iter == 0) lateral_unsteady_standin::wl_un2_rule(rec, c, o, *rule, eg_max);
+    // 7. Components in their order: the outlet rating curve; then, unless the curve stands
+    // alone, weir, (piping), culverts, rules at iteration 0, gates, flow series.
     lw_opening_env env;
     env.is_gate_open = o.is_gate_open;
-    lw_q_g(s.l, c, o, env, s.gates, eg_max);
-    o.q_ts = 0.0f;
-    o.is_ts_flow = false;
+    if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.comp.rc, q_riv);
+    lw_weir_out& wo = o.weir;
+    const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
+    if (!is_rc_alone) {
+        wo = lw_weir_out{};
+        lw_weir_data d;
+        d.sta = s.l.sta;
+        d.lines = st.lines;
+        d.wcrest_sta = std::span<const float>(s.su.wcrest_sta.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+        d.wcrest_el = std::span<const float>(s.su.wcrest_el.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+        d.crest = st.crest;
+        d.seg_no_pos = c.seg_no_pos.view();
+        d.seg_no_neg = c.seg_no_neg.view();
+        d.is_tw_avg = s.is_tw_weighted;
+        d.weir_coef = s.in.weir_coef;
+        d.sta_offset = s.su.adj;
+        d.elmin_weir = st.elmin_weir;
+        d.n_gate_grp = rec.num_gate;
+        d.clips = s.clips.num > 0 ? &s.clips : nullptr;
+        if (!s.in.is_lat_stage) {
+            lw_weir_arrays arr = c.weir_arrays();
+            lw_q_w(d, arr, wo, s.weir, eg_max);
+        }
+        o.q_clv = undefined;
+        o.is_clv = false;
+        if (!s.comp.clv.empty()) {
+            lw_clv_opts opts;
+            opts.is_block_pos = rec.is_clv_no_pos;
+            opts.is_block_neg = rec.is_clv_no_neg;
+            lw_q_clv(s.l, c, o, env, opts, s.comp.clv, eg_max);
+        }
+        const rule_con* rule = rule_of(rec);
+        if (rule && iter == 0) {
+            // The openings the rules find stay in the structure record.
+            lw_rule_eval ev = lw_rule_eval_of(s.l, c, o, env, s.gates, eg_max, rule, rec.elmin_gate, st.elmin,
+                                              st.elmin_weir);
+            wl_un2_rule(ev, *rule, s.rule_saved);
+            for (std::size_t g = 0; g < s.gates.size(); ++g) rec.gate(static_cast<int32_t>(g) + 1) = s.gates[g].g;
+        }
+        lw_q_g(s.l, c, o, env, s.gates, eg_max);
+        if (rec.is_q_ts && rec.q_ts_pt >= 1 && rec.q_ts_pt <= mod_un_data::hydro_other_a.ubound()) {
+            lw_q_ts(s.l, c, o, env, s.comp.ts, mod_un_data::hydro_other_a(rec.q_ts_pt).value);
+        } else {
+            o.q_ts = 0.0f;
+            o.is_ts_flow = false;
+        }
+    }
 
     // 8. Sums.
     const bool is_gate = rec.num_gate > 0;
-    lw_q_sum(s.l, c, o, is_gate, rule);
+    lw_q_sum(s.l, c, o, is_gate, rule_of(rec));
 
     // 9. Results and the validity of the components' derivatives.
     r.qcalc = c.q_total;
@@ -442,6 +472,8 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     } else {
         r.q_weir = 0.0f;
     }
+    // Any culvert flow: the barrels' own derivatives are not used.
+    if (o.is_clv && o.q_clv != 0.0f && o.q_clv < defined_limit) r.is_d_qz_ds_valid = false;
     return r;
 }
 
@@ -493,8 +525,25 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The start flows of the warm-up blending: the segment and barrel flows the starting profile
+// left in the structure's steady records, when it computed them on the same stationing.
+void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
+    s.is_ref_taken = true;
+    const lw_steady_struct* st = lw_steady_struct_if_set(rec.nlw);
+    if (st == nullptr || !st->is_ok) return;
+    if (st->c.q_sta.size() == s.q_ref.size()) s.q_ref = st->c.q_sta;
+    s.q_ref_clv.assign(s.comp.clv.size(), {});
+    for (std::size_t g = 0; g < s.q_ref_clv.size() && g < st->c.clv_grp_q.size(); ++g)
+        s.q_ref_clv[g] = st->c.clv_grp_q[g];
+}
+
+}  // namespace
+
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
     float qcalc = qcalc_in;
+    if (!s.is_ref_taken) take_start_flows(rec, s);
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
     lateral_unsteady_standin::breach_growth(a.time, a.dt, a.theta, a.iter, rec);
@@ -535,7 +584,8 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
 
     if (rec.hdr2_item7) {
         // 9. The old-river split sets the flows itself.
-        lateral_unsteady_standin::wl_un_old_river(rec, s.st.c, q_riv, qcalc);
+        const old_river_split split = old_river_split_of(mod_data::old_river, mod_data::old_river.w2, a.theta);
+        qcalc = wl_un_old_river(split, a.iter, q_riv, s.st.c);
     } else {
         // 10. Base evaluation, derivatives by perturbation, warm-up blending.
         const wl_un2_result base = wl_un2(a.iter, q_riv, a.dt, rec, s);
@@ -551,6 +601,11 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
                 c.dqdz_hw_sta[k] = (1.0f - r) * c.dqdz_hw_sta[k];
                 c.dqdz_tw_sta[k] = (1.0f - r) * c.dqdz_tw_sta[k];
             }
+            for (std::size_t g = 0; g < c.clv_grp_q.size(); ++g)
+                for (std::size_t b = 0; b < c.clv_grp_q[g].size(); ++b) {
+                    const float ref = g < s.q_ref_clv.size() && b < s.q_ref_clv[g].size() ? s.q_ref_clv[g][b] : 0.0f;
+                    c.clv_grp_q[g][b] = (1.0f - r) * c.clv_grp_q[g][b] + r * ref;
+                }
             lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
         }
     }

@@ -7,15 +7,21 @@
 //                      reader's hook) whose headwater is a river reach (connections between
 //                      areas run through their own rows): the set-up's stationing and crest
 //                      become the structure's working records for the run; after the last
-//                      structure a failed set-up stops the run
+//                      structure a failed set-up stops the run; an old-river structure must
+//                      have the segments and headwater cells its flow is stored in
 //   wl_un_get_wsel     headwater and tailwater values of each side's sections (1D unknowns,
 //                      storage areas, or the lowest crest for an outside tailwater), the line of
 //                      each stationing segment, and the values at every station
 //   wl_un2             one evaluation: highest values, resets, crest lines, lowest elevations,
-//                      the components in their order, the sums, and whether the derivatives the
-//                      components wrote may be used
+//                      the components in their order (outlet rating curve; then, unless the
+//                      curve stands alone, weir, culverts with their flap gates, rules at
+//                      iteration 0, gates, flow series), the sums, and whether the derivatives
+//                      the components wrote may be used (not after culvert flow, a gate or a
+//                      submerged weir whose own are not valid)
 //   wl_un              the structure at one iteration: record update, river flows, water
-//                      surfaces, base evaluation, the perturbation stage, warm-up blending,
+//                      surfaces, base evaluation, the perturbation stage, warm-up blending
+//                      toward the flows the starting profile gave the structure (taken at its
+//                      first call; none when the profile did not split the structure's flow),
 //                      results; returns the total flow
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred)
 //   connect_lateral_unsteady  installs lw_un_setup into the geometry reader's hook
@@ -35,7 +41,9 @@
 
 #include "state/bridge_culvert_weir.h"
 #include "structures/inline_unsteady.h"
+#include "structures/lateral_gate_rules.h"
 #include "structures/lateral_gates.h"
+#include "structures/lateral_outlets.h"
 #include "structures/lateral_records.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_weir.h"
@@ -73,13 +81,17 @@ struct lw_un_rec {
     lw_out o;                        // results of the current evaluation
     weir_i weir{};                   // the structure's weir record (working copy)
     std::vector<float> q_ref;        // per segment: flow at the start of the run
+    std::vector<std::vector<float>> q_ref_clv;  // per culvert group: barrel flows at the start
+    bool is_ref_taken = false;       // the start flows were taken from the starting profile
     std::vector<lw_gate_group> gates;  // gate groups with their stations (working stationing)
     clip clips{};                    // the gate openings cut out of the crest, sorted
+    lw_components comp;              // culverts, outlet rating curve, flow-series outlet
     lw_un_side hw = lw_un_side::reach, tw = lw_un_side::outside;
     bool is_tw_weighted = false;     // one tailwater weighted between the first two sections
     bool is_use_ws = true;           // works on water surfaces (false: energies)
     float ratio_tw = 1.0f;           // weight of the first tailwater section
     float el_crest_min = undefined;  // lowest crest: the level of an outside tailwater
+    lw_cell_state rule_saved;        // storage the gate rules keep the cell state in
 };
 
 namespace mod_lw_un {

@@ -1,11 +1,7 @@
-// Stand-ins of the lateral-structure routines that other work provides. See the header.
+// Stand-ins of the lateral-structure routine that other work provides. See the header.
 #include "structures/lateral_unsteady_standin.h"
 
 namespace wep::lateral_unsteady_standin {
-
-void wl_un2_rule(l_weir_i&, lw_calc&, lw_out&, const rule_con&, float) {}
-
-void wl_un_old_river(l_weir_i&, lw_calc&, float, float&) {}
 
 void breach_growth(float, float, float, int32_t, l_weir_i&) {}
 

@@ -1,27 +1,18 @@
-// Stand-ins of the lateral-structure routines that other work provides, called where the
-// unsteady evaluation of a lateral structure needs them.
+// Stand-in of the lateral-structure routine that other work provides, called where the
+// unsteady evaluation of a lateral structure needs it.
 //
-//   wl_un2_rule       gate operation rules of a structure at iteration 0 (stand-in: the rules
-//                     set no opening; the gates keep the openings they have)
-//   wl_un_old_river   the old-river flow split (stand-in: the flows stay as they are)
 //   breach_growth     breach growth of a structure for the time (stand-in: no breach grows; a
 //                     plan with a breach of a lateral structure stops before computing)
 #pragma once
 
 #include <cstdint>
 
-#include "state/inline_structure.h"
-#include "structures/lateral_records.h"
-
 namespace wep {
 
 struct l_weir_i;
-struct rule_con;
 
 namespace lateral_unsteady_standin {
 
-void wl_un2_rule(l_weir_i& rec, lw_calc& c, lw_out& o, const rule_con& rc, float eg_max);
-void wl_un_old_river(l_weir_i& rec, lw_calc& c, float q_riv, float& qcalc);
 void breach_growth(float time, float dt, float theta, int32_t iter, l_weir_i& rec);
 
 }  // namespace lateral_unsteady_standin

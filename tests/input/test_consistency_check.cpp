@@ -498,7 +498,8 @@ TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
 
 // A plan with structures or data whose computation is not built stops before computing,
 // naming what is missing; the storage-area connection, the culvert's family, inline
-// structures, lateral weirs and the plan's other parts compute (UnchangedPlanRuns).
+// structures, lateral weirs (with gates, culverts, outlet rating curves and flow series:
+// the lateral validation cases) and the plan's other parts compute (UnchangedPlanRuns).
 TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
     const json lateral{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"},
                        {"station", "3500"}, {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "A"}};
@@ -507,8 +508,6 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
                         {"trigger", {{"elevation", 104}}}};
     json gated_connection = plan()["structures"][1];
     gated_connection["gates"] = {{{"name", "Sluice"}, {"width", 4}, {"height", 3}, {"sill", 99}, {"stations", {20}}}};
-    json culvert_lateral = lateral;
-    culvert_lateral["culverts"] = plan()["structures"][0]["culverts"];
     json culvert_connection = plan()["structures"][1];
     culvert_connection["culverts"] = plan()["structures"][0]["culverts"];
     struct Case {
@@ -517,8 +516,6 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
         std::string expect;
     };
     const std::vector<Case> cases = {
-        {"lateral structure through culverts", culvert_lateral,
-         "The unsteady flow of culverts is not available in this version (Side spill)."},
         {"breach", breach, "The unsteady flow of breaches is not available in this version (1 breach records of"},
         {"gated storage-area connection", gated_connection, "The unsteady flow of gates is not available in this version (A to B)."},
         {"storage-area connection through culverts", culvert_connection,

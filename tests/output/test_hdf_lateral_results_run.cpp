@@ -27,7 +27,10 @@ TEST(LateralResultsOfARun, WeirAlongTheReachGetsOneRowPerOutput) {
                            {"river", "Channel"},
                            {"reach", "Reach"},
                            {"station", "2750"},
-                           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 140}, {200, 140}}}}},
+                           // Two crest stretches over three headwater sections: the diversion's
+                           // flow is carried by the second stretch.
+                           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 140}, {100, 140}, {200, 140}}}}},
+                           {"headwater_stations", {0, 100, 200}},
                            {"diversion",
                             {{"tributary", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "5000"}}},
                              {"outlet", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "4500"}}},

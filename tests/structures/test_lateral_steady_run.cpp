@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "hydraulics/steady_test_plans.h"
 #include "state/xs_tables.h"
 #include "structures/lateral_steady_node.h"
@@ -25,27 +26,35 @@ namespace {
 using nlohmann::json;
 using namespace steady_test;
 
-TEST(LateralSteadyRun, WeirTakesItsFlowOutOfTheReach) {
+// The channel with a lateral structure at 2750 (crest at elevation z, 200 ft long, C = 3.0)
+// into the storage area "Pond", its flow split by the starting profile; extra keys added to
+// the structure. Runs the initial conditions and returns the structure's steady records.
+lw_steady_struct* run_channel(double z, const json& extra) {
     json d = plan_json(json::array({{{"name", "Channel"},
                                      {"reaches", json::array({reach_json("Reach", 1000, flow_end(1000), normal_end(0.001),
                                                                          rect_sections(11, 500, 0.001, 100, 50, 0.035,
                                                                                        5000))})}}}));
     d["storage_areas"] = json::array({json{{"name", "Pond"}, {"area", 500}, {"min_elevation", 80}}});
-    d["structures"] = json::array({json{{"type", "lateral"},
-                                        {"name", "Spill"},
-                                        {"river", "Channel"},
-                                        {"reach", "Reach"},
-                                        {"station", "2750"},
-                                        {"to", "Pond"},
-                                        {"split_flow", true},
-                                        {"walk_sections", true},
-                                        {"weir", {{"coefficient", 3.0}, {"crest", {{0, 102.5}, {200, 102.5}}}}}}});
+    json lat{{"type", "lateral"},
+             {"name", "Spill"},
+             {"river", "Channel"},
+             {"reach", "Reach"},
+             {"station", "2750"},
+             {"to", "Pond"},
+             {"split_flow", true},
+             {"walk_sections", true},
+             {"weir", {{"coefficient", 3.0}, {"crest", {{0, z}, {200, z}}}}}};
+    lat.update(extra);
+    d["structures"] = json::array({lat});
+    reset_model_state();
     connect_lateral_steady();
     test::TempDir dir;
     run_plan(d, dir);
+    return mod_lw_steady::state_a.empty() ? nullptr : mod_lw_steady::state_a[0].get();
+}
 
-    ASSERT_FALSE(mod_lw_steady::state_a.empty());
-    lw_steady_struct* s = mod_lw_steady::state_a[0].get();
+TEST(LateralSteadyRun, WeirTakesItsFlowOutOfTheReach) {
+    lw_steady_struct* s = run_channel(102.5, json::object());
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->is_ok);
     const auto& ws = s->c.ws_sta_hw;
@@ -66,6 +75,46 @@ TEST(LateralSteadyRun, WeirTakesItsFlowOutOfTheReach) {
     ASSERT_LE(below, mod_v_q::q_nsec_a.ubound());
     EXPECT_REL(mod_v_q::q_nsec_a(below), 1000.0 - s->c.q_total, 0.001);
     EXPECT_REL(mod_v_q::q_nsec_a(below), 1000.0 - q, 0.01);
+}
+
+// The same channel with a structure of other components into the storage area, crest far
+// above the water: an outlet rating curve alone (30 cfs per ft above 99 ft at the first
+// station), a box culvert (flow against the inlet-control closed form is the culvert layer's
+// own test; here the flow the structure reports is the culvert's), and that culvert behind a
+// flap gate closed to flow out of the river. Norms: the rating-curve flow within 0.1 % of the
+// curve at the last trial's headwater; the flow the structure takes within its 1 % tolerance
+// of the last computed one; the reach below carries 1000 less it within 1 cfs; the flap gate
+// passes exactly 0.
+TEST(LateralSteadyRun, RatingCurveAndCulvertsTakeTheirFlowOutOfTheReach) {
+    const json culvert{{"name", "Box"}, {"shape", "box"}, {"rise", 2}, {"span", 3}, {"length", 50},
+                       {"inverts", {98, 97.9}}, {"stations", {{100, 100}}}};
+    struct Case {
+        const char* what;
+        json extra;
+        double q_min, q_max;
+    };
+    const Case cases[] = {{"rating curve alone", json{{"rating_curve", {{99, 0}, {110, 330}}}}, 50, 400},
+                          {"culvert", json{{"culverts", {culvert}}}, 10, 400},
+                          {"culvert behind a flap gate", json{{"culverts", {culvert}}, {"flap_gates", "positive"}}, 0, 0}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        lw_steady_struct* s = run_channel(112.0, cs.extra);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->is_ok);
+        const double q = s->c.q_hist[0];  // the last trial's computed flow
+        EXPECT_GE(q, cs.q_min);
+        EXPECT_LE(q, cs.q_max);
+        EXPECT_EQ(q, cs.extra.contains("rating_curve") ? s->o.q_lrc : s->o.q_clv);
+        if (cs.extra.contains("rating_curve")) {
+            EXPECT_REL(q, 30.0 * (s->c.ws_sta_hw.front() - 99.0), 1e-3) << "the curve at the headwater";
+        }
+        EXPECT_NEAR(s->c.q_total, q, 0.01 * q) << "what the structure takes in the profile";
+        EXPECT_TRUE(mod_lw::is_lw_finished);
+        const int32_t below = s->hw_node.back();
+        ASSERT_GE(below, 1);
+        ASSERT_LE(below, mod_v_q::q_nsec_a.ubound());
+        EXPECT_NEAR(mod_v_q::q_nsec_a(below), 1000.0 - s->c.q_total, 1.0) << "reach below the structure";
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady.h"
+#include "structures/lateral_unsteady_fixture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -46,26 +47,7 @@ struct Fixture {
         set_stages(z_up, z_dn, z_sa);
         rec.hdr1_item2 = true;  // works on water surfaces
         rec.nlw = 1;
-        s.in.hw.kind = lw_side_kind::reach;
-        s.in.tw.kind = lw_side_kind::storage_area;
-        s.in.tw.nst = 1;
-        s.in.weir_coef = 2.6f;
-        lw_setup_out& su = s.su;
-        su.ok = true;
-        su.sta_new = {0.0f, 50.0f, 100.0f};
-        su.sta_new_hw_int = {1, 1};
-        su.sta_new_tw_int = {1, 1};
-        su.sta_new_hw_node = {2, 2, 2};
-        su.sta_new_tw_node = {1, 1, 1};
-        su.hw.sta = {0.0f, 100.0f};
-        su.hw.node = {1, 2};
-        su.tw.sta = {0.0f, 100.0f};
-        su.tw.node = {1, 1};
-        su.tw.frac = 1.0f;
-        su.wcrest_sta = {0.0f, 50.0f, 100.0f};
-        su.wcrest_el = {100.0f, 100.0f, 100.0f};
-        su.n_wcrest = su.n_wcrest_alloc = 3;
-        su.elmin = su.elmin_weir = 100.0f;
+        test::two_section_setup(s, 100.0f);
         lw_un_records(rec, s);
         s.weir.coef = 2.6f;
     }

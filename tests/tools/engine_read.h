@@ -6,6 +6,8 @@
 //                                 the calling test
 //   read_through_engine(desc)     builds the description's plan into a fresh directory
 //                                 and reads it the same way
+//   section_node(river, reach, station)  number of that cross section's node in the node
+//                                 list the engine read (0: none)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,11 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/run_stop.h"
+#include "core/text.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
 #include "network/read_model.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/node.h"
 #include "test_util.h"
 
 namespace wep::test {
@@ -46,6 +51,16 @@ inline std::string read_through_engine(const nlohmann::json& desc) {
     TempDir dir;
     const planbuilder::PlanFileNames f = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
     return read_plan_files(dir, f);
+}
+
+inline int section_node(const std::string& river, const std::string& reach, const std::string& station) {
+    for (int n = 1; n <= wep::mod_data::node_a.ubound(); ++n) {
+        const wep::node& nd = wep::mod_data::node_a(n);
+        if (nd.node_type == 1 && wep::rtrim(nd.river_name) == river && wep::rtrim(nd.reach_name) == reach &&
+            wep::trim(nd.rs_text) == station)
+            return n;
+    }
+    return 0;
 }
 
 }  // namespace wep::test

@@ -53,15 +53,8 @@ json good_diversion() {
     return json{{"tributary", place("Canal", "Cut", "4000")}, {"outlet", place("Canal", "Cut", "3000")}, {"fraction", 0.25}};
 }
 
-// Node number of a cross section in the node list the engine read.
 int node_of(const std::string& river, const std::string& reach, const std::string& station) {
-    for (int n = 1; n <= wep::mod_data::node_a.ubound(); ++n) {
-        const wep::node& nd = wep::mod_data::node_a(n);
-        if (nd.node_type == 1 && wep::rtrim(nd.river_name) == river && wep::rtrim(nd.reach_name) == reach &&
-            wep::trim(nd.rs_text) == station)
-            return n;
-    }
-    return 0;
+    return wep::test::section_node(river, reach, station);
 }
 
 }  // namespace

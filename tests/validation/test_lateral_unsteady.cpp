@@ -9,6 +9,19 @@
 //      flow below the weir equals the flow above it less the spilled flow within 0.5% of the
 //      spill, and the spill equals the closed-form integral of C h^1.5 along the crest under
 //      the straight water-surface line between the two computed section stages within 1%;
+//   3. lateral gates and a culvert with a flap gate between the river and a storage area: at
+//      the run's own stages the gate flow is within 1% of the free sluice-gate equation and
+//      the culvert flow within 1% of the full-barrel outlet-control equation, in both
+//      directions; with the flap gate closed to reverse flow the culvert passes exactly 0
+//      while the storage area stands above the river;
+//   3b. an outlet rating curve and a flow series of a lateral structure feed a storage area:
+//      the rating-curve flow equals the curve at the river's stage at the outlet within 0.1%,
+//      the series flow equals the series within 0.1%, and the storage area's volume gain
+//      equals the time integral of the structure's flow within 0.1%;
+//   2c. the same spill taken out of the reach by the starting profile, with 20 warm-up
+//      steps: the first warm-up step's flow lies within 1% of the flow the starting profile
+//      gave the structure, and every warm-up flow between that starting flow and the flow
+//      the structure settles at (1% margin): the warm-up moves it from one to the other;
 //   4. two reaches joined by a lateral weir exchange flow in both directions as each carries
 //      its flood in turn: volume accounting error below 0.01% of the inflow volume.
 #include <gtest/gtest.h>
@@ -26,6 +39,8 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "culvert_equations.h"
+#include "structures/lateral_steady_node.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -35,7 +50,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double weir_c = 2.6, weir_len = 200.0, crest = 103.0;
+constexpr double c_weir = 2.6, weir_len = 200.0, crest = 103.0;
 
 // A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
 // top, slope 0.001) with an upstream flow hydrograph, a normal-depth end and a lateral weir
@@ -52,7 +67,7 @@ json lateral_plan(const json& inflow, const json* storage, const std::string& en
              {"river", "Creek"},
              {"reach", "Main"},
              {"station", "1800"},
-             {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}}};
+             {"weir", {{"coefficient", c_weir}, {"crest", {{0, crest}, {weir_len, crest}}}}}};
     json plan{{"units", "us"},
               {"stem", "spill"},
               {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
@@ -156,10 +171,165 @@ TEST(ValidationLateral, SteadySpillLeavesTheRiver) {
     const double h1 = z_up - crest, h2 = z_dn - crest;
     ASSERT_GT(h1, 0.0);
     ASSERT_GT(h2, 0.0);
-    const double q_exact = std::fabs(h2 - h1) < 1e-6 ? weir_c * weir_len * std::pow(h1, 1.5)
-                                                      : weir_c * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
+    const double q_exact = std::fabs(h2 - h1) < 1e-6 ? c_weir * weir_len * std::pow(h1, 1.5)
+                                                      : c_weir * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
                                                             (2.5 * (h2 - h1));
     EXPECT_REL(q_weir, q_exact, 0.01) << "spill against the weir equation";
+}
+
+// Case 2c: the river stays at 1200 cfs, so the structure's flow neither rises nor falls.
+TEST(ValidationLateral, WarmUpHoldsTheStartingFlow) {
+    const json inflow{{0, 1200}, {2, 1200}};
+    json plan = lateral_plan(inflow, nullptr, "01JAN2001,0200");
+    plan["structures"][0]["split_flow"] = true;
+    plan["simulation"]["warmup_steps"] = 20;
+    std::vector<double> warm;
+    double q_end = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        q_end = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        if (mod_time::is_warmup) warm.push_back(q_end);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const lw_steady_struct* st = lw_steady_struct_if_set(1);
+    ASSERT_NE(st, nullptr);
+    const double q_start = st->c.q_total;
+    ASSERT_GT(q_start, 50.0);
+    ASSERT_GE(warm.size(), 10u);
+    EXPECT_REL(warm[0], q_start, 0.01) << "first warm-up step against the starting flow";
+    const double lo = std::min(q_start, q_end) * 0.99, hi = std::max(q_start, q_end) * 1.01;
+    for (std::size_t i = 0; i < warm.size(); ++i) {
+        EXPECT_GE(warm[i], lo) << "warm-up step " << i + 1;
+        EXPECT_LE(warm[i], hi) << "warm-up step " << i + 1;
+    }
+}
+
+// Case 3: a sluice gate (10 ft wide, sill 99.5 ft, opened 1 ft, at crest station 100) and a
+// box culvert (3 ft span, 2 ft rise, 50 ft long, inverts 95 ft, at crest station 150, outlet
+// control) join the river, held at 1200 cfs, to a 100-acre storage area; the crest lies far
+// above the water. With the storage area low (98 ft) both pass flow into it; with it high
+// (106 ft, above the river) the flow reverses, and the culvert's flap gate, when it closes to
+// reverse flow, stops the culvert. Stages: the river's at the two sections around the
+// structure, interpolated along the crest to each opening; the storage area's own.
+namespace {
+
+constexpr double gate_w = 10.0, gate_b = 1.0, gate_sill = 99.5, gate_c = 0.6, gate_sta = 100.0;
+constexpr double clv_span = 3.0, clv_rise = 2.0, clv_len = 50.0, clv_n = 0.013, clv_inv = 95.0, clv_sta = 150.0;
+constexpr double clv_ke = 0.5, clv_kx = 1.0;
+
+struct ComponentSample {
+    double t, z_up, z_dn, z_pond, q_gate, q_clv;
+};
+
+std::vector<ComponentSample> run_components(double pond0, const std::string& flap) {
+    const json storage{{"name", "Pond"}, {"curve", {{90, 0}, {115, 100.0 * 25}}}, {"initial_elevation", pond0}};
+    const json inflow{{0, 1200}, {4, 1200}};
+    json plan = lateral_plan(inflow, &storage, "01JAN2001,0400");
+    json& lat = plan["structures"][0];
+    lat["weir"]["crest"] = {{0, 112}, {200, 112}};
+    lat["gates"] = json::array({json{{"name", "Sluice"}, {"width", gate_w}, {"height", 3}, {"sill", gate_sill},
+                                     {"stations", {gate_sta}}, {"coefficient", gate_c}, {"initial_opening", gate_b}}});
+    lat["culverts"] = json::array({json{{"name", "Box"}, {"shape", "box"}, {"rise", clv_rise}, {"span", clv_span},
+                                        {"length", clv_len}, {"n", clv_n}, {"entrance_loss", clv_ke},
+                                        {"exit_loss", clv_kx}, {"inverts", {clv_inv, clv_inv}}, {"control", "outlet"},
+                                        {"stations", {{clv_sta, clv_sta}}}}});
+    lat["flap_gates"] = flap;
+    std::vector<ComponentSample> out;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+        out.push_back({mod_ccomp::t, mod_ccomp::z(xs_above), mod_ccomp::z(xs_below), mod_storage::zsa_d_a(1),
+                       q.gate(1, 1), q.flow_culvert});
+    });
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    return out;
+}
+
+// Free flow under a sluice gate: Q = C W B sqrt(2 g H), H the headwater above the sill.
+double sluice_free(double hw) { return gate_c * gate_w * gate_b * std::sqrt(2.0 * g_us * (hw - gate_sill)); }
+
+// Full box barrel in outlet control, energy = water surface on both sides:
+// dH = (ke + kx) v^2 / 2g + friction, solved for Q.
+double box_full(double dh) {
+    namespace ce = test::culvert_equations;
+    const double a = clv_span * clv_rise, r = a / (2.0 * (clv_span + clv_rise));
+    const double unit = ce::full_barrel_head(1.0, a, r, clv_len, clv_n, clv_ke, clv_kx, 0.0);  // head of 1 cfs
+    return std::sqrt(dh / unit);
+}
+
+}  // namespace
+
+TEST(ValidationLateral, GatesAndCulvertWithFlapGate) {
+    struct Case {
+        const char* what;
+        double pond0;
+        const char* flap;
+        int sign;  // expected flow direction: +1 river to pond, -1 back
+    };
+    const Case cases[] = {{"pond low, flap closed to reverse flow", 98.0, "reverse", +1},
+                          {"pond high, no flap", 106.0, "none", -1},
+                          {"pond high, flap closed to reverse flow", 106.0, "reverse", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ComponentSample> run = run_components(c.pond0, c.flap);
+        ASSERT_FALSE(run.empty());
+        int n_gate = 0, n_clv = 0;
+        for (const ComponentSample& s : run) {
+            if (s.t < 1.0) continue;  // past the warm-up of the first hour
+            const double hw_gate = s.z_up + (s.z_dn - s.z_up) * gate_sta / weir_len;
+            const double hw_clv = s.z_up + (s.z_dn - s.z_up) * clv_sta / weir_len;
+            const double dh = hw_clv - s.z_pond;
+            ASSERT_GT(c.sign * dh, 0.5) << "t = " << s.t;
+            // The gate, free while the downstream side stays below the sill.
+            if (c.sign > 0 && s.z_pond < gate_sill) {
+                EXPECT_REL(s.q_gate, sluice_free(hw_gate), 0.01) << "gate at t = " << s.t;
+                ++n_gate;
+            }
+            if (c.sign < 0) EXPECT_LT(s.q_gate, 0.0) << "the gate has no flap: reverse flow at t = " << s.t;
+            // The culvert, full at both ends.
+            ASSERT_GT(std::min(hw_clv, s.z_pond), clv_inv + clv_rise);
+            if (c.sign < 0 && std::string(c.flap) == "reverse") {
+                EXPECT_EQ(s.q_clv, 0.0) << "flap gate at t = " << s.t;
+            } else {
+                EXPECT_REL(s.q_clv, c.sign * box_full(std::fabs(dh)), 0.01) << "culvert at t = " << s.t;
+            }
+            ++n_clv;
+        }
+        EXPECT_GT(n_clv, 10);
+        if (c.sign > 0) EXPECT_GT(n_gate, 10);
+    }
+}
+
+// Case 3b: a rating curve rising linearly by 20 cfs per ft above 99 ft at the structure's
+// first station and a flow series of 50 cfs rising to 80 cfs, over a crest far above the
+// water, into a storage area far below the river.
+TEST(ValidationLateral, OutletRatingCurveAndFlowSeries) {
+    const double area = 100.0, z0 = 95.0;
+    const json storage{{"name", "Pond"}, {"curve", {{90, 0}, {115, area * 25}}}, {"initial_elevation", z0}};
+    const json inflow{{0, 1200}, {4, 1200}};
+    json plan = lateral_plan(inflow, &storage, "01JAN2001,0400");
+    json& lat = plan["structures"][0];
+    lat["weir"]["crest"] = {{0, 112}, {200, 112}};
+    lat["rating_curve"] = {{99, 0}, {110, 220}};
+    lat["flow_series"] = {{0, 50}, {2, 50}, {3, 80}, {4, 80}};
+    double v_flow = 0.0, z_end = z0;
+    int n = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+        v_flow += q.flow_total * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        z_end = mod_storage::zsa_d_a(1);
+        if (mod_ccomp::t < 1.0) return;  // past the warm-up of the first hour
+        const double t = mod_ccomp::t;
+        const double series = t <= 2.0 ? 50.0 : t >= 3.0 ? 80.0 : 50.0 + 30.0 * (t - 2.0);
+        EXPECT_REL(q.flow_rating, 20.0 * (mod_ccomp::z(xs_above) - 99.0), 1e-3) << "rating curve at t = " << t;
+        EXPECT_REL(q.flow_series, series, 1e-3) << "flow series at t = " << t;
+        EXPECT_REL(q.flow_total, q.flow_rating + q.flow_series, 1e-3) << "total at t = " << t;
+        ++n;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(n, 10);
+    EXPECT_REL(area * (z_end - z0), v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
 }
 
 // Case 4: "Main" floods first and spills into "Side"; later "Side" floods and spills back.
@@ -184,7 +354,7 @@ TEST(ValidationLateral, TwoReachesExchangeFlowBothWays) {
                            {"river", "Main"},
                            {"reach", "Reach"},
                            {"station", "1800"},
-                           {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}},
+                           {"weir", {{"coefficient", c_weir}, {"crest", {{0, crest}, {weir_len, crest}}}}},
                            {"tailwater", {{"river", "Side"}, {"reach", "Reach"}, {"station", "2000"}}}}})},
         {"simulation",
          {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "2MIN"},

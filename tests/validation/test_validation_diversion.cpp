@@ -40,7 +40,10 @@ json diversion_plan() {
                      {"cross_sections", prismatic_sections(canal_ch, 7, 400.0, 98.0, 0.001, 15.0)},
                      {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q_canal}, {6, q_canal}}}}},
                      {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
-    const json crest{{0, 112}, {200, 112}};  // far above the water: the weir itself passes nothing
+    // Far above the water: the weir itself passes nothing. The diversion's flow is carried by
+    // the structure's second stretch, so the crest has two stretches over three headwater
+    // sections (the one before the structure and the two after it).
+    const json crest{{0, 112}, {100, 112}, {200, 112}};
     return json{{"units", "us"},
                 {"stem", "div"},
                 {"rivers",
@@ -52,6 +55,7 @@ json diversion_plan() {
                    {"reach", "Upper"},
                    {"station", "1800"},
                    {"weir", {{"coefficient", 2.6}, {"crest", crest}}},
+                   {"headwater_stations", {0, 100, 200}},
                    {"diversion",
                     {{"tributary", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "2400"}}},
                      {"outlet", {{"river", "Canal"}, {"reach", "Cut"}, {"station", "2000"}}},

@@ -1079,6 +1079,21 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             if (s.kind == StructureKind::lateral) {
                 s.split_flow = value_of(o, "split_flow", false);
                 s.walk_sections = value_of(o, "walk_sections", false);
+                if (o.contains("headwater_stations")) {
+                    const std::string hp = key(path, "headwater_stations");
+                    if (s.walk_sections) fail(hp, "not with walk_sections");
+                    const json& a = need_array(o, path, "headwater_stations", true);
+                    if (a.size() < 2 || a.size() > 20) fail(hp, "2 to 20 stations");
+                    for (std::size_t i = 0; i < a.size(); ++i) {
+                        const double x = num(a[i], idx(hp, i));
+                        if (!s.headwater_stations.empty() && !(x > s.headwater_stations.back()))
+                            fail(idx(hp, i), "stations out of order (must rise)");
+                        s.headwater_stations.push_back(x);
+                    }
+                    if (s.headwater_stations.front() > s.weir.crest.front().sta ||
+                        s.headwater_stations.back() < s.weir.crest.back().sta)
+                        fail(hp, "the stations must span the crest");
+                }
             }
             break;
         case StructureKind::pump: {

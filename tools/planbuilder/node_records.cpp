@@ -201,6 +201,16 @@ void culvert_group(Lines& g, const CulvertGroup& c, GeometryTotals& tot) {
     }
 }
 
+// The points of one side of a lateral structure: node (or storage area) and crest station,
+// five to a line.
+void side_points(Lines& g, const std::vector<int>& node, const std::vector<double>& sta) {
+    for (std::size_t j = 0; j < node.size(); j += 5) {
+        Line ln;
+        for (std::size_t k = j; k < node.size() && k < j + 5; ++k) ln.i(node[k]).r(sta[k]);
+        g.add(ln);
+    }
+}
+
 // The culvert-count line of inline and lateral structures: the count, the two switches
 // as real fields, and the rest of its layout (a real and three logicals) empty. The
 // switches close the culverts to flow from headwater to tailwater and to reverse flow
@@ -531,7 +541,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 weir_record(g, s.weir, tot);
                 const bool lateral = s.kind == StructureKind::lateral;
                 const int hw_store = lateral ? 0 : ms.from_storage, tw_store = ms.to_storage;
-                const int nhw = lateral && !s.walk_sections ? 2 : 0;
+                const int nhw = !lateral || s.walk_sections ? 0 : s.headwater_stations.empty() ? 2 : static_cast<int>(s.headwater_stations.size());
                 const bool gates = !s.gates.empty(), culverts = !s.culverts.empty();
                 g.add(Line()
                           .r(s.weir.coefficient)
@@ -571,19 +581,22 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .l(false));
                 if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
                 if (nhw) {
-                    const int up = m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)];
-                    const int down = m.xs_node[static_cast<std::size_t>(ms.xs_down - 1)];
-                    g.add(Line().i(up).r(s.weir.crest.front().sta).i(down).r(s.weir.crest.back().sta));
-                    // The tailwater points at the same stations: a tailwater reach's section at
-                    // the structure and the next one, the storage area's number at both (as the
-                    // engine's set-up numbers a storage-area side), else the headwater's sections
-                    // (a tailwater outside the model copies them).
-                    int t1 = tw_store != 0 ? tw_store : up, t2 = tw_store != 0 ? tw_store : down;
-                    if (ms.tw_xs) {
-                        t1 = tw_us;
-                        t2 = m.xs_node[static_cast<std::size_t>(ms.tw_xs)];
+                    // Headwater points: the section before the structure and the ones after it at
+                    // the given crest stations (by default the crest's two ends).
+                    std::vector<double> sta = s.headwater_stations;
+                    if (sta.empty()) sta = {s.weir.crest.front().sta, s.weir.crest.back().sta};
+                    auto node_of = [&](int xs) { return m.xs_node[static_cast<std::size_t>(xs - 1)]; };
+                    std::vector<int> hw(static_cast<std::size_t>(nhw)), tw(static_cast<std::size_t>(nhw));
+                    for (int j = 0; j < nhw; ++j) {
+                        hw[static_cast<std::size_t>(j)] = node_of(j == 0 ? ms.xs_up : ms.xs_down + j - 1);
+                        // The tailwater points at the same stations: a tailwater reach's sections
+                        // from the one at the structure, the storage area's number at each (as
+                        // the engine's set-up numbers a storage-area side), else the headwater's
+                        // sections (a tailwater outside the model copies them).
+                        tw[static_cast<std::size_t>(j)] = ms.tw_xs ? node_of(ms.tw_xs + j) : tw_store != 0 ? tw_store : hw[static_cast<std::size_t>(j)];
                     }
-                    g.add(Line().i(t1).r(s.weir.crest.front().sta).i(t2).r(s.weir.crest.back().sta));
+                    side_points(g, hw, sta);
+                    side_points(g, tw, sta);
                 }
                 pairs(g, s.weir.crest);
                 g.reals({0.0});  // per-profile values, read and not kept

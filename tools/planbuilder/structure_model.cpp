@@ -219,6 +219,19 @@ void number_structures(PlanModel& m) {
                     ib.n_up = ms.from_storage;
                     ib.n_other = ms.to_storage;
                 }
+                if (s.kind == StructureKind::lateral && !s.headwater_stations.empty()) {
+                    // The given headwater sections (and a tailwater reach's) follow one another
+                    // down their reaches.
+                    const int n = static_cast<int>(s.headwater_stations.size());
+                    auto last_of = [&](int xs) {
+                        return m.reaches[static_cast<std::size_t>(m.xs_reach[static_cast<std::size_t>(xs - 1)] - 1)].last_xs;
+                    };
+                    const std::string hp = "structure \"" + s.name + "\".headwater_stations";
+                    if (ms.xs_up + n - 1 > last_of(ms.xs_up))
+                        throw DescriptionError(hp, std::to_string(n) + " sections from the one before the structure pass the end of its reach");
+                    if (ms.tw_xs && ms.tw_xs + n - 1 > last_of(ms.tw_xs))
+                        throw DescriptionError(hp, std::to_string(n) + " tailwater sections pass the end of the tailwater reach");
+                }
                 break;
             case node_type_pump: {
                 ib.method = 7;

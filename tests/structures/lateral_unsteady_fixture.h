@@ -1,0 +1,33 @@
+// Working records of a lateral structure for the unsteady tests: a river headwater of two
+// sections (nodes 1 and 2 at stations 0 and 100), a storage-area tailwater (area 1), the
+// stationing 0, 50, 100 and a flat working crest at crest_el; the weir coefficient 2.6.
+#pragma once
+
+#include "structures/lateral_unsteady.h"
+
+namespace wep::test {
+
+inline void two_section_setup(lw_un_rec& s, float crest_el) {
+    s.in.hw.kind = lw_side_kind::reach;
+    s.in.tw.kind = lw_side_kind::storage_area;
+    s.in.tw.nst = 1;
+    s.in.weir_coef = 2.6f;
+    lw_setup_out& su = s.su;
+    su.ok = true;
+    su.sta_new = {0.0f, 50.0f, 100.0f};
+    su.sta_new_hw_int = {1, 1};
+    su.sta_new_tw_int = {1, 1};
+    su.sta_new_hw_node = {2, 2, 2};
+    su.sta_new_tw_node = {1, 1, 1};
+    su.hw.sta = {0.0f, 100.0f};
+    su.hw.node = {1, 2};
+    su.tw.sta = {0.0f, 100.0f};
+    su.tw.node = {1, 1};
+    su.tw.frac = 1.0f;
+    su.wcrest_sta = {0.0f, 50.0f, 100.0f};
+    su.wcrest_el = {crest_el, crest_el, crest_el};
+    su.n_wcrest = su.n_wcrest_alloc = 3;
+    su.elmin = su.elmin_weir = 100.0f;
+}
+
+}  // namespace wep::test
