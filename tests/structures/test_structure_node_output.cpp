@@ -169,6 +169,74 @@ TEST(StructureNodeOutput, SectionBeforeACulvertCrossing) {
     for (int w = 9; w <= 12; ++w) EXPECT_EQ(d.x(r1 + 1, w), 400.0f) << "the section's own reach lengths";
 }
 
+// The culvert crossing's own record at the node's first record N, then its bounding sections
+// past the group records (downstream at N + 4 + 5 x groups, upstream 12 records later), read
+// back against the profile's answer on either side: the crossing's flow, its upstream
+// energy as the energy of the section before it, the downstream values as the section after
+// it, the culvert-end values by the governing control, and the crossing volume by hand from
+// the written areas (road weir dry, so only the deck-length terms remain).
+TEST(StructureNodeOutput, CulvertCrossingRecordAndBoundingSections) {
+    test::TempDir dir;
+    job_c jc;
+    const json box{{"name", "Box"},      {"shape", "box"}, {"barrels", 1}, {"rise", 5}, {"span", 10},
+                   {"length", 50},       {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
+    const Decoded d = run_with_results(structure_plan({{"type", "culvert"}, {"culverts", {box}}}), dir, jc);
+    const int32_t n = node_of_type(2);
+    ASSERT_GT(n, 2);
+    const int32_t N = jc.op_head_len + mod_data::node_a(n).op_pos;
+    const wsprof& up = steady_test::mix_at(n - 1);
+    const wsprof& dn = steady_test::mix_at(n + 1);
+    // Header: the crossing's type and station, one group.
+    EXPECT_EQ(d.i(N, 1), 2);
+    EXPECT_EQ(d.t(N, 2, 8), "1800    ");
+    EXPECT_EQ(d.x(N + 2, 1), 1.0f);
+    EXPECT_EQ(d.x(N + 2, 2), 300.0f);
+    // The upstream energy the crossing computed is the section before it; the downstream
+    // values are the section after it; their differences follow. (The crossing keeps its own
+    // energy when the section's lies within 0.001 ft of it.)
+    EXPECT_ABS(d.x(N + 2, 3), up.egl, 1e-3);
+    const float eg_us = d.x(N + 3, 1), eg_ds = d.x(N + 3, 2), ws_us = d.x(N + 3, 3), ws_ds = d.x(N + 3, 4);
+    EXPECT_ABS(eg_us, up.egl, 1e-3);
+    EXPECT_ABS(ws_us, up.wsel, 1e-4);
+    EXPECT_ABS(eg_ds, dn.egl, 1e-4);
+    EXPECT_ABS(ws_ds, dn.wsel, 1e-4);
+    EXPECT_ABS(d.x(N + 2, 6), ws_us - ws_ds, 1e-4);
+    EXPECT_ABS(d.x(N + 2, 7), eg_us - eg_ds, 1e-4);
+    // Culvert-end values (value 11 inlet WS, 12 outlet WS, 13 inlet energy, 14 outlet energy):
+    // an outlet-controlled group gives its own end values, an inlet-controlled one the sections'.
+    const int32_t G = N + 4;  // the group's record
+    const clvrt_o_rec& grp = mod_op::op_clvrt_o_a[0];
+    const bool is_inlet = grp.r4(9) < grp.r4(8);
+    EXPECT_EQ(d.x(N + 2, 11), is_inlet ? ws_us : grp.r4(13));
+    EXPECT_EQ(d.x(N + 2, 12), is_inlet ? ws_ds : grp.r4(12));
+    EXPECT_EQ(d.x(N + 2, 13), is_inlet ? eg_us : grp.r4(10));
+    EXPECT_EQ(d.x(N + 2, 14), is_inlet ? eg_ds : grp.r4(11));
+    EXPECT_NE(d.u(G, 1), undefined_bits);
+    // Volume: the barrels' water, plus on each side the mean of the section's flow area and the
+    // barrel end area over that side's deck length (50 ft each, 400 ft reach, dry road). The
+    // barrels' part per foot of barrel lies between the two end areas.
+    const double a_us = 50.0 * (ws_us - 100.6), a_ds = 50.0 * (ws_ds - 100.2);
+    const double a_in = grp.r4(18), a_out = grp.r4(17);
+    const double barrels = d.x(N + 2, 5) - (a_us + a_in) / 2 * 50 - (a_ds + a_out) / 2 * 50;
+    EXPECT_GE(barrels / 50.0, std::min(a_in, a_out) - 0.5);
+    EXPECT_LE(barrels / 50.0, std::max(a_in, a_out) + 0.5);
+    // The bounding sections past the group record: downstream at the profile's water surface,
+    // upstream at the crossing's upstream water surface, both with the crossing's flow.
+    const struct {
+        int32_t rec;
+        const char* rs;
+        float ws, eg;
+    } sides[] = {{N + 4 + 5, "1600    ", dn.wsel, dn.egl}, {N + 4 + 5 + 12, "2000    ", ws_us, eg_us}};
+    for (const auto& sd : sides) {
+        SCOPED_TRACE(sd.rec - N);
+        EXPECT_EQ(d.i(sd.rec, 1), 1);
+        EXPECT_EQ(d.t(sd.rec, 2, 8), sd.rs);
+        EXPECT_ABS(d.x(sd.rec + 2, 1), sd.ws, 1e-4);
+        EXPECT_ABS(d.x(sd.rec + 2, 2), sd.eg, 2e-3);
+        EXPECT_EQ(d.x(sd.rec + 2, 5), 300.0f);
+    }
+}
+
 TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
     test::TempDir dir;
     job_c jc;
