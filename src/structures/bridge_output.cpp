@@ -186,8 +186,10 @@ void b_op(b_out_recs& r) {
                 u_crit_o(co);
                 wsafib(true, qw, eg, road, known, cc, false, -undefined, eb, o, calc, co, f);
             };
-            if (b_out_defined(bo.eg_f[3]) && bo.eg_f[3] > cw.eg) at_energy(bo.eg_f[3], *r.road[1], *r.o[2]);
-            if (b_out_defined(bo.eg_f[0])) at_energy(bo.eg_f[0], *r.road[0], *r.o[1]);
+            // (an energy at or below the road's lowest point has no water on the road)
+            const float eg4 = bo.eg_f[3], eg1 = bo.eg_f[0];
+            if (b_out_defined(eg4) && eg4 > cw.eg && eg4 > lowest_ground(*r.road[1])) at_energy(eg4, *r.road[1], *r.o[2]);
+            if (b_out_defined(eg1) && eg1 > lowest_ground(*r.road[0])) at_energy(eg1, *r.road[0], *r.o[1]);
         }
     }
     // Water above the road: the flow divides between road and opening by conveyance, and the
