@@ -457,5 +457,76 @@ TEST(StructureNodeOutput, NoFlowNodeWritesTheDownstreamSectionAtCriticalDepth) {
     }
 }
 
+
+// A node with one culvert crossing written from in-memory results: the section before it
+// goes out in a subcritical pass only, the section after it only when the crossing asks for
+// it (its answer controls there), with the step lengths of that pass: the section's own
+// (channel, left, channel, right) subcritical, the structure node's supercritical (on the
+// record of the section the step starts from). The
+// crossing's record sits at the node's first record either way.
+TEST(StructureNodeOutput, CulvertNodeSectionsByPassAndRequest) {
+    struct C {
+        bool sub, ds_asked;
+    };
+    for (const C k : {C{true, false}, C{true, true}, C{false, true}, C{false, false}}) {
+        SCOPED_TRACE(std::string(k.sub ? "subcritical" : "supercritical") + (k.ds_asked ? ", asked" : ""));
+        node_file f;
+        f.jc.is_subcritical = k.sub;
+        xs_ctl xc;
+        u_xs_c(xc);
+        hydpar(105.8f, kQ, *f.ds, xc, *f.o_ds);
+        auto out = std::make_unique<c_out_words>();
+        out->cuv.fill_undefined();
+        for (auto& grp : out->clvrt) grp.fill_undefined();
+        out->weir.fill_undefined();
+        out->cuv.set_r4(1, kQ);
+        out->cuv.set_r4(3, f.o_us->hp.eg);
+        out->cuv.set_r4(8, 106.2f);
+        out->cuv.set_r4(9, 105.8f);
+        out->cuv.set_i4(23, 0);
+        out->cuv.set_i4(24, 1);
+        out->cuv.set_i4(25, 0);
+        out->cuv.set_l4(34, false);
+        out->cuv.set_l4(35, k.ds_asked);
+        out->cuv.set_l4(37, false);
+        i_out_culvert m;
+        m.nd = f.m.nd;
+        m.nd.node_type = 2;
+        m.nd.len_lob = 11.0f, m.nd.len_ch = 12.0f, m.nd.len_rob = 13.0f;
+        m.nd_us = f.m.nd_us;
+        m.nd_ds = f.m.nd_ds;
+        m.nd_ds.len_lob = 21.0f, m.nd_ds.len_ch = 22.0f, m.nd_ds.len_rob = 23.0f;
+        m.xs_us = f.us.get();
+        m.xs_ds = f.ds.get();
+        m.road = f.in_us.get();
+        m.ds_in = f.in_ds.get();
+        m.o_us = f.o_us.get();
+        m.o_ds = f.o_ds.get();
+        m.co_us = &f.co_us;
+        m.co_ds = &f.co_ds;
+        m.cc = &f.cc;
+        m.out = out.get();
+        flag_set flags;
+        i_output_culvert(f.jc, m, flags);
+        units::close(srf_unit);
+        const Decoded d(f.path);
+        EXPECT_EQ(d.i(kH + kNode, 1), 2);
+        EXPECT_EQ(d.x(kH + kNode + 2, 2), kQ);
+        EXPECT_EQ(untouched(d, kH + kUs), !k.sub);
+        if (k.sub) EXPECT_EQ(d.x(kH + kUs + 2, 1), 106.2f);
+        EXPECT_EQ(untouched(d, kH + kDs), !k.ds_asked);
+        if (!k.ds_asked) continue;
+        EXPECT_EQ(d.i(kH + kDs, 1), 1);
+        EXPECT_EQ(d.t(kH + kDs, 2, 8), "1600    ");
+        EXPECT_EQ(d.x(kH + kDs + 2, 1), 105.8f);
+        EXPECT_EQ(d.x(kH + kDs + 2, 5), kQ);
+        // Subcritical: the section's own step lengths on its record; supercritical: the step
+        // into it runs from the section before the node, whose record takes the lengths.
+        const std::array<float, 4> len = k.sub ? std::array<float, 4>{22, 21, 22, 23} : std::array<float, 4>{12, 11, 12, 13};
+        const int32_t at = k.sub ? kH + kDs + 1 : kH + kUs + 1;
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(d.x(at, 9 + w), len[static_cast<std::size_t>(w)]) << w;
+    }
+}
+
 }  // namespace
 }  // namespace wep
