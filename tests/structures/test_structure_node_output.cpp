@@ -151,12 +151,17 @@ TEST(StructureNodeOutput, BridgeSectionsHoldTheProfilesAnswer) {
     EXPECT_EQ(r4, N + 28);
 }
 
+// The plan with a crossing of one 10 x 5 ft box culvert, run with its results file.
+Decoded run_box_culvert(const test::TempDir& dir, job_c& jc) {
+    const json box{{"name", "Box"},      {"shape", "box"}, {"barrels", 1}, {"rise", 5}, {"span", 10},
+                   {"length", 50},       {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
+    return run_with_results(structure_plan({{"type", "culvert"}, {"culverts", {box}}}), dir, jc);
+}
+
 TEST(StructureNodeOutput, SectionBeforeACulvertCrossing) {
     test::TempDir dir;
     job_c jc;
-    const json box{{"name", "Box"},      {"shape", "box"}, {"barrels", 1}, {"rise", 5}, {"span", 10},
-                   {"length", 50},       {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
-    const Decoded d = run_with_results(structure_plan({{"type", "culvert"}, {"culverts", {box}}}), dir, jc);
+    const Decoded d = run_box_culvert(dir, jc);
     const int32_t n = node_of_type(2);
     ASSERT_GT(n, 2);
     const int32_t r1 = jc.op_head_len + mod_data::node_a(n - 1).op_pos;
@@ -178,9 +183,7 @@ TEST(StructureNodeOutput, SectionBeforeACulvertCrossing) {
 TEST(StructureNodeOutput, CulvertCrossingRecordAndBoundingSections) {
     test::TempDir dir;
     job_c jc;
-    const json box{{"name", "Box"},      {"shape", "box"}, {"barrels", 1}, {"rise", 5}, {"span", 10},
-                   {"length", 50},       {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
-    const Decoded d = run_with_results(structure_plan({{"type", "culvert"}, {"culverts", {box}}}), dir, jc);
+    const Decoded d = run_box_culvert(dir, jc);
     const int32_t n = node_of_type(2);
     ASSERT_GT(n, 2);
     const int32_t N = jc.op_head_len + mod_data::node_a(n).op_pos;
@@ -513,7 +516,9 @@ TEST(StructureNodeOutput, CulvertNodeSectionsByPassAndRequest) {
         EXPECT_EQ(d.i(kH + kNode, 1), 2);
         EXPECT_EQ(d.x(kH + kNode + 2, 2), kQ);
         EXPECT_EQ(untouched(d, kH + kUs), !k.sub);
-        if (k.sub) EXPECT_EQ(d.x(kH + kUs + 2, 1), 106.2f);
+        if (k.sub) {
+            EXPECT_EQ(d.x(kH + kUs + 2, 1), 106.2f);
+        }
         EXPECT_EQ(untouched(d, kH + kDs), !k.ds_asked);
         if (!k.ds_asked) continue;
         EXPECT_EQ(d.i(kH + kDs, 1), 1);

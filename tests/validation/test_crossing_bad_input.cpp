@@ -131,7 +131,7 @@ TEST(CrossingBadInput, BuilderPassesTheEnginesStopOn) {
     const Case cases[] = {
         {"culvert crossing, arch span below its table",
          plan_with({{"type", "culvert"}, {"culverts", {group("arch", 6, 15)}}}),
-         {"the engine stopped while computing the rating curves of",
+         {"the engine stopped while computing the rating curves of structure \"Road\"",
           "Span of    15.000 is less than minimum span of    20.083", "C_ARCH_F"}},
         {"bridge, road below the opening",
          plan_with(bridge, 0.005),
