@@ -133,8 +133,8 @@ void b_d_c_ss(br_run& r, co_run& cr) {
         opt.is_encr_off = false;  // the plain profile's own step
         ss_o so;
         cr.ws_app[a] = co_step(r, cr.app_nd[a], cr.app_step[a], xs, *cr.app_o[a], cr.app_co[a], opt, known, so, bc.flags);
-        cr.ss[a] = so;
-        cr.flags_app[a] = bc.flags;
+        cr.ss[a] = cr.ss_plain[a] = so;
+        cr.flags_app[a] = cr.flags_plain[a] = bc.flags;
     }
 }
 

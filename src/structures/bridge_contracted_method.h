@@ -47,6 +47,8 @@ struct co_run {
     float he = 0.0f;                  // expansion loss of the last trial (ft)
     std::array<ss_o, 6> ss{};         // step results: approach 1, approach 2, sections 1-4
     std::array<flag_set, 2> flags_app{};  // flags of the steps into the approach records
+    std::array<ss_o, 2> ss_plain{};       // the plain standard steps into the approach records
+    std::array<flag_set, 2> flags_plain{};// and their flags (kept when the method runs after them)
     co_in ci{};                       // the method's copy of the bridge's contracted-opening input
     co_calc c{};                      // ratios and C of the last trial
     int n_trials = 0;                 // trials of the last fixed point

@@ -7,7 +7,9 @@
 #include "core/markers.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_records.h"
+#include "structures/culvert_road_weir.h"
 
 namespace wep {
 
@@ -81,7 +83,203 @@ float opening_flow(const br_o& bo) {
     return m >= 1 && m <= br_n_methods ? bo.q_br_by_method[ix(m)] : bo.q_total;
 }
 
+// The part of a crest line between stations a and b (end points interpolated).
+struct crest_part {
+    std::vector<float> sta, el;
+};
+crest_part cut_crest(const se_line& l, float a, float b) {
+    crest_part p;
+    auto at = [&](int k, float x) {
+        const float x1 = l.sta(k), x2 = l.sta(k + 1);
+        return x2 > x1 ? l.el(k) + (x - x1) / (x2 - x1) * (l.el(k + 1) - l.el(k)) : l.el(k);
+    };
+    for (int k = 1; k + 1 <= l.num; ++k) {
+        const float x1 = std::max(l.sta(k), a), x2 = std::min(l.sta(k + 1), b);
+        if (!(x2 > x1)) continue;
+        if (p.sta.empty() || p.sta.back() != x1) {
+            p.sta.push_back(x1);
+            p.el.push_back(at(k, x1));
+        }
+        p.sta.push_back(x2);
+        p.el.push_back(at(k, x2));
+    }
+    return p;
+}
+
+// Lowest ground of a section (undefined without ground).
+float lowest_ground(const xs_i& xs) {
+    float z = undefined;
+    for (int k = 1; k <= xs.se.num; ++k) z = std::min(z, xs.se.el(k));
+    return z;
+}
+
 }  // namespace
+
+std::array<float, 3> b_weir_split(const b_out_recs& r, int i) {
+    std::array<float, 3> q{undefined, undefined, undefined};
+    const c_weir_o& w = r.weir;
+    if (!(w.q > 0.0f && w.q <= 3.0e38f) || !b_out_defined(w.w_eg)) return q;
+    const int face = r.bc->isec_weir == 2 || r.bc->isec_weir == 3 ? r.bc->isec_weir : i;
+    const xs_i& xs = *r.xs[ix(i)];
+    const se_line& crest = r.xs[ix(face)]->se_set(3);
+    weir_i wi = r.weir_in ? *r.weir_in : weir_i{};
+    wi.coef = 1.0f;  // shares do not depend on the coefficient
+    const std::array<float, 4> cut{-1.0e38f, xs.chst_l, xs.chst_r, 1.0e38f};
+    std::array<float, 3> part{};
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const crest_part c = cut_crest(crest, cut[k], cut[k + 1]);
+        if (c.sta.size() < 2) continue;
+        const c_weir_o o = c_weir(w.w_eg, {c.sta.data(), c.el.data(), static_cast<int>(c.sta.size())}, wi,
+                                  r.bc->eg_known, r.bc->ws_known);
+        part[k] = o.q;
+        sum += o.q;
+    }
+    if (!(sum > 0.0f)) return q;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (part[k] > 0.0f) q[k] = w.q * (part[k] / sum);
+    return q;
+}
+
+void b_op_prs(b_out_recs& r, int i, xs_o& o) {
+    const br_o& bo = *r.bo;
+    if (!(r.weir.q > 0.0f && r.weir.q <= 3.0e38f) || !b_out_defined(o.hp.wsel)) return;
+    xs_i& xs = *r.xs[ix(i)];
+    auto open = std::make_unique<xs_o>();
+    xs_ctl xc;
+    u_xs_c(xc);
+    xc.method = 4;
+    hydpar(o.hp.wsel, bo.q_br_by_method[ix(br_method::pressure)], xs, xc, *open);
+    const b_prs_sub sub = b_op_prs_split({o.hp.area(2), o.hp.area(3), o.hp.area(4)},
+                                         {open->hp.q(2), open->hp.q(3), open->hp.q(4)}, b_weir_split(r, i), bo.q_total);
+    for (int k = 0; k < 3; ++k) {
+        o.hp.q(k + 2) = sub.q[ix(k + 1)];
+        o.hp.vel(k + 2) = sub.v[ix(k + 1)];
+    }
+    o.hp.q(1) = bo.q_total;
+    o.hp.vel(1) = sub.v_total;
+    for (int k = 1; k <= 4; ++k) o.hp.k(k) = undefined;
+}
+
+void b_op(b_out_recs& r) {
+    br_o& bo = *r.bo;
+    if (!r.road[0] || !r.road[1]) return;
+    flag_set f;
+    auto work = std::make_unique<xs_o>();
+    const float q = bo.q_total;
+    // Flow over the road: the road sections at the final energies of sections 1 and 4.
+    if (bo.is_weir_flow) {
+        const float qw = q - opening_flow(bo);
+        if (qw > 0.0f && b_out_defined(qw)) {
+            crit_ctl cc = *r.cc;
+            crit_o cw;
+            u_crit_o(cw);
+            critws(qw, cc, *r.road[1], cw, *work, f);
+            auto at_energy = [&](float eg, xs_i& road, xs_o& o) {
+                xs_ctl xc;
+                u_xs_c(xc);
+                hydpar(eg, qw, road, xc, o);
+                hyd_pr known = o.hp, calc{};
+                egbreak eb;
+                u_egbreak(eb);
+                crit_o co;
+                u_crit_o(co);
+                wsafib(true, qw, eg, road, known, cc, false, -undefined, eb, o, calc, co, f);
+            };
+            // (an energy at or below the road's lowest point has no water on the road)
+            const float eg4 = bo.eg_f[3], eg1 = bo.eg_f[0];
+            if (b_out_defined(eg4) && eg4 > cw.eg && eg4 > lowest_ground(*r.road[1])) at_energy(eg4, *r.road[1], *r.o[2]);
+            if (b_out_defined(eg1) && eg1 > lowest_ground(*r.road[0])) at_energy(eg1, *r.road[0], *r.o[1]);
+        }
+    }
+    // Water above the road: the flow divides between road and opening by conveyance, and the
+    // section's result keeps the road's part.
+    for (int i : {2, 3}) {
+        xs_i& road = *r.road[ix(i - 1)];
+        const float ws = bo.wsel_f[ix(i)];
+        if (!b_out_defined(ws) || !(ws > lowest_ground(road))) continue;
+        xs_ctl xr, xb;
+        u_xs_c(xr);
+        u_xs_c(xb);
+        xb.method = 4;
+        xs_o& o = *r.o[ix(i)];
+        hydpar(ws, q, road, xr, o);
+        const float kr = b_out_defined(o.hp.k(1)) ? o.hp.k(1) : 0.0f;
+        hydpar(ws, q, *r.xs[ix(i)], xb, *work);
+        const float kb = b_out_defined(work->hp.k(1)) ? work->hp.k(1) : 0.0f;
+        if (!(kr + kb > 0.0f)) continue;
+        const float qr = q * kr / (kr + kb), qb = q * kb / (kr + kb);
+        hydpar(ws, qb, *r.xs[ix(i)], xb, *work);
+        hydpar(ws, qr, road, xr, o);
+    }
+}
+
+void b_s_op_c(const job_c& jc, b_out_recs& r) {
+    const br_o& bo = *r.bo;
+    co_run* cr = r.cr;
+    if (!bo.is_m3_done || !cr) return;
+    const bool is_co = bo.method_f == br_method::contracted;
+    const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
+    auto o = std::make_unique<xs_o>();
+    op_kind k;
+    u_op_ib(k);
+    for (int n = cr->ci.is_guide ? 2 : 1; n >= 1; --n) {
+        const std::size_t a = ix(n);
+        if (!cr->app[a]) continue;
+        xs_i& xs = *cr->app[a];
+        const node& nd = cr->app_nd[a];
+        const float ws = is_co ? cr->ws_app_co[a] : cr->ws_app[a];
+        ss_o so = is_co ? cr->ss[a] : cr->ss_plain[a];
+        flag_set f = is_co ? cr->flags_app[a] : cr->flags_plain[a];
+        if (n == 1) {
+            so.reach_len(2) = nd.len_lob;
+            so.reach_len(3) = nd.len_ch;
+            so.reach_len(4) = nd.len_rob;
+        }
+        xs_ctl xc;
+        u_xs_c(xc);
+        section_at(ws, nd.q, xs, xc, *o);
+        copy_encroachment(xs, *o);
+        if (xs.is_chst_moved) f.set_warn(29);
+        op_hdr op;
+        u_op(op);
+        op.n_obj = nd.nxs;
+        op.irec_xs = nd.op_pos + base;
+        op.irec_rch = nd.op_pos_prev + base;
+        if (wsprof* m = mix_of(r, nd.nxs)) {
+            m->wsel = o->hp.wsel;
+            m->egl = o->hp.eg;
+            if (jc.npr == 1) {
+                m->wsel_prof1 = o->hp.wsel;
+                m->egl_prof1 = o->hp.eg;
+            }
+            const float sf = o->sf_mom(1);
+            if (sf > 0.01f && sf < 3.0e38f) {
+                m->sf_sub = sf;
+                m->wsel_sub = o->hp.wsel;
+            }
+        }
+        op_ctl c;
+        u_op_c(c);
+        c.is_len_here = c.is_len = c.is_sub = true;
+        const crit_o& co = cr->app_co[a];
+        egbreak eb;
+        u_egbreak(eb);
+        op_stand(op, k, c, jc, nd, xs, *o, so, co, wse_at(o->hp.wsel), eb, f);
+        if (xs.q_dist.is_on) {
+            op_ctl cq = c;
+            cq.is_q_distr = true;
+            op.irec_xs += 12;
+            flag_set none;
+            xs_ctl xq;
+            u_xs_c(xq);
+            xq.is_q_dist = true;
+            auto d = std::make_unique<xs_o>();
+            section_at(ws, nd.q, xs, xq, *d);
+            op_stand(op, k, cq, jc, nd, xs, *d, so, co, wse_at(d->hp.wsel), eb, none);
+        }
+    }
+}
 
 br_o_rec b_out_pack(const br_o& bo) {
     br_o_rec rec;
@@ -232,6 +430,7 @@ void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br) {
             const bool split = bo.method_f == br_method::ss_weir && inside;
             const float qi = split ? (b_out_defined(r.bc->q_bridge) ? r.bc->q_bridge : bo.q_br(1)) : q;
             section_at(ws, qi, xs, xc, o);
+            if (bo.method_f == br_method::pressure && inside) b_op_prs(r, i, o);
             if (b_out_defined(bo.eg_f[ix(i)])) o.hp.eg = bo.eg_f[ix(i)];
         }
         copy_encroachment(xs, o);
@@ -295,6 +494,8 @@ void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br) {
         op.is_get_prev = op.is_rewrite = false;
     }
     if (is_mp_skip) return;
+    b_op(r);
+    b_s_op_c(jc, r);
     // Sections 2 and 3 once more: the reach lengths of the energy method's steps.
     for (int i : {2, 3}) {
         op_ctl c;

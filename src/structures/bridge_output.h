@@ -8,6 +8,14 @@
 //   b_op_prs_split  flows and velocities of the subsections of a face section in pressure
 //                   flow with flow over the road: opening flow plus the weir flow over each
 //                   subsection
+//   b_weir_split    the road weir's flow over each subsection of a face section
+//   b_op_prs        a face section's properties in pressure flow with flow over the road:
+//                   subsection flows and velocities of opening plus road weir
+//   b_op            sections 2 and 3 for flow over the road: the road sections at the final
+//                   energies with the weir flow (b_op_weir), and the split of the flow between
+//                   road and opening by conveyance where the water stands above the road
+//                   (b_op_ss_over_road); left in the sections' results for the caller
+//   b_s_op_c        the records of the contracted-opening method's approach sections
 //   b_out_pack      the bridge record (op_br) from the bridge's output
 //   b_output        a bridge's records of one profile: the bridge record, then the section
 //                   records of a node with one opening (b_sin_op) or of one bridge opening of a
@@ -28,6 +36,7 @@
 
 #include "hydraulics/steady_output.h"
 #include "state/node.h"
+#include "structures/bridge_contracted_method.h"
 #include "structures/bridge_records.h"
 #include "structures/structure_node_output_records.h"
 
@@ -84,6 +93,10 @@ struct b_out_recs {
     crit_ctl* cc = nullptr;        // critical-depth control
     Array1<wsprof>* mix = nullptr; // mixed-profile records (by section number)
     c_weir_o weir{};               // the road weir's last computation
+    const weir_i* weir_in = nullptr;  // the road weir (its submergence exponent); nullptr: none
+    std::array<xs_i*, 2> road{};   // road sections of the upstream and downstream face (top of
+                                   // road as ground); nullptr: no output over the road
+    co_run* cr = nullptr;          // the contracted-opening method's records (nullptr: not run)
     // Section numbers of the bridge's inside sections (2 and 3).
     int32_t nxs_in = 0;
 };
@@ -95,6 +108,15 @@ struct b_out_recs {
 void b_output(const job_c& jc, b_out_recs& r, bool has_results, int n_open, int open_no, op_hdr& op, ib_out& ibo,
               flag_set& flags);
 void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br);
+// Weir flow over the left overbank, channel and right overbank of section i (2 or 3): the
+// flow of each part of the crest between the section's bank stations at the weir's energy
+// and tailwater, scaled so that the parts add up to the weir's flow (each wetted crest
+// segment passes C L H^1.5 times its submergence factor, so the parts are exact shares).
+// Parts without crest above the energy are undefined.
+std::array<float, 3> b_weir_split(const b_out_recs& r, int i);
+void b_op_prs(b_out_recs& r, int i, xs_o& o);
+void b_op(b_out_recs& r);
+void b_s_op_c(const job_c& jc, b_out_recs& r);
 void b_mul_op(const job_c& jc, b_out_recs& r, bool has_results, int open_no, op_hdr& op, ib_out& ibo);
 
 }  // namespace wep

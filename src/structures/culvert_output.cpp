@@ -16,6 +16,56 @@ namespace {
 
 float zero_if_undefined(float v) { return is_defined(v) ? v : 0.0f; }
 
+// The bounding sections after the culvert record: downstream at the slot past the groups,
+// upstream 12 records later. With flow the downstream section stands at the profile's water
+// surface and the upstream one at the crossing's upstream water surface, both with the
+// crossing's flow; without flow only their header values go out, with undefined flows.
+void c_out_bounding(bool is_flow, const job_c& jc, const c_out_sections& sec, const cuv_o_rec& co, int n_groups,
+                    op_hdr& op) {
+    const op_hdr saved = op;
+    op_ctl c;
+    op_kind k;
+    u_op_c(c);
+    u_op_ib(k);
+    ss_o so;
+    u_ss_o(so);
+    crit_o cr;
+    u_crit_o(cr);
+    egbreak eb;
+    u_egbreak(eb);
+    const float q = co.r4(1);
+    node nd_ds = sec.nd_ds, nd_us = sec.nd_us;
+    nd_ds.node_type = nd_us.node_type = 1;
+    const bool has_ws = is_flow && is_defined(q) && is_defined(sec.ws_ds_profile) && is_defined(co.r4(8));
+    if (has_ws) {
+        nd_ds.q = nd_us.q = q;
+        xs_ctl xc{};
+        hydpar(sec.ws_ds_profile, q, *sec.ds, xc, *sec.o_ds);
+        hydpar(co.r4(8), q, *sec.us, xc, *sec.o_us);
+    } else {
+        nd_ds.q = nd_us.q = undefined;
+        u_xs_o(*sec.o_ds);
+        u_xs_o(*sec.o_us);
+        c.is_head_only = true;
+    }
+    c.is_len_here = c.is_len = !c.is_head_only;
+    const int32_t slot = op.irec_xs + 4 + 5 * n_groups;
+    const struct {
+        const node& nd;
+        xs_i& xs;
+        const xs_o& o;
+        int32_t rec;
+    } sides[] = {{nd_ds, *sec.ds, *sec.o_ds, slot}, {nd_us, *sec.us, *sec.o_us, slot + 12}};
+    for (const auto& sd : sides) {
+        op.n_obj = sd.nd.nxs;
+        op.irec_xs = op.irec_rch = sd.rec;
+        op.is_no_prev = true;
+        flag_set none;
+        op_stand(op, k, c, jc, sd.nd, sd.xs, sd.o, so, cr, wse{sd.o.hp.wsel, 0.0f, sd.o.hp.wsel}, eb, none);
+    }
+    op = saved;
+}
+
 }  // namespace
 
 void c_output(bool has_flow, const job_c& jc, const node& nd, const c_out_sections& sec, crit_ctl& cc,
@@ -124,6 +174,8 @@ void c_output(bool has_flow, const job_c& jc, const node& nd, const c_out_sectio
     node copy = nd;
     copy.node_type = 2;
     op_clv(op, kind, ctl, jc, copy, co, out.clvrt, out.weir, flags);
+    if (sec.n_sections > 1 && sec.us && sec.ds && sec.o_us && sec.o_ds)
+        c_out_bounding(has_flow && !co.l4(37), jc, sec, co, n, op);
 }
 
 }  // namespace wep

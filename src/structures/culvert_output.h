@@ -6,6 +6,11 @@
 //              running maxima), adds the crossing's water volume and writes the culvert
 //              record (op_clv)
 //
+// With more than one section in the node the two bounding sections follow the culvert record
+// in the crossing's own block (4 + 5 x groups records on): the downstream section at the
+// profile's water surface, 12 records later the upstream section at the crossing's upstream
+// water surface, both with the crossing's flow (without flow: header values only).
+//
 // The crossing volume is the road-weir area over the upstream reach length between the
 // decks plus, on each side, the mean of the section, road-weir and barrel flow areas over
 // that side's deck length (the outlet side mirrors the inlet side).
@@ -39,7 +44,9 @@ struct c_out_sections {
     xs_o* o_ds = nullptr;
     float ws_ds_profile = undefined;  // the downstream section's water surface of the profile (ft)
     float len_us_node = undefined;    // reach length of the upstream bounding node (ft)
-    int32_t n_sections = 1;           // section count of the node (above 1: sections are recomputed)
+    int32_t n_sections = 1;           // section count of the node (above 1: sections are recomputed
+                                      // and written after the culvert record)
+    node nd_us, nd_ds;                // nodes of the bounding sections (for their records)
 };
 
 void c_output(bool has_flow, const job_c& jc, const node& nd, const c_out_sections& sec, crit_ctl& cc,

@@ -8,6 +8,7 @@
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "structures/culvert_inlet.h"
+#include "structures/culvert_shapes.h"
 
 namespace wep {
 
@@ -46,6 +47,12 @@ void check_group(const node& nd, clvrt_i& g, int k) {
         stop(nd, group_name(g, k) + ": the barrel length is not greater than the drop between its inverts");
     c_coeff(g);
     if (g.shape != 7 && g.shape != 8) c_coeff_check(g, nd.rs_text, nd.reach_name);
+    // The full barrel's properties of a culvert opening among several: a size outside its
+    // shape's table stops here, at the start of the run, since such openings are computed
+    // from weir and orifice tables in the run and their barrels would never be met. (A culvert
+    // crossing's barrels are computed for its rating curves, which stop on them naming the
+    // structure.)
+    if (nd.node_type != 2) (void)c_props(g.rise, 0.1f, g);
 }
 
 }  // namespace

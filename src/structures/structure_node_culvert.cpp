@@ -14,23 +14,6 @@ namespace wep {
 
 namespace {
 
-// Working records of one crossing computation (large records on the heap).
-struct culvert_work {
-    cuv_i ci;
-    cuv_c x;
-    c_out_words out;
-    std::array<clvrt_i, 10> gi{};
-    std::array<clvrt_c, 10> gc{};
-    std::array<clvrt_o, 10> go{};
-    std::unique_ptr<xs_o> o_ds = std::make_unique<xs_o>();
-    std::unique_ptr<xs_o> o_ds_saved = std::make_unique<xs_o>();
-    crit_o co_2;
-    weir_i w;
-    c_weir_tail wt;
-    c_weir_o wo;
-    wsprof mix;
-};
-
 // Lowest flowing ground of a section over its whole width (ft).
 float lowest_flowing(xs_i& xs) {
     elmin e;
@@ -46,12 +29,13 @@ ib_cuv culvert_slot(const ib_i& ib) {
     return key;
 }
 
-crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds, const xs_o& o_ds) {
+crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds, const xs_o& o_ds,
+                             culvert_node_recs& wr) {
     const job_c& jc = *call.jc;
     const node& nd = *call.nd;
     step_recs& s1 = *call.sec_us;
     step_recs& s4 = *call.sec_ds;
-    auto w = std::make_unique<culvert_work>();
+    culvert_node_recs* w = &wr;
 
     ib_i ib;
     md_ib(nd.ib_pt, ib);

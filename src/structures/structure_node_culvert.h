@@ -5,6 +5,9 @@
 //   culvert_node   fills the culvert entry's arguments from the model state (the node's
 //                  culvert groups and road weir, the sections on either side, the road section
 //                  at the culvert face) and returns the crossing's answer to the dispatcher
+//   culvert_node_recs   the working records of one crossing computation, owned by the caller
+//                  so that the node's output reads the crossing and group output words where
+//                  the computation left them
 //
 // Crossing values the model records do not hold are set here for a steady profile: no shut
 // barrels, no given upstream values, no encroachment stations, no road-weir-only test; the
@@ -13,17 +16,41 @@
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "state/bridge_culvert_weir.h"
 #include "structures/crossing_call.h"
+#include "structures/culvert_end_values.h"
+#include "structures/culvert_entry.h"
 
 namespace wep {
 
 ib_cuv culvert_slot(const ib_i& ib);
 
+// Working records of one crossing computation (large records; allocate on the heap).
+struct culvert_node_recs {
+    cuv_i ci;
+    cuv_c x;
+    c_out_words out;   // crossing, group and road-weir output words of the last computation
+    std::array<clvrt_i, 10> gi{};
+    std::array<clvrt_c, 10> gc{};
+    std::array<clvrt_o, 10> go{};
+    std::unique_ptr<xs_o> o_ds = std::make_unique<xs_o>();
+    std::unique_ptr<xs_o> o_ds_saved = std::make_unique<xs_o>();
+    crit_o co_2;
+    weir_i w;
+    c_weir_tail wt;
+    c_weir_o wo;
+    wsprof mix;
+};
+
 // in_us / in_ds: the node's upstream and downstream internal sections as read (the upstream
 // one is the road section at the culvert face); o_ds: section 4 at the known water surface.
 // Subcritical: the upstream energy, with the opening's lowest flowing elevation as the road
 // threshold of the water-surface search. Supercritical: the water surface of section 4.
-crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds, const xs_o& o_ds);
+// w: the records the computation works in (its output words stay there for the node's output).
+crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds, const xs_o& o_ds,
+                             culvert_node_recs& w);
 
 }  // namespace wep

@@ -37,8 +37,34 @@ struct node_work {
     std::unique_ptr<xs_i> in_us = std::make_unique<xs_i>();  // upstream internal section as read
     std::unique_ptr<xs_i> in_ds = std::make_unique<xs_i>();  // downstream internal section as read
     std::unique_ptr<xs_o> o_ds = std::make_unique<xs_o>();   // section 4 at the known water surface
+    std::unique_ptr<culvert_node_recs> cuv;                  // a culvert crossing's records
     ib_c c;
 };
+
+// The records of a culvert node once its far section is computed. o_us, o_ds: the answers of
+// sections 1 and 4 in this pass; f_ds: the flags of section 4's computation.
+void culvert_output(const job_c& jc, const node& nd, node_work& w, const xs_o& o_us, const xs_o& o_ds,
+                    int32_t setting, const flag_set& f_us, const flag_set& f_ds, flag_set& flags) {
+    i_out_culvert m;
+    m.nd = nd;
+    m.nd_us = w.sec_us.nd;
+    m.nd_ds = w.sec_ds.nd;
+    m.xs_us = w.sec_us.xs.get();
+    m.xs_ds = w.sec_ds.xs.get();
+    m.road = w.in_us.get();
+    m.ds_in = w.in_ds.get();
+    m.o_us = &o_us;
+    m.o_ds = &o_ds;
+    m.co_us = &w.sec_us.co;
+    m.co_ds = &w.sec_ds.co;
+    m.cc = &w.sec_us.cc;
+    m.out = &w.cuv->out;
+    m.setting = setting;
+    m.f_us = f_us;
+    m.f_ds = f_ds;
+    flag_set f = flags;
+    i_output_culvert(jc, m, f);
+}
 
 bool is_valid_header(int32_t ib_pt) { return ib_pt >= 1 && ib_pt <= static_cast<int32_t>(mod_data::ib_i_a.size()); }
 
@@ -200,6 +226,9 @@ crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i
     out.cc = &ci;
     out.mix = &mod_data::wsprof;
     out.weir = weir_o;
+    out.weir_in = &weir;
+    out.road = {road[0].get(), road[1].get()};
+    out.cr = cs ? &cs->cr : nullptr;
     out.nxs_in = key.nxs;
     ib_out ibo;
     ibo.q_total = nd.q;
@@ -504,9 +533,12 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
 
     // The crossing's answer.
     crossing_call call{qt, &jc, &nd, &w->sec_us, &w->sec_ds, &known};
-    const crossing_answer a =
-        nd.node_type == open_bridge ? bridge_opening(ns, jc, nd, ib, *w, known, flags)
-                                    : culvert_node(call, *w->in_us, *w->in_ds, *w->o_ds);
+    const bool is_culvert = nd.node_type == open_culvert;
+    if (is_culvert) w->cuv = std::make_unique<culvert_node_recs>();
+    auto o_known = std::make_unique<xs_o>(*w->o_ds);  // the known section (section 1 when supercritical)
+    o_known->hp = known;
+    const crossing_answer a = is_culvert ? culvert_node(call, *w->in_us, *w->in_ds, *w->o_ds, *w->cuv)
+                                         : bridge_opening(ns, jc, nd, ib, *w, known, flags);
 
     if (!is_sub) {
         // Supercritical: section 4 at the crossing's energy.
@@ -517,6 +549,7 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
         } else {
             section_at_energy(false, a.eg, s4, known, calc, flags);
         }
+        if (is_culvert) culvert_output(jc, nd, *w, *o_known, *s4.o, known_type, flag_set{}, flags, flags);
         ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
         return;
     }
@@ -530,7 +563,7 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
         section_at_energy(true, k.is_eg ? k.value : a.eg, s1, known, calc, flags, a.ws_floor);
     }
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
-    if (nd.node_type == open_culvert) i_output_culvert_upstream(jc, s1.nd, *s1.xs, *s1.o, s1.co, known_type, flags);
+    if (is_culvert) culvert_output(jc, nd, *w, *s1.o, *w->o_ds, known_type, flags, flag_set{}, flags);
     ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
 }
 

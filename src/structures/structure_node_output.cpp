@@ -7,6 +7,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "services/table_search.h"
+#include "structures/culvert_output.h"
 #include "structures/structure_node_sections.h"
 
 namespace wep {
@@ -136,6 +137,64 @@ void i_output_culvert_upstream(const job_c& jc, const node& n1, xs_i& xs, const 
     so.reach_len(3) = n1.len_ch;
     so.reach_len(4) = n1.len_rob;
     upstream_record(jc, n1, xs, o, so, co, setting, true, f_us);
+}
+
+void i_output_culvert(const job_c& jc, i_out_culvert& m, flag_set& flags) {
+    if (!has_results_file()) return;
+    const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
+    // The crossing's record and its bounding sections, from work copies of the answers.
+    {
+        write_ctl wc;
+        wc.op.n_obj = m.nd.nxs;
+        wc.op.irec_xs = m.nd.op_pos + base;
+        wc.op.irec_rch = m.nd.op_pos_prev + base;
+        wc.k.is_clv = true;
+        auto o_us = std::make_unique<xs_o>(*m.o_us);
+        auto o_ds = std::make_unique<xs_o>(*m.o_ds);
+        c_out_sections sec;
+        sec.us = m.xs_us;
+        sec.ds = m.xs_ds;
+        sec.road = m.road;
+        sec.ds_in = m.ds_in;
+        sec.o_us = o_us.get();
+        sec.o_ds = o_ds.get();
+        sec.ws_ds_profile = m.o_ds->hp.wsel;
+        sec.len_us_node = m.nd_us.len_ch;
+        sec.n_sections = 2;
+        sec.nd_us = m.nd_us;
+        sec.nd_ds = m.nd_ds;
+        c_out_maxima mx;  // the highest values over the profiles are not carried between profiles
+        c_output(true, jc, m.nd, sec, *m.cc, *m.out, mx, wc.op, wc.k, wc.ctl, flags);
+    }
+    if (jc.is_subcritical) i_output_culvert_upstream(jc, m.nd_us, *m.xs_us, *m.o_us, *m.co_us, m.setting, m.f_us);
+    if (!m.out->cuv.l4(35)) return;
+    // The section after the crossing, which the crossing's answer set.
+    write_ctl wc;
+    op_hdr& op = wc.op;
+    op_ctl& ctl = wc.ctl;
+    ss_o so;
+    u_ss_o(so);
+    if (jc.is_subcritical || jc.is_mixflow) op.is_get_prev = true;
+    const node& nl = jc.is_subcritical ? m.nd_ds : m.nd;
+    so.reach_len(1) = nl.len_ch;
+    so.reach_len(2) = nl.len_lob;
+    so.reach_len(3) = nl.len_ch;
+    so.reach_len(4) = nl.len_rob;
+    if (jc.is_subcritical) {
+        op.irec_rch = m.nd_ds.op_pos_prev + base;
+        ctl.is_len_here = true;
+    } else {
+        op.irec_rch = m.nd_us.op_pos + base;
+        ctl.is_len_keep = jc.is_mixflow;
+    }
+    ctl.is_len = true;
+    op.n_obj = m.nd_ds.nxs;
+    op.irec_xs = m.nd_ds.op_pos + base;
+    flag_set f = m.f_ds;
+    const wse w{m.o_ds->hp.wsel, 0.0f, m.o_ds->hp.wsel};
+    op_stand(op, wc.k, ctl, jc, m.nd_ds, *m.xs_ds, *m.o_ds, so, *m.co_ds, w, wc.eb, f);
+    op.is_get_prev = false;
+    q_dist_record(jc, op, ctl, m.nd_ds, *m.xs_ds, *m.o_ds, so, *m.co_ds, w);
 }
 
 void k_output(const job_c& jc, const node& nd, bool is_flow, op_hdr& op, const ib_c& c, int n, const k_rd_o& kr,

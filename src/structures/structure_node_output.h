@@ -2,7 +2,11 @@
 // for a profile.
 //
 //   i_output_bridge    a node with one bridge: the bridge's records (b_output)
-//   i_output_culvert_upstream   a node with one culvert crossing: the cross section before it
+//   i_output_culvert   a node with one culvert crossing: the crossing's record and its
+//                      bounding sections (c_output), the cross section before it
+//                      (subcritical pass), and the cross section after it when the crossing
+//                      asks for it (its supercritical answer controls, or nothing flows)
+//   i_output_culvert_upstream   the cross section before a culvert crossing
 //   i_output_multiple  a node with several openings: the records of every opening in turn
 //                      (conveyance openings by k_output), the node's internal-boundary record,
 //                      then the cross section before the structure (or, when the openings were
@@ -23,6 +27,7 @@
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
 #include "structures/bridge_output.h"
+#include "structures/culvert_end_values.h"
 #include "structures/structure_node_output_records.h"
 #include "structures/structure_node_records.h"
 
@@ -55,6 +60,26 @@ void i_output_bridge(const job_c& jc, b_out_recs& r, ib_out& ibo, flag_set& flag
 // computation). A supercritical pass writes nothing here.
 void i_output_culvert_upstream(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, const crit_o& co,
                                int32_t setting, const flag_set& f_us);
+
+// The records of a node with one culvert crossing.
+struct i_out_culvert {
+    node nd;                        // the structure node
+    node nd_us, nd_ds;              // the cross sections before and after it
+    xs_i* xs_us = nullptr;          // section 1
+    xs_i* xs_ds = nullptr;          // section 4
+    const xs_i* road = nullptr;     // the road section at the upstream face (internal section)
+    const xs_i* ds_in = nullptr;    // the internal section at the downstream face
+    const xs_o* o_us = nullptr;     // section 1's answer of the profile
+    const xs_o* o_ds = nullptr;     // section 4's answer of the profile
+    const crit_o* co_us = nullptr;
+    const crit_o* co_ds = nullptr;
+    crit_ctl* cc = nullptr;         // critical-depth control of the crossing's sections
+    c_out_words* out = nullptr;     // the crossing's output words as its computation left them
+    int32_t setting = 0;            // optional water-surface setting of section 1 (0: none)
+    flag_set f_us;                  // flags of section 1's computation
+    flag_set f_ds;                  // flags of section 4's computation
+};
+void i_output_culvert(const job_c& jc, i_out_culvert& m, flag_set& flags);
 
 // The records of a node with several conveyance openings.
 struct i_out_multiple {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge_fixture.h"
+#include "hydraulics/hydpar.h"
 #include "output/steady_results_decoder.h"
 #include "output/steady_results_file.h"
 #include "services/unit_table.h"
@@ -258,6 +259,167 @@ TEST(BridgeOutputRecords, SeveralOpeningsDownstreamSectionAtCriticalDepth) {
         const float ws = d.x(kH + kN + 40 + 2, 1);
         if (c.crit) EXPECT_ABS(ws, 100.0 + yc, 0.01);
         else EXPECT_EQ(ws, 105.5f);
+    }
+}
+
+
+// Pressure flow with flow over the road: each subsection of the inside sections carries its
+// share of the opening flow plus the road weir's flow over it. Sections 2 and 3 have bank
+// stations at 10 and 30 ft of their 40 ft; the deck (top of road at 132) is level, the
+// tailwater below it, so the weir flow divides as the crest lengths, 10 : 20 : 10. The
+// opening's share is the one of the section's own conveyance (one n, open water below the
+// lid): K = 1.486/n A R^(2/3) per subsection, hand-computed. Read back: subsection flows
+// (values 6-8 of block record 2) and areas (values 10-12). Without weir flow the whole-section
+// properties stand. Tolerance 0.5 % of the subsection flow.
+TEST(BridgeOutputRecords, PressureAndWeirSubsectionFlows) {
+    for (const float q_weir : {400.0f, 0.0f}) {
+        SCOPED_TRACE(q_weir);
+        bridge_file b;
+        b.f.jc.is_subcritical = true;
+        b.f.bo.method_f = br_method::pressure;
+        b.f.bo.q_br(br_method::pressure) = kQ - q_weir;
+        for (int i = 1; i <= 2; ++i) {
+            b.f.xs[static_cast<std::size_t>(i)]->chst_l = 10.0f;
+            b.f.xs[static_cast<std::size_t>(i)]->chst_r = 30.0f;
+        }
+        b.r.weir.q = q_weir > 0.0f ? q_weir : undefined;
+        b.r.weir.w_eg = 133.0f;
+        b.f.bc.ws_known = 105.0f;
+        b.f.bc.eg_known = 105.2f;
+        const Decoded d = b.write(1);
+        for (int i : {2, 3}) {
+            SCOPED_TRACE(i);
+            const double y = b.f.bo.wsel_f[static_cast<std::size_t>(i - 1)] - 100.0;
+            const std::array<double, 3> a{10 * y, 20 * y, 10 * y}, p{10 + y, 20, 10 + y};
+            std::array<double, 3> k{};
+            double k_sum = 0;
+            for (std::size_t j = 0; j < 3; ++j) k_sum += k[j] = 1.486 / 0.03 * a[j] * std::pow(a[j] / p[j], 2.0 / 3.0);
+            const std::array<double, 3> weir_share{0.25, 0.5, 0.25};
+            const int32_t rec = kH + kN + (i == 2 ? 4 : 16) + 2;
+            double total = 0;
+            for (std::size_t j = 0; j < 3; ++j) {
+                const double q = (kQ - q_weir) * k[j] / k_sum + q_weir * weir_share[j];
+                EXPECT_REL(d.x(rec, 6 + static_cast<int>(j)), q, 5e-3) << "subsection " << j;
+                EXPECT_REL(d.x(rec, 10 + static_cast<int>(j)), a[j], 1e-4) << "subsection " << j;
+                total += d.x(rec, 6 + static_cast<int>(j));
+            }
+            EXPECT_REL(total, kQ, 1e-4);
+        }
+    }
+}
+
+// Flow over the road, left in the inside sections' results for the caller (the rewrite of the
+// inside sections carries their step lengths only, so the file keeps the written answer):
+//   weir flow, water below the road: section 2 holds the upstream road section at section 1's
+//     energy with the weir's flow Q - Q_opening: WS + V^2/2g = E1, V = Qw / (40 (WS - 132))
+//   water above the road: the flow divides by conveyance and the result keeps the road's
+//     part, Q K_road / (K_road + K_opening), at the section's water surface
+//   water below the road and no weir flow: the results stay as written.
+TEST(BridgeOutputRecords, FlowOverTheRoadInTheInsideSections) {
+    enum kind { weir, above, below };
+    for (const kind c : {weir, above, below}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        bridge_file b;
+        b.f.jc.is_subcritical = true;
+        std::array<std::unique_ptr<xs_i>, 2> road;
+        for (std::size_t f = 0; f < 2; ++f) {
+            road[f] = std::make_unique<xs_i>(*b.f.xs[f + 1]);
+            road[f]->se = road[f]->se_set(1) = b.f.xs[f + 1]->se_set(3);
+            road[f]->num_se = 1;
+            se_elmin(*road[f], -1.0e38f, 1.0e38f, road[f]->elmin);
+        }
+        b.r.road = {road[0].get(), road[1].get()};
+        b.f.bo.method_f = br_method::ss_weir;
+        if (c == weir) {
+            b.f.bo.is_weir_flow = true;
+            b.f.bo.q_br(br_method::ss_weir) = 950.0f;  // 50 cfs over the road: critical head 0.55 ft
+            b.f.bc.q_bridge = 950.0f;
+            b.f.bo.wsel_f[0] = 133.0f;  // section 1 above the road
+            b.f.bo.eg_f[0] = undefined;
+        } else if (c == above) {
+            b.f.bo.wsel_f[1] = 133.0f;
+        }
+        const Decoded d = b.write(1);
+        const xs_o& o = *b.o[1];
+        const int32_t rec = kH + kN + 4 + 2;
+        if (c == weir) {
+            const double qw = kQ - 950.0, ws = o.hp.wsel, v = qw / (40.0 * (ws - 132.0));
+            const double e1 = d.x(kH + kUs + 2, 2);  // section 1's written energy
+            EXPECT_ABS(e1, 133.0 + std::pow(kQ / (50.0 * 33.0), 2) / (2 * test::g_ft), 1e-3);
+            EXPECT_GT(ws, 132.0);
+            EXPECT_ABS(ws + v * v / (2 * test::g_ft), e1, 0.01);
+            EXPECT_ABS(o.hp.q(1), qw, 0.01);
+            EXPECT_ABS(d.x(rec, 1), 105.8f, 1e-4) << "the file keeps the written answer";
+        } else if (c == above) {
+            xs_ctl xr, xb;
+            u_xs_c(xr);
+            u_xs_c(xb);
+            xb.method = 4;
+            auto w = std::make_unique<xs_o>();
+            hydpar(133.0f, kQ, *road[0], xr, *w);
+            const double kr = w->hp.k(1);
+            hydpar(133.0f, kQ, *b.f.xs[1], xb, *w);
+            const double kb = w->hp.k(1);
+            EXPECT_GT(kr, 0.0);
+            EXPECT_REL(o.hp.q(1), kQ * kr / (kr + kb), 1e-4);
+            EXPECT_EQ(o.hp.wsel, 133.0f);
+            EXPECT_ABS(o.hp.area(1), 40.0, 0.01);
+            EXPECT_ABS(d.x(rec, 1), 133.0f, 1e-4);
+        } else {
+            EXPECT_EQ(o.hp.wsel, d.x(rec, 1));
+            EXPECT_EQ(o.hp.q(1), kQ);
+        }
+    }
+}
+
+// The contracted-opening method's approach record, at its own node's records: the method's
+// water surface and step block when its answer is final, the plain standard step's otherwise;
+// the step block's lengths (block record 1, values 9-12) are the step's weighted length, then
+// the node's own overbank and channel lengths; the mixed-profile record follows the written
+// water surface.
+TEST(BridgeOutputRecords, ContractedOpeningApproachRecord) {
+    constexpr int32_t kApp = 150;  // the approach section's node (past the bridge's records)
+    for (const int method : {br_method::contracted, br_method::energy}) {
+        SCOPED_TRACE(method);
+        bridge_file b;
+        b.f.jc.is_subcritical = true;
+        mod_data::wsprof.allocate(1, 5);
+        for (int k = 1; k <= 5; ++k) wsprof_init(mod_data::wsprof(k));
+        auto cr = std::make_unique<co_run>();
+        auto app = test::rect(50.0f, 100.0f);
+        app->nxs = 5;
+        cr->app[0] = app.get();
+        node& nd = cr->app_nd[0];
+        nd.node_type = 1;
+        nd.nxs = 5;
+        nd.op_pos = kApp;
+        nd.op_pos_prev = kApp - 12;
+        nd.q = kQ;
+        nd.len_lob = 310.0f, nd.len_ch = 320.0f, nd.len_rob = 330.0f;
+        nd.rs_text = "2400";
+        cr->ws_app = {106.4f, undefined};
+        cr->ws_app_co = {106.9f, undefined};
+        u_ss_o(cr->ss_plain[0]);
+        u_ss_o(cr->ss[0]);
+        cr->ss_plain[0].reach_len(1) = 301.0f;
+        cr->ss[0].reach_len(1) = 302.0f;
+        u_crit_o(cr->app_co[0]);
+        b.r.cr = cr.get();
+        b.f.bo.is_m3_done = true;
+        b.f.bo.method_f = method;
+        const Decoded d = b.write(1);
+        const bool co = method == br_method::contracted;
+        const float ws = co ? 106.9f : 106.4f;
+        const int32_t rec = kH + kApp;
+        EXPECT_EQ(d.i(rec, 1), 1);
+        EXPECT_EQ(d.t(rec, 2, 8), "2400    ");
+        const double v = kQ / (50.0 * (ws - 100.0));
+        EXPECT_ABS(d.x(rec + 2, 1), ws, 1e-4);
+        EXPECT_ABS(d.x(rec + 2, 2), ws + v * v / (2 * test::g_ft), 1e-3);
+        EXPECT_EQ(d.x(rec + 2, 5), kQ);
+        const std::array<float, 4> len{co ? 302.0f : 301.0f, 310.0f, 320.0f, 330.0f};
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(d.x(rec + 1, 9 + w), len[static_cast<std::size_t>(w)]) << w;
+        EXPECT_EQ(mod_data::wsprof(5).wsel, ws);
     }
 }
 

@@ -151,12 +151,17 @@ TEST(StructureNodeOutput, BridgeSectionsHoldTheProfilesAnswer) {
     EXPECT_EQ(r4, N + 28);
 }
 
+// The plan with a crossing of one 10 x 5 ft box culvert, run with its results file.
+Decoded run_box_culvert(const test::TempDir& dir, job_c& jc) {
+    const json box{{"name", "Box"},      {"shape", "box"}, {"barrels", 1}, {"rise", 5}, {"span", 10},
+                   {"length", 50},       {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
+    return run_with_results(structure_plan({{"type", "culvert"}, {"culverts", {box}}}), dir, jc);
+}
+
 TEST(StructureNodeOutput, SectionBeforeACulvertCrossing) {
     test::TempDir dir;
     job_c jc;
-    const json box{{"name", "Box"},      {"shape", "box"}, {"barrels", 1}, {"rise", 5}, {"span", 10},
-                   {"length", 50},       {"inverts", {98.8, 98.7}}, {"stations", {{25, 25}}}};
-    const Decoded d = run_with_results(structure_plan({{"type", "culvert"}, {"culverts", {box}}}), dir, jc);
+    const Decoded d = run_box_culvert(dir, jc);
     const int32_t n = node_of_type(2);
     ASSERT_GT(n, 2);
     const int32_t r1 = jc.op_head_len + mod_data::node_a(n - 1).op_pos;
@@ -167,6 +172,72 @@ TEST(StructureNodeOutput, SectionBeforeACulvertCrossing) {
     EXPECT_EQ(d.x(r1 + 2, 2), up.egl);
     EXPECT_EQ(d.x(r1 + 2, 5), 300.0f);
     for (int w = 9; w <= 12; ++w) EXPECT_EQ(d.x(r1 + 1, w), 400.0f) << "the section's own reach lengths";
+}
+
+// The culvert crossing's own record at the node's first record N, then its bounding sections
+// past the group records (downstream at N + 4 + 5 x groups, upstream 12 records later), read
+// back against the profile's answer on either side: the crossing's flow, its upstream
+// energy as the energy of the section before it, the downstream values as the section after
+// it, the culvert-end values by the governing control, and the crossing volume by hand from
+// the written areas (road weir dry, so only the deck-length terms remain).
+TEST(StructureNodeOutput, CulvertCrossingRecordAndBoundingSections) {
+    test::TempDir dir;
+    job_c jc;
+    const Decoded d = run_box_culvert(dir, jc);
+    const int32_t n = node_of_type(2);
+    ASSERT_GT(n, 2);
+    const int32_t N = jc.op_head_len + mod_data::node_a(n).op_pos;
+    const wsprof& up = steady_test::mix_at(n - 1);
+    const wsprof& dn = steady_test::mix_at(n + 1);
+    // Header: the crossing's type and station, one group.
+    EXPECT_EQ(d.i(N, 1), 2);
+    EXPECT_EQ(d.t(N, 2, 8), "1800    ");
+    EXPECT_EQ(d.x(N + 2, 1), 1.0f);
+    EXPECT_EQ(d.x(N + 2, 2), 300.0f);
+    // The upstream energy the crossing computed is the section before it; the downstream
+    // values are the section after it; their differences follow. (The crossing keeps its own
+    // energy when the section's lies within 0.001 ft of it.)
+    EXPECT_ABS(d.x(N + 2, 3), up.egl, 1e-3);
+    const float eg_us = d.x(N + 3, 1), eg_ds = d.x(N + 3, 2), ws_us = d.x(N + 3, 3), ws_ds = d.x(N + 3, 4);
+    EXPECT_ABS(eg_us, up.egl, 1e-3);
+    EXPECT_ABS(ws_us, up.wsel, 1e-4);
+    EXPECT_ABS(eg_ds, dn.egl, 1e-4);
+    EXPECT_ABS(ws_ds, dn.wsel, 1e-4);
+    EXPECT_ABS(d.x(N + 2, 6), ws_us - ws_ds, 1e-4);
+    EXPECT_ABS(d.x(N + 2, 7), eg_us - eg_ds, 1e-4);
+    // Culvert-end values (value 11 inlet WS, 12 outlet WS, 13 inlet energy, 14 outlet energy):
+    // an outlet-controlled group gives its own end values, an inlet-controlled one the sections'.
+    const int32_t G = N + 4;  // the group's record
+    const clvrt_o_rec& grp = mod_op::op_clvrt_o_a[0];
+    const bool is_inlet = grp.r4(9) < grp.r4(8);
+    EXPECT_EQ(d.x(N + 2, 11), is_inlet ? ws_us : grp.r4(13));
+    EXPECT_EQ(d.x(N + 2, 12), is_inlet ? ws_ds : grp.r4(12));
+    EXPECT_EQ(d.x(N + 2, 13), is_inlet ? eg_us : grp.r4(10));
+    EXPECT_EQ(d.x(N + 2, 14), is_inlet ? eg_ds : grp.r4(11));
+    EXPECT_NE(d.u(G, 1), undefined_bits);
+    // Volume: the barrels' water, plus on each side the mean of the section's flow area and the
+    // barrel end area over that side's deck length (50 ft each, 400 ft reach, dry road). The
+    // barrels' part per foot of barrel lies between the two end areas.
+    const double a_us = 50.0 * (ws_us - 100.6), a_ds = 50.0 * (ws_ds - 100.2);
+    const double a_in = grp.r4(18), a_out = grp.r4(17);
+    const double barrels = d.x(N + 2, 5) - (a_us + a_in) / 2 * 50 - (a_ds + a_out) / 2 * 50;
+    EXPECT_GE(barrels / 50.0, std::min(a_in, a_out) - 0.5);
+    EXPECT_LE(barrels / 50.0, std::max(a_in, a_out) + 0.5);
+    // The bounding sections past the group record: downstream at the profile's water surface,
+    // upstream at the crossing's upstream water surface, both with the crossing's flow.
+    const struct {
+        int32_t rec;
+        const char* rs;
+        float ws, eg;
+    } sides[] = {{N + 4 + 5, "1600    ", dn.wsel, dn.egl}, {N + 4 + 5 + 12, "2000    ", ws_us, eg_us}};
+    for (const auto& sd : sides) {
+        SCOPED_TRACE(sd.rec - N);
+        EXPECT_EQ(d.i(sd.rec, 1), 1);
+        EXPECT_EQ(d.t(sd.rec, 2, 8), sd.rs);
+        EXPECT_ABS(d.x(sd.rec + 2, 1), sd.ws, 1e-4);
+        EXPECT_ABS(d.x(sd.rec + 2, 2), sd.eg, 2e-3);
+        EXPECT_EQ(d.x(sd.rec + 2, 5), 300.0f);
+    }
 }
 
 TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
@@ -386,6 +457,79 @@ TEST(StructureNodeOutput, NoFlowNodeWritesTheDownstreamSectionAtCriticalDepth) {
             EXPECT_EQ(d.x(kH + kUs + 2, 1), 106.2f);
             EXPECT_TRUE(untouched(d, kH + kDs));
         }
+    }
+}
+
+
+// A node with one culvert crossing written from in-memory results: the section before it
+// goes out in a subcritical pass only, the section after it only when the crossing asks for
+// it (its answer controls there), with the step lengths of that pass: the section's own
+// (channel, left, channel, right) subcritical, the structure node's supercritical (on the
+// record of the section the step starts from). The
+// crossing's record sits at the node's first record either way.
+TEST(StructureNodeOutput, CulvertNodeSectionsByPassAndRequest) {
+    struct C {
+        bool sub, ds_asked;
+    };
+    for (const C k : {C{true, false}, C{true, true}, C{false, true}, C{false, false}}) {
+        SCOPED_TRACE(std::string(k.sub ? "subcritical" : "supercritical") + (k.ds_asked ? ", asked" : ""));
+        node_file f;
+        f.jc.is_subcritical = k.sub;
+        xs_ctl xc;
+        u_xs_c(xc);
+        hydpar(105.8f, kQ, *f.ds, xc, *f.o_ds);
+        auto out = std::make_unique<c_out_words>();
+        out->cuv.fill_undefined();
+        for (auto& grp : out->clvrt) grp.fill_undefined();
+        out->weir.fill_undefined();
+        out->cuv.set_r4(1, kQ);
+        out->cuv.set_r4(3, f.o_us->hp.eg);
+        out->cuv.set_r4(8, 106.2f);
+        out->cuv.set_r4(9, 105.8f);
+        out->cuv.set_i4(23, 0);
+        out->cuv.set_i4(24, 1);
+        out->cuv.set_i4(25, 0);
+        out->cuv.set_l4(34, false);
+        out->cuv.set_l4(35, k.ds_asked);
+        out->cuv.set_l4(37, false);
+        i_out_culvert m;
+        m.nd = f.m.nd;
+        m.nd.node_type = 2;
+        m.nd.len_lob = 11.0f, m.nd.len_ch = 12.0f, m.nd.len_rob = 13.0f;
+        m.nd_us = f.m.nd_us;
+        m.nd_ds = f.m.nd_ds;
+        m.nd_ds.len_lob = 21.0f, m.nd_ds.len_ch = 22.0f, m.nd_ds.len_rob = 23.0f;
+        m.xs_us = f.us.get();
+        m.xs_ds = f.ds.get();
+        m.road = f.in_us.get();
+        m.ds_in = f.in_ds.get();
+        m.o_us = f.o_us.get();
+        m.o_ds = f.o_ds.get();
+        m.co_us = &f.co_us;
+        m.co_ds = &f.co_ds;
+        m.cc = &f.cc;
+        m.out = out.get();
+        flag_set flags;
+        i_output_culvert(f.jc, m, flags);
+        units::close(srf_unit);
+        const Decoded d(f.path);
+        EXPECT_EQ(d.i(kH + kNode, 1), 2);
+        EXPECT_EQ(d.x(kH + kNode + 2, 2), kQ);
+        EXPECT_EQ(untouched(d, kH + kUs), !k.sub);
+        if (k.sub) {
+            EXPECT_EQ(d.x(kH + kUs + 2, 1), 106.2f);
+        }
+        EXPECT_EQ(untouched(d, kH + kDs), !k.ds_asked);
+        if (!k.ds_asked) continue;
+        EXPECT_EQ(d.i(kH + kDs, 1), 1);
+        EXPECT_EQ(d.t(kH + kDs, 2, 8), "1600    ");
+        EXPECT_EQ(d.x(kH + kDs + 2, 1), 105.8f);
+        EXPECT_EQ(d.x(kH + kDs + 2, 5), kQ);
+        // Subcritical: the section's own step lengths on its record; supercritical: the step
+        // into it runs from the section before the node, whose record takes the lengths.
+        const std::array<float, 4> len = k.sub ? std::array<float, 4>{22, 21, 22, 23} : std::array<float, 4>{12, 11, 12, 13};
+        const int32_t at = k.sub ? kH + kDs + 1 : kH + kUs + 1;
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(d.x(at, 9 + w), len[static_cast<std::size_t>(w)]) << w;
     }
 }
 

@@ -7,6 +7,10 @@
 //                force Q^2/(g A) + A ybar of section 4 at section 1
 //   high flow    the orifice equation (both faces submerged), the sluice-gate equation
 //                (downstream face free) and the orifice plus a free weir over the deck
+//   energy       low flow by the energy method: a standard step done here from section 4
+//                through the two bridge sections (the outside sections with the piers) to
+//                section 1, friction by the average conveyance of each step and the
+//                contraction or expansion loss on the change of velocity head
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,10 +41,16 @@ struct bridge_case {
     double weir_c;       // deck weir coefficient
     double pier;         // width of one pier at mid-channel (0: none)
     int method;          // low-flow method asked for
+    double c_contr = 0;  // contraction and expansion coefficients of every section
+    double c_exp = 0;
 };
 
 json bridge_plan(const bridge_case& c) {
-    const json xs = steady_test::rect_sections(6, 200, 0.0, c.invert, width, c.n, 2400);
+    json xs = steady_test::rect_sections(6, 200, 0.0, c.invert, width, c.n, 2400);
+    for (json& x : xs) {
+        x["contraction"] = c.c_contr;
+        x["expansion"] = c.c_exp;
+    }
     json rivers = json::array({json{
         {"name", "Creek"},
         {"reaches",
@@ -161,6 +171,55 @@ TEST(BridgeSteady, HighFlowFollowsOrificeSluiceAndWeir) {
         const double q_weir = cw * width * std::pow(s.eg1 - crest, 1.5);
         EXPECT_NEAR(c.q - q_orifice, q_weir, 0.02 * q_weir) << "eg1 " << s.eg1 << " ws4 " << s.ws4;
     }
+}
+
+
+// Low flow by the energy method, checked against a standard step done here through the four
+// sections: 50 ft rectangles (bed 100, n 0.03) with a 10 ft pier at mid-channel inside the
+// bridge, so the bridge sections are 40 ft of open width whose wetted perimeter takes the
+// pier's two faces; the reach lengths the plan gives the bridge, (200 - 30)/2 = 85 ft from
+// each outside section to its face and 30 ft through the bridge. Each step up from the known
+// section j to section i: E_i = E_j + L (2Q / (K_i + K_j))^2 + C |hv_i - hv_j|, with
+// K = 1.486/n A (A/P)^(2/3), C the contraction coefficient 0.3 where the velocity head grows
+// downstream and the expansion coefficient 0.5 where it falls, solved for the subcritical
+// depth by bisection. Norm: |WS - WS_step| and |E - E_step| at section 1; threshold 0.01 ft.
+TEST(BridgeSteady, EnergyMethodAgainstAStandardStep) {
+    bridge_case c{1500, 100, 0.03, 105, 120, 124, 2.6, 10.0, 5};
+    c.c_contr = 0.3;
+    c.c_exp = 0.5;
+    const sides s = run_case(c);
+    ASSERT_GT(s.ws4, c.invert);
+    struct section {
+        double open;  // open width (ft)
+        double walls; // vertical faces wetted (the two walls, and the pier's two faces)
+    };
+    const section outside{width, 2}, inside{width - c.pier, 4};
+    auto area = [&](const section& x, double y) { return x.open * y; };
+    auto conveyance = [&](const section& x, double y) {
+        const double a = area(x, y), p = x.open + x.walls * y;
+        return 1.486 / c.n * a * std::pow(a / p, 2.0 / 3.0);
+    };
+    auto hv = [&](const section& x, double y) { return vhead(c.q, area(x, y)); };
+    // Known section j at depth yj; the depth at section i a length l upstream.
+    auto step = [&](const section& xj, double yj, const section& xi, double l) {
+        const double ej = c.invert + yj + hv(xj, yj);
+        auto f = [&](double yi) {
+            const double kbar = 0.5 * (conveyance(xi, yi) + conveyance(xj, yj));
+            const double dh = hv(xi, yi) - hv(xj, yj);
+            const double coef = dh < 0 ? c.c_contr : c.c_exp;
+            return (c.invert + yi + hv(xi, yi)) - (ej + l * std::pow(c.q / kbar, 2) + coef * std::fabs(dh));
+        };
+        const double yc = std::cbrt(std::pow(c.q / xi.open, 2) / g);
+        return steady_test::bisect(f, yc * 1.001, 40.0);
+    };
+    const double y4 = s.ws4 - c.invert;
+    const double y3 = step(outside, y4, inside, 85);
+    const double y2 = step(inside, y3, inside, 30);
+    const double y1 = step(inside, y2, outside, 85);
+    EXPECT_NEAR(s.ws1, c.invert + y1, 0.01) << "y4 " << y4 << " y3 " << y3 << " y2 " << y2;
+    EXPECT_NEAR(s.eg1, c.invert + y1 + hv(outside, y1), 0.01);
+    // The bridge's losses are not negligible next to the threshold.
+    EXPECT_GT(s.eg1 - s.eg4, 0.1);
 }
 
 }  // namespace
