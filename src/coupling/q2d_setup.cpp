@@ -81,6 +81,9 @@ q2d_run_settings q2d_run_settings_from_model() {
     s.is_cell_wsel = custom(14);
     s.cell_wsel_cell = i_custom(14);
     s.cell_wsel_ws = r_custom(14);
+    s.is_x_wsel = mod_un_custom::is_custom7;
+    s.x_wsel = mod_un_custom::real7a;
+    s.x_wsel_ws = mod_un_custom::real7b;
     s.is_y_wsel = custom(17);
     s.y_wsel = r_custom(17);
     s.y_wsel_ws = r_custom(18);
