@@ -325,5 +325,35 @@ TEST(Planbuilder2D, GridTerrainFromAFile) {
     EXPECT_EQ(a.min_elevation, 1.0);
 }
 
+
+// A face lies on the edge of its cells, so its lowest ground is no lower than either cell's:
+// a cell standing dry at its lowest ground must not drain through a face sampled lower. On
+// a tilted plane with a bump the samples along a face edge reach lower than the samples
+// inside its cells (truth: the unclipped face tables of the same faces), and every face of
+// the built area starts no lower than its real cells.
+TEST(Planbuilder2D, FacesStartNoLowerThanTheirCells) {
+    const json area{{"name", "B"},
+                    {"area_2d",
+                     {{"rectangle", {0, 0, 200, 200}},
+                      {"cell_size", 50},
+                      {"cell_shape", "triangle"},
+                      {"samples", 3},
+                      {"terrain",
+                       {{"plane", {{"elevation", 10}, {"slope_x", 0.01}, {"slope_y", -0.02}}},
+                        {"bumps", {{{"center", {100, 100}}, {"radius", 70}, {"height", 4}}}}}}}}};
+    const pb::Description d = pb::parse_description(plan_with(json::array({area})));
+    const pb::Area2D& a = area_of(d);
+    int raised = 0;
+    for (int f = 0; f < a.mesh.n_faces(); ++f) {
+        const double zf = a.face_tables[static_cast<std::size_t>(f)].front()[0];
+        for (const int c : a.mesh.face_cells[static_cast<std::size_t>(f)])
+            if (c >= 0 && c < a.mesh.n_real) {
+                EXPECT_GE(zf, a.cell_tables[static_cast<std::size_t>(c)].front()[0]) << f;
+            }
+        if (pb::face_table(a.mesh, f, a.terrain, a.samples, a.mannings_n).front()[0] < zf) ++raised;
+    }
+    EXPECT_GT(raised, 10);
+}
+
 }  // namespace
 }  // namespace wep

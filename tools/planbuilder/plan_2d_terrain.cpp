@@ -171,7 +171,7 @@ CellTable cell_table(const Mesh2D& m, int cell, const Terrain2D& t, int samples)
     return tab;
 }
 
-FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples, double n_base) {
+FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples, double n_base, double floor) {
     const auto [a, b] = m.face_points[static_cast<std::size_t>(face)];
     const Pt& A = m.points[static_cast<std::size_t>(a)];
     const Pt& B = m.points[static_cast<std::size_t>(b)];
@@ -181,7 +181,7 @@ FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples,
     for (int k = 0; k < pieces; ++k) {
         const double f = (k + 0.5) / pieces;
         const Pt p{A[0] + f * (B[0] - A[0]), A[1] + f * (B[1] - A[1])};
-        z.push_back(ground(t, p));
+        z.push_back(std::max(ground(t, p), floor));
         n.push_back(t.mannings(p[0], p[1], n_base));
     }
     const std::size_t lowest = static_cast<std::size_t>(std::min_element(z.begin(), z.end()) - z.begin());
