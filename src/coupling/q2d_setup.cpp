@@ -168,8 +168,11 @@ void jobinit_q2d(SolverMultiple2D& multi, Array1<q2d_area_state>& states, const 
         }
     }
     if (s.is_laplace) {
+        // the run-wide names and count the result writer lays the face outputs out by
+        mod_q2d::set_face_op_turbulence();
         for (int32_t n = 1; n <= multi.num_regions; ++n) {
             q2d_area_state& a = states(n);
+            mod_q2d::is_q2d_face_op = true;
             a.is_face_op = true;
             a.face_op_nvar = 2;
             a.face_op_nface = a.num_face;

@@ -6,10 +6,13 @@
 // row, read back through the HDF5 library, are compared with Stoker's solution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_run.h"
+#include "solver/q2d_region.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -66,6 +69,30 @@ struct DamBreak {
     }
 };
 
+// The channel of the dam-break runs below: 3000 x 30 ft of 10 ft cells, flat at 0 ft, n 0.001,
+// "Momentum", h1 deep everywhere but upstream of the dam at 1500 ft, where "2D_X_WSEL"
+// raises it to 10 ft; 60 s in steps of one second, one result row at the end.
+json dam_break_plan(double h1, const json& custom = json::array()) {
+    json area{{"rectangle", {0, 0, 3000.0, 30.0}},
+              {"cell_size", 10.0},
+              {"terrain", {{"plane", {{"elevation", 0.0}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.001},
+              {"samples", 1},
+              {"parameters", {{"equation_set", "Momentum"}, {"ws_tolerance", 0.001}, {"max_iterations", 20}}}};
+    json flags = custom;
+    flags.push_back(json{{"keyword", "2D_X_WSEL"}, {"values", {1500.0, 10.0}}});
+    return json{
+        {"title", "2D dam break"},
+        {"units", "us"},
+        {"stem", "dambreak"},
+        {"rivers", side_river(10.0)},
+        {"simulation",
+         {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0001"}, {"interval", "1SEC"}, {"mapping_output", "1MIN"}}},
+        {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
+        {"custom_flags", flags},
+        {"storage_areas", json::array({json{{"name", "Channel"}, {"initial_elevation", h1}, {"area_2d", area}}})}};
+}
+
 const std::string channel_ts =
     "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/Channel/";
 
@@ -111,7 +138,7 @@ TEST(Q2dDamBreak, IntermediateStatesSolveTheJumpRelations) {
 // relative (closed channel). The starting row must hold the step exactly (1e-5 ft).
 TEST(Q2dDamBreak, WetBedDamBreakFollowsTheRiemannSolution) {
     using J = DamBreak::Jump;
-    const double x0 = 1500.0, h0 = 10.0, len = 3000.0, width = 30.0, dx = 10.0, t = 60.0;
+    const double x0 = 1500.0, h0 = 10.0, dx = 10.0, t = 60.0;
     const struct {
         const char* what;
         double h1;
@@ -120,23 +147,7 @@ TEST(Q2dDamBreak, WetBedDamBreakFollowsTheRiemannSolution) {
                  {"strong bore against the velocity-conserving jump", 2.0, J::velocity}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        json area{{"rectangle", {0, 0, len, width}},
-                  {"cell_size", dx},
-                  {"terrain", {{"plane", {{"elevation", 0.0}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
-                  {"mannings_n", 0.001},
-                  {"samples", 1},
-                  {"parameters", {{"equation_set", "Momentum"}, {"ws_tolerance", 0.001}, {"max_iterations", 20}}}};
-        json desc{
-            {"title", "2D dam break"},
-            {"units", "us"},
-            {"stem", "dambreak"},
-            {"rivers", side_river(10.0)},
-            {"simulation",
-             {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0001"}, {"interval", "1SEC"}, {"mapping_output", "1MIN"}}},
-            {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
-            {"custom_flags", json::array({json{{"keyword", "2D_X_WSEL"}, {"values", {x0, h0}}}})},
-            {"storage_areas",
-             json::array({json{{"name", "Channel"}, {"initial_elevation", k.h1}, {"area_2d", area}}})}};
+        const json desc = dam_break_plan(k.h1);
         TempDir dir;
         const RunResult r = run_plan_in(dir, desc);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -181,5 +192,39 @@ TEST(Q2dDamBreak, WetBedDamBreakFollowsTheRiemannSolution) {
             if (ha >= mid && hb < mid) bore = xa + (ha - mid) / (ha - hb) * (xb - xa);
         }
         EXPECT_ABS(bore, x0 + ref.s * t, 2.0 * dx);
+    }
+}
+
+// With the run option "LAPLACE" the face outputs "Laplacian Scalar U" and "Laplacian Scalar V"
+// of a shallow-water area carry the velocity Laplacians of the engine's last step. Round
+// trip: the last result row of each, read back through the HDF5 library, equals the
+// engine's face Laplacians at the end of the run within single-precision rounding (1e-6
+// relative, 1e-9 absolute). The engine computes them where the velocities mix (mixing
+// coefficient 0.5 here); the moving water of the dam break gives some face a Laplacian of
+// u above 1e-6 /(ft s).
+TEST(Q2dDamBreak, LaplacianOutputsCarryTheEnginesFaceLaplacians) {
+    TempDir dir;
+    json desc = dam_break_plan(5.0, json::array({"LAPLACE"}));
+    desc["storage_areas"][0]["area_2d"]["parameters"]["mixing_coefficient"] = 0.5;
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_NE(q2d_run_current(), nullptr);
+    const solvercoeffsv::SolverCoeffSV& c = q2d_run_current()->multi.regions(1).engine.coeff_sv;
+    for (const auto& [name, engine] : {std::pair{"Laplacian Scalar U", &c.face_lap_x}, {"Laplacian Scalar V", &c.face_lap_y}}) {
+        SCOPED_TRACE(name);
+        std::vector<hsize_t> dims;
+        const std::vector<double> all = h5_dataset(r.hdf_path, channel_ts + name, dims);
+        ASSERT_EQ(dims.size(), 2u);
+        ASSERT_EQ(dims[0], 2u);
+        ASSERT_EQ(static_cast<long>(dims[1]), engine->size());
+        const double* last = all.data() + dims[1];
+        double largest = 0.0;
+        for (long f = 1; f <= engine->size(); ++f) {
+            EXPECT_ABS(last[f - 1], (*engine)(f), 1e-9 + 1e-6 * std::fabs((*engine)(f))) << "face " << f;
+            largest = std::max(largest, std::fabs((*engine)(f)));
+        }
+        if (std::string(name) == "Laplacian Scalar U") {
+            EXPECT_GT(largest, 1e-6);
+        }
     }
 }

@@ -46,7 +46,7 @@ json one_area_plan(const json& area, const std::string& units, const std::string
 
 // A closed 400 x 400 ft basin of 25 ft cells (squares, and squares cut into triangles) on
 // the ground 10 + 0.005 x - 0.003 y, with two bumps 2.5 ft high (radius 60 ft) under water,
-// a ridge 3 ft high and 40 ft wide across the basin (its crest below the water) and an
+// a ridge 3 ft high and 40 ft wide across the basin (under water but for its east end) and an
 // island 9 ft high (radius 50 ft) standing out of it, filled to 14 ft by the storage area's
 // starting water surface and left alone for an hour. Norms in the last result row: the
 // largest |face velocity| below 1e-4 ft/s; every cell whose lowest ground lies below 14 ft
@@ -109,6 +109,12 @@ TEST(Q2dRestUniform, LakeAtRestOverUnevenTerrainStaysAtRest) {
 // surface over its own ground, so a cell's water surface stands at the normal depth over
 // the ground at its downstream face, half a cell's fall (S dx / 2 = 1.4 % of h) below the
 // level over its centre: the flows are deep enough for that offset to stay inside the norm.
+// The bed shear of the faces across the flow in the middle half, read back from "Face Shear
+// Stress" of the last row, is the weight of the water along the slope, rho g h S with
+// rho = 1.94 slug/ft3 (US: lb/ft2) and g = 32.174 ft/s2, within 3 %; in the metric twin it is
+// written in N/m2, rho g h S = 1000 x 9.80665 x h S within 3 % (the conversion factor
+// 47.88 N/m2 per lb/ft2 and the slug/kg ratio agree with these to 0.1 %). The faces along
+// the flow carry none (below 1 % of it).
 TEST(Q2dRestUniform, UniformFlowDownAnInclinedPlaneRunsAtNormalDepth) {
     const double slope = 0.001, n = 0.03;
     for (const bool metric : {false, true})
@@ -149,5 +155,30 @@ TEST(Q2dRestUniform, UniformFlowDownAnInclinedPlaneRunsAtNormalDepth) {
                 ++compared;
             }
             EXPECT_EQ(compared, 60);
+
+            std::vector<hsize_t> fp_dims, pxy_dims;
+            const std::vector<double> fp =
+                h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Lake/Faces FacePoint Indexes", fp_dims);
+            const std::vector<double> pxy =
+                h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Lake/FacePoints Coordinate", pxy_dims);
+            const std::vector<double> shear = first_last(r.hdf_path, ts_areas + "Lake/Face Shear Stress").second;
+            ASSERT_EQ(fp_dims.size(), 2u);
+            ASSERT_EQ(shear.size(), fp_dims[0]);
+            const double tau = metric ? 1000.0 * 9.80665 * h * slope : 1.94 * g_us * h * slope;
+            int across = 0, along = 0;
+            for (std::size_t f = 0; f < shear.size(); ++f) {
+                const auto a = static_cast<std::size_t>(fp[2 * f]), b = static_cast<std::size_t>(fp[2 * f + 1]);
+                const double xa = pxy[2 * a], ya = pxy[2 * a + 1], xb = pxy[2 * b], yb = pxy[2 * b + 1];
+                if (std::min(xa, xb) < 0.25 * len || std::max(xa, xb) > 0.75 * len) continue;
+                if (xa == xb && ya != 0.0 && yb != 0.0 && ya != wide && yb != wide) {
+                    EXPECT_REL(std::fabs(shear[f]), tau, 0.03) << "face " << f << " at x = " << xa;
+                    ++across;
+                } else if (ya == yb) {
+                    EXPECT_LT(std::fabs(shear[f]), 0.01 * tau) << "face " << f;
+                    ++along;
+                }
+            }
+            EXPECT_GT(across, 0);
+            EXPECT_GT(along, 0);
         }
 }
