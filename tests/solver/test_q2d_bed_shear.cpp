@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "core/run_stop.h"
 #include "solver/q2d_bed_shear.h"
+#include "test_q2d_engine_fixture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -51,6 +53,38 @@ TEST(Q2dBedShear, UniformFlowCarriesRhoGRSInBothForms) {
         EXPECT_ABS(tau_dw(k), cases[k - 1].tau, 1e-12);
         EXPECT_ABS(tau_sv(k), cases[k - 1].tau, 1e-12);
     }
+}
+
+// A region whose equation set is neither diffusion wave nor shallow water has no bed shear:
+// the run stops with the host line "ERROR: Invalid solver type" and a non-zero status. On a
+// diffusion-wave region whose water has begun to move every face's shear has the sign of
+// its normal velocity (the dispatch of a real region reads its own g-term, radii and
+// velocities), and some face carries shear.
+TEST(Q2dBedShear, InvalidEquationSetStopsTheRun) {
+    test::DwRegion a(test::cartesian_mesh(3, 2, 50.0, 50.0), test::uneven, 0.03, false, 1, 1);
+    a.start(test::sloped);
+    a.step();
+    solverregion2d::postprocessregionvelocities(*a.r);
+    Array1<double> tau(a.g().nfaces);
+    tau.fill(99.0);
+    bedshearstress::computefacebedshearstress(*a.r, tau);
+    int moving = 0;
+    for (long f = 1; f <= tau.size(); ++f) {
+        const double u = a.r->face_vel(f);
+        EXPECT_GE(tau(f) * u, 0.0) << "face " << f;
+        EXPECT_TRUE(u != 0.0 || tau(f) == 0.0) << "face " << f;
+        moving += tau(f) != 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(moving, 0);
+    a.r->control.solver_type = 3;
+    test::CaptureOutput out;
+    try {
+        bedshearstress::computefacebedshearstress(*a.r, tau);
+        ADD_FAILURE() << "no stop";
+    } catch (const RunStop& e) {
+        EXPECT_NE(e.exit_status(), 0);
+    }
+    EXPECT_NE(out.text().find("ERROR: Invalid solver type\n"), std::string::npos) << out.text();
 }
 
 }  // namespace
