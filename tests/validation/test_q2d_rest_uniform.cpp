@@ -22,15 +22,6 @@ namespace {
 
 const std::string ts_areas = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/";
 
-// The first and the last row of a (times, n) dataset.
-std::pair<std::vector<double>, std::vector<double>> first_last(const std::string& file, const std::string& path) {
-    std::vector<hsize_t> dims;
-    const std::vector<double> v = h5_dataset(file, path, dims);
-    if (dims.size() != 2 || dims[0] == 0) return {};
-    return {std::vector<double>(v.begin(), v.begin() + static_cast<long>(dims[1])),
-            std::vector<double>(v.end() - static_cast<long>(dims[1]), v.end())};
-}
-
 // A 2D-only plan of the one area "Lake" run from 0:00 to end in one-minute steps.
 json one_area_plan(const json& area, const std::string& units, const std::string& end) {
     return json{{"title", "2D area"},
@@ -71,9 +62,9 @@ TEST(Q2dRestUniform, LakeAtRestOverUnevenTerrainStaysAtRest) {
             TempDir dir;
             const RunResult r = run_plan_in(dir, one_area_plan(area, "us", "01JAN2000,0100"));
             ASSERT_EQ(r.status, 0) << tail_of(r.text);
-            const auto [ws0, ws] = first_last(r.hdf_path, ts_areas + "Lake/Water Surface");
-            const std::vector<double> depth = first_last(r.hdf_path, ts_areas + "Lake/Depth").second;
-            const std::vector<double> vel = first_last(r.hdf_path, ts_areas + "Lake/Face Velocity").second;
+            const auto [ws0, ws] = h5_first_last_rows(r.hdf_path, ts_areas + "Lake/Water Surface");
+            const std::vector<double> depth = h5_first_last_rows(r.hdf_path, ts_areas + "Lake/Depth").second;
+            const std::vector<double> vel = h5_first_last_rows(r.hdf_path, ts_areas + "Lake/Face Velocity").second;
             const std::size_t real = std::string(shape) == "square" ? 256 : 512;
             ASSERT_GE(ws.size(), real);
             ASSERT_GE(depth.size(), real);
@@ -143,7 +134,7 @@ TEST(Q2dRestUniform, UniformFlowDownAnInclinedPlaneRunsAtNormalDepth) {
             std::vector<hsize_t> xy_dims;
             const std::vector<double> xy =
                 h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Lake/Cells Center Coordinate", xy_dims);
-            const std::vector<double> ws = first_last(r.hdf_path, ts_areas + "Lake/Water Surface").second;
+            const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Lake/Water Surface").second;
             const std::size_t real = 40 * 3;
             ASSERT_GE(ws.size(), real);
             ASSERT_GE(xy.size(), 2 * real);
@@ -161,7 +152,7 @@ TEST(Q2dRestUniform, UniformFlowDownAnInclinedPlaneRunsAtNormalDepth) {
                 h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Lake/Faces FacePoint Indexes", fp_dims);
             const std::vector<double> pxy =
                 h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Lake/FacePoints Coordinate", pxy_dims);
-            const std::vector<double> shear = first_last(r.hdf_path, ts_areas + "Lake/Face Shear Stress").second;
+            const std::vector<double> shear = h5_first_last_rows(r.hdf_path, ts_areas + "Lake/Face Shear Stress").second;
             ASSERT_EQ(fp_dims.size(), 2u);
             ASSERT_EQ(shear.size(), fp_dims[0]);
             const double tau = metric ? 1000.0 * 9.80665 * h * slope : 1.94 * g_us * h * slope;

@@ -21,14 +21,6 @@ namespace {
 const std::string ts_valley =
     "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/Valley/";
 
-// The last row of a (times, n) dataset.
-std::vector<double> last_row(const std::string& file, const std::string& path) {
-    std::vector<hsize_t> dims;
-    const std::vector<double> v = h5_dataset(file, path, dims);
-    if (dims.size() != 2 || dims[0] == 0) return {};
-    return std::vector<double>(v.end() - static_cast<long>(dims[1]), v.end());
-}
-
 }  // namespace
 
 // A valley 2000 x 200 ft of 50 ft square cells on the plane 20 - 0.001 x, with a channel
@@ -82,8 +74,8 @@ TEST(Q2dSubgridChannel, NarrowChannelCarriesTheFlowAtItsNormalDepth) {
         std::vector<hsize_t> xy_dims;
         const std::vector<double> xy =
             h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Valley/Cells Center Coordinate", xy_dims);
-        const std::vector<double> ws = last_row(r.hdf_path, ts_valley + "Water Surface");
-        const std::vector<double> depth = last_row(r.hdf_path, ts_valley + "Depth");
+        const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_valley + "Water Surface").second;
+        const std::vector<double> depth = h5_first_last_rows(r.hdf_path, ts_valley + "Depth").second;
         const std::size_t real = 40 * 4;
         ASSERT_GE(ws.size(), real);
         ASSERT_GE(depth.size(), real);
