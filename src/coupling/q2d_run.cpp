@@ -15,8 +15,11 @@
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_records.h"
 #include "coupling/q2d_reach_end.h"
+#include "coupling/q2d_step_end.h"
 #include "input/read_storage.h"
 #include "output/hdf_2d_layout.h"
+#include "output/hdf_un_hooks_standin.h"
+#include "solver/q2d_bed_shear.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -85,12 +88,17 @@ q2d_links links_from_model() {
     return l;
 }
 
-// The engine's post-processing after a step, and the face and face-point velocity vectors
-// the diagnostics read, copied only when an output uses them.
+// The engine's post-processing after a step, the face bed shear, and the face and
+// face-point velocity vectors and the shallow-water velocity Laplacians the diagnostics and
+// the face outputs read, copied only when an output uses them.
 void connect_engine(q2d_run& run) {
     q2d_run* p = &run;
     run.eng.postprocessvelocities = [p](solverregion2d::SolverRegion2D& r) {
         solverregion2d::postprocessregionvelocities(r);
+        if (p->settings.is_laplace && r.control.solver_type == 2) {
+            p->eng.lap_u = r.engine.coeff_sv.face_lap_x;
+            p->eng.lap_v = r.engine.coeff_sv.face_lap_y;
+        }
         if (p->settings.is_adapt_time_step) {
             p->eng.face_vx2 = r.engine.face_vel_x;
             p->eng.face_vy2 = r.engine.face_vel_y;
@@ -102,6 +110,31 @@ void connect_engine(q2d_run& run) {
     };
     run.eng.postprocessbcflow = [](solverregion2d::SolverRegion2D& r, Array1<double>& flows) {
         solverregion2d::postprocessregionbcflow(r, flows);
+    };
+    run.eng.facebedshear = [](solverregion2d::SolverRegion2D& r, Array1<double>& shear) {
+        bedshearstress::computefacebedshearstress(r, shear);
+    };
+}
+
+// The result writer's face shear: every area's shear and its maxima before the rows of an
+// output, and the output-time shear of one area.
+void connect_shear_output() {
+    hdf_un_hooks_standin::s_u_q2d_solve_shear_dv = [] {
+        q2d_run* run = q2d_run_current();
+        if (!run) return;
+        for (int32_t n = 1; n <= std::min<long>(run->multi.num_regions, run->states.size()); ++n)
+            q2d_solve_shear(run->multi.regions(n), run->states(n), run->settings, run->eng);
+    };
+    hdf_2d_source::face_shear = [](int32_t nqd, std::vector<double>& shear) {
+        q2d_run* run = q2d_run_current();
+        if (!run || nqd < 1 || nqd > run->multi.num_regions) return false;
+        solverregion2d::SolverRegion2D& r = run->multi.regions(nqd);
+        if (r.control.solver_type != 1 && r.control.solver_type != 2) return false;
+        Array1<double> tau(static_cast<long>(shear.size()));
+        tau.fill(0.0);
+        bedshearstress::computefacebedshearstress(r, tau);
+        for (std::size_t j = 0; j < shear.size(); ++j) shear[j] = tau(static_cast<long>(j) + 1);
+        return true;
     };
 }
 
@@ -191,6 +224,7 @@ void q2d_run_jobinit_areas() {
         el_min = solverregion2d::cellbottom(g, cell);
         return true;
     };
+    connect_shear_output();
 }
 
 void q2d_run_jobinit_wsel() {

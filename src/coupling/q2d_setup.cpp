@@ -81,6 +81,9 @@ q2d_run_settings q2d_run_settings_from_model() {
     s.is_cell_wsel = custom(14);
     s.cell_wsel_cell = i_custom(14);
     s.cell_wsel_ws = r_custom(14);
+    s.is_x_wsel = mod_un_custom::is_custom7;
+    s.x_wsel = mod_un_custom::real7a;
+    s.x_wsel_ws = mod_un_custom::real7b;
     s.is_y_wsel = custom(17);
     s.y_wsel = r_custom(17);
     s.y_wsel_ws = r_custom(18);
@@ -165,8 +168,11 @@ void jobinit_q2d(SolverMultiple2D& multi, Array1<q2d_area_state>& states, const 
         }
     }
     if (s.is_laplace) {
+        // the run-wide names and count the result writer lays the face outputs out by
+        mod_q2d::set_face_op_turbulence();
         for (int32_t n = 1; n <= multi.num_regions; ++n) {
             q2d_area_state& a = states(n);
+            mod_q2d::is_q2d_face_op = true;
             a.is_face_op = true;
             a.face_op_nvar = 2;
             a.face_op_nface = a.num_face;

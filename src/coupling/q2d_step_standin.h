@@ -7,8 +7,9 @@
 //                              step (velocities, boundary-cell flows, face bed shear);
 //                              an empty call does nothing. A run's areas (q2d_run) install
 //                              the engine's velocity post-processing (which also fills the
-//                              vectors when an output reads them) and boundary-cell flows;
-//                              the face bed shear and the Laplacians have no source yet
+//                              vectors when an output reads them, and the Laplacians of a
+//                              shallow-water area under "LAPLACE"), the boundary-cell flows
+//                              and the face bed shear (solver/q2d_bed_shear.h)
 //   q2d_lat_standin::*         lateral-structure connections of a step: do nothing until
 //                              those routines exist
 //   q2d_section_slices         a reach end's cross section: its end stations, and the

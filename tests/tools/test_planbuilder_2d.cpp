@@ -157,14 +157,51 @@ TEST(Planbuilder2D, FaceTableOfARectangularSectionIsExact) {
     pb::Terrain2D ch = flat;
     ch.channels.push_back({{50, -10}, {50, 110}, 25, 2, 0.03});
     const pb::FaceTable g = pb::face_table(m, 0, ch, 4, 0.06);
-    ASSERT_EQ(g.size(), 3u);  // 3, 5, 6
-    EXPECT_EQ(g[0][0], 3.0);
-    EXPECT_ABS(g[1][1], 25.0 * 2, 1e-9);   // at 5 ft: the channel full
-    EXPECT_ABS(g[1][2], 25.0 + 2 * 2, 1e-9);
-    EXPECT_ABS(g[2][0], 6.0, 1e-12);
-    EXPECT_ABS(g[2][1], 150.0, 1e-9);
-    EXPECT_ABS(g[2][2], 104.0, 1e-9);
-    EXPECT_ABS(g[2][3], (25 * 0.03 + 4 * 0.06 + 75 * 0.06) / 104.0, 1e-12);
+    // the rows at the sample elevations 3, 5 and 6 (rows in between: see the next test)
+    auto at = [&](double e) {
+        for (const auto& r : g)
+            if (std::fabs(r[0] - e) < 1e-12) return r;
+        ADD_FAILURE() << "no row at " << e;
+        return std::array<double, 4>{};
+    };
+    EXPECT_EQ(g.front()[0], 3.0);
+    EXPECT_EQ(g.front()[1], 0.0);
+    EXPECT_ABS(at(5.0)[1], 25.0 * 2, 1e-9);   // at 5 ft: the channel full
+    EXPECT_ABS(at(5.0)[2], 25.0 + 2 * 2, 1e-9);
+    EXPECT_ABS(g.back()[0], 6.0, 1e-12);
+    EXPECT_ABS(at(6.0)[1], 150.0, 1e-9);
+    EXPECT_ABS(at(6.0)[2], 104.0, 1e-9);
+    EXPECT_ABS(at(6.0)[3], (25 * 0.03 + 4 * 0.06 + 75 * 0.06) / 104.0, 1e-12);
+}
+
+// The engine interpolates a face's hydraulic radius and Manning's n linearly between the
+// rows of its table. Inside the channel of the previous test (25 ft wide, 2 ft deep, its
+// walls wetted as the water rises) R = 25 d / (25 + 2 d) and n = (25 x 0.03 + 2 d x 0.06) /
+// (25 + 2 d) at depth d = e - 3 are not linear, so the table holds rows between 3 and 5:
+// interpolated between its rows, R and n are within 0.2 % of these hand values at every
+// centimetre of depth (the norm the builder refines to). On flat ground (R = depth, n
+// constant) no row is added. Rows rise strictly.
+TEST(Planbuilder2D, FaceTableRowsFollowTheHydraulicRadius) {
+    const pb::Mesh2D m = pb::build_mesh({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{0, 1, 2, 3}});
+    pb::Terrain2D flat;
+    flat.z0 = 5;
+    EXPECT_EQ(pb::face_table(m, 0, flat, 4, 0.06).size(), 2u);
+    pb::Terrain2D ch = flat;
+    ch.channels.push_back({{50, -10}, {50, 110}, 25, 2, 0.03});
+    const pb::FaceTable g = pb::face_table(m, 0, ch, 4, 0.06);
+    ASSERT_GT(g.size(), 3u);
+    for (std::size_t k = 1; k < g.size(); ++k) ASSERT_GT(g[k][0], g[k - 1][0]);
+    auto radius = [](const std::array<double, 4>& r) { return r[2] > 0 ? r[1] / r[2] : 0.0; };
+    for (int cm = 1; cm <= 200; ++cm) {
+        const double d = cm / 100.0, e = 3.0 + d;
+        std::size_t i = 1;
+        while (g[i][0] < e) ++i;  // elev(i-1) < e <= elev(i)
+        const double w = (e - g[i - 1][0]) / (g[i][0] - g[i - 1][0]);
+        const double r = radius(g[i - 1]) + w * (radius(g[i]) - radius(g[i - 1]));
+        const double n = g[i - 1][3] + w * (g[i][3] - g[i - 1][3]);
+        EXPECT_REL(r, 25.0 * d / (25.0 + 2.0 * d), 2e-3) << "depth " << d;
+        EXPECT_REL(n, (25.0 * 0.03 + 2.0 * d * 0.06) / (25.0 + 2.0 * d), 2e-3) << "depth " << d;
+    }
 }
 
 // An ESRI ASCII grid: rows from the north, the value of the grid cell holding a point;
@@ -286,6 +323,36 @@ TEST(Planbuilder2D, GridTerrainFromAFile) {
     EXPECT_EQ(t[1][0], 4.0);
     EXPECT_ABS(t[1][1], 5000.0 * 3, 1e-9);
     EXPECT_EQ(a.min_elevation, 1.0);
+}
+
+
+// A face lies on the edge of its cells, so its lowest ground is no lower than either cell's:
+// a cell standing dry at its lowest ground must not drain through a face sampled lower. On
+// a tilted plane with a bump the samples along a face edge reach lower than the samples
+// inside its cells (truth: the unclipped face tables of the same faces), and every face of
+// the built area starts no lower than its real cells.
+TEST(Planbuilder2D, FacesStartNoLowerThanTheirCells) {
+    const json area{{"name", "B"},
+                    {"area_2d",
+                     {{"rectangle", {0, 0, 200, 200}},
+                      {"cell_size", 50},
+                      {"cell_shape", "triangle"},
+                      {"samples", 3},
+                      {"terrain",
+                       {{"plane", {{"elevation", 10}, {"slope_x", 0.01}, {"slope_y", -0.02}}},
+                        {"bumps", {{{"center", {100, 100}}, {"radius", 70}, {"height", 4}}}}}}}}};
+    const pb::Description d = pb::parse_description(plan_with(json::array({area})));
+    const pb::Area2D& a = area_of(d);
+    int raised = 0;
+    for (int f = 0; f < a.mesh.n_faces(); ++f) {
+        const double zf = a.face_tables[static_cast<std::size_t>(f)].front()[0];
+        for (const int c : a.mesh.face_cells[static_cast<std::size_t>(f)])
+            if (c >= 0 && c < a.mesh.n_real) {
+                EXPECT_GE(zf, a.cell_tables[static_cast<std::size_t>(c)].front()[0]) << f;
+            }
+        if (pb::face_table(a.mesh, f, a.terrain, a.samples, a.mannings_n).front()[0] < zf) ++raised;
+    }
+    EXPECT_GT(raised, 10);
 }
 
 }  // namespace

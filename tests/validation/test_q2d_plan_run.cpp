@@ -67,14 +67,6 @@ double series_at(const std::vector<std::pair<double, double>>& s, double t) {
     return s.back().second;
 }
 
-// The last row of a (times, n) dataset.
-std::vector<double> last_row(const std::string& file, const std::string& path) {
-    std::vector<hsize_t> dims;
-    const std::vector<double> v = h5_dataset(file, path, dims);
-    if (dims.size() != 2 || dims[0] == 0) return {};
-    return std::vector<double>(v.end() - static_cast<long>(dims[1]), v.end());
-}
-
 }  // namespace
 
 // A 400 x 200 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.8 ft),
@@ -124,7 +116,7 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
         EXPECT_LT(h5_attr_float(r.hdf_path, summary, "Vol Accounting Error Percentage"), 0.01);
 
         const double level = 10.4 + v_in / (400.0 * 200.0);
-        const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+        const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
         const int32_t real = st.num_cell_interior;
         ASSERT_GE(static_cast<int32_t>(ws.size()), real);
         ASSERT_EQ(real, 32);
@@ -155,7 +147,7 @@ TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
         const RunResult r = run_plan_in(dir, desc);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         const q2d_area_state& st = *q2d_run_state(1);
-        const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
+        const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
         ASSERT_EQ(st.num_cell_interior, 12);
         ASSERT_GE(static_cast<int32_t>(ws.size()), st.num_cell_interior);
         for (int32_t c = 0; c < st.num_cell_interior; ++c)
@@ -188,8 +180,8 @@ TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
     const std::vector<double> all = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
     ASSERT_EQ(dims.size(), 2u);
     EXPECT_EQ(dims[0], 3u);  // 0:00 to the end of the run at 1:00, every 30 minutes
-    const std::vector<double> ws = last_row(r.hdf_path, ts_areas + "Basin/Water Surface");
-    const std::vector<double> depth = last_row(r.hdf_path, ts_areas + "Basin/Depth");
+    const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
+    const std::vector<double> depth = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Depth").second;
     const int32_t real = q2d_run_state(1)->num_cell_interior;
     ASSERT_GE(static_cast<int32_t>(ws.size()), real);
     ASSERT_GE(static_cast<int32_t>(depth.size()), real);

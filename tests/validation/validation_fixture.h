@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <hdf5.h>
 #include <nlohmann/json.hpp>
@@ -138,6 +139,17 @@ inline std::vector<double> h5_dataset(const std::string& file, const std::string
     }
     H5Fclose(f);
     return out;
+}
+
+// The first and the last row of a (times, n) dataset; both empty unless it has rank 2 and
+// at least one row.
+inline std::pair<std::vector<double>, std::vector<double>> h5_first_last_rows(const std::string& file,
+                                                                              const std::string& path) {
+    std::vector<hsize_t> dims;
+    const std::vector<double> v = h5_dataset(file, path, dims);
+    if (dims.size() != 2 || dims[0] == 0) return {};
+    return {std::vector<double>(v.begin(), v.begin() + static_cast<long>(dims[1])),
+            std::vector<double>(v.end() - static_cast<long>(dims[1]), v.end())};
 }
 
 // A prismatic trapezoidal channel (a rectangle when z = 0) in any consistent units.

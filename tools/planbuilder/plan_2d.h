@@ -31,6 +31,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -178,7 +179,11 @@ Mesh2D build_mesh(std::vector<Pt> points, const std::vector<std::vector<int>>& c
 Mesh2D lattice_mesh(const std::vector<Pt>& outline, double size, bool triangles);
 Terrain2D read_esri_grid(const std::string& text, const std::string& path);
 CellTable cell_table(const Mesh2D& m, int cell, const Terrain2D& t, int samples);
-FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples, double n);
+// A face's ground samples below floor are raised to it: the builder passes the higher of
+// its cells' lowest ground, so that a cell standing dry at its lowest ground cannot drain
+// through a face sampled lower than that ground.
+FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples, double n,
+                     double floor = -HUGE_VAL);
 
 std::shared_ptr<const Area2D> parse_area_2d(const nlohmann::json& o, const std::string& path);
 Settings2D parse_settings_2d(const nlohmann::json& o, const std::string& path);

@@ -282,8 +282,13 @@ std::shared_ptr<const Area2D> parse_area_2d(const json& o, const std::string& pa
     try {
         a->mesh = lattice_mesh(a->outline, a->cell_size, a->shape == "triangle");
         for (int c = 0; c < a->mesh.n_real; ++c) a->cell_tables.push_back(cell_table(a->mesh, c, a->terrain, a->samples));
-        for (int f = 0; f < a->mesh.n_faces(); ++f)
-            a->face_tables.push_back(face_table(a->mesh, f, a->terrain, a->samples, a->mannings_n));
+        for (int f = 0; f < a->mesh.n_faces(); ++f) {
+            // a face lies on the edge of its cells, so no lower than their lowest ground
+            double floor = -HUGE_VAL;
+            for (const int c : a->mesh.face_cells[static_cast<std::size_t>(f)])
+                if (c >= 0 && c < a->mesh.n_real) floor = std::max(floor, a->cell_tables[static_cast<std::size_t>(c)].front()[0]);
+            a->face_tables.push_back(face_table(a->mesh, f, a->terrain, a->samples, a->mannings_n, floor));
+        }
     } catch (const std::runtime_error& e) {
         fail(path, e.what());
     }

@@ -7,7 +7,10 @@
 // area; a face is cut into 2 x samples equal pieces whose midpoints carry the ground of
 // the piece. The ground is thus a staircase and the tables are exact for it: volume and
 // area are linear between successive sample elevations, so each table lists every
-// distinct sample elevation, and one more point one length unit above the highest.
+// distinct sample elevation, and one more point one length unit above the highest. A face
+// table adds the elevations between them at which its hydraulic radius and Manning's n,
+// which the engine interpolates linearly between rows, would otherwise be off by more
+// than 0.2 %.
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -168,7 +171,7 @@ CellTable cell_table(const Mesh2D& m, int cell, const Terrain2D& t, int samples)
     return tab;
 }
 
-FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples, double n_base) {
+FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples, double n_base, double floor) {
     const auto [a, b] = m.face_points[static_cast<std::size_t>(face)];
     const Pt& A = m.points[static_cast<std::size_t>(a)];
     const Pt& B = m.points[static_cast<std::size_t>(b)];
@@ -178,15 +181,16 @@ FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples,
     for (int k = 0; k < pieces; ++k) {
         const double f = (k + 0.5) / pieces;
         const Pt p{A[0] + f * (B[0] - A[0]), A[1] + f * (B[1] - A[1])};
-        z.push_back(ground(t, p));
+        z.push_back(std::max(ground(t, p), floor));
         n.push_back(t.mannings(p[0], p[1], n_base));
     }
-    FaceTable tab;
     const std::size_t lowest = static_cast<std::size_t>(std::min_element(z.begin(), z.end()) - z.begin());
-    for (double e : levels(z)) {
+    // The row at elevation e; with `above`, pieces whose ground lies at e count as wetted
+    // (at zero depth): the values just above e, where a new piece joins the section.
+    auto row = [&](double e, bool above = false) -> std::array<double, 4> {
         double area = 0, per = 0, nper = 0;
         for (std::size_t k = 0; k < z.size(); ++k) {
-            if (e <= z[k]) continue;
+            if (above ? e < z[k] : e <= z[k]) continue;
             area += len * (e - z[k]);
             per += len;
             nper += len * n[k];
@@ -198,8 +202,29 @@ FaceTable face_table(const Mesh2D& m, int face, const Terrain2D& t, int samples,
             per += wet;
             nper += wet * std::max(n[k], n[k + 1]);
         }
-        tab.push_back({e, area, per, per > 0 ? nper / per : n[lowest]});
-    }
+        return {e, area, per, per > 0 ? nper / per : n[lowest]};
+    };
+    // The engine interpolates the hydraulic radius and Manning's n of a face linearly
+    // between the rows of its table. Area and perimeter are linear between successive
+    // sample elevations, but their ratio is not where the steps between pieces are being
+    // wetted (the walls of a cut): such an interval is halved until the straight line from
+    // its start (taken just above it) to its end gives R and n at the middle within 0.2 %.
+    // The jump where new pieces join the section at a sample elevation stays as it is.
+    auto radius = [](const std::array<double, 4>& r) { return r[2] > 0 ? r[1] / r[2] : 0.0; };
+    auto close = [](double lin, double exact) { return std::fabs(lin - exact) <= 2e-3 * std::fabs(exact); };
+    FaceTable tab;
+    auto refine = [&](auto&& self, double a, const std::array<double, 4>& b, int depth) -> void {
+        const std::array<double, 4> lo = row(a, true), m = row(0.5 * (a + b[0]));
+        if (depth < 10 && !(close(0.5 * (radius(lo) + radius(b)), radius(m)) && close(0.5 * (lo[3] + b[3]), m[3]))) {
+            self(self, a, m, depth + 1);
+            self(self, m[0], b, depth + 1);
+            return;
+        }
+        tab.push_back(b);
+    };
+    const std::vector<double> lv = levels(z);
+    tab.push_back(row(lv.front()));
+    for (std::size_t k = 1; k < lv.size(); ++k) refine(refine, lv[k - 1], row(lv[k]), 0);
     return tab;
 }
 
