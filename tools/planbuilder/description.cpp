@@ -1017,6 +1017,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.to_storage = need_str(o, path, "to");
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
                 if (o.contains("tailwater")) fail(key(path, "tailwater"), "a lateral structure has one tailwater (to or tailwater)");
+                if (o.contains("tailwater_2d")) s.tailwater_2d = parse_tailwater_2d(member(o, "tailwater_2d"), key(path, "tailwater_2d"));
             } else if (o.contains("tailwater")) {
                 const json& e = member(o, "tailwater");
                 if (!e.is_object() || e.contains("storage_area"))
@@ -1868,6 +1869,7 @@ static Description parse_checked(const json& j) {
     if (j.contains("settings_2d"))
         d.settings_2d = std::make_shared<const Settings2D>(parse_settings_2d(member(j, "settings_2d"), "settings_2d"));
     check_links_2d(d);
+    place_tailwaters_2d(d);
     return d;
 }
 

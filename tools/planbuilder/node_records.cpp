@@ -34,6 +34,7 @@
 #include <optional>
 
 #include "planbuilder/fields.h"
+#include "planbuilder/plan_2d_struc.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/section_geometry.h"
 
@@ -511,6 +512,9 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 const int hw_store = lateral ? 0 : ms.from_storage, tw_store = ms.to_storage;
                 const int nhw = lateral && !s.walk_sections ? 2 : 0;
                 const bool gates = !s.gates.empty(), culverts = !s.culverts.empty();
+                // A 2D tailwater lists the face points of its line, else the tailwater takes
+                // the headwater's two stations.
+                const int ntw = s.tailwater_2d ? static_cast<int>(s.tailwater_2d->face_points.size()) : nhw;
                 g.add(Line()
                           .r(s.weir.coefficient)
                           .i(static_cast<int>(s.weir.crest.size()))
@@ -545,7 +549,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(0)
                           .l(false)
                           .i(nhw)
-                          .i(nhw)
+                          .i(ntw)
                           .l(false));
                 if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
                 if (nhw) {
@@ -561,7 +565,16 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                         t1 = tw_us;
                         t2 = m.xs_node[static_cast<std::size_t>(ms.tw_xs)];
                     }
-                    g.add(Line().i(t1).r(s.weir.crest.front().sta).i(t2).r(s.weir.crest.back().sta));
+                    if (!s.tailwater_2d) g.add(Line().i(t1).r(s.weir.crest.front().sta).i(t2).r(s.weir.crest.back().sta));
+                }
+                if (s.tailwater_2d) {  // face points (counted from 0) and their crest stations, five a line
+                    const Tailwater2D& t = *s.tailwater_2d;
+                    for (std::size_t k = 0; k < t.face_points.size(); k += 5) {
+                        Line ln;
+                        for (std::size_t j = k; j < std::min(k + 5, t.face_points.size()); ++j)
+                            ln.i(t.face_points[j]).r(t.stations[j]);
+                        g.add(ln);
+                    }
                 }
                 pairs(g, s.weir.crest);
                 g.reals({0.0});  // per-profile values, read and not kept
