@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "coupling/lw_jobinit.h"
+#include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -282,6 +283,34 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
                 st.vol_reach_out += std::fabs(x * dt);
             }
         }
+    }
+}
+
+void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
+    if (a.nqd < 1 || static_cast<std::size_t>(a.nqd) > links.stores.size()) return;
+    namespace hs = hydraulicsetup;
+    const q2d_step_lists v = q2d_step_lists_of(r);
+    const q2d_store_link& store = links.stores[static_cast<std::size_t>(a.nqd - 1)];
+    auto check = [&](const q2d_lat_link& lat, const std::vector<int32_t>& cells, const char* side, bool internal) {
+        const int8_t code = internal ? hs::cell_int_flow : lat.is_q2d_vel ? hs::cell_flowvel : hs::cell_flow;
+        const hs::ValueView& list = internal ? v.int_flow : lat.is_q2d_vel ? v.qv_flow : v.ext_flow;
+        for (int32_t c : cells) {
+            const bool ok = c >= 1 && c <= r.setup.cell_type.size() && r.setup.cell_type(c) == code &&
+                            in_list(list, pos_of(r, c));
+            if (ok) continue;
+            mod_writ::error_stop({"Error with the 2D connection of a lateral structure",
+                                  "Lateral structure " + lat.location + ", " + side + " side in 2D flow area \"" +
+                                      rtrim(a.name) + "\"",
+                                  "cell " + std::to_string(static_cast<int64_t>(c) - 1) +
+                                      " is not a boundary cell of the kind that takes the structure's flow"});
+        }
+    };
+    for (int32_t n : store.lat_con) {
+        if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
+        const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
+        if (lat.is_q2d_internal) continue;
+        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) check(lat, lat.seg_cell_hw, "headwater", false);
+        if (lat.is_tw_q2d && lat.nqd_tw == a.nqd && !lat.is_q2d_stage) check(lat, lat.seg_cell_tw, "tailwater", false);
     }
 }
 

@@ -22,6 +22,11 @@
 //       with the velocity switch; internal-flow value on a stage-form tailwater), positive
 //       out of the area; the net flow of each side is counted as lateral inflow or outflow
 //       volume, and water arriving marks the area wet
+//   q2d_lateral_check_cells(r, a, links)
+//       once the area's boundary cells are declared: every cell a flow-form structure lists
+//       on a side in the area must be declared with the kind whose values that side writes
+//       (flow, or flow-and-velocity with the velocity switch) and lie inside that list;
+//       otherwise the run stops naming the structure, the area and the cell (counted from 0)
 //   q2d_solve_area_end_lat(r, st, links, n)
 //       after a 2D step: structure n takes the water surfaces of its sides in the area
 //
@@ -50,6 +55,8 @@ void q2d_lat_side_wsel(const solverregion2d::SolverRegion2D& r, q2d_area_state* 
 
 void q2d_solve_area_beg_lat(double dt, solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
                             const q2d_links& links, const q2d_step_lists& v);
+
+void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 
 void q2d_solve_area_end_lat(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
                             const q2d_links& links, int32_t n);

@@ -185,6 +185,8 @@ void q2d_run_jobinit_bc() {
         check_boundary_lines(run.multi.regions(n), mod_q2d::q2d_area_a(n));
     jobinit_q2d_bc(run.multi, mod_q2d::q2d_area_a, run.states, mod_un_data::hydro_a, run.links, run.settings);
     q2d_reach_start_flows_to_model(run.links);
+    for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n)
+        q2d_lateral_check_cells(run.multi.regions(n), mod_q2d::q2d_area_a(n), run.links);
     for (int32_t n = 1; n <= run.multi.num_regions; ++n) {
         mod_un_data::prog_un_update();
         jobinit_q2d_pre_solve(run.multi, n, run.states, run.links.stores, run.settings,
