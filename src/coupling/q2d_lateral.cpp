@@ -176,6 +176,55 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
     }
 }
 
+float q2d_lat_vel_limit(const gridbathface::GridBathFace& t, double face_len, float q_seg, float vel_seg,
+                        float ws_seg, float g) {
+    const float q_face = std::fabs(q_seg);
+    if (q_face == 0.0f || t.npts < 1 || t.elev.size() < t.npts || t.area.size() < t.npts || !(face_len > 0.0))
+        return vel_seg;
+    const float el_start = static_cast<float>(t.elev(1));
+    const float vel = std::fabs(vel_seg);
+    const float d = ws_seg - el_start;
+    const float fl = static_cast<float>(face_len);
+    const float q_l = q_face / fl;
+    const float y_c = std::pow(q_l * q_l / g, 1.0f / 3.0f);
+    const float vel_c = q_face / (y_c * fl) / 3.0f;
+    const float froude = d > 0.0f ? vel / std::sqrt(d * g) : 1.0f;
+    if (!(vel > vel_c || froude > 0.7f)) return vel_seg;
+    // The level of least energy for this flow through the face's own table, above the table's
+    // top by a wall of the face's length.
+    const int32_t n = t.npts;
+    const float el_top = static_cast<float>(t.elev(n)), area_top = static_cast<float>(t.area(n));
+    const float diff_f = el_top - el_start + y_c;
+    float eg_max = undefined, vel_cr = vel_c;
+    for (int j = 1; j <= 100; ++j) {
+        const float el = static_cast<float>(j) * diff_f / 100.0f + el_start;
+        double area = 0.0;
+        if (t.elev(n) >= static_cast<double>(el)) {
+            int k = 1;
+            while (k < n && t.elev(k + 1) < static_cast<double>(el)) ++k;
+            if (k >= n || t.elev(k) == static_cast<double>(el)) {
+                area = t.area(k);
+            } else if (t.elev(k + 1) == static_cast<double>(el)) {
+                area = t.area(k + 1);
+            } else {
+                intrpt_d(t.elev(k), t.elev(k + 1), static_cast<double>(el), t.area(k), t.area(k + 1), area);
+            }
+        } else {
+            area = static_cast<double>((el - el_top) * fl + area_top);
+        }
+        const float vel_z = q_face / static_cast<float>(area);
+        if (!(vel_z < 100.0f)) continue;
+        const float eg = el + vel_z * vel_z / (g + g);
+        if (eg_max >= eg) {
+            eg_max = eg;
+            vel_cr = vel_z;
+        }
+    }
+    vel_cr = std::max(vel_c, vel_cr);
+    if (vel <= vel_cr) return vel_seg;
+    return q_seg > 0.0f ? vel_cr : -vel_cr;
+}
+
 void q2d_lat_side_wsel(const SolverRegion2D& r, q2d_area_state* st, const q2d_lat_link& lat, bool is_hw, lw_un_rec& u) {
     const std::vector<int32_t>& cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
     const std::vector<int32_t>& faces = is_hw ? lat.seg_face_hw : lat.seg_face_tw;
@@ -207,14 +256,18 @@ void q2d_lat_side_wsel(const SolverRegion2D& r, q2d_area_state* st, const q2d_la
     }
     for (std::size_t v = 0; v < npt && v < ws_pt2.size(); ++v) ws_pt2[v] = ws_pt[v];
 
-    // Segment velocities onto the faces the structure flow crosses (a stage-form side keeps
-    // the solver's own face velocities).
-    if (st && !lat.is_q2d_stage)
-        for (std::size_t i = 0; i < nseg && i < faces.size() && i < q_seg.size() && i < area_seg.size(); ++i) {
-            const float vel = area_seg[i] > 0.0f ? q_seg[i] / area_seg[i] : 0.0f;
-            const int32_t f = faces[i];
-            if (f >= 1 && f <= st->face_vel_a.size()) st->face_vel_a(f) = vel;
-        }
+    // Segment velocities, at most that of the least energy through the segment's face, onto
+    // the faces the structure flow crosses (a stage-form side keeps the solver's own face
+    // velocities).
+    const gridbathymetry::GridBathymetry& bath = r.geometry.bath;
+    const gridgeometry::GridGeometry& grid = r.geometry.grid;
+    for (std::size_t i = 0; i < nseg && i < faces.size() && i < q_seg.size() && i < area_seg.size(); ++i) {
+        float vel = area_seg[i] > 0.0f ? q_seg[i] / area_seg[i] : 0.0f;
+        const int32_t f = faces[i];
+        if (f >= 1 && f <= bath.faces.size() && f <= grid.facelength.size())
+            vel = q2d_lat_vel_limit(bath.faces(f), grid.facelength(f), q_seg[i], vel, ws_seg[i], mod_data::gravity);
+        if (st && !lat.is_q2d_stage && f >= 1 && f <= st->face_vel_a.size()) st->face_vel_a(f) = vel;
+    }
 
     // The structure's stations between the face points.
     int pos = 1;

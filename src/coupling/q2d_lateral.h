@@ -13,9 +13,16 @@
 //       the water surfaces of one 2D side from the area's cells: at each face point (the
 //       interior cells of the segments beside it: their mean, or the lower when either is
 //       dry; an end point takes its segment's cell), each segment's cell water surface and
-//       dry flag, the segment velocities (flow over flow area, 0 without area) written to the
-//       area's face velocities (not in stage form), and the values at every station of the
+//       dry flag, the segment velocities (flow over flow area, 0 without area; limited by
+//       q2d_lat_vel_limit) written to the area's face velocities (not in stage form), and the values at every station of the
 //       structure interpolated between the face points
+//   q2d_lat_vel_limit(t, face_len, q_seg, vel_seg, ws_seg, g)
+//       a segment's velocity limited, when it is faster than a third of the wide-section
+//       critical velocity or its Froude number exceeds 0.7, to the velocity at the level of
+//       least energy for its flow through the face's table (100 levels from the face bottom
+//       to the critical depth above the table's top, the area growing by the face length
+//       above the top), never below that third; the sign follows the flow; zero flow keeps
+//       its velocity
 //   q2d_solve_area_beg_lat(dt, r, a, st, links, v)
 //       the start-of-step values of the structures computed with the 1D network: each 2D
 //       side segment's flow goes to its boundary cell's flow value (flow-and-velocity value
@@ -41,6 +48,7 @@
 
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_step_beg.h"
+#include "solver/grid_bath_tables.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
 
@@ -49,6 +57,9 @@ namespace wep {
 struct lw_un_rec;
 
 void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
+
+float q2d_lat_vel_limit(const gridbathface::GridBathFace& t, double face_len, float q_seg, float vel_seg,
+                        float ws_seg, float g);
 
 void q2d_lat_side_wsel(const solverregion2d::SolverRegion2D& r, q2d_area_state* st, const q2d_lat_link& lat, bool is_hw,
                        lw_un_rec& u);

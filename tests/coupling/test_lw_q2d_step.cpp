@@ -5,6 +5,7 @@
 // q2d_step_fixture.h); the structure's side runs along the south faces of the three cells.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,9 @@ TEST(LwQ2dStep, SideWaterSurfacesFollowTheCells) {
         b.st().face_vel_a.allocate(b.region().geometry.grid.nfaces);
         b.st().face_vel_a.fill(99.0f);
         lw_calc& c = b.rec().st.c;
-        (is_hw ? c.hw_cell_q : c.tw_cell_q) = {-10, 0, -6};
-        (is_hw ? c.hw_cell_area : c.tw_cell_area) = {2, 0, 3};
+        // slow flows (far below critical through the faces), none over the dry cell
+        (is_hw ? c.hw_cell_q : c.tw_cell_q) = {0, -10, -6};
+        (is_hw ? c.hw_cell_area : c.tw_cell_area) = {2, 40, 60};
         q2d_solve_area_end_lat(b.region(), b.a, b.st(), b.links, 1);
 
         const std::vector<float>& pts = is_hw ? c.hw_xs_head : c.tw_xs_head;
@@ -152,9 +154,47 @@ TEST(LwQ2dStep, SideWaterSurfacesFollowTheCells) {
         const std::vector<float> want_sta{10.0f, 10.0f, 10.0f, 12.35f, 13.0f};  // at 0, 50, 100, 300, 400
         for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(sta[i], want_sta[i], 1e-5) << "station " << i;
         // segment velocities onto the faces the flow crosses
-        const std::vector<float> want_vel{-5.0f, 0.0f, -2.0f};
+        const std::vector<float> want_vel{0.0f, -0.25f, -0.1f};
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_FLOAT_EQ(b.st().face_vel_a(b.face_of(b.bcells[k])), want_vel[k]) << "segment " << k;
+    }
+}
+
+// The velocity limit on a rectangular face 10 ft long (bottom 100 ft, table to 101 ft): for
+// 50 cfs the least-energy level is the critical depth y_c = (q_l^2 / g)^(1/3) with q_l = 5
+// cfs/ft, at velocity V_c = q_l / y_c; the search steps (1 + y_c) / 100 = 0.019 ft, about 2 %
+// of y_c, so the limit is V_c within 3 %. Below a third of V_c at a low Froude number nothing
+// is searched.
+TEST(LwQ2dStep, SegmentVelocityIsLimitedToTheLeastEnergyVelocity) {
+    gridbathface::GridBathFace t;
+    gridbathface::allocatebathface(t, 3);
+    t.npts = 3;
+    const double el[] = {100, 100.5, 101};
+    for (int32_t k = 1; k <= 3; ++k) {
+        t.elev(k) = el[k - 1];
+        t.area(k) = (el[k - 1] - 100.0) * 10.0;
+    }
+    const float g = 32.174f;
+    const double q_l = 5.0, y_c = std::cbrt(q_l * q_l / g), v_c = q_l / y_c;
+    struct Case {
+        const char* what;
+        float q, vel, ws;
+        double want;        // expected velocity
+        double tol;         // relative
+    } cases[] = {
+        {"supercritical, limited", 50, 20, 100.2f, v_c, 0.03},
+        {"reverse flow keeps its sign", -50, -20, 100.2f, -v_c, 0.03},
+        {"slow and deep, kept", 50, 1.0f, 105, 1.0, 0.0},
+        {"below the limit though searched (dry face)", 50, 3.0f, 99, 3.0, 0.0},
+        {"zero flow keeps any velocity", 0, 9.0f, 100.5, 9.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float got = q2d_lat_vel_limit(t, 10.0, c.q, c.vel, c.ws, g);
+        if (c.tol == 0.0)
+            EXPECT_EQ(got, static_cast<float>(c.want));
+        else
+            EXPECT_REL(got, c.want, c.tol);
     }
 }
 
