@@ -8,6 +8,7 @@
 
 #include "core/markers.h"
 #include "core/text.h"
+#include "input/consistency_check.h"
 #include "coupling/lw_jobinit.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
@@ -109,6 +110,11 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
         lw_q2d_struct& s = structs[k];
         s = lw_q2d_struct_from_setup(u->in, u->su, mod_data::node_a(u->in.ns));
+        // The stage form needs the structure's flow back from the area's boundary flows, which
+        // the run does not compute yet: stop rather than let the river keep that water.
+        if (s.is_q2d_stage)
+            subsystem_not_available("lateral structures that give a 2D area a stage",
+                                    rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs));
         s.hw.nst = u->in.hw.nst;
         s.tw.nst = u->in.tw.nst;
         s.has_gate = rec.num_gate > 0;

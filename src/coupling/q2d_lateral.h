@@ -8,7 +8,8 @@
 //       cells of each side segment, crest checks, checks of the openings; every faulty
 //       structure reported, then one stop); what the 2D steps need of each is kept in the
 //       run's links (links.lats, by structure number - 1) and the structure is listed with
-//       the areas it joins (links.stores[].lat_con)
+//       the areas it joins (links.stores[].lat_con); a structure that gives its 2D tailwater
+//       a stage stops the run (not available yet)
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)
 //       the water surfaces of one 2D side from the area's cells: at each face point (the
 //       interior cells of the segments beside it: their mean, or the lower when either is

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "coupling/q2d_run.h"
+#include "planbuilder/description.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/mod_data.h"
@@ -134,6 +135,9 @@ TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
     EXPECT_FALSE(lat.is_hw_q2d);
     EXPECT_EQ(lat.nqd_tw, 1);
     ASSERT_EQ(lat.seg_cell_tw.size(), 2u);
+    // the line's face points stationed along the crest by length: 0, 100 and 200 ft
+    ASSERT_EQ(lat.sta_fp_tw.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(lat.sta_fp_tw[k], 100.0f * static_cast<float>(k));
     const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
     for (std::size_t k = 0; k < 2; ++k) {
         const int32_t b = lat.seg_cell_tw[k], f = lat.seg_face_tw[k], in = lat.seg_cell_in_tw[k];
@@ -165,4 +169,53 @@ TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
     ASSERT_GT(v_in, 0.0);
     EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-3)
         << "in " << v_in << " out " << v_out << " stored " << stored;
+}
+
+// The builder refuses a tailwater line it cannot place: a tailwater that is not a 2D flow
+// area, no tailwater at all, and an end farther than one cell from the area's perimeter.
+TEST(ValidationLateral2d, BuilderRefusesTailwaterLinesItCannotPlace) {
+    namespace pb = ::wep::planbuilder;
+    struct Case {
+        const char* what;
+        void (*edit)(json&);
+        const char* reason;
+    } cases[] = {
+        {"tailwater a plain storage area",
+         [](json& d) {
+             d["storage_areas"].push_back(json{{"name", "Pond"}, {"area", 10}, {"min_elevation", 90}});
+             d["structures"][0]["to"] = "Pond";
+         },
+         "must be a 2D flow area"},
+        {"no tailwater", [](json& d) { d["structures"][0].erase("to"); }, "must be a 2D flow area"},
+        {"end inside the area",
+         [](json& d) { d["structures"][0]["tailwater_2d"]["from"] = {500, 500}; },
+         "is not within one cell size of the area's perimeter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan_2d();
+        c.edit(d);
+        try {
+            pb::parse_description(d);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what() << " / " << e.field();
+            EXPECT_NE(std::string(e.what()).find("structures[0].tailwater_2d"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A structure that gives its 2D tailwater a stage stops the run before computing, with the
+// message naming what is not available and the structure.
+TEST(ValidationLateral2d, StageFormStopsTheRun) {
+    json d = plan_2d();
+    d["structures"][0]["tailwater_2d"]["stage"] = true;
+    test::TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage is not available"),
+              std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
 }

@@ -1017,7 +1017,6 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.to_storage = need_str(o, path, "to");
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
                 if (o.contains("tailwater")) fail(key(path, "tailwater"), "a lateral structure has one tailwater (to or tailwater)");
-                if (o.contains("tailwater_2d")) s.tailwater_2d = parse_tailwater_2d(member(o, "tailwater_2d"), key(path, "tailwater_2d"));
             } else if (o.contains("tailwater")) {
                 const json& e = member(o, "tailwater");
                 if (!e.is_object() || e.contains("storage_area"))
@@ -1026,6 +1025,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             }
             if (o.contains("links_2d")) s.links_2d = parse_links_2d(member(o, "links_2d"), key(path, "links_2d"));
             if (s.kind == StructureKind::lateral) {
+                if (o.contains("tailwater_2d"))
+                    s.tailwater_2d = parse_tailwater_2d(member(o, "tailwater_2d"), key(path, "tailwater_2d"));
                 s.split_flow = value_of(o, "split_flow", false);
                 s.walk_sections = value_of(o, "walk_sections", false);
             }

@@ -550,7 +550,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .l(false)
                           .i(nhw)
                           .i(ntw)
-                          .l(false));
+                          .l(s.tailwater_2d && s.tailwater_2d->stage));  // stage form into the 2D area
                 if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
                 if (nhw) {
                     const int up = m.xs_node[static_cast<std::size_t>(ms.xs_up - 1)];

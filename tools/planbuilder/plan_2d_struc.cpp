@@ -259,6 +259,11 @@ std::shared_ptr<Tailwater2D> parse_tailwater_2d(const json& o, const std::string
     };
     t->from = point("from");
     t->to = point("to");
+    if (o.contains("stage")) {
+        const json& v = member(o, "stage");
+        if (!v.is_boolean()) fail(key(path, "stage"), "must be true or false");
+        t->stage = v.get<bool>();
+    }
     return t;
 }
 

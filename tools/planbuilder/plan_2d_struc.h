@@ -13,7 +13,7 @@
 //                             run forward without overlapping
 //   parse_tailwater_2d(o, path)  the "tailwater_2d" object of a lateral structure whose
 //                             tailwater is a 2D flow area: the two ends of its line of
-//                             perimeter faces
+//                             perimeter faces, and whether it gives the area a stage
 //   place_tailwaters_2d(d)    each such line placed on the area's mesh like a boundary line
 //                             (area on the left): its face points in order, stationed along
 //                             the crest in proportion to the length along the line (the first
@@ -65,6 +65,7 @@ struct Links2D {
 // The tailwater line of a lateral structure into a 2D flow area.
 struct Tailwater2D {
     std::array<double, 2> from{}, to{};  // ends of the line (plan coordinates)
+    bool stage = false;                  // the structure gives the area a stage (else a flow)
     std::vector<int> face_points;        // perimeter face points in order (counted from 0)
     std::vector<double> stations;        // crest station of each face point
 };
