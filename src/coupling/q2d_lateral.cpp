@@ -157,27 +157,27 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             if (q2d_store_link* sl = store_link(l.nqd_hw)) add_once(sl->hyd_lat, num);
             continue;
         }
-        if (s.is_hw_q2d) {
-            l.is_hw_q2d = true;
-            l.nqd_hw = area_of_store(s.hw.nst);
-            l.seg_cell_hw = s.hw.cell;
-            l.seg_face_hw = s.hw.face;
-            l.seg_cell_in_hw = s.hw.cell_in;
-            l.sta_fp_hw = s.hw.sta;
-            if (q2d_store_link* sl = store_link(l.nqd_hw)) add_once(sl->lat_con, num);
-        }
+        // A side on the area boundary: its area, boundary cells, faces, interior cells and
+        // face-point stations; the structure joins that area's connections.
+        auto join_side = [&](const lw_q2d_side& sd, bool& is_q2d, int32_t& nqd, std::vector<int32_t>& cell,
+                             std::vector<int32_t>& face, std::vector<int32_t>& cell_in, std::vector<float>& sta) {
+            is_q2d = true;
+            nqd = area_of_store(sd.nst);
+            cell = sd.cell;
+            face = sd.face;
+            cell_in = sd.cell_in;
+            sta = sd.sta;
+            q2d_store_link* sl = store_link(nqd);
+            if (sl) add_once(sl->lat_con, num);
+            return sl;
+        };
+        if (s.is_hw_q2d)
+            join_side(s.hw, l.is_hw_q2d, l.nqd_hw, l.seg_cell_hw, l.seg_face_hw, l.seg_cell_in_hw, l.sta_fp_hw);
         if (s.is_tw_q2d) {
-            l.is_tw_q2d = true;
-            l.nqd_tw = area_of_store(s.tw.nst);
-            l.seg_cell_tw = s.tw.cell;
-            l.seg_face_tw = s.tw.face;
-            l.seg_cell_in_tw = s.tw.cell_in;
-            l.sta_fp_tw = s.tw.sta;
+            q2d_store_link* sl =
+                join_side(s.tw, l.is_tw_q2d, l.nqd_tw, l.seg_cell_tw, l.seg_face_tw, l.seg_cell_in_tw, l.sta_fp_tw);
             l.cell_tw = s.tw.cell;
-            if (q2d_store_link* sl = store_link(l.nqd_tw)) {
-                add_once(sl->lat_con, num);
-                if (s.is_q2d_stage) add_once(sl->lat_stage, num);
-            }
+            if (sl && s.is_q2d_stage) add_once(sl->lat_stage, num);
         }
     }
 }
