@@ -137,6 +137,10 @@ struct q2d_lat_link {
     bool is_q2d_vel = false;            // flow-form cells get a flow-and-velocity boundary
     std::vector<int32_t> seg_cell_hw;   // cell of each headwater segment (num_sta_hw - 1)
     std::vector<int32_t> seg_cell_tw;   // cell of each tailwater segment
+    // set up at job start for a side on the area boundary: per segment the boundary cell's
+    // face and the interior cell across it; the working station of each face point
+    std::vector<int32_t> seg_face_hw, seg_face_tw, seg_cell_in_hw, seg_cell_in_tw;
+    std::vector<float> sta_fp_hw, sta_fp_tw;
     std::vector<int32_t> cell_tw;       // cells along the tailwater side
     bool is_seg_skip_tw = false;
     std::vector<bool> seg_skip_tw;      // per tailwater segment: left out of the stage cells

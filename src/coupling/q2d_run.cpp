@@ -12,6 +12,7 @@
 #include "hydraulics/pump_stations.h"
 #include "core/text.h"
 #include "coupling/q2d_bc_mapping.h"
+#include "coupling/q2d_lateral.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_records.h"
 #include "coupling/q2d_reach_end.h"
@@ -227,6 +228,10 @@ void q2d_run_jobinit_areas() {
     connect_shear_output();
 }
 
+void q2d_run_jobinit_lw() {
+    if (holder) q2d_lateral_jobinit(holder->multi, holder->links);
+}
+
 void q2d_run_jobinit_wsel() {
     if (!holder) return;
     jobinit_q2d_wsel(holder->multi, holder->states, holder->links.stores, holder->settings, holder->wsel_list);
@@ -239,11 +244,16 @@ void q2d_run_jobinit_bc() {
         check_boundary_lines(run.multi.regions(n), mod_q2d::q2d_area_a(n));
     jobinit_q2d_bc(run.multi, mod_q2d::q2d_area_a, run.states, mod_un_data::hydro_a, run.links, run.settings);
     q2d_reach_start_flows_to_model(run.links);
+    for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n)
+        q2d_lateral_check_cells(run.multi.regions(n), mod_q2d::q2d_area_a(n), run.links);
     for (int32_t n = 1; n <= run.multi.num_regions; ++n) {
         mod_un_data::prog_un_update();
         jobinit_q2d_pre_solve(run.multi, n, run.states, run.links.stores, run.settings,
                               mod_q2d::q2d_area_a(n).icond_hours);
         mod_un_data::prog_un_update();
+        if (static_cast<std::size_t>(n) <= run.links.stores.size())
+            for (int32_t k : run.links.stores[static_cast<std::size_t>(n - 1)].lat_con)
+                q2d_solve_area_end_lat(run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run.links, k);
     }
     // The ramp-up runs inside the trials of the 1D initial conditions, which follow.
     run.ic.start(run.multi.num_regions, static_cast<int32_t>(run.links.reaches.size()),

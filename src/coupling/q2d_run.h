@@ -12,9 +12,12 @@
 //                            rescale), the placeholder reach of a plan without 1D cross
 //                            sections, then jobinit_q2d; makes the result writers read
 //                            the areas' states
+//   q2d_run_jobinit_lw()     lateral structures with a 2D side laid onto the meshes
+//                            (q2d_lateral_jobinit), kept in the holder's links
 //   q2d_run_jobinit_wsel()   the starting water surfaces again, after the lateral structures
 //   q2d_run_jobinit_bc()     boundary conditions mapped onto the meshes, then the pre-solve
-//                            of every area with a progress update before and after it;
+//                            of every area with a progress update before and after it,
+//                            and the lateral structures' first water surfaces from the cells;
 //                            prepares the ramp-up (done flags, reach values) and puts
 //                            q2d_run_icond_trial into the trials of the 1D initial conditions
 //   q2d_run_icond_trial()    one trial of the ramp-up of the areas: the 1D values of the
@@ -81,6 +84,7 @@ q2d_run* q2d_run_current();
 q2d_area_state* q2d_run_state(int32_t nqd);
 
 void q2d_run_jobinit_areas();
+void q2d_run_jobinit_lw();
 void q2d_run_jobinit_wsel();
 void q2d_run_jobinit_bc();
 void q2d_run_icond_trial();

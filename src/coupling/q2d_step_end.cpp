@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coupling/q2d_lateral.h"
 #include "coupling/q2d_reach_end.h"
 #include "solver/grid_bath_tables.h"
 #include "state/fv_settings.h"
@@ -229,7 +230,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
             if (stage_form)
                 q2d_lat_standin::q2d_solve_area_end_lat_stage(dt, r, st, n);
             else
-                q2d_lat_standin::q2d_solve_area_end_lat(dt, r, st, n);
+                q2d_solve_area_end_lat(r, a, st, links, n);
         }
         for (int32_t n : store.hyd_lat) q2d_lat_standin::q2d_solve_area_end_hyd_lat(r, st, n);
     }

@@ -10,8 +10,9 @@
 //                              vectors when an output reads them, and the Laplacians of a
 //                              shallow-water area under "LAPLACE"), the boundary-cell flows
 //                              and the face bed shear (solver/q2d_bed_shear.h)
-//   q2d_lat_standin::*         lateral-structure connections of a step: do nothing until
-//                              those routines exist
+//   q2d_lat_standin::*         stage-form structures and structures inside an area at
+//                              the end of a step: do nothing until those routines exist
+//                              (flow-form structures: q2d_lateral.h)
 //   q2d_section_slices         a reach end's cross section: its end stations, and the
 //                              share and mean velocity of the flow in each slice between
 //                              given stations (undefined above 1e38);
@@ -44,11 +45,7 @@ struct q2d_engine_step {
 };
 
 namespace q2d_lat_standin {
-// lateral-structure flows and stages into the value lists of a step
-inline void q2d_solve_area_beg_lat(solverregion2d::SolverRegion2D&, q2d_area&, q2d_area_state&, const q2d_links&,
-                                   float /*fraction*/) {}
-// end-of-step flows of a flow-form structure, and of a stage-form structure
-inline void q2d_solve_area_end_lat(double, solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t /*lat*/) {}
+// end-of-step water surfaces of a stage-form structure
 inline void q2d_solve_area_end_lat_stage(double, solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t) {}
 // stages of a structure inside the area, refreshed from its cells
 inline void q2d_solve_area_end_hyd_lat(solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t) {}

@@ -215,6 +215,7 @@ void jobinit(job_c& job) {
     // 2D areas: records and meshes, lateral structures, starting surfaces again, then the
     // boundary conditions and the pre-solve of every area.
     if (mod_data::is_q2d) q2d_run_jobinit_areas();
+    if (mod_data::is_q2d) q2d_run_jobinit_lw();
     run_standin::jobinit_later(22);
     if (mod_data::is_q2d) q2d_run_jobinit_wsel();
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)

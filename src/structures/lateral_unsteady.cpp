@@ -305,9 +305,13 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
             }
             break;
         case lw_un_side::area_2d:
-            // The 2D coupling sets the section values; they take no offset.
-            segment_pass(sta, ts, c.tw_xs_head,
-                         [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_tw = ln; });
+            // The 2D coupling sets the section values; they take no offset. Inside one 2D area
+            // a segment whose cell is dry is level at that cell's water surface.
+            segment_pass(sta, ts, c.tw_xs_head, [&](std::size_t n, std::size_t k, const lw_line& ln) {
+                const bool dry = s.in.is_2d_internal && k < c.is_tw_bad.size() && c.is_tw_bad[k] &&
+                                 k < c.ws_cell_tw.size();
+                st.lines[n].ws_tw = dry ? lw_line{0.0f, c.ws_cell_tw[k]} : ln;
+            });
             break;
         case lw_un_side::storage_area: flat_tw(store_value(s.in.tw.nst, dz_ds)); break;
         case lw_un_side::outside:

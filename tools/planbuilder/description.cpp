@@ -1077,6 +1077,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             }
             if (o.contains("links_2d")) s.links_2d = parse_links_2d(member(o, "links_2d"), key(path, "links_2d"));
             if (s.kind == StructureKind::lateral) {
+                if (o.contains("tailwater_2d"))
+                    s.tailwater_2d = parse_tailwater_2d(member(o, "tailwater_2d"), key(path, "tailwater_2d"));
                 s.split_flow = value_of(o, "split_flow", false);
                 s.walk_sections = value_of(o, "walk_sections", false);
                 if (o.contains("headwater_stations")) {
@@ -1943,6 +1945,7 @@ static Description parse_checked(const json& j) {
     if (j.contains("settings_2d"))
         d.settings_2d = std::make_shared<const Settings2D>(parse_settings_2d(member(j, "settings_2d"), "settings_2d"));
     check_links_2d(d);
+    place_tailwaters_2d(d);
     return d;
 }
 

@@ -642,6 +642,7 @@ struct Structure {
     bool rule_set = false;               // the structure has a set of operation rules
     std::vector<RuleOperation> rules;    // the set's operations (none: its frame only)
     std::shared_ptr<const struct Links2D> links_2d;  // lateral structures, connections: links to 2D cells (plan_2d_struc.h)
+    std::shared_ptr<struct Tailwater2D> tailwater_2d;  // lateral into a 2D area: its tailwater line (plan_2d_struc.h)
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

@@ -34,6 +34,7 @@
 #include <optional>
 
 #include "planbuilder/fields.h"
+#include "planbuilder/plan_2d_struc.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/section_geometry.h"
 
@@ -543,6 +544,9 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 const int hw_store = lateral ? 0 : ms.from_storage, tw_store = ms.to_storage;
                 const int nhw = !lateral || s.walk_sections ? 0 : s.headwater_stations.empty() ? 2 : static_cast<int>(s.headwater_stations.size());
                 const bool gates = !s.gates.empty(), culverts = !s.culverts.empty();
+                // A 2D tailwater lists the face points of its line, else the tailwater takes
+                // the headwater's two stations.
+                const int ntw = s.tailwater_2d ? static_cast<int>(s.tailwater_2d->face_points.size()) : nhw;
                 g.add(Line()
                           .r(s.weir.coefficient)
                           .i(static_cast<int>(s.weir.crest.size()))
@@ -577,8 +581,8 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(0)
                           .l(false)
                           .i(nhw)
-                          .i(nhw)
-                          .l(false));
+                          .i(ntw)
+                          .l(s.tailwater_2d && s.tailwater_2d->stage));  // stage form into the 2D area
                 if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
                 if (nhw) {
                     // Headwater points: the section before the structure and the ones after it at
@@ -596,7 +600,16 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                         tw[static_cast<std::size_t>(j)] = ms.tw_xs ? node_of(ms.tw_xs + j) : tw_store != 0 ? tw_store : hw[static_cast<std::size_t>(j)];
                     }
                     side_points(g, hw, sta);
-                    side_points(g, tw, sta);
+                    if (!s.tailwater_2d) side_points(g, tw, sta);
+                }
+                if (s.tailwater_2d) {  // face points (counted from 0) and their crest stations, five a line
+                    const Tailwater2D& t = *s.tailwater_2d;
+                    for (std::size_t k = 0; k < t.face_points.size(); k += 5) {
+                        Line ln;
+                        for (std::size_t j = k; j < std::min(k + 5, t.face_points.size()); ++j)
+                            ln.i(t.face_points[j]).r(t.stations[j]);
+                        g.add(ln);
+                    }
                 }
                 pairs(g, s.weir.crest);
                 g.reals({0.0});  // per-profile values, read and not kept

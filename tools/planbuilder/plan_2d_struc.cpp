@@ -4,6 +4,7 @@
 
 #include <hdf5.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -244,6 +245,48 @@ void check_links_2d(const Description& d) {
         if (l.flow_series.given) {
             if (s.flow_series.empty()) fail(key(path, "flow_series"), "the structure has no flow series");
             check_element(l.flow_series.element, key(path, "flow_series"), area, name);
+        }
+    }
+}
+
+std::shared_ptr<Tailwater2D> parse_tailwater_2d(const json& o, const std::string& path) {
+    if (!o.is_object()) fail(path, "must be an object");
+    auto t = std::make_shared<Tailwater2D>();
+    auto point = [&](const char* k) {
+        const json& p = need(o, path, k);
+        if (!p.is_array() || p.size() != 2) fail(key(path, k), "must be [x, y]");
+        return std::array<double, 2>{num(p[0], idx(key(path, k), 0)), num(p[1], idx(key(path, k), 1))};
+    };
+    t->from = point("from");
+    t->to = point("to");
+    if (o.contains("stage")) {
+        const json& v = member(o, "stage");
+        if (!v.is_boolean()) fail(key(path, "stage"), "must be true or false");
+        t->stage = v.get<bool>();
+    }
+    return t;
+}
+
+void place_tailwaters_2d(const Description& d) {
+    for (std::size_t i = 0; i < d.structures.size(); ++i) {
+        const Structure& s = d.structures[i];
+        if (!s.tailwater_2d) continue;
+        const std::string path = key(idx("structures", i), "tailwater_2d");
+        const Area2D* a = s.to_storage.empty() ? nullptr : area_of(d, s.to_storage);
+        if (!a) fail(path, "the structure's tailwater (to) must be a 2D flow area");
+        BcLine2D l;
+        l.points = {s.tailwater_2d->from, s.tailwater_2d->to};
+        place_boundary(*a, l, path);
+        const double s0 = s.weir.crest.front().sta, s1 = s.weir.crest.back().sta;
+        Tailwater2D& t = *s.tailwater_2d;
+        t.face_points = l.face_points;
+        t.stations.assign(1, s0);
+        double along = 0;
+        for (std::size_t k = 1; k < l.face_points.size(); ++k) {
+            const Pt& p = a->mesh.points[static_cast<std::size_t>(l.face_points[k - 1])];
+            const Pt& q = a->mesh.points[static_cast<std::size_t>(l.face_points[k])];
+            along += std::hypot(q[0] - p[0], q[1] - p[1]);
+            t.stations.push_back(k + 1 == l.face_points.size() ? s1 : s0 + (s1 - s0) * along / l.length);
         }
     }
 }

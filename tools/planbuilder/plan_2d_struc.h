@@ -11,6 +11,13 @@
 //                             structure's groups, elements and outlets, a 2D flow area on
 //                             each side that has cells, cells of that area, stretches that
 //                             run forward without overlapping
+//   parse_tailwater_2d(o, path)  the "tailwater_2d" object of a lateral structure whose
+//                             tailwater is a 2D flow area: the two ends of its line of
+//                             perimeter faces, and whether it gives the area a stage
+//   place_tailwaters_2d(d)    each such line placed on the area's mesh like a boundary line
+//                             (area on the left): its face points in order, stationed along
+//                             the crest in proportion to the length along the line (the first
+//                             point at the crest's first station, the last at its last)
 //   write_plan_2d_struc(m, geometry)
 //                             "Structures" under "Geometry" when a structure has links: the
 //                             structure table (one row per structure, its node number and
@@ -54,6 +61,17 @@ struct Links2D {
     std::vector<std::vector<Element>> gates;         // per gate group, per opening
     Outlet rating_curve, flow_series;                // the two outlets
 };
+
+// The tailwater line of a lateral structure into a 2D flow area.
+struct Tailwater2D {
+    std::array<double, 2> from{}, to{};  // ends of the line (plan coordinates)
+    bool stage = false;                  // the structure gives the area a stage (else a flow)
+    std::vector<int> face_points;        // perimeter face points in order (counted from 0)
+    std::vector<double> stations;        // crest station of each face point
+};
+
+std::shared_ptr<Tailwater2D> parse_tailwater_2d(const nlohmann::json& o, const std::string& path);
+void place_tailwaters_2d(const Description& d);
 
 std::shared_ptr<const Links2D> parse_links_2d(const nlohmann::json& o, const std::string& path);
 void check_links_2d(const Description& d);

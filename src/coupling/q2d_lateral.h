@@ -1,0 +1,76 @@
+// Lateral structures joined to 2D flow areas inside the run: their set-up onto the meshes at
+// job start, the flows they hand an area at the start of each 2D step, and the water surfaces
+// they take back from the area's cells after it.
+//
+//   q2d_lateral_jobinit(multi, links)
+//       every lateral structure set up for the unsteady network (its working records) with a
+//       2D side is laid onto the area's mesh (jobinit_lw: boundary cells, faces and interior
+//       cells of each side segment, crest checks, checks of the openings; every faulty
+//       structure reported, then one stop); what the 2D steps need of each is kept in the
+//       run's links (links.lats, by structure number - 1) and the structure is listed with
+//       the areas it joins (links.stores[].lat_con); a structure that gives its 2D tailwater
+//       a stage stops the run (not available yet)
+//   q2d_lat_side_wsel(r, st, lat, is_hw, u)
+//       the water surfaces of one 2D side from the area's cells: at each face point (the
+//       interior cells of the segments beside it: their mean, or the lower when either is
+//       dry; an end point takes its segment's cell), each segment's cell water surface and
+//       dry flag, the segment velocities (flow over flow area, 0 without area; limited by
+//       q2d_lat_vel_limit) written to the area's face velocities (not in stage form), and the values at every station of the
+//       structure interpolated between the face points
+//   q2d_lat_vel_limit(t, face_len, q_seg, vel_seg, ws_seg, g)
+//       a segment's velocity limited, when it is faster than a third of the wide-section
+//       critical velocity or its Froude number exceeds 0.7, to the velocity at the level of
+//       least energy for its flow through the face's table (100 levels from the face bottom
+//       to the critical depth above the table's top, the area growing by the face length
+//       above the top), never below that third; the sign follows the flow; zero flow keeps
+//       its velocity
+//   q2d_solve_area_beg_lat(dt, r, a, st, links, v)
+//       the start-of-step values of the structures computed with the 1D network: each 2D
+//       side segment's flow goes to its boundary cell's flow value (flow-and-velocity value
+//       with the velocity switch; internal-flow value on a stage-form tailwater), positive
+//       out of the area; the net flow of each side is counted as lateral inflow or outflow
+//       volume, and water arriving marks the area wet
+//   q2d_lateral_check_cells(r, a, links)
+//       once the area's boundary cells are declared: every cell a flow-form structure lists
+//       on a side in the area must be declared with the kind whose values that side writes
+//       (flow, or flow-and-velocity with the velocity switch) and lie inside that list;
+//       otherwise the run stops naming the structure, the area and the cell (counted from 0)
+//   q2d_solve_area_end_lat(r, st, links, n)
+//       after a 2D step: structure n takes the water surfaces of its sides in the area
+//
+// Signs: a side's segment flows are positive for water leaving that side's cells (the
+// structure's per-cell sums); the solver's flow values are positive out of the area.
+// Module data read: mod_lw_un::rec_a (the structures' working records, written by the side
+// water surfaces), mod_data (structure, node and storage-area records, si_feet); written:
+// mod_q2d::is_q2d_wet. Units: ft, s, ft^3/s; volumes ft^3.
+#pragma once
+
+#include <cstdint>
+
+#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_step_beg.h"
+#include "solver/grid_bath_tables.h"
+#include "solver/q2d_region.h"
+#include "state/q2d_area.h"
+
+namespace wep {
+
+struct lw_un_rec;
+
+void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
+
+float q2d_lat_vel_limit(const gridbathface::GridBathFace& t, double face_len, float q_seg, float vel_seg,
+                        float ws_seg, float g);
+
+void q2d_lat_side_wsel(const solverregion2d::SolverRegion2D& r, q2d_area_state* st, const q2d_lat_link& lat, bool is_hw,
+                       lw_un_rec& u);
+
+void q2d_solve_area_beg_lat(double dt, solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
+                            const q2d_links& links, const q2d_step_lists& v);
+
+void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
+
+void q2d_solve_area_end_lat(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
+                            const q2d_links& links, int32_t n);
+
+}  // namespace wep

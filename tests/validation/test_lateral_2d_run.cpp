@@ -1,0 +1,221 @@
+// End-to-end validation of a lateral structure whose tailwater is a 2D flow area: a flood in
+// a river overtops a lateral weir and spills into a closed floodplain area (no boundary
+// lines), through the perimeter faces of the area's west side that the structure's tailwater
+// line lies on. Built by the plan builder and run through the program's run sequence.
+//   a. the floodplain's stored volume (its own cell volume tables at the computed water
+//      surfaces) equals the time integral of the structure's flow within 0.1 %, and its
+//      lateral-inflow count equals that integral too;
+//   b. at every step with a spill above 20 cfs the structure's flow equals the free-weir
+//      equation evaluated at the run's own river stages (the two sections beside the weir)
+//      within 1 %, the cells behind the line staying below the crest (free flow);
+//   c. the whole run: what entered the river less what left it equals the change of the
+//      water stored in the river and in the floodplain within 0.1 % of the inflow;
+//   d. the structure's tailwater segments are the boundary cells of the area behind its
+//      line, and after each step its tailwater values are the water surfaces of the cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coupling/q2d_run.h"
+#include "planbuilder/description.h"
+#include "run/volume_accounting.h"
+#include "solver/q2d_region.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "structures/lateral_unsteady.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+constexpr double weir_c = 2.6, weir_len = 200.0, crest = 103.0;
+constexpr double ground = 95.0;  // the floodplain's flat ground, far below the crest
+
+// A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
+// top, slope 0.001) with a flood hydrograph at its head and a normal-depth end; a lateral weir
+// at station 1800 (crest 200 ft long at 103 ft, between the sections at 2000 and 1600) spills
+// into "Floodplain", a 2000 x 1000 ft area of 100 ft cells whose west side, between y = 600
+// and y = 400, is the structure's tailwater line.
+json plan_2d() {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    const json inflow{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}};
+    json reach{{"name", "Main"},
+               {"initial_flow", 200},
+               {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json lat{{"type", "lateral"},
+             {"name", "Spill"},
+             {"river", "Creek"},
+             {"reach", "Main"},
+             {"station", "1800"},
+             {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}},
+             {"to", "Floodplain"},
+             {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}}}};
+    json area{{"rectangle", {0, 0, 2000, 1000}},
+              {"cell_size", 100},
+              {"terrain", {{"plane", {{"elevation", ground}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.05},
+              {"samples", 2},
+              {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}}};
+    return json{{"units", "us"},
+                {"stem", "spill2d"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"structures", json::array({lat})},
+                {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", ground},
+                                                    {"area_2d", area}}})},
+                {"settings_2d", {{"cores", 1}}},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1000"}, {"interval", "2MIN"},
+                  {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
+}
+
+// Cross-section numbers of the sections at stations 2000 and 1600 (the plan's 4th and 5th).
+constexpr int xs_above = 4, xs_below = 5;
+
+// Free flow over a level crest with a head varying linearly from h1 to h2 over L, the dry part
+// (negative head) passing nothing.
+double free_weir(double h1, double h2) {
+    if (h1 <= 0.0 && h2 <= 0.0) return 0.0;
+    if (std::fabs(h2 - h1) < 1e-6) return weir_c * weir_len * std::pow(std::max(h1, 0.0), 1.5);
+    const double lo = std::max(std::min(h1, h2), 0.0), hi = std::max(h1, h2);
+    // the wet length is the part of the crest where the head is positive
+    return weir_c * weir_len * (std::pow(hi, 2.5) - std::pow(lo, 2.5)) / (2.5 * std::fabs(h2 - h1));
+}
+
+}  // namespace
+
+// Norms (V_q: the time integral of the structure's flow, from its step-end flow times the step):
+//   a. |ΔV_2d - V_q| / V_q < 1e-3 and |V_lat,in - V_q| / V_q < 1e-3 (V_lat,in: the area's count);
+//   b. max over steps with Q > 20 cfs of |Q - Q_weir(z_above, z_below)| / Q_weir < 0.01;
+//   c. |(V_in - V_out) - (ΔV_river + ΔV_2d)| / V_in < 1e-3;
+//   d. tailwater values equal the cell water surfaces within 1e-4 ft.
+TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
+    double v_q = 0.0, q_max = 0.0, worst_weir = 0.0, worst_tw = 0.0, tw_max = -1e30;
+    int weir_steps = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan_2d(), [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        v_q += q * mod_time::d_time_delta * 3600.0;
+        q_max = std::max(q_max, q);
+        const q2d_run* run = q2d_run_current();
+        if (!run || run->links.lats.empty()) return;
+        const q2d_lat_link& lat = run->links.lats[0];
+        const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+        const lw_calc& c = mod_lw_un::rec_a[0].st.c;
+        for (std::size_t k = 0; k < lat.seg_cell_in_tw.size() && k < c.ws_cell_tw.size(); ++k) {
+            const double ws = reg.wsel(lat.seg_cell_in_tw[k]);
+            tw_max = std::max(tw_max, ws);
+            worst_tw = std::max(worst_tw, std::fabs(c.ws_cell_tw[k] - ws));
+        }
+        if (q > 20.0) {
+            const double q_eq = free_weir(mod_ccomp::z(xs_above) - crest, mod_ccomp::z(xs_below) - crest);
+            worst_weir = std::max(worst_weir, std::fabs(q - q_eq) / q_eq);
+            ++weir_steps;
+        }
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->links.lats.size(), 1u);
+
+    // d. the tailwater line: two faces of the west side, boundary cells with interior cells
+    const q2d_lat_link& lat = run->links.lats[0];
+    EXPECT_TRUE(lat.is_tw_q2d);
+    EXPECT_FALSE(lat.is_hw_q2d);
+    EXPECT_EQ(lat.nqd_tw, 1);
+    ASSERT_EQ(lat.seg_cell_tw.size(), 2u);
+    // the line's face points stationed along the crest by length: 0, 100 and 200 ft
+    ASSERT_EQ(lat.sta_fp_tw.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(lat.sta_fp_tw[k], 100.0f * static_cast<float>(k));
+    const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const int32_t b = lat.seg_cell_tw[k], f = lat.seg_face_tw[k], in = lat.seg_cell_in_tw[k];
+        EXPECT_EQ(gridgeometry::getnumfacesaroundcell(reg.geometry.grid, b), 1) << "segment " << k;
+        EXPECT_TRUE((reg.geometry.grid.faceleftcell(f) == b && reg.geometry.grid.facerightcell(f) == in) ||
+                    (reg.geometry.grid.facerightcell(f) == b && reg.geometry.grid.faceleftcell(f) == in));
+        EXPECT_NE(lat.seg_cell_in_tw[0], lat.seg_cell_in_tw[1]);
+    }
+    EXPECT_LT(worst_tw, 1e-4);
+    EXPECT_LT(tw_max, crest) << "the floodplain must stay below the crest (free flow)";
+
+    // a. the floodplain holds what the structure passed
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    ASSERT_GT(q_max, 300.0);
+    ASSERT_GT(v_q, 1.0e5);
+    EXPECT_REL(dv_2d, v_q, 1e-3) << "floodplain volume against the integral of the structure's flow";
+    EXPECT_REL(st.vol_reach_in, v_q, 1e-3) << "lateral inflow counted by the floodplain";
+    EXPECT_LT(st.vol_reach_out, 1e-6 * v_q);
+
+    // b. the weir equation at the run's own stages
+    EXPECT_GT(weir_steps, 50);
+    EXPECT_LT(worst_weir, 0.01);
+
+    // c. the whole run
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d;
+    ASSERT_GT(v_in, 0.0);
+    EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-3)
+        << "in " << v_in << " out " << v_out << " stored " << stored;
+}
+
+// The builder refuses a tailwater line it cannot place: a tailwater that is not a 2D flow
+// area, no tailwater at all, and an end farther than one cell from the area's perimeter.
+TEST(ValidationLateral2d, BuilderRefusesTailwaterLinesItCannotPlace) {
+    namespace pb = ::wep::planbuilder;
+    struct Case {
+        const char* what;
+        void (*edit)(json&);
+        const char* reason;
+    } cases[] = {
+        {"tailwater a plain storage area",
+         [](json& d) {
+             d["storage_areas"].push_back(json{{"name", "Pond"}, {"area", 10}, {"min_elevation", 90}});
+             d["structures"][0]["to"] = "Pond";
+         },
+         "must be a 2D flow area"},
+        {"no tailwater", [](json& d) { d["structures"][0].erase("to"); }, "must be a 2D flow area"},
+        {"end inside the area",
+         [](json& d) { d["structures"][0]["tailwater_2d"]["from"] = {500, 500}; },
+         "is not within one cell size of the area's perimeter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan_2d();
+        c.edit(d);
+        try {
+            pb::parse_description(d);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what() << " / " << e.field();
+            EXPECT_NE(std::string(e.what()).find("structures[0].tailwater_2d"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A structure that gives its 2D tailwater a stage stops the run before computing, with the
+// message naming what is not available and the structure.
+TEST(ValidationLateral2d, StageFormStopsTheRun) {
+    json d = plan_2d();
+    d["structures"][0]["tailwater_2d"]["stage"] = true;
+    test::TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage is not available"),
+              std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
+}
