@@ -64,6 +64,15 @@ double velocity_head(double q, double stage, double invert) {
     return v * v / (2.0 * g_us);
 }
 
+// Free sluice flow Cd W B sqrt(2g Du), Du the energy above the sill, after checking that the
+// gate runs in that regime: gate flow alone (no weir over the sill, Du above 1.25 B) and not
+// submerged (tailwater less than 0.67 Du above the sill).
+double free_sluice_flow(double cd, double w, double b, double du, double z_dn, double sill) {
+    EXPECT_GT(du, 1.25 * b) << "weir flow over the sill";
+    EXPECT_LT((z_dn - sill) / du, 0.67) << "submerged gate";
+    return cd * w * b * std::sqrt(2.0 * g_us * du);
+}
+
 // Linear interpolation in a series of (t, v) points, held beyond its ends.
 double series_at(const std::vector<std::pair<double, double>>& s, double t) {
     if (t <= s.front().first) return s.front().second;
@@ -200,9 +209,7 @@ TEST(ValidationInlineUnsteady, SluiceGateFollowsItsSeriesAndTheGateEquation) {
         if (mod_ccomp::t < 1.0) return;
         const sides s = at_structure();
         const double du = s.z_up + velocity_head(s.q, s.z_up, bed_2000) - sill;
-        ASSERT_GT(du, 1.25 * b);                       // gate flow alone, no weir over the sill
-        ASSERT_LT((s.z_dn - sill) / du, 0.67);         // free, not submerged
-        const double expected = cd * gw * b * std::sqrt(2.0 * g_us * du);
+        const double expected = free_sluice_flow(cd, gw, b, du, s.z_dn, sill);
         worst_q = std::max(worst_q, std::fabs(s.q - expected) / expected);
         ++checked;
     });
@@ -308,13 +315,10 @@ TEST(ValidationInlineUnsteady, FloodOverWeirAndGateFollowsBothEquations) {
         if (mod_ccomp::t < 1.0) return;
         const sides s = at_structure();
         const double e = s.z_up + velocity_head(s.q, s.z_up, bed_2000);
-        const double du = e - sill;
         ASSERT_LT(s.z_dn, crest);
-        ASSERT_GT(du, 1.25 * b);
-        ASSERT_LT((s.z_dn - sill) / du, 0.67);
         const double h = e - crest;
         const double q_weir = h > 0.0 ? coef * width * h * std::sqrt(h) * submergence_factor((s.z_dn - crest) / h) : 0.0;
-        const double q_gate = cd * gw * b * std::sqrt(2.0 * g_us * du);
+        const double q_gate = free_sluice_flow(cd, gw, b, e - sill, s.z_dn, sill);
         const double expected = q_weir + q_gate;
         worst = std::max(worst, std::fabs(s.q - expected) / expected);
         peak_weir = std::max(peak_weir, q_weir);
