@@ -182,7 +182,8 @@ private:
         if (con_.node_type == 11) {
             if (k < 1 || k > mod_data::i_weir_i_a.ubound()) return;
             const i_weir_i& iw = mod_data::i_weir_i_a(k);
-            if (!iw.is_frc) {
+            // The job start sets is_frc after this check (adds_to_family).
+            if (!iw.is_frc && !adds_to_family(iw)) {
                 storages();
                 family();
             } else if (iw.is_sa_conn) {
@@ -387,7 +388,7 @@ void check_missing_subsystems(const job_c& job) {
         bool is_weir = con.ibc_kind == 2 || con.ibc_kind == 8;
         if (con.ibc_kind == 9 && con.node_type == 11 && con.struct_pt >= 1 &&
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
-            is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc;
+            is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc || adds_to_family(mod_data::i_weir_i_a(con.struct_pt));
         if (con.ibc_kind == 3) {
             // Lateral weirs with their gates, culverts, outlet rating curves and flow series run.
             if (const std::string what = structure_flow_missing(con, true); !what.empty())

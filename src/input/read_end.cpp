@@ -75,7 +75,9 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
 
     // The specified-flow list is sized before the node pass fills its node links (sizing
     // it afterwards would discard them).
-    mod_spec::msp_init(job.is_conn ? std::max(size.num_sp, 1) : 1);
+    // It holds every connection read, whatever the size record says: an entry beyond the
+    // list would leave its structure without its storage-area links.
+    mod_spec::msp_init(job.is_conn ? std::max({size.num_sp, total.num_conn, 1}) : 1);
     auto spec_room = [&](int32_t e) { return e >= 1 && e <= mod_spec::spec_a.ubound(); };
     // A connected node: its specified-flow entry, and whether it is a storage area.
     auto link = [&](int32_t ns, int32_t e, bool& is_sa) {

@@ -27,7 +27,10 @@ namespace {
 
 constexpr float not_computed = -901.0f;  // result-record value of a quantity not computed
 
-// Kind 9: the connection's structure record decides the routine (0: no rows).
+// Kind 9: the connection's structure record decides the routine (0: no rows). A structure
+// on hydraulic tables (subtype 11) runs on its family alone unless the job start marked it
+// (is_frc) as one whose gates, outlet curve or flow series add to the family; a marked one
+// is computed by the inline-structure hydraulics, with the family as one component.
 enum class kind9 { none, family, weir_storage, weir_reach };
 kind9 kind9_routine(const ibc_con_rec& con) {
     const int32_t k = con.struct_pt;

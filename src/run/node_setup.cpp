@@ -117,6 +117,20 @@ void jobinit_node_loop() {
                 p.ncon_out = store_con_register(p.use_out, 12, nd.type_pt, ns, true, nd.node_name);
         }
     }
+    mark_family_structures();
+}
+
+void mark_family_structures() {
+    // A structure on hydraulic tables (connection subtype 11) whose gates, outlet rating
+    // curve or flow series add to its family's flow is computed by the inline-structure
+    // hydraulics with the family as one of its components; without them the family alone
+    // gives its flow.
+    for (int32_t ibc = 1; ibc <= mod_ibc::nibc && ibc <= varo_ibc::ibc_con.ubound(); ++ibc) {
+        const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+        if (con.node_type != 11 || con.struct_pt < 1 || con.struct_pt > mod_data::i_weir_i_a.ubound()) continue;
+        i_weir_i& w = mod_data::i_weir_i_a(con.struct_pt);
+        if (adds_to_family(w)) w.is_frc = true;
+    }
 }
 
 void xsinit(const xsinit_set& set, levee& lev, const ineff& inf, ice_i& ice, xsinit_state& xs) {

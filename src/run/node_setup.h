@@ -7,6 +7,9 @@
 //                             one station-elevation set of a cross section
 //   jobinit_junction()        junction end lists, same-river pairs, backwater caches and the
 //                             junction switches of the unsteady rows
+//   mark_family_structures()  (end of the node pass) sets is_frc of the structures on
+//                             hydraulic tables whose gates, outlet rating curve or flow
+//                             series add to their family's flow
 //   jobinit_hydro()           hydrograph cross sections and length weights of uniform inflows
 //   jobinit_gw()              groundwater result records and links
 //   jobinit_store_alloc(s, n) grows the connection list of storage area s to hold n entries
@@ -50,6 +53,7 @@ struct xsinit_state {
 void xsinit(const xsinit_set& set, levee& lev, const ineff& inf, ice_i& ice, xsinit_state& xs);
 
 void jobinit_node_loop();
+void mark_family_structures();
 void jobinit_junction();
 void jobinit_hydro();
 void jobinit_gw();

@@ -202,6 +202,11 @@ struct i_weir_i {
     bool is_rule = false;               // operated by a rule set
 };
 
+// A structure on hydraulic tables whose gates, outlet rating curve or flow series add to its
+// family's flow: the job start sets its is_frc, and the structure is then computed by the
+// inline-structure hydraulics with the family as one component.
+inline bool adds_to_family(const i_weir_i& w) { return w.is_gate_flow || w.is_rc || w.is_q_ts; }
+
 // Deep copy of an inline structure (plain fields and the 16 dynamic components).
 void deep_copy(i_weir_i& dst, const i_weir_i& src);
 

@@ -168,4 +168,12 @@ opening_flow wi_irc(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o) {
     return r;
 }
 
+lw_pipe_flow wi_pipe(const i_weir_i& iw, iw_flow_c& c, const weir_i& w, weir_c& wc) {
+    weir_i pipe = w;
+    pipe.coef = iw.breach.coef_pipe_entr;
+    const lw_pipe_flow r = lev_breach_pipe(c.eg_hw, c.ws_hw, c.ws_tw, iw.breach, pipe, wc);
+    c.is_pipe_flow = r.q > 0.0f;
+    return r;
+}
+
 }  // namespace wep

@@ -5,6 +5,7 @@
 //                    bays form a sorted clip list; overlapping or touching bays stop the run)
 //   wi_clv           flow of all culvert groups (barrel flow times identical barrels)
 //   wi_irc           flow of the outlet rating curve (headwater against flow)
+//   wi_pipe          flow through the pipe of a piping breach
 //
 // Module data read: mod_data::node_a (names in messages), mod_time::is_warmup,
 // mod_data::job_c_sav (initial-condition switch). Written: the outlet curve's warning
@@ -16,6 +17,7 @@
 #include "state/node.h"
 #include "state/xs_record.h"
 #include "structures/inline_records.h"
+#include "structures/lateral_outlets.h"
 #include "structures/weir_flow.h"
 
 namespace wep {
@@ -36,5 +38,11 @@ opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o
 
 // Outlet rating curve at the headwater water surface of c; the flow goes to c.q_rc, o.q_rc.
 opening_flow wi_irc(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o);
+
+// Piping opening of a breaching structure: the breach pipe kernel with the headwater energy
+// and water surface and the tailwater water surface of c, on a copy of the structure's weir
+// record w whose coefficient is the breach's piping coefficient; sets c.is_pipe_flow when
+// the pipe passes flow.
+lw_pipe_flow wi_pipe(const i_weir_i& iw, iw_flow_c& c, const weir_i& w, weir_c& wc);
 
 }  // namespace wep

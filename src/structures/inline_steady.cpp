@@ -149,11 +149,21 @@ void wi_get_q(const job_c& jc, float wsel, float q, iw_work& k) {
         c.q_rc = 0.0f;
     }
     weir_at(jc, eg, k);
-    // Piping breach: no piping kernel yet, so a pipe passes no flow and the breach values
-    // are those of the weir's breach window.
+    // Piping breach: the pipe's flow and its opening are the breach values; otherwise those
+    // of the weir's breach window.
     c.q_p = 0.0f;
     c.is_pipe = false;
-    breach_from_weir(k);
+    if (k.iw.is_breach && k.iw.breach.is_active && k.iw.breach.is_piping) {
+        iw_flow_c f = flow_c_of(c);
+        const lw_pipe_flow p = wi_pipe(k.iw, f, k.w, k.wc);
+        c.q_p = p.q;
+        c.is_pipe = f.is_pipe_flow;
+        k.o.r.q_breach = p.q;
+        k.o.r.area_breach = p.area;
+        k.o.r.vel_breach = p.area > 0.0f ? p.q / p.area : 0.0f;
+    } else {
+        breach_from_weir(k);
+    }
     c.q_calc = c.q_g + c.q_w + c.q_p + c.q_clv + c.q_rc + c.q_ts + c.q_frc;
 }
 

@@ -231,12 +231,23 @@ iw_component_flows wi_un_get_q(const job_c& jc, i_weir_i& iw, iw_flow_c& c, iw_f
     }
     c.q_frc_sgn = is_rev ? -qfrc : qfrc;
 
-    // Breach velocity: the window velocity over an active breach opening. The piping
-    // opening has no flow kernel of its own here; its flow stays 0.
+    // Breach: the flow through the pipe of a piping breach, or the window velocity over an
+    // open breach.
     float qp = 0.0f;
     o.vel_breach = 0.0f;
+    c.is_pipe_flow = false;
     if (iw.breach.is_active) {
-        if (!iw.breach.is_piping) o.vel_breach = o.wo.vel_win;
+        if (iw.breach.is_piping) {
+            const lw_pipe_flow p = wi_pipe(iw, c, w, wc);
+            qp = p.q;
+            if (p.h_diff < 1.0e38f) r.h_diff_max = std::max(r.h_diff_max, p.h_diff);
+            r.dq_up += p.dqdz_us;
+            r.dq_dn += p.dqdz_ds;
+            if (!p.is_d_qz_ds_valid) r.is_valid = false;
+            o.vel_breach = p.area > 0.0f ? std::fabs(qp) / p.area : 0.0f;
+        } else {
+            o.vel_breach = o.wo.vel_win;
+        }
     } else if (iw.is_breach && iw.breach.breach_pt >= 1 &&
                iw.breach.breach_pt <= mod_un_data::levee_breach_con_a.ubound()) {
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(iw.breach.breach_pt);

@@ -8,6 +8,7 @@
 #include "netbound_fixture.h"
 #include "run/node_setup.h"
 #include "state/inline_structure.h"
+#include "state/topology.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -229,4 +230,41 @@ TEST(NodeSetup, XsinitLeveesAndBankStations) {
     inf.is_perm(1) = false;
     xsinit(set, none, inf, ice, xs2);
     EXPECT_FALSE(xs2.is_egcont);
+}
+
+// At the end of the node pass a structure on hydraulic tables (connection subtype 11) is
+// marked as one whose family is a component of the inline-structure hydraulics exactly when
+// its gates, outlet rating curve or flow series add to the family's flow; other subtypes
+// are left alone.
+TEST(NodeSetup, HydraulicTableStructuresWithComponentsAreMarked) {
+    struct Case {
+        const char* what;
+        int32_t subtype;
+        bool gates, rating, series;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"family alone", 11, false, false, false, false},
+        {"gates", 11, true, false, false, true},
+        {"outlet rating curve", 11, false, true, false, true},
+        {"flow series", 11, false, false, true, true},
+        {"plain inline structure with gates", 5, true, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        varo_ibc::ibc_con.allocate(1);
+        varo_ibc::ibc_con(1) = ibc_con_rec{};
+        varo_ibc::ibc_con(1).node_type = k.subtype;
+        varo_ibc::ibc_con(1).struct_pt = 1;
+        mod_ibc::nibc = 1;
+        mod_data::i_weir_i_a.allocate(1);
+        i_weir_i& w = mod_data::i_weir_i_a(1);
+        w = i_weir_i{};
+        w.is_gate_flow = k.gates;
+        w.is_rc = k.rating;
+        w.is_q_ts = k.series;
+        mark_family_structures();
+        EXPECT_EQ(w.is_frc, k.marked);
+    }
+    mod_ibc::nibc = 0;
 }

@@ -11,10 +11,12 @@
 #include <functional>
 
 #include "netbound_fixture.h"
+#include "network/interior_rows.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/skyline.h"
 #include "network/storage_connections.h"
+#include "state/inline_structure.h"
 #include "state/lateral_structure.h"
 #include "state/node.h"
 #include "state/topology.h"
@@ -497,4 +499,26 @@ TEST(StorageConnectionRows, DrySectionHasNoVelocityHead) {
     const int r = cc::irowz(1);
     EXPECT_FLOAT_EQ(entry(r + 1, r + 1), th);
     EXPECT_LT(cc::b(r + 1), -100.0f);  // the weir passes flow from node 2 towards node 1
+}
+
+// Kind 9 with a structure on hydraulic tables (subtype 11) whose record is not marked as
+// adding gates, an outlet curve or a flow series to its family: the dispatcher writes the
+// family's rows between the two storage areas, Q = 100 (Z1 - Z2) as above.
+TEST(StorageConnectionRows, HydraulicTableStructureWithoutComponentsRunsOnItsFamily) {
+    two_storage_areas(105.0f, 103.2f, family(100.0f));
+    ibc_con_rec& c = varo_ibc::ibc_con(1);
+    c.node_type = 11;
+    c.struct_pt = 1;
+    mod_data::i_weir_i_a.allocate(1);
+    mod_data::i_weir_i_a(1) = i_weir_i{};
+    mod_data::i_weir_i_a(1).is_sa_conn = true;
+    mod_ibc::nibc = 1;
+    mod_misc::is_unstable = false;
+    clear_rows();
+    intbc(1, 0.0f);
+    const double q = 100.0 * (105.0 - 103.2);
+    EXPECT_REL(cc::b(cc::irowzsa(1)), -q, 1e-3);
+    EXPECT_REL(cc::b(cc::irowzsa(2)), q, 1e-3);
+    EXPECT_REL(mod_qvx_best::ibc_qvx_a(1).flow, q, 1e-3);
+    mod_ibc::nibc = 0;
 }

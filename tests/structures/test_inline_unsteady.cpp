@@ -137,6 +137,51 @@ TEST_F(InlineComponents, SubmergedWeirDerivativeValidity) {
     }
 }
 
+// A piping breach (a 4 ft wide pipe from 90 to 94 ft, piping coefficient 0.6) under a dry
+// crest: through the full pipe the flow is the orifice 0.6 A sqrt(2g h), h from the
+// headwater to the higher of the tailwater and the pipe's centre; below the pipe's top (the
+// energy under the top) it is the weir over the pipe's bottom with the piping coefficient,
+// 0.6 b H^1.5. The piping flow is the structure's total, signed by the sense; the breach
+// velocity is its size over the pipe area; the headwater derivative agrees with central
+// differences; the structure's weir coefficient is left as it was.
+TEST_F(InlineComponents, PipingBreachPassesOrificeOrWeirFlow) {
+    iw.is_breach = true;
+    iw.breach.is_active = true;
+    iw.breach.is_piping = true;
+    iw.breach.width = 4.0f;
+    iw.breach.elev = 90.0f;
+    iw.breach.elev_pipe_top = 94.0f;
+    iw.breach.coef_pipe_entr = 0.6f;
+    struct Case {
+        const char* what;
+        float hw, tw;
+        bool is_flow_pos;
+        float q;  // size of the flow by hand
+    };
+    const std::vector<Case> cases{
+        {"orifice, tailwater below the centre", 99.5f, 91.0f, true, 0.6f * 16.0f * std::sqrt(2.0f * g * 7.5f)},
+        {"orifice, tailwater above the centre", 99.5f, 93.0f, true, 0.6f * 16.0f * std::sqrt(2.0f * g * 6.5f)},
+        {"orifice, reverse", 99.5f, 91.0f, false, 0.6f * 16.0f * std::sqrt(2.0f * g * 7.5f)},
+        {"weir over the pipe's bottom", 93.0f, 89.0f, true, 0.6f * 4.0f * 3.0f * std::sqrt(3.0f)},
+        {"headwater below the pipe", 89.5f, 89.0f, true, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const iw_component_flows f = eval(k.hw, k.tw, k.is_flow_pos);
+        const float sign = k.is_flow_pos ? 1.0f : -1.0f;
+        EXPECT_REL(f.q_p, sign * k.q, 1e-4);
+        EXPECT_REL(f.q_total, sign * k.q, 1e-4);
+        EXPECT_EQ(f.q_w, 0.0f);
+        EXPECT_EQ(c.is_pipe_flow, k.q > 0.0f);
+        EXPECT_REL(o.vel_breach, k.q / 16.0f, 1e-4);
+        EXPECT_EQ(w.coef, 3.0f);
+        if (k.q <= 0.0f) continue;
+        const float d = 0.005f;
+        const float central = (eval(k.hw + d, k.tw, true).q_total - eval(k.hw - d, k.tw, true).q_total) / (2.0f * d);
+        EXPECT_REL(f.dq_up, central, 0.01);
+    }
+}
+
 // Critical stage of a 20 ft rectangle (invert 90) for 300 cfs: yc = (q^2/(g b^2))^(1/3).
 TEST(InlineCritical, RectangleAgainstClosedForm) {
     mod_data::gravity = g;

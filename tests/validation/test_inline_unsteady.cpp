@@ -14,7 +14,11 @@
 //      the step end (0.001 ft) and the flow the free sluice equation Cd W B sqrt(2g Du),
 //      Du = upstream energy - sill, within 1%; the run's volume error stays below 0.01%
 //      of the inflow volume;
-//   3. navigation dam under pool control: the pool stays between its limit stages and the
+//      a gate set by the rule set for a desired total flow passes it within 1% at every
+//      step end (the search's own tolerance is 1e-4 at the stages it sees);
+//   3. weir and gate together under a flood: the flow equals weir plus free sluice flow at
+//      the computed stages within 1%; volume error below 0.01% of the inflow volume;
+//      navigation dam under pool control: the pool stays between its limit stages and the
 //      dam keeps passing flow; volume error below 0.01%;
 //   4. breach: once the notch is formed the energy head over its bottom is (Q/(C b))^(2/3)
 //      within 1%.
@@ -58,6 +62,15 @@ double submergence_factor(double r) {
 double velocity_head(double q, double stage, double invert) {
     const double v = q / (width * (stage - invert));
     return v * v / (2.0 * g_us);
+}
+
+// Free sluice flow Cd W B sqrt(2g Du), Du the energy above the sill, after checking that the
+// gate runs in that regime: gate flow alone (no weir over the sill, Du above 1.25 B) and not
+// submerged (tailwater less than 0.67 Du above the sill).
+double free_sluice_flow(double cd, double w, double b, double du, double z_dn, double sill) {
+    EXPECT_GT(du, 1.25 * b) << "weir flow over the sill";
+    EXPECT_LT((z_dn - sill) / du, 0.67) << "submerged gate";
+    return cd * w * b * std::sqrt(2.0 * g_us * du);
 }
 
 // Linear interpolation in a series of (t, v) points, held beyond its ends.
@@ -196,9 +209,7 @@ TEST(ValidationInlineUnsteady, SluiceGateFollowsItsSeriesAndTheGateEquation) {
         if (mod_ccomp::t < 1.0) return;
         const sides s = at_structure();
         const double du = s.z_up + velocity_head(s.q, s.z_up, bed_2000) - sill;
-        ASSERT_GT(du, 1.25 * b);                       // gate flow alone, no weir over the sill
-        ASSERT_LT((s.z_dn - sill) / du, 0.67);         // free, not submerged
-        const double expected = cd * gw * b * std::sqrt(2.0 * g_us * du);
+        const double expected = free_sluice_flow(cd, gw, b, du, s.z_dn, sill);
         worst_q = std::max(worst_q, std::fabs(s.q - expected) / expected);
         ++checked;
     });
@@ -279,4 +290,81 @@ TEST(ValidationInlineUnsteady, BreachedWeirPassesTheFlowThroughItsNotch) {
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GT(checked, 150);
     EXPECT_LT(worst, 0.01) << "energy head over the notch against (Q/(C b))^(2/3) (relative, max)";
+}
+
+// Case 3: a flood (150 to 600 cfs and back) over a structure with a weir and a gate: a 50 ft
+// crest at 102.5 ft and a 25 ft sluice gate (sill 99.2 ft, Cd 0.6) held 1 ft open. At every
+// step end after the first hour the flow through the structure equals, within 1% (max
+// norm), the sum the test evaluates from the run's own stages: weir C L H^1.5 s(r) with H
+// the energy head over the crest, plus free sluice flow Cd W B sqrt(2g Du) with Du the
+// energy above the sill (the test checks the free regime: tailwater below the crest and
+// below 0.67 Du above the sill, Du above 1.25 B). The run's volume error stays below 0.01%
+// of the inflow volume.
+TEST(ValidationInlineUnsteady, FloodOverWeirAndGateFollowsBothEquations) {
+    const double crest = 102.5, sill = 99.2, cd = 0.6, gw = 25.0, b = 1.0;
+    const json gate{{"name", "Sluice"},   {"width", gw},          {"height", 4.0},
+                    {"sill", sill},       {"stations", {25.0}},   {"coefficient", cd},
+                    {"initial_opening", b}, {"series", {{0, b}, {12, b}}}};
+    const json desc = plan_with(weir_structure(crest, json{{"gates", {gate}}}),
+                                json{{0, 150}, {2, 150}, {6, 600}, {10, 150}, {12, 150}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1200");
+    double worst = 0.0, peak_weir = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        if (mod_ccomp::t < 1.0) return;
+        const sides s = at_structure();
+        const double e = s.z_up + velocity_head(s.q, s.z_up, bed_2000);
+        ASSERT_LT(s.z_dn, crest);
+        const double h = e - crest;
+        const double q_weir = h > 0.0 ? coef * width * h * std::sqrt(h) * submergence_factor((s.z_dn - crest) / h) : 0.0;
+        const double q_gate = free_sluice_flow(cd, gw, b, e - sill, s.z_dn, sill);
+        const double expected = q_weir + q_gate;
+        worst = std::max(worst, std::fabs(s.q - expected) / expected);
+        peak_weir = std::max(peak_weir, q_weir);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 500);
+    EXPECT_GT(peak_weir, 150.0) << "the flood must spill over the crest";
+    EXPECT_LT(worst, 0.01) << "flow against weir plus gate equations (relative, max)";
+    expect_volume_closes(r);
+}
+
+// Case 2, a gate set for a desired flow: the structure's rule set asks for a total of 250 cfs
+// while 300 cfs arrive for an hour and 200 cfs after (the crest, at 110 ft, does not spill):
+// the pool rises about 2.5 ft, then falls about 7 ft, and the gate follows it. The gate
+// group (25 ft sluice, sill 99.2 ft) is searched to its opening at the first iteration of
+// every step, within the group's flow tolerance (1e-4 of the flow), and moved there at its
+// rates; the stages then move within the step, so the norm on the step-end flow is 1% of
+// the desired flow (max over the steps after the first quarter hour).
+TEST(ValidationInlineUnsteady, GateSetForADesiredFlowPassesIt) {
+    const double q_desired = 250.0;
+    const json gate{{"name", "Sluice"}, {"width", 25.0}, {"height", 6.0}, {"sill", 99.2},
+                    {"stations", {25.0}}, {"coefficient", 0.6}, {"initial_opening", 1.0},
+                    {"rule", {{"rate_open", 0.5}, {"rate_close", 0.5}}}};
+    const json rules = json::array({{{"name", "Desired"},
+                                     {"set",
+                                      {{"category", "Inline Structures"},
+                                       {"variable", "Structure.Total Flow (Desired)"},
+                                       {"term", {{"constant", q_desired}}}}}}});
+    const json desc = plan_with(weir_structure(110.0, json{{"gates", {gate}}, {"rules", rules}}),
+                                json{{0, 300}, {1, 300}, {1.5, 200}, {4, 200}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,0330");
+    double worst = 0.0, open_lo = 1e30, open_hi = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        if (mod_ccomp::t < 0.25) return;
+        const sides s = at_structure();
+        worst = std::max(worst, std::fabs(s.q - q_desired) / q_desired);
+        const double b = mod_qvx_best::i_weir_qvx_a(1).gate(2, 1);
+        open_lo = std::min(open_lo, b);
+        open_hi = std::max(open_hi, b);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 150);
+    EXPECT_GT(open_hi - open_lo, 0.2) << "the gate follows the pool (ft)";
+    EXPECT_LT(worst, 0.01) << "structure flow against the desired flow (relative, max)";
 }

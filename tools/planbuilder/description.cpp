@@ -1076,6 +1076,11 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.tailwater = parse_place(e, key(path, "tailwater"), storage_names);
             }
             if (o.contains("links_2d")) s.links_2d = parse_links_2d(member(o, "links_2d"), key(path, "links_2d"));
+            if (s.kind == StructureKind::connection) {
+                s.inline_record = value_of(o, "inline_record", false);
+                if (s.inline_record && o.contains("links_2d"))
+                    fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
+            }
             if (s.kind == StructureKind::lateral) {
                 if (o.contains("tailwater_2d"))
                     s.tailwater_2d = parse_tailwater_2d(member(o, "tailwater_2d"), key(path, "tailwater_2d"));

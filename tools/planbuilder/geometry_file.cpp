@@ -99,7 +99,10 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(0)
               .i(tot.rule_pump_con)
               .i(tot.rule_pump));
-    g.add(Line().i(0).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(flow_geo).i(season_geo).l(false));
+    // Specified-flow entries: one per inline structure between storage areas.
+    int num_sp = 0;
+    for (const auto& nd : m.nodes) num_sp += nd.type == node_type_storage_inline ? 1 : 0;
+    g.add(Line().i(num_sp).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(flow_geo).i(season_geo).l(false));
     g.add(Line().i(wsel_rating));
 
     // Section 1: run options.

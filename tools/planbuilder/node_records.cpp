@@ -266,6 +266,26 @@ double lowest(const std::vector<GroundPoint>& v) {
 }
 
 
+// The cross section of an inline structure between two storage areas (it has no reach
+// section): a flat bottom at its lowest opening (crest, gate sill, culvert invert) across
+// the crest's width, walled 20 ft above the crest's highest point.
+CrossSection connection_section(const Structure& s) {
+    const auto& c = s.weir.crest;
+    double bottom = lowest(c), top = bottom;
+    for (const auto& p : c) top = std::max(top, p.elev);
+    for (const auto& gt : s.gates) bottom = std::min(bottom, gt.sill);
+    for (const auto& cv : s.culverts) bottom = std::min({bottom, cv.invert_us, cv.invert_ds});
+    top += 20.0;
+    CrossSection x;
+    x.station = s.station;
+    const double l = c.front().sta, r = c.back().sta;
+    x.points = {{l, top}, {l, bottom}, {r, bottom}, {r, top}};
+    x.bank_l = l;
+    x.bank_r = r;
+    x.n_l = x.n_ch = x.n_r = 0.03;
+    return x;
+}
+
 // A culvert opening: its record (groups, three deck lengths, no connection) and groups.
 void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double deck, GeometryTotals& tot) {
     g.add(Line().i(static_cast<int>(groups.size())).r(deck).r(deck).r(deck).l(false).l(false).l(false).r(0).r(0));
@@ -495,8 +515,12 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 break;
             }
             case node_type_inline:
-            case node_type_inline_tables: {
+            case node_type_inline_tables:
+            case node_type_storage_inline: {
                 ++tot.i_weir;
+                if (nd.type == node_type_storage_inline)  // the storage-area nodes it joins
+                    g.add(Line().i(m.storages[static_cast<std::size_t>(ms.from_storage - 1)].node)
+                              .i(m.storages[static_cast<std::size_t>(ms.to_storage - 1)].node));
                 weir_record(g, s.weir, tot);
                 const bool gates = !s.gates.empty(), culverts = !s.culverts.empty(), rating = !s.rating.empty();
                 g.add(Line()
@@ -533,7 +557,10 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                     g.add(Line().i(0).r(0));             // the navigation-dam record
                     g.reals({s.navigation->pool});        // water surface at the dam, the one profile
                 }
-                xs_records(g, section(m, ms.xs_up), d.table, &s.weir.crest, tot);
+                if (nd.type == node_type_storage_inline)
+                    xs_records(g, connection_section(s), d.table, &s.weir.crest, tot);
+                else
+                    xs_records(g, section(m, ms.xs_up), d.table, &s.weir.crest, tot);
                 if (s.hydraulic_tables) table_parameters(g);
                 break;
             }

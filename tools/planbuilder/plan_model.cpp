@@ -491,7 +491,7 @@ PlanModel number_in_given_order(const Description& desc) {
         const Structure& st = d.structures[k];
         if (st.kind != StructureKind::connection && st.kind != StructureKind::pump) continue;
         ModelNode n;
-        n.type = st.kind == StructureKind::pump ? node_type_pump : node_type_lateral;
+        n.type = st.kind == StructureKind::pump ? node_type_pump : st.inline_record ? node_type_storage_inline : node_type_lateral;
         n.structure = static_cast<int>(k) + 1;
         m.nodes.push_back(n);
         m.structures[k].node = static_cast<int>(m.nodes.size());

@@ -233,6 +233,14 @@ void number_structures(PlanModel& m) {
                         throw DescriptionError(hp, std::to_string(n) + " tailwater sections pass the end of the tailwater reach");
                 }
                 break;
+            case node_type_storage_inline:
+                // Storage-area spillway rows computed by the inline structure's hydraulics.
+                ib.method = 8;
+                ib.con_type = "SAC";
+                ib.n_up = ms.from_storage;
+                ib.n_other = ms.to_storage;
+                ib.istruc = ++num_inline;
+                break;
             case node_type_pump: {
                 ib.method = 7;
                 ib.con_type = "PMP";

@@ -1,0 +1,95 @@
+// End-to-end validation of an inline structure between two storage areas (a connection
+// written as an inline-structure record): its weir and gates move the water of the higher
+// pond into the lower one until the two levels meet.
+//   5. Pond A (50 acres, starting at 103 ft) and pond B (30 acres, starting at 97 ft) joined
+//      by a 40 ft weir (crest 101 ft) and a 6 ft sluice gate on a sill at 96 ft held 1 ft
+//      open. Both ponds have straight elevation-volume curves (constant areas), so the
+//      level they end at is the volume-weighted level, by hand
+//          z_end = (50 * 103 + 30 * 97) / 80 = 100.75 ft,
+//      below the crest: the gate finishes what the weir starts. Norms: total volume
+//      conserved within 0.01% (max over the steps); the two final levels within 0.02 ft of
+//      z_end (max norm); the levels never cross by more than 0.01 ft (no overshoot).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "state/inline_structure.h"
+#include "state/mod_data.h"
+#include "state/pump_storage.h"
+#include "state/topology.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+constexpr double area_a = 50.0, area_b = 30.0;  // acres
+constexpr double za0 = 103.0, zb0 = 97.0;       // starting levels (ft)
+constexpr double bottom = 90.0;                  // lowest point of both curves (ft)
+
+json pond(const char* name, double area, double z0) {
+    return json{{"name", name}, {"curve", {{bottom, 0}, {115, area * (115 - bottom)}}}, {"initial_elevation", z0}};
+}
+
+json storage_plan(const json& connection) {
+    return json{{"units", "us"},
+                {"stem", "ponds"},
+                {"rivers", side_river(100.0)},
+                {"storage_areas", {pond("A", area_a, za0), pond("B", area_b, zb0)}},
+                {"structures", {connection}},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"},
+                  {"end", "01JAN2001,2000"},
+                  {"interval", "2MIN"},
+                  {"tolerance_storage", 0.00001},
+                  {"tolerance_wsel", 0.00001},
+                  {"max_iterations", 30}}}};
+}
+
+json gated_connection() {
+    const json gate{{"name", "Sluice"}, {"width", 6.0}, {"height", 6.0},         {"sill", 96.0},
+                    {"stations", {20.0}}, {"coefficient", 0.6}, {"initial_opening", 1.0},
+                    {"series", {{0, 1.0}, {20, 1.0}}}};
+    return json{{"type", "connection"},
+                {"name", "A to B"},
+                {"from", "A"},
+                {"to", "B"},
+                {"inline_record", true},
+                {"weir", {{"coefficient", 2.6}, {"crest", {{0, 101.0}, {40, 101.0}}}}},
+                {"gates", {gate}}};
+}
+
+}  // namespace
+
+TEST(ValidationInlineStorage, TwoStorageAreasEqualiseThroughAGatedInlineStructure) {
+    const int sa = 1, sb = 2;  // storage areas are numbered in the order of the description
+    std::vector<std::pair<double, double>> levels;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, storage_plan(gated_connection()),
+                                       [&] { levels.emplace_back(mod_storage::zsa_d_a(sa), mod_storage::zsa_d_a(sb)); });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(levels.size(), 500u);
+
+    // The structure is read as an inline structure between the two areas.
+    int32_t type10 = 0;
+    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k) type10 += mod_data::node_a(k).node_type == 10 ? 1 : 0;
+    EXPECT_EQ(type10, 1);
+
+    const double v0 = area_a * (za0 - bottom) + area_b * (zb0 - bottom);  // acre-ft
+    double worst_volume = 0.0, worst_cross = 0.0;
+    for (const auto& [za, zb] : levels) {
+        const double v = area_a * (za - bottom) + area_b * (zb - bottom);
+        worst_volume = std::max(worst_volume, std::fabs(v - v0) / v0);
+        worst_cross = std::max(worst_cross, zb - za);
+    }
+    const double z_end = (area_a * za0 + area_b * zb0) / (area_a + area_b);
+    EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_LT(worst_cross, 0.01) << "pond B above pond A (ft, max over the steps)";
+    EXPECT_ABS(levels.back().first, z_end, 0.02);
+    EXPECT_ABS(levels.back().second, z_end, 0.02);
+}
