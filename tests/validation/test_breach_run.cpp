@@ -1,0 +1,212 @@
+// End-to-end validation of structure breaches in unsteady runs.
+//   Inline dam: a reservoir (a 1000 ft wide, flat reach 3000 ft long with its bed at 100 ft)
+//   lies behind an inline dam whose top is at 120 ft, with a 50 ft spillway at 115 ft. A
+//   flood raises the pool to the trigger stage (118 ft); the breach then opens by the growth
+//   model along a progression curve towards a 60 ft wide, vertical-walled notch down to
+//   105 ft within an hour. Checked:
+//     - after every step the breach bottom and width equal the progression evaluated here
+//       (rates from the final opening and the formation time, the curve interpolated
+//       linearly, the record's start time), within 0.001 ft;
+//     - the run's volume error stays below 0.01% of the inflow volume;
+//     - the peak outflow lies within 5% of an independent level-pool routing of the same
+//       reservoir (storage from its geometry) through the spillway and the same growing
+//       opening (weir equation C b H^1.5 of the opening at that time).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "state/gates_breaches.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/topology.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+// Linear interpolation in a table of (x, y) points, extended along its end segments.
+double interp_extended(const std::vector<std::pair<double, double>>& s, double x) {
+    std::size_t k = 1;
+    while (k + 1 < s.size() && x > s[k].first) ++k;
+    const auto& [x0, y0] = s[k - 1];
+    const auto& [x1, y1] = s[k];
+    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+}
+
+double series_at(const std::vector<std::pair<double, double>>& s, double t) {
+    if (t <= s.front().first) return s.front().second;
+    if (t >= s.back().first) return s.back().second;
+    return interp_extended(s, t);
+}
+
+json to_points(const std::vector<std::pair<double, double>>& s) {
+    json p = json::array();
+    for (const auto& [t, v] : s) p.push_back({t, v});
+    return p;
+}
+
+json rectangle_section(const std::string& station, double width, double invert, double length) {
+    return json{{"station", station},
+                {"shape", {{"type", "rectangle"}, {"width", width}, {"height", 30}, {"invert", invert}}},
+                {"n", {0.03, 0.03, 0.03}},
+                {"lengths", {length, length, length}}};
+}
+
+// The reservoir and dam of the inline case.
+struct Reservoir {
+    double width = 1000.0, length = 3000.0, bed = 100.0;  // pool (ft)
+    double top = 120.0;                                   // dam top (ft)
+    double spill_crest = 115.0, spill_len = 50.0, spill_c = 3.0;
+    double trigger = 118.0;
+    double width_final = 60.0, bottom_final = 105.0, form_time = 1.0, breach_c = 2.6;
+    std::vector<std::pair<double, double>> curve{{0, 0}, {0.2, 0.05}, {0.5, 0.4}, {0.8, 0.9}, {1, 1}};
+    std::vector<std::pair<double, double>> inflow{{0, 300}, {2, 3000}, {10, 3000}};
+
+    // Growth rates of the opening (ft/h): the larger of height and width is cut within the
+    // formation time, the other at the same rate.
+    double rate() const { return std::max(top - bottom_final, width_final) / form_time; }
+    // Bottom and width of the opening t hours after the breach started.
+    std::pair<double, double> opening(double t) const {
+        if (t >= form_time) return {bottom_final, width_final};
+        const double cut = rate() * form_time * interp_extended(curve, t / form_time);
+        return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
+    }
+    double spill(double z) const { return z > spill_crest ? spill_c * spill_len * std::pow(z - spill_crest, 1.5) : 0.0; }
+    double breach(double z, double t_since) const {
+        if (t_since < 0.0) return 0.0;
+        const auto [b, w] = opening(t_since);
+        return z > b ? breach_c * w * std::pow(z - b, 1.5) : 0.0;
+    }
+};
+
+json reservoir_plan(const Reservoir& r) {
+    json xs = json::array();
+    for (const char* st : {"5000", "4000", "3000"}) xs.push_back(rectangle_section(st, r.width, r.bed, 1000));
+    xs.push_back(rectangle_section("2000", r.width, r.bed, 400));
+    const char* down[] = {"1600", "1200", "800", "400", "0"};
+    for (int k = 0; k < 5; ++k) xs.push_back(rectangle_section(down[k], 200.0, 90.0 - 0.8 * k, k < 4 ? 400 : 0));
+    json reach{{"name", "Main"},
+               {"initial_flow", r.inflow[0].second},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", to_points(r.inflow)}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.002}}}};
+    const json breach{{"center_station", 500.0},
+                      {"final_width", r.width_final},
+                      {"final_bottom", r.bottom_final},
+                      {"form_time", r.form_time},
+                      {"weir_coefficient", r.breach_c},
+                      {"curve", to_points(r.curve)},
+                      {"trigger", {{"elevation", r.trigger}}}};
+    const json dam{{"type", "inline"},
+                   {"name", "Dam"},
+                   {"river", "Creek"},
+                   {"reach", "Main"},
+                   {"station", "1800"},
+                   {"weir",
+                    {{"coefficient", r.spill_c},
+                     {"crest", {{0, r.spill_crest}, {r.spill_len, r.spill_crest}, {r.spill_len, r.top}, {r.width, r.top}}}}},
+                   {"breach", breach}};
+    return json{{"units", "us"},
+                {"stem", "dam"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"structures", {dam}},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"},
+                  {"end", "01JAN2001,0800"},
+                  {"interval", "1MIN"},
+                  {"tolerance_wsel", 0.002},
+                  {"tolerance_storage", 0.002}}}};
+}
+
+// Level-pool routing of the reservoir, by fourth-order Runge-Kutta in steps of dt hours from
+// stage z0: storage W L (z - bed), inflow from the hydrograph, outflow over the spillway and
+// through the opening (which starts when the pool first reaches the trigger stage). Returns
+// the peak outflow (cfs).
+double level_pool_peak(const Reservoir& r, double z0, double t_end, double dt) {
+    const double area = r.width * r.length;  // ft2
+    double t = 0.0, z = z0, t_start = -1.0, peak = 0.0;
+    auto since = [&](double tt) { return t_start < 0.0 ? -1.0 : tt - t_start; };
+    auto dzdt = [&](double tt, double zz) {  // ft/h
+        return (series_at(r.inflow, tt) - r.spill(zz) - r.breach(zz, since(tt))) * 3600.0 / area;
+    };
+    while (t < t_end) {
+        if (t_start < 0.0 && z >= r.trigger) t_start = t;
+        const double k1 = dzdt(t, z), k2 = dzdt(t + dt / 2, z + dt / 2 * k1);
+        const double k3 = dzdt(t + dt / 2, z + dt / 2 * k2), k4 = dzdt(t + dt, z + dt * k3);
+        z += dt / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+        t += dt;
+        peak = std::max(peak, r.spill(z) + r.breach(z, since(t)));
+    }
+    return peak;
+}
+
+}  // namespace
+
+TEST(ValidationBreachRun, DamBreachFollowsItsProgressionAndTheLevelPoolPeak) {
+    const Reservoir res;
+    const json desc = reservoir_plan(res);
+    double z0 = 0.0, peak = 0.0, worst_bottom = 0.0, worst_width = 0.0;
+    double stage_last = 0.0, stage_before_last = 0.0;  // pool stage at the last two step ends before the start
+    double t_start_seen = -1.0, stage_fired = 0.0, stage_not_fired = 0.0;
+    int grown = 0;
+    bool first = true;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        int32_t ns = 0;
+        for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k)
+            if (mod_data::node_a(k).node_type == 5) ns = k;
+        const int32_t i = mod_tepo::node2ics(ns - 1);
+        if (first) {
+            z0 = mod_ccomp::z(i);
+            first = false;
+        }
+        peak = std::max(peak, static_cast<double>(mod_ccomp::q(i + 1)));
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        if (!b.is_breaching) {
+            stage_before_last = stage_last;
+            stage_last = mod_ccomp::z(i);
+            return;
+        }
+        if (t_start_seen < 0.0) {
+            // The step started from the stage the previous step left.
+            t_start_seen = b.time_start;
+            stage_fired = stage_last;
+            stage_not_fired = stage_before_last;
+        }
+        // The driver advanced the opening at time_update, one step ahead of its start.
+        const double dt_h = mod_time::d_time_delta;
+        const auto [bottom, width] = res.opening(b.time_update - b.time_start + dt_h);
+        const auto expected = b.time_update >= b.time_start + res.form_time - 1e-4
+                                  ? std::pair{res.bottom_final, res.width_final}
+                                  : std::pair{bottom, width};
+        worst_bottom = std::max(worst_bottom, std::fabs(b.bottom - expected.first));
+        worst_width = std::max(worst_width, std::fabs(b.width - expected.second));
+        ++grown;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(grown, 100);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+    // The breach started with the first step that began with the pool at the trigger stage.
+    EXPECT_GT(t_start_seen, 0.5);
+    EXPECT_GE(stage_fired, res.trigger);
+    EXPECT_LT(stage_not_fired, res.trigger);
+    EXPECT_LT(worst_bottom, 1e-3) << "breach bottom against the progression (ft, max)";
+    EXPECT_LT(worst_width, 1e-3) << "breach width against the progression (ft, max)";
+
+    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
+    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+
+    const double expected_peak = level_pool_peak(res, z0, 8.0, 1.0 / 3600.0);
+    EXPECT_LT(std::fabs(peak - expected_peak) / expected_peak, 0.05)
+        << "peak outflow " << peak << " cfs against the level-pool routing " << expected_peak << " cfs";
+}
