@@ -7,6 +7,4 @@ void wl_un2_rule(l_weir_i&, lw_calc&, lw_out&, const rule_con&, float) {}
 
 void wl_un_old_river(l_weir_i&, lw_calc&, float, float&) {}
 
-void breach_growth(float, float, float, int32_t, l_weir_i&) {}
-
 }  // namespace wep::lateral_unsteady_standin

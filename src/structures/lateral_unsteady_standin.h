@@ -4,8 +4,6 @@
 //   wl_un2_rule       gate operation rules of a structure at iteration 0 (stand-in: the rules
 //                     set no opening; the gates keep the openings they have)
 //   wl_un_old_river   the old-river flow split (stand-in: the flows stay as they are)
-//   breach_growth     breach growth of a structure for the time (stand-in: no breach grows; a
-//                     plan with a breach of a lateral structure stops before computing)
 #pragma once
 
 #include <cstdint>
@@ -22,7 +20,6 @@ namespace lateral_unsteady_standin {
 
 void wl_un2_rule(l_weir_i& rec, lw_calc& c, lw_out& o, const rule_con& rc, float eg_max);
 void wl_un_old_river(l_weir_i& rec, lw_calc& c, float q_riv, float& qcalc);
-void breach_growth(float time, float dt, float theta, int32_t iter, l_weir_i& rec);
 
 }  // namespace lateral_unsteady_standin
 }  // namespace wep

@@ -11,6 +11,18 @@
 //     - the peak outflow lies within 5% of an independent level-pool routing of the same
 //       reservoir (storage from its geometry) through the spillway and the same growing
 //       opening (weir equation C b H^1.5 of the opening at that time).
+//   Levee: a lateral structure (a levee 200 ft long, top at 108 ft) along a 50 ft reach
+//   carrying a flood, with a storage area behind it. When the river reaches the trigger
+//   stage the levee breaches: a 40 ft trapezoid (side slopes 1:1) down to 100 ft, cut at
+//   40 ft/h in both directions (the larger dimension within the hour of formation). Checked:
+//     - nothing crosses the levee before the breach; the breach starts with the first step
+//       that begins with the river at or above the trigger stage between the sections around
+//       the centre line;
+//     - after every step the opening in the breach record and in the structure's breach
+//       block equals the linear growth from the start time, within 0.001 ft;
+//     - the storage area's volume gain (its own elevation-volume curve) equals the time
+//       integral of the structure's flow within 0.1%, and the run's volume error stays below
+//       0.01% of the inflow volume.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +31,9 @@
 #include <vector>
 
 #include "state/gates_breaches.h"
+#include "state/lateral_structure.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -209,4 +224,115 @@ TEST(ValidationBreachRun, DamBreachFollowsItsProgressionAndTheLevelPoolPeak) {
     const double expected_peak = level_pool_peak(res, z0, 8.0, 1.0 / 3600.0);
     EXPECT_LT(std::fabs(peak - expected_peak) / expected_peak, 0.05)
         << "peak outflow " << peak << " cfs against the level-pool routing " << expected_peak << " cfs";
+}
+
+namespace {
+
+struct Levee {
+    double top = 108.0, trigger = 104.0;
+    double width_final = 40.0, bottom_final = 100.0, slope = 1.0, form_time = 1.0;
+    double pond_acres = 200.0, pond_z0 = 96.0;
+    // Linear growth at the rate that cuts the larger dimension within the formation time.
+    std::pair<double, double> opening(double t) const {
+        if (t >= form_time) return {bottom_final, width_final};
+        const double cut = std::max(top - bottom_final, width_final) / form_time * t;
+        return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
+    }
+};
+
+json levee_plan(const Levee& lv) {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    const json inflow{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}};
+    json reach{{"name", "Main"},
+               {"initial_flow", 200},
+               {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    const json breach{{"center_station", 100.0},
+                      {"final_width", lv.width_final},
+                      {"final_bottom", lv.bottom_final},
+                      {"side_slopes", {lv.slope, lv.slope}},
+                      {"form_time", lv.form_time},
+                      {"trigger", {{"elevation", lv.trigger}}}};
+    const json levee{{"type", "lateral"},
+                     {"name", "Levee"},
+                     {"river", "Creek"},
+                     {"reach", "Main"},
+                     {"station", "1800"},
+                     {"to", "Pond"},
+                     {"weir", {{"coefficient", 2.6}, {"crest", {{0, lv.top}, {200, lv.top}}}}},
+                     {"breach", breach}};
+    const json pond{{"name", "Pond"},
+                    {"curve", {{95, 0}, {115, lv.pond_acres * 20}}},
+                    {"initial_elevation", lv.pond_z0}};
+    return json{{"units", "us"},
+                {"stem", "levee"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"storage_areas", json::array({pond})},
+                {"structures", json::array({levee})},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"},
+                  {"end", "01JAN2001,1000"},
+                  {"interval", "2MIN"},
+                  {"tolerance_storage", 0.0001},
+                  {"tolerance_wsel", 0.0001},
+                  {"max_iterations", 30}}}};
+}
+
+}  // namespace
+
+TEST(ValidationBreachRun, LeveeBreachGrowsAndDrainsTheRiverIntoStorage) {
+    const Levee lv;
+    // The sections around the levee: stations 2000 and 1600, the plan's 4th and 5th.
+    constexpr int xs_above = 4, xs_below = 5;
+    double v_flow = 0.0, q_before = 0.0, worst = 0.0, z_end = lv.pond_z0;
+    double hi_last = 0.0, lo_before_last = 0.0, lo_last = 0.0, hi_fired = 0.0, lo_not_fired = 0.0;
+    bool seen_start = false;
+    int grown = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, levee_plan(lv), [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        v_flow += q * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        z_end = mod_storage::zsa_d_a(1);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        const double za = mod_ccomp::z(xs_above), zb = mod_ccomp::z(xs_below);
+        if (!b.is_breaching) {
+            q_before = std::max(q_before, std::fabs(q));
+            lo_before_last = lo_last;
+            hi_last = std::max(za, zb);
+            lo_last = std::min(za, zb);
+            return;
+        }
+        if (!seen_start) {
+            seen_start = true;
+            hi_fired = hi_last;
+            lo_not_fired = lo_before_last;
+        }
+        const double dt_h = mod_time::d_time_delta;
+        const double since = b.time_update - b.time_start + dt_h;
+        const auto [bottom, width] =
+            b.time_update >= b.time_start + lv.form_time - 1e-4 ? std::pair{lv.bottom_final, lv.width_final}
+                                                                 : lv.opening(since);
+        const breach_i& block = mod_data::l_weir_i_a(1).breach;
+        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width,
+                               b.slope_l - lv.slope, block.ss_right - lv.slope})
+            worst = std::max(worst, std::fabs(e));
+        ++grown;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(seen_start);
+    ASSERT_GT(grown, 100);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+    EXPECT_EQ(q_before, 0.0) << "flow over the levee before the breach";
+    EXPECT_GE(hi_fired, lv.trigger);
+    EXPECT_LT(lo_not_fired, lv.trigger);
+    EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
+
+    const double v_store = lv.pond_acres * (z_end - lv.pond_z0);  // acre-ft
+    EXPECT_GT(v_store, 50.0);
+    EXPECT_REL(v_store, v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
+    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
 }
