@@ -104,8 +104,14 @@ void levee_con_dlb_init(levee_breach_con& b, int32_t k) {
         m.headlosspipeent = b.coef_pipe_entr;
         m.overtop_pipe = 2;
     } else {
-        m.pilotwidth = b.pilot_width * dlb_m_per_ft;
-        m.pilotdepth = (b.top - b.pilot_bottom) * dlb_m_per_ft;
+        // The initial cut comes from the breach's initial phase; without one the run file
+        // gives no initial bottom, and the card file's initial breach (or its default) stays.
+        if (b.is_method2) {
+            m.pilotwidth = b.pilot_width * dlb_m_per_ft;
+            m.pilotdepth = (b.top - b.pilot_bottom) * dlb_m_per_ft;
+        } else if (b.pilot_width > 0.0f) {
+            m.pilotwidth = b.pilot_width * dlb_m_per_ft;
+        }
         m.overtop_pipe = 1;
     }
     m.zbhardbottom = 0.0f;

@@ -185,5 +185,41 @@ TEST(BreachCoupling, StepRepeatedFromTheSaveIsBitIdentical) {
     EXPECT_LT(b.bottom, 109.0f);
 }
 
+// The initial cut of an overtopping breach: with an initial phase the run file's bottom and
+// width; without one the run file gives no bottom, so the card file's initial breach (here
+// 0.5 m deep, 0.8 m wide; by default 0.1 m by 0.1 m) gives the depth, and the width too
+// unless the run file gives one.
+TEST(BreachCoupling, InitialCutFromThePhaseOrTheCardFile) {
+    struct Case {
+        bool phase;
+        float pilot_bottom, pilot_width;
+        const char* cards;
+        float depth_m, width_m;
+    };
+    const Case cases[] = {
+        {true, 109.0f, 2.0f, "", 0.3048f, 0.6096f},
+        {false, 0.0f, 0.0f, "Initial_Overtopping_Breach 0.5 0.8\n", 0.5f, 0.8f},
+        {false, 0.0f, 2.0f, "Initial_Overtopping_Breach 0.5 0.8\n", 0.5f, 0.6096f},
+        {false, 0.0f, 0.0f, "", 0.1f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cards);
+        SCOPED_TRACE(c.phase);
+        test::TempDir dir;
+        mod_data::pathname_dir = dir.path().string();
+        write_cards(dir, "DL_BREACH.TXT", c.cards);
+        mod_time::time_delta = 0.05f;
+        levee_breach_con b = levee(5);
+        b.is_method2 = c.phase;
+        b.pilot_bottom = c.pilot_bottom;
+        b.pilot_width = c.pilot_width;
+        levee_con_dlb_init(b, 1);
+        dlbreach_mod_unpack(dlb_slot_of(1));
+        const dlb_state& m = mod_dlbreach::dlb;
+        EXPECT_REL(m.embankheight - m.zbbreach, c.depth_m, 1e-5);
+        EXPECT_REL(m.widthbreach, c.width_m, 1e-5);
+    }
+}
+
 }  // namespace
 }  // namespace wep
