@@ -2,6 +2,7 @@
 #include "structures/breach_adaptors.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "input/read_un_standin.h"
 #include "state/node.h"
@@ -74,8 +75,11 @@ void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<floa
                            ? mod_data::node_a(b.node).type_pt
                            : 0;
     if (ns >= 1 && ns <= static_cast<int32_t>(mod_qvx_best::i_weir_qvx_prev_a.size())) {
+        // A result not yet defined (no opening in that step) counts as no flow, and the
+        // stages of this iteration stand in for stages the record does not hold.
         const i_weir_qvx& r = mod_qvx_best::i_weir_qvx_prev_a(ns);
-        water = {r.wsel_us, r.wsel_ds, r.flow_breach};
+        auto defined_or = [](float v, float other) { return std::fabs(v) < 1.0e38f ? v : other; };
+        water = {defined_or(r.wsel_us, hw), defined_or(r.wsel_ds, tw), defined_or(r.flow_breach, 0.0f)};
     }
     levee_con(time, dt, std::max(hw, tw), b, b.node, k, &water);
     copy_opening(b, iw.breach, k, false);

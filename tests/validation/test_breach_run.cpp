@@ -23,6 +23,14 @@
 //     - the storage area's volume gain (its own elevation-volume curve) equals the time
 //       integral of the structure's flow within 0.1%, and the run's volume error stays below
 //       0.01% of the inflow volume.
+//   Erosion model: the reservoir of the dam case, with its dam a homogeneous cohesive
+//   embankment (base 100 ft, top 120 ft) eroded by the breach erosion model (custom flag
+//   DL_BREACH, card file written by the plan builder). The card file read back by the
+//   engine's card reader holds every value the builder wrote (field by field, as single
+//   precision); in the run the opening only deepens and widens from the model's first step
+//   on, within its final limits, and reaches the base; the outflow hydrograph after the
+//   inflow flood has one peak, the pool falls below the spillway crest, and the run's
+//   volume error stays below 0.01% of the inflow volume.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +42,8 @@
 #include "state/lateral_structure.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "structures/breach_cards.h"
+#include "structures/breach_dlb_state.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -331,6 +341,96 @@ TEST(ValidationBreachRun, LeveeBreachGrowsAndDrainsTheRiverIntoStorage) {
     const double v_store = lv.pond_acres * (z_end - lv.pond_z0);  // acre-ft
     EXPECT_GT(v_store, 50.0);
     EXPECT_REL(v_store, v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
+    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+}
+
+TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
+    Reservoir res;
+    res.bottom_final = 100.0;
+    res.width_final = 80.0;
+    res.trigger = 119.2;
+    res.inflow = {{0, 300}, {1, 2500}, {3, 2500}, {4, 300}, {12, 300}};
+    json desc = reservoir_plan(res);
+    json& breach = desc["structures"][0]["breach"];
+    breach["method"] = 2;
+    breach.erase("curve");
+    desc["custom_flags"] = {"DL_BREACH"};
+    desc["simulation"]["end"] = "01JAN2001,1200";
+    const json cards = json::array({"! homogeneous cohesive embankment",
+                                    json{"Embankment_Crest_Width", 4.0},
+                                    json{"Embankment_Upstream_Slope", 0.4},
+                                    json{"Embankment_Downstream_Slope", 0.4},
+                                    json{"Overtopping_Mode", 1},
+                                    json{"Initial_Overtopping_Breach", 0.3, 1.0},
+                                    json{"Noncohesive_or_Cohesive_Sediment", 2},
+                                    json{"Cohesive_Soil_Erosion_kd", 20.0},
+                                    json{"Cohesive_Soil_Erosion_Tauc", 1.5},
+                                    json{"Sediment_Porosity", 0.35},
+                                    json{"Sediment_Specific_Gravity", 2.65}});
+    desc["breach_models"] = {{{"file", "DL_BREACH.TXT"}, {"cards", cards}}};
+
+    // Round trip of the card file: our reader over the defaults against the builder's values.
+    {
+        namespace pb = ::wep::planbuilder;
+        test::TempDir dir;
+        pb::build_plan(pb::parse_description(desc), dir.path().string());
+        dlb_state m;
+        dlb_default(m);
+        dlb_read_cards(m, dir.file("DL_BREACH.TXT"));
+        EXPECT_EQ(m.embankcrest, 4.0f);
+        EXPECT_EQ(m.slopeup, 0.4f);
+        EXPECT_EQ(m.slopedown, 0.4f);
+        EXPECT_EQ(m.modovertop, 1);
+        EXPECT_EQ(m.pilotdepth, 0.3f);
+        EXPECT_EQ(m.pilotwidth, 1.0f);
+        EXPECT_EQ(m.nsedmod, 2);
+        EXPECT_REL(m.coefkd, 20.0e-6, 1e-6);  // cm3/(N s) stored in m3/(N s)
+        EXPECT_EQ(m.coeftauc, 1.5f);
+        EXPECT_EQ(m.porodlb, 0.35f);
+        EXPECT_EQ(m.specdlb, 2.65f);
+    }
+
+    double peak = 0.0, z_pool = 0.0, q_prev = 0.0, bottom_prev = 1e9, width_prev = 0.0;
+    int rises_after_fall = 0, steps = 0, opening_back = 0, outside = 0, model_steps = 0;
+    bool falling = false;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        int32_t ns = 0;
+        for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k)
+            if (mod_data::node_a(k).node_type == 5) ns = k;
+        const int32_t i = mod_tepo::node2ics(ns - 1);
+        z_pool = mod_ccomp::z(i);
+        const double q = mod_ccomp::q(i + 1);
+        if (mod_ccomp::t > 3.0) {  // after the inflow flood: the breach hydrograph alone
+            if (q < q_prev - 1.0) falling = true;
+            else if (falling && q > q_prev + 1.0) ++rises_after_fall;
+        }
+        q_prev = q;
+        peak = std::max(peak, q);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        if (b.is_breaching) {
+            // The step that starts the breach grows it by the record's own rates; the model
+            // takes over with its initial cut from the next step on.
+            if (++model_steps > 2 && (b.bottom > bottom_prev + 1e-4 || b.width < width_prev - 1e-4)) ++opening_back;
+            if (b.bottom < res.bottom_final - 1e-4 || b.width > res.width_final + 1e-4) ++outside;
+            bottom_prev = b.bottom;
+            width_prev = b.width;
+        }
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+    ASSERT_TRUE(b.is_breaching);
+    EXPECT_EQ(opening_back, 0) << "steps in which the opening closed up";
+    EXPECT_EQ(outside, 0) << "steps with the opening beyond its final bottom or width";
+    ASSERT_GT(steps, 600);
+    EXPECT_EQ(b.bottom, static_cast<float>(res.bottom_final)) << "the model cut to the embankment base";
+    EXPECT_EQ(rises_after_fall, 0) << "the breach hydrograph rose again after its peak";
+    EXPECT_GT(peak, 3000.0);
+    EXPECT_LT(z_pool, res.spill_crest) << "the pool at the end";
     const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
     const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
     ASSERT_GT(inflow, 0.0);
