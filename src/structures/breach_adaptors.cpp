@@ -13,14 +13,10 @@
 
 namespace wep {
 
-namespace {
-
-float stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i) {
+float breach_stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i) {
     if (i < z.lbound() || i > z.ubound() || i < dz.lbound() || i > dz.ubound()) return -3.4e38f;
     return z(i) + theta * dz(i);
 }
-
-}  // namespace
 
 void copy_opening(const levee_breach_con& b, breach_i& s, int32_t k, bool lateral) {
     if (b.is_breaching) {
@@ -67,8 +63,8 @@ void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<floa
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
     const bool sa = k <= static_cast<int32_t>(read_un_standin::breach_is_tw_store_a.size()) &&
                     read_un_standin::breach_is_tw_store_a(k);
-    const float hw = sa ? stage_at(zsa, dzsa, theta, b.ref_ics) : stage_at(z, dz, theta, b.ref_ics);
-    const float tw = sa ? stage_at(zsa, dzsa, theta, b.ref_ics_tw) : stage_at(z, dz, theta, b.ref_ics_tw);
+    const float hw = sa ? breach_stage_at(zsa, dzsa, theta, b.ref_ics) : breach_stage_at(z, dz, theta, b.ref_ics);
+    const float tw = sa ? breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw) : breach_stage_at(z, dz, theta, b.ref_ics_tw);
     // The erosion model reads the structure's results of the previous step.
     breach_water water{hw, tw, 0.0f};
     const int32_t ns = (b.node >= 1 && b.node <= static_cast<int32_t>(mod_data::node_a.size()))

@@ -24,11 +24,6 @@ WEP_KEEP_INITIAL(mod_lw_breach::window_a);
 
 namespace {
 
-float stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i) {
-    if (i < z.lbound() || i > z.ubound() || i < dz.lbound() || i > dz.ubound()) return -undefined;
-    return z(i) + theta * dz(i);
-}
-
 bool breach_of(const l_weir_i& rec, int32_t& k) {
     k = rec.breach.breach_pt;
     return rec.is_breach && k >= 1 && k <= mod_un_data::levee_breach_con_a.ubound();
@@ -64,16 +59,16 @@ void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<floa
     // centre line. A 2D headwater has no stage here.
     float hw = -undefined;
     if (rec.hdr1_item18) {
-        hw = stage_at(zsa, dzsa, theta, b.ref_ics);
+        hw = breach_stage_at(zsa, dzsa, theta, b.ref_ics);
     } else if (!rec.is_hw_2d) {
-        const float up = stage_at(z, dz, theta, b.ref_ics);
-        const float dn = b.ref_ics2 >= 1 ? stage_at(z, dz, theta, b.ref_ics2) : up;
+        const float up = breach_stage_at(z, dz, theta, b.ref_ics);
+        const float dn = b.ref_ics2 >= 1 ? breach_stage_at(z, dz, theta, b.ref_ics2) : up;
         hw = b.hw_weight * up + (1.0f - b.hw_weight) * dn;
     }
     const bool tw_store = k <= read_un_standin::breach_is_tw_store_a.ubound() && read_un_standin::breach_is_tw_store_a(k);
     float tw = -undefined;
-    if (tw_store) tw = stage_at(zsa, dzsa, theta, b.ref_ics_tw);
-    else if (b.is_tw_xs) tw = stage_at(z, dz, theta, b.ref_ics_tw);
+    if (tw_store) tw = breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw);
+    else if (b.is_tw_xs) tw = breach_stage_at(z, dz, theta, b.ref_ics_tw);
     // The erosion model takes the structure's own stages and breach flow.
     const breach_water water{hw, tw, b.q_breach < defined_limit ? b.q_breach : 0.0f};
     levee_con(time, dt, std::max(hw, tw), b, b.node, k, &water);

@@ -151,6 +151,22 @@ json reservoir_plan(const Reservoir& r) {
                   {"tolerance_storage", 0.002}}}};
 }
 
+// The run's volume accounting: error below 0.01% of the inflow volume.
+void expect_volume_closes(const RunResult& r) {
+    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
+    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
+    ASSERT_GT(inflow, 0.0);
+    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+}
+
+// The computation section just before the inline structure (the pool at the dam).
+int32_t section_before_dam() {
+    int32_t ns = 0;
+    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k)
+        if (mod_data::node_a(k).node_type == 5) ns = k;
+    return mod_tepo::node2ics(ns - 1);
+}
+
 // Level-pool routing of the reservoir, by fourth-order Runge-Kutta in steps of dt hours from
 // stage z0: storage W L (z - bed), inflow from the hydrograph, outflow over the spillway and
 // through the opening (which starts when the pool first reaches the trigger stage). Returns
@@ -185,10 +201,7 @@ TEST(ValidationBreachRun, DamBreachFollowsItsProgressionAndTheLevelPoolPeak) {
     bool first = true;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, desc, [&] {
-        int32_t ns = 0;
-        for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k)
-            if (mod_data::node_a(k).node_type == 5) ns = k;
-        const int32_t i = mod_tepo::node2ics(ns - 1);
+        const int32_t i = section_before_dam();
         if (first) {
             z0 = mod_ccomp::z(i);
             first = false;
@@ -226,10 +239,7 @@ TEST(ValidationBreachRun, DamBreachFollowsItsProgressionAndTheLevelPoolPeak) {
     EXPECT_LT(worst_bottom, 1e-3) << "breach bottom against the progression (ft, max)";
     EXPECT_LT(worst_width, 1e-3) << "breach width against the progression (ft, max)";
 
-    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
-    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
-    ASSERT_GT(inflow, 0.0);
-    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+    expect_volume_closes(r);
 
     const double expected_peak = level_pool_peak(res, z0, 8.0, 1.0 / 3600.0);
     EXPECT_LT(std::fabs(peak - expected_peak) / expected_peak, 0.05)
@@ -341,10 +351,7 @@ TEST(ValidationBreachRun, LeveeBreachGrowsAndDrainsTheRiverIntoStorage) {
     const double v_store = lv.pond_acres * (z_end - lv.pond_z0);  // acre-ft
     EXPECT_GT(v_store, 50.0);
     EXPECT_REL(v_store, v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
-    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
-    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
-    ASSERT_GT(inflow, 0.0);
-    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+    expect_volume_closes(r);
 }
 
 TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
@@ -398,10 +405,7 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
     bool falling = false;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, desc, [&] {
-        int32_t ns = 0;
-        for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k)
-            if (mod_data::node_a(k).node_type == 5) ns = k;
-        const int32_t i = mod_tepo::node2ics(ns - 1);
+        const int32_t i = section_before_dam();
         z_pool = mod_ccomp::z(i);
         const double q = mod_ccomp::q(i + 1);
         if (mod_ccomp::t > 3.0) {  // after the inflow flood: the breach hydrograph alone
@@ -431,8 +435,5 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
     EXPECT_EQ(rises_after_fall, 0) << "the breach hydrograph rose again after its peak";
     EXPECT_GT(peak, 3000.0);
     EXPECT_LT(z_pool, res.spill_crest) << "the pool at the end";
-    const double inflow = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting US Inflow");
-    const double error = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error");
-    ASSERT_GT(inflow, 0.0);
-    EXPECT_LT(std::fabs(error) / inflow, 1e-4) << "volume error " << error << " acre-ft of " << inflow;
+    expect_volume_closes(r);
 }
