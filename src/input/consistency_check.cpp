@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "input/read_lateral.h"
 #include "model_services/file_set.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -369,14 +370,21 @@ void check_iteration_settings() {
 // ---------------------------------------------------------------------------
 // Missing subsystems.
 
+// A lateral structure whose headwater is a river reach: it runs in the unsteady iteration.
+bool is_lateral_on_reach(int32_t k) {
+    return k >= 1 && k <= read_lateral_standin::lw_sw_a.ubound() && read_lateral_standin::lw_sw_a(k).is_hw_river;
+}
+
 void check_missing_subsystems(const job_c& job) {
     if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
-    // Breaches of inline structures grow with the structure's iteration; others are not built.
+    // Breaches of inline structures, and of lateral structures along a reach, grow with the
+    // structure's iteration; others are not built.
     int32_t other_breaches = 0;
     for (int32_t k = 1; k <= job.num_levee_breach && k <= mod_un_data::levee_breach_con_a.ubound(); ++k) {
         const int32_t n = mod_un_data::levee_breach_con_a(k).node;
         const int32_t t = n >= 1 && n <= mod_data::node_a.ubound() ? mod_data::node_a(n).node_type : 0;
+        if (t == 6 && is_lateral_on_reach(mod_data::node_a(n).type_pt)) continue;
         if (t != 5 && t != 10 && t != 11) ++other_breaches;
     }
     if (job.num_levee_breach > mod_un_data::levee_breach_con_a.ubound()) other_breaches = job.num_levee_breach;
@@ -432,7 +440,7 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     if (lw.is_clv && !is_lateral) return "culverts";
     if (lw.is_rc && !is_lateral) return "outlet rating curves";
     if (lw.is_q_ts && !is_lateral) return "structure flow series";
-    if (lw.is_breach) return "breaches";
+    if (lw.is_breach && !is_lateral_on_reach(k)) return "breaches";
     if (lw.is_hager) return "lateral-weir coefficients";
     const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;
     if (w != nullptr && (w->is_ogee || w->is_sharp || w->is_line2 || w->is_table))

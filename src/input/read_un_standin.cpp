@@ -1,6 +1,7 @@
 // Run values without a module field yet, and the default hand-overs.
 #include "input/read_un_standin.h"
 
+#include "state/xs_hooks.h"
 #include "state/xs_record.h"
 #include "core/state_reset.h"
 
@@ -55,10 +56,14 @@ void reset() {
     initgravity = [](double g) { read_un_standin::gravity_2d = g; };
     hydro_ground_init = [] { return int32_t{0}; };
     breach_top_profile = [](int32_t node, std::vector<float>& sta, std::vector<float>& el) {
+        // The structure's crest: with a ground line and a weir line, the higher of the two
+        // (as the structure computes with), else its one line.
         xs_i xs;
         md_xs_i(node, xs);
-        sta.assign(&xs.se.sta(1), &xs.se.sta(1) + xs.se.num);
-        el.assign(&xs.se.el(1), &xs.se.el(1) + xs.se.num);
+        se_line crest = xs.se;
+        if (xs.num_se == 2 && xs.se_set(2).num >= 1) xs_hooks::linehigh(xs.se_set(1), xs.se_set(2), true, crest);
+        sta.assign(&crest.sta(1), &crest.sta(1) + crest.num);
+        el.assign(&crest.el(1), &crest.el(1) + crest.num);
     };
 }
 

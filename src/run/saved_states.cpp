@@ -3,6 +3,7 @@
 #include "state/mod_time.h"
 #include "state/run_options.h"
 #include "state/saved_step.h"
+#include "structures/breach_coupling.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -29,9 +30,13 @@ void us_save_prev(int32_t slot) {
     // calibration or ungaged inflow); without them there is nothing to keep.
     if (!mod_tss::is_tss_any) return;
     mod_tss::save_slot(slot);
+    dlb_save_model(slot);
 }
 
-void us_restore_prev(int32_t slot) { mod_tss::restore_slot(slot); }
+void us_restore_prev(int32_t slot) {
+    mod_tss::restore_slot(slot);
+    dlb_restore_model(slot);
+}
 
 void us_save_prev_prof() { mod_tss::save_prof_output_clocks(); }
 

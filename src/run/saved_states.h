@@ -1,7 +1,8 @@
 // Saved states of whole time steps: the run driver's names for the save slots.
 //
-//   us_save_prev(slot)      the live 1D state into a slot
-//   us_restore_prev(slot)   a slot back into the live state (4-byte stages rebuilt)
+//   us_save_prev(slot)      the live 1D state into a slot, with the breach erosion model
+//   us_restore_prev(slot)   a slot back into the live state (4-byte stages rebuilt), with the
+//                           breach erosion model
 //   us_save_prev_prof()     output clocks of the slots after an output time
 //   us_save_run_start()     with slot 1 at the saved start of a run: the step length chosen
 //                           for the next step and the adaptive-step counters behind it

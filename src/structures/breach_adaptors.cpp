@@ -2,6 +2,7 @@
 #include "structures/breach_adaptors.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "input/read_un_standin.h"
 #include "state/node.h"
@@ -12,14 +13,10 @@
 
 namespace wep {
 
-namespace {
-
-float stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i) {
+float breach_stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i) {
     if (i < z.lbound() || i > z.ubound() || i < dz.lbound() || i > dz.ubound()) return -3.4e38f;
     return z(i) + theta * dz(i);
 }
-
-}  // namespace
 
 void copy_opening(const levee_breach_con& b, breach_i& s, int32_t k, bool lateral) {
     if (b.is_breaching) {
@@ -66,16 +63,19 @@ void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<floa
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
     const bool sa = k <= static_cast<int32_t>(read_un_standin::breach_is_tw_store_a.size()) &&
                     read_un_standin::breach_is_tw_store_a(k);
-    const float hw = sa ? stage_at(zsa, dzsa, theta, b.ref_ics) : stage_at(z, dz, theta, b.ref_ics);
-    const float tw = sa ? stage_at(zsa, dzsa, theta, b.ref_ics_tw) : stage_at(z, dz, theta, b.ref_ics_tw);
+    const float hw = sa ? breach_stage_at(zsa, dzsa, theta, b.ref_ics) : breach_stage_at(z, dz, theta, b.ref_ics);
+    const float tw = sa ? breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw) : breach_stage_at(z, dz, theta, b.ref_ics_tw);
     // The erosion model reads the structure's results of the previous step.
     breach_water water{hw, tw, 0.0f};
     const int32_t ns = (b.node >= 1 && b.node <= static_cast<int32_t>(mod_data::node_a.size()))
                            ? mod_data::node_a(b.node).type_pt
                            : 0;
     if (ns >= 1 && ns <= static_cast<int32_t>(mod_qvx_best::i_weir_qvx_prev_a.size())) {
+        // A result not yet defined (no opening in that step) counts as no flow, and the
+        // stages of this iteration stand in for stages the record does not hold.
         const i_weir_qvx& r = mod_qvx_best::i_weir_qvx_prev_a(ns);
-        water = {r.wsel_us, r.wsel_ds, r.flow_breach};
+        auto defined_or = [](float v, float other) { return std::fabs(v) < 1.0e38f ? v : other; };
+        water = {defined_or(r.wsel_us, hw), defined_or(r.wsel_ds, tw), defined_or(r.flow_breach, 0.0f)};
     }
     levee_con(time, dt, std::max(hw, tw), b, b.node, k, &water);
     copy_opening(b, iw.breach, k, false);

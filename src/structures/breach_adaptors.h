@@ -9,6 +9,8 @@
 //                            breach flow and water surfaces of the previous step
 //   copy_opening(b, s, k, lateral)
 //                            the opening into a structure's breach block and the output
+//   breach_stage_at(z, dz, theta, i)
+//                            z + theta dz at index i, -3.4e38 outside the arrays
 #pragma once
 
 #include <cstdint>
@@ -22,5 +24,6 @@ namespace wep {
 void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
                  const Array1<float>& dzsa, float theta, i_weir_i& iw, int32_t k);
 void copy_opening(const levee_breach_con& b, breach_i& s, int32_t k, bool lateral);
+float breach_stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i);
 
 }  // namespace wep

@@ -7,6 +7,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
+#include "input/read_un_standin.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -19,8 +20,16 @@ namespace wep {
 
 namespace mod_dlbreach {
 std::vector<int32_t> breach_slot;  // slot of breach k at index k - 1 (0: none yet)
+// The model as a whole-step save slot of the run holds it.
+struct saved_model {
+    bool is_saved = false;
+    dlb_state dlb;
+    std::vector<dlb_slot> slots;
+    std::vector<int32_t> breach_slot;
+};
+std::vector<saved_model> saved_a;  // save slot s at index s - 1
 }  // namespace mod_dlbreach
-WEP_KEEP_INITIAL(mod_dlbreach::breach_slot);
+WEP_KEEP_INITIAL(mod_dlbreach::breach_slot, mod_dlbreach::saved_a);
 
 namespace {
 
@@ -56,6 +65,26 @@ int32_t dlb_slot_of(int32_t k) {
     return (k >= 1 && static_cast<std::size_t>(k) <= map.size()) ? map[static_cast<std::size_t>(k - 1)] : 0;
 }
 
+void dlb_save_model(int32_t s) {
+    if (!read_un_standin::is_dl_breach || s < 1) return;
+    auto& saved = mod_dlbreach::saved_a;
+    if (saved.size() < static_cast<std::size_t>(s)) saved.resize(static_cast<std::size_t>(s));
+    mod_dlbreach::saved_model& m = saved[static_cast<std::size_t>(s - 1)];
+    m.is_saved = true;
+    m.dlb = mod_dlbreach::dlb;
+    m.slots = mod_dlbreach::dlb_a;
+    m.breach_slot = mod_dlbreach::breach_slot;
+}
+
+void dlb_restore_model(int32_t s) {
+    if (!read_un_standin::is_dl_breach || s < 1 || static_cast<std::size_t>(s) > mod_dlbreach::saved_a.size()) return;
+    const mod_dlbreach::saved_model& m = mod_dlbreach::saved_a[static_cast<std::size_t>(s - 1)];
+    if (!m.is_saved) return;
+    mod_dlbreach::dlb = m.dlb;
+    mod_dlbreach::dlb_a = m.slots;
+    mod_dlbreach::breach_slot = m.breach_slot;
+}
+
 void levee_con_dlb_init(levee_breach_con& b, int32_t k) {
     b.is_dlbreach_init = true;
     const int32_t slot = slot_for(k);
@@ -75,8 +104,14 @@ void levee_con_dlb_init(levee_breach_con& b, int32_t k) {
         m.headlosspipeent = b.coef_pipe_entr;
         m.overtop_pipe = 2;
     } else {
-        m.pilotwidth = b.pilot_width * dlb_m_per_ft;
-        m.pilotdepth = (b.top - b.pilot_bottom) * dlb_m_per_ft;
+        // The initial cut comes from the breach's initial phase; without one the run file
+        // gives no initial bottom, and the card file's initial breach (or its default) stays.
+        if (b.is_method2) {
+            m.pilotwidth = b.pilot_width * dlb_m_per_ft;
+            m.pilotdepth = (b.top - b.pilot_bottom) * dlb_m_per_ft;
+        } else if (b.pilot_width > 0.0f) {
+            m.pilotwidth = b.pilot_width * dlb_m_per_ft;
+        }
         m.overtop_pipe = 1;
     }
     m.zbhardbottom = 0.0f;

@@ -10,9 +10,16 @@
 //                                    the breach's own slot (one slot per breach, by index k)
 //   levee_con_dlb(b, k, water)       one model step; the opening back in feet
 //   dlb_slot_of(k)                   the slot of breach k (0 before its set-up)
+//   dlb_save_model(s), dlb_restore_model(s)
+//                                    the model with the whole-step save slot s of the run:
+//                                    its working state, every breach's slot and the breach ->
+//                                    slot map, so that a step computed again starts from the
+//                                    model state that matches the restored breach records
+//                                    (with DL_BREACH only; a slot never saved restores nothing)
 //
 // Module data: mod_dlbreach::breach_slot (slot of each breach index) with the slots and
-// the model state of breach_dlb_state.h. The output file is written on unit 89.
+// the model state of breach_dlb_state.h; mod_dlbreach::saved_a (the model per whole-step save
+// slot). The output file is written on unit 89.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +43,7 @@ std::string dlb_out_file(int32_t node);
 void levee_con_dlb_init(levee_breach_con& b, int32_t k);
 void levee_con_dlb(levee_breach_con& b, int32_t k, const breach_water& water);
 int32_t dlb_slot_of(int32_t k);
+void dlb_save_model(int32_t s);
+void dlb_restore_model(int32_t s);
 
 }  // namespace wep

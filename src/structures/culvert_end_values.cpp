@@ -2,6 +2,7 @@
 #include "structures/culvert_end_values.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "structures/culvert_shapes.h"
 

@@ -26,13 +26,13 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
+#include "structures/breach_lateral.h"
 #include "structures/gate_openings.h"
 #include "structures/lateral_gate_rules.h"
 #include "structures/lateral_old_river.h"
 #include "structures/lateral_pack.h"
 #include "structures/lateral_steady_node.h"
 #include "structures/lateral_totals.h"
-#include "structures/lateral_unsteady_standin.h"
 
 namespace wep {
 
@@ -427,6 +427,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         d.elmin_weir = st.elmin_weir;
         d.n_gate_grp = rec.num_gate;
         d.clips = s.clips.num > 0 ? &s.clips : nullptr;
+        lw_breach_weir_data(rec, d);
         if (!s.in.is_lat_stage) {
             lw_weir_arrays arr = c.weir_arrays();
             lw_q_w(d, arr, wo, s.weir, eg_max);
@@ -550,7 +551,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     if (!s.is_ref_taken) take_start_flows(rec, s);
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
-    lateral_unsteady_standin::breach_growth(a.time, a.dt, a.theta, a.iter, rec);
+    lw_un_breach(a.time, a.dt, a.theta, rec, s);
     s.o.is_gate_open = false;
     if (rec.num_gate > 0) {
         // Openings for the time and iteration, from the levels the last evaluation left at the

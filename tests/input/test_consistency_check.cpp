@@ -503,8 +503,11 @@ TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
 TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
     const json lateral{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"},
                        {"station", "3500"}, {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "A"}};
-    json breach = lateral;
-    breach["breach"] = {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1},
+    // A breach of a connection between two storage areas: its structure runs through the
+    // areas' own rows, where no breach grows. A breach of a lateral structure along a reach
+    // runs (below).
+    json breach = plan()["structures"][1];
+    breach["breach"] = {{"center_station", 20}, {"final_width", 10}, {"final_bottom", 100}, {"form_time", 1},
                         {"trigger", {{"elevation", 104}}}};
     json gated_connection = plan()["structures"][1];
     gated_connection["gates"] = {{{"name", "Sluice"}, {"width", 4}, {"height", 3}, {"sill", 99}, {"stations", {20}}}};
@@ -516,7 +519,8 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
         std::string expect;
     };
     const std::vector<Case> cases = {
-        {"breach", breach, "The unsteady flow of breaches is not available in this version (1 breach records of"},
+        {"breach of a storage-area connection", breach,
+         "The unsteady flow of breaches is not available in this version (1 breach records of"},
         {"gated storage-area connection", gated_connection, "The unsteady flow of gates is not available in this version (A to B)."},
         {"storage-area connection through culverts", culvert_connection,
          "The unsteady flow of culverts is not available in this version (A to B)."},
@@ -529,6 +533,15 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
         test::TempDir dir;
         expect_stop(run_changed(dir, desc, {}), {c.expect});
     }
+    json lateral_breach = lateral;
+    lateral_breach["breach"] = {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1},
+                                {"trigger", {{"elevation", 104}}}};
+    json desc = plan();
+    desc["structures"].push_back(lateral_breach);
+    test::TempDir dir;
+    const ChangedRun r = run_changed(dir, desc, {});
+    EXPECT_FALSE(r.is_stopped) << tail(r.text);
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

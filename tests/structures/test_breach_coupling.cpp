@@ -1,11 +1,16 @@
 // The erosion model inside the structure breach: set-up from the card file in the project
 // directory, one slot per breach, the output file header, the opening in feet, and the
 // record limited to its final geometry.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "core/run_stop.h"
+#include "run/saved_states.h"
+#include "state/gates_breaches.h"
+#include "state/saved_step.h"
 #include "input/read_un_standin.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -114,6 +119,106 @@ TEST(BreachCoupling, MissingCardFileStopsTheRun) {
     test::CaptureOutput out;
     EXPECT_THROW(levee_con(1.0f, 3600.0f, 100.0f, b, 5, 1, nullptr), RunStop);
     EXPECT_NE(out.text().find("DL_BREACH.TXT"), std::string::npos);
+}
+
+
+// The whole-step save holds the model with the breach records: a step computed again from the
+// save leaves the breach record and every model slot bit for bit as the first computation of
+// that step did, also for the step in which the model is set up. Without the model in the
+// save the repeated step continues from the model as the first computation left it and ends
+// elsewhere (the check that the comparison sees the difference).
+TEST(BreachCoupling, StepRepeatedFromTheSaveIsBitIdentical) {
+    test::TempDir dir;
+    mod_data::pathname_dir = dir.path().string();
+    write_cards(dir, "DL_BREACH.TXT");
+    read_un_standin::is_dl_breach = true;
+    mod_time::time_delta = 0.05f;
+    const float dt = 180.0f;
+    mod_un_data::mod_levee_breach_alloc(1);
+    mod_tss::mod_tss_alloc(1, 1, 1, false, false);
+    mod_tss::mod_tss_levee_breach_alloc(1);
+    levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+    b = levee(5);
+
+    struct Image {
+        std::vector<uint8_t> record;
+        std::vector<dlb_slot> slots;
+        int32_t slot_of = 0;
+        bool operator==(const Image&) const = default;
+    };
+    auto image = [&] {
+        Image im;
+        im.record.resize(levee_breach_con_bytes);
+        encode_levee_breach_con(im.record.data(), b);
+        im.slots = mod_dlbreach::dlb_a;
+        im.slot_of = dlb_slot_of(1);
+        return im;
+    };
+    auto step = [&](float t) {
+        const breach_water w{111.0f, 100.5f, weir_cfs(b, 111.0f)};
+        levee_con(t, dt, 111.0f, b, b.node, 1, &w);
+    };
+    // Step 1 sets the model up and starts the breach; steps 2.. erode.
+    const std::vector<int> repeated = {1, 2, 30};
+    for (int n = 1; n <= 30; ++n) {
+        const float t = 0.05f * static_cast<float>(n);
+        if (std::find(repeated.begin(), repeated.end(), n) == repeated.end()) {
+            step(t);
+            continue;
+        }
+        SCOPED_TRACE(n);
+        us_save_prev(1);
+        step(t);
+        const Image first = image();
+        us_restore_prev(1);
+        step(t);
+        EXPECT_TRUE(image() == first);
+        if (n == 30) {
+            // Only the breach records rolled back: the model goes on from its later state.
+            mod_tss::restore_operation_state(1);
+            step(t);
+            const Image again = image();
+            EXPECT_EQ(again.record == first.record && again.slots == first.slots, false);
+        }
+    }
+    EXPECT_TRUE(b.is_breaching);
+    EXPECT_LT(b.bottom, 109.0f);
+}
+
+// The initial cut of an overtopping breach: with an initial phase the run file's bottom and
+// width; without one the run file gives no bottom, so the card file's initial breach (here
+// 0.5 m deep, 0.8 m wide; by default 0.1 m by 0.1 m) gives the depth, and the width too
+// unless the run file gives one.
+TEST(BreachCoupling, InitialCutFromThePhaseOrTheCardFile) {
+    struct Case {
+        bool phase;
+        float pilot_bottom, pilot_width;
+        const char* cards;
+        float depth_m, width_m;
+    };
+    const Case cases[] = {
+        {true, 109.0f, 2.0f, "", 0.3048f, 0.6096f},
+        {false, 0.0f, 0.0f, "Initial_Overtopping_Breach 0.5 0.8\n", 0.5f, 0.8f},
+        {false, 0.0f, 2.0f, "Initial_Overtopping_Breach 0.5 0.8\n", 0.5f, 0.6096f},
+        {false, 0.0f, 0.0f, "", 0.1f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cards);
+        SCOPED_TRACE(c.phase);
+        test::TempDir dir;
+        mod_data::pathname_dir = dir.path().string();
+        write_cards(dir, "DL_BREACH.TXT", c.cards);
+        mod_time::time_delta = 0.05f;
+        levee_breach_con b = levee(5);
+        b.is_method2 = c.phase;
+        b.pilot_bottom = c.pilot_bottom;
+        b.pilot_width = c.pilot_width;
+        levee_con_dlb_init(b, 1);
+        dlbreach_mod_unpack(dlb_slot_of(1));
+        const dlb_state& m = mod_dlbreach::dlb;
+        EXPECT_REL(m.embankheight - m.zbbreach, c.depth_m, 1e-5);
+        EXPECT_REL(m.widthbreach, c.width_m, 1e-5);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "state/node.h"
 #include "structures/breach_adaptors.h"
 #include "structures/breach_driver.h"
+#include "structures/breach_lateral.h"
+#include "input/read_un_standin.h"
+#include "state/lateral_structure.h"
 #include "test_util.h"
 
 namespace wep {
@@ -251,6 +254,78 @@ TEST(BreachDriver, InlineAdaptorTakesTheHigherStageAndCopiesTheOpening) {
     b.bottom_repair = 93.0f;
     copy_opening(b, iw.breach, 1, false);
     EXPECT_EQ(iw.breach.elev, 93.0f);
+}
+
+// Lateral structure: the headwater is the stage weighted between the two reach sections around
+// the centre line (weight of the upper one 0.25), or a storage area; the tailwater a cross
+// section or a storage area; the higher of the two reaches the trigger (95 ft) or not. Stages
+// z + theta dz with theta 0.5. The opening then lands in the primary and secondary fields of
+// the structure's breach block with the breach's weir coefficient.
+TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
+    struct Case {
+        const char* what;
+        bool hw_store;
+        int tw_kind;  // 0 none, 1 cross section, 2 storage area
+        float z1, z2, zsa1, zsa2;
+        bool fires;
+    };
+    // Reach headwater: 0.25 z1 + 0.75 z2 (dz 2 ft each, half taken).
+    const Case cases[] = {
+        {"reach headwater 94.5", false, 0, 98.0f, 92.0f, 0, 0, false},
+        {"reach headwater 95.0", false, 0, 100.0f, 92.0f, 0, 0, true},
+        {"storage-area headwater", true, 0, 0, 0, 94.5f, 0, true},
+        {"cross-section tailwater higher", false, 1, 80.0f, 80.0f, 0, 0, true},
+        {"storage-area tailwater higher", false, 2, 80.0f, 80.0f, 0, 94.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mod_un_data::levee_breach_con_a.allocate(1);
+        read_un_standin::breach_is_tw_store_a.allocate(1);
+        read_un_standin::breach_is_tw_store_a(1) = c.tw_kind == 2;
+        levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
+        b.weir_coef = 2.2f;
+        b.ref_ics = 1;  // the first section, or the first storage area
+        b.ref_ics2 = 2;
+        b.hw_weight = 0.25f;
+        b.is_tw_xs = c.tw_kind == 1;
+        b.ref_ics_tw = c.tw_kind == 1 ? 3 : 2;
+        Array1<float> z, dz, zsa, dzsa;
+        z.allocate(3);
+        dz.allocate(3);
+        zsa.allocate(2);
+        dzsa.allocate(2);
+        z(1) = c.z1, z(2) = c.z2, z(3) = c.tw_kind == 1 ? 94.0f : 0.0f;
+        dz(1) = dz(2) = dz(3) = 2.0f;
+        zsa(1) = c.zsa1, zsa(2) = c.zsa2;
+        dzsa(1) = dzsa(2) = 2.0f;
+        l_weir_i rec;
+        rec.is_breach = true;
+        rec.hdr1_item18 = c.hw_store;
+        rec.breach.breach_pt = 1;
+        levee_con_l(1.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
+        EXPECT_EQ(b.is_breaching, c.fires);
+        EXPECT_EQ(rec.breach.is_active, c.fires);
+        EXPECT_EQ(rec.breach.coef, 2.2f);
+        if (!c.fires) continue;
+        EXPECT_FLOAT_EQ(rec.breach.width, 5.0f);  // 10 ft/h for half an hour
+        EXPECT_FLOAT_EQ(rec.breach.elev, 95.0f);
+        EXPECT_EQ(rec.breach.ss_right, 2.0f);
+        EXPECT_EQ(rec.breach.elev_2, b.bottom2);
+        EXPECT_FALSE(rec.breach.is_second);
+    }
+    // Nothing happens at time 0 of a run that does not start from a restart file.
+    levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
+    Array1<float> z, dz, zsa, dzsa;
+    z.allocate(2);
+    dz.allocate(2);
+    z(1) = z(2) = 99.0f;
+    b.ref_ics = 1;
+    b.ref_ics2 = 2;
+    l_weir_i rec;
+    rec.is_breach = true;
+    rec.breach.breach_pt = 1;
+    levee_con_l(0.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
+    EXPECT_FALSE(b.is_breaching);
 }
 
 }  // namespace

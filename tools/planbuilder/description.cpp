@@ -1940,6 +1940,41 @@ static Description parse_checked(const json& j) {
         }
     }
 
+    if (j.contains("breach_models")) {
+        const json& a = need_array(j, "", "breach_models", false);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string p = idx("breach_models", i);
+            BreachModelFile f;
+            f.file = need_str(a[i], p, "file");
+            if (f.file != "DL_BREACH.TXT" && f.file != "DL_QUAMOR.TXT")
+                fail(key(p, "file"), "must be \"DL_BREACH.TXT\" or \"DL_QUAMOR.TXT\"");
+            const json& cards = need_array(a[i], p, "cards", true);
+            for (std::size_t k = 0; k < cards.size(); ++k) {
+                const std::string cp = idx(key(p, "cards"), k);
+                if (cards[k].is_string()) {
+                    const std::string c = cards[k].get<std::string>();
+                    if (c.empty() || c[0] != '!') fail(cp, "a text entry must be a comment starting with \"!\"");
+                    f.lines.push_back(line_text(c, cp, 200));
+                    continue;
+                }
+                if (!cards[k].is_array() || cards[k].empty() || !cards[k][0].is_string())
+                    fail(cp, "must be a comment or [keyword, number, ...]");
+                std::string line = line_text(cards[k][0].get<std::string>(), idx(cp, 0), 34);
+                if (line.empty() || line.find(' ') != std::string::npos) fail(idx(cp, 0), "must be one word");
+                for (std::size_t v = 1; v < cards[k].size(); ++v) {
+                    char buf[64];
+                    if (cards[k][v].is_number_integer()) std::snprintf(buf, sizeof buf, "%lld", cards[k][v].get<long long>());
+                    else std::snprintf(buf, sizeof buf, "%.9G", num(cards[k][v], idx(cp, v)));
+                    line += std::string(" ") + buf;
+                }
+                f.lines.push_back(line);
+            }
+            for (const BreachModelFile& g : d.breach_models)
+                if (g.file == f.file) fail(key(p, "file"), "given twice");
+            d.breach_models.push_back(f);
+        }
+    }
+
     if (j.contains("table")) {
         const json& t = member(j, "table");
         d.table.rows = opt_int(t, "table", "rows", 100);

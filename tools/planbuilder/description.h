@@ -180,6 +180,9 @@
 //                 sets* [{table* (position in roughness_tables.geometry or .plan, a by_flow
 //                         table), plan, observed* (position in observed)}]}
 //   custom_flags: ["KEYWORD" | "! comment" | {keyword, values [number, ...]}, ...]
+//   breach_models: [{file* ("DL_BREACH.TXT" | "DL_QUAMOR.TXT"),
+//                    cards* ["! comment" | [keyword, number, ...], ...]}]   the breach erosion
+//                   model's card files in the plan directory (values as given, SI units)
 //   table: {rows, height}   property-table rows per cross section and the height they span
 //   modified_puls: {tailwater, routings* [{river*, reach*, from_station*, to_station*,
 //                   tables* [[[flow, water surface]...] per cross section of the routing,
@@ -367,6 +370,13 @@ struct Simulation {
 struct CustomFlag {
     std::string keyword;
     std::vector<std::string> values;  // value lines as written (integers, or reals with a point)
+};
+
+// A card file of the breach erosion model: its name in the plan directory and its lines
+// (comment lines, or a keyword followed by its values), before the end marker.
+struct BreachModelFile {
+    std::string file;
+    std::vector<std::string> lines;
 };
 
 struct TableSettings {
@@ -767,6 +777,7 @@ struct Description {
     UngagedSettings ungaged;
     Simulation sim;
     std::vector<CustomFlag> custom_flags;
+    std::vector<BreachModelFile> breach_models;
     TableSettings table;
     std::vector<ModifiedPuls> modified_puls;
     bool modified_puls_tailwater = false;

@@ -50,6 +50,12 @@ PlanFileNames build_plan(const Description& d, const std::string& outdir) {
         save_bytes(tmp / names.table, tab);
         write_plan_hdf(m, (tmp / names.hdf).string());
         for (const auto* n : {&names.geometry, &names.unsteady, &names.table, &names.hdf}) fs::rename(tmp / *n, dir / *n);
+        // The breach erosion model's card files, each closed by its end marker.
+        for (const BreachModelFile& f : d.breach_models) {
+            std::string text;
+            for (const std::string& l : f.lines) text += l + "\n";
+            save_text(dir / f.file, text + "END_PARAMETERS\n");
+        }
         fs::remove_all(tmp);
     } catch (...) {
         std::error_code ec;

@@ -1,0 +1,141 @@
+// The breach of a lateral structure in the unsteady run. See the header.
+#include "structures/breach_lateral.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/markers.h"
+#include "core/state_reset.h"
+#include "input/read_un_standin.h"
+#include "state/gates_breaches.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/run_options.h"
+#include "structures/breach_adaptors.h"
+#include "structures/breach_driver.h"
+#include "structures/lateral_weir_breach.h"
+
+namespace wep {
+
+namespace mod_lw_breach {
+std::vector<lw_breach_window> window_a;
+}  // namespace mod_lw_breach
+WEP_KEEP_INITIAL(mod_lw_breach::window_a);
+
+namespace {
+
+bool breach_of(const l_weir_i& rec, int32_t& k) {
+    k = rec.breach.breach_pt;
+    return rec.is_breach && k >= 1 && k <= mod_un_data::levee_breach_con_a.ubound();
+}
+
+lw_breach_window& window_of(int32_t k) {
+    auto& w = mod_lw_breach::window_a;
+    if (w.size() < static_cast<std::size_t>(k)) w.resize(static_cast<std::size_t>(k));
+    return w[static_cast<std::size_t>(k - 1)];
+}
+
+// An open opening of the structure's breach block as an outline shape (none while a pipe).
+bool open_shape(const breach_i& br, bool second, lw_breach_shape& s) {
+    if (second) {
+        if (!br.is_second || br.elev_pipe_top_2 < defined_limit) return false;
+        s = {br.width_2, br.elev_2, br.ss_left_2, br.ss_right_2};
+        return true;
+    }
+    if (br.is_piping) return false;
+    s = {br.width, br.elev, br.ss_left, br.ss_right};
+    return true;
+}
+
+}  // namespace
+
+void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
+                 const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k) {
+    if (!rec.is_breach || k < 1 || k > mod_un_data::levee_breach_con_a.ubound()) return;
+    if (!(time > 0.0f || mod_un_con::is_initial_restart)) return;
+    levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
+    rec.breach.coef = b.weir_coef;
+    // Headwater: a storage area, or the weighted stage of the reach sections around the
+    // centre line. A 2D headwater has no stage here.
+    float hw = -undefined;
+    if (rec.hdr1_item18) {
+        hw = breach_stage_at(zsa, dzsa, theta, b.ref_ics);
+    } else if (!rec.is_hw_2d) {
+        const float up = breach_stage_at(z, dz, theta, b.ref_ics);
+        const float dn = b.ref_ics2 >= 1 ? breach_stage_at(z, dz, theta, b.ref_ics2) : up;
+        hw = b.hw_weight * up + (1.0f - b.hw_weight) * dn;
+    }
+    const bool tw_store = k <= read_un_standin::breach_is_tw_store_a.ubound() && read_un_standin::breach_is_tw_store_a(k);
+    float tw = -undefined;
+    if (tw_store) tw = breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw);
+    else if (b.is_tw_xs) tw = breach_stage_at(z, dz, theta, b.ref_ics_tw);
+    // The erosion model takes the structure's own stages and breach flow.
+    const breach_water water{hw, tw, b.q_breach < defined_limit ? b.q_breach : 0.0f};
+    levee_con(time, dt, std::max(hw, tw), b, b.node, k, &water);
+    copy_opening(b, rec.breach, k, true);
+}
+
+void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s) {
+    int32_t k = 0;
+    if (!breach_of(rec, k)) return;
+    levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
+    // What the last evaluation passed through the opening.
+    const lw_weir_out& wo = s.o.weir;
+    if (rec.breach.is_active) {
+        b.q_breach = wo.q_brch;
+        b.area_breach = wo.a_brch;
+        b.vel_now = wo.a_brch > 0.0f ? wo.q_brch / wo.a_brch : 0.0f;
+    }
+    levee_con_l(time, dt, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, theta, rec, k);
+
+    lw_breach_window& win = window_of(k);
+    win = lw_breach_window{};
+    lw_breach_shape first, second;
+    const bool has_first = rec.breach.is_active && open_shape(rec.breach, false, first);
+    const bool has_second = rec.breach.is_active && open_shape(rec.breach, true, second);
+    const std::size_t n0 = s.su.ocrest_sta.size();
+    if (n0 < 2) return;
+    if (!has_first && !has_second) {
+        // The structure's own crest.
+        s.su.wcrest_sta = s.su.ocrest_sta;
+        s.su.wcrest_el = s.su.ocrest_el;
+    } else {
+        lat_profile base, working;
+        base.sta_a.allocate(1, static_cast<long>(n0));
+        base.elev_a.allocate(1, static_cast<long>(n0));
+        for (std::size_t i = 0; i < n0; ++i) {
+            base.sta_a(static_cast<long>(i) + 1) = s.su.ocrest_sta[i];
+            base.elev_a(static_cast<long>(i) + 1) = s.su.ocrest_el[i];
+        }
+        base.num_pt = base.num_alloc = static_cast<int32_t>(n0);
+        // The secondary opening alone grows in a repaired section whose primary bottom is the fill.
+        const lw_breach_shape& one = has_first ? first : second;
+        const lw_breach_shape* two = has_first && has_second ? &second : nullptr;
+        const std::vector<float> none;
+        const bool tw_sections = s.tw == lw_un_side::reach || s.tw == lw_un_side::area_2d;
+        const float sta_cl = rec.breach.sta_cl - s.su.adj;
+        const lw_breach_cut cut =
+            lw_breach_crest(base, sta_cl, one, two, s.su.hw.sta, tw_sections ? std::span<const float>(s.su.tw.sta)
+                                                                              : std::span<const float>(none),
+                            working);
+        s.su.wcrest_sta.assign(&working.sta_a(1), &working.sta_a(1) + working.num_pt);
+        s.su.wcrest_el.assign(&working.elev_a(1), &working.elev_a(1) + working.num_pt);
+        if (cut.is_span) win = {true, cut.sta1, cut.sta2};
+    }
+    s.su.n_wcrest = s.su.n_wcrest_alloc = static_cast<int32_t>(s.su.wcrest_sta.size());
+    s.st.crest.assign(static_cast<std::size_t>(std::max(s.su.n_wcrest - 1, 0)), lw_line{});
+}
+
+void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d) {
+    int32_t k = 0;
+    if (!breach_of(rec, k) || static_cast<std::size_t>(k) > mod_lw_breach::window_a.size()) return;
+    const lw_breach_window& w = mod_lw_breach::window_a[static_cast<std::size_t>(k - 1)];
+    if (!w.is_on) return;
+    d.brch_sta_l = w.sta_l;
+    d.brch_sta_r = w.sta_r;
+    const float c = rec.breach.coef;
+    d.is_brch_coef = c > 0.0f && c < defined_limit;
+    if (d.is_brch_coef) d.brch_coef = weir_c_sta{c, w.sta_l, w.sta_r, true};
+}
+
+}  // namespace wep

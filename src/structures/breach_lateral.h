@@ -1,0 +1,50 @@
+// The breach of a lateral structure in the unsteady run.
+//
+//   levee_con_l(time, dt, z, dz, zsa, dzsa, theta, rec, k)
+//                        the stage at the breach: the headwater weighted between the two
+//                        reach sections around the centre line (or the headwater storage
+//                        area), the tailwater at its cross section or storage area; the
+//                        higher of the two drives the breach driver; the opening is then
+//                        copied into the structure's breach block (primary and secondary)
+//                        and the breach output, and the breach's weir coefficient into the
+//                        structure record. The erosion model (DL_BREACH) is fed the two
+//                        stages and the breach flow the structure's own evaluation left in
+//                        the breach record
+//   lw_un_breach(time, dt, theta, rec, s)
+//                        the breach of one lateral structure for an iteration: the breach
+//                        flow, flow area and velocity of the last evaluation into the breach
+//                        record, levee_con_l, and the working crest rebuilt from the
+//                        structure's crest lowered by the open opening(s)
+//   lw_breach_weir_data(rec, d)
+//                        the breach's coefficient stretch and window edges for the weir walk
+//
+// Module data: mod_lw_breach::window_a (per breach record: the stretch of the crest the
+// opening lowers, set by lw_un_breach, read by lw_breach_weir_data).
+// Units: ft, h (time), s (dt).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/array.h"
+#include "state/lateral_structure.h"
+#include "structures/lateral_unsteady.h"
+#include "structures/lateral_weir.h"
+
+namespace wep {
+
+struct lw_breach_window {
+    bool is_on = false;        // the opening lowers the crest between sta_l and sta_r
+    float sta_l = 0.0f, sta_r = 0.0f;  // working stationing
+};
+
+namespace mod_lw_breach {
+extern std::vector<lw_breach_window> window_a;  // breach k at index k - 1
+}  // namespace mod_lw_breach
+
+void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
+                 const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k);
+void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s);
+void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d);
+
+}  // namespace wep
