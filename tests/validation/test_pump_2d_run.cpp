@@ -12,6 +12,7 @@
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "state/shared_blocks.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
