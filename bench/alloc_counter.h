@@ -5,11 +5,16 @@
 #pragma once
 
 #include <execinfo.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <vector>
 
 namespace {
 std::atomic<long> n_new{0};     // calls of operator new
@@ -29,6 +34,29 @@ void trace_new() {
     const int got = backtrace(slot, trace_depth);
     for (int k = got; k < trace_depth; ++k) slot[k] = nullptr;
     inside = false;
+}
+
+// Writes the recorded call stacks, one line per distinct stack with its count, as offsets
+// of the return addresses in this executable (feed to addr2line -f -C -e), to
+// WEP_BENCH_TRACE_OUT or /tmp/wep_bench_alloc_trace.txt. Nothing when none was recorded.
+void write_new_traces() {
+    if (n_traced == 0) return;
+    const uintptr_t base = _r_debug.r_map ? _r_debug.r_map->l_addr : 0;
+    std::map<std::vector<uintptr_t>, int> stacks;
+    for (int k = 0; k < n_traced; ++k) {
+        std::vector<uintptr_t> st;
+        for (int d = 2; d < trace_depth && traced[k][d]; ++d) st.push_back(reinterpret_cast<uintptr_t>(traced[k][d]) - base);
+        ++stacks[st];
+    }
+    const char* tp = std::getenv("WEP_BENCH_TRACE_OUT");
+    std::FILE* tf = std::fopen(tp ? tp : "/tmp/wep_bench_alloc_trace.txt", "w");
+    if (tf == nullptr) return;
+    for (const auto& [st, count] : stacks) {
+        std::fprintf(tf, "%d", count);
+        for (uintptr_t a : st) std::fprintf(tf, " 0x%lx", static_cast<unsigned long>(a - 1));
+        std::fprintf(tf, "\n");
+    }
+    std::fclose(tf);
 }
 }  // namespace
 

@@ -342,24 +342,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
         probe.run(stderr, "AMD order, symmetric", UMFPACK_ORDERING_AMD, UMFPACK_STRATEGY_SYMMETRIC);
         probe.run(stderr, "default (auto)", UMFPACK_ORDERING_AMD, UMFPACK_STRATEGY_AUTO);
     }
-    if (n_traced > 0) {
-        // Offsets of the return addresses in this executable (feed to addr2line -f -C -e).
-        const uintptr_t base = _r_debug.r_map ? _r_debug.r_map->l_addr : 0;
-        std::map<std::vector<uintptr_t>, int> stacks;
-        for (int k = 0; k < n_traced; ++k) {
-            std::vector<uintptr_t> st;
-            for (int d = 2; d < trace_depth && traced[k][d]; ++d) st.push_back(reinterpret_cast<uintptr_t>(traced[k][d]) - base);
-            ++stacks[st];
-        }
-        const char* tp = std::getenv("WEP_BENCH_TRACE_OUT");
-        std::FILE* tf = std::fopen(tp ? tp : "/tmp/wep_bench_alloc_trace.txt", "w");
-        for (const auto& [st, count] : stacks) {
-            std::fprintf(tf, "%d", count);
-            for (uintptr_t a : st) std::fprintf(tf, " 0x%lx", static_cast<unsigned long>(a - 1));
-            std::fprintf(tf, "\n");
-        }
-        std::fclose(tf);
-    }
+    write_new_traces();
     if (!error.empty() || status != 0 || !sink.finished || sink.unstable || std::getenv("WEP_BENCH_SHOW_TAIL")) {
         std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", status, error.c_str(), sink.tail().c_str());
     }

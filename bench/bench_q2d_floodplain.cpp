@@ -33,14 +33,18 @@
 //
 // BM_floodplain_solvers: the Newton matrix of the last step of the run (the full area)
 // solved again after the run, 5 times each: through the engine's solver handle (KLU, the
-// analysis kept, as in the run), and with UMFPACK (numeric factorisation and solve, the
+// analysis kept, as in the run; nested-dissection ordering, klu_ms, and AMD, klu_amd_ms),
+// and with UMFPACK (numeric factorisation and solve, the
 // symbolic analysis kept) with AMD and METIS orderings. Counters in milliseconds per solve.
 //
 // Run: taskset -c CORES build/<dir>/bench_q2d_floodplain [--benchmark_filter=...]. The 2 m
 // cases (500,000 cells) are long: run them alone, by filter. Not part of the tests.
 // bench_q2d_floodplain --write-plan CELL_M SET THREADS DIR writes the plan of one case and
 // prints the arguments of WepUnsteady for it; WEP_BENCH_SHOW_TAIL=1 shows the last host
-// lines of every run on standard error.
+// lines of every run on standard error; WEP_BENCH_TRACE_STEP=n records the call stacks of
+// operator new during step n (written as for the network benchmark, see alloc_counter.h);
+// WEP_BENCH_ORDERING=k sets the ordering of the engine's solver handles (iparm(2): 0 AMD,
+// 2 nested dissection, the default) before the first analysis.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -135,6 +139,7 @@ struct Follow {
     clock_type::time_point loop_begin{}, loop_end{};
     bool in_loop = false;
     long steps = 0;
+    long trace_step = -1;  // step whose operator-new call stacks are recorded (-1: none)
     float t_prev = 0.0f;  // end of the last completed step (h)
     std::array<int32_t, probe_m.size()> cell{};
     std::array<double, probe_m.size()> arrival_h{}, peak_m{};
@@ -143,6 +148,8 @@ struct Follow {
     std::vector<int32_t> ap, ai;
     std::vector<double> ax, b;
     wep::matrices::SparseMatrix_d matrix;  // the same, as the engine holds it
+    wep::matrixsolver::SolveCounts counts;  // of both solver handles of the engine
+    int64_t factor_entries = 0;             // of the full-grid factors at the end
 } fw;
 
 wep::solverregion2d::SolverRegion2D* region() {
@@ -181,6 +188,12 @@ void take_matrix() {
     wep::solverregion2d::SolverRegion2D* r = region();
     if (r == nullptr) return;
     const auto& e = r->engine;
+    for (const auto* c : {&e.solver_full.pt.counts(), &e.solver_partial.pt.counts()}) {
+        fw.counts.analyses += c->analyses;
+        fw.counts.factorisations += c->factorisations;
+        fw.counts.refactorisations += c->refactorisations;
+    }
+    fw.factor_entries = e.solver_full.pt.factor_entries();
     const auto& m = e.newton_matrix;
     const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
     if (n < 1) return;
@@ -207,17 +220,27 @@ void install_hooks() {
         if (!fw.in_loop) {
             fw.in_loop = true;
             fw.loop_begin = clock_type::now();
-            if (wep::solverregion2d::SolverRegion2D* r = region()) r->engine.step_times = &fw.times;
+            if (wep::solverregion2d::SolverRegion2D* r = region()) {
+                r->engine.step_times = &fw.times;
+                // The ordering of the analyses (iparm(2)): WEP_BENCH_ORDERING=0 for AMD.
+                if (const char* o = std::getenv("WEP_BENCH_ORDERING")) {
+                    r->engine.solver_full.iparm(2) = std::atoi(o);
+                    r->engine.solver_partial.iparm(2) = std::atoi(o);
+                    if (r->engine.solver_full.phase == 23) r->engine.solver_full.phase = 13;  // analysed again
+                }
+            }
         } else {
             read_probes(fw.t_prev);
         }
         mark_step();
         ++fw.steps;
+        tracing = fw.steps == fw.trace_step;
         fw.t_prev = time;
         hydro(time);
     };
     auto end = rs::unsteady_flow_end;
     rs::unsteady_flow_end = [end] {
+        tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
         read_probes(fw.t_prev);
@@ -228,13 +251,14 @@ void install_hooks() {
 
 // Milliseconds per solve of the captured matrix: the engine's handle (KLU, analysis kept)
 // and UMFPACK with the given ordering (symbolic analysis kept).
-double time_klu(int reps) {
+double time_klu(int reps, int32_t ordering) {
     const int32_t n = static_cast<int32_t>(fw.b.size());
     const wep::matrices::SparseMatrix_d& m = fw.matrix;
     wep::Array1<double> b(n), x(n);
     for (int32_t i = 1; i <= n; ++i) b(i) = fw.b[static_cast<std::size_t>(i - 1)];
     wep::matrixsolver::MatrixSolver s;
     wep::matrixsolver::initmatrixsolver(s, 1, false);
+    s.iparm(2) = ordering;
     wep::matrixsolver::solvematrix(s, m, b, x);  // the analysis, as at the first step of a run
     const auto t0 = clock_type::now();
     for (int k = 0; k < reps; ++k) wep::matrixsolver::solvematrix(s, m, b, x);
@@ -271,6 +295,11 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     fw.new_at.assign(max_steps + 1, 0);
     fw.malloc_at.assign(max_steps + 1, 0);
     const long rss_start = peak_rss_kb();
+    if (const char* t = std::getenv("WEP_BENCH_TRACE_STEP")) {
+        fw.trace_step = std::atol(t);
+        void* warm[4];
+        backtrace(warm, 4);  // loads the unwinder before any step
+    }
     install_hooks();
     QuietSink sink;
     const PlanRun run = run_plan(table, run_arg, sink);
@@ -302,6 +331,10 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "solve_s " << fw.times.solve << "\n";
     o << "engine_s " << fw.times.steps << "\n";
     o << "solves " << fw.times.solves << "\n";
+    o << "analyses " << fw.counts.analyses << "\n";
+    o << "factorisations " << fw.counts.factorisations << "\n";
+    o << "refactorisations " << fw.counts.refactorisations << "\n";
+    o << "factor_entries " << fw.factor_entries << "\n";
     o << "steps " << fw.steps << "\n";
     o << "new_per_step " << static_cast<double>(new_total) / counted << "\n";
     o << "malloc_per_step " << static_cast<double>(malloc_total) / counted << "\n";
@@ -322,10 +355,12 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
         constexpr int reps = 5;
         o << "matrix_rows " << fw.b.size() << "\n";
         o << "matrix_nnz " << fw.ax.size() << "\n";
-        o << "klu_ms " << time_klu(reps) << "\n";
+        o << "klu_ms " << time_klu(reps, wep::matrixsolver::ordering_nested_dissection) << "\n";
+        o << "klu_amd_ms " << time_klu(reps, wep::matrixsolver::ordering_amd) << "\n";
         o << "umf_amd_ms " << time_umfpack(reps, UMFPACK_ORDERING_AMD) << "\n";
         o << "umf_metis_ms " << time_umfpack(reps, UMFPACK_ORDERING_METIS) << "\n";
     }
+    write_new_traces();
     if (!error.empty() || status != 0 || !sink.finished || sink.unstable || std::getenv("WEP_BENCH_SHOW_TAIL"))
         std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", status, error.c_str(),
                      sink.tail().c_str());
@@ -384,6 +419,9 @@ void BM_floodplain_run(benchmark::State& state) {
         c["step"] = (get(r, "engine_s") - get(r, "assembly_s") - get(r, "solve_s")) / loop;
         c["other"] = (loop - get(r, "engine_s")) / loop;
         c["solves_per_step"] = get(r, "solves") / std::max(get(r, "steps"), 1.0);
+        c["analyses"] = get(r, "analyses");
+        c["factors"] = get(r, "factorisations") + get(r, "refactorisations");
+        c["LU_entries"] = get(r, "factor_entries");
         c["new_per_step"] = get(r, "new_per_step");
         c["malloc_per_step"] = get(r, "malloc_per_step");
         c["steps_alloc"] = get(r, "steps_alloc");
@@ -414,6 +452,7 @@ void BM_floodplain_solvers(benchmark::State& state) {
         c["rows"] = get(r, "matrix_rows");
         c["nnz"] = get(r, "matrix_nnz");
         c["klu_ms"] = get(r, "klu_ms");
+        c["klu_amd_ms"] = get(r, "klu_amd_ms");
         c["umf_amd_ms"] = get(r, "umf_amd_ms");
         c["umf_metis_ms"] = get(r, "umf_metis_ms");
     }

@@ -172,20 +172,27 @@ void q2d_solve_area_beg_flow(hydro& h, q2d_area& area, int32_t slot, float q, So
     }
     if (shares) {
         if (have_ws) l.wsel = w_f;
-        Array1<FaceK> fk(l.num);
+        // The faces' conveyances and areas in the line's work arrays (sized on the first
+        // sharing, reused by every later step).
+        if (l.share_k_a.size() != l.num) {
+            l.share_k_a.allocate(l.num);
+            l.share_area_a.allocate(l.num);
+        }
         double k_sum = 0.0;
         for (int32_t j = 1; j <= l.num; ++j) {
-            fk(j) = face_k(r, l.face_a(j), have_ws ? static_cast<double>(w_f) : cell_ws(r, l.cell_a(j)));
-            k_sum += static_cast<double>(l.face_frac_a(j)) * fk(j).k;
+            const FaceK fk = face_k(r, l.face_a(j), have_ws ? static_cast<double>(w_f) : cell_ws(r, l.cell_a(j)));
+            l.share_k_a(j) = fk.k;
+            l.share_area_a(j) = fk.area;
+            k_sum += static_cast<double>(l.face_frac_a(j)) * fk.k;
         }
         for (int32_t j = 1; j <= l.num; ++j) {
             if (k_sum <= 0.0) {
                 h.frac_a(j) = 0.0f;
                 continue;
             }
-            const double share = std::clamp(static_cast<double>(l.face_frac_a(j)) * fk(j).k / k_sum, 0.0, 1.0);
+            const double share = std::clamp(static_cast<double>(l.face_frac_a(j)) * l.share_k_a(j) / k_sum, 0.0, 1.0);
             h.frac_a(j) = static_cast<float>(share);
-            if (fk(j).area > 0.0) h.vel_a(j) = static_cast<float>((q * share) / fk(j).area);
+            if (l.share_area_a(j) > 0.0) h.vel_a(j) = static_cast<float>((q * share) / l.share_area_a(j));
         }
     }
     for (int32_t j = 1; j <= l.num; ++j) face_k(r, l.face_a(j), cell_ws(r, l.cell_a(j)));

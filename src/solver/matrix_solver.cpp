@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include <cholmod.h>
 #include <klu.h>
 
 namespace wep::matrixsolver {
@@ -24,7 +25,37 @@ constexpr double singular_rcond = 1e-14;
 constexpr double refactor_rcond_drop = 1e-3;
 
 // Default parameters of a handle of a real unsymmetric matrix.
-constexpr int32_t default_ordering = 2;  // iparm(2): the default fill-reducing ordering
+constexpr int32_t default_ordering = ordering_nested_dissection;  // iparm(2) by default
+
+// Nested-dissection ordering of the pattern of A + A^T (A: n x n, 0-based compressed
+// columns Ap, Ai) into perm; KLU's ordering hook. Returns 1, or 0 when the ordering failed
+// (KLU then reports the analysis as failed, and the caller orders by AMD instead).
+int nested_dissection_order(int n, int* ap, int* ai, int* perm, klu_common* /*common*/) {
+    cholmod_common cc;
+    if (cholmod_start(&cc) != 1) return 0;
+    cc.print = 0;
+    cc.error_handler = nullptr;
+    int ok = 0;
+    cholmod_sparse* a = cholmod_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n),
+                                                static_cast<std::size_t>(ap[n]), 1, 1, 0, CHOLMOD_PATTERN, &cc);
+    cholmod_sparse* at = nullptr;
+    cholmod_sparse* sym = nullptr;
+    if (a != nullptr) {
+        std::copy(ap, ap + n + 1, static_cast<int*>(a->p));
+        std::copy(ai, ai + ap[n], static_cast<int*>(a->i));
+        at = cholmod_transpose(a, 0, &cc);
+    }
+    if (at != nullptr) sym = cholmod_add(a, at, nullptr, nullptr, 0, 0, &cc);
+    if (sym != nullptr) {
+        sym->stype = 1;  // symmetric, the upper part holds the pattern
+        ok = cholmod_metis(sym, nullptr, 0, 1, perm, &cc) == 1 ? 1 : 0;
+    }
+    cholmod_free_sparse(&sym, &cc);
+    cholmod_free_sparse(&at, &cc);
+    cholmod_free_sparse(&a, &cc);
+    cholmod_finish(&cc);
+    return ok;
+}
 
 // The pivot ratio of a factorisation that succeeded; 0 when it failed.
 double pivot_ratio(klu_symbolic* sym, klu_numeric* num, klu_common* common) {
@@ -46,7 +77,12 @@ void SparseLU::release() {
     xx_.reset();
 }
 
-int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n) {
+int64_t SparseLU::factor_entries() const {
+    const auto* num = static_cast<const klu_numeric*>(klu_.numeric());
+    return num == nullptr ? 0 : static_cast<int64_t>(num->lnz) + num->unz;
+}
+
+int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n, int32_t ordering) {
     release();
     // Rows 1..n: ia(1) = 1, non-decreasing row pointers inside the column indices and
     // the values, and each row's columns strictly ascending in 1..n (they become the
@@ -70,7 +106,19 @@ int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n) {
     klu_defaults(common);
     common->halt_if_singular = 1;
     common->tol = 1.0;  // strict partial pivoting: the largest entry of the column
-    klu_symbolic* sym = klu_analyze(n, ap_.get(), ai_.get(), common);
+    klu_symbolic* sym = nullptr;
+    nested_dissection_ = ordering == ordering_nested_dissection || ordering == ordering_parallel_nested_dissection;
+    if (nested_dissection_) {
+        common->ordering = 3;  // the hook
+        common->user_order = nested_dissection_order;
+        sym = klu_analyze(n, ap_.get(), ai_.get(), common);
+        if (sym == nullptr) {
+            nested_dissection_ = false;
+            common->ordering = 0;  // AMD
+            common->user_order = nullptr;
+        }
+    }
+    if (sym == nullptr) sym = klu_analyze(n, ap_.get(), ai_.get(), common);
     status_ = common->status;
     if (sym == nullptr || status_ != KLU_OK) {
         if (sym != nullptr) klu_free_symbolic(&sym, common);
@@ -82,6 +130,7 @@ int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n) {
     klu_.set_symbolic(sym);
     n_ = n;
     nnz_ = nnz;
+    ++counts_.analyses;
     return 0;
 }
 
@@ -89,6 +138,7 @@ bool SparseLU::factor_fresh(const double* ax) {
     klu_.free_numeric();
     auto* sym = static_cast<klu_symbolic*>(klu_.symbolic());
     klu_numeric* num = klu_factor(ap_.get(), ai_.get(), const_cast<double*>(ax), sym, klu_.common());
+    ++counts_.factorisations;
     status_ = klu_.common()->status;
     if (num == nullptr) return false;
     klu_.set_numeric(num);
@@ -122,6 +172,7 @@ int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matr
     bool ok = false;
     if (klu_.numeric() != nullptr) {
         auto* num = static_cast<klu_numeric*>(klu_.numeric());
+        ++counts_.refactorisations;
         ok = klu_refactor(ap_.get(), ai_.get(), ax, sym, num, common) == 1 &&
              pivot_ratio(sym, num, common) >= std::max(singular_rcond, refactor_rcond_drop * fresh_rcond_);
     }
@@ -167,7 +218,7 @@ void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matri
         return;
     }
     if (s.phase == 13) {
-        s.error = s.pt.analyse(m, n);
+        s.error = s.pt.analyse(m, n, s.iparm(2));
         if (s.error != 0) {
             fill_nan(x);
             return;  // phase stays 13: the next solve analyses again

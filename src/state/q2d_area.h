@@ -39,6 +39,8 @@ struct q2d_bc_flow {
     float work3 = 0.0f;
     Array1<float> ws_a;           // water surface of the cell at each entry, taken at job start
     Array1<double> precip_q_a;    // precipitation slot: per-cell work values (per internal-flow cell)
+    Array1<double> share_k_a;     // work of the flow sharing: conveyance of each face (sized once)
+    Array1<double> share_area_a;  // work of the flow sharing: flow area of each face (sized once)
     bool is_check_tw = false;     // "Check TW Stage" is "True"
     bool is_precip = false;       // the area's precipitation slot
     bool is_internal = false;     // a line of cells inside the area

@@ -3,8 +3,10 @@
 // (truth: the residual of the system, computed here), and failures as NaN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "solver/matrix_solver.h"
 #include "solver/sparse_test_matrices.h"
@@ -220,4 +222,173 @@ TEST(MatrixSolver, RepivotsWhenKeptPivotsNoLongerFit) {
         EXPECT_ABS(x(1), 2.0, 1e-12);
         EXPECT_ABS(x(2), 1.0, 1e-12);
     }
+}
+
+namespace {
+// The Newton matrix of a 2D area of nx x ny cells at "time" t: per cell its plan area
+// plus the conductances of its faces on the diagonal, minus the conductance towards each
+// neighbour, and a small one-sided (upwind) part that makes it unsymmetric. The
+// conductances vary in space and with t by the factor (1 + amp sin(...)); cells of the
+// columns x < wet_x are wet (area 1), the others nearly dry (area 0.01).
+SparseMatrix_d grid_newton_matrix(int32_t nx, int32_t ny, double t, double amp, int32_t wet_x) {
+    auto cell = [nx](int32_t x, int32_t y) { return y * nx + x + 1; };
+    auto k_face = [&](int32_t a, int32_t b) {
+        return 1.0 + amp * std::sin(0.37 * a + 0.91 * b + t) * std::cos(0.13 * (a + b) - 0.5 * t);
+    };
+    std::vector<test::RowSpec<double>> rows(static_cast<std::size_t>(nx * ny));
+    for (int32_t y = 0; y < ny; ++y)
+        for (int32_t x = 0; x < nx; ++x) {
+            const int32_t c = cell(x, y);
+            std::vector<std::pair<int32_t, double>> e;
+            double diag = x < wet_x ? 1.0 : 0.01;
+            const int32_t dx[] = {0, -1, 1, 0}, dy[] = {-1, 0, 0, 1};
+            for (int k = 0; k < 4; ++k) {
+                const int32_t xn = x + dx[k], yn = y + dy[k];
+                if (xn < 0 || xn >= nx || yn < 0 || yn >= ny) continue;
+                const int32_t o = cell(xn, yn);
+                const double kf = k_face(std::min(c, o), std::max(c, o));
+                const double up = dx[k] == -1 ? 0.2 * kf : 0.0;  // flow from the west neighbour
+                e.emplace_back(o, -kf - up);
+                diag += kf + up;
+            }
+            e.emplace_back(c, diag);
+            std::sort(e.begin(), e.end());
+            for (const auto& p : e) {
+                rows[static_cast<std::size_t>(c - 1)].cols.push_back(p.first);
+                rows[static_cast<std::size_t>(c - 1)].vals.push_back(p.second);
+            }
+        }
+    return from_rows(rows);
+}
+}  // namespace
+
+// Sequences of Newton matrices of one structure with changing values: the handle
+// refactorises on its kept analysis and pivots (one fresh factorisation, then
+// refactorisations only), and every solution agrees with that of a new handle per solve
+// (analysis and fresh factorisation, the path without kept pivots) to 1e-12 of the
+// largest component, with a relative residual below 1e-13 (computed here). Cases: slow
+// drift, fast change, and a wetting front crossing the grid (the diagonal of a column of
+// cells grows 100-fold at each solve); both orderings.
+TEST(MatrixSolver, RefactorisationsAgreeWithFreshFactorisations) {
+    struct Case {
+        const char* name;
+        double amp, dt;
+        bool front;
+    };
+    const Case cases[] = {{"slow drift", 0.3, 0.01, false}, {"fast change", 0.6, 0.7, false},
+                          {"wetting front", 0.3, 0.02, true}};
+    constexpr int32_t nx = 30, ny = 20, n = nx * ny, solves = 12;
+    for (const int32_t ordering : {ordering_nested_dissection, ordering_amd}) {
+        for (const Case& c : cases) {
+            MatrixSolver kept;
+            initmatrixsolver(kept, 1, false);
+            kept.iparm(2) = ordering;
+            Array1<double> b(n), xk(n), xf(n);
+            for (int32_t s = 0; s < solves; ++s) {
+                const auto m = grid_newton_matrix(nx, ny, c.dt * s, c.amp, c.front ? 2 * s : nx);
+                for (long i = 1; i <= n; ++i) b(i) = std::cos(0.1 * static_cast<double>(i) + s) + (i % 7 == 0 ? 3.0 : 0.0);
+                solvematrix(kept, m, b, xk);
+                MatrixSolver fresh;
+                initmatrixsolver(fresh, 1, false);
+                fresh.iparm(2) = ordering;
+                solvematrix(fresh, m, b, xf);
+                ASSERT_EQ(kept.error, 0) << c.name << " solve " << s;
+                ASSERT_EQ(fresh.error, 0) << c.name << " solve " << s;
+                EXPECT_LT(relative_residual(m, xk, b), 1e-13) << c.name << " solve " << s;
+                double diff = 0, big = 0;
+                for (long i = 1; i <= n; ++i) {
+                    diff = std::max(diff, std::fabs(xk(i) - xf(i)));
+                    big = std::max(big, std::fabs(xf(i)));
+                }
+                EXPECT_LE(diff, 1e-12 * big) << c.name << " solve " << s;
+            }
+            const SolveCounts& k = kept.pt.counts();
+            EXPECT_EQ(k.analyses, 1) << c.name;
+            EXPECT_EQ(k.factorisations, 1) << c.name;
+            EXPECT_EQ(k.refactorisations, solves - 1) << c.name;
+            EXPECT_EQ(kept.pt.nested_dissection(), ordering == ordering_nested_dissection) << c.name;
+        }
+    }
+}
+
+// Kept pivots that cannot serve the new values: 2 x 2 blocks whose dominant entries move
+// from the diagonal to the off-diagonal (each block with its own values); the
+// refactorisation on the kept pivots meets a pivot ratio near 1e-28, so the handle
+// factorises afresh with new pivots and solves exactly (truth: the chosen x*, b = M x*).
+// A new structure (phase 13) is analysed afresh, and its first solve is a fresh
+// factorisation, never a refactorisation on the pivots of the old structure.
+TEST(MatrixSolver, NearSingularKeptPivotsFallBackToNewPivots) {
+    constexpr int32_t blocks = 100, n = 2 * blocks;
+    auto block_matrix = [&](bool swapped) {
+        std::vector<test::RowSpec<double>> rows;
+        for (int32_t k = 0; k < blocks; ++k) {
+            const double p = 1.0 + 0.05 * k, q = 2.0 - 0.013 * k;
+            const int32_t i = 2 * k + 1;
+            if (!swapped) {
+                rows.push_back({{i, i + 1}, {4.0 * p, 1.0}});
+                rows.push_back({{i, i + 1}, {1.0, 4.0 * q}});
+            } else {
+                rows.push_back({{i, i + 1}, {1e-14, p}});
+                rows.push_back({{i, i + 1}, {q, 1e-14}});
+            }
+        }
+        return from_rows(rows);
+    };
+    auto rhs_of = [](const SparseMatrix_d& m, const Array1<double>& x) {
+        Array1<double> b(x.size());
+        for (long i = 1; i <= x.size(); ++i) {
+            double s = 0;
+            for (int32_t k = m.ia(i); k < m.ia(i + 1); ++k) s += m.a(k) * x(m.ja(k));
+            b(i) = s;
+        }
+        return b;
+    };
+    Array1<double> xt(n), x(n);
+    for (long i = 1; i <= n; ++i) xt(i) = 1.0 + 0.5 * std::sin(static_cast<double>(i));
+    MatrixSolver s;
+    initmatrixsolver(s, 1, false);
+    const auto m1 = block_matrix(false);
+    solvematrix(s, m1, rhs_of(m1, xt), x);
+    ASSERT_EQ(s.error, 0);
+    const auto m2 = block_matrix(true);
+    solvematrix(s, m2, rhs_of(m2, xt), x);
+    ASSERT_EQ(s.error, 0);
+    for (long i = 1; i <= n; ++i) EXPECT_REL(x(i), xt(i), 1e-12) << i;
+    const SolveCounts& c = s.pt.counts();
+    EXPECT_EQ(c.refactorisations, 1);
+    EXPECT_EQ(c.factorisations, 2);
+
+    // A new structure: n - 2 unknowns, diagonal.
+    std::vector<test::RowSpec<double>> rows;
+    for (int32_t i = 1; i <= n - 2; ++i) rows.push_back({{i}, {2.0}});
+    const auto m3 = from_rows(rows);
+    Array1<double> b3(n - 2), x3(n - 2);
+    b3.fill(3.0);
+    s.phase = 13;
+    solvematrix(s, m3, b3, x3);
+    ASSERT_EQ(s.error, 0);
+    for (long i = 1; i <= n - 2; ++i) EXPECT_EQ(x3(i), 1.5);
+    EXPECT_EQ(c.analyses, 2);
+    EXPECT_EQ(c.factorisations, 3);
+    EXPECT_EQ(c.refactorisations, 1);
+}
+
+// The nested-dissection ordering (the default) leaves fewer entries in the factors of a
+// 2D grid matrix than AMD; 100 x 100 cells, where the difference is already clear.
+TEST(MatrixSolver, NestedDissectionFillsLessThanAmdOnGrids) {
+    const auto m = grid_newton_matrix(100, 100, 0.0, 0.3, 100);
+    Array1<double> b = ones(10000), x(10000);
+    int64_t entries[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        MatrixSolver s;
+        initmatrixsolver(s, 1, k == 1);  // the parallel ordering: nested dissection too
+        if (k == 0) s.iparm(2) = ordering_amd;
+        solvematrix(s, m, b, x);
+        ASSERT_EQ(s.error, 0);
+        EXPECT_LT(relative_residual(m, x, b), 1e-13);
+        EXPECT_EQ(s.pt.nested_dissection(), k == 1);
+        entries[k] = s.pt.factor_entries();
+    }
+    EXPECT_GT(entries[1], 0);
+    EXPECT_LT(entries[1], entries[0]);
 }
