@@ -1,6 +1,8 @@
 // Gate openings of a gated structure for the current time and iteration.
 #include "structures/gate_openings.h"
 
+#include "structures/rule_gate_block.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,8 +141,6 @@ float opening_trial(int n, float target, float ff, const opening_bracket& b) {
     return o;
 }
 
-void gate_rule_block_standin(int32_t /*iter*/, gate_con& /*con*/, int32_t /*rule_pt*/, int32_t /*ng*/) {}
-
 std::optional<float> lateral_gate_stage_standin(int32_t /*nlw*/, int32_t /*ng*/, bool /*is_headwater*/) {
     return std::nullopt;
 }
@@ -149,7 +149,9 @@ float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bo
                        int32_t ng) {
     if (is_init) return con.opening;
     if (is_rule) {
-        gate_rule_block_standin(iter, con, rule_pt, ng);
+        // The group's block of the structure's rule set moves the gate.
+        if (rule_pt >= 1 && rule_pt <= mod_data::rule_con_a.ubound() && ng >= 1 && ng <= 20)
+            un_gate_open_con_rule(iter, mod_time::time_delta, con, mod_data::rule_con_a(rule_pt).gate_group_rule(ng));
         return con.opening;
     }
     if (time < 0.0f) return con.opening;

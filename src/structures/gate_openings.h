@@ -15,8 +15,6 @@
 //                              group's rates over the step
 //   opening_search             bracketing search of an opening for a target flow (shared with the
 //                              desired-flow setting of inline gates)
-//   gate_rule_block_standin    the rule block of a group: until the operation rules provide
-//                              their gate-block values it changes nothing
 //   lateral_gate_stage_standin mean headwater (tailwater) stage at the gates of a lateral gate
 //                              group: until the lateral-structure gates exist it gives none, and
 //                              a control that needs it holds its opening
@@ -77,7 +75,6 @@ struct opening_bracket {
 template <class FlowAt>
 float opening_search(float target, float tol, opening_bracket& b, FlowAt&& flow_at);
 
-void gate_rule_block_standin(int32_t iter, gate_con& con, int32_t rule_pt, int32_t ng);
 std::optional<float> lateral_gate_stage_standin(int32_t nlw, int32_t ng, bool is_headwater);
 
 // Moves a bracket end with a trial (o, q); returns true for a trial below the target.

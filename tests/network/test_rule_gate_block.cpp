@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "network/rule_gate_block.h"
+#include "structures/rule_gate_block.h"
 #include "test_util.h"
 
 namespace wep {

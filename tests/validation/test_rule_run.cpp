@@ -184,12 +184,7 @@ std::vector<float> rule_openings(const std::vector<GateStep>& steps, float z0) {
 
 }  // namespace
 
-// Disabled until the gate-opening code applies the rule block of a rule-operated group: its
-// rule step (gate_rule_block_standin in src/structures/gate_openings.cpp) still changes
-// nothing, so the gate stays at its starting opening (largest difference 1.22 ft). With
-// un_gate_open_con_rule (network/rule_gate_block.h) called there for group ng of
-// rule_con_a(rule_pt) with mod_time::time_delta, the test passes.
-TEST(ValidationRuleRun, DISABLED_InlineGateFollowsStageRules) {
+TEST(ValidationRuleRun, InlineGateFollowsStageRules) {
     test::TempDir dir;
     GateRun g = run_gated(dir);
     ASSERT_EQ(g.r.status, 0) << tail_of(g.r.text);

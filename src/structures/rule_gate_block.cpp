@@ -1,5 +1,5 @@
 // The rule block of a gate group: the rates, mode, target and move the rules set.
-#include "network/rule_gate_block.h"
+#include "structures/rule_gate_block.h"
 
 #include <algorithm>
 
