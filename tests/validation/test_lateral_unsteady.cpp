@@ -285,7 +285,9 @@ TEST(ValidationLateral, GatesAndCulvertWithFlapGate) {
                 EXPECT_REL(s.q_gate, sluice_free(hw_gate), 0.01) << "gate at t = " << s.t;
                 ++n_gate;
             }
-            if (c.sign < 0) EXPECT_LT(s.q_gate, 0.0) << "the gate has no flap: reverse flow at t = " << s.t;
+            if (c.sign < 0) {
+                EXPECT_LT(s.q_gate, 0.0) << "the gate has no flap: reverse flow at t = " << s.t;
+            }
             // The culvert, full at both ends.
             ASSERT_GT(std::min(hw_clv, s.z_pond), clv_inv + clv_rise);
             if (c.sign < 0 && std::string(c.flap) == "reverse") {
@@ -296,7 +298,9 @@ TEST(ValidationLateral, GatesAndCulvertWithFlapGate) {
             ++n_clv;
         }
         EXPECT_GT(n_clv, 10);
-        if (c.sign > 0) EXPECT_GT(n_gate, 10);
+        if (c.sign > 0) {
+            EXPECT_GT(n_gate, 10);
+        }
     }
 }
 

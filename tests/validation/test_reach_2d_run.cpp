@@ -323,9 +323,10 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
         EXPECT_LT(std::fabs(v_up_end - st.vol_reach_in) / v_in, 1e-4) << v_up_end << " " << st.vol_reach_in;
         // the joint out of the basin: "Down" takes the assumed flow, the basin books its own
         // outflow; they differ by what the flow tolerance lets through
-        if (!c.expect_limit)
+        if (!c.expect_limit) {
             EXPECT_LE(std::fabs(v_down_start - st.vol_reach_out), 0.01 * v_down_start)
                 << v_down_start << " " << st.vol_reach_out;
+        }
         // each side balances on its own: the run's imbalance is that joint's difference and
         // the network's own continuity error
         const double joint = (st.vol_reach_in - st.vol_reach_out) - (v_up_end - v_down_start);
