@@ -261,13 +261,7 @@ struct Levee {
 };
 
 json levee_plan(const Levee& lv) {
-    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
-    const json inflow{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}};
-    json reach{{"name", "Main"},
-               {"initial_flow", 200},
-               {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
-               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
-               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json reach = spill_reach(json{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}});
     const json breach{{"center_station", 100.0},
                       {"final_width", lv.width_final},
                       {"final_bottom", lv.bottom_final},

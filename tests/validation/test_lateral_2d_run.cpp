@@ -47,13 +47,7 @@ constexpr double ground = 95.0;  // the floodplain's flat ground, far below the 
 // into "Floodplain", a 2000 x 1000 ft area of 100 ft cells whose west side, between y = 600
 // and y = 400, is the structure's tailwater line.
 json plan_2d() {
-    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
-    const json inflow{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}};
-    json reach{{"name", "Main"},
-               {"initial_flow", 200},
-               {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
-               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
-               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json reach = spill_reach(json{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}});
     json lat{{"type", "lateral"},
              {"name", "Spill"},
              {"river", "Creek"},

@@ -56,12 +56,7 @@ constexpr double c_weir = 2.6, weir_len = 200.0, crest = 103.0;
 // top, slope 0.001) with an upstream flow hydrograph, a normal-depth end and a lateral weir
 // at station 1800 (between the sections at 2000 and 1600, crest 200 ft long at 103 ft).
 json lateral_plan(const json& inflow, const json* storage, const std::string& end) {
-    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
-    json reach{{"name", "Main"},
-               {"initial_flow", inflow[0][1]},
-               {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
-               {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
-               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    json reach = spill_reach(inflow);
     json lat{{"type", "lateral"},
              {"name", "Spill"},
              {"river", "Creek"},

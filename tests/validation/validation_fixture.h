@@ -223,4 +223,16 @@ inline nlohmann::json prismatic_sections(const Channel& c, int count, double spa
     return xs;
 }
 
+// Reach "Main" of the lateral-structure plans: 9 rectangular sections 50 ft wide (n 0.03)
+// 400 ft apart, stations 3200 .. 0, invert 100 ft at the top, slope 0.001, the flow series
+// inflow (its first flow the starting flow) at its head and normal depth at its end.
+inline nlohmann::json spill_reach(const nlohmann::json& inflow) {
+    const Channel ch{50.0, 0.0, 0.03, manning_us, g_us};
+    return nlohmann::json{{"name", "Main"},
+                          {"initial_flow", inflow[0][1]},
+                          {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
+                          {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
+                          {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+}
+
 }  // namespace wep::test::validation
