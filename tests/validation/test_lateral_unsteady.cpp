@@ -80,6 +80,14 @@ json lateral_plan(const json& inflow, const json* storage, const std::string& en
 // Cross-section numbers of the sections at stations 2000 and 1600 (the plan's 4th and 5th).
 constexpr int xs_above = 4, xs_below = 5;
 
+// Free flow over the level crest with a head varying linearly from z1 - crest to z2 - crest
+// over its length: Q = C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)).
+double weir_closed_form(double z1, double z2) {
+    const double h1 = z1 - crest, h2 = z2 - crest;
+    if (std::fabs(h2 - h1) < 1e-6) return c_weir * weir_len * std::pow(h1, 1.5);
+    return c_weir * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) / (2.5 * (h2 - h1));
+}
+
 }  // namespace
 
 // Case 2: the storage area (100 acres, flat bottom curve) starts at 96 ft, below the crest,
@@ -161,15 +169,9 @@ TEST(ValidationLateral, SteadySpillLeavesTheRiver) {
     ASSERT_GT(q_weir, 50.0);
     EXPECT_ABS(q_dn, q_up - q_weir, 0.005 * q_weir) << "river flow below the weir";
 
-    // Free flow over a level crest with a head varying linearly from h1 to h2 over L:
-    // Q = C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)).
-    const double h1 = z_up - crest, h2 = z_dn - crest;
-    ASSERT_GT(h1, 0.0);
-    ASSERT_GT(h2, 0.0);
-    const double q_exact = std::fabs(h2 - h1) < 1e-6 ? c_weir * weir_len * std::pow(h1, 1.5)
-                                                      : c_weir * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) /
-                                                            (2.5 * (h2 - h1));
-    EXPECT_REL(q_weir, q_exact, 0.01) << "spill against the weir equation";
+    ASSERT_GT(z_up, crest);
+    ASSERT_GT(z_dn, crest);
+    EXPECT_REL(q_weir, weir_closed_form(z_up, z_dn), 0.01) << "spill against the weir equation";
 }
 
 // Case 2c: the river stays at 1200 cfs, so the structure's flow neither rises nor falls.
@@ -372,4 +374,51 @@ TEST(ValidationLateral, TwoReachesExchangeFlowBothWays) {
     ASSERT_GT(inflow_vol, 0.0);
     EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
         << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+}
+
+
+// Case 2d: the starting profile and the unsteady run each evaluate the weir at their own water
+// surfaces. The plan of case 2c, with the crest above the water (no spill) and at 103 ft:
+//   - dry crest: the reach carries 1200 cfs past the structure in both, and both stand at the
+//     same stages at the two sections around it (within 0.001 ft);
+//   - spilling crest: the starting profile's weir flow equals the closed-form integral at the
+//     profile's own stages at the two sections, and the settled unsteady flow the same at the
+//     run's stages, each within 1%.
+// The two flows themselves differ with the stages: the starting profile balances energy across
+// the weir's reach, the unsteady run momentum with the spill leaving only the continuity of its
+// reach segment, which holds the upstream water surface lower by some hundredths of a foot.
+TEST(ValidationLateral, StartingProfileAndRunEachMatchTheWeirAtTheirStages) {
+    struct Case {
+        double crest_el;
+        bool spills;
+    };
+    for (const Case& cs : {Case{112.0, false}, Case{crest, true}}) {
+        SCOPED_TRACE(cs.crest_el);
+        json plan = lateral_plan(json{{0, 1200}, {2, 1200}}, nullptr, "01JAN2001,0200");
+        plan["structures"][0]["weir"]["crest"] = {{0, cs.crest_el}, {weir_len, cs.crest_el}};
+        plan["structures"][0]["split_flow"] = true;
+        plan["simulation"]["warmup_steps"] = 20;
+        double q_run = 0.0, z_up = 0.0, z_dn = 0.0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            q_run = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+            z_up = mod_ccomp::z(xs_above);
+            z_dn = mod_ccomp::z(xs_below);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const lw_steady_struct* st = lw_steady_struct_if_set(1);
+        ASSERT_NE(st, nullptr);
+        ASSERT_EQ(st->c.hw_xs_ws.size(), 2u) << "the structure lies between two sections";
+        const double zs_up = st->c.hw_xs_ws[0], zs_dn = st->c.hw_xs_ws[1];
+        if (!cs.spills) {
+            EXPECT_EQ(st->c.q_total, 0.0f);
+            EXPECT_EQ(q_run, 0.0);
+            EXPECT_ABS(zs_up, z_up, 1e-3) << "stage above the structure";
+            EXPECT_ABS(zs_dn, z_dn, 1e-3) << "stage below the structure";
+            continue;
+        }
+        ASSERT_GT(std::min(zs_dn, z_dn), crest);
+        EXPECT_REL(st->c.q_total, weir_closed_form(zs_up, zs_dn), 0.01) << "starting profile at its own stages";
+        EXPECT_REL(q_run, weir_closed_form(z_up, z_dn), 0.01) << "settled run at its own stages";
+    }
 }
