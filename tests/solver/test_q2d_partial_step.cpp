@@ -84,6 +84,57 @@ TEST(Q2dPartialStep, DamBreakWettingFrontMatchesFullGrid) {
     }
 }
 
+// Solves done by one solver handle: fresh factorisations and refactorisations.
+int64_t solves(const matrixsolver::MatrixSolver& s) {
+    return s.pt.counts().factorisations + s.pt.counts().refactorisations;
+}
+
+// A diffusion-wave pool spreading over a dry bed in a 40 x 30 area: on a truly dry bed
+// (surfaces exactly at the bottoms) the first outer iteration of every step adopts the
+// grid around the pool, so every direct solve of the step runs on the partial system,
+// with a fresh analysis per adopted grid, and the full system is never solved. Raising
+// every dry cell by a film of 1.5e-5 ft (what a starting surface held in single precision
+// leaves above a double bottom) makes every cell wet: the first candidate is the whole
+// mesh, it is refused, and the first solve of each step runs on the full system.
+// Results: max |W_partial - W_full| over all cells after each step; threshold the outer
+// tolerance.
+TEST(Q2dPartialStep, DryBedFrontSolvesOnPartialGrid) {
+    const double dx = 20.0;
+    struct Case {
+        const char* name;
+        double film;  // depth of the dry cells (ft)
+        bool on_partial;
+    };
+    for (const Case& c : {Case{"dry bed", 0.0, true}, Case{"film", 1.5e-5, false}}) {
+        SCOPED_TRACE(c.name);
+        auto region = [&] { return DwRegion(test::cartesian_mesh(40, 30, dx, dx), [](int) { return 0.0; }, 0.05,
+                                            false, 1); };
+        DwRegion full = region(), part = region();
+        full.r->control.use_partial_grid = false;
+        for (DwRegion* a : {&full, &part}) {
+            a->r->control.dt = 2.0;
+            a->start([&](double x, double y) { return x < 60.0 && y < 60.0 ? 2.0 : c.film; });
+        }
+        for (int s = 0; s < 20; ++s) {
+            const int64_t full_before = solves(part.e().solver_full);
+            const int64_t part_before = solves(part.e().solver_partial);
+            const int64_t analyses_before = part.e().solver_partial.pt.counts().analyses;
+            full.step();
+            part.step();
+            ASSERT_LT(max_wsel_difference(full, part), part.r->control.tol_outer) << "step " << s;
+            const int64_t on_full = solves(part.e().solver_full) - full_before;
+            const int64_t on_part = solves(part.e().solver_partial) - part_before;
+            if (c.on_partial) {
+                ASSERT_EQ(on_full, 0) << "step " << s;
+                ASSERT_GE(on_part, 1) << "step " << s;
+                ASSERT_GE(part.e().solver_partial.pt.counts().analyses - analyses_before, 1) << "step " << s;
+            } else {
+                ASSERT_GE(on_full, 1) << "step " << s;
+            }
+        }
+    }
+}
+
 // The volume balance of a step whose Newton iterations all ran on partial grids: a small
 // wet pool in a channel whose other cells lie below their bottoms, with a source flow so
 // that every dry cell is examined. The residuals left in the engine by anything before the
