@@ -3,7 +3,6 @@
 // breach, reverse flow on a symmetric embankment, invariants over random steps, and the
 // solids balance of the breach-top erosion worked out by hand.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <random>
 
@@ -14,6 +13,7 @@
 #include "structures/breach_stability.h"
 #include "structures/breach_step.h"
 #include "structures/breach_top.h"
+#include "test_breach_soil.h"
 #include "test_util.h"
 
 namespace wep {
@@ -129,37 +129,15 @@ TEST(BreachErosion, BreachTopKeepsTheSolidsBalance) {
     }
 }
 
-// Soil cut out of the embankment by a breach at the base: bottom width b at elevation zb,
-// both walls at tangent t (with one eroding wall the other keeps the breach's side slope),
-// through the whole embankment from toe to toe and below its base where zb < 0. Integrated
-// numerically over the embankment profile in double precision, independently of the model.
-double breach_cut_volume(const dlb_state& m, double b, double zb, double t) {
-    const double x0 = m.xuptoe, x1 = m.xdowntoe;
-    const int n = 20000;
-    const double dx = (x1 - x0) / n;
-    double v = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double x = x0 + (i + 0.5) * dx;
-        const double s = std::min<double>(m.embankheight, std::min((x - x0) * m.slopeup, (x1 - x) * m.slopedown));
-        const double d = std::max(0.0, s - zb);
-        v += (b * d + d * d / t) * dx;
-    }
-    return v;
-}
-
 // Once the breach has reached the base, every erosion step keeps the soil volume: the solids
 // the flow carries off in the step, plus what the virtual tank gained from the flattening walls
 // less what it gave, equal (1 - porosity) times the growth of the breach's cut through the
-// embankment. The step applies its rates once, linearly in the lowering dz, so the cut grows
-// further by the products of the step's changes, S = (1 - p) Lb dz (db + dz/t') (Lb the base
-// length, db the widening, t' the new side slope), which is taken off. Norm per step:
-//   |cut - S - carried - tank| <= 1e-4 |carried| + 0.05 |S| + 2 FLT_EPSILON (1 - p) V + 1e-6 m3,
-// V the whole cut (the state is held in single precision). Over a known flow series (forward,
-// reverse and zero flow), both erosion laws, one or two eroding walls, a hard bottom at the base
-// and one below it (the breach deepens with a flattening side slope and the tank takes the
-// slumped soil). With one eroding wall the side slope is held constant: the model narrows the
-// bottom on the other wall's side as for a wall at the same slope, but gives only the eroding
-// wall's slumped soil to the tank.
+// embankment (norm per step in test_breach_soil.h). Over a known flow series (forward, reverse
+// and zero flow), both erosion laws, one or two eroding walls, a hard bottom at the base and one
+// below it (the breach deepens with a flattening side slope and the tank takes the slumped
+// soil). With one eroding wall the side slope is held constant: the model narrows the bottom on
+// the other wall's side as for a wall at the same slope, but gives only the eroding wall's
+// slumped soil to the tank.
 TEST(BreachErosion, ErosionAtTheBaseKeepsTheSoilVolumeEveryStep) {
     struct Case {
         int law;
@@ -178,7 +156,6 @@ TEST(BreachErosion, ErosionAtTheBaseKeepsTheSoilVolumeEveryStep) {
         ASSERT_TRUE(m.erodetobase) << "law " << c.law << " walls " << c.walls << " hard " << c.hard;
         int checked = 0;
         double moved = 0.0, slumped = 0.0;
-        const double lb = m.xdowntoe - m.xuptoe;
         for (int step = 0; step < 400; ++step) {
             // The pool falls from 5.4 m to 1 m and rises again; once in 50 steps the water stands
             // still and every 7th step it runs back.
@@ -191,21 +168,12 @@ TEST(BreachErosion, ErosionAtTheBaseKeepsTheSoilVolumeEveryStep) {
             const dlb_state before = m;
             dlb_sediment_transport(m);
             if (m.widthbreach >= m.embanklength) break;  // the cut has reached the embankment's ends
-            const double p = m.porodlb;
             const double qt_in = q == 0.0f ? 0.0 : (reverse ? before.qtfromdownstr : before.qtfromupstr);
-            const double carried = (static_cast<double>(m.qtbreach) - qt_in) * before.dtdlb;
-            const double tank = static_cast<double>(m.virtualtankbreach) - before.virtualtankbreach;
-            const double whole = breach_cut_volume(m, m.widthbreach, m.zbbreach, m.breachsideslope);
-            const double cut =
-                (1.0 - p) * (whole - breach_cut_volume(before, before.widthbreach, before.zbbreach, before.breachsideslope));
-            const double dz = before.zbbreach - m.zbbreach, db = m.widthbreach - before.widthbreach;
-            const double t1 = m.breachsideslope;
-            const double second = (1.0 - p) * lb * dz * (db + dz / t1);
-            const double rounding = (1.0 - p) * 2.0 * FLT_EPSILON * whole;
-            EXPECT_NEAR(cut - second, carried + tank, 1e-4 * std::fabs(carried) + 0.05 * std::fabs(second) + rounding + 1e-6)
+            const test::soil_step bal = test::soil_balance(before, m, qt_in);
+            EXPECT_NEAR(bal.imbalance(), 0.0, bal.tolerance(m.porodlb))
                 << "law " << c.law << " walls " << c.walls << " hard " << c.hard << " step " << step << " q " << q;
-            moved += carried;
-            slumped += std::fabs(1.0 / t1 - 1.0 / before.breachsideslope);
+            moved += bal.carried;
+            slumped += std::fabs(1.0 / m.breachsideslope - 1.0 / before.breachsideslope);
             ++checked;
         }
         EXPECT_GT(checked, 100) << "law " << c.law << " walls " << c.walls << " hard " << c.hard;
