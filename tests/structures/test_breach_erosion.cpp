@@ -13,6 +13,7 @@
 #include "structures/breach_stability.h"
 #include "structures/breach_step.h"
 #include "structures/breach_top.h"
+#include "test_breach_soil.h"
 #include "test_util.h"
 
 namespace wep {
@@ -125,6 +126,61 @@ TEST(BreachErosion, BreachTopKeepsTheSolidsBalance) {
             EXPECT_GT(dzb, dzh);
         }
         EXPECT_FLOAT_EQ(m.xdownbrink, before.xdownbrink + dzh / m.slopedown_n);
+    }
+}
+
+// Once the breach has reached the base, every erosion step keeps the soil volume: the solids
+// the flow carries off in the step, plus what the virtual tank gained from the flattening walls
+// less what it gave, equal (1 - porosity) times the growth of the breach's cut through the
+// embankment (norm per step in test_breach_soil.h). Over a known flow series (forward, reverse
+// and zero flow), both erosion laws, one or two eroding walls, a hard bottom at the base and one
+// below it (the breach deepens with a flattening side slope and the tank takes the slumped
+// soil). With one eroding wall the side slope is held constant: the model narrows the bottom on
+// the other wall's side as for a wall at the same slope, but gives only the eroding wall's
+// slumped soil to the tank.
+TEST(BreachErosion, ErosionAtTheBaseKeepsTheSoilVolumeEveryStep) {
+    struct Case {
+        int law;
+        float walls, hard;
+    };
+    for (const Case c : {Case{1, 2.0f, 0.0f}, Case{2, 2.0f, 0.0f}, Case{1, 1.0f, 0.0f}, Case{2, 1.0f, 0.0f},
+                         Case{1, 2.0f, -1.5f}, Case{2, 2.0f, -1.5f}, Case{1, 1.0f, -1.5f}, Case{2, 1.0f, -1.5f}}) {
+        dlb_state m = embankment(1, c.law);
+        m.breachlocate = c.walls;
+        m.zbhardbottom = c.hard;
+        if (c.walls == 1.0f) m.methodsidelope = 2;
+        for (int step = 0; step < 20000 && !m.erodetobase; ++step) {
+            set_water(m, 5.4f, 0.5f, weir_flow(m, 5.4f, 0.5f));
+            dlb_sediment_transport(m);
+        }
+        ASSERT_TRUE(m.erodetobase) << "law " << c.law << " walls " << c.walls << " hard " << c.hard;
+        int checked = 0;
+        double moved = 0.0, slumped = 0.0;
+        for (int step = 0; step < 400; ++step) {
+            // The pool falls from 5.4 m to 1 m and rises again; once in 50 steps the water stands
+            // still and every 7th step it runs back.
+            const float zu = 1.0f + 4.4f * std::fabs(std::cos(0.01f * static_cast<float>(step)));
+            const bool reverse = step % 7 == 3;
+            const float hi = zu, lo = 0.3f;
+            const float q = step % 50 == 10 ? 0.0f : weir_flow(m, hi, lo);
+            if (reverse) set_water(m, lo, hi, -q);
+            else set_water(m, hi, lo, q);
+            const dlb_state before = m;
+            dlb_sediment_transport(m);
+            if (m.widthbreach >= m.embanklength) break;  // the cut has reached the embankment's ends
+            const double qt_in = q == 0.0f ? 0.0 : (reverse ? before.qtfromdownstr : before.qtfromupstr);
+            const test::soil_step bal = test::soil_balance(before, m, qt_in);
+            EXPECT_NEAR(bal.imbalance(), 0.0, bal.tolerance(m.porodlb))
+                << "law " << c.law << " walls " << c.walls << " hard " << c.hard << " step " << step << " q " << q;
+            moved += bal.carried;
+            slumped += std::fabs(1.0 / m.breachsideslope - 1.0 / before.breachsideslope);
+            ++checked;
+        }
+        EXPECT_GT(checked, 100) << "law " << c.law << " walls " << c.walls << " hard " << c.hard;
+        EXPECT_GT(moved, 1.0) << "law " << c.law << " walls " << c.walls << " hard " << c.hard;
+        if (c.hard < 0.0f && c.walls == 2.0f) {
+            EXPECT_GT(slumped, 0.01) << "law " << c.law << ": the side slope took no part";
+        }
     }
 }
 

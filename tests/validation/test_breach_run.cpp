@@ -30,7 +30,10 @@
 //   precision); in the run the opening only deepens and widens from the model's first step
 //   on, within its final limits, and reaches the base; the outflow hydrograph after the
 //   inflow flood has one peak, the pool falls below the spillway crest, and the run's
-//   volume error stays below 0.01% of the inflow volume.
+//   volume error stays below 0.01% of the inflow volume. Once the breach has reached the base,
+//   every erosion step keeps the soil volume: the solids carried off plus the gain of the
+//   model's virtual tank equal (1 - porosity) times the growth of the breach's cut through the
+//   embankment, worked out from its geometry (norm per step in structures/test_breach_soil.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +51,7 @@
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/topology.h"
+#include "structures/test_breach_soil.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -397,6 +401,12 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
     double peak = 0.0, z_pool = 0.0, q_prev = 0.0, bottom_prev = 1e9, width_prev = 0.0;
     int rises_after_fall = 0, steps = 0, opening_back = 0, outside = 0, model_steps = 0;
     bool falling = false;
+    // The model's state after the previous step and the steps at the base whose soil balance
+    // was checked and failed.
+    dlb_state model_prev;
+    bool have_prev = false;
+    int soil_checked = 0, soil_failed = 0;
+    double soil_worst = 0.0;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, desc, [&] {
         const int32_t i = section_before_dam();
@@ -417,6 +427,19 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
             bottom_prev = b.bottom;
             width_prev = b.width;
         }
+        if (!mod_dlbreach::dlb_a.empty()) {
+            dlb_state now = mod_dlbreach::dlb;
+            dlb_unpack(mod_dlbreach::dlb_a[0], now);
+            if (have_prev && model_prev.erodetobase && now.widthbreach < now.embanklength &&
+                now.flowbreach > 0.0f) {
+                const test::soil_step bal = test::soil_balance(model_prev, now, model_prev.qtfromupstr);
+                ++soil_checked;
+                if (std::fabs(bal.imbalance()) > bal.tolerance(now.porodlb)) ++soil_failed;
+                soil_worst = std::max(soil_worst, std::fabs(bal.imbalance()) / std::max(std::fabs(bal.carried), 1e-9));
+            }
+            model_prev = now;
+            have_prev = true;
+        }
         ++steps;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -429,5 +452,8 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
     EXPECT_EQ(rises_after_fall, 0) << "the breach hydrograph rose again after its peak";
     EXPECT_GT(peak, 3000.0);
     EXPECT_LT(z_pool, res.spill_crest) << "the pool at the end";
+    EXPECT_GT(soil_checked, 50) << "erosion steps at the base before the breach spans the embankment";
+    EXPECT_EQ(soil_failed, 0) << "erosion steps at the base whose soil balance failed; worst relative imbalance "
+                              << soil_worst;
     expect_volume_closes(r);
 }
