@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "coupling/q2d_step_beg.h"
 #include "coupling/q2d_icond_run.h"
 #include "coupling/q2d_line_flow.h"
 #include "hydraulics/critical_ws.h"
@@ -21,25 +22,11 @@ namespace icb {  // helpers of this file (named: the unity build joins files)
 
 constexpr float froude_limit = 0.8f;  // a faster section takes at least critical depth
 
-bool in_list(const hs::ValueView& v, int32_t pos) { return pos >= 1 && pos <= v.size(); }
-void add_at(const hs::ValueView& v, int32_t pos, double dv) {
-    if (in_list(v, pos)) v(pos) += dv;
-}
-void set_at(const hs::ValueView& v, int32_t pos, double val) {
-    if (in_list(v, pos)) v(pos) = val;
-}
-int32_t pos_of(const SolverRegion2D& r, int32_t cell) {
-    return cell >= 1 && cell <= r.setup.cell_pos.size() ? r.setup.cell_pos(cell) : 0;
-}
 double bottom_of(const SolverRegion2D& r, int32_t cell) {
     return cell >= 1 && cell <= r.geometry.bath.cellminelev.size() ? solverregion2d::cellbottom(r, cell) : 3.4e38;
 }
 double ws_of(const SolverRegion2D& r, int32_t cell) {
     return cell >= 1 && cell <= r.wsel.size() ? r.wsel(cell) : -3.4e38;
-}
-void mark_wet(q2d_area_state& st) {
-    st.is_wet = true;
-    mod_q2d::is_q2d_wet = true;
 }
 
 q2d_icond_reach* reach_ic(q2d_icond_env& env, int32_t nr) {
@@ -78,7 +65,7 @@ void normal_depth(SolverRegion2D& r, const q2d_area& a, const q2d_run_settings& 
     for (int32_t k = 1; k <= a.num_nd; ++k) {
         const q2d_bc_nd& l = a.bc_nd_a(k);
         for (int32_t j = 1; j <= l.num && j <= l.cell_a.size(); ++j)
-            set_at(slope, pos_of(r, l.cell_a(j)), -static_cast<double>(l.slope));
+            q2d_list_set(slope, q2d_cell_pos(r, l.cell_a(j)), -static_cast<double>(l.slope));
     }
 }
 
@@ -108,13 +95,13 @@ void side_structure(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& s
     const std::vector<int32_t>& cells = area_on_tw ? lk.seg_cell_tw : lk.seg_cell_hw;
     double total = 0.0;
     for (std::size_t i = 0; i < q.size() && i < cells.size(); ++i) {
-        const int32_t pos = pos_of(r, cells[i]);
+        const int32_t pos = q2d_cell_pos(r, cells[i]);
         if (lk.is_q2d_vel) {
             const float ai = i < area.size() ? area[i] : 0.0f;
-            add_at(v.qv_flow, pos, q[i]);
-            set_at(v.qv_vel, pos, ai > 0.0f ? q[i] / ai : 0.0f);
+            q2d_list_add(v.qv_flow, pos, q[i]);
+            q2d_list_set(v.qv_vel, pos, ai > 0.0f ? q[i] / ai : 0.0f);
         } else {
-            add_at(v.ext_flow, pos, q[i]);
+            q2d_list_add(v.ext_flow, pos, q[i]);
         }
         total -= q[i];
     }
@@ -123,10 +110,10 @@ void side_structure(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& s
         if (!st.is_wet) {
             double sum = 0.0;
             for (int32_t i = 1; i <= v.int_flow.size(); ++i) sum += v.int_flow(i);
-            if (sum > 0.0) mark_wet(st);
+            if (sum > 0.0) q2d_mark_wet(st);
         }
     }
-    if (total > 0.0) mark_wet(st);
+    if (total > 0.0) q2d_mark_wet(st);
 }
 
 // A structure inside the area: its segment flows on both sides into the internal-flow values.
@@ -135,9 +122,9 @@ void inside_structure(double dt, SolverRegion2D& r, q2d_area_state& st, int32_t 
     q2d_lat_segments seg;
     env.lat.inside_flows(lat, r, dt, seg);
     for (std::size_t i = 0; i < seg.q_hw.size() && i < lk.seg_cell_hw.size(); ++i)
-        add_at(v.int_flow, pos_of(r, lk.seg_cell_hw[i]), seg.q_hw[i]);
+        q2d_list_add(v.int_flow, q2d_cell_pos(r, lk.seg_cell_hw[i]), seg.q_hw[i]);
     for (std::size_t i = 0; i < seg.q_tw.size() && i < lk.seg_cell_tw.size(); ++i)
-        add_at(v.int_flow, pos_of(r, lk.seg_cell_tw[i]), seg.q_tw[i]);
+        q2d_list_add(v.int_flow, q2d_cell_pos(r, lk.seg_cell_tw[i]), seg.q_tw[i]);
     if (seg.is_remote) env.lat.remote(lat, r, st, v.int_flow, true, true);
 }
 
@@ -146,21 +133,9 @@ void flow_hydrograph(SolverRegion2D& r, q2d_area& a, q2d_area_state& st, hydro& 
     if (h.bc_line < 1 || h.bc_line > a.num_hydro) return;
     q2d_bc_flow& l = a.bc_hydro_a(h.bc_line);
     const float q = h.flow * ratio;
-    if (q > 0.0f) mark_wet(st);
+    if (q > 0.0f) q2d_mark_wet(st);
     if (l.is_eg_slope) q2d_solve_area_beg_flow(h, a, h.bc_line, q, r);
-    const int32_t n = std::min<int32_t>({h.num_cell, static_cast<int32_t>(h.cell_a.size()),
-                                         static_cast<int32_t>(h.frac_a.size())});
-    for (int32_t j = 1; j <= n; ++j) {
-        const int32_t pos = pos_of(r, h.cell_a(j));
-        const float qj = q * h.frac_a(j);
-        if (h.is_internal) {
-            add_at(v.int_flow, pos, -static_cast<double>(qj));
-        } else {
-            add_at(v.qv_flow, pos, -static_cast<double>(qj));
-            if (j <= l.val_a.size()) l.val_a(j) = qj;
-            if (j <= h.vel_a.size()) set_at(v.qv_vel, pos, -static_cast<double>(h.vel_a(j)));
-        }
-    }
+    q2d_line_flow_to_cells(r, h, l, q, v, false);
 }
 
 void stage_hydrograph(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, const hydro& h, float& base,
@@ -186,8 +161,8 @@ void stage_hydrograph(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, 
     for (int32_t j = 1; j <= n; ++j) {
         const int32_t c = h.cell_a(j);
         if (bottom_of(r, c) < static_cast<double>(w)) {
-            mark_wet(st);
-            set_at(v.stage, pos_of(r, c), w);
+            q2d_mark_wet(st);
+            q2d_list_set(v.stage, q2d_cell_pos(r, c), w);
         }
     }
 }
@@ -213,8 +188,8 @@ void q2d_icond_area_beg_reach(q2d_area& a, q2d_area_state& st, SolverRegion2D& r
             if (rl.us_wsel_warmup > 1.0e38f) rl.us_wsel_warmup = w;
             for (int32_t c : rl.us.link_cell)
                 if (static_cast<double>(w) > icb::bottom_of(r, c)) {
-                    icb::mark_wet(st);
-                    icb::set_at(v.stage, icb::pos_of(r, c), w);
+                    q2d_mark_wet(st);
+                    q2d_list_set(v.stage, q2d_cell_pos(r, c), w);
                 }
         }
         // downstream end: the ramped profile flow of its last node, slice by slice
@@ -222,7 +197,7 @@ void q2d_icond_area_beg_reach(q2d_area& a, q2d_area_state& st, SolverRegion2D& r
         if (rl.node_ds < 1 || rl.node_ds > mod_data::node_a.size()) continue;
         const float q = ratio * mod_data::node_a(rl.node_ds).q_prof;
         if (!(q > 0.0f)) continue;
-        icb::mark_wet(st);
+        q2d_mark_wet(st);
         double ws = -3.4e38;
         bool critical = !icb::line_ws(r, rl.ds, ws);
         if (!critical) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_step_beg.h"
+
 #include "core/markers.h"
 #include "core/text.h"
 #include "input/consistency_check.h"
@@ -39,16 +41,6 @@ void add_once(std::vector<int32_t>& list, int32_t n) {
     if (std::find(list.begin(), list.end(), n) == list.end()) list.push_back(n);
 }
 
-bool in_list(const hydraulicsetup::ValueView& v, int32_t pos) { return pos >= 1 && pos <= v.size(); }
-
-int32_t pos_of(const SolverRegion2D& r, int32_t cell) {
-    return cell >= 1 && cell <= r.setup.cell_pos.size() ? r.setup.cell_pos(cell) : 0;
-}
-
-void mark_wet(q2d_area_state& st) {
-    st.is_wet = true;
-    mod_q2d::is_q2d_wet = true;
-}
 
 // A cell's water surface in single precision and whether it is dry (bottom at or above it).
 struct cell_ws {
@@ -306,15 +298,15 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
                         const std::vector<float>& area_seg, bool internal) {
             double into = 0.0;
             for (std::size_t k = 0; k < cells.size() && k < q_seg.size(); ++k) {
-                const int32_t p = pos_of(r, cells[k]);
+                const int32_t p = q2d_cell_pos(r, cells[k]);
                 const double q = q_seg[k];
                 if (internal) {
-                    if (in_list(v.int_flow, p)) v.int_flow(p) += q;
+                    if (q2d_in_list(v.int_flow, p)) v.int_flow(p) += q;
                 } else if (lat.is_q2d_vel) {
-                    if (in_list(v.qv_flow, p)) v.qv_flow(p) += q;
-                    if (in_list(v.qv_vel, p))
+                    if (q2d_in_list(v.qv_flow, p)) v.qv_flow(p) += q;
+                    if (q2d_in_list(v.qv_vel, p))
                         v.qv_vel(p) = k < area_seg.size() && area_seg[k] > 0.0f ? q_seg[k] / area_seg[k] : 0.0f;
-                } else if (in_list(v.ext_flow, p)) {
+                } else if (q2d_in_list(v.ext_flow, p)) {
                     v.ext_flow(p) += q;
                 }
                 into -= q;
@@ -330,14 +322,14 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
                 (leaves ? st.vol_out : st.vol_reach_out) += x * dt;
             } else {
                 (leaves ? st.vol_in : st.vol_reach_in) += std::fabs(x * dt);
-                if (x < 0.0) mark_wet(st);
+                if (x < 0.0) q2d_mark_wet(st);
             }
         }
         if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) {
             const double x = side(lat.seg_cell_tw, c.tw_cell_q, c.tw_cell_area, lat.is_q2d_stage);
             if (x > 0.0) {
                 st.vol_reach_in += x * dt;
-                mark_wet(st);
+                q2d_mark_wet(st);
             } else {
                 st.vol_reach_out += std::fabs(x * dt);
             }
@@ -355,7 +347,7 @@ void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& 
         const hs::ValueView& list = internal ? v.int_flow : lat.is_q2d_vel ? v.qv_flow : v.ext_flow;
         for (int32_t c : cells) {
             const bool ok = c >= 1 && c <= r.setup.cell_type.size() && r.setup.cell_type(c) == code &&
-                            in_list(list, pos_of(r, c));
+                            q2d_in_list(list, q2d_cell_pos(r, c));
             if (ok) continue;
             mod_writ::error_stop({"Error with the 2D connection of a lateral structure",
                                   "Lateral structure " + lat.location + ", " + side + " side in 2D flow area \"" +

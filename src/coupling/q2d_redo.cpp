@@ -156,8 +156,6 @@ void redo_reach_values(const q2d_run& run, std::vector<redo_reach>& reaches) {
             rr.ds.wsel_bc = m.ds.wsel_bc;
             rr.ds.wsel_2d = m.ds.wsel_2d;
             rr.ds.is_rating_bc = m.ds.is_rating;
-        } else if (l.us.q_bc < 1.0e38f) {
-            rr.us.q_bc = l.us.q_bc;
         }
     }
 }

@@ -29,24 +29,8 @@ constexpr int32_t max_line_sta = 800;   // line stations examined
 constexpr int32_t max_slices = 800;     // slices of a section
 constexpr float sta_tol = 0.001f;       // a line station this close to a section end starts no slice
 
-// Value at a cell's position in a list; a cell outside the list takes nothing.
-bool in_list(const hs::ValueView& v, int32_t pos) { return pos >= 1 && pos <= v.size(); }
-void add_at(const hs::ValueView& v, int32_t pos, double dv) {
-    if (in_list(v, pos)) v(pos) += dv;
-}
-void set_at(const hs::ValueView& v, int32_t pos, double val) {
-    if (in_list(v, pos)) v(pos) = val;
-}
-
-int32_t pos_of(const SolverRegion2D& r, int32_t cell) {
-    return cell >= 1 && cell <= r.setup.cell_pos.size() ? r.setup.cell_pos(cell) : 0;
-}
 double bottom_of(const SolverRegion2D& r, int32_t cell) { return solverregion2d::cellbottom(r, cell); }
 
-void mark_wet(q2d_area_state& st) {
-    st.is_wet = true;
-    mod_q2d::is_q2d_wet = true;
-}
 
 // theta-weighted stage and flow of the cross section of a node over the step
 bool unknowns_at(int32_t node, float& ws, float& q) {
@@ -67,7 +51,7 @@ void rain(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, const A
     if (l.nh_pt < 1 || l.nh_pt > hydros.size()) return;
     const float rate = hydros(l.nh_pt).flow / 3600.0f;  // ft/h -> ft/s
     if (rate > 0.0f) {
-        mark_wet(st);
+        q2d_mark_wet(st);
         const Array1<int32_t>& cells = r.setup.int_flow_cells;
         for (int32_t i = 1; i <= v.int_flow.size() && i <= cells.size(); ++i) {
             const float q = static_cast<float>(rate / r.geometry.grid.cellinvarea(cells(i)));
@@ -88,7 +72,7 @@ void normal_depth(SolverRegion2D& r, const q2d_area& a) {
     for (int32_t k = 1; k <= a.num_nd; ++k) {
         const q2d_bc_nd& l = a.bc_nd_a(k);
         const double s = -static_cast<double>(l.slope);
-        for (int32_t j = 1; j <= l.num; ++j) set_at(slope, pos_of(r, l.cell_a(j)), s);
+        for (int32_t j = 1; j <= l.num; ++j) q2d_list_set(slope, q2d_cell_pos(r, l.cell_a(j)), s);
     }
 }
 
@@ -109,24 +93,12 @@ void flow_hydrograph(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& 
     l.work1 += vol;
     if (q > 0.0f) {
         st.vol_in += vol;
-        mark_wet(st);
+        q2d_mark_wet(st);
     } else {
         st.vol_out += std::fabs(vol);
     }
     if (l.is_eg_slope) q2d_solve_area_beg_flow(h, a, h.bc_line, q, r);
-    const int32_t n = std::min<int32_t>({h.num_cell, static_cast<int32_t>(h.cell_a.size()),
-                                         static_cast<int32_t>(h.frac_a.size())});
-    for (int32_t j = 1; j <= n; ++j) {
-        const int32_t pos = pos_of(r, h.cell_a(j));
-        const float qj = q * h.frac_a(j);
-        if (h.is_internal) {
-            add_at(v.int_flow, pos, -static_cast<double>(qj));
-        } else {
-            add_at(v.qv_flow, pos, -static_cast<double>(qj));
-            if (j <= h.vel_a.size()) set_at(v.qv_vel, pos, -static_cast<double>(h.vel_a(j)));
-        }
-        if (j <= l.val_a.size()) l.val_a(j) = qj;
-    }
+    q2d_line_flow_to_cells(r, h, l, q, v, true);
 }
 
 void stage_hydrograph(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, const hydro& h, float fraction,
@@ -141,13 +113,39 @@ void stage_hydrograph(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, 
     for (int32_t j = 1; j <= n; ++j) {
         const int32_t c = h.cell_a(j);
         if (static_cast<double>(w) > bottom_of(r, c)) {
-            mark_wet(st);
-            set_at(v.stage, pos_of(r, c), w);
+            q2d_mark_wet(st);
+            q2d_list_set(v.stage, q2d_cell_pos(r, c), w);
         }
     }
 }
 
 }  // namespace
+
+int32_t q2d_cell_pos(const SolverRegion2D& r, int32_t cell) {
+    return cell >= 1 && cell <= r.setup.cell_pos.size() ? r.setup.cell_pos(cell) : 0;
+}
+
+void q2d_mark_wet(q2d_area_state& st) {
+    st.is_wet = true;
+    mod_q2d::is_q2d_wet = true;
+}
+
+void q2d_line_flow_to_cells(const SolverRegion2D& r, const hydro& h, q2d_bc_flow& l, float q, const q2d_step_lists& v,
+                            bool is_internal_kept) {
+    const int32_t n = std::min<int32_t>({h.num_cell, static_cast<int32_t>(h.cell_a.size()),
+                                         static_cast<int32_t>(h.frac_a.size())});
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t pos = q2d_cell_pos(r, h.cell_a(j));
+        const float qj = q * h.frac_a(j);
+        if (h.is_internal) {
+            q2d_list_add(v.int_flow, pos, -static_cast<double>(qj));
+        } else {
+            q2d_list_add(v.qv_flow, pos, -static_cast<double>(qj));
+            if (j <= h.vel_a.size()) q2d_list_set(v.qv_vel, pos, -static_cast<double>(h.vel_a(j)));
+        }
+        if ((is_internal_kept || !h.is_internal) && j <= l.val_a.size()) l.val_a(j) = qj;
+    }
+}
 
 q2d_step_lists q2d_step_lists_of(SolverRegion2D& r) {
     q2d_step_lists v;
@@ -199,9 +197,9 @@ void q2d_solve_area_beg_pump(const q2d_area& a, q2d_area_state& st, const q2d_li
         if (np > mod_pump::pump_c_a.size()) break;
         const float q = mod_pump::pump_c_a(np).q;
         if (!(q > 0.0f)) continue;
-        if (p.is_in_2d && p.nqd_in == a.nqd) add_at(int_flow, pos_of(r, p.cell_in), q);
+        if (p.is_in_2d && p.nqd_in == a.nqd) q2d_list_add(int_flow, q2d_cell_pos(r, p.cell_in), q);
         if (p.is_out_2d && p.nqd_out == a.nqd) {
-            add_at(int_flow, pos_of(r, p.cell_out), -static_cast<double>(q));
+            q2d_list_add(int_flow, q2d_cell_pos(r, p.cell_out), -static_cast<double>(q));
             st.is_wet = true;
         }
     }
@@ -224,7 +222,7 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
             for (int32_t c : us.link_cell)
                 if (bottom_of(r, c) < static_cast<double>(ws)) {
                     st.is_wet = true;
-                    set_at(v.stage, pos_of(r, c), ws);
+                    q2d_list_set(v.stage, q2d_cell_pos(r, c), ws);
                 }
         }
         q2d_reach_end& ds = rl.ds;
@@ -267,12 +265,12 @@ void q2d_slice_add(const q2d_slice_flow& f, float q, const std::vector<int32_t>&
         const float qk = q * f.frac[k];
         if (q_slice && m < q_slice->size()) (*q_slice)[m] = qk;
         if (vel_slice && m < vel_slice->size()) (*vel_slice)[m] = f.vel[k];
-        const int32_t pos = pos_of(r, link_cell[m]);
+        const int32_t pos = q2d_cell_pos(r, link_cell[m]);
         if (!is_vel_off) {
-            add_at(v.qv_flow, pos, -static_cast<double>(qk));
-            set_at(v.qv_vel, pos, -static_cast<double>(f.vel[k]));
+            q2d_list_add(v.qv_flow, pos, -static_cast<double>(qk));
+            q2d_list_set(v.qv_vel, pos, -static_cast<double>(f.vel[k]));
         } else {
-            add_at(v.ext_flow, pos, -static_cast<double>(qk));
+            q2d_list_add(v.ext_flow, pos, -static_cast<double>(qk));
         }
     }
 }

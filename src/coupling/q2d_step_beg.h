@@ -55,6 +55,25 @@ struct q2d_step_lists {
 };
 q2d_step_lists q2d_step_lists_of(solverregion2d::SolverRegion2D& r);
 
+// A cell's position in the value lists (0: none); whether a position lies in a list; a value
+// added to or set at a position (a position outside the list takes nothing); an area marked
+// wet (also run-wide).
+int32_t q2d_cell_pos(const solverregion2d::SolverRegion2D& r, int32_t cell);
+inline bool q2d_in_list(const hydraulicsetup::ValueView& v, int32_t pos) { return pos >= 1 && pos <= v.size(); }
+inline void q2d_list_add(const hydraulicsetup::ValueView& v, int32_t pos, double dv) {
+    if (q2d_in_list(v, pos)) v(pos) += dv;
+}
+inline void q2d_list_set(const hydraulicsetup::ValueView& v, int32_t pos, double val) {
+    if (q2d_in_list(v, pos)) v(pos) = val;
+}
+void q2d_mark_wet(q2d_area_state& st);
+
+// Flow q of a flow hydrograph spread over its line's cells by their shares: an internal line
+// into the internal-flow list, another into the flow-and-velocity lists with its velocities.
+// The line keeps each cell's share; an internal line's shares only with is_internal_kept.
+void q2d_line_flow_to_cells(const solverregion2d::SolverRegion2D& r, const hydro& h, q2d_bc_flow& l, float q,
+                            const q2d_step_lists& v, bool is_internal_kept);
+
 void q2d_solve_area_beg(double dt, solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st,
                         Array1<hydro>& hydros, q2d_links& links, const q2d_run_settings& s,
                         const q2d_section_slices& slices, float fraction);

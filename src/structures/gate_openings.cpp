@@ -150,8 +150,10 @@ float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bo
     if (is_init) return con.opening;
     if (is_rule) {
         // The group's block of the structure's rule set moves the gate.
-        if (rule_pt >= 1 && rule_pt <= mod_data::rule_con_a.ubound() && ng >= 1 && ng <= 20)
-            un_gate_open_con_rule(iter, mod_time::time_delta, con, mod_data::rule_con_a(rule_pt).gate_group_rule(ng));
+        if (rule_pt >= 1 && rule_pt <= mod_data::rule_con_a.ubound()) {
+            auto& blocks = mod_data::rule_con_a(rule_pt).gate_group_rule;
+            if (ng >= 1 && ng <= blocks.size()) un_gate_open_con_rule(iter, mod_time::time_delta, con, blocks(ng));
+        }
         return con.opening;
     }
     if (time < 0.0f) return con.opening;
