@@ -79,12 +79,15 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     int32_t k = 0;
     if (!breach_of(rec, k)) return;
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
-    // What the last evaluation passed through the opening.
+    // What the last evaluation passed through the opening: through the pipe while the breach
+    // is one, else over the opening in the crest.
     const lw_weir_out& wo = s.o.weir;
     if (rec.breach.is_active) {
-        b.q_breach = wo.q_brch;
-        b.area_breach = wo.a_brch;
-        b.vel_now = wo.a_brch > 0.0f ? wo.q_brch / wo.a_brch : 0.0f;
+        const bool pipe = s.o.is_pipe_on && s.o.q_pipe < defined_limit;
+        const float q = pipe ? s.o.q_pipe : wo.q_brch, a = pipe ? s.o.a_brch : wo.a_brch;
+        b.q_breach = q;
+        b.area_breach = a;
+        b.vel_now = a > 0.0f ? q / a : 0.0f;
     }
     levee_con_l(time, dt, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, theta, rec, k);
 

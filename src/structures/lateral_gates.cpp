@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/profile_results.h"
 #include "state/reach_records.h"
 #include "state/unsteady_arrays.h"
 #include "structures/gate_flow.h"
+#include "structures/lateral_weir.h"
 
 namespace wep {
 
@@ -306,6 +309,44 @@ void lw_q_g(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& en
         f.name.clear();
     }
     for (std::size_t g = 0; g < groups.size(); ++g) lo.gate_o[g].name = groups[g].g.name;
+}
+
+void lw_gate_groups_of(const l_weir_i& rec, float adj, const std::string& where, std::vector<lw_gate_group>& gates,
+                       clip& clips) {
+    gates.clear();
+    clips = clip{};
+    std::vector<float> cut_beg, cut_end;
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+        lw_gate_group gg;
+        gg.g = rec.gate(g);
+        for (int32_t j = 1; j <= std::clamp(gg.g.num_sta, 0, 25); ++j) {
+            const float x = rec.gate(g).sta(j) - adj;
+            gg.sta_hw[static_cast<std::size_t>(j - 1)] = gg.sta_tw[static_cast<std::size_t>(j - 1)] = x;
+            cut_beg.push_back(x - 0.5f * gg.g.width);
+            cut_end.push_back(x + 0.5f * gg.g.width);
+        }
+        gates.push_back(gg);
+    }
+    if (!cut_beg.empty()) lw_clip_build(cut_beg, cut_end, where, "Gate openings along the crest", clips);
+}
+
+bool lw_gate_profile_openings(std::vector<lw_gate_group>& gates, int32_t np) {
+    const auto& open = mod_profile::gate_open_prof_a;
+    const auto& num = mod_profile::gate_num_prof_a;
+    bool is_flow = false;
+    for (lw_gate_group& gg : gates) {
+        gate_i& g = gg.g;
+        const int32_t col = g.gate_no;
+        if (open.size() > 0 && np >= open.lbound(1) && np <= open.ubound(1) && col >= open.lbound(2) &&
+            col <= open.ubound(2)) {
+            g.opening = open(np, col);
+            g.num_open = num(np, col);
+        }
+        g.is_open = g.num_open > 0 && (g.opening > 0.0f || g.is_open_top);
+        if (g.is_open && g.is_overflow) g.invert = g.top_elev - g.opening;
+        if (g.is_open && (g.is_overflow || g.opening > 0.0f)) is_flow = true;
+    }
+    return is_flow;
 }
 
 }  // namespace wep

@@ -27,12 +27,17 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "state/inline_structure.h"
 #include "state/struc_links.h"
+#include "state/xs_record.h"
 #include "structures/lateral_records.h"
 
 namespace wep {
+
+struct l_weir_i;
 
 struct lw_gate_group {
     gate_i g;
@@ -117,5 +122,16 @@ float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env
                 std::span<const lw_gate_group> groups, int ig, float eg_max);
 void lw_q_g(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env,
             std::span<const lw_gate_group> groups, float eg_max);
+
+// The gate groups of structure rec (at most 20) at their stations along the working stationing
+// (the record's stations less adj), and their openings cut out of the crest as a sorted clip
+// list (see lw_clip_build; `where` names the structure in its messages).
+void lw_gate_groups_of(const l_weir_i& rec, float adj, const std::string& where, std::vector<lw_gate_group>& gates,
+                       clip& clips);
+
+// Openings of the gate groups for steady profile np from the per-profile gate tables, each
+// group open when gates are opened and it has an opening (or an open top); returns whether a
+// group passes flow (opened gates and an opening, or a weir-only group).
+bool lw_gate_profile_openings(std::vector<lw_gate_group>& gates, int32_t np);
 
 }  // namespace wep

@@ -231,6 +231,12 @@ lw_pipe_flow lev_breach_pipe(float eg_us, float ws_us, float ws_ds, const breach
     return r;
 }
 
+weir_i lw_pipe_weir(const weir_i& w, float brch_coef) {
+    weir_i r = w;
+    if (brch_coef > 0.0f && brch_coef < defined_limit) r.coef = brch_coef;
+    return r;
+}
+
 lw_pipe_flow lw_q_pipe(const lw_layout& l, lw_calc& c, lw_out& lo, const breach_i& b, weir_i& w, float eg_max) {
     lw_pipe_flow r;
     lo.is_pipe_on = b.is_piping;

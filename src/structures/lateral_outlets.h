@@ -73,6 +73,9 @@ struct lw_pipe_flow {
 };
 lw_pipe_flow lev_breach_pipe(float eg_us, float ws_us, float ws_ds, const breach_i& b, weir_i& w, weir_c& wc);
 
+// The weir record the pipe of a breach flows through: the structure's w with the breach's
+// weir coefficient brch_coef (the structure's own when the breach gives none).
+weir_i lw_pipe_weir(const weir_i& w, float brch_coef);
 // w: the structure's weir record with the breach coefficient as its coefficient.
 lw_pipe_flow lw_q_pipe(const lw_layout& l, lw_calc& c, lw_out& lo, const breach_i& b, weir_i& w, float eg_max);
 

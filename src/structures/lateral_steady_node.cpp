@@ -84,6 +84,7 @@ void set_up(int32_t k, lw_steady_struct& s) {
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
     if (s.weir.coef == 0.0f) s.weir.coef = s.in->weir_coef;
     s.comp = lw_components_of(rec, *s.so);
+    lw_gate_groups_of(rec, s.so->adj, "Lateral structure at node " + std::to_string(rec.nsec), s.gates, s.clips);
 }
 
 std::span<const float> first(const std::vector<float>& v, int32_t n) {
@@ -146,6 +147,15 @@ void lw_steady_profile_start(const job_c& jc) {
         }
         in.clv_inv_in = inv_in;
         in.clv_inv_out = inv_out;
+        std::vector<float> gate_inv;
+        for (const lw_gate_group& g : s->gates) gate_inv.push_back(g.g.invert);
+        in.gate_inv = gate_inv;
+        const breach_i& br = rec.breach;
+        in.is_brch_on = br.is_active;
+        in.is_brch_pipe = br.is_active && br.is_piping;
+        in.is_brch_mult = br.is_second;
+        in.brch_el_bot = br.elev;
+        in.brch_el_bot_mult = br.elev_2;
         in.is_lrc = rec.is_rc;
         in.is_lrc_stage = s->comp.rc.is_stage;
         in.lrc_stage_first = s->comp.rc.stage.empty() ? 0.0f : s->comp.rc.stage.front();
@@ -215,7 +225,14 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.is_final = is_final;
         in.n_prof = mod_data::npr;
 
-        in.pack.n_gate_grp = 0;
+        // Gates at the profile's openings.
+        const bool is_gate_flow = lw_gate_profile_openings(s->gates, mod_data::npr);
+        s->c.is_gate_flow = is_gate_flow;
+        lw_opening_env env;
+        for (const lw_gate_group& g : s->gates) env.is_gate_open = env.is_gate_open || g.g.is_open;
+        t.is_gate = !s->gates.empty();
+        in.pack.n_gate_grp = static_cast<int32_t>(s->gates.size());
+        for (std::size_t g = 0; g < s->gates.size(); ++g) in.pack.open_ht[g] = s->gates[g].g.opening;
         in.pack.n_clv_grp = static_cast<int32_t>(s->comp.clv.size());
         in.pack.is_lrc = rec.is_rc;
         in.pack.is_ts = rec.is_q_ts;
@@ -235,16 +252,28 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.weir.sta_offset = s->so->adj;
         in.weir.elmin_weir = s->so->elmin_weir;
         in.weir.is_tw_avg = s->in->is_tw_avg;
+        in.weir.n_gate_grp = rec.num_gate;
+        in.weir.clips = s->clips.num > 0 ? &s->clips : nullptr;
         in.weir_rec = &s->weir;
-        // The outlet rating curve; then, unless it stands alone, the weir, culverts and the
-        // flow series.
+        // A simple connection alone; otherwise the outlet rating curve; then, unless it stands
+        // alone, the weir, gates, the pipe of a piping breach, culverts and the flow series.
+        const bool is_simple = s->in->is_simple;
         const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
-        if (is_rc_alone) in.weir_rec = nullptr;
-        if (rec.is_rc || rec.is_clv || rec.is_q_ts) {
-            in.components = [&, s](float eg_max, const std::vector<lw_seg_lines>&) {
-                const lw_opening_env env;
+        const bool is_pipe = rec.breach.is_active && rec.breach.is_piping;
+        if (is_rc_alone || is_simple) in.weir_rec = nullptr;
+        if (is_simple) {
+            in.components = [s](float, const std::vector<lw_seg_lines>&) {
+                lw_simple_q(s->c, s->o, s->weir, mod_data::store_a(s->in->tw.nst), s->so->hw.frac, false, 0.0f);
+            };
+        } else if (rec.is_rc || rec.is_clv || rec.is_q_ts || !s->gates.empty() || is_pipe) {
+            in.components = [&, s, env](float eg_max, const std::vector<lw_seg_lines>&) {
                 if (rec.is_rc) lw_q_lrc(s->l, s->c, s->o, env, s->comp.rc, in.q_hw_us);
                 if (is_rc_alone) return;
+                if (!s->gates.empty()) lw_q_g(s->l, s->c, s->o, env, s->gates, eg_max);
+                if (is_pipe) {
+                    weir_i pipe = lw_pipe_weir(s->weir, rec.breach.coef);
+                    lw_q_pipe(s->l, s->c, s->o, rec.breach, pipe, eg_max);
+                }
                 if (!s->comp.clv.empty()) {
                     lw_clv_opts opts;
                     opts.is_unsteady = false;

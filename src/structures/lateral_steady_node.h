@@ -5,10 +5,12 @@
 //
 //   lw_steady_profile_start  start values of every structure for a new profile
 //   lw_q_t                   the lateral pass of a trial: every structure evaluated once with the
-//                            trial's water surfaces (its outlet rating curve; then, unless the
-//                            curve stands alone, weir, culverts with their flap gates and, in
-//                            the unsteady initial conditions, the flow series' value at the
-//                            start); mod_lw::is_lw_finished and the result
+//                            trial's water surfaces (a simple connection alone; otherwise its
+//                            outlet rating curve; then, unless the curve stands alone, weir,
+//                            gates at the profile's openings, the pipe of a piping breach,
+//                            culverts with their flap gates and, in the unsteady initial
+//                            conditions, the flow series' value at the start);
+//                            mod_lw::is_lw_finished and the result
 //                            true when each agreed with the flow the trial assumed (warning 99
 //                            of its node on the last trial otherwise)
 //   connect_lateral_steady   installs them as the steady profile's lateral hooks (the first
@@ -30,6 +32,7 @@
 
 #include "core/array.h"
 #include "state/node.h"
+#include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
 #include "structures/lateral_records.h"
 #include "structures/lateral_weir.h"
@@ -52,6 +55,8 @@ struct lw_steady_struct {
     std::vector<lw_line> crest;
     weir_i weir{};
     lw_components comp;       // culverts, outlet rating curve, time-series outlet
+    std::vector<lw_gate_group> gates;  // gate groups at their stations along the stationing
+    clip clips{};             // the gate openings cut out of the crest, sorted
 };
 
 namespace mod_lw_steady {

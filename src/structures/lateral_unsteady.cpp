@@ -14,6 +14,7 @@
 #include "input/readin_standin.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -79,24 +80,7 @@ void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
     s.st.elmin = s.su.elmin;
     s.st.elmin_weir = s.su.elmin_weir;
     // Gate groups at their stations along the working crest; their openings are cut out of it.
-    s.gates.clear();
-    s.clips = clip{};
-    std::vector<float> cut_beg, cut_end;
-    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
-        lw_gate_group gg;
-        gg.g = rec.gate(g);
-        for (int32_t j = 1; j <= std::clamp(gg.g.num_sta, 0, 25); ++j) {
-            const float x = rec.gate(g).sta(j) - s.su.adj;
-            gg.sta_hw[static_cast<std::size_t>(j - 1)] = gg.sta_tw[static_cast<std::size_t>(j - 1)] = x;
-            cut_beg.push_back(x - 0.5f * gg.g.width);
-            cut_end.push_back(x + 0.5f * gg.g.width);
-        }
-        s.gates.push_back(gg);
-    }
-    if (!cut_beg.empty()) {
-        const std::string where = "Lateral structure at node " + std::to_string(rec.nsec);
-        lw_clip_build(cut_beg, cut_end, where, "Gate openings along the crest", s.clips);
-    }
+    lw_gate_groups_of(rec, s.su.adj, "Lateral structure at node " + std::to_string(rec.nsec), s.gates, s.clips);
     s.comp = lw_components_of(rec, s.su);
     s.is_set_up = true;
 }
@@ -177,6 +161,7 @@ lw_pack_info pack_info(const l_weir_i& rec, const lw_un_rec& s) {
     p.is_lrc = rec.is_rc;
     p.is_ts = rec.is_q_ts;
     p.is_breach = rec.is_breach;
+    p.is_brch_on = rec.is_breach && rec.breach.is_active;
     p.brch_sta_cl = s.su.brch_sta_cl;
     return p;
 }
@@ -224,6 +209,11 @@ void lw_un_setup(job_c& job, int32_t node_num) {
         s.in = lw_setup_in_from_record(rec, sw);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
+            // A simple connection passes the storage volume between the reach and its storage area.
+            if (s.in.is_simple && (s.in.tw.kind != lw_side_kind::storage_area || s.in.tw.nst < 1 || s.in.tw.nst > store_a.ubound()))
+                mod_writ::error_stop({"Lateral structure at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) +
+                                          ") is a simple connection without a storage area as its tailwater.",
+                                      "The computation cannot continue."});
             lw_un_records(rec, s);
             // The old-river split stores its flow in the second segment.
             if (rec.hdr2_item7)
@@ -337,8 +327,6 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
 
 // ---------------------------------------------------------------------------
 wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
-    // The step serves the simple connection, which a structure that runs here does not have.
-    (void)dt;
     lw_un_state& st = s.st;
     lw_calc& c = st.c;
     lw_out& o = s.o;
@@ -366,6 +354,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     // 3. Resets.
     c.q_total = 0.0f;
     o.q_pipe = 0.0f;
+    o.q_brch = o.a_brch = 0.0f;
     o.is_pipe_on = false;
     o.q_lrc = undefined;
     c.clear_segments();
@@ -404,8 +393,20 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     for (const lw_clv_group& g : s.comp.clv) c.el_clv_min = std::min({c.el_clv_min, g.g.inv_us, g.g.inv_ds});
     if (!s.comp.clv.empty()) st.elmin = std::min(st.elmin, c.el_clv_min);
 
-    // 7. Components in their order: the outlet rating curve; then, unless the curve stands
-    // alone, weir, (piping), culverts, rules at iteration 0, gates, flow series.
+    // 7. A simple connection is the structure's only flow path: its flow and derivatives in
+    // the first segment, summed; the caller's derivative switch stands.
+    if (s.in.is_simple) {
+        lw_simple_q(c, o, s.weir, mod_data::store_a(s.in.tw.nst), s.su.hw.frac, true, dt);
+        lw_q_sum(s.l, c, o, rec.num_gate > 0, rule_of(rec));
+        r.qcalc = c.q_total;
+        o.q_total = r.qcalc;
+        return r;
+    }
+
+    // Otherwise the components in their order: the outlet rating curve; then, unless the curve
+    // stands alone, weir, pipe of a piping breach, culverts, rules at iteration 0, gates, flow
+    // series.
+    bool is_pipe_valid = true;
     lw_opening_env env;
     env.is_gate_open = o.is_gate_open;
     if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.comp.rc, q_riv);
@@ -431,6 +432,10 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         if (!s.in.is_lat_stage) {
             lw_weir_arrays arr = c.weir_arrays();
             lw_q_w(d, arr, wo, s.weir, eg_max);
+        }
+        if (rec.breach.is_active && rec.breach.is_piping) {
+            weir_i pipe = lw_pipe_weir(s.weir, rec.breach.coef);
+            is_pipe_valid = lw_q_pipe(s.l, c, o, rec.breach, pipe, eg_max).is_d_qz_ds_valid;
         }
         o.q_clv = undefined;
         o.is_clv = false;
@@ -466,9 +471,13 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     o.q_total = r.qcalc;
     r.is_d_qz_ds_valid = true;
     r.q_gate = 0.0f;
+    // A gate flowing as a weir drowned beyond the limit has no usable derivatives.
     if (c.is_gate_flow)
         for (const lw_gate_out& g : o.gate_o)
-            if (g.q > 0.0f && g.q < defined_limit) r.q_gate += g.q;
+            if (g.q > 0.0f && g.q < defined_limit) {
+                r.q_gate += g.q;
+                if (!g.is_free) r.is_d_qz_ds_valid = false;
+            }
     const float w = o.q_weir;
     if (w != 0.0f && w < defined_limit) {
         r.q_weir = w;
@@ -477,6 +486,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     } else {
         r.q_weir = 0.0f;
     }
+    if (o.is_pipe_on && !is_pipe_valid) r.is_d_qz_ds_valid = false;
     // Any culvert flow: the barrels' own derivatives are not used.
     if (o.is_clv && o.q_clv != 0.0f && o.q_clv < defined_limit) r.is_d_qz_ds_valid = false;
     return r;
@@ -586,6 +596,8 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
 
     // 6. Water surfaces along the structure.
     wl_un_get_wsel(a.theta, 0.0f, 0.0f, rec, s, env);
+    // 8. The invert of a breach's pipe (of the secondary opening when that one grows).
+    if (rec.breach.is_active && rec.breach.is_piping) s.st.c.el_pipe = rec.breach.is_second ? rec.breach.elev_2 : rec.breach.elev;
 
     if (rec.hdr2_item7) {
         // 9. The old-river split sets the flows itself.
@@ -620,8 +632,12 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
         l_weir_qvx& r = mod_qvx_best::l_weir_qvx_a(nlw);
         r.ibc = a.ibc;
-        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, nullptr, rf.q_h_us, rf.q_h_ds, rf.q_tw_us,
-                        rf.q_tw_ds, mod_qvx_best::l_weir_qvx_best_a(nlw));
+        const int32_t nb = rec.breach.breach_pt;
+        const levee_breach_con* b =
+            rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound() ? &mod_un_data::levee_breach_con_a(nb)
+                                                                                      : nullptr;
+        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, b, rf.q_h_us, rf.q_h_ds, rf.q_tw_us, rf.q_tw_ds,
+                        mod_qvx_best::l_weir_qvx_best_a(nlw));
         if (!s.in.is_2d_internal && a.ibc >= 1 && a.ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
             ibc_qvx& b = mod_qvx_best::ibc_qvx_a(a.ibc);
             b.stage_hw = r.wsel_hw_first;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "state/lateral_structure.h"
@@ -255,6 +256,78 @@ TEST(LateralUnsteadyPerturb, SchemeChoice) {
             << k.lw_dz << " " << k.valid << " " << k.eg_diff;
     }
     mod_un_custom::custom(7) = false;
+}
+
+// Openings whose own derivatives cannot be used make the structure's unusable: a gate, or the
+// pipe of a piping breach, flowing as a weir drowned beyond 0.75 of its head. The structure's
+// derivatives are then replaced by centred differences, which agree with differences of the
+// network's own stages; the same opening flowing free keeps its own. The crest lies above the
+// water, so the opening is the structure's only flow path: a gate 10 ft wide with its sill at
+// 100 ft opened 2 ft, or a pipe 4 ft wide from 100 to 102 ft, both at station 50; the river
+// stands at 101.5 ft (below 1.25 openings: weir flow).
+TEST(LateralUnsteadyPerturb, DrownedOpeningsTakeDifferences) {
+    mod_un_custom::custom(7) = false;
+    struct Case {
+        bool pipe;
+        float z_sa;
+        bool valid;
+    };
+    for (const Case& k : {Case{false, 99.0f, true}, Case{false, 101.3f, false}, Case{true, 99.0f, true},
+                          Case{true, 101.3f, false}}) {
+        SCOPED_TRACE(std::string(k.pipe ? "pipe" : "gate") + " under " + std::to_string(k.z_sa));
+        Fixture f(101.5f, 101.5f, k.z_sa);
+        f.s.su.wcrest_el.assign(3, 110.0f);
+        if (k.pipe) {
+            breach_i& b = f.rec.breach;
+            b.is_active = b.is_piping = true;
+            b.sta_cl = 50.0f;
+            b.width = 4.0f;
+            b.elev = 100.0f;
+            b.elev_pipe_top = 102.0f;
+            b.coef_pipe_entr = 0.5f;
+            f.s.st.c.el_pipe = 100.0f;
+        } else {
+            gate_i& g = f.rec.gate(1);
+            g.width = 10.0f;
+            g.opening = g.opening_max = 2.0f;
+            g.invert = 100.0f;
+            g.coef_discharge = 0.6f;
+            g.coef_orifice = 0.8f;
+            g.opening_exp = 1.0f;
+            g.head_exp = 0.5f;
+            g.coef_weir = 3.0f;
+            g.num_open = g.num_sta = 1;
+            g.sta(1) = 50.0f;
+            g.is_open = true;
+            f.rec.num_gate = 1;
+            lw_un_records(f.rec, f.s);
+            f.s.su.wcrest_el.assign(3, 110.0f);
+            f.s.o.is_gate_open = true;
+        }
+        const wl_un2_result base = f.evaluate();
+        ASSERT_GT(base.qcalc, 1.0f);
+        if (k.pipe && k.valid) {
+            EXPECT_REL(base.qcalc, 2.6 * 4.0 * std::pow(1.5, 1.5), 1e-4) << "free weir flow over the pipe's bottom";
+        }
+        EXPECT_EQ(base.is_d_qz_ds_valid, k.valid);
+        const lw_calc before = f.s.st.c;
+        EXPECT_EQ(lw_un_perturb(theta, 0, 0.0f, 60.0f, base.qcalc, base, f.rec, f.s, f.env), !k.valid);
+        if (k.valid) {
+            EXPECT_TRUE(f.s.st.c == before);
+            continue;
+        }
+        const float dz = 0.02f;  // eg_diff / 10
+        const std::vector<float> hu = f.flows_moved(dz, 0.0f), lu = f.flows_moved(-dz, 0.0f);
+        const std::vector<float> hd = f.flows_moved(0.0f, dz), ld = f.flows_moved(0.0f, -dz);
+        const lw_calc& c = f.s.st.c;
+        for (std::size_t j = 0; j < c.q_sta.size(); ++j) {
+            EXPECT_NEAR(c.dqdz_hw_sta[j], (hu[j] - lu[j]) / (2.0f * dz), 1e-3 * std::fabs(c.dqdz_hw_sta[j]) + 1e-3);
+            EXPECT_NEAR(c.dqdz_tw_sta[j], (hd[j] - ld[j]) / (2.0f * dz), 1e-3 * std::fabs(c.dqdz_tw_sta[j]) + 1e-3);
+        }
+        float d_tw = 0.0f;
+        for (float d : c.dqdz_tw_sta) d_tw += d;
+        EXPECT_LT(d_tw, 0.0f) << "the drowned opening loses flow as the storage area rises";
+    }
 }
 
 }  // namespace

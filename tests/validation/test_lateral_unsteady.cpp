@@ -24,6 +24,13 @@
 //      the structure settles at (1% margin): the warm-up moves it from one to the other;
 //   4. two reaches joined by a lateral weir exchange flow in both directions as each carries
 //      its flood in turn: volume accounting error below 0.01% of the inflow volume.
+//   5. a piping breach of a levee drains the river into a storage area: the pipe's flow at
+//      the run's stages equals the orifice / weir pipe equations within 1%, the storage
+//      area's gain the integral of the flow within 0.1%, volume error below 0.01%;
+//   6. a simple connection to a storage area passes its share of the volume between the two
+//      levels each way within 1%, with the same volume checks;
+//   7. the starting profile computes a lateral sluice gate, free and submerged, at its own
+//      stages within 1% of the gate and orifice equations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,6 +38,7 @@
 #include <vector>
 
 #include "run/volume_accounting.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -420,5 +428,153 @@ TEST(ValidationLateral, StartingProfileAndRunEachMatchTheWeirAtTheirStages) {
         ASSERT_GT(std::min(zs_dn, z_dn), crest);
         EXPECT_REL(st->c.q_total, weir_closed_form(zs_up, zs_dn), 0.01) << "starting profile at its own stages";
         EXPECT_REL(q_run, weir_closed_form(z_up, z_dn), 0.01) << "settled run at its own stages";
+    }
+}
+
+// Case 5: a levee (top 108 ft) along the reach with a piping breach at its middle: when the
+// river reaches 102 ft there, a pipe opens at 99 ft and grows 1 ft/h (toward a 20 ft wide
+// opening down to 96 ft in 20 h) into a 200-acre storage area that stays far below it. While
+// the opening is a pipe the structure passes the pipe's flow alone; after every step it is
+// checked against the pipe equations at the run's stages (the river's at the breach, between
+// the two sections around the levee; the storage area's), with the pipe's geometry of the
+// step: orifice flow C A sqrt(2g (h - max(tw, centre))) from 1.25 pipe heights of water above
+// its bottom, weir flow Cw w d^1.5 (Cw the levee's 2.6) below one height, linear in the ratio
+// between; within 1%. The storage area gains the time integral of the structure's flow within
+// 0.1%, and the run's volume accounting error stays below 0.01% of the inflow volume.
+TEST(ValidationLateral, PipingBreachDrainsTheRiverThroughItsPipe) {
+    const double top = 108.0, pipe_el = 99.0, c_pipe = 0.5, area = 200.0, z0 = 90.0;
+    json plan = lateral_plan(json{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}}, nullptr, "01JAN2001,1000");
+    plan["storage_areas"] = json::array({json{{"name", "Pond"}, {"curve", {{85, 0}, {115, area * 30}}},
+                                              {"initial_elevation", z0}}});
+    json& lat = plan["structures"][0];
+    lat["to"] = "Pond";
+    lat["weir"]["crest"] = {{0, top}, {weir_len, top}};
+    lat["breach"] = {{"center_station", 100.0}, {"final_width", 20.0}, {"final_bottom", 96.0},
+                     {"form_time", 20.0}, {"trigger", {{"elevation", 102.0}}}, {"piping", true},
+                     {"pipe_coefficient", c_pipe}, {"pipe_elevation", pipe_el}};
+    double v_flow = 0.0, z_end = z0;
+    int n_orifice = 0, n_weir = 0, n_blend = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+        v_flow += q.flow_total * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        z_end = mod_storage::zsa_d_a(1);
+        const breach_i& b = mod_data::l_weir_i_a(1).breach;
+        if (!b.is_active) {
+            EXPECT_EQ(q.flow_total, 0.0) << "no flow before the breach, t = " << mod_ccomp::t;
+            return;
+        }
+        if (!b.is_piping) return;
+        const double hw = 0.5 * (mod_ccomp::z(xs_above) + mod_ccomp::z(xs_below)), tw = mod_storage::zsa_d_a(1);
+        const double bot = b.elev, ht = b.elev_pipe_top - b.elev, w = b.width;
+        ASSERT_LT(tw, bot);
+        const double d = hw - bot, ratio = d / ht;
+        const double q_orf = c_pipe * ht * w * std::sqrt(2.0 * g_us * (hw - std::max(tw, bot + 0.5 * ht)));
+        const double q_weir = c_weir * w * std::pow(std::max(d, 0.0), 1.5);
+        double expected = 0.0;
+        if (d <= 0.0 || ht <= 0.0) {
+            expected = 0.0;
+        } else if (ratio >= 1.25) {
+            expected = q_orf;
+            ++n_orifice;
+        } else if (ratio <= 1.0) {
+            expected = q_weir;
+            ++n_weir;
+        } else {
+            expected = q_weir + (q_orf - q_weir) * (ratio - 1.0) / 0.25;
+            ++n_blend;
+        }
+        EXPECT_NEAR(q.flow_total, expected, 0.01 * expected + 1e-3) << "pipe flow at t = " << mod_ccomp::t;
+        EXPECT_NEAR(q.flow_piping, q.flow_total, 1e-3 * std::fabs(q.flow_total) + 1e-3) << "t = " << mod_ccomp::t;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(n_orifice, 10);
+    EXPECT_GT(v_flow, 10.0);
+    EXPECT_REL(area * (z_end - z0), v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
+    ASSERT_GT(inflow_vol, 0.0);
+    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
+        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+}
+
+// Case 6: a simple connection from the river to a 100-acre storage area (a curve of constant
+// area) that starts at 102 ft: per hour 0.05 of the volume between the river's water surface
+// and the area's passes toward the area, 0.02 back, nothing while both lie below 101 ft. Its
+// headwater is the section before the structure. As the flood passes the river rises above
+// the area and falls below it again; after every step whose two levels differ by more than
+// 0.2 ft the flow is c / 3600 x (higher - max(lower, 101)) x 100 x 43560 with the direction's
+// coefficient, within 1%; the storage area gains the time integral of the flow within 0.1%,
+// and the run's volume accounting error stays below 0.01% of the inflow volume.
+TEST(ValidationLateral, SimpleConnectionPassesAShareOfTheVolumeBetweenTheLevels) {
+    const double area = 100.0, z0 = 102.0, c_pos = 0.05, c_neg = 0.02, el_min = 101.0;
+    const json storage{{"name", "Pond"}, {"curve", {{95, 0}, {115, area * 20}}}, {"initial_elevation", z0}};
+    json plan = lateral_plan(json{{0, 200}, {1, 200}, {3, 1500}, {5, 200}, {10, 200}}, &storage, "01JAN2001,1000");
+    plan["structures"][0]["weir"]["simple"] = {{"positive", c_pos}, {"negative", c_neg}, {"min_elevation", el_min}};
+    plan["structures"][0]["walk_sections"] = true;
+    double v_flow = 0.0, z_end = z0, q_max = 0.0, q_min = 0.0;
+    int n = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        v_flow += q * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        z_end = mod_storage::zsa_d_a(1);
+        q_max = std::max(q_max, q);
+        q_min = std::min(q_min, q);
+        const double hw = mod_ccomp::z(xs_above), tw = z_end;
+        if (mod_ccomp::t < 1.0 || std::fabs(hw - tw) < 0.2) return;  // past the warm-up of the first hour
+        const double hi = std::max(hw, tw), lo = std::max(std::min(hw, tw), el_min);
+        const double expected = hi <= el_min ? 0.0 : (hw >= tw ? c_pos : -c_neg) / 3600.0 * (hi - lo) * area * sqft_per_acre;
+        EXPECT_NEAR(q, expected, 0.01 * std::fabs(expected) + 1e-3) << "t = " << mod_ccomp::t;
+        ++n;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(n, 50);
+    EXPECT_GT(q_max, 20.0) << "river into the storage area";
+    EXPECT_LT(q_min, -5.0) << "storage area back into the river";
+    EXPECT_REL(area * (z_end - z0), v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
+    ASSERT_GT(inflow_vol, 0.0);
+    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
+        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+}
+
+// Case 7: the starting profile computes the sluice gate of case 3 (crest far above the water,
+// the structure's flow taken out of the reach by trials) at the profile's own stages: free
+// into a storage area at 95 ft (below the sill), C W B sqrt(2 g (h - sill)); submerged under a
+// storage area at 103.5 ft (more than 0.8 of the head above the sill), Co W B sqrt(2 g (h - tw))
+// with the orifice coefficient 0.8; h the river's stage at the gate between the profile's two
+// sections around the structure. Within 1%.
+TEST(ValidationLateral, StartingProfileComputesTheGatesAtItsStages) {
+    struct Case {
+        double pond;
+        bool submerged;
+    };
+    for (const Case& k : {Case{95.0, false}, Case{103.5, true}}) {
+        SCOPED_TRACE(k.pond);
+        const json storage{{"name", "Pond"}, {"curve", {{90, 0}, {115, 100.0 * 25}}}, {"initial_elevation", k.pond}};
+        json plan = lateral_plan(json{{0, 1200}, {1, 1200}}, &storage, "01JAN2001,0100");
+        json& lat = plan["structures"][0];
+        lat["weir"]["crest"] = {{0, 112}, {weir_len, 112}};
+        lat["gates"] = json::array({json{{"name", "Sluice"}, {"width", gate_w}, {"height", 3}, {"sill", gate_sill},
+                                         {"stations", {gate_sta}}, {"coefficient", gate_c},
+                                         {"initial_opening", gate_b}}});
+        lat["split_flow"] = true;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const lw_steady_struct* st = lw_steady_struct_if_set(1);
+        ASSERT_NE(st, nullptr);
+        ASSERT_EQ(st->c.hw_xs_ws.size(), 2u);
+        ASSERT_FALSE(st->o.gate_o.empty());
+        const double hw = st->c.hw_xs_ws[0] + (st->c.hw_xs_ws[1] - st->c.hw_xs_ws[0]) * gate_sta / weir_len;
+        const double tw = st->c.ws_sta_tw[0];
+        EXPECT_NEAR(tw, k.pond, 1e-4) << "the storage area's stage";
+        ASSERT_GT(hw - gate_sill, 1.25 * gate_b) << "the gate flows as a gate, not as a weir";
+        const double expected = k.submerged ? 0.8 * gate_w * gate_b * std::sqrt(2.0 * g_us * (hw - tw)) : sluice_free(hw);
+        if (k.submerged) {
+            ASSERT_GT((tw - gate_sill) / (hw - gate_sill), 0.8);
+        }
+        EXPECT_REL(st->o.gate_o[0].q, expected, 0.01);
+        EXPECT_REL(st->c.q_total, expected, 0.01) << "the gate is the structure's only flow";
     }
 }

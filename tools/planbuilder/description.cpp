@@ -1081,6 +1081,28 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
             }
+            if (s.kind == StructureKind::lateral && member(o, "weir").contains("simple")) {
+                const std::string wp = key(key(path, "weir"), "simple");
+                const json& e = member(member(o, "weir"), "simple");
+                if (!e.is_object()) fail(wp, "must be an object");
+                s.weir.simple = true;
+                auto share = [&](const char* k) {
+                    const double v = need_num(e, wp, k);
+                    if (v < 0) fail(key(wp, k), "must not be negative");
+                    return v;
+                };
+                s.weir.simple_positive = share("positive");
+                s.weir.simple_negative = share("negative");
+                s.weir.simple_min_elevation = need_num(e, wp, "min_elevation");
+                if (s.to_storage.empty() || o.contains("tailwater_2d"))
+                    fail(wp, "a simple connection runs into a storage area (to)");
+                if (!value_of(o, "walk_sections", false))
+                    fail(wp, "a simple connection finds its headwater sections by walk_sections");
+                for (const char* k : {"gates", "culverts", "rating_curve", "flow_series", "breach"})
+                    if (o.contains(k)) fail(key(path, k), "a simple connection is the structure's only flow path");
+            } else if (member(o, "weir").contains("simple")) {
+                fail(key(key(path, "weir"), "simple"), "only a lateral structure is a simple connection");
+            }
             if (s.kind == StructureKind::lateral) {
                 if (o.contains("tailwater_2d"))
                     s.tailwater_2d = parse_tailwater_2d(member(o, "tailwater_2d"), key(path, "tailwater_2d"));

@@ -65,7 +65,8 @@
 //                 river*, reach*, station* (reach structures: strictly between two
 //                 cross sections; at most one inline/bridge/culvert per segment),
 //                 weir* {coefficient*, crest* [[station, elevation]...], ogee, sharp,
-//                        design_head}            (not for pumps),
+//                        design_head, simple {positive*, negative*, min_elevation*}
+//                        (lateral into a storage area)}   (not for pumps),
 //                 gates [{name*, openings, width*, height*, sill*, stations* (one per
 //                         opening, on the crest), coefficient, orifice_coefficient,
 //                         weir_coefficient, trunnion_height, trunnion_exponent,
@@ -417,6 +418,11 @@ struct Weir {
     std::vector<GroundPoint> crest;      // crest (deck) line, stations non-decreasing
     bool ogee = false, sharp = false;    // crest shape
     double design_head = 0;              // design energy head of an ogee crest
+    // Simple connection of a lateral structure to its storage area: per hour the shares of
+    // the volume between the two water surfaces passed toward the area (positive) and back
+    // (negative); no flow while the higher water surface lies below min_elevation.
+    bool simple = false;
+    double simple_positive = 0, simple_negative = 0, simple_min_elevation = 0;
 };
 
 struct GateGroup {

@@ -140,7 +140,8 @@ CrossSection road_section(const CrossSection& x, const std::vector<GroundPoint>&
 
 void weir_record(Lines& g, const Weir& w, GeometryTotals& tot) {
     ++tot.weir;
-    g.add(Line().l(w.ogee).r(w.coefficient).r(0).l(false).r(0).r(w.design_head).l(false).l(w.sharp).l(false).l(false));
+    g.add(Line().l(w.ogee).r(w.coefficient).r(0).l(false).r(0).r(w.design_head).l(w.simple).l(w.sharp).l(false).l(false));
+    if (w.simple) g.add(Line().r(w.simple_positive).r(w.simple_negative).r(w.simple_min_elevation));
 }
 
 // Two records of hydraulic-table parameters (three integers and four reals; four logicals).
