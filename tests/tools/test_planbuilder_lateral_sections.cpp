@@ -114,3 +114,59 @@ TEST(PlanBuilderLateralSections, BadListsAreRefused) {
         }
     }
 }
+
+// A simple connection: the weir record the engine reads carries the switch and the three
+// values as described (metric values converted by the engine's readers are not involved: the
+// plan is in feet); bad uses are refused with the JSON path.
+TEST(PlanBuilderLateralSections, SimpleConnectionReadBackAndRefusals) {
+    auto desc = [](const json& simple, const json& extra) {
+        json d = lateral_desc(json{{"to", "Pond"}, {"walk_sections", true}});
+        d["storage_areas"] = json::array({json{{"name", "Pond"}, {"curve", {{20, 0}, {40, 2000}}}, {"initial_elevation", 25}}});
+        d["structures"][0]["weir"]["simple"] = simple;
+        d["structures"][0].update(extra);
+        return d;
+    };
+    const json simple{{"positive", 0.25}, {"negative", 0.125}, {"min_elevation", 27.5}};
+    wep::test::read_through_engine(desc(simple, json::object()));
+    ASSERT_EQ(wep::mod_data::l_weir_i_a.ubound(), 1);
+    const wep::l_weir_i& lw = wep::mod_data::l_weir_i_a(1);
+    EXPECT_TRUE(lw.is_weir_line2);
+    const wep::weir_i& w = wep::mod_data::weir_i_a(lw.nw);
+    EXPECT_TRUE(w.is_line2);
+    EXPECT_EQ(w.simple_c_pos, 0.25f);
+    EXPECT_EQ(w.simple_c_neg, 0.125f);
+    EXPECT_EQ(w.simple_el_min, 27.5f);
+
+    struct Case {
+        const char* what;
+        json simple, extra;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"negative share", json{{"positive", -0.1}, {"negative", 0.1}, {"min_elevation", 27}}, json::object(),
+         "structures[0].weir.simple.positive"},
+        {"no minimum", json{{"positive", 0.1}, {"negative", 0.1}}, json::object(), "structures[0].weir.simple.min_elevation"},
+        {"given sections", simple, json{{"walk_sections", false}}, "structures[0].weir.simple"},
+        {"with gates", simple,
+         json{{"gates", json::array({json{{"name", "G"}, {"width", 2}, {"height", 2}, {"sill", 26}, {"stations", {50}}}})}},
+         "structures[0].gates"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            pb::build_model(pb::parse_description(desc(c.simple, c.extra)));
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), c.field) << e.what();
+        }
+    }
+    // Without a storage area to run into.
+    json out = lateral_desc(json{{"walk_sections", true}});
+    out["structures"][0]["weir"]["simple"] = simple;
+    try {
+        pb::build_model(pb::parse_description(out));
+        ADD_FAILURE() << "accepted";
+    } catch (const pb::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "structures[0].weir.simple") << e.what();
+    }
+}

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "run/volume_accounting.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -486,6 +487,13 @@ TEST(ValidationLateral, PipingBreachDrainsTheRiverThroughItsPipe) {
         }
         EXPECT_NEAR(q.flow_total, expected, 0.01 * expected + 1e-3) << "pipe flow at t = " << mod_ccomp::t;
         EXPECT_NEAR(q.flow_piping, q.flow_total, 1e-3 * std::fabs(q.flow_total) + 1e-3) << "t = " << mod_ccomp::t;
+        // The breach record holds what the pipe passed (the structure's last evaluation before
+        // the step's final one): the breach's own flow, and its velocity over the pipe's area.
+        const levee_breach_con& rb = mod_un_data::levee_breach_con_a(1);
+        EXPECT_NEAR(rb.q_breach, q.flow_total, 0.01 * std::fabs(q.flow_total) + 0.01) << "t = " << mod_ccomp::t;
+        if (ht * w > 0.0) {
+            EXPECT_NEAR(rb.vel_now, rb.q_breach / (ht * w), 1e-3 * std::fabs(rb.vel_now) + 1e-4);
+        }
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_GT(n_orifice, 10);
