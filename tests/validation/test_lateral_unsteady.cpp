@@ -97,6 +97,21 @@ double weir_closed_form(double z1, double z2) {
     return c_weir * weir_len * (std::pow(h2, 2.5) - std::pow(h1, 2.5)) / (2.5 * (h2 - h1));
 }
 
+// The run's volume accounting error below 0.01% of the inflow volume.
+void expect_accounting_closes() {
+    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
+    ASSERT_GT(inflow_vol, 0.0);
+    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
+        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+}
+
+// A storage area's gain (acre-ft, from its own curve) against the time integral of the
+// structure's flow within 0.1%, and the run's accounting.
+void expect_volumes_close(double v_store, double v_flow) {
+    EXPECT_REL(v_store, v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+    expect_accounting_closes();
+}
+
 }  // namespace
 
 // Case 2: the storage area (100 acres, flat bottom curve) starts at 96 ft, below the crest,
@@ -379,10 +394,7 @@ TEST(ValidationLateral, TwoReachesExchangeFlowBothWays) {
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_GT(q_max, 100.0) << "Main into Side";
     EXPECT_LT(q_min, -100.0) << "Side into Main";
-    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
-    ASSERT_GT(inflow_vol, 0.0);
-    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
-        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+    expect_accounting_closes();
 }
 
 
@@ -498,11 +510,7 @@ TEST(ValidationLateral, PipingBreachDrainsTheRiverThroughItsPipe) {
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_GT(n_orifice, 10);
     EXPECT_GT(v_flow, 10.0);
-    EXPECT_REL(area * (z_end - z0), v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
-    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
-    ASSERT_GT(inflow_vol, 0.0);
-    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
-        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+    expect_volumes_close(area * (z_end - z0), v_flow);
 }
 
 // Case 6: a simple connection from the river to a 100-acre storage area (a curve of constant
@@ -539,11 +547,7 @@ TEST(ValidationLateral, SimpleConnectionPassesAShareOfTheVolumeBetweenTheLevels)
     EXPECT_GT(n, 50);
     EXPECT_GT(q_max, 20.0) << "river into the storage area";
     EXPECT_LT(q_min, -5.0) << "storage area back into the river";
-    EXPECT_REL(area * (z_end - z0), v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
-    const double inflow_vol = cvol_act.tqus + cvol_act.tqlat;
-    ASSERT_GT(inflow_vol, 0.0);
-    EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-4 * inflow_vol)
-        << "volume accounting error " << mod_un_data::vol_act_err_d << " acre-ft of " << inflow_vol;
+    expect_volumes_close(area * (z_end - z0), v_flow);
 }
 
 // Case 7: the starting profile computes the sluice gate of case 3 (crest far above the water,
