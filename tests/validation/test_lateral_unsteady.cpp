@@ -28,7 +28,8 @@
 //      the run's stages equals the orifice / weir pipe equations within 1%, the storage
 //      area's gain the integral of the flow within 0.1%, volume error below 0.01%;
 //   6. a simple connection to a storage area passes its share of the volume between the two
-//      levels each way within 1%, with the same volume checks;
+//      levels each way within 1%, with the same volume checks; 6b. the starting profile's
+//      simple connection at its own stages within 1%;
 //   7. the starting profile computes a lateral sluice gate, free and submerged, at its own
 //      stages within 1% of the gate and orifice equations.
 #include <gtest/gtest.h>
@@ -589,4 +590,27 @@ TEST(ValidationLateral, StartingProfileComputesTheGatesAtItsStages) {
         EXPECT_REL(st->o.gate_o[0].q, expected, 0.01);
         EXPECT_REL(st->c.q_total, expected, 0.01) << "the gate is the structure's only flow";
     }
+}
+
+// Case 6b: the starting profile computes the simple connection of case 6 at its own stages
+// (the structure's flow taken out of the reach by trials): with the river at 1200 cfs above
+// the storage area at 102 ft, c / 3600 x (river - area) x 100 x 43560, the river's stage that
+// of the profile's section before the structure; within 1%.
+TEST(ValidationLateral, StartingProfileComputesTheSimpleConnection) {
+    const double area = 100.0, z0 = 102.0, c_pos = 0.05;
+    const json storage{{"name", "Pond"}, {"curve", {{95, 0}, {115, area * 20}}}, {"initial_elevation", z0}};
+    json plan = lateral_plan(json{{0, 1200}, {1, 1200}}, &storage, "01JAN2001,0100");
+    json& lat = plan["structures"][0];
+    lat["weir"]["simple"] = {{"positive", c_pos}, {"negative", 0.02}, {"min_elevation", 101.0}};
+    lat["walk_sections"] = true;
+    lat["split_flow"] = true;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [] {});
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const lw_steady_struct* st = lw_steady_struct_if_set(1);
+    ASSERT_NE(st, nullptr);
+    ASSERT_FALSE(st->c.hw_xs_ws.empty());
+    const double hw = st->c.hw_xs_ws[0];
+    ASSERT_GT(hw - z0, 0.5);
+    EXPECT_REL(st->c.q_total, c_pos / 3600.0 * (hw - z0) * area * sqft_per_acre, 0.01);
 }
