@@ -113,6 +113,16 @@ void expect_volumes_close(double v_store, double v_flow) {
     expect_accounting_closes();
 }
 
+// Runs the plan with its structure's flow taken out of the reach by the starting profile;
+// the structure's steady records as the starting profile left them (null: the run failed).
+const lw_steady_struct* starting_profile_records(json plan) {
+    plan["structures"][0]["split_flow"] = true;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [] {});
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    return r.status == 0 ? lw_steady_struct_if_set(1) : nullptr;
+}
+
 }  // namespace
 
 // Case 2: the storage area (100 acres, flat bottom curve) starts at 96 ft, below the crest,
@@ -571,11 +581,7 @@ TEST(ValidationLateral, StartingProfileComputesTheGatesAtItsStages) {
         lat["gates"] = json::array({json{{"name", "Sluice"}, {"width", gate_w}, {"height", 3}, {"sill", gate_sill},
                                          {"stations", {gate_sta}}, {"coefficient", gate_c},
                                          {"initial_opening", gate_b}}});
-        lat["split_flow"] = true;
-        test::TempDir dir;
-        const RunResult r = run_with_steps(dir, plan, [] {});
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const lw_steady_struct* st = lw_steady_struct_if_set(1);
+        const lw_steady_struct* st = starting_profile_records(plan);
         ASSERT_NE(st, nullptr);
         ASSERT_EQ(st->c.hw_xs_ws.size(), 2u);
         ASSERT_FALSE(st->o.gate_o.empty());
@@ -603,11 +609,7 @@ TEST(ValidationLateral, StartingProfileComputesTheSimpleConnection) {
     json& lat = plan["structures"][0];
     lat["weir"]["simple"] = {{"positive", c_pos}, {"negative", 0.02}, {"min_elevation", 101.0}};
     lat["walk_sections"] = true;
-    lat["split_flow"] = true;
-    test::TempDir dir;
-    const RunResult r = run_with_steps(dir, plan, [] {});
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const lw_steady_struct* st = lw_steady_struct_if_set(1);
+    const lw_steady_struct* st = starting_profile_records(plan);
     ASSERT_NE(st, nullptr);
     ASSERT_FALSE(st->c.hw_xs_ws.empty());
     const double hw = st->c.hw_xs_ws[0];
