@@ -13,6 +13,7 @@
 #include "input/consistency_check.h"
 #include "coupling/lw_jobinit.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
+#include "coupling/q2d_redo_lw.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/gates_breaches.h"
@@ -20,6 +21,7 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -399,8 +401,16 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
     lw_un_rec* u = working_records(n);
     if (!u || lat.is_q2d_internal) return;
-    if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_lat_side_wsel(r, &st, lat, true, *u);
-    if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_lat_side_wsel(r, &st, lat, false, *u);
+    // With the 1D/2D redo on, the redo check compares against the values the step was solved
+    // with and the headwater values of the solve.
+    if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) {
+        q2d_lat_side_wsel(r, &st, lat, true, *u);
+        if (mod_redo::is_redo_any) us_flow_redo_lw_keep(n, *u, false);
+    }
+    if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) {
+        if (mod_redo::is_redo_any) us_flow_redo_lw_keep(n, *u, true);
+        q2d_lat_side_wsel(r, &st, lat, false, *u);
+    }
 }
 
 }  // namespace wep

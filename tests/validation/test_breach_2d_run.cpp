@@ -24,14 +24,18 @@
 #include <string>
 #include <utility>
 
+#include "coupling/q2d_redo.h"
 #include "coupling/q2d_run.h"
+#include "network/network_properties.h"
 #include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
+#include "state/q2d_area.h"
 #include "state/shared_blocks.h"
+#include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -201,4 +205,86 @@ TEST(ValidationBreach2d, FloodplainAboveTheTriggerOpensTheLeveeFromItsSide) {
     const double dv_2d = st.vol_end - st.vol_start;
     ASSERT_LT(dv_2d, -1.0e5);
     EXPECT_REL(dv_2d, v_q, 1e-3) << "floodplain volume change against the integral of the structure's flow";
+}
+
+namespace {
+
+// The structure's own flow at the stages the accepted step ended with: its surfaces along a
+// copy of its working records from the solution, evaluated once.
+double flow_at_end_stages() {
+    lw_un_rec copy = mod_lw_un::rec_a[0];
+    iw_un_env env;
+    env.csarea = [](float z, int32_t ics) {
+        const csarea_values v = csarea(z, ics);
+        return iw_section_area{v.area, v.topwidth, v.alpha};
+    };
+    wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, mod_data::l_weir_i_a(1), copy, env);
+    return wl_un2(1, 0.0f, c_job_cont.dt_sec, mod_data::l_weir_i_a(1), copy).qcalc;
+}
+
+}  // namespace
+
+// The 1D/2D redo with the levee breached into a floodplain low enough to fill up to the river
+// within the run: the river's first solve of a step takes the floodplain's stage of the step
+// start, so once the opening is drowned the flow it hands the floodplain differs from the flow
+// the stages at the step's end give. Norms, over the steps after the breach with a flow above
+// 50 cfs: with up to 20 passes, a 1 % flow tolerance and a 5 cfs minimum, steps repeat, none
+// reaches the limit, and every accepted step has |Q - Q_end| <= 5 cfs or 1 % of the larger
+// (Q: the flow the river handed the floodplain; Q_end: the structure's flow at the accepted
+// stages); with "NOT REDO_LW" no step repeats and some step is farther apart than that; both
+// keep the floodplain's volume equal to the integral of the structure's flow within 0.1 %.
+TEST(ValidationBreach2d, RedoPassesSettleTheDrownedBreach) {
+    constexpr double q_min_tol = 5.0;  // cfs: a drowned opening moves more with a thousandth of a foot
+    for (const bool lw_off : {false, true}) {
+        SCOPED_TRACE(lw_off ? "NOT REDO_LW" : "redo");
+        const Levee lv;
+        json d = levee_2d_plan(lv);
+        d["storage_areas"][0]["initial_elevation"] = 100.0;
+        d["storage_areas"][0]["area_2d"]["rectangle"] = {0, 0, 1000, 1000};
+        d["storage_areas"][0]["area_2d"]["terrain"]["plane"]["elevation"] = 100.0;
+        d["settings_2d"]["max_iterations_1d2d"] = 20;
+        d["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+        d["settings_2d"]["ws_tolerance_1d2d"] = 0.01;
+        d["settings_2d"]["min_flow_tolerance_1d2d"] = q_min_tol;
+        if (lw_off) d["custom_flags"] = {"NOT REDO_LW"};
+        // every solve: its pass (0: the first solve of a step), the structure's flow and the
+        // flow at the stages it ended with, whether the breach has started
+        struct Pass {
+            int iter;
+            double q, q_end, q_best;
+            bool breached;
+        };
+        std::vector<Pass> passes;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            passes.push_back({mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0,
+                              mod_lw_un::rec_a[0].st.c.q_total, flow_at_end_stages(),
+                              mod_qvx_best::l_weir_qvx_a(1).flow_total,
+                              mod_un_data::levee_breach_con_a(1).is_breaching});
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos) << tail_of(r.text);
+        int repeated = 0, checked = 0;
+        double worst = 0.0, v_q = 0.0;
+        for (std::size_t k = 0; k < passes.size(); ++k) {
+            const Pass& p = passes[k];
+            if (p.iter == 1) ++repeated;
+            if (k + 1 < passes.size() && passes[k + 1].iter != 0) continue;  // not the accepted pass
+            v_q += p.q_best * 120.0;  // 2-minute steps
+            if (!p.breached || std::fabs(p.q) < 50.0) continue;
+            ++checked;
+            const double diff = std::fabs(p.q - p.q_end);
+            if (diff > q_min_tol) worst = std::max(worst, diff / std::max(std::fabs(p.q), std::fabs(p.q_end)));
+        }
+        ASSERT_GT(checked, 50);
+        if (lw_off) {
+            EXPECT_EQ(repeated, 0);
+            EXPECT_GT(worst, 0.01) << "the fixture must hand the floodplain a flow its stages disagree with";
+        } else {
+            EXPECT_GT(repeated, 10);
+            EXPECT_LE(worst, 0.01 * 1.0001);
+        }
+        const q2d_area_state& st = *q2d_run_state(1);
+        EXPECT_REL(st.vol_end - st.vol_start, v_q, 1e-3) << "floodplain volume against the integral of the flow";
+    }
 }
