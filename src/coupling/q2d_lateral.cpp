@@ -12,12 +12,16 @@
 #include "core/text.h"
 #include "input/consistency_check.h"
 #include "coupling/lw_jobinit.h"
+#include "coupling/lw_jobinit_q2d_checks.h"
+#include "coupling/q2d_redo_lw.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -35,6 +39,13 @@ lw_un_rec* working_records(int32_t n) {
 
 int32_t area_of_store(int32_t nst) {
     return nst >= 1 && nst <= mod_data::store_a.ubound() ? mod_data::store_a(nst).nqd : 0;
+}
+
+// The breach record of a structure with a breach.
+levee_breach_con* breach_of(const l_weir_i& rec) {
+    const int32_t k = rec.breach.breach_pt;
+    if (!rec.is_breach || k < 1 || k > mod_un_data::levee_breach_con_a.ubound()) return nullptr;
+    return &mod_un_data::levee_breach_con_a(k);
 }
 
 void add_once(std::vector<int32_t>& list, int32_t n) {
@@ -92,6 +103,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
     const std::size_t n = mod_lw_un::rec_a.size();
     std::vector<lw_q2d_struct> structs(n);
     std::vector<lw_q2d_job> jobs(n);
+    std::vector<lw_q2d_openings> opens(n);
     for (std::size_t k = 0; k < n; ++k) {
         lw_un_rec* u = working_records(static_cast<int32_t>(k + 1));
         if (!u || static_cast<long>(k + 1) > mod_data::l_weir_i_a.ubound()) continue;
@@ -116,6 +128,15 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         s.weir_coef = u->in.weir_coef;
         s.weir = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         jobs[k].s = &s;
+        // A breach: its fully formed crest is checked against the cells, and the cells at its
+        // centre line give the breach its 2D stages.
+        if (const levee_breach_con* b = breach_of(rec)) {
+            s.is_levee_breach = true;
+            s.breach_final = {b->width_max, b->bottom_final, b->slope_l_final, b->slope_r_final};
+            opens[k].is_hw_reach = u->in.hw.kind == lw_side_kind::reach;
+            opens[k].is_hw_store = !opens[k].is_hw_reach;
+            jobs[k].o = &opens[k];
+        }
     }
     std::vector<int32_t> store_nqd;
     std::vector<std::string> store_names;
@@ -132,6 +153,15 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         q2d_lat_link& l = links.lats[k];
         const int32_t num = static_cast<int32_t>(k + 1);
         l_weir_i& rec = mod_data::l_weir_i_a(num);
+        rec.nqd_hw = s.is_hw_q2d || s.is_internal ? area_of_store(s.hw.nst) : 0;
+        rec.nqd_tw = s.is_tw_q2d || s.is_internal ? area_of_store(s.tw.nst) : 0;
+        if (levee_breach_con* b = breach_of(rec)) {
+            if (s.is_hw_q2d) {
+                b->ref_ics = opens[k].nloc_hw;
+                b->hw_weight = 1.0f;
+            }
+            if (s.is_tw_q2d) b->ref_ics_tw = opens[k].nloc_tw;
+        }
         if (s.is_hw_q2d || s.is_internal) record_cells(rec.hw, s.hw.cell);
         if (s.is_tw_q2d || s.is_internal) record_cells(rec.tw, s.tw.cell);
         l.location = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
@@ -371,8 +401,16 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
     lw_un_rec* u = working_records(n);
     if (!u || lat.is_q2d_internal) return;
-    if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_lat_side_wsel(r, &st, lat, true, *u);
-    if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_lat_side_wsel(r, &st, lat, false, *u);
+    // With the 1D/2D redo on, the redo check compares against the values the step was solved
+    // with and the headwater values of the solve.
+    if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) {
+        q2d_lat_side_wsel(r, &st, lat, true, *u);
+        if (mod_redo::is_redo_any) us_flow_redo_lw_keep(n, *u, false);
+    }
+    if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) {
+        if (mod_redo::is_redo_any) us_flow_redo_lw_keep(n, *u, true);
+        q2d_lat_side_wsel(r, &st, lat, false, *u);
+    }
 }
 
 }  // namespace wep

@@ -8,8 +8,11 @@
 //       cells of each side segment, crest checks, checks of the openings; every faulty
 //       structure reported, then one stop); what the 2D steps need of each is kept in the
 //       run's links (links.lats, by structure number - 1) and the structure is listed with
-//       the areas it joins (links.stores[].lat_con); a structure that gives its 2D tailwater
-//       a stage stops the run (not available yet)
+//       the areas it joins (links.stores[].lat_con); a structure with a breach has the crest of
+//       its fully formed breach checked against the cells, and its breach record takes the
+//       cells behind the centre line of its 2D sides (the stages the breach reads) and the
+//       structure record its 2D area numbers; a structure that gives its 2D tailwater a stage
+//       stops the run (not available yet)
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)
 //       the water surfaces of one 2D side from the area's cells: at each face point (the
 //       interior cells of the segments beside it: their mean, or the lower when either is
@@ -36,7 +39,8 @@
 //       (flow, or flow-and-velocity with the velocity switch) and lie inside that list;
 //       otherwise the run stops naming the structure, the area and the cell (counted from 0)
 //   q2d_solve_area_end_lat(r, st, links, n)
-//       after a 2D step: structure n takes the water surfaces of its sides in the area
+//       after a 2D step: structure n takes the water surfaces of its sides in the area; with
+//       the 1D/2D redo on, the redo check's history is kept around the refresh
 //
 // Signs: a side's segment flows are positive for water leaving that side's cells (the
 // structure's per-cell sums); the solver's flow values are positive out of the area.

@@ -184,7 +184,8 @@ std::vector<redo_area> redo_areas(const q2d_run& run) {
     return out;
 }
 
-void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas) {
+void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
+                        const std::function<void()>& lw_check) {
     mr::redo_slice_interval = 1;
     mr::is_redo_1d_2d_converged = true;
     for (const redo_area& a : areas)
@@ -205,12 +206,14 @@ void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo
         }
     }
     if (compare_ends(reaches, areas, false)) mr::is_redo_1d_2d_converged = false;
-    // Lateral structures joined to 2D areas are compared here once they are part of the run.
+    if (lw_check) lw_check();
     if (!mr::is_redo_1d_2d_converged) set_redo_switches();
 }
 
-void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas) {
+void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
+                             const std::function<void()>& lw_check) {
     mr::is_redo_1d_2d_converged = !compare_ends(reaches, areas, true);
+    if (lw_check) lw_check();
 }
 
 void us_flow_redo_reach_end_clear(std::vector<redo_reach>& reaches) {

@@ -12,8 +12,10 @@
 //   redo_reach_assumed_to_model(reaches)   the assumed values and their switches into the
 //       reaches' joint records, where the network's boundary rows take them
 //   redo_areas(run)            the areas' reach lists and volume-check switches
-//   us_flow_redo_check(reaches, areas)       comparison after the first solve of a step
-//   us_flow_redo_iter_check(reaches, areas)  comparison after a redo pass
+//   us_flow_redo_check(reaches, areas, lw_check)       comparison after the first solve of a
+//       step; the lateral structures' check runs after the reach ends, before a disagreement
+//       turns the redo switches on
+//   us_flow_redo_iter_check(reaches, areas, lw_check)  comparison after a redo pass
 //   us_flow_redo_vol_beg(run) / us_flow_redo_iter_beg(run)   the areas' volume totals and
 //       line volumes into / back from their step-start copies (a repeated step counts its
 //       volumes once)
@@ -28,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace wep {
@@ -89,8 +92,11 @@ void redo_reach_values(const q2d_run& run, std::vector<redo_reach>& reaches);
 void redo_reach_assumed_to_model(const std::vector<redo_reach>& reaches);
 std::vector<redo_area> redo_areas(const q2d_run& run);
 
-void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas);
-void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas);
+// lw_check: the check of the lateral structures joined to the areas, after the reach ends.
+void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
+                        const std::function<void()>& lw_check = {});
+void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
+                             const std::function<void()>& lw_check = {});
 void us_flow_redo_reach_end_clear(std::vector<redo_reach>& reaches);
 
 void us_flow_redo_vol_beg(q2d_run& run);

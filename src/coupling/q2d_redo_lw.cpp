@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "coupling/q2d_redo.h"
+#include "coupling/q2d_run.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
+#include "state/shared_blocks.h"
+#include "state/unsteady_arrays.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -51,6 +58,7 @@ float secant_weight(float d1, float d2) {
 void recompute_check(redo_lw& lw, bool is_area_upstream, const redo_lw_eval& eval) {
     const float qa = lw.q_total;
     redo_lw work = lw;
+    work.is_work = true;
     if (eval.get_wsel) eval.get_wsel(work);
     if (eval.total_flow) eval.total_flow(work);
     const float qc = work.q_total;
@@ -112,6 +120,92 @@ void us_flow_redo_lw_check(std::vector<redo_lw>& lws, const std::vector<std::vec
             }
         }
     }
+}
+
+namespace mod_redo_lw {
+std::vector<redo_lw> lat_a;
+}  // namespace mod_redo_lw
+WEP_KEEP_INITIAL(mod_redo_lw::lat_a);
+
+namespace {
+
+redo_lw& redo_record(int32_t n) {
+    std::vector<redo_lw>& a = mod_redo_lw::lat_a;
+    if (a.size() < static_cast<std::size_t>(n)) a.resize(static_cast<std::size_t>(n));
+    return a[static_cast<std::size_t>(n - 1)];
+}
+
+lw_un_rec* set_up_records(int32_t n) {
+    if (n < 1 || static_cast<std::size_t>(n) > mod_lw_un::rec_a.size()) return nullptr;
+    lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(n - 1)];
+    return u.is_set_up && n <= mod_data::l_weir_i_a.ubound() ? &u : nullptr;
+}
+
+}  // namespace
+
+void us_flow_redo_lw_keep(int32_t n, const lw_un_rec& u, bool is_tw) {
+    if (n < 1) return;
+    redo_lw& lw = redo_record(n);
+    if (is_tw) {
+        lw.ws_tw_prev = lw.ws_tw_last;
+        lw.ws_tw_last = u.st.c.tw_xs_head;
+        if (lw.ws_tw_prev.size() != lw.ws_tw_last.size()) lw.ws_tw_prev = lw.ws_tw_last;
+    } else {
+        lw.ws_hw_ref = u.st.c.hw_xs_head;
+    }
+}
+
+void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
+    const std::size_t n_areas = static_cast<std::size_t>(std::max<long>(run.multi.num_regions, 0));
+    std::vector<std::vector<int32_t>> area_lats(std::min(n_areas, run.links.stores.size()));
+    for (std::size_t k = 0; k < area_lats.size(); ++k) area_lats[k] = run.links.stores[k].lat_con;
+    // Each joined structure's record: the values of its working records and the history.
+    for (std::size_t k = 0; k < run.links.lats.size(); ++k) {
+        const int32_t n = static_cast<int32_t>(k + 1);
+        const q2d_lat_link& l = run.links.lats[k];
+        const lw_un_rec* u = set_up_records(n);
+        if (!u || !(l.is_hw_q2d || l.is_tw_q2d || l.is_q2d_internal)) continue;
+        redo_lw& lw = redo_record(n);
+        lw.num = n;
+        lw.node = mod_data::l_weir_i_a(n).nsec;
+        lw.nqd_hw = l.nqd_hw;
+        lw.nqd_tw = l.nqd_tw;
+        lw.is_q2d_internal = l.is_q2d_internal;
+        lw.is_hw_q2d = l.is_hw_q2d;
+        lw.is_tw_q2d = l.is_tw_q2d;
+        lw.is_hw_reach = u->hw == lw_un_side::reach;
+        lw.q_total = u->st.c.q_total;
+        lw.ws_tw = u->st.c.tw_xs_head;
+        lw.ws_hw = u->st.c.hw_xs_head;
+        if (lw.ws_tw_last.size() != lw.ws_tw.size()) lw.ws_tw_last = lw.ws_tw;
+        if (lw.ws_tw_prev.size() != lw.ws_tw.size()) lw.ws_tw_prev = lw.ws_tw_last;
+        if (lw.ws_hw_ref.size() != lw.ws_hw.size()) lw.ws_hw_ref = lw.ws_hw;
+    }
+    // The recomputation works on a copy of the working records; the structure's own records
+    // take the new assumed values of its 2D sides.
+    lw_un_rec work;
+    const float theta = c_job_cont.theta;
+    redo_lw_eval eval;
+    eval.get_wsel = [&](redo_lw& w) {
+        lw_un_rec* u = set_up_records(w.num);
+        if (!u) return;
+        const l_weir_i& rec = mod_data::l_weir_i_a(w.num);
+        lw_un_rec& target = w.is_work ? (work = *u) : *u;
+        lw_calc& c = target.st.c;
+        if (!w.is_work) {
+            if (w.is_tw_q2d && w.ws_tw.size() == c.tw_xs_head.size()) c.tw_xs_head = w.ws_tw;
+            if (w.is_hw_q2d && w.ws_hw.size() == c.hw_xs_head.size()) c.hw_xs_head = w.ws_hw;
+        }
+        wl_un_get_wsel(theta, 0.0f, 0.0f, rec, target, env);
+        w.ws_tw = c.tw_xs_head;
+        w.ws_hw = c.hw_xs_head;
+    };
+    eval.total_flow = [&](redo_lw& w) {
+        if (!set_up_records(w.num)) return;
+        l_weir_i& rec = mod_data::l_weir_i_a(w.num);
+        w.q_total = wl_un2(1, 0.0f, c_job_cont.dt_sec, rec, work).qcalc;
+    };
+    us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, mod_un_custom::custom(20));
 }
 
 }  // namespace wep

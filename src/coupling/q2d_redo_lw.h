@@ -9,9 +9,22 @@
 //                            surfaces along a structure, then its total flow for them
 //   us_flow_redo_lw_check(lws, area_lats, eval, is_off)   the check over every 2D area k
 //       (area_lats[k-1]: its lateral-structure connections in list order, numbers into lws)
+//   us_flow_redo_lw_run(run, env)   the check over the run's lateral structures joined to
+//       its 2D areas (flow form): each structure's record filled from its working records and
+//       the history kept at the end of the 2D solves; the recomputation takes the surfaces along
+//       a copy of the working records from the solution as it now stands and evaluates the
+//       copy once; new assumed surfaces go into the working records' section values of the 2D
+//       sides, from which the structure's lines and station values are derived again (the next
+//       redo pass's 1D solve takes them)
+//   us_flow_redo_lw_keep(n, u, is_tw)   at the end of a 2D solve of a run with redo: before
+//       structure n's tailwater side is refreshed from the cells, the tailwater values the
+//       step was solved with become the latest pass's (the latest move to the pass before);
+//       after its headwater side is refreshed (is_tw false), the headwater values become the
+//       reference values
 //
 // Module data: mod_redo (tolerances, pass number, convergence, largest flow error),
-// mod_time::is_ratio_warmup_flow. Units: ft, ft^3/s; reals single precision.
+// mod_time::is_ratio_warmup_flow; mod_redo_lw::lat_a (the redo records of the run's lateral
+// structures, structure k at k - 1); mod_lw_un::rec_a (the structures' working records). Units: ft, ft^3/s; reals single precision.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +34,8 @@
 namespace wep {
 
 struct redo_lw {
+    int32_t num = 0;                    // structure number
+    bool is_work = false;               // the working copy of a recomputation
     int32_t node = 0;                   // node number of the structure
     int32_t nqd_hw = 0, nqd_tw = 0;     // 2D areas on the headwater and tailwater side
     bool is_q2d_internal = false;       // both sides in one 2D area
@@ -44,5 +59,16 @@ struct redo_lw_eval {
 
 void us_flow_redo_lw_check(std::vector<redo_lw>& lws, const std::vector<std::vector<int32_t>>& area_lats,
                            const redo_lw_eval& eval, bool is_off);
+
+struct q2d_run;
+struct lw_un_rec;
+struct iw_un_env;
+
+namespace mod_redo_lw {
+extern std::vector<redo_lw> lat_a;
+}  // namespace mod_redo_lw
+
+void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env);
+void us_flow_redo_lw_keep(int32_t n, const lw_un_rec& u, bool is_tw);
 
 }  // namespace wep

@@ -7,8 +7,10 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q2d_redo.h"
+#include "coupling/q2d_redo_lw.h"
 #include "coupling/q2d_run.h"
 #include "hydraulics/mann_cal.h"
+#include "network/network_properties.h"
 #include "run/output_handoff.h"
 #include "run/run_clock.h"
 #include "run/run_seams.h"
@@ -26,6 +28,7 @@
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
 #include "state/xs_tables.h"
+#include "structures/inline_unsteady.h"
 
 namespace wep {
 
@@ -58,12 +61,17 @@ std::string node_place(int32_t n) {
                42);
 }
 
-// A comparison of the run's reach ends with the values of the last solves; a run without
-// 2D areas has nothing to compare.
-void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&)) {
+// A comparison of the run's reach ends and lateral structures with the values of the last
+// solves; a run without 2D areas has nothing to compare.
+void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&)) {
     if (q2d_run* run = q2d_run_current()) {
         redo_reach_values(*run, reaches);
-        check(reaches, redo_areas(*run));
+        iw_un_env env;
+        env.csarea = [](float z, int32_t ics) {
+            const csarea_values v = csarea(z, ics);
+            return iw_section_area{v.area, v.topwidth, v.alpha};
+        };
+        check(reaches, redo_areas(*run), [&] { us_flow_redo_lw_run(*run, env); });
         redo_reach_assumed_to_model(reaches);
     } else {
         mr::is_redo_1d_2d_converged = true;

@@ -6,6 +6,7 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
+#include "hydraulics/pump_stations.h"
 #include "input/read_un_standin.h"
 #include "state/gates_breaches.h"
 #include "state/network_unknowns.h"
@@ -55,19 +56,28 @@ void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<floa
     if (!(time > 0.0f || mod_un_con::is_initial_restart)) return;
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
     rec.breach.coef = b.weir_coef;
-    // Headwater: a storage area, or the weighted stage of the reach sections around the
-    // centre line. A 2D headwater has no stage here.
+    // A 2D side: the water surface of the side's cell at the centre line.
+    auto cell_stage = [](int32_t nqd, int32_t cell) {
+        double ws = 0.0, el_min = 0.0;
+        return pump_q2d_hooks::cell_stage && pump_q2d_hooks::cell_stage(nqd, cell, ws, el_min) ? static_cast<float>(ws)
+                                                                                            : -undefined;
+    };
+    // Headwater: a 2D area, a storage area, or the weighted stage of the reach sections around
+    // the centre line.
     float hw = -undefined;
-    if (rec.hdr1_item18) {
+    if (rec.is_hw_2d) {
+        hw = cell_stage(rec.nqd_hw, b.ref_ics);
+    } else if (rec.hdr1_item18) {
         hw = breach_stage_at(zsa, dzsa, theta, b.ref_ics);
-    } else if (!rec.is_hw_2d) {
+    } else {
         const float up = breach_stage_at(z, dz, theta, b.ref_ics);
         const float dn = b.ref_ics2 >= 1 ? breach_stage_at(z, dz, theta, b.ref_ics2) : up;
         hw = b.hw_weight * up + (1.0f - b.hw_weight) * dn;
     }
     const bool tw_store = k <= read_un_standin::breach_is_tw_store_a.ubound() && read_un_standin::breach_is_tw_store_a(k);
     float tw = -undefined;
-    if (tw_store) tw = breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw);
+    if (rec.is_tw_2d) tw = cell_stage(rec.nqd_tw, b.ref_ics_tw);  // a 2D area is a storage record too
+    else if (tw_store) tw = breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw);
     else if (b.is_tw_xs) tw = breach_stage_at(z, dz, theta, b.ref_ics_tw);
     // The erosion model takes the structure's own stages and breach flow.
     const breach_water water{hw, tw, b.q_breach < defined_limit ? b.q_breach : 0.0f};

@@ -218,6 +218,36 @@ TEST_F(RedoChecks, EndsAreasAndVolumeShortfall) {
     EXPECT_FALSE(us().is_redo_q);
 }
 
+// The lateral structures' check runs after the reach ends, with their result already set:
+// a structure that disagrees while every reach end agrees turns the redo switches on at the
+// first comparison and keeps a pass unconverged; one that agrees leaves the ends' verdict.
+TEST_F(RedoChecks, LateralCheckAfterTheReachEnds) {
+    bool seen = false;
+    auto disagree = [&] {
+        seen = mod_redo::is_redo_1d_2d_converged;  // the ends agreed before it
+        mod_redo::is_redo_1d_2d_converged = false;
+    };
+    us_flow_redo_check(reaches, areas, disagree);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
+    EXPECT_TRUE(mod_redo::is_redo_1d && mod_redo::is_redo_2d && mod_redo::is_redo_q2d_restart);
+    seen = false;
+    us_flow_redo_iter_check(reaches, areas, disagree);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
+
+    TearDown();
+    SetUp();
+    ds().is_2d = true;
+    ds().nqd = 1;
+    ds().wsel_bc = 10.0f;
+    ds().wsel_2d = 11.0f;
+    int calls = 0;
+    us_flow_redo_iter_check(reaches, areas, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);  // the stage end still disagrees
+}
+
 // ---------------------------------------------------------------------------
 namespace {
 

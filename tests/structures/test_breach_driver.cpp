@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "hydraulics/pump_stations.h"
 #include "services/mod_writ.h"
 #include "state/mod_time.h"
 #include "state/node.h"
@@ -265,7 +266,7 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
     struct Case {
         const char* what;
         bool hw_store;
-        int tw_kind;  // 0 none, 1 cross section, 2 storage area
+        int tw_kind;  // 0 none, 1 cross section, 2 storage area, 3 cell 7 of 2D area 1 (95.5 ft)
         float z1, z2, zsa1, zsa2;
         bool fires;
     };
@@ -276,19 +277,29 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
         {"storage-area headwater", true, 0, 0, 0, 94.5f, 0, true},
         {"cross-section tailwater higher", false, 1, 80.0f, 80.0f, 0, 0, true},
         {"storage-area tailwater higher", false, 2, 80.0f, 80.0f, 0, 94.0f, true},
+        // a 2D area is a storage record too: its cell counts, not the record's stage
+        {"2D tailwater cell higher", false, 3, 80.0f, 80.0f, 0, 0.0f, true},
+    };
+    const auto hook = pump_q2d_hooks::cell_stage;
+    float cell_ws = 95.5f;
+    pump_q2d_hooks::cell_stage = [&](int32_t nqd, int32_t cell, double& ws, double& el_min) {
+        if (nqd != 1 || cell != 7) return false;
+        ws = cell_ws;
+        el_min = 80.0;
+        return true;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mod_un_data::levee_breach_con_a.allocate(1);
         read_un_standin::breach_is_tw_store_a.allocate(1);
-        read_un_standin::breach_is_tw_store_a(1) = c.tw_kind == 2;
+        read_un_standin::breach_is_tw_store_a(1) = c.tw_kind >= 2;
         levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
         b.weir_coef = 2.2f;
         b.ref_ics = 1;  // the first section, or the first storage area
         b.ref_ics2 = 2;
         b.hw_weight = 0.25f;
         b.is_tw_xs = c.tw_kind == 1;
-        b.ref_ics_tw = c.tw_kind == 1 ? 3 : 2;
+        b.ref_ics_tw = c.tw_kind == 1 ? 3 : c.tw_kind == 3 ? 7 : 2;
         Array1<float> z, dz, zsa, dzsa;
         z.allocate(3);
         dz.allocate(3);
@@ -301,6 +312,8 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
         l_weir_i rec;
         rec.is_breach = true;
         rec.hdr1_item18 = c.hw_store;
+        rec.is_tw_2d = c.tw_kind == 3;
+        rec.nqd_tw = c.tw_kind == 3 ? 1 : 0;
         rec.breach.breach_pt = 1;
         levee_con_l(1.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
         EXPECT_EQ(b.is_breaching, c.fires);
@@ -313,6 +326,32 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
         EXPECT_EQ(rec.breach.elev_2, b.bottom2);
         EXPECT_FALSE(rec.breach.is_second);
     }
+    // A 2D tailwater cell below the trigger does not fire, whatever the area's storage record holds.
+    {
+        mod_un_data::levee_breach_con_a.allocate(1);
+        read_un_standin::breach_is_tw_store_a.allocate(1);
+        read_un_standin::breach_is_tw_store_a(1) = true;
+        levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
+        b.ref_ics = 1;
+        b.ref_ics2 = 2;
+        b.ref_ics_tw = 7;
+        Array1<float> z, dz, zsa, dzsa;
+        z.allocate(7);
+        dz.allocate(7);
+        zsa.allocate(7);
+        dzsa.allocate(7);
+        z(1) = z(2) = 80.0f;
+        zsa(7) = 99.0f;
+        cell_ws = 90.0f;
+        l_weir_i rec;
+        rec.is_breach = true;
+        rec.is_tw_2d = true;
+        rec.nqd_tw = 1;
+        rec.breach.breach_pt = 1;
+        levee_con_l(1.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
+        EXPECT_FALSE(b.is_breaching);
+    }
+    pump_q2d_hooks::cell_stage = hook;
     // Nothing happens at time 0 of a run that does not start from a restart file.
     levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
     Array1<float> z, dz, zsa, dzsa;

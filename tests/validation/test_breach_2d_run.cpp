@@ -1,0 +1,290 @@
+// End-to-end validation of a levee breach from a river reach into a 2D flow area: a flood in
+// a river rises against a levee (a lateral structure, top 108 ft, 200 ft long) whose
+// tailwater is a closed floodplain area behind it (ground at 95 ft, no boundary lines). When
+// the river reaches the trigger stage the levee breaches: a trapezoid with 1:1 side slopes
+// cut down to 100 ft and 40 ft wide, at the rate that cuts the larger dimension within the
+// hour of formation. Built by the plan builder and run through the program's run sequence.
+//   a. nothing crosses the levee before the breach; the breach starts with the first step
+//      that begins with the river at or above the trigger stage between the sections around
+//      the centre line;
+//   b. after every step the opening in the breach record and in the structure's breach block
+//      equals the linear growth from the start time (evaluated here), within 0.001 ft;
+//   c. the floodplain's stored volume (its own cell volume tables at the computed water
+//      surfaces) equals the time integral of the structure's flow within 0.1 %, and so does
+//      its count of lateral inflow;
+//   d. the whole run: what entered the river less what left it equals the change of the water
+//      stored in the river and in the floodplain within 0.01 % of the inflow;
+//   e. a floodplain standing above the trigger stage opens the levee from its side at the
+//      first step (the stage at the breach is the higher of river and floodplain, the
+//      floodplain's taken at the cell behind the centre line) and drains into the river.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "coupling/q2d_redo.h"
+#include "coupling/q2d_run.h"
+#include "network/network_properties.h"
+#include "state/gates_breaches.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/result_generations.h"
+#include "state/q2d_area.h"
+#include "state/shared_blocks.h"
+#include "structures/lateral_unsteady.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+struct Levee {
+    double top = 108.0, trigger = 104.0;
+    double width_final = 40.0, bottom_final = 100.0, slope = 1.0, form_time = 1.0;
+    double ground = 95.0;  // the floodplain's flat ground
+    // Linear growth at the rate that cuts the larger dimension within the formation time.
+    std::pair<double, double> opening(double t) const {
+        if (t >= form_time) return {bottom_final, width_final};
+        const double cut = std::max(top - bottom_final, width_final) / form_time * t;
+        return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
+    }
+};
+
+// A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
+// top) with a flood hydrograph at its head and a normal-depth end; the levee at station 1800
+// (between the sections at 2000 and 1600) with its breach centred on the crest; the floodplain
+// a 2000 x 1000 ft area of 100 ft cells whose west side, between y = 600 and y = 400, is the
+// levee's tailwater line.
+json levee_2d_plan(const Levee& lv) {
+    json reach = spill_reach(json{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}});
+    const json breach{{"center_station", 100.0},
+                      {"final_width", lv.width_final},
+                      {"final_bottom", lv.bottom_final},
+                      {"side_slopes", {lv.slope, lv.slope}},
+                      {"form_time", lv.form_time},
+                      {"trigger", {{"elevation", lv.trigger}}}};
+    const json levee{{"type", "lateral"},
+                     {"name", "Levee"},
+                     {"river", "Creek"},
+                     {"reach", "Main"},
+                     {"station", "1800"},
+                     {"weir", {{"coefficient", 2.6}, {"crest", {{0, lv.top}, {200, lv.top}}}}},
+                     {"to", "Floodplain"},
+                     {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}}},
+                     {"breach", breach}};
+    const json area{{"rectangle", {0, 0, 2000, 1000}},
+                    {"cell_size", 100},
+                    {"terrain", {{"plane", {{"elevation", lv.ground}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+                    {"mannings_n", 0.05},
+                    {"samples", 2},
+                    {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}}};
+    return json{{"units", "us"},
+                {"stem", "levee2d"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"structures", json::array({levee})},
+                {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", lv.ground},
+                                                    {"area_2d", area}}})},
+                {"settings_2d", {{"cores", 1}}},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1000"}, {"interval", "2MIN"},
+                  {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
+}
+
+}  // namespace
+
+// Norms (V_q: the time integral of the structure's flow, its step-end flow times the step):
+//   b. max over steps of |bottom - bottom(t)|, |width - width(t)| < 0.001 ft;
+//   c. |ΔV_2d - V_q| / V_q < 1e-3 and |V_lat,in - V_q| / V_q < 1e-3;
+//   d. |(V_in - V_out) - (ΔV_river + ΔV_2d)| / V_in < 1e-4.
+TEST(ValidationBreach2d, LeveeBreachGrowsAndDrainsTheRiverIntoTheFloodplain) {
+    const Levee lv;
+    constexpr int xs_above = 4, xs_below = 5;  // the sections at stations 2000 and 1600
+    double v_q = 0.0, q_before = 0.0, worst = 0.0, q_max = 0.0;
+    double hi_last = 0.0, lo_before_last = 0.0, lo_last = 0.0, hi_fired = 0.0, lo_not_fired = 0.0;
+    bool seen_start = false;
+    int grown = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, levee_2d_plan(lv), [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        v_q += q * mod_time::d_time_delta * 3600.0;
+        q_max = std::max(q_max, q);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        const double za = mod_ccomp::z(xs_above), zb = mod_ccomp::z(xs_below);
+        if (!b.is_breaching) {
+            q_before = std::max(q_before, std::fabs(q));
+            lo_before_last = lo_last;
+            hi_last = std::max(za, zb);
+            lo_last = std::min(za, zb);
+            return;
+        }
+        if (!seen_start) {
+            seen_start = true;
+            hi_fired = hi_last;
+            lo_not_fired = lo_before_last;
+        }
+        const double since = b.time_update - b.time_start + mod_time::d_time_delta;
+        const auto [bottom, width] = b.time_update >= b.time_start + lv.form_time - 1e-4
+                                         ? std::pair{lv.bottom_final, lv.width_final}
+                                         : lv.opening(since);
+        const breach_i& block = mod_data::l_weir_i_a(1).breach;
+        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
+            worst = std::max(worst, std::fabs(e));
+        ++grown;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(seen_start);
+    ASSERT_GT(grown, 100);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+
+    // a. the trigger
+    EXPECT_EQ(q_before, 0.0) << "flow over the levee before the breach";
+    EXPECT_GE(hi_fired, lv.trigger);
+    EXPECT_LT(lo_not_fired, lv.trigger);
+    // b. the growth
+    EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
+
+    // c. the floodplain holds what passed the breach
+    const q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    // the breach reads the floodplain at the interior cell of the tailwater segment that ends
+    // at the centre line (station 100: the first of the line's two 100 ft segments)
+    ASSERT_EQ(run->links.lats.size(), 1u);
+    ASSERT_EQ(run->links.lats[0].seg_cell_in_tw.size(), 2u);
+    EXPECT_EQ(mod_un_data::levee_breach_con_a(1).ref_ics_tw, run->links.lats[0].seg_cell_in_tw[0]);
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    ASSERT_GT(q_max, 100.0);
+    ASSERT_GT(v_q, 1.0e5);
+    EXPECT_REL(dv_2d, v_q, 1e-3) << "floodplain volume against the integral of the structure's flow";
+    EXPECT_REL(st.vol_reach_in, v_q, 1e-3) << "lateral inflow counted by the floodplain";
+
+    // d. the whole run
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d;
+    ASSERT_GT(v_in, 0.0);
+    EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-4)
+        << "in " << v_in << " out " << v_out << " stored " << stored;
+}
+
+// The stage at the breach is the higher of the river and the floodplain: a floodplain that
+// stands above the trigger stage opens the levee at the first step while the river is low,
+// and the opening drains the floodplain into the river. Norms: the breach starts at the first
+// step; the floodplain's volume loss equals the time integral of the structure's (negative)
+// flow within 0.1 %.
+TEST(ValidationBreach2d, FloodplainAboveTheTriggerOpensTheLeveeFromItsSide) {
+    const Levee lv;
+    json d = levee_2d_plan(lv);
+    d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 200}, {10, 200}});
+    d["storage_areas"][0]["initial_elevation"] = 105.0;
+    d["simulation"]["end"] = "01JAN2001,0300";
+    double v_q = 0.0, first_time = -1.0, q_min = 0.0;
+    float t_start = -1.0f;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        if (first_time < 0.0) first_time = mod_ccomp::t;
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        v_q += q * mod_time::d_time_delta * 3600.0;
+        q_min = std::min(q_min, q);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        if (b.is_breaching && t_start < 0.0f) t_start = b.time_start;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+    ASSERT_GE(t_start, 0.0f) << "the breach never started";
+    EXPECT_LE(t_start, first_time + 1e-4) << "the breach started after the first step";
+    EXPECT_LT(q_min, -100.0) << "the floodplain drains into the river";
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    ASSERT_LT(dv_2d, -1.0e5);
+    EXPECT_REL(dv_2d, v_q, 1e-3) << "floodplain volume change against the integral of the structure's flow";
+}
+
+namespace {
+
+// The structure's own flow at the stages the accepted step ended with: its surfaces along a
+// copy of its working records from the solution, evaluated once.
+double flow_at_end_stages() {
+    lw_un_rec copy = mod_lw_un::rec_a[0];
+    iw_un_env env;
+    env.csarea = [](float z, int32_t ics) {
+        const csarea_values v = csarea(z, ics);
+        return iw_section_area{v.area, v.topwidth, v.alpha};
+    };
+    wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, mod_data::l_weir_i_a(1), copy, env);
+    return wl_un2(1, 0.0f, c_job_cont.dt_sec, mod_data::l_weir_i_a(1), copy).qcalc;
+}
+
+}  // namespace
+
+// The 1D/2D redo with the levee breached into a floodplain low enough to fill up to the river
+// within the run: the river's first solve of a step takes the floodplain's stage of the step
+// start, so once the opening is drowned the flow it hands the floodplain differs from the flow
+// the stages at the step's end give. Norms, over the steps after the breach with a flow above
+// 50 cfs: with up to 20 passes, a 1 % flow tolerance and a 5 cfs minimum, steps repeat, none
+// reaches the limit, and every accepted step has |Q - Q_end| <= 5 cfs or 1 % of the larger
+// (Q: the flow the river handed the floodplain; Q_end: the structure's flow at the accepted
+// stages); with "NOT REDO_LW" no step repeats and some step is farther apart than that; both
+// keep the floodplain's volume equal to the integral of the structure's flow within 0.1 %.
+TEST(ValidationBreach2d, RedoPassesSettleTheDrownedBreach) {
+    constexpr double q_min_tol = 5.0;  // cfs: a drowned opening moves more with a thousandth of a foot
+    for (const bool lw_off : {false, true}) {
+        SCOPED_TRACE(lw_off ? "NOT REDO_LW" : "redo");
+        const Levee lv;
+        json d = levee_2d_plan(lv);
+        d["storage_areas"][0]["initial_elevation"] = 100.0;
+        d["storage_areas"][0]["area_2d"]["rectangle"] = {0, 0, 1000, 1000};
+        d["storage_areas"][0]["area_2d"]["terrain"]["plane"]["elevation"] = 100.0;
+        d["settings_2d"]["max_iterations_1d2d"] = 20;
+        d["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+        d["settings_2d"]["ws_tolerance_1d2d"] = 0.01;
+        d["settings_2d"]["min_flow_tolerance_1d2d"] = q_min_tol;
+        if (lw_off) d["custom_flags"] = {"NOT REDO_LW"};
+        // every solve: its pass (0: the first solve of a step), the structure's flow and the
+        // flow at the stages it ended with, whether the breach has started
+        struct Pass {
+            int iter;
+            double q, q_end, q_best;
+            bool breached;
+        };
+        std::vector<Pass> passes;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            passes.push_back({mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0,
+                              mod_lw_un::rec_a[0].st.c.q_total, flow_at_end_stages(),
+                              mod_qvx_best::l_weir_qvx_a(1).flow_total,
+                              mod_un_data::levee_breach_con_a(1).is_breaching});
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos) << tail_of(r.text);
+        int repeated = 0, checked = 0;
+        double worst = 0.0, v_q = 0.0;
+        for (std::size_t k = 0; k < passes.size(); ++k) {
+            const Pass& p = passes[k];
+            if (p.iter == 1) ++repeated;
+            if (k + 1 < passes.size() && passes[k + 1].iter != 0) continue;  // not the accepted pass
+            v_q += p.q_best * 120.0;  // 2-minute steps
+            if (!p.breached || std::fabs(p.q) < 50.0) continue;
+            ++checked;
+            const double diff = std::fabs(p.q - p.q_end);
+            if (diff > q_min_tol) worst = std::max(worst, diff / std::max(std::fabs(p.q), std::fabs(p.q_end)));
+        }
+        ASSERT_GT(checked, 50);
+        if (lw_off) {
+            EXPECT_EQ(repeated, 0);
+            EXPECT_GT(worst, 0.01) << "the fixture must hand the floodplain a flow its stages disagree with";
+        } else {
+            EXPECT_GT(repeated, 10);
+            EXPECT_LE(worst, 0.01 * 1.0001);
+        }
+        const q2d_area_state& st = *q2d_run_state(1);
+        EXPECT_REL(st.vol_end - st.vol_start, v_q, 1e-3) << "floodplain volume against the integral of the flow";
+    }
+}
