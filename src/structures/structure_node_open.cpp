@@ -195,10 +195,14 @@ void load_bridge(int32_t ns, const ib_br& key, const se_line& top_us, const se_l
         if (r.br.is_pier) md_xs_pi(ns, key.nxs + f, f == 0 ? r.br.nxs_pier : r.br.nxs_pier2, *r.sec[u]);
         else *r.sec[u] = *r.open[u];
         const se_line& top = f == 0 ? top_us : top_ds;
+        float l_lim = -1.0e38f, r_lim = 1.0e38f;
         if (lim) {
-            // The face's extent, narrowed to the opening where the bridge section is narrower.
+            // A bridge section narrower than its face is widened to the face's extent
+            // narrowed to the opening; one reaching past the opening is cut to it, so that
+            // the opening carries its share through its own part of the section.
             const se_line& g = (f == 0 ? in_us : in_ds).se;
-            const float l_lim = f == 0 ? lim->us_l : lim->ds_l, r_lim = f == 0 ? lim->us_r : lim->ds_r;
+            l_lim = f == 0 ? lim->us_l : lim->ds_l;
+            r_lim = f == 0 ? lim->us_r : lim->ds_r;
             for (xs_i* x : {r.sec[u].get(), r.open[u].get()}) {
                 if (g.num < 1 || x->se.num < 1) continue;
                 float l = g.sta(1), rr = g.sta(g.num);
@@ -207,12 +211,13 @@ void load_bridge(int32_t ns, const ib_br& key, const se_line& top_us, const se_l
                     rr = std::min(rr, r_lim);
                     i_xs_ch(*x, x->chst_l, x->chst_r, l, rr, true, true);
                 }
+                if (x->se.sta(1) < l_lim || x->se.sta(x->se.num) > r_lim) i_clip(*x, l_lim, r_lim);
             }
         }
         for (xs_i* x : {r.sec[u].get(), r.open[u].get()}) {
             x->se_set(3) = top;
             x->num_se = 3;
-            se_elmin(*x, -1.0e38f, 1.0e38f, x->elmin);
+            se_elmin(*x, l_lim, r_lim, x->elmin);
         }
         r.road[u] = std::make_unique<xs_i>(*r.sec[u]);
         r.road[u]->se = r.road[u]->se_set(1) = top;
@@ -308,6 +313,18 @@ crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i
     a.eg = is_defined(eg) ? eg : known.eg;
     a.wsel = is_defined(eg) ? ws : undefined;
     return a;
+}
+
+// The barrel types of a node's culvert structure.
+std::vector<clvrt_i> culvert_groups(ib_cuv key) {
+    if (key.nweir <= 0) key.nweir = mod_data::cuv_i_a(key.ncuv).nweir;
+    cuv_i ci;
+    Fixed1<clvrt_i, 10> g;
+    weir_i w;
+    md_cuv_w(key, ci, g, w);
+    std::vector<clvrt_i> v;
+    for (int j = 1; j <= std::clamp(ci.num_clv, 0, 10); ++j) v.push_back(g(j));
+    return v;
 }
 
 // What one opening of a multiple-opening node keeps of its last computation for the output.
@@ -407,7 +424,7 @@ public:
             if (c.type[k] == open_culvert) {
                 if (!(e > c.el_low[k])) continue;
                 ++nc;
-                for (const clvrt_i& g : groups(ow.cop.key)) {
+                for (const clvrt_i& g : culvert_groups(ow.cop.key)) {
                     if (!(std::max(g.inv_us_eff, g.inv_ds_eff) < e)) continue;
                     clvrt_c gc{};
                     const float drop = g.inv_us_eff - g.inv_ds_eff, rad = g.length * g.length - drop * drop;
@@ -483,16 +500,6 @@ private:
         section_conveyance e;
         if (x.se.num >= 1) e.sta_first = x.se.sta(1), e.sta_last = x.se.sta(x.se.num);
         return e;
-    }
-
-    static std::vector<clvrt_i> groups(const ib_cuv& key) {
-        cuv_i ci;
-        Fixed1<clvrt_i, 10> g;
-        weir_i w;
-        md_cuv_w(key, ci, g, w);
-        std::vector<clvrt_i> v;
-        for (int j = 1; j <= std::clamp(ci.num_clv, 0, 10); ++j) v.push_back(g(j));
-        return v;
     }
 
     // Opening k's share of section 4 (its downstream block).
@@ -706,13 +713,8 @@ void lowest_elevations(ib_c& c, const ib_i& ib, node_work& w, int32_t ns) {
         if (c.type[k] == open_culvert) {
             const float l = k == 0 ? lim.us_l : c.lim[k - 1].us_r;
             const float r = k == c.n_open - 1 ? lim.us_r : c.lim[k + 1].us_l;
-            cuv_i ci;
-            Fixed1<clvrt_i, 10> g;
-            weir_i wr;
-            md_cuv_w(ib.cuv_slot(++nc), ci, g, wr);
             float inv = undefined;
-            for (int j = 1; j <= std::clamp(ci.num_clv, 0, 10); ++j)
-                inv = std::min(inv, std::max(g(j).inv_us, g(j).inv_ds));
+            for (const clvrt_i& g : culvert_groups(ib.cuv_slot(++nc))) inv = std::min(inv, std::max(g.inv_us, g.inv_ds));
             const float sec = lowest_between(*w.sec_us.xs, l, r);
             c.el_low[k] = is_defined(inv) ? std::max(sec, inv) : sec;
         } else if (c.type[k] == open_bridge) {
@@ -736,13 +738,9 @@ void check_barrels(const ib_c& c, const ib_i& ib) {
         open_stations st;
         if (k > 0) st.us_l = c.lim[k - 1].us_r, st.ds_l = c.lim[k - 1].ds_r;
         if (k < c.n_open - 1) st.us_r = c.lim[k + 1].us_l, st.ds_r = c.lim[k + 1].ds_l;
-        cuv_i ci;
-        Fixed1<clvrt_i, 10> g;
-        weir_i wr;
-        md_cuv_w(ib.cuv_slot(++nc), ci, g, wr);
         std::vector<barrel_stations> b;
-        for (int j = 1; j <= std::clamp(ci.num_clv, 0, 10); ++j)
-            for (int i = 1; i <= std::clamp(g(j).num_barrel_c, 0, 25); ++i) b.push_back({g(j).sta_us(i), g(j).sta_ds(i)});
+        for (const clvrt_i& g : culvert_groups(ib.cuv_slot(++nc)))
+            for (int i = 1; i <= std::clamp(g.num_barrel_c, 0, 25); ++i) b.push_back({g.sta_us(i), g.sta_ds(i)});
         check_culvert_barrels(b, st);
     }
 }
