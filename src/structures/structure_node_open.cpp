@@ -457,15 +457,17 @@ public:
         const float q_bk = first_split_share(qt, q_clv, a_bk, a_clv, nb, nk, nc);
         for (int k = 0; k < c.n_open; ++k)
             if (c.type[k] != open_culvert) est[k] = a_bk > 0.0f ? q_bk * area[k] / a_bk : 0.0f;
+        // The culvert openings take what is left, even when their estimates are within 1 % of
+        // it: a split that does not carry the node's flow would be taken as converged at an
+        // energy weighted over the wrong total.
         bool failed = false;
         if (q_clv > 0.01f) {
             const float ratio = (qt - q_bk) / q_clv;
-            if (std::fabs(ratio - 1.0f) > 0.01f)
-                for (int k = 0; k < c.n_open; ++k)
-                    if (c.type[k] == open_culvert && est[k] > 0.0f) {
-                        est[k] *= ratio;
-                        if (est[k] < 0.015f) failed = true;
-                    }
+            for (int k = 0; k < c.n_open; ++k)
+                if (c.type[k] == open_culvert && est[k] > 0.0f) {
+                    est[k] *= ratio;
+                    if (est[k] < 0.015f) failed = true;
+                }
         }
         const bool equal = q_bk + q_clv < 0.01f || failed;
         for (int k = 0; k < c.n_open; ++k) {

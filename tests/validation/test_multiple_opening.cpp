@@ -14,6 +14,9 @@
 //    falls by the bed slope over the 400 ft between the sections on either side (0.05 ft, the
 //    common-energy tolerance), as through the single bridge of half the flow in a channel half
 //    as wide.
+//  - The rating family the plan builder computes for the unsteady run through the node of two
+//    culverts, at twice the flows, is the family of the single culvert in the channel of half
+//    the width: the same headwaters (0.03 ft) at every flow of the free-flow curve.
 //  - A bridge, a culvert and a conveyance opening side by side: every flowing opening ends at
 //    the node's upstream energy within the common-energy tolerance (0.05 ft), the openings
 //    carry the node's flow (0.5 %), and the walk goes on upstream of the node.
@@ -23,6 +26,8 @@
 #include <string>
 
 #include "hydraulics/hydpar.h"
+#include "planbuilder/crossing_families.h"
+#include "planbuilder/plan_writer.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "state/mod_data.h"
@@ -154,6 +159,33 @@ TEST(MultipleOpening, TwoBridgesSplitEvenlyWithoutLoss) {
     const node_sides s = run(channel_plan(0.5 * q, 25, steady_test::normal_end(0.001), single), 3);
     ASSERT_GT(s.n, 2);
     EXPECT_ABS(m.up.egl - m.dn.egl, s.up.egl - s.dn.egl, 0.05);
+}
+
+// The free-flow curve of the builder's family of the plan's only structure.
+std::vector<std::pair<double, double>> free_curve(const json& plan) {
+    namespace pb = planbuilder;
+    pb::PlanModel m = pb::build_model(pb::parse_description(plan));
+    test::TempDir dir;
+    pb::crossing_families(m, dir.file("crossings"));
+    const int f = m.structures.at(0).family;
+    return f > 0 ? m.families.at(static_cast<std::size_t>(f - 1)).free : std::vector<std::pair<double, double>>{};
+}
+
+TEST(MultipleOpening, FamilyOfTwoCulvertsIsTheHalfWidthCulvertsAtTwiceTheFlow) {
+    const double q = 150.0;
+    json node{{"type", "multiple_opening"}};
+    node["openings"] = {{{"type", "culvert"}, {"stagnation", {0, 25, 0, 25}}, {"culverts", {box(12.5)}}},
+                        {{"type", "culvert"}, {"stagnation", {25, 50, 25, 50}}, {"culverts", {box(37.5)}}}};
+    const auto m = free_curve(channel_plan(2 * q, 50, steady_test::normal_end(0.001), node));
+    const auto s = free_curve(channel_plan(q, 25, steady_test::normal_end(0.001),
+                                           {{"type", "culvert"}, {"culverts", {box(12.5)}}}));
+    ASSERT_GT(s.size(), 10u);
+    ASSERT_EQ(m.size(), s.size());
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_REL(m[k].second, 2 * s[k].second, 1e-4);
+        EXPECT_ABS(m[k].first, s[k].first, 0.03);
+    }
 }
 
 TEST(MultipleOpening, BridgeCulvertAndConveyanceEndAtOneEnergy) {
