@@ -312,6 +312,22 @@ crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i
     crossing_answer a;
     a.eg = is_defined(eg) ? eg : known.eg;
     a.wsel = is_defined(eg) ? ws : undefined;
+    // With the contracted-opening method computed the profile goes on from the approach
+    // section at the water surface the method gives it (its own answer when it is the
+    // bridge's, else that of the plain standard steps), as the bridge's records hold it.
+    if (r->cs && r->bo->is_m3_done && jc.is_subcritical && is_defined(eg)) {
+        const co_run& cr = r->cs->cr;
+        step_recs& app = r->cs->app[0];
+        const float ws_app = r->bo->method_f == 3 ? cr.ws_app_co[0] : cr.ws_app[0];
+        if (app.xs && cr.app[0] && is_defined(ws_app)) {
+            u_xs_c(app.xc);
+            hydpar(ws_app, app.nd.q, *app.xs, app.xc, *app.o);
+            mix_prof(app.nd.nxs, ws_app, jc, *app.o, app.co, mod_data::wsprof);
+            a.is_contracted = true;
+            a.is_extra_approach = co_in_from(r->bi.co).is_guide;
+            a.approach = app.o->hp;
+        }
+    }
     return a;
 }
 
@@ -885,6 +901,18 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
         ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
         return;
     }
+    if (a.is_contracted) {
+        // The bridge's contracted-opening method ends at the approach section; section 1
+        // keeps the bridge's answer.
+        step_recs& s1 = w->sec_us;
+        if (is_defined(a.wsel)) {
+            hydpar(a.wsel, s1.nd.q, *s1.xs, s1.xc, *s1.o);
+            mix_prof(s1.nd.nxs, a.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
+        }
+        known = calc = a.approach;
+        ns += node_step(nd.node_type, is_sub, true, a.is_extra_approach);
+        return;
+    }
     // Subcritical: section 1 at the known value of the node or at the crossing's answer.
     step_recs& s1 = w->sec_us;
     const known_upstream k = upstream_known(known_type, known_value, c.eg_ds, c.ws_ds);
@@ -896,7 +924,7 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
     }
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
     if (is_culvert) culvert_output(jc, nd, *w, *s1.o, *w->o_ds, known_type, flags, flag_set{}, flags);
-    ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
+    ns += node_step(nd.node_type, is_sub, false, false);
 }
 
 void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
