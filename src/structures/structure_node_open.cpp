@@ -955,9 +955,9 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
         i_open(ns, jc, nd, known, calc, s.flags);
         return;
     }
-    // Not computed here yet: storage-area connections of culverts, other multiple openings and
-    // the initial conditions of unsteady runs at bridges, culverts and multiple openings; the
-    // known section carries over.
+    // Not computed here yet: storage-area connections of culverts and the initial conditions
+    // of unsteady runs at bridges, culverts and multiple openings; the known section carries
+    // over.
 }
 
 void connect_structure_nodes() { steady_hooks::intbound = intbound; }

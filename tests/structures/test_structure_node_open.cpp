@@ -13,6 +13,7 @@
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/culvert_setup.h"
+#include "structures/structure_node_fixture.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {
@@ -38,17 +39,10 @@ json crossing_plan(const std::string& type) {
     return plan;
 }
 
-// The steady profile's structure hook for the life of a test.
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
-
 void check_crossing(const std::string& type, int code) {
     test::TempDir dir;
     {
-        structure_nodes_connected on;
+        test::structure_nodes_connected on;
         steady_test::run_plan(crossing_plan(type), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -96,33 +90,22 @@ ib_c conveyance_node(float x, wsprof& up, wsprof& dn, int32_t& n) {
     plan["structures"] = {s};
     test::TempDir dir;
     {
-        structure_nodes_connected on;
+        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
         });
     }
-    n = 0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
-        if (mod_data::node_a(k).node_type == 4) n = k;
+    n = test::last_node_of_type(4);
     if (n < 3) return ib_c{};
     up = steady_test::mix_at(n - 1);
     dn = steady_test::mix_at(n + 1);
     // The node again from section 4's computed state: the split and the openings' energies.
-    step_recs s4;
-    load_section(n + 1, s4);
-    hydpar(dn.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
-    hyd_pr known = s4.o->hp, calc;
-    job_c jc = mod_data::job_c_sav;
-    node nd;
-    md_node(n, nd);
-    int32_t ns = n;
-    flag_set flags;
-    const ib_c c = i_open_multiple(ns, jc, nd, known, calc, flags);
-    EXPECT_EQ(ns, n - 1);
-    EXPECT_ABS(calc.eg, up.egl, 0.01);
-    EXPECT_FALSE(flags.warn[52]);
-    return c;
+    const test::node_answer a = test::node_again(n, dn.wsel, true);
+    EXPECT_EQ(a.ns, n - 1);
+    EXPECT_ABS(a.calc.eg, up.egl, 0.01);
+    EXPECT_FALSE(a.flags.warn[52]);
+    return a.c;
 }
 
 TEST(StructureNodeOpen, ConveyanceOpeningsShareOneEnergy) {
@@ -175,31 +158,19 @@ TEST(StructureNodeOpen, ContractedOpeningAnswerEndsAtTheApproachSection) {
                              {"flags", {false, false, false, false, false, true, false, false, false, false, false, false}}}}}};
     test::TempDir dir;
     {
-        structure_nodes_connected on;
+        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
         });
     }
-    int32_t n = 0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
-        if (mod_data::node_a(k).node_type == 3) n = k;
+    const int32_t n = test::last_node_of_type(3);
     ASSERT_GT(n, 3);
     const float ws_app = steady_test::ws_at(n - 2);
-    const wsprof dn = steady_test::mix_at(n + 1);
-    step_recs s4;
-    load_section(n + 1, s4);
-    hydpar(dn.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
-    hyd_pr known = s4.o->hp, calc;
-    job_c jc = mod_data::job_c_sav;
-    node nd;
-    md_node(n, nd);
-    int32_t ns = n;
-    flag_set flags;
-    i_open(ns, jc, nd, known, calc, flags);
-    EXPECT_EQ(ns, n - 2);
-    EXPECT_EQ(calc.wsel, ws_app);
-    EXPECT_EQ(known.wsel, ws_app);
+    const test::node_answer a = test::node_again(n, steady_test::ws_at(n + 1), false);
+    EXPECT_EQ(a.ns, n - 2);
+    EXPECT_EQ(a.calc.wsel, ws_app);
+    EXPECT_EQ(a.known.wsel, ws_app);
     EXPECT_TRUE(is_defined(steady_test::ws_at(n - 1)));
 }
 

@@ -32,6 +32,7 @@
 #include "hydraulics/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/culvert_setup.h"
+#include "structures/structure_node_fixture.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"
 #include "validation/culvert_equations.h"
@@ -73,13 +74,6 @@ json bridge_opening(double l, double r) {
             {"low_flow_method", 5}};
 }
 
-// The steady profile's structure hook for the life of a test.
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
-
 struct node_sides {
     int32_t n = 0;   // the structure node
     wsprof up, dn;   // the sections before and after it
@@ -89,7 +83,7 @@ struct node_sides {
 node_sides run(const json& plan, int type) {
     test::TempDir dir;
     {
-        structure_nodes_connected on;
+        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -97,25 +91,16 @@ node_sides run(const json& plan, int type) {
         });
     }
     node_sides s;
-    for (int32_t k = 2; k < static_cast<int32_t>(mod_data::node_a.size()); ++k)
-        if (mod_data::node_a(k).node_type == type) s.n = k;
+    s.n = test::last_node_of_type(type);
     if (s.n < 2) return s;
     s.up = steady_test::mix_at(s.n - 1);
     s.dn = steady_test::mix_at(s.n + 1);
     if (type != 4) return s;
     // The node again from section 4's computed state: its split and the openings' energies.
-    step_recs s4;
-    load_section(s.n + 1, s4);
-    hydpar(s.dn.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
-    hyd_pr known = s4.o->hp, calc;
-    job_c jc = mod_data::job_c_sav;
-    node nd;
-    md_node(s.n, nd);
-    int32_t ns = s.n;
-    flag_set flags;
-    s.c = i_open_multiple(ns, jc, nd, known, calc, flags);
-    EXPECT_EQ(ns, s.n - 1);
-    EXPECT_ABS(calc.eg, s.up.egl, 0.01);
+    const test::node_answer a = test::node_again(s.n, s.dn.wsel, true);
+    EXPECT_EQ(a.ns, s.n - 1);
+    EXPECT_ABS(a.calc.eg, s.up.egl, 0.01);
+    s.c = a.c;
     return s;
 }
 
