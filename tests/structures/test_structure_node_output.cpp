@@ -240,6 +240,17 @@ TEST(StructureNodeOutput, CulvertCrossingRecordAndBoundingSections) {
     }
 }
 
+// The internal-boundary record of a multiple-opening node: type 4, the flow, the number of
+// openings and their first records.
+void expect_node_record(const Decoded& d, int32_t base, const node& nd, float q) {
+    const ib_i& ib = mod_data::ib_i_a(nd.ib_pt);
+    const int32_t x = base + nd.op_pos;
+    EXPECT_EQ(d.i(x, 1), 4);
+    EXPECT_EQ(d.x(x + 1, 2), q);
+    EXPECT_EQ(d.x(x + 1, 3), static_cast<float>(ib.num_open));
+    for (int k = 1; k <= ib.num_open; ++k) EXPECT_EQ(d.i(x + 3, k), base + ib.op_start(k));
+}
+
 TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
     test::TempDir dir;
     job_c jc;
@@ -254,12 +265,7 @@ TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
     const ib_i& ib = mod_data::ib_i_a(nd.ib_pt);
     const wsprof& up = steady_test::mix_at(n - 1);
     const wsprof& dn = steady_test::mix_at(n + 1);
-    // The internal-boundary record: type 4, the flow, two openings and their first records.
-    const int32_t x = base + nd.op_pos;
-    EXPECT_EQ(d.i(x, 1), 4);
-    EXPECT_EQ(d.x(x + 1, 2), 300.0f);
-    EXPECT_EQ(d.x(x + 1, 3), 2.0f);
-    for (int k = 1; k <= 2; ++k) EXPECT_EQ(d.i(x + 3, k), base + ib.op_start(k));
+    expect_node_record(d, base, nd, 300.0f);
     // Each opening: sections 4, 3, 2, 1 twelve records apart, its half of the flow, the
     // energy rising upstream from the profile's downstream one, the water surface ending at
     // about the profile's upstream one.
@@ -312,11 +318,7 @@ TEST(StructureNodeOutput, BridgeCulvertAndConveyanceOpeningsOfAProfile) {
     const ib_i& ib = mod_data::ib_i_a(nd.ib_pt);
     const wsprof& up = steady_test::mix_at(n - 1);
     const wsprof& dn = steady_test::mix_at(n + 1);
-    // The internal-boundary record: the flow, three openings and their first records.
-    const int32_t x = base + nd.op_pos;
-    EXPECT_EQ(d.i(x, 1), 4);
-    EXPECT_EQ(d.x(x + 1, 2), 400.0f);
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(d.i(x + 3, k), base + ib.op_start(k));
+    expect_node_record(d, base, nd, 400.0f);
     // The bridge: its record (type, energy method, its flow) and its four sections at P + 4,
     // 16, 28, 40 with its flow, the energy falling from section 1 to section 4.
     const int32_t pb = base + ib.op_start(1);
