@@ -22,6 +22,8 @@ struct crossing_answer {
     float eg = 0.0f;          // energy of the computed side (ft)
     float wsel = undefined;   // water surface there (ft; undefined: found from the energy)
     bool is_contracted = false;  // the answer lies at the approach section
+    bool is_extra_approach = false;  // ... the farther one of a bridge with guide banks
+    hyd_pr approach{};           // the approach section's block (is_contracted)
     // Road threshold of the search for the water surface of the energy (ft; -3.4e38: none):
     // with several water surfaces for the energy the search takes the one above it.
     float ws_floor = -undefined;

@@ -14,10 +14,10 @@ namespace wep {
 
 namespace {
 
-// Lowest flowing ground of a section over its whole width (ft).
-float lowest_flowing(xs_i& xs) {
+// Lowest flowing ground of a section between two stations (ft).
+float lowest_flowing(xs_i& xs, float sta_l = -1.0e38f, float sta_r = 1.0e38f) {
     elmin e;
-    se_elmin(xs, -1.0e38f, 1.0e38f, e);
+    se_elmin(xs, sta_l, sta_r, e);
     return e.w(elpos::el_min_q);
 }
 
@@ -30,7 +30,7 @@ ib_cuv culvert_slot(const ib_i& ib) {
 }
 
 crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds, const xs_o& o_ds,
-                             culvert_node_recs& wr) {
+                             culvert_node_recs& wr, const culvert_opening* op) {
     const job_c& jc = *call.jc;
     const node& nd = *call.nd;
     step_recs& s1 = *call.sec_us;
@@ -40,12 +40,13 @@ crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds
     ib_i ib;
     md_ib(nd.ib_pt, ib);
     Fixed1<clvrt_i, 10> groups;
-    md_cuv_w(culvert_slot(ib), w->ci, groups, w->w);
+    md_cuv_w(op ? op->key : culvert_slot(ib), w->ci, groups, w->w);
     for (int k = 1; k <= 10; ++k) w->gi[static_cast<std::size_t>(k - 1)] = groups(k);
 
     // The opening's lowest flowing elevation: the higher of the two internal sections'; for
     // the road weir at least the weir's own lowest elevation when it has one.
-    const float el_low = std::max(lowest_flowing(in_us), lowest_flowing(in_ds));
+    const float el_low = op ? std::max(lowest_flowing(in_us, op->us_l, op->us_r), lowest_flowing(in_ds, op->ds_l, op->ds_r))
+                            : std::max(lowest_flowing(in_us), lowest_flowing(in_ds));
     w->ci.el_flow_min = el_low;
     w->ci.el_weir_min = w->w.is_el_min_weir ? std::max(el_low, w->w.el_min_weir) : el_low;
 

@@ -28,6 +28,15 @@ namespace wep {
 
 ib_cuv culvert_slot(const ib_i& ib);
 
+// A culvert opening of a node with several openings: its culvert structure with its road
+// weir, and the stations between which its faces flow (upstream on the upstream internal
+// section, downstream on the downstream one).
+struct culvert_opening {
+    ib_cuv key;
+    float us_l = -undefined, us_r = undefined;
+    float ds_l = -undefined, ds_r = undefined;
+};
+
 // Working records of one crossing computation (large records; allocate on the heap).
 struct culvert_node_recs {
     cuv_i ci;
@@ -50,7 +59,8 @@ struct culvert_node_recs {
 // Subcritical: the upstream energy, with the opening's lowest flowing elevation as the road
 // threshold of the water-surface search. Supercritical: the water surface of section 4.
 // w: the records the computation works in (its output words stay there for the node's output).
+// op: the opening of a node with several openings (nullptr: the node's single crossing).
 crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds, const xs_o& o_ds,
-                             culvert_node_recs& w);
+                             culvert_node_recs& w, const culvert_opening* op = nullptr);
 
 }  // namespace wep

@@ -2,8 +2,11 @@
 #include "structures/structure_node_open.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
+#include "hydraulics/conveyance.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
@@ -11,12 +14,14 @@
 #include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_step.h"
 #include "model_services/xs_elev_summary.h"
+#include "services/table_search.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "structures/bridge_contracted_coef.h"
 #include "structures/bridge_contracted_method.h"
 #include "structures/bridge_entry.h"
 #include "structures/crossing_call.h"
+#include "structures/culvert_split.h"
 #include "structures/inline_steady_node.h"
 #include "structures/structure_node_culvert.h"
 #include "structures/structure_node_multiple.h"
@@ -145,153 +150,347 @@ std::unique_ptr<co_sections> contracted_records(int32_t ns, const br_in& bi, nod
     return cs;
 }
 
+// One bridge computation: the bridge with its deck weir, its sections 2 and 3 (deck as lid,
+// with piers when it has them) and the same without piers, the road sections of the two
+// faces (the bridge sections with the top of road as ground), the sections 1 and 4 it is
+// computed with, and its records of the profile.
+struct bridge_run {
+    ib_br key;
+    br_i br;
+    weir_i weir;
+    br_in bi;
+    std::array<std::unique_ptr<xs_i>, 2> sec, open, road;
+    std::unique_ptr<xs_i> s1_own = std::make_unique<xs_i>();  // an opening's share of section 1
+    std::unique_ptr<xs_i> s4_own = std::make_unique<xs_i>();  // an opening's share of section 4
+    xs_i* s1 = nullptr;  // section 1 as the bridge sees it
+    xs_i* s4 = nullptr;  // section 4 as the bridge sees it
+    std::array<node, 3> nodes{};
+    std::unique_ptr<br_c> bc = std::make_unique<br_c>();
+    std::unique_ptr<br_o> bo = std::make_unique<br_o>();
+    std::array<xs_o*, 5> res{};  // results of sections 1-4 and a work record
+    std::array<std::unique_ptr<xs_o>, 5> res_own;
+    std::array<float, 6> weir_c{};
+    c_weir_o weir_o{};
+    crit_ctl ci;
+    std::array<crit_o, 4> co{};
+    std::unique_ptr<co_sections> cs;
+    bool is_done = false;  // computed in this profile
+};
+
+// Loads bridge key of node ns. top_us, top_ds: the top of road of the two faces (the ground
+// of the node's internal sections, cut to the opening for a node with several openings).
+// lim: the opening's limits on the two faces (nullptr: a single opening); a bridge section
+// narrower than its face is widened level to them.
+void load_bridge(int32_t ns, const ib_br& key, const se_line& top_us, const se_line& top_ds, const xs_i& in_us,
+                 const xs_i& in_ds, const open_stations* lim, bridge_run& r) {
+    r.key = key;
+    if (key.nweir > 0) md_brdg(key, r.br, r.weir);
+    else md_br(key.nbr, r.br);
+    r.bi = br_in_from(r.br);
+    for (int f = 0; f < 2; ++f) {
+        const std::size_t u = static_cast<std::size_t>(f);
+        r.sec[u] = std::make_unique<xs_i>();
+        r.open[u] = std::make_unique<xs_i>();
+        md_nxs_i(ns, key.nxs + f, *r.open[u]);
+        if (r.br.is_pier) md_xs_pi(ns, key.nxs + f, f == 0 ? r.br.nxs_pier : r.br.nxs_pier2, *r.sec[u]);
+        else *r.sec[u] = *r.open[u];
+        const se_line& top = f == 0 ? top_us : top_ds;
+        float l_lim = -1.0e38f, r_lim = 1.0e38f;
+        if (lim) {
+            // A bridge section narrower than its face is widened to the face's extent
+            // narrowed to the opening; one reaching past the opening is cut to it, so that
+            // the opening carries its share through its own part of the section.
+            const se_line& g = (f == 0 ? in_us : in_ds).se;
+            l_lim = f == 0 ? lim->us_l : lim->ds_l;
+            r_lim = f == 0 ? lim->us_r : lim->ds_r;
+            for (xs_i* x : {r.sec[u].get(), r.open[u].get()}) {
+                if (g.num < 1 || x->se.num < 1) continue;
+                float l = g.sta(1), rr = g.sta(g.num);
+                if (x->se.sta(1) > l || x->se.sta(x->se.num) < rr) {
+                    l = std::max(l, l_lim);
+                    rr = std::min(rr, r_lim);
+                    i_xs_ch(*x, x->chst_l, x->chst_r, l, rr, true, true);
+                }
+                if (x->se.sta(1) < l_lim || x->se.sta(x->se.num) > r_lim) i_clip(*x, l_lim, r_lim);
+            }
+        }
+        for (xs_i* x : {r.sec[u].get(), r.open[u].get()}) {
+            x->se_set(3) = top;
+            x->num_se = 3;
+            se_elmin(*x, l_lim, r_lim, x->elmin);
+        }
+        r.road[u] = std::make_unique<xs_i>(*r.sec[u]);
+        r.road[u]->se = r.road[u]->se_set(1) = top;
+        r.road[u]->num_se = 1;
+        se_elmin(*r.road[u], -1.0e38f, 1.0e38f, r.road[u]->elmin);
+    }
+    // Weir flow over the deck starts at the lowest top of road, or higher where the deck
+    // weir asks for a minimum elevation.
+    r.bi.elev_min_weir = std::min(lowest_point(r.sec[0]->se_set(3)), lowest_point(r.sec[1]->se_set(3)));
+    if (r.weir.is_el_min_weir) r.bi.elev_min_weir = std::max(r.bi.elev_min_weir, r.weir.el_min_weir);
+}
+
+// The bridge computation for flow q against the known block; returns its upstream energy
+// (subcritical) or downstream one (supercritical), undefined when it was not computed, and
+// its water surface in ws.
+// An opening of a node with several openings (is_share) is computed with its share of the
+// flow and without the contracted-opening method, whose approach sections carry the whole.
+float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, const hyd_pr& known, bridge_run& r,
+                 float& ws, flag_set& flags) {
+    r.bi.n_iter_max = w.sec_ds.ss.num_trials > 0 ? w.sec_ds.ss.num_trials : r.bi.n_iter_max;
+    step_recs self;  // the structure node's own step data
+    load_section(ns, self);
+    r.nodes = {w.sec_us.nd, self.nd, w.sec_ds.nd};
+    if (is_share) r.nodes[0].q = r.nodes[1].q = r.nodes[2].q = q;
+    *r.bc = br_c{};
+    r.bc->step_in = {w.sec_us.ss, self.ss, self.ss, w.sec_ds.ss};
+    r.bc->nsec = {w.sec_us.nd.nxs, 0, 0, w.sec_ds.nd.nxs};
+    u_br_o(*r.bo);
+    for (std::size_t u = 0; u < r.res.size(); ++u) {
+        if (r.res[u]) continue;
+        r.res_own[u] = std::make_unique<xs_o>();
+        r.res[u] = r.res_own[u].get();
+    }
+    r.weir_c = {};
+    r.weir_o = {};
+    r.ci = w.sec_ds.cc;
+    for (crit_o& c : r.co) u_crit_o(c);
+    if (r.bi.is_contracted && jc.is_subcritical && !is_share && !r.cs) r.cs = contracted_records(ns, r.bi, w);
+    float eg = undefined;
+    ws = undefined;
+    bridge(q, jc, r.nodes, r.bi, *r.bc, *r.bo, {r.s1, r.sec[0].get(), r.sec[1].get(), r.s4},
+           {r.open[0].get(), r.open[1].get()}, {nullptr, r.road[0].get(), r.road[1].get()},
+           r.res, r.weir, r.weir_c,
+           r.weir_o, r.ci, r.co, known, mod_data::wsprof, ws, eg, flags, r.cs ? &r.cs->cr : nullptr);
+    r.is_done = true;
+    return eg;
+}
+
+// The bridge's records of this profile for its output.
+b_out_recs bridge_out(bridge_run& r) {
+    b_out_recs out;
+    out.bi = &r.bi;
+    out.bc = r.bc.get();
+    out.bo = r.bo.get();
+    out.xs = {r.s1, r.sec[0].get(), r.sec[1].get(), r.s4};
+    out.o = {r.res[0], r.res[1], r.res[2], r.res[3]};
+    out.nd = r.nodes;
+    out.co = &r.co;
+    out.cc = &r.ci;
+    out.mix = &mod_data::wsprof;
+    out.weir = r.weir_o;
+    out.weir_in = &r.weir;
+    out.road = {r.road[0].get(), r.road[1].get()};
+    out.cr = r.cs ? &r.cs->cr : nullptr;
+    out.nxs_in = r.key.nxs;
+    return out;
+}
+
 // The single bridge opening of node ns: its records and sections from the model state, then
-// the bridge computation for the node's flow. Sections 2 and 3 are the bridge's own sections
-// (deck as lid, with its piers when it has them), the opening sections the same without
-// piers; the top of road (third set of all four) is the ground of the node's internal
-// sections. The road sections of the two faces are the bridge sections with the top of
-// road as their ground.
+// the bridge computation for the node's flow. The top of road (third set of all four
+// sections) is the ground of the node's internal sections.
 crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i& ib, node_work& w,
                                const hyd_pr& known, flag_set& flags) {
     // The deck weir is the node's first weir (a node without one has no flow over the deck).
     ib_br key = ib.br_slot(1);
     if (key.nweir <= 0) key.nweir = ib.first_weir;
-    br_i br;
-    weir_i weir;
-    if (key.nweir > 0) md_brdg(key, br, weir);
-    else md_br(key.nbr, br);
-    br_in bi = br_in_from(br);
-
-    std::array<std::unique_ptr<xs_i>, 2> sec, open, road;
-    for (int f = 0; f < 2; ++f) {
-        sec[f] = std::make_unique<xs_i>();
-        open[f] = std::make_unique<xs_i>();
-        md_nxs_i(ns, key.nxs + f, *open[f]);
-        if (br.is_pier) {
-            int32_t npp = (f == 0 ? br.nxs_pier : br.nxs_pier2);
-            md_xs_pi(ns, key.nxs + f, npp, *sec[f]);
-        } else {
-            *sec[f] = *open[f];
-        }
-        const se_line& top = (f == 0 ? *w.in_us : *w.in_ds).se_set(1);
-        for (xs_i* x : {sec[f].get(), open[f].get()}) {
-            x->se_set(3) = top;
-            x->num_se = 3;
-            se_elmin(*x, -1.0e38f, 1.0e38f, x->elmin);
-        }
-        road[f] = std::make_unique<xs_i>(*sec[f]);
-        road[f]->se = road[f]->se_set(1) = top;
-        road[f]->num_se = 1;
-        se_elmin(*road[f], -1.0e38f, 1.0e38f, road[f]->elmin);
-    }
-    // Weir flow over the deck starts at the lowest top of road, or higher where the deck
-    // weir asks for a minimum elevation.
-    bi.elev_min_weir = std::min(lowest_point(sec[0]->se_set(3)), lowest_point(sec[1]->se_set(3)));
-    if (weir.is_el_min_weir) bi.elev_min_weir = std::max(bi.elev_min_weir, weir.el_min_weir);
-    bi.n_iter_max = w.sec_ds.ss.num_trials > 0 ? w.sec_ds.ss.num_trials : bi.n_iter_max;
-
-    step_recs self;  // the structure node's own step data
-    load_section(ns, self);
-    std::array<node, 3> nodes{w.sec_us.nd, self.nd, w.sec_ds.nd};
-    auto bc = std::make_unique<br_c>();
-    bc->step_in = {w.sec_us.ss, self.ss, self.ss, w.sec_ds.ss};
-    bc->nsec = {w.sec_us.nd.nxs, 0, 0, w.sec_ds.nd.nxs};
-    auto bo = std::make_unique<br_o>();
-    u_br_o(*bo);
-    std::array<std::unique_ptr<xs_o>, 3> own;
-    for (auto& o : own) o = std::make_unique<xs_o>();
-    const std::array<xs_o*, 5> results{w.sec_us.o.get(), own[0].get(), own[1].get(), w.sec_ds.o.get(), own[2].get()};
-    std::array<float, 6> weir_c{};
-    c_weir_o weir_o{};
-    crit_ctl ci = w.sec_ds.cc;
-    std::array<crit_o, 4> co{};
-    for (crit_o& c : co) u_crit_o(c);
-    float q = nd.q;
-    crossing_answer a;
-    float ws = undefined, eg = undefined;
-    std::unique_ptr<co_sections> cs;
-    if (bi.is_contracted && jc.is_subcritical) cs = contracted_records(ns, bi, w);
-    bridge(q, jc, nodes, bi, *bc, *bo, {w.sec_us.xs.get(), sec[0].get(), sec[1].get(), w.sec_ds.xs.get()},
-           {open[0].get(), open[1].get()}, {nullptr, road[0].get(), road[1].get()}, results, weir, weir_c, weir_o,
-           ci, co, known, mod_data::wsprof, ws, eg, flags, cs ? &cs->cr : nullptr);
-    // The bridge's records of this profile.
-    b_out_recs out;
-    out.bi = &bi;
-    out.bc = bc.get();
-    out.bo = bo.get();
-    out.xs = {w.sec_us.xs.get(), sec[0].get(), sec[1].get(), w.sec_ds.xs.get()};
-    out.o = {results[0], results[1], results[2], results[3]};
-    out.nd = nodes;
-    out.co = &co;
-    out.cc = &ci;
-    out.mix = &mod_data::wsprof;
-    out.weir = weir_o;
-    out.weir_in = &weir;
-    out.road = {road[0].get(), road[1].get()};
-    out.cr = cs ? &cs->cr : nullptr;
-    out.nxs_in = key.nxs;
+    auto r = std::make_unique<bridge_run>();
+    load_bridge(ns, key, w.in_us->se_set(1), w.in_ds->se_set(1), *w.in_us, *w.in_ds, nullptr, *r);
+    r->s1 = w.sec_us.xs.get();
+    r->s4 = w.sec_ds.xs.get();
+    r->res[0] = w.sec_us.o.get();
+    r->res[3] = w.sec_ds.o.get();
+    float ws = undefined;
+    const float eg = run_bridge(ns, jc, w, nd.q, false, known, *r, ws, flags);
+    b_out_recs out = bridge_out(*r);
     ib_out ibo;
     ibo.q_total = nd.q;
     ibo.eg_ds = known.eg;
     ibo.ws_ds = known.wsel;
     i_output_bridge(jc, out, ibo, flags);
     // A bridge that was not computed passes the known energy on.
+    crossing_answer a;
     a.eg = is_defined(eg) ? eg : known.eg;
     a.wsel = is_defined(eg) ? ws : undefined;
+    // With the contracted-opening method computed the profile goes on from the approach
+    // section at the water surface the method gives it (its own answer when it is the
+    // bridge's, else that of the plain standard steps), as the bridge's records hold it.
+    if (r->cs && r->bo->is_m3_done && jc.is_subcritical && is_defined(eg)) {
+        const co_run& cr = r->cs->cr;
+        step_recs& app = r->cs->app[0];
+        const float ws_app = r->bo->method_f == 3 ? cr.ws_app_co[0] : cr.ws_app[0];
+        if (app.xs && cr.app[0] && is_defined(ws_app)) {
+            u_xs_c(app.xc);
+            hydpar(ws_app, app.nd.q, *app.xs, app.xc, *app.o);
+            mix_prof(app.nd.nxs, ws_app, jc, *app.o, app.co, mod_data::wsprof);
+            a.is_contracted = true;
+            a.is_extra_approach = co_in_from(r->bi.co).is_guide;
+            a.approach = app.o->hp;
+        }
+    }
     return a;
 }
 
-// Conveyance openings of a multiple-opening node: each opening is three standard steps from
-// its share of section 4 through copies of the internal sections and of section 1, all cut to
-// the opening's limit stations.
-class conveyance_openings : public node_openings {
+// The barrel types of a node's culvert structure.
+std::vector<clvrt_i> culvert_groups(ib_cuv key) {
+    if (key.nweir <= 0) key.nweir = mod_data::cuv_i_a(key.ncuv).nweir;
+    cuv_i ci;
+    Fixed1<clvrt_i, 10> g;
+    weir_i w;
+    md_cuv_w(key, ci, g, w);
+    std::vector<clvrt_i> v;
+    for (int j = 1; j <= std::clamp(ci.num_clv, 0, 10); ++j) v.push_back(g(j));
+    return v;
+}
+
+// What one opening of a multiple-opening node keeps of its last computation for the output.
+struct opening_work {
+    std::unique_ptr<culvert_node_recs> cuv;  // culvert opening: the crossing's records
+    culvert_opening cop;                     // culvert opening: its structure and faces
+    std::unique_ptr<bridge_run> br;          // bridge opening: the bridge's records
+    std::unique_ptr<xs_o> o_us = std::make_unique<xs_o>();  // its share of section 1
+    std::unique_ptr<xs_o> o_ds = std::make_unique<xs_o>();  // its share of section 4
+    crit_o co_us{};
+    flag_set flags;
+};
+
+// The openings of a multiple-opening node. Every opening sees its share of section 4 (cut to
+// its downstream stagnation stations) at the known water surface, or at the known energy
+// where that share's energy is off; then a conveyance opening is three standard steps through
+// copies of the internal sections and of section 1 cut to its limits, a culvert opening the
+// culvert computation with section 1 cut to its stagnation stations and the internal sections
+// to its limits, a bridge the bridge computation on its shares of sections 1 and 4.
+class steady_openings : public node_openings {
 public:
-    conveyance_openings(const job_c& jc, const node& nd, const ib_i& ib, node_work& w)
-        : jc_(jc), nd_(nd), ib_(ib), w_(w) {
+    steady_openings(int32_t ns, job_c& jc, const node& nd, const ib_i& ib, node_work& w)
+        : ns_(ns), jc_(jc), nd_(nd), ib_(ib), w_(w) {
         for (step_recs& r : rd_) {
             r.ss = w.sec_ds.ss;
             r.ss.chg_kind = 0;
             r.cc = w.sec_ds.cc;
         }
+        // Culvert structures and bridges take the node's weirs in opening order.
+        int nc = 0, nb = 0, nw = 0;
+        for (int k = 0; k < std::min(ib.num_open, ib_openings_max); ++k) {
+            opening_work& ow = ops_[static_cast<std::size_t>(k)];
+            const int t = ib.open_type(k + 1);
+            const open_stations lim{ib.open_val(k + 1, 1), ib.open_val(k + 1, 2), ib.open_val(k + 1, 3),
+                                    ib.open_val(k + 1, 4)};
+            if (t != open_culvert && t != open_bridge) continue;
+            const int32_t nweir = ib.first_weir > 0 ? ib.first_weir + nw : 0;
+            ++nw;
+            has_crossing_ = true;
+            if (t == open_culvert) {
+                ow.cop.key = ib.cuv_slot(++nc);
+                ow.cop.key.nweir = nweir;
+                ow.cop.us_l = lim.us_l, ow.cop.us_r = lim.us_r, ow.cop.ds_l = lim.ds_l, ow.cop.ds_r = lim.ds_r;
+                continue;
+            }
+            ib_br key = ib.br_slot(++nb);
+            key.nweir = nweir;
+            ow.br = std::make_unique<bridge_run>();
+            se_line top_us, top_ds;
+            i_w_se(w.in_us->se_set(1), lim.us_l, lim.us_r, top_us);
+            i_w_se(w.in_ds->se_set(1), lim.ds_l, lim.ds_r, top_ds);
+            load_bridge(ns, key, top_us, top_ds, *w.in_us, *w.in_ds, &lim, *ow.br);
+        }
     }
 
     void energies(ib_c& c, int n_flow) override {
-        // Conveyance openings keep their limits; a lone flowing opening spans to its dry
-        // neighbours or the section ends.
-        place_stagnation(c, n_flow, extent(*w_.sec_us.xs), extent(*w_.sec_ds.xs));
+        // A bridge or culvert opening beside another ends where the conveyance of the section,
+        // counted from its start, reaches its share; conveyance openings keep their limits; a
+        // lone flowing opening spans to its dry neighbours or the section ends.
+        section_conveyance us = extent(*w_.sec_us.xs), ds = extent(*w_.sec_ds.xs);
+        if (n_flow > 1 && !c.is_st_frozen && has_crossing_) {
+            xs_o* od = w_.o_ds.get();
+            ds.k_total = od->hp.k(1);
+            ds.station_at = [od](float x0, float k) { return k_find(od->ksl, od->sl, x0, k, 1); };
+            whole_upstream_section();
+            xs_ctl xc;
+            hydpar(std::max(c.eg_assumed, c.eg_ds), c.q_total, *w_.sec_us.xs, xc, *us_whole_);
+            xs_o* ou = us_whole_.get();
+            us.k_total = ou->hp.k(1);
+            us.station_at = [ou](float x0, float k) { return k_find(ou->ksl, ou->sl, x0, k, 1); };
+        }
+        place_stagnation(c, n_flow, us, ds);
         for (int k = 0; k < c.n_open; ++k) {
             c.cur_open = k;
             if (!c.is_flow[k]) {
                 c.eg[k] = undefined;
                 continue;
             }
-            c.eg[k] = steps(c, k);
+            share_downstream(c, k);
+            if (c.type[k] == open_conveyance) c.eg[k] = steps(c, k);
+            else if (c.type[k] == open_culvert) c.eg[k] = culvert_energy(c, k);
+            else c.eg[k] = bridge_energy(c, k);
         }
+        whole_upstream_section();
     }
 
     int first_split(ib_c& c, float qt, float e) override {
-        // Shares by flow area of the upstream internal section cut to each opening at e.
+        // Culvert openings take what their barrels pass at e; bridges and conveyance openings
+        // share the rest by their flow areas at e (bridges: their upstream section with piers).
         c.eg_assumed = e;
-        eq_values area{};
-        float a_sum = 0.0f;
-        int nk = 0;
+        eq_values est{}, area{};
+        float q_clv = 0.0f, a_clv = 0.0f, a_bk = 0.0f;
+        int nb = 0, nk = 0, nc = 0;
         for (int k = 0; k < c.n_open; ++k) {
-            if (!(e > c.el_low[k]) || c.is_blocked[k]) continue;
-            ++nk;
-            xs_i& x = *rd_[1].xs;
-            *rd_[1].xs = *w_.in_us;
-            i_clip(x, c.lim[k].us_l, c.lim[k].us_r);
+            if (c.is_blocked[k]) continue;
+            const opening_work& ow = ops_[static_cast<std::size_t>(k)];
+            if (c.type[k] == open_culvert) {
+                if (!(e > c.el_low[k])) continue;
+                ++nc;
+                for (const clvrt_i& g : culvert_groups(ow.cop.key)) {
+                    if (!(std::max(g.inv_us_eff, g.inv_ds_eff) < e)) continue;
+                    clvrt_c gc{};
+                    const float drop = g.inv_us_eff - g.inv_ds_eff, rad = g.length * g.length - drop * drop;
+                    gc.slope = rad > 0.0f ? drop / std::sqrt(rad) : 0.0f;
+                    const c_m_q_values v = c_m_q(e, e >= std::max(g.inv_us_eff, g.inv_ds_eff) + g.rise_eff, g, gc);
+                    const float nbar = static_cast<float>(std::max(g.num_barrel_c, 1));
+                    est[k] += v.q * nbar;
+                    a_clv += v.area * nbar;
+                }
+                q_clv += est[k];
+                continue;
+            }
             xs_ctl xc;
-            hydpar(e, 1.0f, x, xc, *scratch_);
-            area[k] = is_defined(scratch_->hp.area(1)) ? scratch_->hp.area(1) : 0.0f;
-            a_sum += area[k];
+            if (c.type[k] == open_bridge) {
+                if (!(c.el_low[k] < e)) continue;
+                ++nb;
+                xc.method = 4;
+                hydpar(e, 1.0f, *ow.br->sec[0], xc, *scratch_);
+            } else {
+                if (!(e > c.el_low[k])) continue;
+                ++nk;
+                xs_i& x = *rd_[1].xs;
+                x = *w_.in_us;
+                i_clip(x, c.lim[k].us_l, c.lim[k].us_r);
+                hydpar(e, 1.0f, x, xc, *scratch_);
+            }
+            area[k] = is_defined(scratch_->hp.area(1)) ? std::max(scratch_->hp.area(1), 0.0f) : 0.0f;
+            a_bk += area[k];
         }
-        const float q_bk = first_split_share(qt, 0.0f, a_sum, 0.0f, 0, nk, 0);
+        const float q_bk = first_split_share(qt, q_clv, a_bk, a_clv, nb, nk, nc);
+        for (int k = 0; k < c.n_open; ++k)
+            if (c.type[k] != open_culvert) est[k] = a_bk > 0.0f ? q_bk * area[k] / a_bk : 0.0f;
+        // The culvert openings take what is left, even when their estimates are within 1 % of
+        // it: a split that does not carry the node's flow would be taken as converged at an
+        // energy weighted over the wrong total.
+        bool failed = false;
+        if (q_clv > 0.01f) {
+            const float ratio = (qt - q_bk) / q_clv;
+            for (int k = 0; k < c.n_open; ++k)
+                if (c.type[k] == open_culvert && est[k] > 0.0f) {
+                    est[k] *= ratio;
+                    if (est[k] < 0.015f) failed = true;
+                }
+        }
+        const bool equal = q_bk + q_clv < 0.01f || failed;
         for (int k = 0; k < c.n_open; ++k) {
-            c.q[k] = (q_bk >= 0.01f && a_sum > 0.0f) ? q_bk * area[k] / a_sum : qt / static_cast<float>(c.n_open);
+            c.q[k] = equal ? qt / static_cast<float>(c.n_open) : est[k];
             c.is_flow[k] = c.q[k] > 0.01f;
         }
-        return nk;
+        return nb + nc + nk;
     }
 
     void each_once(ib_c& c) override {
@@ -312,6 +511,7 @@ public:
 
     // What the conveyance openings' last computations left for the output.
     const std::array<k_rd_o, 2>& results() const { return kr_; }
+    opening_work& opening(int k) { return ops_[static_cast<std::size_t>(k)]; }
 
 private:
     static section_conveyance extent(const xs_i& x) {
@@ -319,16 +519,43 @@ private:
         if (x.se.num >= 1) e.sta_first = x.se.sta(1), e.sta_last = x.se.sta(x.se.num);
         return e;
     }
+
+    // Opening k's share of section 4 (its downstream block).
+    void share_downstream(ib_c& c, int k) {
+        step_recs& s4 = w_.sec_ds;
+        xs_i& x = *s4.xs;
+        const float q = c.q[k];
+        xs_o& o = *scratch_;
+        i_clip(x, c.st[k].ds_l, c.st[k].ds_r);
+        xs_ctl xc;
+        flag_set f;
+        auto at_energy = [&] {
+            hydpar(c.eg_ds, q, x, xc, o);
+            hyd_pr kn = o.hp, calc;
+            wsafib(true, q, c.eg_ds, x, kn, s4.cc, false, 0.0f, s4.eb, o, calc, s4.co, f);
+        };
+        if (c.is_ds_limited) {
+            at_energy();
+        } else {
+            const float low = x.elmin.w(elpos::el_min);
+            bool is_crit = false;
+            if (low >= c.ws_ds) {
+                critws(q, s4.cc, x, s4.co, o, f);
+                is_crit = o.hp.wsel >= c.ws_ds;
+            }
+            if (!is_crit) {
+                hydpar(c.ws_ds, q, x, xc, o);
+                if (low >= c.ws_ds || !near(o.hp.eg, c.eg_ds, 3.0f * c.eg_tol)) at_energy();
+            }
+        }
+        ds_block_[k] = o.hp;
+        *ops_[static_cast<std::size_t>(k)].o_ds = o;
+        i_clip(x, -1.0e38f, 1.0e38f);
+    }
+
     // Upstream energy of conveyance opening k for its flow.
     float steps(ib_c& c, int k) {
         const float q = c.q[k];
-        // Its share of section 4 at the known water surface.
-        step_recs& s4 = w_.sec_ds;
-        i_clip(*s4.xs, c.st[k].ds_l, c.st[k].ds_r);
-        xs_ctl xc;
-        hydpar(c.ws_ds, q, *s4.xs, xc, *scratch_);
-        ds_block_[k] = scratch_->hp;
-        i_clip(*s4.xs, -1.0e38f, 1.0e38f);
         // Three standard steps into the downstream internal section, the upstream one and
         // section 1, each with the opening's length for that step.
         int kk = 0;
@@ -360,32 +587,75 @@ private:
                 kr.ws[jx] = r.o->hp.wsel;
                 kr.flags[jx] = r.flags;
                 kr.co[jx] = r.co;
-                kr.ws[3] = c.ws_ds;
+                kr.ws[3] = ds_block_[k].wsel;
             }
         }
         return known.eg;
     }
 
-    const job_c& jc_;
+    // Upstream energy of culvert opening k for its flow (undefined: not computed).
+    float culvert_energy(ib_c& c, int k) {
+        opening_work& ow = ops_[static_cast<std::size_t>(k)];
+        i_clip(*w_.sec_us.xs, c.st[k].us_l, c.st[k].us_r);
+        xs_i& in_us = *rd_[1].xs;
+        xs_i& in_ds = *rd_[2].xs;
+        in_us = *w_.in_us;
+        in_ds = *w_.in_ds;
+        i_clip(in_us, c.lim[k].us_l, c.lim[k].us_r);
+        i_clip(in_ds, c.lim[k].ds_l, c.lim[k].ds_r);
+        hyd_pr known = ds_block_[k];
+        const crossing_call call{c.q[k], &jc_, &nd_, &w_.sec_us, &w_.sec_ds, &known};
+        ow.cuv = std::make_unique<culvert_node_recs>();
+        const crossing_answer a = culvert_node(call, in_us, in_ds, *ow.o_ds, *ow.cuv, &ow.cop);
+        *ow.o_us = *w_.sec_us.o;
+        ow.co_us = w_.sec_us.co;
+        return a.eg;
+    }
+
+    // Upstream energy of bridge opening k for its flow (undefined: not computed).
+    float bridge_energy(ib_c& c, int k) {
+        opening_work& ow = ops_[static_cast<std::size_t>(k)];
+        bridge_run& r = *ow.br;
+        *r.s1_own = *w_.sec_us.xs;
+        *r.s4_own = *w_.sec_ds.xs;
+        i_clip(*r.s1_own, c.st[k].us_l, c.st[k].us_r);
+        i_clip(*r.s4_own, c.st[k].ds_l, c.st[k].ds_r);
+        r.s1 = r.s1_own.get();
+        r.s4 = r.s4_own.get();
+        r.res[3] = ow.o_ds.get();
+        float ws = undefined;
+        f_reset(ow.flags);
+        const float eg = run_bridge(ns_, jc_, w_, c.q[k], true, ds_block_[k], r, ws, ow.flags);
+        *ow.o_us = *r.res[0];
+        return eg;
+    }
+
+    int32_t ns_;
+    job_c& jc_;
     const node& nd_;
     const ib_i& ib_;
     node_work& w_;
+    bool has_crossing_ = false;
     std::array<step_recs, 3> rd_;
     std::unique_ptr<xs_o> scratch_ = std::make_unique<xs_o>();
+    std::unique_ptr<xs_o> us_whole_ = std::make_unique<xs_o>();
     std::array<hyd_pr, ib_openings_max> ds_block_{};
     std::array<k_rd_o, 2> kr_{};
+    std::array<opening_work, ib_openings_max> ops_;
 };
 
-bool only_conveyance(const ib_i& ib) {
+bool is_multiple(const ib_i& ib) {
     if (ib.num_open < 2 || ib.num_open > ib_openings_max) return false;
-    for (int k = 1; k <= ib.num_open; ++k)
-        if (ib.open_type(k) != open_conveyance) return false;
+    for (int k = 1; k <= ib.num_open; ++k) {
+        const int t = ib.open_type(k);
+        if (t != open_conveyance && t != open_culvert && t != open_bridge) return false;
+    }
     return true;
 }
 
-// The records of a node of several conveyance openings once it is computed.
+// The records of a multiple-opening node once it is computed.
 void multiple_output(const job_c& jc, const node& nd, const ib_i& ib, const ib_c& c, ib_out& o,
-                     const std::array<k_rd_o, 2>& kr, node_work& w, flag_set& flags) {
+                     steady_openings& ops, node_work& w, flag_set& flags) {
     i_out_multiple m;
     m.nd = nd;
     m.nd_us = w.sec_us.nd;
@@ -393,7 +663,7 @@ void multiple_output(const job_c& jc, const node& nd, const ib_i& ib, const ib_c
     m.ib = &ib;
     m.c = &c;
     m.o = &o;
-    m.kr = &kr;
+    m.kr = &ops.results();
     m.xs_us = w.sec_us.xs.get();
     m.xs_ds = w.sec_ds.xs.get();
     m.rd = {w.sec_us.xs.get(), w.in_us.get(), w.in_ds.get()};
@@ -404,14 +674,98 @@ void multiple_output(const job_c& jc, const node& nd, const ib_i& ib, const ib_c
     m.cc_ds = &w.sec_ds.cc;
     m.setting = w.sec_us.ss.chg_kind;
     m.len_ch_us = w.sec_us.nd.len_ch;
+    m.crossing = [&](int i, op_hdr& op, flag_set& f) {
+        const int k = i - 1;
+        opening_work& ow = ops.opening(k);
+        const bool has_flow = !o.is_no_flow && c.is_flow[k] && is_defined(c.eg[k]);
+        if (c.type[k] == open_bridge && ow.br) {
+            b_out_recs r = bridge_out(*ow.br);
+            b_output(jc, r, has_flow && ow.br->is_done, ib.num_open, i, op, o, f);
+            return;
+        }
+        if (c.type[k] != open_culvert) return;
+        if (!ow.cuv) ow.cuv = std::make_unique<culvert_node_recs>();
+        // The opening's shares of sections 1 and 4.
+        auto us = std::make_unique<xs_i>(*w.sec_us.xs);
+        auto ds = std::make_unique<xs_i>(*w.sec_ds.xs);
+        if (has_flow) {
+            i_clip(*us, c.st[k].us_l, c.st[k].us_r);
+            i_clip(*ds, c.st[k].ds_l, c.st[k].ds_r);
+        }
+        auto o_us = std::make_unique<xs_o>(*ow.o_us);
+        auto o_ds = std::make_unique<xs_o>(*ow.o_ds);
+        c_out_sections sec;
+        sec.us = us.get();
+        sec.ds = ds.get();
+        sec.road = w.in_us.get();
+        sec.ds_in = w.in_ds.get();
+        sec.o_us = o_us.get();
+        sec.o_ds = o_ds.get();
+        sec.ws_ds_profile = c.ws_ds;
+        sec.len_us_node = w.sec_us.nd.len_ch;
+        sec.nd_us = w.sec_us.nd;
+        sec.nd_ds = w.sec_ds.nd;
+        crit_ctl cc = w.sec_us.cc;
+        i_output_culvert_opening(jc, nd, has_flow, op, sec, cc, ow.cuv->out, f);
+    };
     flag_set f = flags;
     i_output_multiple(jc, m, f);
 }
 
+// Lowest flowing elevation of a section between two stations (ft); ineffective areas that
+// control it raise it by lift.
+float lowest_between(xs_i& x, float sta_l, float sta_r) {
+    elmin e;
+    se_elmin(x, sta_l, sta_r, e);
+    return e.w(elpos::el_min_q);
+}
+
+// Lowest flowing elevation of every opening: a conveyance opening the higher of the internal
+// sections' lowest flowing ground within its limits; a culvert opening the higher of
+// section 1's lowest flowing ground between its neighbours' limits and its lowest barrel
+// invert; a bridge the lowest flowing ground of its own upstream section.
+void lowest_elevations(ib_c& c, const ib_i& ib, node_work& w, int32_t ns) {
+    int nc = 0, nb = 0;
+    for (int k = 0; k < c.n_open; ++k) {
+        const open_stations& lim = c.lim[k];
+        if (c.type[k] == open_culvert) {
+            const float l = k == 0 ? lim.us_l : c.lim[k - 1].us_r;
+            const float r = k == c.n_open - 1 ? lim.us_r : c.lim[k + 1].us_l;
+            float inv = undefined;
+            for (const clvrt_i& g : culvert_groups(ib.cuv_slot(++nc))) inv = std::min(inv, std::max(g.inv_us, g.inv_ds));
+            const float sec = lowest_between(*w.sec_us.xs, l, r);
+            c.el_low[k] = is_defined(inv) ? std::max(sec, inv) : sec;
+        } else if (c.type[k] == open_bridge) {
+            auto x = std::make_unique<xs_i>();
+            md_nxs_i(ns, ib.br_slot(++nb).nxs, *x);
+            c.el_low[k] = lowest_between(*x, -1.0e38f, 1.0e38f);
+        } else {
+            c.el_low[k] = std::max(lowest_between(*w.in_us, lim.us_l, lim.us_r),
+                                   lowest_between(*w.in_ds, lim.ds_l, lim.ds_r));
+        }
+    }
+    i_clip(*w.sec_us.xs, -1.0e38f, 1.0e38f);
+}
+
+// Every barrel of a node's culvert openings lies between its neighbours' limits (the run
+// stops otherwise).
+void check_barrels(const ib_c& c, const ib_i& ib) {
+    int nc = 0;
+    for (int k = 0; k < c.n_open; ++k) {
+        if (c.type[k] != open_culvert) continue;
+        open_stations st;
+        if (k > 0) st.us_l = c.lim[k - 1].us_r, st.ds_l = c.lim[k - 1].ds_r;
+        if (k < c.n_open - 1) st.us_r = c.lim[k + 1].us_l, st.ds_r = c.lim[k + 1].ds_l;
+        std::vector<barrel_stations> b;
+        for (const clvrt_i& g : culvert_groups(ib.cuv_slot(++nc)))
+            for (int i = 1; i <= std::clamp(g.num_barrel_c, 0, 25); ++i) b.push_back({g.sta_us(i), g.sta_ds(i)});
+        check_culvert_barrels(b, st);
+    }
+}
+
 }  // namespace
 
-// Multiple openings (conveyance openings only): the common-energy split, then section 1 at
-// the node's upstream energy.
+// Multiple openings: the common-energy split, then section 1 at the node's upstream energy.
 ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags) {
     auto w = std::make_unique<node_work>();
     ib_i ib;
@@ -439,16 +793,12 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
     const se_line& dn = w->in_ds->se;
     if (up.num >= 1 && dn.num >= 1) opening_tables(c, {up.sta(1), up.sta(up.num), dn.sta(1), dn.sta(dn.num)});
     c.st = c.lim;
-    // Lowest flowing elevation: the higher of the internal sections' lowest flowing ground
-    // within the opening's limits.
-    for (int k = 0; k < c.n_open; ++k) {
-        elmin e_us, e_ds;
-        xs_i& a = *w->in_us;
-        xs_i& b = *w->in_ds;
-        se_elmin(a, c.lim[k].us_l, c.lim[k].us_r, e_us);
-        se_elmin(b, c.lim[k].ds_l, c.lim[k].ds_r, e_ds);
-        c.el_low[k] = std::max(e_us.w(elpos::el_min_q), e_ds.w(elpos::el_min_q));
-    }
+    lowest_elevations(c, ib, *w, ns);
+    check_barrels(c, ib);
+    // Section 4 at the known water surface with the whole flow.
+    xs_ctl xc4;
+    hydpar(c.ws_ds, nd.q, *w->sec_ds.xs, xc4, *w->o_ds);
+    steady_openings ops(ns, jc, nd, ib, *w);
     if (!jc.is_subcritical) {
         // Several openings are not computed against the flow: critical depth in section 4.
         flags.set_warn(70);
@@ -461,14 +811,12 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
         o.eg_ds = c.eg_ds;
         o.ws_ds = c.ws_ds;
         o.f_node = flags;
-        const std::array<k_rd_o, 2> none{};
-        multiple_output(jc, nd, ib, c, o, none, *w, flags);
+        multiple_output(jc, nd, ib, c, o, ops, *w, flags);
         ns += node_step(4, false, false, false);
         return c;
     }
     const bool mixed = jc.is_mixflow;
     jc.is_mixflow = false;
-    conveyance_openings ops(jc, nd, ib, *w);
     const mult_result r = i_mult(c, ops, flags);
     jc.is_mixflow = mixed;
     step_recs& s1 = w->sec_us;
@@ -489,7 +837,7 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
     o.ws_us = s1.o->hp.wsel;
     o.f_node = flags;
     o.f_us = flags;
-    multiple_output(jc, nd, ib, c, o, ops.results(), *w, flags);
+    multiple_output(jc, nd, ib, c, o, ops, *w, flags);
     ns += node_step(4, true, false, false);
     return c;
 }
@@ -553,6 +901,18 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
         ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
         return;
     }
+    if (a.is_contracted) {
+        // The bridge's contracted-opening method ends at the approach section; section 1
+        // keeps the bridge's answer.
+        step_recs& s1 = w->sec_us;
+        if (is_defined(a.wsel)) {
+            hydpar(a.wsel, s1.nd.q, *s1.xs, s1.xc, *s1.o);
+            mix_prof(s1.nd.nxs, a.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
+        }
+        known = calc = a.approach;
+        ns += node_step(nd.node_type, is_sub, true, a.is_extra_approach);
+        return;
+    }
     // Subcritical: section 1 at the known value of the node or at the crossing's answer.
     step_recs& s1 = w->sec_us;
     const known_upstream k = upstream_known(known_type, known_value, c.eg_ds, c.ws_ds);
@@ -564,7 +924,7 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
     }
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
     if (is_culvert) culvert_output(jc, nd, *w, *s1.o, *w->o_ds, known_type, flags, flag_set{}, flags);
-    ns += node_step(nd.node_type, is_sub, a.is_contracted, false);
+    ns += node_step(nd.node_type, is_sub, false, false);
 }
 
 void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
@@ -584,7 +944,7 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
         return;
     }
     const bool is_steady = jc.is_steady && !jc.is_unsteady && ns > 1 && ns < nn && is_valid_header(s.nd.ib_pt);
-    if (is_steady && type == 4 && only_conveyance(mod_data::ib_i_a(s.nd.ib_pt))) {
+    if (is_steady && type == 4 && is_multiple(mod_data::ib_i_a(s.nd.ib_pt))) {
         const node nd = s.nd;
         i_open_multiple(ns, jc, nd, known, calc, s.flags);
         return;
@@ -595,9 +955,9 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
         i_open(ns, jc, nd, known, calc, s.flags);
         return;
     }
-    // Not computed here yet: storage-area connections of culverts, other multiple openings and
-    // the initial conditions of unsteady runs at bridges, culverts and multiple openings; the
-    // known section carries over.
+    // Not computed here yet: storage-area connections of culverts and the initial conditions
+    // of unsteady runs at bridges, culverts and multiple openings; the known section carries
+    // over.
 }
 
 void connect_structure_nodes() { steady_hooks::intbound = intbound; }

@@ -2,11 +2,12 @@
 // one bridge or culvert opening.
 //
 //   intbound  a structure node met by the reach walk or the storage-connection pass: steady
-//             runs compute culvert crossings, bridges and nodes of conveyance openings here;
-//             inline structures in a reach and between storage areas go to
-//             inline_steady_node.h in every run; other nodes (storage-area connections of
-//             culverts, other multiple openings, the initial conditions of unsteady runs at
-//             openings) are not computed yet and leave the known section as it is
+//             runs compute culvert crossings, bridges and multiple-opening nodes (bridges,
+//             culvert openings and conveyance openings side by side) here; inline structures
+//             in a reach and between storage areas go to inline_steady_node.h in every run;
+//             other nodes (storage-area connections of culverts, the initial conditions of
+//             unsteady runs at openings) are not computed yet and leave the known section as
+//             it is
 //   i_open    one opening: set-up from the node's sections, the crossing's answer, the known
 //             value of the node, the computed section past the structure and the node
 //             index moved onto it
@@ -33,8 +34,10 @@ void intbound(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known,
 // the computed section.
 void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags);
 
-// A node of several conveyance openings (subcritical): the split of the flow at one upstream
-// energy, then section 1 at that energy; supercritical: critical depth in section 4.
+// A node of several openings (subcritical): the split of the flow at one upstream energy,
+// each opening computed on its share of sections 1 and 4 between the stagnation points, then
+// section 1 at that energy; supercritical: critical depth in section 4. A culvert barrel
+// outside its neighbours' limits stops the run.
 // Returns the node's computation record (the split and the openings' energies).
 ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags);
 

@@ -197,6 +197,20 @@ void i_output_culvert(const job_c& jc, i_out_culvert& m, flag_set& flags) {
     q_dist_record(jc, op, ctl, m.nd_ds, *m.xs_ds, *m.o_ds, so, *m.co_ds, w);
 }
 
+void i_output_culvert_opening(const job_c& jc, const node& nd, bool has_flow, const op_hdr& op, c_out_sections& sec,
+                              crit_ctl& cc, c_out_words& out, flag_set& flags) {
+    if (!has_results_file()) return;
+    write_ctl wc;
+    wc.op.n_obj = nd.nxs;
+    wc.op.irec_xs = wc.op.irec_rch = op.irec_xs;
+    wc.k.is_clv = true;
+    sec.n_sections = 2;
+    c_out_maxima mx;  // the highest values over the profiles are not carried between profiles
+    node nw = nd;
+    nw.node_type = open_culvert;
+    c_output(has_flow, jc, nw, sec, cc, out, mx, wc.op, wc.k, wc.ctl, flags);
+}
+
 void k_output(const job_c& jc, const node& nd, bool is_flow, op_hdr& op, const ib_c& c, int n, const k_rd_o& kr,
               const k_out_sections& sec, flag_set& flag_temp) {
     op_ctl ctl;
@@ -272,10 +286,17 @@ void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags) {
     const int n_open = std::min(c.n_open, ib_openings_max);
     int kk = 0;
     for (int i = 1; i <= n_open; ++i) {
-        if (c.type[ix(i - 1)] != open_conveyance) continue;  // only conveyance openings are computed
-        ++kk;
-        if (kk > 2) break;
         op.irec_xs = m.ib->op_start(i) + base;
+        if (c.type[ix(i - 1)] != open_conveyance) {
+            if (m.crossing) {
+                op_hdr oc = op;
+                flag_set f = flags;
+                m.crossing(i, oc, f);
+            }
+            continue;
+        }
+        ++kk;
+        if (kk > 2) continue;
         const bool is_flow = !ibo.is_no_flow && c.is_flow[ix(i - 1)];
         k_output(jc, m.nd, is_flow, op, c, i - 1, (*m.kr)[ix(kk - 1)], {m.xs_ds, m.rd}, flag_temp);
     }

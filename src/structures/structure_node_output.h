@@ -8,7 +8,8 @@
 //                      asks for it (its supercritical answer controls, or nothing flows)
 //   i_output_culvert_upstream   the cross section before a culvert crossing
 //   i_output_multiple  a node with several openings: the records of every opening in turn
-//                      (conveyance openings by k_output), the node's internal-boundary record,
+//                      (conveyance openings by k_output, bridges and culvert openings by the
+//                      node's own writer), the node's internal-boundary record,
 //                      then the cross section before the structure (or, when the openings were
 //                      not computed, the cross section after it at critical depth)
 //   k_output           the four section records of one conveyance opening, 12 records apart,
@@ -23,11 +24,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
 #include "structures/bridge_output.h"
 #include "structures/culvert_end_values.h"
+#include "structures/culvert_output.h"
 #include "structures/structure_node_output_records.h"
 #include "structures/structure_node_records.h"
 
@@ -99,7 +102,15 @@ struct i_out_multiple {
     crit_ctl* cc_ds = nullptr;      // section 4's critical-depth control
     int32_t setting = 0;            // optional water-surface setting of section 1 (0: none)
     float len_ch_us = 0.0f;         // channel reach length of section 1 (ft)
+    // Writes the records of bridge or culvert opening i (1-based) from its first record in op
+    // (empty: those openings are not written).
+    std::function<void(int i, op_hdr& op, flag_set& flags)> crossing;
 };
 void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags);
+
+// The records of a culvert opening of a node with several openings: the crossing's record
+// at op, its two bounding sections (its shares of sections 1 and 4) in its own block after it.
+void i_output_culvert_opening(const job_c& jc, const node& nd, bool has_flow, const op_hdr& op, c_out_sections& sec,
+                              crit_ctl& cc, c_out_words& out, flag_set& flags);
 
 }  // namespace wep

@@ -13,6 +13,7 @@
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/culvert_setup.h"
+#include "structures/structure_node_fixture.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {
@@ -38,17 +39,10 @@ json crossing_plan(const std::string& type) {
     return plan;
 }
 
-// The steady profile's structure hook for the life of a test.
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
-
 void check_crossing(const std::string& type, int code) {
     test::TempDir dir;
     {
-        structure_nodes_connected on;
+        test::structure_nodes_connected on;
         steady_test::run_plan(crossing_plan(type), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -96,33 +90,22 @@ ib_c conveyance_node(float x, wsprof& up, wsprof& dn, int32_t& n) {
     plan["structures"] = {s};
     test::TempDir dir;
     {
-        structure_nodes_connected on;
+        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
         });
     }
-    n = 0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
-        if (mod_data::node_a(k).node_type == 4) n = k;
+    n = test::last_node_of_type(4);
     if (n < 3) return ib_c{};
     up = steady_test::mix_at(n - 1);
     dn = steady_test::mix_at(n + 1);
     // The node again from section 4's computed state: the split and the openings' energies.
-    step_recs s4;
-    load_section(n + 1, s4);
-    hydpar(dn.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
-    hyd_pr known = s4.o->hp, calc;
-    job_c jc = mod_data::job_c_sav;
-    node nd;
-    md_node(n, nd);
-    int32_t ns = n;
-    flag_set flags;
-    const ib_c c = i_open_multiple(ns, jc, nd, known, calc, flags);
-    EXPECT_EQ(ns, n - 1);
-    EXPECT_ABS(calc.eg, up.egl, 0.01);
-    EXPECT_FALSE(flags.warn[52]);
-    return c;
+    const test::node_answer a = test::node_again(n, dn.wsel, true);
+    EXPECT_EQ(a.ns, n - 1);
+    EXPECT_ABS(a.calc.eg, up.egl, 0.01);
+    EXPECT_FALSE(a.flags.warn[52]);
+    return a.c;
 }
 
 TEST(StructureNodeOpen, ConveyanceOpeningsShareOneEnergy) {
@@ -145,6 +128,50 @@ TEST(StructureNodeOpen, ConveyanceOpeningsShareOneEnergy) {
             EXPECT_GT(c.q[0], 0.25f * q);
         }
     }
+}
+
+// A bridge computed by its contracted-opening method (selected) in a level reach of 300 ft
+// wide sections 200 ft apart, a 100 ft opening between abutments: the profile goes on from
+// the approach section two nodes above the bridge at the method's own approach water
+// surface. Truth: the bridge node computed again from the profile's section below it returns
+// the approach section's block and moves the node index by two, and the profile holds that
+// water surface at the approach section (the walk does not step onto it again from section
+// 1), with section 1 at the bridge's answer.
+TEST(StructureNodeOpen, ContractedOpeningAnswerEndsAtTheApproachSection) {
+    const double q = 2000, width = 300;
+    const json xs = steady_test::rect_sections(7, 200, 0.0, 100, width, 0.03, 2600);
+    json plan = steady_test::plan_json(json::array({json{
+        {"name", "Creek"},
+        {"reaches", {steady_test::reach_json("Main", q, steady_test::flow_end(q), steady_test::stage_end(105.0), xs)}}}}));
+    plan["structures"] = {{{"type", "bridge"},
+                           {"name", "Deck"},
+                           {"river", "Creek"},
+                           {"reach", "Main"},
+                           {"station", "1700"},
+                           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 140.0}, {width, 140.0}}}}},
+                           {"low_chord", {{0, 130.0}, {width, 130.0}}},
+                           {"bridge_width", 30},
+                           {"low_flow_method", 3},
+                           {"contracted_opening",
+                            {{"reals", {100, 0, 140, 140, 100, 100, 2, 2, 0, 0, 30, 30, 0, 0, 0, 0, 0, 0, 0}},
+                             {"integers", {1, 1}},
+                             {"flags", {false, false, false, false, false, true, false, false, false, false, false, false}}}}}};
+    test::TempDir dir;
+    {
+        test::structure_nodes_connected on;
+        steady_test::run_plan(plan, dir, [](job_c& jc) {
+            jc.is_unsteady = false;
+            jc.is_steady = true;
+        });
+    }
+    const int32_t n = test::last_node_of_type(3);
+    ASSERT_GT(n, 3);
+    const float ws_app = steady_test::ws_at(n - 2);
+    const test::node_answer a = test::node_again(n, steady_test::ws_at(n + 1), false);
+    EXPECT_EQ(a.ns, n - 2);
+    EXPECT_EQ(a.calc.wsel, ws_app);
+    EXPECT_EQ(a.known.wsel, ws_app);
+    EXPECT_TRUE(is_defined(steady_test::ws_at(n - 1)));
 }
 
 }  // namespace

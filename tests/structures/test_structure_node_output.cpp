@@ -240,6 +240,17 @@ TEST(StructureNodeOutput, CulvertCrossingRecordAndBoundingSections) {
     }
 }
 
+// The internal-boundary record of a multiple-opening node: type 4, the flow, the number of
+// openings and their first records.
+void expect_node_record(const Decoded& d, int32_t base, const node& nd, float q) {
+    const ib_i& ib = mod_data::ib_i_a(nd.ib_pt);
+    const int32_t x = base + nd.op_pos;
+    EXPECT_EQ(d.i(x, 1), 4);
+    EXPECT_EQ(d.x(x + 1, 2), q);
+    EXPECT_EQ(d.x(x + 1, 3), static_cast<float>(ib.num_open));
+    for (int k = 1; k <= ib.num_open; ++k) EXPECT_EQ(d.i(x + 3, k), base + ib.op_start(k));
+}
+
 TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
     test::TempDir dir;
     job_c jc;
@@ -254,12 +265,7 @@ TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
     const ib_i& ib = mod_data::ib_i_a(nd.ib_pt);
     const wsprof& up = steady_test::mix_at(n - 1);
     const wsprof& dn = steady_test::mix_at(n + 1);
-    // The internal-boundary record: type 4, the flow, two openings and their first records.
-    const int32_t x = base + nd.op_pos;
-    EXPECT_EQ(d.i(x, 1), 4);
-    EXPECT_EQ(d.x(x + 1, 2), 300.0f);
-    EXPECT_EQ(d.x(x + 1, 3), 2.0f);
-    for (int k = 1; k <= 2; ++k) EXPECT_EQ(d.i(x + 3, k), base + ib.op_start(k));
+    expect_node_record(d, base, nd, 300.0f);
     // Each opening: sections 4, 3, 2, 1 twelve records apart, its half of the flow, the
     // energy rising upstream from the profile's downstream one, the water surface ending at
     // about the profile's upstream one.
@@ -283,6 +289,75 @@ TEST(StructureNodeOutput, ConveyanceOpeningsOfAProfile) {
     EXPECT_ABS(d.x(r1 + 2, 1), up.wsel, 1e-4);
     EXPECT_ABS(d.x(r1 + 2, 2), up.egl, 0.02);
     EXPECT_EQ(d.x(r1 + 2, 5), 300.0f);
+}
+
+// A bridge (0-20 ft), a culvert opening (20-32 ft, one 6 x 4 ft box) and a conveyance opening
+// (32-50 ft) side by side, 400 cfs: each opening's records at its own first record P, read
+// back. Truth: the openings carry the node's flow together (mass balance, 0.5 %), each
+// ends at the profile's upstream energy within the common-energy tolerance (0.05 ft), and
+// the culvert's downstream values are those of the profile's section after the node.
+TEST(StructureNodeOutput, BridgeCulvertAndConveyanceOpeningsOfAProfile) {
+    test::TempDir dir;
+    job_c jc;
+    const json box{{"name", "Box"},    {"shape", "box"}, {"rise", 4},           {"span", 6},
+                   {"length", 50},     {"n", 0.013},     {"entrance_loss", 0.5}, {"exit_loss", 1.0},
+                   {"inverts", {100.4, 100.3}},         {"stations", {{26, 26}}}};
+    json s{{"type", "multiple_opening"}};
+    s["openings"] = {{{"type", "bridge"}, {"stagnation", {0, 20, 0, 20}}, {"low_chord", {{0, 108.0}, {20, 108.0}}},
+                      {"bridge_width", 30}, {"low_flow_method", 5}},
+                     {{"type", "culvert"}, {"stagnation", {20, 32, 20, 32}}, {"culverts", {box}}},
+                     {{"type", "conveyance"}, {"stagnation", {32, 50, 32, 50}}, {"lengths", {20, 30, 20}}}};
+    json plan = structure_plan(s);
+    plan["rivers"][0]["reaches"][0]["initial_flow"] = 400;
+    plan["rivers"][0]["reaches"][0]["upstream"] = steady_test::flow_end(400);
+    const Decoded d = run_with_results(plan, dir, jc);
+    const int32_t n = node_of_type(4);
+    ASSERT_GT(n, 2);
+    const int32_t base = jc.op_head_len;
+    const node& nd = mod_data::node_a(n);
+    const ib_i& ib = mod_data::ib_i_a(nd.ib_pt);
+    const wsprof& up = steady_test::mix_at(n - 1);
+    const wsprof& dn = steady_test::mix_at(n + 1);
+    expect_node_record(d, base, nd, 400.0f);
+    // The bridge: its record (type, energy method, its flow) and its four sections at P + 4,
+    // 16, 28, 40 with its flow, the energy falling from section 1 to section 4.
+    const int32_t pb = base + ib.op_start(1);
+    EXPECT_EQ(d.i(pb, 1), 3);
+    EXPECT_EQ(d.x(pb + 2, 1), 5.0f);
+    const float q_br = d.x(pb + 2, 10);
+    float prev = 3.0e38f;
+    for (int j = 1; j <= 4; ++j) {
+        const int32_t r = pb + 4 + 12 * (j - 1);
+        SCOPED_TRACE(r - pb);
+        EXPECT_EQ(d.i(r, 1), 1);
+        EXPECT_ABS(d.x(r + 2, 5), q_br, 0.01);
+        EXPECT_LE(d.x(r + 2, 2), prev + 1e-4f);
+        prev = d.x(r + 2, 2);
+    }
+    EXPECT_ABS(d.x(pb + 4 + 2, 2), up.egl, 0.05);
+    // The culvert opening: its record (one group, its flow, its upstream energy, the
+    // downstream values of the profile) and its two bounding sections.
+    const int32_t pc = base + ib.op_start(2);
+    EXPECT_EQ(d.i(pc, 1), 2);
+    EXPECT_EQ(d.x(pc + 2, 1), 1.0f);
+    const float q_cv = d.x(pc + 2, 2);
+    EXPECT_ABS(d.x(pc + 3, 1), up.egl, 0.05);
+    EXPECT_ABS(d.x(pc + 3, 2), dn.egl, 0.05);
+    EXPECT_ABS(d.x(pc + 3, 4), dn.wsel, 0.05);
+    for (const int32_t r : {pc + 4 + 5, pc + 4 + 5 + 12}) {
+        SCOPED_TRACE(r - pc);
+        EXPECT_EQ(d.i(r, 1), 1);
+        EXPECT_ABS(d.x(r + 2, 5), q_cv, 0.01);
+    }
+    // The conveyance opening: four sections with its flow, the last at about the upstream
+    // water surface.
+    const int32_t pk = base + ib.op_start(3);
+    const float q_k = d.x(pk + 2, 5);
+    for (int j = 0; j < 4; ++j) EXPECT_ABS(d.x(pk + 12 * j + 2, 5), q_k, 0.01) << j;
+    EXPECT_ABS(d.x(pk + 36 + 2, 2), up.egl, 0.05);
+    // Mass balance over the openings; every opening takes part.
+    for (float q : {q_br, q_cv, q_k}) EXPECT_GT(q, 1.0f);
+    EXPECT_ABS(q_br + q_cv + q_k, 400.0, 2.0);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // Bad crossing data through the program: plans written by the plan builder and run whole in a
 // child process. Each case must end with its message lines to the host and a non-zero exit
 // status, never a crash (a signal) or a run that ends well.
-//   - culvert groups of a node of several openings (the builder leaves such a node's
-//     hydraulics to the run): a chart number outside the coefficient table, a chart and
-//     scale whose table entry is empty (no coefficients), an arch span outside the arch
-//     size table; all stopped at the run's start
+//   - culvert groups of a node of several openings: a chart number outside the coefficient
+//     table, a chart and scale whose table entry is empty (no coefficients), an arch span
+//     outside the arch size table; all stopped by the engine's job set-up, at the run's
+//     start or, where the builder computes the node's rating curves with the engine,
+//     already there (the builder then refuses the plan with the engine's lines)
 //   - a culvert crossing with the same arch span, and a bridge whose road dips below the
 //     bottom of its opening while the water downstream stays below the opening: the
 //     builder computes such crossings' rating curves with the engine, which stops with the
@@ -105,12 +106,18 @@ TEST(CrossingBadInput, StopsAtTheStartOfTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
-        const auto r = run_child(dir, plan_with(openings_with(c.group)));
-        EXPECT_NE(r.status, 0);
-        EXPECT_GT(r.status, 0) << "a normal exit, not a signal or a crash";
-        EXPECT_NE(r.status, 97) << "an exception other than the run's stop";
-        expect_lines(r.text, c.lines);
-        expect_lines(r.text, {"Unsteady flow encountered an error."});
+        std::string text;
+        try {
+            const auto r = run_child(dir, plan_with(openings_with(c.group)));
+            EXPECT_NE(r.status, 0);
+            EXPECT_GT(r.status, 0) << "a normal exit, not a signal or a crash";
+            EXPECT_NE(r.status, 97) << "an exception other than the run's stop";
+            text = r.text;
+        } catch (const std::runtime_error& e) {
+            text = e.what();
+        }
+        expect_lines(text, c.lines);
+        expect_lines(text, {"Unsteady flow encountered an error."});
     }
 }
 

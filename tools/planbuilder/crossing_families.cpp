@@ -44,7 +44,9 @@ constexpr int n_tailwaters = 12; // submerged curves
 
 double field16(double v) { return std::stod(real_field(v, 16)); }
 
-bool is_crossing(int type) { return type == node_type_culvert || type == node_type_bridge; }
+bool is_crossing(int type) {
+    return type == node_type_culvert || type == node_type_bridge || type == node_type_multiple;
+}
 
 double series_peak(const std::vector<SeriesPoint>& s) {
     double q = 0;
@@ -194,13 +196,22 @@ RatingFamily crossing_family(CrossingPoints& x, const std::vector<double>& flows
 }
 
 // Lowest elevation that passes flow at the crossing: the culverts' lowest upstream invert
-// (not below the section before the node), or that section's invert under a bridge.
+// (not below the section before the node), or that section's invert under a bridge or
+// through a conveyance opening.
 double lowest_flowing(const PlanModel& m, const Structure& s, int xs_up) {
     double z = std::numeric_limits<double>::infinity();
     for (const auto& p : section(m, xs_up).points) z = std::min(z, p.elev);
-    if (s.kind != StructureKind::culvert) return z;
     double c = std::numeric_limits<double>::infinity();
-    for (const auto& g : s.culverts) c = std::min(c, g.invert_us);
+    if (s.kind == StructureKind::culvert) {
+        for (const auto& g : s.culverts) c = std::min(c, g.invert_us);
+    } else if (s.kind == StructureKind::multiple_opening) {
+        for (const auto& on : s.openings) {
+            if (on.type != 2) return z;
+            for (const auto& g : on.culverts) c = std::min(c, g.invert_us);
+        }
+    } else {
+        return z;
+    }
     return std::max(z, c);
 }
 

@@ -1,16 +1,18 @@
-// Families of rating curves of culvert crossings and bridges from the engine's own steady
-// crossing hydraulics, so that the unsteady run's crossings agree with the steady profile.
+// Families of rating curves of culvert crossings, bridges and multiple-opening nodes from
+// the engine's own steady crossing hydraulics, so that the unsteady run's crossings agree
+// with the steady profile.
 //
-//   has_crossings(m)            the model has a culvert crossing or a bridge node
+//   has_crossings(m)            the model has a culvert crossing, a bridge or a
+//                               multiple-opening node
 //   crossing_flow_range(m, s)   the largest flow of the family of structure s: twice the
 //                               largest flow that reaches the structure's reach (peaks of
 //                               the flow hydrographs and lateral inflows upstream of it,
 //                               at least the reach's initial flow; at least 1 cfs)
 //   crossing_families(m, dir)   writes the plan into dir (a scratch directory), reads it
 //                               back through the engine's readers in this process and
-//                               replaces the family of every culvert crossing and bridge
-//                               by one computed at its structure node through the steady
-//                               profile's structure-node routine:
+//                               replaces the family of every culvert crossing, bridge and
+//                               multiple-opening node by one computed at its structure
+//                               node through the steady profile's structure-node routine:
 //                                 free flow    the headwater (water surface of the section
 //                                              before the node) for flows from 0 to the
 //                                              largest, the section after the node at

@@ -24,8 +24,9 @@
 // Choices where the layouts leave the writer free: the inline structure's weir crest
 // is the second station-elevation set of its cross section, and the internal sections
 // of culvert crossings and bridges carry it too (the reader keeps only their ground);
-// the ground of a culvert crossing's internal sections is raised to the road crest;
-// culvert switches written in real fields are 1. (on) and 0. (off); the station count
+// the ground of a culvert crossing's internal sections is raised to the road crest, and
+// that of a multiple-opening node's within its bridge and culvert openings' stagnation
+// stations; culvert switches written in real fields are 1. (on) and 0. (off); the station count
 // of a gate group is written as a real; structure node lines carry no reach lengths.
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,18 @@ CrossSection road_section(const CrossSection& x, const std::vector<GroundPoint>&
         r.points.push_back(q);
     }
     return r;
+}
+
+// The piece of a crest between two stations, with interpolated end points (empty where the
+// crest does not reach).
+std::vector<GroundPoint> crest_piece(const std::vector<GroundPoint>& crest, double l, double r) {
+    std::vector<GroundPoint> piece;
+    const std::optional<double> zl = line_at(crest, l), zr = line_at(crest, r);
+    if (zl) piece.push_back({l, *zl});
+    for (const GroundPoint& c : crest)
+        if (c.sta > l && c.sta < r) piece.push_back(c);
+    if (zr && r > l) piece.push_back({r, *zr});
+    return piece;
 }
 
 void weir_record(Lines& g, const Weir& w, GeometryTotals& tot) {
@@ -474,8 +487,16 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 table_parameters(g);
                 const CrossSection& up = section(m, ms.xs_up);
                 const CrossSection& dn = section(m, ms.xs_down);
-                xs_records(g, up, d.table, &s.weir.crest, tot);
-                xs_records(g, dn, d.table, &s.weir.crest, tot);
+                // The internal sections carry the road over the bridge and culvert openings
+                // (their top of road) and the open ground through the conveyance openings.
+                CrossSection in_up = up, in_dn = dn;
+                for (const auto& on : s.openings) {
+                    if (on.type == 1) continue;
+                    in_up = road_section(in_up, crest_piece(s.weir.crest, on.stagnation[0], on.stagnation[1]));
+                    in_dn = road_section(in_dn, crest_piece(s.weir.crest, on.stagnation[2], on.stagnation[3]));
+                }
+                xs_records(g, in_up, d.table, &s.weir.crest, tot);
+                xs_records(g, in_dn, d.table, &s.weir.crest, tot);
                 for (int k = 0; k < nb + nc; ++k) weir_record(g, s.weir, tot);
                 for (const auto& on : s.openings)
                     g.add(Line().i(on.type).r(on.stagnation[0]).r(on.stagnation[1]).r(on.stagnation[2]).r(on.stagnation[3]));

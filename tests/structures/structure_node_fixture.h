@@ -1,0 +1,55 @@
+// Structure nodes of steady profiles in tests: the structure hook for the life of a test, and
+// a structure node computed again from the profile's state of the section after it.
+#pragma once
+
+#include <cstdint>
+
+#include "hydraulics/hydpar.h"
+#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_records.h"
+#include "state/mod_data.h"
+#include "structures/structure_node_open.h"
+
+namespace wep::test {
+
+// The steady profile's structure hook for the life of a test.
+struct structure_nodes_connected {
+    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
+    structure_nodes_connected() { connect_structure_nodes(); }
+    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
+};
+
+// The last node of the given type (0: none).
+inline int32_t last_node_of_type(int type) {
+    int32_t n = 0;
+    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
+        if (mod_data::node_a(k).node_type == type) n = k;
+    return n;
+}
+
+// What a structure node computed again gives back.
+struct node_answer {
+    int32_t ns = 0;   // the node index moved onto the computed section
+    hyd_pr known, calc;
+    flag_set flags;
+    ib_c c;           // the split of a multiple-opening node
+};
+
+// Node n again, the section after it at the water surface ws_ds of the profile; a node of
+// several openings through i_open_multiple, else i_open.
+inline node_answer node_again(int32_t n, float ws_ds, bool is_multiple) {
+    node_answer a;
+    step_recs s4;
+    load_section(n + 1, s4);
+    hydpar(ws_ds, s4.nd.q, *s4.xs, s4.xc, *s4.o);
+    a.known = s4.o->hp;
+    job_c jc = mod_data::job_c_sav;
+    node nd;
+    md_node(n, nd);
+    a.ns = n;
+    if (is_multiple) a.c = i_open_multiple(a.ns, jc, nd, a.known, a.calc, a.flags);
+    else i_open(a.ns, jc, nd, a.known, a.calc, a.flags);
+    return a;
+}
+
+}  // namespace wep::test
