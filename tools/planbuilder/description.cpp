@@ -1080,6 +1080,16 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.inline_record = value_of(o, "inline_record", false);
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
+                // The side lines of a connection between two 2D areas, one on each area's perimeter.
+                for (const char* k : {"headwater_2d", "tailwater_2d"}) {
+                    if (!o.contains(k)) continue;
+                    if (s.inline_record) fail(key(path, k), "a connection written as an inline structure has no 2D lines");
+                    auto t = parse_tailwater_2d(member(o, k), key(path, k));
+                    if (t->stage) fail(key(key(path, k), "stage"), "a connection's line gives no stage");
+                    (std::string(k) == "headwater_2d" ? s.headwater_2d : s.tailwater_2d) = t;
+                }
+                if (!s.headwater_2d != !s.tailwater_2d)
+                    fail(key(path, s.headwater_2d ? "tailwater_2d" : "headwater_2d"), "a connection has both lines or none");
             }
             if (s.kind == StructureKind::lateral) {
                 if (o.contains("tailwater_2d"))

@@ -270,23 +270,28 @@ std::shared_ptr<Tailwater2D> parse_tailwater_2d(const json& o, const std::string
 void place_tailwaters_2d(const Description& d) {
     for (std::size_t i = 0; i < d.structures.size(); ++i) {
         const Structure& s = d.structures[i];
-        if (!s.tailwater_2d) continue;
-        const std::string path = key(idx("structures", i), "tailwater_2d");
-        const Area2D* a = s.to_storage.empty() ? nullptr : area_of(d, s.to_storage);
-        if (!a) fail(path, "the structure's tailwater (to) must be a 2D flow area");
-        BcLine2D l;
-        l.points = {s.tailwater_2d->from, s.tailwater_2d->to};
-        place_boundary(*a, l, path);
-        const double s0 = s.weir.crest.front().sta, s1 = s.weir.crest.back().sta;
-        Tailwater2D& t = *s.tailwater_2d;
-        t.face_points = l.face_points;
-        t.stations.assign(1, s0);
-        double along = 0;
-        for (std::size_t k = 1; k < l.face_points.size(); ++k) {
-            const Pt& p = a->mesh.points[static_cast<std::size_t>(l.face_points[k - 1])];
-            const Pt& q = a->mesh.points[static_cast<std::size_t>(l.face_points[k])];
-            along += std::hypot(q[0] - p[0], q[1] - p[1]);
-            t.stations.push_back(k + 1 == l.face_points.size() ? s1 : s0 + (s1 - s0) * along / l.length);
+        // a lateral's tailwater line; a connection's headwater (from) and tailwater (to) lines
+        for (Tailwater2D* t : {s.headwater_2d.get(), s.tailwater_2d.get()}) {
+            if (!t) continue;
+            const bool hw = t == s.headwater_2d.get();
+            const std::string path = key(idx("structures", i), hw ? "headwater_2d" : "tailwater_2d");
+            const std::string& store = hw ? s.from_storage : s.to_storage;
+            const Area2D* a = store.empty() ? nullptr : area_of(d, store);
+            if (!a) fail(path, hw ? "the structure's headwater (from) must be a 2D flow area"
+                                  : "the structure's tailwater (to) must be a 2D flow area");
+            BcLine2D l;
+            l.points = {t->from, t->to};
+            place_boundary(*a, l, path);
+            const double s0 = s.weir.crest.front().sta, s1 = s.weir.crest.back().sta;
+            t->face_points = l.face_points;
+            t->stations.assign(1, s0);
+            double along = 0;
+            for (std::size_t k = 1; k < l.face_points.size(); ++k) {
+                const Pt& p = a->mesh.points[static_cast<std::size_t>(l.face_points[k - 1])];
+                const Pt& q = a->mesh.points[static_cast<std::size_t>(l.face_points[k])];
+                along += std::hypot(q[0] - p[0], q[1] - p[1]);
+                t->stations.push_back(k + 1 == l.face_points.size() ? s1 : s0 + (s1 - s0) * along / l.length);
+            }
         }
     }
 }
