@@ -292,8 +292,8 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                     q2d_int_barrel br;
                     br.group = g;
                     br.barrel = b;
-                    br.us = barrel_end(l, r_hw, l.nqd_hw, c.cell_us, c.sta_us, c.num_pt_us, what + ", upstream end,");
-                    br.ds = barrel_end(l, r_tw, l.nqd_tw, c.cell_ds, c.sta_ds, c.num_pt_ds, what + ", downstream end,");
+                    br.us = barrel_end(l, r_hw, l.nqd_hw, c.cell_us, c.sta_us, c.num_pt_us, what + ", upstream end");
+                    br.ds = barrel_end(l, r_tw, l.nqd_tw, c.cell_ds, c.sta_ds, c.num_pt_ds, what + ", downstream end");
                     l.barrels.push_back(br);
                 }
             }
@@ -351,6 +351,8 @@ void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& lin
             for (int32_t j = 1; j <= 3; ++j) out.culvert(j, g) = 0.0f;
         for (q2d_int_barrel& b : l.barrels) {
             const float ws_us = q2d_int_side_ws(r_hw, b.us), ws_ds = q2d_int_side_ws(r_tw, b.ds);
+            b.ws_us = ws_us;
+            b.ws_ds = ws_ds;
             b.q = barrel_flow(rec.clvrt(b.group), ws_us, ws_ds);
             l.q_culv += b.q;
             spread(r_hw, b.us, b.q, b.q > 0.0f, ws_us, l.cell_hw, l.q_hw);

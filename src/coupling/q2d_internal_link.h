@@ -26,6 +26,7 @@ struct q2d_int_barrel {
     int32_t barrel = 0;       // barrel of the group (1-based)
     q2d_int_cells us, ds;     // cells at the upstream (headwater) and downstream (tailwater) end
     float q = 0.0f;           // flow of the latest evaluation
+    float ws_us = 0.0f, ws_ds = 0.0f;  // the end water surfaces it was computed at
 };
 
 struct q2d_internal_link {
