@@ -264,11 +264,19 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                 }
                 d->cell = d->cell_in;
             }
+            // The crest faces carry the structure's flow only, unless the 2D equations do.
+            s.hw = hw;
+            s.is_2d_equation = rec.hdr2_item13;
+            lw_q2d_map_crest(s, r_hw.geometry.grid, r_hw.geometry.bath);
+            for (int32_t f : s.face_crest)
+                if (f == 0) refuse(l, "two face points of its line share no face of 2D flow area " + area_name(l.nqd_hw));
         }
         if (!mapped) continue;
         const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         const float coef = w ? w->coef : rec.coef_lw;
-        l.has_weir = has_lines && rec.cur.num_pt + rec.crest.num_pt >= 2 && coef > 0.0f && coef < 1.0e38f;
+        // Across a crest carried by the 2D equations the weir passes nothing of its own.
+        l.has_weir = has_lines && !(same && rec.hdr2_item13) && rec.cur.num_pt + rec.crest.num_pt >= 2 && coef > 0.0f &&
+                     coef < 1.0e38f;
         if (has_lines) {
             l.weir_hw = line_cells(hw);
             l.weir_tw = line_cells(tw);

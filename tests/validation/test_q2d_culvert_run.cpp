@@ -220,3 +220,63 @@ TEST(ValidationQ2dCulvert, BadBarrelLinksStopTheRun) {
         EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
     }
 }
+
+// A weir inside one area: "Basin" (2000 x 500 ft, 100 ft cells, flat ground at 0 ft, 5 ft of
+// water) is split along x = 1000 ft by a connection from the area to itself whose crest
+// (500 ft at 5 ft) follows the faces of that line; 200 cfs flow in along the west side, no
+// water leaves. The crest faces are closed to the area's own flow, so the east half gains
+// exactly what the weir passed. Norms (ground flat: a cell holds its depth times 10000 ft2):
+//   |ΔV_east - ∫Q_weir dt| / ∫Q_weir dt < 1e-3; |ΔV_basin - 200 t| / (200 t) < 1e-3;
+//   the weir's cells: the 5 columns on either side of the line.
+TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
+    json d = plan(5.0, 5.0, 5.0, false, "01JAN2000,0300");
+    json basin_area = basin("Basin", 0, 5.0);
+    basin_area["area_2d"]["rectangle"] = {0, 0, 2000, 500};
+    basin_area["area_2d"]["boundary_lines"] = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
+    d["storage_areas"] = json::array({basin_area});
+    json& s = d["structures"][0];
+    s["from"] = s["to"] = "Basin";
+    s.erase("headwater_2d");
+    s.erase("tailwater_2d");
+    s["internal_2d"] = {{"from", {1000, 0}}, {"to", {1000, 500}}};
+    s["weir"]["crest"] = {{0, 5.0}, {500, 5.0}};
+    auto east_volume = [](const solverregion2d::SolverRegion2D& reg) {
+        double v = 0.0;
+        for (int32_t j = 0; j < 5; ++j)
+            for (int32_t i = 10; i < 20; ++i) v += reg.wsel(j * 20 + i + 1) * 1.0e4;
+        return v;
+    };
+    double v_weir = 0.0, v0_east = -1.0, v0 = 0.0, t = 0.0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        const double dt = mod_time::d_time_delta * 3600.0;
+        const double q = run->links.internals[0].q_weir;
+        if (v0_east < 0.0) {
+            v0_east = east_volume(run->multi.regions(1)) - q * dt;
+            v0 = volume(*run, 1) - 200.0 * dt;
+        }
+        v_weir += q * dt;
+        t += dt;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    const q2d_internal_link& l = run->links.internals[0];
+    EXPECT_EQ(l.nqd_hw, 1);
+    EXPECT_EQ(l.nqd_tw, 1);
+    // the line runs north: the west column is on its left (headwater), the east on its right
+    std::vector<int32_t> west, east;
+    for (int32_t j = 0; j < 5; ++j) {
+        west.push_back(j * 20 + 9 + 1);
+        east.push_back(j * 20 + 10 + 1);
+    }
+    EXPECT_EQ(l.weir_hw.cell, west);
+    EXPECT_EQ(l.weir_tw.cell, east);
+    ASSERT_GT(v_weir, 1.0e5);
+    EXPECT_REL(east_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the weir's flow";
+    EXPECT_REL(volume(*run, 1) - v0, 200.0 * t, 1e-3) << "the basin against its inflow";
+    EXPECT_EQ(run->states(1).vol_reach_in, 0.0);  // nothing crosses the area's boundary
+}

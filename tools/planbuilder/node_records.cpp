@@ -577,6 +577,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 // A 2D tailwater lists the face points of its line, else the tailwater takes
                 // the headwater's two stations.
                 const int ntw = s.tailwater_2d ? static_cast<int>(s.tailwater_2d->face_points.size()) : nhw;
+                const bool internal = s.headwater_2d && s.headwater_2d->internal;
                 g.add(Line()
                           .r(s.weir.coefficient)
                           .i(static_cast<int>(s.weir.crest.size()))
@@ -625,6 +626,12 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 };
                 if (s.headwater_2d) {
                     face_points(*s.headwater_2d);
+                    if (internal) {  // the same line for the tailwater; per segment the cell on each side
+                        auto cells = [&](const std::vector<int>& c) { g.ints(std::vector<long long>(c.begin(), c.end())); };
+                        cells(s.headwater_2d->cells_left);
+                        face_points(*s.headwater_2d);
+                        cells(s.headwater_2d->cells_right);
+                    }
                 } else if (nhw) {
                     // Headwater points: the section before the structure and the ones after it at
                     // the given crest stations (by default the crest's two ends).
