@@ -11,9 +11,11 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "coupling/lw_jobinit_q2d.h"
+#include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
 #include "hydraulics/weir_crest_flow.h"
 #include "services/mod_writ.h"
+#include "solver/q2d_engine_lateral.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
@@ -27,6 +29,8 @@ namespace wep {
 using solverregion2d::SolverRegion2D;
 
 namespace {
+
+constexpr int32_t iter_limit = 5;  // recomputations of a structure inside an area per step
 
 std::string num0(int32_t c) { return std::to_string(static_cast<int64_t>(c) - 1); }
 
@@ -206,14 +210,17 @@ void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<
 
 }  // namespace
 
-float q2d_int_side_ws(const SolverRegion2D& r, const q2d_int_cells& c) {
+float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c) {
     double ws = 0.0, w = 0.0;
     for (std::size_t i = 0; i < c.cell.size(); ++i) {
-        ws += static_cast<double>(c.share[i]) * r.wsel(c.cell[i]);
+        if (c.cell[i] < 1 || c.cell[i] > wsel.size()) continue;
+        ws += static_cast<double>(c.share[i]) * wsel(c.cell[i]);
         w += c.share[i];
     }
     return w > 0.0 ? static_cast<float>(ws / w) : undefined;
 }
+
+float q2d_int_side_ws(const SolverRegion2D& r, const q2d_int_cells& c) { return q2d_int_side_ws(r.wsel, c); }
 
 void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
     links.internals.clear();
@@ -311,6 +318,15 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     jobinit_lw_stop(flags);
     check_overlap(links.internals, faces_hw, faces_tw);
 
+    // Structures inside one area follow the area's iterations.
+    const bool any_inside = std::any_of(links.internals.begin(), links.internals.end(),
+                                        [](const q2d_internal_link& l) { return l.nqd_hw == l.nqd_tw; });
+    q2d_engine_hooks::compute1d = nullptr;
+    if (any_inside)
+        q2d_engine_hooks::compute1d = [](int32_t area, hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws) {
+            if (q2d_run* run = q2d_run_current()) q2d_internal_iterate(area, run->multi, run->links, setup, ws);
+        };
+
     // The cells become internal-flow cells of their areas.
     for (const q2d_internal_link& l : links.internals) {
         if (links.lats.size() < static_cast<std::size_t>(l.nlw)) links.lats.resize(static_cast<std::size_t>(l.nlw));
@@ -329,51 +345,119 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     }
 }
 
+namespace {
+
+// One structure at the water surfaces ws_hw / ws_tw of its two areas' cells: its flows, their
+// shares of the cells and its results.
+void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<double>& ws_hw,
+              const SolverRegion2D& r_tw, const Array1<double>& ws_tw) {
+    const l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
+    l.cell_hw.clear();
+    l.cell_tw.clear();
+    l.q_hw.clear();
+    l.q_tw.clear();
+    l.ws_hw = q2d_int_side_ws(ws_hw, l.weir_hw);
+    l.ws_tw = q2d_int_side_ws(ws_tw, l.weir_tw);
+    l.q_weir = 0.0f;
+    if (l.has_weir) {
+        const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
+        const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
+        const float coef = w ? w->coef : rec.coef_lw;
+        const float stab = w ? w->stab_exp : 0.0f;
+        const bool is_pos = l.ws_hw >= l.ws_tw;
+        const float hi = is_pos ? l.ws_hw : l.ws_tw, lo = is_pos ? l.ws_tw : l.ws_hw;
+        const float q = weir_crest_flow(&crest.sta_a(1), &crest.elev_a(1), crest.num_pt, coef, hi, lo, stab).q;
+        l.q_weir = is_pos ? q : -q;
+        spread(r_hw, l.weir_hw, l.q_weir, l.q_weir > 0.0f, l.ws_hw, l.cell_hw, l.q_hw);
+        spread(r_tw, l.weir_tw, l.q_weir, l.q_weir < 0.0f, l.ws_tw, l.cell_tw, l.q_tw);
+    }
+    l.q_culv = 0.0f;
+    l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
+    for (int32_t g = 1; g <= 10; ++g)
+        for (int32_t j = 1; j <= 3; ++j) out.culvert(j, g) = 0.0f;
+    for (q2d_int_barrel& b : l.barrels) {
+        b.ws_us = q2d_int_side_ws(ws_hw, b.us);
+        b.ws_ds = q2d_int_side_ws(ws_tw, b.ds);
+        b.q = barrel_flow(rec.clvrt(b.group), b.ws_us, b.ws_ds);
+        l.q_culv += b.q;
+        spread(r_hw, b.us, b.q, b.q > 0.0f, b.ws_us, l.cell_hw, l.q_hw);
+        spread(r_tw, b.ds, b.q, b.q < 0.0f, b.ws_ds, l.cell_tw, l.q_tw);
+        out.culvert(1, b.group) += b.q;
+        out.culvert(2, b.group) = b.ws_us;
+        out.culvert(3, b.group) = b.ws_ds;
+    }
+    out.flow_weir = l.q_weir;
+    out.flow_culvert = l.q_culv;
+    out.flow_total = l.q_weir + l.q_culv;
+    out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = l.ws_hw;
+    out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = l.ws_tw;
+}
+
+// Adds sign x each cell's flow of one side to the internal-flow values of the area.
+void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flow, const std::vector<int32_t>& cells,
+               const std::vector<double>& q, double sign) {
+    for (std::size_t i = 0; i < cells.size() && i < q.size(); ++i)
+        q2d_list_add(int_flow, q2d_cell_pos(r, cells[i]), sign * q[i]);
+}
+
+}  // namespace
+
 void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
     for (q2d_internal_link& l : links.internals) {
-        const l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
         const SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         const SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
-        l.cell_hw.clear();
-        l.cell_tw.clear();
-        l.q_hw.clear();
-        l.q_tw.clear();
-        l.ws_hw = q2d_int_side_ws(r_hw, l.weir_hw);
-        l.ws_tw = q2d_int_side_ws(r_tw, l.weir_tw);
-        l.q_weir = 0.0f;
-        if (l.has_weir) {
-            const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
-            const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
-            const float coef = w ? w->coef : rec.coef_lw;
-            const float stab = w ? w->stab_exp : 0.0f;
-            const bool is_pos = l.ws_hw >= l.ws_tw;
-            const float hi = is_pos ? l.ws_hw : l.ws_tw, lo = is_pos ? l.ws_tw : l.ws_hw;
-            const float q = weir_crest_flow(&crest.sta_a(1), &crest.elev_a(1), crest.num_pt, coef, hi, lo, stab).q;
-            l.q_weir = is_pos ? q : -q;
-            spread(r_hw, l.weir_hw, l.q_weir, l.q_weir > 0.0f, l.ws_hw, l.cell_hw, l.q_hw);
-            spread(r_tw, l.weir_tw, l.q_weir, l.q_weir < 0.0f, l.ws_tw, l.cell_tw, l.q_tw);
-        }
-        l.q_culv = 0.0f;
+        evaluate(l, r_hw, r_hw.wsel, r_tw, r_tw.wsel);
+        l.iter = 0;
+    }
+}
+
+void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
+                          hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws) {
+    if (area < 1 || area > multi.num_regions) return;
+    const SolverRegion2D& r = multi.regions(area);
+    const hydraulicsetup::ValueView int_flow = hydraulicsetup::gethydraulicsintbdryflowval(setup);
+    for (q2d_internal_link& l : links.internals) {
+        if (l.nqd_hw != area || l.nqd_tw != area) continue;
+        // The first call of the step finds the start-of-step flows in place; after
+        // iter_limit recomputations the flows stay, so that the area's last iterations (and
+        // any iterate it keeps as its best) are solved with the flows the structure reports.
+        const int32_t k = l.iter++;
+        if (k == 0 || k > iter_limit) continue;
+        // The flows of the previous iterate leave the values; the new ones, relaxed toward
+        // them, take their place.
+        const double ratio = 0.7, fresh = 1.0 - ratio;
+        const q2d_internal_link prev = l;
+        evaluate(l, r, ws, r, ws);
+        add_cells(r, int_flow, prev.cell_hw, prev.q_hw, -fresh);
+        add_cells(r, int_flow, prev.cell_tw, prev.q_tw, fresh);
+        add_cells(r, int_flow, l.cell_hw, l.q_hw, fresh);
+        add_cells(r, int_flow, l.cell_tw, l.q_tw, -fresh);
+        // what the values now hold, per cell
+        auto merge = [&](std::vector<int32_t> c0, std::vector<double> q0, const std::vector<int32_t>& c1,
+                         const std::vector<double>& q1, std::vector<int32_t>& c, std::vector<double>& q) {
+            for (double& x : q0) x *= ratio;
+            for (std::size_t i = 0; i < c1.size(); ++i) {
+                const auto at = std::find(c0.begin(), c0.end(), c1[i]);
+                if (at == c0.end()) {
+                    c0.push_back(c1[i]);
+                    q0.push_back(fresh * q1[i]);
+                } else {
+                    q0[static_cast<std::size_t>(at - c0.begin())] += fresh * q1[i];
+                }
+            }
+            c = std::move(c0);
+            q = std::move(q0);
+        };
+        merge(prev.cell_hw, prev.q_hw, l.cell_hw, l.q_hw, l.cell_hw, l.q_hw);
+        merge(prev.cell_tw, prev.q_tw, l.cell_tw, l.q_tw, l.cell_tw, l.q_tw);
+        const auto relax = [&](float p, float n) { return static_cast<float>(ratio * p + fresh * n); };
+        l.q_weir = relax(prev.q_weir, l.q_weir);
+        l.q_culv = relax(prev.q_culv, l.q_culv);
+        for (std::size_t b = 0; b < l.barrels.size(); ++b) l.barrels[b].q = relax(prev.barrels[b].q, l.barrels[b].q);
         l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
-        for (int32_t g = 1; g <= 10; ++g)
-            for (int32_t j = 1; j <= 3; ++j) out.culvert(j, g) = 0.0f;
-        for (q2d_int_barrel& b : l.barrels) {
-            const float ws_us = q2d_int_side_ws(r_hw, b.us), ws_ds = q2d_int_side_ws(r_tw, b.ds);
-            b.ws_us = ws_us;
-            b.ws_ds = ws_ds;
-            b.q = barrel_flow(rec.clvrt(b.group), ws_us, ws_ds);
-            l.q_culv += b.q;
-            spread(r_hw, b.us, b.q, b.q > 0.0f, ws_us, l.cell_hw, l.q_hw);
-            spread(r_tw, b.ds, b.q, b.q < 0.0f, ws_ds, l.cell_tw, l.q_tw);
-            out.culvert(1, b.group) += b.q;
-            out.culvert(2, b.group) = ws_us;
-            out.culvert(3, b.group) = ws_ds;
-        }
         out.flow_weir = l.q_weir;
         out.flow_culvert = l.q_culv;
         out.flow_total = l.q_weir + l.q_culv;
-        out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = l.ws_hw;
-        out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = l.ws_tw;
     }
 }
 
@@ -381,16 +465,14 @@ void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a
                            const q2d_links& links, const hydraulicsetup::ValueView& int_flow) {
     for (const q2d_internal_link& l : links.internals) {
         double out = 0.0;  // net flow out of the area
-        if (l.nqd_hw == a.nqd)
-            for (std::size_t i = 0; i < l.cell_hw.size(); ++i) {
-                q2d_list_add(int_flow, q2d_cell_pos(r, l.cell_hw[i]), l.q_hw[i]);
-                out += l.q_hw[i];
-            }
-        if (l.nqd_tw == a.nqd)
-            for (std::size_t i = 0; i < l.cell_tw.size(); ++i) {
-                q2d_list_add(int_flow, q2d_cell_pos(r, l.cell_tw[i]), -l.q_tw[i]);
-                out -= l.q_tw[i];
-            }
+        if (l.nqd_hw == a.nqd) {
+            add_cells(r, int_flow, l.cell_hw, l.q_hw, 1.0);
+            for (double q : l.q_hw) out += q;
+        }
+        if (l.nqd_tw == a.nqd) {
+            add_cells(r, int_flow, l.cell_tw, l.q_tw, -1.0);
+            for (double q : l.q_tw) out -= q;
+        }
         if (l.nqd_hw != a.nqd && l.nqd_tw != a.nqd) continue;
         // A structure inside the area moves water within it.
         if (l.nqd_hw == l.nqd_tw) {

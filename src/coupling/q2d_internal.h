@@ -22,6 +22,14 @@
 //       (reverse flow with the inverts exchanged); the flows spread over the cells by their
 //       shares, headwater cells that are dry (bottom at or above the water surface) left out;
 //       the structure's results into mod_qvx_best::l_weir_qvx_a
+//   q2d_internal_iterate(area, multi, links, setup, ws)
+//       (the areas' call-back of every outer iteration, installed when some structure lies
+//       inside one area) each structure inside area `area`: the first call of a step leaves
+//       the start-of-step flows; every later one recomputes the structure at the iterate ws
+//       and relaxes its flows toward those of the previous iterate (weight of the previous
+//       0.7, 0.85 from the 10th call of the step on), which they replace in the area's
+//       internal-flow values; both sides change in the same values, so the area's own
+//       balance holds
 //   q2d_internal_area_beg(dt, r, a, st, links, int_flow)
 //       at the start of each 2D step of area a: the flows of the latest evaluation into the
 //       area's internal-flow values (positive out of a cell), the net flow across the area's
@@ -45,8 +53,11 @@ namespace wep {
 
 void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
 void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
+void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
+                          hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws);
 void q2d_internal_area_beg(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                            q2d_area_state& st, const q2d_links& links, const hydraulicsetup::ValueView& int_flow);
 float q2d_int_side_ws(const solverregion2d::SolverRegion2D& r, const q2d_int_cells& c);
+float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c);
 
 }  // namespace wep

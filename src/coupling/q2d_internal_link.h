@@ -41,6 +41,7 @@ struct q2d_internal_link {
     float q_weir = 0.0f, q_culv = 0.0f;
     std::vector<int32_t> cell_hw, cell_tw;   // cells receiving a share (by side)
     std::vector<double> q_hw, q_tw;          // flow out of each headwater cell, into each tailwater cell
+    int32_t iter = 0;                        // call-backs of the area's iterations in this step
 };
 
 }  // namespace wep
