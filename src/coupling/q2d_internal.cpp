@@ -14,6 +14,7 @@
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
 #include "hydraulics/weir_crest_flow.h"
+#include "input/consistency_check.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_engine_lateral.h"
 #include "state/lateral_structure.h"
@@ -243,6 +244,9 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                               (nst >= 1 && nst <= mod_data::store_a.ubound() ? "\"" + rtrim(mod_data::store_a(nst).name) + "\""
                                                                           : std::to_string(nst)) +
                               " is not a 2D flow area of the run");
+        // Their weir and culverts are computed here; gates and outlets are not.
+        if (rec.num_gate > 0 || rec.is_rc || rec.is_q_ts)
+            subsystem_not_available("gates and outlets of structures between 2D cells", l.location);
         SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
         const bool same = l.nqd_hw == l.nqd_tw;

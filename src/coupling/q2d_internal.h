@@ -14,7 +14,8 @@
 //       structure reported its side-line faults: an area that is not a 2D flow area of the
 //       run, a cell outside its area, a barrel linked at one end only, a side line or a
 //       culvert linked to no cells while the structure has a weir or culverts, two side lines
-//       on one boundary face
+//       on one boundary face; gates and outlets of such a structure are refused as not
+//       available
 //   q2d_internal_eval(multi, links)
 //       once per time step, before any area is solved: every structure at the water surfaces
 //       of its cells (a side's water surface: the share-weighted mean of its cells): the weir

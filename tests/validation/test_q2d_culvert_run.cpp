@@ -280,3 +280,75 @@ TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
     EXPECT_REL(volume(*run, 1) - v0, 200.0 * t, 1e-3) << "the basin against its inflow";
     EXPECT_EQ(run->states(1).vol_reach_in, 0.0);  // nothing crosses the area's boundary
 }
+
+// Two connections whose side lines take the same boundary face of an area overlap: the run
+// stops naming both and the face (counted from 0).
+TEST(ValidationQ2dCulvert, OverlappingConnectionsStopTheRun) {
+    json d = plan(10.0, 6.0, 5.0, false, "01JAN2000,0010");
+    json second = d["structures"][0];
+    second["name"] = "Link2";
+    second["headwater_2d"] = {{"from", {1000, 400}}, {"to", {1000, 200}}};
+    d["structures"].push_back(second);
+    TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("Structures \"Link\" and \"Link2\" overlap: both take face "), std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find(" of 2D flow area \"West\""), std::string::npos) << tail_of(r.text);
+}
+
+// The builder refuses side lines it cannot write: one line of two, a line inside one area
+// on a connection between two, a line inside an area that leaves the mesh's faces.
+TEST(ValidationQ2dCulvert, BuilderRefusesConnectionLinesItCannotPlace) {
+    namespace pb = ::wep::planbuilder;
+    struct Case {
+        const char* what;
+        void (*edit)(json&);
+        const char* field;
+        const char* reason;
+    } cases[] = {
+        {"one line", [](json& d) { d["structures"][0].erase("tailwater_2d"); }, "structures[0].tailwater_2d",
+         "a connection has both lines or none"},
+        {"internal between two areas",
+         [](json& d) { d["structures"][0]["internal_2d"] = {{"from", {500, 0}}, {"to", {500, 500}}}; },
+         "structures[0].internal_2d", "only a connection from an area to itself"},
+        {"internal off the faces",
+         [](json& d) {
+             json& s = d["structures"][0];
+             s["to"] = "West";
+             s.erase("headwater_2d");
+             s.erase("tailwater_2d");
+             s["internal_2d"] = {{"from", {450, 0}}, {"to", {450, 500}}};
+         },
+         "structures[0].internal_2d", "both ends must be face points of the area's mesh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan(10.0, 6.0, 5.0, false, "01JAN2000,0010");
+        c.edit(d);
+        try {
+            pb::parse_description(d);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Gates of a connection between two areas are not computed: the run stops before computing,
+// naming what is missing and the structure, instead of passing no water through them.
+TEST(ValidationQ2dCulvert, GatesBetweenAreasStopTheRun) {
+    json d = plan(10.0, 6.0, 30.0, false, "01JAN2000,0010");
+    d["structures"][0]["gates"] =
+        json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2}, {"height", 2}, {"sill", 1}, {"stations", {10}}}});
+    TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("The unsteady flow of gates and outlets of structures between 2D cells is not available in "
+                          "this version (\"Link\")."),
+              std::string::npos)
+        << tail_of(r.text);
+}
