@@ -233,6 +233,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
         q2d_internal_link l;
         l.nlw = k;
+        l.iter = iter_limit + 1;  // no recomputation before the first step's flows are in place
         const node* nd = rec.nsec >= 1 && rec.nsec <= mod_data::node_a.ubound() ? &mod_data::node_a(rec.nsec) : nullptr;
         l.location = nd ? "\"" + rtrim(nd->node_name) + "\"" : std::to_string(k);
         const int32_t nst_hw = rec.hdr1_item19, nst_tw = rec.nsa;
