@@ -12,6 +12,7 @@
 //   q2d_lat_link          a lateral structure joined to 2D areas
 //   q2d_pump_link         a pump station with an end in a 2D area
 //   q2d_store_link        the storage area that a 2D area is: its connections
+//   q2d_internal_link     a structure between 2D cells on both sides (q2d_internal_link.h)
 //   q2d_links             all of them for one run
 //
 // Units: ft, s, ft^3/s; volumes ft^3; times of extremes in days. Unset reals: 3.4e38.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "coupling/q2d_internal_link.h"
 
 namespace wep {
 
@@ -168,6 +170,7 @@ struct q2d_links {
     std::vector<q2d_lat_link> lats;       // by structure number - 1
     std::vector<q2d_pump_link> pumps;     // by station number - 1
     std::vector<q2d_store_link> stores;   // by 2D area number - 1
+    std::vector<q2d_internal_link> internals;  // structures with both sides in 2D cells
 };
 
 }  // namespace wep

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_internal.h"
 #include "coupling/q2d_step_beg.h"
 
 #include "core/markers.h"
@@ -202,6 +203,8 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             if (sl && s.is_q2d_stage) add_once(sl->lat_stage, num);
         }
     }
+    // Structures with both sides in 2D cells are computed by the areas alone.
+    q2d_internal_jobinit(multi, links);
 }
 
 float q2d_lat_vel_limit(const gridbathface::GridBathFace& t, double face_len, float q_seg, float vel_seg,

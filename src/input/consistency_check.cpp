@@ -393,6 +393,8 @@ void check_missing_subsystems(const job_c& job) {
                                                 file_set::names.unsteady);
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+        // Structures with both sides in 2D cells are computed by the 2D areas.
+        if (is_between_2d_cells(con)) continue;
         bool is_weir = con.ibc_kind == 2 || con.ibc_kind == 8;
         if (con.ibc_kind == 9 && con.node_type == 11 && con.struct_pt >= 1 &&
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
@@ -417,6 +419,14 @@ void check_missing_subsystems(const job_c& job) {
 }
 
 }  // namespace
+
+bool is_between_2d_cells(const ibc_con_rec& con) {
+    const int32_t n = con.node_num;
+    if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 6) return false;
+    const int32_t k = mod_data::node_a(n).type_pt;
+    return k >= 1 && k <= mod_data::l_weir_i_a.ubound() && mod_data::l_weir_i_a(k).is_hw_2d &&
+           mod_data::l_weir_i_a(k).is_tw_2d;
+}
 
 std::string connection_name(const ibc_con_rec& con) {
     return rtrim(con.con_name).empty() ? rtrim(con.river_name) + " " + rtrim(con.reach_name) + " " + rtrim(con.river_station)

@@ -38,6 +38,9 @@ void check_plan_consistency();
 // record describes it (with is_lateral: the lateral-structure rows, which also compute its
 // gate groups, culverts, outlet rating curve and flow series).
 std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral = false);
+// A connection whose structure has both sides in 2D cells: the 2D areas compute it, the
+// network's row for it carries no flow.
+bool is_between_2d_cells(const ibc_con_rec& con);
 // The name of a connection in messages: its own name, else river, reach and station.
 std::string connection_name(const ibc_con_rec& con);
 // Stops the run: the unsteady flow of `what` is not available in this build (`name`

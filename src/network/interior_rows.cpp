@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "input/consistency_check.h"
 #include "network/lateral_structure_rows.h"
 #include "network/network_matrix.h"
 #include "network/pump_rows.h"
@@ -149,6 +150,7 @@ void intbc(int32_t iteration, float time) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         ibc_qvx& res = mod_qvx_best::ibc_qvx_a(ibc);
         res.is_observed = false;
+        if (is_between_2d_cells(con)) continue;  // computed by the 2D areas
         switch (con.ibc_kind) {
             case 10: {
                 const interior_values v = obs_interior_bc(ibc);
@@ -181,6 +183,7 @@ void intbc(int32_t iteration, float time) {
 void final_intbc(int32_t iteration, float time) {
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+        if (is_between_2d_cells(con)) continue;
         switch (con.ibc_kind) {
             case 3: latspw(ibc, iteration, time); break;
             case 7: pumpdiv(ibc, iteration); break;

@@ -2,11 +2,13 @@
 // coupling: the flows of the lateral connections of one 2D area at the current iterate.
 //
 //   q2d_compute1d(area, control, face_state, setup, ws, zb, vol, ncells, vn, nfaces)
-//
-// This build has no lateral connections yet, so the call changes nothing.
+//       hands area, its hydraulic set-up (whose internal-flow values the coupling may
+//       rewrite) and the current water surfaces to q2d_engine_hooks::compute1d when the run
+//       installed one; otherwise it changes nothing.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/array.h"
 #include "solver/grid_bath_state.h"
@@ -14,6 +16,11 @@
 #include "solver/q2d_settings.h"
 
 namespace wep {
+
+namespace q2d_engine_hooks {
+using compute1d_fn = std::function<void(int32_t area, hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws)>;
+extern compute1d_fn compute1d;  // installed by the coupling; empty: no call-back
+}  // namespace q2d_engine_hooks
 
 void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbathstate::GridBathState& face_state,
                    hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb,

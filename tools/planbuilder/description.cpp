@@ -1064,7 +1064,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 if (!storage_names.count(s.from_storage)) fail(key(path, "from"), "unknown storage area \"" + s.from_storage + "\"");
                 s.to_storage = need_str(o, path, "to");
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
-                if (s.to_storage == s.from_storage) fail(key(path, "to"), "a connection joins two different storage areas");
+                if (s.to_storage == s.from_storage && !o.contains("internal_2d"))
+                    fail(key(path, "to"), "a connection joins two different storage areas (or has internal_2d)");
             } else if (o.contains("to")) {
                 s.to_storage = need_str(o, path, "to");
                 if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
@@ -1080,6 +1081,25 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.inline_record = value_of(o, "inline_record", false);
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
+                // The side lines of a connection between two 2D areas, one on each area's perimeter.
+                for (const char* k : {"headwater_2d", "tailwater_2d"}) {
+                    if (!o.contains(k)) continue;
+                    if (s.inline_record) fail(key(path, k), "a connection written as an inline structure has no 2D lines");
+                    auto t = parse_tailwater_2d(member(o, k), key(path, k));
+                    if (t->stage) fail(key(key(path, k), "stage"), "a connection's line gives no stage");
+                    (std::string(k) == "headwater_2d" ? s.headwater_2d : s.tailwater_2d) = t;
+                }
+                if (!s.headwater_2d != !s.tailwater_2d)
+                    fail(key(path, s.headwater_2d ? "tailwater_2d" : "headwater_2d"), "a connection has both lines or none");
+                // A structure inside one 2D area: its crest line through the area's faces.
+                if (o.contains("internal_2d")) {
+                    const std::string ip = key(path, "internal_2d");
+                    if (s.from_storage != s.to_storage) fail(ip, "only a connection from an area to itself");
+                    if (s.headwater_2d) fail(ip, "not with headwater_2d and tailwater_2d");
+                    s.headwater_2d = parse_tailwater_2d(member(o, "internal_2d"), ip);
+                    if (s.headwater_2d->stage) fail(key(ip, "stage"), "a connection's line gives no stage");
+                    s.headwater_2d->internal = true;
+                }
             }
             if (s.kind == StructureKind::lateral && member(o, "weir").contains("simple")) {
                 const std::string wp = key(key(path, "weir"), "simple");

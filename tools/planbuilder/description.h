@@ -660,6 +660,7 @@ struct Structure {
     std::vector<RuleOperation> rules;    // the set's operations (none: its frame only)
     std::shared_ptr<const struct Links2D> links_2d;  // lateral structures, connections: links to 2D cells (plan_2d_struc.h)
     std::shared_ptr<struct Tailwater2D> tailwater_2d;  // lateral into a 2D area: its tailwater line (plan_2d_struc.h)
+    std::shared_ptr<struct Tailwater2D> headwater_2d;  // connection from a 2D area: its headwater line
 };
 
 // A stage and/or flow series imposed at a cross section inside a reach.

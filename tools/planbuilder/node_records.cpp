@@ -591,11 +591,15 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 weir_record(g, s.weir, tot);
                 const bool lateral = s.kind == StructureKind::lateral;
                 const int hw_store = lateral ? 0 : ms.from_storage, tw_store = ms.to_storage;
-                const int nhw = !lateral || s.walk_sections ? 0 : s.headwater_stations.empty() ? 2 : static_cast<int>(s.headwater_stations.size());
+                const int nhw = s.headwater_2d ? static_cast<int>(s.headwater_2d->face_points.size())
+                                : !lateral || s.walk_sections ? 0
+                                : s.headwater_stations.empty() ? 2
+                                                               : static_cast<int>(s.headwater_stations.size());
                 const bool gates = !s.gates.empty(), culverts = !s.culverts.empty();
                 // A 2D tailwater lists the face points of its line, else the tailwater takes
                 // the headwater's two stations.
                 const int ntw = s.tailwater_2d ? static_cast<int>(s.tailwater_2d->face_points.size()) : nhw;
+                const bool internal = s.headwater_2d && s.headwater_2d->internal;
                 g.add(Line()
                           .r(s.weir.coefficient)
                           .i(static_cast<int>(s.weir.crest.size()))
@@ -633,7 +637,24 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .i(ntw)
                           .l(s.tailwater_2d && s.tailwater_2d->stage));  // stage form into the 2D area
                 if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
-                if (nhw) {
+                // 2D lines: face points (counted from 0) and their crest stations, five a line
+                auto face_points = [&](const Tailwater2D& t) {
+                    for (std::size_t k = 0; k < t.face_points.size(); k += 5) {
+                        Line ln;
+                        for (std::size_t j = k; j < std::min(k + 5, t.face_points.size()); ++j)
+                            ln.i(t.face_points[j]).r(t.stations[j]);
+                        g.add(ln);
+                    }
+                };
+                if (s.headwater_2d) {
+                    face_points(*s.headwater_2d);
+                    if (internal) {  // the same line for the tailwater; per segment the cell on each side
+                        auto cells = [&](const std::vector<int>& c) { g.ints(std::vector<long long>(c.begin(), c.end())); };
+                        cells(s.headwater_2d->cells_left);
+                        face_points(*s.headwater_2d);
+                        cells(s.headwater_2d->cells_right);
+                    }
+                } else if (nhw) {
                     // Headwater points: the section before the structure and the ones after it at
                     // the given crest stations (by default the crest's two ends).
                     std::vector<double> sta = s.headwater_stations;
@@ -651,15 +672,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                     side_points(g, hw, sta);
                     if (!s.tailwater_2d) side_points(g, tw, sta);
                 }
-                if (s.tailwater_2d) {  // face points (counted from 0) and their crest stations, five a line
-                    const Tailwater2D& t = *s.tailwater_2d;
-                    for (std::size_t k = 0; k < t.face_points.size(); k += 5) {
-                        Line ln;
-                        for (std::size_t j = k; j < std::min(k + 5, t.face_points.size()); ++j)
-                            ln.i(t.face_points[j]).r(t.stations[j]);
-                        g.add(ln);
-                    }
-                }
+                if (s.tailwater_2d) face_points(*s.tailwater_2d);
                 pairs(g, s.weir.crest);
                 g.reals({0.0});  // per-profile values, read and not kept
                 g.add("LATERAL STRUCTURE");

@@ -267,26 +267,79 @@ std::shared_ptr<Tailwater2D> parse_tailwater_2d(const json& o, const std::string
     return t;
 }
 
+namespace {
+
+// The face points of a straight line inside an area, in order from its first end, the faces
+// between them and the cells on either side. Each end must be a face point of the mesh and
+// consecutive points on the line must share a face.
+void place_internal(const Area2D& a, Tailwater2D& t, BcLine2D& l, const std::string& path) {
+    const Mesh2D& m = a.mesh;
+    const double dx = t.to[0] - t.from[0], dy = t.to[1] - t.from[1], len = std::hypot(dx, dy);
+    const double tol = 1e-6 * std::max(a.cell_size, 1.0);
+    if (!(len > tol)) fail(path, "the line has no length");
+    std::vector<std::pair<double, int>> on;
+    for (std::size_t p = 0; p < m.points.size(); ++p) {
+        const double px = m.points[p][0] - t.from[0], py = m.points[p][1] - t.from[1];
+        const double along = (px * dx + py * dy) / len, off = (px * dy - py * dx) / len;
+        if (std::fabs(off) <= tol && along >= -tol && along <= len + tol) on.push_back({along, static_cast<int>(p)});
+    }
+    std::sort(on.begin(), on.end());
+    if (on.size() < 2 || on.front().first > tol || on.back().first < len - tol)
+        fail(path, "both ends must be face points of the area's mesh");
+    l.face_points.clear();
+    t.cells_left.clear();
+    t.cells_right.clear();
+    for (std::size_t k = 0; k < on.size(); ++k) {
+        const int p = on[k].second;
+        l.face_points.push_back(p);
+        if (k == 0) continue;
+        const int q = on[k - 1].second;
+        int face = -1;
+        for (int f = 0; f < m.n_faces() && face < 0; ++f)
+            if ((m.face_points[f][0] == q && m.face_points[f][1] == p) || (m.face_points[f][0] == p && m.face_points[f][1] == q))
+                face = f;
+        if (face < 0) fail(path, "the line leaves the faces of the mesh");
+        const auto [c1, c2] = m.face_cells[static_cast<std::size_t>(face)];
+        if (c1 < 0 || c2 < 0 || c1 >= m.n_real || c2 >= m.n_real) fail(path, "the line runs along the area's perimeter");
+        // the cell whose centre lies to the left of the line's direction
+        const Pt& o = m.centers[static_cast<std::size_t>(c1)];
+        const bool c1_left = dx * (o[1] - t.from[1]) - dy * (o[0] - t.from[0]) > 0.0;
+        t.cells_left.push_back(c1_left ? c1 : c2);
+        t.cells_right.push_back(c1_left ? c2 : c1);
+    }
+    l.length = len;
+}
+
+}  // namespace
+
 void place_tailwaters_2d(const Description& d) {
     for (std::size_t i = 0; i < d.structures.size(); ++i) {
         const Structure& s = d.structures[i];
-        if (!s.tailwater_2d) continue;
-        const std::string path = key(idx("structures", i), "tailwater_2d");
-        const Area2D* a = s.to_storage.empty() ? nullptr : area_of(d, s.to_storage);
-        if (!a) fail(path, "the structure's tailwater (to) must be a 2D flow area");
-        BcLine2D l;
-        l.points = {s.tailwater_2d->from, s.tailwater_2d->to};
-        place_boundary(*a, l, path);
-        const double s0 = s.weir.crest.front().sta, s1 = s.weir.crest.back().sta;
-        Tailwater2D& t = *s.tailwater_2d;
-        t.face_points = l.face_points;
-        t.stations.assign(1, s0);
-        double along = 0;
-        for (std::size_t k = 1; k < l.face_points.size(); ++k) {
-            const Pt& p = a->mesh.points[static_cast<std::size_t>(l.face_points[k - 1])];
-            const Pt& q = a->mesh.points[static_cast<std::size_t>(l.face_points[k])];
-            along += std::hypot(q[0] - p[0], q[1] - p[1]);
-            t.stations.push_back(k + 1 == l.face_points.size() ? s1 : s0 + (s1 - s0) * along / l.length);
+        // a lateral's tailwater line; a connection's headwater (from) and tailwater (to) lines
+        for (Tailwater2D* t : {s.headwater_2d.get(), s.tailwater_2d.get()}) {
+            if (!t) continue;
+            const bool hw = t == s.headwater_2d.get();
+            const std::string path = key(idx("structures", i), t->internal ? "internal_2d" : hw ? "headwater_2d" : "tailwater_2d");
+            const std::string& store = hw ? s.from_storage : s.to_storage;
+            const Area2D* a = store.empty() ? nullptr : area_of(d, store);
+            if (!a) fail(path, hw ? "the structure's headwater (from) must be a 2D flow area"
+                                  : "the structure's tailwater (to) must be a 2D flow area");
+            BcLine2D l;
+            l.points = {t->from, t->to};
+            if (t->internal)
+                place_internal(*a, *t, l, path);
+            else
+                place_boundary(*a, l, path);
+            const double s0 = s.weir.crest.front().sta, s1 = s.weir.crest.back().sta;
+            t->face_points = l.face_points;
+            t->stations.assign(1, s0);
+            double along = 0;
+            for (std::size_t k = 1; k < l.face_points.size(); ++k) {
+                const Pt& p = a->mesh.points[static_cast<std::size_t>(l.face_points[k - 1])];
+                const Pt& q = a->mesh.points[static_cast<std::size_t>(l.face_points[k])];
+                along += std::hypot(q[0] - p[0], q[1] - p[1]);
+                t->stations.push_back(k + 1 == l.face_points.size() ? s1 : s0 + (s1 - s0) * along / l.length);
+            }
         }
     }
 }

@@ -18,6 +18,9 @@
 //                             (area on the left): its face points in order, stationed along
 //                             the crest in proportion to the length along the line (the first
 //                             point at the crest's first station, the last at its last)
+//                             a connection inside one area ("internal_2d"): the face points on
+//                             the straight line between its ends, in order, stationed the same
+//                             way, with the cells on the line's left and right
 //   write_plan_2d_struc(m, geometry)
 //                             "Structures" under "Geometry" when a structure has links: the
 //                             structure table (one row per structure, its node number and
@@ -68,6 +71,11 @@ struct Tailwater2D {
     bool stage = false;                  // the structure gives the area a stage (else a flow)
     std::vector<int> face_points;        // perimeter face points in order (counted from 0)
     std::vector<double> stations;        // crest station of each face point
+    // A line inside one area (a connection from an area to itself): its face points lie on
+    // the straight line through the area's interior faces; per segment the cell on its left
+    // (headwater) and on its right (tailwater), counted from 0.
+    bool internal = false;
+    std::vector<int> cells_left, cells_right;
 };
 
 std::shared_ptr<Tailwater2D> parse_tailwater_2d(const nlohmann::json& o, const std::string& path);

@@ -1,0 +1,496 @@
+// Structures whose headwater and tailwater both lie in 2D flow areas; see q2d_internal.h.
+#include "coupling/q2d_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "coupling/lw_jobinit_q2d.h"
+#include "coupling/q2d_run.h"
+#include "coupling/q2d_step_beg.h"
+#include "hydraulics/weir_crest_flow.h"
+#include "input/consistency_check.h"
+#include "services/mod_writ.h"
+#include "solver/q2d_engine_lateral.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/struc_links.h"
+#include "structures/lateral_culverts.h"
+
+namespace wep {
+
+using solverregion2d::SolverRegion2D;
+
+namespace {
+
+constexpr int32_t iter_limit = 5;  // recomputations of a structure inside an area per step
+
+std::string num0(int32_t c) { return std::to_string(static_cast<int64_t>(c) - 1); }
+
+[[noreturn]] void refuse(const q2d_internal_link& l, const std::string& what) {
+    mod_writ::error_stop({"Error with the 2D connection of a lateral structure", "Structure " + l.location + ": " + what,
+                          "The computation cannot continue."});
+}
+
+std::string area_name(int32_t nqd) {
+    return nqd >= 1 && nqd <= mod_q2d::q2d_area_a.ubound() ? "\"" + rtrim(mod_q2d::q2d_area_a(nqd).name) + "\"" : "";
+}
+
+// A real cell of the region: inside the mesh and not a virtual one-face boundary cell.
+bool real_cell(const SolverRegion2D& r, int32_t c) {
+    const gridgeometry::GridGeometry& g = r.geometry.grid;
+    return c >= 1 && c <= g.ncells && gridgeometry::getnumfacesaroundcell(g, c) > 1;
+}
+
+// Shares proportional to the lengths (a line of no length shares equally).
+std::vector<float> shares_of(const std::vector<double>& len) {
+    double sum = 0.0;
+    for (double x : len) sum += std::max(x, 0.0);
+    std::vector<float> s(len.size(), len.empty() ? 0.0f : 1.0f / static_cast<float>(len.size()));
+    if (sum > 0.0)
+        for (std::size_t i = 0; i < len.size(); ++i) s[i] = static_cast<float>(std::max(len[i], 0.0) / sum);
+    return s;
+}
+
+// One end of a barrel from its linked cells and their stations (n cells, n + 1 stations).
+q2d_int_cells barrel_end(const q2d_internal_link& l, const SolverRegion2D& r, int32_t nqd, const Array1<int32_t>& cells,
+                         const Array1<float>& sta, int32_t num_pt, const std::string& what) {
+    q2d_int_cells out;
+    const int32_t n = num_pt - 1;
+    if (n < 1 || cells.size() < n || sta.size() < num_pt) refuse(l, what + " is linked to no 2D cells");
+    std::vector<double> len;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!real_cell(r, cells(i)))
+            refuse(l, what + ": cell " + num0(cells(i)) + " is not a cell of 2D flow area " + area_name(nqd));
+        out.cell.push_back(cells(i));
+        len.push_back(static_cast<double>(sta(i + 1)) - sta(i));
+    }
+    out.share = shares_of(len);
+    return out;
+}
+
+// The 2D area of a storage-area record, or 0.
+int32_t area_of(const solvermultiple2d::SolverMultiple2D& multi, int32_t nst) {
+    if (nst < 1 || nst > mod_data::store_a.ubound()) return 0;
+    const int32_t nqd = mod_data::store_a(nst).nqd;
+    return nqd >= 1 && nqd <= multi.num_regions ? nqd : 0;
+}
+
+// The segment description of the structure in its record, as the results read it: every
+// station of either side, and the segment of each side that holds each interval.
+void record_segments(l_weir_i& rec, const lw_q2d_side& hw, const lw_q2d_side& tw) {
+    std::vector<float> sta(hw.sta);
+    sta.insert(sta.end(), tw.sta.begin(), tw.sta.end());
+    std::sort(sta.begin(), sta.end());
+    sta.erase(std::unique(sta.begin(), sta.end()), sta.end());
+    const auto ns = static_cast<int32_t>(sta.size());
+    rec.num_seg = ns;
+    for (Dyn1<int32_t>* a : {&rec.seg_hw_a, &rec.seg_tw_a}) {
+        a->allocate(std::max(ns, 1));
+        a->fill(0);
+    }
+    rec.seg_sta_a.allocate(std::max(ns, 1));
+    rec.seg_hw_cell_a.allocate(std::max(ns - 1, 1));
+    rec.seg_tw_cell_a.allocate(std::max(ns - 1, 1));
+    auto seg_of = [](const std::vector<float>& s, float x) {
+        int32_t k = 1;
+        for (std::size_t i = 0; i + 1 < s.size(); ++i)
+            if (s[i] <= x) k = static_cast<int32_t>(i + 1);
+        return k;
+    };
+    for (int32_t i = 1; i <= ns; ++i) {
+        rec.seg_sta_a(i) = sta[static_cast<std::size_t>(i - 1)];
+        if (i == ns) continue;
+        const float mid = 0.5f * (sta[static_cast<std::size_t>(i - 1)] + sta[static_cast<std::size_t>(i)]);
+        rec.seg_hw_cell_a(i) = seg_of(hw.sta, mid);
+        rec.seg_tw_cell_a(i) = seg_of(tw.sta, mid);
+    }
+    auto cells = [](lw_side& s, const std::vector<int32_t>& c) {
+        s.cell_a.allocate(std::max<int32_t>(static_cast<int32_t>(c.size()), 1));
+        s.cell_a.fill(0);
+        for (std::size_t i = 0; i < c.size(); ++i) s.cell_a(static_cast<int32_t>(i + 1)) = c[i];
+    };
+    cells(rec.hw, hw.cell);
+    cells(rec.tw, tw.cell);
+}
+
+// A side's face points and stations from the structure record.
+lw_q2d_side side_of(const lw_side& s, int32_t nst) {
+    lw_q2d_side d;
+    d.nst = nst;
+    for (int32_t i = 1; i <= s.num && i <= s.face_a.ubound() && i <= s.sta_a.ubound(); ++i) {
+        d.fp.push_back(s.face_a(i));
+        d.sta.push_back(s.sta_a(i));
+    }
+    return d;
+}
+
+// A side line's interior cells, shared by segment length.
+q2d_int_cells line_cells(const lw_q2d_side& d) {
+    q2d_int_cells c;
+    c.cell = d.cell_in;
+    std::vector<double> len;
+    for (std::size_t i = 0; i < d.cell_in.size(); ++i) len.push_back(static_cast<double>(d.sta[i + 1]) - d.sta[i]);
+    c.share = shares_of(len);
+    return c;
+}
+
+// Adds q times each share to the per-cell flows of one side (cells merged by number); on the
+// headwater side cells that are dry take none when another cell of the list is wet.
+void spread(const SolverRegion2D& r, const q2d_int_cells& c, double q, bool skip_dry, float ws,
+            std::vector<int32_t>& cells, std::vector<double>& flows) {
+    if (q == 0.0 || c.cell.empty()) return;
+    std::vector<float> share = c.share;
+    if (skip_dry) {
+        float wet = 0.0f;
+        for (std::size_t i = 0; i < c.cell.size(); ++i)
+            if (solverregion2d::cellbottom(r, c.cell[i]) >= ws) share[i] = 0.0f;
+            else wet += share[i];
+        if (wet > 0.0f)
+            for (float& s : share) s /= wet;
+        else
+            share = c.share;
+    }
+    for (std::size_t i = 0; i < c.cell.size(); ++i) {
+        const auto at = std::find(cells.begin(), cells.end(), c.cell[i]);
+        const double dq = q * share[i];
+        if (at == cells.end()) {
+            cells.push_back(c.cell[i]);
+            flows.push_back(dq);
+        } else {
+            flows[static_cast<std::size_t>(at - cells.begin())] += dq;
+        }
+    }
+}
+
+// One barrel of group g between end water surfaces ws_us and ws_ds, positive from the
+// upstream end; reverse flow runs through the barrel with its inverts exchanged.
+float barrel_flow(const clvrt_i& g, float ws_us, float ws_ds) {
+    const bool is_neg = ws_us < ws_ds;
+    clvrt_i w = g;
+    w.inv_us_eff = is_neg ? g.inv_ds : g.inv_us;
+    w.inv_ds_eff = is_neg ? g.inv_us : g.inv_ds;
+    const float us = is_neg ? ws_ds : ws_us, ds = is_neg ? ws_us : ws_ds;
+    if (us - std::max(std::max(w.inv_us_eff, w.inv_ds_eff), ds) <= 0.0f) return 0.0f;
+    const float tol = g.el_tol > 0.0f && g.el_tol < 1.0f ? g.el_tol : 0.01f;
+    const lw_clv_flow f = lw_clv(true, tol, w, us, us, ds, ds, 20);
+    if (!(std::fabs(f.q) < 1.0e38f)) return 0.0f;
+    return is_neg ? -f.q : f.q;
+}
+
+void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<std::vector<int32_t>>& faces_hw,
+                   const std::vector<std::vector<int32_t>>& faces_tw) {
+    struct use {
+        int32_t nqd, face;
+        std::size_t k;
+    };
+    std::vector<use> used;
+    for (std::size_t k = 0; k < all.size(); ++k)
+        for (int side = 0; side < 2; ++side)
+            for (int32_t f : side == 0 ? faces_hw[k] : faces_tw[k]) {
+                const int32_t nqd = side == 0 ? all[k].nqd_hw : all[k].nqd_tw;
+                for (const use& u : used)
+                    if (u.nqd == nqd && u.face == f)
+                        mod_writ::error_stop({"Error with the 2D connection of a lateral structure",
+                                              "Structures " + all[u.k].location + " and " + all[k].location +
+                                                  " overlap: both take face " + num0(f) + " of 2D flow area " +
+                                                  area_name(nqd),
+                                              "Two connections cannot share a boundary face.",
+                                              "The computation cannot continue."});
+                used.push_back({nqd, f, k});
+            }
+}
+
+}  // namespace
+
+float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c) {
+    double ws = 0.0, w = 0.0;
+    for (std::size_t i = 0; i < c.cell.size(); ++i) {
+        if (c.cell[i] < 1 || c.cell[i] > wsel.size()) continue;
+        ws += static_cast<double>(c.share[i]) * wsel(c.cell[i]);
+        w += c.share[i];
+    }
+    return w > 0.0 ? static_cast<float>(ws / w) : undefined;
+}
+
+float q2d_int_side_ws(const SolverRegion2D& r, const q2d_int_cells& c) { return q2d_int_side_ws(r.wsel, c); }
+
+void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
+    links.internals.clear();
+    const int32_t n = std::min<int32_t>(mod_data::total.num_l_weir, mod_data::l_weir_i_a.ubound());
+    std::vector<std::vector<int32_t>> faces_hw, faces_tw;
+    lw_q2d_flags flags;
+    for (int32_t k = 1; k <= n; ++k) {
+        l_weir_i& rec = mod_data::l_weir_i_a(k);
+        if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
+        q2d_internal_link l;
+        l.nlw = k;
+        l.iter = iter_limit + 1;  // no recomputation before the first step's flows are in place
+        const node* nd = rec.nsec >= 1 && rec.nsec <= mod_data::node_a.ubound() ? &mod_data::node_a(rec.nsec) : nullptr;
+        l.location = nd ? "\"" + rtrim(nd->node_name) + "\"" : std::to_string(k);
+        const int32_t nst_hw = rec.hdr1_item19, nst_tw = rec.nsa;
+        l.nqd_hw = area_of(multi, nst_hw);
+        l.nqd_tw = area_of(multi, nst_tw);
+        for (const auto& [nqd, nst, side] : {std::tuple{l.nqd_hw, nst_hw, "headwater"}, {l.nqd_tw, nst_tw, "tailwater"}})
+            if (nqd == 0)
+                refuse(l, std::string("its ") + side + " storage area " +
+                              (nst >= 1 && nst <= mod_data::store_a.ubound() ? "\"" + rtrim(mod_data::store_a(nst).name) + "\""
+                                                                          : std::to_string(nst)) +
+                              " is not a 2D flow area of the run");
+        // Their weir and culverts are computed here; gates and outlets are not.
+        if (rec.num_gate > 0 || rec.is_rc || rec.is_q_ts)
+            subsystem_not_available("gates and outlets of structures between 2D cells", l.location);
+        SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
+        SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
+        const bool same = l.nqd_hw == l.nqd_tw;
+
+        // Side lines: on each area's perimeter; inside one area the listed cells.
+        lw_q2d_struct s;
+        if (nd) {
+            s.river = nd->river_name;
+            s.reach = nd->reach_name;
+            s.rs = nd->rs_text;
+            s.conn_name = nd->node_name;
+        }
+        s.is_sa2d_conn = true;
+        lw_q2d_side hw = side_of(rec.hw, nst_hw), tw = side_of(rec.tw, nst_tw);
+        const bool has_lines = hw.fp.size() >= 2 && tw.fp.size() >= 2;
+        bool mapped = true;
+        if (has_lines && !same) {
+            mapped = lw_q2d_map_side(s, r_hw.geometry.grid, hw, flags) && lw_q2d_map_side(s, r_tw.geometry.grid, tw, flags);
+        } else if (has_lines) {
+            for (auto [d, src] : {std::pair{&hw, &rec.hw}, {&tw, &rec.tw}}) {
+                d->cell_in.clear();
+                for (int32_t i = 1; i + 1 <= static_cast<int32_t>(d->fp.size()) && i <= src->cell_a.ubound(); ++i) {
+                    if (!real_cell(r_hw, src->cell_a(i)))
+                        refuse(l, "cell " + num0(src->cell_a(i)) + " is not a cell of 2D flow area " + area_name(l.nqd_hw));
+                    d->cell_in.push_back(src->cell_a(i));
+                }
+                d->cell = d->cell_in;
+            }
+            // The crest faces carry the structure's flow only, unless the 2D equations do.
+            s.hw = hw;
+            s.is_2d_equation = rec.hdr2_item13;
+            lw_q2d_map_crest(s, r_hw.geometry.grid, r_hw.geometry.bath);
+            for (int32_t f : s.face_crest)
+                if (f == 0) refuse(l, "two face points of its line share no face of 2D flow area " + area_name(l.nqd_hw));
+        }
+        if (!mapped) continue;
+        const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
+        const float coef = w ? w->coef : rec.coef_lw;
+        // Across a crest carried by the 2D equations the weir passes nothing of its own.
+        l.has_weir = has_lines && !(same && rec.hdr2_item13) && rec.cur.num_pt + rec.crest.num_pt >= 2 && coef > 0.0f &&
+                     coef < 1.0e38f;
+        if (has_lines) {
+            l.weir_hw = line_cells(hw);
+            l.weir_tw = line_cells(tw);
+            record_segments(rec, hw, tw);
+        } else {
+            refuse(l, "both sides need a line of at least two face points in their 2D flow areas");
+        }
+        faces_hw.push_back(same ? std::vector<int32_t>{} : hw.face);
+        faces_tw.push_back(same ? std::vector<int32_t>{} : tw.face);
+
+        // Culvert barrels: their end cells from the plan's structure links.
+        if (rec.is_clv) {
+            const l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
+            for (int32_t g = 1; g <= std::clamp(rec.num_clv, 0, 10); ++g) {
+                const clvrt_i& cg = rec.clvrt(g);
+                const lw_group* grp = lk && g <= lk->c_group_a.ubound() ? &lk->c_group_a(g) : nullptr;
+                for (int32_t b = 1; b <= std::clamp(cg.num_barrel, 0, 25); ++b) {
+                    const std::string what = "culvert group " + rtrim(cg.name) + " barrel " + std::to_string(b);
+                    if (!grp || b > grp->barrel_a.ubound()) refuse(l, what + " is linked to no 2D cells");
+                    const lw_conn& c = grp->barrel_a(b);
+                    q2d_int_barrel br;
+                    br.group = g;
+                    br.barrel = b;
+                    br.us = barrel_end(l, r_hw, l.nqd_hw, c.cell_us, c.sta_us, c.num_pt_us, what + ", upstream end");
+                    br.ds = barrel_end(l, r_tw, l.nqd_tw, c.cell_ds, c.sta_ds, c.num_pt_ds, what + ", downstream end");
+                    l.barrels.push_back(br);
+                }
+            }
+        }
+        links.internals.push_back(std::move(l));
+    }
+    jobinit_lw_stop(flags);
+    check_overlap(links.internals, faces_hw, faces_tw);
+
+    // Structures inside one area follow the area's iterations.
+    const bool any_inside = std::any_of(links.internals.begin(), links.internals.end(),
+                                        [](const q2d_internal_link& l) { return l.nqd_hw == l.nqd_tw; });
+    q2d_engine_hooks::compute1d = nullptr;
+    if (any_inside)
+        q2d_engine_hooks::compute1d = [](int32_t area, hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws) {
+            if (q2d_run* run = q2d_run_current()) q2d_internal_iterate(area, run->multi, run->links, setup, ws);
+        };
+
+    // The cells become internal-flow cells of their areas.
+    for (const q2d_internal_link& l : links.internals) {
+        if (links.lats.size() < static_cast<std::size_t>(l.nlw)) links.lats.resize(static_cast<std::size_t>(l.nlw));
+        q2d_lat_link& lat = links.lats[static_cast<std::size_t>(l.nlw - 1)];
+        lat.is_hw_q2d = lat.is_tw_q2d = true;
+        lat.nqd_hw = l.nqd_hw;
+        lat.nqd_tw = l.nqd_tw;
+        lat.location = l.location;
+        lat.outlets.clear();
+        lat.outlets.push_back({true, l.weir_hw.cell});
+        lat.outlets.push_back({false, l.weir_tw.cell});
+        for (const q2d_int_barrel& b : l.barrels) {
+            lat.outlets.push_back({true, b.us.cell});
+            lat.outlets.push_back({false, b.ds.cell});
+        }
+    }
+}
+
+namespace {
+
+// One structure at the water surfaces ws_hw / ws_tw of its two areas' cells: its flows, their
+// shares of the cells and its results.
+void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<double>& ws_hw,
+              const SolverRegion2D& r_tw, const Array1<double>& ws_tw) {
+    const l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
+    l.cell_hw.clear();
+    l.cell_tw.clear();
+    l.q_hw.clear();
+    l.q_tw.clear();
+    l.ws_hw = q2d_int_side_ws(ws_hw, l.weir_hw);
+    l.ws_tw = q2d_int_side_ws(ws_tw, l.weir_tw);
+    l.q_weir = 0.0f;
+    if (l.has_weir) {
+        const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
+        const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
+        const float coef = w ? w->coef : rec.coef_lw;
+        const float stab = w ? w->stab_exp : 0.0f;
+        const bool is_pos = l.ws_hw >= l.ws_tw;
+        const float hi = is_pos ? l.ws_hw : l.ws_tw, lo = is_pos ? l.ws_tw : l.ws_hw;
+        const float q = weir_crest_flow(&crest.sta_a(1), &crest.elev_a(1), crest.num_pt, coef, hi, lo, stab).q;
+        l.q_weir = is_pos ? q : -q;
+        spread(r_hw, l.weir_hw, l.q_weir, l.q_weir > 0.0f, l.ws_hw, l.cell_hw, l.q_hw);
+        spread(r_tw, l.weir_tw, l.q_weir, l.q_weir < 0.0f, l.ws_tw, l.cell_tw, l.q_tw);
+    }
+    l.q_culv = 0.0f;
+    l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
+    for (int32_t g = 1; g <= 10; ++g)
+        for (int32_t j = 1; j <= 3; ++j) out.culvert(j, g) = 0.0f;
+    for (q2d_int_barrel& b : l.barrels) {
+        b.ws_us = q2d_int_side_ws(ws_hw, b.us);
+        b.ws_ds = q2d_int_side_ws(ws_tw, b.ds);
+        b.q = barrel_flow(rec.clvrt(b.group), b.ws_us, b.ws_ds);
+        l.q_culv += b.q;
+        spread(r_hw, b.us, b.q, b.q > 0.0f, b.ws_us, l.cell_hw, l.q_hw);
+        spread(r_tw, b.ds, b.q, b.q < 0.0f, b.ws_ds, l.cell_tw, l.q_tw);
+        out.culvert(1, b.group) += b.q;
+        out.culvert(2, b.group) = b.ws_us;
+        out.culvert(3, b.group) = b.ws_ds;
+    }
+    out.flow_weir = l.q_weir;
+    out.flow_culvert = l.q_culv;
+    out.flow_total = l.q_weir + l.q_culv;
+    out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = l.ws_hw;
+    out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = l.ws_tw;
+}
+
+// Adds sign x each cell's flow of one side to the internal-flow values of the area.
+void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flow, const std::vector<int32_t>& cells,
+               const std::vector<double>& q, double sign) {
+    for (std::size_t i = 0; i < cells.size() && i < q.size(); ++i)
+        q2d_list_add(int_flow, q2d_cell_pos(r, cells[i]), sign * q[i]);
+}
+
+}  // namespace
+
+void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
+    for (q2d_internal_link& l : links.internals) {
+        const SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
+        const SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
+        evaluate(l, r_hw, r_hw.wsel, r_tw, r_tw.wsel);
+        l.iter = 0;
+    }
+}
+
+void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
+                          hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws) {
+    if (area < 1 || area > multi.num_regions) return;
+    const SolverRegion2D& r = multi.regions(area);
+    const hydraulicsetup::ValueView int_flow = hydraulicsetup::gethydraulicsintbdryflowval(setup);
+    for (q2d_internal_link& l : links.internals) {
+        if (l.nqd_hw != area || l.nqd_tw != area) continue;
+        // The first call of the step finds the start-of-step flows in place; after
+        // iter_limit recomputations the flows stay, so that the area's last iterations (and
+        // any iterate it keeps as its best) are solved with the flows the structure reports.
+        const int32_t k = l.iter++;
+        if (k == 0 || k > iter_limit) continue;
+        // The flows of the previous iterate leave the values; the new ones, relaxed toward
+        // them, take their place.
+        const double ratio = 0.7, fresh = 1.0 - ratio;
+        const q2d_internal_link prev = l;
+        evaluate(l, r, ws, r, ws);
+        add_cells(r, int_flow, prev.cell_hw, prev.q_hw, -fresh);
+        add_cells(r, int_flow, prev.cell_tw, prev.q_tw, fresh);
+        add_cells(r, int_flow, l.cell_hw, l.q_hw, fresh);
+        add_cells(r, int_flow, l.cell_tw, l.q_tw, -fresh);
+        // what the values now hold, per cell
+        auto merge = [&](std::vector<int32_t> c0, std::vector<double> q0, const std::vector<int32_t>& c1,
+                         const std::vector<double>& q1, std::vector<int32_t>& c, std::vector<double>& q) {
+            for (double& x : q0) x *= ratio;
+            for (std::size_t i = 0; i < c1.size(); ++i) {
+                const auto at = std::find(c0.begin(), c0.end(), c1[i]);
+                if (at == c0.end()) {
+                    c0.push_back(c1[i]);
+                    q0.push_back(fresh * q1[i]);
+                } else {
+                    q0[static_cast<std::size_t>(at - c0.begin())] += fresh * q1[i];
+                }
+            }
+            c = std::move(c0);
+            q = std::move(q0);
+        };
+        merge(prev.cell_hw, prev.q_hw, l.cell_hw, l.q_hw, l.cell_hw, l.q_hw);
+        merge(prev.cell_tw, prev.q_tw, l.cell_tw, l.q_tw, l.cell_tw, l.q_tw);
+        const auto relax = [&](float p, float n) { return static_cast<float>(ratio * p + fresh * n); };
+        l.q_weir = relax(prev.q_weir, l.q_weir);
+        l.q_culv = relax(prev.q_culv, l.q_culv);
+        for (std::size_t b = 0; b < l.barrels.size(); ++b) l.barrels[b].q = relax(prev.barrels[b].q, l.barrels[b].q);
+        l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
+        out.flow_weir = l.q_weir;
+        out.flow_culvert = l.q_culv;
+        out.flow_total = l.q_weir + l.q_culv;
+    }
+}
+
+void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
+                           const q2d_links& links, const hydraulicsetup::ValueView& int_flow) {
+    for (const q2d_internal_link& l : links.internals) {
+        double out = 0.0;  // net flow out of the area
+        if (l.nqd_hw == a.nqd) {
+            add_cells(r, int_flow, l.cell_hw, l.q_hw, 1.0);
+            for (double q : l.q_hw) out += q;
+        }
+        if (l.nqd_tw == a.nqd) {
+            add_cells(r, int_flow, l.cell_tw, l.q_tw, -1.0);
+            for (double q : l.q_tw) out -= q;
+        }
+        if (l.nqd_hw != a.nqd && l.nqd_tw != a.nqd) continue;
+        // A structure inside the area moves water within it.
+        if (l.nqd_hw == l.nqd_tw) {
+            if (!l.q_tw.empty()) q2d_mark_wet(st);
+            continue;
+        }
+        if (out > 0.0) {
+            st.vol_reach_out += out * dt;
+        } else if (out < 0.0) {
+            st.vol_reach_in += -out * dt;
+            q2d_mark_wet(st);
+        }
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,64 @@
+// Structures whose headwater and tailwater both lie in 2D flow areas: a storage-area
+// connection between two 2D areas, or a structure between cells of one area. Their weir and
+// culvert barrels take water out of the headwater cells and put it into the tailwater cells,
+// as internal flows of the areas; the 1D network does not compute them.
+//
+//   q2d_internal_jobinit(multi, links)
+//       at job start, every such structure: each side line (face points along the area's
+//       perimeter) laid onto the mesh (boundary cell, face and interior cell of each segment;
+//       a structure inside one area takes the cells it lists), each culvert barrel's cells at
+//       its two ends from the plan's structure links, the shares of each cell (length along the
+//       line or stretch); the cells become internal-flow cells of their areas
+//       (links.lats[n - 1].outlets) and the structure's segment description is kept in its
+//       record for the results. Faults stop the run through the failure path, after every
+//       structure reported its side-line faults: an area that is not a 2D flow area of the
+//       run, a cell outside its area, a barrel linked at one end only, a side line or a
+//       culvert linked to no cells while the structure has a weir or culverts, two side lines
+//       on one boundary face; gates and outlets of such a structure are refused as not
+//       available
+//   q2d_internal_eval(multi, links)
+//       once per time step, before any area is solved: every structure at the water surfaces
+//       of its cells (a side's water surface: the share-weighted mean of its cells): the weir
+//       over the crest line, each barrel by the culvert routines at its end water surfaces
+//       (reverse flow with the inverts exchanged); the flows spread over the cells by their
+//       shares, headwater cells that are dry (bottom at or above the water surface) left out;
+//       the structure's results into mod_qvx_best::l_weir_qvx_a
+//   q2d_internal_iterate(area, multi, links, setup, ws)
+//       (the areas' call-back of every outer iteration, installed when some structure lies
+//       inside one area) each structure inside area `area`: the first call of a step leaves
+//       the start-of-step flows; every later one recomputes the structure at the iterate ws
+//       and relaxes its flows toward those of the previous iterate (weight of the previous
+//       0.7, 0.85 from the 10th call of the step on), which they replace in the area's
+//       internal-flow values; both sides change in the same values, so the area's own
+//       balance holds
+//   q2d_internal_area_beg(dt, r, a, st, links, int_flow)
+//       at the start of each 2D step of area a: the flows of the latest evaluation into the
+//       area's internal-flow values (positive out of a cell), the net flow across the area's
+//       boundary counted as lateral inflow or outflow volume (none for a structure inside the
+//       area), water arriving marks the area wet
+//   q2d_int_side_ws(r, c)   the share-weighted water surface of a side's cells
+//
+// The same flow leaves one side and enters the other over the whole 1D step (also when the
+// areas run in their own time slices), so the structures carry no volume error.
+// Module data read: mod_data (l_weir_i_a, store_a, node_a, weir_i_a), mod_lw::l_w_i_a;
+// written: the structure records' segment description, mod_qvx_best::l_weir_qvx_a,
+// mod_q2d::is_q2d_wet. Units: ft, s, ft^3/s; volumes ft^3.
+#pragma once
+
+#include "coupling/q2d_area_state.h"
+#include "solver/q2d_boundary_store.h"
+#include "solver/q2d_region.h"
+#include "state/q2d_area.h"
+
+namespace wep {
+
+void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
+void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
+void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
+                          hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws);
+void q2d_internal_area_beg(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
+                           q2d_area_state& st, const q2d_links& links, const hydraulicsetup::ValueView& int_flow);
+float q2d_int_side_ws(const solverregion2d::SolverRegion2D& r, const q2d_int_cells& c);
+float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c);
+
+}  // namespace wep

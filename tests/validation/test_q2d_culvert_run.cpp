@@ -1,0 +1,354 @@
+// End-to-end validation of structures between two 2D flow areas: two closed basins "West"
+// and "East" (1000 x 500 ft each, 100 ft cells, flat ground at 0 ft, 100 ft apart) joined by
+// a storage-area connection, built by the plan builder and run through the program's run
+// sequence (2D only).
+//   a. a box culvert (2 x 2 ft, 100 ft, n 0.013, ke 0.5, kx 1.0) from a cell at the middle of
+//      West's east side to one at the middle of East's west side, both ends drowned: at every
+//      step its flow equals the full-barrel closed form at the water surfaces of its two end
+//      cells (those of the end of the step before) within 1 %; the water West loses and East
+//      gains both equal the time integral of the flow, and each area's lateral counts equal
+//      it too;
+//   b. a weir (crest 20 ft at 5 ft) between the two side lines: the basins, started at 10 and
+//      6 ft, end level with each other at their common level 8 ft, the head between them
+//      never growing, and no water made or lost;
+//   c. bad input: a barrel linked at one end only, and a barrel cell outside its area, stop
+//      the run with a message naming the structure and the cell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "coupling/q2d_internal.h"
+#include "coupling/q2d_run.h"
+#include "solver/q2d_region.h"
+#include "state/mod_time.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+constexpr double rise = 2.0, span = 2.0, len = 100.0, n_barrel = 0.013, ke = 0.5, kx = 1.0, inv = 0.5;
+constexpr int cell_w = 29, cell_e = 20;  // (950, 250) in West, (1150, 250) in East, counted from 0
+
+json basin(const char* name, double x0, double ws) {
+    return json{{"name", name},
+                {"initial_elevation", ws},
+                {"area_2d",
+                 {{"rectangle", {x0, 0, x0 + 1000, 500}},
+                  {"cell_size", 100},
+                  {"terrain", {{"plane", {{"elevation", 0.0}}}}},
+                  {"mannings_n", 0.04},
+                  {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}}}}}};
+}
+
+// The connection "Link" from West to East: its side lines on the two facing perimeters, a
+// weir at crest (crest 20 ft long), and the culvert when asked for.
+json plan(double ws_west, double ws_east, double crest, bool culvert, const std::string& end) {
+    json link{{"type", "connection"},
+              {"name", "Link"},
+              {"from", "West"},
+              {"to", "East"},
+              {"weir", {{"coefficient", 2.6}, {"crest", {{0, crest}, {20, crest}}}}},
+              {"headwater_2d", {{"from", {1000, 300}}, {"to", {1000, 200}}}},
+              {"tailwater_2d", {{"from", {1100, 200}}, {"to", {1100, 300}}}}};
+    if (culvert) {
+        link["culverts"] = json::array({json{{"name", "Box"},
+                                             {"rise", rise},
+                                             {"span", span},
+                                             {"length", len},
+                                             {"n", n_barrel},
+                                             {"entrance_loss", ke},
+                                             {"exit_loss", kx},
+                                             {"inverts", {inv, inv}},
+                                             {"stations", {{10, 10}}}}});
+        link["links_2d"] = {{"culverts", {{json{{"upstream", {{cell_w, 0, 100}}}, {"downstream", {{cell_e, 0, 100}}}}}}}};
+    }
+    return json{{"title", "Two basins"},
+                {"units", "us"},
+                {"stem", "basins"},
+                {"rivers", side_river(10.0)},
+                {"storage_areas", json::array({basin("West", 0, ws_west), basin("East", 1100, ws_east)})},
+                {"structures", json::array({link})},
+                {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
+                {"simulation", {{"start", "01JAN2000,0000"}, {"end", end}, {"interval", "1MIN"}}}};
+}
+
+// Full-barrel flow of the box for a drop dh between its two drowned ends: the entrance, exit
+// and friction losses, hf = 2 g n^2 L / (1.486^2 R^(4/3)) V^2 / 2g, take the whole drop.
+double full_barrel(double dh) {
+    const double a = rise * span, r = a / (2.0 * (rise + span));
+    const double friction = 2.0 * g_us * n_barrel * n_barrel * len / (1.486 * 1.486 * std::pow(r, 4.0 / 3.0));
+    const double v = std::sqrt(2.0 * g_us * std::fabs(dh) / (ke + kx + friction));
+    return std::copysign(a * v, dh);
+}
+
+double volume(q2d_run& run, int32_t n) { return solvermultiple2d::getoneregionvolume(run.multi, n); }
+
+}  // namespace
+
+// Norms (V_q: the time integral of the culvert's flow, its flow times the 1D step):
+//   per step, both end cells above the barrel's top: |Q - Q_full(ws_w - ws_e)| / Q_full < 0.01,
+//   ws_w and ws_e being the end cells' water surfaces at the end of the step before;
+//   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3 (the areas' own volumes);
+//   the areas' lateral counts (outflow of West, inflow of East) equal V_q within 1e-6.
+TEST(ValidationQ2dCulvert, CulvertBetweenTwoAreasRunsAtTheFullBarrelFlow) {
+    double v_q = 0.0, worst = 0.0, ws_w_prev = 0.0, ws_e_prev = 0.0, v0_w = 0.0, v0_e = 0.0;
+    int steps = 0, compared = 0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan(12.0, 6.0, 30.0, true, "01JAN2000,0600"), [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.size() != 1) return;
+        const q2d_int_barrel& b = run->links.internals[0].barrels[0];
+        if (steps == 0) {
+            v0_w = volume(*run, 1) + b.q * mod_time::d_time_delta * 3600.0;
+            v0_e = volume(*run, 2) - b.q * mod_time::d_time_delta * 3600.0;
+        }
+        v_q += b.q * mod_time::d_time_delta * 3600.0;
+        if (steps > 0) {
+            EXPECT_EQ(b.ws_us, static_cast<float>(ws_w_prev)) << "step " << steps;
+            EXPECT_EQ(b.ws_ds, static_cast<float>(ws_e_prev)) << "step " << steps;
+            if (std::min(ws_w_prev, ws_e_prev) > inv + rise + 0.1) {
+                const double q_full = full_barrel(ws_w_prev - ws_e_prev);
+                worst = std::max(worst, std::fabs(b.q - q_full) / std::fabs(q_full));
+                ++compared;
+            }
+        }
+        ws_w_prev = run->multi.regions(1).wsel(cell_w + 1);
+        ws_e_prev = run->multi.regions(2).wsel(cell_e + 1);
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    EXPECT_GT(compared, 300);
+    EXPECT_LT(worst, 0.01);
+    ASSERT_GT(v_q, 1.0e5);
+    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
+    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
+    EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
+    EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
+    EXPECT_EQ(run->states(1).vol_reach_in, 0.0);
+    EXPECT_EQ(run->states(2).vol_reach_out, 0.0);
+}
+
+// Norms: final |mean WS_west - mean WS_east| < 0.01 ft, each within 0.01 ft of 8 ft (equal
+// areas: the mean of the starting levels); the head between the side lines' cells never grows
+// by more than 0.001 ft from one step to the next; |ΔV_west + ΔV_east| < 1e-4 of the volume
+// moved.
+TEST(ValidationQ2dCulvert, WeirBetweenTwoAreasEqualisesTheirStages) {
+    double head_prev = 1e30, worst_rise = 0.0, v0 = -1.0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan(10.0, 6.0, 5.0, false, "01JAN2000,1200"), [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        if (v0 < 0.0) v0 = volume(*run, 1) + volume(*run, 2);
+        const q2d_internal_link& l = run->links.internals[0];
+        const double head = q2d_int_side_ws(run->multi.regions(1), l.weir_hw) -
+                            q2d_int_side_ws(run->multi.regions(2), l.weir_tw);
+        worst_rise = std::max(worst_rise, std::fabs(head) - head_prev);
+        head_prev = std::fabs(head);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    auto mean_ws = [&](int32_t n) {
+        const solverregion2d::SolverRegion2D& reg = run->multi.regions(n);
+        double s = 0.0;
+        for (int32_t c = 1; c <= 50; ++c) s += reg.wsel(c);
+        return s / 50.0;
+    };
+    EXPECT_ABS(mean_ws(1), 8.0, 0.01);
+    EXPECT_ABS(mean_ws(2), 8.0, 0.01);
+    EXPECT_LT(std::fabs(mean_ws(1) - mean_ws(2)), 0.01);
+    EXPECT_LT(worst_rise, 0.001);
+    const double moved = run->states(1).vol_reach_out;
+    ASSERT_GT(moved, 1.0e6);  // 2 ft over 500000 ft2
+    EXPECT_LT(std::fabs(volume(*run, 1) + volume(*run, 2) - v0), 1e-4 * moved);
+}
+
+// The cell index of the first upstream row of the culvert links in a built plan's HDF5 file
+// (the builder refuses such a cell itself, so the file is changed after it).
+void set_first_upstream_cell(const std::string& file, int32_t cell) {
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const hid_t d = H5Dopen2(f, "/Geometry/Structures/Culvert Groups/Barrels/Upstream Cells", H5P_DEFAULT);
+    ASSERT_GE(d, 0);
+    const hid_t t = H5Tcreate(H5T_COMPOUND, sizeof(int32_t));
+    H5Tinsert(t, "Cell Index", 0, H5T_NATIVE_INT32);
+    const hsize_t one = 1, start = 0;
+    const hid_t file_space = H5Dget_space(d);
+    H5Sselect_hyperslab(file_space, H5S_SELECT_SET, &start, nullptr, &one, nullptr);
+    const hid_t mem = H5Screate_simple(1, &one, nullptr);
+    EXPECT_GE(H5Dwrite(d, t, mem, file_space, H5P_DEFAULT, &cell), 0);
+    H5Sclose(mem);
+    H5Sclose(file_space);
+    H5Tclose(t);
+    H5Dclose(d);
+    H5Fclose(f);
+}
+
+// A barrel linked at one end only, or to a cell its area does not have (a virtual boundary
+// cell, a number past the mesh), stops the run with a message naming the structure, the
+// barrel and the cell (counted from 0).
+TEST(ValidationQ2dCulvert, BadBarrelLinksStopTheRun) {
+    namespace pb = ::wep::planbuilder;
+    struct Case {
+        const char* what;
+        bool drop_downstream;
+        int32_t cell;  // put into the file (-1: as built)
+        const char* message;
+    } cases[] = {
+        {"no downstream cells", true, -1, "culvert group Box barrel 1, downstream end is linked to no 2D cells"},
+        {"a virtual cell", false, 55, "culvert group Box barrel 1, upstream end: cell 55 is not a cell of 2D flow area \"West\""},
+        {"past the mesh", false, 5000, "culvert group Box barrel 1, upstream end: cell 5000 is not a cell of 2D flow area \"West\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan(12.0, 6.0, 30.0, true, "01JAN2000,0010");
+        if (c.drop_downstream) d["structures"][0]["links_2d"]["culverts"][0][0].erase("downstream");
+        TempDir dir;
+        const pb::PlanFileNames files = pb::build_plan(pb::parse_description(d), dir.path().string());
+        if (c.cell >= 0) set_first_upstream_cell(dir.file(files.hdf), c.cell);
+        const RunResult r = run_built_plan(dir, files, true);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find("Structure \"Link\": "), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
+    }
+}
+
+// A weir inside one area: "Basin" (2000 x 500 ft, 100 ft cells, flat ground at 0 ft, 5 ft of
+// water) is split along x = 1000 ft by a connection from the area to itself whose crest
+// (500 ft at 5 ft) follows the faces of that line; 200 cfs flow in along the west side, no
+// water leaves. The crest faces are closed to the area's own flow, so the east half gains
+// exactly what the weir passed. Norms (ground flat: a cell holds its depth times 10000 ft2):
+//   |ΔV_east - ∫Q_weir dt| / ∫Q_weir dt < 1e-3; |ΔV_basin - 200 t| / (200 t) < 1e-3;
+//   the weir's cells: the 5 columns on either side of the line.
+TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
+    json d = plan(5.0, 5.0, 5.0, false, "01JAN2000,0300");
+    json basin_area = basin("Basin", 0, 5.0);
+    basin_area["area_2d"]["rectangle"] = {0, 0, 2000, 500};
+    basin_area["area_2d"]["boundary_lines"] = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
+    d["storage_areas"] = json::array({basin_area});
+    json& s = d["structures"][0];
+    s["from"] = s["to"] = "Basin";
+    s.erase("headwater_2d");
+    s.erase("tailwater_2d");
+    s["internal_2d"] = {{"from", {1000, 0}}, {"to", {1000, 500}}};
+    s["weir"]["crest"] = {{0, 5.0}, {500, 5.0}};
+    auto east_volume = [](const solverregion2d::SolverRegion2D& reg) {
+        double v = 0.0;
+        for (int32_t j = 0; j < 5; ++j)
+            for (int32_t i = 10; i < 20; ++i) v += reg.wsel(j * 20 + i + 1) * 1.0e4;
+        return v;
+    };
+    double v_weir = 0.0, v0_east = -1.0, v0 = 0.0, t = 0.0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        const double dt = mod_time::d_time_delta * 3600.0;
+        const double q = run->links.internals[0].q_weir;
+        if (v0_east < 0.0) {
+            v0_east = east_volume(run->multi.regions(1)) - q * dt;
+            v0 = volume(*run, 1) - 200.0 * dt;
+        }
+        v_weir += q * dt;
+        t += dt;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    const q2d_internal_link& l = run->links.internals[0];
+    EXPECT_EQ(l.nqd_hw, 1);
+    EXPECT_EQ(l.nqd_tw, 1);
+    // the line runs north: the west column is on its left (headwater), the east on its right
+    std::vector<int32_t> west, east;
+    for (int32_t j = 0; j < 5; ++j) {
+        west.push_back(j * 20 + 9 + 1);
+        east.push_back(j * 20 + 10 + 1);
+    }
+    EXPECT_EQ(l.weir_hw.cell, west);
+    EXPECT_EQ(l.weir_tw.cell, east);
+    ASSERT_GT(v_weir, 1.0e5);
+    EXPECT_REL(east_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the weir's flow";
+    EXPECT_REL(volume(*run, 1) - v0, 200.0 * t, 1e-3) << "the basin against its inflow";
+    EXPECT_EQ(run->states(1).vol_reach_in, 0.0);  // nothing crosses the area's boundary
+}
+
+// Two connections whose side lines take the same boundary face of an area overlap: the run
+// stops naming both and the face (counted from 0).
+TEST(ValidationQ2dCulvert, OverlappingConnectionsStopTheRun) {
+    json d = plan(10.0, 6.0, 5.0, false, "01JAN2000,0010");
+    json second = d["structures"][0];
+    second["name"] = "Link2";
+    second["headwater_2d"] = {{"from", {1000, 400}}, {"to", {1000, 200}}};
+    d["structures"].push_back(second);
+    TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("Structures \"Link\" and \"Link2\" overlap: both take face "), std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find(" of 2D flow area \"West\""), std::string::npos) << tail_of(r.text);
+}
+
+// The builder refuses side lines it cannot write: one line of two, a line inside one area
+// on a connection between two, a line inside an area that leaves the mesh's faces.
+TEST(ValidationQ2dCulvert, BuilderRefusesConnectionLinesItCannotPlace) {
+    namespace pb = ::wep::planbuilder;
+    struct Case {
+        const char* what;
+        void (*edit)(json&);
+        const char* field;
+        const char* reason;
+    } cases[] = {
+        {"one line", [](json& d) { d["structures"][0].erase("tailwater_2d"); }, "structures[0].tailwater_2d",
+         "a connection has both lines or none"},
+        {"internal between two areas",
+         [](json& d) { d["structures"][0]["internal_2d"] = {{"from", {500, 0}}, {"to", {500, 500}}}; },
+         "structures[0].internal_2d", "only a connection from an area to itself"},
+        {"internal off the faces",
+         [](json& d) {
+             json& s = d["structures"][0];
+             s["to"] = "West";
+             s.erase("headwater_2d");
+             s.erase("tailwater_2d");
+             s["internal_2d"] = {{"from", {450, 0}}, {"to", {450, 500}}};
+         },
+         "structures[0].internal_2d", "both ends must be face points of the area's mesh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan(10.0, 6.0, 5.0, false, "01JAN2000,0010");
+        c.edit(d);
+        try {
+            pb::parse_description(d);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Gates of a connection between two areas are not computed: the run stops before computing,
+// naming what is missing and the structure, instead of passing no water through them.
+TEST(ValidationQ2dCulvert, GatesBetweenAreasStopTheRun) {
+    json d = plan(10.0, 6.0, 30.0, false, "01JAN2000,0010");
+    d["structures"][0]["gates"] =
+        json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2}, {"height", 2}, {"sill", 1}, {"stations", {10}}}});
+    TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("The unsteady flow of gates and outlets of structures between 2D cells is not available in "
+                          "this version (\"Link\")."),
+              std::string::npos)
+        << tail_of(r.text);
+}
