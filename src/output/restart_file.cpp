@@ -204,7 +204,8 @@ void write_breach(BinaryWriter& w, const breach_i& b, const uint8_t* result_imag
 
 }  // namespace
 
-std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch) {
+std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch,
+                                   const restart_2d_writer& write_2d) {
     BinaryWriter w;
     // Section A
     w.text(rtrim(mod_global::program_version_name), restart_version_text_len);
@@ -264,15 +265,18 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
                                      img.begin() + restart_i_weir_part_offset + restart_i_weir_part_bytes));
         write_breach(w, mod_data::i_weir_i_a(k).breach, img.data() + restart_breach_result_offset);
     }
-    // Section F: 2D areas are not part of the run yet.
-    if (mod_data::is_q2d)
-        mod_writ::error_stop({"Restart files of plans with 2D flow areas cannot be written by this program"});
+    // Section F: 2D areas
+    if (mod_data::is_q2d) {
+        if (!write_2d) mod_writ::error_stop({"Restart file: no writer of the 2D flow areas' state is installed"});
+        write_2d(w);
+    }
     return w.buffer();
 }
 
-void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch) {
+void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch,
+                   const restart_2d_writer& write_2d) {
     const std::string path = rtrim(name);
-    const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch);
+    const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch, write_2d);
     // Write to a new temporary file beside the target (a name no other file has) and
     // rename it over the target only once every byte is on disk.
     std::string tmp = path + ".XXXXXX";

@@ -5,6 +5,7 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
+#include "coupling/q2d_restart.h"
 #include "output/connection_report.h"
 #include "output/restart_file.h"
 #include "run/run_sequence.h"
@@ -119,6 +120,18 @@ void read_breach(BinaryReader& r, breach_i& block, bool has_breach, const std::s
     block = decode_breach_i(blk.data());
     const std::vector<uint8_t> res = r.bytes(restart_breach_result_bytes);
     patch_result(res.data());
+}
+
+// A 2D area whose mesh is not the one the file was written with.
+[[noreturn]] void mesh_differs(const std::string& area) {
+    error_heading(true);
+    const std::string name = "The geometry (number of cells/faces) for 2D Area " + rtrim(area);
+    text_output_failure({name, "appears different than the geometry used", "to create the Restart file",
+                         "Please recreate the Restart file with the current data",
+                         "by re-running the plan that originally created the Restart file", "Program execution halted"});
+    mod_writ::error_stop({"", name, "appears different than the geometry used", "to create the Restart file",
+                          "Please recreate the Restart file with the current data",
+                          "by re-running the plan that originally created the Restart file", "Program execution halted"});
 }
 
 }  // namespace
@@ -376,12 +389,12 @@ void rdintc_file(const std::string& path) {
                             patch(i_weir_qvx_a(k), p, restart_breach_result_offset, restart_breach_result_bytes);
                         });
         }
+        if (mod_data::is_q2d) q2d_restart_read(r, mesh_differs);
     } catch (const IoError&) {
         read_error();
     }
-    // 2D areas are not part of the run yet.
-    if (mod_data::is_q2d)
-        mod_writ::error_stop({"Restart files of plans with 2D flow areas cannot be read by this program"});
+    // Bytes after the last section belong to a model of another shape.
+    if (!r.at_end()) count_error(r, "F", "bytes after the last section", static_cast<long>(r.remaining()), 0);
 
     text_output({"", "", " Initial conditions read from the file " + rtrim(path) + "."});
     c_job_cont.n_warmup = 0;

@@ -1,0 +1,274 @@
+// Restart files of plans with 2D flow areas, through whole runs in child processes:
+//   a. a basin filled through a flow line, restarted mid-fill, matches the uninterrupted run
+//      cell by cell at every later output time (truth: the uninterrupted run);
+//   b. the file read into a fresh model of the same plan and written again gives the same
+//      bytes after the time items, and its 2D section holds, decoded by offset from the
+//      layout (not through the engine's reader), the mesh counts and the cell water
+//      surfaces the first run's results hold at the restart time;
+//   c. files that do not fit (another mesh, cut short in the 2D section, bytes after it) are
+//      refused with their messages and a non-zero status.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/binary_stream.h"
+#include "coupling/q2d_restart.h"
+#include "output/restart_file.h"
+#include "planbuilder/fields.h"
+#include "run/restart_reader.h"
+#include "run/run_seams.h"
+#include "test_util.h"
+#include "validation/child_run.h"
+
+namespace wep::test::validation {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr double t_restart = 1.0;  // hours: the basin is half filled, the inflow still runs
+const std::string ts_basin =
+    "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/Basin/";
+
+// The points of a series from hour shift on, times counted from shift (the value at the new
+// start interpolated).
+json shifted(const std::vector<std::pair<double, double>>& pts, double shift) {
+    json s = json::array();
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        const auto [t, q] = pts[k];
+        if (t < shift) continue;
+        if (t > shift && k > 0 && pts[k - 1].first < shift) {
+            const auto [t0, q0] = pts[k - 1];
+            s.push_back(json::array({0.0, q0 + (q - q0) * (shift - t0) / (t - t0)}));
+        }
+        s.push_back(json::array({t - shift, q}));
+    }
+    return s;
+}
+
+// A closed 400 x 200 ft basin on the plane 10 + 0.002 x, cells of cell_size ft, filled
+// through a flow line on its west side; the window starts shift hours after the inflow does.
+json basin_plan(const std::string& start, double shift, double cell_size = 50.0) {
+    const std::vector<std::pair<double, double>> q = {{0, 50}, {1.5, 50}, {2, 0}, {4, 0}};
+    json area{{"rectangle", {0, 0, 400, 200}},
+              {"cell_size", cell_size},
+              {"terrain", {{"plane", {{"elevation", 10.0}, {"slope_x", 0.002}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.05},
+              {"samples", 2},
+              {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}},
+              {"boundary_lines", json::array({json{{"name", "Inflow"},
+                                                   {"type", "flow"},
+                                                   {"from", {0, 200}},
+                                                   {"to", {0, 0}},
+                                                   {"series", shifted(q, shift)}}})}};
+    return json{{"title", "2D basin"},
+                {"units", "us"},
+                {"stem", "basin"},
+                {"rivers", side_river(10.0)},
+                {"simulation", {{"start", start}, {"end", "01JAN2000,0300"}, {"interval", "1MIN"},
+                                {"mapping_output", "30MIN"}}},
+                {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
+                {"storage_areas", json::array({json{{"name", "Basin"}, {"area_2d", area}}})}};
+}
+
+std::string label26(const std::string& s) {
+    std::string l = s;
+    l.resize(26, ' ');
+    return l;
+}
+
+// The unsteady run file of desc in dir switched to write a restart file at t_write (hours;
+// < 0: none) and to start from restart_file (empty: not).
+void patch_unsteady(const TempDir& dir, const json& desc, double t_write, const std::string& restart_file) {
+    const std::string path = dir.file(planbuilder::file_names(planbuilder::parse_description(desc)).unsteady);
+    std::vector<std::string> out;
+    {
+        std::ifstream f(path);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(f, l);) lines.push_back(l);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            if (l.rfind("Restart files", 0) == 0 && t_write >= 0.0) {
+                out.push_back(label26("Restart files") + planbuilder::logical_field(true) + planbuilder::logical_field(false));
+                out.push_back(label26("Restart time") + planbuilder::real_field(t_write) + planbuilder::real_field(0.0));
+            } else if (l == "RESTART" && !restart_file.empty() && i + 1 < lines.size()) {
+                out.insert(out.end(), {l, planbuilder::logical_field(true), "Restart file name", restart_file});
+                ++i;
+            } else {
+                out.push_back(l);
+            }
+        }
+    }
+    std::ofstream f(path, std::ios::trunc);
+    for (const std::string& l : out) f << l << "\n";
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void put_bytes(const std::string& path, const std::vector<uint8_t>& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::string find_rst(const TempDir& dir) {
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".rst") return e.path().string();
+    return "";
+}
+
+// A run of desc in dir that starts from restart_file (empty: from the plan) and writes a
+// restart file at t_write (< 0: none).
+ChildRun run_restart(const TempDir& dir, const json& desc, double t_write, const std::string& restart_file,
+                     const std::function<void()>& before = {}) {
+    return run_child(dir, desc, [&](std::ostream&) {
+        patch_unsteady(dir, desc, t_write, restart_file);
+        if (before) before();
+    });
+}
+
+std::string hdf_of(const TempDir& dir, const json& desc) {
+    return dir.file(planbuilder::file_names(planbuilder::parse_description(desc)).hdf);
+}
+
+struct FirstRun {
+    TempDir dir;
+    json desc = basin_plan("01JAN2000,0000", 0.0);
+    ChildRun run;
+    std::string rst;
+};
+
+// The uninterrupted run, writing its restart file at t_restart.
+void first_run(FirstRun& f) {
+    f.run = run_restart(f.dir, f.desc, t_restart, "");
+    f.rst = find_rst(f.dir);
+}
+
+// Rows of the cell water surfaces (hours from the plan's start, values per cell).
+struct Rows {
+    std::vector<double> hours;
+    std::vector<double> ws;
+    std::size_t cols = 0;
+};
+Rows cell_rows(const std::string& hdf, double start_hours) {
+    Rows r;
+    std::vector<hsize_t> td, wd;
+    const std::vector<double> t =
+        h5_dataset(hdf, "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Time", td);
+    r.ws = h5_dataset(hdf, ts_basin + "Water Surface", wd);
+    if (wd.size() == 2) r.cols = wd[1];
+    for (double d : t) r.hours.push_back(d * 24.0 + start_hours);
+    return r;
+}
+
+TEST(Restart2D, BasinRestartedMidFillMatchesTheUninterruptedRun) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty()) << "no restart file written";
+
+    TempDir dir2;
+    const json desc2 = basin_plan("01JAN2000,0100", t_restart);
+    const ChildRun r = run_restart(dir2, desc2, -1.0, f.rst);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+
+    const Rows a = cell_rows(hdf_of(f.dir, f.desc), 0.0), b = cell_rows(hdf_of(dir2, desc2), t_restart);
+    ASSERT_GT(a.cols, 0u);
+    ASSERT_EQ(a.cols, b.cols);
+    // Norm: largest difference of any cell's water surface at any common output time after the
+    // restart below 1e-4 ft (the 1D restart's stage tolerance).
+    int compared = 0;
+    for (std::size_t j = 1; j < b.hours.size(); ++j)
+        for (std::size_t i = 0; i < a.hours.size(); ++i) {
+            if (std::fabs(a.hours[i] - b.hours[j]) > 1e-4) continue;
+            for (std::size_t c = 0; c < a.cols; ++c)
+                EXPECT_ABS(b.ws[j * b.cols + c], a.ws[i * a.cols + c], 1e-4) << "hour " << b.hours[j] << " cell " << c;
+            ++compared;
+        }
+    EXPECT_EQ(compared, static_cast<int>(b.hours.size()) - 1) << "every later output compared";
+    EXPECT_GE(compared, 3);
+}
+
+// The 2D section decoded from the end of the file by the layout and the mesh's counts; the
+// file read into a fresh model of the same plan and written again.
+TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> written = file_bytes(f.rst);
+
+    // Section F ends the file: wet flag, three counts, nc R8, flag, nf R8, no linked reaches.
+    // The mesh: 8 x 4 real cells, 24 virtual cells outside the perimeter faces, 9 x 5 face
+    // points, 8 x 5 + 9 x 4 faces.
+    const Rows a = cell_rows(hdf_of(f.dir, f.desc), 0.0);
+    std::size_t row = a.hours.size();
+    for (std::size_t i = 0; i < a.hours.size(); ++i)
+        if (std::fabs(a.hours[i] - t_restart) < 1e-4) row = i;
+    ASSERT_LT(row, a.hours.size()) << "no output at the restart time";
+    constexpr std::size_t nc = 32 + 24, np = 45, nf = 76;
+    ASSERT_GT(written.size(), 16 + 8 * nc + 4 + 8 * nf);
+    const std::size_t off = written.size() - (16 + 8 * nc + 4 + 8 * nf);
+    EXPECT_NE(decode_i4(&written[off]), 0) << "wet flag";
+    EXPECT_EQ(decode_i4(&written[off + 4]), static_cast<int32_t>(nc));
+    EXPECT_EQ(decode_i4(&written[off + 8]), static_cast<int32_t>(np));
+    EXPECT_EQ(decode_i4(&written[off + 12]), static_cast<int32_t>(nf));
+    EXPECT_EQ(decode_i4(&written[off + 16 + 8 * nc]), 0) << "diffusion wave";
+    ASSERT_GE(nc, a.cols);
+    for (std::size_t c = 0; c < a.cols; ++c)
+        EXPECT_ABS(decode_r8(&written[off + 16 + 8 * c]), a.ws[row * a.cols + c], 1e-5) << "cell " << c;
+
+    TempDir dir2;
+    const json desc2 = basin_plan("01JAN2000,0100", t_restart);
+    const std::string again = dir2.file("again.bin");
+    const ChildRun r = run_restart(dir2, desc2, -1.0, f.rst, [again] {
+        run_seams::rdintc = [again] {
+            rdintc();
+            put_bytes(again, restart_image(0, 0, 0, false, q2d_restart_write));
+            _exit(40);
+        };
+    });
+    ASSERT_EQ(r.status, 40) << tail_of(r.text);
+    const std::vector<uint8_t> reread = file_bytes(again);
+    ASSERT_EQ(reread.size(), written.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + 265, reread.begin())) << "header and theta";
+    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
+}
+
+TEST(Restart2D, FilesThatDoNotFitAreRefused) {
+    FirstRun f;
+    first_run(f);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> good = file_bytes(f.rst);
+    struct Case {
+        std::string name;
+        double cell_size;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"another mesh", 40.0, [](auto&) {}, "The geometry (number of cells/faces) for 2D Area Basin"},
+        {"cut short", 50.0, [](auto& b) { b.resize(b.size() - 12); }, "An error occurred while reading the restart file"},
+        {"bytes after", 50.0, [](auto& b) { b.resize(b.size() + 8, 0); }, "section F, bytes after the last section = 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        const json desc2 = basin_plan("01JAN2000,0100", t_restart, c.cell_size);
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        const std::string path = dir2.file("given.rst");
+        put_bytes(path, b);
+        const ChildRun r = run_restart(dir2, desc2, -1.0, path);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+        EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+    }
+}
+
+}  // namespace
+}  // namespace wep::test::validation
