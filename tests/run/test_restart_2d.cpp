@@ -29,8 +29,8 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr double t_restart = 1.0;  // hours: the basin is half filled, the inflow still runs
-const std::string ts_basin =
-    "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/2D Flow Areas/Basin/";
+const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+const std::string basin_ws = "2D Flow Areas/Basin/Water Surface";
 
 // The points of a series from hour shift on, times counted from shift (the value at the new
 // start interpolated).
@@ -71,6 +71,52 @@ json basin_plan(const std::string& start, double shift, double cell_size = 50.0)
                                 {"mapping_output", "30MIN"}}},
                 {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
                 {"storage_areas", json::array({json{{"name", "Basin"}, {"area_2d", area}}})}};
+}
+
+// Three rectangular sections (50 ft wide, n 0.03, 500 ft apart) falling from invert z0.
+json reach_sections(double z0) {
+    json xs = json::array();
+    for (int i = 0; i < 3; ++i)
+        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
+                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", z0 - 0.5 * i}}},
+                          {"n", {0.03, 0.03, 0.03}},
+                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
+    return xs;
+}
+
+// A river through a basin: reach "Up" (a flood at its head) ends along the middle of the
+// basin's west side, reach "Down" leaves along the middle of its east side and ends in
+// normal depth; the basin (800 x 400 ft, 100 ft cells) falls 0.001 ft/ft eastwards.
+json river_plan(const std::string& start, double shift) {
+    const std::vector<std::pair<double, double>> q = {{0, 50}, {0.5, 50}, {1.5, 200}, {2.5, 80}, {4, 80}};
+    json up{{"name", "Up"},
+            {"initial_flow", 50},
+            {"cross_sections", reach_sections(97.0)},
+            {"upstream", {{"type", "flow_hydrograph"}, {"series", shifted(q, shift)}}},
+            {"downstream", {{"type", "storage_area"}, {"name", "Basin"}}}};
+    json down{{"name", "Down"},
+              {"initial_flow", 50},
+              {"cross_sections", reach_sections(95.2)},
+              {"upstream", {{"type", "storage_area"}, {"name", "Basin"}}},
+              {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    const json joints =
+        json::array({json{{"reach", "River/Up"}, {"end", "downstream"}, {"from", {0, 300}}, {"to", {0, 100}}},
+                     json{{"reach", "River/Down"}, {"end", "upstream"}, {"from", {800, 100}}, {"to", {800, 300}}}});
+    json area{{"rectangle", {0, 0, 800, 400}},
+              {"cell_size", 100},
+              {"terrain", {{"plane", {{"elevation", 96.0}, {"slope_x", -0.001}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.04},
+              {"samples", 2},
+              {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}},
+              {"reach_connections", joints}};
+    return json{{"title", "River through a basin"},
+                {"units", "us"},
+                {"stem", "thru"},
+                {"rivers", json::array({json{{"name", "River"}, {"reaches", {up, down}}}})},
+                {"simulation", {{"start", start}, {"end", "01JAN2000,0300"}, {"interval", "1MIN"},
+                                {"hydrograph_output", "10MIN"}, {"mapping_output", "30MIN"}}},
+                {"settings_2d", {{"cores", 1}}},
+                {"storage_areas", json::array({json{{"name", "Basin"}, {"initial_elevation", 97.0}, {"area_2d", area}}})}};
 }
 
 std::string label26(const std::string& s) {
@@ -147,21 +193,40 @@ void first_run(FirstRun& f) {
     f.rst = find_rst(f.dir);
 }
 
-// Rows of the cell water surfaces (hours from the plan's start, values per cell).
+// Rows of a result dataset (hours from the plan's start, values per column).
 struct Rows {
     std::vector<double> hours;
-    std::vector<double> ws;
+    std::vector<double> v;
     std::size_t cols = 0;
 };
-Rows cell_rows(const std::string& hdf, double start_hours) {
+Rows result_rows(const std::string& hdf, const std::string& dataset, double start_hours) {
     Rows r;
     std::vector<hsize_t> td, wd;
-    const std::vector<double> t =
-        h5_dataset(hdf, "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Time", td);
-    r.ws = h5_dataset(hdf, ts_basin + "Water Surface", wd);
+    const std::vector<double> t = h5_dataset(hdf, ts + "Time", td);
+    r.v = h5_dataset(hdf, ts + dataset, wd);
     if (wd.size() == 2) r.cols = wd[1];
     for (double d : t) r.hours.push_back(d * 24.0 + start_hours);
     return r;
+}
+
+// Every output row of the continued run b after its start against the row of the
+// uninterrupted run a at the same hour: |b - a| <= tol_abs + tol_rel |a| in every column.
+void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, double tol_rel, const std::string& what) {
+    ASSERT_GT(a.cols, 0u) << what;
+    ASSERT_EQ(a.cols, b.cols) << what;
+    int compared = 0;
+    for (std::size_t j = 1; j < b.hours.size(); ++j)
+        for (std::size_t i = 0; i < a.hours.size(); ++i) {
+            if (std::fabs(a.hours[i] - b.hours[j]) > 1e-4) continue;
+            for (std::size_t c = 0; c < a.cols; ++c) {
+                const double va = a.v[i * a.cols + c];
+                EXPECT_ABS(b.v[j * b.cols + c], va, tol_abs + tol_rel * std::fabs(va))
+                    << what << " hour " << b.hours[j] << " column " << c;
+            }
+            ++compared;
+        }
+    EXPECT_EQ(compared, static_cast<int>(b.hours.size()) - 1) << what << ": every later output compared";
+    EXPECT_GE(compared, 3) << what;
 }
 
 TEST(Restart2D, BasinRestartedMidFillMatchesTheUninterruptedRun) {
@@ -175,21 +240,10 @@ TEST(Restart2D, BasinRestartedMidFillMatchesTheUninterruptedRun) {
     const ChildRun r = run_restart(dir2, desc2, -1.0, f.rst);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
-    const Rows a = cell_rows(hdf_of(f.dir, f.desc), 0.0), b = cell_rows(hdf_of(dir2, desc2), t_restart);
-    ASSERT_GT(a.cols, 0u);
-    ASSERT_EQ(a.cols, b.cols);
     // Norm: largest difference of any cell's water surface at any common output time after the
     // restart below 1e-4 ft (the 1D restart's stage tolerance).
-    int compared = 0;
-    for (std::size_t j = 1; j < b.hours.size(); ++j)
-        for (std::size_t i = 0; i < a.hours.size(); ++i) {
-            if (std::fabs(a.hours[i] - b.hours[j]) > 1e-4) continue;
-            for (std::size_t c = 0; c < a.cols; ++c)
-                EXPECT_ABS(b.ws[j * b.cols + c], a.ws[i * a.cols + c], 1e-4) << "hour " << b.hours[j] << " cell " << c;
-            ++compared;
-        }
-    EXPECT_EQ(compared, static_cast<int>(b.hours.size()) - 1) << "every later output compared";
-    EXPECT_GE(compared, 3);
+    expect_same_rows(result_rows(hdf_of(f.dir, f.desc), basin_ws, 0.0),
+                     result_rows(hdf_of(dir2, desc2), basin_ws, t_restart), 1e-4, 0.0, "cell water surfaces");
 }
 
 // The 2D section decoded from the end of the file by the layout and the mesh's counts; the
@@ -204,7 +258,7 @@ TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
     // Section F ends the file: wet flag, three counts, nc R8, flag, nf R8, no linked reaches.
     // The mesh: 8 x 4 real cells, 24 virtual cells outside the perimeter faces, 9 x 5 face
     // points, 8 x 5 + 9 x 4 faces.
-    const Rows a = cell_rows(hdf_of(f.dir, f.desc), 0.0);
+    const Rows a = result_rows(hdf_of(f.dir, f.desc), basin_ws, 0.0);
     std::size_t row = a.hours.size();
     for (std::size_t i = 0; i < a.hours.size(); ++i)
         if (std::fabs(a.hours[i] - t_restart) < 1e-4) row = i;
@@ -219,7 +273,7 @@ TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
     EXPECT_EQ(decode_i4(&written[off + 16 + 8 * nc]), 0) << "diffusion wave";
     ASSERT_GE(nc, a.cols);
     for (std::size_t c = 0; c < a.cols; ++c)
-        EXPECT_ABS(decode_r8(&written[off + 16 + 8 * c]), a.ws[row * a.cols + c], 1e-5) << "cell " << c;
+        EXPECT_ABS(decode_r8(&written[off + 16 + 8 * c]), a.v[row * a.cols + c], 1e-5) << "cell " << c;
 
     TempDir dir2;
     const json desc2 = basin_plan("01JAN2000,0100", t_restart);
@@ -268,6 +322,30 @@ TEST(Restart2D, FilesThatDoNotFitAreRefused) {
         EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
         EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
     }
+}
+
+// A flood passing from a reach through the basin into the next reach, restarted on its rising
+// limb: the reach ends' exchange values come back with the basin's state.
+// Norms: every later output of the continued run against the uninterrupted run's at the same
+// hour: cell water surfaces and cross-section stages within 1e-4 ft, cross-section flows
+// within 1e-4 cfs + 1e-4 of the flow.
+TEST(Restart2D, RiverThroughABasinRestartedOnTheRisingFloodMatchesTheUninterruptedRun) {
+    TempDir dir1;
+    const json desc1 = river_plan("01JAN2000,0000", 0.0);
+    const ChildRun r1 = run_restart(dir1, desc1, t_restart, "");
+    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    const std::string rst = find_rst(dir1);
+    ASSERT_FALSE(rst.empty()) << "no restart file written";
+
+    TempDir dir2;
+    const json desc2 = river_plan("01JAN2000,0100", t_restart);
+    const ChildRun r2 = run_restart(dir2, desc2, -1.0, rst);
+    ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
+    const std::string h1 = hdf_of(dir1, desc1), h2 = hdf_of(dir2, desc2);
+    expect_same_rows(result_rows(h1, basin_ws, 0.0), result_rows(h2, basin_ws, t_restart), 1e-4, 0.0, "cell water surfaces");
+    const std::string ws = "Cross Sections/Water Surface", q = "Cross Sections/Flow";
+    expect_same_rows(result_rows(h1, ws, 0.0), result_rows(h2, ws, t_restart), 1e-4, 0.0, ws);
+    expect_same_rows(result_rows(h1, q, 0.0), result_rows(h2, q, t_restart), 1e-4, 1e-4, q);
 }
 
 }  // namespace
