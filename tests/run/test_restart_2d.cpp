@@ -229,21 +229,51 @@ void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, double tol_r
     EXPECT_GE(compared, 3) << what;
 }
 
-TEST(Restart2D, BasinRestartedMidFillMatchesTheUninterruptedRun) {
-    FirstRun f;
-    first_run(f);
-    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
-    ASSERT_FALSE(f.rst.empty()) << "no restart file written";
-
+// Runs desc1 writing a restart file at t_write (hours), then desc2 (the same plan from that
+// time on) from it; every later cell water surface of the second against the first.
+// Norm: largest difference of any cell's water surface at any common output time after the
+// restart below 1e-4 ft (the 1D restart's stage tolerance).
+void expect_continued_area(const json& desc1, const json& desc2, double t_write) {
+    TempDir dir1;
+    const ChildRun r1 = run_restart(dir1, desc1, t_write, "");
+    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    const std::string rst = find_rst(dir1);
+    ASSERT_FALSE(rst.empty()) << "no restart file written";
     TempDir dir2;
-    const json desc2 = basin_plan("01JAN2000,0100", t_restart);
-    const ChildRun r = run_restart(dir2, desc2, -1.0, f.rst);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const ChildRun r2 = run_restart(dir2, desc2, -1.0, rst);
+    ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
+    const std::string ws = "2D Flow Areas/" + desc1["storage_areas"][0]["name"].get<std::string>() + "/Water Surface";
+    expect_same_rows(result_rows(hdf_of(dir1, desc1), ws, 0.0), result_rows(hdf_of(dir2, desc2), ws, t_write), 1e-4, 0.0,
+                     "cell water surfaces");
+}
 
-    // Norm: largest difference of any cell's water surface at any common output time after the
-    // restart below 1e-4 ft (the 1D restart's stage tolerance).
-    expect_same_rows(result_rows(hdf_of(f.dir, f.desc), basin_ws, 0.0),
-                     result_rows(hdf_of(dir2, desc2), basin_ws, t_restart), 1e-4, 0.0, "cell water surfaces");
+// Diffusion wave.
+TEST(Restart2D, BasinRestartedMidFillMatchesTheUninterruptedRun) {
+    expect_continued_area(basin_plan("01JAN2000,0000", 0.0), basin_plan("01JAN2000,0100", t_restart), t_restart);
+}
+
+// Shallow-water equations: the face velocities carry the flow on. A channel 3000 x 30 ft of
+// 10 ft cells, flat and nearly frictionless, 1 ft deep but upstream of the dam at 1500 ft,
+// where "2D_X_WSEL" raises it to 10 ft; restarted after one of two minutes, the bore on its way.
+TEST(Restart2D, DamBreakRestartedMidRunMatchesTheUninterruptedRun) {
+    const auto plan = [](const std::string& start) {
+        json area{{"rectangle", {0, 0, 3000.0, 30.0}},
+                  {"cell_size", 10.0},
+                  {"terrain", {{"plane", {{"elevation", 0.0}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+                  {"mannings_n", 0.001},
+                  {"samples", 1},
+                  {"parameters", {{"equation_set", "Momentum"}, {"ws_tolerance", 0.001}, {"max_iterations", 20}}}};
+        return json{{"title", "2D dam break"},
+                    {"units", "us"},
+                    {"stem", "dambreak"},
+                    {"rivers", side_river(10.0)},
+                    {"simulation",
+                     {{"start", start}, {"end", "01JAN2000,0002"}, {"interval", "1SEC"}, {"mapping_output", "10SEC"}}},
+                    {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
+                    {"custom_flags", json::array({json{{"keyword", "2D_X_WSEL"}, {"values", {1500.0, 10.0}}}})},
+                    {"storage_areas", json::array({json{{"name", "Channel"}, {"initial_elevation", 1.0}, {"area_2d", area}}})}};
+    };
+    expect_continued_area(plan("01JAN2000,0000"), plan("01JAN2000,0001"), 1.0 / 60.0);
 }
 
 // The 2D section decoded from the end of the file by the layout and the mesh's counts; the
