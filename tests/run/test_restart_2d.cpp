@@ -1,6 +1,7 @@
 // Restart files of plans with 2D flow areas, through whole runs in child processes:
-//   a. a basin filled through a flow line, restarted mid-fill, matches the uninterrupted run
-//      cell by cell at every later output time (truth: the uninterrupted run);
+//   a. restarted mid-run, a basin filled through a flow line (diffusion wave), a dam break
+//      (shallow-water equations) and a river flowing through a basin match the uninterrupted
+//      run at every later output time (truth: the uninterrupted run);
 //   b. the file read into a fresh model of the same plan and written again gives the same
 //      bytes after the time items, and its 2D section holds, decoded by offset from the
 //      layout (not through the engine's reader), the mesh counts and the cell water
@@ -19,8 +20,8 @@
 #include "planbuilder/fields.h"
 #include "run/restart_reader.h"
 #include "run/run_seams.h"
+#include "run/restart_fixture.h"
 #include "test_util.h"
-#include "validation/child_run.h"
 
 namespace wep::test::validation {
 namespace {
@@ -29,24 +30,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr double t_restart = 1.0;  // hours: the basin is half filled, the inflow still runs
-const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
 const std::string basin_ws = "2D Flow Areas/Basin/Water Surface";
-
-// The points of a series from hour shift on, times counted from shift (the value at the new
-// start interpolated).
-json shifted(const std::vector<std::pair<double, double>>& pts, double shift) {
-    json s = json::array();
-    for (std::size_t k = 0; k < pts.size(); ++k) {
-        const auto [t, q] = pts[k];
-        if (t < shift) continue;
-        if (t > shift && k > 0 && pts[k - 1].first < shift) {
-            const auto [t0, q0] = pts[k - 1];
-            s.push_back(json::array({0.0, q0 + (q - q0) * (shift - t0) / (t - t0)}));
-        }
-        s.push_back(json::array({t - shift, q}));
-    }
-    return s;
-}
 
 // A closed 400 x 200 ft basin on the plane 10 + 0.002 x, cells of cell_size ft, filled
 // through a flow line on its west side; the window starts shift hours after the inflow does.
@@ -119,67 +103,6 @@ json river_plan(const std::string& start, double shift) {
                 {"storage_areas", json::array({json{{"name", "Basin"}, {"initial_elevation", 97.0}, {"area_2d", area}}})}};
 }
 
-std::string label26(const std::string& s) {
-    std::string l = s;
-    l.resize(26, ' ');
-    return l;
-}
-
-// The unsteady run file of desc in dir switched to write a restart file at t_write (hours;
-// < 0: none) and to start from restart_file (empty: not).
-void patch_unsteady(const TempDir& dir, const json& desc, double t_write, const std::string& restart_file) {
-    const std::string path = dir.file(planbuilder::file_names(planbuilder::parse_description(desc)).unsteady);
-    std::vector<std::string> out;
-    {
-        std::ifstream f(path);
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(f, l);) lines.push_back(l);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& l = lines[i];
-            if (l.rfind("Restart files", 0) == 0 && t_write >= 0.0) {
-                out.push_back(label26("Restart files") + planbuilder::logical_field(true) + planbuilder::logical_field(false));
-                out.push_back(label26("Restart time") + planbuilder::real_field(t_write) + planbuilder::real_field(0.0));
-            } else if (l == "RESTART" && !restart_file.empty() && i + 1 < lines.size()) {
-                out.insert(out.end(), {l, planbuilder::logical_field(true), "Restart file name", restart_file});
-                ++i;
-            } else {
-                out.push_back(l);
-            }
-        }
-    }
-    std::ofstream f(path, std::ios::trunc);
-    for (const std::string& l : out) f << l << "\n";
-}
-
-std::vector<uint8_t> file_bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void put_bytes(const std::string& path, const std::vector<uint8_t>& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-std::string find_rst(const TempDir& dir) {
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().extension() == ".rst") return e.path().string();
-    return "";
-}
-
-// A run of desc in dir that starts from restart_file (empty: from the plan) and writes a
-// restart file at t_write (< 0: none).
-ChildRun run_restart(const TempDir& dir, const json& desc, double t_write, const std::string& restart_file,
-                     const std::function<void()>& before = {}) {
-    return run_child(dir, desc, [&](std::ostream&) {
-        patch_unsteady(dir, desc, t_write, restart_file);
-        if (before) before();
-    });
-}
-
-std::string hdf_of(const TempDir& dir, const json& desc) {
-    return dir.file(planbuilder::file_names(planbuilder::parse_description(desc)).hdf);
-}
-
 struct FirstRun {
     TempDir dir;
     json desc = basin_plan("01JAN2000,0000", 0.0);
@@ -193,58 +116,12 @@ void first_run(FirstRun& f) {
     f.rst = find_rst(f.dir);
 }
 
-// Rows of a result dataset (hours from the plan's start, values per column).
-struct Rows {
-    std::vector<double> hours;
-    std::vector<double> v;
-    std::size_t cols = 0;
-};
-Rows result_rows(const std::string& hdf, const std::string& dataset, double start_hours) {
-    Rows r;
-    std::vector<hsize_t> td, wd;
-    const std::vector<double> t = h5_dataset(hdf, ts + "Time", td);
-    r.v = h5_dataset(hdf, ts + dataset, wd);
-    if (wd.size() == 2) r.cols = wd[1];
-    for (double d : t) r.hours.push_back(d * 24.0 + start_hours);
-    return r;
-}
-
-// Every output row of the continued run b after its start against the row of the
-// uninterrupted run a at the same hour: |b - a| <= tol_abs + tol_rel |a| in every column.
-void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, double tol_rel, const std::string& what) {
-    ASSERT_GT(a.cols, 0u) << what;
-    ASSERT_EQ(a.cols, b.cols) << what;
-    int compared = 0;
-    for (std::size_t j = 1; j < b.hours.size(); ++j)
-        for (std::size_t i = 0; i < a.hours.size(); ++i) {
-            if (std::fabs(a.hours[i] - b.hours[j]) > 1e-4) continue;
-            for (std::size_t c = 0; c < a.cols; ++c) {
-                const double va = a.v[i * a.cols + c];
-                EXPECT_ABS(b.v[j * b.cols + c], va, tol_abs + tol_rel * std::fabs(va))
-                    << what << " hour " << b.hours[j] << " column " << c;
-            }
-            ++compared;
-        }
-    EXPECT_EQ(compared, static_cast<int>(b.hours.size()) - 1) << what << ": every later output compared";
-    EXPECT_GE(compared, 3) << what;
-}
-
-// Runs desc1 writing a restart file at t_write (hours), then desc2 (the same plan from that
-// time on) from it; every later cell water surface of the second against the first.
+// Every later cell water surface of the continued run against the uninterrupted run's.
 // Norm: largest difference of any cell's water surface at any common output time after the
 // restart below 1e-4 ft (the 1D restart's stage tolerance).
 void expect_continued_area(const json& desc1, const json& desc2, double t_write) {
-    TempDir dir1;
-    const ChildRun r1 = run_restart(dir1, desc1, t_write, "");
-    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
-    const std::string rst = find_rst(dir1);
-    ASSERT_FALSE(rst.empty()) << "no restart file written";
-    TempDir dir2;
-    const ChildRun r2 = run_restart(dir2, desc2, -1.0, rst);
-    ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
-    const std::string ws = "2D Flow Areas/" + desc1["storage_areas"][0]["name"].get<std::string>() + "/Water Surface";
-    expect_same_rows(result_rows(hdf_of(dir1, desc1), ws, 0.0), result_rows(hdf_of(dir2, desc2), ws, t_write), 1e-4, 0.0,
-                     "cell water surfaces");
+    const std::string area = desc1["storage_areas"][0]["name"].get<std::string>();
+    expect_continued(desc1, desc2, t_write, {{"2D Flow Areas/" + area + "/Water Surface", 1e-4, 0.0}});
 }
 
 // Diffusion wave.
@@ -360,22 +237,8 @@ TEST(Restart2D, FilesThatDoNotFitAreRefused) {
 // hour: cell water surfaces and cross-section stages within 1e-4 ft, cross-section flows
 // within 1e-4 cfs + 1e-4 of the flow.
 TEST(Restart2D, RiverThroughABasinRestartedOnTheRisingFloodMatchesTheUninterruptedRun) {
-    TempDir dir1;
-    const json desc1 = river_plan("01JAN2000,0000", 0.0);
-    const ChildRun r1 = run_restart(dir1, desc1, t_restart, "");
-    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
-    const std::string rst = find_rst(dir1);
-    ASSERT_FALSE(rst.empty()) << "no restart file written";
-
-    TempDir dir2;
-    const json desc2 = river_plan("01JAN2000,0100", t_restart);
-    const ChildRun r2 = run_restart(dir2, desc2, -1.0, rst);
-    ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
-    const std::string h1 = hdf_of(dir1, desc1), h2 = hdf_of(dir2, desc2);
-    expect_same_rows(result_rows(h1, basin_ws, 0.0), result_rows(h2, basin_ws, t_restart), 1e-4, 0.0, "cell water surfaces");
-    const std::string ws = "Cross Sections/Water Surface", q = "Cross Sections/Flow";
-    expect_same_rows(result_rows(h1, ws, 0.0), result_rows(h2, ws, t_restart), 1e-4, 0.0, ws);
-    expect_same_rows(result_rows(h1, q, 0.0), result_rows(h2, q, t_restart), 1e-4, 1e-4, q);
+    expect_continued(river_plan("01JAN2000,0000", 0.0), river_plan("01JAN2000,0100", t_restart), t_restart,
+                     {{basin_ws, 1e-4, 0.0}, {"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4}});
 }
 
 }  // namespace
