@@ -26,6 +26,8 @@
 #include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_pack.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -120,6 +122,22 @@ void read_breach(BinaryReader& r, breach_i& block, bool has_breach, const std::s
     block = decode_breach_i(blk.data());
     const std::vector<uint8_t> res = r.bytes(restart_breach_result_bytes);
     patch_result(res.data());
+}
+
+// The station lists of a lateral structure's result records are sized at its first
+// evaluation; before a run's first step they are sized here from the structure's own
+// stationing, so that the stored lists find their room (the counts the file gives are still
+// checked against it).
+void size_l_weir_results() {
+    using namespace mod_qvx_best;
+    for (std::size_t i = 0; i < mod_lw_un::rec_a.size(); ++i) {
+        const lw_un_rec& s = mod_lw_un::rec_a[i];
+        const long k = static_cast<long>(i) + 1;
+        if (!s.is_set_up || k > l_weir_qvx_a.ubound() || k > l_weir_qvx_best_a.ubound()) continue;
+        for (l_weir_qvx* rec : {&l_weir_qvx_a(k), &l_weir_qvx_best_a(k)})
+            if (rec->num != s.l.n_sta() || rec->num_hw != s.l.hw_n() || rec->num_tw != s.l.tw_n())
+                l_weir_qvx_size(*rec, s.l, true);
+    }
 }
 
 // A 2D area whose mesh is not the one the file was written with.
@@ -347,6 +365,7 @@ void rdintc_file(const std::string& path) {
         read_error();
     }
 
+    size_l_weir_results();
     read_ibc_qvx(r);
     read_con_update_for_ic(r);
 

@@ -12,7 +12,8 @@
 //                               the row of a at the same hour
 //   expect_continued(desc1, desc2, t_write, checks)  desc1 writes a restart file at t_write,
 //                               desc2 (the same plan from then on) starts from it; the checks'
-//                               datasets of both runs compared by expect_same_rows
+//                               datasets of both runs compared by expect_same_rows; returns
+//                               the host lines of the first run
 #pragma once
 
 #include <algorithm>
@@ -145,16 +146,18 @@ inline void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, doubl
     EXPECT_GE(compared, 3) << what;
 }
 
-
 struct restart_check {
     std::string dataset;      // under the unsteady time series
     double tol_abs, tol_rel;  // plan units
 };
 
-inline void expect_continued(const nlohmann::json& desc1, const nlohmann::json& desc2, double t_write,
-                             const std::vector<restart_check>& checks) {
+// The body of expect_continued (a void function, for the fatal assertions); text gets the
+// host lines of the uninterrupted run.
+inline void continue_runs(const nlohmann::json& desc1, const nlohmann::json& desc2, double t_write,
+                          const std::vector<restart_check>& checks, std::string& text) {
     TempDir dir1;
     const ChildRun r1 = run_restart(dir1, desc1, t_write, "");
+    text = r1.text;
     ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
     const std::string rst = find_rst(dir1);
     ASSERT_FALSE(rst.empty()) << "no restart file written";
@@ -164,6 +167,14 @@ inline void expect_continued(const nlohmann::json& desc1, const nlohmann::json& 
     for (const restart_check& c : checks)
         expect_same_rows(result_rows(hdf_of(dir1, desc1), c.dataset, 0.0), result_rows(hdf_of(dir2, desc2), c.dataset, t_write),
                          c.tol_abs, c.tol_rel, c.dataset);
+}
+
+// Returns the host lines of the uninterrupted run.
+inline std::string expect_continued(const nlohmann::json& desc1, const nlohmann::json& desc2, double t_write,
+                                    const std::vector<restart_check>& checks) {
+    std::string text;
+    continue_runs(desc1, desc2, t_write, checks, text);
+    return text;
 }
 
 }  // namespace wep::test::validation
