@@ -49,11 +49,15 @@ TEST(RestartLateral, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
     };
     const json gate{{"name", "Sluice"}, {"width", 10}, {"height", 3}, {"sill", 99.5}, {"stations", {100}},
                     {"coefficient", 0.6}, {"initial_opening", 1.0}};
+    json controlled = gate;
+    controlled["elevation_control"] = {{"open_elevation", 103.5}, {"close_elevation", 103.2}, {"rate_open", 0.05},
+                                       {"rate_close", 0.05}, {"max_opening", 3.0}, {"initial_opening", 0.0}};
     const json breach{{"center_station", 100.0}, {"final_width", 40.0}, {"final_bottom", 100.0},
                       {"side_slopes", {1.0, 1.0}}, {"form_time", 1.0}, {"trigger", {{"elevation", 104.0}}}};
     const std::vector<Case> cases = {
         {"weir", 103.0, json::object()},
         {"gate", 103.0, json{{"gates", json::array({gate})}}},
+        {"gate under elevation control", 103.0, json{{"gates", json::array({controlled})}}},
         {"breach", 108.0, json{{"breach", breach}}},
     };
     for (const Case& c : cases) {
