@@ -1,7 +1,10 @@
-// Lateral structures through a restart: a reach carrying a flood spills over a lateral weir
-// into a pond; the same with a sluice gate cut into the crest, and with a levee breach that
-// has begun to grow when the file is written. The run continued from the file written
-// mid-flood matches the uninterrupted run (truth: the uninterrupted run).
+// Structures through a restart, the run continued from the file written mid-flood against
+// the uninterrupted run (truth: the uninterrupted run):
+//   a. lateral: a reach carrying a flood spills over a lateral weir into a pond; the same
+//      with a sluice gate cut into the crest, with that gate under elevation control while it
+//      opens, and with a levee breach that has begun to grow when the file is written;
+//   b. inline: a dam across a reservoir with a spillway and a gate under elevation control,
+//      and with a breach that has begun to grow.
 #include <gtest/gtest.h>
 
 #include "run/restart_fixture.h"
@@ -36,6 +39,15 @@ json lateral_plan(const std::string& start, double shift, double crest, const js
                   {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
 }
 
+// The breach of the structure at Creek Main 1800 began before hour t (its host line's stamp).
+void expect_breach_before(const std::string& text, double t) {
+    const std::string key = "Breach at   Creek Main 1800   at   01JAN2001 ";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << tail_of(text);
+    const std::string stamp = text.substr(at + key.size(), 5);
+    EXPECT_LT(std::stod(stamp.substr(0, 2)) + std::stod(stamp.substr(3, 2)) / 60.0, t) << stamp;
+}
+
 // Restarted at 3.5 h, on the rising flood: the weir spills, the gate passes flow, the breach
 // (trigger 104 ft, reached at 3.3 h) grows. Norms: every later output of the continued run against the
 // uninterrupted run's at the same hour: stages within 1e-4 ft, flows within 1e-4 cfs + 1e-4
@@ -67,13 +79,67 @@ TEST(RestartLateral, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
                              lateral_plan("01JAN2001,0330", t_write, c.crest, c.extra), t_write,
                              {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4},
                               {"Storage Areas/Water Surface", 1e-4, 0.0}});
-        if (c.name == "breach") {
-            // The breach began before the file was written (its start stamp "hh:mm:ss").
-            const std::size_t at = text.find("Breach at   Creek Main 1800   at   01JAN2001 ");
-            ASSERT_NE(at, std::string::npos) << tail_of(text);
-            const std::string stamp = text.substr(at + 46, 5);
-            EXPECT_LT(std::stod(stamp.substr(0, 2)) + std::stod(stamp.substr(3, 2)) / 60.0, t_write) << stamp;
-        }
+        if (c.name == "breach") expect_breach_before(text, t_write);
+    }
+}
+
+// The reservoir of the inline cases: a pool 1000 ft wide (4 sections, bed 100 ft) behind a
+// dam at station 1800 (top 120 ft, a 50 ft spillway at 115 ft), a 200 ft channel below it;
+// 300 cfs rising to 3000 cfs over two hours; the window starts shift hours after the flood's.
+json inline_plan(const std::string& start, double shift, const json& extra) {
+    const auto section = [](const std::string& station, double width, double invert, double length) {
+        return json{{"station", station},
+                    {"shape", {{"type", "rectangle"}, {"width", width}, {"height", 30}, {"invert", invert}}},
+                    {"n", {0.03, 0.03, 0.03}},
+                    {"lengths", {length, length, length}}};
+    };
+    json xs = json::array();
+    for (const char* st : {"5000", "4000", "3000"}) xs.push_back(section(st, 1000.0, 100.0, 1000));
+    xs.push_back(section("2000", 1000.0, 100.0, 400));
+    const char* down[] = {"1600", "1200", "800", "400", "0"};
+    for (int k = 0; k < 5; ++k) xs.push_back(section(down[k], 200.0, 90.0 - 0.8 * k, k < 4 ? 400 : 0));
+    json reach{{"name", "Main"},
+               {"initial_flow", 300},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", shifted({{0, 300}, {2, 3000}, {10, 3000}}, shift)}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.002}}}};
+    json dam{{"type", "inline"},
+             {"name", "Dam"},
+             {"river", "Creek"},
+             {"reach", "Main"},
+             {"station", "1800"},
+             {"weir", {{"coefficient", 3.0}, {"crest", {{0, 115}, {50, 115}, {50, 120}, {1000, 120}}}}}};
+    dam.update(extra);
+    return json{{"units", "us"},
+                {"stem", "dam"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"structures", {dam}},
+                {"simulation",
+                 {{"start", start}, {"end", "01JAN2001,0600"}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"},
+                  {"mapping_output", "10MIN"}, {"tolerance_wsel", 0.002}, {"tolerance_storage", 0.002}}}};
+}
+
+// Restarted at 2 h, the gate opening, the breach (trigger 118 ft, reached at 1.45 h, formed
+// in an hour) growing. Norms as above.
+TEST(RestartInline, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
+    constexpr double t_write = 2.0;  // hours
+    const json gate{{"name", "Sluice"}, {"width", 20}, {"height", 10}, {"sill", 105.0}, {"stations", {500}},
+                    {"coefficient", 0.6}, {"initial_opening", 0.0},
+                    {"elevation_control", {{"open_elevation", 114.0}, {"close_elevation", 112.0}, {"rate_open", 0.05},
+                                           {"rate_close", 0.05}, {"max_opening", 10.0}, {"initial_opening", 0.0}}}};
+    const json breach{{"center_station", 500.0}, {"final_width", 60.0}, {"final_bottom", 105.0},
+                      {"form_time", 1.0}, {"weir_coefficient", 2.6}, {"trigger", {{"elevation", 118.0}}}};
+    const std::vector<std::pair<std::string, json>> cases = {
+        {"gate under elevation control", json{{"gates", json::array({gate})}}},
+        {"breach", json{{"breach", breach}}},
+    };
+    for (const auto& [name, extra] : cases) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            expect_continued(inline_plan("01JAN2001,0000", 0.0, extra), inline_plan("01JAN2001,0200", t_write, extra),
+                             t_write,
+                             {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4}});
+        if (name == "breach") expect_breach_before(text, t_write);
     }
 }
 
