@@ -143,5 +143,44 @@ TEST(RestartInline, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
     }
 }
 
+// A lateral weir spilling into a 2D floodplain (2000 x 1000 ft of 100 ft cells, flat at
+// 101 ft, closed) through its west side between y = 600 and 400 ft; the floodplain fills up
+// behind the crest and drowns it. Restarted at 3.5 h, the weir spilling. Norms as above, and
+// the floodplain's cell water surfaces within 1e-4 ft.
+TEST(RestartLateral, WeirIntoA2dAreaRestartedMidFloodMatchesTheUninterruptedRun) {
+    constexpr double t_write = 3.5;  // hours
+    const auto plan = [](const std::string& start, double shift) {
+        json lat{{"type", "lateral"},
+                 {"name", "Spill"},
+                 {"river", "Creek"},
+                 {"reach", "Main"},
+                 {"station", "1800"},
+                 {"weir", {{"coefficient", 2.6}, {"crest", {{0, 103.0}, {200, 103.0}}}}},
+                 {"to", "Floodplain"},
+                 {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}}}};
+        json area{{"rectangle", {0, 0, 2000, 1000}},
+                  {"cell_size", 100},
+                  {"terrain", {{"plane", {{"elevation", 101.0}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+                  {"mannings_n", 0.05},
+                  {"samples", 2},
+                  {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}}};
+        const json inflow = shifted({{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}}, shift);
+        return json{{"units", "us"},
+                    {"stem", "spill2d"},
+                    {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {spill_reach(inflow)}}}})},
+                    {"structures", json::array({lat})},
+                    {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", 101.0},
+                                                        {"area_2d", area}}})},
+                    {"settings_2d", {{"cores", 1}}},
+                    {"simulation",
+                     {{"start", start}, {"end", "01JAN2001,0700"}, {"interval", "2MIN"}, {"hydrograph_output", "10MIN"},
+                      {"mapping_output", "10MIN"}, {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001},
+                      {"max_iterations", 30}}}};
+    };
+    expect_continued(plan("01JAN2001,0000", 0.0), plan("01JAN2001,0330", t_write), t_write,
+                     {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4},
+                      {"2D Flow Areas/Floodplain/Water Surface", 1e-4, 0.0}});
+}
+
 }  // namespace
 }  // namespace wep::test::validation
