@@ -22,6 +22,7 @@
 //      dams, groundwater records with their lists
 //   C  I4 msc, I4 mocon, msc x B36
 //   D  per lateral structure: B148, L4 breach flag [B88 breach block, B68], ten R4 lists
+//      (write_/read_l_weir_restart_lists)
 //   E  per inline structure: B60, L4 breach flag [B88, B68]
 //   F  per 2D area (2D plans only): L4 wet, I4 cells, face points, faces, R8 x cells water
 //      surfaces, L4 shallow water, R8 x faces normal velocities, per linked reach 8 x R4
@@ -84,6 +85,15 @@ auto restart_l_weir_lists(Rec& r) {
 inline std::array<long, 8> restart_l_weir_list_lens(long num, long num_hw, long num_tw) {
     return {num - 1, num_hw - 1, num_tw - 1, num_hw, num_tw, num - 1, num, num};
 }
+
+// The ten lists of section D for lateral structure k, each whole (its length the model's).
+// A structure the unsteady network evaluates stores its working record's last evaluation:
+// water surfaces at the weir stations on the headwater and the tailwater side; the segment
+// flows in total, into the headwater side, into the tailwater side and over the weir; the
+// water surfaces at the headwater and tailwater sections; those of the 2D cells of each side.
+// Any other structure stores the ten restart components of its computation record.
+void write_l_weir_restart_lists(BinaryWriter& w, int32_t k);
+void read_l_weir_restart_lists(BinaryReader& r, int32_t k);
 
 // The 88-byte fixed part of a groundwater-interflow result record (22 words; word 8 is the
 // list length).

@@ -388,7 +388,7 @@ void rdintc_file(const std::string& path) {
                             decode_l_weir_qvx_piece2(p, l_weir_qvx_best_a(k));
                             decode_l_weir_qvx_piece2(p, l_weir_qvx_a(k));
                         });
-            read_l_weir_c_restart(r, mod_lw::l_weir_c_a(k));
+            read_l_weir_restart_lists(r, k);
         }
         std::vector<uint8_t> img(i_weir_qvx_bytes);
         // Replaces bytes [off, off + n) of an inline result record's image.

@@ -7,7 +7,12 @@
 //      and with a breach that has begun to grow.
 #include <gtest/gtest.h>
 
+#include "output/restart_file.h"
 #include "run/restart_fixture.h"
+#include "run/restart_reader.h"
+#include "run/run_seams.h"
+#include "state/network_unknowns.h"
+#include "structures/lateral_unsteady.h"
 #include "test_util.h"
 
 namespace wep::test::validation {
@@ -81,6 +86,39 @@ TEST(RestartLateral, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
                               {"Storage Areas/Water Surface", 1e-4, 0.0}});
         if (c.name == "breach") expect_breach_before(text, t_write);
     }
+}
+
+// The file of the weir read into a fresh model of the same plan: the structure's working
+// record holds the last evaluation's water surfaces along the weir, each between the stages of
+// the two sections beside it (the weir's stations lie between them on a reach whose stages fall
+// downstream; truth: the stages of the sections, read from the file's section A), and the file
+// written again from the model gives the same bytes after the time items.
+TEST(RestartLateral, WorkingRecordsReadBackUnchanged) {
+    TempDir dir1;
+    const json desc1 = lateral_plan("01JAN2001,0000", 0.0, 103.0, json::object());
+    const ChildRun r1 = run_restart(dir1, desc1, 3.5, "");
+    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    const std::string rst = find_rst(dir1);
+    ASSERT_FALSE(rst.empty());
+    const std::vector<uint8_t> written = file_bytes(rst);
+
+    TempDir dir2;
+    const std::string again = dir2.file("again.bin");
+    const ChildRun r2 = run_restart(dir2, lateral_plan("01JAN2001,0330", 3.5, 103.0, json::object()), -1.0, rst, [again] {
+        run_seams::rdintc = [again] {
+            rdintc();
+            put_bytes(again, restart_image(0, 0, 0, false));
+            const std::vector<float>& ws = lw_un_rec_of(1).st.c.ws_sta_hw;
+            const float lo = std::min(mod_ccomp::z(4), mod_ccomp::z(5)) - 1e-3f;
+            const float hi = std::max(mod_ccomp::z(4), mod_ccomp::z(5)) + 1e-3f;
+            const bool ok = !ws.empty() && std::all_of(ws.begin(), ws.end(), [&](float v) { return v >= lo && v <= hi; });
+            _exit(ok ? 40 : 41);
+        };
+    });
+    ASSERT_EQ(r2.status, 40) << tail_of(r2.text);
+    const std::vector<uint8_t> reread = file_bytes(again);
+    ASSERT_EQ(reread.size(), written.size());
+    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
 }
 
 // The reservoir of the inline cases: a pool 1000 ft wide (4 sections, bed 100 ft) behind a
