@@ -10,6 +10,10 @@
 //   result_rows(hdf, dataset, start_hours)   rows of an unsteady time-series dataset
 //   expect_same_rows(a, b, tol_abs, tol_rel, what)   every row of b after its first against
 //                               the row of a at the same hour
+//   expect_reread_unchanged(dir, desc, rst, write_2d, check)   the file read into a fresh
+//                               model of desc and written again at once (check, run after the
+//                               reading, tells whether the model holds what it should): the
+//                               same bytes but the time items
 //   expect_continued(desc1, desc2, t_write, checks)  desc1 writes a restart file at t_write,
 //                               desc2 (the same plan from then on) starts from it; the checks'
 //                               datasets of both runs compared by expect_same_rows; returns
@@ -24,7 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "output/restart_file.h"
 #include "planbuilder/fields.h"
+#include "run/restart_reader.h"
+#include "run/run_seams.h"
 #include "test_util.h"
 #include "validation/child_run.h"
 
@@ -144,6 +151,24 @@ inline void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, doubl
         }
     EXPECT_EQ(compared, static_cast<int>(b.hours.size()) - 1) << what << ": every later output compared";
     EXPECT_GE(compared, 3) << what;
+}
+
+inline void expect_reread_unchanged(const TempDir& dir, const nlohmann::json& desc, const std::string& rst,
+                                    const restart_2d_writer& write_2d = {}, const std::function<bool()>& check = {}) {
+    const std::vector<uint8_t> written = file_bytes(rst);
+    const std::string again = dir.file("again.bin");
+    const ChildRun r = run_restart(dir, desc, -1.0, rst, [&] {
+        run_seams::rdintc = [again, write_2d, check] {
+            rdintc();
+            put_bytes(again, restart_image(0, 0, 0, false, write_2d));
+            _exit(!check || check() ? 40 : 41);
+        };
+    });
+    ASSERT_EQ(r.status, 40) << (r.status == 41 ? "the model read is not as expected" : tail_of(r.text));
+    const std::vector<uint8_t> reread = file_bytes(again);
+    ASSERT_EQ(reread.size(), written.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + 265, reread.begin())) << "header and theta";
+    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
 }
 
 struct restart_check {

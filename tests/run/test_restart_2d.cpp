@@ -10,16 +10,8 @@
 //      refused with their messages and a non-zero status.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
 #include "core/binary_stream.h"
 #include "coupling/q2d_restart.h"
-#include "output/restart_file.h"
-#include "planbuilder/fields.h"
-#include "run/restart_reader.h"
-#include "run/run_seams.h"
 #include "run/restart_fixture.h"
 #include "test_util.h"
 
@@ -27,7 +19,6 @@ namespace wep::test::validation {
 namespace {
 
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 constexpr double t_restart = 1.0;  // hours: the basin is half filled, the inflow still runs
 const std::string basin_ws = "2D Flow Areas/Basin/Water Surface";
@@ -110,10 +101,12 @@ struct FirstRun {
     std::string rst;
 };
 
-// The uninterrupted run, writing its restart file at t_restart.
-void first_run(FirstRun& f) {
+// The uninterrupted run, writing its restart file at t_restart; whether it did.
+bool first_run(FirstRun& f) {
     f.run = run_restart(f.dir, f.desc, t_restart, "");
     f.rst = find_rst(f.dir);
+    EXPECT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    return f.run.status == 0 && !f.rst.empty();
 }
 
 // Every later cell water surface of the continued run against the uninterrupted run's.
@@ -157,9 +150,7 @@ TEST(Restart2D, DamBreakRestartedMidRunMatchesTheUninterruptedRun) {
 // file read into a fresh model of the same plan and written again.
 TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
     FirstRun f;
-    first_run(f);
-    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
-    ASSERT_FALSE(f.rst.empty());
+    ASSERT_TRUE(first_run(f)) << "no restart file written";
     const std::vector<uint8_t> written = file_bytes(f.rst);
 
     // Section F ends the file: wet flag, three counts, nc R8, flag, nf R8, no linked reaches.
@@ -183,27 +174,12 @@ TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
         EXPECT_ABS(decode_r8(&written[off + 16 + 8 * c]), a.v[row * a.cols + c], 1e-5) << "cell " << c;
 
     TempDir dir2;
-    const json desc2 = basin_plan("01JAN2000,0100", t_restart);
-    const std::string again = dir2.file("again.bin");
-    const ChildRun r = run_restart(dir2, desc2, -1.0, f.rst, [again] {
-        run_seams::rdintc = [again] {
-            rdintc();
-            put_bytes(again, restart_image(0, 0, 0, false, q2d_restart_write));
-            _exit(40);
-        };
-    });
-    ASSERT_EQ(r.status, 40) << tail_of(r.text);
-    const std::vector<uint8_t> reread = file_bytes(again);
-    ASSERT_EQ(reread.size(), written.size());
-    EXPECT_TRUE(std::equal(written.begin(), written.begin() + 265, reread.begin())) << "header and theta";
-    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
+    expect_reread_unchanged(dir2, basin_plan("01JAN2000,0100", t_restart), f.rst, q2d_restart_write);
 }
 
 TEST(Restart2D, FilesThatDoNotFitAreRefused) {
     FirstRun f;
-    first_run(f);
-    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
-    ASSERT_FALSE(f.rst.empty());
+    ASSERT_TRUE(first_run(f)) << "no restart file written";
     const std::vector<uint8_t> good = file_bytes(f.rst);
     struct Case {
         std::string name;

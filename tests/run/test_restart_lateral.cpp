@@ -7,10 +7,9 @@
 //      and with a breach that has begun to grow.
 #include <gtest/gtest.h>
 
-#include "output/restart_file.h"
+#include <algorithm>
+
 #include "run/restart_fixture.h"
-#include "run/restart_reader.h"
-#include "run/run_seams.h"
 #include "state/network_unknowns.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
@@ -100,25 +99,14 @@ TEST(RestartLateral, WorkingRecordsReadBackUnchanged) {
     ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
     const std::string rst = find_rst(dir1);
     ASSERT_FALSE(rst.empty());
-    const std::vector<uint8_t> written = file_bytes(rst);
 
     TempDir dir2;
-    const std::string again = dir2.file("again.bin");
-    const ChildRun r2 = run_restart(dir2, lateral_plan("01JAN2001,0330", 3.5, 103.0, json::object()), -1.0, rst, [again] {
-        run_seams::rdintc = [again] {
-            rdintc();
-            put_bytes(again, restart_image(0, 0, 0, false));
-            const std::vector<float>& ws = lw_un_rec_of(1).st.c.ws_sta_hw;
-            const float lo = std::min(mod_ccomp::z(4), mod_ccomp::z(5)) - 1e-3f;
-            const float hi = std::max(mod_ccomp::z(4), mod_ccomp::z(5)) + 1e-3f;
-            const bool ok = !ws.empty() && std::all_of(ws.begin(), ws.end(), [&](float v) { return v >= lo && v <= hi; });
-            _exit(ok ? 40 : 41);
-        };
+    expect_reread_unchanged(dir2, lateral_plan("01JAN2001,0330", 3.5, 103.0, json::object()), rst, {}, [] {
+        const std::vector<float>& ws = lw_un_rec_of(1).st.c.ws_sta_hw;
+        const float lo = std::min(mod_ccomp::z(4), mod_ccomp::z(5)) - 1e-3f;
+        const float hi = std::max(mod_ccomp::z(4), mod_ccomp::z(5)) + 1e-3f;
+        return !ws.empty() && std::all_of(ws.begin(), ws.end(), [&](float v) { return v >= lo && v <= hi; });
     });
-    ASSERT_EQ(r2.status, 40) << tail_of(r2.text);
-    const std::vector<uint8_t> reread = file_bytes(again);
-    ASSERT_EQ(reread.size(), written.size());
-    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
 }
 
 // The reservoir of the inline cases: a pool 1000 ft wide (4 sections, bed 100 ft) behind a
