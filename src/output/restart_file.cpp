@@ -28,6 +28,7 @@
 #include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -56,6 +57,39 @@ long list_len(const L& l) {
 }
 
 }  // namespace
+
+namespace {
+
+lw_un_rec* working_record(int32_t k) {
+    if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return nullptr;
+    lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+    return s.is_set_up ? &s : nullptr;
+}
+
+std::array<std::vector<float>*, 10> working_lists(lw_calc& c) {
+    return {&c.ws_sta_hw, &c.ws_sta_tw, &c.q_sta,    &c.q_sta_hw,   &c.q_sta_tw,
+            &c.q_weir_sta, &c.hw_xs_ws,  &c.tw_xs_ws, &c.ws_cell_hw, &c.ws_cell_tw};
+}
+
+}  // namespace
+
+void write_l_weir_restart_lists(BinaryWriter& w, int32_t k) {
+    if (lw_un_rec* s = working_record(k)) {
+        for (const std::vector<float>* l : working_lists(s->st.c))
+            for (float v : *l) w.r4(v);
+        return;
+    }
+    write_l_weir_c_restart(w, mod_lw::l_weir_c_a(k));
+}
+
+void read_l_weir_restart_lists(BinaryReader& r, int32_t k) {
+    if (lw_un_rec* s = working_record(k)) {
+        for (std::vector<float>* l : working_lists(s->st.c))
+            for (float& v : *l) v = r.r4();
+        return;
+    }
+    read_l_weir_c_restart(r, mod_lw::l_weir_c_a(k));
+}
 
 void encode_gw_qvx_fixed(uint8_t* p, const gw_qvx& r) {
     encode_r4(p + 0, r.reserved1);
@@ -204,7 +238,8 @@ void write_breach(BinaryWriter& w, const breach_i& b, const uint8_t* result_imag
 
 }  // namespace
 
-std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch) {
+std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch,
+                                   const restart_2d_writer& write_2d) {
     BinaryWriter w;
     // Section A
     w.text(rtrim(mod_global::program_version_name), restart_version_text_len);
@@ -255,7 +290,7 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
         w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + l_weir_qvx_piece1_bytes));
         encode_l_weir_qvx_piece2(img.data(), r);
         write_breach(w, mod_data::l_weir_i_a(k).breach, img.data());
-        write_l_weir_c_restart(w, mod_lw::l_weir_c_a(k));
+        write_l_weir_restart_lists(w, k);
     }
     // Section E: inline structures
     for (int32_t k = 1; k <= mod_data::job_c_sav.num_i_weir; ++k) {
@@ -264,15 +299,18 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
                                      img.begin() + restart_i_weir_part_offset + restart_i_weir_part_bytes));
         write_breach(w, mod_data::i_weir_i_a(k).breach, img.data() + restart_breach_result_offset);
     }
-    // Section F: 2D areas are not part of the run yet.
-    if (mod_data::is_q2d)
-        mod_writ::error_stop({"Restart files of plans with 2D flow areas cannot be written by this program"});
+    // Section F: 2D areas
+    if (mod_data::is_q2d) {
+        if (!write_2d) mod_writ::error_stop({"Restart file: no writer of the 2D flow areas' state is installed"});
+        write_2d(w);
+    }
     return w.buffer();
 }
 
-void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch) {
+void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch,
+                   const restart_2d_writer& write_2d) {
     const std::string path = rtrim(name);
-    const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch);
+    const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch, write_2d);
     // Write to a new temporary file beside the target (a name no other file has) and
     // rename it over the target only once every byte is on disk.
     std::string tmp = path + ".XXXXXX";

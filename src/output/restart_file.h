@@ -1,10 +1,12 @@
 // Restart file: the whole unsteady state of a run at one simulation time, as a
 // little-endian byte stream without record markers.
 //
-//   restart_write(name, year, month, day, is_scratch)
+//   restart_write(name, year, month, day, is_scratch, write_2d)
 //                 writes the file (sections A-F below); the bytes go to a temporary file
 //                 beside the target that replaces it only when complete, so a failed write
-//                 never leaves a half-written file or destroys an earlier one
+//                 never leaves a half-written file or destroys an earlier one; write_2d
+//                 writes section F (the 2D areas are held above this layer); a plan with
+//                 2D areas and no such writer stops the run
 //   write_ibc_qvx(w)            section B: table fingerprint and structure result tables
 //   write_con_update_for_ic(w)  section C: connection states
 //   restart_fingerprint()       the eight allocated table sizes of section B, in bytes
@@ -20,8 +22,10 @@
 //      dams, groundwater records with their lists
 //   C  I4 msc, I4 mocon, msc x B36
 //   D  per lateral structure: B148, L4 breach flag [B88 breach block, B68], ten R4 lists
+//      (write_/read_l_weir_restart_lists)
 //   E  per inline structure: B60, L4 breach flag [B88, B68]
-//   F  per 2D area (2D plans only)
+//   F  per 2D area (2D plans only): L4 wet, I4 cells, face points, faces, R8 x cells water
+//      surfaces, L4 shallow water, R8 x faces normal velocities, per linked reach 8 x R4
 //
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
@@ -31,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/binary_stream.h"
@@ -53,10 +58,15 @@ inline constexpr std::size_t restart_i_weir_part_bytes = 60;
 inline constexpr std::size_t restart_i_weir_part_offset = 668;   // within the 836-byte image
 inline constexpr std::size_t restart_breach_result_offset = 600; // within the result images
 
-void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch);
+// Writer of section F.
+using restart_2d_writer = std::function<void(BinaryWriter&)>;
+
+void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch,
+                   const restart_2d_writer& write_2d = {});
 
 // Builds the whole file image (used by restart_write and by the tests).
-std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch);
+std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch,
+                                   const restart_2d_writer& write_2d = {});
 
 void write_ibc_qvx(BinaryWriter& w);
 void write_con_update_for_ic(BinaryWriter& w);
@@ -75,6 +85,15 @@ auto restart_l_weir_lists(Rec& r) {
 inline std::array<long, 8> restart_l_weir_list_lens(long num, long num_hw, long num_tw) {
     return {num - 1, num_hw - 1, num_tw - 1, num_hw, num_tw, num - 1, num, num};
 }
+
+// The ten lists of section D for lateral structure k, each whole (its length the model's).
+// A structure the unsteady network evaluates stores its working record's last evaluation:
+// water surfaces at the weir stations on the headwater and the tailwater side; the segment
+// flows in total, into the headwater side, into the tailwater side and over the weir; the
+// water surfaces at the headwater and tailwater sections; those of the 2D cells of each side.
+// Any other structure stores the ten restart components of its computation record.
+void write_l_weir_restart_lists(BinaryWriter& w, int32_t k);
+void read_l_weir_restart_lists(BinaryReader& r, int32_t k);
 
 // The 88-byte fixed part of a groundwater-interflow result record (22 words; word 8 is the
 // list length).

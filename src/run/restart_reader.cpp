@@ -5,6 +5,7 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
+#include "coupling/q2d_restart.h"
 #include "output/connection_report.h"
 #include "output/restart_file.h"
 #include "run/run_sequence.h"
@@ -25,6 +26,8 @@
 #include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_pack.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -119,6 +122,34 @@ void read_breach(BinaryReader& r, breach_i& block, bool has_breach, const std::s
     block = decode_breach_i(blk.data());
     const std::vector<uint8_t> res = r.bytes(restart_breach_result_bytes);
     patch_result(res.data());
+}
+
+// The station lists of a lateral structure's result records are sized at its first
+// evaluation; before a run's first step they are sized here from the structure's own
+// stationing, so that the stored lists find their room (the counts the file gives are still
+// checked against it).
+void size_l_weir_results() {
+    using namespace mod_qvx_best;
+    for (std::size_t i = 0; i < mod_lw_un::rec_a.size(); ++i) {
+        const lw_un_rec& s = mod_lw_un::rec_a[i];
+        const long k = static_cast<long>(i) + 1;
+        if (!s.is_set_up || k > l_weir_qvx_a.ubound() || k > l_weir_qvx_best_a.ubound()) continue;
+        for (l_weir_qvx* rec : {&l_weir_qvx_a(k), &l_weir_qvx_best_a(k)})
+            if (rec->num != s.l.n_sta() || rec->num_hw != s.l.hw_n() || rec->num_tw != s.l.tw_n())
+                l_weir_qvx_size(*rec, s.l, true);
+    }
+}
+
+// A 2D area whose mesh is not the one the file was written with.
+[[noreturn]] void mesh_differs(const std::string& area) {
+    error_heading(true);
+    const std::string name = "The geometry (number of cells/faces) for 2D Area " + rtrim(area);
+    text_output_failure({name, "appears different than the geometry used", "to create the Restart file",
+                         "Please recreate the Restart file with the current data",
+                         "by re-running the plan that originally created the Restart file", "Program execution halted"});
+    mod_writ::error_stop({"", name, "appears different than the geometry used", "to create the Restart file",
+                          "Please recreate the Restart file with the current data",
+                          "by re-running the plan that originally created the Restart file", "Program execution halted"});
 }
 
 }  // namespace
@@ -334,6 +365,7 @@ void rdintc_file(const std::string& path) {
         read_error();
     }
 
+    size_l_weir_results();
     read_ibc_qvx(r);
     read_con_update_for_ic(r);
 
@@ -356,7 +388,7 @@ void rdintc_file(const std::string& path) {
                             decode_l_weir_qvx_piece2(p, l_weir_qvx_best_a(k));
                             decode_l_weir_qvx_piece2(p, l_weir_qvx_a(k));
                         });
-            read_l_weir_c_restart(r, mod_lw::l_weir_c_a(k));
+            read_l_weir_restart_lists(r, k);
         }
         std::vector<uint8_t> img(i_weir_qvx_bytes);
         // Replaces bytes [off, off + n) of an inline result record's image.
@@ -376,12 +408,12 @@ void rdintc_file(const std::string& path) {
                             patch(i_weir_qvx_a(k), p, restart_breach_result_offset, restart_breach_result_bytes);
                         });
         }
+        if (mod_data::is_q2d) q2d_restart_read(r, mesh_differs);
     } catch (const IoError&) {
         read_error();
     }
-    // 2D areas are not part of the run yet.
-    if (mod_data::is_q2d)
-        mod_writ::error_stop({"Restart files of plans with 2D flow areas cannot be read by this program"});
+    // Bytes after the last section belong to a model of another shape.
+    if (!r.at_end()) count_error(r, "F", "bytes after the last section", static_cast<long>(r.remaining()), 0);
 
     text_output({"", "", " Initial conditions read from the file " + rtrim(path) + "."});
     c_job_cont.n_warmup = 0;

@@ -5,8 +5,11 @@
 //                               only), the restart-format version and the node count, then
 //                               restores the 1D state, structure results, gates, begun
 //                               breaches, navigation dams, groundwater results, connection
-//                               states and lateral/inline structure states; then starting
-//                               volumes, no warm-up steps
+//                               states, lateral/inline structure states and, in a plan with
+//                               2D areas, the areas' state (coupling/q2d_restart.h; a mesh
+//                               that differs stops the run naming the area); a file longer
+//                               than the model's layout is refused; then starting volumes,
+//                               no warm-up steps
 //   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)
 //   read_con_update_for_ic(r)   section C
 //

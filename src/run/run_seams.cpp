@@ -5,6 +5,7 @@
 #include "hydraulics/steady_groundwater.h"
 #include "run/mann_cal_trials.h"
 #include "network/boundary_series.h"
+#include "coupling/q2d_restart.h"
 #include "output/restart_file.h"
 #include "run/restart_reader.h"
 #include "run/run_standin.h"
@@ -106,7 +107,8 @@ void set_defaults() {
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
     // The file records the date of the last profile output (the next monthly output date).
     restart_write = [](const std::string& name, bool is_scratch) {
-        ::wep::restart_write(name, profile_date.year, profile_date.month, profile_date.day, is_scratch);
+        ::wep::restart_write(name, profile_date.year, profile_date.month, profile_date.day, is_scratch,
+                             q2d_restart_write);
     };
     rdintc = [] { ::wep::rdintc(); };
     // The end-of-run warnings, the volume balance and the 2D volume table.

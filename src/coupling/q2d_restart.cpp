@@ -1,0 +1,140 @@
+// The 2D areas in a restart file. See the header.
+#include "coupling/q2d_restart.h"
+
+#include <algorithm>
+#include <array>
+
+#include "coupling/q2d_lateral.h"
+#include "coupling/q2d_run.h"
+#include "services/mod_writ.h"
+#include "state/q2d_area.h"
+#include "state/reach_2d_link.h"
+
+namespace wep {
+
+namespace {
+
+using solverregion2d::SolverRegion2D;
+
+// The four link values of a reach end in their stored order.
+std::array<float*, 4> end_values(reach_2d_link& e) { return {&e.wsel_bc, &e.q_bc, &e.wsel_2d, &e.q_2d}; }
+
+long reach_count(const q2d_area& a) { return std::clamp<long>(a.num_reach_con, 0, a.reach_con_a.size()); }
+
+void write_reach_links(BinaryWriter& w, const q2d_area& a) {
+    for (long i = 1; i <= reach_count(a); ++i) {
+        reach_2d_links* l = reach_2d_of(a.reach_con_a(i));
+        reach_2d_links none;
+        for (reach_2d_link* e : {l ? &l->us : &none.us, l ? &l->ds : &none.ds})
+            for (float* v : end_values(*e)) w.r4(*v);
+    }
+}
+
+void read_reach_links(BinaryReader& r, const q2d_area& a) {
+    for (long i = 1; i <= reach_count(a); ++i) {
+        reach_2d_links* l = reach_2d_of(a.reach_con_a(i));
+        reach_2d_links none;
+        for (reach_2d_link* e : {l ? &l->us : &none.us, l ? &l->ds : &none.ds})
+            for (float* v : end_values(*e)) *v = r.r4();
+    }
+}
+
+// The area restarted from its engine surfaces and face velocities: they become the start of
+// the step, the cell state and volumes follow, the starting velocities are rebuilt. An
+// equation set without starting face velocities (diffusion wave) clears the face velocities
+// when it rebuilds them; those read are put back, as the uninterrupted run holds them.
+void restart_engine(SolverRegion2D& r) {
+    const bool has_vel_start = r.setup.face_vel_start.allocated();
+    const Array1<double> face_vel = has_vel_start ? Array1<double>() : r.face_vel;
+    if (has_vel_start) std::copy(r.face_vel.begin(), r.face_vel.end(), r.setup.face_vel_start.begin());
+    if (r.setup.wsel_start.allocated()) std::copy(r.wsel.begin(), r.wsel.end(), r.setup.wsel_start.begin());
+    solvercontrol::initsolvercontrolinittype(r.control, 1);
+    solverregion2d::presolveregion(r);
+    solverregion2d::getinivelregion(r);
+    if (!has_vel_start) r.face_vel = face_vel;
+}
+
+// The single-precision copies of the area state and the 2D sides of its lateral structures.
+void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, const q2d_links& links) {
+    for (long i = 1; i <= std::min(st.cell_ws_a.size(), r.wsel.size()); ++i) {
+        st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
+        if (i <= st.cell_depth_a.size())
+            st.cell_depth_a(i) = static_cast<float>(r.wsel(i) - solverregion2d::cellbottom(r, static_cast<int32_t>(i)));
+    }
+    for (long f = 1; f <= std::min(st.face_vel_a.size(), r.face_vel.size()); ++f)
+        st.face_vel_a(f) = static_cast<float>(r.face_vel(f));
+    const Array1<double>& face_ws = r.face_bath.facewsel;
+    for (long f = 1; f <= std::min(st.face_ws_a.size(), face_ws.size()); ++f) st.face_ws_a(f) = static_cast<float>(face_ws(f));
+    const std::size_t k = static_cast<std::size_t>(a.nqd);
+    if (k < 1 || k > links.stores.size()) return;
+    for (int32_t n : links.stores[k - 1].lat_con) {
+        const bool is_stage = n >= 1 && static_cast<std::size_t>(n) <= links.lats.size() &&
+                              links.lats[static_cast<std::size_t>(n - 1)].is_q2d_stage;
+        if (!is_stage) q2d_solve_area_end_lat(r, a, st, links, n);
+    }
+}
+
+// The run's 2D holder; a plan with 2D areas that has none cannot take part in a restart.
+q2d_run& current_run(const char* what) {
+    q2d_run* run = q2d_run_current();
+    if (!run)
+        mod_writ::error_stop({std::string("Restart file: the 2D flow areas of the plan are not set up, so their state cannot be ") +
+                              what});
+    return *run;
+}
+
+}  // namespace
+
+int32_t q2d_restart_area_count() {
+    const q2d_run* run = q2d_run_current();
+    if (!run) return 0;
+    return static_cast<int32_t>(std::min({static_cast<long>(run->multi.num_regions), run->states.size(),
+                                          mod_q2d::q2d_area_a.size()}));
+}
+
+void q2d_restart_write(BinaryWriter& w) {
+    q2d_run& run = current_run("written");
+    for (int32_t j = 1; j <= q2d_restart_area_count(); ++j) {
+        SolverRegion2D& r = run.multi.regions(j);
+        const gridgeometry::GridGeometry& g = r.geometry.grid;
+        if (r.wsel.size() != g.ncells || r.face_vel.size() != g.nfaces)
+            mod_writ::error_stop({"Restart file: the water surfaces or face velocities of 2D area " + std::to_string(j) +
+                                  " do not match its mesh (" + std::to_string(g.ncells) + " cells, " +
+                                  std::to_string(g.nfaces) + " faces)"});
+        w.l4(run.states(j).is_wet);
+        w.i4(g.ncells);
+        w.i4(g.nfacepoints);
+        w.i4(g.nfaces);
+        for (double v : r.wsel) w.r8(v);
+        w.l4(mod_q2d::q2d_area_a(j).is_momentum);
+        for (double v : r.face_vel) w.r8(v);
+        write_reach_links(w, mod_q2d::q2d_area_a(j));
+    }
+}
+
+void q2d_restart_read(BinaryReader& r, const std::function<void(const std::string& area)>& mesh_differs) {
+    q2d_run& run = current_run("read");
+    for (int32_t j = 1; j <= q2d_restart_area_count(); ++j) {
+        SolverRegion2D& reg = run.multi.regions(j);
+        q2d_area_state& st = run.states(j);
+        const q2d_area& a = mod_q2d::q2d_area_a(j);
+        const gridgeometry::GridGeometry& g = reg.geometry.grid;
+        const bool is_wet = r.l4();
+        const int32_t nc = r.i4(), np = r.i4(), nf = r.i4();
+        if (nc != g.ncells || np != g.nfacepoints || nf != g.nfaces || reg.wsel.size() != nc ||
+            reg.face_vel.size() != nf) {
+            mesh_differs(a.name);
+            return;
+        }
+        st.is_wet = is_wet;
+        if (is_wet) mod_q2d::is_q2d_wet = true;
+        for (double& v : reg.wsel) v = r.r8();
+        (void)r.l4();  // equation set: the plan's holds
+        for (double& v : reg.face_vel) v = r.r8();
+        read_reach_links(r, a);
+        restart_engine(reg);
+        refresh_area(reg, a, st, run.links);
+    }
+}
+
+}  // namespace wep

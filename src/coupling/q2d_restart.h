@@ -1,0 +1,38 @@
+// The state of the 2D flow areas in a restart file: written after the structure sections,
+// read back into the areas of the same plan.
+//
+//   q2d_restart_write(w)        per area of the run, in area order: L4 wet flag; I4 cells,
+//                               I4 face points, I4 faces of its mesh; R8 water surface of every
+//                               cell; L4 shallow-water flag; R8 normal velocity of every face;
+//                               then per reach linked to the area (the area's reach list) eight
+//                               R4 link values, upstream end first, each end as
+//                               stage imposed, flow imposed, area's stage, area's flow
+//   q2d_restart_read(r, mesh_differs)
+//                               reads the same items into the areas of the run; mesh counts that
+//                               differ from an area's mesh call mesh_differs(area name), which
+//                               must stop the run, before anything of that area is read; then
+//                               the area restarts from the surfaces and velocities read (start
+//                               of step, cell state, starting velocities), its single-precision
+//                               copies are refreshed and the lateral structures joined to it
+//                               take the water surfaces of their 2D sides from its cells
+//   q2d_restart_area_count()    the areas the run holds (0 without 2D areas)
+//
+// Module data: the run's 2D holder (q2d_run_current: regions, area states, links),
+// mod_q2d::q2d_area_a (equation set, reach list), mod_reach2d::link_a (reach-end exchange
+// values); mod_q2d::is_q2d_wet is set when a wet area is read.
+// Units: ft, ft/s, ft^3/s.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/binary_stream.h"
+
+namespace wep {
+
+int32_t q2d_restart_area_count();
+void q2d_restart_write(BinaryWriter& w);
+void q2d_restart_read(BinaryReader& r, const std::function<void(const std::string& area)>& mesh_differs);
+
+}  // namespace wep
