@@ -71,14 +71,8 @@ l_weir_o_rec lw_output_record(const lw_out& lo, const lw_output_extra& x) {
 }
 
 void wl_otput(const job_c& jc, const node& nd, l_weir_o_rec& rec, flag_set& flags) {
-    op_hdr op;
-    op_ctl c;
-    op_kind k;
-    u_op(op);
-    u_op_c(c);
-    u_op_ib(k);
+    auto [op, c, k] = op_node_start(jc, nd);
     op.n_obj = nd.type_pt;
-    op_records_of(jc, nd, op);
     k.is_wl = true;
     std::array<int32_t, 1> err{};
     std::array<int32_t, 4> warn{};

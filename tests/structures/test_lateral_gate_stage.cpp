@@ -78,6 +78,14 @@ TEST_F(LateralGateStage, MeanOverTheGatesOfTheGroup) {
     ASSERT_TRUE(hw && tw);
     EXPECT_ABS(*hw, 103.1f, 1e-4);
     EXPECT_ABS(*tw, 101.0f, 1e-5);
+    // A 2D tailwater: the water surface of the cell under each gate's window (gates 4 ft wide
+    // at 20 and 70, faces at 0, 50, 100): (100.4 + 100.8) / 2.
+    lw_un_rec& s = mod_lw_un::rec_a[0];
+    s.l.is_tw_2d = true;
+    s.l.tw_sta = {0.0f, 50.0f, 100.0f};
+    s.st.c.ws_cell_tw = {100.4f, 100.8f};
+    s.st.c.is_tw_bad.assign(2, false);
+    EXPECT_ABS(*lateral_gate_stage(1, 1, false), 100.6f, 1e-4);
     mod_data::l_weir_i_a(1).gate(1).num_open = 1;
     EXPECT_ABS(*lateral_gate_stage(1, 1, true), 103.6f, 1e-4);
     // Nothing to average: a group without gates, a group or structure that does not exist.
