@@ -27,15 +27,7 @@ namespace {
 class LateralGateStage : public ::testing::Test {
 protected:
     void SetUp() override {
-        mod_ccomp::z.allocate(2);
-        mod_ccomp::dz.allocate(2);
-        mod_ccomp::q.allocate(2);
-        mod_ccomp::dq.allocate(2);
-        mod_tepo::node2ics.allocate(2);
-        mod_tepo::node2ics(1) = 1;
-        mod_tepo::node2ics(2) = 2;
-        mod_storage::zsa.allocate(1);
-        mod_storage::dzsa.allocate(1);
+        test::two_section_network();
         mod_ccomp::z(1) = 104.0f;
         mod_ccomp::z(2) = 102.0f;
         mod_storage::zsa(1) = 101.0f;
