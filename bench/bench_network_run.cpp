@@ -19,6 +19,8 @@
 //
 // BM_crossing_network_run: the same plan with a culvert crossing in every reach (its
 // families computed by the plan builder through the steady crossing routine).
+// BM_lateral_network_run: the same plan with a lateral weir into a storage area of its own
+// in every reach.
 //
 // Counters: sim_h_per_s (simulated hours per wall second of the whole run), total_s
 // (the whole run: reading, set-up, starting profile, time loop, closing), loop_s (the
@@ -351,13 +353,14 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 
 // ---- the benchmark cases (parent process)
 
-void network_case(benchmark::State& state, bool crossings) {
+void network_case(benchmark::State& state, bool crossings, bool laterals = false) {
     wep::bench::NetworkShape shape;
     shape.reaches = static_cast<int>(state.range(0));
     shape.sections = static_cast<int>(state.range(1));
     shape.sparse = state.range(2) != 0;
     shape.breadth_first = state.range(3) != 0;
     shape.crossings = crossings;
+    shape.laterals = laterals;
     std::random_device rd;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("wepbench_" + std::to_string(rd()) + std::to_string(rd()));
@@ -415,6 +418,8 @@ void network_case(benchmark::State& state, bool crossings) {
 void BM_network_run(benchmark::State& state) { network_case(state, false); }
 // The same network with a culvert crossing in every reach (families of rating curves).
 void BM_crossing_network_run(benchmark::State& state) { network_case(state, true); }
+// The same network with a lateral weir to a storage area in every reach.
+void BM_lateral_network_run(benchmark::State& state) { network_case(state, false, true); }
 
 // Arguments: reaches, sections per reach, sparse solver (0 skyline, 1 sparse), order of
 // the reaches in the description (0 tributaries first, 1 breadth-first from the outlet).
@@ -442,19 +447,28 @@ BENCHMARK(BM_crossing_network_run)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+BENCHMARK(BM_lateral_network_run)
+    ->ArgNames({"reaches", "xs", "sparse", "bfs"})
+    ->Args({100, 100, 0, 0})  // 10,000 sections, 100 lateral weirs into 100 storage areas
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 }  // namespace
 
-// --write-plan REACHES XS DIR [BFS HOURS [SPARSE]]: writes the plan of one case into DIR
+// --write-plan REACHES XS DIR [BFS HOURS [SPARSE [LATERALS]]]: writes the plan of one case into DIR
 // (for runs of the program itself, under a memory or heap profiler or an instruction
 // counter) and prints the engine's arguments. BFS 1 describes the reaches breadth-first;
-// HOURS shortens or lengthens the simulated flood; SPARSE 1 selects the sparse solver.
-int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse) {
+// HOURS shortens or lengthens the simulated flood; SPARSE 1 selects the sparse solver;
+// LATERALS 1 adds the lateral weirs and their storage areas.
+int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse, bool laterals) {
     wep::bench::NetworkShape shape;
     shape.reaches = reaches;
     shape.sections = xs;
     shape.breadth_first = bfs;
     shape.hours = hours;
     shape.sparse = sparse;
+    shape.laterals = laterals;
     std::filesystem::create_directories(dir);
     namespace pb = wep::planbuilder;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir);
@@ -464,9 +478,10 @@ int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours,
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
-    if ((argc == 5 || argc == 7 || argc == 8) && std::strcmp(argv[1], "--write-plan") == 0)
+    if ((argc == 5 || argc == 7 || argc == 8 || argc == 9) && std::strcmp(argv[1], "--write-plan") == 0)
         return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc >= 7 && std::atoi(argv[5]) != 0,
-                          argc >= 7 ? std::atoi(argv[6]) : 24, argc == 8 && std::atoi(argv[7]) != 0);
+                          argc >= 7 ? std::atoi(argv[6]) : 24, argc >= 8 && std::atoi(argv[7]) != 0,
+                          argc == 9 && std::atoi(argv[8]) != 0);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -21,6 +21,11 @@
 // sections/2 - 1 and sections/2, counted from 0): box culverts 10 ft wide and 0.75 d high
 // side by side over the channel bed (one per 12 ft of bed, at most 25), 60 ft long, and the
 // road 1 ft above the banks across the whole valley (weir coefficient 2.6).
+// With lateral weirs, every reach has a lateral weir along its left bank halfway down
+// (between the same two sections), 400 ft long with a level crest at 0.6 d above the
+// channel invert there (weir coefficient 2.6): dry at the base flow, spilling in the flood
+// into a storage area of its own ("Pond NNN": constant plan area 100 sqrt(m) acres, lowest
+// elevation and starting water surface at that invert), which drains back as the flood falls.
 // US units: ft, cfs.
 #pragma once
 
@@ -45,6 +50,7 @@ struct NetworkShape {
     std::string interval = "1MIN";    // computation step
     int hours = 24;                   // simulated hours
     bool crossings = false;           // a culvert crossing in the middle of every reach
+    bool laterals = false;            // a lateral weir to a storage area in the middle of every reach
 };
 
 inline int section_count(const NetworkShape& s) { return s.reaches * s.sections; }
@@ -149,6 +155,7 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
     json rivers = json::array();
     json junctions = json::array();
     json structures = json::array();
+    json storage_areas = json::array();
     int leaf = 0;
     for (int r : order) {
         const double mm = m[r];
@@ -202,6 +209,25 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
                                      {"inverts", {z_mid + 30.0 * slope, z_mid - 30.0 * slope}},
                                      {"stations", stations}}}}});
         }
+        if (s.laterals && s.sections >= 2) {
+            const int i = s.sections / 2 - 1;
+            const double z_up = z_down[r] + slope * s.spacing * (s.sections - 1 - i);
+            const double z_mid = z_up - 0.5 * slope * s.spacing;
+            const double crest = std::round((z_mid + 0.6 * d) * 100.0) / 100.0;
+            const std::string pond = "Pond " + three(r + 1);
+            structures.push_back({{"type", "lateral"},
+                                  {"name", "Spill " + three(r + 1)},
+                                  {"river", river_name(r)},
+                                  {"reach", "Reach"},
+                                  {"station", std::to_string(static_cast<int>(s.spacing * (s.sections - 1 - i) - 0.5 * s.spacing))},
+                                  {"weir", {{"coefficient", 2.6}, {"crest", {{0, crest}, {400, crest}}}}},
+                                  {"to", pond}});
+            const double z_pond = std::round(z_mid * 100.0) / 100.0;
+            storage_areas.push_back({{"name", pond},
+                                     {"area", std::round(100.0 * std::sqrt(mm) * 10.0) / 10.0},
+                                     {"min_elevation", z_pond},
+                                     {"initial_elevation", z_pond}});
+        }
         json upstream;
         if (up[r].empty()) {
             const double peak = 1500.0 + 500.0 * (leaf % 3);
@@ -246,6 +272,7 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
                   {"plan_hdf", plan_hdf},
                   {"output_locations", {river_name(0) + "/Reach/0"}}}}};
     if (!structures.empty()) plan["structures"] = structures;
+    if (!storage_areas.empty()) plan["storage_areas"] = storage_areas;
     return plan;
 }
 

@@ -116,15 +116,18 @@ void op_records_of(const job_c& jc, const node& nd, op_hdr& op) {
     op.irec_rch = base + nd.op_pos_prev;
 }
 
+op_node_write op_node_start(const job_c& jc, const node& nd) {
+    op_node_write w;
+    u_op(w.op);
+    u_op_c(w.c);
+    u_op_ib(w.k);
+    op_records_of(jc, nd, w.op);
+    return w;
+}
+
 void pump_output(const job_c& jc, const node& nd, pump_o& p, const flag_set& flags) {
-    op_hdr op;
-    op_ctl c;
-    op_kind k;
-    u_op(op);
-    u_op_c(c);
-    u_op_ib(k);
+    auto [op, c, k] = op_node_start(jc, nd);
     op.n_obj = nd.nxs;
-    op_records_of(jc, nd, op);
     k.is_pump = true;
     std::array<int32_t, 1> e{};
     std::array<int32_t, 4> w{};
@@ -139,13 +142,7 @@ void pump_output(const job_c& jc, const node& nd, pump_o& p, const flag_set& fla
 }
 
 void st_otput(const job_c& jc, const node& nd, const store& st, flag_set& flags) {
-    op_hdr op;
-    op_ctl c;
-    op_kind k;
-    u_op(op);
-    u_op_c(c);
-    u_op_ib(k);
-    op_records_of(jc, nd, op);
+    auto [op, c, k] = op_node_start(jc, nd);
     k.is_sto = true;
     op_sto(op, k, c, jc, nd, st, flags);
 }

@@ -193,6 +193,14 @@ void op_stand(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc,
 // Record header of node nd in the current profile: irec_xs and irec_rch from the node's
 // record offsets.
 void op_records_of(const job_c& jc, const node& nd, op_hdr& op);
+// The control records of one node write: reset, with the record header of node nd in the
+// current profile.
+struct op_node_write {
+    op_hdr op;
+    op_ctl c;
+    op_kind k;
+};
+op_node_write op_node_start(const job_c& jc, const node& nd);
 // Steady output of a pump station (flags packed into its output) and of a storage area.
 void pump_output(const job_c& jc, const node& nd, pump_o& p, const flag_set& flags);
 void st_otput(const job_c& jc, const node& nd, const store& st, flag_set& flags);

@@ -425,35 +425,52 @@ void limitations(double t, double prev, int nsup, double s, double mh, double sc
     const bool forecast = nsup == -9999;
     Period p{t, s, mh, sc, er, 0, 0};
     const auto k = mi(m);
-    auto plog = [&](const std::string& text) {
-        if (state.verbosity >= 5) say(prefix + text, 0, 0, only_log);
+    // A line of the detailed log at message level lvl or above, after the prefix.
+    auto at = [&](int lvl, const std::string& text) {
+        if (state.verbosity >= lvl) say(prefix + text, 0, 0, only_log);
     };
+    auto plog = [&](const std::string& text) { at(5, text); };
     plog("Checking and adjusting Plan 1977A outflow for " + std::string(month_name(m)));
+    plog("Unadjusted flow=" + F(f, 9, 1) + "  AdjustmentCodes=" + field(f_codes));
+    plog("Previous flow=" + F(prev, 9, 1) + " BOP Levels=" + F(s, 8, 3) + F(mh, 8, 3) + F(sc, 8, 3) + F(er, 8, 3));
     if (forecast) {
         int sp, mhs;
+        const std::string bop = "BOP level " + F(s, 8, 3);
         if (s <= low_trigger) {
             sp = sp_nbs95[k], mhs = mh_nbs95[k];
             set_codes(4, "LS ");
+            plog(bop + " less than trigger level (" + F(low_trigger, 8, 3) + ") so using 95% supplies.");
         } else if (s >= high_trigger) {
             sp = sp_nbs5[k], mhs = mh_nbs5[k];
             set_codes(4, "HS ");
+            plog(bop + " greater than trigger level (" + F(high_trigger, 8, 3) + ") so using 5% supplies.");
         } else {
             sp = sp_nbs50[k], mhs = mh_nbs50[k];
             set_codes(4, "NS ");
+            plog(bop + " greater than low trigger level (" + F(low_trigger, 8, 3) + "), and less than high trigger level (" +
+                 F(high_trigger, 8, 3) + "), so 50% supplies.");
         }
         p.nsup = sp + sp_div_fc;
         p.nmh = mhs + mh_div_fc;
+        plog("Superior NTS=" + F(p.nsup, 8, 1) + " (" + I(sp, 5) + " + " + I(sp_div_fc, 4) + ")");
+        plog("Michigan-Huron NTS=" + F(p.nmh, 8, 1) + " (" + I(mhs, 5) + " + " + I(mh_div_fc, 4) + ")");
     } else {
         p.nsup = nsup;
+        plog("Using operational Superior net total supply: " + F(p.nsup, 17, 3));
     }
+    // Flow and gate setting as the messages show them.
+    auto fg = [&](double q, float gg) { return F(q, 10, 3) + " m3s (" + F(gg, 5, 2) + " gates)"; };
     // Minimum flow, else the flow of the closest gate setting.
+    plog("Checking preliminary flow against minimum:");
     if (nint(f) <= min_flow) {
+        plog("Preliminary flow of " + F(f, 10, 3) + " m3s below minimum; setting it to " + I(min_flow, 6) + " m3s");
         set_codes(7, "RC RJ ");
         f = min_flow;
         g = 0.5f;
         levels_for(p, f, ab);
         if (ab.flag) return;
     } else {
+        plog(" . . . passed check OK.");
         std::array<double, 18> q{};
         auto gates = [](int i) { return i == 1 ? 0.5f : static_cast<float>(i - 1); };
         int i = 1;
@@ -467,7 +484,11 @@ void limitations(double t, double prev, int nsup, double s, double mh, double sc
             --i;
         g = gates(i);
         const double qc = q[static_cast<std::size_t>(i)];
+        plog(std::string(10, ' ') + "==> With Superior at " + F(s, 8, 3) + " and Michigan-Huron at " + F(mh, 8, 3) + ",");
+        plog(std::string(10, ' ') + "==> the closest flow to " + F(f, 10, 3) + " m3s is " + fg(qc, g));
+        plog("Closest flow (assuming maximum sidechannel)=" + F(qc, 10, 3) + " (" + F(g, 5, 2) + " gates)");
         if (qc > f + 1.0 && g == 0.5f) {
+            plog("Unnecessary to adjust flow according to even gate setting (sidechannel less than maximum).");
             set_codes(7, "   RJ ");
         } else if (f < 2390) {
             say(prefix + "Not adjusting flow according to nearest gate setting in order to replicate bug in the old model.",
@@ -487,11 +508,16 @@ void limitations(double t, double prev, int nsup, double s, double mh, double sc
     // Rate of change.
     const char* lcode = "";
     const double lmax = max_flow(m, lcode);
+    plog("Checking preliminary flow against rate-of-change limitation:");
     if (std::labs(nint(f) - nint(prev)) <= max_change) {
         set_codes(13, "   ");
+        at(7, " . . . passed check OK.");
     } else {
+        at(3, "Preliminary flow of " + fg(f, g) + " changed more than " + I(max_change, 4) + " from previous period (" +
+                  F(prev, 10, 3) + ")");
         bool done = false;
         for (int pass = 1; pass <= 20 && !done; ++pass) {
+            at(3, " Checking with gates= " + F(g, 5, 2));
             if (f < 50 || prev < 50)
                 mod_writ::error_stop({" Lake Superior regulation: flow below 50 m3/s in the rate-of-change limitation"});
             if (f > prev) {
@@ -502,34 +528,51 @@ void limitations(double t, double prev, int nsup, double s, double mh, double sc
                     f = std::max<double>(nint(prev) + max_change, min_flow);
                     levels_for(p, f, ab);
                     if (ab.flag) return;
+                    at(3, "Unable to allow maximum sidechannel flow; Req. I limits flow to " + I(nint(f), 6) + " m3s");
                     break;
                 }
             } else if (nearest(g - 0.1f) == 0.0f) {
+                // The compatibility fix for the half-gate setting: half-gate and one-gate flows.
+                at(0, " Running P77ASolveSup() to determine 0.5 gate flow (full sidechan) . . .");
                 const double fh = flow_of(p, 0.5f, ab);
                 if (ab.flag) return;
+                at(0, " Running P77ASolveSup() to determine 1.0 gate flow (full sidechan) . . .");
                 const double f1 = flow_of(p, 1.0f, ab);
                 if (ab.flag) return;
+                at(2, "Flow for .5 and 1 gates with max sidechannel flow: " + F(fh, 10, 3) + F(f1, 10, 3));
                 if (std::labs(nint(prev) - nint(fh) - max_change) < std::labs(nint(prev) - nint(f1) - max_change) &&
                     nint((prev - max_change) / 10) * 10 == nint(lmax)) {
                     f = fh;
+                    at(6, " Running P77ASolveSup in Req I compat fix to determine new mean level");
                     levels_for(p, f, ab);
                     if (ab.flag) return;
                     break;
                 }
+                at(6, " Req I compat fix not required");
                 f = f1;
                 g = 1.0f;
+                const auto within = [&](const char* now_not) {
+                    at(6, " StMarysFlow of " + F(f, 10, 3) + " with " + F(g, 5, 2) + " gates open is " + now_not +
+                              " within " + I(max_change, 4) + " m3/s of previous flow (" + I(nint(prev), 6) + ")");
+                };
                 if (f > prev - max_change) {
+                    within("now");
+                    at(6, " Setting StMarysFlow to PreviousFlow - " + I(max_change, 4));
                     f = static_cast<double>(nint(prev) - max_change);
                     if (f < 2390 && fh >= f) {
                         g = 0.5f;
                     } else {
                         g = 1.0f;
                         f = f1;
+                        plog(" Running P77ASolveSup after setting 1.0 gate for 2390 m3/s compat fix ");
                     }
+                    plog(" Gates set to " + F(g, 5, 2));
+                    plog(" Running P77ASolveSup after Req I compat fix to determine new mean level");
                     levels_for(p, f, ab);
                     if (ab.flag) return;
                     break;
                 }
+                within("not");
             }
             if (f <= prev) {
                 g = nearest(g - 0.1f) + 1.0f;
@@ -551,18 +594,25 @@ void limitations(double t, double prev, int nsup, double s, double mh, double sc
                     return;
                 }
             }
+            at(6, " Running P77ASolveSup to compute new outflow for  adjusted gate setting . . .");
             f = flow_of(p, g, ab);
             if (ab.flag) return;
+            at(6, " Running P77ASolveSup again to re-compute mean  level, as done in old code . . .");
             levels_for(p, f, ab);
             if (ab.flag) return;
             if (std::labs(nint(f) - nint(prev)) <= max_change) done = true;
             else if (pass == 20)
                 mod_writ::error_stop({" Lake Superior regulation: the rate-of-change limitation failed after 20 passes"});
         }
+        at(3, "Adjusted preliminary flow to " + fg(f, g));
         set_codes(13, "RI ");
     }
     // Maximum flow.
+    plog("Checking preliminary flow against maximum:");
+    at(7, "Maximum flow for " + std::string(month_name(m)) + ": " + I(nint(lmax), 6) + " m3s");
+    if (nint(f) <= nint(lmax)) at(7, " . . . passed check OK.");
     if (nint(f) > nint(lmax)) {
+        at(3, "Preliminary flow of " + fg(f, g) + " above maximum of " + I(nint(lmax), 6) + " m3s");
         int halves = 0;
         bool ok = false;
         for (int pass = 1; pass <= 99 && !ok; ++pass) {
@@ -584,6 +634,7 @@ void limitations(double t, double prev, int nsup, double s, double mh, double sc
             if (!ok && pass == 99)
                 mod_writ::error_stop({" Lake Superior regulation: the maximum-flow limitation failed after 99 passes"});
         }
+        at(3, "Adjusted preliminary flow to " + fg(f, g));
         set_codes(16, lcode);
     }
     e_s = glround(s, plan_lev_round) + glround((p.nsup - f) * t / getarea(1, s), plan_lev_round);
@@ -597,6 +648,19 @@ void limitations(double t, double prev, int nsup, double s, double mh, double sc
 void plan(int m, int year, double prev_flow, int nsup, double s, double mh, double sc, double er, double& q, float& g,
           AbortRecord& ab) {
     put_field(f_codes, "");
+    const std::string pre = "    Plan 1977A==> ";
+    auto plog = [&](int lvl, const std::string& text, int before = 0) {
+        if (state.verbosity >= lvl) say(pre + text, before, 0, only_log);
+    };
+    const auto levels = [](double a, double b, double c, double d, int w, int dd) {
+        return F(a, w, dd) + F(b, w, dd) + F(c, w, dd) + F(d, w, dd);
+    };
+    plog(5, "Entering Plan1977A to compute nominal outflow for " + std::string(month_name(m)) + I(year, 5) + ".", 1);
+    plog(5, "Beginning of month levels:" + levels(s, mh, sc, er, 16, 11));
+    plog(5, "Previous month outflow=" + F(prev_flow, 20, 3) + ", gates open=" + F(g, 8, 2) + "   Sup NTS=" + I(nsup, 13));
+    plog(8, "Averaging over " + I(n_fc_months, 2) + " forecasted months.");
+    // The flow and gates of a period as the messages show them.
+    const auto flow_gates = [](double f, float gg) { return F(f, 6, 1) + " m3s (" + F(gg, 5, 2) + " gates)"; };
     q = 0;
     double es = glround(s, plan_lev_round), emh = glround(mh, plan_lev_round), esc = glround(sc, plan_lev_round),
            eer = glround(er, plan_lev_round);
@@ -612,21 +676,37 @@ void plan(int m, int year, double prev_flow, int nsup, double s, double mh, doub
         }
         const double bs = glround(es, plan_lev_round), bmh = glround(emh, plan_lev_round),
                      bsc = glround(esc, plan_lev_round), ber = glround(eer, plan_lev_round);
+        plog(5, " Calculating forecasted outflow for month " + I(p, 2) + " of " + I(n_fc_months, 2) + " (" +
+                    month_name(fm) + I(fy, 5) + ").");
         double f = glround(balancing_flow(fm, bs, bmh), plan_flow_round);
+        if (state.verbosity == 9) {
+            const auto k = mi(fm);
+            say(pre + " Month=" + I(fm, 2) + " A=" + F(bal_coef, 9, 2) + " MHBOP=" + F(bmh, 9, 4) + " SupBOP=" +
+                    F(bs, 9, 4) + " Qavg=" + I(q_avg[k], 7) + " MH stats=" + F(mh_mean[k], 9, 4) + F(mh_std[k], 7, 4) +
+                    " Sup stats=" + F(sp_mean[k], 9, 4) + F(sp_std[k], 7, 4),
+                0, 0, only_log);
+        }
+        const double f_bal = f;
         set_codes(1, "BE ");
         limitations(t, pflow, -9999, bs, bmh, bsc, ber, es, emh, esc, eer, f, g, fm,
                     "    Plan 1977A==>  (fcast flow adjust) ", ab);
         if (ab.flag) return;
+        plog(5, " Balancing equation flow: " + F(f_bal, 12, 3));
+        plog(5, " Computed St. Marys forecast flow of " + flow_gates(f, g));
+        plog(5, " Beginning-of-Period levels:" + levels(bs, bmh, bsc, ber, 11, 5));
+        plog(5, "       End-of-Period levels:" + levels(es, emh, esc, eer, 11, 5));
         pflow = f;
         q += f;
     }
     q = glround(q / n_fc_months, plan_flow_round);
+    plog(5, " Average of forecasted outflows: " + F(q, 12, 3), 1);
     set_codes(1, "AF ");
     double d1, d2, d3, d4;
     limitations(t, prev_flow, nsup, glround(s, plan_lev_round), glround(mh, plan_lev_round), glround(sc, plan_lev_round),
                 glround(er, plan_lev_round), d1, d2, d3, d4, q, g, m, "    Plan 1977A==>  (final flow adjust) ", ab);
     if (ab.flag) return;
     put_field(f_plan, I(nint(q), 6));
+    plog(5, " Computed St. Marys Plan 1977A flow of " + flow_gates(q, g));
 }
 
 // ---- criteria --------------------------------------------------------------------------

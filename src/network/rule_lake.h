@@ -19,6 +19,11 @@
 //   initparams(verbosity)   the one-time set-up with its title lines
 //   monthly_result(...)     the monthly driver: input checks, plan, criteria, result line
 //
+// Messages of the plan and its limitations go to the detailed log by message level (the
+// rate-of-change and maximum-flow adjustments from level 3, the half-gate fix's two lines at
+// any level); where no field width is fixed for a value, flows are shown in 10 columns with 3
+// decimals, gate settings in 5 with 2, levels in 8 with 3 and whole flows in 6 (4 for the
+// largest change).
 // Module data: lake::state (message buffers, working line, result-line fields, the
 // set-up switch, the interpolation status and the pre-project flow carried between months),
 // registered with the state reset.

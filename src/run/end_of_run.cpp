@@ -20,13 +20,10 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
+#include "structures/lateral_steady_node.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
-
-namespace end_of_run_standin {
-std::function<lateral_run_flags(int32_t)> lateral_flags = [](int32_t) { return lateral_run_flags{}; };
-}  // namespace end_of_run_standin
 
 namespace {
 
@@ -268,6 +265,30 @@ void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows) {
     }
 }
 
+lateral_run_flags lateral_flags_of(int32_t k) {
+    lateral_run_flags f;
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return f;
+    const l_weir_i& lw = mod_data::l_weir_i_a(k);
+    f.is_rc = lw.is_rc;
+    f.is_ws_above = lw.is_rc_above;
+    f.is_ws_below = lw.is_rc_below;
+    // The flags the structure's evaluations set in its computation records: those of the
+    // unsteady run and those of the steady profile of its initial conditions.
+    const auto take = [&f](const lw_rating_outlet& rc, const lw_calc& c) {
+        f.is_ws_above = f.is_ws_above || rc.is_high;
+        f.is_ws_below = f.is_ws_below || rc.is_low;
+        f.is_q_above = f.is_q_above || rc.is_q_high;
+        f.is_q_below = f.is_q_below || rc.is_q_low;
+        f.is_c_invalid = f.is_c_invalid || c.is_no_weir;
+    };
+    if (static_cast<std::size_t>(k) <= mod_lw_un::rec_a.size()) {
+        const lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        if (s.is_set_up) take(s.comp.rc, s.st.c);
+    }
+    if (const lw_steady_struct* s = lw_steady_struct_if_set(k)) take(s->comp.rc, s->c);
+    return f;
+}
+
 // Steps 5 and 6: lateral structures.
 void lateral_structure_warnings() {
     const int32_t nlw = std::min<int32_t>(mod_data::job_c_sav.num_l_weir, mod_data::l_weir_i_a.ubound());
@@ -278,11 +299,11 @@ void lateral_structure_warnings() {
     };
     for (int32_t s = 1; s <= nlw; ++s) {
         const l_weir_i& lw = mod_data::l_weir_i_a(s);
-        const lateral_run_flags f = end_of_run_standin::lateral_flags(s);
-        if ((lw.is_rc || f.is_rc_flow) && (lw.is_rc_above || lw.is_rc_below || f.is_q_above || f.is_q_below)) {
+        const lateral_run_flags f = lateral_flags_of(s);
+        if (f.is_rc && (f.is_ws_above || f.is_ws_below || f.is_q_above || f.is_q_below)) {
             heading_once("*****  Warning!  Water surface (or gate openings) values beyond Lateral Structure rating curve  *****");
-            if (lw.is_rc_above) location_block(location("Above Outlet Curve at River   ", lw.nsec));
-            if (lw.is_rc_below) location_block(location("Below Outlet Curve at River   ", lw.nsec));
+            if (f.is_ws_above) location_block(location("Above Outlet Curve at River   ", lw.nsec));
+            if (f.is_ws_below) location_block(location("Below Outlet Curve at River   ", lw.nsec));
             if (f.is_q_above) location_block(location("Q above Outlet Curve at River   ", lw.nsec));
             if (f.is_q_below) location_block(location("Q below Outlet Curve at River   ", lw.nsec));
         }
@@ -304,7 +325,7 @@ void lateral_structure_warnings() {
     }
     int32_t count = 0;
     for (int32_t s = 1; s <= nlw; ++s) {
-        if (!end_of_run_standin::lateral_flags(s).is_c_invalid) continue;
+        if (!lateral_flags_of(s).is_c_invalid) continue;
         if (++count == 10) {
             block({"FONT= RED"});
             block({"More than 10 Lateral Structures..."});
@@ -334,9 +355,4 @@ void unsteady_flow_end() {
     if (mod_data::is_q2d) write_q2d_volume_table(q2d_volume_rows());
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(end_of_run_standin::lateral_flags);
 }  // namespace wep

@@ -16,14 +16,13 @@
 //                          structures (one heading for all), then the structures whose
 //                          water rose high enough for flow over a zero or invalid weir
 //                          coefficient (listing ends at the tenth)
+//   lateral_flags_of(k)    the warning flags of lateral structure k as its record and its
+//                          computation records (unsteady and steady profile) hold them
 //
-// Stand-in until the lateral-structure hydraulics carry the flags the structure records
-// do not hold yet: end_of_run_standin::lateral_flags (default: none set). The 2D volume
-// table takes its rows from the run's 2D areas (q2d_volume_rows).
+// The 2D volume table takes its rows from the run's 2D areas (q2d_volume_rows).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,14 +34,16 @@ namespace wep {
 // and outflow with those of the 1D model).
 using q2d_volume_row = q2d_volume_total;
 
-// Flags of lateral structure k that the lateral-structure hydraulics set during a run and
-// the structure records do not hold yet.
+// Warning flags of lateral structure k, each kept once set during the run.
 struct lateral_run_flags {
-    bool is_rc_flow = false;    // the outlet rating curve gives flow from the river flow
+    bool is_rc = false;         // the structure has an outlet rating curve
+    bool is_ws_above = false;   // headwater stage at or above the curve's last stage
+    bool is_ws_below = false;   // headwater stage below its first stage
     bool is_q_above = false;    // river flow at or above the curve's last flow
-    bool is_q_below = false;    // river flow below the curve's first flow
+    bool is_q_below = false;    // river flow below its first flow
     bool is_c_invalid = false;  // water high enough for flow, weir coefficient zero or invalid
 };
+lateral_run_flags lateral_flags_of(int32_t k);
 
 void unsteady_flow_end();
 void lateral_structure_warnings();
@@ -50,8 +51,5 @@ void lateral_structure_warnings();
 void end_of_run_warnings();
 void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows);
 
-namespace end_of_run_standin {
-extern std::function<lateral_run_flags(int32_t k)> lateral_flags;
-}  // namespace end_of_run_standin
 
 }  // namespace wep

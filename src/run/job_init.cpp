@@ -112,7 +112,7 @@ void jobinit_total_check(const job_c& job) {
     };
     const row rows[] = {
         {"SE", t.next_se, s.num_se + 1},
-        {"XSEC", job.num_node, s.num_xs},
+        {"XSEC", job.num_node, s.num_node},  // nodes of every kind, not only cross sections
         {"XSEC_WITH_PIER", t.num_xs_pier, s.num_xs_pier},
         {"MANN", t.next_mann, s.num_mann + 1},
         {"IB", t.num_ib, s.num_ib},

@@ -17,6 +17,7 @@
 #include "state/pump_storage.h"
 #include "state/structure_hooks_standin.h"
 #include "structures/gate_flow.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -106,7 +107,7 @@ float trial_flow(float o, const gate_stages& st, bool is_gate_table, table_key& 
 // Stage of a reference: a cross section, a storage area, or the gates of a lateral group.
 std::optional<float> reference_stage(bool is_area, bool is_lateral, int32_t area, int32_t ics, const gate_con& con,
                                      int32_t ng, bool is_headwater) {
-    if (is_area && is_lateral) return lateral_gate_stage_standin(con.lat_struct, ng, is_headwater);
+    if (is_area && is_lateral) return lateral_gate_stage(con.lat_struct, ng, is_headwater);
     if (is_area) {
         if (!in_range(mod_storage::zsa, area)) return std::nullopt;
         return mod_storage::zsa(area);
@@ -141,8 +142,34 @@ float opening_trial(int n, float target, float ff, const opening_bracket& b) {
     return o;
 }
 
-std::optional<float> lateral_gate_stage_standin(int32_t /*nlw*/, int32_t /*ng*/, bool /*is_headwater*/) {
-    return std::nullopt;
+std::optional<float> lateral_gate_stage(int32_t nlw, int32_t ng, bool is_headwater) {
+    // The structure's working records from its set-up for the unsteady network, and group ng.
+    if (nlw < 1 || static_cast<std::size_t>(nlw) > mod_lw_un::rec_a.size()) return std::nullopt;
+    const lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(nlw - 1)];
+    if (!s.is_set_up || ng < 1 || static_cast<std::size_t>(ng) > s.gates.size()) return std::nullopt;
+    if (nlw > mod_data::l_weir_i_a.ubound() || ng > std::clamp(mod_data::l_weir_i_a(nlw).num_gate, 0, 20))
+        return std::nullopt;
+    const lw_gate_group& grp = s.gates[static_cast<std::size_t>(ng - 1)];
+    const gate_i& g = mod_data::l_weir_i_a(nlw).gate(ng);
+    // A group without gates has no stage to average: the control holds.
+    const int n = std::min(g.num_open, 25);
+    if (n < 1) return std::nullopt;
+    const bool is_2d = s.l.is_hw_2d || s.l.is_tw_2d;
+    const lw_opening_env env;  // no remote cell groups in the unsteady network
+    float sum = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        const auto ju = static_cast<std::size_t>(j);
+        const lw_gate_ws at = lw_q_gate_wsel(s.l, s.st.c, grp.sta_hw[ju], grp.sta_tw[ju]);
+        float ws_hw = at.ws_hw, ws_tw = at.ws_tw;
+        if (is_2d)
+            lw_opening_2d_wsel(s.l, s.st.c, env, nullptr, grp.is_cell_group, grp.is_remote_us, grp.is_remote_ds, j,
+                               grp.sta_hw[ju], grp.sta_tw[ju], g.width, g.invert, ws_hw, ws_tw);
+        const float ws = is_headwater ? ws_hw : ws_tw;
+        // Before the structure's first evaluation its stages are not known yet.
+        if (!(std::fabs(ws) < defined_limit)) return std::nullopt;
+        sum += ws;
+    }
+    return sum / static_cast<float>(n);
 }
 
 float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bool is_rule, int32_t rule_pt,

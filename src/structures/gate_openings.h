@@ -15,15 +15,18 @@
 //                              group's rates over the step
 //   opening_search             bracketing search of an opening for a target flow (shared with the
 //                              desired-flow setting of inline gates)
-//   lateral_gate_stage_standin mean headwater (tailwater) stage at the gates of a lateral gate
-//                              group: until the lateral-structure gates exist it gives none, and
-//                              a control that needs it holds its opening
+//   lateral_gate_stage         mean headwater (tailwater) stage over the gates of group ng of
+//                              lateral structure nlw, from the stages its last evaluation left
+//                              along it (2D sides: the cell water surfaces under each gate);
+//                              none (the control holds) for a structure without unsteady
+//                              working records, a group without gates, or stages not yet known
 //
 // Module data read: mod_un_data::gate_con_a, gate_time_a, mod_ccomp::z, mod_ccomp::t,
 // mod_storage::zsa, mod_q2d::is_q2d_compute1d, mod_time::time_delta (step, h),
-// mod_data::gate_rating_curve_a, mod_profile::gate_num_prof_a. Written: the gate_con records
-// (opening, target, moving, elevation-control switch), the group records and
-// mod_profile::gate_open_prof_a(1, column).
+// mod_data::gate_rating_curve_a, mod_profile::gate_num_prof_a; for a lateral reference
+// mod_lw_un::rec_a (stations and stages) and mod_data::l_weir_i_a (gates of the group).
+// Written: the gate_con records (opening, target, moving, elevation-control switch), the
+// group records and mod_profile::gate_open_prof_a(1, column).
 // Units: stages, openings ft; flows cfs; rates ft per minute (above 1e38: no limit).
 #pragma once
 
@@ -75,7 +78,7 @@ struct opening_bracket {
 template <class FlowAt>
 float opening_search(float target, float tol, opening_bracket& b, FlowAt&& flow_at);
 
-std::optional<float> lateral_gate_stage_standin(int32_t nlw, int32_t ng, bool is_headwater);
+std::optional<float> lateral_gate_stage(int32_t nlw, int32_t ng, bool is_headwater);
 
 // Moves a bracket end with a trial (o, q); returns true for a trial below the target.
 bool opening_bracket_update(float target, float q, float o, opening_bracket& b);

@@ -112,6 +112,8 @@ struct lw_calc {
     bool is_hw_q_max = false, is_tw_q_max = false, is_q_limited = false;
     bool is_dry = true;
     bool is_gate_flow = false;
+    bool is_no_weir = false;  // water rose above the crest while the weir coefficient was zero or
+                              // invalid (kept once set, for the end-of-run warnings)
     float el_gate_min = undefined, el_clv_min = undefined, el_pipe = undefined;
     float q_remote_us = 0.0f, q_remote_ds = 0.0f;
     float q_lrc_total = 0.0f, q_ts_total = 0.0f;

@@ -380,6 +380,7 @@ lw_steady_out lw_q_all(const job_c& jc, const lw_steady_in& in, const lw_layout&
             lo.q_weir = lo.weir.q_weir;
             lo.is_weir_wet = lo.weir.is_weir_wet;
             c.is_dry = c.is_dry && a.is_dry;
+            c.is_no_weir = c.is_no_weir || a.is_no_weir;
         }
         if (in.components) in.components(eg_max, lines);
     }

@@ -17,6 +17,7 @@
 #include "state/result_generations.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_output.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_start.h"
 #include "structures/lateral_steady.h"
@@ -297,10 +298,12 @@ bool lw_q_t(job_c& jc, bool is_final) {
         l_weir_qvx& best = nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound() ? mod_qvx_best::l_weir_qvx_best_a(nlw) : r;
         const lw_steady_out out = lw_q_all(jc, in, s->l, s->c, s->o, r, best);
         if (!out.is_finished) mod_lw::is_lw_finished = false;
-        if (out.warn_99) {
-            flag_set flags;  // the node's flags: no steady output record of a lateral node is written yet
-            flags.set_warn(99);
-        }
+        // The node's steady output record for the profile, with warning 99 when not converged
+        // in the last trial.
+        flag_set flags;
+        if (out.warn_99) flags.set_warn(99);
+        l_weir_o_rec o = lw_output_record(s->o, lw_output_extra_of(s->l, s->c, sd.hw_eg, in.q_tw_us));
+        if (s->in->ns >= 1 && s->in->ns <= mod_data::node_a.ubound()) wl_otput(jc, mod_data::node_a(s->in->ns), o, flags);
     }
     return mod_lw::is_lw_finished;
 }

@@ -432,6 +432,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         if (!s.in.is_lat_stage) {
             lw_weir_arrays arr = c.weir_arrays();
             lw_q_w(d, arr, wo, s.weir, eg_max);
+            c.is_no_weir = c.is_no_weir || arr.is_no_weir;
         }
         if (rec.breach.is_active && rec.breach.is_piping) {
             weir_i pipe = lw_pipe_weir(s.weir, rec.breach.coef);

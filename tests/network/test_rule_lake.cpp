@@ -3,7 +3,9 @@
 // Truth: values worked out by hand from the published coefficients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/run_stop.h"
@@ -404,6 +406,97 @@ TEST(RuleLake, CriteriaLimitTheOutflow) {
             EXPECT_EQ(r.gates, 0.5f) << line;
         }
     }
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+using namespace wep::lake;
+
+// The detailed log of one month of 1985 at message level v (St. Clair 175.2 m, Erie 174.2
+// m, six gates open last month), and the month's result.
+std::vector<std::string> detailed_log_of(int v, int month, double prev, double sup, double mh, MonthResult& r) {
+    state = State{};
+    initparams(v);
+    LogRecord log;
+    AbortRecord ab;
+    r = monthly_result(month, 1985, prev, 6.0f, sup, mh, 175.2, 174.2, log, ab);
+    EXPECT_FALSE(ab.flag) << ab.message;
+    return log.lines[detailed_log];
+}
+// The lines of the final adjustment with the prefix cut off.
+std::vector<std::string> final_adjust(const std::vector<std::string>& log) {
+    const std::string pre = "    Plan 1977A==>  (final flow adjust) ";
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+        if (l.compare(0, pre.size(), pre) == 0) out.push_back(l.substr(pre.size()));
+    return out;
+}
+std::string flow_gates(double f, double g) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%10.3f m3s (%5.2f gates)", f, g);
+    return b;
+}
+
+// Message level 3, June, a high upper lake after 2000 m3s: the plan asks for more than 850
+// m3s above the previous flow, so the final adjustment logs the preliminary flow, closes one
+// gate per pass (each pass logs the setting it starts from) and logs the adjusted flow, which
+// is the month's outflow and gate setting within 850 m3s of 2000. Nothing of level 5; at level
+// 2 none of these lines.
+TEST(RuleLakeLog, RateOfChangeLinesAtLevelThree) {
+    MonthResult r;
+    const std::vector<std::string> lines = final_adjust(detailed_log_of(3, 6, 2000, 183.60, 176.00, r));
+    ASSERT_GE(lines.size(), 3u);
+    const std::string tail = " changed more than  850 from previous period (  2000.000)";
+    const std::string& first = lines.front();
+    ASSERT_EQ(first.compare(0, 20, "Preliminary flow of "), 0) << first;
+    ASSERT_EQ(first.substr(first.size() - tail.size()), tail) << first;
+    const double f0 = std::stod(first.substr(20, 10));
+    const double g0 = std::stod(first.substr(36, 5));
+    EXPECT_EQ(first.substr(20, 28), flow_gates(f0, g0));
+    EXPECT_GT(f0, 2850.0);
+    for (std::size_t k = 1; k + 1 < lines.size(); ++k)
+        EXPECT_EQ(lines[k], " Checking with gates= " + std::string(flow_gates(0, g0 - static_cast<double>(k - 1))).substr(16, 5))
+            << k;
+    EXPECT_LE(std::fabs(r.outflow - 2000.0), 850.0);
+    EXPECT_EQ(r.gates, static_cast<float>(g0 - static_cast<double>(lines.size() - 2)));
+    EXPECT_EQ(lines.back(), "Adjusted preliminary flow to " + flow_gates(r.outflow, r.gates));
+    for (const std::string& l : detailed_log_of(3, 6, 2000, 183.60, 176.00, r))
+        EXPECT_EQ(l.find("Checking preliminary flow against"), std::string::npos) << l;
+    for (const std::string& l : detailed_log_of(2, 6, 2000, 183.60, 176.00, r))
+        EXPECT_EQ(l.find("Plan 1977A==>"), std::string::npos) << l;
+}
+
+// June, a high lower lake after 4000 m3s: the plan's flow falls more than 850 at half a gate,
+// so the compatibility fix runs: its two lines always (level 0), the half-gate and one-gate
+// flows at level 2 (the one-gate flow the larger), and at level 6 why the fix does not hold
+// (the one-gate flow is not within 850 of 4000) before the gates open one by one. Level 5
+// adds the supply of the actual month: June's 4410 + 252 = 4662 m3s.
+TEST(RuleLakeLog, HalfGateFixLines) {
+    MonthResult r;
+    const std::string run = " Running P77ASolveSup() to determine ";
+    const std::vector<std::string> at0 = final_adjust(detailed_log_of(0, 6, 4000, 183.50, 177.20, r));
+    EXPECT_EQ(at0, (std::vector<std::string>{run + "0.5 gate flow (full sidechan) . . .",
+                                             run + "1.0 gate flow (full sidechan) . . ."}));
+    const std::vector<std::string> at2 = final_adjust(detailed_log_of(2, 6, 4000, 183.50, 177.20, r));
+    ASSERT_EQ(at2.size(), 3u);
+    const std::string head = "Flow for .5 and 1 gates with max sidechannel flow: ";
+    ASSERT_EQ(at2[2].compare(0, head.size(), head), 0) << at2[2];
+    const double fh = std::stod(at2[2].substr(head.size(), 10)), f1 = std::stod(at2[2].substr(head.size() + 10, 10));
+    EXPECT_LT(fh, f1);
+    EXPECT_LT(f1, 4000.0 - 850.0);
+    const std::vector<std::string> at6 = final_adjust(detailed_log_of(6, 6, 4000, 183.50, 177.20, r));
+    const auto has = [&](const std::string& l) { return std::find(at6.begin(), at6.end(), l) != at6.end(); };
+    char within[160];
+    std::snprintf(within, sizeof within, " StMarysFlow of %10.3f with  1.00 gates open is not within  850 m3/s of previous flow (  4000)", f1);
+    EXPECT_TRUE(has(" Req I compat fix not required"));
+    EXPECT_TRUE(has(within)) << within;
+    EXPECT_TRUE(has("Using operational Superior net total supply:          4662.000"));
+    EXPECT_TRUE(has("Checking preliminary flow against rate-of-change limitation:"));
+    EXPECT_TRUE(has("Adjusted preliminary flow to " + flow_gates(r.outflow, r.gates)));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "steady_results_decoder.h"
+#include "structures/lateral_output.h"
 #include "test_util.h"
 
 namespace wep {
@@ -606,6 +607,98 @@ TEST(SteadyResultsStructures, CulvertResultsReadBackWithinTheProfile) {
         }
         for (int k = 83; k <= 90; ++k) EXPECT_EQ(g.i4(k), 100 + k) << "flag word " << k;
     }
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// A lateral structure's evaluation written for the profile and read back from the file
+// field by field: one gate group, one culvert group; warning 99 packed into the header's
+// flag words (replacing what the record held there), the total flow as a percentage of the
+// first headwater section's flow (40 of 200: 20), headwater energies carried along the end
+// sections' lines to the first and last station (sections at 0, 64, 128 with energies 102,
+// 101.5, 101; stations -16 and 144: 102.125 and 100.875 by hand).
+TEST(SteadyResultsStructures, LateralStructureOutputOfAnEvaluation) {
+    Fx f(6, 12);
+    f.nd.type_pt = 1;
+    lw_out lo;
+    lo.gate_o.resize(1);
+    lw_gate_out& g = lo.gate_o[0];
+    g.q = 12.5f, g.area = 3.0f, g.sub = 0.4f, g.open_ht = 2.0f, g.el_inv = 98.0f, g.coef_out = 3.1f, g.n_gates = 2;
+    g.name = "Sluice";
+    lo.clv_o.resize(1);
+    lo.clv_o[0].q = 7.25f;
+    lo.clv_o[0].n_barrels = 3;
+    lo.clv_o[0].name = "Pipes";
+    lo.n_clv_grp = 1;
+    lo.is_clv = lo.is_gate_open = lo.is_weir_wet = true;
+    lo.q_total = 40.0f, lo.q_weir = 20.25f, lo.q_gate = 12.5f, lo.q_clv = 7.25f, lo.q_ts = 0.0f;
+    lo.q_hw_us = 200.0f, lo.q_hw_ds = 160.0f;
+    lw_weir_out& w = lo.weir;
+    w.w_length = 80.0f, w.w_sta_start = 10.0f, w.w_sta_end = 90.0f, w.w_head_max = 1.5f, w.w_depth_avg = 0.75f;
+    w.w_sub = 0.2f, w.w_coef = 2.6f, w.w_area = 60.0f, w.w_el_min = 100.0f;
+    lw_layout l;
+    l.sta = {-16.0f, 144.0f};
+    l.hw_sta = {0.0f, 64.0f, 128.0f};
+    lw_calc c;
+    c.ws_sta_hw = {101.5f, 101.0f};
+    const float eg[] = {102.0f, 101.5f, 101.0f};
+    l_weir_o_rec rec = lw_output_record(lo, lw_output_extra_of(l, c, eg, 55.0f));
+    for (int k = 1392; k <= 1399; ++k) rec.set_i4(k, 7);  // stale flags are replaced
+    flag_set flags;
+    flags.set_warn(99);
+    wl_otput(f.jc, f.nd, rec, flags);
+    const Decoded d = f.read();
+    const int x = f.lay.header;
+    // Header: the eight flag words unpack to warning 99 alone.
+    std::array<int32_t, 1> err{d.i(x, 8)};
+    std::array<int32_t, 4> warn{d.i(x, 10), d.i(x, 11), d.i(x, 14), d.i(x, 15)};
+    std::array<int32_t, 2> note{d.i(x, 12), d.i(x, 13)};
+    EXPECT_EQ(d.i(x, 9), 0);
+    flag_set back;
+    f_unpack(back, err, warn, note);
+    for (int k = 1; k <= 120; ++k) EXPECT_EQ(back.has_warn(k), k == 99) << "warning " << k;
+    EXPECT_EQ(err[0], 0);
+    EXPECT_EQ(note[0] | note[1], 0);
+    std::vector<W> v;
+    // Weir values, total, pipe (off, undefined), culverts, rating curve (not computed).
+    for (auto [pos, val] : std::initializer_list<std::pair<int, double>>{
+             {0, 80.0}, {4, 10.0}, {8, 90.0}, {12, 1.5}, {16, 0.75}, {20, 0.2}, {24, 60.0}, {28, 100.0}, {32, 40.0},
+             {44, 7.25}, {52, 1.0}})
+        v.push_back({1, pos, K::r4, val});
+    v.push_back({1, 36, K::zero});
+    v.push_back({1, 40, K::undef});
+    v.push_back({1, 48, K::i4, -1});
+    v.push_back({1, 56, K::undef});
+    v.push_back({1, 60, K::zero});
+    // Reach flows, weir and gate flows, switches, groups, percentage, end values.
+    for (auto [pos, val] : std::initializer_list<std::pair<int, double>>{
+             {12, 200.0}, {16, 160.0}, {20, 20.25}, {24, 12.5}, {36, 1.0}, {40, 40.0}, {44, 20.0}, {48, 102.125},
+             {52, 100.875}, {56, 101.5}, {60, 101.0}})
+        v.push_back({2, pos, K::r4, val});
+    v.push_back({2, 28, K::i4, -1});
+    v.push_back({2, 32, K::i4, -1});
+    // No breach: geometry undefined, switches off; breach flow and area 0, velocity undefined;
+    // weir coefficient; time-series flow 0.
+    for (int p = 0; p <= 20; p += 4) v.push_back({3, p, K::undef});
+    v.push_back({3, 24, K::zero});
+    v.push_back({3, 28, K::zero});
+    v.push_back({3, 32, K::zero});
+    v.push_back({3, 36, K::undef});
+    v.push_back({3, 40, K::zero});
+    v.push_back({3, 44, K::r4, 2.6});
+    v.push_back({3, 48, K::zero});
+    // Gate group 1: flow, name, opening, gates, area, submergence, invert, coefficient.
+    for (auto [pos, val] : std::initializer_list<std::pair<int, double>>{
+             {0, 12.5}, {16, 2.0}, {20, 2.0}, {24, 3.0}, {28, 0.4}, {32, 98.0}, {36, 3.1}})
+        v.push_back({4, pos, K::r4, val});
+    // Culvert group 1 after its header: its flow.
+    v.push_back({6, 0, K::r4, 7.25});
+    check(d, x, v, "lateral evaluation");
+    EXPECT_EQ(d.t(x + 4, 2, 12), "Sluice      ");
 }
 
 }  // namespace

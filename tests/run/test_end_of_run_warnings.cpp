@@ -14,12 +14,16 @@
 #include "state/inline_structure.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "state/network_unknowns.h"
+#include "structures/lateral_unsteady.h"
+#include "structures/lateral_unsteady_fixture.h"
 #include "test_util.h"
 
 using namespace wep;
@@ -49,7 +53,15 @@ protected:
         mod_data::job_c_sav.num_i_weir = 0;
         mod_data::job_c_sav.num_l_weir = 0;
         mod_data::job_c_sav.num_reach = 0;
-        end_of_run_standin::lateral_flags = [](int32_t) { return lateral_run_flags{}; };
+        mod_lw_un::rec_a.clear();
+    }
+    void TearDown() override { mod_lw_un::rec_a.clear(); }
+    // The computation records of lateral structure k as the run left them.
+    static lw_un_rec& run_record(int k) {
+        if (mod_lw_un::rec_a.size() < static_cast<std::size_t>(k)) mod_lw_un::rec_a.resize(static_cast<std::size_t>(k));
+        lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        s.is_set_up = true;
+        return s;
     }
     // n lateral structures, structure s at node s (wrapping over the network's nodes).
     void lateral_structures(int n) {
@@ -233,11 +245,8 @@ TEST_F(EndOfRunWarnings, LateralStructuresShareOneHeading) {
     l_weir_i& a = mod_data::l_weir_i_a(1);
     a.is_rc = true;
     a.is_rc_above = true;
-    end_of_run_standin::lateral_flags = [](int32_t k) {
-        lateral_run_flags f;
-        f.is_q_below = k == 1;
-        return f;
-    };
+    run_record(1).comp.rc.is_q_low = true;
+    run_record(2);
     l_weir_i& b = mod_data::l_weir_i_a(2);
     b.is_hw_2d = true;
     b.num_gate = 2;
@@ -269,11 +278,7 @@ TEST_F(EndOfRunWarnings, LateralGateCurveAndZeroCoefficients) {
     a.gate(1).is_gate_rc = true;
     a.gate(1).gate_rc_pt = 1;
     a.gate(1).name = "Sluice";
-    end_of_run_standin::lateral_flags = [](int32_t) {
-        lateral_run_flags f;
-        f.is_c_invalid = true;
-        return f;
-    };
+    for (int k = 1; k <= 11; ++k) run_record(k).st.c.is_no_weir = true;
     lateral_structure_warnings();
     std::vector<std::string> expect = {
         "FONT= RED",
@@ -292,6 +297,48 @@ TEST_F(EndOfRunWarnings, LateralGateCurveAndZeroCoefficients) {
     expect.push_back("FONT= RED");
     expect.push_back("More than 10 Lateral Structures...");
     EXPECT_EQ(out.text(), lines(expect));
+}
+
+// A structure evaluated at an iteration whose headwater (104 at section 1 over a crest at
+// 100) stands above the last stage (102) of its outlet rating curve while its weir has a zero
+// coefficient: the run ends with the outlet-curve warning and the zero-coefficient warning
+// for it. A second structure, evaluated below its crest and inside its curve, stays silent.
+TEST_F(EndOfRunWarnings, LateralFlagsFromTheStructuresEvaluation) {
+    network(1, 4);
+    lateral_structures(2);
+    for (auto* a : {&mod_ccomp::z, &mod_ccomp::dz, &mod_ccomp::q, &mod_ccomp::dq}) a->allocate_fill(1, 4, 0.0f);
+    mod_storage::zsa.allocate_fill(1, 1, 99.0f);
+    mod_storage::dzsa.allocate_fill(1, 1, 0.0f);
+    mod_time::is_warmup = false;
+    const iw_un_env env;
+    const float stage[] = {104.0f, 99.5f};
+    for (int k = 1; k <= 2; ++k) {
+        l_weir_i& rec = mod_data::l_weir_i_a(k);
+        rec.hdr1_item2 = true;
+        rec.nlw = k;
+        rec.is_rc = rec.hdr2_item6 = true;  // the curve works beside the weir
+        rec.num_rc = 2;
+        rec.rc_elev(1) = 99.0f;
+        rec.rc_elev(2) = 102.0f;
+        rec.rc_q(1) = 0.0f;
+        rec.rc_q(2) = 40.0f;
+        lw_un_rec& s = run_record(k);
+        test::two_section_setup(s, 100.0f);
+        s.su.lrc_sta = 50.0f;
+        lw_un_records(rec, s);
+        s.weir.coef = 0.0f;
+        mod_ccomp::z(1) = mod_ccomp::z(2) = stage[k - 1];
+        wl_un_get_wsel(1.0f, 0.0f, 0.0f, rec, s, env);
+        wl_un2(0, 0.0f, 60.0f, rec, s);
+    }
+    lateral_structure_warnings();
+    EXPECT_EQ(out.text(),
+              lines({"FONT= RED",
+                     "*****  Warning!  Water surface (or gate openings) values beyond Lateral Structure rating curve  *****",
+                     "", "FONT= BLACK", "Above Outlet Curve at River   Big Creek      Reach   R1      R.S.   3000", "",
+                     "FONT= RED", "*****  Warning!  Water surface high enough for potential Lateral Structure flow  *****",
+                     "But the Lateral Structure(s) have a zero (or invalid) weir coefficient", "",
+                     "Big Creek      Reach   R1      R.S.   3000Weir 1", ""}));
 }
 
 // US units: volumes in acre-feet; an area with inflow relative to inflow plus loss; an

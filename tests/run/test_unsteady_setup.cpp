@@ -93,11 +93,14 @@ TEST(LookbackWindows, KeptValuesByWindowLength) {
 // ---------------------------------------------------------------------------
 // Allocation check: exactly the allocated counts pass; of several categories too small
 // only the last in table order is named, with the seven-line block and the failure ending.
+// Nodes are counted against the allocated nodes: more nodes than cross sections (lateral
+// structures, storage areas) pass.
 TEST(JobInit, AllocationCheckNamesTheLastFailingCategory) {
     mod_data::size = size_rec{};
     mod_data::total = total_rec{};
     job_c job;
-    mod_data::size.num_xs = 10;
+    mod_data::size.num_node = 10;
+    mod_data::size.num_xs = 8;
     mod_data::size.num_reach = 2;
     mod_data::size.num_se = 100;
     job.num_node = 10;
@@ -107,6 +110,9 @@ TEST(JobInit, AllocationCheckNamesTheLastFailingCategory) {
     EXPECT_NO_THROW(jobinit_total_check(job));
     EXPECT_TRUE(out.text().empty());
     job.num_node = 11;
+    EXPECT_THROW(jobinit_total_check(job), RunStop);
+    EXPECT_NE(out.text().find("GUI DID NOT ALLOCATE ARRAYS LARGE ENOUGH\nXSEC\n"), std::string::npos) << out.text();
+    out.clear();
     mod_data::total.num_l_weir = 1;
     EXPECT_THROW(jobinit_total_check(job), RunStop);
     EXPECT_NE(out.text().find("GUI DID NOT ALLOCATE ARRAYS LARGE ENOUGH\nL_WEIR_I\n"

@@ -1,11 +1,26 @@
-// Working records of a lateral structure for the unsteady tests: a river headwater of two
-// sections (nodes 1 and 2 at stations 0 and 100), a storage-area tailwater (area 1), the
-// stationing 0, 50, 100 and a flat working crest at crest_el; the weir coefficient 2.6.
+// Working records of a lateral structure for the unsteady tests, and the network arrays it
+// reads: a river headwater of two sections (nodes 1 and 2 at stations 0 and 100), a
+// storage-area tailwater (area 1), the stationing 0, 50, 100 and a flat working crest at
+// crest_el; the weir coefficient 2.6.
 #pragma once
 
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/topology.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep::test {
+
+// The network arrays the structure reads: cross sections 1 and 2 at nodes 1 and 2 (stages,
+// changes, flows, zero), storage area 1.
+inline void two_section_network() {
+    for (auto* a : {&mod_ccomp::z, &mod_ccomp::dz, &mod_ccomp::q, &mod_ccomp::dq}) a->allocate_fill(1, 2, 0.0f);
+    mod_tepo::node2ics.allocate(2);
+    mod_tepo::node2ics(1) = 1;
+    mod_tepo::node2ics(2) = 2;
+    mod_storage::zsa.allocate_fill(1, 1, 0.0f);
+    mod_storage::dzsa.allocate_fill(1, 1, 0.0f);
+}
 
 inline void two_section_setup(lw_un_rec& s, float crest_el) {
     s.in.hw.kind = lw_side_kind::reach;

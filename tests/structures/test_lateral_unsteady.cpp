@@ -36,15 +36,7 @@ struct Fixture {
     iw_un_env env;
 
     Fixture(float z_up, float z_dn, float z_sa) {
-        mod_ccomp::z.allocate(2);
-        mod_ccomp::dz.allocate(2);
-        mod_ccomp::q.allocate(2);
-        mod_ccomp::dq.allocate(2);
-        mod_tepo::node2ics.allocate(2);
-        mod_tepo::node2ics(1) = 1;
-        mod_tepo::node2ics(2) = 2;
-        mod_storage::zsa.allocate(1);
-        mod_storage::dzsa.allocate(1);
+        test::two_section_network();
         set_stages(z_up, z_dn, z_sa);
         rec.hdr1_item2 = true;  // works on water surfaces
         rec.nlw = 1;
