@@ -1,6 +1,6 @@
 // End-to-end validation of an inline structure between two storage areas (a connection
 // written as an inline-structure record): its weir and gates move the water of the higher
-// pond into the lower one until the two levels meet.
+// pond into the lower one until the two levels meet; a breach of its weir does the same.
 //   5. Pond A (50 acres, starting at 103 ft) and pond B (30 acres, starting at 97 ft) joined
 //      by a 40 ft weir (crest 101 ft) and a 6 ft sluice gate on a sill at 96 ft held 1 ft
 //      open. Both ponds have straight elevation-volume curves (constant areas), so the
@@ -17,6 +17,7 @@
 
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
+#include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/topology.h"
 #include "test_util.h"
@@ -92,4 +93,50 @@ TEST(ValidationInlineStorage, TwoStorageAreasEqualiseThroughAGatedInlineStructur
     EXPECT_LT(worst_cross, 0.01) << "pond B above pond A (ft, max over the steps)";
     EXPECT_ABS(levels.back().first, z_end, 0.02);
     EXPECT_ABS(levels.back().second, z_end, 0.02);
+}
+
+// The weir of the connection stands above both ponds (crest 104 ft) until a breach, started
+// at hour 1 and fully formed at hour 2, cuts a notch 10 ft wide down to 96 ft (below the
+// volume-weighted level z_end = 100.75 ft). The connection is written with the builder's
+// default (an inline structure between the ponds). Norms: both levels held within 1e-4 ft
+// of their start before the breach starts (max over the steps); total volume conserved
+// within 0.01% (max over the steps); the final levels within 0.02 ft of z_end.
+TEST(ValidationInlineStorage, BreachOfTheConnectionEqualisesThePonds) {
+    const json connection{{"type", "connection"},
+                          {"name", "A to B"},
+                          {"from", "A"},
+                          {"to", "B"},
+                          {"weir", {{"coefficient", 2.6}, {"crest", {{0, 104.0}, {40, 104.0}}}}},
+                          {"breach",
+                           {{"center_station", 20},
+                            {"final_width", 10},
+                            {"final_bottom", 96},
+                            {"form_time", 1},
+                            {"trigger", {{"time", 1}}}}}};
+    struct Level {
+        double t, za, zb;
+    };
+    std::vector<Level> levels;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, storage_plan(connection), [&] {
+        levels.push_back({mod_ccomp::t, mod_storage::zsa_d_a(1), mod_storage::zsa_d_a(2)});
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(levels.size(), 500u);
+    int32_t type10 = 0;
+    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k) type10 += mod_data::node_a(k).node_type == 10 ? 1 : 0;
+    EXPECT_EQ(type10, 1);
+
+    const double v0 = area_a * (za0 - bottom) + area_b * (zb0 - bottom);  // acre-ft
+    double worst_volume = 0.0, worst_held = 0.0;
+    for (const Level& l : levels) {
+        const double v = area_a * (l.za - bottom) + area_b * (l.zb - bottom);
+        worst_volume = std::max(worst_volume, std::fabs(v - v0) / v0);
+        if (l.t <= 1.0) worst_held = std::max({worst_held, std::fabs(l.za - za0), std::fabs(l.zb - zb0)});
+    }
+    const double z_end = (area_a * za0 + area_b * zb0) / (area_a + area_b);
+    EXPECT_LT(worst_held, 1e-4) << "level change before the breach (ft, max over the steps)";
+    EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_ABS(levels.back().za, z_end, 0.02);
+    EXPECT_ABS(levels.back().zb, z_end, 0.02);
 }
