@@ -140,3 +140,48 @@ TEST(ValidationInlineStorage, BreachOfTheConnectionEqualisesThePonds) {
     EXPECT_ABS(levels.back().za, z_end, 0.02);
     EXPECT_ABS(levels.back().zb, z_end, 0.02);
 }
+
+// The connection's results in the plan HDF5 file, read back through the HDF5 library, with
+// a hydrograph output at every 2-minute step: "SA 2D Area Conn"/"A to B" of that block holds
+// "Structure Variables"
+// with the columns Total Flow, Stage HW, Stage TW, Weir Flow and Total Gate Flow, and the
+// gate group "Sluice" its flow and opening. Truths, on the rows after every step (the row of
+// the start holds zeros: no step has computed the structure yet): the stages are the ponds'
+// levels at the same step end (0.001 ft), the total is the weir flow plus the gate flow
+// (0.1%), the held opening is 1 ft, and the flows integrated over time by trapezoids equal
+// the volume pond B gained from the end of the first step to the end of the run (1%).
+TEST(ValidationInlineStorage, ConnectionResultsReadBackFromThePlanFile) {
+    json desc = storage_plan(gated_connection());
+    desc["simulation"]["hydrograph_output"] = "2MIN";
+    std::vector<std::pair<double, double>> levels{{za0, zb0}};
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] { levels.emplace_back(mod_storage::zsa_d_a(1), mod_storage::zsa_d_a(2)); });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const std::string g = "/Results/Unsteady/Output/Output Blocks/QVX Hydrograph Output/Unsteady Time Series/SA 2D Area Conn/A to B";
+    std::vector<hsize_t> dims, gdims;
+    const std::vector<double> v = h5_dataset(r.hdf_path, g + "/Structure Variables", dims);
+    const std::vector<double> gate = h5_dataset(r.hdf_path, g + "/Gate Groups/Sluice", gdims);
+    ASSERT_EQ(dims.size(), 2u);
+    ASSERT_EQ(dims[1], 5u);
+    ASSERT_EQ(gdims.size(), 2u);
+    ASSERT_EQ(gdims[0], dims[0]);
+    ASSERT_EQ(gdims[1], 2u);
+    // One row at the start and one after every step.
+    ASSERT_EQ(dims[0], levels.size());
+    const std::size_t n = dims[0];
+    double worst_stage = 0.0, worst_sum = 0.0, worst_opening = 0.0, volume = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double* row = &v[k * 5];
+        if (k > 0) {
+            worst_stage = std::max({worst_stage, std::fabs(row[1] - levels[k].first), std::fabs(row[2] - levels[k].second)});
+            if (k > 1) volume += 0.5 * (row[0] + v[(k - 1) * 5]) * 120.0;
+        }
+        worst_sum = std::max(worst_sum, std::fabs(row[0] - (row[3] + row[4])) / std::max(1.0, std::fabs(row[0])));
+        if (k > 0) worst_opening = std::max(worst_opening, std::fabs(gate[k * 2 + 1] - 1.0));
+    }
+    EXPECT_LT(worst_stage, 1e-3) << "stages against the ponds' levels (ft, max over the rows)";
+    EXPECT_LT(worst_sum, 1e-3) << "total flow against weir plus gate flow (relative, max over the rows)";
+    EXPECT_LT(worst_opening, 1e-6) << "gate opening (ft)";
+    const double gained = area_b * 43560.0 * (levels.back().second - levels[1].second);
+    EXPECT_REL(volume, gained, 0.01) << "flow integrated over the run against pond B's gain (ft3)";
+}
