@@ -13,13 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "input/read_siz.h"
-#include "model_services/file_set.h"
 #include "netbound_fixture.h"
-#include "network/read_model.h"
-#include "planbuilder/description.h"
-#include "planbuilder/plan_writer.h"
-#include "services/unit_table.h"
 #include "network/interior_rows.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
@@ -30,6 +24,7 @@
 #include "state/node.h"
 #include "state/topology.h"
 #include "test_util.h"
+#include "tools/engine_read.h"
 
 using namespace netbound_test;
 
@@ -270,7 +265,6 @@ constexpr float weir_c = 2.6f, weir_len = 40.0f, weir_crest = 101.0f;
 // wide and, between them, an inline weir (a level crest 40 ft long at 101, C = 2.6), built
 // and read into the model; its structure record, weir and crest section stay for the rows.
 void read_inline_weir() {
-    namespace pb = wep::planbuilder;
     const nlohmann::json xs = nlohmann::json::array(
         {{{"station", "1000"}, {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 20}, {"invert", 95}}},
           {"n", {0.03, 0.03, 0.03}}, {"lengths", {1000, 1000, 1000}}},
@@ -285,15 +279,7 @@ void read_inline_weir() {
         {"structures", {{{"type", "inline"}, {"name", "Spillway"}, {"river", "River"}, {"reach", "R1"}, {"station", "500"},
                          {"weir", {{"coefficient", weir_c}, {"crest", {{0, weir_crest}, {weir_len, weir_crest}}}}}}}},
         {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0100"}, {"interval", "5MIN"}}}};
-    test::TempDir dir;
-    test::CaptureOutput quiet;
-    const pb::PlanFileNames names = pb::build_plan(pb::parse_description(desc), dir.path().string());
-    units::close_all();
-    set_command_line({dir.file(names.table), names.run_arg});
-    file_set_hooks::read_sizes = read_siz;
-    openfiles("", false);
-    read_model();
-    units::close_all();
+    test::read_through_engine(desc);
 }
 
 // Two points of one reach (rectangular tables from 95, 50 ft2 per ft) and connection 1

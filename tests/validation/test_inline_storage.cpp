@@ -65,6 +65,21 @@ json gated_connection() {
                 {"gates", {gate}}};
 }
 
+// Nodes of type 10 (inline structures between two storage areas) the run read.
+int32_t inline_storage_nodes() {
+    int32_t n = 0;
+    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k) n += mod_data::node_a(k).node_type == 10 ? 1 : 0;
+    return n;
+}
+
+// Largest relative change of the two ponds' total volume over the (A, B) levels.
+double worst_volume_error(const std::vector<std::pair<double, double>>& levels) {
+    const double v0 = area_a * (za0 - bottom) + area_b * (zb0 - bottom);  // acre-ft
+    double worst = 0.0;
+    for (const auto& [za, zb] : levels) worst = std::max(worst, std::fabs(area_a * (za - bottom) + area_b * (zb - bottom) - v0) / v0);
+    return worst;
+}
+
 }  // namespace
 
 TEST(ValidationInlineStorage, TwoStorageAreasEqualiseThroughAGatedInlineStructure) {
@@ -77,19 +92,12 @@ TEST(ValidationInlineStorage, TwoStorageAreasEqualiseThroughAGatedInlineStructur
     ASSERT_GT(levels.size(), 500u);
 
     // The structure is read as an inline structure between the two areas.
-    int32_t type10 = 0;
-    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k) type10 += mod_data::node_a(k).node_type == 10 ? 1 : 0;
-    EXPECT_EQ(type10, 1);
+    EXPECT_EQ(inline_storage_nodes(), 1);
 
-    const double v0 = area_a * (za0 - bottom) + area_b * (zb0 - bottom);  // acre-ft
-    double worst_volume = 0.0, worst_cross = 0.0;
-    for (const auto& [za, zb] : levels) {
-        const double v = area_a * (za - bottom) + area_b * (zb - bottom);
-        worst_volume = std::max(worst_volume, std::fabs(v - v0) / v0);
-        worst_cross = std::max(worst_cross, zb - za);
-    }
+    double worst_cross = 0.0;
+    for (const auto& [za, zb] : levels) worst_cross = std::max(worst_cross, zb - za);
     const double z_end = (area_a * za0 + area_b * zb0) / (area_a + area_b);
-    EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_LT(worst_volume_error(levels), 1e-4) << "volume error (relative, max over the steps)";
     EXPECT_LT(worst_cross, 0.01) << "pond B above pond A (ft, max over the steps)";
     EXPECT_ABS(levels.back().first, z_end, 0.02);
     EXPECT_ABS(levels.back().second, z_end, 0.02);
@@ -113,32 +121,23 @@ TEST(ValidationInlineStorage, BreachOfTheConnectionEqualisesThePonds) {
                             {"final_bottom", 96},
                             {"form_time", 1},
                             {"trigger", {{"time", 1}}}}}};
-    struct Level {
-        double t, za, zb;
-    };
-    std::vector<Level> levels;
+    std::vector<std::pair<double, double>> levels;
+    double worst_held = 0.0;  // ft, before the breach starts
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, storage_plan(connection), [&] {
-        levels.push_back({mod_ccomp::t, mod_storage::zsa_d_a(1), mod_storage::zsa_d_a(2)});
+        const double za = mod_storage::zsa_d_a(1), zb = mod_storage::zsa_d_a(2);
+        levels.emplace_back(za, zb);
+        if (mod_ccomp::t <= 1.0f) worst_held = std::max({worst_held, std::fabs(za - za0), std::fabs(zb - zb0)});
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GT(levels.size(), 500u);
-    int32_t type10 = 0;
-    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k) type10 += mod_data::node_a(k).node_type == 10 ? 1 : 0;
-    EXPECT_EQ(type10, 1);
+    EXPECT_EQ(inline_storage_nodes(), 1);
 
-    const double v0 = area_a * (za0 - bottom) + area_b * (zb0 - bottom);  // acre-ft
-    double worst_volume = 0.0, worst_held = 0.0;
-    for (const Level& l : levels) {
-        const double v = area_a * (l.za - bottom) + area_b * (l.zb - bottom);
-        worst_volume = std::max(worst_volume, std::fabs(v - v0) / v0);
-        if (l.t <= 1.0) worst_held = std::max({worst_held, std::fabs(l.za - za0), std::fabs(l.zb - zb0)});
-    }
     const double z_end = (area_a * za0 + area_b * zb0) / (area_a + area_b);
     EXPECT_LT(worst_held, 1e-4) << "level change before the breach (ft, max over the steps)";
-    EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
-    EXPECT_ABS(levels.back().za, z_end, 0.02);
-    EXPECT_ABS(levels.back().zb, z_end, 0.02);
+    EXPECT_LT(worst_volume_error(levels), 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_ABS(levels.back().first, z_end, 0.02);
+    EXPECT_ABS(levels.back().second, z_end, 0.02);
 }
 
 // The connection's results in the plan HDF5 file, read back through the HDF5 library, with
