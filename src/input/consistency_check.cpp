@@ -375,6 +375,30 @@ bool is_lateral_on_reach(int32_t k) {
     return k >= 1 && k <= read_lateral_standin::lw_sw_a.ubound() && read_lateral_standin::lw_sw_a(k).is_hw_river;
 }
 
+// Storage area |s| is a 2D flow area.
+bool is_2d_area(int32_t s) {
+    const int32_t k = std::abs(s);
+    return k >= 1 && k <= mod_data::store_a.ubound() && mod_data::store_a(k).is_q2d;
+}
+
+// A structure connection (weir and spillways in a reach or between storage areas) is
+// computed from the inline-structure record of its node; one held in any other record,
+// such as a lateral structure's, has no computation.
+[[noreturn]] void refuse_without_inline_record(int32_t ibc, const ibc_con_rec& con) {
+    const int32_t n = con.node_num;
+    const int32_t type = n >= 1 && n <= mod_data::node_a.ubound() ? mod_data::node_a(n).node_type : 0;
+    const std::string record = "interior-boundary connection " + std::to_string(ibc) + " (kind " +
+                               std::to_string(con.ibc_kind) + ", " + connection_name(con) + ")";
+    const std::string held = type == 6 ? "is held in the lateral-structure record of node " + std::to_string(n)
+                                       : "has no inline-structure record (node " + std::to_string(n) + ", type " +
+                                             std::to_string(type) + ")";
+    const std::string what = con.ibc_kind == 8 ? "the connection between storage areas " + std::to_string(std::abs(con.elem_up)) +
+                                                     " and " + std::to_string(std::abs(con.elem_dn))
+                                               : "the structure";
+    refuse(file_set::names.table, record,
+           what + " " + held + "; it is computed only as an inline structure (node type 5, or 10 between storage areas)");
+}
+
 void check_missing_subsystems(const job_c& job) {
     if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
@@ -413,8 +437,9 @@ void check_missing_subsystems(const job_c& job) {
                 nd.type_pt <= mod_data::i_weir_i_a.ubound())
                 continue;
         }
-        if (const std::string what = structure_flow_missing(con); !what.empty())
-            subsystem_not_available(what, connection_name(con));
+        // A connection reaching a 2D flow area is coupled by the 2D computation.
+        if (con.ibc_kind == 8 && (is_2d_area(con.elem_up) || is_2d_area(con.elem_dn))) continue;
+        refuse_without_inline_record(ibc, con);
     }
 }
 

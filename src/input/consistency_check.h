@@ -16,7 +16,9 @@
 //                      the implicit weighting factor, iterations and tolerances
 //   missing subsystems 2D flow areas, sediment transport, breaches, navigation dams, lateral structures
 //                      and the structures the structure weir does not describe, whose
-//                      computation is not built
+//                      computation is not built; structure connections (weir and spillways
+//                      in a reach or between storage areas) held in anything but an
+//                      inline-structure record
 //
 // Reads: the model state filled by the geometry/plan, table-file, unsteady-flow and plan
 // HDF5 readers (mod_data, mod_cxs, mod_cbnd, mod_ccomp, mod_tepo, varo_ibc, mod_storage,

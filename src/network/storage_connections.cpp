@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "hydraulics/structure_flow_standin.h"
+#include "input/consistency_check.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/rating_families.h"
@@ -160,46 +160,39 @@ iw_un_env network_env(int32_t iteration) {
 
 }  // namespace
 
-qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
+qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
                      int32_t kh, float zt, float qt, int32_t kt, int32_t ibc) {
     const stab_factor_values stab = stab_factors(ibc);
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
-    structure_flow w;
-    if (is_inline_record(con)) {
-        wi_un_args a;
-        a.ns = con.node_num;
-        a.ibc = ibc;
-        a.is_flow_pos = is_flow_pos;
-        a.time = time;
-        a.dt_sec = c_job_cont.dt_sec;
-        a.iter = iteration;
-        a.z_hw = zh;
-        a.q_hw = qh;
-        a.ics_hw = kh;
-        a.z_tw = zt;
-        a.q_tw = qt;
-        a.ics_tw = kt;
-        const wi_un_result u = wi_un(mod_tepo::job_c, a, network_env(iteration));
-        w.gate_opening = u.gate_open;
-        w.q = u.q;
-        w.q_weir = u.q_weir;
-        w.q_gate = u.q_gate;
-        w.dq_dzh = u.dq_dzh;
-        w.dq_dzt = u.dq_dzt;
-        w.is_use_wsel = u.is_use_wsel;
-        w.wsel_k = u.wsel_k;
-    } else {
-        w = wi_un_standin(ibc, is_wsel_known, is_flow_pos, time, c_job_cont.dt_sec, iteration, zh, qh, kh, zt, qt, kt);
-    }
+    // The plan's consistency check refuses these before the run; a connection computed by
+    // the structure hydraulics needs the inline-structure record of its node.
+    if (!is_inline_record(con))
+        mod_writ::error_stop({"The structure of the connection " + connection_name(con) +
+                                  " has no inline-structure record (node " + std::to_string(con.node_num) + ").",
+                              "The computation cannot continue."});
+    wi_un_args a;
+    a.ns = con.node_num;
+    a.ibc = ibc;
+    a.is_flow_pos = is_flow_pos;
+    a.time = time;
+    a.dt_sec = c_job_cont.dt_sec;
+    a.iter = iteration;
+    a.z_hw = zh;
+    a.q_hw = qh;
+    a.ics_hw = kh;
+    a.z_tw = zt;
+    a.q_tw = qt;
+    a.ics_tw = kt;
+    const wi_un_result u = wi_un(mod_tepo::job_c, a, network_env(iteration));
     qspway_result r;
-    r.gate_opening = w.gate_opening;
-    r.q = w.q;
-    r.q_gate = w.q_gate;
-    r.dq_dzh = w.dq_dzh * stab.dsfstab;
-    r.dq_dzt = w.dq_dzt * stab.dsfstab;
+    r.gate_opening = u.gate_open;
+    r.q = u.q;
+    r.q_gate = u.q_gate;
+    r.dq_dzh = u.dq_dzh * stab.dsfstab;
+    r.dq_dzt = u.dq_dzt * stab.dsfstab;
     r.submergence = 0.0f;
-    r.is_use_wsel = w.is_use_wsel;
-    r.wsel_k = w.wsel_k;
+    r.is_use_wsel = u.is_use_wsel;
+    r.wsel_k = u.wsel_k;
     return r;
 }
 

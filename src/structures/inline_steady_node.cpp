@@ -4,12 +4,19 @@
 #include <algorithm>
 #include <memory>
 
+#include "hydraulics/culvert_connection_flow.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_reach.h"
+#include "model_services/xs_elev_summary.h"
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/topology.h"
+#include "structures/culvert_entry.h"
+#include "structures/culvert_flow_from_energy.h"
+#include "structures/culvert_road_weir.h"
 #include "structures/inline_steady.h"
 #include "structures/inline_steady_end.h"
 #include "structures/structure_node_sections.h"
@@ -126,6 +133,163 @@ void i_si(int32_t ns, const job_c& jc, const node& nd, hyd_pr& known, hyd_pr& ca
     c.known_type = 0;
     w_inline(jc, *k, known, calc);
     wi_otput(jc, *k);
+}
+
+namespace {
+
+// The records of the culvert computations of one connection.
+struct sc_work {
+    cuv_c x;
+    c_out_words out;
+    std::array<clvrt_c, 10> gc{};
+    std::array<clvrt_o, 10> go{};
+    std::unique_ptr<xs_i> xs_us = std::make_unique<xs_i>(), xs_ds = std::make_unique<xs_i>();
+    xs_o o_us, o_ds, o_ds2;
+    crit_ctl cc;
+    crit_o co, co2;
+    c_weir_tail wt;
+    c_weir_o wo;
+    wsprof mix;
+    flag_set flags;
+};
+
+// The upstream energy of the connection for a total flow q at the work record's sides.
+float connection_energy(const job_c& jc, const node& nd, const cuv_i& ci, std::array<clvrt_i, 10>& gi, xs_i& road,
+                        const weir_i& w, sc_work& k, float q) {
+    hyd_pr known;
+    known.wsel = k.x.ws_ds;
+    known.eg = k.x.eg_ds;
+    known.vhead = k.x.vh_ds;
+    float eg = undefined;
+    bool is_ws = false;
+    culvert(q, jc, nd, known, ci, k.x, k.out, gi, k.gc, k.go, *k.xs_us, *k.xs_ds, road, k.o_us, k.o_ds, k.o_ds2, k.cc,
+            k.co, k.co2, w, k.wt, k.wo, k.mix, eg, is_ws, k.flags);
+    return eg;
+}
+
+// Known side of a culvert connection: a storage area's water surface (no velocity head) or
+// a river section at the water surface its profile booked, for the node's flow.
+sc_side side_of(int32_t end, bool is_sa) {
+    sc_side sd;
+    if (is_sa) {
+        sd.eg = sd.ws = stage_of(end);
+        return sd;
+    }
+    step_recs s;
+    load_section(end, s);
+    const int32_t nxs = s.nd.nxs;
+    const auto& prof = mod_data::wsprof;
+    const float ws = prof.allocated() && nxs >= prof.lbound() && nxs <= prof.ubound() ? prof(nxs).wsel_sub : undefined;
+    if (!is_defined(ws)) return {undefined, undefined, 0.0f};
+    hydpar(ws, s.nd.q, *s.xs, s.xc, *s.o);
+    sd.ws = ws;
+    sd.eg = s.o->hp.eg;
+    sd.vh = s.o->hp.vhead;
+    return sd;
+}
+
+}  // namespace
+
+sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<clvrt_i, 10>& gi, xs_i& road,
+                  const weir_i& w, const sc_side& us, const sc_side& ds) {
+    auto k = std::make_unique<sc_work>();
+    cuv_c& x = k->x;
+    // Set-up pass at no flow: coefficients, slopes and areas of the groups.
+    x.is_reverse = false;
+    x.is_skip_weir = true;
+    x.eg_us = us.eg;
+    x.ws_us = us.ws;
+    x.vh_us = us.vh;
+    x.eg_ds = ds.eg;
+    x.ws_ds = ds.ws;
+    x.vh_ds = ds.vh;
+    connection_energy(jc, nd, ci, gi, road, w, *k, 0.0f);
+
+    // The side of the higher energy is the headwater.
+    sc_answer a;
+    a.is_reverse = us.eg < ds.eg;
+    const sc_side& hw = a.is_reverse ? ds : us;
+    const sc_side& tw = a.is_reverse ? us : ds;
+    x.eg_us = hw.eg;
+    x.ws_us = hw.ws;
+    x.vh_us = hw.vh;
+    x.eg_ds = tw.eg;
+    x.ws_ds = tw.ws;
+    x.vh_ds = tw.vh;
+    x.is_reverse = a.is_reverse;
+    if (hw.eg == tw.eg) return a;
+
+    const c_crest crest{&road.se.sta(1), &road.se.el(1), road.se.num};
+    sc_conn c;
+    c.el_flow_min = ci.el_flow_min;
+    c.el_weir = ci.el_weir_min;
+    c.is_weir = ci.nweir > 0 && road.se.num >= 2;
+    c.eg_tol_sc = 0.02f;
+    c.n_trial_sc = 20;
+    c.eg_hi = hw.eg;
+    c.eg_lo = tw.eg;
+    culvert_hooks h;
+    h.culvert = [&](float q, sc_conn& cc) {
+        // Trials go through the barrels alone; the final evaluation divides the total
+        // between barrels and road.
+        k->x.is_reverse = a.is_reverse;
+        k->x.is_skip_weir = cc.is_sc_clv || !cc.is_weir;
+        k->x.is_no_flow = cc.is_no_flow;
+        const float e = connection_energy(jc, nd, ci, gi, road, w, *k, q);
+        cc.is_blocked = cc.is_blocked || k->x.is_no_flow;
+        return e;
+    };
+    h.q_fr_e = [&](const sc_conn&, float& q_best, float& q_big) {
+        c_q_fr_e(k->x, gi.data(), k->gc.data(), std::clamp(ci.num_clv, 0, 10), q_best, q_big);
+    };
+    h.c_weir = [&](float eg, const sc_conn&) { return c_weir(eg, crest, w, k->x.eg_ds, k->x.ws_ds).q; };
+    bool is_finished = true;
+    sc(c, h, is_finished);
+    a.is_no_flow = c.is_no_flow;
+    a.q = c.is_no_flow ? 0.0f : c.q_sp;
+    return a;
+}
+
+void i_sc(int32_t ns, const job_c& jc, const node& nd) {
+    cuv_i ci;
+    Fixed1<clvrt_i, 10> groups;
+    md_cuv(nd.type_pt, ci, groups);
+    std::array<clvrt_i, 10> gi{};
+    for (int g = 1; g <= 10; ++g) gi[static_cast<std::size_t>(g - 1)] = groups(g);
+    ci.is_sc = true;
+    // The road: the node's second internal section; its lowest flowing elevation is the
+    // road-weir crest, raised to the weir's own lowest elevation when it gives one.
+    auto road = std::make_unique<xs_i>();
+    weir_i w;
+    if (ci.nweir >= 1 && ci.nweir <= mod_data::weir_i_a.ubound()) {
+        md_weir(ci.nweir, w);
+        md_nxs_i(ns, nd.nxs + 1, *road);
+        elmin e;
+        se_elmin(*road, -1.0e38f, 1.0e38f, e);
+        const float el_low = e.w(elpos::el_min_q);
+        ci.el_weir_min = w.is_el_min_weir ? std::max(el_low, w.el_min_weir) : el_low;
+        ci.el_flow_min = std::min(ci.el_barrel_min, ci.el_weir_min);
+    } else {
+        ci.nweir = 0;
+        ci.el_weir_min = undefined;
+        ci.el_flow_min = ci.el_barrel_min;
+    }
+    const sc_side us = side_of(ci.sc.node_us, ci.sc.is_sa_us), ds = side_of(ci.sc.node_ds, ci.sc.is_sa_ds);
+    if (!is_defined(us.eg) || !is_defined(ds.eg)) return;
+    const sc_answer a = sc_flow(jc, nd, ci, gi, *road, w, us, ds);
+    const float q = a.is_reverse ? -a.q : a.q;
+    auto& sp = mod_spec::spec_a;
+    if (sp.allocated() && ci.sc.nsp >= sp.lbound() && ci.sc.nsp <= sp.ubound()) sp(ci.sc.nsp).q = q;
+    // Start values of the connection's interior boundary: the stages as the sides are
+    // named, the flow positive from the upstream side.
+    const auto& map = mod_tepo::node2ibc;
+    const int32_t ibc = map.allocated() && ns >= map.lbound() && ns <= map.ubound() ? map(ns) : 0;
+    auto& res = mod_qvx_best::ibc_qvx_a;
+    if (jc.is_icond && ibc >= 1 && res.allocated() && ibc <= res.ubound()) {
+        res(ibc).stage_hw = us.ws;
+        res(ibc).stage_tw = ds.ws;
+        res(ibc).flow = q;
+    }
 }
 
 }  // namespace wep

@@ -943,6 +943,11 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
         i_si(ns, jc, nd, known, calc);
         return;
     }
+    if (type == 9) {
+        const node nd = s.nd;
+        i_sc(ns, jc, nd);
+        return;
+    }
     const bool is_steady = jc.is_steady && !jc.is_unsteady && ns > 1 && ns < nn && is_valid_header(s.nd.ib_pt);
     if (is_steady && type == 4 && is_multiple(mod_data::ib_i_a(s.nd.ib_pt))) {
         const node nd = s.nd;
@@ -955,9 +960,8 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
         i_open(ns, jc, nd, known, calc, s.flags);
         return;
     }
-    // Not computed here yet: storage-area connections of culverts and the initial conditions
-    // of unsteady runs at bridges, culverts and multiple openings; the known section carries
-    // over.
+    // Not computed here yet: the initial conditions of unsteady runs at bridges, culverts and
+    // multiple openings; the known section carries over.
 }
 
 void connect_structure_nodes() { steady_hooks::intbound = intbound; }

@@ -136,15 +136,14 @@ TEST(SteadyProfileInit, PumpPassRunsThePumpsOnOfTheProfile) {
 TEST(SteadyProfileInit, SplitFlowEntryStartsFromTheProfileFirstGuess) {
     test::TempDir dir;
     job_c jc = read_plan(dir);
-    // The plain weir becomes a weir connection from Pond to Lake with split-flow entry 1, as
-    // the set-up links one.
-    const int32_t n = node_of(5, "Weir"), pond = node_of(8, "Pond"), lake = node_of(8, "Lake");
+    // The weir connection from Pond to Lake (an inline structure between them) gets
+    // split-flow entry 1, as the set-up links one.
+    const int32_t n = node_of(10, "Pond to Lake"), pond = node_of(8, "Pond"), lake = node_of(8, "Lake");
     ASSERT_TRUE(n > 0 && pond > 0 && lake > 0);
-    mod_data::node_a(n).node_type = 10;
     i_weir_i& iw = mod_data::i_weir_i_a(mod_data::node_a(n).type_pt);
-    iw.is_sa_conn = iw.is_sa_us = iw.is_sa_ds = true;
-    iw.node_us = pond;
-    iw.node_ds = lake;
+    ASSERT_TRUE(iw.is_sa_conn && iw.is_sa_us && iw.is_sa_ds);
+    EXPECT_EQ(iw.node_us, pond);
+    EXPECT_EQ(iw.node_ds, lake);
     const int32_t e = iw.nsp = 1;
     mod_spec::msp_init(1);
     mod_spec::spec_a(e).node_us = pond;

@@ -497,15 +497,13 @@ TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
 }
 
 // A plan with structures or data whose computation is not built stops before computing,
-// naming what is missing; the storage-area connection, the culvert's family, inline
+// naming what is missing; the storage-area connection (with its gates, culverts and
+// breach: an inline structure between the two areas), the culvert's family, inline
 // structures, lateral weirs (with gates, culverts, outlet rating curves and flow series:
 // the lateral validation cases) and the plan's other parts compute (UnchangedPlanRuns).
 TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
     const json lateral{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Creek"}, {"reach", "Main"},
                        {"station", "3500"}, {"weir", {{"coefficient", 2.0}, {"crest", {{100, 104}, {300, 104}}}}}, {"to", "A"}};
-    // A breach of a connection between two storage areas: its structure runs through the
-    // areas' own rows, where no breach grows. A breach of a lateral structure along a reach
-    // runs (below).
     json breach = plan()["structures"][1];
     breach["breach"] = {{"center_station", 20}, {"final_width", 10}, {"final_bottom", 100}, {"form_time", 1},
                         {"trigger", {{"elevation", 104}}}};
@@ -513,25 +511,27 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
     gated_connection["gates"] = {{{"name", "Sluice"}, {"width", 4}, {"height", 3}, {"sill", 99}, {"stations", {20}}}};
     json culvert_connection = plan()["structures"][1];
     culvert_connection["culverts"] = plan()["structures"][0]["culverts"];
-    struct Case {
-        const char* what;
-        json structure;
-        std::string expect;
-    };
-    const std::vector<Case> cases = {
-        {"breach of a storage-area connection", breach,
-         "The unsteady flow of breaches is not available in this version (1 breach records of"},
-        {"gated storage-area connection", gated_connection, "The unsteady flow of gates is not available in this version (A to B)."},
-        {"storage-area connection through culverts", culvert_connection,
-         "The unsteady flow of culverts is not available in this version (A to B)."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const json& c : {breach, gated_connection, culvert_connection}) {
+        SCOPED_TRACE(c.dump());
         json desc = plan();
-        if (c.structure["type"] == "connection") desc["structures"].erase(1);
-        desc["structures"].push_back(c.structure);
+        desc["structures"][1] = c;
         test::TempDir dir;
-        expect_stop(run_changed(dir, desc, {}), {c.expect});
+        const ChangedRun r = run_changed(dir, desc, {});
+        EXPECT_FALSE(r.is_stopped) << tail(r.text);
+        EXPECT_EQ(r.status, 0);
+    }
+    // The same connection held in a lateral-structure record: no computation joins two
+    // storage areas through one.
+    {
+        json desc = plan();
+        desc["structures"][1]["inline_record"] = false;
+        const pb::ModelStructure ms = pb::build_model(pb::parse_description(desc)).structures[1];
+        const int node = ms.node;
+        test::TempDir dir;
+        expect_stop(run_changed(dir, desc, {}),
+                    {"interior-boundary connection " + std::to_string(ms.ibc) + " (kind 8, A to B):",
+                     "the connection between storage areas 1 and 2 is held in the lateral-structure record of node " +
+                         std::to_string(node) + "; it is computed only as an inline structure"});
     }
     json lateral_breach = lateral;
     lateral_breach["breach"] = {{"center_station", 200}, {"final_width", 50}, {"final_bottom", 100}, {"form_time", 1},

@@ -99,13 +99,14 @@ int32_t node_at(const std::string& rs_or_name) {
 }
 
 // Node kinds: a structure on hydraulic tables is type 11, the other inline
-// structures 5, a bridge 3, a culvert crossing 2, lateral structures and the
-// area-to-area connection 6, storage areas 8, the pump station 12.
+// structures 5, a bridge 3, a culvert crossing 2, the lateral structure 6, the
+// area-to-area connection 10 (an inline structure between the areas), storage areas 8,
+// the pump station 12.
 TEST_F(ReaderFieldsStructures, NodeKinds) {
     const std::map<std::string, int> want = {{"6000", 1},  {"5500", 3},       {"5000", 1},   {"4500", 2},
                                              {"4000", 1},  {"3500", 5},       {"3200", 6},   {"3000", 1},
                                              {"2500", 11}, {"2000", 1},       {"1500", 5},   {"1000", 1},
-                                             {"Pond", 8},  {"Lake", 8}, {"Spare", 8},       {"Lift", 12},  {"Pond to Lake", 6}};
+                                             {"Pond", 8},  {"Lake", 8}, {"Spare", 8},       {"Lift", 12},  {"Pond to Lake", 10}};
     for (const auto& [where, type] : want) EXPECT_EQ(mod_data::node_a(node_at(where)).node_type, type) << where;
 }
 
@@ -125,7 +126,7 @@ TEST_F(ReaderFieldsStructures, ResultRecordPositions) {
         bool carried;  // the count is carried to the next node
     };
     const std::vector<kind> order = {
-        {"Pond", 11, false}, {"Lake", 11, false}, {"Spare", 11, false}, {"Pond to Lake", 0 + 0 + 0 + 4, true}, {"Lift", 1 + 2, false},
+        {"Pond", 11, false}, {"Lake", 11, false}, {"Spare", 11, false}, {"Pond to Lake", 5 * 0 + 0 + 4, true}, {"Lift", 1 + 2, false},
         {"6000", 12, true},  {"5500", 28, true},  {"5000", 12, true},  {"4500", 5 * 2 + 28, true},
         {"4000", 12, true},  {"3500", 5 * 1 + 2 + 4, true},  {"3200", 1 + 0 + 3 + 4, true},
         {"3000", 12, true},  {"2500", 4, true},   {"2000", 12, true},  {"1500", 1 + 4, true},  {"1000", 12, true}};
@@ -213,7 +214,7 @@ TEST_F(ReaderFieldsStructures, CulvertsAndGates) {
 }
 
 // The lateral structure spills into Pond (storage area 1) through one gate group and
-// has its outlet rating curve; the connection joins Pond and Lake.
+// has its outlet rating curve; the connection's inline-structure record joins Pond and Lake.
 TEST_F(ReaderFieldsStructures, LateralStructures) {
     using namespace mod_data;
     const l_weir_i& spill = l_weir_i_a(node_a(node_at("3200")).type_pt);
@@ -230,9 +231,10 @@ TEST_F(ReaderFieldsStructures, LateralStructures) {
         EXPECT_FLOAT_EQ(spill.rc_q(k), rc_q[k - 1]);
     }
     EXPECT_FLOAT_EQ(weir_i_a(spill.nw).coef, 2.0f);
-    const l_weir_i& con = l_weir_i_a(node_a(node_at("Pond to Lake")).type_pt);
-    EXPECT_TRUE(con.is_sa);
-    EXPECT_EQ(con.nsa, node_a(node_at("Lake")).type_pt);
+    const i_weir_i& con = i_weir_i_a(node_a(node_at("Pond to Lake")).type_pt);
+    EXPECT_TRUE(con.is_sa_us && con.is_sa_ds);
+    EXPECT_EQ(con.nsa_us, node_a(node_at("Pond")).type_pt);
+    EXPECT_EQ(con.nsa_ds, node_a(node_at("Lake")).type_pt);
     EXPECT_FLOAT_EQ(weir_i_a(con.nw).coef, 2.5f);
 }
 

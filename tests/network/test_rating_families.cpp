@@ -1,5 +1,5 @@
 // Look-ups in families of rating curves, the rows of two family structures evaluated in
-// turn, the weir flow of the connection stand-in and the gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
+// turn, the weir flow along a crest line and the gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
 // flow between two curves is (zh - zt)/a with dQ/dzh = 1/a and dQ/dzt = -1/a), free-flow
 // curves of Q = c (h - z0)^1.5 read at their own points, the weir equation C L H^1.5, and
 // gate movements worked by hand.
@@ -143,7 +143,7 @@ TEST(RatingFamilies, FamilyCheckRejectsUnusableTables) {
 // The weir over a level crest: free flow C L H^1.5 while the tailwater is below 0.76 of the
 // head; the table's reductions at its points; no flow at equal stages; the derivatives of the
 // free flow 1.5 Q/H and 0.
-TEST(WeirStandin, CrestFlowAndSubmergence) {
+TEST(WeirCrestFlow, CrestFlowAndSubmergence) {
     const float sta[] = {0.0f, 40.0f}, el[] = {101.0f, 101.0f};
     const weir_flow_values free = weir_crest_flow(sta, el, 2, 2.6f, 104.0f, 100.0f, 0.0f);
     EXPECT_REL(free.q, 2.6 * 40.0 * std::pow(3.0, 1.5), 1e-6);

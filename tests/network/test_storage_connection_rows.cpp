@@ -3,12 +3,15 @@
 // reach segment to a storage area. Truth: every matrix entry against a finite difference
 // of the right-hand side the routine writes (the residual it linearises: entry = -d b / d
 // unknown), and hand values from the connection formulas: the submerged flow between two
-// straight family curves hw = TW + a Q is (zh - zt)/a, the free flow of a level weir is
-// C L H^1.5, and the direct connection's flow is u ((zr - zs) As/dt - Qin).
+// straight family curves hw = TW + a Q is (zh - zt)/a, the free flow of a level weir (an
+// inline structure of a built plan) is C L H^1.5 with H the energy head over the crest, and
+// the direct connection's flow is u ((zr - zs) As/dt - Qin).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "netbound_fixture.h"
 #include "network/interior_rows.h"
@@ -21,6 +24,7 @@
 #include "state/node.h"
 #include "state/topology.h"
 #include "test_util.h"
+#include "tools/engine_read.h"
 
 using namespace netbound_test;
 
@@ -257,14 +261,38 @@ TEST(StorageConnectionRows, FamilyExtrapolationMarksAndStructureRecord) {
 
 constexpr float weir_c = 2.6f, weir_len = 40.0f, weir_crest = 101.0f;
 
-// Two points of one reach (rectangular tables from 95) and connection 1 whose structure
-// (node record 3, a level crest 40 ft long at 101, C = 2.6) sits between them; stability
-// factor dsf of the structure record.
+// The inline structure of the rows: a plan of one reach with two rectangular sections 40 ft
+// wide and, between them, an inline weir (a level crest 40 ft long at 101, C = 2.6), built
+// and read into the model; its structure record, weir and crest section stay for the rows.
+void read_inline_weir() {
+    const nlohmann::json xs = nlohmann::json::array(
+        {{{"station", "1000"}, {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 20}, {"invert", 95}}},
+          {"n", {0.03, 0.03, 0.03}}, {"lengths", {1000, 1000, 1000}}},
+         {{"station", "0"}, {"shape", {{"type", "rectangle"}, {"width", 40}, {"height", 20}, {"invert", 95}}},
+          {"n", {0.03, 0.03, 0.03}}, {"lengths", {0, 0, 0}}}});
+    const nlohmann::json desc{
+        {"stem", "rows"},
+        {"rivers", {{{"name", "River"},
+                     {"reaches", {{{"name", "R1"}, {"initial_flow", 500}, {"cross_sections", xs},
+                                   {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 500}, {1, 500}}}}},
+                                   {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}}}}}}},
+        {"structures", {{{"type", "inline"}, {"name", "Spillway"}, {"river", "River"}, {"reach", "R1"}, {"station", "500"},
+                         {"weir", {{"coefficient", weir_c}, {"crest", {{0, weir_crest}, {weir_len, weir_crest}}}}}}}},
+        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0100"}, {"interval", "5MIN"}}}};
+    test::read_through_engine(desc);
+}
+
+// Two points of one reach (rectangular tables from 95, 50 ft2 per ft) and connection 1
+// whose inline structure (node record 2 of the plan read above) sits between them;
+// stability factor dsf of the structure record.
 void reach_weir(float z1, float q1, float z2, float q2, float dsf) {
+    read_inline_weir();
+    ASSERT_EQ(mod_data::node_a(2).node_type, 5);
     toy_network(2, 1, 0, 0);
     set_reach(1, 1, 2, "River");
     linear_table(1, 95.0f, 2);
     linear_table(2, 95.0f, 2);
+    mod_qvx_best::mod_qvx_alloc(2, 1, 1, 0, 0, 0);
     c_job_cont.theta = th;
     cc::z(1) = z1;
     cc::q(1) = q1;
@@ -276,20 +304,6 @@ void reach_weir(float z1, float q1, float z2, float q2, float dsf) {
     cc::dq(2) = -1.0f;
     mod_un_custom::custom(87) = false;
     mod_data::gravity = 32.174f;
-    mod_data::node_a.allocate(3);
-    mod_data::node_a(3) = node{};
-    mod_data::node_a(3).node_type = 6;
-    mod_data::node_a(3).type_pt = 1;
-    mod_data::l_weir_i_a.allocate(1);
-    l_weir_i& lw = mod_data::l_weir_i_a(1);
-    lw = l_weir_i{};
-    lw.coef_lw = weir_c;
-    lw.crest.num_pt = 2;
-    lw.crest.sta_a.allocate(2);
-    lw.crest.elev_a.allocate(2);
-    lw.crest.sta_a(1) = 0.0f;
-    lw.crest.sta_a(2) = weir_len;
-    lw.crest.elev_a(1) = lw.crest.elev_a(2) = weir_crest;
     varo_ibc::sp.allocate(1);
     varo_ibc::sp(1) = sp_rec{};
     varo_ibc::sp(1)(1015) = dsf;
@@ -300,9 +314,16 @@ void reach_weir(float z1, float q1, float z2, float q2, float dsf) {
     c.con_name = "Spillway";
     c.elem_up = 1;
     c.ics_up = 1;
-    c.node_num = 3;
+    c.node_num = 2;
     c.table_pt = 1;
-    c.node_type = 6;
+    c.node_type = 5;
+    c.struct_pt = mod_data::node_a(2).type_pt;
+}
+
+// Energy head over the crest of a side at stage z carrying q (area 50 (z - 95)).
+double head(float z, float q) {
+    const double v = q / (50.0 * (z - 95.0));
+    return z + v * v / (2.0 * 32.174) - weir_crest;
 }
 
 // Free flow from node 1 to node 2: continuity row -theta dQ1 + theta dQ2 = Q1 - Q2, and the
@@ -313,7 +334,7 @@ TEST(StorageConnectionRows, SpillwayRowsByHand) {
     clear_rows();
     spway(1, 1, 1.0f);
     const float z1 = 104.0f + th * 0.05f, q1 = 500.0f + th * 2.0f, q2 = 480.0f - th * 1.0f;
-    const double h = z1 - weir_crest;
+    const double h = head(z1, q1);
     const double qc = weir_c * weir_len * h * std::sqrt(h);
     const int r = cc::irowz(1);
     EXPECT_FLOAT_EQ(entry(r, r - 1), -th);
@@ -329,9 +350,11 @@ TEST(StorageConnectionRows, SpillwayRowsByHand) {
 }
 
 // With a stability factor of 1, every entry of both rows is the slope of its residual, for
-// free and submerged flow from node 1 to node 2 (the tailwater term shows when submerged).
+// free and submerged flow from node 1 to node 2 (the tailwater term shows when submerged;
+// the submergence ratio, near 0.86, stays inside one segment of the weir's submergence table
+// over the structure's own difference step, a tenth of the head difference).
 TEST(StorageConnectionRows, SpillwayEntriesAreResidualSlopes) {
-    for (float z2 : {100.0f, 103.7f}) {
+    for (float z2 : {100.0f, 103.64f}) {
         SCOPED_TRACE("tailwater " + std::to_string(z2));
         reach_weir(104.0f, 500.0f, z2, 480.0f, 1.0f);
         const int r = cc::irowz(1);
@@ -356,8 +379,8 @@ TEST(StorageConnectionRows, SpillwayFlowTowardsTheUpstreamNode) {
     clear_rows();
     spway(1, 1, 1.0f);
     const int r = cc::irowz(1);
-    const float z2 = 104.0f - th * 0.03f, q1 = -400.0f + th * 2.0f;
-    const double h = z2 - weir_crest;
+    const float z2 = 104.0f - th * 0.03f, q1 = -400.0f + th * 2.0f, q2 = -420.0f - th * 1.0f;
+    const double h = head(z2, q2);
     const double free_q = weir_c * weir_len * h * std::sqrt(h);
     EXPECT_EQ(entry(r + 1, r - 1), 0.0);
     EXPECT_FLOAT_EQ(entry(r + 1, r + 1), th);
@@ -370,8 +393,9 @@ TEST(StorageConnectionRows, SpillwayFlowTowardsTheUpstreamNode) {
 
 // The headwater side is the side of the higher energy, velocity head included: node 1 in a
 // narrow section (area 5 per ft) lies 0.05 ft below node 2 but carries 200 cfs at 4.5
-// ft/s, so it is the headwater; the weir's tailwater then stands above its headwater and
-// passes nothing, and the momentum row keeps Q1 at 0 (right side 0 - Q1).
+// ft/s, so it is the headwater; the momentum row holds Q1 (entry theta at its flow column)
+// and the weir passes a positive flow Qc = b + Q1 from node 1 to node 2, submerged, so below
+// the free flow C L H^1.5 at node 1's energy head.
 TEST(StorageConnectionRows, SpillwaySenseByEnergy) {
     reach_weir(103.95f, 200.0f, 104.0f, 200.0f, 1.0f);
     for (int n = 1; n <= 2; ++n) cc::dz(n) = cc::dq(n) = 0.0f;
@@ -379,7 +403,13 @@ TEST(StorageConnectionRows, SpillwaySenseByEnergy) {
     for (int k = 1; k <= 11; ++k) t.area_ch_a(k) = 5.0f * static_cast<float>(k - 1);
     clear_rows();
     spway(1, 1, 1.0f);
-    EXPECT_EQ(cc::b(cc::irowz(1) + 1), -200.0f);
+    const int r = cc::irowz(1);
+    EXPECT_FLOAT_EQ(entry(r + 1, r - 1), th);
+    EXPECT_EQ(entry(r + 1, r + 1), 0.0);
+    const double qc = cc::b(r + 1) + 200.0;
+    const double v1 = 200.0 / (5.0 * (103.95 - 95.0)), h = 103.95 + v1 * v1 / (2.0 * 32.174) - weir_crest;
+    EXPECT_GT(qc, 0.0);
+    EXPECT_LT(qc, weir_c * weir_len * h * std::sqrt(h));
 }
 
 // With "WI_USE_WSEL" the momentum row holds the headwater node's stage: theta dZ1 =

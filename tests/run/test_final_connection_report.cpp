@@ -51,14 +51,18 @@ TEST(FinalConnectionReport, DetailedWhenDetailedOutputIsOn) {
     EXPECT_TRUE(calls.back().second) << "the last report gets the detailed-output switch";
 }
 
-// With a weir between two storage areas (held in a lateral-structure record), the report
-// written after the last step holds the lateral-weir table (captured on a unit of the
+// With a lateral weir from the reach into a storage area and a weir between two storage
+// areas (an inline structure between them), the report written after the last step holds
+// the lateral-weir table and the storage-area connection table (captured on a unit of the
 // test's own).
 TEST(FinalConnectionReport, LastReportHoldsTheLateralWeirTable) {
     nlohmann::json plan = test::uniform::plan();
     plan["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 90}, {"initial_elevation", 104}},
                              {{"name", "Lake"}, {"area", 30}, {"min_elevation", 90}, {"initial_elevation", 100}}};
-    plan["structures"] = {{{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"},
+    plan["structures"] = {{{"type", "lateral"}, {"name", "Side spill"}, {"river", "Channel"}, {"reach", "Reach"},
+                           {"station", "2750"}, {"to", "Lake"},
+                           {"weir", {{"coefficient", 2.0}, {"crest", {{0, 106}, {200, 106}}}}}},
+                          {{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"},
                            {"weir", {{"coefficient", 2.0}, {"crest", {{0, 101}, {200, 101}}}}}}};
     test::TempDir dir;
     const std::string path = dir.file("report.txt");
@@ -83,6 +87,9 @@ TEST(FinalConnectionReport, LastReportHoldsTheLateralWeirTable) {
     const std::size_t last = text.rfind("CALL\n");
     ASSERT_NE(last, std::string::npos) << "no report";
     EXPECT_NE(text.find("Lateral Weirs", last), std::string::npos) << text.substr(last);
+    const std::size_t sa = text.find("SA Connections", last);
+    ASSERT_NE(sa, std::string::npos) << text.substr(last);
+    EXPECT_NE(text.find("Pond to Lake", sa), std::string::npos) << text.substr(last);
 }
 
 TEST(FinalConnectionReport, NotDetailedWhenDetailedOutputIsOff) {

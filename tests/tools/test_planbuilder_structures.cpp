@@ -741,9 +741,11 @@ TEST(PlanBuilderStructures, GeometryRecordsFollowTheirLayouts) {
     EXPECT_EQ(fi(g[6], 5), w.clvrt_tab);
     EXPECT_EQ(fi(g[6], 6), w.pump);
     // What the description holds, counted by hand: 6 sections + 2 per culvert crossing
-    // + 4 per bridge + 1 per inline structure; weirs: 2 deck + 2 inline + 2 lateral-type.
-    EXPECT_EQ(w.xs, 6 + 2 + 4 + 3);
-    EXPECT_EQ(w.weir, 7);
+    // + 4 per bridge + 1 per inline structure, the storage-area connection (an inline
+    // structure between the two areas) included; one lateral structure.
+    EXPECT_EQ(w.xs, 6 + 2 + 4 + 3 + 1);
+    EXPECT_EQ(w.l_weir, 1);
+    EXPECT_EQ(w.weir, 7);  // 2 deck weirs, 4 inline-structure weirs (the connection's too), 1 lateral
     EXPECT_EQ(w.nav, 1);
     EXPECT_EQ(w.xs_pier, 2);
     EXPECT_EQ(w.clvrt, 2);
@@ -779,7 +781,7 @@ TEST(PlanBuilderStructures, StructureNodesSitBetweenTheirCrossSections) {
     // Stand-alone structures come after the storage areas and before the reach.
     EXPECT_EQ(w.node_type.at(1), 8);
     EXPECT_EQ(w.node_type.at(2), 8);
-    EXPECT_EQ(w.node_type.at(3), 6);
+    EXPECT_EQ(w.node_type.at(3), 10);  // the connection, an inline structure between the areas
     EXPECT_EQ(w.node_type.at(4), 12);
     EXPECT_EQ(m.reaches[0].first_node, 5);
     EXPECT_EQ(m.reaches[0].last_node, static_cast<int>(m.nodes.size()));
@@ -794,7 +796,7 @@ TEST(PlanBuilderStructures, TableFileAgreesWithTheGeometryFile) {
     const Walk w = walk(g, 1);
     const TableTail t = decode(pb::table_file_bytes(m));
     ASSERT_EQ(t.ibc.size(), 8u);  // one connection per structure
-    std::map<int, int> method_of_type = {{3, 5}, {2, 5}, {5, 2}, {11, 5}, {12, 7}};
+    std::map<int, int> method_of_type = {{3, 5}, {2, 5}, {5, 2}, {6, 3}, {10, 8}, {11, 5}, {12, 7}};
     int sp_used = 0;
     for (std::size_t k = 0; k < t.ibc.size(); ++k) {
         const Ibc& c = t.ibc[k];
@@ -805,11 +807,7 @@ TEST(PlanBuilderStructures, TableFileAgreesWithTheGeometryFile) {
         EXPECT_EQ(t.list10[k], c.node);
         EXPECT_EQ(w.node_type.at(c.node), c.kind) << "node type of the connection's node";
         EXPECT_EQ(t.node2ibc[static_cast<std::size_t>(c.node - 1)], static_cast<int>(k) + 1);
-        if (c.kind == 6) {
-            EXPECT_TRUE(c.method == 3 || c.method == 8);
-        } else {
-            EXPECT_EQ(c.method, method_of_type.at(c.kind));
-        }
+        EXPECT_EQ(c.method, method_of_type.at(c.kind));
         if (c.method == 5) {
             EXPECT_EQ(c.itab, w.node_family.at(c.node)) << "family of the node in the geometry file";
             EXPECT_EQ(t.node2nrc[static_cast<std::size_t>(c.node - 1)], c.itab);

@@ -1,6 +1,6 @@
 // End-to-end validation of an inline structure between two storage areas (a connection
 // written as an inline-structure record): its weir and gates move the water of the higher
-// pond into the lower one until the two levels meet.
+// pond into the lower one until the two levels meet; a breach of its weir does the same.
 //   5. Pond A (50 acres, starting at 103 ft) and pond B (30 acres, starting at 97 ft) joined
 //      by a 40 ft weir (crest 101 ft) and a 6 ft sluice gate on a sill at 96 ft held 1 ft
 //      open. Both ponds have straight elevation-volume curves (constant areas), so the
@@ -17,6 +17,7 @@
 
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
+#include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/topology.h"
 #include "test_util.h"
@@ -64,6 +65,21 @@ json gated_connection() {
                 {"gates", {gate}}};
 }
 
+// Nodes of type 10 (inline structures between two storage areas) the run read.
+int32_t inline_storage_nodes() {
+    int32_t n = 0;
+    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k) n += mod_data::node_a(k).node_type == 10 ? 1 : 0;
+    return n;
+}
+
+// Largest relative change of the two ponds' total volume over the (A, B) levels.
+double worst_volume_error(const std::vector<std::pair<double, double>>& levels) {
+    const double v0 = area_a * (za0 - bottom) + area_b * (zb0 - bottom);  // acre-ft
+    double worst = 0.0;
+    for (const auto& [za, zb] : levels) worst = std::max(worst, std::fabs(area_a * (za - bottom) + area_b * (zb - bottom) - v0) / v0);
+    return worst;
+}
+
 }  // namespace
 
 TEST(ValidationInlineStorage, TwoStorageAreasEqualiseThroughAGatedInlineStructure) {
@@ -76,20 +92,95 @@ TEST(ValidationInlineStorage, TwoStorageAreasEqualiseThroughAGatedInlineStructur
     ASSERT_GT(levels.size(), 500u);
 
     // The structure is read as an inline structure between the two areas.
-    int32_t type10 = 0;
-    for (int32_t k = 1; k <= mod_data::node_a.ubound(); ++k) type10 += mod_data::node_a(k).node_type == 10 ? 1 : 0;
-    EXPECT_EQ(type10, 1);
+    EXPECT_EQ(inline_storage_nodes(), 1);
 
-    const double v0 = area_a * (za0 - bottom) + area_b * (zb0 - bottom);  // acre-ft
-    double worst_volume = 0.0, worst_cross = 0.0;
-    for (const auto& [za, zb] : levels) {
-        const double v = area_a * (za - bottom) + area_b * (zb - bottom);
-        worst_volume = std::max(worst_volume, std::fabs(v - v0) / v0);
-        worst_cross = std::max(worst_cross, zb - za);
-    }
+    double worst_cross = 0.0;
+    for (const auto& [za, zb] : levels) worst_cross = std::max(worst_cross, zb - za);
     const double z_end = (area_a * za0 + area_b * zb0) / (area_a + area_b);
-    EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_LT(worst_volume_error(levels), 1e-4) << "volume error (relative, max over the steps)";
     EXPECT_LT(worst_cross, 0.01) << "pond B above pond A (ft, max over the steps)";
     EXPECT_ABS(levels.back().first, z_end, 0.02);
     EXPECT_ABS(levels.back().second, z_end, 0.02);
+}
+
+// The weir of the connection stands above both ponds (crest 104 ft) until a breach, started
+// at hour 1 and fully formed at hour 2, cuts a notch 10 ft wide down to 96 ft (below the
+// volume-weighted level z_end = 100.75 ft). The connection is written with the builder's
+// default (an inline structure between the ponds). Norms: both levels held within 1e-4 ft
+// of their start before the breach starts (max over the steps); total volume conserved
+// within 0.01% (max over the steps); the final levels within 0.02 ft of z_end.
+TEST(ValidationInlineStorage, BreachOfTheConnectionEqualisesThePonds) {
+    const json connection{{"type", "connection"},
+                          {"name", "A to B"},
+                          {"from", "A"},
+                          {"to", "B"},
+                          {"weir", {{"coefficient", 2.6}, {"crest", {{0, 104.0}, {40, 104.0}}}}},
+                          {"breach",
+                           {{"center_station", 20},
+                            {"final_width", 10},
+                            {"final_bottom", 96},
+                            {"form_time", 1},
+                            {"trigger", {{"time", 1}}}}}};
+    std::vector<std::pair<double, double>> levels;
+    double worst_held = 0.0;  // ft, before the breach starts
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, storage_plan(connection), [&] {
+        const double za = mod_storage::zsa_d_a(1), zb = mod_storage::zsa_d_a(2);
+        levels.emplace_back(za, zb);
+        if (mod_ccomp::t <= 1.0f) worst_held = std::max({worst_held, std::fabs(za - za0), std::fabs(zb - zb0)});
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(levels.size(), 500u);
+    EXPECT_EQ(inline_storage_nodes(), 1);
+
+    const double z_end = (area_a * za0 + area_b * zb0) / (area_a + area_b);
+    EXPECT_LT(worst_held, 1e-4) << "level change before the breach (ft, max over the steps)";
+    EXPECT_LT(worst_volume_error(levels), 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_ABS(levels.back().first, z_end, 0.02);
+    EXPECT_ABS(levels.back().second, z_end, 0.02);
+}
+
+// The connection's results in the plan HDF5 file, read back through the HDF5 library, with
+// a hydrograph output at every 2-minute step: "SA 2D Area Conn"/"A to B" of that block holds
+// "Structure Variables"
+// with the columns Total Flow, Stage HW, Stage TW, Weir Flow and Total Gate Flow, and the
+// gate group "Sluice" its flow and opening. Truths, on the rows after every step (the row of
+// the start holds zeros: no step has computed the structure yet): the stages are the ponds'
+// levels at the same step end (0.001 ft), the total is the weir flow plus the gate flow
+// (0.1%), the held opening is 1 ft, and the flows integrated over time by trapezoids equal
+// the volume pond B gained from the end of the first step to the end of the run (1%).
+TEST(ValidationInlineStorage, ConnectionResultsReadBackFromThePlanFile) {
+    json desc = storage_plan(gated_connection());
+    desc["simulation"]["hydrograph_output"] = "2MIN";
+    std::vector<std::pair<double, double>> levels{{za0, zb0}};
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] { levels.emplace_back(mod_storage::zsa_d_a(1), mod_storage::zsa_d_a(2)); });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const std::string g = "/Results/Unsteady/Output/Output Blocks/QVX Hydrograph Output/Unsteady Time Series/SA 2D Area Conn/A to B";
+    std::vector<hsize_t> dims, gdims;
+    const std::vector<double> v = h5_dataset(r.hdf_path, g + "/Structure Variables", dims);
+    const std::vector<double> gate = h5_dataset(r.hdf_path, g + "/Gate Groups/Sluice", gdims);
+    ASSERT_EQ(dims.size(), 2u);
+    ASSERT_EQ(dims[1], 5u);
+    ASSERT_EQ(gdims.size(), 2u);
+    ASSERT_EQ(gdims[0], dims[0]);
+    ASSERT_EQ(gdims[1], 2u);
+    // One row at the start and one after every step.
+    ASSERT_EQ(dims[0], levels.size());
+    const std::size_t n = dims[0];
+    double worst_stage = 0.0, worst_sum = 0.0, worst_opening = 0.0, volume = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double* row = &v[k * 5];
+        if (k > 0) {
+            worst_stage = std::max({worst_stage, std::fabs(row[1] - levels[k].first), std::fabs(row[2] - levels[k].second)});
+            if (k > 1) volume += 0.5 * (row[0] + v[(k - 1) * 5]) * 120.0;
+        }
+        worst_sum = std::max(worst_sum, std::fabs(row[0] - (row[3] + row[4])) / std::max(1.0, std::fabs(row[0])));
+        if (k > 0) worst_opening = std::max(worst_opening, std::fabs(gate[k * 2 + 1] - 1.0));
+    }
+    EXPECT_LT(worst_stage, 1e-3) << "stages against the ponds' levels (ft, max over the rows)";
+    EXPECT_LT(worst_sum, 1e-3) << "total flow against weir plus gate flow (relative, max over the rows)";
+    EXPECT_LT(worst_opening, 1e-6) << "gate opening (ft)";
+    const double gained = area_b * 43560.0 * (levels.back().second - levels[1].second);
+    EXPECT_REL(volume, gained, 0.01) << "flow integrated over the run against pond B's gain (ft3)";
 }

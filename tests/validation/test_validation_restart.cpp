@@ -61,8 +61,7 @@ json plan_desc(const std::string& start, const std::string& end, double shift, b
            {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
            {"simulation", {{"start", start}, {"end", end}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
     if (with_structures) {
-        // A weir between two storage areas, held in a lateral-structure record (lateral
-        // and inline structures join when the unsteady computation takes them).
+        // A weir between two storage areas: an inline structure between them.
         d["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}, {"initial_elevation", 104}},
                               {{"name", "Lake"}, {"area", 30}, {"min_elevation", 95}, {"initial_elevation", 100}}};
         d["structures"] = {{{"type", "connection"}, {"name", "Pond to Lake"}, {"from", "Pond"}, {"to", "Lake"},
@@ -257,9 +256,13 @@ void round_trip(bool with_structures) {
     ASSERT_FALSE(f.rst.empty());
     const std::vector<uint8_t> written = file_bytes(f.rst);
     if (with_structures) {
-        // Storage-area entries in section A; the lateral-structure record's section D after B and C.
-        const std::size_t end_c = restart_section_a_size(num_xs, 1) + 9 * 4 + 9 * 4 + 8;
-        EXPECT_GT(written.size(), end_c + restart_l_weir_part_bytes + 4) << "no lateral structure section";
+        // Storage-area entries in section A; the inline structure's part of section E after B
+        // and C closes the file, ending with its breach flag (false: no breach block).
+        const std::size_t end_c = restart_section_a_size(num_xs, 2) + 9 * 4 + 9 * 4 + 8;
+        EXPECT_GT(written.size(), end_c + restart_i_weir_part_bytes + 4) << "no inline structure section";
+        int32_t breach_flag = -1;
+        std::memcpy(&breach_flag, written.data() + written.size() - 4, 4);
+        EXPECT_EQ(breach_flag, 0);
     }
 
     TempDir dir2;

@@ -1078,7 +1078,9 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             }
             if (o.contains("links_2d")) s.links_2d = parse_links_2d(member(o, "links_2d"), key(path, "links_2d"));
             if (s.kind == StructureKind::connection) {
-                s.inline_record = value_of(o, "inline_record", false);
+                // By default an inline structure between the two areas; the default is set
+                // once the areas are known (a 2D flow area at an end keeps the lateral record).
+                s.inline_record = value_of(o, "inline_record", !o.contains("links_2d"));
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
                 // The side lines of a connection between two 2D areas, one on each area's perimeter.
@@ -1566,6 +1568,11 @@ static Description parse_checked(const json& j) {
         for (std::size_t i = 0; i < a.size(); ++i) {
             const std::string p = idx("structures", i);
             Structure st = parse_structure(a[i], p, storage_names);
+            if (st.kind == StructureKind::connection && !a[i].contains("inline_record")) {
+                // A connection that reaches a 2D flow area is coupled through its lateral record.
+                for (const StorageArea& sa : d.storage_areas)
+                    if (sa.area_2d && (sa.name == st.from_storage || sa.name == st.to_storage)) st.inline_record = false;
+            }
             if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
             if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
             if (st.tailwater && !reach_names.count({st.tailwater->river, st.tailwater->reach}))

@@ -635,7 +635,8 @@ struct Structure {
     bool split_flow = false;          // lateral: the starting profile takes its flow out of the reach by trials
     bool walk_sections = false;       // lateral: headwater sections found by the set-up's walk, not given
     std::vector<double> headwater_stations;  // lateral: crest stations of the given headwater sections (empty: the crest's ends)
-    bool inline_record = false;       // connection: written as an inline structure between the two areas
+    bool inline_record = false;       // connection: written as an inline structure between the two areas (the default
+                                      // unless an end is a 2D flow area or it has 2D links)
     // bridges
     std::vector<GroundPoint> low_chord;  // deck underside, written as the deck set of the bridge sections
     std::vector<Pier> piers;             // at most 125

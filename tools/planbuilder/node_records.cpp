@@ -15,7 +15,9 @@
 //           openings and the bridges
 //   type 5  inline structure (11: computed from its family): weir, header, gate groups,
 //           culvert groups, outlet rating curve, its cross section, table parameters
-//   type 6  lateral structure or storage-area connection: weir, two header lines,
+//   type 10 storage-area connection (the default): the two storage-area nodes, then as type 5
+//           with the connection's own section
+//   type 6  lateral structure or a storage-area connection reaching a 2D flow area: weir, two header lines,
 //           headwater and tailwater points, crest, per-profile line, gate groups, culvert groups, the
 //           outlet rating curve (written with the crest kept)
 //   type 8  storage area: header line, elevation-volume table

@@ -643,7 +643,8 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add(Line().i(static_cast<int>(rule_nodes.size())).i(n_lookback).i(n_tables));
     for (int n : rule_nodes) {
         const Structure& st = d.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(n - 1)].structure - 1)];
-        u.add(st.kind == StructureKind::pump ? "PUMP" : st.kind == StructureKind::inline_structure ? "INLINE STRUCTURE" : "LATERAL STRUCTURE");
+        const int type = m.nodes[static_cast<std::size_t>(n - 1)].type;
+        u.add(type == node_type_pump ? "PUMP" : type == node_type_lateral ? "LATERAL STRUCTURE" : "INLINE STRUCTURE");
         u.add(Line().i(n).i(static_cast<int>(st.rules.size())));
         rule_operations(u, st.rules, [&](const RuleVariable& v) {
             if (v.location) return v.location;
