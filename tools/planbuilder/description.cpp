@@ -1080,7 +1080,9 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             if (s.kind == StructureKind::connection) {
                 // By default an inline structure between the two areas; the default is set
                 // once the areas are known (a 2D flow area at an end keeps the lateral record).
-                s.inline_record = value_of(o, "inline_record", !o.contains("links_2d"));
+                s.inline_record = value_of(o, "inline_record",
+                                           !o.contains("links_2d") && !o.contains("headwater_2d") &&
+                                               !o.contains("tailwater_2d") && !o.contains("internal_2d"));
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
                 // The side lines of a connection between two 2D areas, one on each area's perimeter.
@@ -1096,6 +1098,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 // A structure inside one 2D area: its crest line through the area's faces.
                 if (o.contains("internal_2d")) {
                     const std::string ip = key(path, "internal_2d");
+                    if (s.inline_record) fail(ip, "a connection written as an inline structure has no 2D lines");
                     if (s.from_storage != s.to_storage) fail(ip, "only a connection from an area to itself");
                     if (s.headwater_2d) fail(ip, "not with headwater_2d and tailwater_2d");
                     s.headwater_2d = parse_tailwater_2d(member(o, "internal_2d"), ip);
