@@ -85,6 +85,9 @@ public:
     int32_t factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                              matrices::VecView<double> x);
     void release();
+    // Work arrays for analyses of up to n rows and nnz entries, allocated now rather than
+    // by the analyses (a handle analysed again and again for systems of varying size).
+    void reserve(int32_t n, int32_t nnz);
     bool analysed() const { return klu_.symbolic() != nullptr; }
     int32_t order() const { return n_; }
     int32_t library_status() const { return status_; }  // status of the last library call

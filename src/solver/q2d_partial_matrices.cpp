@@ -27,6 +27,7 @@ void allocateprtsolverenginedynamic(SolverEngine& e) {
     if (e.partial_update.size() < n) e.partial_update.allocate(n);
     if (e.partial_matrix.ia.size() < static_cast<long>(n) + 1 || e.partial_matrix.ja.size() < nz)
         matrices::hardallocatematrix_d(e.partial_matrix, n, nz);
+    e.solver_partial.pt.reserve(n, nz);  // the solver's copy of the pattern, likewise
 }
 
 int32_t getprtmatrixsolvernzbound(const SparseMatrix_d& m, const GridPartialGeometry& pg) {

@@ -348,34 +348,35 @@ TEST(Q2dPartialSelection, HeldEdgeFlowsAcrossAdoptions) {
 
 // Row k of the partial matrix: the columns of full row cells(k) inside the grid, as
 // positions, in stored (ascending) order with the diagonal; a second adoption releases
-// the first analysis and its next solve analyses afresh. The second adoption, with its
-// Newton rows and measures, allocates nothing: the grid and its system keep the storage
-// of the first (only the direct solver's analysis is new).
+// the first analysis and its next solve analyses afresh. The second adoption, of a larger
+// grid, with its Newton rows, solve and measures, makes no call of operator new: the grid,
+// its system and the solver's copy of the pattern keep the storage taken at the first
+// (the factorisation library allocates through malloc, not counted here).
 TEST(Q2dPartialMatrices, StructureAndFreshAnalysisPerAdoption) {
     SelectionCase s;
     const int32_t a = 6 * 16 + 4;
     s.e().wsel(a) = 0.5;
     // A unit diagonal in the coefficient rows makes every Newton system regular.
     for (int32_t i = 1; i <= s.a.g().ncells; ++i) ASSERT_TRUE(coeffrows::put_existing(s.e().coeff_matrix, i, i, 1.0, false));
+    int32_t cells_first = 0;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        long allocations = 0;
         if (round == 0) {
             ASSERT_TRUE(s.evaluate(true));
             solverengine::initprtsolverenginedynamic(s.e());
         } else {
+            // The next step (full grid again) with every cell of the first grid corrected:
+            // the second grid is larger by its layers.
             s.e().cell_work.fill(0.0);
-            s.e().cell_work(a) = 1.0;
+            for (int32_t c : s.current_cells()) s.e().cell_work(c) = 1.0;
+            spg::resetprtgrid(s.pg());
             bool adopted = false;
-            solverconvergence::SolverConvergence conv;
-            const long allocations = test::alloc_counter::during([&] {
+            allocations += test::alloc_counter::during([&] {
                 adopted = s.evaluate(false, 1.0);
                 solverengine::initprtsolverenginedynamic(s.e());
-                solverengine::computecoeffnewtondynamic(s.e());
-                solverengine::computeinnerresidualdynamic(s.e(), conv);
-                solverengine::computeoutercorrectiondynamic(s.e(), conv);
             });
             ASSERT_TRUE(adopted);
-            EXPECT_EQ(allocations, 0);
         }
         const GridPartialGeometry& p = *spg::getcurrentprtgrid(s.pg());
         const matrices::SparseMatrix_d& pm = s.e().partial_matrix;
@@ -398,8 +399,18 @@ TEST(Q2dPartialMatrices, StructureAndFreshAnalysisPerAdoption) {
             EXPECT_NE(std::find(want.begin(), want.end(), k), want.end());
         }
         // One Newton iteration on the grid analyses the new structure of its order.
-        solverengine::computecoeffnewtondynamic(s.e());
-        solverengine::computeinnersolutiondynamic(s.e());
+        solverconvergence::SolverConvergence conv;
+        allocations += test::alloc_counter::during([&] {
+            solverengine::computecoeffnewtondynamic(s.e());
+            solverengine::computeinnerresidualdynamic(s.e(), conv);
+            solverengine::computeinnersolutiondynamic(s.e());
+            solverengine::computeoutercorrectiondynamic(s.e(), conv);
+        });
+        if (round == 1) {
+            EXPECT_GT(p.ncells, cells_first);
+            EXPECT_EQ(allocations, 0);
+        }
+        cells_first = p.ncells;
         EXPECT_EQ(s.e().solver_partial.phase, 23);
         EXPECT_EQ(s.e().solver_partial.pt.order(), p.ncells);
         EXPECT_EQ(s.e().solver_partial.error, 0);
