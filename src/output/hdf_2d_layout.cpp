@@ -269,6 +269,10 @@ void jobinit_hdf_q2d(hdf_c_rec& hdf_c) {
         }
         hdf_c.num_q2d_var = 1;
         hdf_c.num_q2d_cell = s.num_cell, hdf_c.num_q2d_node = s.num_face_point, hdf_c.num_q2d_face = s.num_face;
+        // the variable table (one variable: the stage) and the buffers, sized by this area
+        ho::mod_hdf_q2d_real_init();
+        ho::hdf_q2d_real_name_a(1, 1) = fit("Stage", 32);
+        ho::hdf_q2d_real_name_a(2, 1) = fit(mod_data::is_metric ? "Meters" : "Feet", 32);
         e.num_cell = s.num_cell, e.num_node = s.num_face_point, e.num_face = s.num_face;
         const q2d_area& a = area_record(i);
         if (a.is_bc_nd) fill_lines(e.norm_a, e.num_norm, e.is_norm, i, a.num_nd);

@@ -10,7 +10,9 @@
 //                                   region's solver cannot give it (the last 2D step's
 //                                   shear stays)
 //   jobinit_hdf_q2d(hdf_c)          the 2D entries (ob_q2d) of blocks 1 and 2 (and 4, 5 of a
-//                                   2D-sediment run) with their boundary-line lists
+//                                   2D-sediment run) with their boundary-line lists; the 2D
+//                                   variable table ("Stage" and the length unit) and the 2D
+//                                   buffers of mod_hdf_output, sized by the last area
 //   hdf_open_q2d(hdf_c, block, b)   "2D Flow Areas" of block b: one group per area in the
 //                                   time series and in "Summary Output", the summary datasets
 //                                   of block 1 and the "2D Hyd Conn" links
@@ -27,7 +29,8 @@
 // mod_q2d (node velocities, shear, face operators), custom slots 41 (chunk override, on
 // while the area's datasets are made), 69 and 70 of mod_un_custom, the Courant methods of
 // mod_un_con, unit texts of mod_data.
-// Writes: ob_a entries and hdf_c 2D counts (registration); mod_hdf::ob_hdf_a identifiers.
+// Writes: ob_a entries, hdf_c 2D counts, the 2D variable table and buffers (registration);
+// mod_hdf::ob_hdf_a identifiers.
 #pragma once
 
 #include <hdf5.h>

@@ -64,17 +64,33 @@ double pivot_ratio(klu_symbolic* sym, klu_numeric* num, klu_common* common) {
 }
 }  // namespace
 
+namespace {
+// p holds at least need elements: allocated anew only when its capacity is short.
+template <class T>
+void reserve_storage(std::unique_ptr<T[]>& p, std::size_t& cap, std::size_t need) {
+    if (p && cap >= need) return;
+    p = std::make_unique<T[]>(need);
+    cap = need;
+}
+}  // namespace
+
 SparseLU::SparseLU() = default;
 SparseLU::~SparseLU() { release(); }
 
+// The pattern and right-hand-side arrays are work storage: kept by a release, so that a
+// handle analysed again (a partial grid adopted anew) allocates them only when they grow.
 void SparseLU::release() {
     klu_.release();
     n_ = 0;
     nnz_ = 0;
     fresh_rcond_ = 0;
-    ap_.reset();
-    ai_.reset();
-    xx_.reset();
+}
+
+void SparseLU::reserve(int32_t n, int32_t nnz) {
+    if (n < 1) return;
+    reserve_storage(ap_, ap_cap_, static_cast<std::size_t>(n) + 1);
+    reserve_storage(ai_, ai_cap_, static_cast<std::size_t>(std::max(nnz, 1)));
+    reserve_storage(xx_, xx_cap_, static_cast<std::size_t>(n));
 }
 
 int64_t SparseLU::factor_entries() const {
@@ -97,9 +113,7 @@ int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n, in
             const int32_t c = m.ja(k);
             if (c < 1 || c > n || (k > m.ia(i) && c <= m.ja(k - 1))) return -1;
         }
-    ap_ = std::make_unique<int32_t[]>(static_cast<std::size_t>(n) + 1);
-    ai_ = std::make_unique<int32_t[]>(static_cast<std::size_t>(std::max(nnz, 1)));
-    xx_ = std::make_unique<double[]>(static_cast<std::size_t>(n));
+    reserve(n, nnz);
     for (int32_t i = 0; i <= n; ++i) ap_[static_cast<std::size_t>(i)] = m.ia(i + 1) - 1;
     for (int32_t k = 0; k < nnz; ++k) ai_[static_cast<std::size_t>(k)] = m.ja(k + 1) - 1;
     klu_common* common = klu_.common();

@@ -8,9 +8,10 @@
 //                                                      factorisation and solution with
 //                                                      the kept analysis
 //   deallocatematrixsolver(S)                          releases the analysis and the
-//                                                      factors; phase -1; the settings
-//                                                      stay, so writing 13 into phase
-//                                                      makes the handle usable again
+//                                                      factors (the work arrays stay for
+//                                                      the next analysis); phase -1; the
+//                                                      settings stay, so writing 13 into
+//                                                      phase makes the handle usable again
 //
 // The order n is the length of x; M holds at least n+1 row pointers, its rows 1..n
 // have ascending columns in 1..n. A solve with n = 0 does nothing.
@@ -84,6 +85,9 @@ public:
     int32_t factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                              matrices::VecView<double> x);
     void release();
+    // Work arrays for analyses of up to n rows and nnz entries, allocated now rather than
+    // by the analyses (a handle analysed again and again for systems of varying size).
+    void reserve(int32_t n, int32_t nnz);
     bool analysed() const { return klu_.symbolic() != nullptr; }
     int32_t order() const { return n_; }
     int32_t library_status() const { return status_; }  // status of the last library call
@@ -97,6 +101,7 @@ private:
     int32_t nnz_ = 0;
     std::unique_ptr<int32_t[]> ap_, ai_;  // 0-based pattern of rows 1..n (columns of the transpose)
     std::unique_ptr<double[]> xx_;        // right-hand side, overwritten by the solution
+    std::size_t ap_cap_ = 0, ai_cap_ = 0, xx_cap_ = 0;  // their lengths: kept by a release
     KluHandle klu_;
     double fresh_rcond_ = 0;    // pivot ratio of the last fresh factorisation
     int32_t status_ = 0;

@@ -14,11 +14,12 @@ struct Largest {
 
 // Largest absolute counted value: earliest position on a tie; a NaN never replaces the
 // running maximum (a later value compares false against it, and it against a NaN).
-Largest largest_counted(const Array1<double>& v, const Array1<bool>& counted, const Array1<int32_t>* cells) {
+Largest largest_counted(const Array1<double>& v, const Array1<bool>& counted, const Array1<int32_t>* cells, long n) {
     Largest r;
     long win = 0;
     double best = 0.0;
-    for (long k = 1; k <= v.size(); ++k) {
+    if (n < 0 || n > v.size()) n = v.size();
+    for (long k = 1; k <= n; ++k) {
         if (!counted(k)) continue;
         const double a = std::fabs(v(k));
         if (win == 0 || a > best) {
@@ -42,8 +43,8 @@ void initsolverconvergence(SolverConvergence& r) { r = SolverConvergence{}; }
 void copysolverconvergence(const SolverConvergence& src, SolverConvergence& dst) { dst = src; }
 
 void computeoutercorrection(SolverConvergence& r, const Array1<double>& change, const Array1<bool>& counted,
-                            const Array1<int32_t>* cell_numbers) {
-    const Largest l = largest_counted(change, counted, cell_numbers);
+                            const Array1<int32_t>* cell_numbers, long n) {
+    const Largest l = largest_counted(change, counted, cell_numbers, n);
     r.outer_cell = l.cell;
     r.outer_correction = l.value;
     if (l.cell == 0) r.outer_correction_trimmed = 0.0;
@@ -66,8 +67,8 @@ void computeoutercorrectiontrimmed(SolverConvergence& r, const Array1<double>& w
 }
 
 void computeinnerresidual(SolverConvergence& r, const Array1<double>& residual, const Array1<bool>& counted,
-                          const Array1<int32_t>* cell_numbers) {
-    const Largest l = largest_counted(residual, counted, cell_numbers);
+                          const Array1<int32_t>* cell_numbers, long n) {
+    const Largest l = largest_counted(residual, counted, cell_numbers, n);
     r.inner_cell = l.cell;
     r.inner_residual = l.value;
 }

@@ -4,11 +4,13 @@
 //   solverconvergence::SolverConvergence   the record (flags, counters, measures)
 //   initsolverconvergence(r)               reset: counters and flags 0, measures +HUGE
 //   copysolverconvergence(src, dst)        field-by-field copy
-//   computeoutercorrection(r, change, counted[, cells])   largest counted |change|
+//   computeoutercorrection(r, change, counted[, cells, n])   largest counted |change|
 //   computeoutercorrectiontrimmed(r, wsel_new, wsel_old, bottom)   the change at
 //                                          outer_cell with both surfaces raised to the bottom
-//   computeinnerresidual(r, residual, counted[, cells])   largest counted |residual|
+//   computeinnerresidual(r, residual, counted[, cells, n])   largest counted |residual|
 //
+// The measures read positions 1..n of their arrays (n < 0: every position of the value
+// array), so that work arrays kept at one size serve grids of any size.
 // The largest counted value keeps the earliest position on a tie and is never replaced
 // by a NaN (a NaN at the first counted position stays). With no counted position the
 // cell is 0 and the measure 0. Cell numbers are those of the full grid: the optional
@@ -42,10 +44,10 @@ struct SolverConvergence {
 void initsolverconvergence(SolverConvergence& r);
 void copysolverconvergence(const SolverConvergence& src, SolverConvergence& dst);
 void computeoutercorrection(SolverConvergence& r, const Array1<double>& change, const Array1<bool>& counted,
-                            const Array1<int32_t>* cell_numbers = nullptr);
+                            const Array1<int32_t>* cell_numbers = nullptr, long n = -1);
 void computeoutercorrectiontrimmed(SolverConvergence& r, const Array1<double>& wsel_new,
                                    const Array1<double>& wsel_old, const Array1<double>& bottom);
 void computeinnerresidual(SolverConvergence& r, const Array1<double>& residual, const Array1<bool>& counted,
-                          const Array1<int32_t>* cell_numbers = nullptr);
+                          const Array1<int32_t>* cell_numbers = nullptr, long n = -1);
 
 }  // namespace wep::solverconvergence

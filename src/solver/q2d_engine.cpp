@@ -59,8 +59,11 @@ void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, 
     e.point_vel_y.allocate(8, np);
     solverpartialgrid::allocateprtgrid(e.partial_grid, nc, np, nf);
     for (Array1<double>* a : {&e.coeff_rhs, &e.newton_rhs, &e.newton_update, &e.volume_start, &e.wsel_outer_start,
-                              &e.wsel_best_inner, &e.wsel_best_outer, &e.cell_work})
+                              &e.wsel_best_inner, &e.wsel_best_outer, &e.cell_work, &e.measure_work})
         a->allocate(nc);
+    // the measures' work of any grid, full or partial, within this storage
+    e.counted_work.allocate(nc);
+    e.cells_work.allocate(nc);
 }
 
 int32_t getmatrixsolvernzbound(const gridgeometry::GridGeometry& grid, int32_t nbdryfacepoints) {

@@ -104,7 +104,8 @@ struct SolverEngine {
     double vol_imbalance = 0.0;       // volume imbalance of the last step (ft^3, <= 0)
     Array1<double> cell_work;         // per cell: scaled residuals, changes, imbalances
     // Work of the residual and correction measures, re-filled each iteration within the
-    // storage they already hold (sized by the cells measured: all, or a partial grid's)
+    // storage sized to the cells at allocation (positions 1..the cells measured: all, or
+    // a partial grid's)
     Array1<bool> counted_work;        // per position: the cell is counted
     Array1<double> measure_work;      // per active cell of a partial grid: residual or change
     Array1<int32_t> cells_work;       // per active cell of a partial grid: its cell

@@ -23,10 +23,15 @@ int32_t count_positive(const Array1<int32_t>& map) {
 
 }  // namespace
 
-void allocategridprtgeometry(GridPartialGeometry& g, int32_t ncells, int32_t, int32_t nfaces) {
+// A partial grid never holds more members than the mesh: its lists are sized once, to
+// the mesh, so that no adoption allocates.
+void allocategridprtgeometry(GridPartialGeometry& g, int32_t ncells, int32_t nfacepoints, int32_t nfaces) {
     deallocategridprtgeometry(g);
     g.cellmap.allocate(std::max(ncells, 0));
     g.facemap.allocate(std::max(nfaces, 0));
+    g.cells.allocate(std::max(ncells, 0));
+    g.facepoints.allocate(std::max(nfacepoints, 0));
+    g.faces.allocate(std::max(nfaces, 0));
 }
 
 void deallocategridprtgeometry(GridPartialGeometry& g) {
@@ -36,12 +41,13 @@ void deallocategridprtgeometry(GridPartialGeometry& g) {
 }
 
 void allocateprtdynamic(GridPartialGeometry& g, int32_t nc, int32_t np, int32_t nf) {
-    g.ncells = nc;
-    g.nfacepoints = np;
-    g.nfaces = nf;
-    g.cells.allocate(std::max(nc, 0));
-    g.facepoints.allocate(std::max(np, 0));
-    g.faces.allocate(std::max(nf, 0));
+    g.ncells = std::max(nc, 0);
+    g.nfacepoints = std::max(np, 0);
+    g.nfaces = std::max(nf, 0);
+    // The lists keep their storage when it holds the counts (always, once sized to the mesh).
+    if (g.cells.size() < g.ncells) g.cells.allocate(g.ncells);
+    if (g.facepoints.size() < g.nfacepoints) g.facepoints.allocate(g.nfacepoints);
+    if (g.faces.size() < g.nfaces) g.faces.allocate(g.nfaces);
 }
 
 void deallocateprtdynamic(GridPartialGeometry& g) {

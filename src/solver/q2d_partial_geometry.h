@@ -4,10 +4,13 @@
 // numbers its members in ascending mesh order. The record is the one the mesh operators
 // read (grid_ops_partial.h).
 //
-//   allocategridprtgeometry(g, nc, np, nf)   counts 0, no lists, cell and face maps of the
-//                                            mesh sizes (zeroed)
+//   allocategridprtgeometry(g, nc, np, nf)   counts 0; cell and face maps and the three
+//                                            lists of the mesh sizes (zeroed), kept for
+//                                            every later build
 //   deallocategridprtgeometry(g)             everything released, counts 0
-//   allocateprtdynamic(g, nc, np, nf)        counts set, the three lists sized anew
+//   allocateprtdynamic(g, nc, np, nf)        counts set; a list is sized anew only when
+//                                            shorter than its count (positions above the
+//                                            count hold nothing of the grid)
 //   deallocateprtdynamic(g)                  lists released, counts 0
 //   initprtdynamic(g, pmark, mesh, bdry, layers, limit)
 //                                            the whole build; false (scratch left) as soon

@@ -2,21 +2,23 @@
 // the structure of the partial matrix, built once per adopted grid from the full Newton
 // matrix, its vectors and a fresh analysis of its direct-solver handle.
 //
-//   allocateprtsolverenginedynamic(e)    partial factorisation, vectors and matrix
-//                                        released; the vectors sized to the current grid
-//                                        when one is in use (nothing else allocated)
+//   allocateprtsolverenginedynamic(e)    partial factorisation released; with a grid in
+//                                        use, the vectors and the matrix sized to the
+//                                        full Newton system at the first call and kept
+//                                        by every later one (no allocation per adoption)
 //   getprtmatrixsolvernzbound(m, pg)     entries of the partial matrix: per partial cell
 //                                        the columns of its full row inside the grid
 //   computeprtmatrixsolverconnectivity(pm, m, pg)
 //                                        row k: the columns of full row cells(k) inside
 //                                        the grid, in stored order, as positions
-//   initprtsolverenginedynamic(e)        the rebuild after an adoption: vectors, matrix of
-//                                        exact capacity, structure, and phase 13 so the
+//   initprtsolverenginedynamic(e)        the rebuild after an adoption: structure of rows
+//                                        1..n in the kept storage, and phase 13 so the
 //                                        next solve analyses the new structure
 //   deallocateprtsolverenginedynamic(e)  everything of the partial system released
 //
-// A grid without cells gives a system of order 0: one row pointer, no entry, and a
-// solve that changes nothing.
+// The system of a grid of n cells is rows 1..n of the matrix (row pointers 1..n+1) and
+// positions 1..n of the vectors; what lies beyond belongs to no grid. A grid without
+// cells gives a system of order 0: no entry, and a solve that changes nothing.
 #pragma once
 
 #include <cstdint>

@@ -78,7 +78,7 @@ bool newton_row(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, int32_t
 // Newton rows of positions 1..n (cell c_k of the list, or k itself), one static parallel
 // loop; a row without a diagonal entry stops the run after the loop.
 void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const GridPartialGeometry* pg) {
-    const int32_t n = static_cast<int32_t>(rhs.size());
+    const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(rhs.size());
     int32_t bad = 0;
 #pragma omp parallel for schedule(static) reduction(max : bad)
     for (int32_t k = 1; k <= n; ++k) {
@@ -105,11 +105,12 @@ void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const 
     throw RunStop(0, "2D solution went unstable");
 }
 
-// The work array a as 1..n, allocated anew only when its extent differs (the values are
-// left to the caller to fill).
+// The work array a holding positions 1..n: its storage, sized to the cells when the engine
+// is allocated, is kept (allocated anew only when shorter); the values are left to the
+// caller to fill, and positions above n are not read.
 template <class T>
 Array1<T>& sized(Array1<T>& a, int32_t n) {
-    if (a.size() != n || a.lbound() != 1) a.allocate(n);
+    if (a.size() < n || a.lbound() != 1) a.allocate(n);
     return a;
 }
 
@@ -236,20 +237,23 @@ void computeinnerresidualdynamic(SolverEngine& e, SolverConvergence& conv) {
             cells(k) = pg->cells(k);
             value(k) = e.cell_work(cells(k));
         }
-        solverconvergence::computeinnerresidual(conv, value, counted_mask(e, n, pg, wet), &cells);
+        solverconvergence::computeinnerresidual(conv, value, counted_mask(e, n, pg, wet), &cells, n);
         return;
     }
     const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
 #pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.newton_rhs(i) / e.bath_state.cellarea(i);
-    solverconvergence::computeinnerresidual(conv, e.cell_work, counted_mask(e, n, nullptr, wet));
+    solverconvergence::computeinnerresidual(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
 }
 
 void computeinnersolutiondynamic(SolverEngine& e) {
     bool unstable = false;
     if (const GridPartialGeometry* pg = active_grid(e)) {
-        matrixsolver::solvematrix(e.solver_partial, e.partial_matrix, e.partial_rhs, e.partial_update);
-        const int32_t n = static_cast<int32_t>(e.partial_update.size());
+        // The system of the grid: positions 1..n of the vectors kept for every grid.
+        const int32_t n = pg->ncells;
+        matrixsolver::solvematrix(e.solver_partial, e.partial_matrix,
+                                  matrices::VecView<const double>(e.partial_rhs.data(), n),
+                                  matrices::VecView<double>(e.partial_update.data(), n));
 #pragma omp parallel for schedule(static) reduction(|| : unstable)
         for (int32_t k = 1; k <= n; ++k) {
             double& w = e.wsel(pg->cells(k));
@@ -297,11 +301,11 @@ void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
             cells(k) = pg->cells(k);
             change(k) = e.cell_work(cells(k));
         }
-        solverconvergence::computeoutercorrection(conv, change, counted_mask(e, n, pg, wet), &cells);
+        solverconvergence::computeoutercorrection(conv, change, counted_mask(e, n, pg, wet), &cells, n);
     } else {
         const int32_t n = static_cast<int32_t>(e.wsel.size());
         for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.wsel(i) - e.wsel_outer_start(i);
-        solverconvergence::computeoutercorrection(conv, e.cell_work, counted_mask(e, n, nullptr, wet));
+        solverconvergence::computeoutercorrection(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
     }
     solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
 }

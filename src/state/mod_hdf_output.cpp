@@ -39,6 +39,9 @@ Array2<std::string> hdf_sn_real_name_a;
 Array1<float> hdf_sn_real_wsel, hdf_sn_real_q, hdf_sn_real_top_width, hdf_sn_real_flow_area, hdf_sn_real_total_area,
     hdf_sn_real_conveyance;
 Array1<float> hdf_sn_encr_sta_l_a, hdf_sn_encr_sta_r_a;
+Array2<std::string> hdf_q2d_real_name_a;
+Array1<float> hdf_q2d_real_a, hdf_q2d_real_depth_a, hdf_q2d_real_face_vel_a, hdf_q2d_real_node_u_a,
+    hdf_q2d_real_node_v_a;
 
 Array1<q_dist_tab> hdf_q_dist_a;
 int32_t hdf_q_dist_num_sta_max = 0;
@@ -93,6 +96,25 @@ void mod_hdf_sn_real_init(bool is_encr) {
     }
 }
 
+namespace {
+void release_q2d_real() {
+    hdf_q2d_real_name_a.deallocate();
+    for (Array1<float>* a : {&hdf_q2d_real_a, &hdf_q2d_real_depth_a, &hdf_q2d_real_face_vel_a,
+                             &hdf_q2d_real_node_u_a, &hdf_q2d_real_node_v_a})
+        a->deallocate();
+}
+}  // namespace
+
+void mod_hdf_q2d_real_init() {
+    release_q2d_real();
+    hdf_q2d_real_a.allocate(count_of(hdf_c.num_q2d_cell));
+    hdf_q2d_real_depth_a.allocate(count_of(hdf_c.num_q2d_cell));
+    hdf_q2d_real_name_a.allocate(2, count_of(hdf_c.num_q2d_var));
+    hdf_q2d_real_face_vel_a.allocate(count_of(hdf_c.num_q2d_face));
+    hdf_q2d_real_node_u_a.allocate(count_of(hdf_c.num_q2d_node));
+    hdf_q2d_real_node_v_a.allocate(count_of(hdf_c.num_q2d_node));
+}
+
 void mod_hdf_output_reset() {
     is_use_hdf5 = false;
     hdf_compression = 1;
@@ -120,6 +142,7 @@ void mod_hdf_output_reset() {
                              &hdf_sn_real_total_area, &hdf_sn_real_conveyance, &hdf_sn_encr_sta_l_a,
                              &hdf_sn_encr_sta_r_a})
         a->deallocate();
+    release_q2d_real();
     hdf_q_dist_a.deallocate();
     hdf_q_dist_num_sta_max = 0;
     hdf_q_dist_vel_max_a.deallocate();
@@ -151,5 +174,8 @@ WEP_KEEP_INITIAL(mod_hdf_output::ob_a, mod_hdf_output::hdf_sn_real_a, mod_hdf_ou
                  mod_hdf_output::hdf_un_flow_max, mod_hdf_output::hdf_un_wsel_max_prev,
                  mod_hdf_output::hdf_un_wsel_max, mod_hdf_output::hdf_q_dist_a,
                  mod_hdf_output::hdf_q_dist_vel_max_a, mod_hdf_output::hdf_q_dist_num_sta_max,
-                 mod_hdf_output::hdf_q_dist_vel_min_a);
+                 mod_hdf_output::hdf_q_dist_vel_min_a, mod_hdf_output::hdf_q2d_real_name_a,
+                 mod_hdf_output::hdf_q2d_real_a, mod_hdf_output::hdf_q2d_real_depth_a,
+                 mod_hdf_output::hdf_q2d_real_face_vel_a, mod_hdf_output::hdf_q2d_real_node_u_a,
+                 mod_hdf_output::hdf_q2d_real_node_v_a);
 }  // namespace wep

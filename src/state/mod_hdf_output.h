@@ -16,6 +16,8 @@
 //                                       one list of block b with max(n, 0) entries
 //   mod_hdf_un_real_init()              unsteady buffers sized from hdf_c
 //   mod_hdf_sn_real_init(is_encr)       steady buffers sized from hdf_c
+//   mod_hdf_q2d_real_init()             the 2D variable table and the 2D buffers sized
+//                                       from hdf_c (released first when allocated)
 //   mod_hdf_output_reset()              every setting and table to its start value (tests)
 //
 // The result-file and plan-file paths live in the run's file set (file_set::names
@@ -227,6 +229,13 @@ extern Array2<std::string> hdf_sn_real_name_a;  // (2, num_sn_var)
 extern Array1<float> hdf_sn_real_wsel, hdf_sn_real_q, hdf_sn_real_top_width, hdf_sn_real_flow_area,
     hdf_sn_real_total_area, hdf_sn_real_conveyance;  // (num_xs)
 extern Array1<float> hdf_sn_encr_sta_l_a, hdf_sn_encr_sta_r_a;  // (num_xs) with encroachments
+// The 2D variable table, (2, num_q2d_var): name and units (32 each), and the 2D buffers,
+// sized by the 2D area registered last: cells (values, depths), faces (velocities) and
+// face points (velocity components).
+extern Array2<std::string> hdf_q2d_real_name_a;
+extern Array1<float> hdf_q2d_real_a, hdf_q2d_real_depth_a;        // (num_q2d_cell)
+extern Array1<float> hdf_q2d_real_face_vel_a;                     // (num_q2d_face)
+extern Array1<float> hdf_q2d_real_node_u_a, hdf_q2d_real_node_v_a;  // (num_q2d_node)
 
 // flow-distribution tables read from the plan file
 extern Array1<q_dist_tab> hdf_q_dist_a;      // per cross section with a table
@@ -248,6 +257,7 @@ void mod_hdf_ob_gw_pt_init(int32_t block, int32_t n);
 void mod_hdf_ob_rule_set_init(int32_t block, int32_t n);
 void mod_hdf_un_real_init();
 void mod_hdf_sn_real_init(bool is_encr);
+void mod_hdf_q2d_real_init();
 
 void mod_hdf_output_reset();
 

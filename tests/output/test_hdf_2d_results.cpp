@@ -222,6 +222,17 @@ TEST_F(Results2D, RegistrationListsTheAreasAndTheirBoundaryLinesPerBlock) {
         EXPECT_EQ(s1.num_flow, 0);
         EXPECT_EQ(ho::hdf_c.num_q2d_cell, 2);  // sized by the last area
         EXPECT_EQ(ho::hdf_c.num_q2d_var, 1);
+        // the variable table: one variable, its name and units blank-padded to 32; the
+        // buffers of the last area ("South": 2 cells, 1 face, no face point)
+        ASSERT_EQ(ho::hdf_q2d_real_name_a.extent(1), 2);
+        ASSERT_EQ(ho::hdf_q2d_real_name_a.extent(2), 1);
+        EXPECT_EQ(ho::hdf_q2d_real_name_a(1, 1), fit("Stage", 32));
+        EXPECT_EQ(ho::hdf_q2d_real_name_a(2, 1), fit("Feet", 32));
+        EXPECT_EQ(ho::hdf_q2d_real_a.size(), 2);
+        EXPECT_EQ(ho::hdf_q2d_real_depth_a.size(), 2);
+        EXPECT_EQ(ho::hdf_q2d_real_face_vel_a.size(), 1);
+        EXPECT_EQ(ho::hdf_q2d_real_node_u_a.size(), 0);
+        EXPECT_EQ(ho::hdf_q2d_real_node_v_a.size(), 0);
         if (c.num_ob >= 2) {
             const ob& b2 = ho::ob_a(2);
             EXPECT_TRUE(b2.is_q2d);
@@ -307,6 +318,9 @@ TEST_F(Results2D, TwoRowsAndTheFinalSummaryReadBackFieldByField) {
     EXPECT_EQ(row_of(ws, 10, 0), vec(values(10, 101.0f, 1.0f)));
     EXPECT_EQ(row_of(ws, 10, 1), vec(values(10, 102.5f, 1.0f)));
     EXPECT_EQ(f.attr_text(a + "Water Surface", "WSEL"), fit("Feet", 16));
+    // the variable table names the stage in the units the dataset carries
+    EXPECT_EQ(ho::hdf_q2d_real_name_a(1, 1), fit("Stage", 32));
+    EXPECT_EQ(rtrim(ho::hdf_q2d_real_name_a(2, 1)), rtrim(f.attr_text(a + "Water Surface", "WSEL")));
     EXPECT_EQ(f.attr_float(a + "Water Surface", "Maximum Value of Data Set"), 111.5f);
     EXPECT_EQ(f.attr_float(a + "Water Surface", "Minimum Value of Data Set"), 101.0f);  // row 2 went no lower
     EXPECT_EQ(row_of(f.floats(a + "Depth"), 10, 1), vec(values(10, 0.05f, 0.05f)));
@@ -454,6 +468,8 @@ TEST_F(Results2D, MetricPlanConvertsEveryValueByItsKind) {
     EXPECT_EQ(row_of(f.floats(sm + "Maximum Face Courant"), 4, 1), vec(values(4, 0.2f, 0.0f)));  // times unchanged
     EXPECT_EQ(f.ints(a + "Non-Face Cell FLow/Cells"), (std::vector<int32_t>{4, 8}));
     EXPECT_EQ(f.attr_text(a + "Water Surface", "WSEL"), fit("Meters", 16));
+    EXPECT_EQ(ho::hdf_q2d_real_name_a(2, 1), fit("Meters", 32));
+    EXPECT_EQ(rtrim(ho::hdf_q2d_real_name_a(2, 1)), rtrim(f.attr_text(a + "Water Surface", "WSEL")));
     EXPECT_EQ(f.attr_text(a + "Q Net", "Flow"), fit("m3/s", 16));
     EXPECT_EQ(f.attr_text(a + "Face Shear Stress", "Face Normal Shear Stress"), "N/m^2");
     EXPECT_EQ(f.attr_text(sm + "Maximum Face Shear Stress", "Row 0:  Shear Stress"), "N/m^2");

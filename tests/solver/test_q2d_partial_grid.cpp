@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "solver/coeff_rows.h"
 #include "solver/q2d_partial_geometry.h"
 #include "solver/q2d_partial_matrices.h"
@@ -101,7 +102,7 @@ void expect_grid(const GridPartialGeometry& p, const Array1<int32_t>& pmark, con
                     const std::set<int32_t>* minus_one, const char* what) {
         SCOPED_TRACE(what);
         ASSERT_EQ(n, static_cast<int32_t>(want.size()));
-        ASSERT_EQ(list.size(), n);
+        ASSERT_GE(list.size(), n);  // the storage of the mesh's count, kept between builds
         int32_t k = 0;
         for (int32_t e : want) {
             ++k;
@@ -177,9 +178,11 @@ TEST(Q2dPartialGeometry, FaceBetweenTwoOutermostCellsIsAnEdgeFace) {
 
 // The size limit: a grid of exactly limit cells passes, one more is refused; more seeds
 // than the limit are refused before any pass (face marks untouched); no seed at all gives
-// an empty grid.
+// an empty grid. No build allocates: the lists keep the storage they were given with the
+// maps.
 TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
     MeshCase m(test::triangle_mesh(10, 10));
+    const int32_t* storage[] = {m.p.cells.data(), m.p.faces.data(), m.p.facepoints.data()};
     const std::set<int32_t> seeds{50, 51, 120};
     ASSERT_TRUE(m.grow(seeds, 4, m.g.ncells));
     const int32_t size = m.p.ncells;
@@ -198,8 +201,10 @@ TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
     EXPECT_EQ(m.p.ncells, 0);
     EXPECT_EQ(m.p.nfaces, 0);
     EXPECT_EQ(m.p.nfacepoints, 0);
-    EXPECT_EQ(m.p.cells.size(), 0);
     EXPECT_TRUE(std::all_of(m.p.facemap.begin(), m.p.facemap.end(), [](int32_t v) { return v == 0; }));
+    EXPECT_EQ(m.p.cells.data(), storage[0]);
+    EXPECT_EQ(m.p.faces.data(), storage[1]);
+    EXPECT_EQ(m.p.facepoints.data(), storage[2]);
 }
 
 // ---- selection
@@ -342,32 +347,47 @@ TEST(Q2dPartialSelection, HeldEdgeFlowsAcrossAdoptions) {
 // ---- partial Newton structure
 
 // Row k of the partial matrix: the columns of full row cells(k) inside the grid, as
-// positions, in stored (ascending) order with the diagonal, and no spare slot; a second
-// adoption releases the first system and its next solve analyses afresh.
+// positions, in stored (ascending) order with the diagonal; a second adoption releases
+// the first analysis and its next solve analyses afresh. The second adoption, of a larger
+// grid, with its Newton rows, solve and measures, makes no call of operator new: the grid,
+// its system and the solver's copy of the pattern keep the storage taken at the first
+// (the factorisation library allocates through malloc, not counted here).
 TEST(Q2dPartialMatrices, StructureAndFreshAnalysisPerAdoption) {
     SelectionCase s;
     const int32_t a = 6 * 16 + 4;
     s.e().wsel(a) = 0.5;
     // A unit diagonal in the coefficient rows makes every Newton system regular.
     for (int32_t i = 1; i <= s.a.g().ncells; ++i) ASSERT_TRUE(coeffrows::put_existing(s.e().coeff_matrix, i, i, 1.0, false));
+    int32_t cells_first = 0;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        if (round == 0) ASSERT_TRUE(s.evaluate(true));
-        else {
+        long allocations = 0;
+        if (round == 0) {
+            ASSERT_TRUE(s.evaluate(true));
+            solverengine::initprtsolverenginedynamic(s.e());
+        } else {
+            // The next step (full grid again) with every cell of the first grid corrected:
+            // the second grid is larger by its layers.
             s.e().cell_work.fill(0.0);
-            s.e().cell_work(a) = 1.0;
-            ASSERT_TRUE(s.evaluate(false, 1.0));
+            for (int32_t c : s.current_cells()) s.e().cell_work(c) = 1.0;
+            spg::resetprtgrid(s.pg());
+            bool adopted = false;
+            allocations += test::alloc_counter::during([&] {
+                adopted = s.evaluate(false, 1.0);
+                solverengine::initprtsolverenginedynamic(s.e());
+            });
+            ASSERT_TRUE(adopted);
         }
-        solverengine::initprtsolverenginedynamic(s.e());
         const GridPartialGeometry& p = *spg::getcurrentprtgrid(s.pg());
         const matrices::SparseMatrix_d& pm = s.e().partial_matrix;
         const matrices::SparseMatrix_d& fm = s.e().newton_matrix;
         EXPECT_EQ(s.e().solver_partial.phase, 13);
         EXPECT_FALSE(s.e().solver_partial.pt.analysed());
-        ASSERT_EQ(s.e().partial_rhs.size(), p.ncells);
-        ASSERT_EQ(s.e().partial_update.size(), p.ncells);
-        ASSERT_EQ(pm.ia.size(), p.ncells + 1);
-        EXPECT_EQ(pm.ia(p.ncells + 1) - 1, pm.ja.size());
+        ASSERT_GE(s.e().partial_rhs.size(), p.ncells);
+        ASSERT_GE(s.e().partial_update.size(), p.ncells);
+        ASSERT_GE(pm.ia.size(), p.ncells + 1);
+        EXPECT_EQ(pm.ia(1), 1);
+        EXPECT_LE(pm.ia(p.ncells + 1) - 1, pm.ja.size());
         for (int32_t k = 1; k <= p.ncells; ++k) {
             std::vector<int32_t> want;
             for (int32_t j : matrices::getrowidx_d(fm, p.cells(k)))
@@ -379,35 +399,43 @@ TEST(Q2dPartialMatrices, StructureAndFreshAnalysisPerAdoption) {
             EXPECT_NE(std::find(want.begin(), want.end(), k), want.end());
         }
         // One Newton iteration on the grid analyses the new structure of its order.
-        solverengine::computecoeffnewtondynamic(s.e());
-        solverengine::computeinnersolutiondynamic(s.e());
+        solverconvergence::SolverConvergence conv;
+        allocations += test::alloc_counter::during([&] {
+            solverengine::computecoeffnewtondynamic(s.e());
+            solverengine::computeinnerresidualdynamic(s.e(), conv);
+            solverengine::computeinnersolutiondynamic(s.e());
+            solverengine::computeoutercorrectiondynamic(s.e(), conv);
+        });
+        if (round == 1) {
+            EXPECT_GT(p.ncells, cells_first);
+            EXPECT_EQ(allocations, 0);
+        }
+        cells_first = p.ncells;
         EXPECT_EQ(s.e().solver_partial.phase, 23);
         EXPECT_EQ(s.e().solver_partial.pt.order(), p.ncells);
         EXPECT_EQ(s.e().solver_partial.error, 0);
     }
 }
 
-// A grid without cells: a Newton system of order 0 (one row pointer, no entry, no
-// vector entries) whose solve changes no water surface.
+// A grid without cells: a Newton system of order 0 (row pointer 1 only, no entry) whose
+// solve changes no water surface.
 TEST(Q2dPartialMatrices, EmptyGridGivesOrderZeroSystem) {
     SelectionCase s;
     ASSERT_TRUE(s.evaluate(true));
     ASSERT_EQ(spg::getcurrentprtgrid(s.pg())->ncells, 0);
     solverengine::initprtsolverenginedynamic(s.e());
-    EXPECT_EQ(s.e().partial_matrix.ia.size(), 1);
     EXPECT_EQ(s.e().partial_matrix.ia(1), 1);
-    EXPECT_EQ(s.e().partial_matrix.ja.size(), 0);
-    EXPECT_EQ(s.e().partial_rhs.size(), 0);
     const Array1<double> before = s.e().wsel;
     solverengine::computecoeffnewtondynamic(s.e());
     solverengine::computeinnersolutiondynamic(s.e());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), s.e().wsel.begin()));
+    EXPECT_EQ(s.e().solver_partial.error, 0);
 
-    // Without a partial grid the rebuild releases everything and allocates nothing.
+    // Without a partial grid the rebuild releases the analysis and allocates nothing.
     spg::resetprtgrid(s.pg());
+    const double* rhs = s.e().partial_rhs.data();
     solverengine::allocateprtsolverenginedynamic(s.e());
-    EXPECT_FALSE(s.e().partial_rhs.allocated());
-    EXPECT_FALSE(s.e().partial_update.allocated());
+    EXPECT_EQ(s.e().partial_rhs.data(), rhs);
     EXPECT_EQ(s.e().solver_partial.phase, -1);
 }
 

@@ -124,6 +124,51 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
     }
 }
 
+// A metric 300 x 100 m basin of 50 m cells on the plane 100 + 0.002 x m (ground 100.0 to
+// 100.6 m: 328.084 ft and up, not exact in single precision), closed, its only line a flow
+// line that carries nothing, for an hour. Without a stated starting water surface every cell
+// starts at its own bottom and nothing ever enters, so the area holds no water at any time:
+// every depth of every output row is exactly 0 and the starting and ending volumes are 0.
+// With a starting water surface of 100.3 m the cells start at max(bottom, 100.3), a lake
+// at rest that stays (norm: |WS - max(bottom, 100.3)| < 1e-4 m in the first and last rows).
+TEST(Q2dPlanRun, StartingWaterSurfaceOfTheStorageArea) {
+    for (const bool stated : {false, true}) {
+        SCOPED_TRACE(stated ? "stated" : "none");
+        TempDir dir;
+        const json lines = json::array(
+            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, 0}, {4, 0}}}}});
+        json desc = basin_plan(300, 100, 50, 100.0, 0.002, lines, "01JAN2000,0100");
+        desc["units"] = "metric";
+        if (stated) desc["storage_areas"][0]["initial_elevation"] = 100.3;
+        const RunResult r = run_plan_in(dir, desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(1);
+        const solverregion2d::SolverRegion2D& reg = q2d_run_current()->multi.regions(1);
+        const int32_t real = st.num_cell_interior;
+        ASSERT_EQ(real, 12);
+        const auto ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface");
+        const auto depth = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Depth");
+        for (const auto* rows : {&depth.first, &depth.second}) ASSERT_GE(static_cast<int32_t>(rows->size()), real);
+        for (int32_t c = 1; c <= real; ++c) {
+            const std::size_t i = static_cast<std::size_t>(c - 1);
+            if (!stated) {
+                EXPECT_EQ(depth.first[i], 0.0) << "cell " << c;
+                EXPECT_EQ(depth.second[i], 0.0) << "cell " << c;
+                continue;
+            }
+            const double level = std::max(solverregion2d::cellbottom(reg, c) * 0.3048, 100.3);
+            EXPECT_ABS(ws.first[i], level, 1e-4) << "cell " << c;
+            EXPECT_ABS(ws.second[i], level, 1e-4) << "cell " << c;
+        }
+        if (!stated) {
+            EXPECT_EQ(st.vol_start, 0.0);
+            EXPECT_EQ(st.vol_end, 0.0);
+        } else {
+            EXPECT_GT(st.vol_start, 0.0);
+        }
+    }
+}
+
 // A 300 x 100 basin of 50 cells on the plane 10 + 0.002 x (ground 10.0 to 10.6), dry at
 // the start, with a stage line of constant stage 12 along its east side; in ft, and in m
 // (a metric plan: the engine computes in ft, the results are written in m). After three

@@ -484,6 +484,10 @@ PlanModel number_in_given_order(const Description& desc) {
         const auto& sa = d.storage_areas[s];
         const double lowest = sa.curve.empty() ? sa.min_elev : sa.curve.front().first;
         st.initial_elev = sa.initial_elev ? *sa.initial_elev : lowest;
+        // A 2D area given no starting water surface is written without one: its cells start at
+        // their own bottoms. Its lowest ground stored in single precision could lie above a
+        // cell's bottom and leave a film of water on every cell.
+        st.starting_ws = sa.initial_elev || sa.area_2d == nullptr ? st.initial_elev : double{undefined_value};
         m.storages.push_back(st);
     }
     // Stand-alone structures (storage-area connections, pump stations) after the

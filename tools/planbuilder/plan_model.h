@@ -118,7 +118,9 @@ struct ModelStorage {
     int node = 0;                   // node number
     int row = 0;                    // matrix row, 0 when unconnected
     std::vector<int> connections;   // +point: flow enters; -point: flow leaves
-    double initial_elev = 0;        // ft
+    double initial_elev = 0;        // ft: the table file's initial stage (a 2D area's lowest ground)
+    double starting_ws = 0;         // ft: the run file's starting water surface (undefined_value:
+                                    // none stated, so a 2D area's cells start at their bottoms)
 };
 
 struct SkylineProfile {

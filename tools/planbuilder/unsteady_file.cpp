@@ -366,7 +366,7 @@ std::string unsteady_file_text(const PlanModel& m) {
         }
     }
     if (flow_plan + season_plan > 0) roughness_tables(u, d.roughness_plan, m.roughness_plan_nodes);
-    for (const auto& st : m.storages) u.add(Line().r(st.initial_elev));
+    for (const auto& st : m.storages) u.add(Line().r(st.starting_ws));
 
     // ---- run header
     u.add("UNSTEADY RUN HEADER");
