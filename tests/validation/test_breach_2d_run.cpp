@@ -45,16 +45,8 @@ using nlohmann::json;
 
 namespace {
 
-struct Levee {
-    double top = 108.0, trigger = 104.0;
-    double width_final = 40.0, bottom_final = 100.0, slope = 1.0, form_time = 1.0;
+struct Levee : LeveeBreach {
     double ground = 95.0;  // the floodplain's flat ground
-    // Linear growth at the rate that cuts the larger dimension within the formation time.
-    std::pair<double, double> opening(double t) const {
-        if (t >= form_time) return {bottom_final, width_final};
-        const double cut = std::max(top - bottom_final, width_final) / form_time * t;
-        return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
-    }
 };
 
 // A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
@@ -64,21 +56,7 @@ struct Levee {
 // levee's tailwater line.
 json levee_2d_plan(const Levee& lv) {
     json reach = spill_reach(json{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}});
-    const json breach{{"center_station", 100.0},
-                      {"final_width", lv.width_final},
-                      {"final_bottom", lv.bottom_final},
-                      {"side_slopes", {lv.slope, lv.slope}},
-                      {"form_time", lv.form_time},
-                      {"trigger", {{"elevation", lv.trigger}}}};
-    const json levee{{"type", "lateral"},
-                     {"name", "Levee"},
-                     {"river", "Creek"},
-                     {"reach", "Main"},
-                     {"station", "1800"},
-                     {"weir", {{"coefficient", 2.6}, {"crest", {{0, lv.top}, {200, lv.top}}}}},
-                     {"to", "Floodplain"},
-                     {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}}},
-                     {"breach", breach}};
+    const json levee = levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}}}});
     const json area{{"rectangle", {0, 0, 2000, 1000}},
                     {"cell_size", 100},
                     {"terrain", {{"plane", {{"elevation", lv.ground}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},

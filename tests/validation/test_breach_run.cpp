@@ -252,34 +252,13 @@ TEST(ValidationBreachRun, DamBreachFollowsItsProgressionAndTheLevelPoolPeak) {
 
 namespace {
 
-struct Levee {
-    double top = 108.0, trigger = 104.0;
-    double width_final = 40.0, bottom_final = 100.0, slope = 1.0, form_time = 1.0;
+struct Levee : LeveeBreach {
     double pond_acres = 200.0, pond_z0 = 96.0;
-    // Linear growth at the rate that cuts the larger dimension within the formation time.
-    std::pair<double, double> opening(double t) const {
-        if (t >= form_time) return {bottom_final, width_final};
-        const double cut = std::max(top - bottom_final, width_final) / form_time * t;
-        return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
-    }
 };
 
 json levee_plan(const Levee& lv) {
     json reach = spill_reach(json{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}});
-    const json breach{{"center_station", 100.0},
-                      {"final_width", lv.width_final},
-                      {"final_bottom", lv.bottom_final},
-                      {"side_slopes", {lv.slope, lv.slope}},
-                      {"form_time", lv.form_time},
-                      {"trigger", {{"elevation", lv.trigger}}}};
-    const json levee{{"type", "lateral"},
-                     {"name", "Levee"},
-                     {"river", "Creek"},
-                     {"reach", "Main"},
-                     {"station", "1800"},
-                     {"to", "Pond"},
-                     {"weir", {{"coefficient", 2.6}, {"crest", {{0, lv.top}, {200, lv.top}}}}},
-                     {"breach", breach}};
+    const json levee = levee_structure(lv, "Pond");
     const json pond{{"name", "Pond"},
                     {"curve", {{95, 0}, {115, lv.pond_acres * 20}}},
                     {"initial_elevation", lv.pond_z0}};

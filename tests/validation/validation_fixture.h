@@ -4,6 +4,7 @@
 // prismatic channels (Manning's normal depth, a gradually-varied-flow integration).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -233,6 +234,40 @@ inline nlohmann::json spill_reach(const nlohmann::json& inflow) {
                           {"cross_sections", prismatic_sections(ch, 9, 400.0, 100.0, 0.001, 20.0)},
                           {"upstream", {{"type", "flow_hydrograph"}, {"series", inflow}}},
                           {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+}
+
+// A levee 200 ft long along "Main" at station 1800 (between the sections at 2000 and 1600)
+// whose breach, centred on the crest, is triggered at a stage and grows linearly.
+struct LeveeBreach {
+    double top = 108.0, trigger = 104.0;
+    double width_final = 40.0, bottom_final = 100.0, slope = 1.0, form_time = 1.0;
+    // Linear growth at the rate that cuts the larger dimension within the formation time.
+    std::pair<double, double> opening(double t) const {
+        if (t >= form_time) return {bottom_final, width_final};
+        const double cut = std::max(top - bottom_final, width_final) / form_time * t;
+        return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
+    }
+};
+
+// The levee as a lateral structure spilling into `to`; `extra` adds the tailwater's keys.
+inline nlohmann::json levee_structure(const LeveeBreach& lv, const std::string& to,
+                                      const nlohmann::json& extra = nlohmann::json::object()) {
+    const nlohmann::json breach{{"center_station", 100.0},
+                                {"final_width", lv.width_final},
+                                {"final_bottom", lv.bottom_final},
+                                {"side_slopes", {lv.slope, lv.slope}},
+                                {"form_time", lv.form_time},
+                                {"trigger", {{"elevation", lv.trigger}}}};
+    nlohmann::json levee{{"type", "lateral"},
+                         {"name", "Levee"},
+                         {"river", "Creek"},
+                         {"reach", "Main"},
+                         {"station", "1800"},
+                         {"to", to},
+                         {"weir", {{"coefficient", 2.6}, {"crest", {{0, lv.top}, {200, lv.top}}}}},
+                         {"breach", breach}};
+    levee.update(extra);
+    return levee;
 }
 
 }  // namespace wep::test::validation
