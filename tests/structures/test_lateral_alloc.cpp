@@ -49,21 +49,7 @@ TEST(LateralUnsteadyAlloc, LaterEvaluationsAllocateNothing) {
         rec.nlw = 1;
         lw_un_rec s;
         test::two_section_setup(s, 100.0f);
-        if (k.gate) {
-            gate_i& g = rec.gate(1);
-            g.width = 10.0f;
-            g.opening = g.opening_max = 2.0f;
-            g.invert = 100.0f;
-            g.coef_discharge = 0.6f;
-            g.coef_orifice = 0.8f;
-            g.opening_exp = 1.0f;
-            g.head_exp = 0.5f;
-            g.coef_weir = 3.0f;
-            g.num_open = g.num_sta = 1;
-            g.sta(1) = 50.0f;
-            g.is_open = true;
-            rec.num_gate = 1;
-        }
+        if (k.gate) test::one_gate_at_50(rec);
         lw_un_records(rec, s);
         s.weir.coef = 2.6f;
         const iw_un_env env;
