@@ -502,23 +502,24 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
     const bool centred = !one_sided && !base.is_d_qz_ds_valid && !is_dz;
     if (!one_sided && !centred) return false;
 
-    const lw_un_state st_sav = s.st;
-    const lw_out o_sav = s.o;
+    s.st_base = s.st;
+    s.o_base = s.o;
     const std::size_t n = s.st.c.q_sta.size();
-    // One perturbed evaluation: its segment flows, then the base evaluation put back.
-    auto shifted = [&](float d_us, float d_ds) {
+    // One perturbed evaluation: its segment flows into q, then the base evaluation put back.
+    // The copies keep the storage of the work records, whose sizes do not change.
+    auto shifted = [&](float d_us, float d_ds, std::vector<float>& q) -> const std::vector<float>& {
         wl_un_get_wsel(theta, d_us, d_ds, rec, s, env);
         wl_un2(iter, q_riv, dt, rec, s);
-        std::vector<float> q = s.st.c.q_sta;
-        s.st = st_sav;
-        s.o = o_sav;
+        q = s.st.c.q_sta;
+        s.st = s.st_base;
+        s.o = s.o_base;
         return q;
     };
     lw_calc& c = s.st.c;
     if (one_sided) {
         const float dz = qcalc < 0.0f ? -0.02f : 0.02f;
-        const std::vector<float> q_us = shifted(-dz, 0.0f);
-        const std::vector<float> q_ds = shifted(0.0f, dz);
+        const std::vector<float>& q_us = shifted(-dz, 0.0f, s.q_shift[0]);
+        const std::vector<float>& q_ds = shifted(0.0f, dz, s.q_shift[1]);
         for (std::size_t k = 0; k < n; ++k) {
             c.dqdz_hw_sta[k] = (c.q_sta[k] - q_us[k]) / dz;
             c.dqdz_tw_sta[k] = (q_ds[k] - c.q_sta[k]) / dz;
@@ -527,10 +528,10 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
         float dz = base.eg_diff / 10.0f;
         if (!(dz < 0.1f)) dz = 0.1f;
         if (!(dz > 0.01f)) dz = 0.01f;
-        const std::vector<float> q_h_us = shifted(dz, 0.0f);
-        const std::vector<float> q_l_us = shifted(-dz, 0.0f);
-        const std::vector<float> q_h_ds = shifted(0.0f, dz);
-        const std::vector<float> q_l_ds = shifted(0.0f, -dz);
+        const std::vector<float>& q_h_us = shifted(dz, 0.0f, s.q_shift[0]);
+        const std::vector<float>& q_l_us = shifted(-dz, 0.0f, s.q_shift[1]);
+        const std::vector<float>& q_h_ds = shifted(0.0f, dz, s.q_shift[2]);
+        const std::vector<float>& q_l_ds = shifted(0.0f, -dz, s.q_shift[3]);
         for (std::size_t k = 0; k < n; ++k) {
             c.dqdz_hw_sta[k] = (q_h_us[k] - q_l_us[k]) / (dz + dz);
             c.dqdz_tw_sta[k] = (q_h_ds[k] - q_l_ds[k]) / (dz + dz);

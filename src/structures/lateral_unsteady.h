@@ -36,6 +36,7 @@
 // Units: ft, cfs, derivatives cfs/ft; time h; step s.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +93,12 @@ struct lw_un_rec {
     float ratio_tw = 1.0f;           // weight of the first tailwater section
     float el_crest_min = undefined;  // lowest crest: the level of an outside tailwater
     lw_cell_state rule_saved;        // storage the gate rules keep the cell state in
+    // Work records of the derivatives by perturbation, sized by their first use and kept so
+    // that later evaluations allocate nothing: the base evaluation's state and results, put
+    // back after each perturbed evaluation, and the segment flows of up to four of them.
+    lw_un_state st_base;
+    lw_out o_base;
+    std::array<std::vector<float>, 4> q_shift;
 };
 
 namespace mod_lw_un {

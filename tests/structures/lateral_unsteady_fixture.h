@@ -4,6 +4,7 @@
 // crest_el; the weir coefficient 2.6.
 #pragma once
 
+#include "state/lateral_structure.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/topology.h"
@@ -43,6 +44,24 @@ inline void two_section_setup(lw_un_rec& s, float crest_el) {
     su.wcrest_el = {crest_el, crest_el, crest_el};
     su.n_wcrest = su.n_wcrest_alloc = 3;
     su.elmin = su.elmin_weir = 100.0f;
+}
+
+// One gate group on the structure: a gate 10 ft wide at station 50 with its sill at 100 ft,
+// open 2 ft.
+inline void one_gate_at_50(l_weir_i& rec) {
+    gate_i& g = rec.gate(1);
+    g.width = 10.0f;
+    g.opening = g.opening_max = 2.0f;
+    g.invert = 100.0f;
+    g.coef_discharge = 0.6f;
+    g.coef_orifice = 0.8f;
+    g.opening_exp = 1.0f;
+    g.head_exp = 0.5f;
+    g.coef_weir = 3.0f;
+    g.num_open = g.num_sta = 1;
+    g.sta(1) = 50.0f;
+    g.is_open = true;
+    rec.num_gate = 1;
 }
 
 }  // namespace wep::test

@@ -279,19 +279,7 @@ TEST(LateralUnsteadyPerturb, DrownedOpeningsTakeDifferences) {
             b.coef_pipe_entr = 0.5f;
             f.s.st.c.el_pipe = 100.0f;
         } else {
-            gate_i& g = f.rec.gate(1);
-            g.width = 10.0f;
-            g.opening = g.opening_max = 2.0f;
-            g.invert = 100.0f;
-            g.coef_discharge = 0.6f;
-            g.coef_orifice = 0.8f;
-            g.opening_exp = 1.0f;
-            g.head_exp = 0.5f;
-            g.coef_weir = 3.0f;
-            g.num_open = g.num_sta = 1;
-            g.sta(1) = 50.0f;
-            g.is_open = true;
-            f.rec.num_gate = 1;
+            test::one_gate_at_50(f.rec);
             lw_un_records(f.rec, f.s);
             f.s.su.wcrest_el.assign(3, 110.0f);
             f.s.o.is_gate_open = true;
