@@ -13,6 +13,8 @@
 //     (1 - S sqrt(3 (1 - y)/(y - w))), y = (h + P)/(H + P), w = P/(H + P), with the mean
 //     head h, the mean energy head H (velocity heads of the rectangular sections from the
 //     run's own flows), crest height P and bed slope S.
+// The starting profile, which takes the structure's flow out of the reach by trials, gives
+// the ogee crest and the lateral-weir coefficient the same closed forms at its own stages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +24,8 @@
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "structures/lateral_setup.h"
+#include "structures/lateral_steady_node.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -70,6 +74,22 @@ double ogee_design_factor(double hr) {
     while (x[k] <= hr) ++k;
     return y[k - 1] + (hr - x[k - 1]) * (y[k] - y[k - 1]) / (x[k] - x[k - 1]);
 }
+
+// The lateral-weir coefficient for mean head h, mean energy head big_h, crest height p and
+// bed slope.
+double lateral_coefficient(double h, double big_h, double p, double slope) {
+    const double y = (h + p) / (big_h + p), w = p / (big_h + p);
+    return 0.6 * std::sqrt(g_us) * std::sqrt((1.0 - w) / (3.0 - 2.0 * y - w)) *
+           (1.0 - slope * std::sqrt(3.0 * (1.0 - y) / (y - w)));
+}
+
+// Energy elevation of a rectangular section at stage z carrying q.
+double energy(double z, double q, double invert) {
+    const double v = q / (width * (z - invert));
+    return z + v * v / (2.0 * g_us);
+}
+
+constexpr double coef_height = 2.0, coef_slope = 0.001;
 
 struct EndState {
     bool ok = false;
@@ -123,21 +143,67 @@ TEST(ValidationLateralShapes, SharpCrestDrowned) {
 
 // Lateral-weir coefficient: crest 2 ft above the ground, bed slope 0.001.
 TEST(ValidationLateralShapes, LateralWeirCoefficient) {
-    constexpr double p = 2.0, slope = 0.001;
+    constexpr double p = coef_height, slope = coef_slope;
     json plan = shapes_plan(json::object(), nullptr);
     plan["structures"][0]["lateral_coefficient"] = {{"height", p}, {"slope", slope}};
     const EndState e = run_to_end(plan);
     ASSERT_TRUE(e.ok);
     const double h1 = e.z1 - crest, h2 = e.z2 - crest;
-    auto eg = [](double z, double q, double invert) {
-        const double v = q / (width * (z - invert));
-        return z + v * v / (2.0 * g_us);
-    };
     const double h = (h1 + h2) / 2.0;
-    const double big_h = (eg(e.z1, e.q1, invert_above) + eg(e.z2, e.q2, invert_below)) / 2.0 - crest;
+    const double big_h = (energy(e.z1, e.q1, invert_above) + energy(e.z2, e.q2, invert_below)) / 2.0 - crest;
     ASSERT_GT(big_h, h + 0.1);
-    const double y = (h + p) / (big_h + p), w = p / (big_h + p);
-    const double c = 0.6 * std::sqrt(g_us) * std::sqrt((1.0 - w) / (3.0 - 2.0 * y - w)) *
-                     (1.0 - slope * std::sqrt(3.0 * (1.0 - y) / (y - w)));
+    const double c = lateral_coefficient(h, big_h, p, slope);
     EXPECT_REL(e.q, c * head_integral(h1, h2), 0.01) << "spill with the lateral-weir coefficient";
+}
+
+// The starting profile: ogee crest with its design head, and the lateral-weir coefficient,
+// each at the profile's own headwater stages and section flows.
+TEST(ValidationLateralShapes, StartingProfile) {
+    struct Case {
+        const char* name;
+        json weir;
+        bool lateral_coef;
+    };
+    const Case cases[] = {{"ogee", {{"ogee", true}, {"design_head", 2.0}}, false},
+                          {"lateral-weir coefficient", json::object(), true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json plan = shapes_plan(k.weir, nullptr);
+        plan["structures"][0]["split_flow"] = true;
+        if (k.lateral_coef) plan["structures"][0]["lateral_coefficient"] = {{"height", coef_height}, {"slope", coef_slope}};
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const lw_steady_struct* st = lw_steady_struct_if_set(1);
+        ASSERT_NE(st, nullptr);
+        ASSERT_EQ(st->c.hw_xs_ws.size(), 2u);
+        const double z1 = st->c.hw_xs_ws[0], z2 = st->c.hw_xs_ws[1], q = st->c.q_total;
+        const double h1 = z1 - crest, h2 = z2 - crest, h = (h1 + h2) / 2.0;
+        ASSERT_GT(h1, 0.05);
+        ASSERT_GT(q, 50.0);
+        double c = c_weir;
+        if (k.lateral_coef) {
+            ASSERT_EQ(st->so->hw.node.size(), 2u);
+            const double q1 = mod_data::node_a(st->so->hw.node[0]).q, q2 = mod_data::node_a(st->so->hw.node[1]).q;
+            const double big_h = (energy(z1, q1, invert_above) + energy(z2, q2, invert_below)) / 2.0 - crest;
+            c = lateral_coefficient(h, big_h, coef_height, coef_slope);
+        } else {
+            c *= ogee_design_factor(h / 2.0);
+        }
+        EXPECT_REL(q, c * head_integral(h1, h2), 0.01) << "starting profile's structure flow";
+    }
+}
+
+// Without a given bed slope the coefficient would need the slope of the headwater reach, which
+// is not computed: the run stops naming what is missing.
+TEST(ValidationLateralShapes, CoefficientWithoutSlopeIsRefused) {
+    json plan = shapes_plan(json::object(), nullptr);
+    plan["structures"][0]["lateral_coefficient"] = {{"height", coef_height}};
+    test::TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(plan), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("The unsteady flow of lateral-weir coefficients from the bed slope is not available"),
+              std::string::npos)
+        << tail_of(r.text);
 }

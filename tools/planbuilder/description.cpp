@@ -1140,7 +1140,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     s.lateral_coef = true;
                     s.lateral_coef_height = nonneg_num(e, cp, "height", 0);
                     s.lateral_coef_breadth = nonneg_num(e, cp, "breadth", 0);
-                    s.lateral_coef_slope = need_num(e, cp, "slope");
+                    s.lateral_coef_has_slope = e.contains("slope");
+                    s.lateral_coef_slope = s.lateral_coef_has_slope ? need_num(e, cp, "slope") : 0.0;
                     s.lateral_coef_has_angle = e.contains("angle");
                     s.lateral_coef_angle = s.lateral_coef_has_angle ? need_num(e, cp, "angle") : 0.0;
                 }

@@ -639,7 +639,7 @@ struct Structure {
     // ground, crest breadth or radius, bed slope, angle of the structure in degrees)
     bool lateral_coef = false;
     double lateral_coef_height = 0, lateral_coef_breadth = 0, lateral_coef_slope = 0, lateral_coef_angle = 0;
-    bool lateral_coef_has_angle = false;
+    bool lateral_coef_has_slope = false, lateral_coef_has_angle = false;
     bool inline_record = false;       // connection: written as an inline structure between the two areas (the default
                                       // unless an end is a 2D flow area or it has 2D links)
     // bridges

@@ -614,7 +614,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .r(0.01)
                           .l(culverts)
                           .l(s.lateral_coef)  // the weir coefficient from the lateral-weir formula ...
-                          .l(s.lateral_coef)  // ... with the given bed slope
+                          .l(s.lateral_coef_has_slope)  // ... with a given bed slope
                           .l(s.lateral_coef_has_angle)
                           .r(s.lateral_coef_height)
                           .r(s.lateral_coef_slope)
