@@ -255,6 +255,7 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.weir.is_tw_avg = s->in->is_tw_avg;
         in.weir.n_gate_grp = rec.num_gate;
         in.weir.clips = s->clips.num > 0 ? &s->clips : nullptr;
+        lw_hager_data(rec, s->so->hw.sta, {}, in.weir);
         in.weir_rec = &s->weir;
         // A simple connection alone; otherwise the outlet rating curve; then, unless it stands
         // alone, the weir, gates, the pipe of a piping breach, culverts and the flow series.

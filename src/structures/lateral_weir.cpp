@@ -325,6 +325,19 @@ float lw_c_hager(const lw_weir_data& d, const weir_i& weir, float x_start, float
     return std::max(0.0f, 0.6f * c_type * std::sqrt(mod_data::gravity) * bracket * braces);
 }
 
+void lw_hager_data(const l_weir_i& r, std::span<const float> hw_sta, std::span<const float> hw_bed_slope,
+                   lw_weir_data& d) {
+    d.is_hager = r.is_hager;
+    d.weir_ht = r.hager_height;
+    d.crest_wd = r.hager_length;
+    d.is_hgr_slope = r.is_hager_slope;
+    d.hgr_slope = r.hager_slope;
+    d.is_hgr_angle = r.is_hager_angle;
+    d.hgr_angle = r.hager_angle;
+    d.hw_sta = hw_sta;
+    d.hw_bed_slope = hw_bed_slope;
+}
+
 void lw_q_w(const lw_weir_data& d, lw_weir_arrays& lc, lw_weir_out& lo, weir_i& weir, float eg_max) {
     lw_weir_acc acc;
     float q_w_t = 0.0f;

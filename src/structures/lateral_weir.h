@@ -8,6 +8,7 @@
 //                  derivatives ("LW_DZ" differences or the 0.75..1 ramp), breach flow and area;
 //                  also the flow area and wetted perimeter used by the 2D face tables
 //   lw_c_hager     Hager's lateral-weir coefficient of a crest segment
+//   lw_hager_data  the coefficient's settings from the structure record
 //   lw_clip_build  the clip stretches of a structure, sorted by start station; more than the
 //                  clip record holds, or a stretch that ends before it starts, stops the run
 //
@@ -23,6 +24,7 @@
 
 #include "core/markers.h"
 #include "state/bridge_culvert_weir.h"
+#include "state/lateral_structure.h"
 #include "state/xs_record.h"
 
 namespace wep {
@@ -150,6 +152,12 @@ void lw_weir(const lw_weir_data& d, lw_weir_out& lo, weir_i& weir, lw_step_level
 // Hager's coefficient for the crest segment from x_start to x_end with head `head` (water
 // surface above the crest) and energy head `head_eg`.
 float lw_c_hager(const lw_weir_data& d, const weir_i& weir, float x_start, float x_end, float head, float head_eg);
+
+// Copies the lateral-weir coefficient settings of structure record r into d; hw_sta and
+// hw_bed_slope are the weir stations of the headwater sections and the bed slopes of the
+// intervals beginning there (may be empty when the record gives the slope).
+void lw_hager_data(const l_weir_i& r, std::span<const float> hw_sta, std::span<const float> hw_bed_slope,
+                   lw_weir_data& d);
 
 // The whole weir for the highest headwater energy eg_max along the structure.
 void lw_q_w(const lw_weir_data& d, lw_weir_arrays& lc, lw_weir_out& lo, weir_i& weir, float eg_max);

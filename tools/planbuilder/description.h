@@ -635,6 +635,11 @@ struct Structure {
     bool split_flow = false;          // lateral: the starting profile takes its flow out of the reach by trials
     bool walk_sections = false;       // lateral: headwater sections found by the set-up's walk, not given
     std::vector<double> headwater_stations;  // lateral: crest stations of the given headwater sections (empty: the crest's ends)
+    // lateral: the weir coefficient from the lateral-weir formula (height of the crest above the
+    // ground, crest breadth or radius, bed slope, angle of the structure in degrees)
+    bool lateral_coef = false;
+    double lateral_coef_height = 0, lateral_coef_breadth = 0, lateral_coef_slope = 0, lateral_coef_angle = 0;
+    bool lateral_coef_has_slope = false, lateral_coef_has_angle = false;
     bool inline_record = false;       // connection: written as an inline structure between the two areas (the default
                                       // unless an end is a 2D flow area or it has 2D links)
     // bridges

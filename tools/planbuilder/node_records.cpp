@@ -613,13 +613,13 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .l(s.split_flow)  // flow taken out of the reach by trials in the starting profile
                           .r(0.01)
                           .l(culverts)
-                          .l(false)
-                          .l(false)
-                          .l(false)
-                          .r(0)
-                          .r(0)
-                          .r(0)
-                          .r(0)
+                          .l(s.lateral_coef)  // the weir coefficient from the lateral-weir formula ...
+                          .l(s.lateral_coef_has_slope)  // ... with a given bed slope
+                          .l(s.lateral_coef_has_angle)
+                          .r(s.lateral_coef_height)
+                          .r(s.lateral_coef_slope)
+                          .r(s.lateral_coef_breadth)
+                          .r(s.lateral_coef_angle)
                           .l(false)
                           .l(hw_store != 0)
                           .i(hw_store));

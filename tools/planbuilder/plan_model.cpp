@@ -98,6 +98,8 @@ void to_internal_units(Description& d) {
     for (auto& st : d.structures) {
         st.weir.coefficient *= W;
         st.weir.design_head *= L;
+        st.lateral_coef_height *= L;
+        st.lateral_coef_breadth *= L;
         st.weir.simple_min_elevation *= L;
         for (auto& p : st.weir.crest) p.sta *= L, p.elev *= L;
         for (auto& p : st.low_chord) p.sta *= L, p.elev *= L;
@@ -317,6 +319,7 @@ void round_to_fields(Description& d) {
             for (double* v : {&n.time_inc, &n.time_lag, &n.min_opening, &n.max_opening, &n.rate_open, &n.rate_close, &n.pool}) q8(*v);
         }
         q8(st.weir.coefficient), q8(st.weir.design_head);
+        q8(st.lateral_coef_height), q8(st.lateral_coef_breadth), q8(st.lateral_coef_slope), q8(st.lateral_coef_angle);
         q8(st.weir.simple_positive), q8(st.weir.simple_negative), q8(st.weir.simple_min_elevation);
         for (auto& p : st.weir.crest) q8(p.sta), q8(p.elev);
         for (auto& p : st.low_chord) q8(p.sta), q8(p.elev);
