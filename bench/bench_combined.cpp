@@ -34,8 +34,9 @@
 //
 // Arguments: reaches, sections per reach, thousands of floodplain cells, threads, the plan's
 // 1D/2D iteration limit (0: no redo passes). The full case (100, 100, 100) is long; the small
-// ones run in a minute or two. Run: build/<dir>/bench_combined [--benchmark_filter=...].
-// Not part of the tests. bench_combined --write-plan REACHES XS KCELLS THREADS REDO DIR writes
+// ones run in a minute or two. With more threads than free cores, set OMP_WAIT_POLICY=PASSIVE
+// (inherited by the run process): spinning threads of a loaded machine slow the run many
+// times. Run: build/<dir>/bench_combined [--benchmark_filter=...]. Not part of the tests. bench_combined --write-plan REACHES XS KCELLS THREADS REDO DIR writes
 // the plan of one case and prints the arguments of WepUnsteady for it;
 // WEP_BENCH_SHOW_TAIL=1 shows the last host lines of every run on standard error;
 // WEP_BENCH_TRACE_STEP=n records the call stacks of operator new during step n (written as
@@ -277,6 +278,7 @@ void BM_combined_run(benchmark::State& state) {
 BENCHMARK(BM_combined_run)
     ->ArgNames({"reaches", "xs", "kcells", "threads", "redo"})
     ->ArgsProduct({{100}, {100}, {100}, {1, 8}, {3}})  // 10,000 sections, 100,000 cells
+    ->Args({100, 100, 10, 1, 3})                        // 10,000 sections, 10,000 cells
     ->ArgsProduct({{20}, {50}, {10}, {1, 8}, {3}})     // 1,000 sections, 10,000 cells
     ->Args({20, 50, 10, 1, 0})
     ->Iterations(1)
