@@ -36,8 +36,9 @@
 // 1D/2D iteration limit (0: no redo passes). The full case (100, 100, 100) is long; the small
 // ones run in a minute or two. With more threads than free cores, set OMP_WAIT_POLICY=PASSIVE
 // (inherited by the run process): spinning threads of a loaded machine slow the run many
-// times. Run: build/<dir>/bench_combined [--benchmark_filter=...]. Not part of the tests. bench_combined --write-plan REACHES XS KCELLS THREADS REDO DIR writes
-// the plan of one case and prints the arguments of WepUnsteady for it;
+// times. Run: build/<dir>/bench_combined [--benchmark_filter=...]. Not part of the tests.
+// bench_combined --write-plan REACHES XS KCELLS THREADS REDO DIR writes the plan of one case
+// and prints the arguments of WepUnsteady for it;
 // WEP_BENCH_SHOW_TAIL=1 shows the last host lines of every run on standard error;
 // WEP_BENCH_TRACE_STEP=n records the call stacks of operator new during step n (written as
 // for the network benchmark, see alloc_counter.h).
