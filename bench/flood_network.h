@@ -26,6 +26,15 @@
 // channel invert there (weir coefficient 2.6): dry at the base flow, spilling in the flood
 // into a storage area of its own ("Pond NNN": constant plan area 100 sqrt(m) acres, lowest
 // elevation and starting water surface at that invert), which drains back as the flood falls.
+// With a floodplain (NetworkShape::floodplain_cells > 0), a 2D flow area "Floodplain" lies
+// along the left bank of the outlet reach (the trunk): a rectangle x 0 .. W, y 0 .. L with
+// L the reach's length and W = L / 10, square cells sized for about the asked count, its
+// ground a plane 0.3 d above the reach's channel invert at the same station (y is the
+// river station), n 0.06, starting dry, closed all round. Lateral weirs of the trunk
+// (floodplain_weirs of them, evenly spread along it, each 400 ft long, level crest 0.6 d
+// above the invert, coefficient 2.6, named "Bank NN") spill into it through the area's west
+// side (x = 0) over the weir's stations; the area drains back over them as the flood falls.
+// The plan's "2D Cores" and "1D2D MaxIter" come from cores_2d and max_iterations_1d2d.
 // US units: ft, cfs.
 #pragma once
 
@@ -51,7 +60,17 @@ struct NetworkShape {
     int hours = 24;                   // simulated hours
     bool crossings = false;           // a culvert crossing in the middle of every reach
     bool laterals = false;            // a lateral weir to a storage area in the middle of every reach
+    int floodplain_cells = 0;         // cells of the 2D floodplain beside the trunk (0: none)
+    int floodplain_weirs = 4;         // lateral weirs from the trunk into the floodplain
+    int cores_2d = 1;                 // the plan's 2D cores
+    int max_iterations_1d2d = 0;      // the plan's 1D/2D iteration limit (0: no redo passes)
 };
+
+// Cell size of the floodplain (ft): square cells over L x L/10 for about the asked count.
+inline double floodplain_cell_size(const NetworkShape& s) {
+    const double len = s.spacing * (s.sections - 1);
+    return std::max(1.0, std::round(std::sqrt(len * 0.1 * len / std::max(1, s.floodplain_cells)) * 10.0) / 10.0);
+}
 
 inline int section_count(const NetworkShape& s) { return s.reaches * s.sections; }
 
@@ -245,6 +264,38 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
                    {"upstream", upstream}, {"downstream", downstream}};
         rivers.push_back({{"name", river_name(r)}, {"reaches", {reach}}});
     }
+    if (s.floodplain_cells > 0 && s.sections >= 2) {
+        // The 2D floodplain beside the trunk (reach 0) and the trunk's weirs into it.
+        const double d0 = 8.0 * std::pow(static_cast<double>(m[0]), 0.2), slope0 = slope_of(0);
+        const double cell = floodplain_cell_size(s);
+        const double width = std::max(cell, std::round(0.1 * length / cell) * cell);
+        const double top = std::max(cell, std::round(length / cell) * cell);
+        const double ground = std::round((z_down[0] + 0.3 * d0) * 100.0) / 100.0;
+        const int weirs = std::clamp(s.floodplain_weirs, 1, std::max(1, s.sections - 1));
+        for (int k = 0; k < weirs; ++k) {
+            const int i = std::clamp(static_cast<int>((k + 0.5) / weirs * (s.sections - 1)), 0, s.sections - 2);
+            const double station = s.spacing * (s.sections - 1 - i) - 0.5 * s.spacing;
+            const double z_mid = z_down[0] + slope0 * station;
+            const double crest = std::round((z_mid + 0.6 * d0) * 100.0) / 100.0;
+            // the tailwater line: the west side over the weir's 400 ft, on face points
+            const double lo = std::clamp(std::round((station - 200.0) / cell) * cell, 0.0, top - cell);
+            const double hi = std::min(top, lo + std::max(1.0, std::round(400.0 / cell)) * cell);
+            structures.push_back({{"type", "lateral"},
+                                  {"name", "Bank " + three(k + 1).substr(1)},
+                                  {"river", river_name(0)},
+                                  {"reach", "Reach"},
+                                  {"station", std::to_string(static_cast<int>(station))},
+                                  {"weir", {{"coefficient", 2.6}, {"crest", {{0, crest}, {400, crest}}}}},
+                                  {"to", "Floodplain"},
+                                  {"tailwater_2d", {{"from", {0, hi}}, {"to", {0, lo}}}}});
+        }
+        json area{{"rectangle", {0, 0, width, top}},
+                  {"cell_size", cell},
+                  {"terrain", {{"plane", {{"elevation", ground}, {"slope_x", 0.0}, {"slope_y", slope0}}}}},
+                  {"mannings_n", 0.06},
+                  {"samples", 2}};
+        storage_areas.push_back({{"name", "Floodplain"}, {"initial_elevation", ground}, {"area_2d", area}});
+    }
     // Downstream ends of tributaries: the junction at the start of the reach they join.
     std::vector<int> joins(n, -1);
     for (int r = 0; r < n; ++r)
@@ -273,6 +324,8 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
                   {"output_locations", {river_name(0) + "/Reach/0"}}}}};
     if (!structures.empty()) plan["structures"] = structures;
     if (!storage_areas.empty()) plan["storage_areas"] = storage_areas;
+    if (s.floodplain_cells > 0)
+        plan["settings_2d"] = {{"cores", s.cores_2d}, {"max_iterations_1d2d", s.max_iterations_1d2d}};
     return plan;
 }
 
