@@ -12,7 +12,11 @@
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
 #include "state/xs_record.h"
+#include "state/gates_breaches.h"
+#include "state/result_generations.h"
+#include "state/topology.h"
 #include "structures/inline_gate_control.h"
+#include "structures/inline_unsteady.h"
 
 namespace wep {
 
@@ -362,6 +366,40 @@ void wi_end(const job_c& jc, iw_work& k, hyd_pr& known, hyd_pr& calc) {
     std::array<int32_t, 1> e{};
     f_pack(k.flags, e, r.flag_warn, r.flag_note);
     r.flag_err = {e[0], 0};
+    wi_pack(jc, k);
+}
+
+void wi_pack(const job_c& jc, iw_work& k) {
+    auto& recs = mod_qvx_best::i_weir_qvx_a;
+    if (!recs.allocated() || k.niw < recs.lbound() || k.niw > recs.ubound()) return;
+    const iw_steady_c& c = k.c;
+    iw_flow_c f;
+    f.ws_hw = c.wsel_us;
+    f.eg_hw = c.eg_us;
+    f.ws_tw = c.wsel_ds;
+    f.eg_tw = c.eg_ds;
+    f.is_flow_pos = c.is_flow_pos;
+    f.q_total = f.q_total_sgn = c.qtotal_sgn;
+    f.q_calc = c.q_calc_sgn;
+    f.q_w_sgn = c.q_w_sgn;
+    f.q_g_sgn = c.q_g_sgn;
+    f.q_clv_sgn = c.q_clv_sgn;
+    f.q_p_sgn = c.q_p_sgn;
+    f.q_breach_sgn = c.q_breach_sgn;
+    f.q_rc_sgn = c.q_rc_sgn;
+    f.q_frc_sgn = c.q_frc_sgn;
+    f.q_ts_sgn = c.q_ts_sgn;
+    // The connection's record when the node has an interior boundary, else a scratch one.
+    ibc_qvx scratch;
+    ibc_qvx* rc = &scratch;
+    const auto& map = mod_tepo::node2ibc;
+    const int32_t ns = k.n.st().nd.ns;
+    const int32_t ibc = map.allocated() && ns >= map.lbound() && ns <= map.ubound() ? map(ns) : 0;
+    auto& res = mod_qvx_best::ibc_qvx_a;
+    if (ibc >= 1 && res.allocated() && ibc <= res.ubound()) rc = &res(ibc);
+    const levee_breach_con none{};
+    i_weir_qvx_pack(jc, *rc, recs(k.niw), k.iw, f, k.o.open, &none, c.is_flow_pos, c.wsel_us, c.wsel_ds, undefined,
+                    undefined);
 }
 
 i_weir_o_rec iw_record(const iw_work& k) {

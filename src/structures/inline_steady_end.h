@@ -12,6 +12,9 @@
 //   iw_record  the output record as the results file's inline-structure values
 //              (20 gate groups of 18, 10 culvert groups of 99 from value 361, then the
 //              result part from value 1351)
+//   wi_pack    the structure's per-step results record and its interior boundary's (the
+//              undefined marker as derivatives), as the unsteady evaluation packs them, so
+//              that the starting state of an unsteady run reaches its first outputs
 //   wi_otput   the structure's record and the record of the section computed next to it
 //
 // Flags also set: 119 (a setting of type 1 ignored), 201 (headwater from a setting outside
@@ -30,6 +33,7 @@ void wi_end(const job_c& jc, iw_work& k, hyd_pr& known, hyd_pr& calc);
 
 i_weir_o_rec iw_record(const iw_work& k);
 
+void wi_pack(const job_c& jc, iw_work& k);
 void wi_otput(const job_c& jc, iw_work& k);
 
 }  // namespace wep

@@ -2,11 +2,14 @@
 #include "structures/inline_steady_node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "hydraulics/critical_ws.h"
 #include "hydraulics/culvert_connection_flow.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "model_services/xs_elev_summary.h"
 #include "state/gates_breaches.h"
@@ -204,9 +207,13 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
     x.ws_ds = ds.ws;
     x.vh_ds = ds.vh;
     connection_energy(jc, nd, ci, gi, road, w, *k, 0.0f);
+    sc_answer a;
+    const auto keep_output = [&]() {
+        a.out = k->out;
+        a.flags = k->flags;
+    };
 
     // The side of the higher energy is the headwater.
-    sc_answer a;
     a.is_reverse = us.eg < ds.eg;
     const sc_side& hw = a.is_reverse ? ds : us;
     const sc_side& tw = a.is_reverse ? us : ds;
@@ -217,7 +224,10 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
     x.ws_ds = tw.ws;
     x.vh_ds = tw.vh;
     x.is_reverse = a.is_reverse;
-    if (hw.eg == tw.eg) return a;
+    if (hw.eg == tw.eg) {
+        keep_output();
+        return a;
+    }
 
     const c_crest crest{&road.se.sta(1), &road.se.el(1), road.se.num};
     sc_conn c;
@@ -247,7 +257,65 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
     sc(c, h, is_finished);
     a.is_no_flow = c.is_no_flow;
     a.q = c.is_no_flow ? 0.0f : c.q_sp;
+    keep_output();
     return a;
+}
+
+void sc_c_op(const job_c& jc, const node& nd, const xs_i* road, const sc_side& us, const sc_side& ds,
+             c_out_words& out, flag_set& flags) {
+    cuv_o_rec& co = out.cuv;
+    const int n = std::clamp(co.i4(23), 0, 10);
+    if (!co.l4(37)) {
+        co.set_r4(10, std::fabs(co.r4(8) - co.r4(9)));
+        co.set_r4(11, std::fabs(co.r4(6) - co.r4(7)));
+        if (!co.l4(34)) {
+            const clvrt_o_rec& g = out.clvrt[static_cast<std::size_t>(std::clamp(co.i4(24), 1, 10) - 1)];
+            if (g.r4(9) < g.r4(8)) {
+                co.set_r4(15, us.ws);
+                co.set_r4(16, us.eg);
+                co.set_r4(17, ds.ws);
+                co.set_r4(18, ds.eg);
+            } else {
+                co.set_r4(16, g.r4(10));
+                co.set_r4(15, g.r4(13));
+                co.set_r4(18, g.r4(11));
+                co.set_r4(17, g.r4(12));
+            }
+        } else if (road) {
+            // Road-weir control: the ends from critical depth in the road section.
+            crit_ctl cc;
+            crit_o cr;
+            xs_o work;
+            critws(co.r4(1), cc, *road, cr, work, flags);
+            const float invert = c_low_point(*road), eg = co.r4(3);
+            co.set_r4(16, eg);
+            const float ws_in = std::max(std::min(eg, us.ws), invert);
+            co.set_r4(18, std::min(std::max(cr.eg, ds.eg), eg));
+            co.set_r4(17, std::max(std::min(std::max(cr.wsel, ds.ws), ws_in), invert));
+            co.set_r4(15, std::max(ws_in, co.r4(17)));
+        }
+        if (!co.l4(36)) {
+            for (int i = 0; i < n; ++i) {
+                clvrt_o_rec& g = out.clvrt[static_cast<std::size_t>(i)];
+                g.set_l4(93, co.r4(8) >= g.r4(29) + g.r4(24));
+                g.set_l4(94, co.r4(9) >= g.r4(30) + g.r4(24));
+            }
+        }
+    } else {
+        for (int w : {3, 8, 10, 11}) co.set_r4(w, undefined);
+        for (int w : {26, 27, 28, 29, 32, 33}) co.set_i4(w, 0);
+        out.weir.fill_undefined();
+        flags = {};
+        for (int i = 0; i < n; ++i) {
+            clvrt_o_rec& g = out.clvrt[static_cast<std::size_t>(i)];
+            for (int w = 1; w <= 78; ++w)
+                if (w <= 4 || (w >= 7 && w <= 23) || w >= 47) g.set_r4(w, undefined);
+            for (int w : {92, 93, 94}) g.set_l4(w, false);
+        }
+    }
+    op_node_write wr = op_node_start(jc, nd);
+    wr.k.is_clv = true;
+    op_clv(wr.op, wr.k, wr.c, jc, nd, co, out.clvrt, out.weir, flags);
 }
 
 void i_sc(int32_t ns, const job_c& jc, const node& nd) {
@@ -276,7 +344,8 @@ void i_sc(int32_t ns, const job_c& jc, const node& nd) {
     }
     const sc_side us = side_of(ci.sc.node_us, ci.sc.is_sa_us), ds = side_of(ci.sc.node_ds, ci.sc.is_sa_ds);
     if (!is_defined(us.eg) || !is_defined(ds.eg)) return;
-    const sc_answer a = sc_flow(jc, nd, ci, gi, *road, w, us, ds);
+    sc_answer a = sc_flow(jc, nd, ci, gi, *road, w, us, ds);
+    sc_c_op(jc, nd, ci.nweir > 0 ? road.get() : nullptr, us, ds, a.out, a.flags);
     const float q = a.is_reverse ? -a.q : a.q;
     auto& sp = mod_spec::spec_a;
     if (sp.allocated() && ci.sc.nsp >= sp.lbound() && ci.sc.nsp <= sp.ubound()) sp(ci.sc.nsp).q = q;

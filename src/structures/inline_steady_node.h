@@ -34,6 +34,7 @@
 
 #include "hydraulics/steady_records.h"
 #include "state/bridge_culvert_weir.h"
+#include "structures/culvert_end_values.h"
 
 namespace wep {
 
@@ -45,11 +46,21 @@ struct sc_answer {
     float q = 0.0f;           // flow from the headwater side to the other (cfs, >= 0)
     bool is_reverse = false;  // the headwater side is the downstream one
     bool is_no_flow = false;  // both energies at or below the lowest flowing elevation
+    c_out_words out;          // output words of the last culvert evaluation
+    flag_set flags;           // its flags
 };
 // ci.el_weir_min is the road crest; road is the road section (its ground the crest line).
 sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<clvrt_i, 10>& gi, xs_i& road,
                   const weir_i& w, const sc_side& us, const sc_side& ds);
 void i_sc(int32_t ns, const job_c& jc, const node& nd);
+// Results-file records of a connection for the current profile: completes the group words
+// (head differences, water surfaces and energies at the barrel ends from the two sides or,
+// for road-weir control, from critical depth in the road section; the inlet and outlet
+// submergence of every barrel group) or, without flow, sets them undefined and clears the
+// flags, then writes the culvert records at the node's record offsets. road: the road
+// section (null when the connection has none).
+void sc_c_op(const job_c& jc, const node& nd, const xs_i* road, const sc_side& us, const sc_side& ds,
+             c_out_words& out, flag_set& flags);
 
 struct iw_work;
 void i_wi_sed_gate(iw_work& k);

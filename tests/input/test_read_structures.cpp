@@ -430,6 +430,13 @@ TEST_F(ReadStructures, StructureMessages) {
         // a gate rating curve of 99999 x 99999 would ask for 40 GB
         {"       2       2", "   99999   99999", "gate rating-curve opening count 99999 outside the room 0 to"},
         {"       2       2", "       2   99999", "gate rating-curve headwater count 99999 outside the room 0 to"},
+        // inline structure: more gate groups or gate openings than its record holds
+        {"       T       1     10.     20.     10.       F      0.       F       F       F       F       F",
+         "       T      21     10.     20.     10.       F      0.       F       F       F       F       F",
+         "gate group count 21 outside the room 0 to 20"},
+        {"Sluice                3.      4.     95.     0.8       F       2       T",
+         "Sluice                3.      4.     95.     0.8       F      26       T",
+         "gate opening count 26 outside the room 0 to 25"},
         // a blank line before the last node line reads as node type 0
         {"       1Main            0             0.      0.      0.",
          "\n       1Main            0             0.      0.      0.", "node type 0 outside the room 1 to 12"},

@@ -144,11 +144,13 @@ TEST(ValidationInlineStorage, BreachOfTheConnectionEqualisesThePonds) {
 // a hydrograph output at every 2-minute step: "SA 2D Area Conn"/"A to B" of that block holds
 // "Structure Variables"
 // with the columns Total Flow, Stage HW, Stage TW, Weir Flow and Total Gate Flow, and the
-// gate group "Sluice" its flow and opening. Truths, on the rows after every step (the row of
-// the start holds zeros: no step has computed the structure yet): the stages are the ponds'
-// levels at the same step end (0.001 ft), the total is the weir flow plus the gate flow
-// (0.1%), the held opening is 1 ft, and the flows integrated over time by trapezoids equal
-// the volume pond B gained from the end of the first step to the end of the run (1%).
+// gate group "Sluice" its flow and opening. Truths, on every row (the row of the start holds
+// the starting state that the initial conditions computed): the stages are the ponds' levels
+// at the same time (0.001 ft), the total is the weir flow plus the gate flow (0.1%), the held
+// opening is 1 ft, and the flows integrated over time by trapezoids equal the volume pond B
+// gained over the run (1%). At the start, by hand: the free weir passes
+// 2.6 x 40 x (103 - 101)^1.5 = 294.16 cfs, the free sluice 0.6 x 6 x 1 x sqrt(2g (103 - 96))
+// = 76.40 cfs (0.1% each).
 TEST(ValidationInlineStorage, ConnectionResultsReadBackFromThePlanFile) {
     json desc = storage_plan(gated_connection());
     desc["simulation"]["hydrograph_output"] = "2MIN";
@@ -171,16 +173,17 @@ TEST(ValidationInlineStorage, ConnectionResultsReadBackFromThePlanFile) {
     double worst_stage = 0.0, worst_sum = 0.0, worst_opening = 0.0, volume = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         const double* row = &v[k * 5];
-        if (k > 0) {
-            worst_stage = std::max({worst_stage, std::fabs(row[1] - levels[k].first), std::fabs(row[2] - levels[k].second)});
-            if (k > 1) volume += 0.5 * (row[0] + v[(k - 1) * 5]) * 120.0;
-        }
+        worst_stage = std::max({worst_stage, std::fabs(row[1] - levels[k].first), std::fabs(row[2] - levels[k].second)});
+        if (k > 0) volume += 0.5 * (row[0] + v[(k - 1) * 5]) * 120.0;
         worst_sum = std::max(worst_sum, std::fabs(row[0] - (row[3] + row[4])) / std::max(1.0, std::fabs(row[0])));
-        if (k > 0) worst_opening = std::max(worst_opening, std::fabs(gate[k * 2 + 1] - 1.0));
+        worst_opening = std::max(worst_opening, std::fabs(gate[k * 2 + 1] - 1.0));
     }
+    EXPECT_REL(v[3], 2.6 * 40.0 * std::pow(za0 - 101.0, 1.5), 1e-3) << "weir flow at the start (cfs)";
+    EXPECT_REL(v[4], 0.6 * 6.0 * 1.0 * std::sqrt(2.0 * 32.174 * (za0 - 96.0)), 1e-3) << "gate flow at the start (cfs)";
+    EXPECT_REL(gate[0], v[4], 1e-6) << "gate group flow at the start (cfs)";
     EXPECT_LT(worst_stage, 1e-3) << "stages against the ponds' levels (ft, max over the rows)";
     EXPECT_LT(worst_sum, 1e-3) << "total flow against weir plus gate flow (relative, max over the rows)";
     EXPECT_LT(worst_opening, 1e-6) << "gate opening (ft)";
-    const double gained = area_b * 43560.0 * (levels.back().second - levels[1].second);
+    const double gained = area_b * 43560.0 * (levels.back().second - zb0);
     EXPECT_REL(volume, gained, 0.01) << "flow integrated over the run against pond B's gain (ft3)";
 }
