@@ -1,8 +1,9 @@
-// The starting profile of an unsteady run at a culvert crossing and at a bridge, each run on
-// the family of rating curves the plan builder computes for it.
+// The starting profile of an unsteady run at a culvert crossing, a bridge and a node of two
+// culvert openings, each run on the family of rating curves the plan builder computes for it.
 //   Reach: 21 rectangular sections 50 ft wide, 400 ft apart, bed slope 0.001, n 0.035,
 //   normal depth at the outlet, a constant inflow of 600 cfs for 30 minutes. Crossing: three
-//   8 x 6 ft boxes, road 10 ft above the bed; bridge: deck 7 ft above the bed, one 3-ft pier.
+//   8 x 6 ft boxes, road 10 ft above the bed; bridge: deck 7 ft above the bed, one 3-ft pier;
+//   multiple openings: two 12 x 6 ft boxes, each in its half of the channel.
 //   Norms and thresholds:
 //     start headwater  |stage at time zero of the section before the crossing - headwater of
 //                      the family read back from the table file, interpolated here at the
@@ -30,26 +31,27 @@ constexpr double width = 50, spacing = 400, slope = 0.001, invert_up = 110, q0 =
 
 double invert_at(double station) { return invert_up - slope * (8000 - station); }
 
-json crossing(bool is_culvert) {
+// Node type 2: culvert crossing, 3: bridge, 4: two culvert openings side by side.
+json crossing(int type) {
     const double z = invert_at(4200);
-    json s{{"name", is_culvert ? "Road" : "Deck"},
+    json s{{"name", type == 3 ? "Deck" : "Road"},
            {"river", "Creek"},
            {"reach", "Main"},
            {"station", "4200"},
            {"weir", {{"coefficient", 2.6}, {"crest", {{0, z + 10}, {width, z + 10}}}}}};
-    if (is_culvert) {
+    const auto boxes = [z](int barrels, double span, const json& stations) {
+        return json{{"name", "Boxes"},        {"shape", "box"},   {"barrels", barrels},
+                    {"rise", 6},              {"span", span},     {"length", 60},
+                    {"n", 0.013},             {"entrance_loss", 0.5}, {"exit_loss", 1.0},
+                    {"inverts", {z + 0.03, z - 0.03}}, {"stations", stations}};
+    };
+    if (type == 4) {
+        s["type"] = "multiple_opening";
+        s["openings"] = {{{"type", "culvert"}, {"stagnation", {0, 25, 0, 25}}, {"culverts", {boxes(1, 12, {{12.5, 12.5}})}}},
+                         {{"type", "culvert"}, {"stagnation", {25, 50, 25, 50}}, {"culverts", {boxes(1, 12, {{37.5, 37.5}})}}}};
+    } else if (type == 2) {
         s["type"] = "culvert";
-        s["culverts"] = {{{"name", "Boxes"},
-                          {"shape", "box"},
-                          {"barrels", 3},
-                          {"rise", 6},
-                          {"span", 8},
-                          {"length", 60},
-                          {"n", 0.013},
-                          {"entrance_loss", 0.5},
-                          {"exit_loss", 1.0},
-                          {"inverts", {z + 0.03, z - 0.03}},
-                          {"stations", {{13, 13}, {25, 25}, {37, 37}}}}};
+        s["culverts"] = {boxes(3, 8, {{13, 13}, {25, 25}, {37, 37}})};
     } else {
         s["type"] = "bridge";
         s["low_chord"] = {{0, z + 7}, {width, z + 7}};
@@ -59,14 +61,14 @@ json crossing(bool is_culvert) {
     return s;
 }
 
-json start_plan(bool is_culvert) {
+json start_plan(int type) {
     const json xs = steady_test::rect_sections(21, spacing, slope, invert_up, width, 0.035, 8000);
     const json inflow{{"type", "flow_hydrograph"}, {"series", {{0, q0}, {1, q0}}}};
     json rivers = json::array({json{
         {"name", "Creek"},
         {"reaches", {steady_test::reach_json("Main", q0, inflow, steady_test::normal_end(slope), xs)}}}});
     json plan = steady_test::plan_json(rivers);
-    plan["structures"] = {crossing(is_culvert)};
+    plan["structures"] = {crossing(type)};
     plan["simulation"] = {{"start", "01JAN2001,0000"},
                           {"end", "01JAN2001,0030"},
                           {"interval", "1MIN"},
@@ -105,15 +107,15 @@ double family_headwater(const fam_rc& f, double q, double tw) {
 }
 
 TEST(CrossingStart, UpstreamSectionStartsOnTheFamilyWithoutAWarmUpJump) {
-    for (bool is_culvert : {true, false}) {
-        SCOPED_TRACE(is_culvert ? "culvert crossing" : "bridge");
+    for (int type : {2, 3, 4}) {
+        SCOPED_TRACE(type == 2 ? "culvert crossing" : type == 3 ? "bridge" : "multiple openings");
         test::TempDir dir;
-        const RunResult r = run_plan_in(dir, start_plan(is_culvert));
+        const RunResult r = run_plan_in(dir, start_plan(type));
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
         int32_t n = 0;
         for (int32_t k = 2; k < static_cast<int32_t>(mod_data::node_a.size()); ++k)
-            if (mod_data::node_a(k).node_type == (is_culvert ? 2 : 3)) n = k;
+            if (mod_data::node_a(k).node_type == type) n = k;
         ASSERT_GT(n, 0);
         const int32_t ibc = mod_tepo::node2ibc(n);
         ASSERT_GE(ibc, 1);
