@@ -11,6 +11,7 @@
 #include "network/rating_families.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
+#include "state/node.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
@@ -71,7 +72,8 @@ bool family_start_headwater(int32_t node, float q, float tw, float& hw) {
 bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
     if (!jc.is_subcritical || ns <= 1 || ns > nn) return false;
-    const node& nd = mod_data::node_a(ns);
+    node nd;  // the structure node with the flow of the current profile
+    md_node(ns, nd);
     float hw = 0.0f;
     if (!family_start_headwater(ns, nd.q, known.wsel, hw)) return false;
     step_recs us;
