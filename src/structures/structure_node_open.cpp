@@ -28,6 +28,7 @@
 #include "structures/structure_node_output.h"
 #include "structures/structure_node_records.h"
 #include "structures/structure_node_sections.h"
+#include "structures/structure_node_unsteady_start.h"
 #include "structures/structure_node_stagnation.h"
 #include "structures/structure_node_setup.h"
 
@@ -960,8 +961,10 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
         i_open(ns, jc, nd, known, calc, s.flags);
         return;
     }
-    // Not computed here yet: the initial conditions of unsteady runs at bridges, culverts and
-    // multiple openings; the known section carries over.
+    // Starting profile of an unsteady run: the section upstream of a crossing takes the
+    // headwater of the crossing's family of rating curves. A crossing without one leaves the
+    // known section to carry over.
+    if (jc.is_unsteady && type >= 2 && type <= 4) crossing_start(ns, jc, known, calc);
 }
 
 void connect_structure_nodes() { steady_hooks::intbound = intbound; }

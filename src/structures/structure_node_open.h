@@ -5,9 +5,9 @@
 //             runs compute culvert crossings, bridges and multiple-opening nodes (bridges,
 //             culvert openings and conveyance openings side by side) here; inline structures
 //             in a reach and between storage areas go to inline_steady_node.h in every run;
-//             other nodes (storage-area connections of culverts, the initial conditions of
-//             unsteady runs at openings) are not computed yet and leave the known section as
-//             it is
+//             an unsteady run's starting profile takes these crossings to their families of
+//             rating curves (structure_node_unsteady_start.h); a crossing without a family
+//             leaves the known section as it is
 //   i_open    one opening: set-up from the node's sections, the crossing's answer, the known
 //             value of the node, the computed section past the structure and the node
 //             index moved onto it

@@ -1,0 +1,38 @@
+// Starting profile of an unsteady run at a culvert crossing, a bridge or a multiple-opening
+// node: the section upstream of the crossing takes the headwater that the crossing's family
+// of rating curves gives for the starting flow and the tailwater, so that the unsteady run
+// starts on the same stage-flow relation it then computes the crossing with.
+//
+//   family_start_headwater(node, q, tw)   headwater of the family for a flow and a tailwater;
+//                                         stores the start values of the interior boundary
+//   crossing_start(ns, jc, s, known, calc) the reach walk's step across such a node
+//
+// Module data read: mod_data::node_a, fam_rc_a, varo_ibc::ibc_con, mod_tepo::node2ibc,
+// mod_data::wsprof. Written: mod_qvx_best::ibc_qvx_a (headwater, tailwater, flow and the flow
+// derivatives of the boundary), mod_data::un_bck_log_a (the upstream section's row),
+// mod_data::wsprof. Elevations ft, flows cfs.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+struct job_c;
+struct step_recs;
+struct hyd_pr;
+
+// Headwater of the family of rating curves of the structure at node `node` for flow q
+// (its magnitude) and tailwater tw: the free-flow headwater (at least the curve's lowest
+// headwater + 0.01) or, when neither the tailwater nor the flow lies outside the curves, the
+// higher of it and the submerged headwater; never below the tailwater. Returns false (and
+// leaves everything alone) when the node's interior boundary has no usable family.
+bool family_start_headwater(int32_t node, float q, float tw, float& hw);
+
+// Steps the reach walk of an unsteady run's starting profile across the crossing at node ns
+// (subcritical: from its downstream side, whose values are in known). The upstream section
+// takes the family's headwater, or a water surface set at it; known and calc take its
+// values and ns points at it (downstream of the node in a supercritical pass). Returns false
+// when the crossing has no family: then nothing is changed and the known section carries on.
+bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc);
+
+}  // namespace wep
