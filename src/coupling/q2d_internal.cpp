@@ -11,6 +11,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "coupling/lw_jobinit_q2d.h"
+#include "coupling/lw_jobinit_q2d_checks.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
 #include "hydraulics/weir_crest_flow.h"
@@ -228,6 +229,13 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     const int32_t n = std::min<int32_t>(mod_data::total.num_l_weir, mod_data::l_weir_i_a.ubound());
     std::vector<std::vector<int32_t>> faces_hw, faces_tw;
     lw_q2d_flags flags;
+    std::vector<int32_t> store_nqd;
+    std::vector<std::string> store_names;
+    for (int32_t i = 1; i <= mod_data::store_a.ubound(); ++i) {
+        store_nqd.push_back(mod_data::store_a(i).nqd);
+        store_names.push_back(mod_data::store_a(i).name);
+    }
+    const lw_q2d_areas areas{multi, store_nqd, store_names, mod_data::si_feet};
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
         if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
@@ -318,6 +326,19 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                 }
             }
         }
+        // Every gate opening, barrel and outlet against the cell it draws from or discharges into.
+        s.hw = hw;
+        s.tw = tw;
+        s.is_hw_q2d = s.is_tw_q2d = true;
+        s.crest_sta.clear();
+        const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
+        for (int32_t i = 1; i <= crest.num_pt && i <= crest.sta_a.ubound(); ++i) s.crest_sta.push_back(crest.sta_a(i));
+        lw_q2d_openings o;
+        lw_q2d_openings_of(rec, k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr, 0.0f, rec.rc_sta, o);
+        o.is_sa_to_sa = !same;
+        o.is_hw_store = true;
+        flags.is_header = true;
+        lw_q2d_check_openings(s, o, areas, flags);
         links.internals.push_back(std::move(l));
     }
     jobinit_lw_stop(flags);
