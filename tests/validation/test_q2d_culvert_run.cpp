@@ -352,3 +352,33 @@ TEST(ValidationQ2dCulvert, GatesBetweenAreasStopTheRun) {
               std::string::npos)
         << tail_of(r.text);
 }
+
+// An opening whose invert lies below the bottom of the cell it draws from or discharges into
+// (the ground is flat at 0 ft) is reported with its group, invert and cell (counted from 0),
+// and the run stops after the set-up; an invert at the cell bottom is not reported.
+TEST(ValidationQ2dCulvert, OpeningBelowItsCellIsReported) {
+    struct Case {
+        const char* what;
+        double inv_us, inv_ds;
+        const char* elev;  // the invert as reported
+        int cell;          // the cell reported
+    } cases[] = {
+        {"upstream end", -1.0, 0.0, "culvert Box  culvert elev    -1.00", cell_w},
+        {"downstream end", 0.0, -0.25, "culvert Box  culvert elev    -0.25", cell_e},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan(12.0, 6.0, 30.0, true, "01JAN2000,0010");
+        d["structures"][0]["culverts"][0]["inverts"] = {c.inv_us, c.inv_ds};
+        TempDir dir;
+        namespace pb = ::wep::planbuilder;
+        const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+        EXPECT_NE(r.status, 0);
+        for (const std::string& line :
+             {std::string("ERROR with Connection(s)"), std::string("The SA 2D Connection at  Link"),
+              std::string("has a culvert lower than the cell it is connected to (this is not allowed in JOV-WEP):"),
+              std::string(c.elev), "cell " + std::string(16 - std::to_string(c.cell).size(), ' ') + std::to_string(c.cell) + "  cell elev     0.00"})
+            EXPECT_NE(r.text.find(line), std::string::npos) << line << "\n" << tail_of(r.text);
+        EXPECT_EQ(r.text.find(c.elev, r.text.find(c.elev) + 1), std::string::npos) << "one report per barrel";
+    }
+}
