@@ -9,6 +9,8 @@
 #include "coupling/lw_jobinit_text.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
+#include "state/lateral_structure.h"
+#include "state/struc_links.h"
 
 namespace wep {
 
@@ -249,6 +251,89 @@ struct Checks {
 };
 
 }  // namespace
+
+namespace {
+
+// The outlet line of one end of a linked opening (m stations, m - 1 cells).
+lw_q2d_line line_of(const Array1<float>& sta, const Array1<int32_t>& cell, int32_t num_pt) {
+    lw_q2d_line l;
+    for (int32_t i = 1; i <= num_pt && i <= sta.ubound(); ++i) l.sta.push_back(sta(i));
+    for (int32_t i = 1; i < num_pt && i <= cell.ubound(); ++i) l.cell.push_back(cell(i));
+    return l;
+}
+
+// The ends of group g of `groups` linked to 2D cells, with their outlet lines per opening.
+void links_of(const Array1<lw_group>* groups, int32_t g, std::size_t n, lw_q2d_group& out) {
+    const lw_group* grp = groups && g <= groups->ubound() ? &(*groups)(g) : nullptr;
+    if (!grp) return;
+    for (int32_t b = 1; b <= grp->barrel_a.ubound(); ++b) {
+        out.is_remote_hw = out.is_remote_hw || grp->barrel_a(b).num_pt_us > 0;
+        out.is_remote_tw = out.is_remote_tw || grp->barrel_a(b).num_pt_ds > 0;
+    }
+    out.is_remote_hw = out.is_remote_hw || grp->is_us;
+    out.is_remote_tw = out.is_remote_tw || grp->is_ds;
+    for (std::size_t j = 1; j <= n; ++j) {
+        const int32_t b = static_cast<int32_t>(j);
+        if (b > grp->barrel_a.ubound()) break;
+        const lw_conn& c = grp->barrel_a(b);
+        out.line_hw.push_back(line_of(c.sta_us, c.cell_us, c.num_pt_us));
+        out.line_tw.push_back(line_of(c.sta_ds, c.cell_ds, c.num_pt_ds));
+    }
+}
+
+void outlet_of(const Array1<lw_group>* groups, lw_q2d_outlet& o) {
+    lw_q2d_group g;
+    links_of(groups, 1, 1, g);
+    o.is_remote_hw = g.is_remote_hw;
+    o.is_remote_tw = g.is_remote_tw;
+    if (!g.line_hw.empty()) o.line_hw = g.line_hw.front();
+    if (!g.line_tw.empty()) o.line_tw = g.line_tw.front();
+}
+
+}  // namespace
+
+void lw_q2d_openings_of(const l_weir_i& rec, const l_w_i* lk, float adj, float sta_lrc, lw_q2d_openings& o) {
+    o.gates.clear();
+    o.culverts.clear();
+    const lw_crest& crest = rec.cur.num_pt >= 1 ? rec.cur : rec.crest;
+    o.el_min = undefined;
+    for (int32_t i = 1; i <= crest.num_pt && i <= crest.elev_a.ubound(); ++i) o.el_min = std::min(o.el_min, crest.elev_a(i));
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+        const gate_i& gi = rec.gate(g);
+        lw_q2d_group grp;
+        grp.name = gi.name;
+        grp.el_inv_hw = grp.el_inv_tw = grp.el_low = gi.invert;
+        for (int32_t j = 1; j <= std::clamp(gi.num_sta, 0, 25); ++j) grp.sta_hw.push_back(gi.sta(j) - adj);
+        grp.sta_tw = grp.sta_hw;
+        links_of(lk ? &lk->g_group_a : nullptr, g, grp.sta_hw.size(), grp);
+        o.el_min = std::min(o.el_min, grp.el_low);
+        o.gates.push_back(std::move(grp));
+    }
+    for (int32_t g = 1; rec.is_clv && g <= std::clamp(rec.num_clv, 0, 10); ++g) {
+        const clvrt_i& ci = rec.clvrt(g);
+        lw_q2d_group grp;
+        grp.name = ci.name;
+        grp.el_inv_hw = grp.el_low = ci.inv_us;
+        grp.el_inv_tw = ci.inv_ds;
+        for (int32_t j = 1; j <= std::clamp(ci.num_barrel, 0, 25); ++j) {
+            grp.sta_hw.push_back(ci.sta_us(j) - adj);
+            grp.sta_tw.push_back(ci.sta_ds(j) - adj);
+        }
+        links_of(lk ? &lk->c_group_a : nullptr, g, grp.sta_hw.size(), grp);
+        o.el_min = std::min(o.el_min, grp.el_low);
+        o.culverts.push_back(std::move(grp));
+    }
+    o.lrc.is_on = rec.is_rc && rec.num_rc >= 1;
+    if (o.lrc.is_on) {
+        o.lrc_el1 = rec.rc_elev(1);
+        o.sta_lrc = sta_lrc;
+        outlet_of(lk ? &lk->rc_group_a : nullptr, o.lrc);
+    }
+    o.lts.is_on = rec.is_q_ts;
+    if (o.lts.is_on) outlet_of(lk ? &lk->ts_group_a : nullptr, o.lts);
+    o.nc_ref_hw = rec.hw.cl_cell;
+    o.nc_ref_tw = rec.tw.cl_cell;
+}
 
 void lw_q2d_check_openings(const lw_q2d_struct& s, lw_q2d_openings& o, const lw_q2d_areas& a, lw_q2d_flags& f) {
     Checks c{s, o, a, f};

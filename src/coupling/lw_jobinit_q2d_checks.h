@@ -1,6 +1,7 @@
 // Checks of a lateral structure's openings against the 2D cells they draw from or discharge
 // into, at job start, and the state the 2D coupling takes from them.
 //
+//   lw_q2d_openings_of      the openings of a structure record, as the checks take them
 //   lw_q2d_check_openings   gate openings, culvert barrels and the outlet rating curve: an
 //                           invert below the bottom of its cell is reported (collected error);
 //                           an outlet rating curve set to flow behind a storage or 2D area, and a
@@ -63,6 +64,15 @@ struct lw_q2d_openings {
     int32_t nloc_hw = 0, nloc_tw = 0;  // out: breach cells
     float ratio_us_to_ds = 0.0f;       // out (1 when the headwater side is 2D)
 };
+
+struct l_weir_i;
+struct l_w_i;
+
+// The openings of structure record `rec` as the checks take them: gate openings and culvert
+// barrels at their record stations less `adj` (the shift to the working stationing), the
+// outlet rating curve at `sta_lrc`; an end linked to 2D cells in `lk` (may be null) is a remote
+// end with its outlet line.
+void lw_q2d_openings_of(const l_weir_i& rec, const l_w_i* lk, float adj, float sta_lrc, lw_q2d_openings& o);
 
 void lw_q2d_check_openings(const lw_q2d_struct& s, lw_q2d_openings& o, const lw_q2d_areas& a, lw_q2d_flags& f);
 

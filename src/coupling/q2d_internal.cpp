@@ -11,6 +11,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "coupling/lw_jobinit_q2d.h"
+#include "coupling/lw_jobinit_q2d_checks.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
 #include "hydraulics/weir_crest_flow.h"
@@ -24,6 +25,7 @@
 #include "state/result_generations.h"
 #include "state/struc_links.h"
 #include "structures/lateral_culverts.h"
+#include "structures/lateral_gates.h"
 
 namespace wep {
 
@@ -171,6 +173,33 @@ void spread(const SolverRegion2D& r, const q2d_int_cells& c, double q, bool skip
     }
 }
 
+// The side line's interior cell at station x: the segment with sta(k) <= x < sta(k + 1), the
+// nearest one beyond either end.
+q2d_int_cells station_cells(const lw_q2d_side& d, float x) {
+    std::size_t k = 0;
+    while (k + 1 < d.cell_in.size() && k + 1 < d.sta.size() && d.sta[k + 1] <= x) ++k;
+    q2d_int_cells c;
+    if (k < d.cell_in.size()) {
+        c.cell.push_back(d.cell_in[k]);
+        c.share.push_back(1.0f);
+    }
+    return c;
+}
+
+// One opening of gate group g between end water surfaces ws_us and ws_ds, positive from the
+// upstream end; reverse flow passes the opening from the other side. A group with no open
+// gate, or a shut opening, passes nothing.
+float gate_flow(const gate_i& g, int32_t opening, float ws_us, float ws_ds) {
+    if (opening > g.num_open || (g.opening <= 0.0f && !g.is_open_top) || g.is_closed) return 0.0f;
+    const bool is_neg = ws_us < ws_ds;
+    const float us = is_neg ? ws_ds : ws_us, ds = is_neg ? ws_us : ws_ds;
+    if (us - g.invert <= 0.0f || us == ds) return 0.0f;
+    gate_i w = g;
+    const lw_gate_flow f = lw_gate(us, ds, w);
+    if (!(std::fabs(f.q) < 1.0e38f)) return 0.0f;
+    return is_neg ? -f.q : f.q;
+}
+
 // One barrel of group g between end water surfaces ws_us and ws_ds, positive from the
 // upstream end; reverse flow runs through the barrel with its inverts exchanged.
 float barrel_flow(const clvrt_i& g, float ws_us, float ws_ds) {
@@ -228,6 +257,13 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     const int32_t n = std::min<int32_t>(mod_data::total.num_l_weir, mod_data::l_weir_i_a.ubound());
     std::vector<std::vector<int32_t>> faces_hw, faces_tw;
     lw_q2d_flags flags;
+    std::vector<int32_t> store_nqd;
+    std::vector<std::string> store_names;
+    for (int32_t i = 1; i <= mod_data::store_a.ubound(); ++i) {
+        store_nqd.push_back(mod_data::store_a(i).nqd);
+        store_names.push_back(mod_data::store_a(i).name);
+    }
+    const lw_q2d_areas areas{multi, store_nqd, store_names, mod_data::si_feet};
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
         if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
@@ -245,9 +281,8 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                               (nst >= 1 && nst <= mod_data::store_a.ubound() ? "\"" + rtrim(mod_data::store_a(nst).name) + "\""
                                                                           : std::to_string(nst)) +
                               " is not a 2D flow area of the run");
-        // Their weir and culverts are computed here; gates and outlets are not.
-        if (rec.num_gate > 0 || rec.is_rc || rec.is_q_ts)
-            subsystem_not_available("gates and outlets of structures between 2D cells", l.location);
+        // Their weir, culverts and gates are computed here; outlets are not.
+        if (rec.is_rc || rec.is_q_ts) subsystem_not_available("outlets of structures between 2D cells", l.location);
         SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
         const bool same = l.nqd_hw == l.nqd_tw;
@@ -318,6 +353,39 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                 }
             }
         }
+        // Gate openings: the cells of a linked end, else the side line's cell at the opening.
+        for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+            const gate_i& gi = rec.gate(g);
+            const l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
+            const lw_group* grp = lk && g <= lk->g_group_a.ubound() ? &lk->g_group_a(g) : nullptr;
+            for (int32_t j = 1; j <= std::clamp(gi.num_sta, 0, 25); ++j) {
+                const std::string what = "gate group " + rtrim(gi.name) + " opening " + std::to_string(j);
+                const lw_conn* c = grp && j <= grp->barrel_a.ubound() ? &grp->barrel_a(j) : nullptr;
+                q2d_int_barrel br;
+                br.is_gate = true;
+                br.group = g;
+                br.barrel = j;
+                br.us = c && c->num_pt_us > 0 ? barrel_end(l, r_hw, l.nqd_hw, c->cell_us, c->sta_us, c->num_pt_us, what + ", upstream end")
+                                               : station_cells(hw, gi.sta(j));
+                br.ds = c && c->num_pt_ds > 0 ? barrel_end(l, r_tw, l.nqd_tw, c->cell_ds, c->sta_ds, c->num_pt_ds, what + ", downstream end")
+                                               : station_cells(tw, gi.sta(j));
+                l.barrels.push_back(br);
+            }
+        }
+
+        // Every gate opening, barrel and outlet against the cell it draws from or discharges into.
+        s.hw = hw;
+        s.tw = tw;
+        s.is_hw_q2d = s.is_tw_q2d = true;
+        s.crest_sta.clear();
+        const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
+        for (int32_t i = 1; i <= crest.num_pt && i <= crest.sta_a.ubound(); ++i) s.crest_sta.push_back(crest.sta_a(i));
+        lw_q2d_openings o;
+        lw_q2d_openings_of(rec, k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr, 0.0f, rec.rc_sta, o);
+        o.is_sa_to_sa = !same;
+        o.is_hw_store = true;
+        flags.is_header = true;
+        lw_q2d_check_openings(s, o, areas, flags);
         links.internals.push_back(std::move(l));
     }
     jobinit_lw_stop(flags);
@@ -380,20 +448,33 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
     l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
     for (int32_t g = 1; g <= 10; ++g)
         for (int32_t j = 1; j <= 3; ++j) out.culvert(j, g) = 0.0f;
+    l.q_gate = 0.0f;
+    for (int32_t g = 1; g <= 20; ++g)
+        for (int32_t j = 1; j <= 6; ++j) out.gate(j, g) = 0.0f;
     for (q2d_int_barrel& b : l.barrels) {
         b.ws_us = q2d_int_side_ws(ws_hw, b.us);
         b.ws_ds = q2d_int_side_ws(ws_tw, b.ds);
-        b.q = barrel_flow(rec.clvrt(b.group), b.ws_us, b.ws_ds);
-        l.q_culv += b.q;
+        b.q = b.is_gate ? gate_flow(rec.gate(b.group), b.barrel, b.ws_us, b.ws_ds)
+                        : barrel_flow(rec.clvrt(b.group), b.ws_us, b.ws_ds);
         spread(r_hw, b.us, b.q, b.q > 0.0f, b.ws_us, l.cell_hw, l.q_hw);
         spread(r_tw, b.ds, b.q, b.q < 0.0f, b.ws_ds, l.cell_tw, l.q_tw);
+        if (b.is_gate) {
+            l.q_gate += b.q;
+            out.gate(1, b.group) += b.q;
+            out.gate(2, b.group) = rec.gate(b.group).opening;
+            out.gate(5, b.group) = b.ws_us;
+            out.gate(6, b.group) = b.ws_ds;
+            continue;
+        }
+        l.q_culv += b.q;
         out.culvert(1, b.group) += b.q;
         out.culvert(2, b.group) = b.ws_us;
         out.culvert(3, b.group) = b.ws_ds;
     }
     out.flow_weir = l.q_weir;
     out.flow_culvert = l.q_culv;
-    out.flow_total = l.q_weir + l.q_culv;
+    out.flow_gate2 = l.q_gate;
+    out.flow_total = l.q_weir + l.q_culv + l.q_gate;
     out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = l.ws_hw;
     out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = l.ws_tw;
 }
@@ -458,11 +539,13 @@ void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& mult
         const auto relax = [&](float p, float n) { return static_cast<float>(ratio * p + fresh * n); };
         l.q_weir = relax(prev.q_weir, l.q_weir);
         l.q_culv = relax(prev.q_culv, l.q_culv);
+        l.q_gate = relax(prev.q_gate, l.q_gate);
         for (std::size_t b = 0; b < l.barrels.size(); ++b) l.barrels[b].q = relax(prev.barrels[b].q, l.barrels[b].q);
         l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
         out.flow_weir = l.q_weir;
         out.flow_culvert = l.q_culv;
-        out.flow_total = l.q_weir + l.q_culv;
+        out.flow_gate2 = l.q_gate;
+        out.flow_total = l.q_weir + l.q_culv + l.q_gate;
     }
 }
 

@@ -7,20 +7,22 @@
 //       at job start, every such structure: each side line (face points along the area's
 //       perimeter) laid onto the mesh (boundary cell, face and interior cell of each segment;
 //       a structure inside one area takes the cells it lists), each culvert barrel's cells at
-//       its two ends from the plan's structure links, the shares of each cell (length along the
-//       line or stretch); the cells become internal-flow cells of their areas
+//       its two ends from the plan's structure links, each gate opening's cells (its links, or
+//       else the side line's cell at its station), the shares of each cell (length along the
+//       line or stretch); every gate, barrel and outlet checked against the bottom of its cells
+//       (lw_q2d_check_openings); the cells become internal-flow cells of their areas
 //       (links.lats[n - 1].outlets) and the structure's segment description is kept in its
 //       record for the results. Faults stop the run through the failure path, after every
 //       structure reported its side-line faults: an area that is not a 2D flow area of the
 //       run, a cell outside its area, a barrel linked at one end only, a side line or a
 //       culvert linked to no cells while the structure has a weir or culverts, two side lines
-//       on one boundary face; gates and outlets of such a structure are refused as not
-//       available
+//       on one boundary face; outlets of such a structure are refused as not available
 //   q2d_internal_eval(multi, links)
 //       once per time step, before any area is solved: every structure at the water surfaces
 //       of its cells (a side's water surface: the share-weighted mean of its cells): the weir
 //       over the crest line, each barrel by the culvert routines at its end water surfaces
-//       (reverse flow with the inverts exchanged); the flows spread over the cells by their
+//       (reverse flow with the inverts exchanged), each open gate opening by the gate
+//       equations (lw_gate) from the higher to the lower end; the flows spread over the cells by their
 //       shares, headwater cells that are dry (bottom at or above the water surface) left out;
 //       the structure's results into mod_qvx_best::l_weir_qvx_a
 //   q2d_internal_iterate(area, multi, links, setup, ws)

@@ -21,9 +21,11 @@ struct q2d_int_cells {
     std::vector<float> share;
 };
 
+// A culvert barrel or a gate opening.
 struct q2d_int_barrel {
-    int32_t group = 0;        // culvert group of the structure (1-based)
-    int32_t barrel = 0;       // barrel of the group (1-based)
+    bool is_gate = false;     // a gate opening (else a culvert barrel)
+    int32_t group = 0;        // culvert or gate group of the structure (1-based)
+    int32_t barrel = 0;       // barrel or opening of the group (1-based)
     q2d_int_cells us, ds;     // cells at the upstream (headwater) and downstream (tailwater) end
     float q = 0.0f;           // flow of the latest evaluation
     float ws_us = 0.0f, ws_ds = 0.0f;  // the end water surfaces it was computed at
@@ -38,7 +40,7 @@ struct q2d_internal_link {
     std::vector<q2d_int_barrel> barrels;
     // latest evaluation
     float ws_hw = 0.0f, ws_tw = 0.0f; // water surfaces of the weir's two sides
-    float q_weir = 0.0f, q_culv = 0.0f;
+    float q_weir = 0.0f, q_culv = 0.0f, q_gate = 0.0f;
     std::vector<int32_t> cell_hw, cell_tw;   // cells receiving a share (by side)
     std::vector<double> q_hw, q_tw;          // flow out of each headwater cell, into each tailwater cell
     int32_t iter = 0;                        // call-backs of the area's iterations in this step

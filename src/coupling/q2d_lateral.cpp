@@ -23,6 +23,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
+#include "state/struc_links.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -129,14 +130,19 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         s.weir_coef = u->in.weir_coef;
         s.weir = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         jobs[k].s = &s;
+        // Every opening is checked against the cell it draws from or discharges into.
+        lw_q2d_openings& o = opens[k];
+        const int32_t num = static_cast<int32_t>(k + 1);
+        lw_q2d_openings_of(rec, num <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(num) : nullptr, u->su.adj,
+                           u->su.lrc_sta, o);
+        o.is_hw_reach = u->in.hw.kind == lw_side_kind::reach;
+        o.is_hw_store = u->in.hw.kind == lw_side_kind::storage_area || hw_2d;
+        jobs[k].o = &o;
         // A breach: its fully formed crest is checked against the cells, and the cells at its
         // centre line give the breach its 2D stages.
         if (const levee_breach_con* b = breach_of(rec)) {
             s.is_levee_breach = true;
             s.breach_final = {b->width_max, b->bottom_final, b->slope_l_final, b->slope_r_final};
-            opens[k].is_hw_reach = u->in.hw.kind == lw_side_kind::reach;
-            opens[k].is_hw_store = !opens[k].is_hw_reach;
-            jobs[k].o = &opens[k];
         }
     }
     std::vector<int32_t> store_nqd;

@@ -9,6 +9,8 @@
 #include "core/run_stop.h"
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
+#include "state/lateral_structure.h"
+#include "state/struc_links.h"
 #include "q2d_fixture.h"
 #include "host_lines.h"
 #include "test_util.h"
@@ -195,6 +197,67 @@ TEST(LwJobinitChecks, BreachCells) {
         EXPECT_EQ(o.nloc_hw, 0);
         EXPECT_EQ(o.ratio_us_to_ds, 0.0f);
     }
+}
+
+// The openings as the checks take them from a structure record and its cell links: stations
+// shifted to the working stationing, inverts by side, a linked end remote with its line, the
+// lowest elevation over crest, gates and culverts, the outlet rating curve's first elevation.
+TEST(LwJobinitChecks, OpeningsOfARecord) {
+    l_weir_i rec;
+    rec.cur.num_pt = 2;
+    rec.cur.sta_a.allocate(2);
+    rec.cur.elev_a.allocate(2);
+    rec.cur.elev_a(1) = 4.0f;
+    rec.cur.elev_a(2) = 5.0f;
+    rec.num_gate = 1;
+    rec.gate(1).name = "G";
+    rec.gate(1).invert = 3.0f;
+    rec.gate(1).num_sta = 1;
+    rec.gate(1).sta(1) = 15.0f;
+    rec.is_clv = true;
+    rec.num_clv = 1;
+    clvrt_i& c = rec.clvrt(1);
+    c.inv_us = 2.0f;
+    c.inv_ds = 1.5f;
+    c.num_barrel = 2;
+    c.sta_us(1) = 5.0f, c.sta_us(2) = 7.0f, c.sta_ds(1) = 6.0f, c.sta_ds(2) = 8.0f;
+    rec.is_rc = true;
+    rec.num_rc = 1;
+    rec.rc_elev(1) = 2.5f;
+    l_w_i lk;
+    lk.c_group_a.allocate(1);
+    lk.c_group_a(1).barrel_a.allocate(2);
+    lw_conn& b = lk.c_group_a(1).barrel_a(1);
+    b.num_pt_us = 3;
+    b.sta_us.allocate(3);
+    b.cell_us.allocate(2);
+    b.sta_us(1) = 0.0f, b.sta_us(2) = 10.0f, b.sta_us(3) = 20.0f;
+    b.cell_us(1) = 4, b.cell_us(2) = 5;
+
+    lw_q2d_openings o;
+    lw_q2d_openings_of(rec, &lk, 5.0f, 7.0f, o);
+    ASSERT_EQ(o.gates.size(), 1u);
+    EXPECT_EQ(o.gates[0].sta_hw, std::vector<float>{10.0f});
+    EXPECT_EQ(o.gates[0].sta_tw, std::vector<float>{10.0f});
+    EXPECT_EQ(o.gates[0].el_inv_hw, 3.0f);
+    EXPECT_EQ(o.gates[0].el_inv_tw, 3.0f);
+    EXPECT_FALSE(o.gates[0].is_remote_hw || o.gates[0].is_remote_tw);
+    ASSERT_EQ(o.culverts.size(), 1u);
+    const lw_q2d_group& g = o.culverts[0];
+    EXPECT_EQ(g.sta_hw, (std::vector<float>{0.0f, 2.0f}));
+    EXPECT_EQ(g.sta_tw, (std::vector<float>{1.0f, 3.0f}));
+    EXPECT_EQ(g.el_inv_hw, 2.0f);
+    EXPECT_EQ(g.el_inv_tw, 1.5f);
+    EXPECT_TRUE(g.is_remote_hw);
+    EXPECT_FALSE(g.is_remote_tw);
+    ASSERT_EQ(g.line_hw.size(), 2u);
+    EXPECT_EQ(g.line_hw[0].sta, (std::vector<float>{0.0f, 10.0f, 20.0f}));
+    EXPECT_EQ(g.line_hw[0].cell, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(o.el_min, 2.0f);
+    EXPECT_TRUE(o.lrc.is_on);
+    EXPECT_EQ(o.lrc_el1, 2.5f);
+    EXPECT_EQ(o.sta_lrc, 7.0f);
+    EXPECT_FALSE(o.lts.is_on);
 }
 
 }  // namespace

@@ -337,18 +337,110 @@ TEST(ValidationQ2dCulvert, BuilderRefusesConnectionLinesItCannotPlace) {
     }
 }
 
-// Gates of a connection between two areas are not computed: the run stops before computing,
-// naming what is missing and the structure, instead of passing no water through them.
-TEST(ValidationQ2dCulvert, GatesBetweenAreasStopTheRun) {
-    json d = plan(10.0, 6.0, 30.0, false, "01JAN2000,0010");
-    d["structures"][0]["gates"] =
-        json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2}, {"height", 2}, {"sill", 1}, {"stations", {10}}}});
-    TempDir dir;
-    namespace pb = ::wep::planbuilder;
-    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("The unsteady flow of gates and outlets of structures between 2D cells is not available in "
-                          "this version (\"Link\")."),
-              std::string::npos)
-        << tail_of(r.text);
+// A sluice gate (one opening 2 ft wide, opened 1 ft, sill at the ground, C 0.6, orifice
+// coefficient 0.8) in the connection "Link", its opening at station 10 of both side lines, so
+// between cell 29 of West and cell 20 of East. Norms, per step, ws_w / ws_e the two cells'
+// water surfaces at the end of the step before (Du = ws_w, Dd = ws_e above the sill, S = Dd / Du):
+//   free (S < 0.67, Du > 1.25 ft): |Q - 0.6 * 2 * 1 * sqrt(2 g Du)| / Q < 0.01;
+//   submerged (S > 0.8): |Q - 0.8 * 2 * 1 * sqrt(2 g (Du - Dd))| / Q < 0.01;
+//   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3 (V_q: the time integral of Q).
+json gate_plan(double ws_west, double ws_east, double sill, double station) {
+    json d = plan(ws_west, ws_east, 30.0, false, "01JAN2000,0200");
+    // The side lines run counter-clockwise along each area's perimeter: one face each.
+    d["structures"][0]["headwater_2d"] = {{"from", {1000, 200}}, {"to", {1000, 300}}};
+    d["structures"][0]["tailwater_2d"] = {{"from", {1100, 300}}, {"to", {1100, 200}}};
+    d["structures"][0]["gates"] = json::array({json{{"name", "G1"},
+                                                    {"openings", 1},
+                                                    {"width", 2},
+                                                    {"height", 4},
+                                                    {"sill", sill},
+                                                    {"coefficient", 0.6},
+                                                    {"orifice_coefficient", 0.8},
+                                                    {"initial_opening", 1.0},
+                                                    {"stations", {station}}}});
+    return d;
+}
+
+TEST(ValidationQ2dCulvert, SluiceGateBetweenTwoAreasFollowsTheGateEquations) {
+    struct Case {
+        const char* what;
+        double ws_west, ws_east;
+        bool submerged;
+    } cases[] = {{"free flow", 12.0, 2.0, false}, {"submerged flow", 12.0, 10.5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double v_q = 0.0, worst = 0.0, ws_w = 0.0, ws_e = 0.0, v0_w = 0.0, v0_e = 0.0;
+        int steps = 0, compared = 0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, gate_plan(c.ws_west, c.ws_east, 0.0, 10.0), [&] {
+            q2d_run* run = q2d_run_current();
+            if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.size() != 1) return;
+            const q2d_int_barrel& b = run->links.internals[0].barrels[0];
+            const double dq = b.q * mod_time::d_time_delta * 3600.0;
+            if (steps == 0) {
+                v0_w = volume(*run, 1) + dq;
+                v0_e = volume(*run, 2) - dq;
+            }
+            v_q += dq;
+            if (steps > 0) {
+                EXPECT_TRUE(b.is_gate);
+                EXPECT_EQ(b.ws_us, static_cast<float>(ws_w)) << "step " << steps;
+                EXPECT_EQ(b.ws_ds, static_cast<float>(ws_e)) << "step " << steps;
+                const double s = ws_e / ws_w, two_g = 2.0 * g_us;
+                double q = -1.0;
+                if (!c.submerged && s < 0.67 && ws_w > 1.25) q = 0.6 * 2.0 * std::sqrt(two_g * ws_w);
+                if (c.submerged && s > 0.8) q = 0.8 * 2.0 * std::sqrt(two_g * (ws_w - ws_e));
+                if (q > 0.0) {
+                    worst = std::max(worst, std::fabs(b.q - q) / q);
+                    ++compared;
+                }
+            }
+            ws_w = run->multi.regions(1).wsel(cell_w + 1);
+            ws_e = run->multi.regions(2).wsel(cell_e + 1);
+            ++steps;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        q2d_run* run = q2d_run_current();
+        ASSERT_NE(run, nullptr);
+        EXPECT_GT(compared, 100);
+        EXPECT_LT(worst, 0.01);
+        ASSERT_GT(v_q, 1.0e4);
+        EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
+        EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
+        EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
+        EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
+    }
+}
+
+// An opening whose invert lies below the bottom of the cell it draws from or discharges into
+// (the ground is flat at 0 ft) is reported with its group, invert and cell (counted from 0),
+// and the run stops after the set-up; an invert at the cell bottom is not reported.
+TEST(ValidationQ2dCulvert, OpeningBelowItsCellIsReported) {
+    struct Case {
+        const char* what;
+        bool gate;
+        double inv_us, inv_ds;  // a gate: its sill on both sides
+        const char* elev;  // the invert as reported
+        int cell;          // the cell reported
+    } cases[] = {
+        {"upstream end", false, -1.0, 0.0, "culvert Box  culvert elev    -1.00", cell_w},
+        {"downstream end", false, 0.0, -0.25, "culvert Box  culvert elev    -0.25", cell_e},
+        {"gate sill", true, -0.5, -0.5, "gate G1  gate elev    -0.50", cell_w},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = c.gate ? gate_plan(12.0, 6.0, c.inv_us, 10.0) : plan(12.0, 6.0, 30.0, true, "01JAN2000,0010");
+        if (!c.gate) d["structures"][0]["culverts"][0]["inverts"] = {c.inv_us, c.inv_ds};
+        const std::string kind = c.gate ? "gate" : "culvert";
+        TempDir dir;
+        namespace pb = ::wep::planbuilder;
+        const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+        EXPECT_NE(r.status, 0);
+        for (const std::string& line :
+             {std::string("ERROR with Connection(s)"), std::string("The SA 2D Connection at  Link"),
+              "has a " + kind + " lower than the cell it is connected to (this is not allowed in JOV-WEP):",
+              std::string(c.elev), "cell " + std::string(16 - std::to_string(c.cell).size(), ' ') + std::to_string(c.cell) + "  cell elev     0.00"})
+            EXPECT_NE(r.text.find(line), std::string::npos) << line << "\n" << tail_of(r.text);
+        EXPECT_EQ(r.text.find(c.elev, r.text.find(c.elev) + 1), std::string::npos) << "one report per barrel";
+    }
 }
