@@ -138,7 +138,7 @@ TEST(FamilyInputRuns, FlowFormRowsAreListed) {
         EXPECT_LT(c[1], 0.0) << "-theta dQ/dZhw: the flow rises with the headwater";
         ++pairs;
     }
-    EXPECT_GT(pairs, 120) << "at least one pair per step";
+    EXPECT_GE(pairs, 120) << "at least one pair per step";
     EXPECT_REL(last_q, 300.0, 0.01) << "the last iteration carries the reach's flow";
 }
 
