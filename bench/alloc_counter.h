@@ -7,6 +7,7 @@
 #include <execinfo.h>
 #include <link.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,31 @@
 namespace {
 std::atomic<long> n_new{0};     // calls of operator new
 std::atomic<long> n_malloc{0};  // calls of malloc, calloc and realloc (operator new included)
+
+// Allocations of steps first .. last-1 from the counts at the start of each step (entry k:
+// the count when step k began; entry last must exist).
+struct step_allocs {
+    double new_per_step = 0.0, malloc_per_step = 0.0;
+    long steps_alloc = 0;  // steps that called operator new
+    long max_new = 0;      // most calls of operator new in one step
+};
+inline step_allocs step_allocs_between(const std::vector<long>& new_at, const std::vector<long>& malloc_at,
+                                       long first, long last) {
+    step_allocs a;
+    long new_total = 0, malloc_total = 0;
+    for (long k = first; k < last; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const long dn = new_at[i + 1] - new_at[i];
+        new_total += dn;
+        malloc_total += malloc_at[i + 1] - malloc_at[i];
+        if (dn > 0) ++a.steps_alloc;
+        a.max_new = std::max(a.max_new, dn);
+    }
+    const double counted = static_cast<double>(std::max<long>(1, last - first));
+    a.new_per_step = static_cast<double>(new_total) / counted;
+    a.malloc_per_step = static_cast<double>(malloc_total) / counted;
+    return a;
+}
 
 // Where the allocations of one step come from (WEP_BENCH_TRACE_STEP=n): the call stacks
 // of operator new during step n, as offsets in this executable for addr2line.

@@ -287,15 +287,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     const long steps = ph.steps;
     const long first = std::min<long>(30, steps);
     const long last = std::min(steps, max_steps);
-    long new_total = 0, malloc_total = 0, steps_alloc = 0, max_new = 0;
-    for (long k = first; k < last; ++k) {
-        const long dn = new_at_step[k + 1] - new_at_step[k];
-        new_total += dn;
-        malloc_total += malloc_at_step[k + 1] - malloc_at_step[k];
-        if (dn > 0) ++steps_alloc;
-        max_new = std::max(max_new, dn);
-    }
-    const long counted = std::max<long>(1, last - first);
+    const step_allocs al = step_allocs_between(new_at_step, malloc_at_step, first, last);
     const double loop = std::chrono::duration<double>(ph.loop_end - ph.loop_begin).count();
     const double prop = ph.sweeps ? ph.sweep / ph.sweeps * ph.passes : 0.0;
 
@@ -320,10 +312,10 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "skyline_values " << wep::mod_ccomp::asky.size() << "\n";
     o << "steps " << steps << "\n";
     o << "passes " << ph.passes << "\n";
-    o << "new_per_step " << static_cast<double>(new_total) / counted << "\n";
-    o << "malloc_per_step " << static_cast<double>(malloc_total) / counted << "\n";
-    o << "steps_alloc " << steps_alloc << "\n";
-    o << "max_new_step " << max_new << "\n";
+    o << "new_per_step " << al.new_per_step << "\n";
+    o << "malloc_per_step " << al.malloc_per_step << "\n";
+    o << "steps_alloc " << al.steps_alloc << "\n";
+    o << "max_new_step " << al.max_new << "\n";
     o << "rss_start_kb " << rss_start << "\n";
     o << "rss_kb " << peak_rss_kb() << "\n";
     if (!probe.ia.empty()) {

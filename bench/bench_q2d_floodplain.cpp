@@ -311,15 +311,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 
     const long last = std::min(fw.steps, max_steps);
     const long first = std::min(skipped_steps, last);
-    long new_total = 0, malloc_total = 0, steps_alloc = 0;
-    for (long k = first; k < last; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        const long dn = fw.new_at[i + 1] - fw.new_at[i];
-        new_total += dn;
-        malloc_total += fw.malloc_at[i + 1] - fw.malloc_at[i];
-        if (dn > 0) ++steps_alloc;
-    }
-    const double counted = static_cast<double>(std::max<long>(1, last - first));
+    const step_allocs al = step_allocs_between(fw.new_at, fw.malloc_at, first, last);
 
     std::ofstream o(out_path);
     o << "status " << status << "\n";
@@ -336,9 +328,9 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "refactorisations " << fw.counts.refactorisations << "\n";
     o << "factor_entries " << fw.factor_entries << "\n";
     o << "steps " << fw.steps << "\n";
-    o << "new_per_step " << static_cast<double>(new_total) / counted << "\n";
-    o << "malloc_per_step " << static_cast<double>(malloc_total) / counted << "\n";
-    o << "steps_alloc " << steps_alloc << "\n";
+    o << "new_per_step " << al.new_per_step << "\n";
+    o << "malloc_per_step " << al.malloc_per_step << "\n";
+    o << "steps_alloc " << al.steps_alloc << "\n";
     o << "rss_start_kb " << rss_start << "\n";
     o << "rss_kb " << rss << "\n";
     if (const wep::q2d_area_state* st = wep::q2d_run_state(1)) {
