@@ -1,10 +1,21 @@
 #include "coupling/lw_jobinit.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "core/markers.h"
+#include "hydraulics/hyd_records.h"
+#include "hydraulics/hydpar.h"
+#include "model_services/se_points.h"
+#include "model_services/xs_elev_summary.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
+#include "state/xs_record.h"
 #include "structures/lateral_setup.h"
+#include "structures/lateral_unsteady.h"
+#include "structures/structure_node_sections.h"
 
 namespace wep {
 
@@ -45,6 +56,53 @@ void jobinit_lw(std::span<lw_q2d_job> structures, const lw_q2d_areas& a) {
         if (s.is_hw_q2d || s.is_tw_q2d || s.is_internal) jobinit_lw_q2d(s, a, f, j.o);
     }
     jobinit_lw_stop(f);
+}
+
+float lw_xs_mean_bed(xs_i& xs, xs_ctl& xc) {
+    const float el_l = seintr(xs.se, xs.chst_l).y;
+    const float el_r = seintr_r(xs.se, xs.chst_r).y;
+    i_clip(xs, xs.chst_l, xs.chst_r);
+    const float z_min = xs.elmin.w(elpos::el_min);
+    auto o = std::make_unique<xs_o>();
+    const auto area_at = [&](float e) {
+        hydpar(e, 1.0f, xs, xc, *o);
+        return o->is_nan ? 0.0f : o->hp.area(3);
+    };
+    return lw_mean_bed(el_l, el_r, z_min, xs.chst_r - xs.chst_l, area_at);
+}
+
+std::vector<float> lw_bed_slopes(std::span<const float> beds, std::span<const float> lengths) {
+    std::vector<float> slope(beds.size(), undefined);
+    for (std::size_t i = 0; i + 1 < beds.size() && i < lengths.size(); ++i)
+        slope[i] = lw_bed_slope(beds[i], beds[i + 1], lengths[i]);
+    return slope;
+}
+
+std::vector<float> jobinit_lw_bed_slope(std::span<const int32_t> hw_node) {
+    if (hw_node.size() < 2) return std::vector<float>(hw_node.size(), undefined);
+    std::vector<float> beds, lengths;
+    auto xs = std::make_unique<xs_i>();
+    xs_ctl xc;
+    u_xs_c(xc);
+    for (const int32_t ns : hw_node) {
+        // The set-up gives every headwater section a node of the plan.
+        if (ns < 1 || ns > mod_data::node_a.ubound()) return std::vector<float>(hw_node.size(), undefined);
+        md_xs_i(ns, *xs);
+        beds.push_back(lw_xs_mean_bed(*xs, xc));
+        lengths.push_back(mod_data::node_a(ns).len_ch);
+    }
+    return lw_bed_slopes(beds, lengths);
+}
+
+void jobinit_lw_bed_slopes() {
+    const std::size_t n = std::min(mod_lw_un::rec_a.size(), static_cast<std::size_t>(std::max<long>(mod_data::l_weir_i_a.ubound(), 0)));
+    for (std::size_t k = 0; k < n; ++k) {
+        lw_un_rec& u = mod_lw_un::rec_a[k];
+        if (!u.is_set_up || u.in.hw.kind != lw_side_kind::reach) continue;
+        lw_setup_side_out& hw = u.su.hw;
+        hw.bed_slope.assign(hw.sta.size(), undefined);
+        if (mod_data::l_weir_i_a(static_cast<int32_t>(k + 1)).is_hager) hw.bed_slope = jobinit_lw_bed_slope(hw.node);
+    }
 }
 
 }  // namespace wep

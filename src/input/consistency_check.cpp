@@ -476,13 +476,14 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     if (lw.is_rc && !is_lateral) return "outlet rating curves";
     if (lw.is_q_ts && !is_lateral) return "structure flow series";
     if (lw.is_breach && !is_lateral_on_reach(k)) return "breaches";
-    // The lateral-weir coefficient runs with a given bed slope; the slope along the headwater
-    // reach is not computed.
-    if (lw.is_hager && !lw.is_hager_slope) return "lateral-weir coefficients from the bed slope";
+    // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
+    // reach's bed between its cross sections; a headwater that is not a reach has none.
+    if (lw.is_hager && !lw.is_hager_slope && !is_lateral_on_reach(k))
+        return "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
     const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;
-    // A simple connection runs from a reach into a storage area.
+    // A simple connection runs from a reach into a storage area, the only sides it has.
     const bool is_simple_run = is_lateral && is_lateral_on_reach(k) && read_lateral_standin::lw_sw_a(k).is_tw_sa;
-    if (w != nullptr && ((w->is_line2 && !is_simple_run) || w->is_table)) return "tabulated and simple weirs";
+    if (w != nullptr && w->is_line2 && !is_simple_run) return "simple connections other than from a reach into a storage area";
     return "";
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "coupling/lw_jobinit.h"
 #include "coupling/q2d_run.h"
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
@@ -215,6 +216,9 @@ void jobinit(job_c& job) {
     // 2D areas: records and meshes, lateral structures, starting surfaces again, then the
     // boundary conditions and the pre-solve of every area.
     if (mod_data::is_q2d) q2d_run_jobinit_areas();
+    // Lateral structures: the bed slopes along their headwater reaches (from the sections as
+    // prepared above), then those with a 2D side laid onto the meshes.
+    jobinit_lw_bed_slopes();
     if (mod_data::is_q2d) q2d_run_jobinit_lw();
     run_standin::jobinit_later(22);
     if (mod_data::is_q2d) q2d_run_jobinit_wsel();

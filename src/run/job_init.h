@@ -2,7 +2,8 @@
 //
 //   jobinit(job)               the ordered set-up steps (size check, result records,
 //                              nodes, cross sections, reach-end storage connections,
-//                              junctions, hydrographs, HDF5 layout, connection check)
+//                              junctions, hydrographs, bed slopes of lateral structures,
+//                              2D areas, HDF5 layout, connection check)
 //   jobinit_total_check(job)   counts found against the sizes the host allocated
 //   jobinit_wsprof(job)        the ice copy of the profile records
 //   jobinit_store_check()      storage connections below their storage area

@@ -90,6 +90,9 @@ struct lw_setup_ctx {
 struct lw_setup_side_out {
     std::vector<float> sta;
     std::vector<int32_t> node;
+    // Bed slope of the interval beginning at each section (ft/ft), filled at job start for the
+    // lateral-weir coefficient of a headwater reach (3.4e38 where not computed; empty before).
+    std::vector<float> bed_slope;
     float frac = 0.0f;
     float sta_low = 0.0f;
     bool is_low_gate = false;

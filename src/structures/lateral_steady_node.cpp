@@ -21,6 +21,7 @@
 #include "structures/lateral_setup.h"
 #include "structures/lateral_start.h"
 #include "structures/lateral_steady.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -86,6 +87,12 @@ void set_up(int32_t k, lw_steady_struct& s) {
     if (s.weir.coef == 0.0f) s.weir.coef = s.in->weir_coef;
     s.comp = lw_components_of(rec, *s.so);
     lw_gate_groups_of(rec, s.so->adj, "Lateral structure at node " + std::to_string(rec.nsec), s.gates, s.clips);
+    // The bed slopes of the headwater sections come from the job start, which left them in
+    // the structure's unsteady working records: the same set-up over the same sections.
+    if (static_cast<std::size_t>(k) <= mod_lw_un::rec_a.size()) {
+        const lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        if (u.is_set_up && u.su.hw.node == s.so->hw.node) s.so->hw.bed_slope = u.su.hw.bed_slope;
+    }
 }
 
 std::span<const float> first(const std::vector<float>& v, int32_t n) {
@@ -255,7 +262,7 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.weir.is_tw_avg = s->in->is_tw_avg;
         in.weir.n_gate_grp = rec.num_gate;
         in.weir.clips = s->clips.num > 0 ? &s->clips : nullptr;
-        lw_hager_data(rec, s->so->hw.sta, {}, in.weir);
+        lw_hager_data(rec, s->so->hw.sta, s->so->hw.bed_slope, in.weir);
         in.weir_rec = &s->weir;
         // A simple connection alone; otherwise the outlet rating curve; then, unless it stands
         // alone, the weir, gates, the pipe of a piping breach, culverts and the flow series.

@@ -428,7 +428,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         d.elmin_weir = st.elmin_weir;
         d.n_gate_grp = rec.num_gate;
         d.clips = s.clips.num > 0 ? &s.clips : nullptr;
-        lw_hager_data(rec, s.su.hw.sta, {}, d);
+        lw_hager_data(rec, s.su.hw.sta, s.su.hw.bed_slope, d);
         lw_breach_weir_data(rec, d);
         if (!s.in.is_lat_stage) {
             lw_weir_arrays arr = c.weir_arrays();

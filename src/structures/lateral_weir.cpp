@@ -308,15 +308,17 @@ float lw_c_hager(const lw_weir_data& d, const weir_i& weir, float x_start, float
     float slope = 0.0f;
     if (d.is_hgr_slope) {
         slope = d.hgr_slope;
-    } else if (!d.hw_sta.empty() && !d.hw_bed_slope.empty()) {
+    } else if (d.hw_sta.size() >= 2 && !d.hw_bed_slope.empty()) {
         const int n = static_cast<int>(d.hw_sta.size());
         int pos = 1;
         bool exact = false;
         findct(d.hw_sta.data(), n, (x_start + x_end) / 2.0f, pos, exact);
-        // A centre outside the headwater sections takes the nearest interval's slope.
-        const int last = std::max(1, std::min(n - 1, static_cast<int>(d.hw_bed_slope.size())));
+        // A centre outside the headwater sections takes the nearest interval's slope; a slope
+        // that was not computed counts as a level bed.
+        const int last = std::min(n - 1, static_cast<int>(d.hw_bed_slope.size()));
         const int iv = std::clamp(pos - 1, 1, last);
-        slope = d.hw_bed_slope[static_cast<std::size_t>(iv - 1)];
+        const float s = d.hw_bed_slope[static_cast<std::size_t>(iv - 1)];
+        if (s < defined_limit) slope = s;
     }
     float angle = 0.0f;
     if (d.is_hgr_angle && d.hgr_angle != 0.0f)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/markers.h"
 #include "core/run_stop.h"
 #include "coupling/lw_jobinit.h"
 #include "coupling/lw_jobinit_q2d.h"
@@ -20,6 +21,7 @@
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_setup.h"
 #include "host_lines.h"
+#include "hydraulics/xs_fixture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -345,6 +347,60 @@ TEST(LwJobinitStartup, BedSlopesByHand) {
     EXPECT_ABS(lw_mean_bed(5.0f, 5.0f, 8.0f, 20.0f, rect), 8.0, 1e-5);
     // Coinciding bank stations: no channel depth, the bed is the bank-full level.
     EXPECT_EQ(lw_mean_bed(12.0f, 11.0f, 8.0f, 0.0f, rect), 12.0f);
+}
+
+// Slopes along the headwater sections, one per section: interval i takes the length stored with
+// its upper section (its reach length to the next section); the length stored with the last
+// section lies beyond the headwater and is never used. Truth: (b(i) - b(i+1)) / L by hand.
+TEST(LwJobinitStartup, BedSlopesAlongSections) {
+    struct Case {
+        const char* what;
+        std::vector<float> beds, lengths, want;  // want: 3.4e38 where no slope is computed
+    };
+    const Case cases[] = {
+        {"three sections", {10.0f, 9.0f, 7.5f}, {100.0f, 50.0f, 400.0f}, {0.01f, 0.03f, undefined}},
+        {"length exactly 1", {10.0f, 9.0f}, {1.0f, 500.0f}, {0.0f, undefined}},
+        {"length just above 1", {10.0f, 9.0f}, {1.25f, 500.0f}, {0.8f, undefined}},
+        {"rising bed", {9.0f, 9.5f}, {100.0f, 0.0f}, {-0.005f, undefined}},
+        {"one section", {10.0f}, {100.0f}, {undefined}},
+        {"none", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> got = lw_bed_slopes(c.beds, c.lengths);
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (c.want[i] >= defined_limit)
+                EXPECT_EQ(got[i], undefined) << c.what << " interval " << i + 1;
+            else
+                EXPECT_ABS(got[i], c.want[i], 1e-7) << c.what << " interval " << i + 1;
+        }
+    }
+}
+
+// Mean bed of a trapezoidal channel (banks at stations 10 and 50, bottom 100 from 20 to 40)
+// through the section's own hydraulic properties. Truth by hand: bank-full at the higher bank,
+// main-channel area by trapezoids over the channel only (the right overbank at 104 lies below
+// that level and is left out), depth = area / 40 ft between the banks, bed = level - depth.
+TEST(LwJobinitStartup, SectionMeanBedByHand) {
+    struct Case {
+        const char* what;
+        float el_right_bank;  // ground at the right bank station and on the right overbank
+        float want;
+    };
+    const Case cases[] = {
+        // Both banks at 106: area (20 + 40) / 2 x 6 = 180, depth 4.5.
+        {"equal banks", 106.0f, 101.5f},
+        // Right bank at 104: level 106, area 30 + 120 + (6 + 2) / 2 x 10 = 190, depth 4.75.
+        {"lower right bank", 104.0f, 101.25f},
+    };
+    for (const Case& c : cases) {
+        auto xs = test::make_section({{0, 110}, {10, 106}, {20, 100}, {40, 100}, {50, c.el_right_bank},
+                                      {70, c.el_right_bank}, {80, 110}},
+                                     {{0, 0.05f}, {10, 0.03f}, {50, 0.05f}}, 10.0f, 50.0f);
+        xs_ctl xc;
+        u_xs_c(xc);
+        EXPECT_ABS(lw_xs_mean_bed(*xs, xc), c.want, 1e-4) << c.what;
+    }
 }
 
 

@@ -273,6 +273,28 @@ TEST(LateralWeir, HagerCoefficient) {
     mod_data::gravity = g;
 }
 
+// A bed slope that was not computed, and a headwater of one section (no interval), count as a
+// level bed: the coefficient equals the one with a given slope of 0.
+TEST(LateralWeir, HagerSlopeNotComputedIsLevel) {
+    lw_weir_data level;
+    level.weir_coef = 3.0f;
+    level.weir_ht = 2.0f;
+    level.is_hgr_slope = true;
+    weir_i w{};
+    w.is_sharp = true;
+    const float c0 = lw_c_hager(level, w, 19.0f, 21.0f, 0.9f, 1.0f);
+    ASSERT_GT(c0, 1.0f);
+    const std::vector<float> two_sta{0.0f, 40.0f}, two_slope{undefined, undefined};
+    const std::vector<float> one_sta{0.0f}, one_slope{undefined};
+    for (const auto& [sta, slope] : {std::pair{&two_sta, &two_slope}, std::pair{&one_sta, &one_slope}}) {
+        lw_weir_data d = level;
+        d.is_hgr_slope = false;
+        d.hw_sta = *sta;
+        d.hw_bed_slope = *slope;
+        EXPECT_EQ(lw_c_hager(d, w, 19.0f, 21.0f, 0.9f, 1.0f), c0) << sta->size() << " sections";
+    }
+}
+
 // Wetted perimeter of single crest segments: a sloped wet segment adds its crest length, a
 // vertical step its height under the levels of the segment before it.
 TEST(LateralWeir, WettedPerimeter) {
