@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/run_stop.h"
+#include "input/consistency_check.h"
+#include "input/read_lateral.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
 #include "planbuilder/plan_writer.h"
@@ -24,6 +26,8 @@
 #include "run/step_listings.h"
 #include "services/host_protocol.h"
 #include "services/unit_table.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
@@ -542,6 +546,46 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
     const ChangedRun r = run_changed(dir, desc, {});
     EXPECT_FALSE(r.is_stopped) << tail(r.text);
     EXPECT_EQ(r.status, 0);
+}
+
+// Which lateral weirs compute, from the structure's records alone: the lateral-weir coefficient
+// without a given slope takes the bed slope of a headwater reach and is refused for another
+// headwater; the simple connection computes from a reach into a storage area only.
+TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
+    struct Case {
+        const char* what;
+        bool hw_river, tw_sa, hager, slope, simple;
+        std::string missing;  // empty: the structure computes
+    };
+    const std::string no_reach = "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
+    const std::string simple = "simple connections other than from a reach into a storage area";
+    const Case cases[] = {
+        {"coefficient from the reach's slope", true, true, true, false, false, ""},
+        {"coefficient with a given slope", true, false, true, true, false, ""},
+        {"coefficient, storage-area headwater", false, true, true, false, false, no_reach},
+        {"coefficient given, storage-area headwater", false, true, true, true, false, ""},
+        {"simple into a storage area", true, true, false, false, true, ""},
+        {"simple into a reach", true, false, false, false, true, simple},
+        {"simple from a storage area", false, true, false, false, true, simple},
+    };
+    for (const Case& c : cases) {
+        mod_data::node_a.allocate(1);
+        mod_data::node_a(1).node_type = 6;
+        mod_data::node_a(1).type_pt = 1;
+        mod_data::l_weir_i_a.allocate(1);
+        l_weir_i& lw = mod_data::l_weir_i_a(1);
+        lw.is_hager = c.hager;
+        lw.is_hager_slope = c.slope;
+        lw.nw = 1;
+        mod_data::weir_i_a.allocate(1);
+        mod_data::weir_i_a(1).is_line2 = c.simple;
+        read_lateral_standin::lw_sw_a.allocate(1);
+        read_lateral_standin::lw_sw_a(1).is_hw_river = c.hw_river;
+        read_lateral_standin::lw_sw_a(1).is_tw_sa = c.tw_sa;
+        ibc_con_rec con{};
+        con.node_num = 1;
+        EXPECT_EQ(structure_flow_missing(con, true), c.missing) << c.what;
+    }
 }
 
 }  // namespace

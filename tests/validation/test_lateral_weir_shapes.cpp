@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -26,6 +28,7 @@
 #include "state/result_generations.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_steady_node.h"
+#include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -194,16 +197,128 @@ TEST(ValidationLateralShapes, StartingProfile) {
     }
 }
 
-// Without a given bed slope the coefficient would need the slope of the headwater reach, which
-// is not computed: the run stops naming what is missing.
-TEST(ValidationLateralShapes, CoefficientWithoutSlopeIsRefused) {
-    json plan = shapes_plan(json::object(), nullptr);
-    plan["structures"][0]["lateral_coefficient"] = {{"height", coef_height}};
+// Lateral-weir coefficient without a given bed slope, spilling into a storage area far below the
+// crest: the slope comes from the headwater reach. The reach (rectangular, 50 ft wide, n 0.03,
+// inverts falling 0.004 ft/ft) has its sections 400 ft apart above the structure and 200 ft
+// apart below it, so the headwater sections at 2000 and 1600 are 400 ft apart while the reach
+// length stored with the lower one is 200 ft. Independent truth: the mean bed of a rectangle
+// bank-full is its invert, so the bed slope is (invert at 2000 - invert at 1600) / 400 = 0.004.
+// Checks at the end of the run: the stored slope against that hand value (relative 1e-4); the
+// structure's flow against the weir equation with the lateral-weir coefficient at the run's own
+// stages and that slope (1%); and the flow of the same plan with that slope given (relative
+// 1e-4: the slope's share of the coefficient is asserted to be at least 0.5%, so a slope off by
+// 2% or more fails). The same for the starting profile, with the structure's flow split out of
+// the reach.
+namespace {
+
+constexpr double steep = 0.004, steep_crest_p = 2.0;
+constexpr double steep_invert_up = 100.0;  // at station 3200
+
+double steep_invert(double station) { return steep_invert_up - steep * (3200.0 - station); }
+
+json steep_plan(bool given_slope, bool split) {
+    const double q = 1200.0;
+    const double stations[] = {3200, 2800, 2400, 2000, 1600, 1400, 1200, 800, 400, 0};
+    json xs = json::array();
+    for (std::size_t i = 0; i < std::size(stations); ++i) {
+        const double len = i + 1 < std::size(stations) ? stations[i] - stations[i + 1] : 0.0;
+        xs.push_back(json{{"station", std::to_string(static_cast<long>(stations[i]))},
+                          {"shape", {{"type", "rectangle"}, {"width", width}, {"height", 20.0},
+                                     {"invert", steep_invert(stations[i])}}},
+                          {"n", {0.03, 0.03, 0.03}},
+                          {"lengths", {len, len, len}}});
+    }
+    const json reach{{"name", "Main"},
+                     {"initial_flow", q},
+                     {"cross_sections", xs},
+                     {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {4, q}}}}},
+                     {"downstream", {{"type", "normal_depth"}, {"slope", steep}}}};
+    // The crest follows the bed about 0.5 ft below the normal-depth water surface.
+    const double y_n = Channel{width, 0.0, 0.03, manning_us, g_us}.normal_depth(q, steep);
+    const double c1 = steep_invert(2000) + y_n - 0.5, c2 = steep_invert(1600) + y_n - 0.5;
+    json lat{{"type", "lateral"}, {"name", "Spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1800"},
+             {"to", "Pond"},      {"weir", {{"coefficient", c_weir}, {"crest", {{0, c1}, {weir_len, c2}}}}}};
+    lat["lateral_coefficient"] = {{"height", steep_crest_p}};
+    if (given_slope) lat["lateral_coefficient"]["slope"] = steep;
+    if (split) lat["split_flow"] = true;
+    const json pond{{"name", "Pond"}, {"curve", {{70, 0}, {110, 1.0e6 * 40}}}, {"initial_elevation", 75.0}};
+    return json{{"units", "us"},
+                {"stem", "bedslope"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"storage_areas", json::array({pond})},
+                {"structures", json::array({lat})},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0300"}, {"interval", "2MIN"},
+                  {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
+}
+
+// The structure at the end of a run: flow, the two headwater stages, flows and the crest
+// there, and the bed slope the unsteady weir read.
+struct SteepEnd {
+    bool ok = false;
+    double q = 0, z1 = 0, z2 = 0, q1 = 0, q2 = 0, slope = 0;
+    std::size_t n_slope = 0;
+};
+
+SteepEnd run_steep(const json& plan) {
+    SteepEnd e;
     test::TempDir dir;
-    namespace pb = ::wep::planbuilder;
-    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(plan), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("The unsteady flow of lateral-weir coefficients from the bed slope is not available"),
-              std::string::npos)
-        << tail_of(r.text);
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        e.q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        e.z1 = mod_ccomp::z(xs_above);
+        e.z2 = mod_ccomp::z(xs_below);
+        e.q1 = mod_ccomp::q(xs_above);
+        e.q2 = mod_ccomp::q(xs_below);
+        const std::vector<float>& s = lw_un_rec_of(1).su.hw.bed_slope;
+        e.n_slope = s.size();
+        e.slope = s.empty() ? 0.0 : s.front();
+    });
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    e.ok = r.status == 0;
+    return e;
+}
+
+}  // namespace
+
+TEST(ValidationLateralShapes, CoefficientFromReachBedSlope) {
+    const double s_hand = (steep_invert(2000) - steep_invert(1600)) / 400.0;
+    const SteepEnd e = run_steep(steep_plan(false, false));
+    ASSERT_TRUE(e.ok);
+    ASSERT_EQ(e.n_slope, 2u);  // one per headwater section, the first interval's in front
+    EXPECT_REL(e.slope, s_hand, 1e-4) << "bed slope of the headwater reach";
+    const double c1 = steep_invert(2000) + Channel{width, 0.0, 0.03, manning_us, g_us}.normal_depth(1200.0, steep) - 0.5;
+    const double c2 = c1 - steep * 400.0;
+    const double h1 = e.z1 - c1, h2 = e.z2 - c2, h = (h1 + h2) / 2.0;
+    ASSERT_GT(h1, 0.05);
+    ASSERT_GT(h2, 0.05);
+    const double big_h = (energy(e.z1, e.q1, steep_invert(2000)) + energy(e.z2, e.q2, steep_invert(1600))) / 2.0 -
+                         (c1 + c2) / 2.0;
+    const double p = steep_crest_p, y = (h + p) / (big_h + p), w = p / (big_h + p);
+    const double share = s_hand * std::sqrt(3.0 * (1.0 - y) / (y - w));
+    ASSERT_GT(share, 0.005) << "the slope must weigh in the coefficient";
+    EXPECT_REL(e.q, lateral_coefficient(h, big_h, p, s_hand) * head_integral(h1, h2), 0.01)
+        << "spill with the lateral-weir coefficient from the reach's bed slope";
+    const SteepEnd g = run_steep(steep_plan(true, false));
+    ASSERT_TRUE(g.ok);
+    EXPECT_REL(e.q, g.q, 1e-4) << "the same spill with the slope given";
+}
+
+TEST(ValidationLateralShapes, StartingProfileCoefficientFromReachBedSlope) {
+    const double s_hand = (steep_invert(2000) - steep_invert(1600)) / 400.0;
+    double q[2] = {0, 0};
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "slope given" : "slope from the reach");
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, steep_plan(given, true), [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const lw_steady_struct* st = lw_steady_struct_if_set(1);
+        ASSERT_NE(st, nullptr);
+        if (!given) {
+            ASSERT_EQ(st->so->hw.bed_slope.size(), 2u);
+            EXPECT_REL(st->so->hw.bed_slope[0], s_hand, 1e-4) << "the profile's bed slope";
+        }
+        q[given ? 1 : 0] = st->c.q_total;
+    }
+    ASSERT_GT(q[1], 50.0);
+    EXPECT_REL(q[0], q[1], 1e-4) << "starting profile's structure flow with the slope from the reach and given";
 }
