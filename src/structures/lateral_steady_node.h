@@ -18,6 +18,8 @@
 //   nvq_lateral              the structures' flows at node j of a reach whose flow is distributed
 //                            (adj: flow entering + or leaving - per node)
 //
+// A structure's set-up takes the bed slopes of its headwater sections (lateral-weir coefficient)
+// from its unsteady working records (mod_lw_un::rec_a), where the job start left them.
 // Sides read from the profile: a river side's sections give their water surface and energy of
 // the current profile (mod_data::wsprof by cross-section number), a storage area its water
 // surface; a 2D side keeps the cell water surfaces its working record holds. A structure whose

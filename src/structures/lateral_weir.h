@@ -155,7 +155,10 @@ float lw_c_hager(const lw_weir_data& d, const weir_i& weir, float x_start, float
 
 // Copies the lateral-weir coefficient settings of structure record r into d; hw_sta and
 // hw_bed_slope are the weir stations of the headwater sections and the bed slopes of the
-// intervals beginning there (may be empty when the record gives the slope).
+// intervals beginning there (set at job start; may be empty when the record gives the slope).
+// Without a given slope a crest segment takes the slope of the interval that holds its centre,
+// the nearest interval when the centre lies outside the sections; no interval, or a slope not
+// computed (3.4e38), counts as a level bed.
 void lw_hager_data(const l_weir_i& r, std::span<const float> hw_sta, std::span<const float> hw_bed_slope,
                    lw_weir_data& d);
 
