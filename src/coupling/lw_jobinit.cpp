@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "core/markers.h"
+#include "core/text.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/hydpar.h"
 #include "model_services/se_points.h"
 #include "model_services/xs_elev_summary.h"
+#include "services/mod_writ.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
@@ -58,6 +61,15 @@ void jobinit_lw(std::span<lw_q2d_job> structures, const lw_q2d_areas& a) {
     jobinit_lw_stop(f);
 }
 
+namespace {
+
+bool is_cross_section(int32_t ns) {
+    return ns >= 1 && ns <= mod_data::node_a.ubound() && mod_data::node_a(ns).nxs >= 1 &&
+           mod_data::node_a(ns).nxs <= static_cast<int32_t>(mod_data::num_se_a.size());
+}
+
+}  // namespace
+
 float lw_xs_mean_bed(xs_i& xs, xs_ctl& xc) {
     const float el_l = seintr(xs.se, xs.chst_l).y;
     const float el_r = seintr_r(xs.se, xs.chst_r).y;
@@ -85,8 +97,7 @@ std::vector<float> jobinit_lw_bed_slope(std::span<const int32_t> hw_node) {
     xs_ctl xc;
     u_xs_c(xc);
     for (const int32_t ns : hw_node) {
-        // The set-up gives every headwater section a node of the plan.
-        if (ns < 1 || ns > mod_data::node_a.ubound()) return std::vector<float>(hw_node.size(), undefined);
+        if (!is_cross_section(ns)) return std::vector<float>(hw_node.size(), undefined);
         md_xs_i(ns, *xs);
         beds.push_back(lw_xs_mean_bed(*xs, xc));
         lengths.push_back(mod_data::node_a(ns).len_ch);
@@ -101,7 +112,24 @@ void jobinit_lw_bed_slopes() {
         if (!u.is_set_up || u.in.hw.kind != lw_side_kind::reach) continue;
         lw_setup_side_out& hw = u.su.hw;
         hw.bed_slope.assign(hw.sta.size(), undefined);
-        if (mod_data::l_weir_i_a(static_cast<int32_t>(k + 1)).is_hager) hw.bed_slope = jobinit_lw_bed_slope(hw.node);
+        const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
+        if (!rec.is_hager) continue;
+        // A given list of headwater points may name a node that is not a cross section; the
+        // coefficient then has no bed to take its slope from.
+        const auto bad = std::find_if_not(hw.node.begin(), hw.node.end(), is_cross_section);
+        if (bad != hw.node.end() && !rec.is_hager_slope) {
+            const bool known = rec.nsec >= 1 && rec.nsec <= mod_data::node_a.ubound();
+            const std::string name = known ? rtrim(mod_data::node_a(rec.nsec).river_name) + " " +
+                                                 rtrim(mod_data::node_a(rec.nsec).reach_name) + " " +
+                                                 rtrim(mod_data::node_a(rec.nsec).rs_text)
+                                           : "number " + std::to_string(k + 1);
+            mod_writ::error_stop({"Lateral structure " + name + ": headwater point " +
+                                      std::to_string(bad - hw.node.begin() + 1) + " (node " + std::to_string(*bad) +
+                                      ") is not a cross section,",
+                                  "so the bed slope for its lateral-weir coefficient cannot be computed.",
+                                  "The computation cannot continue."});
+        }
+        hw.bed_slope = jobinit_lw_bed_slope(hw.node);
     }
 }
 

@@ -17,9 +17,12 @@
 #include "structures/culvert_fixture.h"
 #include "solver/grid_bath_tables.h"
 #include "state/mod_hdf_output.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
 #include "state/node.h"
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_setup.h"
+#include "structures/lateral_unsteady.h"
 #include "host_lines.h"
 #include "hydraulics/xs_fixture.h"
 #include "test_util.h"
@@ -373,6 +376,42 @@ TEST(LwJobinitStartup, BedSlopesAlongSections) {
                 EXPECT_EQ(got[i], undefined) << c.what << " interval " << i + 1;
             else
                 EXPECT_ABS(got[i], c.want[i], 1e-7) << c.what << " interval " << i + 1;
+        }
+    }
+}
+
+// A headwater point that is not a cross section leaves the lateral-weir coefficient no bed to
+// take its slope from: without a given slope the job start stops the run naming the structure
+// and the point; with one it leaves the slopes undefined and runs on.
+TEST(LwJobinitStartup, HeadwaterPointNotASectionStopsWithoutAGivenSlope) {
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "slope given" : "slope from the reach");
+        mod_data::node_a.allocate(3);
+        mod_data::node_a(2).node_type = 6;  // the structure; nodes 1 and 3 have no section
+        mod_data::node_a(2).river_name = "Creek";
+        mod_data::node_a(2).reach_name = "Main";
+        mod_data::node_a(2).rs_text = "1800";
+        mod_data::l_weir_i_a.allocate(1);
+        l_weir_i& rec = mod_data::l_weir_i_a(1);
+        rec.nsec = 2;
+        rec.is_hager = true;
+        rec.is_hager_slope = given;
+        mod_lw_un::rec_a.assign(1, lw_un_rec{});
+        lw_un_rec& u = mod_lw_un::rec_a[0];
+        u.is_set_up = true;
+        u.in.hw.kind = lw_side_kind::reach;
+        u.su.hw.sta = {0.0f, 200.0f};
+        u.su.hw.node = {1, 3};
+        test::CaptureOutput cap;
+        if (given) {
+            jobinit_lw_bed_slopes();
+            EXPECT_EQ(u.su.hw.bed_slope, (std::vector<float>{undefined, undefined}));
+        } else {
+            EXPECT_THROW(jobinit_lw_bed_slopes(), RunStop);
+            EXPECT_NE(cap.text().find("Lateral structure Creek Main 1800: headwater point 1 (node 1) is not a cross "
+                                      "section,"),
+                      std::string::npos)
+                << cap.text();
         }
     }
 }
