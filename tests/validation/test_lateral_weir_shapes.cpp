@@ -15,11 +15,14 @@
 //     run's own flows), crest height P and bed slope S.
 // The starting profile, which takes the structure's flow out of the reach by trials, gives
 // the ogee crest and the lateral-weir coefficient the same closed forms at its own stages.
+// Without a given bed slope the coefficient takes the slope of the headwater reach, checked on
+// a steeper reach whose sections are unevenly spaced (its own description below).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state/mod_data.h"
@@ -94,9 +97,12 @@ double energy(double z, double q, double invert) {
 
 constexpr double coef_height = 2.0, coef_slope = 0.001;
 
+// The structure at the end of a run: its flow, the stages and flows of the two headwater
+// sections, the storage area's stage, and the bed slopes the unsteady weir read.
 struct EndState {
     bool ok = false;
     double q = 0, z1 = 0, z2 = 0, q1 = 0, q2 = 0, tw = 0;
+    std::vector<float> bed_slope;
 };
 
 EndState run_to_end(const json& plan) {
@@ -109,6 +115,7 @@ EndState run_to_end(const json& plan) {
         e.q1 = mod_ccomp::q(xs_above);
         e.q2 = mod_ccomp::q(xs_below);
         if (mod_storage::zsa_d_a.ubound() >= 1) e.tw = mod_storage::zsa_d_a(1);
+        e.bed_slope = lw_un_rec_of(1).su.hw.bed_slope;
     });
     EXPECT_EQ(r.status, 0) << tail_of(r.text);
     e.ok = r.status == 0;
@@ -216,6 +223,13 @@ constexpr double steep_invert_up = 100.0;  // at station 3200
 
 double steep_invert(double station) { return steep_invert_up - steep * (3200.0 - station); }
 
+// The crest follows the bed 0.5 ft below the normal-depth water surface of 1200 cfs, from the
+// section at 2000 (crest station 0) to the one at 1600 (crest station 200).
+std::pair<double, double> steep_crest() {
+    const double y_n = Channel{width, 0.0, 0.03, manning_us, g_us}.normal_depth(1200.0, steep);
+    return {steep_invert(2000) + y_n - 0.5, steep_invert(1600) + y_n - 0.5};
+}
+
 json steep_plan(bool given_slope, bool split) {
     const double q = 1200.0;
     const double stations[] = {3200, 2800, 2400, 2000, 1600, 1400, 1200, 800, 400, 0};
@@ -233,9 +247,7 @@ json steep_plan(bool given_slope, bool split) {
                      {"cross_sections", xs},
                      {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {4, q}}}}},
                      {"downstream", {{"type", "normal_depth"}, {"slope", steep}}}};
-    // The crest follows the bed about 0.5 ft below the normal-depth water surface.
-    const double y_n = Channel{width, 0.0, 0.03, manning_us, g_us}.normal_depth(q, steep);
-    const double c1 = steep_invert(2000) + y_n - 0.5, c2 = steep_invert(1600) + y_n - 0.5;
+    const auto [c1, c2] = steep_crest();
     json lat{{"type", "lateral"}, {"name", "Spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1800"},
              {"to", "Pond"},      {"weir", {{"coefficient", c_weir}, {"crest", {{0, c1}, {weir_len, c2}}}}}};
     lat["lateral_coefficient"] = {{"height", steep_crest_p}};
@@ -252,42 +264,15 @@ json steep_plan(bool given_slope, bool split) {
                   {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
 }
 
-// The structure at the end of a run: flow, the two headwater stages, flows and the crest
-// there, and the bed slope the unsteady weir read.
-struct SteepEnd {
-    bool ok = false;
-    double q = 0, z1 = 0, z2 = 0, q1 = 0, q2 = 0, slope = 0;
-    std::size_t n_slope = 0;
-};
-
-SteepEnd run_steep(const json& plan) {
-    SteepEnd e;
-    test::TempDir dir;
-    const RunResult r = run_with_steps(dir, plan, [&] {
-        e.q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
-        e.z1 = mod_ccomp::z(xs_above);
-        e.z2 = mod_ccomp::z(xs_below);
-        e.q1 = mod_ccomp::q(xs_above);
-        e.q2 = mod_ccomp::q(xs_below);
-        const std::vector<float>& s = lw_un_rec_of(1).su.hw.bed_slope;
-        e.n_slope = s.size();
-        e.slope = s.empty() ? 0.0 : s.front();
-    });
-    EXPECT_EQ(r.status, 0) << tail_of(r.text);
-    e.ok = r.status == 0;
-    return e;
-}
-
 }  // namespace
 
 TEST(ValidationLateralShapes, CoefficientFromReachBedSlope) {
     const double s_hand = (steep_invert(2000) - steep_invert(1600)) / 400.0;
-    const SteepEnd e = run_steep(steep_plan(false, false));
+    const EndState e = run_to_end(steep_plan(false, false));
     ASSERT_TRUE(e.ok);
-    ASSERT_EQ(e.n_slope, 2u);  // one per headwater section, the first interval's in front
-    EXPECT_REL(e.slope, s_hand, 1e-4) << "bed slope of the headwater reach";
-    const double c1 = steep_invert(2000) + Channel{width, 0.0, 0.03, manning_us, g_us}.normal_depth(1200.0, steep) - 0.5;
-    const double c2 = c1 - steep * 400.0;
+    ASSERT_EQ(e.bed_slope.size(), 2u);  // one per headwater section, the first interval's in front
+    EXPECT_REL(e.bed_slope[0], s_hand, 1e-4) << "bed slope of the headwater reach";
+    const auto [c1, c2] = steep_crest();
     const double h1 = e.z1 - c1, h2 = e.z2 - c2, h = (h1 + h2) / 2.0;
     ASSERT_GT(h1, 0.05);
     ASSERT_GT(h2, 0.05);
@@ -298,7 +283,7 @@ TEST(ValidationLateralShapes, CoefficientFromReachBedSlope) {
     ASSERT_GT(share, 0.005) << "the slope must weigh in the coefficient";
     EXPECT_REL(e.q, lateral_coefficient(h, big_h, p, s_hand) * head_integral(h1, h2), 0.01)
         << "spill with the lateral-weir coefficient from the reach's bed slope";
-    const SteepEnd g = run_steep(steep_plan(true, false));
+    const EndState g = run_to_end(steep_plan(true, false));
     ASSERT_TRUE(g.ok);
     EXPECT_REL(e.q, g.q, 1e-4) << "the same spill with the slope given";
 }
