@@ -129,7 +129,7 @@ int32_t lw_report_segment(std::span<const float> sta, float s);
 // area_at(e) / width.
 float lw_mean_bed(float el_l, float el_r, float z_min, float width, const std::function<float(float)>& area_at);
 // Bed slope between consecutive sections with mean beds b(i-1), b(i) and the channel length
-// L stored with section i: (b(i-1) - b(i)) / L, 0 when L <= 1.
+// L between them: (b(i-1) - b(i)) / L, 0 when L <= 1.
 float lw_bed_slope(float bed_us, float bed_ds, float length);
 // Mean flow width of a culvert barrel filled to its rise (flow area over depth at a flow of
 // 0.01), the width the lateral culvert flow uses.
