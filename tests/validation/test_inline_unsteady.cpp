@@ -315,6 +315,26 @@ TEST(ValidationInlineUnsteady, SimpleStartBreachStartsOnTheFlowOverItsWindow) {
     EXPECT_NE(text.find("Breach at   Creek Main 1800   at   01JAN2001 02:0"), std::string::npos) << tail_of(text);
 }
 
+// A breach whose final bottom lies below the ground (80 ft, 18.8 ft under the invert of the
+// section before the dam) is not bad input: the notch is cut to that bottom, the tailwater
+// then governs the pool (at the end 300 cfs pass on the upstream energy above the
+// tailwater stage), the run ends normally and its volume closes within 0.01%.
+TEST(ValidationInlineUnsteady, BreachBelowTheGroundRunsToTheEnd) {
+    const json breach{{"center_station", 25.0}, {"final_width", 20.0}, {"final_bottom", 80.0},
+                      {"form_time", 1.0},       {"trigger", {{"time", 2.0}}}};
+    const json desc = plan_with(weir_structure(104.0, json{{"breach", breach}}), json{{0, 300}, {10, 300}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1000");
+    sides last;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] { last = at_structure(); });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+    // At the end the drowned notch passes the inflow on the energy head above the tailwater.
+    EXPECT_NEAR(last.q, 300.0, 1.0);
+    EXPECT_GT(last.z_up + velocity_head(last.q, last.z_up, bed_2000), last.z_dn);
+    expect_volume_closes(r);
+}
+
 // Case 3: a flood (150 to 600 cfs and back) over a structure with a weir and a gate: a 50 ft
 // crest at 102.5 ft and a 25 ft sluice gate (sill 99.2 ft, Cd 0.6) held 1 ft open. At every
 // step end after the first hour the flow through the structure equals, within 1% (max
