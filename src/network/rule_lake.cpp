@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/fortran_format.h"
+#include "core/output_sink.h"
 #include "core/state_reset.h"
 #include "network/rule_eval.h"
 #include "services/mod_writ.h"
@@ -331,6 +332,7 @@ void logit(int before, int after, Flags f) {
 
 LogRecord initparams(int verbosity) {
     state.verbosity = verbosity;
+    state.supcrt = {-2, 0, -4, 1, 1};
     state.buffers = LogRecord{};
     state.supout.assign(192, ' ');
     put_field({73, 120}, column_header);
@@ -737,14 +739,45 @@ void close_gate(float& s) {
     if (nearest(s) == 0.0f) s = 0.5f;
 }
 
+// Retardations of the pre-project integration by month (m3/s).
+constexpr std::array<double, 12> retard = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr double preproj_tol = 0.000001;  // m3/s
+
+// Criteria C and B on the plan's flow f and setting s (both possibly reduced), then the
+// side-channel flow side and the SW Pier level h of the result.
 void criteria(int year, int m, int nsup, int nmh, int nsc, int ner, int rmh, int rsc, int rer, double sup, double mh,
               double sc, double er, double t, double& f, double& h, double& side, float& s, AbortRecord& ab) {
+    const int cl = state.supcrt[0], cq = state.supcrt[1], ci = state.supcrt[2];
+    const int pre_method = state.supcrt[3], b_method = state.supcrt[4];
+    const std::string pre = "Superior Criterion check: ";
+    const std::string mon = month_name(m);
+    auto clog = [&](int level, const std::string& text) {
+        if (state.verbosity >= level) say(text, 0, 0, only_log);
+    };
     const double n = nsup;
-    const double b = glround(sup, plan_lev_round);
+    if (state.verbosity >= 5) {
+        clog(5, pre + "Checking preliminary flow against level at US Slip:");
+        clog(5, pre + "Evaluating plan flow for " + mon + I(year, 5));
+        clog(5, pre + "Plan flow=" + F(f, 9, 1) + " (" + F(s, 5, 2) + " gates)" + "  AdjustmentCodes=" + field(f_codes));
+        clog(5, pre + "BOP Levels=" + F(sup, 8, 3) + F(mh, 8, 3) + F(sc, 8, 3) + F(er, 8, 3) + " dT=" + F(t, 14, 3));
+        clog(5, pre + "Superior NTS=" + I(nsup, 6));
+        clog(5, pre + "MH/SC/ER net water balances: " + I(nmh, 7) + I(nsc, 7) + I(ner, 7));
+        clog(5, pre + "MH/SC/ER outflow retardations: " + I(rmh, 7) + I(rsc, 7) + I(rer, 7));
+    }
+    const double b = glround(sup, cl);
     double e = 0, mlev = 0;
-    auto solve = [&](float setting) { solve_sup(b, n, t, setting, plan_flow_round, plan_lev_round, e, f, mlev, ab); };
-    solve(field(f_codes).find("RJ") != std::string::npos ? -1.0f : s);
+    auto solve = [&](float setting) { solve_sup(b, n, t, setting, cq, cl, e, f, mlev, ab); };
+    if (field(f_codes).find("RJ") != std::string::npos) {
+        clog(7, pre + "Estimating superior mean level based on outflow of " + F(f, 12, 6) +
+                    " (includes partial sidechannel)");
+        solve(-1.0f);
+    } else {
+        clog(7, pre + "Estimating superior mean level and outflow based on " + "full sidechannel and gates = " +
+                    F(s, 12, 6));
+        solve(s);
+    }
     if (ab.flag) return;
+    clog(5, pre + "trying Criterion C, with mean Sup level= " + F(mlev, 12, 6));
     if (mlev < 181.43) {
         fail(" Fatal Error meeting Plan1977A requirements!",
              {"Tried to compute Lake Superior pre-project flow based on a",
@@ -756,27 +789,40 @@ void criteria(int year, int m, int nsup, int nmh, int nsc, int ner, int rmh, int
               "must halt execution.  In all likelihood, the regulation",
               "results for many of the prior months are nonsense as well,",
               "if for other reason than the Board would deviate heavily."},
-             "Superior Criterion check:  " + std::string(month_name(m)) + I(year, 5) + " SuperiorBOPLevel=" +
-                 F(sup, 12, 6) + " SuperiorAveLevel=" + F(mlev, 12, 6),
+             pre + " " + mon + I(year, 5) + " SuperiorBOPLevel=" + F(sup, 12, 6) + " SuperiorAveLevel=" + F(mlev, 12, 6),
              0, ab);
         return;
     }
-    const double pre = glround(eq_sup[0] * std::pow(mlev - eq_sup[1], 1.5), plan_flow_round);
-    put_field(f_preprj, I(nint(pre), 6));
-    bool skip_recompute = false;
+    double pre_q = 0;
+    if (pre_method == 2) {
+        double mean = 0;
+        getsuppreproject(b, n, t, state.verbosity, m, pre_q, mean);
+        pre_q = glround(pre_q, cq);
+    } else {
+        pre_q = glround(eq_sup[0] * std::pow(mlev - eq_sup[1], 1.5), cq);
+    }
+    clog(4, " Pre-project flow for " + mon + I(year, 5) + ": " + F(pre_q, 17, 10));
+    put_field(f_preprj, I(nint(pre_q), 6));
+
+    // Criterion C: below 183.4 m the outflow may not exceed the pre-project flow.
+    bool to_b = false;  // the half gate took the pre-project flow: straight to Criterion B
     if (mlev < 183.4) {
         bool left = false;
         for (int pass = 1; pass <= 999 && !left; ++pass) {
-            if (f <= pre) {
+            if (f <= pre_q) {
                 left = true;
                 break;
             }
             set_codes(22, "CC ");
+            clog(2, pre + "Criterion C violation!  Will try to close a gate . . .");
             if (half_gate(s)) {
-                f = pre;
+                f = pre_q;
+                clog(2, std::string("  Re-computing mean Superior level changing regulated flow to ") +
+                            "pre-project flow.");
                 solve(-1.0f);
                 if (ab.flag) return;
-                skip_recompute = left = true;
+                clog(2, pre + "Cannot close any more gates, setting regulated flow to" + F(f, 8, 2) + " m3s");
+                to_b = left = true;
                 break;
             }
             close_gate(s);
@@ -785,25 +831,48 @@ void criteria(int year, int m, int nsup, int nmh, int nsc, int ner, int rmh, int
         }
         if (!left) mod_writ::error_stop({" Lake Superior regulation: Criterion C did not settle"});
     }
-    if (!skip_recompute && field(f_codes).substr(21, 3) == "CC ")
-        mlev = glround(b, plan_lev_round) + glround((n - f) * t * 0.5 / getarea(1, mlev), plan_lev_round);
+    if (!to_b) {
+        if (field(f_codes).substr(21, 3) != "CC ")
+            clog(4, pre + " . . . passed Criterion " + "C" + " check OK.");
+        else if (pre_method == 1 && cl != -99)
+            mlev = glround(b, cl) + glround((n - f) * t * 0.5 / getarea(1, mlev), cl);
+    }
+
+    // Criterion B: the level below the rapids may not exceed 177.94 m.
     bool left = false;
     for (int pass = 1; pass <= 999 && !left; ++pass) {
-        const int qi = static_cast<int>(nint(glround(f, plan_flow_round)));
+        const long qi = nint(glround(f, cq));
         double d1, d2, d3, mhm;
-        midlake_route(t, qi + nmh, nsc, ner, glround(mh, plan_lev_round), glround(sc, plan_lev_round),
-                      glround(er, plan_lev_round), rmh, rsc, rer, plan_flow_round, plan_fine_round, plan_lev_round, 40,
-                      d1, d2, d3, mhm, ab);
+        midlake_route(t, static_cast<int>(qi) + nmh, nsc, ner, glround(mh, cl), glround(sc, cl), glround(er, cl), rmh,
+                      rsc, rer, cq, ci, cl, 40, d1, d2, d3, mhm, ab);
         if (ab.flag) return;
-        const double u = glround(uss(nint(glround(f, 1)), mhm), plan_lev_round);
+        const long q_us = b_method == 2 ? qi : nint(glround(f, 1));
+        const double u = glround(uss(q_us, mhm), cl);
+        clog(5, pre + "US Slip= " + F(u, 7, 3) + " with MH level= " + F(mhm, 7, 3) + " and St Marys flow= " +
+                    F(f, 6, 1) + " (" + F(s, 4, 1) + ")");
         if (u <= 177.94) {
+            clog(5, pre + " . . . passed Criterion " + "B" + " check OK.");
             left = true;
             break;
         }
         set_codes(19, "CB ");
+        clog(2, pre + "Criterion B violation!  US Slip level (" + F(u, 7, 3) +
+                    ") is greater than 177.94. Must close a gate . . .");
+        if (b_method == 2 && f <= pre_q) {
+            if (state.verbosity >= 2) {
+                const std::string line = std::string(" Unable to") + (pass == 1 ? " " : " further ") + "reduce " + mon +
+                                         I(year, 6) + " Crit B outflow and remain above pre-project flow!";
+                host_line(line);
+                say(line, 0, 0, four_buffers);
+                say(" Pre-project flow: " + F(pre_q, 12, 1) + "   violating flow: " + F(f, 12, 1) +
+                        "  violating gates: " + F(s, 5, 2),
+                    0, 0, four_buffers);
+            }
+            left = true;
+            break;
+        }
         if (half_gate(s)) {
-            say(" Unable to comply with Criterion B during " + std::string(month_name(m)) + I(year, 5) + "!", 0, 0,
-                four_buffers);
+            say(" Unable to comply with Criterion B during " + mon + I(year, 5) + "!", 0, 0, four_buffers);
             left = true;
             break;
         }
@@ -813,21 +882,80 @@ void criteria(int year, int m, int nsup, int nmh, int nsc, int ner, int rmh, int
         if (ab.flag) return;
     }
     if (!left) mod_writ::error_stop({" Lake Superior regulation: Criterion B did not settle"});
+
+    // The side-channel flow: the part of the flow that the gates at the SW Pier level do not pass.
     side = non_gated_flow;
+    clog(6, " Solving for sidechannel flow . . .");
+    double g = 0;
     long last = std::numeric_limits<long>::min(), before = last;
     for (int pass = 1; pass <= 999; ++pass) {
-        double g = 0;
-        swpier(mlev, m, s, static_cast<int>(nint(side)), plan_lev_round, swp_method, h, g);
-        side = glround(f, 1) - glround(g, plan_flow_round);
+        swpier(mlev, m, s, static_cast<int>(nint(side)), cl, swp_method, h, g);
+        side = cq == -99 ? static_cast<double>(nint(f - g)) : glround(f, 1) - glround(g, cq);
         const long tt = static_cast<long>(g * 100000.0);
-        if (pass > 1 && (tt == last || (pass > 2 && tt == before))) break;
+        if (pass > 1 && (tt == last || (cl != -99 && pass > 2 && tt == before))) break;
         before = last;
         last = tt;
     }
-    put_field(f_sidech, I(nint(glround(side, plan_flow_round)), 6));
+    if (state.verbosity >= 3) {
+        clog(3, "   Computed \"Official\" non-gated flow as " + F(side, 9, 4));
+        clog(3, "   (based on nominal total flow of " + F(f, 9, 4) + " Sup/SW Pier levels of " + F(mlev, 9, 4) +
+                    F(h, 9, 4) + ", and gate flow of" + F(g, 9, 4) + ")");
+    }
+    put_field(f_sidech, I(nint(glround(side, cq)), 6));
 }
 
 }  // namespace
+
+void getsuppreproject(double b, double n, double t, int msglevel, int month, double& flow, double& mean) {
+    // Increments of at most 12 hours; a period shorter than a day is one increment.
+    const long k = static_cast<long>(t / 43200.0);
+    long ninc = 1;
+    if (k >= 2) ninc = std::fmod(t, 43200.0) == 0.0 ? k : k + 1;
+    const double dt = t / static_cast<double>(ninc);
+    const double ret = month >= 1 && month <= 12 ? retard[mi(month)] : 0.0;
+    auto plog = [&](int level, const std::string& text) {
+        if (msglevel >= level) say(text, 0, 0, only_log);
+    };
+    plog(5, " Integrating Superior pre-project outflow over " + I(ninc, 3) + " increments of " + F(dt, 13, 1) +
+                " seconds each");
+    plog(5, " BOP=" + F(b, 10, 5) + "  net water balance=" + F(n, 10, 5) + "  period len=" + F(t, 13, 3));
+    double& q = state.preproj_last_flow;  // the running flow, kept for the next call
+    double qsum = 0, lsum = b * 0.5, eoi = b, mid = b;
+    for (long i = 1; i <= ninc; ++i) {
+        const double boi = eoi;
+        mid = (boi + eoi) * 0.5;
+        plog(8, " Increment " + I(i, 3) + " BOI=" + F(boi, 15, 8) + " EOI=" + F(eoi, 15, 8) + " MLV=" + F(mid, 15, 8) +
+                    " Area=" + F(getarea(1, mid), 15, 2));
+        int passes = 0;
+        for (int pass = 1;; ++pass) {
+            if (pass > 999) mod_writ::error_stop({" Lake Superior regulation: the pre-project flow did not converge"});
+            mid = (boi + eoi) * 0.5;
+            const double prev = q;
+            q = eq_sup[0] * std::pow(mid - eq_sup[1], 1.5) - ret;
+            const double ds = (n - q) * dt / getarea(1, mid);
+            eoi = boi + ds;
+            plog(9, " Increment " + I(i, 3) + " Iteration " + I(pass, 3) + " Approx. mean=" + F(mid, 15, 8) +
+                        " Approx. outflow=" + F(q, 15, 8) + " delta S=" + F(ds, 15, 8));
+            if (std::fabs(q - prev) <= preproj_tol) {
+                passes = pass;
+                break;
+            }
+        }
+        plog(8, " Sup pre-project increment " + I(i, 3) + " beginning- and end-of-increment levels: " + F(boi, 14, 8) +
+                    F(eoi, 14, 8));
+        plog(8, " Sup pre-project increment " + I(i, 3) + "    mean outflow and mean level for inc: " + F(q, 14, 8) +
+                    F(mid, 14, 8));
+        plog(8, I(i, 3) + " Required " + I(passes, 3) + " iterations to converge within " + F(preproj_tol, 7, 3) +
+                    " m3s.");
+        plog(8, " Sup pre-project increment " + I(i, 3) + "    accumulated outflow and mean level: " + fmt::E(qsum, 21, 14) +
+                    fmt::E(lsum, 21, 14));
+        lsum += eoi;
+        qsum += q;
+    }
+    mean = (lsum - eoi * 0.5) / static_cast<double>(ninc);
+    flow = qsum / static_cast<double>(ninc);
+    plog(5, " Sup pre-project outflow and mean level: " + F(flow, 14, 8) + F(mean, 14, 8));
+}
 
 MonthResult monthly_result(int month, int year, double prev_flow, float prev_gates, double sup, double mh, double sc,
                            double er, LogRecord& log, AbortRecord& ab) {

@@ -15,6 +15,8 @@
 //   outflow(...)            stage-fall equation of a connecting channel
 //   midlake_route(...)      routing of the three lower lakes through a period
 //   uss(q, mh)              level below the rapids for a river flow
+//   getsuppreproject(...)   pre-project outflow integrated over a period
+//   criteria                (private) Criteria C and B and the side-channel flow of a month
 //   logit(before, after, f) the working line into the flagged message buffers
 //   initparams(verbosity)   the one-time set-up with its title lines
 //   monthly_result(...)     the monthly driver: input checks, plan, criteria, result line
@@ -23,7 +25,9 @@
 // rate-of-change and maximum-flow adjustments from level 3, the half-gate fix's two lines at
 // any level); where no field width is fixed for a value, flows are shown in 10 columns with 3
 // decimals, gate settings in 5 with 2, levels in 8 with 3 and whole flows in 6 (4 for the
-// largest change).
+// largest change). The criteria log their header and checks from level 5, the pre-project
+// flow and a passed Criterion C from 4, the side-channel result from 3, violations from 2,
+// and "Unable to comply with Criterion B" at any level.
 // Module data: lake::state (message buffers, working line, result-line fields, the
 // set-up switch, the interpolation status and the pre-project flow carried between months),
 // registered with the state reset.
@@ -61,7 +65,12 @@ struct State {
     bool is_set_up = false;       // the set-up ran in this run
     int verbosity = 0;
     int polate_status = 0;        // raised to 1051 or 1052, never lowered
-    double preproj_last_flow = 0; // last flow of the pre-project integration
+    double preproj_last_flow = 0; // last flow of the pre-project integration (m3/s)
+    // Criteria switches and rounding codes, set by the set-up: level rounding, flow
+    // rounding, rounding of the routing increments, pre-project method (1 equation at the
+    // mean level, 2 integration over the month), Criterion B method (1 flow rounded to tens,
+    // 2 the whole flow, which may not fall below the pre-project flow).
+    std::array<int, 5> supcrt{-2, 0, -4, 1, 1};
     LogRecord buffers;            // the current call's messages
     std::string wk;               // working line
     std::string supout;           // result-line fields, 192 characters
@@ -105,6 +114,11 @@ inline constexpr std::array<double, 6> eq_mh{46.4, 165.83, 2.0, 0.5, 0.5, -0.02}
 inline constexpr std::array<double, 6> eq_sc{70.7, 165.94, 2.0, 0.5, 1.0, -0.01};
 inline constexpr std::array<double, 6> eq_er{616.7, 169.75, 1.5, 0.0, 1.0, 0.0};
 inline constexpr double er_down_level = 171.16;
+
+// Pre-project outflow over a period: the 1887 equation integrated from beginning level b
+// with net supply n over t seconds in increments of at most 12 hours; gives the mean flow
+// and the time-mean level. The last flow carries into the next call (state).
+void getsuppreproject(double b, double n, double t, int msglevel, int month, double& flow, double& mean);
 
 // US Slip level by bisection for a river flow q and a lower-lake level mh (-9999 when mh
 // is 172.3 or less); a bisection that does not settle in 99 passes stops the run.

@@ -1,10 +1,9 @@
 // Hooks of the 1D result writers to families not in the tree yet. Each default does
 // what a plan without the family needs (nothing, or no objects); the owning family sets
 // its routine here when it lands. (The structure and storage-area results and the
-// flow-distribution tables are called directly: hdf_structure_entry.h, hdf_gw_results.h.)
+// flow-distribution tables and the operation-rule results are called directly:
+// hdf_structure_entry.h, hdf_gw_results.h, hdf_rule_results.h.)
 //
-// Rule results (per block b):
-//   hdf_open_rules(b), hdf_write_rules(b)    operation-rule results (hdf_rule_results.h)
 // Derived state brought up to date before the base block is written:
 //   s_u_update_unknowns_q_vel_loop()         station velocities and their extremes
 //   s_u_q2d_solve_shear_dv()                 2D face shear
@@ -25,8 +24,6 @@
 
 namespace wep::hdf_un_hooks_standin {
 
-extern std::function<void(int32_t)> hdf_open_rules;
-extern std::function<void(int32_t)> hdf_write_rules;
 extern std::function<void()> s_u_update_unknowns_q_vel_loop;
 extern std::function<void()> s_u_q2d_solve_shear_dv;
 extern std::function<std::vector<double>()> q1d_cell_wsel;

@@ -17,6 +17,7 @@
 #include "output/hdf_gw_results.h"
 #include "output/hdf_layout_hooks.h"
 #include "output/hdf_maxima.h"
+#include "output/hdf_rule_results.h"
 #include "output/hdf_rows.h"
 #include "output/hdf_structure_entry.h"
 #include "output/hdf_un_hooks_standin.h"
@@ -108,7 +109,7 @@ void hdf_open_un(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     }
     if (block.is_rules) {
         h.rule_parent_id = h.un_ts_group_id;
-        uh::hdf_open_rules(b);
+        hdf_open_rules(b);
     }
     if (ho::is_hdf_write_vel_distr_fly) hdf_open_flow_distr(b);
 }
@@ -207,7 +208,7 @@ void hdf_un_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     if (!block.is_write) return;
     if (block.is_un_real) hdf_un_write_real(hdf_c, ho::hdf_un_real_a, block, b);
     if (block.is_un_ib) hdf_write_ib(b);
-    if (block.is_rules) uh::hdf_write_rules(b);
+    if (block.is_rules) hdf_write_rules(b);
 }
 
 void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& block, int32_t b) {

@@ -3,8 +3,6 @@
 #include "hydraulics/steady_hooks.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
-#include "network/rule_eval.h"
-#include "network/rule_lookback.h"
 #include "network/rule_pump.h"
 #include "network/rule_tables.h"
 #include "network/storage_area.h"
@@ -13,7 +11,6 @@
 #include "state/shared_blocks.h"
 #include "state/structure_hooks_standin.h"
 #include "state/topology.h"
-#include "structures/inline_unsteady.h"
 #include "core/state_reset.h"
 
 namespace wep::run_standin {
@@ -25,10 +22,7 @@ auto nothing() {
 }
 }  // namespace
 
-std::function<void(int32_t)> r_control;
-std::function<void()> wi_qvx_overwrite;
 std::function<void(float)> q1d_solve;
-std::function<void(double)> lookback_update;
 std::function<double()> qvx_export;
 std::function<void()> hplotd;
 std::function<void(int32_t)> jobinit_later;
@@ -45,14 +39,10 @@ void connect_steady_profile() {
 void reset_run_standins() {
     connect_steady_profile();
 
-    // The operation rules: evaluation, look-back lists, user tables of the gate code and
-    // the trigger rules of pump stations.
-    r_control = [](int32_t k) { ::wep::r_control(k); };
+    // The operation rules: user tables of the gate code and the trigger rules of pump stations.
     structure_hooks::r_table_get = ::wep::r_table_get;
     ::wep::install_pump_trigger_rules();
-    wi_qvx_overwrite = [] { ::wep::wi_qvx_overwrite(mod_data::job_c_sav); };
     q1d_solve = nothing<float>();
-    lookback_update = [](double t) { ::wep::lookback_update(t); };
     qvx_export = [] { return 0.0; };
     // The plot definitions are not written yet; their last step sizes the connection-state table.
     hplotd = [] { ::wep::dim_con_update(::wep::mod_ibc::nibc, 0); };
@@ -69,7 +59,5 @@ const bool defaults_set = (reset_run_standins(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(run_standin::r_control, run_standin::wi_qvx_overwrite, run_standin::q1d_solve,
-                 run_standin::lookback_update, run_standin::qvx_export, run_standin::hplotd,
-                 run_standin::jobinit_later);
+WEP_KEEP_INITIAL(run_standin::q1d_solve, run_standin::qvx_export, run_standin::hplotd, run_standin::jobinit_later);
 }  // namespace wep

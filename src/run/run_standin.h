@@ -1,12 +1,10 @@
-// Stand-ins for the subsystems the run driver calls that are not built yet: structures
-// and operation rules, the finite-volume network, the time-series store export,
-// the plot definitions and the job-initialisation steps of later subsystems. Each does
-// what a plan without that subsystem needs (usually nothing) until its owner lands it.
+// Stand-ins for the subsystems the run driver calls that are not built yet: the
+// finite-volume network, the time-series store export, the plot definitions and the
+// job-initialisation steps of later subsystems. Each does what a plan without that
+// subsystem needs (usually nothing) until its owner lands it. (The operation rules, their
+// look-back lists and the structure-flow rescaling are called directly.)
 //
-//   r_control(k)          operation rules of rule set k (the rule evaluator)
-//   wi_qvx_overwrite()    structure flows overwritten from the rules
 //   q1d_solve(tlast)      finite-volume 1D network of one pass
-//   lookback_update(t)    look-back lists of the rules (the rule look-back code)
 //   qvx_export()          export to the time-series store (seconds it took)
 //   hplotd()              plot definitions; only their last step, which sizes the
 //                         connection-state table
@@ -23,10 +21,7 @@
 
 namespace wep::run_standin {
 
-extern std::function<void(int32_t rule_set)> r_control;
-extern std::function<void()> wi_qvx_overwrite;
 extern std::function<void(float tlast)> q1d_solve;
-extern std::function<void(double t)> lookback_update;
 extern std::function<double()> qvx_export;  // seconds the export took
 extern std::function<void()> hplotd;
 // Job-initialisation steps of later subsystems, called with the step number of the

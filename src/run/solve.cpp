@@ -9,6 +9,7 @@
 #include "input/read_un_standin.h"
 #include "run/run_clock.h"
 #include "network/change_report.h"
+#include "network/rule_eval.h"
 #include "run/run_seams.h"
 #include "run/run_standin.h"
 #include "run/step_listings.h"
@@ -17,6 +18,7 @@
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
+#include "structures/inline_unsteady.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -87,7 +89,7 @@ void evaluate_rules() {
         con.first_row = 1;
         con.last_row = mod_data::rule_set_a(k).num_rule;
         mod_data::rule_set_a(k).is_log = c_job_cont.is_detail_step;
-        run_standin::r_control(static_cast<int32_t>(k));
+        r_control(static_cast<int32_t>(k));
     }
 }
 
@@ -164,11 +166,11 @@ void solve(iter_record& rec, bool first) {
             if (rec.iter == 0) {
                 run_seams::max_change_iter0(rec.iter);
                 run_seams::check_stability(rec.iter);
-                run_standin::wi_qvx_overwrite();
+                wi_qvx_overwrite(mod_data::job_c_sav);
                 run_seams::copy_best();
             } else {
                 run_seams::max_change_itern(rec.iter);
-                run_standin::wi_qvx_overwrite();
+                wi_qvx_overwrite(mod_data::job_c_sav);
                 run_seams::check_stability(rec.iter);
             }
         }

@@ -10,9 +10,9 @@
 #include "hydraulics/steady_check.h"
 #include "input/read_un_standin.h"
 #include "network/courant.h"
+#include "network/rule_lookback.h"
 #include "run/run_clock.h"
 #include "run/run_seams.h"
-#include "run/run_standin.h"
 #include "run/ungaged.h"
 #include "run/volume_accounting.h"
 #include "services/host_protocol.h"
@@ -193,7 +193,7 @@ void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed)
     if (courant_needed()) courant_calc();
     run_seams::update_unknowns();
     if (t >= 0.0f && mod_un_data::ungaged_total > 0) ungaged_update(t, mod_time::d_time_delta);
-    if (mod_un_data::lookback_time.is_active) run_standin::lookback_update(mod_time::d_time_step_end);
+    if (mod_un_data::lookback_time.is_active) lookback_update(mod_time::d_time_step_end);
     if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
     if (t >= 0.0f) {

@@ -48,7 +48,13 @@ struct place_context {
 
 }  // namespace
 
-breach_opening breach_crest_opening_standin(const i_weir_i& /*iw*/) { return {}; }
+bool breach_opens_crest(const levee_breach_con& b) { return b.is_simple && !b.is_method2; }
+
+const levee_breach_con* breach_record_of(const i_weir_i& iw) {
+    const int32_t k = iw.breach.breach_pt;
+    if (!iw.is_breach || k < 1 || k > mod_un_data::levee_breach_con_a.ubound()) return nullptr;
+    return &mod_un_data::levee_breach_con_a(k);
+}
 
 void wi_lev_breach(const i_weir_i& iw, iw_flow_c& c, weir_i& w, xs_i& xs) {
     const place_context place(iw);
@@ -56,10 +62,12 @@ void wi_lev_breach(const i_weir_i& iw, iw_flow_c& c, weir_i& w, xs_i& xs) {
     if (crest.num < 1) return;
     const breach_i& br = iw.breach;
     if (!br.is_active) {
-        const breach_opening op = breach_crest_opening_standin(iw);
-        if (!op.is_begun) return;
-        c.sta_breach_l = op.sta_cl - 0.5f * op.width;
-        c.sta_breach_r = op.sta_cl + 0.5f * op.width;
+        // No geometry copied yet: a simple-start breach marks its window on the crest, so that
+        // the weir flow reports the velocity there that starts it.
+        const levee_breach_con* rec = breach_record_of(iw);
+        if (rec == nullptr || !breach_opens_crest(*rec)) return;
+        c.sta_breach_l = rec->sta_cl - 0.5f * rec->width;
+        c.sta_breach_r = rec->sta_cl + 0.5f * rec->width;
         for (const float x : {c.sta_breach_l, c.sta_breach_r}) se_add_if_check(crest, x, 0.0f);
         if (xs.num_se != 3) xs.se_set(1) = crest;
         return;

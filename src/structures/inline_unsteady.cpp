@@ -248,10 +248,9 @@ iw_component_flows wi_un_get_q(const job_c& jc, i_weir_i& iw, iw_flow_c& c, iw_f
         } else {
             o.vel_breach = o.wo.vel_win;
         }
-    } else if (iw.is_breach && iw.breach.breach_pt >= 1 &&
-               iw.breach.breach_pt <= mod_un_data::levee_breach_con_a.ubound()) {
-        const levee_breach_con& b = mod_un_data::levee_breach_con_a(iw.breach.breach_pt);
-        if (b.is_curve && !b.is_piping) o.vel_breach = o.wo.vel_win;
+    } else if (const levee_breach_con* b = breach_record_of(iw); b != nullptr && breach_opens_crest(*b)) {
+        // A simple start waits for flow through the window that the breach opening marks.
+        o.vel_breach = o.wo.vel_win;
     }
 
     // Signs.

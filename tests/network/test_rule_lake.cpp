@@ -1,5 +1,6 @@
 // Monthly lake-outflow regulation: rounding, gate equation, water balance, routing
-// equations, message buffers, the refusal of bogus input, and its entry from a rule set.
+// equations, message buffers, the refusal of bogus input, its entry from a rule set, the
+// criteria's log lines by message level and the pre-project integration.
 // Truth: values worked out by hand from the published coefficients.
 #include <gtest/gtest.h>
 
@@ -497,6 +498,344 @@ TEST(RuleLakeLog, HalfGateFixLines) {
     EXPECT_TRUE(has("Using operational Superior net total supply:          4662.000"));
     EXPECT_TRUE(has("Checking preliminary flow against rate-of-change limitation:"));
     EXPECT_TRUE(has("Adjusted preliminary flow to " + flow_gates(r.outflow, r.gates)));
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+using namespace wep::lake;
+
+const std::string crit = "Superior Criterion check: ";
+
+std::string fmt1(const char* f, double v) {
+    char b[96];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+std::string rtrimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+bool starts(const std::string& l, const std::string& p) { return l.compare(0, p.size(), p) == 0; }
+double tens(double x) { return std::round(x / 10.0) * 10.0; }
+
+// One month of 1985 at message level v (St. Clair 175.2 m, Erie 174.2 m, six gates open
+// last month) with the pre-project and Criterion B methods given: its buffers, its result,
+// its result line and what it wrote to standard output.
+struct MonthRun {
+    std::array<std::vector<std::string>, n_buffers> buf;
+    std::vector<std::string> log;
+    MonthResult r;
+    std::string line, out;
+    double pre_project = 0;  // the result line's PrePrj field
+    double plan_flow = 0;    // the plan's flow and setting from its closing line (level 5 up)
+    double plan_gates = 0;
+};
+MonthRun criteria_month(int v, int month, double prev, double sup, double mh, int b_method = 1, int pre_method = 1) {
+    state = State{};
+    initparams(v);
+    state.supcrt[3] = pre_method;
+    state.supcrt[4] = b_method;
+    MonthRun m;
+    test::CaptureOutput cap;
+    LogRecord log;
+    AbortRecord ab;
+    m.r = monthly_result(month, 1985, prev, 6.0f, sup, mh, 175.2, 174.2, log, ab);
+    EXPECT_FALSE(ab.flag) << ab.message;
+    m.out = cap.text();
+    m.buf = log.lines;
+    m.log = log.lines[detailed_log];
+    if (log.lines[regulation_output].size() == 1u) m.line = log.lines[regulation_output][0];
+    if (m.line.size() > 70) m.pre_project = std::stod(m.line.substr(63, 7));
+    const std::string head = "    Plan 1977A==>  Computed St. Marys Plan 1977A flow of ";
+    for (const std::string& l : m.log)
+        if (starts(l, head)) {
+            m.plan_flow = std::stod(l.substr(head.size(), 6));
+            m.plan_gates = std::stod(l.substr(head.size() + 12, 5));
+        }
+    return m;
+}
+// The lines from the criteria's first one up to the driver's closing lines.
+std::vector<std::string> from(const std::vector<std::string>& log, const std::string& first) {
+    auto b = std::find(log.begin(), log.end(), first);
+    auto e = std::find_if(b, log.end(), [](const std::string& l) { return starts(l, " Final Plan1977A results"); });
+    return {b, e};
+}
+
+// June, a high lower lake after 3000 m3s, at message level 5: the header echoes the plan's
+// flow and setting, the beginning-of-month levels and June's supplies by hand (upper lake
+// 4410 + 252 = 4662; lower lakes 5760 - 91 = 5669, 100, 840 - 255 = 585; retardations 0, 0,
+// 60); the pre-project flow is 824.7 (M - 181.43)^1.5 at the logged mean level; above
+// 183.4 m Criterion C passes unchecked; each pass of Criterion B logs the level below the
+// rapids, recomputed here from the logged lower-lake level and flow, and closes a gate
+// while it exceeds 177.94; the side-channel lines give the flow rounded to tens less the
+// gated flow of the SW Pier level of the final setting.
+TEST(RuleLakeCriteriaLog, HeaderChecksAndSideChannelAtLevelFive) {
+    const MonthRun m = criteria_month(5, 6, 3000, 183.70, 177.66);
+    ASSERT_GT(m.plan_gates, 1.0);
+    const std::vector<std::string> got = from(m.log, crit + "Checking preliminary flow against level at US Slip:");
+    ASSERT_GE(got.size(), 14u);
+    std::string codes = "AF " + m.line.substr(92);
+    codes.resize(24, ' ');
+    codes.replace(18, 3, "   ");  // Criterion B writes its code later
+    const std::string trying = crit + "trying Criterion C, with mean Sup level= ";
+    ASSERT_TRUE(starts(got[7], trying)) << got[7];
+    const double mean = std::stod(got[7].substr(trying.size()));
+    ASSERT_GE(mean, 183.4);
+    const double pre = std::round(824.7 * std::pow(mean - 181.43, 1.5));
+    EXPECT_EQ(pre, m.pre_project);
+    std::vector<std::string> want = {
+        crit + "Checking preliminary flow against level at US Slip:",
+        crit + "Evaluating plan flow for Jun 1985",
+        crit + "Plan flow=" + fmt1("%9.1f", m.plan_flow) + " (" + fmt1("%5.2f", m.plan_gates) +
+            " gates)  AdjustmentCodes=" + rtrimmed(codes),
+        crit + "BOP Levels= 183.700 177.660 175.200 174.200 dT=   2629746.000",
+        crit + "Superior NTS=  4662",
+        crit + "MH/SC/ER net water balances:    5669    100    585",
+        crit + "MH/SC/ER outflow retardations:       0      0     60",
+        trying + fmt1("%12.6f", mean),
+        " Pre-project flow for Jun 1985: " + fmt1("%17.10f", pre),
+        crit + " . . . passed Criterion C check OK.",
+    };
+    // Criterion B, pass by pass.
+    double s = m.plan_gates;
+    const std::string slip = crit + "US Slip= ";
+    const std::size_t first_pass = want.size();
+    for (std::size_t k = first_pass; k < got.size() && starts(got[k], slip); ++k) {
+        const double mh = std::stod(got[k].substr(slip.size() + 7 + 16, 7));
+        const double f = std::stod(got[k].substr(slip.size() + 7 + 16 + 7 + 20, 6));
+        if (k == first_pass) {
+            EXPECT_EQ(f, m.plan_flow);
+        }
+        const double u = hundredths(uss(std::lround(tens(f)), mh));
+        want.push_back(slip + fmt1("%7.3f", u) + " with MH level= " + fmt1("%7.3f", mh) + " and St Marys flow= " +
+                       fmt1("%6.1f", f) + " (" + fmt1("%4.1f", s) + ")");
+        if (u <= 177.94) {
+            want.push_back(crit + " . . . passed Criterion B check OK.");
+            EXPECT_EQ(f, m.r.outflow);
+            break;
+        }
+        want.push_back(crit + "Criterion B violation!  US Slip level (" + fmt1("%7.3f", u) +
+                       ") is greater than 177.94. Must close a gate . . .");
+        s -= 1.0;
+        ++k;
+    }
+    EXPECT_EQ(m.r.gates, static_cast<float>(s));
+    EXPECT_LT(s, m.plan_gates);
+    // The side channel at the final setting.
+    double e = 0, q = 0, level = 0, h = 0, g = 0;
+    AbortRecord ab;
+    solve_sup(hundredths(183.70), 4662, month_s, m.r.gates, 0, -2, e, q, level, ab);
+    EXPECT_EQ(q, m.r.outflow);
+    swpier(level, 6, m.r.gates, m.r.side_channel, -2, 1, h, g);
+    EXPECT_EQ(m.r.side_channel, tens(m.r.outflow) - std::round(g));
+    want.push_back("   Computed \"Official\" non-gated flow as " + fmt1("%9.4f", m.r.side_channel));
+    want.push_back("   (based on nominal total flow of " + fmt1("%9.4f", m.r.outflow) + " Sup/SW Pier levels of " +
+                   fmt1("%9.4f", level) + fmt1("%9.4f", h) + ", and gate flow of" + fmt1("%9.4f", g) + ")");
+    EXPECT_EQ(got, want);
+}
+
+// Which criteria lines each message level shows (the same June month): the header and the
+// checks from 5, the pre-project flow and a passed Criterion C from 4, the side-channel
+// result from 3, a violation from 2, the side-channel search from 6 (right before its
+// result) and the estimate of the mean level from 7; none at level 1.
+TEST(RuleLakeCriteriaLog, MessageLevels) {
+    const struct {
+        std::string prefix;
+        int level;
+    } kinds[] = {
+        {crit + "Checking preliminary flow against level at US Slip:", 5},
+        {crit + "Estimating superior mean level and outflow based on full sidechannel and gates = ", 7},
+        {crit + "trying Criterion C, with mean Sup level= ", 5},
+        {" Pre-project flow for Jun 1985: ", 4},
+        {crit + " . . . passed Criterion C check OK.", 4},
+        {crit + "US Slip= ", 5},
+        {crit + "Criterion B violation!  US Slip level (", 2},
+        {crit + " . . . passed Criterion B check OK.", 5},
+        {" Solving for sidechannel flow . . .", 6},
+        {"   Computed \"Official\" non-gated flow as ", 3},
+        {"   (based on nominal total flow of ", 3},
+    };
+    for (int v = 1; v <= 7; ++v) {
+        SCOPED_TRACE(v);
+        const MonthRun m = criteria_month(v, 6, 3000, 183.70, 177.66);
+        for (const auto& k : kinds) {
+            const auto at = std::find_if(m.log.begin(), m.log.end(), [&](const std::string& l) { return starts(l, k.prefix); });
+            EXPECT_EQ(at != m.log.end(), v >= k.level) << k.prefix;
+            if (k.level == 6 && at != m.log.end()) {
+                // the search's own lines lie between it and the result
+                const auto result = std::find_if(at, m.log.end(), [&](const std::string& l) { return starts(l, kinds[9].prefix); });
+                EXPECT_NE(result, m.log.end());
+            }
+        }
+        for (int b = standard_output; b <= compute_window; ++b)
+            for (const std::string& l : m.buf[static_cast<std::size_t>(b)]) EXPECT_EQ(l.find("Criterion"), std::string::npos) << l;
+    }
+    const MonthRun m7 = criteria_month(7, 6, 3000, 183.70, 177.66);
+    EXPECT_NE(std::find(m7.log.begin(), m7.log.end(),
+                        crit + "Estimating superior mean level and outflow based on full sidechannel and gates = " +
+                            fmt1("%12.6f", m7.plan_gates)),
+              m7.log.end());
+}
+
+// April, the upper lake below 183.4 m: the plan's flow at half a gate exceeds the pre-project
+// flow, so the flow becomes the pre-project flow; level 2 shows the violation, the
+// re-computation and the flow set (the result's outflow and PrePrj field), and Criterion C
+// is then not reported as passed at any level.
+TEST(RuleLakeCriteriaLog, CriterionCAtTheHalfGate) {
+    const MonthRun m5 = criteria_month(5, 4, 2000, 183.30, 175.90);
+    ASSERT_EQ(m5.plan_gates, 0.5);
+    ASSERT_GT(m5.plan_flow, m5.pre_project);
+    for (const std::string& l : m5.log) EXPECT_FALSE(starts(l, crit + " . . . passed Criterion C")) << l;
+    const MonthRun m = criteria_month(2, 4, 2000, 183.30, 175.90);
+    std::vector<std::string> got;
+    for (const std::string& l : m.log)
+        if (starts(l, crit) || starts(l, "  Re-computing")) got.push_back(l);
+    EXPECT_EQ(m.r.outflow, m.pre_project);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       crit + "Criterion C violation!  Will try to close a gate . . .",
+                       "  Re-computing mean Superior level changing regulated flow to pre-project flow.",
+                       crit + "Cannot close any more gates, setting regulated flow to" +
+                           fmt1("%8.2f", m.pre_project) + " m3s"}));
+}
+
+// Criterion B by its second method: a flow already at or below the pre-project flow is not
+// reduced further; the month keeps it with code "CB", and from level 2 the line saying so
+// goes to standard output and the four buffers, followed (in the buffers) by the pre-project,
+// violating flow and gates. " further " once gates have been closed in an earlier pass.
+TEST(RuleLakeCriteriaLog, CriterionBFlowCannotBeReduced) {
+    const struct {
+        const char* what;
+        int month;
+        const char* name;
+        double prev, sup, mh;
+        const char* word;
+    } cases[] = {
+        {"first pass", 6, "Jun", 3000, 183.70, 177.66, " "},
+        {"after closing gates", 5, "May", 2500, 183.70, 177.60, " further "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MonthRun m = criteria_month(2, c.month, c.prev, c.sup, c.mh, 2);
+        const std::string line = std::string(" Unable to") + c.word + "reduce " + c.name +
+                                 "  1985 Crit B outflow and remain above pre-project flow!";
+        const std::string values = " Pre-project flow: " + fmt1("%12.1f", m.pre_project) + "   violating flow: " +
+                                   fmt1("%12.1f", m.r.outflow) + "  violating gates: " + fmt1("%5.2f", m.r.gates);
+        EXPECT_EQ(m.out, line + "\n");
+        for (int b = detailed_log; b <= compute_window; ++b) {
+            const auto& l = m.buf[static_cast<std::size_t>(b)];
+            const auto at = std::find(l.begin(), l.end(), line);
+            ASSERT_NE(at, l.end()) << b;
+            ASSERT_NE(at + 1, l.end()) << b;
+            EXPECT_EQ(*(at + 1), values) << b;
+        }
+        EXPECT_LE(m.r.outflow, m.pre_project);
+        EXPECT_EQ(m.line.substr(92 + 15, 2), "CB") << m.line;
+        const long violations = std::count_if(m.log.begin(), m.log.end(), [](const std::string& l) {
+            return starts(l, crit + "Criterion B violation!");
+        });
+        EXPECT_EQ(violations > 1, std::string(c.word) != " ");
+        const MonthRun quiet = criteria_month(1, c.month, c.prev, c.sup, c.mh, 2);
+        EXPECT_EQ(quiet.out, "");
+        for (const auto& l : quiet.buf) EXPECT_EQ(std::find(l.begin(), l.end(), line), l.end());
+        EXPECT_EQ(quiet.r.outflow, m.r.outflow);
+    }
+}
+
+// The pre-project integration: increments of at most 12 hours (two for a day, one for half a
+// day or less, 61 for the 2629746 s month); its flow and mean level against a fine fourth-
+// order integration of dL/dt = (N - 824.7 (L - 181.43)^1.5) / A over the same period (time
+// means, within 1e-3 m3/s and 1e-6 m); a lake in balance (824.7 m3/s in at 182.43 m) keeps
+// its level and flow.
+TEST(RuleLakePreProject, IntegrationAgainstAFineSolution) {
+    const struct {
+        double t;
+        int n;
+    } incs[] = {{86400, 2}, {43200, 1}, {3600, 1}, {month_s, 61}};
+    for (const auto& c : incs) {
+        state = State{};
+        initparams(5);
+        double flow = 0, mean = 0;
+        getsuppreproject(182.43, 824.7, c.t, 5, 4, flow, mean);
+        const auto& l = state.buffers.lines[detailed_log];
+        ASSERT_GE(l.size(), 2u);
+        char want[160];
+        std::snprintf(want, sizeof want, " Integrating Superior pre-project outflow over %3d increments of %13.1f seconds each",
+                      c.n, c.t / c.n);
+        EXPECT_EQ(l[l.size() - 3], want);
+        EXPECT_ABS(flow, 824.7, 1e-6);
+        EXPECT_ABS(mean, 182.43, 1e-9);
+    }
+    for (const auto& [b, n] : {std::pair{183.30, 4229.0}, std::pair{182.0, 100.0}}) {
+        SCOPED_TRACE(b);
+        state = State{};
+        double flow = 0, mean = 0;
+        getsuppreproject(b, n, month_s, 0, 4, flow, mean);
+        const auto rate = [&](double z) { return (n - 824.7 * std::pow(z - 181.43, 1.5)) / sup_area; };
+        const int steps = 26298;
+        const double h = month_s / steps;
+        double z = b, q_int = 0, z_int = 0;
+        for (int i = 0; i < steps; ++i) {
+            const double k1 = rate(z), k2 = rate(z + 0.5 * h * k1), k3 = rate(z + 0.5 * h * k2), k4 = rate(z + h * k3);
+            const double zn = z + h / 6.0 * (k1 + 2 * k2 + 2 * k3 + k4);
+            q_int += 0.5 * h * 824.7 * (std::pow(z - 181.43, 1.5) + std::pow(zn - 181.43, 1.5));
+            z_int += 0.5 * h * (z + zn);
+            z = zn;
+        }
+        EXPECT_ABS(flow, q_int / month_s, 1e-3);
+        EXPECT_ABS(mean, z_int / month_s, 1e-6);
+    }
+}
+
+// The last flow carries into the next call: a lake in balance converges in two passes from
+// the flow 0 of the set-up, and in one pass on the next call; level 8 shows the increment
+// lines (the sums before each increment in exponent form).
+TEST(RuleLakePreProject, LastFlowCarriesIntoTheNextCall) {
+    state = State{};
+    initparams(8);
+    double flow = 0, mean = 0;
+    getsuppreproject(182.43, 824.7, 43200, 8, 4, flow, mean);
+    getsuppreproject(182.43, 824.7, 43200, 8, 4, flow, mean);
+    const auto& l = state.buffers.lines[detailed_log];
+    std::vector<std::string> required;
+    for (const std::string& s : l)
+        if (s.find(" Required ") != std::string::npos) required.push_back(s);
+    const std::string tail = " iterations to converge within   0.000 m3s.";
+    EXPECT_EQ(required, (std::vector<std::string>{"  1 Required   2" + tail, "  1 Required   1" + tail}));
+    EXPECT_NE(std::find(l.begin(), l.end(),
+                        " Sup pre-project increment   1    accumulated outflow and mean level: "
+                        " 0.00000000000000E+00 0.91215000000000E+02"),
+              l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), " Sup pre-project outflow and mean level:   824.70000000  182.43000000"),
+              l.end());
+}
+
+// With the second pre-project method the criteria take the integrated flow (April: 4229 m3/s
+// in from 183.30 m), which differs from the equation at the mean level.
+TEST(RuleLakePreProject, CriteriaTakeTheIntegratedFlow) {
+    state = State{};
+    double flow = 0, mean = 0;
+    getsuppreproject(183.30, 4229, month_s, 0, 4, flow, mean);
+    const MonthRun by_integral = criteria_month(4, 4, 2000, 183.30, 175.90, 1, 2);
+    const MonthRun by_equation = criteria_month(4, 4, 2000, 183.30, 175.90, 1, 1);
+    EXPECT_EQ(by_integral.pre_project, std::round(flow));
+    EXPECT_NE(by_integral.pre_project, by_equation.pre_project);
+    EXPECT_NE(std::find(by_integral.log.begin(), by_integral.log.end(),
+                        " Pre-project flow for Apr 1985: " + fmt1("%17.10f", std::round(flow))),
+              by_integral.log.end());
+}
+
+// A beginning level below the 1887 equation's range gives no flow that settles: the run stops.
+TEST(RuleLakePreProject, LevelBelowTheEquationStops) {
+    state = State{};
+    test::CaptureOutput out;
+    double flow = 0, mean = 0;
+    EXPECT_THROW(getsuppreproject(181.0, 1000, month_s, 0, 4, flow, mean), RunStop);
+    EXPECT_NE(out.text().find("Lake Superior regulation: the pre-project flow did not converge"), std::string::npos)
+        << out.text();
 }
 
 }  // namespace

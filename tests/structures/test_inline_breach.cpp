@@ -8,6 +8,7 @@
 
 #include "core/run_stop.h"
 #include "model_services/xs_elev_summary.h"
+#include "state/gates_breaches.h"
 #include "state/mod_data.h"
 #include "structures/inline_breach.h"
 #include "structures/inline_fixture.h"
@@ -126,6 +127,63 @@ TEST(InlineBreach, CrestLeftIntact) {
         EXPECT_EQ(xs->se, before) << c.what;
         EXPECT_EQ(fc.sta_breach_l, c.sta_l) << c.what;
         EXPECT_EQ(fc.sta_breach_r, c.sta_r) << c.what;
+    }
+}
+
+// Before the breach geometry exists, a breach record that opens the crest (simple start,
+// no pilot phase) sets the window at its centre plus and minus half its current width and
+// adds crest points there, on the crest line interpolated by hand: crest 100 at 0, 104 at
+// 50, 100 at 100, so 101.6 at 20, 103.2 at 40 and 102 at 25. The other kinds leave the crest
+// and the stations alone.
+TEST(InlineBreach, CrestOpeningBeforeTheGeometry) {
+    struct Case {
+        const char* what;
+        bool is_simple, is_method2;
+        float sta_cl, width;
+        std::vector<std::pair<float, float>> crest;  // expected crest
+        float sta_l, sta_r;                          // expected window
+    };
+    const std::vector<std::pair<float, float>> intact{{0, 100}, {50, 104}, {100, 100}};
+    const Case cases[] = {
+        {"both edges between points", true, false, 30, 20, {{0, 100}, {20, 101.6f}, {40, 103.2f}, {50, 104}, {100, 100}},
+         20, 40},
+        {"right edge on a point", true, false, 45, 10, {{0, 100}, {40, 103.2f}, {50, 104}, {100, 100}}, 40, 50},
+        {"both edges on points", true, false, 50, 100, intact, 0, 100},
+        {"not started yet: no width", true, false, 25, 0, {{0, 100}, {25, 102}, {50, 104}, {100, 100}}, 25, 25},
+        {"pilot-channel phase", true, true, 30, 20, intact, 7, 8},
+        {"standard method", false, false, 30, 20, intact, 7, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto xs = test::crest_section({{0, 100}, {50, 104}, {100, 100}});
+        mod_un_data::levee_breach_con_a.allocate(2);
+        levee_breach_con& b = mod_un_data::levee_breach_con_a(2);
+        b.is_simple = c.is_simple;
+        b.is_method2 = c.is_method2;
+        b.sta_cl = c.sta_cl;
+        b.station = -1.0f;  // the station as read is not the one on the crest
+        b.width = c.width;
+        i_weir_i iw;
+        iw.is_breach = true;
+        iw.breach.breach_pt = 2;
+        iw.breach.sta_cl = -1.0f;  // the structure's copy is not set before the breach starts
+        iw.breach.width = -1.0f;
+        weir_i w = test::broad_weir(3.0f);
+        w.is_el_min_weir = true;
+        iw_flow_c fc;
+        fc.sta_breach_l = 7.0f;
+        fc.sta_breach_r = 8.0f;
+        wi_lev_breach(iw, fc, w, *xs);
+        const se_line& se = xs->se;
+        ASSERT_EQ(se.num, static_cast<int>(c.crest.size()));
+        for (int i = 1; i <= se.num; ++i) {
+            EXPECT_ABS(se.sta(i), c.crest[i - 1].first, 1e-4) << "point " << i;
+            EXPECT_ABS(se.el(i), c.crest[i - 1].second, 1e-4) << "point " << i;
+        }
+        EXPECT_EQ(xs->se_set(1), xs->se);  // both copies
+        EXPECT_EQ(fc.sta_breach_l, c.sta_l);
+        EXPECT_EQ(fc.sta_breach_r, c.sta_r);
+        EXPECT_TRUE(w.is_el_min_weir);  // only the cut of the geometry clears it
     }
 }
 

@@ -182,6 +182,37 @@ TEST_F(InlineComponents, PipingBreachPassesOrificeOrWeirFlow) {
     }
 }
 
+// A breach that has not started passes its window velocity to the breach record only when
+// it waits for flow (simple start without the pilot phase): over the broad crest the
+// velocity is C H^1.5 / H = C sqrt(H) = 3 x 1.2 = 3.6 ft/s at a head of 1.44 ft; the other
+// kinds see none.
+TEST_F(InlineComponents, BreachVelocityBeforeTheOpening) {
+    struct Case {
+        const char* what;
+        bool is_simple, is_method2, is_curve;
+        float vel;
+    };
+    const Case cases[] = {
+        {"simple start", true, false, false, 3.6f},
+        {"simple start with a pilot phase", true, true, false, 0.0f},
+        {"progression curve", false, false, true, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        mod_un_data::levee_breach_con_a.allocate(1);
+        levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        b.is_simple = k.is_simple;
+        b.is_method2 = k.is_method2;
+        b.is_curve = k.is_curve;
+        iw.is_breach = true;
+        iw.breach.breach_pt = 1;
+        c.sta_breach_l = 40.0f;
+        c.sta_breach_r = 60.0f;
+        eval(101.44f, 90.0f);
+        EXPECT_ABS(o.vel_breach, k.vel, 1e-5);
+    }
+}
+
 // Critical stage of a 20 ft rectangle (invert 90) for 300 cfs: yc = (q^2/(g b^2))^(1/3).
 TEST(InlineCritical, RectangleAgainstClosedForm) {
     mod_data::gravity = g;

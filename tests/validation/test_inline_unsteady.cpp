@@ -21,7 +21,9 @@
 //      navigation dam under pool control: the pool stays between its limit stages and the
 //      dam keeps passing flow; volume error below 0.01%;
 //   4. breach: once the notch is formed the energy head over its bottom is (Q/(C b))^(2/3)
-//      within 1%.
+//      within 1%, for a breach grown over its formation time and for a simple-start breach
+//      grown by its velocity rates (which starts only when the weir reports flow over its
+//      window).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -270,10 +272,9 @@ TEST(ValidationInlineUnsteady, NavigationDamHoldsItsPool) {
 // Case 4: a breach opens the crest (104 ft) of a weir passing 300 cfs: triggered at 2 h, it
 // cuts a 20 ft wide vertical notch to 99.5 ft within an hour. Once formed the notch alone
 // passes the flow (the pool falls below the crest): over the last three hours the energy head
-// over the notch bottom equals (Q/(C b))^(2/3), b = 20 ft, within 1% (max norm).
-TEST(ValidationInlineUnsteady, BreachedWeirPassesTheFlowThroughItsNotch) {
-    const json breach{{"center_station", 25.0}, {"final_width", 20.0}, {"final_bottom", 99.5},
-                      {"form_time", 1.0},       {"trigger", {{"time", 2.0}}}};
+// over the notch bottom equals (Q/(C b))^(2/3), b = 20 ft, within 1% (max norm). Returns the
+// run's host text.
+std::string expect_notch_passes_the_flow(const json& breach) {
     const json desc = plan_with(weir_structure(104.0, json{{"breach", breach}}), json{{0, 300}, {10, 300}},
                                 json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1000");
     double worst = 0.0;
@@ -287,9 +288,51 @@ TEST(ValidationInlineUnsteady, BreachedWeirPassesTheFlowThroughItsNotch) {
         worst = std::max(worst, std::fabs(head - expected) / expected);
         ++checked;
     });
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    ASSERT_GT(checked, 150);
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(checked, 150);
     EXPECT_LT(worst, 0.01) << "energy head over the notch against (Q/(C b))^(2/3) (relative, max)";
+    return r.text;
+}
+
+TEST(ValidationInlineUnsteady, BreachedWeirPassesTheFlowThroughItsNotch) {
+    const json breach{{"center_station", 25.0}, {"final_width", 20.0}, {"final_bottom", 99.5},
+                      {"form_time", 1.0},       {"trigger", {{"time", 2.0}}}};
+    expect_notch_passes_the_flow(breach);
+}
+
+// The same notch cut by a simple-start breach (velocity rates 10 ft/h down, 40 ft/h wide,
+// first cut 1 ft): before it starts it marks its window on the crest, the weir reports flow
+// there, so it starts at the trigger and forms the notch well before 7 h.
+TEST(ValidationInlineUnsteady, SimpleStartBreachStartsOnTheFlowOverItsWindow) {
+    const json breach{{"center_station", 25.0},
+                      {"final_width", 20.0},
+                      {"final_bottom", 99.5},
+                      {"form_time", 1.0},
+                      {"trigger", {{"time", 2.0}}},
+                      {"method", 1},
+                      {"velocity_rates", {{"downcutting", {{0, 10}, {100, 10}}}, {"widening", {{0, 40}, {100, 40}}}}}};
+    const std::string text = expect_notch_passes_the_flow(breach);
+    EXPECT_NE(text.find("Breach at   Creek Main 1800   at   01JAN2001 02:0"), std::string::npos) << tail_of(text);
+}
+
+// A breach whose final bottom lies below the ground (80 ft, 18.8 ft under the invert of the
+// section before the dam) is not bad input: the notch is cut to that bottom, the tailwater
+// then governs the pool (at the end 300 cfs pass on the upstream energy above the
+// tailwater stage), the run ends normally and its volume closes within 0.01%.
+TEST(ValidationInlineUnsteady, BreachBelowTheGroundRunsToTheEnd) {
+    const json breach{{"center_station", 25.0}, {"final_width", 20.0}, {"final_bottom", 80.0},
+                      {"form_time", 1.0},       {"trigger", {{"time", 2.0}}}};
+    const json desc = plan_with(weir_structure(104.0, json{{"breach", breach}}), json{{0, 300}, {10, 300}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1000");
+    sides last;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] { last = at_structure(); });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+    // At the end the drowned notch passes the inflow on the energy head above the tailwater.
+    EXPECT_NEAR(last.q, 300.0, 1.0);
+    EXPECT_GT(last.z_up + velocity_head(last.q, last.z_up, bed_2000), last.z_dn);
+    expect_volume_closes(r);
 }
 
 // Case 3: a flood (150 to 600 cfs and back) over a structure with a weir and a gate: a 50 ft
