@@ -469,7 +469,9 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
             c.is_no_weir = c.is_no_weir || arr.is_no_weir;
         } else {
             // The 2D area decides what passes the crest: the volume it took in the step before.
+            // These flows do not depend on the stages here, so there is nothing to difference.
             lw_stage_flows(s, mod_time::d_time_step_beg, dt);
+            wo.w_sub = 0.0f;
         }
         if (rec.breach.is_active && rec.breach.is_piping) {
             weir_i pipe = lw_pipe_weir(s.weir, rec.breach.coef);
