@@ -404,10 +404,19 @@ void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& 
     namespace hs = hydraulicsetup;
     const q2d_step_lists v = q2d_step_lists_of(r);
     const q2d_store_link& store = links.stores[static_cast<std::size_t>(a.nqd - 1)];
-    auto check = [&](const q2d_lat_link& lat, const std::vector<int32_t>& cells, const char* side, bool internal) {
-        const int8_t code = internal ? hs::cell_int_flow : lat.is_q2d_vel ? hs::cell_flowvel : hs::cell_flow;
-        const hs::ValueView& list = internal ? v.int_flow : lat.is_q2d_vel ? v.qv_flow : v.ext_flow;
-        for (int32_t c : cells) {
+    enum class kind { flow, internal, stage };
+    auto check = [&](const q2d_lat_link& lat, const std::vector<int32_t>& cells, const char* side, kind k) {
+        const int8_t code = k == kind::internal ? hs::cell_int_flow
+                            : k == kind::stage  ? hs::cell_stage
+                            : lat.is_q2d_vel    ? hs::cell_flowvel
+                                                : hs::cell_flow;
+        const hs::ValueView& list = k == kind::internal ? v.int_flow
+                                    : k == kind::stage  ? v.stage
+                                    : lat.is_q2d_vel    ? v.qv_flow
+                                                        : v.ext_flow;
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            if (k == kind::stage && lat.is_seg_skip_tw && j < lat.seg_skip_tw.size() && lat.seg_skip_tw[j]) continue;
+            const int32_t c = cells[j];
             const bool ok = c >= 1 && c <= r.setup.cell_type.size() && r.setup.cell_type(c) == code &&
                             q2d_in_list(list, q2d_cell_pos(r, c));
             if (ok) continue;
@@ -422,9 +431,15 @@ void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& 
         if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
         const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
         if (lat.is_q2d_internal) continue;
-        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) check(lat, lat.seg_cell_hw, "headwater", false);
-        if (lat.is_tw_q2d && lat.nqd_tw == a.nqd)
-            check(lat, lat.is_q2d_stage ? lat.cell_tw : lat.seg_cell_tw, "tailwater", lat.is_q2d_stage);
+        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) check(lat, lat.seg_cell_hw, "headwater", kind::flow);
+        if (!lat.is_tw_q2d || lat.nqd_tw != a.nqd) continue;
+        if (!lat.is_q2d_stage) {
+            check(lat, lat.seg_cell_tw, "tailwater", kind::flow);
+            continue;
+        }
+        // A stage-form tailwater: stages on its boundary cells, openings into the cells behind.
+        check(lat, lat.seg_cell_tw, "tailwater", kind::stage);
+        check(lat, lat.cell_tw, "tailwater", kind::internal);
     }
 }
 

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "coupling/q2d_lat_fixture.h"
+#include "coupling/q2d_lateral.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_step_beg.h"
 #include "solver/grid_bath_tables.h"
@@ -212,6 +215,48 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
         // the tailwater values are the cells' water surfaces
         EXPECT_NEAR(u.st.c.ws_cell_tw[1], 0.7f, 1e-6);
     }
+}
+
+// Once the area's cells are declared, a stage-form tailwater must have its boundary cells among
+// the stage cells (those the set-up leaves out need not be) and the cells behind them among
+// the internal-flow cells; otherwise the run stops naming the structure and the cell.
+TEST(Q2dLateralStage, UndeclaredCellsStopTheRun) {
+    struct Case {
+        const char* what;
+        bool declare_stage, declare_internal, skip_second;
+        bool stops;
+    } cases[] = {
+        {"both declared", true, true, false, false},
+        {"no stage cells", false, true, false, true},
+        {"no internal-flow cells behind", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StageBasin b(12.0f);
+        b.lat().location = "Creek Main 1800";
+        b.lat().cell_tw = {1, 2, 3};
+        if (!c.declare_stage) hs::sethydraulicsextbdryh(b.region().setup, hs::list_of(std::vector<int32_t>{}));
+        if (c.declare_internal) hs::sethydraulicsintbdryflow(b.region().setup, hs::list_of(b.lat().cell_tw));
+        bool stopped = false;
+        test::CaptureOutput out;
+        try {
+            q2d_lateral_check_cells(b.region(), b.a, b.links);
+        } catch (const RunStop&) {
+            stopped = true;
+        }
+        EXPECT_EQ(stopped, c.stops);
+        if (c.stops) {
+            EXPECT_NE(out.text().find("Lateral structure Creek Main 1800, tailwater side"), std::string::npos);
+        }
+    }
+    // a boundary cell the set-up leaves out takes no stage and is not asked for
+    StageBasin b(12.0f);
+    b.lat().cell_tw = {1, 2, 3};
+    hs::sethydraulicsextbdryh(b.region().setup, hs::list_of(std::vector<int32_t>{b.bcells[0], b.bcells[2]}));
+    hs::sethydraulicsintbdryflow(b.region().setup, hs::list_of(b.lat().cell_tw));
+    b.lat().is_seg_skip_tw = true;
+    b.lat().seg_skip_tw = {false, true, false};
+    EXPECT_NO_THROW(q2d_lateral_check_cells(b.region(), b.a, b.links));
 }
 
 }  // namespace
