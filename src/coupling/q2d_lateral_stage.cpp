@@ -14,6 +14,7 @@
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/topology.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -191,29 +192,18 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
                 g.q_seg[j] =
                     static_cast<float>(static_cast<double>(g.q_seg[j]) - static_cast<double>(g.area_seg[j]) / a_sum * f);
     }
-    float q = 0.0f;
-    for (std::size_t j = 0; j < nseg; ++j) {
-        q += g.q_seg[j];
-        g.vol[j] += static_cast<double>(g.q_seg[j]) * dt;
-    }
+    for (std::size_t j = 0; j < nseg; ++j) g.vol[j] += static_cast<double>(g.q_seg[j]) * dt;
 
-    // The step's flows and tailwater stages in the result records.
+    // The structure's flows and results for the step are the area's.
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
+    lw_stage_take(rec, *u, g.q_seg);
+    u->o.weir = g.o.weir;
     const int32_t nlw = rec.nlw;
-    if (nlw < 1 || nlw > mod_qvx_best::l_weir_qvx_a.ubound() || nlw > mod_qvx_best::l_weir_qvx_best_a.ubound()) return;
-    l_weir_qvx& res = mod_qvx_best::l_weir_qvx_a(nlw);
-    res.flow_weir = q;
-    float total = q;
-    for (float c : {res.flow_gate2, res.flow_culvert, res.flow_rating, res.flow_series})
-        if (c < 1.0e38f) total += c;
-    res.flow_total = total;
-    u->st.c.q_total = total;
-    const std::vector<float>& tw = u->st.c.ws_sta_tw;
-    if (!tw.empty()) {
-        res.wsel_tw_first = tw.front() < -1.0e38f ? undefined : tw.front();
-        res.wsel_tw_last = tw.back();
-    }
-    mod_qvx_best::l_weir_qvx_best_a(nlw) = res;
+    const int32_t ibc = nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() ? mod_qvx_best::l_weir_qvx_a(nlw).ibc : 0;
+    lw_un_results(mod_tepo::job_c, ibc, rec, *u, 0.0f);
+    // The step's best results are these: the area has decided the flow.
+    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound())
+        mod_qvx_best::l_weir_qvx_best_a(nlw) = mod_qvx_best::l_weir_qvx_a(nlw);
 }
 
 }  // namespace wep

@@ -24,7 +24,8 @@
 //       tailwater cells (each cell's flow shared among the stationing segments it covers by
 //       their flow areas over the crest), counted as the area's exchange with the 1D network
 //       and gathered as volume for the river; its tailwater values refreshed from the cells;
-//       its result record's weir and total flows and tailwater stages for the step
+//       the area's flows become the structure's own, with its result records (the weir
+//       summary that of the start-of-step evaluation)
 //
 // Module data read: mod_lw_un::rec_a (working records: written are the stage-form record, the
 // state's headwater values and tailwater values), mod_data::l_weir_i_a, c_job_cont.theta,

@@ -387,6 +387,14 @@ void lw_stage_flows(lw_un_rec& s, double t_beg, float dt) {
     }
 }
 
+void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg) {
+    lw_calc& c = s.st.c;
+    c.clear_segments();
+    for (std::size_t k = 0; k < c.q_sta.size() && k < q_seg.size(); ++k)
+        c.q_weir_sta[k] = c.q_sta[k] = c.q_sta_hw[k] = q_seg[k];
+    lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
+}
+
 // ---------------------------------------------------------------------------
 wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
     lw_un_state& st = s.st;
@@ -597,6 +605,27 @@ void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
 
 }  // namespace
 
+void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us) {
+    const int32_t nlw = rec.nlw;
+    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
+        l_weir_qvx& r = mod_qvx_best::l_weir_qvx_a(nlw);
+        r.ibc = ibc;
+        const int32_t nb = rec.breach.breach_pt;
+        const levee_breach_con* b =
+            rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound() ? &mod_un_data::levee_breach_con_a(nb)
+                                                                                      : nullptr;
+        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, b, s.o.q_hw_us, s.o.q_hw_ds, q_tw_us, s.o.q_tw_ds,
+                        mod_qvx_best::l_weir_qvx_best_a(nlw));
+        if (!s.in.is_2d_internal && ibc >= 1 && ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
+            ibc_qvx& b = mod_qvx_best::ibc_qvx_a(ibc);
+            b.stage_hw = r.wsel_hw_first;
+            b.stage_tw = r.wsel_tw_first;
+            b.flow = r.flow_total;
+            b.dflow_dstage_hw = r.dflow_dstage_hw;
+        }
+    }
+}
+
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
     float qcalc = qcalc_in;
     s.env = env;
@@ -671,24 +700,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     }
 
     // 12. Results of the structure and of its interior boundary.
-    const int32_t nlw = rec.nlw;
-    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
-        l_weir_qvx& r = mod_qvx_best::l_weir_qvx_a(nlw);
-        r.ibc = a.ibc;
-        const int32_t nb = rec.breach.breach_pt;
-        const levee_breach_con* b =
-            rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound() ? &mod_un_data::levee_breach_con_a(nb)
-                                                                                      : nullptr;
-        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, b, rf.q_h_us, rf.q_h_ds, rf.q_tw_us, rf.q_tw_ds,
-                        mod_qvx_best::l_weir_qvx_best_a(nlw));
-        if (!s.in.is_2d_internal && a.ibc >= 1 && a.ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
-            ibc_qvx& b = mod_qvx_best::ibc_qvx_a(a.ibc);
-            b.stage_hw = r.wsel_hw_first;
-            b.stage_tw = r.wsel_tw_first;
-            b.flow = r.flow_total;
-            b.dflow_dstage_hw = r.dflow_dstage_hw;
-        }
-    }
+    lw_un_results(jc, a.ibc, rec, s, rf.q_tw_us);
     return qcalc;
 }
 

@@ -26,6 +26,8 @@
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred)
 //   lw_stage_flows     a structure that gives its 2D tailwater a stage: its segment flows are
 //                      the volumes its area took in the step before, spread over the step
+//   lw_stage_take      the same structure after a 2D step: the area's flows become its own
+//   lw_un_results      the result records from the working records
 //   lw_un_crest_lines, lw_un_weir_data   the crest lines and the weir's view of a structure
 //   connect_lateral_unsteady  installs lw_un_setup into the geometry reader's hook
 //
@@ -179,5 +181,11 @@ lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<
 // kept from the first evaluation of the step when the step is solved again); no derivatives.
 // The tailwater side takes nothing (the area has the water already).
 void lw_stage_flows(lw_un_rec& s, double t_beg, float dt);
+// Stage form, after a 2D step: the segment flows q_seg the area took become the structure's
+// flows and sums (its other components as the last evaluation left them).
+void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg);
+// The structure's current and best result records, and its interior boundary's (ibc, 0: none),
+// from its working records; q_tw_us the flow of a tailwater reach at the structure's upstream end.
+void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us);
 
 }  // namespace wep

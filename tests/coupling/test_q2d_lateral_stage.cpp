@@ -19,6 +19,7 @@
 #include "state/mod_time.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
+#include "state/result_generations.h"
 #include "test_util.h"
 
 namespace wep {
@@ -197,6 +198,9 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StageBasin b(12.0f);
+        mod_data::l_weir_i_a(1).nlw = 1;
+        mod_qvx_best::l_weir_qvx_a.allocate(1);
+        mod_qvx_best::l_weir_qvx_best_a.allocate(1);
         lw_un_rec& u = b.rec();
         u.l.tw_cell = c.tw_cell;
         u.stage.area_seg = c.area_seg;
@@ -212,8 +216,13 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
         }
         EXPECT_DOUBLE_EQ(b.st().vol_reach_in, c.reach_in);
         EXPECT_DOUBLE_EQ(b.st().vol_reach_out, c.reach_out);
-        // the tailwater values are the cells' water surfaces
+        // the tailwater values are the cells' water surfaces; the structure's results are the
+        // area's flows
         EXPECT_NEAR(u.st.c.ws_cell_tw[1], 0.7f, 1e-6);
+        const float q_sum = c.q[0] + c.q[1] + c.q[2] + c.q[3];
+        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_a(1).flow_total, q_sum, 1e-5);
+        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_best_a(1).flow_weir, q_sum, 1e-5);
+        EXPECT_NEAR(u.st.c.q_sta[0], c.q[0], 1e-6);
     }
 }
 

@@ -7,7 +7,8 @@
 //      stored in the river and in the floodplain within 0.01 % of the inflow;
 //   b. the floodplain's stored volume (its cell volume tables at the computed water surfaces)
 //      equals the volume the river gave up through the structure within 0.1 %, and the
-//      floodplain's count of its exchange with the river equals it too;
+//      floodplain's count of its exchange with the river equals it too, and so does the time
+//      integral of the structure's recorded flow (the area's inflow of each step);
 //   c. at every step, the stage of each boundary cell whose stretch of crest is under water
 //      plus the flow area over its 100 ft stretch of the crest divided by the stretch's length
 //      (the level crest's face table inverted), the flow area integrated from the river's
@@ -27,7 +28,9 @@
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
+#include "state/result_generations.h"
 #include "state/shared_blocks.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
@@ -62,15 +65,17 @@ double crest_area(double h1, double h2, double x1, double x2) {
 // Norms (V_in, V_out: the river's inflow and outflow volumes; V_r: the volume the river gave up
 // through the structure, step by step):
 //   a. |(V_in - V_out) - (ΔV_river + ΔV_2d)| / V_in < 1e-4;
-//   b. |ΔV_2d - V_r| / V_r < 1e-3, |(V_2d,in - V_2d,out) - V_r| / V_r < 1e-3;
+//   b. |ΔV_2d - V_r| / V_r < 1e-3, |(V_2d,in - V_2d,out) - V_r| / V_r < 1e-3,
+//      |V_q - ΔV_2d| / ΔV_2d < 1e-3 (V_q: step-end structure flow times the step);
 //   c. max over steps and boundary cells with a wet stretch of |z_cell - z_inversion| < 0.01 ft.
 TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
-    double v_river = 0.0, worst_stage = 0.0;
+    double v_river = 0.0, v_record = 0.0, worst_stage = 0.0;
     int stage_checks = 0;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, spill_2d_plan(c_weir, weir_len, crest, ground, true), [&] {
         const lw_un_rec& u = mod_lw_un::rec_a[0];
         for (double v : u.stage.vol_use) v_river += v;
+        v_record += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
         q2d_run* run = q2d_run_current();
         if (!run || run->links.lats.empty()) return;
         const q2d_lat_link& lat = run->links.lats[0];
@@ -123,6 +128,7 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
     ASSERT_GT(v_river, 1.0e5);
     EXPECT_REL(dv_2d, v_river, 1e-3) << "floodplain volume against the river's loss through the structure";
     EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_river, 1e-3) << "exchange counted by the floodplain";
+    EXPECT_REL(v_record, dv_2d, 1e-3) << "the structure's recorded flow over the steps";
 
     // a. the whole run
     const double af = sqft_per_acre;
@@ -132,8 +138,8 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
     const double err = std::fabs((v_in - v_out) - stored) / v_in;
     EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
     std::printf("stage form: whole-run error %.3e of the inflow; floodplain %.6e ft3, river loss %.6e ft3 "
-                "(rel %.3e); worst stage %.2e ft over %d segment steps\n",
-                err, dv_2d, v_river, (dv_2d - v_river) / v_river, worst_stage, stage_checks);
+                "(rel %.3e); recorded %.6e ft3; worst stage %.2e ft over %d segment steps\n",
+                err, dv_2d, v_river, (dv_2d - v_river) / v_river, v_record, worst_stage, stage_checks);
 }
 
 // Openings beside the weir, or a breach, would pass water the area's stage does not see: such
