@@ -3,7 +3,8 @@
 // structure now sets the water surface of the floodplain's boundary cells behind its line, the
 // floodplain's solution decides what flows in, and the river gives that water up in its next
 // step. Two floodplains: one on ground far below the crest, one that fills above the crest and
-// drains back into the river on the recession. Built by the plan builder and run through the
+// drains back into the river on the recession, the latter also solved in three 2D sub-steps
+// per step. Built by the plan builder and run through the
 // program's run sequence.
 //   a. the whole run: what entered the river less what left it equals the change of the water
 //      stored in the river and in the floodplain within 0.01 % of the inflow; counting the
@@ -13,7 +14,7 @@
 //      equals the volume the river gave up through the structure within 0.1 % (0.001 % with
 //      the last step's volume), the floodplain's count of its exchange with the river equals
 //      it too, and so does the time integral of the structure's recorded flow (the area's
-//      inflow of each step);
+//      inflow of each step, without 2D sub-steps);
 //   c. at every step, the stage of each boundary cell whose stretch of crest is under water
 //      is the crest plus the flow area over its 100 ft stretch of the crest divided by the
 //      stretch's length (the level crest's face table inverted), the flow area integrated
@@ -80,16 +81,21 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
         const char* what;
         double ground;   // the floodplain's flat ground (ft)
         bool back_flow;  // the floodplain rises above the crest and drains back on the recession
+        json parameters; // further solver parameters of the floodplain
     } cases[] = {
-        {"floodplain below the crest", 95.0, false},
-        {"floodplain drains back over the crest", 102.5, true},
+        {"floodplain below the crest", 95.0, false, json::object()},
+        {"floodplain drains back over the crest", 102.5, true, json::object()},
+        // the area in three sub-steps of each step: the river gives up what all of them took
+        {"three 2D sub-steps per step", 102.5, true, json{{"time_slices", 3}}},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.what);
         double v_river = 0.0, v_back = 0.0, v_record = 0.0, worst_stage = 0.0;
         int stage_checks = 0;
         test::TempDir dir;
-        const RunResult r = run_with_steps(dir, spill_2d_plan(c_weir, weir_len, crest, cs.ground, true), [&] {
+        json plan = spill_2d_plan(c_weir, weir_len, crest, cs.ground, true);
+        for (const auto& [k, v] : cs.parameters.items()) plan["storage_areas"][0]["area_2d"]["parameters"][k] = v;
+        const RunResult r = run_with_steps(dir, plan, [&] {
             const lw_un_rec& u = mod_lw_un::rec_a[0];
             for (double v : u.stage.vol_use) {
                 v_river += v;
@@ -154,7 +160,10 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
         EXPECT_REL(dv_2d, v_river, 1e-3) << "floodplain volume against the river's loss through the structure";
         EXPECT_LT(std::fabs(dv_2d - (v_river + v_last)) / v_river, 1e-5) << "with the last step's volume";
         EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_river, 1e-3) << "exchange counted by the floodplain";
-        EXPECT_REL(v_record, dv_2d, 1e-3) << "the structure's recorded flow over the steps";
+        // (the record holds the flow of the step's last 2D sub-step)
+        if (!cs.parameters.contains("time_slices")) {
+            EXPECT_REL(v_record, dv_2d, 1e-3) << "the structure's recorded flow over the steps";
+        }
 
         // a. the whole run
         const double af = sqft_per_acre;
