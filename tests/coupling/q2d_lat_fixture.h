@@ -6,15 +6,22 @@
 //                       the merged stationing 0, 50, 100, 300, 400
 //   side(is_hw)         that side put on the area as its tailwater (false) or headwater
 //   declare_flow_cells(with_vel)   its boundary cells declared as flow (or flow-and-velocity)
+//   check_cells_stops(text)   whether the check of the structure's cells stops the run, with
+//                       the lines it sent
 #pragma once
 
 #include <utility>
 #include <vector>
 
+#include <string>
+
+#include "core/run_stop.h"
 #include "coupling/q2d_area_state.h"
+#include "coupling/q2d_lateral.h"
 #include "coupling/q2d_step_fixture.h"
 #include "solver/q2d_boundary_store.h"
 #include "structures/lateral_unsteady.h"
+#include "test_util.h"
 
 namespace wep::test {
 
@@ -56,6 +63,17 @@ struct LatBasin : test::StepBasin {
         } else {
             hydraulicsetup::sethydraulicsextbdryflow(region().setup, hydraulicsetup::list_of(bcells));
         }
+    }
+    bool check_cells_stops(std::string& text) {
+        CaptureOutput cap;
+        bool stopped = false;
+        try {
+            q2d_lateral_check_cells(region(), a, links);
+        } catch (const RunStop&) {
+            stopped = true;
+        }
+        text = cap.text();
+        return stopped;
     }
 };
 

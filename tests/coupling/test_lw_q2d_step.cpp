@@ -193,16 +193,9 @@ TEST(LwQ2dStep, UndeclaredCellsStopTheRun) {
         b.lat().location = "Creek Main 1800";
         b.lat().is_q2d_vel = c.with_vel_lat;
         if (c.declare) b.declare_flow_cells(c.with_vel_decl);
-        test::CaptureOutput cap;
-        bool stopped = false;
-        try {
-            q2d_lateral_check_cells(b.region(), b.a, b.links);
-        } catch (const RunStop&) {
-            stopped = true;
-        }
-        EXPECT_EQ(stopped, c.stops);
+        std::string text;
+        EXPECT_EQ(b.check_cells_stops(text), c.stops);
         if (c.stops) {
-            const std::string text = cap.text();
             EXPECT_NE(text.find("Lateral structure Creek Main 1800, tailwater side in 2D flow area \"Basin\""),
                       std::string::npos)
                 << text;

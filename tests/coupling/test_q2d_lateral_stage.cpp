@@ -232,12 +232,12 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
 TEST(Q2dLateralStage, UndeclaredCellsStopTheRun) {
     struct Case {
         const char* what;
-        bool declare_stage, declare_internal, skip_second;
+        bool declare_stage, declare_internal;
         bool stops;
     } cases[] = {
-        {"both declared", true, true, false, false},
-        {"no stage cells", false, true, false, true},
-        {"no internal-flow cells behind", true, false, false, true},
+        {"both declared", true, true, false},
+        {"no stage cells", false, true, true},
+        {"no internal-flow cells behind", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,16 +246,10 @@ TEST(Q2dLateralStage, UndeclaredCellsStopTheRun) {
         b.lat().cell_tw = {1, 2, 3};
         if (!c.declare_stage) hs::sethydraulicsextbdryh(b.region().setup, hs::list_of(std::vector<int32_t>{}));
         if (c.declare_internal) hs::sethydraulicsintbdryflow(b.region().setup, hs::list_of(b.lat().cell_tw));
-        bool stopped = false;
-        test::CaptureOutput out;
-        try {
-            q2d_lateral_check_cells(b.region(), b.a, b.links);
-        } catch (const RunStop&) {
-            stopped = true;
-        }
-        EXPECT_EQ(stopped, c.stops);
+        std::string text;
+        EXPECT_EQ(b.check_cells_stops(text), c.stops);
         if (c.stops) {
-            EXPECT_NE(out.text().find("Lateral structure Creek Main 1800, tailwater side"), std::string::npos);
+            EXPECT_NE(text.find("Lateral structure Creek Main 1800, tailwater side"), std::string::npos) << text;
         }
     }
     // a boundary cell the set-up leaves out takes no stage and is not asked for
@@ -265,7 +259,8 @@ TEST(Q2dLateralStage, UndeclaredCellsStopTheRun) {
     hs::sethydraulicsintbdryflow(b.region().setup, hs::list_of(b.lat().cell_tw));
     b.lat().is_seg_skip_tw = true;
     b.lat().seg_skip_tw = {false, true, false};
-    EXPECT_NO_THROW(q2d_lateral_check_cells(b.region(), b.a, b.links));
+    std::string text;
+    EXPECT_FALSE(b.check_cells_stops(text)) << text;
 }
 
 }  // namespace
