@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/markers.h"
 #include "coupling/q2d_lateral.h"
 #include "services/array_tables.h"
+#include "services/mod_writ.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -88,7 +90,12 @@ void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, c
     w.stab_exp = 1.0f;
     w.weir_l9 = true;
 
-    // Headwater values along the structure from the network's solution; their largest.
+    // Headwater values along the structure from the network's solution; their largest. Energies
+    // need the sections' properties of the network's evaluation, which comes first in a step.
+    if (!u->env.csarea && (!u->is_use_ws || rec.is_hager))
+        mod_writ::error_stop({"Lateral structure " + lat.location +
+                                  ": its stage onto the 2D area is wanted before the river was solved.",
+                              "The computation cannot continue."});
     lw_un_crest_lines(*u);
     wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, rec, *u, u->env);
     float e_max = -3.4028235e38f;

@@ -176,6 +176,19 @@ TEST(Q2dLateralStage, BoundaryStagesFromTheWeirsFlowAreas) {
     }
 }
 
+// A structure that works on energies needs the sections' properties of the river's evaluation:
+// asked for its stage before the river was solved, it stops the run naming itself.
+TEST(Q2dLateralStage, EnergiesBeforeTheRiverWasSolvedStopTheRun) {
+    StageBasin b(12.0f);
+    b.lat().location = "Creek Main 1800";
+    b.rec().is_use_ws = false;
+    test::CaptureOutput cap;
+    EXPECT_THROW(b.stages(), RunStop);
+    EXPECT_NE(cap.text().find("Lateral structure Creek Main 1800: its stage onto the 2D area is wanted"),
+              std::string::npos)
+        << cap.text();
+}
+
 // After a step: each boundary cell's flow (positive out of the area) back onto the stationing
 // segments it covers, shared by their flow areas over the crest (one segment alone, or no
 // area: all on the first; a cell covering no segment: the nearest), positive into the area;
