@@ -14,8 +14,8 @@
 //       structure record its 2D area numbers; a structure that gives its 2D tailwater a stage
 //       is listed with that area's stage-form structures, its openings' cells are the interior
 //       cells behind its line and the segments the set-up leaves out take no stage; such a
-//       structure with gates, culverts, outlets or a breach, or in a run with the 1D/2D redo,
-//       stops the run (not available)
+//       structure with gates, culverts, outlets, a breach, operation rules or a flow split, or
+//       in a run with the 1D/2D redo, stops the run (not available)
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)
 //       the water surfaces of one 2D side from the area's cells: at each face point (the
 //       interior cells of the segments beside it: their mean, or the lower when either is

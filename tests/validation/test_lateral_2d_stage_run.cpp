@@ -181,18 +181,30 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
     }
 }
 
-// Openings beside the weir, or a breach, would pass water the area's stage does not see: such
-// a structure stops the run before computing, naming what is not available and the structure.
-TEST(ValidationLateral2dStage, StageFormWithAnOutletStopsTheRun) {
-    json d = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
-    d["structures"][0]["rating_curve"] = json{{100.0, 0.0}, {110.0, 500.0}};
-    test::TempDir dir;
-    namespace pb = ::wep::planbuilder;
-    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage through gates, "
-                          "culverts, outlets or a breach is not available"),
-              std::string::npos)
-        << tail_of(r.text);
-    EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
+// Openings beside the weir or a breach would pass water the area's stage does not see, and
+// operation rules would change the river's share alone: such a structure stops the run before
+// computing, naming what is not available and the structure.
+TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
+    struct Case {
+        const char* what;
+        const char* key;
+        json value;
+    } cases[] = {
+        {"an outlet rating curve", "rating_curve", json{{100.0, 0.0}, {110.0, 500.0}}},
+        {"operation rules", "rule_set", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        d["structures"][0][c.key] = c.value;
+        test::TempDir dir;
+        namespace pb = ::wep::planbuilder;
+        const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage with gates, "
+                              "culverts, outlets, a breach, operation rules or a flow split is not available"),
+                  std::string::npos)
+            << tail_of(r.text);
+        EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
+    }
 }
