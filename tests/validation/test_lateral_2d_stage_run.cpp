@@ -32,6 +32,7 @@
 #include "coupling/q2d_step_beg.h"
 #include "planbuilder/description.h"
 #include "run/volume_accounting.h"
+#include "solver/q2d_boundary_store.h"
 #include "solver/q2d_region.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -127,6 +128,11 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
         const q2d_lat_link& lat = run->links.lats[0];
         ASSERT_TRUE(lat.is_q2d_stage);
         ASSERT_EQ(lat.seg_face_tw.size(), 2u);
+        // the boundary cells behind the line are stage cells; the cells inside them take what
+        // the structure's openings would pass
+        EXPECT_EQ(lat.cell_tw, lat.seg_cell_in_tw);
+        for (int32_t c : lat.seg_cell_tw) EXPECT_EQ(run->multi.regions(1).setup.cell_type(c), hydraulicsetup::cell_stage);
+        for (int32_t c : lat.cell_tw) EXPECT_EQ(run->multi.regions(1).setup.cell_type(c), hydraulicsetup::cell_int_flow);
 
         // the boundary faces carry the level crest: no area at the crest, 100 ft wide above it
         const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
