@@ -81,8 +81,9 @@ void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, c
     const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
     const std::size_t ntw = lat.seg_cell_tw.size();
 
-    // The weir of the stage: free flow from the largest headwater value, any submergence
-    // without effect on the flow area.
+    // The weir of the stage: free flow from the largest headwater value over the lowest crest,
+    // any submergence without effect on the flow area.
+    lw_un_crest_lines(*u);
     weir_i w{};
     w.coef = 2.0f;
     w.weir_r2 = 0.999f;
@@ -96,7 +97,6 @@ void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, c
         mod_writ::error_stop({"Lateral structure " + lat.location +
                                   ": its stage onto the 2D area is wanted before the river was solved.",
                               "The computation cannot continue."});
-    lw_un_crest_lines(*u);
     wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, rec, *u, u->env);
     float e_max = -3.4028235e38f;
     for (float e : u->st.c.ws_sta_hw) e_max = std::max(e_max, e);
