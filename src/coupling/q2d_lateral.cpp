@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coupling/q2d_internal.h"
+#include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_step_beg.h"
 
 #include "core/markers.h"
@@ -116,11 +117,20 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
         lw_q2d_struct& s = structs[k];
         s = lw_q2d_struct_from_setup(u->in, u->su, mod_data::node_a(u->in.ns));
-        // The stage form needs the structure's flow back from the area's boundary flows, which
-        // the run does not compute yet: stop rather than let the river keep that water.
-        if (s.is_q2d_stage)
-            subsystem_not_available("lateral structures that give a 2D area a stage",
-                                    rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs));
+        // The stage form takes the structure's flow back from the area's boundary flows over the
+        // weir alone: openings and a breach would pass water the area's stage does not see, rules
+        // and a flow split would change the river's share alone, and the redo's check of the
+        // structure compares flows the stage form does not assume.
+        if (s.is_q2d_stage) {
+            const std::string where = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
+            if (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_q_ts || rec.is_breach || rec.is_rule ||
+                rec.hdr2_item7)
+                subsystem_not_available("lateral structures that give a 2D area a stage with gates, culverts, "
+                                        "outlets, a breach, operation rules or a flow split",
+                                        where);
+            if (mod_redo::is_redo_any)
+                subsystem_not_available("the 1D/2D redo with lateral structures that give a 2D area a stage", where);
+        }
         s.hw.nst = u->in.hw.nst;
         s.tw.nst = u->in.tw.nst;
         s.has_gate = rec.num_gate > 0;
@@ -206,6 +216,16 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             q2d_store_link* sl =
                 join_side(s.tw, l.is_tw_q2d, l.nqd_tw, l.seg_cell_tw, l.seg_face_tw, l.seg_cell_in_tw, l.sta_fp_tw);
             l.cell_tw = s.tw.cell;
+            if (s.is_q2d_stage) {
+                // The boundary cells take the stage; what the structure's openings would pass
+                // goes to the cells behind them, and segments the set-up leaves out take no stage.
+                l.cell_tw = s.tw.cell_in;
+                const lw_setup_side_out& tw = working_records(num)->su.tw;
+                l.is_seg_skip_tw = tw.any_blocked;
+                l.seg_skip_tw.assign(l.seg_cell_tw.size(), false);
+                for (std::size_t j = 0; j < l.seg_skip_tw.size() && j < tw.xs_blocked.size(); ++j)
+                    l.seg_skip_tw[j] = tw.any_blocked && tw.xs_blocked[j];
+            }
             if (sl && s.is_q2d_stage) add_once(sl->lat_stage, num);
         }
     }
@@ -365,7 +385,8 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
             }
         }
         if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) {
-            const double x = side(lat.seg_cell_tw, c.tw_cell_q, c.tw_cell_area, lat.is_q2d_stage);
+            const double x = side(lat.is_q2d_stage ? lat.cell_tw : lat.seg_cell_tw, c.tw_cell_q, c.tw_cell_area,
+                                  lat.is_q2d_stage);
             if (x > 0.0) {
                 st.vol_reach_in += x * dt;
                 q2d_mark_wet(st);
@@ -374,6 +395,10 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
             }
         }
     }
+    // Stage-form structures: the stages of their tailwater cells.
+    for (int32_t n : store.lat_stage)
+        if (n >= 1 && static_cast<std::size_t>(n) <= links.lats.size())
+            q2d_solve_area_beg_lat_stage(r, st, links.lats[static_cast<std::size_t>(n - 1)], n, v);
 }
 
 void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
@@ -381,10 +406,19 @@ void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& 
     namespace hs = hydraulicsetup;
     const q2d_step_lists v = q2d_step_lists_of(r);
     const q2d_store_link& store = links.stores[static_cast<std::size_t>(a.nqd - 1)];
-    auto check = [&](const q2d_lat_link& lat, const std::vector<int32_t>& cells, const char* side, bool internal) {
-        const int8_t code = internal ? hs::cell_int_flow : lat.is_q2d_vel ? hs::cell_flowvel : hs::cell_flow;
-        const hs::ValueView& list = internal ? v.int_flow : lat.is_q2d_vel ? v.qv_flow : v.ext_flow;
-        for (int32_t c : cells) {
+    enum class kind { flow, internal, stage };
+    auto check = [&](const q2d_lat_link& lat, const std::vector<int32_t>& cells, const char* side, kind k) {
+        const int8_t code = k == kind::internal ? hs::cell_int_flow
+                            : k == kind::stage  ? hs::cell_stage
+                            : lat.is_q2d_vel    ? hs::cell_flowvel
+                                                : hs::cell_flow;
+        const hs::ValueView& list = k == kind::internal ? v.int_flow
+                                    : k == kind::stage  ? v.stage
+                                    : lat.is_q2d_vel    ? v.qv_flow
+                                                        : v.ext_flow;
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            if (k == kind::stage && lat.is_seg_skip_tw && j < lat.seg_skip_tw.size() && lat.seg_skip_tw[j]) continue;
+            const int32_t c = cells[j];
             const bool ok = c >= 1 && c <= r.setup.cell_type.size() && r.setup.cell_type(c) == code &&
                             q2d_in_list(list, q2d_cell_pos(r, c));
             if (ok) continue;
@@ -399,8 +433,15 @@ void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& 
         if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
         const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
         if (lat.is_q2d_internal) continue;
-        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) check(lat, lat.seg_cell_hw, "headwater", false);
-        if (lat.is_tw_q2d && lat.nqd_tw == a.nqd && !lat.is_q2d_stage) check(lat, lat.seg_cell_tw, "tailwater", false);
+        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) check(lat, lat.seg_cell_hw, "headwater", kind::flow);
+        if (!lat.is_tw_q2d || lat.nqd_tw != a.nqd) continue;
+        if (!lat.is_q2d_stage) {
+            check(lat, lat.seg_cell_tw, "tailwater", kind::flow);
+            continue;
+        }
+        // A stage-form tailwater: stages on its boundary cells, openings into the cells behind.
+        check(lat, lat.seg_cell_tw, "tailwater", kind::stage);
+        check(lat, lat.cell_tw, "tailwater", kind::internal);
     }
 }
 

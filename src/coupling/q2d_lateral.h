@@ -12,7 +12,10 @@
 //       its fully formed breach checked against the cells, and its breach record takes the
 //       cells behind the centre line of its 2D sides (the stages the breach reads) and the
 //       structure record its 2D area numbers; a structure that gives its 2D tailwater a stage
-//       stops the run (not available yet)
+//       is listed with that area's stage-form structures, its openings' cells are the interior
+//       cells behind its line and the segments the set-up leaves out take no stage; such a
+//       structure with gates, culverts, outlets, a breach, operation rules or a flow split, or
+//       in a run with the 1D/2D redo, stops the run (not available)
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)
 //       the water surfaces of one 2D side from the area's cells: at each face point (the
 //       interior cells of the segments beside it: their mean, or the lower when either is
@@ -30,13 +33,16 @@
 //   q2d_solve_area_beg_lat(dt, r, a, st, links, v)
 //       the start-of-step values of the structures computed with the 1D network: each 2D
 //       side segment's flow goes to its boundary cell's flow value (flow-and-velocity value
-//       with the velocity switch; internal-flow value on a stage-form tailwater), positive
-//       out of the area; the net flow of each side is counted as lateral inflow or outflow
-//       volume, and water arriving marks the area wet
+//       with the velocity switch; on a stage-form tailwater the internal-flow value of the
+//       cell behind it), positive out of the area; the net flow of each side is counted as
+//       lateral inflow or outflow volume, and water arriving marks the area wet; then the
+//       stage-form structures of the area set their boundary stages (q2d_lateral_stage.h)
 //   q2d_lateral_check_cells(r, a, links)
-//       once the area's boundary cells are declared: every cell a flow-form structure lists
-//       on a side in the area must be declared with the kind whose values that side writes
-//       (flow, or flow-and-velocity with the velocity switch) and lie inside that list;
+//       once the area's boundary cells are declared: every cell a structure lists on a side
+//       in the area must be declared with the kind whose values that side writes (flow, or
+//       flow-and-velocity with the velocity switch; on a stage-form tailwater: stage for its
+//       boundary cells but those the set-up leaves out, internal flow for the cells behind
+//       them) and lie inside that list;
 //       otherwise the run stops naming the structure, the area and the cell (counted from 0)
 //   q2d_solve_area_end_lat(r, st, links, n)
 //       after a 2D step: structure n takes the water surfaces of its sides in the area; with

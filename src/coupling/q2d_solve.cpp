@@ -8,6 +8,7 @@
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
 #include "coupling/q2d_internal.h"
+#include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_step_beg.h"
 #include "coupling/q2d_redo.h"
 #include "coupling/q2d_step_end.h"
@@ -150,6 +151,8 @@ void q2d_solve(q2d_run& run, float& time, const q2d_slice_output& slice_out) {
     // Structures between 2D cells move the same water out of one side and into the other
     // over the whole step, whichever area solves first.
     q2d_internal_eval(run.multi, run.links);
+    // Structures that give an area a stage gather what the area takes in this step.
+    q2d_lat_stage_solve_beg(run.links);
     bool is_sliced = false;
     for (int32_t n = 1; n <= area_count(run); ++n) is_sliced = is_sliced || mod_q2d::q2d_area_a(n).is_slice;
     if (is_sliced)

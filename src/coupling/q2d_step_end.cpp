@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_reach_end.h"
 #include "solver/grid_bath_tables.h"
 #include "state/fv_settings.h"
@@ -228,7 +229,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
             const bool stage_form = n >= 1 && static_cast<std::size_t>(n) <= links.lats.size() &&
                                     links.lats[static_cast<std::size_t>(n - 1)].is_q2d_stage;
             if (stage_form)
-                q2d_lat_standin::q2d_solve_area_end_lat_stage(dt, r, st, n);
+                q2d_solve_area_end_lat_stage(dt, r, st, links.lats[static_cast<std::size_t>(n - 1)], n);
             else
                 q2d_solve_area_end_lat(r, a, st, links, n);
         }

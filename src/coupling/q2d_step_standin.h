@@ -10,9 +10,9 @@
 //                              vectors when an output reads them, and the Laplacians of a
 //                              shallow-water area under "LAPLACE"), the boundary-cell flows
 //                              and the face bed shear (solver/q2d_bed_shear.h)
-//   q2d_lat_standin::*         stage-form structures and structures inside an area at
-//                              the end of a step: do nothing until those routines exist
-//                              (flow-form structures: q2d_lateral.h)
+//   q2d_lat_standin::*         structures inside an area at the end of a step: do nothing
+//                              until that routine exists (flow-form structures:
+//                              q2d_lateral.h; stage-form structures: q2d_lateral_stage.h)
 //   q2d_section_slices         a reach end's cross section: its end stations, and the
 //                              share and mean velocity of the flow in each slice between
 //                              given stations (undefined above 1e38);
@@ -45,8 +45,6 @@ struct q2d_engine_step {
 };
 
 namespace q2d_lat_standin {
-// end-of-step water surfaces of a stage-form structure
-inline void q2d_solve_area_end_lat_stage(double, solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t) {}
 // stages of a structure inside the area, refreshed from its cells
 inline void q2d_solve_area_end_hyd_lat(solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t) {}
 }  // namespace q2d_lat_standin

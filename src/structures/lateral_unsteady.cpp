@@ -326,6 +326,76 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
 }
 
 // ---------------------------------------------------------------------------
+void lw_un_crest_lines(lw_un_rec& s) {
+    lw_un_state& st = s.st;
+    const int n_cr = std::min<int>(s.su.n_wcrest, static_cast<int>(st.crest.size()) + 1);
+    float elmin_weir = undefined;
+    for (int k = 0; k + 1 < n_cr; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const float x1 = s.su.wcrest_sta[i], x2 = s.su.wcrest_sta[i + 1];
+        const float y1 = s.su.wcrest_el[i], y2 = s.su.wcrest_el[i + 1];
+        elmin_weir = std::min({elmin_weir, y1, y2});
+        if (y1 < defined_limit && y2 < defined_limit && x2 > x1) {
+            const float a = (y1 - y2) / (x1 - x2);
+            st.crest[i] = {a, y1 - a * x1};
+        } else {
+            st.crest[i] = {undefined, 0.0f};
+        }
+    }
+    st.elmin_weir = elmin_weir;
+}
+
+lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<const lw_seg_lines> lines) {
+    const int n_cr = s.su.n_wcrest;
+    lw_weir_data d;
+    d.sta = s.l.sta;
+    d.lines = lines;
+    d.wcrest_sta = std::span<const float>(s.su.wcrest_sta.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+    d.wcrest_el = std::span<const float>(s.su.wcrest_el.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
+    d.crest = s.st.crest;
+    d.seg_no_pos = s.st.c.seg_no_pos.view();
+    d.seg_no_neg = s.st.c.seg_no_neg.view();
+    d.is_tw_avg = s.is_tw_weighted;
+    d.weir_coef = s.in.weir_coef;
+    d.sta_offset = s.su.adj;
+    d.elmin_weir = s.st.elmin_weir;
+    d.n_gate_grp = rec.num_gate;
+    d.clips = s.clips.num > 0 ? &s.clips : nullptr;
+    lw_hager_data(rec, s.su.hw.sta, s.su.hw.bed_slope, d);
+    lw_breach_weir_data(rec, d);
+    return d;
+}
+
+void lw_stage_flows(lw_un_rec& s, double t_beg, float dt) {
+    lw_stage_2d& g = s.stage;
+    lw_calc& c = s.st.c;
+    const std::size_t n = c.q_sta.size();
+    // The volume of the 2D solve that ended where this step starts, taken at the step's first
+    // evaluation; a step solved again keeps it; without one (the first step) nothing passes.
+    // Times agree to well below a second.
+    constexpr double same = 1.0e-7;
+    if (!(std::fabs(g.t_use - t_beg) < same)) {
+        g.vol_use.assign(n, 0.0);
+        if (std::fabs(g.t_end - t_beg) < same && g.vol.size() == n) g.vol_use = g.vol;
+        g.t_use = t_beg;
+    }
+    for (std::size_t k = 0; k < n && k < g.vol_use.size(); ++k) {
+        const float q = dt > 0.0f ? static_cast<float>(g.vol_use[k] / static_cast<double>(dt)) : 0.0f;
+        c.q_weir_sta[k] = q;
+        c.q_sta[k] += q;
+        c.q_sta_hw[k] += q;
+    }
+}
+
+void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg) {
+    lw_calc& c = s.st.c;
+    c.clear_segments();
+    for (std::size_t k = 0; k < c.q_sta.size() && k < q_seg.size(); ++k)
+        c.q_weir_sta[k] = c.q_sta[k] = c.q_sta_hw[k] = q_seg[k];
+    lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
+}
+
+// ---------------------------------------------------------------------------
 wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
     lw_un_state& st = s.st;
     lw_calc& c = st.c;
@@ -361,21 +431,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     c.q_remote_us = c.q_remote_ds = c.q_lrc_total = 0.0f;
 
     // 4. Crest lines and the lowest crest.
-    const int n_cr = s.su.n_wcrest;
-    float elmin_weir = undefined;
-    for (int k = 0; k + 1 < n_cr; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        const float x1 = s.su.wcrest_sta[i], x2 = s.su.wcrest_sta[i + 1];
-        const float y1 = s.su.wcrest_el[i], y2 = s.su.wcrest_el[i + 1];
-        elmin_weir = std::min({elmin_weir, y1, y2});
-        if (y1 < defined_limit && y2 < defined_limit && x2 > x1) {
-            const float a = (y1 - y2) / (x1 - x2);
-            st.crest[i] = {a, y1 - a * x1};
-        } else {
-            st.crest[i] = {undefined, 0.0f};
-        }
-    }
-    st.elmin_weir = elmin_weir;
+    lw_un_crest_lines(s);
 
     // 5. Lowest gate elevation of all groups, open or not, while a gate is open.
     if (o.is_gate_open) {
@@ -414,26 +470,16 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
     if (!is_rc_alone) {
         wo = lw_weir_out{};
-        lw_weir_data d;
-        d.sta = s.l.sta;
-        d.lines = st.lines;
-        d.wcrest_sta = std::span<const float>(s.su.wcrest_sta.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
-        d.wcrest_el = std::span<const float>(s.su.wcrest_el.data(), static_cast<std::size_t>(std::max(n_cr, 0)));
-        d.crest = st.crest;
-        d.seg_no_pos = c.seg_no_pos.view();
-        d.seg_no_neg = c.seg_no_neg.view();
-        d.is_tw_avg = s.is_tw_weighted;
-        d.weir_coef = s.in.weir_coef;
-        d.sta_offset = s.su.adj;
-        d.elmin_weir = st.elmin_weir;
-        d.n_gate_grp = rec.num_gate;
-        d.clips = s.clips.num > 0 ? &s.clips : nullptr;
-        lw_hager_data(rec, s.su.hw.sta, s.su.hw.bed_slope, d);
-        lw_breach_weir_data(rec, d);
+        const lw_weir_data d = lw_un_weir_data(rec, s, st.lines);
         if (!s.in.is_lat_stage) {
             lw_weir_arrays arr = c.weir_arrays();
             lw_q_w(d, arr, wo, s.weir, eg_max);
             c.is_no_weir = c.is_no_weir || arr.is_no_weir;
+        } else {
+            // The 2D area decides what passes the crest: the volume it took in the step before.
+            // These flows do not depend on the stages here, so there is nothing to difference.
+            lw_stage_flows(s, mod_time::d_time_step_beg, dt);
+            wo.w_sub = 0.0f;
         }
         if (rec.breach.is_active && rec.breach.is_piping) {
             weir_i pipe = lw_pipe_weir(s.weir, rec.breach.coef);
@@ -559,8 +605,30 @@ void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
 
 }  // namespace
 
+void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us) {
+    const int32_t nlw = rec.nlw;
+    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
+        l_weir_qvx& r = mod_qvx_best::l_weir_qvx_a(nlw);
+        r.ibc = ibc;
+        const int32_t nb = rec.breach.breach_pt;
+        const levee_breach_con* b =
+            rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound() ? &mod_un_data::levee_breach_con_a(nb)
+                                                                                      : nullptr;
+        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, b, s.o.q_hw_us, s.o.q_hw_ds, q_tw_us, s.o.q_tw_ds,
+                        mod_qvx_best::l_weir_qvx_best_a(nlw));
+        if (!s.in.is_2d_internal && ibc >= 1 && ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
+            ibc_qvx& b = mod_qvx_best::ibc_qvx_a(ibc);
+            b.stage_hw = r.wsel_hw_first;
+            b.stage_tw = r.wsel_tw_first;
+            b.flow = r.flow_total;
+            b.dflow_dstage_hw = r.dflow_dstage_hw;
+        }
+    }
+}
+
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
     float qcalc = qcalc_in;
+    s.env = env;
     if (!s.is_ref_taken) take_start_flows(rec, s);
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
@@ -611,7 +679,8 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
         const wl_un2_result base = wl_un2(a.iter, q_riv, a.dt, rec, s);
         qcalc = base.qcalc;
         lw_un_perturb(a.theta, a.iter, q_riv, a.dt, qcalc, base, rec, s, env);
-        if (mod_time::is_ratio_warmup_flow) {
+        // The flows of the stage form are what the 2D area took: never blended.
+        if (mod_time::is_ratio_warmup_flow && !s.in.is_lat_stage) {
             const float r = mod_time::ratio_warmup_flow;
             lw_calc& c = s.st.c;
             for (std::size_t k = 0; k < c.q_sta.size() && k < s.q_ref.size(); ++k) {
@@ -631,24 +700,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     }
 
     // 12. Results of the structure and of its interior boundary.
-    const int32_t nlw = rec.nlw;
-    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
-        l_weir_qvx& r = mod_qvx_best::l_weir_qvx_a(nlw);
-        r.ibc = a.ibc;
-        const int32_t nb = rec.breach.breach_pt;
-        const levee_breach_con* b =
-            rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound() ? &mod_un_data::levee_breach_con_a(nb)
-                                                                                      : nullptr;
-        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, b, rf.q_h_us, rf.q_h_ds, rf.q_tw_us, rf.q_tw_ds,
-                        mod_qvx_best::l_weir_qvx_best_a(nlw));
-        if (!s.in.is_2d_internal && a.ibc >= 1 && a.ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
-            ibc_qvx& b = mod_qvx_best::ibc_qvx_a(a.ibc);
-            b.stage_hw = r.wsel_hw_first;
-            b.stage_tw = r.wsel_tw_first;
-            b.flow = r.flow_total;
-            b.dflow_dstage_hw = r.dflow_dstage_hw;
-        }
-    }
+    lw_un_results(jc, a.ibc, rec, s, rf.q_tw_us);
     return qcalc;
 }
 

@@ -24,6 +24,11 @@
 //                      first call; none when the profile did not split the structure's flow),
 //                      results; returns the total flow
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred)
+//   lw_stage_flows     a structure that gives its 2D tailwater a stage: its segment flows are
+//                      the volumes its area took in the step before, spread over the step
+//   lw_stage_take      the same structure after a 2D step: the area's flows become its own
+//   lw_un_results      the result records from the working records
+//   lw_un_crest_lines, lw_un_weir_data   the crest lines and the weir's view of a structure
 //   connect_lateral_unsteady  installs lw_un_setup into the geometry reader's hook
 //
 // Name map to the records of the hydraulics (lateral_records.h): a "cell" of the structure is
@@ -72,6 +77,28 @@ struct lw_un_state {
     bool operator==(const lw_un_state&) const = default;
 };
 
+// A structure that gives its 2D tailwater a stage: the 2D area decides the flow, and the river
+// gives up in each step the volume the area took through the structure's faces in the step
+// before (per stationing segment, positive from the river into the area).
+struct lw_stage_2d {
+    std::vector<double> vol;      // volume taken by the area in the 2D solve of the step that ends at t_end (ft^3)
+    double t_beg = -1.0e30;       // start of that 1D step (h)
+    double t_end = -1.0e30;       // end of that 1D step (h)
+    std::vector<double> vol_use;  // volume the river gives up in the step starting at t_use (ft^3)
+    double t_use = -1.0e30;       // start of the step vol_use belongs to (h)
+    std::vector<float> q_seg;     // flow of each stationing segment after the last 2D step (cfs)
+    std::vector<float> area_seg;  // flow area over the crest of each stationing segment at the last
+                                  // start-of-step stage (ft^2): the weights that share a tailwater
+                                  // cell's flow among its segments
+    std::vector<float> start;     // per tailwater segment: the warm-up start stage (ft), filled once
+    bool is_start = false;        // start holds the warm-up start stages
+    // Scratch of the start-of-step weir evaluation, sized at first use.
+    std::vector<lw_seg_lines> lines;
+    lw_calc c;
+    lw_out o;
+    std::vector<double> area_tw;  // flow area per tailwater segment (ft^2)
+};
+
 // Working records of one lateral structure for the run.
 struct lw_un_rec {
     bool is_set_up = false;          // the set-up ran for this structure
@@ -99,6 +126,8 @@ struct lw_un_rec {
     lw_un_state st_base;
     lw_out o_base;
     std::array<std::vector<float>, 4> q_shift;
+    lw_stage_2d stage;               // stage form onto a 2D tailwater (in.is_lat_stage)
+    iw_un_env env;                   // section properties of the latest evaluation
 };
 
 namespace mod_lw_un {
@@ -142,5 +171,21 @@ struct wl_un_args {
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in);
 
 void connect_lateral_unsteady();
+
+// The crest line of each working-crest segment and the lowest crest (into s.st).
+void lw_un_crest_lines(lw_un_rec& s);
+// What the weir reads of the structure for its lines `lines` (the weir computation's view).
+lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<const lw_seg_lines> lines);
+// Stage form: the segment flows the river gives up in the step [t_beg, t_beg + dt/3600]: the
+// volume the 2D area took in the step that ended at t_beg, spread over dt seconds (the volume
+// kept from the first evaluation of the step when the step is solved again); no derivatives.
+// The tailwater side takes nothing (the area has the water already).
+void lw_stage_flows(lw_un_rec& s, double t_beg, float dt);
+// Stage form, after a 2D step: the segment flows q_seg the area took become the structure's
+// flows and sums (its other components as the last evaluation left them).
+void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg);
+// The structure's current and best result records, and its interior boundary's (ibc, 0: none),
+// from its working records; q_tw_us the flow of a tailwater reach at the structure's upstream end.
+void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us);
 
 }  // namespace wep

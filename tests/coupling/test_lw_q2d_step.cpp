@@ -12,7 +12,7 @@
 #include "core/run_stop.h"
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_step_beg.h"
-#include "coupling/q2d_step_fixture.h"
+#include "coupling/q2d_lat_fixture.h"
 #include "solver/q2d_boundary_store.h"
 #include "state/fv_settings.h"
 #include "state/lateral_structure.h"
@@ -24,47 +24,7 @@ namespace wep {
 namespace {
 
 namespace hs = hydraulicsetup;
-
-// Structure 1 with a side of four face points (stations 0, 100, 200, 400) along the south
-// faces of the basin's cells 1 to 3, and its working records sized for that side.
-struct LatBasin : test::StepBasin {
-    std::vector<int32_t> bcells;  // the virtual cells south of cells 1, 2, 3
-    explicit LatBasin(std::vector<double> bottoms = {0, 0, 0}) : StepBasin(std::move(bottoms)) {
-        bcells = {v(1, 's'), v(2, 's'), v(3, 's')};
-        links.lats.assign(1, q2d_lat_link{});
-        links.stores[0].lat_con = {1};
-        mod_lw_un::rec_a.assign(1, lw_un_rec{});
-        lw_un_rec& u = rec();
-        u.is_set_up = true;
-        u.l.sta = {0, 50, 100, 300, 400};
-        u.l.hw_sta = u.l.tw_sta = {0, 100, 200, 400};  // either side can lie on the area
-        u.st.c.size_for(u.l);
-    }
-    ~LatBasin() { mod_lw_un::rec_a.clear(); }
-    lw_un_rec& rec() { return mod_lw_un::rec_a[0]; }
-    q2d_lat_link& lat() { return links.lats[0]; }
-    // The side on the area: tailwater (is_hw false) or headwater.
-    void side(bool is_hw) {
-        q2d_lat_link& l = lat();
-        std::vector<int32_t> faces;
-        for (int32_t c : bcells) faces.push_back(face_of(c));
-        (is_hw ? l.is_hw_q2d : l.is_tw_q2d) = true;
-        (is_hw ? l.nqd_hw : l.nqd_tw) = 1;
-        (is_hw ? l.seg_cell_hw : l.seg_cell_tw) = bcells;
-        (is_hw ? l.seg_face_hw : l.seg_face_tw) = faces;
-        (is_hw ? l.seg_cell_in_hw : l.seg_cell_in_tw) = {1, 2, 3};
-        (is_hw ? l.sta_fp_hw : l.sta_fp_tw) = {0, 100, 200, 400};
-    }
-    void declare_flow_cells(bool with_vel) {
-        if (with_vel) {
-            std::vector<int32_t> faces;
-            for (int32_t c : bcells) faces.push_back(face_of(c));
-            hs::sethydraulicsextbdryflowvel(region().setup, hs::list_of(bcells), hs::list_of(faces));
-        } else {
-            hs::sethydraulicsextbdryflow(region().setup, hs::list_of(bcells));
-        }
-    }
-};
+using test::LatBasin;
 
 // Start of a step: each segment's flow (positive out of that side's cells) goes to its cell's
 // value, positive out of the area; the net flow of the side is counted once.
@@ -233,16 +193,9 @@ TEST(LwQ2dStep, UndeclaredCellsStopTheRun) {
         b.lat().location = "Creek Main 1800";
         b.lat().is_q2d_vel = c.with_vel_lat;
         if (c.declare) b.declare_flow_cells(c.with_vel_decl);
-        test::CaptureOutput cap;
-        bool stopped = false;
-        try {
-            q2d_lateral_check_cells(b.region(), b.a, b.links);
-        } catch (const RunStop&) {
-            stopped = true;
-        }
-        EXPECT_EQ(stopped, c.stops);
+        std::string text;
+        EXPECT_EQ(b.check_cells_stops(text), c.stops);
         if (c.stops) {
-            const std::string text = cap.text();
             EXPECT_NE(text.find("Lateral structure Creek Main 1800, tailwater side in 2D flow area \"Basin\""),
                       std::string::npos)
                 << text;

@@ -157,6 +157,65 @@ TEST(LateralUnsteadyFlow, WarmUpBlendingHoldsTheStartFlows) {
     EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, 12.0f);
 }
 
+// A structure that gives its 2D tailwater a stage passes what the area took: the volume its area
+// gathered in the step ending where this step starts, spread over this step, without
+// derivatives, nothing on the tailwater side, never blended during the warm-up; a step solved
+// again keeps the volume of its first evaluation; before any 2D solve nothing passes.
+TEST(LateralUnsteadyFlow, StageFormPassesTheVolumeTheAreaTook) {
+    Fixture f(102.0f, 101.0f, 99.0f);
+    f.s.in.is_lat_stage = true;
+    f.s.q_ref = {5.0f, 7.0f};
+    mod_qvx_best::l_weir_qvx_a.allocate(1);
+    mod_qvx_best::l_weir_qvx_best_a.allocate(1);
+    mod_time::is_ratio_warmup_flow = true;
+    mod_time::ratio_warmup_flow = 1.0f;
+    lw_stage_2d& g = f.s.stage;
+    auto run = [&](double t_beg, float dt) {
+        mod_time::d_time_step_beg = t_beg;
+        wl_un_args a;
+        a.nsec = 1;
+        a.theta = theta;
+        a.dt = dt;
+        return wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+    };
+    struct Step {
+        const char* what;
+        double t_beg;
+        float dt;
+        std::vector<double> gathered;  // volume the area took in the 2D solve before (none: empty)
+        double g_beg, g_end;           // its step
+        float q1, q2;                  // expected segment flows
+    } steps[] = {
+        {"before any 2D solve", 5.0, 60.0f, {}, 0.0, 0.0, 0.0f, 0.0f},
+        {"the volume of the step before", 5.5, 60.0f, {600.0, 1200.0}, 5.0, 5.5, 10.0f, 20.0f},
+        {"the same step again after its own 2D solve", 5.5, 60.0f, {60.0, 60.0}, 5.5, 6.0, 10.0f, 20.0f},
+        {"the next step, half as long", 6.0, 30.0f, {60.0, 60.0}, 5.5, 6.0, 2.0f, 2.0f},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        if (!st.gathered.empty()) {
+            g.vol = st.gathered;
+            g.t_beg = st.g_beg;
+            g.t_end = st.g_end;
+        }
+        const float q = run(st.t_beg, st.dt);
+        const lw_calc& c = f.s.st.c;
+        EXPECT_NEAR(c.q_sta[0], st.q1, 1e-5);
+        EXPECT_NEAR(c.q_sta[1], st.q2, 1e-5);
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(c.q_sta_tw[k], 0.0f);
+            EXPECT_EQ(c.dqdz_hw_sta[k], 0.0f);
+            EXPECT_EQ(c.dqdz_tw_sta[k], 0.0f);
+        }
+        EXPECT_NEAR(q, st.q1 + st.q2, 1e-4);
+        EXPECT_NEAR(c.hw_cell_q[0], st.q1 + st.q2, 1e-4);
+        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_a(1).flow_weir, st.q1 + st.q2, 1e-4);
+    }
+    mod_time::is_ratio_warmup_flow = false;
+    mod_time::ratio_warmup_flow = 0.0f;
+    mod_time::d_time_step_beg = 0.0;
+}
+
 // Free flow: C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)) with the head falling from 2 to 1 ft.
 TEST(LateralUnsteadyFlow, FreeWeirFlowAndValidDerivatives) {
     Fixture f(102.0f, 101.0f, 99.0f);

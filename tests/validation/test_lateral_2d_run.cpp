@@ -41,38 +41,7 @@ namespace {
 constexpr double weir_c = 2.6, weir_len = 200.0, crest = 103.0;
 constexpr double ground = 95.0;  // the floodplain's flat ground, far below the crest
 
-// A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
-// top, slope 0.001) with a flood hydrograph at its head and a normal-depth end; a lateral weir
-// at station 1800 (crest 200 ft long at 103 ft, between the sections at 2000 and 1600) spills
-// into "Floodplain", a 2000 x 1000 ft area of 100 ft cells whose west side, between y = 600
-// and y = 400, is the structure's tailwater line.
-json plan_2d() {
-    json reach = spill_reach(json{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}});
-    json lat{{"type", "lateral"},
-             {"name", "Spill"},
-             {"river", "Creek"},
-             {"reach", "Main"},
-             {"station", "1800"},
-             {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}},
-             {"to", "Floodplain"},
-             {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}}}};
-    json area{{"rectangle", {0, 0, 2000, 1000}},
-              {"cell_size", 100},
-              {"terrain", {{"plane", {{"elevation", ground}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
-              {"mannings_n", 0.05},
-              {"samples", 2},
-              {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}}};
-    return json{{"units", "us"},
-                {"stem", "spill2d"},
-                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
-                {"structures", json::array({lat})},
-                {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", ground},
-                                                    {"area_2d", area}}})},
-                {"settings_2d", {{"cores", 1}}},
-                {"simulation",
-                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1000"}, {"interval", "2MIN"},
-                  {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
-}
+json plan_2d() { return spill_2d_plan(weir_c, weir_len, crest, ground, false); }
 
 // Cross-section numbers of the sections at stations 2000 and 1600 (the plan's 4th and 5th).
 constexpr int xs_above = 4, xs_below = 5;
@@ -197,19 +166,4 @@ TEST(ValidationLateral2d, BuilderRefusesTailwaterLinesItCannotPlace) {
             EXPECT_NE(std::string(e.what()).find("structures[0].tailwater_2d"), std::string::npos) << e.what();
         }
     }
-}
-
-// A structure that gives its 2D tailwater a stage stops the run before computing, with the
-// message naming what is not available and the structure.
-TEST(ValidationLateral2d, StageFormStopsTheRun) {
-    json d = plan_2d();
-    d["structures"][0]["tailwater_2d"]["stage"] = true;
-    test::TempDir dir;
-    namespace pb = ::wep::planbuilder;
-    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage is not available"),
-              std::string::npos)
-        << tail_of(r.text);
-    EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
 }

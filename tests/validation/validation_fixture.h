@@ -236,6 +236,40 @@ inline nlohmann::json spill_reach(const nlohmann::json& inflow) {
                           {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
 }
 
+// A rectangular reach of 9 sections 400 ft apart (stations 3200 .. 0, invert 100 ft at the
+// top, slope 0.001) with a flood hydrograph at its head and a normal-depth end; a lateral weir
+// at station 1800 (crest of weir_len ft at `crest`, between the sections at 2000 and 1600)
+// spills into "Floodplain", a 2000 x 1000 ft area of 100 ft cells on flat ground at `ground`,
+// whose west side between y = 600 and y = 400 is the structure's tailwater line; with `stage`
+// the structure gives that line a stage instead of a flow.
+inline nlohmann::json spill_2d_plan(double weir_c, double weir_len, double crest, double ground, bool stage) {
+    using J = nlohmann::json;
+    const J reach = spill_reach(J{{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}});
+    const J lat{{"type", "lateral"},
+                {"name", "Spill"},
+                {"river", "Creek"},
+                {"reach", "Main"},
+                {"station", "1800"},
+                {"weir", {{"coefficient", weir_c}, {"crest", {{0, crest}, {weir_len, crest}}}}},
+                {"to", "Floodplain"},
+                {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", stage}}}};
+    const J area{{"rectangle", {0, 0, 2000, 1000}},
+                 {"cell_size", 100},
+                 {"terrain", {{"plane", {{"elevation", ground}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+                 {"mannings_n", 0.05},
+                 {"samples", 2},
+                 {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}}};
+    return J{{"units", "us"},
+             {"stem", "spill2d"},
+             {"rivers", J::array({J{{"name", "Creek"}, {"reaches", {reach}}}})},
+             {"structures", J::array({lat})},
+             {"storage_areas", J::array({J{{"name", "Floodplain"}, {"initial_elevation", ground}, {"area_2d", area}}})},
+             {"settings_2d", {{"cores", 1}}},
+             {"simulation",
+              {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1000"}, {"interval", "2MIN"},
+               {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
+}
+
 // A levee 200 ft long along "Main" at station 1800 (between the sections at 2000 and 1600)
 // whose breach, centred on the crest, is triggered at a stage and grows linearly.
 struct LeveeBreach {

@@ -1,0 +1,216 @@
+// Lateral structures that give their 2D tailwater a stage; see q2d_lateral_stage.h.
+#include "coupling/q2d_lateral_stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/markers.h"
+#include "coupling/q2d_lateral.h"
+#include "services/array_tables.h"
+#include "services/mod_writ.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "structures/lateral_unsteady.h"
+
+namespace wep {
+
+using solverregion2d::SolverRegion2D;
+
+namespace {
+
+// The working records of a stage-form structure n, or null.
+lw_un_rec* stage_records(int32_t n) {
+    if (n < 1 || static_cast<std::size_t>(n) > mod_lw_un::rec_a.size() || n > mod_data::l_weir_i_a.ubound())
+        return nullptr;
+    lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(n - 1)];
+    return u.is_set_up && u.in.is_lat_stage ? &u : nullptr;
+}
+
+// The set-up leaves a tailwater segment out when every stretch of the crest before it is
+// blocked.
+bool is_tw_excluded(const lw_un_rec& u, std::size_t t) {
+    const lw_setup_side_out& tw = u.su.tw;
+    return tw.any_blocked && t < tw.xs_blocked.size() && tw.xs_blocked[t];
+}
+
+}  // namespace
+
+double q2d_lat_stage_of_area(const gridbathface::GridBathFace& t, double face_len, double area) {
+    const int32_t n = std::min<int32_t>(t.npts, static_cast<int32_t>(std::min(t.elev.size(), t.area.size())));
+    if (n < 1) return undefined;
+    if (area <= 0.0) return t.elev(1);
+    if (t.area(n) > area) {
+        int pos = 1;
+        double z = t.elev(1);
+        aray_int_d(&t.area(1), &t.elev(1), n, area, pos, z);
+        return z;
+    }
+    // At or above the table's largest area the face is a vertical wall of its length.
+    return face_len > 0.0 ? (area - t.area(n)) / face_len + t.elev(n) : t.elev(n);
+}
+
+double q2d_lat_stage_warmup(float start, double z, float ratio) {
+    return static_cast<double>(ratio) * static_cast<double>(start) + (1.0 - static_cast<double>(ratio)) * z;
+}
+
+void q2d_lat_stage_solve_beg(const q2d_links& links) {
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        if (!links.lats[k].is_q2d_stage) continue;
+        lw_un_rec* u = stage_records(static_cast<int32_t>(k + 1));
+        if (!u) continue;
+        lw_stage_2d& g = u->stage;
+        g.vol.assign(static_cast<std::size_t>(std::max(u->l.n_seg(), 0)), 0.0);
+        g.t_beg = mod_time::d_time_step_beg;
+        g.t_end = mod_time::d_time_step_end;
+    }
+}
+
+void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
+                                  const q2d_step_lists& v) {
+    lw_un_rec* u = stage_records(n);
+    if (!u) return;
+    const l_weir_i& rec = mod_data::l_weir_i_a(n);
+    lw_stage_2d& g = u->stage;
+    const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
+    const std::size_t ntw = lat.seg_cell_tw.size();
+
+    // The weir of the stage: free flow from the largest headwater value over the lowest crest,
+    // any submergence without effect on the flow area.
+    lw_un_crest_lines(*u);
+    weir_i w{};
+    w.coef = 2.0f;
+    w.weir_r2 = 0.999f;
+    w.el_min_weir = u->st.elmin_weir;
+    w.stab_exp = 1.0f;
+    w.weir_l9 = true;
+
+    // Headwater values along the structure from the network's solution; their largest. Energies
+    // need the sections' properties of the network's evaluation, which comes first in a step.
+    if (!u->env.csarea && (!u->is_use_ws || rec.is_hager))
+        mod_writ::error_stop({"Lateral structure " + lat.location +
+                                  ": its stage onto the 2D area is wanted before the river was solved.",
+                              "The computation cannot continue."});
+    wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, rec, *u, u->env);
+    float e_max = -3.4028235e38f;
+    for (float e : u->st.c.ws_sta_hw) e_max = std::max(e_max, e);
+
+    // Flow area over the crest of each stationing segment, the tailwater at the lowest crest.
+    const float el_low = u->st.elmin_weir;
+    g.lines = u->st.lines;
+    for (lw_seg_lines& ln : g.lines) ln.ws_tw = {0.0f, el_low};
+    if (g.c.q_sta.size() != nseg) g.c.size_for(u->l);
+    g.c.clear_segments();
+    if (e_max > el_low) {
+        const lw_weir_data d = lw_un_weir_data(rec, *u, g.lines);
+        lw_weir_arrays arr = g.c.weir_arrays();
+        g.o.weir = lw_weir_out{};
+        lw_q_w(d, arr, g.o.weir, w, e_max);
+    }
+    g.area_seg.assign(nseg, 0.0f);
+    g.area_tw.assign(ntw, 0.0);
+    for (std::size_t j = 0; j < nseg && j < g.c.seg_area_hw.size(); ++j) {
+        // Segments the set-up blocks pass nothing.
+        if (u->l.is_blocked && j < u->l.blocked.size() && u->l.blocked[j]) continue;
+        g.area_seg[j] = g.c.seg_area_hw[j];
+        const auto t = static_cast<std::size_t>(j < u->l.tw_cell.size() ? u->l.tw_cell[j] : 0);
+        if (t < ntw) g.area_tw[t] += static_cast<double>(g.c.seg_area_hw[j]);
+    }
+
+    const gridbathymetry::GridBathymetry& bath = r.geometry.bath;
+    const gridgeometry::GridGeometry& grid = r.geometry.grid;
+    auto face_ok = [&](int32_t f) { return f >= 1 && f <= bath.faces.size() && f <= grid.facelength.size(); };
+    // The warm-up start stages, once: the water surface of the cell behind each segment, not
+    // below its face's bottom.
+    if (mod_time::is_ratio_warmup_flow && !g.is_start) {
+        g.start.assign(ntw, undefined);
+        for (std::size_t t = 0; t < ntw; ++t) {
+            const int32_t c = t < lat.seg_cell_in_tw.size() ? lat.seg_cell_in_tw[t] : 0;
+            const int32_t f = t < lat.seg_face_tw.size() ? lat.seg_face_tw[t] : 0;
+            const float ws = c >= 1 && c <= r.wsel.size() ? static_cast<float>(r.wsel(c)) : -undefined;
+            const float bottom =
+                face_ok(f) && bath.faces(f).npts >= 1 ? static_cast<float>(bath.faces(f).elev(1)) : -undefined;
+            g.start[t] = std::max(ws, bottom);
+        }
+        g.is_start = true;
+    }
+    for (std::size_t t = 0; t < ntw && t < lat.seg_face_tw.size(); ++t) {
+        if (is_tw_excluded(*u, t)) continue;
+        const int32_t f = lat.seg_face_tw[t];
+        if (!face_ok(f) || bath.faces(f).npts < 1) continue;
+        const double a = g.area_tw[t];
+        double z = q2d_lat_stage_of_area(bath.faces(f), grid.facelength(f), a);
+        if (a > 0.0) q2d_mark_wet(st);
+        if (mod_time::is_ratio_warmup_flow && t < g.start.size())
+            z = q2d_lat_stage_warmup(g.start[t], z, mod_time::ratio_warmup_flow);
+        q2d_list_set(v.stage, q2d_cell_pos(r, lat.seg_cell_tw[t]), z);
+    }
+}
+
+void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat,
+                                  int32_t n) {
+    lw_un_rec* u = stage_records(n);
+    if (!u) return;
+    lw_stage_2d& g = u->stage;
+    const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
+    g.q_seg.assign(nseg, 0.0f);
+    if (g.area_seg.size() != nseg) g.area_seg.assign(nseg, 0.0f);
+    if (g.vol.size() != nseg) g.vol.assign(nseg, 0.0);
+
+    // Tailwater values from the cells.
+    q2d_lat_side_wsel(r, &st, lat, false, *u);
+
+    // Each tailwater cell's boundary flow back onto the stationing segments it covers.
+    for (std::size_t t = 0; t < lat.seg_cell_tw.size(); ++t) {
+        const int32_t m = lat.seg_cell_tw[t];
+        const double f = m >= 1 && m <= st.cell_bc_flow_a.size() ? st.cell_bc_flow_a(m) : 0.0;
+        if (!(std::fabs(f) > 0.0)) continue;
+        (f <= 0.0 ? st.vol_reach_in : st.vol_reach_out) += std::fabs(f * dt);
+        double a_sum = 0.0;
+        std::size_t first = nseg, count = 0, nearest = 0;
+        int gap = -1;
+        for (std::size_t j = 0; j < nseg && j < u->l.tw_cell.size(); ++j) {
+            const int d = std::abs(u->l.tw_cell[j] - static_cast<int>(t));
+            if (gap < 0 || d < gap) {
+                gap = d;
+                nearest = j;
+            }
+            if (d != 0) continue;
+            if (first == nseg) first = j;
+            ++count;
+            a_sum += static_cast<double>(g.area_seg[j]);
+        }
+        if (nseg == 0) continue;
+        // A cell that covers no segment gives its flow to the nearest one: the river loses
+        // what the area took, wherever it passed.
+        if (count == 0) first = nearest;
+        if (count <= 1 || !(a_sum > 0.0)) {
+            g.q_seg[first] = static_cast<float>(static_cast<double>(g.q_seg[first]) - f);
+            continue;
+        }
+        for (std::size_t j = first; j < nseg && j < u->l.tw_cell.size(); ++j)
+            if (u->l.tw_cell[j] == static_cast<int>(t))
+                g.q_seg[j] =
+                    static_cast<float>(static_cast<double>(g.q_seg[j]) - static_cast<double>(g.area_seg[j]) / a_sum * f);
+    }
+    for (std::size_t j = 0; j < nseg; ++j) g.vol[j] += static_cast<double>(g.q_seg[j]) * dt;
+
+    // The structure's flows and results for the step are the area's.
+    const l_weir_i& rec = mod_data::l_weir_i_a(n);
+    lw_stage_take(rec, *u, g.q_seg);
+    u->o.weir = g.o.weir;
+    const int32_t nlw = rec.nlw;
+    const int32_t ibc = nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() ? mod_qvx_best::l_weir_qvx_a(nlw).ibc : 0;
+    lw_un_results(mod_tepo::job_c, ibc, rec, *u, 0.0f);
+    // The step's best results are these: the area has decided the flow.
+    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound())
+        mod_qvx_best::l_weir_qvx_best_a(nlw) = mod_qvx_best::l_weir_qvx_a(nlw);
+}
+
+}  // namespace wep

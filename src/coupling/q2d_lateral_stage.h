@@ -1,0 +1,59 @@
+// Lateral structures that give their 2D tailwater a stage (the stage form): the river's weir
+// sets the water surface of the area's boundary cells along the structure at the start of
+// each 2D step, the area's solution decides what flows through them, and the river gives up
+// exactly that volume in its next solve.
+//
+//   q2d_lat_stage_of_area(t, face_len, area)
+//       the water surface at which a face's property table holds the flow area `area`: the
+//       table's lowest elevation for no area, linear interpolation between the table's points
+//       below its largest area, above it a vertical wall of the face's length
+//   q2d_lat_stage_warmup(start, z, ratio)
+//       the warm-up blend ratio * start + (1 - ratio) * z
+//   q2d_lat_stage_solve_beg(links)
+//       at the start of the 2D solve of a 1D step: each stage-form structure starts gathering
+//       the volume its area takes in this step
+//   q2d_solve_area_beg_lat_stage(r, st, lat, n, v)
+//       the stage of each tailwater boundary cell of structure n: the weir evaluated at the
+//       largest headwater value along the crest with the tailwater held at the lowest crest;
+//       its flow area over the crest summed per tailwater segment; that area turned into a
+//       water surface on the segment's face table; blended with the start stage during the
+//       warm-up; written as the cell's stage value (segments the set-up excludes take none);
+//       a positive flow area marks the area wet
+//   q2d_solve_area_end_lat_stage(dt, r, st, lat, n)
+//       after a 2D step: structure n's segment flows rebuilt from the boundary flows of its
+//       tailwater cells (each cell's flow shared among the stationing segments it covers by
+//       their flow areas over the crest), counted as the area's exchange with the 1D network
+//       and gathered as volume for the river; its tailwater values refreshed from the cells;
+//       the area's flows become the structure's own, with its result records (the weir
+//       summary that of the start-of-step evaluation)
+//
+// Module data read: mod_lw_un::rec_a (working records: written are the stage-form record, the
+// state's headwater values and tailwater values), mod_data::l_weir_i_a, c_job_cont.theta,
+// mod_time (warm-up ratio, step times); written: mod_qvx_best::l_weir_qvx_a and
+// l_weir_qvx_best_a, mod_q2d::is_q2d_wet. Signs: the area's boundary flows are positive out of
+// the area, the structure's segment flows positive from the river into the area. Units: ft,
+// ft^2, s, ft^3/s, ft^3.
+#pragma once
+
+#include <cstdint>
+
+#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_step_beg.h"
+#include "solver/grid_bath_tables.h"
+#include "solver/q2d_region.h"
+
+namespace wep {
+
+double q2d_lat_stage_of_area(const gridbathface::GridBathFace& t, double face_len, double area);
+
+double q2d_lat_stage_warmup(float start, double z, float ratio);
+
+void q2d_lat_stage_solve_beg(const q2d_links& links);
+
+void q2d_solve_area_beg_lat_stage(const solverregion2d::SolverRegion2D& r, q2d_area_state& st,
+                                  const q2d_lat_link& lat, int32_t n, const q2d_step_lists& v);
+
+void q2d_solve_area_end_lat_stage(double dt, const solverregion2d::SolverRegion2D& r, q2d_area_state& st,
+                                  const q2d_lat_link& lat, int32_t n);
+
+}  // namespace wep

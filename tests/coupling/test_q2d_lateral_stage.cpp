@@ -1,0 +1,280 @@
+// A lateral structure that gives its 2D tailwater a stage: the water surface that turns a
+// face's table into a flow area, the warm-up blend, the boundary stages at the start of a step
+// and the segment flows taken back from the boundary flows after it. The area is the
+// three-cell basin of q2d_lat_fixture.h, its tailwater line on the south faces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "coupling/q2d_lat_fixture.h"
+#include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_stage.h"
+#include "coupling/q2d_step_beg.h"
+#include "solver/grid_bath_tables.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/pump_storage.h"
+#include "state/q2d_area.h"
+#include "state/result_generations.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+namespace hs = hydraulicsetup;
+using test::LatBasin;
+
+gridbathface::GridBathFace table(const std::vector<double>& elev, const std::vector<double>& area) {
+    gridbathface::GridBathFace t;
+    gridbathface::allocatebathface(t, static_cast<int32_t>(elev.size()));
+    for (std::size_t k = 0; k < elev.size(); ++k) {
+        t.elev(static_cast<int32_t>(k + 1)) = elev[k];
+        t.area(static_cast<int32_t>(k + 1)) = area[k];
+    }
+    return t;
+}
+
+// The stage of a flow area on a face table (a 20 ft face whose area grows by 20 ft^2 per foot
+// from 10 to 11 ft, then by 60 ft^2 per foot to 12 ft); hand values.
+TEST(Q2dLateralStage, FlowAreaBecomesTheStageOnTheFaceTable) {
+    const gridbathface::GridBathFace t = table({10.0, 11.0, 12.0}, {0.0, 20.0, 80.0});
+    struct Case {
+        const char* what;
+        double area, z;
+    } cases[] = {
+        {"no area: the face's bottom", 0.0, 10.0},
+        {"negative area: the face's bottom", -5.0, 10.0},
+        {"inside the first step", 5.0, 10.25},
+        {"at a table point", 20.0, 11.0},
+        {"inside the second step", 50.0, 11.5},
+        {"at the table's top: the wall starts", 80.0, 12.0},
+        {"above the top: a wall of the face's length", 120.0, 14.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(q2d_lat_stage_of_area(t, 20.0, c.area), c.z, 1e-12);
+    }
+    // a one-point table (a level crest) is a wall from its only point
+    const gridbathface::GridBathFace flat = table({103.0}, {0.0});
+    EXPECT_NEAR(q2d_lat_stage_of_area(flat, 100.0, 150.0), 104.5, 1e-12);
+    EXPECT_NEAR(q2d_lat_stage_of_area(flat, 100.0, 0.0), 103.0, 1e-12);
+}
+
+// The warm-up blend: the start stage at ratio 1, the computed stage at ratio 0; hand values.
+TEST(Q2dLateralStage, WarmupBlendsTowardTheStartStage) {
+    EXPECT_DOUBLE_EQ(q2d_lat_stage_warmup(5.0f, 9.0, 1.0f), 5.0);
+    EXPECT_DOUBLE_EQ(q2d_lat_stage_warmup(5.0f, 9.0, 0.0f), 9.0);
+    EXPECT_DOUBLE_EQ(q2d_lat_stage_warmup(5.0f, 9.0, 0.25f), 8.0);
+}
+
+// The basin's tailwater line with a level crest at 10 ft along the whole stationing, its
+// headwater a storage area at `hw`; the boundary cells declared as stage cells.
+struct StageBasin : LatBasin {
+    explicit StageBasin(float hw) {
+        side(false);
+        lat().is_q2d_stage = true;
+        hs::sethydraulicsextbdryh(region().setup, hs::list_of(bcells));
+        hs::gethydraulicsextbdryhval(region().setup).fill(-99.0);
+        mod_data::l_weir_i_a.allocate(1);
+        mod_data::l_weir_i_a(1).nlw = 0;
+        lw_un_rec& u = rec();
+        u.in.is_lat_stage = true;
+        u.hw = lw_un_side::storage_area;
+        u.tw = lw_un_side::area_2d;
+        u.in.hw.nst = 1;
+        u.in.weir_coef = 2.6f;
+        u.su.hw.sta = u.l.hw_sta;
+        u.st.hw_eg.assign(u.su.hw.sta.size(), undefined);
+        // the working crest has a point at every station of the stationing
+        u.su.wcrest_sta = u.l.sta;
+        u.su.n_wcrest = static_cast<int32_t>(u.l.sta.size());
+        u.su.wcrest_el.assign(u.l.sta.size(), 10.0f);
+        u.st.crest.assign(u.l.sta.size() - 1, lw_line{});
+        u.st.lines.assign(4, lw_seg_lines{});
+        // stationing segments 0-50 and 50-100 feed the first tailwater segment, 100-300 the
+        // second, 300-400 the third
+        u.l.tw_cell = {0, 0, 1, 2};
+        u.l.hw_cell = {0, 0, 0, 0};
+        mod_storage::zsa.allocate(1);
+        mod_storage::dzsa.allocate(1);
+        mod_storage::zsa(1) = hw;
+        mod_storage::dzsa(1) = 0.0f;
+        mod_time::is_ratio_warmup_flow = false;
+    }
+    ~StageBasin() {
+        mod_time::is_ratio_warmup_flow = false;
+        mod_storage::zsa.deallocate();
+        mod_storage::dzsa.deallocate();
+        mod_data::l_weir_i_a.deallocate();
+    }
+    // The stage values of the three boundary cells after the start of a step.
+    std::vector<double> stages() {
+        const q2d_step_lists v = q2d_step_lists_of(region());
+        q2d_solve_area_beg_lat_stage(region(), st(), lat(), 1, v);
+        std::vector<double> z;
+        for (int32_t c : bcells) z.push_back(v.stage(region().setup.cell_pos(c)));
+        return z;
+    }
+    double face_bottom(std::size_t k) { return region().geometry.bath.faces(face_of(bcells[k])).elev(1); }
+};
+
+// A storage area 2 ft over the level crest: the flow areas 2 ft times each stationing segment's
+// length, summed per tailwater segment (200, 400, 200 ft^2), on faces of 100, 100 and 200 ft
+// whose tables grow by their length per foot from the cells' bottom 0: stages 2, 4 and 1 ft.
+// Blocked stationing segments pass nothing, an excluded tailwater segment takes no stage, a
+// storage area at the crest none of the area, and the warm-up blends toward the water surface
+// of the cell behind each segment taken at the first blended step.
+TEST(Q2dLateralStage, BoundaryStagesFromTheWeirsFlowAreas) {
+    struct Case {
+        const char* what;
+        float hw;
+        std::vector<bool> blocked;     // per stationing segment (empty: none)
+        std::vector<bool> tw_skip;     // per tailwater segment (empty: none)
+        float ratio;                   // warm-up ratio (negative: no warm-up)
+        std::vector<double> z;         // expected stages (-99: untouched)
+        bool wet;
+    } cases[] = {
+        {"head of 2 ft", 12.0f, {}, {}, -1.0f, {2.0, 4.0, 1.0}, true},
+        {"stationing segment 100-300 blocked", 12.0f, {false, false, true, false}, {}, -1.0f, {2.0, 0.0, 1.0}, true},
+        {"second tailwater segment left out", 12.0f, {}, {false, true, false}, -1.0f, {2.0, -99.0, 1.0}, true},
+        {"storage area at the crest", 10.0f, {}, {}, -1.0f, {0.0, 0.0, 0.0}, false},
+        // start stages 0.5 (the cells' water surface above the faces' bottom 0)
+        {"warm-up at ratio 0.25", 12.0f, {}, {}, 0.25f, {1.625, 3.125, 0.875}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StageBasin b(c.hw);
+        for (std::size_t k = 0; k < 3; ++k) ASSERT_NEAR(b.face_bottom(k), 0.0, 1e-9);
+        lw_un_rec& u = b.rec();
+        if (!c.blocked.empty()) {
+            u.l.is_blocked = true;
+            u.l.blocked.assign(c.blocked.size(), false);
+            for (std::size_t k = 0; k < c.blocked.size(); ++k) u.l.blocked[k] = c.blocked[k];
+        }
+        if (!c.tw_skip.empty()) {
+            u.su.tw.any_blocked = true;
+            u.su.tw.xs_blocked = c.tw_skip;
+        }
+        for (int32_t i = 1; i <= 3; ++i) b.region().wsel(i) = 0.5;
+        if (c.ratio >= 0.0f) {
+            mod_time::is_ratio_warmup_flow = true;
+            mod_time::ratio_warmup_flow = c.ratio;
+        }
+        mod_q2d::is_q2d_wet = false;
+        const std::vector<double> z = b.stages();
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(z[k], c.z[k], 1e-5) << "segment " << k;
+        EXPECT_EQ(b.st().is_wet, c.wet);
+        if (c.ratio < 0.0f) continue;
+        // the start stages stay those of the first blended step
+        for (int32_t i = 1; i <= 3; ++i) b.region().wsel(i) = 3.0;
+        const std::vector<double> again = b.stages();
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(again[k], c.z[k], 1e-5) << "segment " << k;
+    }
+}
+
+// A structure that works on energies needs the sections' properties of the river's evaluation:
+// asked for its stage before the river was solved, it stops the run naming itself.
+TEST(Q2dLateralStage, EnergiesBeforeTheRiverWasSolvedStopTheRun) {
+    StageBasin b(12.0f);
+    b.lat().location = "Creek Main 1800";
+    b.rec().is_use_ws = false;
+    test::CaptureOutput cap;
+    EXPECT_THROW(b.stages(), RunStop);
+    EXPECT_NE(cap.text().find("Lateral structure Creek Main 1800: its stage onto the 2D area is wanted"),
+              std::string::npos)
+        << cap.text();
+}
+
+// After a step: each boundary cell's flow (positive out of the area) back onto the stationing
+// segments it covers, shared by their flow areas over the crest (one segment alone, or no
+// area: all on the first; a cell covering no segment: the nearest), positive into the area;
+// the area counts what it exchanged, and the volumes gathered for the river are the flows
+// times the step.
+TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
+    struct Case {
+        const char* what;
+        std::vector<int> tw_cell;        // tailwater segment of each stationing segment
+        std::vector<float> area_seg;     // flow area of each stationing segment
+        std::vector<double> f;           // boundary flow of each tailwater cell
+        std::vector<float> q;            // expected segment flows
+        double reach_in, reach_out;      // expected volumes over 10 s
+    } cases[] = {
+        {"shared by flow area", {0, 0, 1, 2}, {1, 3, 2, 2}, {-8, -4, 0}, {2, 6, 4, 0}, 120, 0},
+        {"no flow area: all on the first", {0, 0, 1, 2}, {0, 0, 2, 2}, {-8, 0, 0}, {8, 0, 0, 0}, 80, 0},
+        {"water back to the river", {0, 0, 1, 2}, {1, 1, 1, 1}, {0, 0, 5}, {0, 0, 0, -5}, 0, 50},
+        {"a cell covering no segment: the nearest", {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, -6}, {0, 0, 0, 6}, 60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StageBasin b(12.0f);
+        mod_data::l_weir_i_a(1).nlw = 1;
+        mod_qvx_best::l_weir_qvx_a.allocate(1);
+        mod_qvx_best::l_weir_qvx_best_a.allocate(1);
+        lw_un_rec& u = b.rec();
+        u.l.tw_cell = c.tw_cell;
+        u.stage.area_seg = c.area_seg;
+        u.stage.vol.assign(4, 1.0);  // what earlier 2D sub-steps of the 1D step gathered
+        b.st().cell_bc_flow_a.allocate(b.region().geometry.grid.ncells);
+        b.st().cell_bc_flow_a.fill(0.0);
+        for (std::size_t k = 0; k < 3; ++k) b.st().cell_bc_flow_a(b.bcells[k]) = c.f[k];
+        for (int32_t i = 1; i <= 3; ++i) b.region().wsel(i) = 0.7;
+        q2d_solve_area_end_lat_stage(10.0, b.region(), b.st(), b.lat(), 1);
+        for (std::size_t j = 0; j < 4; ++j) {
+            EXPECT_NEAR(u.stage.q_seg[j], c.q[j], 1e-6) << "segment " << j;
+            EXPECT_NEAR(u.stage.vol[j], 1.0 + 10.0 * c.q[j], 1e-5) << "segment " << j;
+        }
+        EXPECT_DOUBLE_EQ(b.st().vol_reach_in, c.reach_in);
+        EXPECT_DOUBLE_EQ(b.st().vol_reach_out, c.reach_out);
+        // the tailwater values are the cells' water surfaces; the structure's results are the
+        // area's flows
+        EXPECT_NEAR(u.st.c.ws_cell_tw[1], 0.7f, 1e-6);
+        const float q_sum = c.q[0] + c.q[1] + c.q[2] + c.q[3];
+        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_a(1).flow_total, q_sum, 1e-5);
+        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_best_a(1).flow_weir, q_sum, 1e-5);
+        EXPECT_NEAR(u.st.c.q_sta[0], c.q[0], 1e-6);
+    }
+}
+
+// Once the area's cells are declared, a stage-form tailwater must have its boundary cells among
+// the stage cells (those the set-up leaves out need not be) and the cells behind them among
+// the internal-flow cells; otherwise the run stops naming the structure and the cell.
+TEST(Q2dLateralStage, UndeclaredCellsStopTheRun) {
+    struct Case {
+        const char* what;
+        bool declare_stage, declare_internal;
+        bool stops;
+    } cases[] = {
+        {"both declared", true, true, false},
+        {"no stage cells", false, true, true},
+        {"no internal-flow cells behind", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StageBasin b(12.0f);
+        b.lat().location = "Creek Main 1800";
+        b.lat().cell_tw = {1, 2, 3};
+        if (!c.declare_stage) hs::sethydraulicsextbdryh(b.region().setup, hs::list_of(std::vector<int32_t>{}));
+        if (c.declare_internal) hs::sethydraulicsintbdryflow(b.region().setup, hs::list_of(b.lat().cell_tw));
+        std::string text;
+        EXPECT_EQ(b.check_cells_stops(text), c.stops);
+        if (c.stops) {
+            EXPECT_NE(text.find("Lateral structure Creek Main 1800, tailwater side"), std::string::npos) << text;
+        }
+    }
+    // a boundary cell the set-up leaves out takes no stage and is not asked for
+    StageBasin b(12.0f);
+    b.lat().cell_tw = {1, 2, 3};
+    hs::sethydraulicsextbdryh(b.region().setup, hs::list_of(std::vector<int32_t>{b.bcells[0], b.bcells[2]}));
+    hs::sethydraulicsintbdryflow(b.region().setup, hs::list_of(b.lat().cell_tw));
+    b.lat().is_seg_skip_tw = true;
+    b.lat().seg_skip_tw = {false, true, false};
+    std::string text;
+    EXPECT_FALSE(b.check_cells_stops(text)) << text;
+}
+
+}  // namespace
+}  // namespace wep

@@ -1,0 +1,216 @@
+// End-to-end validation of a lateral structure that gives its 2D tailwater a stage: the flood
+// of the flow-form case (test_lateral_2d_run.cpp) overtops the same lateral weir, but the
+// structure now sets the water surface of the floodplain's boundary cells behind its line, the
+// floodplain's solution decides what flows in, and the river gives that water up in its next
+// step. Two floodplains: one on ground far below the crest, one that fills above the crest and
+// drains back into the river on the recession, the latter also solved in three 2D sub-steps
+// per step. Built by the plan builder and run through the
+// program's run sequence.
+//   a. the whole run: what entered the river less what left it equals the change of the water
+//      stored in the river and in the floodplain within 0.01 % of the inflow; counting the
+//      volume the floodplain took in the run's last step as still in the river (the river
+//      gives it up in the step after), within 0.001 %;
+//   b. the floodplain's stored volume (its cell volume tables at the computed water surfaces)
+//      equals the volume the river gave up through the structure within 0.1 % (0.001 % with
+//      the last step's volume), the floodplain's count of its exchange with the river equals
+//      it too, and so does the time integral of the structure's recorded flow (the area's
+//      inflow of each step, without 2D sub-steps);
+//   c. at every step, the stage of each boundary cell whose stretch of crest is under water
+//      is the crest plus the flow area over its 100 ft stretch of the crest divided by the
+//      stretch's length (the level crest's face table inverted), the flow area integrated
+//      from the river's water surfaces at the two sections beside the weir (linear along the
+//      crest), within 0.01 ft; the boundary faces' tables are the level crest's (the engine's
+//      own look-up gives the area 100 (z - crest)).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coupling/q2d_run.h"
+#include "coupling/q2d_step_beg.h"
+#include "planbuilder/description.h"
+#include "run/volume_accounting.h"
+#include "solver/q2d_boundary_store.h"
+#include "solver/q2d_region.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "structures/lateral_unsteady.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+constexpr double c_weir = 2.6, weir_len = 200.0, crest = 103.0;
+constexpr double seg_len = 100.0;  // each of the two tailwater faces covers 100 ft of crest
+
+// Cross-section numbers of the sections at stations 2000 and 1600 (the plan's 4th and 5th).
+constexpr int xs_above = 4, xs_below = 5;
+
+// Flow area over a level crest between stations x1 and x2 for a head varying linearly from
+// h1 at station 0 to h2 at weir_len (the dry part counts nothing).
+double crest_area(double h1, double h2, double x1, double x2) {
+    const int n = 2000;  // midpoint rule, exact for the linear part, fine at the water's edge
+    double a = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double x = x1 + (x2 - x1) * (i + 0.5) / n;
+        a += std::max(h1 + (h2 - h1) * x / weir_len, 0.0) * (x2 - x1) / n;
+    }
+    return a;
+}
+
+}  // namespace
+
+// Norms (V_in, V_out: the river's inflow and outflow volumes; V_r: the volume the river gave up
+// through the structure, step by step; V_N: the volume the floodplain took in the last step):
+//   a. |(V_in - V_out) - (ΔV_river + ΔV_2d)| / V_in < 1e-4,
+//      |(V_in - V_out) - (ΔV_river + ΔV_2d - V_N)| / V_in < 1e-5;
+//   b. |ΔV_2d - V_r| / V_r < 1e-3, |ΔV_2d - (V_r + V_N)| / V_r < 1e-5,
+//      |(V_2d,in - V_2d,out) - V_r| / V_r < 1e-3,
+//      |V_q - ΔV_2d| / ΔV_2d < 1e-3 (V_q: step-end structure flow times the step);
+//   c. max over steps and boundary cells with a wet stretch of |z_cell - z_inversion| < 0.01 ft.
+TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
+    struct Case {
+        const char* what;
+        double ground;   // the floodplain's flat ground (ft)
+        bool back_flow;  // the floodplain rises above the crest and drains back on the recession
+        json parameters; // further solver parameters of the floodplain
+    } cases[] = {
+        {"floodplain below the crest", 95.0, false, json::object()},
+        {"floodplain drains back over the crest", 102.5, true, json::object()},
+        // the area in three sub-steps of each step: the river gives up what all of them took
+        {"three 2D sub-steps per step", 102.5, true, json{{"time_slices", 3}}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        double v_river = 0.0, v_back = 0.0, v_record = 0.0, worst_stage = 0.0;
+        int stage_checks = 0;
+        test::TempDir dir;
+        json plan = spill_2d_plan(c_weir, weir_len, crest, cs.ground, true);
+        for (const auto& [k, v] : cs.parameters.items()) plan["storage_areas"][0]["area_2d"]["parameters"][k] = v;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            const lw_un_rec& u = mod_lw_un::rec_a[0];
+            for (double v : u.stage.vol_use) {
+                v_river += v;
+                v_back += std::max(-v, 0.0);
+            }
+            v_record += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+            q2d_run* run = q2d_run_current();
+            if (!run || run->links.lats.empty()) return;
+            const q2d_lat_link& lat = run->links.lats[0];
+            solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+            const double h1 = mod_ccomp::z(xs_above) - crest, h2 = mod_ccomp::z(xs_below) - crest;
+            const q2d_step_lists v = q2d_step_lists_of(reg);
+            for (std::size_t k = 0; k < lat.seg_cell_tw.size(); ++k) {
+                // a stretch wet from end to end (where the water line crosses a stretch the weir
+                // walk takes its mean level)
+                const double x1 = seg_len * k, x2 = seg_len * (k + 1);
+                if (h1 + (h2 - h1) * x1 / weir_len <= 0.0 || h1 + (h2 - h1) * x2 / weir_len <= 0.0) continue;
+                const double z_expect = crest + crest_area(h1, h2, x1, x2) / seg_len;
+                const int32_t p = q2d_cell_pos(reg, lat.seg_cell_tw[k]);
+                ASSERT_TRUE(q2d_in_list(v.stage, p)) << "segment " << k;
+                worst_stage = std::max(worst_stage, std::fabs(v.stage(p) - z_expect));
+                ++stage_checks;
+            }
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_run* run = q2d_run_current();
+        ASSERT_NE(run, nullptr);
+        ASSERT_EQ(run->links.lats.size(), 1u);
+        const q2d_lat_link& lat = run->links.lats[0];
+        ASSERT_TRUE(lat.is_q2d_stage);
+        ASSERT_EQ(lat.seg_face_tw.size(), 2u);
+        // the boundary cells behind the line are stage cells; the cells inside them take what
+        // the structure's openings would pass
+        EXPECT_EQ(lat.cell_tw, lat.seg_cell_in_tw);
+        for (int32_t c : lat.seg_cell_tw) EXPECT_EQ(run->multi.regions(1).setup.cell_type(c), hydraulicsetup::cell_stage);
+        for (int32_t c : lat.cell_tw) EXPECT_EQ(run->multi.regions(1).setup.cell_type(c), hydraulicsetup::cell_int_flow);
+
+        // the boundary faces carry the level crest: no area at the crest, 100 ft wide above it
+        const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+        for (int32_t f : lat.seg_face_tw) {
+            const gridbathface::GridBathFace& t = reg.geometry.bath.faces(f);
+            ASSERT_GE(t.npts, 1);
+            EXPECT_NEAR(t.elev(1), crest, 1e-4);
+            EXPECT_NEAR(t.area(1), 0.0, 1e-6);
+            EXPECT_NEAR(reg.geometry.grid.facelength(f), seg_len, 1e-6);
+            for (const double d : {0.5, 2.0}) {
+                gridbathface::GridBathFace tc = t;
+                double a = 0.0, rh = 0.0, mann = 0.0, ws_last = -1.0e30;
+                gridbathface::updatebathface(tc, crest + d, reg.geometry.grid.facelength(f), ws_last, a, rh, mann);
+                EXPECT_NEAR(a, seg_len * d, 1e-3) << "face " << f << " depth " << d;
+            }
+        }
+
+        // c. the boundary cells' stages
+        EXPECT_GT(stage_checks, 50);
+        EXPECT_LT(worst_stage, 0.01);
+
+        // b. the floodplain holds what the river gave up
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double dv_2d = st.vol_end - st.vol_start;
+        ASSERT_GT(v_river, 1.0e5);
+        EXPECT_EQ(v_back > 1.0e4, cs.back_flow) << "volume back to the river " << v_back;
+        // the volume the area took in the run's last step, which the river would give up in
+        // the step after the run's end
+        double v_last = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+        EXPECT_REL(dv_2d, v_river, 1e-3) << "floodplain volume against the river's loss through the structure";
+        EXPECT_LT(std::fabs(dv_2d - (v_river + v_last)) / v_river, 1e-5) << "with the last step's volume";
+        EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_river, 1e-3) << "exchange counted by the floodplain";
+        // (the record holds the flow of the step's last 2D sub-step)
+        if (!cs.parameters.contains("time_slices")) {
+            EXPECT_REL(v_record, dv_2d, 1e-3) << "the structure's recorded flow over the steps";
+        }
+
+        // a. the whole run
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d;
+        ASSERT_GT(v_in, 0.0);
+        const double err = std::fabs((v_in - v_out) - stored) / v_in;
+        EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
+        const double err_last = std::fabs((v_in - v_out) - (stored - v_last)) / v_in;
+        EXPECT_LT(err_last, 1e-5) << "with the last step's volume still in the river";
+        std::printf("stage form, %s: whole-run error %.3e of the inflow (%.3e with the last step's volume); floodplain %.6e ft3, river loss %.6e ft3 "
+                    "(rel %.3e, %.3e with the last step's %.3e ft3), back %.3e ft3; recorded %.6e ft3; worst stage %.2e ft over %d segment steps\n",
+                    cs.what, err, err_last, dv_2d, v_river, (dv_2d - v_river) / v_river, (dv_2d - v_river - v_last) / v_river, v_last, v_back, v_record, worst_stage,
+                    stage_checks);
+    }
+}
+
+// Openings beside the weir or a breach would pass water the area's stage does not see, and
+// operation rules would change the river's share alone: such a structure stops the run before
+// computing, naming what is not available and the structure.
+TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
+    struct Case {
+        const char* what;
+        const char* key;
+        json value;
+    } cases[] = {
+        {"an outlet rating curve", "rating_curve", json{{100.0, 0.0}, {110.0, 500.0}}},
+        {"operation rules", "rule_set", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        d["structures"][0][c.key] = c.value;
+        test::TempDir dir;
+        namespace pb = ::wep::planbuilder;
+        const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage with gates, "
+                              "culverts, outlets, a breach, operation rules or a flow split is not available"),
+                  std::string::npos)
+            << tail_of(r.text);
+        EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
+    }
+}
