@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include <SuiteSparse_config.h>
 #include <klu.h>
@@ -18,20 +19,26 @@ namespace {
 // Memory of the factorisation library, recycled: every factorisation of the same
 // pattern asks for blocks of the same sizes, so freed blocks are kept by size and
 // handed out again instead of returning to the system (no fresh pages per
-// iteration). Main thread only, as the solver itself.
+// iteration). The kept blocks are shared by every solver of the process, and areas
+// solved side by side factorise on several threads at once, so the list is taken
+// and given under one lock.
 namespace recycle {
 constexpr std::size_t header = 16;  // keeps the size in front of the block, 16-byte aligned
 constexpr int slots = 64;
 std::array<void*, slots> kept{};    // freed blocks (pointer to the header), nullptr when empty
+std::mutex kept_lock;               // guards `kept`
 
 std::size_t size_of(void* h) { return *static_cast<std::size_t*>(h); }
 
 void* take(std::size_t n) {
-    for (void*& h : kept) {
-        if (h != nullptr && size_of(h) == n) {
-            void* r = h;
-            h = nullptr;
-            return static_cast<char*>(r) + header;
+    {
+        const std::lock_guard<std::mutex> hold(kept_lock);
+        for (void*& h : kept) {
+            if (h != nullptr && size_of(h) == n) {
+                void* r = h;
+                h = nullptr;
+                return static_cast<char*>(r) + header;
+            }
         }
     }
     if (n > std::numeric_limits<std::size_t>::max() - header) return nullptr;
@@ -44,10 +51,13 @@ void* take(std::size_t n) {
 void give(void* p) {
     if (p == nullptr) return;
     void* h = static_cast<char*>(p) - header;
-    for (void*& k : kept) {
-        if (k == nullptr) {
-            k = h;
-            return;
+    {
+        const std::lock_guard<std::mutex> hold(kept_lock);
+        for (void*& k : kept) {
+            if (k == nullptr) {
+                k = h;
+                return;
+            }
         }
     }
     std::free(h);
@@ -72,10 +82,13 @@ void* resize(void* p, std::size_t n) {
 
 // Points the library's allocation at the recycler (the same four routines every time).
 void install() {
-    SuiteSparse_config.malloc_func = alloc;
-    SuiteSparse_config.calloc_func = alloc_zero;
-    SuiteSparse_config.realloc_func = resize;
-    SuiteSparse_config.free_func = give;
+    static std::once_flag done;
+    std::call_once(done, [] {
+        SuiteSparse_config.malloc_func = alloc;
+        SuiteSparse_config.calloc_func = alloc_zero;
+        SuiteSparse_config.realloc_func = resize;
+        SuiteSparse_config.free_func = give;
+    });
 }
 }  // namespace recycle
 
