@@ -24,59 +24,15 @@
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "test_util.h"
+#include "q2d_basins.h"
 #include "validation_fixture.h"
 
 using namespace wep;
 using namespace wep::test::validation;
+using namespace wep::test::q2d_basins;
 using nlohmann::json;
 
 namespace {
-
-constexpr double rise = 2.0, span = 2.0, len = 100.0, n_barrel = 0.013, ke = 0.5, kx = 1.0, inv = 0.5;
-constexpr int cell_w = 29, cell_e = 20;  // (950, 250) in West, (1150, 250) in East, counted from 0
-
-json basin(const char* name, double x0, double ws) {
-    return json{{"name", name},
-                {"initial_elevation", ws},
-                {"area_2d",
-                 {{"rectangle", {x0, 0, x0 + 1000, 500}},
-                  {"cell_size", 100},
-                  {"terrain", {{"plane", {{"elevation", 0.0}}}}},
-                  {"mannings_n", 0.04},
-                  {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}}}}}};
-}
-
-// The connection "Link" from West to East: its side lines on the two facing perimeters, a
-// weir at crest (crest 20 ft long), and the culvert when asked for.
-json plan(double ws_west, double ws_east, double crest, bool culvert, const std::string& end) {
-    json link{{"type", "connection"},
-              {"name", "Link"},
-              {"from", "West"},
-              {"to", "East"},
-              {"weir", {{"coefficient", 2.6}, {"crest", {{0, crest}, {20, crest}}}}},
-              {"headwater_2d", {{"from", {1000, 300}}, {"to", {1000, 200}}}},
-              {"tailwater_2d", {{"from", {1100, 200}}, {"to", {1100, 300}}}}};
-    if (culvert) {
-        link["culverts"] = json::array({json{{"name", "Box"},
-                                             {"rise", rise},
-                                             {"span", span},
-                                             {"length", len},
-                                             {"n", n_barrel},
-                                             {"entrance_loss", ke},
-                                             {"exit_loss", kx},
-                                             {"inverts", {inv, inv}},
-                                             {"stations", {{10, 10}}}}});
-        link["links_2d"] = {{"culverts", {{json{{"upstream", {{cell_w, 0, 100}}}, {"downstream", {{cell_e, 0, 100}}}}}}}};
-    }
-    return json{{"title", "Two basins"},
-                {"units", "us"},
-                {"stem", "basins"},
-                {"rivers", side_river(10.0)},
-                {"storage_areas", json::array({basin("West", 0, ws_west), basin("East", 1100, ws_east)})},
-                {"structures", json::array({link})},
-                {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
-                {"simulation", {{"start", "01JAN2000,0000"}, {"end", end}, {"interval", "1MIN"}}}};
-}
 
 // Full-barrel flow of the box for a drop dh between its two drowned ends: the entrance, exit
 // and friction losses, hf = 2 g n^2 L / (1.486^2 R^(4/3)) V^2 / 2g, take the whole drop.
@@ -86,8 +42,6 @@ double full_barrel(double dh) {
     const double v = std::sqrt(2.0 * g_us * std::fabs(dh) / (ke + kx + friction));
     return std::copysign(a * v, dh);
 }
-
-double volume(q2d_run& run, int32_t n) { return solvermultiple2d::getoneregionvolume(run.multi, n); }
 
 }  // namespace
 
