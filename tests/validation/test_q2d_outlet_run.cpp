@@ -102,8 +102,8 @@ Trace run_element(const json& d, const std::function<void(const q2d_internal_lin
 
 // Norms (V_q: the time integral of the curve's flow; ws_w: the water surface of West's side
 // cell 29 at the end of the step before):
-//   per step after the first, |Q - Q_curve(ws_w)| <= 0.01 Q_curve (Q_curve read by hand);
-//   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3, |ΔV_west + ΔV_east| / V_q < 1e-4;
+//   per step after the first, |Q - Q_curve(ws_w)| <= 1e-4 Q_curve (Q_curve read by hand);
+//   |ΔV_west + V_q| / V_q < 1e-5, |ΔV_east - V_q| / V_q < 1e-5, |ΔV_west + ΔV_east| / V_q < 1e-6;
 //   the lateral counts of both areas equal V_q within 1e-6.
 TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwaterStage) {
     json d = short_plan(12.0, 6.0, false, "01JAN2000,0200");
@@ -125,12 +125,12 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
     q2d_run* run = q2d_run_current();
     ASSERT_NE(run, nullptr);
     EXPECT_GT(compared, 100);
-    EXPECT_LT(worst, 0.01);
+    EXPECT_LT(worst, 1e-4);
     ASSERT_GT(t.v_q, 1.0e5);
     const double dv_w = volume(*run, 1) - t.v0_w, dv_e = volume(*run, 2) - t.v0_e;
-    EXPECT_REL(-dv_w, t.v_q, 1e-3) << "West's loss";
-    EXPECT_REL(dv_e, t.v_q, 1e-3) << "East's gain";
-    EXPECT_LT(std::fabs(dv_w + dv_e), 1e-4 * t.v_q) << "both areas together";
+    EXPECT_REL(-dv_w, t.v_q, 1e-5) << "West's loss";
+    EXPECT_REL(dv_e, t.v_q, 1e-5) << "East's gain";
+    EXPECT_LT(std::fabs(dv_w + dv_e), 1e-6 * t.v_q) << "both areas together";
     EXPECT_REL(run->states(1).vol_reach_out, t.v_q, 1e-6);
     EXPECT_REL(run->states(2).vol_reach_in, t.v_q, 1e-6);
     EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(run->links.internals[0].nlw).flow_rating, run->links.internals[0].barrels[0].q);
@@ -138,7 +138,8 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
 
 // Norms: per step |Q - Q_series(t_end)| <= 1e-5 |Q_series| (single precision of the series),
 // t_end = step / 60 h and Q_series read by hand; V_q equals the hand sum of Q_series(t_end) * 60 s
-// within 1e-6; the volumes as for the rating curve, West losing and East gaining the signed V_q.
+// within 1e-6; West losing and East gaining the signed V_q within 1e-5 of the volume moved either
+// way (V_abs), both together within 1e-6 V_abs.
 TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
     json d = short_plan(10.0, 6.0, false, "01JAN2000,0200");
     d["structures"][0]["flow_series"] = pairs(series);
@@ -158,15 +159,15 @@ TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
     EXPECT_LT(worst, 1e-5);
     EXPECT_ABS(t.v_q, v_hand, 1e-6 * v_abs);
     const double dv_w = volume(*run, 1) - t.v0_w, dv_e = volume(*run, 2) - t.v0_e;
-    EXPECT_ABS(-dv_w, t.v_q, 1e-3 * v_abs) << "West's loss";
-    EXPECT_ABS(dv_e, t.v_q, 1e-3 * v_abs) << "East's gain";
-    EXPECT_LT(std::fabs(dv_w + dv_e), 1e-4 * v_abs) << "both areas together";
+    EXPECT_ABS(-dv_w, t.v_q, 1e-5 * v_abs) << "West's loss";
+    EXPECT_ABS(dv_e, t.v_q, 1e-5 * v_abs) << "East's gain";
+    EXPECT_LT(std::fabs(dv_w + dv_e), 1e-6 * v_abs) << "both areas together";
 }
 
 // "Basin" (2000 x 500 ft, 5 ft of water) split along x = 1000 ft by a connection from the area
 // to itself (crest 500 ft at 30 ft: no weir flow) with a flow series of 50 cfs from the west
 // half to the east half. Norms (flat ground: a cell holds its depth times 1e4 ft2):
-//   |ΔV_east - 50 t| / (50 t) < 1e-3; |ΔV_basin| < 1e-6 of the basin's water.
+//   |ΔV_east - 50 t| / (50 t) < 1e-6; |ΔV_basin| < 1e-9 of the basin's water.
 TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) {
     json d = plan(5.0, 5.0, 30.0, false, "01JAN2000,0200");
     json basin_area = basin("Basin", 0, 5.0);
@@ -202,8 +203,8 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
     q2d_run* run = q2d_run_current();
     ASSERT_NE(run, nullptr);
     ASSERT_GT(t, 7000.0);
-    EXPECT_REL(east_volume(run->multi.regions(1)) - v0_east, 50.0 * t, 1e-3) << "east half against the series";
-    EXPECT_LT(std::fabs(volume(*run, 1) - v0), 1e-6 * v0) << "the basin keeps its water";
+    EXPECT_REL(east_volume(run->multi.regions(1)) - v0_east, 50.0 * t, 1e-6) << "east half against the series";
+    EXPECT_LT(std::fabs(volume(*run, 1) - v0), 1e-9 * v0) << "the basin keeps its water";
     EXPECT_EQ(run->states(1).vol_reach_in, 0.0);
 }
 
@@ -219,7 +220,8 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
 //     20 and 21 (wet, 50 ft each) 1/2 each;
 //   flow series into East (flat, all wet): stretches 30, 10, 20, 20 of 80 ft.
 // Norms: per step with flow, every remote cell's flow within 1e-5 |Q| of weight * Q, and the
-// end's cells together within 1e-6 |Q| of Q; |ΔV_west + ΔV_east| < 1e-4 V_q.
+// end's cells together within 1e-6 |Q| of Q; |ΔV_west + ΔV_east| < 1e-6 V_q, West's loss V_q
+// within 1e-5.
 TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
     const json step_e = json::array({json{{"point", {0, 300}}, {"normal", {0, 1}}, {"height", 10.0}}});
     const json step_w = json::array({json{{"point", {0, 300}}, {"normal", {0, 1}}, {"height", 20.0}}});
@@ -292,8 +294,8 @@ TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
         EXPECT_LT(worst_sum, 1e-6);
         ASSERT_GT(t.v_q, 1.0e4);
         const double dv_w = volume(*run, 1) - t.v0_w, dv_e = volume(*run, 2) - t.v0_e;
-        EXPECT_LT(std::fabs(dv_w + dv_e), 1e-4 * t.v_q) << "both areas together";
-        EXPECT_REL(-dv_w, t.v_q, 1e-3) << "West's loss";
+        EXPECT_LT(std::fabs(dv_w + dv_e), 1e-6 * t.v_q) << "both areas together";
+        EXPECT_REL(-dv_w, t.v_q, 1e-5) << "West's loss";
     }
 }
 
