@@ -62,6 +62,31 @@ inline json plan(double ws_west, double ws_east, double crest, bool culvert, con
                 {"simulation", {{"start", "01JAN2000,0000"}, {"end", end}, {"interval", "1MIN"}}}};
 }
 
+// "Basin" (2000 x 500 ft, ws of water) split along x = 1000 ft by a connection from the area
+// to itself whose crest (500 ft at `crest`) follows the faces of that line: the cells on its
+// west are the headwater, those on its east the tailwater.
+inline json inside_plan(double ws, double crest, const std::string& end) {
+    json d = plan(ws, ws, crest, false, end);
+    json basin_area = basin("Basin", 0, ws);
+    basin_area["area_2d"]["rectangle"] = {0, 0, 2000, 500};
+    d["storage_areas"] = json::array({basin_area});
+    json& s = d["structures"][0];
+    s["from"] = s["to"] = "Basin";
+    s.erase("headwater_2d");
+    s.erase("tailwater_2d");
+    s["internal_2d"] = {{"from", {1000, 0}}, {"to", {1000, 500}}};
+    s["weir"]["crest"] = {{0, crest}, {500, crest}};
+    return d;
+}
+
+// The water of the east half of "Basin" (flat ground: a cell holds its depth times 1e4 ft2).
+inline double east_half_volume(const solverregion2d::SolverRegion2D& reg) {
+    double v = 0.0;
+    for (int32_t j = 0; j < 5; ++j)
+        for (int32_t i = 10; i < 20; ++i) v += reg.wsel(j * 20 + i + 1) * 1.0e4;
+    return v;
+}
+
 // The water held by 2D area n of the run (ft3).
 inline double volume(q2d_run& run, int32_t n) { return solvermultiple2d::getoneregionvolume(run.multi, n); }
 

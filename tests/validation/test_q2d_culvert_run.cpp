@@ -183,24 +183,9 @@ TEST(ValidationQ2dCulvert, BadBarrelLinksStopTheRun) {
 //   |ΔV_east - ∫Q_weir dt| / ∫Q_weir dt < 1e-3; |ΔV_basin - 200 t| / (200 t) < 1e-3;
 //   the weir's cells: the 5 columns on either side of the line.
 TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
-    json d = plan(5.0, 5.0, 5.0, false, "01JAN2000,0300");
-    json basin_area = basin("Basin", 0, 5.0);
-    basin_area["area_2d"]["rectangle"] = {0, 0, 2000, 500};
-    basin_area["area_2d"]["boundary_lines"] = json::array(
+    json d = inside_plan(5.0, 5.0, "01JAN2000,0300");
+    d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
         {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
-    d["storage_areas"] = json::array({basin_area});
-    json& s = d["structures"][0];
-    s["from"] = s["to"] = "Basin";
-    s.erase("headwater_2d");
-    s.erase("tailwater_2d");
-    s["internal_2d"] = {{"from", {1000, 0}}, {"to", {1000, 500}}};
-    s["weir"]["crest"] = {{0, 5.0}, {500, 5.0}};
-    auto east_volume = [](const solverregion2d::SolverRegion2D& reg) {
-        double v = 0.0;
-        for (int32_t j = 0; j < 5; ++j)
-            for (int32_t i = 10; i < 20; ++i) v += reg.wsel(j * 20 + i + 1) * 1.0e4;
-        return v;
-    };
     double v_weir = 0.0, v0_east = -1.0, v0 = 0.0, t = 0.0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
@@ -209,7 +194,7 @@ TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
         const double dt = mod_time::d_time_delta * 3600.0;
         const double q = run->links.internals[0].q_weir;
         if (v0_east < 0.0) {
-            v0_east = east_volume(run->multi.regions(1)) - q * dt;
+            v0_east = east_half_volume(run->multi.regions(1)) - q * dt;
             v0 = volume(*run, 1) - 200.0 * dt;
         }
         v_weir += q * dt;
@@ -230,7 +215,7 @@ TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
     EXPECT_EQ(l.weir_hw.cell, west);
     EXPECT_EQ(l.weir_tw.cell, east);
     ASSERT_GT(v_weir, 1.0e5);
-    EXPECT_REL(east_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the weir's flow";
+    EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the weir's flow";
     EXPECT_REL(volume(*run, 1) - v0, 200.0 * t, 1e-3) << "the basin against its inflow";
     EXPECT_EQ(run->states(1).vol_reach_in, 0.0);  // nothing crosses the area's boundary
 }

@@ -169,23 +169,8 @@ TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
 // half to the east half. Norms (flat ground: a cell holds its depth times 1e4 ft2):
 //   |ΔV_east - 50 t| / (50 t) < 1e-6; |ΔV_basin| < 1e-9 of the basin's water.
 TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) {
-    json d = plan(5.0, 5.0, 30.0, false, "01JAN2000,0200");
-    json basin_area = basin("Basin", 0, 5.0);
-    basin_area["area_2d"]["rectangle"] = {0, 0, 2000, 500};
-    d["storage_areas"] = json::array({basin_area});
-    json& s = d["structures"][0];
-    s["from"] = s["to"] = "Basin";
-    s.erase("headwater_2d");
-    s.erase("tailwater_2d");
-    s["internal_2d"] = {{"from", {1000, 0}}, {"to", {1000, 500}}};
-    s["weir"]["crest"] = {{0, 30.0}, {500, 30.0}};
-    s["flow_series"] = {{0, 50.0}, {48, 50.0}};
-    auto east_volume = [](const solverregion2d::SolverRegion2D& reg) {
-        double v = 0.0;
-        for (int32_t j = 0; j < 5; ++j)
-            for (int32_t i = 10; i < 20; ++i) v += reg.wsel(j * 20 + i + 1) * 1.0e4;
-        return v;
-    };
+    json d = inside_plan(5.0, 30.0, "01JAN2000,0200");
+    d["structures"][0]["flow_series"] = {{0, 50.0}, {48, 50.0}};
     double v0_east = -1.0, v0 = 0.0, t = 0.0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
@@ -193,7 +178,7 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
         if (!run || run->links.internals.size() != 1) return;
         const double dt = mod_time::d_time_delta * 3600.0;
         if (v0_east < 0.0) {
-            v0_east = east_volume(run->multi.regions(1)) - 50.0 * dt;
+            v0_east = east_half_volume(run->multi.regions(1)) - 50.0 * dt;
             v0 = volume(*run, 1);
         }
         EXPECT_EQ(run->links.internals[0].q_ts, 50.0f);
@@ -203,7 +188,7 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
     q2d_run* run = q2d_run_current();
     ASSERT_NE(run, nullptr);
     ASSERT_GT(t, 7000.0);
-    EXPECT_REL(east_volume(run->multi.regions(1)) - v0_east, 50.0 * t, 1e-6) << "east half against the series";
+    EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, 50.0 * t, 1e-6) << "east half against the series";
     EXPECT_LT(std::fabs(volume(*run, 1) - v0), 1e-9 * v0) << "the basin keeps its water";
     EXPECT_EQ(run->states(1).vol_reach_in, 0.0);
 }
