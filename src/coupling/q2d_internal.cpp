@@ -21,6 +21,7 @@
 #include "solver/q2d_engine_lateral.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
@@ -560,7 +561,14 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
                     stage.push_back(rec.rc_elev(j));
                     flow.push_back(rec.rc_q(j));
                 }
-                b.q = std::max(lw_curve_at(stage, flow, b.ws_us).q, 0.0f);
+                const lw_curve_value v = lw_curve_at(stage, flow, b.ws_us);
+                b.q = std::max(v.q, 0.0f);
+                // The stage beyond the curve is reported at the end of the run.
+                if (!mod_time::is_warmup) {
+                    l_weir_i& flags = mod_data::l_weir_i_a(l.nlw);
+                    if (v.is_below && v.q > 0.0f) flags.is_rc_below = true;
+                    if (!v.is_below && v.is_at_top) flags.is_rc_above = true;
+                }
                 break;
             }
             case q2d_int_kind::flow_series: {

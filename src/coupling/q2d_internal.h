@@ -27,7 +27,9 @@
 //       over the crest line, each barrel by the culvert routines at its end water surfaces
 //       (reverse flow with the inverts exchanged), each open gate opening by the gate
 //       equations (lw_gate) from the higher to the lower end, the outlet rating curve by the
-//       stage at its headwater end (a flow of 0 or less passes nothing), the flow series at its
+//       stage at its headwater end (a flow of 0 or less passes nothing; past the warm-up a
+//       stage at or above its last stage, or below its first with a positive first flow, marks
+//       the structure record for the end-of-run warnings), the flow series at its
 //       current value (cut to 0 when it would draw from a remote end none of whose cells is
 //       wet); an end on a side line spreads its flow over the cells by their shares, drawing
 //       cells that are dry (bottom at or above the water surface) left out; a remote end takes
@@ -55,7 +57,8 @@
 // Module data read: mod_data (l_weir_i_a, store_a, node_a, weir_i_a), mod_lw::l_w_i_a,
 // mod_un_data::hydro_other_a (the flow series' current value); written: the structure
 // records' segment description, mod_qvx_best::l_weir_qvx_a, mod_q2d::is_q2d_wet, the link
-// records of the remote ends (inverts, water surfaces, weights and shares). Units: ft, s, ft^3/s; volumes ft^3.
+// records of the remote ends (inverts, water surfaces, weights and shares), the outlet-curve
+// warning flags of the structure records (mod_time::is_warmup read). Units: ft, s, ft^3/s; volumes ft^3.
 #pragma once
 
 #include "coupling/q2d_area_state.h"

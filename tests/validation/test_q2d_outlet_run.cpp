@@ -5,7 +5,7 @@
 //   a. rating curve (0 cfs at 2 ft, 20 cfs at 8 ft, 80 cfs at 14 ft) by the stage of West's
 //      side-line cell: its flow at every step against the curve read by hand at that cell's
 //      water surface of the end of the step before; both areas' volumes against its time
-//      integral;
+//      integral; a stage above its last stage extrapolated and reported at the end of the run;
 //   b. flow series (30, 60, -20, -20 cfs at 0, 1, 1.5, 2 h) from West to East: its flow at every
 //      step equals the series at the step's end, read by hand; the volumes as in a;
 //   c. flow series inside one area ("Basin" split at x = 1000 ft): the east half gains what it
@@ -134,6 +134,25 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
     EXPECT_REL(run->states(1).vol_reach_out, t.v_q, 1e-6);
     EXPECT_REL(run->states(2).vol_reach_in, t.v_q, 1e-6);
     EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(run->links.internals[0].nlw).flow_rating, run->links.internals[0].barrels[0].q);
+    EXPECT_EQ(r.text.find("Outlet Curve at River"), std::string::npos) << "the stages stay inside the curve";
+}
+
+// A headwater stage above the curve's last stage (West at 12 ft, the curve ending at 10 ft)
+// takes the flow on the last interval's slope and is reported at the end of the run.
+TEST(ValidationQ2dOutlets, StageAboveTheRatingCurveIsReported) {
+    json d = short_plan(12.0, 6.0, false, "01JAN2000,0010");
+    d["structures"][0]["rating_curve"] = pairs({{2.0, 0.0}, {8.0, 20.0}, {10.0, 30.0}});
+    double first = -1.0, ws_w = 0.0;
+    RunResult r;
+    run_element(d, [&](const q2d_internal_link&, const q2d_int_barrel& b, int step) {
+        if (step == 2) first = std::fabs(b.q - (30.0 + (ws_w - 10.0) * 5.0)) / b.q;  // 5 cfs per ft beyond 10 ft
+        ws_w = q2d_run_current()->multi.regions(1).wsel(cell_w + 1);
+    }, r);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GE(first, 0.0);
+    EXPECT_LT(first, 1e-5);
+    EXPECT_NE(r.text.find("Above Outlet Curve at River"), std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("Below Outlet Curve at River"), std::string::npos) << tail_of(r.text);
 }
 
 // Norms: per step |Q - Q_series(t_end)| <= 1e-5 |Q_series| (single precision of the series),
