@@ -185,11 +185,16 @@ TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
 
 // "Basin" (2000 x 500 ft, 5 ft of water) split along x = 1000 ft by a connection from the area
 // to itself (crest 500 ft at 30 ft: no weir flow) with a flow series of 50 cfs from the west
-// half to the east half. Norms (flat ground: a cell holds its depth times 1e4 ft2):
-//   |ΔV_east - 50 t| / (50 t) < 1e-6; |ΔV_basin| < 1e-9 of the basin's water.
+// half to the east half, its outlet at station 200 over 100 ft of the line (stationed 0 to
+// 500 ft from south to north, one face per 100 ft): the window 150 to 250 ft covers half of
+// the second and half of the third face, so the cells beside them (rows 1 and 2, cells 29
+// and 49 west, 30 and 50 east, counted from 0) take 25 cfs each. Norms (flat ground: a cell
+// holds its depth times 1e4 ft2): the cells' flows exact within 1e-6; |ΔV_east - 50 t| /
+// (50 t) < 1e-6; |ΔV_basin| < 1e-9 of the basin's water.
 TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) {
     json d = inside_plan(5.0, 30.0, "01JAN2000,0200");
     d["structures"][0]["flow_series"] = {{0, 50.0}, {48, 50.0}};
+    d["structures"][0]["links_2d"] = {{"flow_series", {{"station", 200}, {"width", 100}}}};
     double v0_east = -1.0, v0 = 0.0, t = 0.0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
@@ -200,7 +205,15 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
             v0_east = east_half_volume(run->multi.regions(1)) - 50.0 * dt;
             v0 = volume(*run, 1);
         }
-        EXPECT_EQ(run->links.internals[0].q_ts, 50.0f);
+        const q2d_internal_link& l = run->links.internals[0];
+        EXPECT_EQ(l.q_ts, 50.0f);
+        EXPECT_EQ(l.cell_hw, (std::vector<int32_t>{30, 50}));
+        EXPECT_EQ(l.cell_tw, (std::vector<int32_t>{31, 51}));
+        for (const std::vector<double>* q : {&l.q_hw, &l.q_tw}) {
+            ASSERT_EQ(q->size(), 2u);
+            EXPECT_ABS((*q)[0], 25.0, 25e-6);
+            EXPECT_ABS((*q)[1], 25.0, 25e-6);
+        }
         t += dt;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
