@@ -107,7 +107,8 @@
 //                            chart, scale, stations* [[us, ds] per barrel],
 //                            table [[depth, area, perimeter, top width, fifth]...]}]
 //                                                (culvert*, inline, lateral, connection),
-//                 rating_curve [[stage, flow]...]   (inline, lateral),
+//                 rating_curve [[stage, flow]...]   (inline, lateral, connection),
+//                 rating_curve_on "stage" | "flow"  (a connection's curve; "flow" marks it keyed on the flow),
 //                 hydraulic_tables   (inline),
 //                 low_chord* [[station, elevation]...], bridge_width*, low_flow_method,
 //                 piers [{centerline*, widths* [[width, elevation]...]}]   (bridge),
