@@ -232,6 +232,8 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
 //   culvert barrel into East (stepped, water 6 ft): its outlet's level lies above the bottoms
 //     0 of cells 4, 14, 24 and below the 10 ft of cell 34: stretches 30, 10, 20 of 60 ft
 //     give 1/2, 1/6, 1/3, and cell 34 none;
+//   gate opening (sill 0, opened 1 ft; headwater on West's side line) into the same cells:
+//     its downstream level, capped at the top of the opening, lies between the same bottoms;
 //   rating curve out of West (stepped, water 12 ft) into East (flat): cells 4, 14 are wet and
 //     34 dry, so the cell-group shares drawn are 30/40 and 10/40 and 0; into East's cells
 //     20 and 21 (wet, 50 ft each) 1/2 each;
@@ -248,7 +250,7 @@ TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
     };
     struct Case {
         const char* what;
-        const char* kind;  // "culvert", "rating_curve", "flow_series"
+        const char* kind;  // "culvert", "gate", "rating_curve", "flow_series"
         bool west_stepped, east_stepped;
         End up, down;      // an end without rows lies on the side line
     } cases[] = {
@@ -256,6 +258,8 @@ TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
          {{{4, 0, 30}, {14, 30, 40}, {24, 40, 60}, {34, 60, 80}}, {0.5, 1.0 / 6.0, 1.0 / 3.0, 0.0}}},
         {"rating curve out of stepped ground", "rating_curve", true, false,
          {{{4, 0, 30}, {14, 30, 40}, {34, 40, 80}}, {0.75, 0.25, 0.0}}, {{{20, 0, 50}, {21, 50, 100}}, {0.5, 0.5}}},
+        {"gate opening into stepped ground", "gate", false, true, {{}, {}},
+         {{{4, 0, 30}, {14, 30, 40}, {24, 40, 60}, {34, 60, 80}}, {0.5, 1.0 / 6.0, 1.0 / 3.0, 0.0}}},
         {"flow series into flat ground", "flow_series", false, false, {{}, {}},
          {{{4, 0, 30}, {14, 30, 40}, {24, 40, 60}, {25, 60, 80}}, {0.375, 0.125, 0.25, 0.25}}},
     };
@@ -276,6 +280,17 @@ TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
         json& s = d["structures"][0];
         if (kind == "culvert") {
             s["links_2d"]["culverts"] = {{element}};
+        } else if (kind == "gate") {
+            s["gates"] = json::array({json{{"name", "G1"},
+                                           {"openings", 1},
+                                           {"width", 2},
+                                           {"height", 4},
+                                           {"sill", 0.0},
+                                           {"coefficient", 0.6},
+                                           {"orifice_coefficient", 0.8},
+                                           {"initial_opening", 1.0},
+                                           {"stations", {10}}}});
+            s["links_2d"] = {{"gates", {{element}}}};
         } else {
             element["station"] = 10;
             element["width"] = 5;
