@@ -327,6 +327,9 @@ void lw_q2d_openings_of(const l_weir_i& rec, const l_w_i* lk, float adj, float s
     if (o.lrc.is_on) {
         o.lrc_el1 = rec.rc_elev(1);
         o.sta_lrc = sta_lrc;
+        // The switch of the rating-curve line: the curve gives the outflow by the headwater
+        // stage (its first stage the lowest elevation); off, by the river flow.
+        o.is_lrc_hw_stage = rec.is_rc_elmin;
         outlet_of(lk ? &lk->rc_group_a : nullptr, o.lrc);
     }
     o.lts.is_on = rec.is_q_ts;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -12,20 +13,23 @@
 #include "core/text.h"
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
+#include "coupling/q2d_remote.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
 #include "hydraulics/weir_crest_flow.h"
-#include "input/consistency_check.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_engine_lateral.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "state/struc_links.h"
+#include "state/unsteady_series.h"
 #include "structures/lateral_culverts.h"
 #include "structures/lateral_gates.h"
+#include "structures/lateral_outlets.h"
 
 namespace wep {
 
@@ -145,6 +149,27 @@ q2d_int_cells line_cells(const lw_q2d_side& d) {
     return c;
 }
 
+// Adds dq to the flow of cell c in the per-cell flows of one side (cells merged by number).
+void add_flow(int32_t c, double dq, std::vector<int32_t>& cells, std::vector<double>& flows) {
+    const auto at = std::find(cells.begin(), cells.end(), c);
+    if (at == cells.end()) {
+        cells.push_back(c);
+        flows.push_back(dq);
+    } else {
+        flows[static_cast<std::size_t>(at - cells.begin())] += dq;
+    }
+}
+
+// The structure's flows into its result record.
+void put_flows(const q2d_internal_link& l, l_weir_qvx& out) {
+    out.flow_weir = l.q_weir;
+    out.flow_culvert = l.q_culv;
+    out.flow_gate2 = l.q_gate;
+    out.flow_rating = l.q_lrc;
+    out.flow_series = l.q_ts;
+    out.flow_total = l.q_weir + l.q_culv + l.q_gate + l.q_lrc + l.q_ts;
+}
+
 // Adds q times each share to the per-cell flows of one side (cells merged by number); on the
 // headwater side cells that are dry take none when another cell of the list is wet.
 void spread(const SolverRegion2D& r, const q2d_int_cells& c, double q, bool skip_dry, float ws,
@@ -161,16 +186,7 @@ void spread(const SolverRegion2D& r, const q2d_int_cells& c, double q, bool skip
         else
             share = c.share;
     }
-    for (std::size_t i = 0; i < c.cell.size(); ++i) {
-        const auto at = std::find(cells.begin(), cells.end(), c.cell[i]);
-        const double dq = q * share[i];
-        if (at == cells.end()) {
-            cells.push_back(c.cell[i]);
-            flows.push_back(dq);
-        } else {
-            flows[static_cast<std::size_t>(at - cells.begin())] += dq;
-        }
-    }
+    for (std::size_t i = 0; i < c.cell.size(); ++i) add_flow(c.cell[i], q * share[i], cells, flows);
 }
 
 // The side line's interior cell at station x: the segment with sta(k) <= x < sta(k + 1), the
@@ -183,6 +199,23 @@ q2d_int_cells station_cells(const lw_q2d_side& d, float x) {
         c.cell.push_back(d.cell_in[k]);
         c.share.push_back(1.0f);
     }
+    return c;
+}
+
+// The side line's interior cells that an outlet at station x takes: a point outlet (width
+// <= 0 or above 1e34) the cell of the segment holding x (sta(k) < x <= sta(k + 1), the ends
+// clamped), a wider one the cells its window covers, each by its covered share.
+q2d_int_cells outlet_cells(const lw_q2d_side& d, float x, float width) {
+    q2d_int_cells c;
+    const std::size_t n = std::min(d.sta.size(), d.cell_in.size() + 1);
+    if (n < 2) return c;
+    const std::span<const float> sta(d.sta.data(), n);
+    auto add = [&](int i, float r) {
+        c.cell.push_back(d.cell_in[static_cast<std::size_t>(i)]);
+        c.share.push_back(r);
+    };
+    if (width <= 0.0f || width > 1.0e34f) add(lw_outlet_seg(sta, x), 1.0f);
+    else lw_outlet_spread(sta, x, width, lw_flags{}, add);
     return c;
 }
 
@@ -200,19 +233,30 @@ float gate_flow(const gate_i& g, int32_t opening, float ws_us, float ws_ds) {
     return is_neg ? -f.q : f.q;
 }
 
-// One barrel of group g between end water surfaces ws_us and ws_ds, positive from the
-// upstream end; reverse flow runs through the barrel with its inverts exchanged.
-float barrel_flow(const clvrt_i& g, float ws_us, float ws_ds) {
+// One barrel of group g between end water surfaces ws_us and ws_ds: its flow, positive from
+// the upstream end, and the water surfaces at its two ends (the inlet's on the side the flow
+// comes from, the outlet's on the other; the end water surfaces while it passes nothing).
+// Reverse flow runs through the barrel with its inverts exchanged.
+struct barrel_result {
+    float q = 0.0f;
+    float end_us = 0.0f, end_ds = 0.0f;
+};
+barrel_result barrel_flow(const clvrt_i& g, float ws_us, float ws_ds) {
+    barrel_result r{0.0f, ws_us, ws_ds};
     const bool is_neg = ws_us < ws_ds;
     clvrt_i w = g;
     w.inv_us_eff = is_neg ? g.inv_ds : g.inv_us;
     w.inv_ds_eff = is_neg ? g.inv_us : g.inv_ds;
     const float us = is_neg ? ws_ds : ws_us, ds = is_neg ? ws_us : ws_ds;
-    if (us - std::max(std::max(w.inv_us_eff, w.inv_ds_eff), ds) <= 0.0f) return 0.0f;
+    if (us - std::max(std::max(w.inv_us_eff, w.inv_ds_eff), ds) <= 0.0f) return r;
     const float tol = g.el_tol > 0.0f && g.el_tol < 1.0f ? g.el_tol : 0.01f;
     const lw_clv_flow f = lw_clv(true, tol, w, us, us, ds, ds, 20);
-    if (!(std::fabs(f.q) < 1.0e38f)) return 0.0f;
-    return is_neg ? -f.q : f.q;
+    if (!(std::fabs(f.q) < 1.0e38f)) return r;
+    r.q = is_neg ? -f.q : f.q;
+    const float ws_in = f.e.c.depth_i + w.inv_us_eff, ws_out = f.e.c.depth_o + w.inv_ds_eff;
+    r.end_us = is_neg ? ws_out : ws_in;
+    r.end_ds = is_neg ? ws_in : ws_out;
+    return r;
 }
 
 void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<std::vector<int32_t>>& faces_hw,
@@ -281,8 +325,6 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                               (nst >= 1 && nst <= mod_data::store_a.ubound() ? "\"" + rtrim(mod_data::store_a(nst).name) + "\""
                                                                           : std::to_string(nst)) +
                               " is not a 2D flow area of the run");
-        // Their weir, culverts and gates are computed here; outlets are not.
-        if (rec.is_rc || rec.is_q_ts) subsystem_not_available("outlets of structures between 2D cells", l.location);
         SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
         const bool same = l.nqd_hw == l.nqd_tw;
@@ -335,20 +377,34 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         faces_tw.push_back(same ? std::vector<int32_t>{} : tw.face);
 
         // Culvert barrels: their end cells from the plan's structure links.
+        l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
+        auto group_of = [&](Array1<lw_group> l_w_i::*list, int32_t g) -> lw_group* {
+            return lk && g <= (lk->*list).ubound() ? &(lk->*list)(g) : nullptr;
+        };
+        // A linked end of element j of group grp: its cells (what the remote end spreads over).
+        auto linked_end = [&](q2d_int_barrel& br, lw_group* grp, int32_t j, const std::string& what) {
+            br.link = grp;
+            const lw_conn* c = grp && j <= grp->barrel_a.ubound() ? &grp->barrel_a(j) : nullptr;
+            br.is_remote_us = c && c->num_pt_us > 0;
+            br.is_remote_ds = c && c->num_pt_ds > 0;
+            if (br.is_remote_us)
+                br.us = barrel_end(l, r_hw, l.nqd_hw, c->cell_us, c->sta_us, c->num_pt_us, what + ", upstream end");
+            if (br.is_remote_ds)
+                br.ds = barrel_end(l, r_tw, l.nqd_tw, c->cell_ds, c->sta_ds, c->num_pt_ds, what + ", downstream end");
+        };
         if (rec.is_clv) {
-            const l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
             for (int32_t g = 1; g <= std::clamp(rec.num_clv, 0, 10); ++g) {
                 const clvrt_i& cg = rec.clvrt(g);
-                const lw_group* grp = lk && g <= lk->c_group_a.ubound() ? &lk->c_group_a(g) : nullptr;
+                lw_group* grp = group_of(&l_w_i::c_group_a, g);
                 for (int32_t b = 1; b <= std::clamp(cg.num_barrel, 0, 25); ++b) {
                     const std::string what = "culvert group " + rtrim(cg.name) + " barrel " + std::to_string(b);
                     if (!grp || b > grp->barrel_a.ubound()) refuse(l, what + " is linked to no 2D cells");
-                    const lw_conn& c = grp->barrel_a(b);
                     q2d_int_barrel br;
                     br.group = g;
                     br.barrel = b;
-                    br.us = barrel_end(l, r_hw, l.nqd_hw, c.cell_us, c.sta_us, c.num_pt_us, what + ", upstream end");
-                    br.ds = barrel_end(l, r_tw, l.nqd_tw, c.cell_ds, c.sta_ds, c.num_pt_ds, what + ", downstream end");
+                    linked_end(br, grp, b, what);
+                    if (!br.is_remote_us) refuse(l, what + ", upstream end is linked to no 2D cells");
+                    if (!br.is_remote_ds) refuse(l, what + ", downstream end is linked to no 2D cells");
                     l.barrels.push_back(br);
                 }
             }
@@ -356,22 +412,33 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         // Gate openings: the cells of a linked end, else the side line's cell at the opening.
         for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
             const gate_i& gi = rec.gate(g);
-            const l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
-            const lw_group* grp = lk && g <= lk->g_group_a.ubound() ? &lk->g_group_a(g) : nullptr;
+            lw_group* grp = group_of(&l_w_i::g_group_a, g);
             for (int32_t j = 1; j <= std::clamp(gi.num_sta, 0, 25); ++j) {
-                const std::string what = "gate group " + rtrim(gi.name) + " opening " + std::to_string(j);
-                const lw_conn* c = grp && j <= grp->barrel_a.ubound() ? &grp->barrel_a(j) : nullptr;
                 q2d_int_barrel br;
+                br.kind = q2d_int_kind::gate;
                 br.is_gate = true;
                 br.group = g;
                 br.barrel = j;
-                br.us = c && c->num_pt_us > 0 ? barrel_end(l, r_hw, l.nqd_hw, c->cell_us, c->sta_us, c->num_pt_us, what + ", upstream end")
-                                               : station_cells(hw, gi.sta(j));
-                br.ds = c && c->num_pt_ds > 0 ? barrel_end(l, r_tw, l.nqd_tw, c->cell_ds, c->sta_ds, c->num_pt_ds, what + ", downstream end")
-                                               : station_cells(tw, gi.sta(j));
+                linked_end(br, grp, j, "gate group " + rtrim(gi.name) + " opening " + std::to_string(j));
+                if (!br.is_remote_us) br.us = station_cells(hw, gi.sta(j));
+                if (!br.is_remote_ds) br.ds = station_cells(tw, gi.sta(j));
                 l.barrels.push_back(br);
             }
         }
+        // The outlet rating curve and the outlet of the flow series: the cells of a linked end,
+        // else the side line's cells at the outlet's station (over its width).
+        auto outlet = [&](q2d_int_kind kind, Array1<lw_group> l_w_i::*list, float sta, float width, const char* what) {
+            q2d_int_barrel br;
+            br.kind = kind;
+            br.group = br.barrel = 1;
+            linked_end(br, group_of(list, 1), 1, what);
+            if (!br.is_remote_us) br.us = outlet_cells(hw, sta, width);
+            if (!br.is_remote_ds) br.ds = outlet_cells(tw, sta, width);
+            l.barrels.push_back(br);
+        };
+        if (rec.is_rc && rec.num_rc >= 1)
+            outlet(q2d_int_kind::rating_curve, &l_w_i::rc_group_a, rec.rc_sta, rec.rc_width, "the outlet rating curve");
+        if (rec.is_q_ts) outlet(q2d_int_kind::flow_series, &l_w_i::ts_group_a, rec.ts_sta, rec.ts_width, "the outlet of the flow series");
 
         // Every gate opening, barrel and outlet against the cell it draws from or discharges into.
         s.hw = hw;
@@ -381,11 +448,23 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
         for (int32_t i = 1; i <= crest.num_pt && i <= crest.sta_a.ubound(); ++i) s.crest_sta.push_back(crest.sta_a(i));
         lw_q2d_openings o;
-        lw_q2d_openings_of(rec, k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr, 0.0f, rec.rc_sta, o);
+        lw_q2d_openings_of(rec, lk, 0.0f, rec.rc_sta, o);
         o.is_sa_to_sa = !same;
         o.is_hw_store = true;
         flags.is_header = true;
         lw_q2d_check_openings(s, o, areas, flags);
+        // The inverts the remote ends work from, as the checks set them.
+        auto set_inverts = [](lw_group* grp, float el_hw, float el_tw) {
+            if (!grp) return;
+            grp->el_up = el_hw;
+            grp->el_dn = el_tw;
+        };
+        for (std::size_t g = 0; g < o.gates.size(); ++g)
+            set_inverts(group_of(&l_w_i::g_group_a, static_cast<int32_t>(g + 1)), o.gates[g].el_hw, o.gates[g].el_tw);
+        for (std::size_t g = 0; g < o.culverts.size(); ++g)
+            set_inverts(group_of(&l_w_i::c_group_a, static_cast<int32_t>(g + 1)), o.culverts[g].el_hw, o.culverts[g].el_tw);
+        if (o.lrc.is_on) set_inverts(group_of(&l_w_i::rc_group_a, 1), o.lrc.el_hw, o.lrc.el_tw);
+        if (o.lts.is_on) set_inverts(group_of(&l_w_i::ts_group_a, 1), o.lts.el_hw, o.lts.el_tw);
         links.internals.push_back(std::move(l));
     }
     jobinit_lw_stop(flags);
@@ -444,37 +523,99 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
         spread(r_hw, l.weir_hw, l.q_weir, l.q_weir > 0.0f, l.ws_hw, l.cell_hw, l.q_hw);
         spread(r_tw, l.weir_tw, l.q_weir, l.q_weir < 0.0f, l.ws_tw, l.cell_tw, l.q_tw);
     }
-    l.q_culv = 0.0f;
+    l.q_culv = l.q_gate = l.q_lrc = l.q_ts = 0.0f;
     l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
     for (int32_t g = 1; g <= 10; ++g)
         for (int32_t j = 1; j <= 3; ++j) out.culvert(j, g) = 0.0f;
-    l.q_gate = 0.0f;
     for (int32_t g = 1; g <= 20; ++g)
         for (int32_t j = 1; j <= 6; ++j) out.gate(j, g) = 0.0f;
+    const lw_cells_2d cells_hw{std::span<const double>(ws_hw.data(), static_cast<std::size_t>(ws_hw.size())),
+                               std::span<const double>(r_hw.geometry.bath.cellminelev.data(),
+                                                       static_cast<std::size_t>(r_hw.geometry.bath.cellminelev.size()))};
+    const lw_cells_2d cells_tw{std::span<const double>(ws_tw.data(), static_cast<std::size_t>(ws_tw.size())),
+                               std::span<const double>(r_tw.geometry.bath.cellminelev.data(),
+                                                       static_cast<std::size_t>(r_tw.geometry.bath.cellminelev.size()))};
     for (q2d_int_barrel& b : l.barrels) {
-        b.ws_us = q2d_int_side_ws(ws_hw, b.us);
-        b.ws_ds = q2d_int_side_ws(ws_tw, b.ds);
-        b.q = b.is_gate ? gate_flow(rec.gate(b.group), b.barrel, b.ws_us, b.ws_ds)
-                        : barrel_flow(rec.clvrt(b.group), b.ws_us, b.ws_ds);
-        spread(r_hw, b.us, b.q, b.q > 0.0f, b.ws_us, l.cell_hw, l.q_hw);
-        spread(r_tw, b.ds, b.q, b.q < 0.0f, b.ws_ds, l.cell_tw, l.q_tw);
-        if (b.is_gate) {
-            l.q_gate += b.q;
-            out.gate(1, b.group) += b.q;
-            out.gate(2, b.group) = rec.gate(b.group).opening;
-            out.gate(5, b.group) = b.ws_us;
-            out.gate(6, b.group) = b.ws_ds;
-            continue;
+        // End water surfaces: a remote end's cell group, else the side line's cells.
+        b.ws_us = b.is_remote_us ? undefined : q2d_int_side_ws(ws_hw, b.us);
+        b.ws_ds = b.is_remote_ds ? undefined : q2d_int_side_ws(ws_tw, b.ds);
+        if (b.link) lw_q_q2d_group_wsel(*b.link, b.barrel - 1, b.is_remote_us, b.is_remote_ds, cells_hw, cells_tw, b.ws_us, b.ws_ds);
+        lw_conn* conn = b.link && (b.is_remote_us || b.is_remote_ds) ? &b.link->barrel_a(b.barrel) : nullptr;
+        float end_us = b.ws_us, end_ds = b.ws_ds;  // the water surfaces at the element's two ends
+        switch (b.kind) {
+            case q2d_int_kind::culvert: {
+                const barrel_result f = barrel_flow(rec.clvrt(b.group), b.ws_us, b.ws_ds);
+                b.q = f.q;
+                end_us = f.end_us;
+                end_ds = f.end_ds;
+                break;
+            }
+            case q2d_int_kind::gate:
+                b.q = gate_flow(rec.gate(b.group), b.barrel, b.ws_us, b.ws_ds);
+                lw_gate_end_wsel(rec.gate(b.group), b.q, b.ws_us < b.ws_ds, b.ws_us, b.ws_ds, end_us, end_ds);
+                break;
+            case q2d_int_kind::rating_curve: {
+                // By the headwater stage at the outlet; a flow of 0 or less passes nothing.
+                std::vector<float> stage, flow;
+                for (int32_t j = 1; j <= std::clamp(rec.num_rc, 0, 50); ++j) {
+                    stage.push_back(rec.rc_elev(j));
+                    flow.push_back(rec.rc_q(j));
+                }
+                const lw_curve_value v = lw_curve_at(stage, flow, b.ws_us);
+                b.q = std::max(v.q, 0.0f);
+                // The stage beyond the curve is reported at the end of the run.
+                if (!mod_time::is_warmup) {
+                    l_weir_i& flags = mod_data::l_weir_i_a(l.nlw);
+                    if (v.is_below && v.q > 0.0f) flags.is_rc_below = true;
+                    if (!v.is_below && v.is_at_top) flags.is_rc_above = true;
+                }
+                break;
+            }
+            case q2d_int_kind::flow_series: {
+                const bool has = rec.q_ts_pt >= 1 && rec.q_ts_pt <= mod_un_data::hydro_other_a.ubound();
+                b.q = has ? mod_un_data::hydro_other_a(rec.q_ts_pt).value : 0.0f;
+                // A remote end that gives water but none of whose cells is wet gives nothing.
+                if (b.is_remote_us && b.q > 0.0f && b.ws_us == b.link->el_up) b.q = 0.0f;
+                else if (b.is_remote_ds && b.q < 0.0f && b.ws_ds == b.link->el_dn) b.q = 0.0f;
+                break;
+            }
         }
-        l.q_culv += b.q;
-        out.culvert(1, b.group) += b.q;
-        out.culvert(2, b.group) = b.ws_us;
-        out.culvert(3, b.group) = b.ws_ds;
+        // Out of the upstream end's cells, into the downstream end's.
+        if (conn) {
+            conn->wsel_hw = end_us;
+            conn->wsel_tw = end_ds;
+        }
+        if (b.is_remote_us) {
+            q2d_remote_spread(*conn, true, b.q, b.link->el_up, r_hw.geometry.bath.cellminelev);
+            for (const q2d_remote_share& c : q2d_remote_cells(*conn, true)) add_flow(c.cell, c.q, l.cell_hw, l.q_hw);
+        } else {
+            spread(r_hw, b.us, b.q, b.q > 0.0f, b.ws_us, l.cell_hw, l.q_hw);
+        }
+        if (b.is_remote_ds) {
+            q2d_remote_spread(*conn, false, b.q, b.link->el_dn, r_tw.geometry.bath.cellminelev);
+            for (const q2d_remote_share& c : q2d_remote_cells(*conn, false)) add_flow(c.cell, c.q, l.cell_tw, l.q_tw);
+        } else {
+            spread(r_tw, b.ds, b.q, b.q < 0.0f, b.ws_ds, l.cell_tw, l.q_tw);
+        }
+        switch (b.kind) {
+            case q2d_int_kind::culvert:
+                l.q_culv += b.q;
+                out.culvert(1, b.group) += b.q;
+                out.culvert(2, b.group) = b.ws_us;
+                out.culvert(3, b.group) = b.ws_ds;
+                break;
+            case q2d_int_kind::gate:
+                l.q_gate += b.q;
+                out.gate(1, b.group) += b.q;
+                out.gate(2, b.group) = rec.gate(b.group).opening;
+                out.gate(5, b.group) = b.ws_us;
+                out.gate(6, b.group) = b.ws_ds;
+                break;
+            case q2d_int_kind::rating_curve: l.q_lrc = b.q; break;
+            case q2d_int_kind::flow_series: l.q_ts = b.q; break;
+        }
     }
-    out.flow_weir = l.q_weir;
-    out.flow_culvert = l.q_culv;
-    out.flow_gate2 = l.q_gate;
-    out.flow_total = l.q_weir + l.q_culv + l.q_gate;
+    put_flows(l, out);
     out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = l.ws_hw;
     out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = l.ws_tw;
 }
@@ -540,12 +681,10 @@ void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& mult
         l.q_weir = relax(prev.q_weir, l.q_weir);
         l.q_culv = relax(prev.q_culv, l.q_culv);
         l.q_gate = relax(prev.q_gate, l.q_gate);
+        l.q_lrc = relax(prev.q_lrc, l.q_lrc);
+        l.q_ts = relax(prev.q_ts, l.q_ts);
         for (std::size_t b = 0; b < l.barrels.size(); ++b) l.barrels[b].q = relax(prev.barrels[b].q, l.barrels[b].q);
-        l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
-        out.flow_weir = l.q_weir;
-        out.flow_culvert = l.q_culv;
-        out.flow_gate2 = l.q_gate;
-        out.flow_total = l.q_weir + l.q_culv + l.q_gate;
+        put_flows(l, mod_qvx_best::l_weir_qvx_a(l.nlw));
     }
 }
 

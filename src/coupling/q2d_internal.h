@@ -16,15 +16,27 @@
 //       structure reported its side-line faults: an area that is not a 2D flow area of the
 //       run, a cell outside its area, a barrel linked at one end only, a side line or a
 //       culvert linked to no cells while the structure has a weir or culverts, two side lines
-//       on one boundary face; outlets of such a structure are refused as not available
+//       on one boundary face; the outlet rating curve and the outlet of the flow series are
+//       elements like the barrels: a linked end at its cells, else the side line's cells at
+//       the outlet's station (over its width); after the checks the inverts the remote ends
+//       work from (gate sill, culvert inverts, the curve's first stage, the highest bottom of
+//       an outlet line) are kept in the structure's link groups
 //   q2d_internal_eval(multi, links)
 //       once per time step, before any area is solved: every structure at the water surfaces
 //       of its cells (a side's water surface: the share-weighted mean of its cells): the weir
 //       over the crest line, each barrel by the culvert routines at its end water surfaces
 //       (reverse flow with the inverts exchanged), each open gate opening by the gate
-//       equations (lw_gate) from the higher to the lower end; the flows spread over the cells by their
-//       shares, headwater cells that are dry (bottom at or above the water surface) left out;
-//       the structure's results into mod_qvx_best::l_weir_qvx_a
+//       equations (lw_gate) from the higher to the lower end, the outlet rating curve by the
+//       stage at its headwater end (a flow of 0 or less passes nothing; past the warm-up a
+//       stage at or above its last stage, or below its first with a positive first flow, marks
+//       the structure record for the end-of-run warnings), the flow series at its
+//       current value (cut to 0 when it would draw from a remote end none of whose cells is
+//       wet); an end on a side line spreads its flow over the cells by their shares, drawing
+//       cells that are dry (bottom at or above the water surface) left out; a remote end takes
+//       the cell-group water surface of its cells and spreads its flow by the weights of
+//       q2d_remote_spread, from the water surface at that end of the element (a barrel's
+//       inlet or outlet level, a gate's capped level, an outlet's cell-group level); the
+//       structure's results into mod_qvx_best::l_weir_qvx_a
 //   q2d_internal_iterate(area, multi, links, setup, ws)
 //       (the areas' call-back of every outer iteration, installed when some structure lies
 //       inside one area) each structure inside area `area`: the first call of a step leaves
@@ -42,9 +54,11 @@
 //
 // The same flow leaves one side and enters the other over the whole 1D step (also when the
 // areas run in their own time slices), so the structures carry no volume error.
-// Module data read: mod_data (l_weir_i_a, store_a, node_a, weir_i_a), mod_lw::l_w_i_a;
-// written: the structure records' segment description, mod_qvx_best::l_weir_qvx_a,
-// mod_q2d::is_q2d_wet. Units: ft, s, ft^3/s; volumes ft^3.
+// Module data read: mod_data (l_weir_i_a, store_a, node_a, weir_i_a), mod_lw::l_w_i_a,
+// mod_un_data::hydro_other_a (the flow series' current value); written: the structure
+// records' segment description, mod_qvx_best::l_weir_qvx_a, mod_q2d::is_q2d_wet, the link
+// records of the remote ends (inverts, water surfaces, weights and shares), the outlet-curve
+// warning flags of the structure records (mod_time::is_warmup read). Units: ft, s, ft^3/s; volumes ft^3.
 #pragma once
 
 #include "coupling/q2d_area_state.h"

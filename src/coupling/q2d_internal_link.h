@@ -5,12 +5,20 @@
 //
 // Signs: a flow is positive from the headwater to the tailwater side; q_hw / q_tw hold the
 // flow taken out of each headwater cell and put into each tailwater cell.
+//
+// An element end linked to cells by the plan's structure links (a culvert barrel's ends, a
+// gate opening's or an outlet's linked ends) is a remote end: its water surface is the
+// cell-group water surface of its cells and its flow is spread over them by the weights of
+// q2d_remote_spread (q2d_remote.h), both kept in its link record. Other ends lie on the side
+// lines: a gate opening at its station, an outlet at its station or over its width.
 // Units: ft, ft^3/s.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "state/struc_links.h"
 
 namespace wep {
 
@@ -21,12 +29,18 @@ struct q2d_int_cells {
     std::vector<float> share;
 };
 
-// A culvert barrel or a gate opening.
+enum class q2d_int_kind { culvert, gate, rating_curve, flow_series };
+
+// A culvert barrel, a gate opening, the outlet rating curve or the outlet of the flow series.
 struct q2d_int_barrel {
-    bool is_gate = false;     // a gate opening (else a culvert barrel)
-    int32_t group = 0;        // culvert or gate group of the structure (1-based)
-    int32_t barrel = 0;       // barrel or opening of the group (1-based)
+    q2d_int_kind kind = q2d_int_kind::culvert;
+    bool is_gate = false;     // a gate opening
+    int32_t group = 0;        // culvert or gate group of the structure (1-based; 1 for an outlet)
+    int32_t barrel = 0;       // barrel or opening of the group (1-based; 1 for an outlet)
     q2d_int_cells us, ds;     // cells at the upstream (headwater) and downstream (tailwater) end
+    lw_group* link = nullptr; // the group's links to 2D cells (null: not linked); its el_up /
+                              // el_dn are the inverts the remote ends work from
+    bool is_remote_us = false, is_remote_ds = false;  // that end is a remote end (link->barrel_a(barrel))
     float q = 0.0f;           // flow of the latest evaluation
     float ws_us = 0.0f, ws_ds = 0.0f;  // the end water surfaces it was computed at
 };
@@ -40,7 +54,7 @@ struct q2d_internal_link {
     std::vector<q2d_int_barrel> barrels;
     // latest evaluation
     float ws_hw = 0.0f, ws_tw = 0.0f; // water surfaces of the weir's two sides
-    float q_weir = 0.0f, q_culv = 0.0f, q_gate = 0.0f;
+    float q_weir = 0.0f, q_culv = 0.0f, q_gate = 0.0f, q_lrc = 0.0f, q_ts = 0.0f;  // q_lrc: outlet rating curve, q_ts: flow series
     std::vector<int32_t> cell_hw, cell_tw;   // cells receiving a share (by side)
     std::vector<double> q_hw, q_tw;          // flow out of each headwater cell, into each tailwater cell
     int32_t iter = 0;                        // call-backs of the area's iterations in this step

@@ -101,6 +101,13 @@ lw_gate_flow lw_gate(float ws_us, float ws_ds, gate_i& g) {
     return r;
 }
 
+void lw_gate_end_wsel(const gate_i& g, float qs, bool is_neg, float ws_hw, float ws_tw, float& end_hw, float& end_tw) {
+    const float ratio = g.width > 0.0f ? qs * qs / (g.width * g.width * mod_data::gravity) : 0.0f;
+    const float ws_cr = g.invert + std::cbrt(ratio), ws_top = g.invert + g.opening;
+    end_hw = is_neg ? std::min(std::max(ws_hw, ws_cr), ws_top) : std::min(ws_hw, ws_top);
+    end_tw = is_neg ? std::min(ws_tw, ws_top) : std::min(std::max(ws_tw, ws_cr), ws_top);
+}
+
 lw_gate_ws lw_q_gate_wsel(const lw_layout& l, const lw_calc& c, float sta_hw, float sta_tw) {
     lw_gate_ws w;
     w.ns_hw = lw_seg_at(l.sta, sta_hw);
@@ -273,12 +280,7 @@ float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env
             }
             gq[ju] = qs;
             if (env.is_remote) {
-                if (lw_conn* o = opening_of(link, j)) {
-                    const float ratio = g.width > 0.0f ? qs * qs / (g.width * g.width * mod_data::gravity) : 0.0f;
-                    const float ws_cr = g.invert + std::cbrt(ratio), ws_top = g.invert + g.opening;
-                    o->wsel_hw = is_neg ? std::min(std::max(ws_hw, ws_cr), ws_top) : std::min(ws_hw, ws_top);
-                    o->wsel_tw = is_neg ? std::min(ws_tw, ws_top) : std::min(std::max(ws_tw, ws_cr), ws_top);
-                }
+                if (lw_conn* o = opening_of(link, j)) lw_gate_end_wsel(g, qs, is_neg, ws_hw, ws_tw, o->wsel_hw, o->wsel_tw);
             }
         }
     }

@@ -6,6 +6,7 @@
 //                        0.75..1 ramp of the tailwater derivative of weir flow otherwise, and the
 //                        free-flow flag
 //   lw_q_gate_wsel       water surfaces at a gate's centreline stations along the stationing
+//   lw_gate_end_wsel     water surfaces at the two ends of an opening, kept for its remote ends
 //   lw_window_wsel       window-averaged cell water surface of a 2D side under an opening
 //   lw_q_q2d_group_wsel  water surfaces of the remote cell groups of an opening, and the cells'
 //                        shares of its flow
@@ -85,6 +86,13 @@ lw_gate_ws lw_q_gate_wsel(const lw_layout& l, const lw_calc& c, float sta_hw, fl
 // that cell's water surface as it is.
 float lw_window_wsel(std::span<const float> pts, std::span<const float> ws_cell, const lw_flags& bad, float x,
                      float w, float el_ref);
+
+// The water surfaces at the two ends of an opening of gate group g that passed the signed
+// flow qs between the side water surfaces ws_hw and ws_tw (is_neg: the flow runs, or would
+// run, from the tailwater side): the side the flow comes from
+// capped at the top of the opening, the side it goes to raised to at least the critical
+// level over the sill and capped the same way.
+void lw_gate_end_wsel(const gate_i& g, float qs, bool is_neg, float ws_hw, float ws_tw, float& end_hw, float& end_tw);
 
 // Cell-group water surfaces of opening j (0-based) of group hg for the remote sides.
 void lw_q_q2d_group_wsel(lw_group& hg, int j, bool is_rem_us, bool is_rem_ds, const lw_cells_2d& us,

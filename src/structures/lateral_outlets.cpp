@@ -18,16 +18,12 @@ namespace {
 
 bool is_point(float width) { return width <= 0.0f || width > 1.0e34f; }
 
-struct table_value {
-    float q = 0.0f, dq = 0.0f;
-    bool is_below = false, is_at_top = false;
-};
+lw_group* first_link(std::span<lw_group> links) { return links.empty() ? nullptr : &links[0]; }
 
-// Outlet flow at v on the column t of the curve: below the first value the first flow with no
-// slope; otherwise the interval holding v (the one above at a table point), extrapolated past
-// the last point.
-table_value curve_at(const std::vector<float>& t, const std::vector<float>& q, float v) {
-    table_value r;
+}  // namespace
+
+lw_curve_value lw_curve_at(const std::vector<float>& t, const std::vector<float>& q, float v) {
+    lw_curve_value r;
     const int n = static_cast<int>(std::min(t.size(), q.size()));
     if (n < 1) return r;
     r.q = q[0];
@@ -46,10 +42,6 @@ table_value curve_at(const std::vector<float>& t, const std::vector<float>& q, f
     r.q = q[a] + (v - t[a]) * r.dq;
     return r;
 }
-
-lw_group* first_link(std::span<lw_group> links) { return links.empty() ? nullptr : &links[0]; }
-
-}  // namespace
 
 int lw_outlet_seg(std::span<const float> sta, float x) {
     const int n = static_cast<int>(sta.size());
@@ -94,9 +86,9 @@ void lw_q_lrc(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& 
     if ((l.is_hw_2d || l.is_tw_2d) && rc.is_group && link)
         lw_q_q2d_group_wsel(*link, 0, rc.is_remote_us, rc.is_remote_ds, env.hw_area, env.tw_area, ws_us, ws_ds);
     const bool is_warn = !mod_time::is_warmup;
-    table_value tv;
+    lw_curve_value tv;
     if (!rc.is_stage) {
-        tv = curve_at(rc.q_riv, rc.q, q_riv);
+        tv = lw_curve_at(rc.q_riv, rc.q, q_riv);
         if (tv.is_below && tv.q > 0.0f && is_warn) rc.is_q_low = true;
         if (!tv.is_below && tv.is_at_top && is_warn) rc.is_q_high = true;
     } else {
@@ -114,7 +106,7 @@ void lw_q_lrc(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& 
         } else if (hn == 1) {
             ws_in = c.hw_xs_head[0];
         }
-        tv = curve_at(rc.stage, rc.q, ws_in);
+        tv = lw_curve_at(rc.stage, rc.q, ws_in);
         if (tv.is_below && tv.q > 0.0f && is_warn) rc.is_low = true;
         if (!tv.is_below && tv.is_at_top && is_warn) rc.is_high = true;
     }

@@ -1,6 +1,7 @@
 // Further flow paths of a lateral structure: outlet rating curve, outlet time series, piping
 // breach, and the simple connection to a storage area.
 //
+//   lw_curve_at       a rating curve's flow and slope at a value of its key column
 //   lw_outlet_seg     the segment of an outlet at x (sta(k) < x <= sta(k+1), ends clamped)
 //   lw_outlet_spread  an outlet's flow over the segments its window covers, blocked segments
 //                     (seg_no_pos / seg_no_neg by the flow's sign) left out and the rest sharing
@@ -36,6 +37,15 @@
 #include "structures/weir_flow.h"
 
 namespace wep {
+
+// Outlet flow at v on the column t of a curve with flows q: below the first value the first
+// flow with no slope; otherwise the interval holding v (the one above at a table point),
+// extrapolated past the last point.
+struct lw_curve_value {
+    float q = 0.0f, dq = 0.0f;
+    bool is_below = false, is_at_top = false;
+};
+lw_curve_value lw_curve_at(const std::vector<float>& t, const std::vector<float>& q, float v);
 
 int lw_outlet_seg(std::span<const float> sta, float x);
 

@@ -921,6 +921,18 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"]["max_opening"] = 4; }, "structures[3].gates[0].elevation_control.max_opening", "gate height"},
         {[](json& d) { d["structures"][3]["gates"][0]["elevation_control"].erase("difference_open"); }, "structures[3].gates[0].elevation_control.difference_open", "missing value"},
         {[](json& d) { d["structures"][1]["flow_series"] = {{0, 1}}; }, "structures[1].flow_series", "only inline and lateral"},
+        {[](json& d) { d["structures"][7]["flow_series"] = {{0, 1}}; }, "structures[7].flow_series", "and connections take a flow series"},
+        {[](json& d) {
+             d["structures"][3]["rating_curve"] = {{100, 0}, {104, 50}};
+             d["structures"][3]["rating_curve_on"] = "flow";
+         },
+         "structures[3].rating_curve_on", "only a connection's curve"},
+        {[](json& d) {
+             d["structures"][3]["rating_curve"] = {{100, 0}, {104, 50}};
+             d["structures"][3]["rating_curve_on"] = "depth";
+         },
+         "structures[3].rating_curve_on", "must be \"stage\" or \"flow\""},
+        {[](json& d) { d["structures"][6]["rating_curve_on"] = "stage"; }, "structures[6].rating_curve_on", "no outlet rating curve"},
         {[](json& d) { d["interior_hydrographs"][0]["series"][1] = {1, 101.5}; }, "interior_hydrographs[0].series[1]", "[time, stage, flow]"},
         {[](json& d) { d["interior_hydrographs"][1]["station"] = "2500"; }, "interior_hydrographs[1].station", "no cross section"},
         {[](json& d) { d["interior_hydrographs"][1]["kind"] = "rain"; }, "interior_hydrographs[1].kind", "unknown kind"},

@@ -24,59 +24,15 @@
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "test_util.h"
+#include "q2d_basins.h"
 #include "validation_fixture.h"
 
 using namespace wep;
 using namespace wep::test::validation;
+using namespace wep::test::q2d_basins;
 using nlohmann::json;
 
 namespace {
-
-constexpr double rise = 2.0, span = 2.0, len = 100.0, n_barrel = 0.013, ke = 0.5, kx = 1.0, inv = 0.5;
-constexpr int cell_w = 29, cell_e = 20;  // (950, 250) in West, (1150, 250) in East, counted from 0
-
-json basin(const char* name, double x0, double ws) {
-    return json{{"name", name},
-                {"initial_elevation", ws},
-                {"area_2d",
-                 {{"rectangle", {x0, 0, x0 + 1000, 500}},
-                  {"cell_size", 100},
-                  {"terrain", {{"plane", {{"elevation", 0.0}}}}},
-                  {"mannings_n", 0.04},
-                  {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}}}}}};
-}
-
-// The connection "Link" from West to East: its side lines on the two facing perimeters, a
-// weir at crest (crest 20 ft long), and the culvert when asked for.
-json plan(double ws_west, double ws_east, double crest, bool culvert, const std::string& end) {
-    json link{{"type", "connection"},
-              {"name", "Link"},
-              {"from", "West"},
-              {"to", "East"},
-              {"weir", {{"coefficient", 2.6}, {"crest", {{0, crest}, {20, crest}}}}},
-              {"headwater_2d", {{"from", {1000, 300}}, {"to", {1000, 200}}}},
-              {"tailwater_2d", {{"from", {1100, 200}}, {"to", {1100, 300}}}}};
-    if (culvert) {
-        link["culverts"] = json::array({json{{"name", "Box"},
-                                             {"rise", rise},
-                                             {"span", span},
-                                             {"length", len},
-                                             {"n", n_barrel},
-                                             {"entrance_loss", ke},
-                                             {"exit_loss", kx},
-                                             {"inverts", {inv, inv}},
-                                             {"stations", {{10, 10}}}}});
-        link["links_2d"] = {{"culverts", {{json{{"upstream", {{cell_w, 0, 100}}}, {"downstream", {{cell_e, 0, 100}}}}}}}};
-    }
-    return json{{"title", "Two basins"},
-                {"units", "us"},
-                {"stem", "basins"},
-                {"rivers", side_river(10.0)},
-                {"storage_areas", json::array({basin("West", 0, ws_west), basin("East", 1100, ws_east)})},
-                {"structures", json::array({link})},
-                {"settings_2d", {{"only_2d", true}, {"cores", 1}}},
-                {"simulation", {{"start", "01JAN2000,0000"}, {"end", end}, {"interval", "1MIN"}}}};
-}
 
 // Full-barrel flow of the box for a drop dh between its two drowned ends: the entrance, exit
 // and friction losses, hf = 2 g n^2 L / (1.486^2 R^(4/3)) V^2 / 2g, take the whole drop.
@@ -86,8 +42,6 @@ double full_barrel(double dh) {
     const double v = std::sqrt(2.0 * g_us * std::fabs(dh) / (ke + kx + friction));
     return std::copysign(a * v, dh);
 }
-
-double volume(q2d_run& run, int32_t n) { return solvermultiple2d::getoneregionvolume(run.multi, n); }
 
 }  // namespace
 
@@ -229,24 +183,9 @@ TEST(ValidationQ2dCulvert, BadBarrelLinksStopTheRun) {
 //   |ΔV_east - ∫Q_weir dt| / ∫Q_weir dt < 1e-3; |ΔV_basin - 200 t| / (200 t) < 1e-3;
 //   the weir's cells: the 5 columns on either side of the line.
 TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
-    json d = plan(5.0, 5.0, 5.0, false, "01JAN2000,0300");
-    json basin_area = basin("Basin", 0, 5.0);
-    basin_area["area_2d"]["rectangle"] = {0, 0, 2000, 500};
-    basin_area["area_2d"]["boundary_lines"] = json::array(
+    json d = inside_plan(5.0, 5.0, "01JAN2000,0300");
+    d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
         {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
-    d["storage_areas"] = json::array({basin_area});
-    json& s = d["structures"][0];
-    s["from"] = s["to"] = "Basin";
-    s.erase("headwater_2d");
-    s.erase("tailwater_2d");
-    s["internal_2d"] = {{"from", {1000, 0}}, {"to", {1000, 500}}};
-    s["weir"]["crest"] = {{0, 5.0}, {500, 5.0}};
-    auto east_volume = [](const solverregion2d::SolverRegion2D& reg) {
-        double v = 0.0;
-        for (int32_t j = 0; j < 5; ++j)
-            for (int32_t i = 10; i < 20; ++i) v += reg.wsel(j * 20 + i + 1) * 1.0e4;
-        return v;
-    };
     double v_weir = 0.0, v0_east = -1.0, v0 = 0.0, t = 0.0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
@@ -255,7 +194,7 @@ TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
         const double dt = mod_time::d_time_delta * 3600.0;
         const double q = run->links.internals[0].q_weir;
         if (v0_east < 0.0) {
-            v0_east = east_volume(run->multi.regions(1)) - q * dt;
+            v0_east = east_half_volume(run->multi.regions(1)) - q * dt;
             v0 = volume(*run, 1) - 200.0 * dt;
         }
         v_weir += q * dt;
@@ -276,7 +215,7 @@ TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
     EXPECT_EQ(l.weir_hw.cell, west);
     EXPECT_EQ(l.weir_tw.cell, east);
     ASSERT_GT(v_weir, 1.0e5);
-    EXPECT_REL(east_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the weir's flow";
+    EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the weir's flow";
     EXPECT_REL(volume(*run, 1) - v0, 200.0 * t, 1e-3) << "the basin against its inflow";
     EXPECT_EQ(run->states(1).vol_reach_in, 0.0);  // nothing crosses the area's boundary
 }

@@ -1054,11 +1054,22 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         }
         case StructureKind::lateral:
         case StructureKind::connection:
-            check_lists(true, true, s.kind == StructureKind::lateral);
+            check_lists(true, true, true);
             s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
             read_gates();
             read_culverts(false);
             if (o.contains("rating_curve")) s.rating = rating_of(o, path, "rating_curve", 50);
+            if (o.contains("rating_curve_on")) {
+                // The engine computes outlet curves by the headwater stage; one marked as keyed
+                // on the river flow is written only where the engine stops on it.
+                const std::string rp = key(path, "rating_curve_on");
+                const std::string on = opt_str(o, path, "rating_curve_on", "stage");
+                if (on != "stage" && on != "flow") fail(rp, "must be \"stage\" or \"flow\"");
+                if (s.rating.empty()) fail(rp, "the structure has no outlet rating curve");
+                s.rating_by_flow = on == "flow";
+                if (s.rating_by_flow && s.kind != StructureKind::connection)
+                    fail(rp, "only a connection's curve is written keyed on the flow (the engine stops on it)");
+            }
             if (s.kind == StructureKind::connection) {
                 s.from_storage = need_str(o, path, "from");
                 if (!storage_names.count(s.from_storage)) fail(key(path, "from"), "unknown storage area \"" + s.from_storage + "\"");
@@ -1390,7 +1401,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
         s.kind != StructureKind::pump)
         fail(key(path, o.contains("rules") ? "rules" : "rule_set"), "only inline structures, lateral structures, storage-area connections and pump stations take rules");
     if (o.contains("flow_series")) {
-        if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral) fail(key(path, "flow_series"), "only inline and lateral structures take a flow series");
+        if (s.kind != StructureKind::inline_structure && s.kind != StructureKind::lateral && s.kind != StructureKind::connection)
+            fail(key(path, "flow_series"), "only inline and lateral structures and connections take a flow series");
         s.flow_series = series_of(o, path, "flow_series");
         s.max_flow_change = nonneg_num(o, path, "max_flow_change", 0);
     }

@@ -107,7 +107,8 @@
 //                            chart, scale, stations* [[us, ds] per barrel],
 //                            table [[depth, area, perimeter, top width, fifth]...]}]
 //                                                (culvert*, inline, lateral, connection),
-//                 rating_curve [[stage, flow]...]   (inline, lateral),
+//                 rating_curve [[stage, flow]...]   (inline, lateral, connection),
+//                 rating_curve_on "stage" | "flow"  (a connection's curve; "flow" marks it keyed on the flow),
 //                 hydraulic_tables   (inline),
 //                 low_chord* [[station, elevation]...], bridge_width*, low_flow_method,
 //                 piers [{centerline*, widths* [[width, elevation]...]}]   (bridge),
@@ -134,7 +135,7 @@
 //                 inlet* {river, reach, station | storage_area}, outlet {...} (none: out),
 //                 groups* [{name*, curve* [[flow, head]...], pumps* [{name*, on*, off*}],
 //                           start_minutes, stop_minutes}]   (pump)}]
-//                 flow_series [[t, q]...], max_flow_change   (inline, lateral),
+//                 flow_series [[t, q]...], max_flow_change   (inline, lateral, connection),
 //                 breach {center_station*, final_width*, final_bottom*, side_slopes [l, r],
 //                         form_time*, trigger* {elevation | time | duration_elevation and
 //                         duration}, piping, pipe_coefficient, pipe_elevation,
@@ -631,6 +632,7 @@ struct Structure {
     bool culvert_flap_pos = false;       // inline and lateral culverts: no flow from headwater to tailwater
     bool culvert_flap_neg = false;       // inline and lateral culverts: no reverse flow
     std::vector<std::pair<double, double>> rating;  // outlet rating curve (stage, flow), at most 50 points
+    bool rating_by_flow = false;                     // the curve's switch marks it keyed on the river flow
     bool hydraulic_tables = false;    // inline structure computed from a family of rating curves
     bool split_flow = false;          // lateral: the starting profile takes its flow out of the reach by trials
     bool walk_sections = false;       // lateral: headwater sections found by the set-up's walk, not given

@@ -684,7 +684,8 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                     for (const auto& c : s.culverts) culvert_group(g, c, tot);
                 }
                 if (!s.rating.empty()) {  // stages of the structure's headwater, then flows
-                    g.add(Line().i(static_cast<int>(s.rating.size())).l(false).r(0));
+                    // the switch: the curve gives the outflow by the headwater stage
+                    g.add(Line().i(static_cast<int>(s.rating.size())).l(!s.rating_by_flow).r(0));
                     std::vector<double> v;
                     for (const auto& [z, q] : s.rating) {
                         v.push_back(z);
