@@ -81,9 +81,10 @@ void* resize(void* p, std::size_t n) {
 }
 
 // Points the library's allocation at the recycler (the same four routines every time).
+std::once_flag installed;  // the library points at the recycler from the first analysis on
+
 void install() {
-    static std::once_flag done;
-    std::call_once(done, [] {
+    std::call_once(installed, [] {
         SuiteSparse_config.malloc_func = alloc;
         SuiteSparse_config.calloc_func = alloc_zero;
         SuiteSparse_config.realloc_func = resize;
@@ -279,4 +280,8 @@ WEP_KEEP_WITH(recycle::kept, [] {
         h = nullptr;
     }
 });
+// The lock and the library's allocation routines are the process's, not the run's: a reset
+// leaves them as they are.
+WEP_KEEP_WITH(recycle::kept_lock, [] {});
+WEP_KEEP_WITH(recycle::installed, [] {});
 }  // namespace wep
