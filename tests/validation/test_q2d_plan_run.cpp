@@ -6,7 +6,9 @@
 //      over the terrain (within 0.01 ft); with a ridge and a depression behind it, in both
 //      equation sets, each side at the level its volume gives (within 0.01 ft);
 //   b. a basin with a stage line: every cell held at the line's stage within the area's
-//      water-surface tolerance;
+//      water-surface tolerance; a basin with a steady inflow and a rating-curve line: the
+//      outflow equals the inflow and the cells along the line stand at the curve's stage
+//      of that flow within the same tolerance;
 //   c. the 2D result datasets of a run read back through the HDF5 library: the cell water
 //      surfaces of the last output row equal the engine's at the end of the run (within
 //      single-precision rounding), the depths are water surface minus the cell bottoms.
@@ -277,6 +279,62 @@ TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
             EXPECT_LT(std::fabs(ws[static_cast<std::size_t>(c)] - 12.0), tol) << "cell " << c;
         EXPECT_ABS(st.vol_end / ft3, 300.0 * 100.0 * (12.0 - 10.3), tol * 300.0 * 100.0);
         // the water came in through the stage line and was counted there
+        EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
+    }
+}
+
+// A 300 x 100 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.6 ft),
+// dry at the start, with a steady inflow line on its west side and a rating-curve line
+// along its east side (the curve 10.6 ft: 0, 11.0 ft: 10 cfs, 11.6 ft: 40 cfs). After three
+// hours the flow through the curve's line equals the inflow and the area next to the line
+// stands at the curve's stage of that flow; for 5 and 30 cfs, on each segment of the curve.
+// Norms: the outflow (the sum of the line's flows in the last output row) within 0.1 % of
+// the inflow; the water surface of each real cell along the line (centres at x = 275) in
+// the last row within the area's water-surface tolerance of the curve's stage at the
+// outflow; the counted volumes close the area's balance within 1e-3 (relative). The
+// water-surface and volume tolerances are 0.001 ft, as in the closed basin: at the default
+// 0.01 ft the balance of the 5 cfs run is off by 1.2 %.
+TEST(Q2dPlanRun, RatingCurveLineHoldsTheAreaOnItsCurve) {
+    const std::vector<std::pair<double, double>> curve = {{10.6, 0}, {11.0, 10}, {11.6, 40}};
+    const auto stage_of = [&](double q) {  // the curve's stage at flow q
+        for (std::size_t i = 1; i < curve.size(); ++i)
+            if (q <= curve[i].second)
+                return curve[i - 1].first + (q - curve[i - 1].second) / (curve[i].second - curve[i - 1].second) *
+                                                (curve[i].first - curve[i - 1].first);
+        return curve.back().first;
+    };
+    json rating = json::array();
+    for (const auto& p : curve) rating.push_back({p.first, p.second});
+    for (const double q : {5.0, 30.0}) {
+        SCOPED_TRACE(q);
+        TempDir dir;
+        const json lines = json::array(
+            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, q}, {4, q}}}},
+             json{{"name", "Outlet"}, {"type", "rating_curve"}, {"from", {300, 0}}, {"to", {300, 100}},
+                  {"rating", rating}}});
+        const double tol = 0.001;
+        const RunResult r = run_plan_in(dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0300",
+                                                        json{{"ws_tolerance", tol}, {"volume_tolerance", tol}}));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const std::vector<double> flows =
+            h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Boundary Conditions/Outlet - Flow").second;
+        ASSERT_EQ(flows.size(), 2u);  // one per cell along the line
+        double out = 0.0;
+        for (double f : flows) out += f;
+        EXPECT_REL(out, q, 1e-3);
+        const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
+        std::vector<hsize_t> dims;
+        const std::vector<double> xy =
+            h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Basin/Cells Center Coordinate", dims);
+        const q2d_area_state& st = *q2d_run_state(1);
+        ASSERT_EQ(st.num_cell_interior, 12);
+        int along = 0;
+        for (int32_t c = 0; c < st.num_cell_interior; ++c) {
+            if (xy[2 * static_cast<std::size_t>(c)] != 275.0) continue;
+            ++along;
+            EXPECT_ABS(ws[static_cast<std::size_t>(c)], stage_of(out), tol) << "cell " << c;
+        }
+        EXPECT_EQ(along, 2);
         EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
     }
 }
