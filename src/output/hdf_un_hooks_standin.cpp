@@ -11,9 +11,6 @@ std::function<void(int32_t)> hdf_write_rules;
 std::function<void()> s_u_update_unknowns_q_vel_loop;
 std::function<void()> s_u_q2d_solve_shear_dv;
 std::function<std::vector<double>()> q1d_cell_wsel;
-std::function<void(hid_t, hid_t)> q2d_open_diagnostics;
-std::function<void()> q2d_write_diagnostics;
-std::function<std::string(int32_t)> q2d_area_name;
 
 void reset() {
     hdf_open_rules = [](int32_t b) { ::wep::hdf_open_rules(b); };
@@ -21,9 +18,6 @@ void reset() {
     s_u_update_unknowns_q_vel_loop = [] {};
     s_u_q2d_solve_shear_dv = [] {};
     q1d_cell_wsel = [] { return std::vector<double>{}; };
-    q2d_open_diagnostics = [](hid_t, hid_t) {};
-    q2d_write_diagnostics = [] {};
-    q2d_area_name = [](int32_t) { return std::string(64, ' '); };
 }
 
 namespace {
@@ -36,7 +30,5 @@ namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(hdf_un_hooks_standin::hdf_write_rules,
                  hdf_un_hooks_standin::hdf_open_rules, hdf_un_hooks_standin::s_u_update_unknowns_q_vel_loop,
-                 hdf_un_hooks_standin::s_u_q2d_solve_shear_dv, hdf_un_hooks_standin::q1d_cell_wsel,
-                 hdf_un_hooks_standin::q2d_open_diagnostics, hdf_un_hooks_standin::q2d_write_diagnostics,
-                 hdf_un_hooks_standin::q2d_area_name);
+                 hdf_un_hooks_standin::s_u_q2d_solve_shear_dv, hdf_un_hooks_standin::q1d_cell_wsel);
 }  // namespace wep
