@@ -146,6 +146,14 @@ protected:
         hdf_un_hooks_standin::reset();
     }
     void open_file() { path = test::open_result_file(dir); }
+    // A plan of two 2D areas, "North" and "South".
+    static void two_areas() {
+        mod_data::is_q2d = true;
+        mod_q2d::num_q2d = 2;
+        mod_q2d::q2d_area_a.allocate(2);
+        mod_q2d::q2d_area_a(1).name = fit("North", 64);
+        mod_q2d::q2d_area_a(2).name = fit("South", 64);
+    }
     // The state at time t (h): stages, flows, velocities, lateral and cumulative flows.
     void state(double t, const std::vector<float>& z, const std::vector<float>& q) {
         for (int i = 1; i <= 3; ++i) {
@@ -510,11 +518,7 @@ TEST_F(Results, AdaptiveStepRecordsTheLargestChannelCourantNumberAndItsSection) 
 // totals with the area number (from 1), and the area names of "2D Areas". An area without
 // run state writes zeros. Truth: the values set for each step, by hand.
 TEST_F(Results, TwoDimensionalSeriesOfTheRunDiagnostics) {
-    mod_data::is_q2d = true;
-    mod_q2d::num_q2d = 2;
-    mod_q2d::q2d_area_a.allocate(2);
-    mod_q2d::q2d_area_a(1).name = fit("North", 64);
-    mod_q2d::q2d_area_a(2).name = fit("South", 64);
+    two_areas();
     mod_un_con::is_adapt_time_step = true;
     mod_un_con::is_courant_travel_time = mod_un_con::is_courant_residence_time = true;
     open_file();
@@ -625,11 +629,7 @@ TEST_F(Results, GeometryInfoTablesAndTheirLinkIntoTheDiagnostics) {
 }
 
 TEST_F(Results, TwoDimensionalAreaNamesKeepElementZeroAtTheFillValue) {
-    mod_data::is_q2d = true;
-    mod_q2d::num_q2d = 2;
-    mod_q2d::q2d_area_a.allocate(2);
-    mod_q2d::q2d_area_a(1).name = fit("North", 64);
-    mod_q2d::q2d_area_a(2).name = fit("South", 64);
+    two_areas();
     open_file();
     hdf_call_close();
     h5file f(path);

@@ -70,6 +70,14 @@ double series_at(const std::vector<std::pair<double, double>>& s, double t) {
     return s.back().second;
 }
 
+// The flow line "Inflow" along the west side (x = 0, from y1 down to 0) with the
+// piecewise-linear series q (h, cfs).
+json west_inflow(double y1, const std::vector<std::pair<double, double>>& q) {
+    json series = json::array();
+    for (const auto& p : q) series.push_back({p.first, p.second});
+    return json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, y1}}, {"to", {0, 0}}, {"series", series}};
+}
+
 }  // namespace
 
 // A 400 x 200 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.8 ft),
@@ -91,10 +99,7 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
         SCOPED_TRACE(slices);
         TempDir dir;
         const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
-        json series = json::array();
-        for (const auto& p : q) series.push_back({p.first, p.second});
-        const json lines = json::array(
-            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+        const json lines = json::array({west_inflow(200, q)});
         const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
                           {"time_slices", slices}};
         const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", params));
@@ -155,10 +160,7 @@ TEST(Q2dPlanRun, DepressionBehindARidgeFillsToTheLevelsOfTheVolumes) {
         SCOPED_TRACE(k.set);
         TempDir dir;
         const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {5, 0}};
-        json series = json::array();
-        for (const auto& p : q) series.push_back({p.first, p.second});
-        const json lines = json::array(
-            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+        const json lines = json::array({west_inflow(200, q)});
         const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
                           {"equation_set", k.set}};
         json desc = basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0500", params);
@@ -509,10 +511,7 @@ TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
 TEST(Q2dPlanRun, RedoSwitchedOnKeepsTheVolumeBalance) {
     TempDir dir;
     const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
-    json series = json::array();
-    for (const auto& p : q) series.push_back({p.first, p.second});
-    const json lines = json::array(
-        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+    const json lines = json::array({west_inflow(200, q)});
     const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
                       {"volume_check", true}};
     json desc = basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200", params);
