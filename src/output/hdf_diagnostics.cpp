@@ -128,20 +128,19 @@ void write_q2d_series(int32_t r, std::string_view routine) {
     const int32_t nq = static_cast<int32_t>(std::max<long>(oh.iter_2d_a.size(), 0));
     for (int32_t n = 1; n <= nq; ++n) {
         if (oh.iter_2d_a(n) <= 0) continue;
-        static const q2d_area_state none{};
-        const q2d_area_state* p = hdf_2d_source::state_of(n);
-        const q2d_area_state& st = p != nullptr ? *p : none;
+        const q2d_area_state* st = hdf_2d_source::state_of(n);
         const int32_t row = oh.area_iter_rows(n) + 1;
-        const int32_t iters[2] = {st.iter_max, st.err_cell - 1};
+        const int32_t iters[2] = {st != nullptr ? st->iter_max : 0, (st != nullptr ? st->err_cell : 0) - 1};
         hdf_write_row(row, 2, oh.iter_2d_a(n), H5T_NATIVE_INT32, iters, routine);
-        const float err = static_cast<float>(st.err_max) * mod_data::si_feet;
+        const float err = st != nullptr ? static_cast<float>(st->err_max) * mod_data::si_feet : 0.0f;
         hdf_write_row_1(row, oh.iter_err_2d_a(n), H5T_NATIVE_FLOAT, &err, routine);
         const bool face = oh.courant_face_2d_a(n) > 0, cell = oh.courant_cell_2d_a(n) > 0;
         if (face || cell) {
-            const int32_t at = (face ? st.courant_max_face : st.courant_max_cell) - 1;
+            const int32_t at = (st == nullptr ? 0 : face ? st->courant_max_face : st->courant_max_cell) - 1;
             hdf_write_row_1(row, face ? oh.courant_face_2d_a(n) : oh.courant_cell_2d_a(n), H5T_NATIVE_INT32, &at,
                             routine);
-            hdf_write_row_1(row, oh.courant_2d_a(n), H5T_NATIVE_FLOAT, &st.courant_max, routine);
+            const float c = st != nullptr ? st->courant_max : 0.0f;
+            hdf_write_row_1(row, oh.courant_2d_a(n), H5T_NATIVE_FLOAT, &c, routine);
         }
         oh.area_iter_rows(n) = row;
     }
