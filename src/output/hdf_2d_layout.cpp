@@ -80,15 +80,6 @@ const q2d_area& area_record(int32_t n) {
     return mod_q2d::q2d_area_a(n);
 }
 
-// The storage-area name that names the area's groups (trimmed).
-std::string area_group_name(const q2d_area& a) {
-    std::string name = a.name;
-    if (a.nst >= 1 && a.nst <= mod_data::store_a.ubound()) name = mod_data::store_a(a.nst).name;
-    name = rtrim(fit(name, 16));
-    hdf_check_link_name("2D flow area", name);
-    return name;
-}
-
 // Entries 1..n of a boundary-line list of area `area`, slots 1..n.
 void fill_lines(Array1<ob_q2d_bc>& list, int32_t& count, bool& flag, int32_t area, int32_t n) {
     list.deallocate();
@@ -228,6 +219,17 @@ q2d_line_view q2d_line(int32_t area, int kind, int32_t slot) {
     }
 }
 
+std::string q2d_area_group_name(int32_t n, std::string_view routine) {
+    if (n < 1 || n > mod_q2d::q2d_area_a.ubound())
+        q2d_record_fault(routine, "2D flow area " + std::to_string(n) + " has no area record");
+    const q2d_area& a = mod_q2d::q2d_area_a(n);
+    std::string name = a.name;
+    if (a.nst >= 1 && a.nst <= mod_data::store_a.ubound()) name = mod_data::store_a(a.nst).name;
+    name = rtrim(fit(name, 16));
+    hdf_check_link_name("2D flow area", name);
+    return name;
+}
+
 void jobinit_hdf_q2d(hdf_c_rec& hdf_c) {
     const int32_t n = std::max<int32_t>(mod_q2d::num_q2d, 0);
     // Without a source of the areas' run state there is nothing to write: the areas are
@@ -306,7 +308,7 @@ void hdf_open_q2d(hdf_c_rec& hdf_c, ob& block, int32_t b) {
         const ob_q2d& e = block.q2d_a(k);
         const q2d_area& a = area_record(e.area);
         q2d_hdf& q = h.q2d_hdf_a(k);
-        const std::string name = area_group_name(a);
+        const std::string name = q2d_area_group_name(e.area, routine);
         q.group_id = make_group(areas, name, routine);
         if (e.is_write_area) hdf_open_q2d_real(hdf_c, block, b, k);
         if (q2d_has_bc(e)) hdf_open_q2d_bc(hdf_c, block, b, k);

@@ -19,6 +19,9 @@
 //   hdf_open_q2d_real(hdf_c, block, b, k)   the time-series datasets of area k of the block
 //   hdf_open_q2d_bc(hdf_c, block, b, k)     "Boundary Conditions": "<line> - Flow" and
 //                                   "<line> - Stage" per boundary line of area k
+//   q2d_area_group_name(n, routine) the name of 2D area n's result groups: its storage
+//                                   area's 16-character name, trimmed (the run stops,
+//                                   naming the routine, when area n has no record)
 //   q2d_record_fault(routine, what) stops the run: a 2D record does not hold what the
 //                                   result layout lists (the HDF failure lines and `what`)
 //   q2d_bc_lines(block_entry, kind) the block's line list of one kind (0 normal depth,
@@ -64,6 +67,7 @@ inline constexpr int ws = 0, depth = 1, face_shear = 2, q_net = 3, rise_fall = 4
 }
 
 [[noreturn]] void q2d_record_fault(std::string_view routine, const std::string& what);
+std::string q2d_area_group_name(int32_t n, std::string_view routine);
 
 // Boundary-line kinds in their order of layout and writing.
 inline constexpr int q2d_bc_kinds = 4;

@@ -10,14 +10,15 @@
 #include <string>
 
 #include "core/text.h"
+#include "output/hdf_2d_layout.h"
 #include "output/hdf_access.h"
 #include "output/hdf_rows.h"
-#include "output/hdf_un_hooks_standin.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
+#include "state/q2d_area.h"
 #include "state/run_options.h"
 #include "state/unsteady_arrays.h"
 
@@ -80,6 +81,82 @@ courant_max largest_courant() {
     return r;
 }
 
+// The series of the 2D areas: per area in its group of "2D Flow Areas" and the step's
+// totals in "2D Global"; the Courant series only with the adaptive time step, the face
+// ones with the travel-time method, the cell ones with the residence-time method.
+void open_q2d_series(hid_t areas, hid_t global, std::string_view routine) {
+    auto& oh = hh::ob_header_hdf;
+    const int32_t nq = static_cast<int32_t>(std::max<long>(oh.iter_2d_a.size(), 0));
+    const bool adapt = mod_un_con::is_adapt_time_step;
+    const bool travel = adapt && mod_un_con::is_courant_travel_time;
+    const bool residence = adapt && mod_un_con::is_courant_residence_time;
+    const std::string unit = fit(mod_data::si_ch_feet_full, 16);
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= nq; ++n) {
+        const std::string name = q2d_area_group_name(n, routine);
+        names.push_back(fit(name, 32));
+        const hid_t g = group(areas, name.c_str(), routine);
+        oh.iter_2d_a(n) = create_2(g, "2D Iterations", H5T_NATIVE_INT32, 2, routine);
+        hdf_attri_scalar_ch(oh.iter_2d_a(n), "# of 2D Iterations", "Cell #", 6);
+        oh.iter_err_2d_a(n) = create_1(g, "2D Iteration Error", H5T_NATIVE_FLOAT, routine);
+        hdf_attri_scalar_ch(oh.iter_err_2d_a(n), "2D Iteration Error", unit, 16);
+        if (travel) oh.courant_face_2d_a(n) = create_1(g, "2D Max Courant Face", H5T_NATIVE_INT32, routine);
+        if (residence) oh.courant_cell_2d_a(n) = create_1(g, "2D Max Courant Cell", H5T_NATIVE_INT32, routine);
+        if (adapt) oh.courant_2d_a(n) = create_1(g, "2D Max Courant", H5T_NATIVE_FLOAT, routine);
+        H5Gclose(g);
+    }
+    oh.iter_2d_id = create_2(global, "2D Iterations", H5T_NATIVE_INT32, 3, routine);
+    hdf_attri_array_ch1(oh.iter_2d_id, "Variables", {"Number of Iterations", "2D Area pointer", "Cell #"}, 32, 3);
+    hdf_attri_array_ch1(oh.iter_2d_id, "2D Areas", names, 32, nq);
+    oh.iter_err_2d_id = create_1(global, "2D Iteration Error", H5T_NATIVE_FLOAT, routine);
+    hdf_attri_scalar_ch(oh.iter_err_2d_id, "2D Iteration Error", unit, 16);
+    if (travel) {
+        oh.courant_face_2d_id = create_2(global, "2D Max Courant Face", H5T_NATIVE_INT32, 2, routine);
+        hdf_attri_array_ch1(oh.courant_face_2d_id, "Variables", {"2D Area pointer", "Face #"}, 32, 2);
+    }
+    if (residence) {
+        oh.courant_cell_2d_id = create_2(global, "2D Max Courant Cell", H5T_NATIVE_INT32, 2, routine);
+        hdf_attri_array_ch1(oh.courant_cell_2d_id, "Variables", {"2D Area pointer", "Cell #"}, 32, 2);
+    }
+    if (adapt) oh.courant_2d_id = create_1(global, "2D Max Courant", H5T_NATIVE_FLOAT, routine);
+}
+
+// One row of every area's series (each at its own row) and of the global Courant and
+// iteration series (row r). An area without run state (not run) writes zeros.
+void write_q2d_series(int32_t r, std::string_view routine) {
+    auto& oh = hh::ob_header_hdf;
+    const int32_t nq = static_cast<int32_t>(std::max<long>(oh.iter_2d_a.size(), 0));
+    for (int32_t n = 1; n <= nq; ++n) {
+        if (oh.iter_2d_a(n) <= 0) continue;
+        const q2d_area_state* st = hdf_2d_source::state_of(n);
+        const int32_t row = oh.area_iter_rows(n) + 1;
+        const int32_t iters[2] = {st != nullptr ? st->iter_max : 0, (st != nullptr ? st->err_cell : 0) - 1};
+        hdf_write_row(row, 2, oh.iter_2d_a(n), H5T_NATIVE_INT32, iters, routine);
+        const float err = st != nullptr ? static_cast<float>(st->err_max) * mod_data::si_feet : 0.0f;
+        hdf_write_row_1(row, oh.iter_err_2d_a(n), H5T_NATIVE_FLOAT, &err, routine);
+        const bool face = oh.courant_face_2d_a(n) > 0, cell = oh.courant_cell_2d_a(n) > 0;
+        if (face || cell) {
+            const int32_t at = (st == nullptr ? 0 : face ? st->courant_max_face : st->courant_max_cell) - 1;
+            hdf_write_row_1(row, face ? oh.courant_face_2d_a(n) : oh.courant_cell_2d_a(n), H5T_NATIVE_INT32, &at,
+                            routine);
+            const float c = st != nullptr ? st->courant_max : 0.0f;
+            hdf_write_row_1(row, oh.courant_2d_a(n), H5T_NATIVE_FLOAT, &c, routine);
+        }
+        oh.area_iter_rows(n) = row;
+    }
+    namespace q = mod_q2d;
+    const bool face = oh.courant_face_2d_id > 0, cell = oh.courant_cell_2d_id > 0;
+    if (face || cell) {
+        const int32_t at[2] = {q::q2d_courant_nqd, (face ? q::q2d_courant_face : q::q2d_courant_cell) - 1};
+        hdf_write_row(r, 2, face ? oh.courant_face_2d_id : oh.courant_cell_2d_id, H5T_NATIVE_INT32, at, routine);
+        hdf_write_row_1(r, oh.courant_2d_id, H5T_NATIVE_FLOAT, &q::q2d_courant_val, routine);
+    }
+    if (oh.iter_2d_id > 0) {
+        const int32_t iters[3] = {q::q2d_iter, q::q2d_err_nqd, q::q2d_err_cell - 1};
+        hdf_write_row(r, 3, oh.iter_2d_id, H5T_NATIVE_INT32, iters, routine);
+    }
+}
+
 }  // namespace
 
 void hdf_open_un_run(hdf_c_rec& /*hdf_c*/) {
@@ -96,6 +173,7 @@ void hdf_open_un_run(hdf_c_rec& /*hdf_c*/) {
     // 3: the 2D series start empty
     oh.iter_rows = 0;
     oh.q2d_totals_id = 0;
+    oh.iter_2d_id = oh.iter_err_2d_id = oh.courant_2d_id = oh.courant_face_2d_id = oh.courant_cell_2d_id = 0;
     const int32_t nq = mod_data::is_q2d ? std::max<int32_t>(mod_q2d::num_q2d, 0) : 0;
     for (auto* a : {&oh.iter_2d_a, &oh.iter_err_2d_a, &oh.courant_2d_a, &oh.courant_face_2d_a, &oh.courant_cell_2d_a,
                     &oh.extra_2d_a})
@@ -126,7 +204,7 @@ void hdf_open_un_run(hdf_c_rec& /*hdf_c*/) {
         }
     }
     // 4, 7: the series of the 2D areas
-    if (mod_data::is_q2d) hdf_un_hooks_standin::q2d_open_diagnostics(areas, hh::q2d_global_id);
+    if (mod_data::is_q2d) open_q2d_series(areas, hh::q2d_global_id, routine);
     if (areas > 0) H5Gclose(areas);
     // 8: time and stamp
     oh.time_id = create_1(g, "Time", H5T_NATIVE_DOUBLE, routine);
@@ -156,12 +234,16 @@ void hdf_un_write_iter(hdf_c_rec& hdf_c) {
     // 1: nothing in warm-up
     if (mod_time::d_time_step_end < 0.0) return;
     if (oh.time_id <= 0) return;  // no layout made
-    // 2-4: the 2D series
-    if (mod_data::is_q2d) hdf_un_hooks_standin::q2d_write_diagnostics();
     const int32_t r = oh.iter_rows + 1;
-    // 5: time and stamp
+    // 2-4: the 2D series
+    if (mod_data::is_q2d) write_q2d_series(r, routine);
+    // 5: time, the 2D iteration error and the stamp
     const double days = mod_time::d_time_step_end / 24.0;
     hdf_write_row_1(r, oh.time_id, H5T_NATIVE_DOUBLE, &days, routine);
+    if (oh.iter_err_2d_id > 0) {
+        const float err = static_cast<float>(mod_q2d::q2d_err) * mod_data::si_feet;
+        hdf_write_row_1(r, oh.iter_err_2d_id, H5T_NATIVE_FLOAT, &err, routine);
+    }
     {
         std::array<char, 22> stamp;  // the stamp blank-padded to 22, without a heap copy
         stamp.fill(' ');

@@ -8,7 +8,8 @@
 
 #include "core/text.h"
 #include "input/hdf_read.h"
-#include "output/hdf_un_hooks_standin.h"
+#include "output/hdf_2d_layout.h"
+#include "state/q2d_area.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -98,7 +99,11 @@ void hdf_hd_node(const hdf_c_rec& /*hdf_c*/) {
     if (mod_data::is_q2d) {
         const int32_t n = std::max<int32_t>(mod_q2d::num_q2d, 0);
         std::vector<std::pair<hsize_t, std::string>> names;
-        for (int32_t k = 1; k <= n; ++k) names.emplace_back(k, hdf_un_hooks_standin::q2d_area_name(k));
+        for (int32_t k = 1; k <= n; ++k) {
+            if (k > mod_q2d::q2d_area_a.ubound())
+                q2d_record_fault(routine, "2D flow area " + std::to_string(k) + " has no area record");
+            names.emplace_back(k, fit(mod_q2d::q2d_area_a(k).name, 64));
+        }
         string_table(g, "2D Area(s)", 64, static_cast<hsize_t>(n) + 1, names);
         if (mod_hdf::q2d_global_id > 0) link_into(g, "2D Area(s)", mod_hdf::q2d_global_id);
     }

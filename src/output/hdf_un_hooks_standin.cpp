@@ -8,17 +8,11 @@ namespace wep::hdf_un_hooks_standin {
 std::function<void()> s_u_update_unknowns_q_vel_loop;
 std::function<void()> s_u_q2d_solve_shear_dv;
 std::function<std::vector<double>()> q1d_cell_wsel;
-std::function<void(hid_t, hid_t)> q2d_open_diagnostics;
-std::function<void()> q2d_write_diagnostics;
-std::function<std::string(int32_t)> q2d_area_name;
 
 void reset() {
     s_u_update_unknowns_q_vel_loop = [] {};
     s_u_q2d_solve_shear_dv = [] {};
     q1d_cell_wsel = [] { return std::vector<double>{}; };
-    q2d_open_diagnostics = [](hid_t, hid_t) {};
-    q2d_write_diagnostics = [] {};
-    q2d_area_name = [](int32_t) { return std::string(64, ' '); };
 }
 
 namespace {
@@ -30,7 +24,5 @@ const bool defaults_set = (reset(), true);
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(hdf_un_hooks_standin::s_u_update_unknowns_q_vel_loop,
-                 hdf_un_hooks_standin::s_u_q2d_solve_shear_dv, hdf_un_hooks_standin::q1d_cell_wsel,
-                 hdf_un_hooks_standin::q2d_open_diagnostics, hdf_un_hooks_standin::q2d_write_diagnostics,
-                 hdf_un_hooks_standin::q2d_area_name);
+                 hdf_un_hooks_standin::s_u_q2d_solve_shear_dv, hdf_un_hooks_standin::q1d_cell_wsel);
 }  // namespace wep

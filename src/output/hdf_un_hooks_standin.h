@@ -9,10 +9,6 @@
 //   s_u_q2d_solve_shear_dv()                 2D face shear
 // Finite-volume 1D network:
 //   q1d_cell_wsel()                          water surfaces of the region's cells (ft)
-// 2D areas in the run diagnostics and the header tables:
-//   q2d_open_diagnostics(comp_block, global_2d)   per-area groups and "2D Global" series
-//   q2d_write_diagnostics()                  one row of the 2D series
-//   q2d_area_name(n)                         64-character name of 2D area n
 #pragma once
 
 #include <cstdint>
@@ -20,16 +16,11 @@
 #include <string>
 #include <vector>
 
-#include <hdf5.h>
-
 namespace wep::hdf_un_hooks_standin {
 
 extern std::function<void()> s_u_update_unknowns_q_vel_loop;
 extern std::function<void()> s_u_q2d_solve_shear_dv;
 extern std::function<std::vector<double>()> q1d_cell_wsel;
-extern std::function<void(hid_t comp_block, hid_t global_2d)> q2d_open_diagnostics;
-extern std::function<void()> q2d_write_diagnostics;
-extern std::function<std::string(int32_t)> q2d_area_name;
 
 // Every hook back to its default (tests).
 void reset();

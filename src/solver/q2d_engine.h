@@ -97,6 +97,14 @@ struct SolverEngine {
     SparseMatrix_d partial_matrix;  // Newton matrix on the active cells (own structure)
     Array1<double> partial_rhs;
     Array1<double> partial_update;
+    // The system solver_partial solves: the Newton rows of the span, a superset of the
+    // current grid (the grid of its analysis widened by span_layers), identity rows for
+    // its cells outside the grid; grids inside the span keep the analysis. Storage of the
+    // mesh's size, taken at the first adoption.
+    gridpartialgeometry::GridPartialGeometry partial_span;
+    SparseMatrix_d span_matrix;
+    Array1<double> span_rhs;
+    Array1<double> span_update;
     Array1<double> volume_start;      // per cell: volume at the start of the step (ft^3)
     Array1<double> wsel_outer_start;  // per cell: surfaces at the start of the outer iteration
     Array1<double> wsel_best_inner;   // per cell: best inner iterate of the outer iteration

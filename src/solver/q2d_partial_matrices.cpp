@@ -3,31 +3,82 @@
 
 #include <algorithm>
 
+#include "solver/q2d_partial_geometry.h"
+
 namespace wep::solverengine {
 
 using gridpartialgeometry::GridPartialGeometry;
+
+namespace {
+
+// Every cell of g lies in the span.
+bool covers(const GridPartialGeometry& span, const GridPartialGeometry& g) {
+    if (span.ncells < g.ncells || span.cellmap.size() <= 0) return false;
+    for (int32_t k = 1; k <= g.ncells; ++k)
+        if (span.cellmap(g.cells(k)) <= 0) return false;
+    return true;
+}
+
+// The span of a new analysis: the grid g widened by span_layers layers of neighbours over
+// the mesh, or g itself when there is no mesh (or the widened set misses a cell of g).
+void build_span(SolverEngine& e, const GridPartialGeometry& g) {
+    GridPartialGeometry& s = e.partial_span;
+    const gridgeometry::GridGeometry* mesh = e.coeff_dw.grid != nullptr ? e.coeff_dw.grid : e.coeff_sv.grid;
+    const long nc = e.newton_rhs.size();
+    if (s.cellmap.size() < nc) {
+        const gridgeometry::GridGeometry* m = mesh;
+        gridpartialgeometry::allocategridprtgeometry(s, static_cast<int32_t>(nc), m != nullptr ? m->nfacepoints : 0,
+                                                     m != nullptr ? m->nfaces : 0);
+    }
+    bool widened = false;
+    if (mesh != nullptr && e.is_bdry_cell != nullptr && mesh->ncells == nc &&
+        e.partial_grid.point_marks.size() >= mesh->nfacepoints) {
+        s.cellmap.fill(0);
+        for (int32_t k = 1; k <= g.ncells; ++k) s.cellmap(g.cells(k)) = 1;
+        widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
+                                                      span_layers, mesh->ncells) &&
+                  covers(s, g);
+    }
+    if (widened) return;
+    s.cellmap.fill(0);
+    for (int32_t k = 1; k <= g.ncells; ++k) {
+        s.cells(k) = g.cells(k);
+        s.cellmap(g.cells(k)) = k;
+    }
+    s.ncells = g.ncells;
+}
+
+}  // namespace
 
 void deallocateprtsolverenginedynamic(SolverEngine& e) {
     matrixsolver::deallocatematrixsolver(e.solver_partial);
     e.partial_rhs.deallocate();
     e.partial_update.deallocate();
     matrices::harddeallocatematrix_d(e.partial_matrix);
+    gridpartialgeometry::deallocategridprtgeometry(e.partial_span);
+    matrices::harddeallocatematrix_d(e.span_matrix);
+    e.span_rhs.deallocate();
+    e.span_update.deallocate();
+}
+
+void sizeprtsolverenginedynamic(SolverEngine& e) {
+    if (!solverpartialgrid::hasprtgrid(e.partial_grid)) return;
+    // A partial grid (and a span) holds at most the mesh's cells, and its rows at most the
+    // full rows' entries: storage of the full Newton system's size, taken at the first
+    // adoption, serves every later one.
+    const int32_t n = std::max(static_cast<int32_t>(e.newton_rhs.size()),
+                               solverpartialgrid::getcurrentprtgrid(e.partial_grid)->ncells);
+    const int32_t nz = e.newton_matrix.ia.size() > n ? e.newton_matrix.ia(n + 1) - 1 : 0;
+    for (Array1<double>* v : {&e.partial_rhs, &e.partial_update, &e.span_rhs, &e.span_update})
+        if (v->size() < n) v->allocate(n);
+    for (SparseMatrix_d* m : {&e.partial_matrix, &e.span_matrix})
+        if (m->ia.size() < static_cast<long>(n) + 1 || m->ja.size() < nz) matrices::hardallocatematrix_d(*m, n, nz);
+    e.solver_partial.pt.reserve(n, nz);  // the solver's copy of the pattern, likewise
 }
 
 void allocateprtsolverenginedynamic(SolverEngine& e) {
     matrixsolver::deallocatematrixsolver(e.solver_partial);
-    if (!solverpartialgrid::hasprtgrid(e.partial_grid)) return;
-    // A partial grid holds at most the mesh's cells, and its rows at most the full rows'
-    // entries: storage of the full Newton system's size, taken at the first adoption,
-    // serves every later one.
-    const int32_t n = std::max(static_cast<int32_t>(e.newton_rhs.size()),
-                               solverpartialgrid::getcurrentprtgrid(e.partial_grid)->ncells);
-    const int32_t nz = e.newton_matrix.ia.size() > n ? e.newton_matrix.ia(n + 1) - 1 : 0;
-    if (e.partial_rhs.size() < n) e.partial_rhs.allocate(n);
-    if (e.partial_update.size() < n) e.partial_update.allocate(n);
-    if (e.partial_matrix.ia.size() < static_cast<long>(n) + 1 || e.partial_matrix.ja.size() < nz)
-        matrices::hardallocatematrix_d(e.partial_matrix, n, nz);
-    e.solver_partial.pt.reserve(n, nz);  // the solver's copy of the pattern, likewise
+    sizeprtsolverenginedynamic(e);
 }
 
 int32_t getprtmatrixsolvernzbound(const SparseMatrix_d& m, const GridPartialGeometry& pg) {
@@ -52,14 +103,54 @@ void computeprtmatrixsolverconnectivity(SparseMatrix_d& pm, const SparseMatrix_d
 }
 
 void initprtsolverenginedynamic(SolverEngine& e) {
-    allocateprtsolverenginedynamic(e);
     const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(e.partial_grid);
+    const bool keep = pg != nullptr && pg->ncells > 0 && e.solver_partial.phase == 23 &&
+                      e.solver_partial.pt.analysed() && e.solver_partial.pt.order() == e.partial_span.ncells &&
+                      covers(e.partial_span, *pg);
+    if (keep) sizeprtsolverenginedynamic(e);
+    else allocateprtsolverenginedynamic(e);
     if (pg == nullptr) return;
     const int32_t nz = getprtmatrixsolvernzbound(e.newton_matrix, *pg);
     if (e.partial_matrix.ja.size() < nz)  // only a Newton matrix shorter than its rows
         matrices::hardallocatematrix_d(e.partial_matrix, static_cast<int32_t>(e.partial_rhs.size()), nz);
     computeprtmatrixsolverconnectivity(e.partial_matrix, e.newton_matrix, *pg);
+    if (keep || pg->ncells == 0) return;
+    build_span(e, *pg);
+    const int32_t snz = getprtmatrixsolvernzbound(e.newton_matrix, e.partial_span);
+    if (e.span_matrix.ja.size() < snz)
+        matrices::hardallocatematrix_d(e.span_matrix, static_cast<int32_t>(e.span_rhs.size()), snz);
+    computeprtmatrixsolverconnectivity(e.span_matrix, e.newton_matrix, e.partial_span);
     e.solver_partial.phase = 13;
+}
+
+void solveprtsystem(SolverEngine& e, const GridPartialGeometry& pg) {
+    const GridPartialGeometry& s = e.partial_span;
+    const int32_t n = s.ncells;
+    if (pg.ncells == 0 || n < pg.ncells) return;
+    // Rows of the span: a grid cell's row carries its partial row's values (the row's
+    // entries are a subsequence of the span row's, both in the full row's stored order),
+    // 0 at the span's other cells; a cell outside the grid has the identity row.
+    const SparseMatrix_d& fm = e.newton_matrix;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t c = s.cells(k);
+        const int32_t r = pg.cellmap(c);
+        int32_t v = e.span_matrix.ia(k);
+        int32_t w = r > 0 ? e.partial_matrix.ia(r) : 0;
+        for (int32_t j : matrices::getrowidx_d(fm, c)) {
+            if (s.cellmap(j) <= 0) continue;
+            double a = 0.0;
+            if (r > 0) {
+                if (pg.cellmap(j) > 0) a = e.partial_matrix.a(w++);
+            } else if (j == c) {
+                a = 1.0;
+            }
+            e.span_matrix.a(v++) = a;
+        }
+        e.span_rhs(k) = r > 0 ? e.partial_rhs(r) : 0.0;
+    }
+    matrixsolver::solvematrix(e.solver_partial, e.span_matrix, matrices::VecView<const double>(e.span_rhs.data(), n),
+                              matrices::VecView<double>(e.span_update.data(), n));
+    for (int32_t k = 1; k <= pg.ncells; ++k) e.partial_update(k) = e.span_update(s.cellmap(pg.cells(k)));
 }
 
 }  // namespace wep::solverengine

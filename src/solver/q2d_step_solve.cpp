@@ -251,9 +251,7 @@ void computeinnersolutiondynamic(SolverEngine& e) {
     if (const GridPartialGeometry* pg = active_grid(e)) {
         // The system of the grid: positions 1..n of the vectors kept for every grid.
         const int32_t n = pg->ncells;
-        matrixsolver::solvematrix(e.solver_partial, e.partial_matrix,
-                                  matrices::VecView<const double>(e.partial_rhs.data(), n),
-                                  matrices::VecView<double>(e.partial_update.data(), n));
+        solveprtsystem(e, *pg);
 #pragma omp parallel for schedule(static) reduction(|| : unstable)
         for (int32_t k = 1; k <= n; ++k) {
             double& w = e.wsel(pg->cells(k));

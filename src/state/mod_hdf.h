@@ -193,6 +193,9 @@ struct ob_header_hdf_rec {
     hid_t iter_1d_id = 0, iter_err_1d_id = 0, courant_1d_id = 0, courant_xs_1d_id = 0;
     hid_t time_id = 0, stamp_ms_id = 0;
     hid_t q2d_totals_id = 0;                 // 2D totals
+    // "2D Global": "2D Iterations", "2D Iteration Error", "2D Max Courant", "2D Max Courant
+    // Face", "2D Max Courant Cell"
+    hid_t iter_2d_id = 0, iter_err_2d_id = 0, courant_2d_id = 0, courant_face_2d_id = 0, courant_cell_2d_id = 0;
     // per 2D area: "2D Iterations", "2D Iteration Error", "2D Max Courant", "2D Max Courant
     // Face", "2D Max Courant Cell", and one further list the run-level writer sets to 0
     Array1<hid_t> iter_2d_a, iter_err_2d_a, courant_2d_a, courant_face_2d_a, courant_cell_2d_a, extra_2d_a;

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "model_services/file_set.h"
 #include "output/hdf_file.h"
+#include "output/hdf_2d_layout.h"
 #include "output/hdf_geometry_info.h"
 #include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
@@ -28,6 +29,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -144,6 +146,14 @@ protected:
         hdf_un_hooks_standin::reset();
     }
     void open_file() { path = test::open_result_file(dir); }
+    // A plan of two 2D areas, "North" and "South".
+    static void two_areas() {
+        mod_data::is_q2d = true;
+        mod_q2d::num_q2d = 2;
+        mod_q2d::q2d_area_a.allocate(2);
+        mod_q2d::q2d_area_a(1).name = fit("North", 64);
+        mod_q2d::q2d_area_a(2).name = fit("South", 64);
+    }
     // The state at time t (h): stages, flows, velocities, lateral and cumulative flows.
     void state(double t, const std::vector<float>& z, const std::vector<float>& q) {
         for (int i = 1; i <= 3; ++i) {
@@ -501,6 +511,60 @@ TEST_F(Results, AdaptiveStepRecordsTheLargestChannelCourantNumberAndItsSection) 
               (std::vector<std::string>{fit("Cross Section pointer", 32)}));
 }
 
+// The 2D series of the run diagnostics, with the adaptive time step and both Courant
+// methods, for two areas and two steps: per area its iteration count with its worst cell
+// (from 0), its error and its largest Courant number at its face (from 0; the face series
+// gets the rows, the cell series keeps its single first row); in "2D Global" the step's
+// totals with the area number (from 1), and the area names of "2D Areas". An area without
+// run state writes zeros. Truth: the values set for each step, by hand.
+TEST_F(Results, TwoDimensionalSeriesOfTheRunDiagnostics) {
+    two_areas();
+    mod_un_con::is_adapt_time_step = true;
+    mod_un_con::is_courant_travel_time = mod_un_con::is_courant_residence_time = true;
+    open_file();
+    std::vector<q2d_area_state> st(2);
+    bool second_run = false;
+    hdf_2d_source::area_state = [&](int32_t n) { return n == 2 && !second_run ? nullptr : &st[n - 1]; };
+    namespace q = mod_q2d;
+    st[0] = q2d_area_state{};
+    st[0].iter_max = 3, st[0].err_cell = 7, st[0].err_max = 0.02, st[0].courant_max = 0.8f, st[0].courant_max_face = 12;
+    q::q2d_iter = 3, q::q2d_err_nqd = 1, q::q2d_err_cell = 7, q::q2d_err = 0.02;
+    q::q2d_courant_nqd = 1, q::q2d_courant_face = 12, q::q2d_courant_val = 0.8f;
+    offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    second_run = true;
+    st[1].iter_max = 5, st[1].err_cell = 4, st[1].err_max = 0.05, st[1].courant_max = 1.5f, st[1].courant_max_face = 17;
+    q::q2d_iter = 5, q::q2d_err_nqd = 2, q::q2d_err_cell = 4, q::q2d_err = 0.05;
+    q::q2d_courant_nqd = 2, q::q2d_courant_face = 17, q::q2d_courant_val = 1.5f;
+    offer(1.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    hdf_2d_source::reset();
+    hdf_call_close();
+    h5file f(path);
+    const std::string cb = "/Results/Unsteady/Output/Output Blocks/Computation Block/";
+    const std::string north = cb + "2D Flow Areas/North/", south = cb + "2D Flow Areas/South/", g = cb + "2D Global/";
+    EXPECT_EQ(f.ints(north + "2D Iterations"), (std::vector<int32_t>{3, 6, 3, 6}));
+    EXPECT_EQ(f.floats(north + "2D Iteration Error"), (std::vector<float>{0.02f, 0.02f}));
+    EXPECT_EQ(f.ints(south + "2D Iterations"), (std::vector<int32_t>{0, -1, 5, 3}));
+    EXPECT_EQ(f.floats(south + "2D Iteration Error"), (std::vector<float>{0.0f, 0.05f}));
+    EXPECT_EQ(f.ints(south + "2D Max Courant Face"), (std::vector<int32_t>{-1, 16}));
+    EXPECT_EQ(f.floats(south + "2D Max Courant"), (std::vector<float>{0.0f, 1.5f}));
+    EXPECT_EQ(f.dims(south + "2D Max Courant Cell"), (std::vector<hsize_t>{1}));
+    EXPECT_EQ(f.attr_text(north + "2D Iterations", "# of 2D Iterations"), "Cell #");
+    EXPECT_EQ(f.attr_text(north + "2D Iteration Error", "2D Iteration Error"), fit("Feet", 16));
+    EXPECT_EQ(f.ints(g + "2D Iterations"), (std::vector<int32_t>{3, 1, 6, 5, 2, 3}));
+    EXPECT_EQ(f.floats(g + "2D Iteration Error"), (std::vector<float>{0.02f, 0.05f}));
+    EXPECT_EQ(f.ints(g + "2D Max Courant Face"), (std::vector<int32_t>{1, 11, 2, 16}));
+    EXPECT_EQ(f.floats(g + "2D Max Courant"), (std::vector<float>{0.8f, 1.5f}));
+    EXPECT_EQ(f.dims(g + "2D Max Courant Cell"), (std::vector<hsize_t>{1, 2}));
+    EXPECT_EQ(f.attr_strings(g + "2D Iterations", "Variables"),
+              (std::vector<std::string>{fit("Number of Iterations", 32), fit("2D Area pointer", 32), fit("Cell #", 32)}));
+    EXPECT_EQ(f.attr_strings(g + "2D Iterations", "2D Areas"),
+              (std::vector<std::string>{fit("North", 32), fit("South", 32)}));
+    EXPECT_EQ(f.attr_strings(g + "2D Max Courant Face", "Variables"),
+              (std::vector<std::string>{fit("2D Area pointer", 32), fit("Face #", 32)}));
+    EXPECT_EQ(f.attr_strings(g + "2D Max Courant Cell", "Variables"),
+              (std::vector<std::string>{fit("2D Area pointer", 32), fit("Cell #", 32)}));
+}
+
 TEST_F(Results, PlanWithoutCrossSectionsHasOnlyTimeAndStampsInGlobal) {
     mod_data::is_no_1d_xsec = true;
     ho::ob_a(1).is_un_real = ho::ob_a(1).is_q_cum = false;
@@ -565,9 +629,7 @@ TEST_F(Results, GeometryInfoTablesAndTheirLinkIntoTheDiagnostics) {
 }
 
 TEST_F(Results, TwoDimensionalAreaNamesKeepElementZeroAtTheFillValue) {
-    mod_data::is_q2d = true;
-    mod_q2d::num_q2d = 2;
-    hdf_un_hooks_standin::q2d_area_name = [](int32_t k) { return fit(k == 1 ? "North" : "South", 64); };
+    two_areas();
     open_file();
     hdf_call_close();
     h5file f(path);

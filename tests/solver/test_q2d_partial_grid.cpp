@@ -347,27 +347,33 @@ TEST(Q2dPartialSelection, HeldEdgeFlowsAcrossAdoptions) {
 // ---- partial Newton structure
 
 // Row k of the partial matrix: the columns of full row cells(k) inside the grid, as
-// positions, in stored (ascending) order with the diagonal; a second adoption releases
-// the first analysis and its next solve analyses afresh. The second adoption, of a larger
-// grid, with its Newton rows, solve and measures, makes no call of operator new: the grid,
-// its system and the solver's copy of the pattern keep the storage taken at the first
-// (the factorisation library allocates through malloc, not counted here).
-TEST(Q2dPartialMatrices, StructureAndFreshAnalysisPerAdoption) {
+// positions, in stored (ascending) order with the diagonal. The handle solves the span of
+// its analysis, the grid widened by span_layers layers: three adoptions, the first grid
+// (analysed afresh), a grid grown by five layers from the first (inside its span: the
+// analysis is kept and refactorised), and one grown by five more (outside it: analysed
+// afresh). Each Newton iteration's update solves the grid's own system: max |A x - b| over
+// its rows below 1e-9 (the rows are O(1)). The adoptions after the first, with their Newton
+// rows, solve and measures, make no call of operator new: the grid, its system, the span
+// and the solver's copy of the pattern keep the storage taken at the first (the
+// factorisation library allocates through malloc, not counted here).
+TEST(Q2dPartialMatrices, StructureAndAnalysisPerSpan) {
     SelectionCase s;
     const int32_t a = 6 * 16 + 4;
     s.e().wsel(a) = 0.5;
     // A unit diagonal in the coefficient rows makes every Newton system regular.
     for (int32_t i = 1; i <= s.a.g().ncells; ++i) ASSERT_TRUE(coeffrows::put_existing(s.e().coeff_matrix, i, i, 1.0, false));
-    int32_t cells_first = 0;
-    for (int round = 0; round < 2; ++round) {
+    int32_t cells_before = 0;
+    int64_t analyses_before = 0;
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
+        const bool fresh = round != 1;
         long allocations = 0;
         if (round == 0) {
             ASSERT_TRUE(s.evaluate(true));
             solverengine::initprtsolverenginedynamic(s.e());
         } else {
-            // The next step (full grid again) with every cell of the first grid corrected:
-            // the second grid is larger by its layers.
+            // The next step (full grid again) with every cell of the last grid corrected:
+            // the new grid is larger by its layers.
             s.e().cell_work.fill(0.0);
             for (int32_t c : s.current_cells()) s.e().cell_work(c) = 1.0;
             spg::resetprtgrid(s.pg());
@@ -381,8 +387,8 @@ TEST(Q2dPartialMatrices, StructureAndFreshAnalysisPerAdoption) {
         const GridPartialGeometry& p = *spg::getcurrentprtgrid(s.pg());
         const matrices::SparseMatrix_d& pm = s.e().partial_matrix;
         const matrices::SparseMatrix_d& fm = s.e().newton_matrix;
-        EXPECT_EQ(s.e().solver_partial.phase, 13);
-        EXPECT_FALSE(s.e().solver_partial.pt.analysed());
+        EXPECT_EQ(s.e().solver_partial.phase, fresh ? 13 : 23);
+        EXPECT_EQ(s.e().solver_partial.pt.analysed(), !fresh);
         ASSERT_GE(s.e().partial_rhs.size(), p.ncells);
         ASSERT_GE(s.e().partial_update.size(), p.ncells);
         ASSERT_GE(pm.ia.size(), p.ncells + 1);
@@ -398,21 +404,41 @@ TEST(Q2dPartialMatrices, StructureAndFreshAnalysisPerAdoption) {
             EXPECT_TRUE(std::is_sorted(want.begin(), want.end()));
             EXPECT_NE(std::find(want.begin(), want.end(), k), want.end());
         }
-        // One Newton iteration on the grid analyses the new structure of its order.
+        // The span holds the grid; a fresh one more than the grid.
+        const GridPartialGeometry& span = s.e().partial_span;
+        for (int32_t k = 1; k <= p.ncells; ++k) EXPECT_GT(span.cellmap(p.cells(k)), 0) << "cell " << p.cells(k);
+        if (fresh) {
+            EXPECT_GT(span.ncells, p.ncells);
+        }
+        // One Newton iteration on the grid solves its system through the span.
         solverconvergence::SolverConvergence conv;
+        const Array1<double> w0 = s.e().wsel;
         allocations += test::alloc_counter::during([&] {
             solverengine::computecoeffnewtondynamic(s.e());
             solverengine::computeinnerresidualdynamic(s.e(), conv);
             solverengine::computeinnersolutiondynamic(s.e());
             solverengine::computeoutercorrectiondynamic(s.e(), conv);
         });
-        if (round == 1) {
-            EXPECT_GT(p.ncells, cells_first);
+        double worst = 0.0;
+        for (int32_t k = 1; k <= p.ncells; ++k) {
+            double r = -s.e().partial_rhs(k);
+            const auto cols = matrices::getrowidx_d(pm, k);
+            const auto vals = matrices::getrowval_d(pm, k);
+            for (long m = 1; m <= cols.size(); ++m) r += vals(m) * s.e().partial_update(cols(m));
+            worst = std::max(worst, std::fabs(r));
+            EXPECT_EQ(s.e().wsel(p.cells(k)), w0(p.cells(k)) + s.e().partial_update(k));
+        }
+        EXPECT_LT(worst, 1e-9);
+        if (round > 0) {
+            EXPECT_GT(p.ncells, cells_before);
             EXPECT_EQ(allocations, 0);
         }
-        cells_first = p.ncells;
+        const int64_t analyses = s.e().solver_partial.pt.counts().analyses;
+        EXPECT_EQ(analyses - analyses_before, fresh ? 1 : 0);
+        analyses_before = analyses;
+        cells_before = p.ncells;
         EXPECT_EQ(s.e().solver_partial.phase, 23);
-        EXPECT_EQ(s.e().solver_partial.pt.order(), p.ncells);
+        EXPECT_EQ(s.e().solver_partial.pt.order(), span.ncells);
         EXPECT_EQ(s.e().solver_partial.error, 0);
     }
 }

@@ -92,7 +92,8 @@ int64_t solves(const matrixsolver::MatrixSolver& s) {
 // A diffusion-wave pool spreading over a dry bed in a 40 x 30 area: on a truly dry bed
 // (surfaces exactly at the bottoms) the first outer iteration of every step adopts the
 // grid around the pool, so every direct solve of the step runs on the partial system,
-// with a fresh analysis per adopted grid, and the full system is never solved. Raising
+// and the full system is never solved; the analysis of a span (the grid widened by some
+// layers) serves the grids of the next steps, so there are fewer analyses than steps. Raising
 // every dry cell by a film of 1.5e-5 ft (what a starting surface held in single precision
 // leaves above a double bottom) makes every cell wet: the first candidate is the whole
 // mesh, it is refused, and the first solve of each step runs on the full system.
@@ -115,10 +116,10 @@ TEST(Q2dPartialStep, DryBedFrontSolvesOnPartialGrid) {
             a->r->control.dt = 2.0;
             a->start([&](double x, double y) { return x < 60.0 && y < 60.0 ? 2.0 : c.film; });
         }
+        const int64_t analyses_before = part.e().solver_partial.pt.counts().analyses;
         for (int s = 0; s < 20; ++s) {
             const int64_t full_before = solves(part.e().solver_full);
             const int64_t part_before = solves(part.e().solver_partial);
-            const int64_t analyses_before = part.e().solver_partial.pt.counts().analyses;
             full.step();
             part.step();
             ASSERT_LT(max_wsel_difference(full, part), part.r->control.tol_outer) << "step " << s;
@@ -127,10 +128,14 @@ TEST(Q2dPartialStep, DryBedFrontSolvesOnPartialGrid) {
             if (c.on_partial) {
                 ASSERT_EQ(on_full, 0) << "step " << s;
                 ASSERT_GE(on_part, 1) << "step " << s;
-                ASSERT_GE(part.e().solver_partial.pt.counts().analyses - analyses_before, 1) << "step " << s;
             } else {
                 ASSERT_GE(on_full, 1) << "step " << s;
             }
+        }
+        if (c.on_partial) {
+            const int64_t analyses = part.e().solver_partial.pt.counts().analyses - analyses_before;
+            EXPECT_GE(analyses, 1);
+            EXPECT_LT(analyses, 20);
         }
     }
 }

@@ -3,9 +3,12 @@
 //   a. a closed basin on a tilted plane filled through a flow line, then left to settle:
 //      stored volume against the counted inflow (error below 0.01 % of the inflow), and
 //      every cell's final water surface against the level that holds the inflowed volume
-//      over the terrain (within 0.01 ft);
+//      over the terrain (within 0.01 ft); with a ridge and a depression behind it, in both
+//      equation sets, each side at the level its volume gives (within 0.01 ft);
 //   b. a basin with a stage line: every cell held at the line's stage within the area's
-//      water-surface tolerance;
+//      water-surface tolerance; a basin with a steady inflow and a rating-curve line: the
+//      outflow equals the inflow and the cells along the line stand at the curve's stage
+//      of that flow within the same tolerance;
 //   c. the 2D result datasets of a run read back through the HDF5 library: the cell water
 //      surfaces of the last output row equal the engine's at the end of the run (within
 //      single-precision rounding), the depths are water surface minus the cell bottoms.
@@ -67,6 +70,14 @@ double series_at(const std::vector<std::pair<double, double>>& s, double t) {
     return s.back().second;
 }
 
+// The flow line "Inflow" along the west side (x = 0, from y1 down to 0) with the
+// piecewise-linear series q (h, cfs).
+json west_inflow(double y1, const std::vector<std::pair<double, double>>& q) {
+    json series = json::array();
+    for (const auto& p : q) series.push_back({p.first, p.second});
+    return json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, y1}}, {"to", {0, 0}}, {"series", series}};
+}
+
 }  // namespace
 
 // A 400 x 200 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.8 ft),
@@ -88,10 +99,7 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
         SCOPED_TRACE(slices);
         TempDir dir;
         const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
-        json series = json::array();
-        for (const auto& p : q) series.push_back({p.first, p.second});
-        const json lines = json::array(
-            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+        const json lines = json::array({west_inflow(200, q)});
         const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
                           {"time_slices", slices}};
         const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", params));
@@ -121,6 +129,80 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
         ASSERT_GE(static_cast<int32_t>(ws.size()), real);
         ASSERT_EQ(real, 32);
         for (int32_t c = 0; c < real; ++c) EXPECT_ABS(ws[static_cast<std::size_t>(c)], level, 0.01) << "cell " << c;
+    }
+}
+
+// The closed basin of 50 ft cells, 400 x 200 ft, with a ridge along x = 200 and a
+// depression behind it: the ground is the plane 10 + 0.002 x west of x = 199, raised 3 ft
+// on the strip 199 < x <= 201 and lowered 2 ft east of it. The strip holds no sample of a
+// cell's volume table, only the samples of the faces on x = 200, so the cells on either
+// side are planes (west 10.0 to 10.4 ft, mean 10.2; east 8.4 to 8.8 ft, mean 8.6) and the
+// faces between them a level crest at 13.4 ft. The inflow of the first test (225,000 ft^3,
+// more than the 128,000 ft^3 the west side holds below the crest) enters on the west side
+// and spills over the crest into the depression; then both sides settle for 3.5 hours.
+// Truth, from the volumes over the terrain: the west side keeps the volume below the
+// crest, level 13.4; the depression holds the rest, level 8.6 + (V_in - 128,000) / 40,000
+// (about 10.99, above its highest ground). Besides, each side's own volume over the
+// terrain, from its cells' final water surfaces, gives a level (its mean water surface)
+// at which every cell of the side must stand.
+// Both equation sets. The shallow-water set runs at 10 s steps: at 1 min the spill over
+// the crest reaches a Courant number near 20 and its surges drain the west side 0.4 ft
+// below the crest (face areas of the step lag the velocities).
+// Norms: |dV - V_in| / V_in < 1e-4 (0.01 %); every cell within 0.01 ft of its side's
+// level from the volumes and of the level of its own side's volume.
+TEST(Q2dPlanRun, DepressionBehindARidgeFillsToTheLevelsOfTheVolumes) {
+    struct Case {
+        const char* set;
+        const char* interval;
+        int steps;  // steps in the five hours
+    };
+    for (const Case& k : {Case{"Diffusion Wave", "1MIN", 300}, Case{"Momentum", "10SEC", 1800}}) {
+        SCOPED_TRACE(k.set);
+        TempDir dir;
+        const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {5, 0}};
+        const json lines = json::array({west_inflow(200, q)});
+        const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
+                          {"equation_set", k.set}};
+        json desc = basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0500", params);
+        desc["simulation"]["interval"] = k.interval;
+        desc["storage_areas"][0]["area_2d"]["terrain"]["steps"] =
+            json::array({json{{"point", {199, 0}}, {"normal", {1, 0}}, {"height", 3.0}},
+                         json{{"point", {201, 0}}, {"normal", {1, 0}}, {"height", -5.0}}});
+        const RunResult r = run_plan_in(dir, desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double dt = 5.0 * 3600.0 / k.steps;
+        double v_in = 0.0;  // a whole step takes its end flow
+        for (int j = 1; j <= k.steps; ++j) v_in += series_at(q, j * dt / 3600.0) * dt;
+        EXPECT_REL(st.vol_in, v_in, 1e-6);
+        EXPECT_EQ(st.vol_out, 0.0);
+        EXPECT_LT(std::fabs(st.vol_end - st.vol_start - v_in) / v_in, 1e-4) << st.vol_end - st.vol_start;
+
+        const double crest = 13.4, side = 200.0 * 200.0, cell = 50.0 * 50.0;
+        const double level[2] = {crest, 8.6 + (v_in - side * (crest - 10.2)) / side};  // west, east
+        const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
+        std::vector<hsize_t> dims;
+        const std::vector<double> xy =
+            h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Basin/Cells Center Coordinate", dims);
+        const int32_t real = st.num_cell_interior;
+        ASSERT_EQ(real, 32);
+        ASSERT_GE(static_cast<int32_t>(ws.size()), real);
+        ASSERT_GE(static_cast<int32_t>(xy.size()), 2 * real);
+        const auto side_of = [&](int32_t c) { return xy[2 * static_cast<std::size_t>(c)] < 200.0 ? 0 : 1; };
+        // each side's volume over its plane ground, from its cells' water surfaces
+        double vol[2] = {0.0, 0.0};
+        for (int32_t c = 0; c < real; ++c) {
+            const int s = side_of(c);
+            const double ground = (s == 0 ? 10.0 : 8.0) + 0.002 * xy[2 * static_cast<std::size_t>(c)];  // cell mean
+            ASSERT_GT(ws[static_cast<std::size_t>(c)], ground + 0.002 * 25.0) << "cell " << c << " not under water";
+            vol[s] += cell * (ws[static_cast<std::size_t>(c)] - ground);
+        }
+        for (int32_t c = 0; c < real; ++c) {
+            const int s = side_of(c);
+            const double own = (s == 0 ? 10.2 : 8.6) + vol[s] / side;
+            EXPECT_ABS(ws[static_cast<std::size_t>(c)], level[s], 0.01) << "cell " << c << " side " << s;
+            EXPECT_ABS(ws[static_cast<std::size_t>(c)], own, 0.01) << "cell " << c << " side " << s;
+        }
     }
 }
 
@@ -199,6 +281,62 @@ TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
             EXPECT_LT(std::fabs(ws[static_cast<std::size_t>(c)] - 12.0), tol) << "cell " << c;
         EXPECT_ABS(st.vol_end / ft3, 300.0 * 100.0 * (12.0 - 10.3), tol * 300.0 * 100.0);
         // the water came in through the stage line and was counted there
+        EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
+    }
+}
+
+// A 300 x 100 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.6 ft),
+// dry at the start, with a steady inflow line on its west side and a rating-curve line
+// along its east side (the curve 10.6 ft: 0, 11.0 ft: 10 cfs, 11.6 ft: 40 cfs). After three
+// hours the flow through the curve's line equals the inflow and the area next to the line
+// stands at the curve's stage of that flow; for 5 and 30 cfs, on each segment of the curve.
+// Norms: the outflow (the sum of the line's flows in the last output row) within 0.1 % of
+// the inflow; the water surface of each real cell along the line (centres at x = 275) in
+// the last row within the area's water-surface tolerance of the curve's stage at the
+// outflow; the counted volumes close the area's balance within 1e-3 (relative). The
+// water-surface and volume tolerances are 0.001 ft, as in the closed basin: at the default
+// 0.01 ft the balance of the 5 cfs run is off by 1.2 %.
+TEST(Q2dPlanRun, RatingCurveLineHoldsTheAreaOnItsCurve) {
+    const std::vector<std::pair<double, double>> curve = {{10.6, 0}, {11.0, 10}, {11.6, 40}};
+    const auto stage_of = [&](double q) {  // the curve's stage at flow q
+        for (std::size_t i = 1; i < curve.size(); ++i)
+            if (q <= curve[i].second)
+                return curve[i - 1].first + (q - curve[i - 1].second) / (curve[i].second - curve[i - 1].second) *
+                                                (curve[i].first - curve[i - 1].first);
+        return curve.back().first;
+    };
+    json rating = json::array();
+    for (const auto& p : curve) rating.push_back({p.first, p.second});
+    for (const double q : {5.0, 30.0}) {
+        SCOPED_TRACE(q);
+        TempDir dir;
+        const json lines = json::array(
+            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, q}, {4, q}}}},
+             json{{"name", "Outlet"}, {"type", "rating_curve"}, {"from", {300, 0}}, {"to", {300, 100}},
+                  {"rating", rating}}});
+        const double tol = 0.001;
+        const RunResult r = run_plan_in(dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0300",
+                                                        json{{"ws_tolerance", tol}, {"volume_tolerance", tol}}));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const std::vector<double> flows =
+            h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Boundary Conditions/Outlet - Flow").second;
+        ASSERT_EQ(flows.size(), 2u);  // one per cell along the line
+        double out = 0.0;
+        for (double f : flows) out += f;
+        EXPECT_REL(out, q, 1e-3);
+        const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
+        std::vector<hsize_t> dims;
+        const std::vector<double> xy =
+            h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Basin/Cells Center Coordinate", dims);
+        const q2d_area_state& st = *q2d_run_state(1);
+        ASSERT_EQ(st.num_cell_interior, 12);
+        int along = 0;
+        for (int32_t c = 0; c < st.num_cell_interior; ++c) {
+            if (xy[2 * static_cast<std::size_t>(c)] != 275.0) continue;
+            ++along;
+            EXPECT_ABS(ws[static_cast<std::size_t>(c)], stage_of(out), tol) << "cell " << c;
+        }
+        EXPECT_EQ(along, 2);
         EXPECT_REL(st.vol_in - st.vol_out, st.vol_end - st.vol_start, 1e-3);
     }
 }
@@ -373,10 +511,7 @@ TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
 TEST(Q2dPlanRun, RedoSwitchedOnKeepsTheVolumeBalance) {
     TempDir dir;
     const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
-    json series = json::array();
-    for (const auto& p : q) series.push_back({p.first, p.second});
-    const json lines = json::array(
-        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}}, {"series", series}}});
+    const json lines = json::array({west_inflow(200, q)});
     const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
                       {"volume_check", true}};
     json desc = basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200", params);
