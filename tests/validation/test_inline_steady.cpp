@@ -6,6 +6,8 @@
 //   gate      a sluice gate in free flow (upstream energy above 1.25 openings over the sill,
 //             tailwater depth over the sill below 0.67 of it): Q = Cd W B sqrt(2g H), H the
 //             upstream energy above the sill
+//   gates     sluice and radial gates in free flow and drowned by the tailwater: the gate
+//             equations by regime of submergence (gate_equation_flow below)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,6 +49,26 @@ json inline_structure(double crest, double coef) {
             {"reach", "Main"},
             {"station", "1500"},
             {"weir", {{"coefficient", coef}, {"crest", {{0, crest}, {width, crest}}}}}};
+}
+
+// Gate flow of one opening by the gate equations, for a headwater energy eu, a tailwater
+// energy ed and water surface zd, above the regime of weir flow over the sill (upstream depth
+// above 1.25 openings, checked by the caller). Regimes by the submergence S = tailwater depth
+// over upstream depth (both above the sill): below 0.67 the free gate equation
+// Cd W T^TE B^BE sqrt(2g) Du^HE; above 0.8 the orifice Co W B sqrt(2g (eu - ed)); in between
+// the line in S from the drowned gate equation (head 3 (eu - ed)) at 0.67 to the orifice at 0.8.
+struct gate_data {
+    double w, b, sill, cd, co, trunnion, te, be, he;
+};
+double gate_equation_flow(const gate_data& gd, double eu, double ed, double zd) {
+    const double du = eu - gd.sill, dd = std::max(zd - gd.sill, 0.0), s = dd / du, dh = eu - ed;
+    const double k = std::sqrt(2 * g) * gd.cd * gd.w * std::pow(gd.trunnion > 0 ? gd.trunnion : 1.0, gd.trunnion > 0 ? gd.te : 0.0) *
+                     std::pow(gd.b, gd.be);
+    if (s < 0.67) return k * std::pow(du, gd.he);
+    const double orifice = gd.co * gd.w * gd.b * std::sqrt(2 * g * dh);
+    if (s > 0.8) return orifice;
+    const double drowned = k * std::pow(3.0, gd.he) * std::pow(dh, gd.he);
+    return drowned + (s - 0.67) / (0.8 - 0.67) * (orifice - drowned);
 }
 
 struct sides {
@@ -114,6 +136,54 @@ TEST(InlineSteady, GatedSpillwayInFreeFlowFollowsTheGateEquation) {
         ASSERT_LT(r.ws3 - sill, 0.67 * h);
         const double q = c.cd * w * c.opening * std::sqrt(2 * g * h);
         EXPECT_NEAR(q, c.q, 0.01 * c.q) << "ws1 " << r.ws1 << " eg1 " << r.eg1;
+    }
+}
+
+// Sluice and radial (trunnion) gates in free flow and drowned by a high tailwater held by the
+// stage boundary downstream, under a spillway whose weir stays dry. Each case pins its regime
+// (submergence S of the tailwater depth over the upstream depth, both above the sill, and the
+// upstream depth above 1.25 openings, so no weir flow over the sill). Norm: relative error
+// of the flow the gate equations give at the computed energies and tailwater against the
+// profile's flow; threshold 1 %.
+TEST(InlineSteady, SluiceAndRadialGatesFreeAndDrownedFollowTheGateEquations) {
+    struct gate_case {
+        const char* what;
+        double q, stage_ds;
+        gate_data g;
+        double s_lo, s_hi;  // submergence band of the regime the case is built for
+    };
+    const double sill = 100;
+    const gate_data sluice{10, 2.0, sill, 0.6, 0.8, 0, 0, 1, 0.5};
+    const gate_data radial{10, 2.0, sill, 0.7, 0.8, 6.0, 0.16, 0.72, 0.62};
+    const gate_case cases[] = {
+        {"radial, free", 300, 101, radial, 0.0, 0.67},
+        {"sluice, orifice", 150, 108, sluice, 0.8, 1.0},
+        {"radial, orifice", 150, 108, radial, 0.8, 1.0},
+        {"sluice, blend", 250, 106.5, sluice, 0.67, 0.8},
+        {"radial, blend", 250, 106.5, radial, 0.67, 0.8},
+    };
+    for (const gate_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json s = inline_structure(125, 2.6);
+        json gate{{"name", "Gate"},
+                  {"width", c.g.w},
+                  {"height", 8},
+                  {"sill", c.g.sill},
+                  {"stations", {25}},
+                  {"coefficient", c.g.cd},
+                  {"orifice_coefficient", c.g.co},
+                  {"opening_exponent", c.g.be},
+                  {"head_exponent", c.g.he},
+                  {"initial_opening", c.g.b}};
+        if (c.g.trunnion > 0) gate.update({{"trunnion_height", c.g.trunnion}, {"trunnion_exponent", c.g.te}});
+        s["gates"] = {gate};
+        const sides r = run_case(reach_plan(c.q, c.stage_ds, s));
+        const double du = r.eg1 - sill, sub = (r.ws3 - sill) / du;
+        ASSERT_GT(du, 1.25 * c.g.b) << "weir flow over the sill";
+        ASSERT_GT(sub, c.s_lo);
+        ASSERT_LT(sub, c.s_hi);
+        const double q = gate_equation_flow(c.g, r.eg1, r.eg3, r.ws3);
+        EXPECT_NEAR(q, c.q, 0.01 * c.q) << "S " << sub << " eg1 " << r.eg1 << " eg3 " << r.eg3 << " ws3 " << r.ws3;
     }
 }
 
