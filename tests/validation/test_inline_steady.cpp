@@ -7,12 +7,13 @@
 //             tailwater depth over the sill below 0.67 of it): Q = Cd W B sqrt(2g H), H the
 //             upstream energy above the sill
 //   gates     sluice and radial gates in free flow and drowned by the tailwater: the gate
-//             equations by regime of submergence (gate_equation_flow below)
+//             equations by regime of submergence (gate_equations.h)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "gate_equations.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/structure_node_open.h"
@@ -51,25 +52,8 @@ json inline_structure(double crest, double coef) {
             {"weir", {{"coefficient", coef}, {"crest", {{0, crest}, {width, crest}}}}}};
 }
 
-// Gate flow of one opening by the gate equations, for a headwater energy eu, a tailwater
-// energy ed and water surface zd, above the regime of weir flow over the sill (upstream depth
-// above 1.25 openings, checked by the caller). Regimes by the submergence S = tailwater depth
-// over upstream depth (both above the sill): below 0.67 the free gate equation
-// Cd W T^TE B^BE sqrt(2g) Du^HE; above 0.8 the orifice Co W B sqrt(2g (eu - ed)); in between
-// the line in S from the drowned gate equation (head 3 (eu - ed)) at 0.67 to the orifice at 0.8.
-struct gate_data {
-    double w, b, sill, cd, co, trunnion, te, be, he;
-};
-double gate_equation_flow(const gate_data& gd, double eu, double ed, double zd) {
-    const double du = eu - gd.sill, dd = std::max(zd - gd.sill, 0.0), s = dd / du, dh = eu - ed;
-    const double k = std::sqrt(2 * g) * gd.cd * gd.w * std::pow(gd.trunnion > 0 ? gd.trunnion : 1.0, gd.trunnion > 0 ? gd.te : 0.0) *
-                     std::pow(gd.b, gd.be);
-    if (s < 0.67) return k * std::pow(du, gd.he);
-    const double orifice = gd.co * gd.w * gd.b * std::sqrt(2 * g * dh);
-    if (s > 0.8) return orifice;
-    const double drowned = k * std::pow(3.0, gd.he) * std::pow(dh, gd.he);
-    return drowned + (s - 0.67) / (0.8 - 0.67) * (orifice - drowned);
-}
+
+using test::gate_equations::gate_data;
 
 struct sides {
     double ws1 = 0, eg1 = 0;  // section just upstream
@@ -178,11 +162,11 @@ TEST(InlineSteady, SluiceAndRadialGatesFreeAndDrownedFollowTheGateEquations) {
         if (c.g.trunnion > 0) gate.update({{"trunnion_height", c.g.trunnion}, {"trunnion_exponent", c.g.te}});
         s["gates"] = {gate};
         const sides r = run_case(reach_plan(c.q, c.stage_ds, s));
-        const double du = r.eg1 - sill, sub = (r.ws3 - sill) / du;
+        const double du = r.eg1 - sill, sub = test::gate_equations::submergence(c.g, r.eg1, r.ws3);
         ASSERT_GT(du, 1.25 * c.g.b) << "weir flow over the sill";
         ASSERT_GT(sub, c.s_lo);
         ASSERT_LT(sub, c.s_hi);
-        const double q = gate_equation_flow(c.g, r.eg1, r.eg3, r.ws3);
+        const double q = test::gate_equations::flow(c.g, r.eg1, r.eg3, r.ws3);
         EXPECT_NEAR(q, c.q, 0.01 * c.q) << "S " << sub << " eg1 " << r.eg1 << " eg3 " << r.eg3 << " ws3 " << r.ws3;
     }
 }

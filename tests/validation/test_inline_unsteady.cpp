@@ -14,6 +14,9 @@
 //      the step end (0.001 ft) and the flow the free sluice equation Cd W B sqrt(2g Du),
 //      Du = upstream energy - sill, within 1%; the run's volume error stays below 0.01%
 //      of the inflow volume;
+//      sluice and radial gates drowned by a rising tailwater (stage boundary): the flow
+//      follows the gate equations of the regime of submergence (free gate, drowned gate to
+//      orifice blend, orifice) within 1% (max over the steps);
 //      a gate set by the rule set for a desired total flow passes it within 1% at every
 //      step end (the search's own tolerance is 1e-4 at the stages it sees);
 //   3. weir and gate together under a flood: the flow equals weir plus free sluice flow at
@@ -29,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "gate_equations.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
@@ -47,6 +51,7 @@ namespace {
 constexpr double width = 50.0;     // channel and crest width (ft)
 constexpr double coef = 3.0;       // weir coefficient
 constexpr double bed_2000 = 98.8;  // invert of the section before the structure (ft)
+constexpr double bed_1600 = 98.4;  // invert of the section after it (ft)
 
 // Broad-crested submergence curve (ratio of tailwater to headwater head over the crest).
 double submergence_factor(double r) {
@@ -367,4 +372,70 @@ TEST(ValidationInlineUnsteady, GateSetForADesiredFlowPassesIt) {
     ASSERT_GT(checked, 150);
     EXPECT_GT(open_hi - open_lo, 0.2) << "the gate follows the pool (ft)";
     EXPECT_LT(worst, 0.01) << "structure flow against the desired flow (relative, max)";
+}
+
+// Case 2, drowned gates: 150 cfs pass a 25 ft gate (sill 99.2 ft, opening 1 ft) under a crest
+// too high to spill, while the stage boundary raises the tailwater from 99.5 to 104.5 ft and
+// lowers it again, so the gate runs free, in the blend from the drowned gate equation to the
+// orifice (submergence 0.67 to 0.8) and as an orifice. A sluice gate and a radial gate
+// (Cd 0.4, trunnion 3 ft, exponents 0.16, 0.72, 0.62). At every step end after the first hour the
+// flow equals the gate equations of gate_equations.h at the run's stages (energies: stage plus
+// the velocity head of the rectangle on each side) within 1% (max norm); each regime holds
+// for at least an hour of steps. Within 0.01 of the submergence 0.67, where the equations
+// jump from the free to the drowned gate head (a few per cent here, by the velocity heads)
+// and the solver's stage tolerance straddles the jump, the flow lies between the two sides'
+// values (1% margin) instead.
+TEST(ValidationInlineUnsteady, SluiceAndRadialGatesFollowTheGateEquationsAsTheTailwaterDrownsThem) {
+    namespace ge = test::gate_equations;
+    const double sill = 99.2, q_in = 150.0;
+    struct gate_case {
+        const char* what;
+        ge::gate_data g;
+    };
+    const gate_case cases[] = {{"sluice", {25.0, 1.0, sill, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5}},
+                               {"radial", {25.0, 1.0, sill, 0.4, 0.8, 3.0, 0.16, 0.72, 0.62}}};
+    const std::vector<std::pair<double, double>> tail{{0, 99.5}, {1.5, 99.5}, {6.5, 104.5}, {8, 104.5}, {12, 99.5}};
+    for (const gate_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json gate{{"name", "Gate"},
+                  {"width", c.g.w},
+                  {"height", 4.0},
+                  {"sill", sill},
+                  {"stations", {25.0}},
+                  {"coefficient", c.g.cd},
+                  {"orifice_coefficient", c.g.co},
+                  {"opening_exponent", c.g.be},
+                  {"head_exponent", c.g.he},
+                  {"initial_opening", c.g.b},
+                  {"series", {{0, c.g.b}, {12, c.g.b}}}};
+        if (c.g.trunnion > 0) gate.update({{"trunnion_height", c.g.trunnion}, {"trunnion_exponent", c.g.te}});
+        const json desc = plan_with(weir_structure(110.0, json{{"gates", {gate}}}), json{{0, q_in}, {12, q_in}},
+                                    json{{"type", "stage_hydrograph"}, {"series", to_points(tail)}}, "01JAN2001,1200");
+        double worst = 0.0;
+        int in_regime[3] = {0, 0, 0};  // free, blend, orifice
+        int at_jump = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, desc, [&] {
+            if (mod_ccomp::t < 1.0) return;
+            const sides s = at_structure();
+            const double eu = s.z_up + velocity_head(s.q, s.z_up, bed_2000);
+            const double ed = s.z_dn + velocity_head(s.q, s.z_dn, bed_1600);
+            ASSERT_GT(eu - sill, 1.25 * c.g.b) << "weir flow over the sill";
+            const double sub = ge::submergence(c.g, eu, s.z_dn);
+            ++in_regime[sub < 0.67 ? 0 : sub <= 0.8 ? 1 : 2];
+            if (std::fabs(sub - 0.67) < 0.01) {
+                // At the jump the step ends between the two sides' equations.
+                const double a = ge::free_gate(c.g, eu - sill), b = ge::pressure_flow(c.g, std::max(sub, 0.67), eu - ed);
+                EXPECT_GE(s.q, 0.99 * std::min(a, b));
+                EXPECT_LE(s.q, 1.01 * std::max(a, b));
+                ++at_jump;
+                return;
+            }
+            const double expected = ge::flow(c.g, eu, ed, s.z_dn);
+            worst = std::max(worst, std::fabs(s.q - expected) / expected);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        for (int k = 0; k < 3; ++k) EXPECT_GT(in_regime[k], 60) << "steps in regime " << k;
+        EXPECT_LT(worst, 0.01) << "flow against the gate equations (relative, max)";
+    }
 }
