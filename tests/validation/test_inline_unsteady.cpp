@@ -23,6 +23,10 @@
 //      the computed stages within 1%; volume error below 0.01% of the inflow volume;
 //      navigation dam under pool control: the pool stays between its limit stages and the
 //      dam keeps passing flow; volume error below 0.01%;
+//      navigation dam through a flood: under pool control the pool stays within the band
+//      the operation gives it, and under hinge-point control every decision's target flow
+//      is the operation's rule at the stages and flows it decided on (1e-5); both decide on
+//      their schedule;
 //   4. breach: once the notch is formed the energy head over its bottom is (Q/(C b))^(2/3)
 //      within 1%.
 #include <gtest/gtest.h>
@@ -34,6 +38,7 @@
 
 #include "gate_equations.h"
 #include "state/gates_breaches.h"
+#include "structures/nav_dam.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -438,4 +443,190 @@ TEST(ValidationInlineUnsteady, SluiceAndRadialGatesFollowTheGateEquationsAsTheTa
         for (int k = 0; k < 3; ++k) EXPECT_GT(in_regime[k], 60) << "steps in regime " << k;
         EXPECT_LT(worst, 0.01) << "flow against the gate equations (relative, max)";
     }
+}
+
+namespace {
+
+// The navigation dam of the flood cases: the gates and limit set of NavigationDamHoldsItsPool
+// (target band 103.8..104.2 ft, limits 103 and 105 ft, factors 1.2 above and 0.8 below the
+// band) with its limit set at the cross section at `station`, the arriving flow taken at the
+// head of the reach, decisions every quarter hour from the clock time `hhmm`, and extra
+// checks between them spaced 0.1 h when `extra` is set. A flood of 300 to 900 cfs and back
+// (rising 4..10 h, falling 10..16 h) arrives over a day.
+constexpr double nav_interval = 0.25, nav_look = 0.1;  // h
+constexpr double nav_tar_l = 103.8, nav_tar_h = 104.2, nav_min = 103.0, nav_max = 105.0;
+json nav_flood_plan(const std::string& station, int hhmm, bool extra) {
+    const json gates = json::array({{{"name", "Left"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {12.5}}},
+                                    {{"name", "Right"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {37.5}}}});
+    const json navigation{{"control_points",
+                           {{{"river", "Creek"},
+                             {"reach", "Main"},
+                             {"station", station},
+                             {"levels", {107, 106, nav_max, nav_tar_h, 104, nav_tar_l, nav_min, 102.5, 102}},
+                             {"flows", {5000, 1.5, 1.2, 0.5, 0.8, 10}}}}},
+                          {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3200"}}}},
+                          {"time_of_day", hhmm},
+                          {"interval", nav_interval},
+                          {"lag", nav_look},
+                          {"scheduled", true},
+                          {"extra", extra},
+                          {"min_opening", 0},
+                          {"max_opening", 6},
+                          {"rate_open", 0.5},
+                          {"rate_close", 0.5},
+                          {"pool", 104}};
+    return plan_with(weir_structure(110.0, json{{"gates", gates}, {"navigation", navigation}}),
+                     json{{0, 300}, {4, 300}, {10, 900}, {16, 300}, {24, 300}},
+                     json{{"type", "normal_depth"}, {"slope", 0.001}}, "02JAN2001,0000");
+}
+
+// Watches the dam record after every step and classifies its decisions by the operation's
+// schedule. The dam decides at iteration 0 of a step, at the time the step begins:
+//   scheduled  the next scheduled time has come (it advances by one interval); the times lie
+//              on the interval grid from the clock time hhmm; the decision falls in the step
+//              that begins at its time (the next one when the single-precision times of the
+//              two differ by rounding only), or right after a run of decision steps that held
+//              it back (a move still short of its goal decides first);
+//   extra      only with extra checks, not before the check time (a check spacing after the
+//              last scheduled time or the last extra check) and not within half a spacing
+//              before the next scheduled time;
+//   need       the flow search asked for more movement at the end of the step before.
+// A decision is seen by the stages and flows it stores (target point and dam).
+struct nav_schedule {
+    double offset = 0.0;  // first grid time (h)
+    bool extra = false;
+    nav_dam_op last{};
+    bool started = false, last_decided = false;
+    double t_check = 0.0;
+    int scheduled = 0, extras = 0, needs = 0;
+    enum kind { none, at_schedule, at_check, at_need };
+
+    kind observe(double t_end, double dt) {
+        using namespace nav_sw;
+        const nav_dam_op& nd = mod_un_data::nav_dam_con_a(1);
+        kind k = none;
+        if (started) {
+            const double t_begin = t_end - dt;
+            const bool advanced = nd.time_next_set != last.time_next_set;
+            const bool stored = advanced || nd.ws_target_last != last.ws_target_last ||
+                                nd.q_target_last != last.q_target_last || nd.ws_dam_last != last.ws_dam_last ||
+                                nd.q_dam_last != last.q_dam_last;
+            const bool need = get(last, need_open) || get(last, need_close);
+            const double due = last.time_next_set;
+            if (need) {
+                EXPECT_FALSE(advanced) << "a move short of its goal decides before the schedule, at " << t_begin;
+                if (stored) k = at_need;
+            } else if (advanced && due <= t_begin + 1e-5) {
+                k = at_schedule;
+                EXPECT_NEAR(nd.time_next_set - due, nav_interval, 1e-4);
+                EXPECT_NEAR(std::remainder(due - offset, nav_interval), 0.0, 1e-4) << "off the grid: " << due;
+                if (!last_decided) {
+                    EXPECT_LT(t_begin - dt, due + 1e-5) << "late: due " << due << ", step at " << t_begin;
+                }
+                t_check = due + nav_look;
+            } else if (due < t_begin - 1e-5) {
+                ADD_FAILURE() << "scheduled decision at " << due << " missed in the step at " << t_begin;
+            } else if (stored) {
+                k = at_check;
+                EXPECT_TRUE(extra) << "decision between scheduled times at " << t_begin;
+                EXPECT_GE(t_begin, t_check - 1e-4) << "extra check before its time";
+                EXPECT_LE(t_begin, due - 0.5 * nav_look + 1e-4) << "extra check too close to the next scheduled time";
+                t_check = t_begin + nav_look;
+            }
+        }
+        scheduled += k == at_schedule, extras += k == at_check, needs += k == at_need;
+        last_decided = k != none;
+        last = nd;
+        started = true;
+        return k;
+    }
+};
+
+}  // namespace
+
+// Case 4, navigation dam under pool control through a flood (300 to 900 cfs and back). The
+// operation decides every quarter hour, and with extra checks whenever the pool leaves, or
+// is projected to leave, its limits: the band it gives the pool is the target band
+// 103.8..104.2 ft, left only between decisions, inside the limits 103 and 105 ft where the
+// operation reacts at once. Norms: after the start the pool at the section before the dam
+// stays between 103 and 105 ft at every step (excursion below 0.001 ft, max norm); every
+// decision falls on the schedule (nav_schedule); the peak outflow reaches 90% of the peak
+// inflow; the volume error stays below 0.01% of the inflow volume.
+TEST(ValidationInlineUnsteady, NavigationDamKeepsItsPoolInItsBandThroughAFlood) {
+    test::TempDir dir;
+    nav_schedule sched;
+    sched.extra = true;
+    double worst = 0.0, z_lo = 1e30, z_hi = -1e30, q_peak = 0.0;
+    int in_band = 0, steps = 0;
+    const RunResult r = run_with_steps(dir, nav_flood_plan("2000", 0, true), [&] {
+        sched.observe(mod_ccomp::t, c_job_cont.dt_sec / 3600.0);
+        const sides s = at_structure();
+        worst = std::max({worst, nav_min - s.z_up, s.z_up - nav_max, 0.0});
+        z_lo = std::min(z_lo, s.z_up), z_hi = std::max(z_hi, s.z_up);
+        q_peak = std::max(q_peak, s.q);
+        in_band += s.z_up >= nav_tar_l && s.z_up <= nav_tar_h;
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps, 1400);
+    EXPECT_LT(worst, 0.001) << "pool outside its limits (ft, max); range " << z_lo << " .. " << z_hi;
+    EXPECT_EQ(sched.scheduled, 95) << "quarter hours after the first";
+    EXPECT_GT(sched.extras, 0) << "the flood must call for extra checks";
+    EXPECT_GT(q_peak, 0.9 * 900.0) << "peak outflow (cfs)";
+    expect_volume_closes(r);
+}
+
+// Case 4, hinge-point control: the same dam holds the stage at the head of the reach (station
+// 3200, four nodes above the dam), where it also takes the arriving flow, so the flow at the
+// hinge point is the arriving flow. Its decisions are every quarter hour from 00:10. Truth:
+// the operation's target flow for a hinge-only dam, evaluated here from the stages and flows
+// each decision stores (hinge stage Z and flow Q, dam flow Q_NV) and those of the decision
+// before (Z_L, Q_L):
+//   Z in the target band 103.8..104.2     (Q + Q_NV) / 2
+//   below the band, Z at least 103        0.8 min(Q, Q_NV)
+//   above the band, Z at most 105         M = max(Q, Q_NV); 1.2 M when the projection
+//                                         2 Z - Z_L lies above the band, else M; at most 1.2 Q_L
+// Norms: every decision's target within 1e-5 (relative) of that value; the hinge stage stays
+// between 103 and 105 ft at every step (max norm of the excursion below 0.001 ft), so no
+// decision needs the outer cases; every decision falls on the schedule (nav_schedule).
+TEST(ValidationInlineUnsteady, NavigationDamUnderHingeControlDecidesOnItsSchedule) {
+    test::TempDir dir;
+    nav_schedule sched;
+    sched.offset = 10.0 / 60.0;
+    double worst_q = 0.0, worst_band = 0.0, z_lo = 1e30, z_hi = -1e30, pool_lo = 1e30;
+    int in_band = 0, below = 0, above = 0;
+    const int32_t hinge_ics = 1;  // the section at 3200, the first of the reach
+    const RunResult r = run_with_steps(dir, nav_flood_plan("3200", 10, false), [&] {
+        const nav_dam_op before = sched.last;
+        const nav_schedule::kind k = sched.observe(mod_ccomp::t, c_job_cont.dt_sec / 3600.0);
+        const double zh = mod_ccomp::z(hinge_ics);
+        worst_band = std::max({worst_band, nav_min - zh, zh - nav_max, 0.0});
+        z_lo = std::min(z_lo, zh), z_hi = std::max(z_hi, zh);
+        pool_lo = std::min(pool_lo, at_structure().z_up);
+        if (k == nav_schedule::none) return;
+        const nav_dam_op& nd = mod_un_data::nav_dam_con_a(1);
+        const double z = nd.ws_target_last, q = nd.q_target_last, q_nv = nd.q_dam_last;
+        double expected = 0.0;
+        if (z >= nav_tar_l && z <= nav_tar_h) {
+            expected = 0.5 * (q + q_nv);
+            ++in_band;
+        } else if (z < nav_tar_l) {
+            EXPECT_GE(z, nav_min);
+            expected = 0.8 * std::min(q, q_nv);
+            ++below;
+        } else {
+            EXPECT_LE(z, nav_max);
+            const double m = std::max(q, q_nv), zp = 2.0 * z - before.ws_target_last;
+            expected = std::min(zp > nav_tar_h ? 1.2 * m : m, 1.2 * before.q_target_last);
+            ++above;
+        }
+        worst_q = std::max(worst_q, std::fabs(nd.q_set - expected) / expected);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(sched.scheduled, 90);
+    EXPECT_GT(below, 0);
+    EXPECT_GT(above, 0);
+    EXPECT_LT(worst_q, 1e-5) << "target flows against the operation's rule (relative, max)";
+    EXPECT_LT(worst_band, 0.001) << "hinge stage outside its limits (ft, max)";
+    expect_volume_closes(r);
 }
