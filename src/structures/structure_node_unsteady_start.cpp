@@ -15,6 +15,9 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "structures/bridge_output.h"
+#include "structures/structure_node_open.h"
+#include "structures/structure_node_output.h"
 
 namespace wep {
 namespace {
@@ -36,7 +39,76 @@ fam_rc* crossing_family(int32_t n, int32_t& ibc) {
     return &f;
 }
 
+// One section record of a bridge's starting profile: section xs of node nd, its result o,
+// all four reach lengths l, at record rec with its neighbour record nb.
+void bridge_section_record(const job_c& jc, op_hdr op, const op_ctl& c, const node& nd, const xs_i& xs, const xs_o& o,
+                           float l, int32_t rec, int32_t nb, const crit_o& co) {
+    ss_o so;
+    u_ss_o(so);
+    for (int j = 1; j <= 4; ++j) so.reach_len(j) = l;
+    op.n_obj = xs.nxs;
+    op.irec_xs = rec;
+    op.irec_rch = nb;
+    op_kind k;
+    u_op_ib(k);
+    egbreak eb;
+    u_egbreak(eb);
+    flag_set f;
+    op_stand(op, k, c, jc, nd, xs, o, so, co, wse{o.hp.wsel, 0.0f, o.hp.wsel}, eb, f);
+}
+
 }  // namespace
+
+void bridge_start_records(const job_c& jc, const node& nb, step_recs& us, float ws_ds) {
+    if (!has_results_file() || nb.ib_pt < 1 || nb.ib_pt > static_cast<int32_t>(mod_data::ib_i_a.size())) return;
+    const ib_i& ib = mod_data::ib_i_a(nb.ib_pt);
+    if (ib.num_br < 1) return;
+    ib_br key = ib.br_slot(1);
+    key.nweir = ib.first_weir;
+    br_i br;
+    weir_i weir;
+    std::array<std::unique_ptr<xs_i>, 2> sec, open;
+    load_bridge_records(nb.ns, key, br, weir, sec, open);
+    const br_in bi = br_in_from(br);
+    node nd = nb;
+    nd.node_type = 3;
+    // The records of the first profile's block.
+    const int32_t base = steady_output_hooks::layout.header;
+    op_hdr op;
+    u_op(op);
+    op.is_get_prev = true;
+    op.n_obj = nd.nxs;
+    op.irec_xs = nd.op_pos + base;
+    op.irec_rch = nd.op_pos_prev + base;
+    op_ctl c;
+    u_op_c(c);
+    c.is_len = c.is_no_calc = true;
+    op_kind k;
+    u_op_ib(k);
+    k.is_br = true;
+    auto bo = std::make_unique<br_o>();
+    u_br_o(*bo);
+    bo->length_ds = bi.length_ds;
+    bo->length_bridge = bi.length_bridge;
+    bo->length_us = bi.length_us;
+    flag_set f;
+    op_br(op, k, c, jc, nd, b_out_pack(*bo), b_out_weir(c_weir_o{}), f);
+    c.is_len_here = c.is_len = true;
+    // Downstream and upstream internal sections at the tailwater and the headwater, then the
+    // section before the bridge.
+    const float q = us.nd.q;
+    const int32_t p = nd.op_pos + base, p_us = us.nd.op_pos + base;
+    xs_ctl xc;
+    u_xs_c(xc);
+    auto o = std::make_unique<xs_o>();
+    hydpar(ws_ds, q, *sec[1], xc, *o);
+    bridge_section_record(jc, op, c, nd, *sec[1], *o, bi.length_ds, p + 16, p + 4, us.co);
+    u_xs_c(xc);
+    hydpar(us.o->hp.wsel, q, *sec[0], xc, *o);
+    bridge_section_record(jc, op, c, nd, *sec[0], *o, bi.length_bridge, p + 4, p_us, us.co);
+    op.is_no_prev = us.nd.op_pos == 1;
+    bridge_section_record(jc, op, c, us.nd, *us.xs, *us.o, bi.length_us, p_us, us.nd.op_pos_prev + base, us.co);
+}
 
 bool family_start_headwater(int32_t node, float q, float tw, float& hw) {
     int32_t ibc = 0;
@@ -75,7 +147,8 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     node nd;  // the structure node with the flow of the current profile
     md_node(ns, nd);
     float hw = 0.0f;
-    if (!family_start_headwater(ns, nd.q, known.wsel, hw)) return false;
+    const float tw = known.wsel;
+    if (!family_start_headwater(ns, nd.q, tw, hw)) return false;
     step_recs us;
     load_section(ns - 1, us);
     // A water surface set at the upstream section wins over the family.
@@ -84,6 +157,7 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     known = calc = us.o->hp;
     mix_prof(us.nd.nxs, hw, jc, *us.o, us.co, mod_data::wsprof);
     bckwtr_log(ns - 1, *us.o, undefined, undefined, -1.0f);
+    if (nd.node_type == 3) bridge_start_records(jc, nd, us, tw);
     ns -= 1;
     return true;
 }
