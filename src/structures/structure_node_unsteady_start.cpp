@@ -16,6 +16,8 @@
 #include "state/result_generations.h"
 #include "state/topology.h"
 #include "structures/bridge_output.h"
+#include "structures/culvert_output.h"
+#include "structures/structure_node_culvert.h"
 #include "structures/structure_node_open.h"
 #include "structures/structure_node_output.h"
 
@@ -110,6 +112,47 @@ void bridge_start_records(const job_c& jc, const node& nb, step_recs& us, float 
     bridge_section_record(jc, op, c, us.nd, *us.xs, *us.o, bi.length_us, p_us, us.nd.op_pos_prev + base, us.co);
 }
 
+void culvert_start_records(const job_c& jc, const node& nc, step_recs& us, const hyd_pr& known_ds) {
+    if (!has_results_file() || nc.ib_pt < 1 || nc.ib_pt > static_cast<int32_t>(mod_data::ib_i_a.size())) return;
+    if (mod_data::ib_i_a(nc.ib_pt).num_cuv < 1) return;
+    const int32_t ns = nc.ns;
+    // The crossing's records at no flow, from its own copies of the sections on either side.
+    step_recs s1, s4;
+    load_section(ns - 1, s1);
+    load_section(ns + 1, s4);
+    hydpar(known_ds.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
+    xs_i in_us, in_ds;
+    md_nxs_i(ns, nc.nxs, in_us);
+    md_nxs_i(ns, nc.nxs + 1, in_ds);
+    auto w = std::make_unique<culvert_node_recs>();
+    const crossing_call call{0.0f, &jc, &nc, &s1, &s4, &known_ds};
+    culvert_node(call, in_us, in_ds, *s4.o, *w);
+    const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
+    op_hdr op;
+    u_op(op);
+    op.is_get_prev = true;
+    op.n_obj = nc.nxs;
+    op.irec_xs = nc.op_pos + base;
+    op.irec_rch = nc.op_pos_prev + base;
+    op_ctl c;
+    u_op_c(c);
+    op_kind k;
+    u_op_ib(k);
+    k.is_clv = true;
+    c_out_sections sec;
+    sec.us = us.xs.get();
+    sec.o_us = sec.o_ds = us.o.get();
+    sec.len_us_node = us.nd.len_ch;
+    sec.nd_us = us.nd;
+    c_out_maxima mx;
+    flag_set f;
+    auto o_us = std::make_unique<xs_o>(*us.o);  // the section's headwater answer stays as it is
+    sec.o_us = sec.o_ds = o_us.get();
+    c_output(false, jc, nc, sec, s1.cc, w->out, mx, op, k, c, f);
+    // The section before the crossing at the headwater.
+    i_output_culvert_upstream(jc, us.nd, *us.xs, *us.o, us.co, us.ss.chg_kind, flag_set{});
+}
+
 bool family_start_headwater(int32_t node, float q, float tw, float& hw) {
     int32_t ibc = 0;
     fam_rc* f = crossing_family(node, ibc);
@@ -148,6 +191,7 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     md_node(ns, nd);
     float hw = 0.0f;
     const float tw = known.wsel;
+    const hyd_pr known_in = known;
     if (!family_start_headwater(ns, nd.q, tw, hw)) return false;
     step_recs us;
     load_section(ns - 1, us);
@@ -158,6 +202,7 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     mix_prof(us.nd.nxs, hw, jc, *us.o, us.co, mod_data::wsprof);
     bckwtr_log(ns - 1, *us.o, undefined, undefined, -1.0f);
     if (nd.node_type == 3) bridge_start_records(jc, nd, us, tw);
+    if (nd.node_type == 2) culvert_start_records(jc, nd, us, known_in);
     ns -= 1;
     return true;
 }

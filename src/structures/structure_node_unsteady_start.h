@@ -8,6 +8,7 @@
 //   crossing_start(ns, jc, s, known, calc) the reach walk's step across such a node
 //   bridge_start_records(jc, nd, us, ws_ds) the results-file records of a bridge in the
 //                                         starting profile
+//   culvert_start_records(jc, nd, us, known) the same of a culvert crossing
 //
 // Module data read: mod_data::node_a, fam_rc_a, varo_ibc::ibc_con, mod_tepo::node2ibc,
 // mod_data::wsprof. Written: mod_qvx_best::ibc_qvx_a (headwater, tailwater, flow and the flow
@@ -44,5 +45,11 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc);
 // upstream face at the headwater, and the section before the bridge (us, computed at the
 // headwater). Nothing is written before the results file is laid out.
 void bridge_start_records(const job_c& jc, const node& nd, step_recs& us, float ws_ds);
+
+// The records of the culvert crossing at node nd in the starting profile, in the current
+// profile's block: the crossing's record of a computation at no flow (its set-up and end
+// values, no results), then the section before it (us, computed at the headwater). known:
+// the block of the section after the crossing.
+void culvert_start_records(const job_c& jc, const node& nd, step_recs& us, const hyd_pr& known);
 
 }  // namespace wep

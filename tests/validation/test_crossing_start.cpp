@@ -15,7 +15,9 @@
 //                      three sections: the internal section at the downstream face at the
 //                      tailwater, the one at the upstream face and the section before the
 //                      bridge at the headwater (the run's stages at time zero, 0.001 ft), each
-//                      with the starting flow and its reach length
+//                      with the starting flow
+//     culvert records  the crossing's record (no flow) and the section before it at the
+//                      headwater (0.001 ft) with the starting flow
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +155,30 @@ TEST(CrossingStart, UpstreamSectionStartsOnTheFamilyWithoutAWarmUpJump) {
     }
 }
 
+// Path of the initial-conditions results file of a run in dir (empty: none).
+std::string initial_conditions_file(const test::TempDir& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().find("IC.O") != std::string::npos) return e.path().string();
+    return {};
+}
+
+// Stages at time zero of the sections before and after the crossing at node n.
+std::pair<double, double> start_stages(const RunResult& r, int32_t n) {
+    const std::string ts = "/Results/Unsteady/Output/Output Blocks/QVX Profile Output/Unsteady Time Series/Cross Sections/";
+    std::vector<hsize_t> zd;
+    const std::vector<double> stage = h5_dataset(r.hdf_path, ts + "Water Surface", zd);
+    EXPECT_EQ(zd.size(), 2u);
+    return {stage[static_cast<std::size_t>(mod_tepo::node2ics(n - 1) - 1)],
+            stage[static_cast<std::size_t>(mod_tepo::node2ics(n + 1) - 1)]};
+}
+
+int32_t crossing_node(int type) {
+    int32_t n = 0;
+    for (int32_t k = 2; k < static_cast<int32_t>(mod_data::node_a.size()); ++k)
+        if (mod_data::node_a(k).node_type == type) n = k;
+    return n;
+}
+
 // The bridge of start_plan(3) in the initial-conditions results file of the run: the bridge
 // record (node type 3, no method answer) and its three section records (record layout: word
 // 1 of a record's third line the water surface, word 5 the flow; its first line the node
@@ -162,20 +188,11 @@ TEST(CrossingStart, BridgeRecordsInTheInitialConditionsFile) {
     test::TempDir dir;
     const RunResult r = run_plan_in(dir, start_plan(3));
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    std::string ic;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().filename().string().find("IC.O") != std::string::npos) ic = e.path().string();
+    const std::string ic = initial_conditions_file(dir);
     ASSERT_FALSE(ic.empty()) << "no initial-conditions file";
-    int32_t n = 0;
-    for (int32_t k = 2; k < static_cast<int32_t>(mod_data::node_a.size()); ++k)
-        if (mod_data::node_a(k).node_type == 3) n = k;
+    const int32_t n = crossing_node(3);
     ASSERT_GT(n, 0);
-    const std::string ts = "/Results/Unsteady/Output/Output Blocks/QVX Profile Output/Unsteady Time Series/Cross Sections/";
-    std::vector<hsize_t> zd;
-    const std::vector<double> stage = h5_dataset(r.hdf_path, ts + "Water Surface", zd);
-    ASSERT_EQ(zd.size(), 2u);
-    const double hw = stage[static_cast<std::size_t>(mod_tepo::node2ics(n - 1) - 1)];
-    const double tw = stage[static_cast<std::size_t>(mod_tepo::node2ics(n + 1) - 1)];
+    const auto [hw, tw] = start_stages(r, n);
     const test::Decoded d(ic);
     const int32_t base = steady_output_hooks::layout.header;
     const node& nb = mod_data::node_a(n);
@@ -193,6 +210,29 @@ TEST(CrossingStart, BridgeRecordsInTheInitialConditionsFile) {
         EXPECT_NEAR(d.x(c.rec + 2, 1), c.ws, 0.001);
         EXPECT_NEAR(d.x(c.rec + 2, 5), q0, 0.01);
     }
+}
+
+// The culvert crossing of start_plan(2) in the initial-conditions results file: the
+// crossing's record (node type 2, its three barrels in one group, no flow) at its record
+// pointer, and the section before it at the run's starting headwater (0.001 ft) with the
+// starting flow.
+TEST(CrossingStart, CulvertRecordsInTheInitialConditionsFile) {
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, start_plan(2));
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const std::string ic = initial_conditions_file(dir);
+    ASSERT_FALSE(ic.empty()) << "no initial-conditions file";
+    const int32_t n = crossing_node(2);
+    ASSERT_GT(n, 0);
+    const double hw = start_stages(r, n).first;
+    const test::Decoded d(ic);
+    const int32_t base = steady_output_hooks::layout.header;
+    const int32_t p = base + mod_data::node_a(n).op_pos, pu = base + mod_data::node_a(n - 1).op_pos;
+    EXPECT_EQ(d.i(p, 1), 2) << "crossing record";
+    EXPECT_EQ(d.x(p + 2, 1), 1.0f) << "one culvert group";
+    EXPECT_EQ(d.x(p + 2, 2), 0.0f) << "no flow";
+    EXPECT_NEAR(d.x(pu + 2, 1), hw, 0.001) << "section before the crossing";
+    EXPECT_NEAR(d.x(pu + 2, 5), q0, 0.01);
 }
 
 }  // namespace
