@@ -41,6 +41,20 @@ fam_rc* crossing_family(int32_t n, int32_t& ibc) {
     return &f;
 }
 
+// The control records of a crossing's own record in the starting profile, at the node's
+// record pointers plus base; the previous node's values are read back first.
+op_node_write start_record(const node& nd, int32_t base) {
+    op_node_write w;
+    u_op(w.op);
+    w.op.is_get_prev = true;
+    w.op.n_obj = nd.nxs;
+    w.op.irec_xs = nd.op_pos + base;
+    w.op.irec_rch = nd.op_pos_prev + base;
+    u_op_c(w.c);
+    u_op_ib(w.k);
+    return w;
+}
+
 // One section record of a bridge's starting profile: section xs of node nd, its result o,
 // all four reach lengths l, at record rec with its neighbour record nb.
 void bridge_section_record(const job_c& jc, op_hdr op, const op_ctl& c, const node& nd, const xs_i& xs, const xs_o& o,
@@ -76,17 +90,11 @@ void bridge_start_records(const job_c& jc, const node& nb, step_recs& us, float 
     nd.node_type = 3;
     // The records of the first profile's block.
     const int32_t base = steady_output_hooks::layout.header;
-    op_hdr op;
-    u_op(op);
-    op.is_get_prev = true;
-    op.n_obj = nd.nxs;
-    op.irec_xs = nd.op_pos + base;
-    op.irec_rch = nd.op_pos_prev + base;
-    op_ctl c;
-    u_op_c(c);
+    op_node_write wr = start_record(nd, base);
+    op_hdr& op = wr.op;
+    op_ctl& c = wr.c;
+    op_kind& k = wr.k;
     c.is_len = c.is_no_calc = true;
-    op_kind k;
-    u_op_ib(k);
     k.is_br = true;
     auto bo = std::make_unique<br_o>();
     u_br_o(*bo);
@@ -128,17 +136,8 @@ void culvert_start_records(const job_c& jc, const node& nc, step_recs& us, const
     const crossing_call call{0.0f, &jc, &nc, &s1, &s4, &known_ds};
     culvert_node(call, in_us, in_ds, *s4.o, *w);
     const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
-    op_hdr op;
-    u_op(op);
-    op.is_get_prev = true;
-    op.n_obj = nc.nxs;
-    op.irec_xs = nc.op_pos + base;
-    op.irec_rch = nc.op_pos_prev + base;
-    op_ctl c;
-    u_op_c(c);
-    op_kind k;
-    u_op_ib(k);
-    k.is_clv = true;
+    op_node_write wr = start_record(nc, base);
+    wr.k.is_clv = true;
     c_out_sections sec;
     sec.us = us.xs.get();
     sec.o_us = sec.o_ds = us.o.get();
@@ -148,7 +147,7 @@ void culvert_start_records(const job_c& jc, const node& nc, step_recs& us, const
     flag_set f;
     auto o_us = std::make_unique<xs_o>(*us.o);  // the section's headwater answer stays as it is
     sec.o_us = sec.o_ds = o_us.get();
-    c_output(false, jc, nc, sec, s1.cc, w->out, mx, op, k, c, f);
+    c_output(false, jc, nc, sec, s1.cc, w->out, mx, wr.op, wr.k, wr.c, f);
     // The section before the crossing at the headwater.
     i_output_culvert_upstream(jc, us.nd, *us.xs, *us.o, us.co, us.ss.chg_kind, flag_set{});
 }

@@ -179,21 +179,31 @@ int32_t crossing_node(int type) {
     return n;
 }
 
+// A run of start_plan(type) with its initial-conditions results file and its crossing node.
+struct start_run {
+    test::TempDir dir;
+    RunResult r;
+    std::string ic;
+    int32_t n = 0;
+    explicit start_run(int type)
+        : r(run_plan_in(dir, start_plan(type))), ic(initial_conditions_file(dir)), n(crossing_node(type)) {
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_FALSE(ic.empty()) << "no initial-conditions file";
+        EXPECT_GT(n, 0);
+    }
+};
+
 // The bridge of start_plan(3) in the initial-conditions results file of the run: the bridge
 // record (node type 3, no method answer) and its three section records (record layout: word
 // 1 of a record's third line the water surface, word 5 the flow; its first line the node
 // type and the section number), at the bridge's record pointer + 16 and + 4 and at the
 // section before it.
 TEST(CrossingStart, BridgeRecordsInTheInitialConditionsFile) {
-    test::TempDir dir;
-    const RunResult r = run_plan_in(dir, start_plan(3));
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const std::string ic = initial_conditions_file(dir);
-    ASSERT_FALSE(ic.empty()) << "no initial-conditions file";
-    const int32_t n = crossing_node(3);
-    ASSERT_GT(n, 0);
-    const auto [hw, tw] = start_stages(r, n);
-    const test::Decoded d(ic);
+    const start_run run(3);
+    if (HasFailure()) return;
+    const int32_t n = run.n;
+    const auto [hw, tw] = start_stages(run.r, n);
+    const test::Decoded d(run.ic);
     const int32_t base = steady_output_hooks::layout.header;
     const node& nb = mod_data::node_a(n);
     const node& nu = mod_data::node_a(n - 1);
@@ -217,15 +227,11 @@ TEST(CrossingStart, BridgeRecordsInTheInitialConditionsFile) {
 // pointer, and the section before it at the run's starting headwater (0.001 ft) with the
 // starting flow.
 TEST(CrossingStart, CulvertRecordsInTheInitialConditionsFile) {
-    test::TempDir dir;
-    const RunResult r = run_plan_in(dir, start_plan(2));
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const std::string ic = initial_conditions_file(dir);
-    ASSERT_FALSE(ic.empty()) << "no initial-conditions file";
-    const int32_t n = crossing_node(2);
-    ASSERT_GT(n, 0);
-    const double hw = start_stages(r, n).first;
-    const test::Decoded d(ic);
+    const start_run run(2);
+    if (HasFailure()) return;
+    const int32_t n = run.n;
+    const double hw = start_stages(run.r, n).first;
+    const test::Decoded d(run.ic);
     const int32_t base = steady_output_hooks::layout.header;
     const int32_t p = base + mod_data::node_a(n).op_pos, pu = base + mod_data::node_a(n - 1).op_pos;
     EXPECT_EQ(d.i(p, 1), 2) << "crossing record";
