@@ -29,6 +29,7 @@ void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc
     b_beg(r, known, ws, node_flags);
     if (!bc.is_neg && !bc.is_skip) b_driver(r, ws, cor);
     b_end(r, ws, node_flags);
+    b_end_pilot(r);
     f_add(bc.node_flags, node_flags);
     nodes = s.nd;
     co = s.co;

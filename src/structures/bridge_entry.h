@@ -1,5 +1,6 @@
 // Steady water surface through a single-opening bridge for one flow: set-up, the method
-// driver and the exit values. The internal-boundary code of the steady profile calls it for
+// driver and the exit values. The pilot channels of sections 1-3 and of the openings, put in
+// use by the set-up of a subcritical profile, are out of use again on return. The internal-boundary code of the steady profile calls it for
 // each bridge opening of a structure node and profile.
 //
 //   bridge(q, jc, nodes, bi, bc, bo, sections, openings, roads, results, weir, weir_c, weir_o,

@@ -2,6 +2,7 @@
 #include "structures/bridge_setup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_momentum.h"
 #include "hydraulics/steady_records.h"
+#include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
@@ -70,6 +72,12 @@ void perched_check(br_run& r, int face, const hyd_pr& known) {
 const xs_o& props(br_run& r, float ws, xs_i& xs, int method) {
     br_hydpar(ws, r.bc.q_total, xs, r.s.work(), method);
     return r.s.work();
+}
+
+// The sections of a bridge whose pilot channels the set-up adjusts: 1, 2, 3 and the two
+// openings.
+std::array<xs_i*, 5> pilot_sections(br_run& r) {
+    return {&r.s.sec(1), &r.s.sec(2), &r.s.sec(3), &r.s.opening(2), &r.s.opening(3)};
 }
 
 void b_beg_neg(br_run& r) {
@@ -184,6 +192,33 @@ void b_beg_m(br_run& r) {
     }
 }
 
+void b_beg_pilot(br_run& r, const hyd_pr& known) {
+    if (!r.is_sub()) return;
+    for (xs_i* xs : pilot_sections(r)) {
+        pilot& pc = xs->pilot;
+        if (!pc.is_pilot) continue;
+        pc.is_el_2 = true;
+        pc.el_2 = pc.el;
+        const xs_o& o = props(r, known.wsel, *xs, 0);
+        if (!o.is_dry) {
+            // A pilot channel the water does not need is lifted to the channel bottom; one that
+            // carries only a share of the flow is lifted by the rest of that share.
+            const float ch0 = xs->elmin.w(elpos::el_min_ch_org);
+            if (!o.is_pilot_applied) {
+                pc.el_2 = ch0;
+            } else if (o.pilot_share < 1.0f) {
+                const float d = ch0 - xs->elmin.w(elpos::el_min_ch);
+                if (d > 0.0f) pc.el_2 = ch0 - o.pilot_share * d;
+            }
+        }
+        se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    }
+}
+
+void b_end_pilot(br_run& r) {
+    for (xs_i* xs : pilot_sections(r)) xs->pilot.is_el_2 = false;
+}
+
 void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags) {
     br_c& bc = r.bc;
     br_o& bo = r.bo;
@@ -200,6 +235,7 @@ void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags) {
     bc.wt_ratio_max = 0.0f;
     bc.isec_weir = 2;
     modpuls_test(r);
+    b_beg_pilot(r, known);
     u_br_o(bo);
     if (const int32_t n4 = bc.nsec[3]; n4 >= 1 && (*r.s.mix).allocated() && n4 <= (*r.s.mix).ubound())
         bc.mix_ds = (*r.s.mix)(n4);

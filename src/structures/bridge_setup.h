@@ -3,6 +3,10 @@
 //   b_beg            clears the switches, known section, opening areas and mean bed,
 //                    critical depths, the perched-road check, the road-weir face, the
 //                    validity of the low-flow methods, node lengths, the momentum check
+//   b_beg_pilot      pilot channels of sections 1-3 and the openings (subcritical): put in use
+//                    at their input floor, then lifted by the share of the flow they do not
+//                    carry at the known water surface
+//   b_end_pilot      takes the pilot channels of those sections out of use again
 //   b_beg_isec_weir  which deck face carries the road weir (the one passing less flow)
 //   b_beg_m          which methods are needed: momentum, pressure; control section and mean
 //                    river beds for the weight term
@@ -19,6 +23,8 @@
 namespace wep {
 
 void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags);
+void b_beg_pilot(br_run& r, const hyd_pr& known);
+void b_end_pilot(br_run& r);
 void b_beg_isec_weir(br_run& r);
 void b_beg_m(br_run& r);
 void b_end(br_run& r, ws_sec& ws, const flag_set& node_flags);

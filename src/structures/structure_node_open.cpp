@@ -178,6 +178,24 @@ struct bridge_run {
     bool is_done = false;  // computed in this profile
 };
 
+}  // namespace
+
+void load_bridge_records(int32_t ns, const ib_br& key, br_i& br, weir_i& weir, std::array<std::unique_ptr<xs_i>, 2>& sec,
+                         std::array<std::unique_ptr<xs_i>, 2>& open) {
+    if (key.nweir > 0) md_brdg(key, br, weir);
+    else md_br(key.nbr, br);
+    for (int f = 0; f < 2; ++f) {
+        const std::size_t u = static_cast<std::size_t>(f);
+        sec[u] = std::make_unique<xs_i>();
+        open[u] = std::make_unique<xs_i>();
+        md_nxs_i(ns, key.nxs + f, *open[u]);
+        if (br.is_pier) md_xs_pi(ns, key.nxs + f, f == 0 ? br.nxs_pier : br.nxs_pier2, *sec[u]);
+        else *sec[u] = *open[u];
+    }
+}
+
+namespace {
+
 // Loads bridge key of node ns. top_us, top_ds: the top of road of the two faces (the ground
 // of the node's internal sections, cut to the opening for a node with several openings).
 // lim: the opening's limits on the two faces (nullptr: a single opening); a bridge section
@@ -185,16 +203,10 @@ struct bridge_run {
 void load_bridge(int32_t ns, const ib_br& key, const se_line& top_us, const se_line& top_ds, const xs_i& in_us,
                  const xs_i& in_ds, const open_stations* lim, bridge_run& r) {
     r.key = key;
-    if (key.nweir > 0) md_brdg(key, r.br, r.weir);
-    else md_br(key.nbr, r.br);
+    load_bridge_records(ns, key, r.br, r.weir, r.sec, r.open);
     r.bi = br_in_from(r.br);
     for (int f = 0; f < 2; ++f) {
         const std::size_t u = static_cast<std::size_t>(f);
-        r.sec[u] = std::make_unique<xs_i>();
-        r.open[u] = std::make_unique<xs_i>();
-        md_nxs_i(ns, key.nxs + f, *r.open[u]);
-        if (r.br.is_pier) md_xs_pi(ns, key.nxs + f, f == 0 ? r.br.nxs_pier : r.br.nxs_pier2, *r.sec[u]);
-        else *r.sec[u] = *r.open[u];
         const se_line& top = f == 0 ? top_us : top_ds;
         float l_lim = -1.0e38f, r_lim = 1.0e38f;
         if (lim) {

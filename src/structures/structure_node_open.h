@@ -11,6 +11,8 @@
 //   i_open    one opening: set-up from the node's sections, the crossing's answer, the known
 //             value of the node, the computed section past the structure and the node
 //             index moved onto it
+//   load_bridge_records   a bridge of a node: its record, its deck weir, its two internal
+//             sections without piers and with them
 //   connect_structure_nodes   installs intbound as the steady profile's hook
 //
 // Reads the node's records (node_a, ib_i_a, the sections before and after it and its two
@@ -20,9 +22,12 @@
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 #include "hydraulics/steady_records.h"
+#include "state/bridge_culvert_weir.h"
 #include "structures/structure_node_records.h"
 
 namespace wep {
@@ -40,6 +45,12 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
 // outside its neighbours' limits stops the run.
 // Returns the node's computation record (the split and the openings' energies).
 ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags);
+
+// Bridge key of node ns: br and weir (the deck weir when key.nweir is set), the internal
+// sections at the upstream and downstream face (index 0, 1) as openings without piers and,
+// in sec, with the bridge's pier sets (copies of the openings without piers).
+void load_bridge_records(int32_t ns, const ib_br& key, br_i& br, weir_i& weir, std::array<std::unique_ptr<xs_i>, 2>& sec,
+                         std::array<std::unique_ptr<xs_i>, 2>& open);
 
 void connect_structure_nodes();
 

@@ -16,10 +16,6 @@ namespace {
 
 std::size_t ix(int i) { return static_cast<std::size_t>(i); }
 
-// The results file is laid out (its header written): a node computed outside a run's steady
-// profile, for instance for a table of crossing values, has nowhere to write.
-bool has_results_file() { return steady_output_hooks::layout.per_profile > 0; }
-
 // The control records of one section write, reset.
 struct write_ctl {
     op_hdr op;
@@ -92,6 +88,8 @@ void upstream_record(const job_c& jc, const node& n1, xs_i& xs, const xs_o& o, c
 }
 
 }  // namespace
+
+bool has_results_file() { return steady_output_hooks::layout.per_profile > 0; }
 
 ib_o_rec ib_out_pack(const ib_out& o, const ib_i& ib, int32_t base) {
     ib_o_rec rec;

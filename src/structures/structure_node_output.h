@@ -52,6 +52,10 @@ struct k_out_sections {
     std::array<const xs_i*, 3> rd{};
 };
 
+// The results file is laid out (its header written): a node computed outside a run's steady
+// profile, for instance for a table of crossing values, has nowhere to write.
+bool has_results_file();
+
 // n: the opening (0-based in c); is_flow: it carries flow; op.irec_xs: its first record.
 void k_output(const job_c& jc, const node& nd, bool is_flow, op_hdr& op, const ib_c& c, int n, const k_rd_o& kr,
               const k_out_sections& sec, flag_set& flag_temp);

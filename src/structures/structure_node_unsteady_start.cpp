@@ -15,6 +15,11 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "structures/bridge_output.h"
+#include "structures/culvert_output.h"
+#include "structures/structure_node_culvert.h"
+#include "structures/structure_node_open.h"
+#include "structures/structure_node_output.h"
 
 namespace wep {
 namespace {
@@ -36,7 +41,116 @@ fam_rc* crossing_family(int32_t n, int32_t& ibc) {
     return &f;
 }
 
+// The control records of a crossing's own record in the starting profile, at the node's
+// record pointers plus base; the previous node's values are read back first.
+op_node_write start_record(const node& nd, int32_t base) {
+    op_node_write w;
+    u_op(w.op);
+    w.op.is_get_prev = true;
+    w.op.n_obj = nd.nxs;
+    w.op.irec_xs = nd.op_pos + base;
+    w.op.irec_rch = nd.op_pos_prev + base;
+    u_op_c(w.c);
+    u_op_ib(w.k);
+    return w;
+}
+
+// One section record of a bridge's starting profile: section xs of node nd, its result o,
+// all four reach lengths l, at record rec with its neighbour record nb.
+void bridge_section_record(const job_c& jc, op_hdr op, const op_ctl& c, const node& nd, const xs_i& xs, const xs_o& o,
+                           float l, int32_t rec, int32_t nb, const crit_o& co) {
+    ss_o so;
+    u_ss_o(so);
+    for (int j = 1; j <= 4; ++j) so.reach_len(j) = l;
+    op.n_obj = xs.nxs;
+    op.irec_xs = rec;
+    op.irec_rch = nb;
+    op_kind k;
+    u_op_ib(k);
+    egbreak eb;
+    u_egbreak(eb);
+    flag_set f;
+    op_stand(op, k, c, jc, nd, xs, o, so, co, wse{o.hp.wsel, 0.0f, o.hp.wsel}, eb, f);
+}
+
 }  // namespace
+
+void bridge_start_records(const job_c& jc, const node& nb, step_recs& us, float ws_ds) {
+    if (!has_results_file() || nb.ib_pt < 1 || nb.ib_pt > static_cast<int32_t>(mod_data::ib_i_a.size())) return;
+    const ib_i& ib = mod_data::ib_i_a(nb.ib_pt);
+    if (ib.num_br < 1) return;
+    ib_br key = ib.br_slot(1);
+    key.nweir = ib.first_weir;
+    br_i br;
+    weir_i weir;
+    std::array<std::unique_ptr<xs_i>, 2> sec, open;
+    load_bridge_records(nb.ns, key, br, weir, sec, open);
+    const br_in bi = br_in_from(br);
+    node nd = nb;
+    nd.node_type = 3;
+    // The records of the first profile's block.
+    const int32_t base = steady_output_hooks::layout.header;
+    op_node_write wr = start_record(nd, base);
+    op_hdr& op = wr.op;
+    op_ctl& c = wr.c;
+    op_kind& k = wr.k;
+    c.is_len = c.is_no_calc = true;
+    k.is_br = true;
+    auto bo = std::make_unique<br_o>();
+    u_br_o(*bo);
+    bo->length_ds = bi.length_ds;
+    bo->length_bridge = bi.length_bridge;
+    bo->length_us = bi.length_us;
+    flag_set f;
+    op_br(op, k, c, jc, nd, b_out_pack(*bo), b_out_weir(c_weir_o{}), f);
+    c.is_len_here = c.is_len = true;
+    // Downstream and upstream internal sections at the tailwater and the headwater, then the
+    // section before the bridge.
+    const float q = us.nd.q;
+    const int32_t p = nd.op_pos + base, p_us = us.nd.op_pos + base;
+    xs_ctl xc;
+    u_xs_c(xc);
+    auto o = std::make_unique<xs_o>();
+    hydpar(ws_ds, q, *sec[1], xc, *o);
+    bridge_section_record(jc, op, c, nd, *sec[1], *o, bi.length_ds, p + 16, p + 4, us.co);
+    u_xs_c(xc);
+    hydpar(us.o->hp.wsel, q, *sec[0], xc, *o);
+    bridge_section_record(jc, op, c, nd, *sec[0], *o, bi.length_bridge, p + 4, p_us, us.co);
+    op.is_no_prev = us.nd.op_pos == 1;
+    bridge_section_record(jc, op, c, us.nd, *us.xs, *us.o, bi.length_us, p_us, us.nd.op_pos_prev + base, us.co);
+}
+
+void culvert_start_records(const job_c& jc, const node& nc, step_recs& us, const hyd_pr& known_ds) {
+    if (!has_results_file() || nc.ib_pt < 1 || nc.ib_pt > static_cast<int32_t>(mod_data::ib_i_a.size())) return;
+    if (mod_data::ib_i_a(nc.ib_pt).num_cuv < 1) return;
+    const int32_t ns = nc.ns;
+    // The crossing's records at no flow, from its own copies of the sections on either side.
+    step_recs s1, s4;
+    load_section(ns - 1, s1);
+    load_section(ns + 1, s4);
+    hydpar(known_ds.wsel, s4.nd.q, *s4.xs, s4.xc, *s4.o);
+    xs_i in_us, in_ds;
+    md_nxs_i(ns, nc.nxs, in_us);
+    md_nxs_i(ns, nc.nxs + 1, in_ds);
+    auto w = std::make_unique<culvert_node_recs>();
+    const crossing_call call{0.0f, &jc, &nc, &s1, &s4, &known_ds};
+    culvert_node(call, in_us, in_ds, *s4.o, *w);
+    const int32_t base = steady_output_hooks::layout.profile_base(jc.npr);
+    op_node_write wr = start_record(nc, base);
+    wr.k.is_clv = true;
+    c_out_sections sec;
+    sec.us = us.xs.get();
+    sec.o_us = sec.o_ds = us.o.get();
+    sec.len_us_node = us.nd.len_ch;
+    sec.nd_us = us.nd;
+    c_out_maxima mx;
+    flag_set f;
+    auto o_us = std::make_unique<xs_o>(*us.o);  // the section's headwater answer stays as it is
+    sec.o_us = sec.o_ds = o_us.get();
+    c_output(false, jc, nc, sec, s1.cc, w->out, mx, wr.op, wr.k, wr.c, f);
+    // The section before the crossing at the headwater.
+    i_output_culvert_upstream(jc, us.nd, *us.xs, *us.o, us.co, us.ss.chg_kind, flag_set{});
+}
 
 bool family_start_headwater(int32_t node, float q, float tw, float& hw) {
     int32_t ibc = 0;
@@ -75,7 +189,9 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     node nd;  // the structure node with the flow of the current profile
     md_node(ns, nd);
     float hw = 0.0f;
-    if (!family_start_headwater(ns, nd.q, known.wsel, hw)) return false;
+    const float tw = known.wsel;
+    const hyd_pr known_in = known;
+    if (!family_start_headwater(ns, nd.q, tw, hw)) return false;
     step_recs us;
     load_section(ns - 1, us);
     // A water surface set at the upstream section wins over the family.
@@ -84,6 +200,8 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     known = calc = us.o->hp;
     mix_prof(us.nd.nxs, hw, jc, *us.o, us.co, mod_data::wsprof);
     bckwtr_log(ns - 1, *us.o, undefined, undefined, -1.0f);
+    if (nd.node_type == 3) bridge_start_records(jc, nd, us, tw);
+    if (nd.node_type == 2) culvert_start_records(jc, nd, us, known_in);
     ns -= 1;
     return true;
 }

@@ -6,11 +6,14 @@
 //   family_start_headwater(node, q, tw)   headwater of the family for a flow and a tailwater;
 //                                         stores the start values of the interior boundary
 //   crossing_start(ns, jc, s, known, calc) the reach walk's step across such a node
+//   bridge_start_records(jc, nd, us, ws_ds) the results-file records of a bridge in the
+//                                         starting profile
+//   culvert_start_records(jc, nd, us, known) the same of a culvert crossing
 //
 // Module data read: mod_data::node_a, fam_rc_a, varo_ibc::ibc_con, mod_tepo::node2ibc,
 // mod_data::wsprof. Written: mod_qvx_best::ibc_qvx_a (headwater, tailwater, flow and the flow
 // derivatives of the boundary), mod_data::un_bck_log_a (the upstream section's row),
-// mod_data::wsprof. Elevations ft, flows cfs.
+// mod_data::wsprof; the steady results file (a bridge's records). Elevations ft, flows cfs.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 namespace wep {
 
 struct job_c;
+struct node;
 struct step_recs;
 struct hyd_pr;
 
@@ -34,5 +38,18 @@ bool family_start_headwater(int32_t node, float q, float tw, float& hw);
 // values and ns points at it (downstream of the node in a supercritical pass). Returns false
 // when the crossing has no family: then nothing is changed and the known section carries on.
 bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc);
+
+// The steady results-file records of the bridge at node nd in the starting profile of an
+// unsteady run, in the first profile's block: the bridge record (its lengths, no results),
+// then the internal section at the downstream face at the tailwater ws_ds, the one at the
+// upstream face at the headwater, and the section before the bridge (us, computed at the
+// headwater). Nothing is written before the results file is laid out.
+void bridge_start_records(const job_c& jc, const node& nd, step_recs& us, float ws_ds);
+
+// The records of the culvert crossing at node nd in the starting profile, in the current
+// profile's block: the crossing's record of a computation at no flow (its set-up and end
+// values, no results), then the section before it (us, computed at the headwater). known:
+// the block of the section after the crossing.
+void culvert_start_records(const job_c& jc, const node& nd, step_recs& us, const hyd_pr& known);
 
 }  // namespace wep

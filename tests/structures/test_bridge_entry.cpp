@@ -1,5 +1,6 @@
 // The bridge entry end to end on rectangular sections: the answer chosen among the methods,
-// the handed-back water surface and energy, negative flow and the perched-road stop.
+// the handed-back water surface and energy, negative flow, the perched-road stop, and the
+// pilot channels that the set-up puts in use for the call.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "structures/bridge_entry.h"
 #include "structures/bridge_energy.h"
 #include "structures/bridge_fixture.h"
+#include "structures/bridge_setup.h"
 #include "test_util.h"
 
 namespace wep {
@@ -161,6 +163,76 @@ TEST(BridgeEntry, SupercriticalHandsBackSection4) {
     ASSERT_GT(y4, 0.0);
     EXPECT_LE(y4, std::cbrt(q * q / (test::g_ft * 1600.0)) + 0.01);  // supercritical or held at critical
     EXPECT_ABS(call.eg_out, call.ws_out + std::pow(q / (40 * y4), 2) / (2 * test::g_ft), 0.002);
+}
+
+// A pilot channel 4 ft wide with its floor at `floor` (n 0.03) in each of sections 1, 2, 3
+// and the two openings.
+void add_pilots(bridge_fix& f, float floor = 98.0f) {
+    for (xs_i* xs : {&f.s.sec(1), &f.s.sec(2), &f.s.sec(3), &f.s.opening(2), &f.s.opening(3)}) {
+        xs->pilot = pilot{0.03f, 4.0f, floor, 0.0f, true, false};
+        se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+    }
+}
+
+// Pilot channels at the set-up of a subcritical bridge (40 ft sections 1 and 4, 30 ft
+// inside, bed 100 ft) at the known water surface of each case. The set-up puts each pilot
+// channel in use, which adds it in full to the section's properties (its share of the flow
+// is then 1), at its input floor, replacing a floor left from an earlier call (97 ft). Truth
+// by hand: a floor below the bed (98 ft) stays there whether the water stands above the bed
+// (103 ft) or only in the pilot channel (99.5 ft), and also when the section is dry (97.5
+// ft); a floor at or above the bed (100.5 ft) takes no part in the flow and is put at the
+// channel bottom, 100 ft. The summary's lowest point follows the floor.
+TEST(BridgeEntry, PilotChannelsPutInUseAtTheirFloorOrAtTheChannelBottom) {
+    struct pilot_case {
+        float floor, ws, expected;
+    };
+    for (const pilot_case& c : {pilot_case{98, 103, 98}, pilot_case{98, 99.5, 98}, pilot_case{98, 97.5, 98},
+                                pilot_case{100.5, 103, 100}}) {
+        SCOPED_TRACE(testing::Message() << "floor " << c.floor << " ws " << c.ws);
+        bridge_fix f(40, 30, 100);
+        add_pilots(f, c.floor);
+        for (xs_i* xs : {&f.s.sec(1), &f.s.opening(3)}) xs->pilot.el_2 = 97.0f;
+        f.bc.q_total = 50.0f;
+        hyd_pr known;
+        known.wsel = c.ws;
+        br_run r = f.run();
+        b_beg_pilot(r, known);
+        for (xs_i* xs : {&f.s.sec(1), &f.s.sec(2), &f.s.sec(3), &f.s.opening(2), &f.s.opening(3)}) {
+            EXPECT_TRUE(xs->pilot.is_el_2);
+            EXPECT_EQ(xs->pilot.el_2, c.expected);
+            EXPECT_EQ(xs->elmin.w(elpos::el_min), std::min(100.0f, c.expected));
+        }
+    }
+}
+
+// The pilot channels are taken out of use when the bridge returns; a supercritical call
+// leaves them as they were.
+TEST(BridgeEntry, PilotChannelsOutOfUseAfterTheCall) {
+    for (const bool sub : {true, false}) {
+        SCOPED_TRACE(sub);
+        bridge_fix f(40, 30, 100);
+        add_pilots(f);
+        entry_call call(f);
+        f.jc.is_subcritical = sub;
+        const float q = 60.0f, ws = 100.5f;
+        std::array<xs_o*, 5> res{};
+        for (std::size_t i = 0; i < 5; ++i) res[i] = f.s.o[i];
+        const int k = sub ? 4 : 1;
+        br_hydpar(ws, q, f.s.sec(k), f.s.out(k));
+        const hyd_pr known = f.s.out(k).hp;
+        float qq = q;
+        bridge(qq, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, call.roads, res, f.s.weir, call.weir_c,
+               f.s.weir_o, f.s.ci, call.co, known, mod_data::wsprof, call.ws_out, call.eg_out, call.node_flags);
+        for (xs_i* xs : {&f.s.sec(1), &f.s.sec(2), &f.s.sec(3), &f.s.opening(2), &f.s.opening(3)}) {
+            EXPECT_FALSE(xs->pilot.is_el_2);
+            if (!sub) {
+                EXPECT_EQ(xs->pilot.el_2, 0.0f) << "untouched";
+            }
+        }
+        if (sub) {
+            EXPECT_EQ(f.s.sec(1).pilot.el_2, 98.0f) << "the set-up's floor";
+        }
+    }
 }
 
 }  // namespace

@@ -11,12 +11,23 @@
 //     no warm-up jump  |stage change of that section over the first 1-minute step| < 0.03 ft
 //                      (about 0.01 ft here; starting the section without the crossing's
 //                      head loss makes it jump by 0.2-0.3 ft)
+//     bridge records   the initial-conditions results file holds the bridge's record and its
+//                      three sections: the internal section at the downstream face at the
+//                      tailwater, the one at the upstream face and the section before the
+//                      bridge at the headwater (the run's stages at time zero, 0.001 ft), each
+//                      with the starting flow
+//     culvert records  the crossing's record (no flow) and the section before it at the
+//                      headwater (0.001 ft) with the starting flow
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_test_plans.h"
+#include "output/steady_results_decoder.h"
 #include "state/reach_records.h"
 #include "state/topology.h"
 #include "validation/validation_fixture.h"
@@ -142,6 +153,92 @@ TEST(CrossingStart, UpstreamSectionStartsOnTheFamilyWithoutAWarmUpJump) {
         EXPECT_NEAR(hw, expected, 0.01) << "tailwater " << tw;
         EXPECT_LT(std::fabs(stage[nc + cu] - hw), 0.03) << "first step at the section before the crossing";
     }
+}
+
+// Path of the initial-conditions results file of a run in dir (empty: none).
+std::string initial_conditions_file(const test::TempDir& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().find("IC.O") != std::string::npos) return e.path().string();
+    return {};
+}
+
+// Stages at time zero of the sections before and after the crossing at node n.
+std::pair<double, double> start_stages(const RunResult& r, int32_t n) {
+    const std::string ts = "/Results/Unsteady/Output/Output Blocks/QVX Profile Output/Unsteady Time Series/Cross Sections/";
+    std::vector<hsize_t> zd;
+    const std::vector<double> stage = h5_dataset(r.hdf_path, ts + "Water Surface", zd);
+    EXPECT_EQ(zd.size(), 2u);
+    return {stage[static_cast<std::size_t>(mod_tepo::node2ics(n - 1) - 1)],
+            stage[static_cast<std::size_t>(mod_tepo::node2ics(n + 1) - 1)]};
+}
+
+int32_t crossing_node(int type) {
+    int32_t n = 0;
+    for (int32_t k = 2; k < static_cast<int32_t>(mod_data::node_a.size()); ++k)
+        if (mod_data::node_a(k).node_type == type) n = k;
+    return n;
+}
+
+// A run of start_plan(type) with its initial-conditions results file and its crossing node.
+struct start_run {
+    test::TempDir dir;
+    RunResult r;
+    std::string ic;
+    int32_t n = 0;
+    explicit start_run(int type)
+        : r(run_plan_in(dir, start_plan(type))), ic(initial_conditions_file(dir)), n(crossing_node(type)) {
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_FALSE(ic.empty()) << "no initial-conditions file";
+        EXPECT_GT(n, 0);
+    }
+};
+
+// The bridge of start_plan(3) in the initial-conditions results file of the run: the bridge
+// record (node type 3, no method answer) and its three section records (record layout: word
+// 1 of a record's third line the water surface, word 5 the flow; its first line the node
+// type and the section number), at the bridge's record pointer + 16 and + 4 and at the
+// section before it.
+TEST(CrossingStart, BridgeRecordsInTheInitialConditionsFile) {
+    const start_run run(3);
+    if (HasFailure()) return;
+    const int32_t n = run.n;
+    const auto [hw, tw] = start_stages(run.r, n);
+    const test::Decoded d(run.ic);
+    const int32_t base = steady_output_hooks::layout.header;
+    const node& nb = mod_data::node_a(n);
+    const node& nu = mod_data::node_a(n - 1);
+    const int32_t p = base + nb.op_pos;
+    EXPECT_EQ(d.i(p, 1), 3) << "bridge record";
+    struct rec_case {
+        const char* what;
+        int32_t rec;
+        double ws;
+    };
+    for (const rec_case& c : {rec_case{"downstream face", p + 16, tw}, rec_case{"upstream face", p + 4, hw},
+                              rec_case{"section before the bridge", base + nu.op_pos, hw}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(d.x(c.rec + 2, 1), c.ws, 0.001);
+        EXPECT_NEAR(d.x(c.rec + 2, 5), q0, 0.01);
+    }
+}
+
+// The culvert crossing of start_plan(2) in the initial-conditions results file: the
+// crossing's record (node type 2, its three barrels in one group, no flow) at its record
+// pointer, and the section before it at the run's starting headwater (0.001 ft) with the
+// starting flow.
+TEST(CrossingStart, CulvertRecordsInTheInitialConditionsFile) {
+    const start_run run(2);
+    if (HasFailure()) return;
+    const int32_t n = run.n;
+    const double hw = start_stages(run.r, n).first;
+    const test::Decoded d(run.ic);
+    const int32_t base = steady_output_hooks::layout.header;
+    const int32_t p = base + mod_data::node_a(n).op_pos, pu = base + mod_data::node_a(n - 1).op_pos;
+    EXPECT_EQ(d.i(p, 1), 2) << "crossing record";
+    EXPECT_EQ(d.x(p + 2, 1), 1.0f) << "one culvert group";
+    EXPECT_EQ(d.x(p + 2, 2), 0.0f) << "no flow";
+    EXPECT_NEAR(d.x(pu + 2, 1), hw, 0.001) << "section before the crossing";
+    EXPECT_NEAR(d.x(pu + 2, 5), q0, 0.01);
 }
 
 }  // namespace

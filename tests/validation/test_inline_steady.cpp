@@ -6,11 +6,14 @@
 //   gate      a sluice gate in free flow (upstream energy above 1.25 openings over the sill,
 //             tailwater depth over the sill below 0.67 of it): Q = Cd W B sqrt(2g H), H the
 //             upstream energy above the sill
+//   gates     sluice and radial gates in free flow and drowned by the tailwater: the gate
+//             equations by regime of submergence (gate_equations.h)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "gate_equations.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/structure_node_open.h"
@@ -48,6 +51,9 @@ json inline_structure(double crest, double coef) {
             {"station", "1500"},
             {"weir", {{"coefficient", coef}, {"crest", {{0, crest}, {width, crest}}}}}};
 }
+
+
+using test::gate_equations::gate_data;
 
 struct sides {
     double ws1 = 0, eg1 = 0;  // section just upstream
@@ -114,6 +120,54 @@ TEST(InlineSteady, GatedSpillwayInFreeFlowFollowsTheGateEquation) {
         ASSERT_LT(r.ws3 - sill, 0.67 * h);
         const double q = c.cd * w * c.opening * std::sqrt(2 * g * h);
         EXPECT_NEAR(q, c.q, 0.01 * c.q) << "ws1 " << r.ws1 << " eg1 " << r.eg1;
+    }
+}
+
+// Sluice and radial (trunnion) gates in free flow and drowned by a high tailwater held by the
+// stage boundary downstream, under a spillway whose weir stays dry. Each case pins its regime
+// (submergence S of the tailwater depth over the upstream depth, both above the sill, and the
+// upstream depth above 1.25 openings, so no weir flow over the sill). Norm: relative error
+// of the flow the gate equations give at the computed energies and tailwater against the
+// profile's flow; threshold 1 %.
+TEST(InlineSteady, SluiceAndRadialGatesFreeAndDrownedFollowTheGateEquations) {
+    struct gate_case {
+        const char* what;
+        double q, stage_ds;
+        gate_data g;
+        double s_lo, s_hi;  // submergence band of the regime the case is built for
+    };
+    const double sill = 100;
+    const gate_data sluice{10, 2.0, sill, 0.6, 0.8, 0, 0, 1, 0.5};
+    const gate_data radial{10, 2.0, sill, 0.7, 0.8, 6.0, 0.16, 0.72, 0.62};
+    const gate_case cases[] = {
+        {"radial, free", 300, 101, radial, 0.0, 0.67},
+        {"sluice, orifice", 150, 108, sluice, 0.8, 1.0},
+        {"radial, orifice", 150, 108, radial, 0.8, 1.0},
+        {"sluice, blend", 250, 106.5, sluice, 0.67, 0.8},
+        {"radial, blend", 250, 106.5, radial, 0.67, 0.8},
+    };
+    for (const gate_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json s = inline_structure(125, 2.6);
+        json gate{{"name", "Gate"},
+                  {"width", c.g.w},
+                  {"height", 8},
+                  {"sill", c.g.sill},
+                  {"stations", {25}},
+                  {"coefficient", c.g.cd},
+                  {"orifice_coefficient", c.g.co},
+                  {"opening_exponent", c.g.be},
+                  {"head_exponent", c.g.he},
+                  {"initial_opening", c.g.b}};
+        if (c.g.trunnion > 0) gate.update({{"trunnion_height", c.g.trunnion}, {"trunnion_exponent", c.g.te}});
+        s["gates"] = {gate};
+        const sides r = run_case(reach_plan(c.q, c.stage_ds, s));
+        const double du = r.eg1 - sill, sub = test::gate_equations::submergence(c.g, r.eg1, r.ws3);
+        ASSERT_GT(du, 1.25 * c.g.b) << "weir flow over the sill";
+        ASSERT_GT(sub, c.s_lo);
+        ASSERT_LT(sub, c.s_hi);
+        const double q = test::gate_equations::flow(c.g, r.eg1, r.eg3, r.ws3);
+        EXPECT_NEAR(q, c.q, 0.01 * c.q) << "S " << sub << " eg1 " << r.eg1 << " eg3 " << r.eg3 << " ws3 " << r.ws3;
     }
 }
 

@@ -14,12 +14,19 @@
 //      the step end (0.001 ft) and the flow the free sluice equation Cd W B sqrt(2g Du),
 //      Du = upstream energy - sill, within 1%; the run's volume error stays below 0.01%
 //      of the inflow volume;
+//      sluice and radial gates drowned by a rising tailwater (stage boundary): the flow
+//      follows the gate equations of the regime of submergence (free gate, drowned gate to
+//      orifice blend, orifice) within 1% (max over the steps);
 //      a gate set by the rule set for a desired total flow passes it within 1% at every
 //      step end (the search's own tolerance is 1e-4 at the stages it sees);
 //   3. weir and gate together under a flood: the flow equals weir plus free sluice flow at
 //      the computed stages within 1%; volume error below 0.01% of the inflow volume;
 //      navigation dam under pool control: the pool stays between its limit stages and the
 //      dam keeps passing flow; volume error below 0.01%;
+//      navigation dam through a flood: under pool control the pool stays within the band
+//      the operation gives it, and under hinge-point control every decision's target flow
+//      is the operation's rule at the stages and flows it decided on (1e-5); both decide on
+//      their schedule;
 //   4. breach: once the notch is formed the energy head over its bottom is (Q/(C b))^(2/3)
 //      within 1%, for a breach grown over its formation time and for a simple-start breach
 //      grown by its velocity rates (which starts only when the weir reports flow over its
@@ -31,7 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "gate_equations.h"
 #include "state/gates_breaches.h"
+#include "structures/nav_dam.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -49,6 +58,7 @@ namespace {
 constexpr double width = 50.0;     // channel and crest width (ft)
 constexpr double coef = 3.0;       // weir coefficient
 constexpr double bed_2000 = 98.8;  // invert of the section before the structure (ft)
+constexpr double bed_1600 = 98.4;  // invert of the section after it (ft)
 
 // Broad-crested submergence curve (ratio of tailwater to headwater head over the crest).
 double submergence_factor(double r) {
@@ -410,4 +420,256 @@ TEST(ValidationInlineUnsteady, GateSetForADesiredFlowPassesIt) {
     ASSERT_GT(checked, 150);
     EXPECT_GT(open_hi - open_lo, 0.2) << "the gate follows the pool (ft)";
     EXPECT_LT(worst, 0.01) << "structure flow against the desired flow (relative, max)";
+}
+
+// Case 2, drowned gates: 150 cfs pass a 25 ft gate (sill 99.2 ft, opening 1 ft) under a crest
+// too high to spill, while the stage boundary raises the tailwater from 99.5 to 104.5 ft and
+// lowers it again, so the gate runs free, in the blend from the drowned gate equation to the
+// orifice (submergence 0.67 to 0.8) and as an orifice. A sluice gate and a radial gate
+// (Cd 0.4, trunnion 3 ft, exponents 0.16, 0.72, 0.62). At every step end after the first hour the
+// flow equals the gate equations of gate_equations.h at the run's stages (energies: stage plus
+// the velocity head of the rectangle on each side) within 1% (max norm); each regime holds
+// for at least an hour of steps. Within 0.01 of the submergence 0.67, where the equations
+// jump from the free to the drowned gate head (a few per cent here, by the velocity heads)
+// and the solver's stage tolerance straddles the jump, the flow lies between the two sides'
+// values (1% margin) instead.
+TEST(ValidationInlineUnsteady, SluiceAndRadialGatesFollowTheGateEquationsAsTheTailwaterDrownsThem) {
+    namespace ge = test::gate_equations;
+    const double sill = 99.2, q_in = 150.0;
+    struct gate_case {
+        const char* what;
+        ge::gate_data g;
+    };
+    const gate_case cases[] = {{"sluice", {25.0, 1.0, sill, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5}},
+                               {"radial", {25.0, 1.0, sill, 0.4, 0.8, 3.0, 0.16, 0.72, 0.62}}};
+    const std::vector<std::pair<double, double>> tail{{0, 99.5}, {1.5, 99.5}, {6.5, 104.5}, {8, 104.5}, {12, 99.5}};
+    for (const gate_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json gate{{"name", "Gate"},
+                  {"width", c.g.w},
+                  {"height", 4.0},
+                  {"sill", sill},
+                  {"stations", {25.0}},
+                  {"coefficient", c.g.cd},
+                  {"orifice_coefficient", c.g.co},
+                  {"opening_exponent", c.g.be},
+                  {"head_exponent", c.g.he},
+                  {"initial_opening", c.g.b},
+                  {"series", {{0, c.g.b}, {12, c.g.b}}}};
+        if (c.g.trunnion > 0) gate.update({{"trunnion_height", c.g.trunnion}, {"trunnion_exponent", c.g.te}});
+        const json desc = plan_with(weir_structure(110.0, json{{"gates", {gate}}}), json{{0, q_in}, {12, q_in}},
+                                    json{{"type", "stage_hydrograph"}, {"series", to_points(tail)}}, "01JAN2001,1200");
+        double worst = 0.0;
+        int in_regime[3] = {0, 0, 0};  // free, blend, orifice
+        int at_jump = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, desc, [&] {
+            if (mod_ccomp::t < 1.0) return;
+            const sides s = at_structure();
+            const double eu = s.z_up + velocity_head(s.q, s.z_up, bed_2000);
+            const double ed = s.z_dn + velocity_head(s.q, s.z_dn, bed_1600);
+            ASSERT_GT(eu - sill, 1.25 * c.g.b) << "weir flow over the sill";
+            const double sub = ge::submergence(c.g, eu, s.z_dn);
+            ++in_regime[sub < 0.67 ? 0 : sub <= 0.8 ? 1 : 2];
+            if (std::fabs(sub - 0.67) < 0.01) {
+                // At the jump the step ends between the two sides' equations.
+                const double a = ge::free_gate(c.g, eu - sill), b = ge::pressure_flow(c.g, std::max(sub, 0.67), eu - ed);
+                EXPECT_GE(s.q, 0.99 * std::min(a, b));
+                EXPECT_LE(s.q, 1.01 * std::max(a, b));
+                ++at_jump;
+                return;
+            }
+            const double expected = ge::flow(c.g, eu, ed, s.z_dn);
+            worst = std::max(worst, std::fabs(s.q - expected) / expected);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        for (int k = 0; k < 3; ++k) EXPECT_GT(in_regime[k], 60) << "steps in regime " << k;
+        EXPECT_LT(worst, 0.01) << "flow against the gate equations (relative, max)";
+    }
+}
+
+namespace {
+
+// The navigation dam of the flood cases: the gates and limit set of NavigationDamHoldsItsPool
+// (target band 103.8..104.2 ft, limits 103 and 105 ft, factors 1.2 above and 0.8 below the
+// band) with its limit set at the cross section at `station`, the arriving flow taken at the
+// head of the reach, decisions every quarter hour from the clock time `hhmm`, and extra
+// checks between them spaced 0.1 h when `extra` is set. A flood of 300 to 900 cfs and back
+// (rising 4..10 h, falling 10..16 h) arrives over a day.
+constexpr double nav_interval = 0.25, nav_look = 0.1;  // h
+constexpr double nav_tar_l = 103.8, nav_tar_h = 104.2, nav_min = 103.0, nav_max = 105.0;
+json nav_flood_plan(const std::string& station, int hhmm, bool extra) {
+    const json gates = json::array({{{"name", "Left"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {12.5}}},
+                                    {{"name", "Right"}, {"width", 20.0}, {"height", 6.0}, {"sill", 98.8}, {"stations", {37.5}}}});
+    const json navigation{{"control_points",
+                           {{{"river", "Creek"},
+                             {"reach", "Main"},
+                             {"station", station},
+                             {"levels", {107, 106, nav_max, nav_tar_h, 104, nav_tar_l, nav_min, 102.5, 102}},
+                             {"flows", {5000, 1.5, 1.2, 0.5, 0.8, 10}}}}},
+                          {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3200"}}}},
+                          {"time_of_day", hhmm},
+                          {"interval", nav_interval},
+                          {"lag", nav_look},
+                          {"scheduled", true},
+                          {"extra", extra},
+                          {"min_opening", 0},
+                          {"max_opening", 6},
+                          {"rate_open", 0.5},
+                          {"rate_close", 0.5},
+                          {"pool", 104}};
+    return plan_with(weir_structure(110.0, json{{"gates", gates}, {"navigation", navigation}}),
+                     json{{0, 300}, {4, 300}, {10, 900}, {16, 300}, {24, 300}},
+                     json{{"type", "normal_depth"}, {"slope", 0.001}}, "02JAN2001,0000");
+}
+
+// Watches the dam record after every step and classifies its decisions by the operation's
+// schedule. The dam decides at iteration 0 of a step, at the time the step begins:
+//   scheduled  the next scheduled time has come (it advances by one interval); the times lie
+//              on the interval grid from the clock time hhmm; the decision falls in the step
+//              that begins at its time (the next one when the single-precision times of the
+//              two differ by rounding only), or right after a run of decision steps that held
+//              it back (a move still short of its goal decides first);
+//   extra      only with extra checks, not before the check time (a check spacing after the
+//              last scheduled time or the last extra check) and not within half a spacing
+//              before the next scheduled time;
+//   need       the flow search asked for more movement at the end of the step before.
+// A decision is seen by the stages and flows it stores (target point and dam).
+struct nav_schedule {
+    double offset = 0.0;  // first grid time (h)
+    bool extra = false;
+    nav_dam_op last{};
+    bool started = false, last_decided = false;
+    double t_check = 0.0;
+    int scheduled = 0, extras = 0, needs = 0;
+    enum kind { none, at_schedule, at_check, at_need };
+
+    kind observe(double t_end, double dt) {
+        using namespace nav_sw;
+        const nav_dam_op& nd = mod_un_data::nav_dam_con_a(1);
+        kind k = none;
+        if (started) {
+            const double t_begin = t_end - dt;
+            const bool advanced = nd.time_next_set != last.time_next_set;
+            const bool stored = advanced || nd.ws_target_last != last.ws_target_last ||
+                                nd.q_target_last != last.q_target_last || nd.ws_dam_last != last.ws_dam_last ||
+                                nd.q_dam_last != last.q_dam_last;
+            const bool need = get(last, need_open) || get(last, need_close);
+            const double due = last.time_next_set;
+            if (need) {
+                EXPECT_FALSE(advanced) << "a move short of its goal decides before the schedule, at " << t_begin;
+                if (stored) k = at_need;
+            } else if (advanced && due <= t_begin + 1e-5) {
+                k = at_schedule;
+                EXPECT_NEAR(nd.time_next_set - due, nav_interval, 1e-4);
+                EXPECT_NEAR(std::remainder(due - offset, nav_interval), 0.0, 1e-4) << "off the grid: " << due;
+                if (!last_decided) {
+                    EXPECT_LT(t_begin - dt, due + 1e-5) << "late: due " << due << ", step at " << t_begin;
+                }
+                t_check = due + nav_look;
+            } else if (due < t_begin - 1e-5) {
+                ADD_FAILURE() << "scheduled decision at " << due << " missed in the step at " << t_begin;
+            } else if (stored) {
+                k = at_check;
+                EXPECT_TRUE(extra) << "decision between scheduled times at " << t_begin;
+                EXPECT_GE(t_begin, t_check - 1e-4) << "extra check before its time";
+                EXPECT_LE(t_begin, due - 0.5 * nav_look + 1e-4) << "extra check too close to the next scheduled time";
+                t_check = t_begin + nav_look;
+            }
+        }
+        scheduled += k == at_schedule, extras += k == at_check, needs += k == at_need;
+        last_decided = k != none;
+        last = nd;
+        started = true;
+        return k;
+    }
+};
+
+}  // namespace
+
+// Case 4, navigation dam under pool control through a flood (300 to 900 cfs and back). The
+// operation decides every quarter hour, and with extra checks whenever the pool leaves, or
+// is projected to leave, its limits: the band it gives the pool is the target band
+// 103.8..104.2 ft, left only between decisions, inside the limits 103 and 105 ft where the
+// operation reacts at once. Norms: after the start the pool at the section before the dam
+// stays between 103 and 105 ft at every step (excursion below 0.001 ft, max norm); every
+// decision falls on the schedule (nav_schedule); the peak outflow reaches 90% of the peak
+// inflow; the volume error stays below 0.01% of the inflow volume.
+TEST(ValidationInlineUnsteady, NavigationDamKeepsItsPoolInItsBandThroughAFlood) {
+    test::TempDir dir;
+    nav_schedule sched;
+    sched.extra = true;
+    double worst = 0.0, z_lo = 1e30, z_hi = -1e30, q_peak = 0.0;
+    int in_band = 0, steps = 0;
+    const RunResult r = run_with_steps(dir, nav_flood_plan("2000", 0, true), [&] {
+        sched.observe(mod_ccomp::t, c_job_cont.dt_sec / 3600.0);
+        const sides s = at_structure();
+        worst = std::max({worst, nav_min - s.z_up, s.z_up - nav_max, 0.0});
+        z_lo = std::min(z_lo, s.z_up), z_hi = std::max(z_hi, s.z_up);
+        q_peak = std::max(q_peak, s.q);
+        in_band += s.z_up >= nav_tar_l && s.z_up <= nav_tar_h;
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps, 1400);
+    EXPECT_LT(worst, 0.001) << "pool outside its limits (ft, max); range " << z_lo << " .. " << z_hi;
+    EXPECT_EQ(sched.scheduled, 95) << "quarter hours after the first";
+    EXPECT_GT(sched.extras, 0) << "the flood must call for extra checks";
+    EXPECT_GT(q_peak, 0.9 * 900.0) << "peak outflow (cfs)";
+    expect_volume_closes(r);
+}
+
+// Case 4, hinge-point control: the same dam holds the stage at the head of the reach (station
+// 3200, four nodes above the dam), where it also takes the arriving flow, so the flow at the
+// hinge point is the arriving flow. Its decisions are every quarter hour from 00:10. Truth:
+// the operation's target flow for a hinge-only dam, evaluated here from the stages and flows
+// each decision stores (hinge stage Z and flow Q, dam flow Q_NV) and those of the decision
+// before (Z_L, Q_L):
+//   Z in the target band 103.8..104.2     (Q + Q_NV) / 2
+//   below the band, Z at least 103        0.8 min(Q, Q_NV)
+//   above the band, Z at most 105         M = max(Q, Q_NV); 1.2 M when the projection
+//                                         2 Z - Z_L lies above the band, else M; at most 1.2 Q_L
+// Norms: every decision's target within 1e-5 (relative) of that value; the hinge stage stays
+// between 103 and 105 ft at every step (max norm of the excursion below 0.001 ft), so no
+// decision needs the outer cases; every decision falls on the schedule (nav_schedule).
+TEST(ValidationInlineUnsteady, NavigationDamUnderHingeControlDecidesOnItsSchedule) {
+    test::TempDir dir;
+    nav_schedule sched;
+    sched.offset = 10.0 / 60.0;
+    double worst_q = 0.0, worst_band = 0.0, z_lo = 1e30, z_hi = -1e30, pool_lo = 1e30;
+    int in_band = 0, below = 0, above = 0;
+    const int32_t hinge_ics = 1;  // the section at 3200, the first of the reach
+    const RunResult r = run_with_steps(dir, nav_flood_plan("3200", 10, false), [&] {
+        const nav_dam_op before = sched.last;
+        const nav_schedule::kind k = sched.observe(mod_ccomp::t, c_job_cont.dt_sec / 3600.0);
+        const double zh = mod_ccomp::z(hinge_ics);
+        worst_band = std::max({worst_band, nav_min - zh, zh - nav_max, 0.0});
+        z_lo = std::min(z_lo, zh), z_hi = std::max(z_hi, zh);
+        pool_lo = std::min(pool_lo, at_structure().z_up);
+        if (k == nav_schedule::none) return;
+        const nav_dam_op& nd = mod_un_data::nav_dam_con_a(1);
+        const double z = nd.ws_target_last, q = nd.q_target_last, q_nv = nd.q_dam_last;
+        double expected = 0.0;
+        if (z >= nav_tar_l && z <= nav_tar_h) {
+            expected = 0.5 * (q + q_nv);
+            ++in_band;
+        } else if (z < nav_tar_l) {
+            EXPECT_GE(z, nav_min);
+            expected = 0.8 * std::min(q, q_nv);
+            ++below;
+        } else {
+            EXPECT_LE(z, nav_max);
+            const double m = std::max(q, q_nv), zp = 2.0 * z - before.ws_target_last;
+            expected = std::min(zp > nav_tar_h ? 1.2 * m : m, 1.2 * before.q_target_last);
+            ++above;
+        }
+        worst_q = std::max(worst_q, std::fabs(nd.q_set - expected) / expected);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(sched.scheduled, 90);
+    EXPECT_GT(below, 0);
+    EXPECT_GT(above, 0);
+    EXPECT_LT(worst_q, 1e-5) << "target flows against the operation's rule (relative, max)";
+    EXPECT_LT(worst_band, 0.001) << "hinge stage outside its limits (ft, max)";
+    expect_volume_closes(r);
 }
