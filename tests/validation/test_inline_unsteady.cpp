@@ -45,6 +45,7 @@
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
+#include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "test_util.h"
 #include "validation_fixture.h"
