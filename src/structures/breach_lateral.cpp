@@ -14,6 +14,7 @@
 #include "state/run_options.h"
 #include "structures/breach_adaptors.h"
 #include "structures/breach_driver.h"
+#include "structures/inline_breach.h"
 #include "structures/lateral_weir_breach.h"
 
 namespace wep {
@@ -46,6 +47,25 @@ bool open_shape(const breach_i& br, bool second, lw_breach_shape& s) {
     if (br.is_piping) return false;
     s = {br.width, br.elev, br.ss_left, br.ss_right};
     return true;
+}
+
+// The structure's crest as a profile in the working stationing.
+lat_profile crest_profile(const lw_setup_out& su) {
+    const std::size_t n = su.ocrest_sta.size();
+    lat_profile p;
+    p.sta_a.allocate(1, static_cast<long>(n));
+    p.elev_a.allocate(1, static_cast<long>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        p.sta_a(static_cast<long>(i) + 1) = su.ocrest_sta[i];
+        p.elev_a(static_cast<long>(i) + 1) = su.ocrest_el[i];
+    }
+    p.num_pt = p.num_alloc = static_cast<int32_t>(n);
+    return p;
+}
+
+void set_working_crest(lw_setup_out& su, const lat_profile& p) {
+    su.wcrest_sta.assign(&p.sta_a(1), &p.sta_a(1) + p.num_pt);
+    su.wcrest_el.assign(&p.elev_a(1), &p.elev_a(1) + p.num_pt);
 }
 
 }  // namespace
@@ -90,9 +110,10 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     if (!breach_of(rec, k)) return;
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
     // What the last evaluation passed through the opening: through the pipe while the breach
-    // is one, else over the opening in the crest.
+    // is one, else over the opening in the crest. A simple start that waits for flow reads the
+    // flow over the window it marks on the crest (below).
     const lw_weir_out& wo = s.o.weir;
-    if (rec.breach.is_active) {
+    if (rec.breach.is_active || breach_opens_crest(b)) {
         const bool pipe = s.o.is_pipe_on && s.o.q_pipe < defined_limit;
         const float q = pipe ? s.o.q_pipe : wo.q_brch, a = pipe ? s.o.a_brch : wo.a_brch;
         b.q_breach = q;
@@ -108,19 +129,23 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     const bool has_second = rec.breach.is_active && open_shape(rec.breach, true, second);
     const std::size_t n0 = s.su.ocrest_sta.size();
     if (n0 < 2) return;
-    if (!has_first && !has_second) {
+    if (!rec.breach.is_active && breach_opens_crest(b)) {
+        // A simple start before it has begun: the window of its starting width at the centre
+        // line, with crest points at its edges (inside the crest) so that the weir walk
+        // reports the flow over it; the crest keeps its elevations.
+        lat_profile crest = crest_profile(s.su);
+        const float sta_cl = b.sta_cl - s.su.adj, half = 0.5f * b.cut_width_init;
+        win = {true, sta_cl - half, sta_cl + half};
+        for (const float x : {win.sta_l, win.sta_r})
+            if (x > s.su.ocrest_sta.front() && x < s.su.ocrest_sta.back()) lw_crest_add_sta(crest, x);
+        set_working_crest(s.su, crest);
+    } else if (!has_first && !has_second) {
         // The structure's own crest.
         s.su.wcrest_sta = s.su.ocrest_sta;
         s.su.wcrest_el = s.su.ocrest_el;
     } else {
-        lat_profile base, working;
-        base.sta_a.allocate(1, static_cast<long>(n0));
-        base.elev_a.allocate(1, static_cast<long>(n0));
-        for (std::size_t i = 0; i < n0; ++i) {
-            base.sta_a(static_cast<long>(i) + 1) = s.su.ocrest_sta[i];
-            base.elev_a(static_cast<long>(i) + 1) = s.su.ocrest_el[i];
-        }
-        base.num_pt = base.num_alloc = static_cast<int32_t>(n0);
+        const lat_profile base = crest_profile(s.su);
+        lat_profile working;
         // The secondary opening alone grows in a repaired section whose primary bottom is the fill.
         const lw_breach_shape& one = has_first ? first : second;
         const lw_breach_shape* two = has_first && has_second ? &second : nullptr;
@@ -131,8 +156,7 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
             lw_breach_crest(base, sta_cl, one, two, s.su.hw.sta, tw_sections ? std::span<const float>(s.su.tw.sta)
                                                                               : std::span<const float>(none),
                             working);
-        s.su.wcrest_sta.assign(&working.sta_a(1), &working.sta_a(1) + working.num_pt);
-        s.su.wcrest_el.assign(&working.elev_a(1), &working.elev_a(1) + working.num_pt);
+        set_working_crest(s.su, working);
         if (cut.is_span) win = {true, cut.sta1, cut.sta2};
     }
     s.su.n_wcrest = s.su.n_wcrest_alloc = static_cast<int32_t>(s.su.wcrest_sta.size());
@@ -146,8 +170,9 @@ void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d) {
     if (!w.is_on) return;
     d.brch_sta_l = w.sta_l;
     d.brch_sta_r = w.sta_r;
+    // The breach's coefficient applies once the opening is cut.
     const float c = rec.breach.coef;
-    d.is_brch_coef = c > 0.0f && c < defined_limit;
+    d.is_brch_coef = rec.breach.is_active && c > 0.0f && c < defined_limit;
     if (d.is_brch_coef) d.brch_coef = weir_c_sta{c, w.sta_l, w.sta_r, true};
 }
 

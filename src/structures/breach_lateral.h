@@ -14,12 +14,17 @@
 //                        the breach of one lateral structure for an iteration: the breach
 //                        flow, flow area and velocity of the last evaluation into the breach
 //                        record, levee_con_l, and the working crest rebuilt from the
-//                        structure's crest lowered by the open opening(s)
+//                        structure's crest lowered by the open opening(s). A simple start
+//                        that has not begun (breach_opens_crest) takes the flow over its
+//                        window as its velocity, and its window of the starting width at the
+//                        centre line is marked on the crest with points at its edges
 //   lw_breach_weir_data(rec, d)
-//                        the breach's coefficient stretch and window edges for the weir walk
+//                        the window edges for the weir walk, and the breach's coefficient
+//                        over them once the opening is cut
 //
 // Module data: mod_lw_breach::window_a (per breach record: the stretch of the crest the
-// opening lowers, set by lw_un_breach, read by lw_breach_weir_data).
+// opening lowers, or the window of a simple start before it begins; set by lw_un_breach,
+// read by lw_breach_weir_data).
 // Units: ft, h (time), s (dt).
 #pragma once
 

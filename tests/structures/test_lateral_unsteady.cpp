@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "input/read_un_standin.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -17,6 +19,7 @@
 #include "state/pump_storage.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "structures/breach_lateral.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady.h"
 #include "structures/lateral_unsteady_fixture.h"
@@ -367,6 +370,93 @@ TEST(LateralUnsteadyPerturb, DrownedOpeningsTakeDifferences) {
         for (float d : c.dqdz_tw_sta) d_tw += d;
         EXPECT_LT(d_tw, 0.0f) << "the drowned opening loses flow as the storage area rises";
     }
+}
+
+// A breach that has not begun, triggered at once (the river at the centre line, 0.7 x 102 +
+// 0.3 x 101 = 101.7 ft, above its 101.5 ft trigger), over two iterations of successive steps.
+// A simple start without the pilot phase marks its 1 ft window at the centre line (30 ft) on
+// the crest with points at 29.5 and 30.5 ft, which leave the weir flow as it was; the flow over
+// the window, with the head falling linearly from 1.705 to 1.695 ft, is
+// C (h1^2.5 - h2^2.5) / (2.5 x 0.01) over an area of 1.7 ft2 with the crest's own C = 2.6 (the
+// breach's coefficient waits for the cut), and that velocity starts it at
+// the second step (none is known at the first). The other kinds mark no window, have no
+// velocity and start at the first step.
+TEST(LateralUnsteadyBreach, SimpleStartWaitsForFlowOverItsWindow) {
+    struct Case {
+        const char* what;
+        bool is_simple, is_method2;
+        int start_call;  // the call that starts the breach
+    };
+    const Case cases[] = {
+        {"simple start", true, false, 2},
+        {"simple start with a pilot phase", true, true, 1},
+        {"standard method", false, false, 1},
+    };
+    const double head_l = 1.705, head_r = 1.695;
+    const double v_window = 2.6 * (std::pow(head_l, 2.5) - std::pow(head_r, 2.5)) / (2.5 * 0.01) / 1.7;
+    const double q_free = 2.6 * 100.0 * (std::pow(1.0, 2.5) - std::pow(2.0, 2.5)) / (2.5 * (1.0 - 2.0));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f(102.0f, 101.0f, 99.0f);
+        f.s.su.ocrest_sta = f.s.su.wcrest_sta;
+        f.s.su.ocrest_el = f.s.su.wcrest_el;
+        mod_qvx_best::l_weir_qvx_a.allocate(1);
+        mod_qvx_best::l_weir_qvx_best_a.allocate(1);
+        mod_un_data::levee_breach_con_a.allocate(1);
+        read_un_standin::breach_is_tw_store_a.allocate(1);
+        read_un_standin::breach_is_tw_store_a(1) = true;
+        levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        b.is_armed = true;
+        b.time_update = -1.0e38f;
+        b.is_trigger_wsel = true;
+        b.trigger_wsel = 101.5f;
+        b.ref_ics = 1;
+        b.ref_ics2 = 2;
+        b.hw_weight = 0.7f;
+        b.ref_ics_tw = 1;
+        b.sta_cl = 30.0f;
+        b.top = 100.0f;
+        b.bottom_final = 95.0f;
+        b.width_max = 20.0f;
+        b.formation_time = 1.0f;
+        b.weir_coef = 3.2f;  // the opening's, not the window's
+        b.is_velocity = true;
+        b.is_simple = k.is_simple;
+        b.is_method2 = k.is_method2;
+        b.cut_width_init = k.is_simple && !k.is_method2 ? 1.0f : 0.0f;
+        f.rec.is_breach = true;
+        f.rec.breach.breach_pt = 1;
+        wl_un_args a;
+        a.nsec = 1;
+        a.theta = theta;
+        a.dt = 60.0f;
+        a.time = 1.0f;
+        const float q1 = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+        EXPECT_EQ(b.is_breaching, k.start_call == 1);
+        if (k.start_call == 2) {
+            EXPECT_EQ(f.s.su.wcrest_sta, (std::vector<float>{0.0f, 29.5f, 30.5f, 50.0f, 100.0f}));
+            EXPECT_EQ(f.s.su.wcrest_el, std::vector<float>(5, 100.0f));
+            const lw_breach_window& w = mod_lw_breach::window_a.at(0);
+            EXPECT_TRUE(w.is_on);
+            EXPECT_EQ(w.sta_l, 29.5f);
+            EXPECT_EQ(w.sta_r, 30.5f);
+            EXPECT_REL(q1, q_free, 1e-4) << "the window's crest points leave the weir flow alone";
+            EXPECT_EQ(b.vel_now, 0.0f);  // no evaluation yet
+        }
+        a.time = 1.0f + 60.0f / 3600.0f;
+        wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+        EXPECT_TRUE(b.is_breaching);
+        EXPECT_TRUE(f.rec.breach.is_active);
+        EXPECT_EQ(b.time_start, k.start_call == 1 ? 1.0f : a.time);
+        if (k.start_call == 2) {
+            EXPECT_REL(b.vel_now, v_window, 1e-3) << "velocity over the window before the opening";
+            EXPECT_REL(b.q_breach, v_window * 1.7, 1e-3);
+            EXPECT_EQ(b.width, 1.0f);  // the starting width (the rate tables are empty)
+        } else {
+            EXPECT_EQ(mod_lw_breach::window_a.at(0).is_on, false);
+        }
+    }
+    mod_lw_breach::window_a.clear();
 }
 
 }  // namespace

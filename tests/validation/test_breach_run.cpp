@@ -23,6 +23,15 @@
 //     - the storage area's volume gain (its own elevation-volume curve) equals the time
 //       integral of the structure's flow within 0.1%, and the run's volume error stays below
 //       0.01% of the inflow volume.
+//   Simple-start levee: the same levee, its top at 104.5 ft, with a simple-start breach
+//   (trigger 103.5 ft) grown by velocity tables of constant rates (10 ft/h down, 40 ft/h
+//   wide). Checked:
+//     - it waits while the river stands above the trigger with no flow over its window, and
+//       starts in the step after the flood first passes flow over it;
+//     - after every step the opening equals the growth at the tables' rates from the top and
+//       the 1 ft starting width, within 0.001 ft;
+//     - the storage area's gain equals the time integral of the structure's flow within 0.1%,
+//       and the run's volume error stays below 0.01% of the inflow volume.
 //   Erosion model: the reservoir of the dam case, with its dam a homogeneous cohesive
 //   embankment (base 100 ft, top 120 ft) eroded by the breach erosion model (custom flag
 //   DL_BREACH, card file written by the plan builder). The card file read back by the
@@ -325,6 +334,60 @@ TEST(ValidationBreachRun, LeveeBreachGrowsAndDrainsTheRiverIntoStorage) {
     EXPECT_LT(lo_not_fired, lv.trigger);
     EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
 
+    const double v_store = lv.pond_acres * (z_end - lv.pond_z0);  // acre-ft
+    EXPECT_GT(v_store, 50.0);
+    EXPECT_REL(v_store, v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
+    expect_volume_closes(r);
+}
+
+// The same levee with a simple-start breach grown by its velocity rates (10 ft/h down,
+// 40 ft/h wide at any velocity), its top low enough for the flood to overtop it.
+TEST(ValidationBreachRun, SimpleStartLeveeBreachStartsOnTheFlowOverItsWindow) {
+    Levee lv;
+    lv.top = 104.5;
+    lv.trigger = 103.5;
+    const double rate_down = 10.0, rate_wide = 40.0, width_start = 1.0;
+    json plan = levee_plan(lv);
+    json& breach = plan["structures"][0]["breach"];
+    breach["method"] = 1;
+    breach["velocity_rates"] = {{"downcutting", {{0, rate_down}, {100, rate_down}}},
+                                {"widening", {{0, rate_wide}, {100, rate_wide}}}};
+    constexpr int xs_above = 4, xs_below = 5;
+    double v_flow = 0.0, worst = 0.0, z_end = lv.pond_z0, vel_last = 0.0;
+    int waited = 0, flowed = 0, grown = 0;
+    bool seen_start = false;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        v_flow += q * mod_time::d_time_delta * 3600.0 / sqft_per_acre;
+        z_end = mod_storage::zsa_d_a(1);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        if (!b.is_breaching) {
+            if (std::min(mod_ccomp::z(xs_above), mod_ccomp::z(xs_below)) >= lv.trigger && b.vel_now == 0.0f) ++waited;
+            if (b.vel_now > 0.0f) ++flowed;
+            vel_last = b.vel_now;
+            return;
+        }
+        if (!seen_start) {
+            seen_start = true;
+            EXPECT_GT(vel_last, 0.0) << "the step before the start ended with flow over the window";
+        }
+        // Velocity rates: from the top and the starting width, at the tables' rates.
+        const double since = b.time_update - b.time_start + mod_time::d_time_delta;
+        const double bottom = std::max(lv.bottom_final, lv.top - rate_down * since);
+        const double width = std::min(lv.width_final, width_start + rate_wide * since);
+        const breach_i& block = mod_data::l_weir_i_a(1).breach;
+        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
+            worst = std::max(worst, std::fabs(e));
+        ++grown;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(seen_start) << "the simple-start breach never started";
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+    EXPECT_GT(waited, 5) << "steps with the river above the trigger and no flow over the window";
+    EXPECT_EQ(flowed, 1) << "steps ended with flow over the window before the start";
+    EXPECT_GT(grown, 100);
+    EXPECT_LT(worst, 1e-3) << "opening against the velocity rates (ft, max)";
     const double v_store = lv.pond_acres * (z_end - lv.pond_z0);  // acre-ft
     EXPECT_GT(v_store, 50.0);
     EXPECT_REL(v_store, v_flow, 1e-3) << "storage volume against the integral of the structure's flow";
