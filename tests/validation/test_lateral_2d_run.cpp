@@ -11,7 +11,11 @@
 //   c. the whole run: what entered the river less what left it equals the change of the
 //      water stored in the river and in the floodplain within 0.1 % of the inflow;
 //   d. the structure's tailwater segments are the boundary cells of the area behind its
-//      line, and after each step its tailwater values are the water surfaces of the cells.
+//      line, and after each step its tailwater values are the water surfaces of the cells;
+//   e. the run's own volume accounting counts the floodplain: its percent error is that of
+//      the schemes, and its tables carry the floodplain's volumes and boundary outflow;
+//   f. a floodplain that fills over the crest and drains back (submerged and reverse flow)
+//      is given what the river loses to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,6 +251,48 @@ TEST(ValidationLateral2d, RunSummaryVolumeErrorCountsTheFloodplain) {
             EXPECT_EQ(flux[6], 0.0);
         }
     }
+}
+
+// A floodplain with its ground below the crest fills over the crest during a long flood and
+// drains back into the river as it falls, over a weir almost twice as long as in the plans
+// above and at a 10-minute step: the weir runs submerged with nearly equal stages on its two
+// sides, where its flow changes fast with the river stage, and reverses. The network carries
+// the weir's flow with its derivative times the stage correction; the floodplain must be given
+// that same flow, or the difference is water lost from the model (here about 0.08 % of the
+// run's volume, in the combined benchmark up to 13 %).
+// Norms: the run summary's percent error ("Vol Accounting Error Percentage", as above) below
+// 0.03 %; the floodplain's change of volume equals its count of the weir's inflow less outflow
+// within 1e-4 of that inflow; the whole run, river and floodplain, balances within 4e-4 of the
+// river's inflow (measured 1.8e-4; 7.7e-4 when the floodplain is given the evaluated flow alone).
+TEST(ValidationLateral2d, SubmergedAndReverseFlowOverTheWeirKeepsTheVolume) {
+    json d = plan_2d();
+    d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 200}, {1, 200}, {3, 1500}, {9, 1500}, {12, 200}, {16, 200}});
+    d["structures"][0]["weir"]["crest"] = {{0, crest}, {380, crest}};
+    d["structures"][0]["tailwater_2d"] = {{"from", {0, 700}}, {"to", {0, 320}}};
+    d["storage_areas"][0]["initial_elevation"] = 101.0;
+    json& area = d["storage_areas"][0]["area_2d"];
+    area["rectangle"] = {0, 0, 1000, 1000};
+    area["terrain"]["plane"]["elevation"] = 101.0;
+    d["simulation"]["end"] = "01JAN2001,1600";
+    d["simulation"]["interval"] = "10MIN";
+    double fp_max = -1e30;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        const q2d_run* run = q2d_run_current();
+        if (run && !run->links.lats.empty() && !run->links.lats[0].seg_cell_in_tw.empty())
+            fp_max = std::max(fp_max, static_cast<double>(run->multi.regions(1).wsel(run->links.lats[0].seg_cell_in_tw[0])));
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    ASSERT_GT(fp_max, crest + 0.2) << "the floodplain must rise over the crest";
+    ASSERT_GT(st.vol_reach_out, 0.2 * st.vol_reach_in) << "the floodplain must drain back over the weir";
+    const double pct = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    EXPECT_LT(pct, 0.03) << "error " << mod_un_data::vol_act_err_d << " acre-ft";
+    EXPECT_ABS(st.vol_end - st.vol_start, st.vol_reach_in - st.vol_reach_out, 1e-4 * st.vol_reach_in);
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 4e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
 }
 
 // The builder refuses a tailwater line it cannot place: a tailwater that is not a 2D flow
