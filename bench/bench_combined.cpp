@@ -183,11 +183,15 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
         o << "fp_in " << st->vol_reach_in << "\n";
         o << "fp_out " << st->vol_reach_out << "\n";
         // the whole plan: what entered the rivers less what left them against the change of
-        // the water in the rivers, the storage areas and the floodplain
+        // the water in the rivers, the storage areas and the floodplain (the run's storage
+        // totals hold the 2D areas' volumes once the run has ended: the storage areas alone
+        // are the balance's 1D-only sums)
         constexpr double ft3_per_acre_ft = 43560.0;
         const wep::cvol_act_t& v = wep::cvol_act;
+        const wep::vol_act::balance_t& b = wep::vol_act::last;
         const double v_in = v.tqus * ft3_per_acre_ft, v_out = v.tqds * ft3_per_acre_ft;
-        const double stored = (v.vol_reach_end - v.vol_reach_beg + v.vol_store_end - v.vol_store_beg) * ft3_per_acre_ft +
+        const double stored = (v.vol_reach_end - v.vol_reach_beg + b.fvcells_1d_only_d - b.svcells_1d_only_d) *
+                                  ft3_per_acre_ft +
                               (st->vol_end - st->vol_start);
         if (v_in > 0.0) o << "balance_err_pct " << 100.0 * ((v_in - v_out) - stored) / v_in << "\n";
     }

@@ -3,6 +3,7 @@
 #include "coupling/q2d_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -312,8 +313,26 @@ std::vector<q2d_volume_total> q2d_volume_rows() {
     if (!holder) return rows;
     for (int32_t n = 1; n <= std::min<long>(holder->states.size(), mod_q2d::name_a.size()); ++n) {
         const q2d_area_state& st = holder->states(n);
-        rows.push_back({mod_q2d::name_a(n), st.vol_start, st.vol_end, st.vol_in + st.vol_reach_in,
-                        st.vol_out + st.vol_reach_out});
+        q2d_volume_total r{mod_q2d::name_a(n), st.vol_start, st.vol_end, st.vol_in + st.vol_reach_in,
+                           st.vol_out + st.vol_reach_out};
+        r.ext_in = st.vol_in;
+        r.ext_out = st.vol_out;
+        if (n <= mod_q2d::q2d_area_a.ubound()) {
+            // each line by the sign of its own net volume (work1: cumulative, positive in)
+            const q2d_area& a = mod_q2d::q2d_area_a(n);
+            const auto lines = [&r](bool present, int32_t count, const auto& list) {
+                if (!present) return;
+                for (int32_t k = 1; k <= std::min<int32_t>(count, list.size()); ++k) {
+                    const double v = list(k).work1;
+                    (v > 0.0 ? r.line_in : r.line_out) += std::fabs(v);
+                }
+            };
+            lines(a.is_bc_nd, a.num_nd, a.bc_nd_a);
+            lines(a.is_bc_rc, a.num_rc, a.bc_rc_a);
+            lines(a.is_bc_hydro, a.num_hydro, a.bc_hydro_a);
+            lines(a.is_bc_stage, a.num_stage, a.bc_stage_a);
+        }
+        rows.push_back(r);
     }
     return rows;
 }

@@ -30,7 +30,8 @@
 //                            volumes of its boundary lines set to 0
 //   q2d_ending_volume()      ending volume of every area
 //   q2d_volume_rows()        starting and ending volume, inflow and outflow of every area
-//                            for the end-of-run table (ft^3)
+//                            for the end-of-run tables, external and boundary-line
+//                            volumes apart (ft^3)
 //
 // Module data: the holder (registered with the state reset: a new run starts without one).
 // Reads mod_q2d (areas, solver controls, names), mod_hdf::q2d_id and bc_id (left open by the
@@ -71,13 +72,19 @@ struct q2d_run {
     q2d_run& operator=(const q2d_run&) = delete;
 };
 
-// One row of the end-of-run volume table of an area (ft^3).
+// The volumes of an area for the end-of-run accounting (ft^3): the row of its 2D volume
+// table, and the parts the balance of the whole model takes (what crossed the model's
+// edge through the area; the 1D exchanges stay inside the model).
 struct q2d_volume_total {
     std::string name;       // the storage-area name of the area (16)
     double vol_beg = 0.0;   // starting volume
     double vol_end = 0.0;   // ending volume
     double vol_in = 0.0;    // external inflow + inflow from the 1D network
     double vol_out = 0.0;   // external outflow + outflow to the 1D network
+    double ext_in = 0.0;    // external inflow alone (boundary lines, rain, structures out of the model)
+    double ext_out = 0.0;   // external outflow alone
+    double line_in = 0.0;   // boundary lines with a net inflow: sum of their net volumes
+    double line_out = 0.0;  // boundary lines with a net outflow: sum of their net volumes, positive
 };
 
 q2d_run* q2d_run_current();

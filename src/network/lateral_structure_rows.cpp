@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
@@ -84,6 +85,21 @@ void reach_tailwater_rows(const seg_terms& t, int32_t r, int32_t k, float th) {
     mod_un_data::q_lat_ics_a(k) += t.ql;
 }
 
+// The linear term of one headwater section interval's flow in the last assembly: the flow
+// the rows carried is the evaluated flow plus coef x (the solved stage corrections of the
+// interval's two sections, columns r and r + 2 of its row r).
+struct interval_lin {
+    int32_t r = 0;        // row (and stage column) of the interval's first section
+    float coef = 0.0f;    // theta x 0.5 x dQ/dZ headwater, scaled (cfs/ft)
+};
+// Per lateral structure (structure k: element k - 1); sized once, reused every assembly.
+std::vector<std::vector<interval_lin>> lin_a;
+
+std::vector<interval_lin>& lin_of(int32_t k) {
+    if (static_cast<std::size_t>(k) > lin_a.size()) lin_a.resize(static_cast<std::size_t>(k));
+    return lin_a[static_cast<std::size_t>(k - 1)];
+}
+
 iw_un_env network_env() {
     iw_un_env env;
     env.csarea = [](float z, int32_t ics) {
@@ -127,6 +143,8 @@ void latspw(int32_t ibc, int32_t iter, double time) {
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;
+    std::vector<interval_lin>& lin = lin_of(k);
+    lin.clear();
     if (!(qc == 0.0f || qc >= 1.0e38f)) {
         auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
         const int32_t nst_tw = s.tw == lw_un_side::storage_area ? std::abs(con.elem_dn) : 0;
@@ -148,6 +166,7 @@ void latspw(int32_t ibc, int32_t iter, double time) {
                 const seg_terms t{ics(s.su.hw.node[j + 1]) - 1, c.hw_cell_q[j], dm * c.hw_cell_dq_hw[j],
                                   dm * c.hw_cell_dq_tw[j]};
                 const int32_t r = headwater_rows(t, th);
+                lin.push_back({r, th * 0.5f * t.dh});
                 if (kt > 0) reach_tailwater_rows(t, r, kt, th);
                 else if (rs > 0) storage_tailwater_rows(t, r, rs, th);
                 last_i = t.i;
@@ -171,4 +190,28 @@ void latspw(int32_t ibc, int32_t iter, double time) {
                             last_i, 0.0f, con.elem_dn, 0.0f, qc, 0.0f, -1.0f);
 }
 
+bool latspw_flow_change(int32_t k, std::vector<float>& dq) {
+    dq.clear();
+    if (k < 1 || static_cast<std::size_t>(k) > lin_a.size()) return false;
+    const std::vector<interval_lin>& lin = lin_a[static_cast<std::size_t>(k - 1)];
+    const Array1<float>& dd = mod_ccomp::dd;
+    for (const interval_lin& l : lin) {
+        if (l.r < dd.lbound() || l.r + 2 > dd.ubound()) {
+            dq.push_back(0.0f);
+            continue;
+        }
+        dq.push_back(l.coef * (dd(l.r) + dd(l.r + 2)));
+    }
+    return !lin.empty();
+}
+
+void latspw_flow_change_taken(int32_t k) {
+    if (k >= 1 && static_cast<std::size_t>(k) <= lin_a.size()) lin_a[static_cast<std::size_t>(k - 1)].clear();
+}
+
+}  // namespace wep
+
+namespace wep {
+// The linear terms belong to the running job: a reset leaves none.
+WEP_KEEP_INITIAL(lin_a);
 }  // namespace wep

@@ -8,17 +8,28 @@
 //                             storage area, the reach segments of a tailwater reach), or leaves
 //                             a headwater storage area's row; no rows for a flow of 0 or above
 //                             1e38; at iteration 0 the connection state is recorded
+//   latspw_flow_change(k, dq) what the rows of the last assembly carried for each headwater
+//                             section interval of lateral structure k beyond its evaluated flow:
+//                             the linear terms times the stage corrections of the solve that
+//                             followed (cfs, positive out of the reach); false, dq empty, when
+//                             the last assembly formed no headwater rows for it
+//   latspw_flow_change_taken(k)  the linear terms of structure k are taken: until its next
+//                             assembly latspw_flow_change reports none
 //
 // Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, mod_ccomp (irowz, irowzsa,
-// dxequiv), mod_tepo::node2ics, c_job_cont; written: mod_ccomp::b and the matrix,
-// mod_un_data::q_lat_ics_a, the structure's working records and results.
+// dxequiv, dd), mod_tepo::node2ics, c_job_cont; written: mod_ccomp::b and the matrix,
+// mod_un_data::q_lat_ics_a, the structure's working records and results; kept here: the
+// linear terms of each structure's headwater rows in the last assembly.
 // Units: ft, cfs; rows of reach segments divided by the segment length.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace wep {
 
 void latspw(int32_t ibc, int32_t iter, double time);
+bool latspw_flow_change(int32_t k, std::vector<float>& dq);
+void latspw_flow_change_taken(int32_t k);
 
 }  // namespace wep

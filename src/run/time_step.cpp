@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "coupling/q2d_lateral_accept.h"
 #include "coupling/q2d_solve.h"
 #include "hydraulics/mann_cal.h"
 #include "output/hdf_output.h"
@@ -79,6 +80,8 @@ void solve_1d_2d(iter_record& rec, bool first) {
 
 void q2d_step_solve(float& tlast) {
     if (!q2d_run_current()) return;
+    // the areas take over lateral structures what the network's rows took from the reaches
+    q2d_lat_accept_1d(*q2d_run_current());
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
     q2d_solve(*q2d_run_current(), tlast, q2d_slice_rows);

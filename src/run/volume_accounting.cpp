@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "coupling/q2d_run.h"
 #include "network/network_properties.h"
 #include "network/storage_area.h"
 #include "services/unit_table.h"
@@ -133,8 +134,26 @@ void final_volume_accounting() {
     b = vol_act::balance_t{};
     ending_volume();
 
-    // 2D flow areas are accounted apart; none are modelled by the four-point network,
-    // so their sums stay 0 until the 2D areas exist.
+    // 2D flow areas: their water joins the stored volumes; of what they exchanged only
+    // what crossed the model's edge is a flux (boundary lines, rain, structures whose flow
+    // leaves the model). Lateral structures and reach ends between the network and an area
+    // move water inside the model and show in its stored volumes alone.
+    mod_un_data::q2d_total_in_d = 0.0;
+    mod_un_data::q2d_total_out_d = 0.0;
+    if (mod_data::is_q2d) {
+        for (const q2d_volume_total& r : q2d_volume_rows()) {
+            b.q2d_in += r.line_in;
+            b.q2d_out += r.line_out;
+            b.q_2d_net += r.ext_in - r.ext_out;
+            mod_un_data::q2d_total_in_d += r.ext_in;
+            mod_un_data::q2d_total_out_d += r.ext_out;
+            b.vol_init_2d += r.vol_beg;
+            b.vol_end_2d += r.vol_end;
+        }
+        for (double* v : {&b.q2d_in, &b.q2d_out, &b.q_2d_net, &mod_un_data::q2d_total_in_d,
+                          &mod_un_data::q2d_total_out_d, &b.vol_init_2d, &b.vol_end_2d})
+            *v /= 43560.0;
+    }
     if (mod_data::is_no_1d_xsec) {
         cvol_act.tqus = 0.0;
         cvol_act.tqds = 0.0;

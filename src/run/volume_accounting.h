@@ -1,8 +1,9 @@
 // Volume accounting of an unsteady run: running totals of the water that enters and
 // leaves the model through its external boundaries, lateral inflow hydrographs,
-// groundwater interflow, lateral structures and pump stations, and the water stored
-// in reaches and storage areas at the start and at the end, combined after the last
-// step into a balance printed as three tables in the text output file.
+// groundwater interflow, lateral structures, pump stations and the edges of 2D flow
+// areas, and the water stored in reaches, storage areas and 2D areas at the start and at
+// the end, combined after the last step into a balance printed as three tables in the
+// text output file.
 //
 //   inflow_accounting()              adds the boundary volumes of one accepted step
 //   isavol()                         storage-area volumes of the solver at run start (ft3)
@@ -13,10 +14,12 @@
 //
 // Reads: mod_ccomp::q and dq, c_job_cont (dt_sec, theta), mod_time::d_time_delta,
 // mod_cbnd reach ends, reach records (external-end switches), mod_un_data lateral
-// totals, mod_qvx_best lateral-structure, pump and groundwater results, storage areas.
+// totals, mod_qvx_best lateral-structure, pump and groundwater results, storage areas;
+// the 2D areas' starting and ending volumes, external volumes and boundary-line volumes
+// (q2d_volume_rows).
 // Writes: cvol_act (acre-ft), mod_un_data::d_vol_reach_hydro_lat, d_vol_sa_hydro,
-// qgw_total_d, vol_act_err_d, vol_acc_err_per_d; mod_storage vsa, dvsa, dzsa,
-// dzsacorl, sfareal (isavol).
+// qgw_total_d, q2d_total_in_d, q2d_total_out_d, vol_act_err_d, vol_acc_err_per_d;
+// mod_storage vsa, dvsa, dzsa, dzsacorl, sfareal (isavol).
 // Units: volumes in acre-feet (ft3 / 43560) except where noted; flows in cfs; the
 // printed tables in acre-feet, or thousands of cubic metres in metric runs.
 #pragma once

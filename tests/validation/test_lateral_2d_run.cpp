@@ -11,11 +11,16 @@
 //   c. the whole run: what entered the river less what left it equals the change of the
 //      water stored in the river and in the floodplain within 0.1 % of the inflow;
 //   d. the structure's tailwater segments are the boundary cells of the area behind its
-//      line, and after each step its tailwater values are the water surfaces of the cells.
+//      line, and after each step its tailwater values are the water surfaces of the cells;
+//   e. the run's own volume accounting counts the floodplain: its percent error is that of
+//      the schemes, and its tables carry the floodplain's volumes and boundary outflow;
+//   f. a floodplain that fills over the crest and drains back (submerged and reverse flow)
+//      is given what the river loses to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,9 +30,11 @@
 #include "solver/q2d_region.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/q2d_area.h"
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/unsteady_arrays.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation_fixture.h"
@@ -132,6 +139,129 @@ TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
     ASSERT_GT(v_in, 0.0);
     EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-3)
         << "in " << v_in << " out " << v_out << " stored " << stored;
+}
+
+namespace {
+
+// The 16-column value fields of the line below a heading in the text output file (the line
+// `below` lines after the first line that holds `heading`); a blank field is 0.
+std::vector<double> table_fields(const std::string& path, const std::string& heading, std::size_t below, int count,
+                                 std::size_t first_col) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::size_t h = 0;
+    while (h < lines.size() && lines[h].find(heading) == std::string::npos) ++h;
+    std::vector<double> v;
+    if (h + below >= lines.size()) return v;
+    const std::string& line = lines[h + below];
+    for (int k = 0; k < count; ++k) {
+        const std::size_t at = first_col + 16 * static_cast<std::size_t>(k);
+        const std::string f = at < line.size() ? line.substr(at, 16) : std::string();
+        v.push_back(f.find_first_not_of(' ') == std::string::npos ? 0.0 : std::stod(f));
+    }
+    return v;
+}
+
+}  // namespace
+
+// The run's own volume accounting when water spills from the river into a 2D area: the spill
+// stays inside the model, so the run summary reports the error of the schemes, not the spilled
+// volume, and the tables carry the floodplain's volumes. Cases: the closed floodplain; the
+// floodplain with a normal-depth outlet along its east side, through which water leaves the
+// model across the area's edge ("2D Outflow").
+// Norms: the run summary's percent error ("Vol Accounting Error Percentage" of the HDF5 run
+// summary, 100 |error| / (inflow + starting volumes)) below 0.01 %, the same as vol_act::last;
+// the printed "Starting 2D" and "Final 2D Areas" are the floodplain's own volumes (its cell
+// volume tables) within the printing's rounding, and the HDF5 "Vol Accounting Cell End"
+// includes the ending one within 1e-5 relative; "2D Outflow" is what the outlet line passed.
+TEST(ValidationLateral2d, RunSummaryVolumeErrorCountsTheFloodplain) {
+    struct Case {
+        const char* what;
+        bool outlet;
+    } cases[] = {{"closed floodplain", false}, {"floodplain with an outlet", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan_2d();
+        if (c.outlet)
+            d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array({json{
+                {"name", "East"}, {"type", "normal_depth"}, {"from", {2000, 0}}, {"to", {2000, 1000}}, {"slope", 0.001}}});
+        test::TempDir dir;
+        const RunResult r = run_plan_in(dir, d);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double af = sqft_per_acre;
+        ASSERT_GT(st.vol_reach_in, 0.05 * cvol_act.tqus * af) << "the weir must spill a good share of the flood";
+
+        const std::string summary = "/Results/Unsteady/Summary";
+        const double pct = h5_attr_float(r.hdf_path, summary, "Vol Accounting Error Percentage");
+        EXPECT_LT(pct, 0.01) << "error " << mod_un_data::vol_act_err_d << " acre-ft";
+        EXPECT_ABS(pct, vol_act::last.errpct, 1e-6);
+        EXPECT_REL(h5_attr_float(r.hdf_path, summary, "Vol Accounting Cell End"), st.vol_end / af, 1e-5);
+
+        const std::string text = dir.file("spill2d.bco01");
+        // storage table: start reach, start SA's, start 2D, final reach, final SA's, final 2D
+        const std::vector<double> stored = table_fields(text, "River Reaches, Storage Areas, and 2D Areas", 4, 6, 2);
+        ASSERT_EQ(stored.size(), 6u);
+        EXPECT_ABS(stored[2], st.vol_start / af, 0.01);
+        EXPECT_ABS(stored[5], st.vol_end / af, 0.01);
+        EXPECT_GT(stored[5], stored[2] + 1.0);
+        // flux table: "2D Inflow" and "2D Outflow" (fields 6 and 7)
+        const std::vector<double> flux = table_fields(text, "External Boundary Flux of Water", 4, 8, 2);
+        ASSERT_EQ(flux.size(), 8u);
+        EXPECT_EQ(flux[5], 0.0);
+        if (c.outlet) {
+            const q2d_area& a = mod_q2d::q2d_area_a(1);
+            ASSERT_EQ(a.num_nd, 1);
+            ASSERT_LT(a.bc_nd_a(1).work1, -1.0 * af) << "the outlet must pass water";
+            EXPECT_ABS(flux[6], -a.bc_nd_a(1).work1 / af, 0.01);
+            EXPECT_ABS(vol_act::last.q2d_out, -a.bc_nd_a(1).work1 / af, 1e-9);
+        } else {
+            EXPECT_EQ(flux[6], 0.0);
+        }
+    }
+}
+
+// A floodplain with its ground below the crest fills over the crest during a long flood and
+// drains back into the river as it falls, over a weir almost twice as long as in the plans
+// above and at a 10-minute step: the weir runs submerged with nearly equal stages on its two
+// sides, where its flow changes fast with the river stage, and reverses. The network carries
+// the weir's flow with its derivative times the stage correction; the floodplain must be given
+// that same flow, or the difference is water lost from the model (here about 0.08 % of the
+// run's volume, in the combined benchmark up to 13 %).
+// Norms: the run summary's percent error ("Vol Accounting Error Percentage", as above) below
+// 0.03 %; the floodplain's change of volume equals its count of the weir's inflow less outflow
+// within 1e-4 of that inflow; the whole run, river and floodplain, balances within 4e-4 of the
+// river's inflow (measured 1.8e-4; 7.7e-4 when the floodplain is given the evaluated flow alone).
+TEST(ValidationLateral2d, SubmergedAndReverseFlowOverTheWeirKeepsTheVolume) {
+    json d = plan_2d();
+    d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 200}, {1, 200}, {3, 1500}, {9, 1500}, {12, 200}, {16, 200}});
+    d["structures"][0]["weir"]["crest"] = {{0, crest}, {380, crest}};
+    d["structures"][0]["tailwater_2d"] = {{"from", {0, 700}}, {"to", {0, 320}}};
+    d["storage_areas"][0]["initial_elevation"] = 101.0;
+    json& area = d["storage_areas"][0]["area_2d"];
+    area["rectangle"] = {0, 0, 1000, 1000};
+    area["terrain"]["plane"]["elevation"] = 101.0;
+    d["simulation"]["end"] = "01JAN2001,1600";
+    d["simulation"]["interval"] = "10MIN";
+    double fp_max = -1e30;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        const q2d_run* run = q2d_run_current();
+        if (run && !run->links.lats.empty() && !run->links.lats[0].seg_cell_in_tw.empty())
+            fp_max = std::max(fp_max, static_cast<double>(run->multi.regions(1).wsel(run->links.lats[0].seg_cell_in_tw[0])));
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    ASSERT_GT(fp_max, crest + 0.2) << "the floodplain must rise over the crest";
+    ASSERT_GT(st.vol_reach_out, 0.2 * st.vol_reach_in) << "the floodplain must drain back over the weir";
+    const double pct = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    EXPECT_LT(pct, 0.03) << "error " << mod_un_data::vol_act_err_d << " acre-ft";
+    EXPECT_ABS(st.vol_end - st.vol_start, st.vol_reach_in - st.vol_reach_out, 1e-4 * st.vol_reach_in);
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 4e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
 }
 
 // The builder refuses a tailwater line it cannot place: a tailwater that is not a 2D flow

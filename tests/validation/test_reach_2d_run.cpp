@@ -4,7 +4,8 @@
 // ends in normal depth. Written by the plan builder (reach connections of "area_2d") and
 // run through the program's run sequence; one 1D/2D pass per time step.
 //   a. volume of the whole run: what entered at the head of "Up" less what left at the end
-//      of "Down" equals the change of the water stored in both reaches and in the basin;
+//      of "Down" equals the change of the water stored in both reaches and in the basin, and
+//      the run's own volume accounting reports that balance;
 //   b. the stage handed to the end of "Up" is the basin's conveyance-weighted water surface
 //      over the cells behind the joint's faces, every step;
 //   c. bad joints stop the run with the reader's message and a non-zero exit status.
@@ -20,6 +21,7 @@
 #include "core/run_stop.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_seams.h"
+#include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/mod_data.h"
 #include "state/q2d_area.h"
@@ -111,6 +113,7 @@ double weighted_ws(solverregion2d::SolverRegion2D& r) {
 //   the network's end-of-step flows, theta-weighted);
 //   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-3 (V: water in both reaches
 //   and the basin); the network's own continuity error of this plan, about 5e-4, is in it;
+//   the run's own volume error (vol_act::last, acre-ft) is that same balance within 1e-6 V_in;
 //   stage: every step, |stage at the end of "Up" - weighted basin water surface after the
 //   previous step| < 0.01 ft, and the handed-over value equals the weighted surface after
 //   its step within 0.01 ft.
@@ -169,6 +172,10 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
         << "reach ends " << v_up_end << " " << v_down_start << " basin " << basin_net;
     // the whole run; the remainder is the network's own continuity error in this plan
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-3) << "stored " << stored << " in " << v_in << " out " << v_out;
+    // the run's own accounting: the reach ends move water inside the model, the basin's water
+    // is stored water, so the run reports this same balance (acre-ft, within 1e-6 of V_in)
+    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af)
+        << "the basin changed by " << (st.vol_end - st.vol_start) / af << " acre-ft";
     // the basin counted what the reaches brought and took
     EXPECT_GT(st.vol_reach_in, 0.0);
     EXPECT_GT(st.vol_reach_out, 0.0);

@@ -1,0 +1,28 @@
+// Lateral structures from a reach into a 2D area after the network has solved a step: the
+// flow the area is given over each structure made the same as the flow the network's rows
+// took out of (or put into) the reach.
+//
+//   q2d_lat_accept_1d(run)   for every flow-form structure with a reach headwater and a 2D
+//                            tailwater whose rows the last assembly formed: the headwater
+//                            interval flows brought to the accepted stage changes by the linear
+//                            terms the rows carried (latspw_flow_change), and the change of
+//                            their sum shared over the tailwater cells, so that the two sides
+//                            exchange one volume; the terms are taken once (a second call
+//                            before the next assembly changes nothing)
+//
+// Why: the network evaluates a structure at the stages of an iteration and carries its
+// derivative times the stage correction in the continuity rows; the structure's cell flows
+// that the 2D step reads are those of the evaluation. Where the derivative is large (a
+// submerged weir with nearly equal stages on both sides) the two differ by much of the flow.
+// Reads the run's lateral links (stage-form, internal and remote-outlet structures are left
+// as they are); writes the structures' cell flows (hw_cell_q, tw_cell_q), q_total and the
+// total flow of their current and best-iteration result records (cfs).
+#pragma once
+
+#include "coupling/q2d_run.h"
+
+namespace wep {
+
+void q2d_lat_accept_1d(q2d_run& run);
+
+}  // namespace wep
