@@ -19,20 +19,26 @@
 //      below 1 % of the largest flow). In the first steps the cell behind the face takes or
 //      gives the whole flow alone before the area spreads it, and with the basin above the
 //      pond the flow of the second step turns back for that one step.
-// Bad input: a connection from a 2D area into a storage area, which is not built, stops the
-// run at job start naming the structure.
+// Bad input: a connection from a 2D area into a storage area, and one from the storage area
+// with a gate, which are not built, stop the run at job start naming the structure; so does
+// the connection given in the table file as a spillway between storage areas (kind 8), naming
+// the record and what it should be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "coupling/q2d_run.h"
+#include "input/table_file_walk.h"
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "state/topology.h"
 #include "test_util.h"
 #include "validation/child_run.h"
 #include "validation_fixture.h"
@@ -198,4 +204,32 @@ TEST(ValidationStorage2d, BuilderNeedsTheLineOfThe2dEndOnly) {
             EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
         }
     }
+}
+
+// The connection given in the table file as a spillway between storage areas (kind 8) instead
+// of a lateral structure (kind 3) stops the run before computing, naming the table record.
+TEST(ValidationStorage2d, ConnectionGivenAsASpillwayStopsTheRun) {
+    namespace pb = ::wep::planbuilder;
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(pond_basin_plan(106.0, 104.0)), dir.path().string());
+    std::vector<uint8_t> b;
+    {
+        std::ifstream in(dir.file(f.table), std::ios::binary);
+        b.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const test::TableLayout t = test::walk_table(b);
+    ASSERT_EQ(t.nibc, 1);
+    ASSERT_EQ(test::get_i4(b, t.ibc_field(1, ibc_con_rec::off_ibc_kind)), 3);
+    test::put_i4(b, t.ibc_field(1, ibc_con_rec::off_ibc_kind), 8);
+    std::ofstream(dir.file(f.table), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                             static_cast<std::streamsize>(b.size()));
+    const RunResult r = run_built_plan(dir, f, true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("interior-boundary connection 1 (kind 8, Link)"), std::string::npos) << tail_of(r.text);
+    EXPECT_NE(r.text.find("the connection between a storage area and a 2D flow area is held in the lateral-structure "
+                          "record of node "),
+              std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("it is computed as a lateral structure (kind 3)"), std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("SIMTIME="), std::string::npos) << "the run computed steps";
 }
