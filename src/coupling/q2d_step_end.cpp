@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_reach_end.h"
 #include "solver/grid_bath_tables.h"
@@ -226,6 +227,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     if (static_cast<std::size_t>(a.nqd) >= 1 && static_cast<std::size_t>(a.nqd) <= links.stores.size()) {
         const q2d_store_link& store = links.stores[static_cast<std::size_t>(a.nqd - 1)];
         for (int32_t n : store.lat_con) {
+            q2d_solve_area_end_lat_caps(dt, r, a, st, links, n);
             const bool stage_form = n >= 1 && static_cast<std::size_t>(n) <= links.lats.size() &&
                                     links.lats[static_cast<std::size_t>(n - 1)].is_q2d_stage;
             if (stage_form)

@@ -376,6 +376,14 @@ bool is_lateral_on_reach(int32_t k) {
     return k >= 1 && k <= read_lateral_standin::lw_sw_a.ubound() && read_lateral_standin::lw_sw_a(k).is_hw_river;
 }
 
+// Lateral structure k joins a storage area and a 2D flow area (either way round).
+bool is_storage_2d_connection(int32_t k) {
+    if (k < 1 || k > read_lateral_standin::lw_sw_a.ubound() || k > mod_data::l_weir_i_a.ubound()) return false;
+    const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
+    const l_weir_i& lw = mod_data::l_weir_i_a(k);
+    return (sw.is_hw_sa && lw.is_tw_2d) || (lw.is_hw_2d && sw.is_tw_sa);
+}
+
 // Storage area |s| is a 2D flow area.
 bool is_2d_area(int32_t s) {
     const int32_t k = std::abs(s);
@@ -451,8 +459,19 @@ void check_missing_subsystems(const job_c& job) {
                 nd.type_pt <= mod_data::i_weir_i_a.ubound())
                 continue;
         }
-        // A connection reaching a 2D flow area is coupled by the 2D computation.
-        if (con.ibc_kind == 8 && (is_2d_area(con.elem_up) || is_2d_area(con.elem_dn))) continue;
+        // A connection between a storage area and a 2D flow area held in a lateral-structure
+        // record is a lateral structure of the network (kind 3), not a spillway between storage
+        // areas.
+        if (con.ibc_kind == 8 && (is_2d_area(con.elem_up) || is_2d_area(con.elem_dn))) {
+            const int32_t n = con.node_num;
+            if (n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == 6 &&
+                is_storage_2d_connection(mod_data::node_a(n).type_pt))
+                refuse(file_set::names.table,
+                       "interior-boundary connection " + std::to_string(ibc) + " (kind 8, " + connection_name(con) + ")",
+                       "the connection between a storage area and a 2D flow area is held in the lateral-structure "
+                       "record of node " + std::to_string(n) + "; it is computed as a lateral structure (kind 3)");
+            continue;
+        }
         refuse_without_inline_record(ibc, con);
     }
 }
@@ -490,6 +509,14 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     if (lw.is_rc && !is_lateral) return "outlet rating curves";
     if (lw.is_q_ts && !is_lateral) return "structure flow series";
     if (lw.is_breach && !is_lateral_on_reach(k)) return "breaches";
+    // A connection between a storage area and a 2D flow area runs from the storage area, with
+    // its weir alone.
+    if (is_lateral && is_storage_2d_connection(k)) {
+        if (!read_lateral_standin::lw_sw_a(k).is_hw_sa) return "connections from a 2D flow area into a storage area";
+        if (lw.num_gate > 0 || lw.is_clv || lw.is_rc || lw.is_q_ts || lw.is_hager)
+            return "gates, culverts, outlets and lateral-weir coefficients of connections from a storage area into a 2D "
+                   "flow area";
+    }
     // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
     // reach's bed between its cross sections; a headwater that is not a reach has none.
     if (lw.is_hager && !lw.is_hager_slope && !is_lateral_on_reach(k))

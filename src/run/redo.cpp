@@ -6,6 +6,7 @@
 #include "core/fortran_format.h"
 #include "core/state_reset.h"
 #include "core/text.h"
+#include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_redo.h"
 #include "coupling/q2d_redo_lw.h"
 #include "coupling/q2d_run.h"
@@ -187,8 +188,8 @@ void us_flow_redo_slice_reset() {
     if (q2d_run* run = q2d_run_current())
         for (long k = 1; k <= run->states.size(); ++k) run->states(k).is_vol_short = false;
     mr::is_redo_q2d_restart = false;
-    // The per-step cell-volume and cell-flow-limit switches of lateral structures joined to
-    // 2D areas are cleared here once those structures are part of the run.
+    // The cell caps of lateral structures joined to 2D areas hold for the step's passes only.
+    q2d_lat_caps_clear();
 }
 
 std::vector<std::string> redo_limit_lines() {

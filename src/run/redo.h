@@ -16,7 +16,8 @@
 //   us_flow_redo_save()      the finished step into save slot 1, and each 2D area's water
 //                            surfaces (and face velocities of shallow-water areas) into its
 //                            start-of-step copies
-//   us_flow_redo_slice_reset()   the step's volume-check requests and the 2D restart off
+//   us_flow_redo_slice_reset()   the step's volume-check requests, the 2D restart and the lateral
+//                                structures' cell caps off
 //   redo_limit_lines()       the host lines of the iteration-limit report of the latest pass
 //   reset_redo_run_state()   the report heading due again, the pass bookkeeping cleared
 //

@@ -750,8 +750,10 @@ lw_setup_out lw_setup(const lw_setup_in& in, const lw_setup_model& m, lw_setup_c
             out.tw.sta.back() = std::max(out.tw.sta.back(), s.wn());
         if (!s.tailwater_by_kind()) return out;
     }
-    if (out.hw.n() < 2 || out.tw.n() < 2) {
-        s.reject("A side of the structure has fewer than two sections.", std::to_string(std::min(out.hw.n(), out.tw.n())));
+    // A storage-area headwater takes the tailwater's sections in the merge below.
+    const int32_t n_hw = in.hw.kind == lw_side_kind::storage_area ? out.tw.n() : out.hw.n();
+    if (n_hw < 2 || out.tw.n() < 2) {
+        s.reject("A side of the structure has fewer than two sections.", std::to_string(std::min(n_hw, out.tw.n())));
         return out;
     }
     if (!s.merge()) return out;

@@ -203,9 +203,10 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     if (mod_lw_un::rec_a.size() < static_cast<std::size_t>(k)) mod_lw_un::rec_a.resize(static_cast<std::size_t>(k));
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
-    // Connections between storage or 2D areas run through their own rows, without this set-up.
+    // Structures along a reach, and connections from a storage area into a 2D area, are set
+    // up here; connections with both sides in 2D cells run through the areas' own set-up.
     const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
-    if (sw.is_hw_river) {
+    if (sw.is_hw_river || (sw.is_hw_sa && rec.is_tw_2d)) {
         s.in = lw_setup_in_from_record(rec, sw);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
@@ -665,12 +666,21 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     s.o.q_hw_ds = rf.q_h_ds;
     s.o.q_tw_ds = rf.q_tw_ds;
 
-    // 6. Water surfaces along the structure.
-    wl_un_get_wsel(a.theta, 0.0f, 0.0f, rec, s, env);
-    // 8. The invert of a breach's pipe (of the secondary opening when that one grows).
-    if (rec.breach.is_active && rec.breach.is_piping) s.st.c.el_pipe = rec.breach.is_second ? rec.breach.elev_2 : rec.breach.elev;
+    // 4. Capped: a tailwater 2D cell could not give what the last evaluation drew from it in
+    // the 2D solve, so that evaluation's segment flows are summed again under the cells' caps
+    // and nothing is evaluated anew; the capped total goes to the network rows.
+    const bool is_capped = s.st.c.is_tw_q_max;
 
-    if (rec.hdr2_item7) {
+    // 6. Water surfaces along the structure.
+    if (!is_capped) wl_un_get_wsel(a.theta, 0.0f, 0.0f, rec, s, env);
+    // 8. The invert of a breach's pipe (of the secondary opening when that one grows).
+    if (!is_capped && rec.breach.is_active && rec.breach.is_piping)
+        s.st.c.el_pipe = rec.breach.is_second ? rec.breach.elev_2 : rec.breach.elev;
+
+    if (is_capped) {
+        lw_q_sum(s.l, s.st.c, s.o, rec.num_gate > 0, rule_of(rec));
+        qcalc = s.st.c.q_total;
+    } else if (rec.hdr2_item7) {
         // 9. The old-river split sets the flows itself.
         const old_river_split split = old_river_split_of(mod_data::old_river, mod_data::old_river.w2, a.theta);
         qcalc = wl_un_old_river(split, a.iter, q_riv, s.st.c);

@@ -18,7 +18,8 @@
 //                      iteration 0, gates, flow series), the sums, and whether the derivatives
 //                      the components wrote may be used (not after culvert flow, a gate or a
 //                      submerged weir whose own are not valid)
-//   wl_un              the structure at one iteration: record update, river flows, water
+//   wl_un              the structure at one iteration (with its tailwater 2D cells capped, only
+//                      the last flows summed under the caps): record update, river flows, water
 //                      surfaces, base evaluation, the perturbation stage, warm-up blending
 //                      toward the flows the starting profile gave the structure (taken at its
 //                      first call; none when the profile did not split the structure's flow),

@@ -182,6 +182,29 @@ TEST(LateralSetup, SideKindsAndPointStructures) {
     }
 }
 
+// A storage-area headwater joined to a 2D tailwater takes the tailwater's face-point stations
+// as its sections, each numbered with the storage area; no walk down a reach is made.
+TEST(LateralSetup, StorageAreaHeadwaterCopiesThe2dTailwater) {
+    lw_setup_in in = base_in();
+    in.hw.kind = lw_side_kind::storage_area;
+    in.hw.nst = 1;
+    in.tw.kind = lw_side_kind::area_2d;
+    in.tw.nst = 2;
+    in.tw.is_user_int = true;
+    in.tw.sta = {1000, 1100, 1250};
+    in.tw.node = {5, 6, 7};
+    Model m;
+    auto ctx = fresh_ctx();
+    const auto s = lw_setup(in, m.view(), ctx);
+    ASSERT_TRUE(s.ok);
+    EXPECT_FALSE(ctx.is_lw_error);
+    expect_vec(s.tw.sta, {0, 100, 250}, 1e-6);
+    expect_vec(s.hw.sta, {0, 100, 250}, 1e-6);
+    EXPECT_EQ(s.tw.node, (std::vector<int32_t>{5, 6, 7}));
+    EXPECT_EQ(s.hw.node, (std::vector<int32_t>{1, 1, 1}));
+    expect_vec(s.sta_new, {0, 100, 250}, 1e-6);
+}
+
 TEST(LateralSetup, WeightedTailwaterNodeMap) {
     Model m;
     auto ctx = fresh_ctx();

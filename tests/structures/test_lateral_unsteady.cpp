@@ -219,6 +219,42 @@ TEST(LateralUnsteadyFlow, StageFormPassesTheVolumeTheAreaTook) {
     mod_time::d_time_step_beg = 0.0;
 }
 
+// The tailwater cells capped after a 2D solve (here the storage area above the river gives
+// water back over the crest): the next call evaluates nothing anew, even at moved stages; it
+// sums the last evaluation's segment flows again under the cap, 0.4 of the cell's flow, drops
+// their derivatives, and hands the capped total to the rows and the results. With the cap
+// flag cleared the structure is evaluated at the stages of the network again.
+TEST(LateralUnsteadyFlow, CappedTailwaterSumsTheLastFlowsAgain) {
+    Fixture f(102.0f, 101.0f, 103.0f);
+    mod_qvx_best::l_weir_qvx_a.allocate(1);
+    mod_qvx_best::l_weir_qvx_best_a.allocate(1);
+    wl_un_args a;
+    a.nsec = 1;
+    a.theta = theta;
+    a.dt = 60.0f;
+    const float q1 = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+    lw_calc& c = f.s.st.c;
+    ASSERT_LT(q1, -50.0f);
+    ASSERT_GT(c.tw_cell_q[0], 50.0f);
+    const std::vector<float> q_seg = c.q_sta;
+    c.tw_cell_q_max = {0.4f * c.tw_cell_q[0]};
+    c.is_tw_q_max = true;
+    Fixture::set_stages(102.5f, 101.5f, 103.5f);
+    const float q2 = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+    EXPECT_REL(q2, 0.4f * q1, 1e-5);
+    for (std::size_t k = 0; k < q_seg.size(); ++k) {
+        EXPECT_REL(c.q_sta[k], 0.4f * q_seg[k], 1e-5) << "segment " << k;
+        EXPECT_EQ(c.dqdz_hw_sta[k], 0.0f);
+        EXPECT_EQ(c.dqdz_tw_sta[k], 0.0f);
+    }
+    EXPECT_EQ(c.ws_sta_hw[0], 102.0f) << "no new water surfaces on the capped path";
+    EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, q2);
+    c.is_tw_q_max = false;
+    const float q3 = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
+    EXPECT_ABS(c.ws_sta_hw[0], 102.5f, 1e-4);
+    EXPECT_LT(q3, 2.0f * q2) << "evaluated again, well past the capped flow";
+}
+
 // Free flow: C L (h2^2.5 - h1^2.5) / (2.5 (h2 - h1)) with the head falling from 2 to 1 ft.
 TEST(LateralUnsteadyFlow, FreeWeirFlowAndValidDerivatives) {
     Fixture f(102.0f, 101.0f, 99.0f);

@@ -1104,8 +1104,6 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     if (t->stage) fail(key(key(path, k), "stage"), "a connection's line gives no stage");
                     (std::string(k) == "headwater_2d" ? s.headwater_2d : s.tailwater_2d) = t;
                 }
-                if (!s.headwater_2d != !s.tailwater_2d)
-                    fail(key(path, s.headwater_2d ? "tailwater_2d" : "headwater_2d"), "a connection has both lines or none");
                 // A structure inside one 2D area: its crest line through the area's faces.
                 if (o.contains("internal_2d")) {
                     const std::string ip = key(path, "internal_2d");

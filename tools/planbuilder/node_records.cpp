@@ -598,10 +598,13 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                                 : s.headwater_stations.empty() ? 2
                                                                : static_cast<int>(s.headwater_stations.size());
                 const bool gates = !s.gates.empty(), culverts = !s.culverts.empty();
-                // A 2D tailwater lists the face points of its line, else the tailwater takes
-                // the headwater's two stations.
-                const int ntw = s.tailwater_2d ? static_cast<int>(s.tailwater_2d->face_points.size()) : nhw;
                 const bool internal = s.headwater_2d && s.headwater_2d->internal;
+                // A 2D tailwater lists the face points of its line, a structure inside one area
+                // its crest line again, a connection's storage-area tailwater none; else the
+                // tailwater takes the headwater's stations.
+                const int ntw = s.tailwater_2d         ? static_cast<int>(s.tailwater_2d->face_points.size())
+                                : lateral || internal ? nhw
+                                                      : 0;
                 g.add(Line()
                           .r(s.weir.coefficient)
                           .i(static_cast<int>(s.weir.crest.size()))

@@ -315,6 +315,17 @@ void place_internal(const Area2D& a, Tailwater2D& t, BcLine2D& l, const std::str
 void place_tailwaters_2d(const Description& d) {
     for (std::size_t i = 0; i < d.structures.size(); ++i) {
         const Structure& s = d.structures[i];
+        // A connection written as a lateral record has a side line at each end that is a 2D
+        // flow area (between two of them both lines, or none when culverts alone join them).
+        if (s.kind == StructureKind::connection && !s.inline_record && !(s.headwater_2d && s.headwater_2d->internal)) {
+            const bool hw_2d = area_of(d, s.from_storage) != nullptr, tw_2d = area_of(d, s.to_storage) != nullptr;
+            const std::string path = idx("structures", i);
+            if (hw_2d && tw_2d && !s.headwater_2d != !s.tailwater_2d)
+                fail(key(path, s.headwater_2d ? "tailwater_2d" : "headwater_2d"), "a connection has both lines or none");
+            if (hw_2d != tw_2d && !(hw_2d ? s.headwater_2d : s.tailwater_2d))
+                fail(key(path, hw_2d ? "headwater_2d" : "tailwater_2d"),
+                     "a connection between a storage area and a 2D flow area needs the line of its 2D end");
+        }
         // a lateral's tailwater line; a connection's headwater (from) and tailwater (to) lines
         for (Tailwater2D* t : {s.headwater_2d.get(), s.tailwater_2d.get()}) {
             if (!t) continue;

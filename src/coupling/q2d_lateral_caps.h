@@ -1,0 +1,49 @@
+// Volume caps of a lateral structure on the 2D cells it draws from, after a 2D solve.
+//
+//   q2d_lat_vol_caps(dt, vol_imbalance, cell_vol_imbalance, is_vol_check, seg_cells, is_hw, c)
+//       one side of a flow-form structure whose cells lie in the area just solved: the side's
+//       segment flags are cleared (the stage refresh sets them again); when the solve left
+//       cells below their bottom (vol_imbalance < 0, dt > 0) every cap of the side is lifted
+//       (3.4e38), and then, with the area's boundary volume check, each segment whose
+//       boundary cell lacks a volume V > 0 is capped at max(q - V / dt, 0), q the flow the
+//       segment drew from the cell, and the side is marked capped; a solve that left no cell
+//       below its bottom keeps the caps as they were. Returns whether a segment was capped
+//       (the area's "a structure drew more than a cell held").
+//   q2d_solve_area_end_lat_caps(dt, r, a, st, links, n)
+//       the caps of flow-form structure n on each side it has in area a, from the engine's
+//       imbalances of the solve just made (the region's cell_work holds each boundary cell's
+//       share after the solve); a capped side marks the area's state is_vol_short. Structures
+//       in stage form or inside one area are left alone.
+//   q2d_lat_caps_clear()
+//       every lateral structure's cap flags cleared (is_hw_q_max, is_tw_q_max, is_q_limited),
+//       when a redo step is over
+//
+// Module data: none. Reads the engine's imbalance of the step (vol_imbalance, ft^3, <= 0) and
+// of each boundary cell (cell_vol_imbalance, ft^3, <= 0, by region cell). Writes the side's
+// per-segment caps (hw_cell_q_max or tw_cell_q_max, cfs), the side's cap flag (is_hw_q_max or
+// is_tw_q_max; the tailwater flag sends the structure's later evaluations of the step down the
+// capped path of wl_un) and the side's segment flags (is_hw_bad or is_tw_bad).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/array.h"
+#include "structures/lateral_records.h"
+
+namespace wep {
+
+namespace solverregion2d {
+struct SolverRegion2D;
+}
+struct q2d_area;
+struct q2d_area_state;
+struct q2d_links;
+
+bool q2d_lat_vol_caps(double dt, double vol_imbalance, const Array1<double>& cell_vol_imbalance, bool is_vol_check,
+                      const std::vector<int32_t>& seg_cells, bool is_hw, lw_calc& c);
+void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
+                                 q2d_area_state& st, const q2d_links& links, int32_t n);
+void q2d_lat_caps_clear();
+
+}  // namespace wep
