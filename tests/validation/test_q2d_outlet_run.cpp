@@ -373,7 +373,6 @@ TEST(ValidationQ2dOutlets, LinksOfOtherStructuresStopTheRun) {
     d["storage_areas"][0] = json{{"name", "West"}, {"area", 20.0}, {"min_elevation", 0.0}, {"initial_elevation", 12.0}};
     json& s = d["structures"][0];
     s.erase("headwater_2d");
-    s.erase("tailwater_2d");
     s["links_2d"]["culverts"][0][0].erase("upstream");
     TempDir dir;
     namespace pb = ::wep::planbuilder;
