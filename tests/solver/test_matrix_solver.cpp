@@ -392,3 +392,27 @@ TEST(MatrixSolver, NestedDissectionFillsLessThanAmdOnGrids) {
     EXPECT_GT(entries[1], 0);
     EXPECT_LT(entries[1], entries[0]);
 }
+
+// Handles analysing at once on two threads (areas solved side by side) order, factorise
+// and solve exactly as one handle alone: each thread's solutions of a 30 x 30 grid matrix
+// are bit-equal to the lone handle's, with as many factor entries. Truth: the lone solve.
+TEST(MatrixSolver, HandlesOnTwoThreadsSolveAsOneAlone) {
+    const auto m = grid_newton_matrix(30, 30, 0.4, 0.3, 20);
+    const Array1<double> b = ones(900);
+    Array1<double> alone(900);
+    MatrixSolver lone;
+    initmatrixsolver(lone, 1, false);
+    solvematrix(lone, m, b, alone);
+    ASSERT_EQ(lone.error, 0);
+    const int64_t entries = lone.pt.factor_entries();
+    int differing = 0;
+#pragma omp parallel num_threads(2) reduction(+ : differing)
+    for (int k = 0; k < 40; ++k) {
+        MatrixSolver s;
+        initmatrixsolver(s, 1, k % 2 == 1);
+        Array1<double> x(900);
+        solvematrix(s, m, b, x);
+        if (s.error != 0 || s.pt.factor_entries() != entries || !(x == alone)) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
