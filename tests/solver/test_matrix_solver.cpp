@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <cstdlib>
 #include <vector>
+
+#include <SuiteSparse_config.h>
 
 #include "solver/matrix_solver.h"
 #include "solver/sparse_test_matrices.h"
@@ -415,4 +418,21 @@ TEST(MatrixSolver, HandlesOnTwoThreadsSolveAsOneAlone) {
         if (s.error != 0 || s.pt.factor_entries() != entries || !(x == alone)) ++differing;
     }
     EXPECT_EQ(differing, 0);
+}
+
+// A 2D handle's first analysis already allocates through the recycler of the direct-solver
+// layer, so that its blocks, freed after a network handle came into use, are never blocks
+// of the C library handed to the recycler. Truth: the library's allocation routines after
+// the solve (run in a process of its own, as ctest runs each test, nothing else set them).
+TEST(MatrixSolver, AllocatesThroughTheRecyclerFromItsFirstAnalysis) {
+    const auto m = grid_newton_matrix(4, 4, 0.0, 0.3, 4);
+    const Array1<double> b = ones(16);
+    Array1<double> x(16);
+    MatrixSolver s;
+    initmatrixsolver(s, 1, false);
+    solvematrix(s, m, b, x);
+    ASSERT_EQ(s.error, 0);
+    EXPECT_NE(SuiteSparse_config.malloc_func, &std::malloc);
+    EXPECT_NE(SuiteSparse_config.free_func, &std::free);
+    deallocatematrixsolver(s);
 }
