@@ -113,6 +113,10 @@ void fill_nan(float* x, int32_t n) {
 KluHandle::~KluHandle() { release(); }
 
 klu_common* KluHandle::common() {
+    // Every handle (network and 2D solvers alike) makes its settings before its first
+    // call into the library, so the recycler is in place before the library allocates
+    // anything: a block from the C library's malloc never reaches `give`.
+    recycle::install();
     if (!common_) common_ = std::make_unique<klu_common>();
     return common_.get();
 }
@@ -147,7 +151,6 @@ void direct_solver::release() {
 }
 
 int32_t direct_solver::analyse(int32_t n, const int32_t* ia, const int32_t* ja) {
-    recycle::install();
     release();
     if (n < 1 || ia == nullptr || ja == nullptr) return -1;
     if (ia[0] != 1) return -1;

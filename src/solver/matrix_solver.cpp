@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include <cholmod.h>
 #include <klu.h>
@@ -26,6 +27,15 @@ constexpr double refactor_rcond_drop = 1e-3;
 
 // Default parameters of a handle of a real unsymmetric matrix.
 constexpr int32_t default_ordering = ordering_nested_dissection;  // iparm(2) by default
+
+// Serialises the nested-dissection orderings of the process. METIS draws its random
+// choices (matchings, initial bisections) from the C library's rand(), one sequence for
+// the whole process, seeded afresh at the start of each ordering: two orderings running
+// at once (areas solved side by side) would draw from one interleaved sequence, and each
+// would get another permutation, other pivots and other round-off than the same area
+// solved alone. One ordering at a time, each seeded at its start, gives every pattern
+// the same permutation whatever else the process is doing.
+std::mutex metis_lock;
 
 // Nested-dissection ordering of the pattern of A + A^T (A: n x n, 0-based compressed
 // columns Ap, Ai) into perm; KLU's ordering hook. Returns 1, or 0 when the ordering failed
@@ -48,6 +58,7 @@ int nested_dissection_order(int n, int* ap, int* ai, int* perm, klu_common* /*co
     if (at != nullptr) sym = cholmod_add(a, at, nullptr, nullptr, 0, 0, &cc);
     if (sym != nullptr) {
         sym->stype = 1;  // symmetric, the upper part holds the pattern
+        const std::lock_guard<std::mutex> hold(metis_lock);
         ok = cholmod_metis(sym, nullptr, 0, 1, perm, &cc) == 1 ? 1 : 0;
     }
     cholmod_free_sparse(&sym, &cc);

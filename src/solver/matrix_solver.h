@@ -42,7 +42,10 @@
 // in the factors and needs 30 % fewer operations per factorisation than AMD; 0 and 1
 // order by AMD, and so does a nested dissection that fails. The thread setting is recorded
 // in iparm as the callers set it; the ordering and the factorisation run on the calling
-// thread.
+// thread. Handles may be used on several threads at once (one handle per thread); their
+// nested-dissection orderings then run one at a time, since METIS's random choices come
+// from one sequence of the process, and so every pattern gets the same ordering as when
+// it is analysed alone.
 //
 // Counts of the work done (analyses, fresh factorisations, refactorisations) and the
 // number of entries of the current factors are kept for benchmarks.

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <cstdlib>
 #include <vector>
+
+#include <SuiteSparse_config.h>
 
 #include "solver/matrix_solver.h"
 #include "solver/sparse_test_matrices.h"
@@ -391,4 +394,45 @@ TEST(MatrixSolver, NestedDissectionFillsLessThanAmdOnGrids) {
     }
     EXPECT_GT(entries[1], 0);
     EXPECT_LT(entries[1], entries[0]);
+}
+
+// Handles analysing at once on two threads (areas solved side by side) order, factorise
+// and solve exactly as one handle alone: each thread's solutions of a 30 x 30 grid matrix
+// are bit-equal to the lone handle's, with as many factor entries. Truth: the lone solve.
+TEST(MatrixSolver, HandlesOnTwoThreadsSolveAsOneAlone) {
+    const auto m = grid_newton_matrix(30, 30, 0.4, 0.3, 20);
+    const Array1<double> b = ones(900);
+    Array1<double> alone(900);
+    MatrixSolver lone;
+    initmatrixsolver(lone, 1, false);
+    solvematrix(lone, m, b, alone);
+    ASSERT_EQ(lone.error, 0);
+    const int64_t entries = lone.pt.factor_entries();
+    int differing = 0;
+#pragma omp parallel num_threads(2) reduction(+ : differing)
+    for (int k = 0; k < 40; ++k) {
+        MatrixSolver s;
+        initmatrixsolver(s, 1, k % 2 == 1);
+        Array1<double> x(900);
+        solvematrix(s, m, b, x);
+        if (s.error != 0 || s.pt.factor_entries() != entries || !(x == alone)) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A 2D handle's first analysis already allocates through the recycler of the direct-solver
+// layer, so that its blocks, freed after a network handle came into use, are never blocks
+// of the C library handed to the recycler. Truth: the library's allocation routines after
+// the solve (run in a process of its own, as ctest runs each test, nothing else set them).
+TEST(MatrixSolver, AllocatesThroughTheRecyclerFromItsFirstAnalysis) {
+    const auto m = grid_newton_matrix(4, 4, 0.0, 0.3, 4);
+    const Array1<double> b = ones(16);
+    Array1<double> x(16);
+    MatrixSolver s;
+    initmatrixsolver(s, 1, false);
+    solvematrix(s, m, b, x);
+    ASSERT_EQ(s.error, 0);
+    EXPECT_NE(SuiteSparse_config.malloc_func, &std::malloc);
+    EXPECT_NE(SuiteSparse_config.free_func, &std::free);
+    deallocatematrixsolver(s);
 }
