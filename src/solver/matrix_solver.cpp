@@ -10,6 +10,7 @@
 
 #include <cholmod.h>
 #include <klu.h>
+#include "core/state_reset.h"
 
 namespace wep::matrixsolver {
 
@@ -260,3 +261,8 @@ void deallocatematrixsolver(MatrixSolver& s) {
 }
 
 }  // namespace wep::matrixsolver
+
+namespace wep {
+// The ordering lock is the process's, not the run's: a reset leaves it as it is.
+WEP_KEEP_WITH(matrixsolver::metis_lock, [] {});
+}  // namespace wep
