@@ -18,6 +18,7 @@
 #include "coupling/q2d_line_flow.h"
 #include "coupling/q2d_redo.h"
 #include "coupling/q2d_run.h"
+#include "network/network_properties.h"
 #include "core/run_stop.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_seams.h"
@@ -112,7 +113,15 @@ double weighted_ws(solverregion2d::SolverRegion2D& r) {
 //   reach outflow counted by the basin)| / V_in < 1e-4 (the end volumes summed here from
 //   the network's end-of-step flows, theta-weighted);
 //   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-3 (V: water in both reaches
-//   and the basin); the network's own continuity error of this plan, about 5e-4, is in it;
+//   and the basin); measured 4.3e-4, all of it the continuity error of "Down" (below);
+//   each reach alone, from the end of the first step (its stored water against the volumes
+//   its two end flows passed, theta-weighted): "Up" within 1e-6 V_in (measured 5e-8);
+//   "Down" within 1e-3 V_in (measured 4.7e-4, about 2,000 ft3). The head of "Down" takes
+//   the basin's outflow of the previous step, and the basin takes the stage of that head:
+//   over the first four steps that exchange swings (50, 103, -89, 201 cfs) and leaves the
+//   first section of "Down" on the shallow root of its first segment (0.02 to 0.2 ft deep
+//   for the rest of the run), where the floor of the stage update raises it about 150 times;
+//   that added water and the iteration residual of the near-dry section are the error;
 //   the run's own volume error (vol_act::last, acre-ft) is that same balance within 1e-6 V_in;
 //   stage: every step, |stage at the end of "Up" - weighted basin water surface after the
 //   previous step| < 0.01 ft, and the handed-over value equals the weighted surface after
@@ -123,6 +132,10 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
     // flows at the end of "Up" and the head of "Down" at the last step end (the starting flow
     // first), and the volumes they passed over the run (theta-weighted over each step)
     double qu_old = 50.0, qd_old = 50.0, v_up_end = 0.0, v_down_start = 0.0;
+    // per reach from the end of the first step: the stored water then (acre-ft) and the
+    // volumes passed by the head of "Up" and the end of "Down" since (ft3)
+    double vol_up_1 = 0.0, vol_down_1 = 0.0, v_head = 0.0, v_end = 0.0, v_up_end_1 = 0.0, v_down_start_1 = 0.0;
+    double qh_old = 0.0, qe_old = 0.0;
     int steps = 0;
     const RunResult r = run_with_steps(dir, river_plan(50.0, 96.2, joints(), "01JAN2000,2400"), [&] {
         q2d_run* run = q2d_run_current();
@@ -137,12 +150,25 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
         {
             const double th = c_job_cont.theta;
             const double qu = mod_ccomp::q(mod_cbnd::noded(1)), qd = mod_ccomp::q(mod_cbnd::nodeu(2));
+            const double qh = mod_ccomp::q(mod_cbnd::nodeu(1)), qe = mod_ccomp::q(mod_cbnd::noded(2));
+            const auto passed = [th](double q, double q_old) { return (th * q + (1 - th) * q_old) * 60.0; };
             if (mod_ccomp::t > 0.0) {
-                v_up_end += (th * qu + (1 - th) * qu_old) * 60.0;
-                v_down_start += (th * qd + (1 - th) * qd_old) * 60.0;
+                v_up_end += passed(qu, qu_old);
+                v_down_start += passed(qd, qd_old);
+            }
+            if (steps == 1) {
+                vol_up_1 = rchvol(1);
+                vol_down_1 = rchvol(2);
+            } else {
+                v_head += passed(qh, qh_old);
+                v_end += passed(qe, qe_old);
+                v_up_end_1 += passed(qu, qu_old);
+                v_down_start_1 += passed(qd, qd_old);
             }
             qu_old = qu;
             qd_old = qd;
+            qh_old = qh;
+            qe_old = qe;
         }
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -170,8 +196,13 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
     const double basin_net = st.vol_reach_in - st.vol_reach_out;
     EXPECT_LT(std::fabs((v_up_end - v_down_start) - basin_net) / v_in, 1e-4)
         << "reach ends " << v_up_end << " " << v_down_start << " basin " << basin_net;
-    // the whole run; the remainder is the network's own continuity error in this plan
+    // the whole run; the remainder is the network's own continuity error in "Down"
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-3) << "stored " << stored << " in " << v_in << " out " << v_out;
+    // each reach alone: "Up" keeps its water, the error is all in "Down"
+    const double err_up = (rchvol(1) - vol_up_1) * af - (v_head - v_up_end_1);
+    const double err_down = (rchvol(2) - vol_down_1) * af - (v_down_start_1 - v_end);
+    EXPECT_LT(std::fabs(err_up) / v_in, 1e-6) << "Up " << err_up << " ft3";
+    EXPECT_LT(std::fabs(err_down) / v_in, 1e-3) << "Down " << err_down << " ft3";
     // the run's own accounting: the reach ends move water inside the model, the basin's water
     // is stored water, so the run reports this same balance (acre-ft, within 1e-6 of V_in)
     EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af)
