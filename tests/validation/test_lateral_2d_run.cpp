@@ -15,7 +15,10 @@
 //   e. the run's own volume accounting counts the floodplain: its percent error is that of
 //      the schemes, and its tables carry the floodplain's volumes and boundary outflow;
 //   f. a floodplain that fills over the crest and drains back (submerged and reverse flow)
-//      is given what the river loses to it.
+//      is given what the river loses to it;
+//   g. a floodplain on sloping ground holds the weir's water within its volume tolerance:
+//      exactly at a tight tolerance, with a one-signed gain bounded by the tolerance at the
+//      default one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +265,53 @@ TEST(ValidationLateral2d, SubmergedAndReverseFlowOverTheWeirKeepsTheVolume) {
     const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
     const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
     EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 4e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
+}
+
+// A floodplain on sloping ground, wetted slowly from the weir: many of its cells are wet
+// over part of their plan area, where a cell's volume grows faster than linearly with its
+// water surface. A Newton step from below then lands on a surface whose volume exceeds the
+// linear prediction, and the 2D step stops as soon as every wet cell's residual volume over
+// its wet plan area is below the area's volume tolerance: what is left in the cells is water
+// the step made, of one sign, at most the tolerance times the wet plan area in each step.
+// Truth: the time integral of the structure's flow (its result record, per step, times the
+// step), V_q. Norms, on (dV - V_q) / V_q with dV the area's volume change:
+//   - volume tolerance 1e-5 ft: within 1e-4 (the water the weir gave is the water held);
+//   - the default 0.01 ft: above 1e-4 (a gain, one-signed) and below the bound of the
+//     tolerance, sum over the steps of 0.01 ft times the plan area of the cells wet at the
+//     step's end;
+// in both the area's lateral-inflow count equals V_q within 1e-6.
+TEST(ValidationLateral2d, SlopingFloodplainHoldsTheWeirsWaterWithinTheVolumeTolerance) {
+    for (const double tol : {1e-5, 0.01}) {
+        SCOPED_TRACE("volume tolerance " + std::to_string(tol));
+        json d = plan_2d();
+        json& area = d["storage_areas"][0]["area_2d"];
+        area["terrain"]["plane"] = {{"elevation", ground}, {"slope_x", 0.0}, {"slope_y", 0.004}};
+        area["parameters"]["volume_tolerance"] = tol;
+        area["parameters"]["ws_tolerance"] = 0.01;
+        double v_q = 0.0, bound = 0.0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            v_q += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+            const q2d_run* run = q2d_run_current();
+            if (!run) return;
+            const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+            const gridgeometry::GridGeometry& g = reg.geometry.grid;
+            for (int32_t i = 1; i <= g.ncells; ++i)
+                if (!reg.geometry.bdry.isbdrycell(i) && reg.wsel(i) > solverregion2d::cellbottom(reg, i))
+                    bound += tol / g.cellinvarea(i);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(1);
+        ASSERT_GT(v_q, 1.0e5);
+        EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_q, 1e-6) << "lateral inflow counted by the floodplain";
+        const double gain = (st.vol_end - st.vol_start - v_q) / v_q;
+        if (tol < 1e-3) {
+            EXPECT_LT(std::fabs(gain), 1e-4) << "gain " << gain;
+        } else {
+            EXPECT_GT(gain, 1e-4);
+            EXPECT_LT(gain * v_q, bound) << "gain " << gain;
+        }
+    }
 }
 
 // The builder refuses a tailwater line it cannot place: a tailwater that is not a 2D flow
