@@ -311,6 +311,15 @@ TEST(StepResultFields, ErrorDecimalsByTolerance) {
 namespace {
 class ResultsTest : public StepTest {
 protected:
+    // A step that ran its 20 passes without converging.
+    static iter_record limit_reached() {
+        iter_record rec;
+        rec.has_converged = false;
+        rec.no_iter = 20;
+        rec.iter_old = 20;
+        rec.iter_total = 20;
+        return rec;
+    }
     void SetUp() override {
         StepTest::SetUp();
         mod_misc::is_max_header_us_flow_results = false;
@@ -365,11 +374,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 
 // A step that reached the limit without converging: heading once, then its row.
 TEST_F(ResultsTest, NonConvergenceTableRow) {
-    iter_record rec;
-    rec.has_converged = false;
-    rec.no_iter = 20;
-    rec.iter_old = 20;
-    rec.iter_total = 20;
+    iter_record rec = limit_reached();
     bool first = false;
     us_flow_results(rec, first, false);
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
@@ -400,11 +405,7 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
 // A pass of the 1D/2D redo is solved again unless it is the redo's last: its row is held
 // back while its status lines still go; the same step outside the passes reports its row.
 TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
-    iter_record rec;
-    rec.has_converged = false;
-    rec.no_iter = 20;
-    rec.iter_old = 20;
-    rec.iter_total = 20;
+    iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
     us_flow_results(rec, first, false);
