@@ -233,8 +233,9 @@ void q2d_icond_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     if (sl) {
         for (int32_t lat : sl->lat_con) {
             const q2d_lat_link* lk = icb::lat_of(env, lat);
-            if (lk && !lk->is_q2d_internal && !lk->is_q2d_stage && env.lat.side_flows)
-                icb::side_structure(dt, r, a, st, lat, *lk, env, v);
+            if (!lk || lk->is_q2d_internal || lk->is_q2d_stage) continue;
+            if (env.lat.side_wsel) env.lat.side_wsel(lat, r, a, st);
+            if (env.lat.side_flows) icb::side_structure(dt, r, a, st, lat, *lk, env, v);
         }
         for (int32_t lat : sl->hyd_lat) {
             const q2d_lat_link* lk = icb::lat_of(env, lat);

@@ -32,8 +32,8 @@
 // What the run keeps (q2d_icond_state, one per run, fresh before the first trial): done
 // flags per area, the 1D values exchanged with each joined reach end (q2d_icond_reach),
 // and the starting stage of each stage-hydrograph ramp.
-// Lateral structures take part through q2d_icond_lat_hooks (no-ops until the
-// lateral-structure routines exist); reach-end cross sections through
+// Lateral structures take part through q2d_icond_lat_hooks (the run sets side_wsel; the others
+// stay no-ops until their lateral-structure routines exist); reach-end cross sections through
 // q2d_section_slices (share by slice) and q2d_icond_section (energy, Froude numbers,
 // critical depth).
 // Module data: mod_un_con::is_icond_all_done (cleared to wait), mod_q2d::is_q2d_wet (set),
@@ -102,6 +102,9 @@ struct q2d_lat_segments {
 
 struct q2d_icond_lat_hooks {
     using Region = solverregion2d::SolverRegion2D;
+    // structure lat joining the area to a storage area: the water surfaces of its side in the
+    // area from the area's current cells, before its flows
+    std::function<void(int32_t lat, Region&, q2d_area&, q2d_area_state&)> side_wsel;
     // structure lat joining the area to a storage area: its sides, and its segment flows
     // from the area's current water surfaces
     std::function<void(int32_t lat, Region&, q2d_area&, double dt, q2d_lat_segments&)> side_flows;

@@ -229,6 +229,19 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             if (sl && s.is_q2d_stage) add_once(sl->lat_stage, num);
         }
     }
+    // Each side laid onto an area starts from that area's cells, with no flow through it yet.
+    for (std::size_t k = 0; k < n && k < links.lats.size(); ++k) {
+        const q2d_lat_link& l = links.lats[k];
+        lw_un_rec* u = working_records(static_cast<int32_t>(k + 1));
+        if (!jobs[k].s || !u || l.is_q2d_internal) continue;
+        auto first_wsel = [&](bool is_hw, int32_t nqd) {
+            std::vector<float>& q = is_hw ? u->st.c.hw_cell_q : u->st.c.tw_cell_q;
+            std::fill(q.begin(), q.end(), 0.0f);
+            if (nqd >= 1 && nqd <= multi.num_regions) q2d_lat_side_wsel(multi.regions(nqd), nullptr, l, is_hw, *u);
+        };
+        if (l.is_hw_q2d) first_wsel(true, l.nqd_hw);
+        if (l.is_tw_q2d) first_wsel(false, l.nqd_tw);
+    }
     // Structures with both sides in 2D cells are computed by the areas alone.
     q2d_internal_jobinit(multi, links);
 }
@@ -461,6 +474,20 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
         if (mod_redo::is_redo_any) us_flow_redo_lw_keep(n, *u, true);
         q2d_lat_side_wsel(r, &st, lat, false, *u);
     }
+}
+
+void q2d_icond_area_beg_lat_wsel(const SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
+                                 const q2d_links& links, int32_t n) {
+    if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) return;
+    const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
+    lw_un_rec* u = working_records(n);
+    if (!u || lat.is_q2d_internal || lat.is_q2d_stage) return;
+    const bool hw_in_area = lat.is_hw_q2d && lat.nqd_hw == a.nqd && u->in.tw.kind == lw_side_kind::storage_area;
+    const bool tw_in_area = lat.is_tw_q2d && lat.nqd_tw == a.nqd && u->in.hw.kind == lw_side_kind::storage_area;
+    if (hw_in_area)
+        q2d_lat_side_wsel(r, &st, lat, true, *u);
+    else if (tw_in_area)
+        q2d_lat_side_wsel(r, &st, lat, false, *u);
 }
 
 }  // namespace wep

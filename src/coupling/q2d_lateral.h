@@ -15,7 +15,8 @@
 //       is listed with that area's stage-form structures, its openings' cells are the interior
 //       cells behind its line and the segments the set-up leaves out take no stage; such a
 //       structure with gates, culverts, outlets, a breach, operation rules or a flow split, or
-//       in a run with the 1D/2D redo, stops the run (not available)
+//       in a run with the 1D/2D redo, stops the run (not available); each side on an area
+//       boundary then starts with no segment flow and the water surfaces of its cells
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)
 //       the water surfaces of one 2D side from the area's cells: at each face point (the
 //       interior cells of the segments beside it: their mean, or the lower when either is
@@ -44,6 +45,10 @@
 //       boundary cells but those the set-up leaves out, internal flow for the cells behind
 //       them) and lie inside that list;
 //       otherwise the run stops naming the structure, the area and the cell (counted from 0)
+//   q2d_icond_area_beg_lat_wsel(r, a, st, links, n)
+//       at the start of each ramp-up step of area a: structure n, in flow form between the
+//       area and a storage area, takes the water surfaces of its side in the area (the
+//       headwater side when that is the area's, else the tailwater side)
 //   q2d_solve_area_end_lat(r, st, links, n)
 //       after a 2D step: structure n takes the water surfaces of its sides in the area; with
 //       the 1D/2D redo on, the redo check's history is kept around the refresh
@@ -79,6 +84,9 @@ void q2d_solve_area_beg_lat(double dt, solverregion2d::SolverRegion2D& r, const 
                             const q2d_links& links, const q2d_step_lists& v);
 
 void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
+
+void q2d_icond_area_beg_lat_wsel(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
+                                 const q2d_links& links, int32_t n);
 
 void q2d_solve_area_end_lat(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
                             const q2d_links& links, int32_t n);

@@ -260,6 +260,9 @@ void q2d_run_jobinit_bc() {
     run.ic.start(run.multi.num_regions, static_cast<int32_t>(run.links.reaches.size()),
                  static_cast<int32_t>(mod_un_data::hydro_a.size()));
     run.section = q2d_icond_section_from_model();
+    run.lat.side_wsel = [&run](int32_t lat, solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st) {
+        q2d_icond_area_beg_lat_wsel(r, a, st, run.links, lat);
+    };
     steady_hooks::q2d_icond = [] { q2d_run_icond_trial(); };
 }
 

@@ -25,6 +25,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -118,9 +119,18 @@ std::string heading_line(int32_t no_iter) {
     return head + blanks14 + tab + tab + "RS" + tab + " WSEL" + tab + "ERROR";
 }
 
+// A provisional step is solved again: by time slicing (outside the final slice), or as
+// a pass of the 1D/2D redo that is not its last. Its iteration messages are held back.
+bool is_provisional_step(bool is_time_slicing_needed) {
+    const bool is_sliced_again =
+        is_time_slicing_needed && mod_un_con::is_time_slicing && !mod_un_con::is_time_slice_final;
+    const bool is_redo_pass = mod_redo::is_redo_in_progress && !mod_redo::is_redo_final;
+    return is_sliced_again || is_redo_pass;
+}
+
 // The table row of a step that did not converge (t > 0).
 void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp) {
-    const bool is_provisional = is_time_slicing_needed && mod_un_con::is_time_slicing && !mod_un_con::is_time_slice_final;
+    const bool is_provisional = is_provisional_step(is_time_slicing_needed);
     const bool is_ratio = read_un_standin::is_iter_ratio;
     const bool is_limit = rec.iter_old == rec.no_iter && rec.no_iter > 0;
     if (!(is_limit || mod_misc::is_iter_unstable || (is_ratio && !rec.has_converged))) return;

@@ -2,7 +2,8 @@
 //
 //   us_flow_results(rec, first, is_time_slicing_needed)   minimum-error fallback, update
 //        of the unknowns, bookkeeping, host status lines, the non-convergence table and
-//        the progress of the run
+//        the progress of the run; the table rows are held back for a provisional step
+//        (to be sliced again, or a pass of the 1D/2D redo that is not its last)
 //   step_stamp()           the 18-character stamp of the step end shown to the host
 //
 // Module data: mod_ccomp (t, largest changes), mod_time (end calendar), c_iter

@@ -5,6 +5,7 @@
 // q2d_step_fixture.h); the structure's side runs along the south faces of the three cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "state/fv_settings.h"
 #include "state/lateral_structure.h"
 #include "state/q2d_area.h"
+#include "structures/lateral_setup.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 
@@ -172,6 +174,44 @@ TEST(LwQ2dStep, StageFormKeepsTheFaceVelocities) {
     q2d_solve_area_end_lat(b.region(), b.a, b.st(), b.links, 1);
     for (int32_t f = 1; f <= b.st().face_vel_a.size(); ++f) EXPECT_EQ(b.st().face_vel_a(f), 7.0f);
     EXPECT_NEAR(b.rec().st.c.tw_xs_head[2], 2.0f, 1e-6);
+}
+
+// At the start of a ramp-up step a flow-form structure between the area and a storage area
+// takes the water surfaces of its side in the area (cells at 3.0, 3.5, 4.0 ft: points 3.0,
+// 3.25, 3.75, 4.0); a structure whose other side is a river reach, one in stage form and one
+// inside the area keep what they held (9.0).
+TEST(LwQ2dStep, RampUpStepRefreshesSidesJoinedToAStorageArea) {
+    struct Case {
+        const char* what;
+        bool is_hw;
+        lw_side_kind other;
+        bool stage, internal, refreshed;
+    } cases[] = {
+        {"tailwater in the area, headwater a storage area", false, lw_side_kind::storage_area, false, false, true},
+        {"headwater in the area, tailwater a storage area", true, lw_side_kind::storage_area, false, false, true},
+        {"other side a river reach", false, lw_side_kind::reach, false, false, false},
+        {"stage form", false, lw_side_kind::storage_area, true, false, false},
+        {"inside the area", false, lw_side_kind::storage_area, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LatBasin b({0, 0, 0});
+        b.side(c.is_hw);
+        b.lat().is_q2d_stage = c.stage;
+        b.lat().is_q2d_internal = c.internal;
+        (c.is_hw ? b.rec().in.tw : b.rec().in.hw).kind = c.other;
+        (c.is_hw ? b.rec().in.hw : b.rec().in.tw).kind = lw_side_kind::area_2d;
+        b.region().wsel(1) = 3.0;
+        b.region().wsel(2) = 3.5;
+        b.region().wsel(3) = 4.0;
+        lw_calc& lc = b.rec().st.c;
+        std::vector<float>& pts = c.is_hw ? lc.hw_xs_head : lc.tw_xs_head;
+        std::fill(pts.begin(), pts.end(), 9.0f);
+        q2d_icond_area_beg_lat_wsel(b.region(), b.a, b.st(), b.links, 1);
+        const std::vector<float> want = c.refreshed ? std::vector<float>{3.0f, 3.25f, 3.75f, 4.0f}
+                                                    : std::vector<float>{9.0f, 9.0f, 9.0f, 9.0f};
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(pts[k], want[k], 1e-6) << "point " << k;
+    }
 }
 
 // Every cell a flow-form side lists must be a declared cell of the kind its values go to.

@@ -411,8 +411,14 @@ TEST(Q2dIcond, LateralStructureSegmentFlows) {
     b.lat.stage = [&](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, q2d_area_state&, hs::ValueView) {
         stage_calls.push_back(lat);
     };
+    std::vector<int32_t> wsel_calls;  // each before the structure's flows
+    b.lat.side_wsel = [&](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, q2d_area_state&) {
+        EXPECT_EQ(side_calls.size(), wsel_calls.size()) << "structure " << lat;
+        wsel_calls.push_back(lat);
+    };
     q2d_icond_area_beg(60.0, b.region(), b.a(), b.st(), 1.0f, b.env);
     EXPECT_EQ(side_calls, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(wsel_calls, (std::vector<int32_t>{1, 2}));
     const hs::ValueView qv = hs::gethydraulicsextbdryflowvelvalonlyflow(b.region().setup);
     const hs::ValueView vel = hs::gethydraulicsextbdryflowvelvalonlyvel(b.region().setup);
     EXPECT_EQ(qv(1), -6.0);

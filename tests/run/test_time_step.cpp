@@ -23,6 +23,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
@@ -310,6 +311,15 @@ TEST(StepResultFields, ErrorDecimalsByTolerance) {
 namespace {
 class ResultsTest : public StepTest {
 protected:
+    // A step that ran its 20 passes without converging.
+    static iter_record limit_reached() {
+        iter_record rec;
+        rec.has_converged = false;
+        rec.no_iter = 20;
+        rec.iter_old = 20;
+        rec.iter_total = 20;
+        return rec;
+    }
     void SetUp() override {
         StepTest::SetUp();
         mod_misc::is_max_header_us_flow_results = false;
@@ -364,11 +374,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 
 // A step that reached the limit without converging: heading once, then its row.
 TEST_F(ResultsTest, NonConvergenceTableRow) {
-    iter_record rec;
-    rec.has_converged = false;
-    rec.no_iter = 20;
-    rec.iter_old = 20;
-    rec.iter_total = 20;
+    iter_record rec = limit_reached();
     bool first = false;
     us_flow_results(rec, first, false);
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
@@ -394,6 +400,24 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.has_converged = true;
     us_flow_results(rec, first, false);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
+}
+
+// A pass of the 1D/2D redo is solved again unless it is the redo's last: its row is held
+// back while its status lines still go; the same step outside the passes reports its row.
+TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
+    iter_record rec = limit_reached();
+    bool first = false;
+    mod_redo::is_redo_in_progress = true;
+    us_flow_results(rec, first, false);
+    mod_redo::is_redo_in_progress = false;
+    EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
+                              general_real_text(0.25f) + "\n");
+    EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
+    out.clear();
+    us_flow_results(rec, first, false);
+    EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
+              std::string::npos)
+        << out.text();
 }
 
 // Warm-up steps send status lines but update no largest-error record and print no row.

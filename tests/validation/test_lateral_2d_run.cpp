@@ -29,6 +29,7 @@
 
 #include "coupling/q2d_run.h"
 #include "planbuilder/description.h"
+#include "run/run_seams.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/mod_data.h"
@@ -346,4 +347,52 @@ TEST(ValidationLateral2d, BuilderRefusesTailwaterLinesItCannotPlace) {
             EXPECT_NE(std::string(e.what()).find("structures[0].tailwater_2d"), std::string::npos) << e.what();
         }
     }
+}
+
+// The structure starts with the water surfaces of the cells behind its 2D side: right after
+// the job initialisation (before the initial conditions) the tailwater values of every
+// segment and face point of the weir are those of the floodplain's cells. The ground slopes
+// 0.01 ft/ft to the south and the plan starts the floodplain at 99.5 ft: the cell behind
+// the first segment (lowest point 100.17 ft) is dry at its bottom, the second (99.17 ft)
+// stands at 99.5 ft. Truth: the plan's initial water surface, the cells' bottoms, and the
+// rule of the points (an end point takes its segment's cell; between a dry and a wet cell
+// the lower surface).
+TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
+    json plan = plan_2d();
+    json& fp = plan["storage_areas"][0];
+    fp["initial_elevation"] = 99.5;
+    fp["area_2d"]["terrain"]["plane"]["slope_y"] = 0.01;
+    std::vector<float> seg, pts, cells, bottoms, flows;
+    test::TempDir dir;
+    const auto original = run_seams::icond;
+    run_seams::icond = [&] {
+        const q2d_run* run = q2d_run_current();
+        if (run && !run->links.lats.empty() && !mod_lw_un::rec_a.empty()) {
+            const q2d_lat_link& lat = run->links.lats[0];
+            const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+            const lw_calc& c = mod_lw_un::rec_a[0].st.c;
+            for (int32_t cell : lat.seg_cell_in_tw) {
+                cells.push_back(static_cast<float>(reg.wsel(cell)));
+                bottoms.push_back(static_cast<float>(solverregion2d::cellbottom(reg, cell)));
+            }
+            seg = c.ws_cell_tw;
+            pts = c.tw_xs_head;
+            flows = c.tw_cell_q;
+        }
+        original();
+    };
+    const RunResult r = run_plan_in(dir, plan);
+    run_seams::icond = original;
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_EQ(cells.size(), 2u);
+    ASSERT_GE(seg.size(), 2u);
+    ASSERT_GE(pts.size(), 3u);
+    EXPECT_NEAR(bottoms[0], 100.1667, 1e-3);
+    EXPECT_NEAR(cells[0], bottoms[0], 1e-4) << "the first cell is dry";
+    EXPECT_NEAR(cells[1], 99.5, 1e-4) << "the second cell holds the plan's initial surface";
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_NEAR(seg[k], cells[k], 1e-4) << "segment " << k;
+    EXPECT_NEAR(pts[0], cells[0], 1e-4);
+    EXPECT_NEAR(pts[1], cells[1], 1e-4);
+    EXPECT_NEAR(pts[2], cells[1], 1e-4);
+    for (std::size_t k = 0; k < flows.size(); ++k) EXPECT_EQ(flows[k], 0.0f) << "segment " << k;
 }

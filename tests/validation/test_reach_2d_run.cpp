@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "state/mod_data.h"
 #include "state/q2d_area.h"
 #include "state/network_unknowns.h"
+#include "state/node.h"
 #include "state/reach_2d_link.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
@@ -371,4 +373,75 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
         EXPECT_LT(std::fabs(stored - (v_in - v_out) - joint) / v_in, 1e-3)
             << "stored " << stored << " in " << v_in << " out " << v_out << " joint " << joint;
     }
+}
+
+// The 1D rows of the non-convergence table during 1D/2D redo: a 1D network held to one
+// iteration with a 1e-6 ft tolerance does not converge in any solve, first or repeated.
+// Eight steps; only the first solve of a step reports its row; the repeated passes of that step hold
+// theirs back (they share its stamp), and the iteration-limit block of the redo follows
+// the step's row. Truth: the rows built here from the step time and the changes left
+// by each first solve, in the host's layout.
+TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
+    // eight one-minute steps: a network this loosely solved is not stable for long
+    json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0008");
+    plan["settings_2d"]["max_iterations_1d2d"] = 1;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = 0.0001;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+    plan["simulation"]["max_iterations"] = 3;
+    plan["simulation"]["tolerance_wsel"] = 1e-6;
+
+    auto stamp_of = [](float t) {
+        const long s = std::lround(static_cast<double>(t) * 3600.0);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "01JAN2000 %02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+        return std::string(buf);
+    };
+    auto field = [](float v, int d) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%8.*f", d, static_cast<double>(v));
+        return std::string(buf);
+    };
+    std::vector<std::string> expected;  // rows of the first solves, in step order
+    int held_back = 0;                  // repeated passes that did not converge
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        if (mod_ccomp::t <= 0.0f) return;
+        const bool apart = std::fabs(mod_ccomp::dz_max) > 1e-6f;
+        if (mod_redo::is_redo_in_progress) {
+            if (apart) ++held_back;
+            return;
+        }
+        if (!apart) return;
+        const node& nd = mod_data::node_a(mod_tepo::ics2node(mod_ccomp::nz_max));
+        auto pad = [](std::string s, std::size_t n) { return s.append(n - std::min(n, s.size()), ' '); };
+        expected.push_back(stamp_of(mod_ccomp::t) + "  " + pad(nd.river_name, 16) + "\t" + pad(nd.reach_name, 16) +
+                           "\t" + pad(nd.rs_text, 8) + "\t" + field(mod_ccomp::z(mod_ccomp::nz_max), 2) + "\t" +
+                           field(mod_ccomp::dz_max, 4));
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(held_back, 0) << "no repeated pass left the 1D network unconverged";
+    ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
+
+    std::vector<std::string> rows;
+    std::size_t last_row = 0, first_limit = std::string::npos;
+    std::size_t pos = 0;
+    while (pos < r.text.size()) {
+        std::size_t end = r.text.find('\n', pos);
+        if (end == std::string::npos) end = r.text.size();
+        const std::string line = r.text.substr(pos, end - pos);
+        if (line.rfind("01JAN2000 ", 0) == 0 && line.find('\t') != std::string::npos) {
+            if (line.find("1D/2D") != std::string::npos) {
+                if (first_limit == std::string::npos) first_limit = pos;
+            } else {
+                rows.push_back(line);
+                if (first_limit == std::string::npos) last_row = pos;
+            }
+        }
+        pos = end + 1;
+    }
+    EXPECT_EQ(rows, expected);
+    // the limit block of the first repeated step comes after that step's own row
+    ASSERT_NE(first_limit, std::string::npos) << tail_of(r.text);
+    EXPECT_GT(first_limit, last_row);
+    EXPECT_EQ(r.text.find("Maximum iterations of"), r.text.rfind("Maximum iterations of"));  // the heading once
 }
