@@ -19,6 +19,7 @@ namespace wep {
 namespace {
 
 using nlohmann::json;
+using test::validation::expect_lines;
 using test::validation::run_child;
 
 // Rectangular sections 300 ft wide, 400 ft apart (slope 0.001), 600 cfs, normal depth
@@ -63,16 +64,6 @@ json overflow_group(const std::string& name, double width, const std::vector<dou
             {"width", width},        {"height", 4.0},
             {"sill", 99.0},          {"stations", stations},
             {"overflow", true},      {"initial_opening", 1.0}};
-}
-
-// Each line must appear, in this order.
-void expect_lines(const std::string& text, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& l : lines) {
-        const std::size_t k = text.find(l, at);
-        ASSERT_NE(k, std::string::npos) << "missing: " << l << "\n" << text;
-        at = k + l.size();
-    }
 }
 
 TEST(InlineBadInput, OverflowGateBaysThatOverlapOrOverfillTheCrestStopTheRun) {
