@@ -4,7 +4,7 @@
 //      with a sluice gate cut into the crest, with that gate under elevation control while it
 //      opens, and with a levee breach that has begun to grow when the file is written;
 //   b. inline: a dam across a reservoir with a spillway and a gate under elevation control,
-//      and with a breach that has begun to grow.
+//      with a breach that has begun to grow, and as a navigation dam working its gates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,26 +146,55 @@ json inline_plan(const std::string& start, double shift, const json& extra) {
 }
 
 // Restarted at 2 h, the gate opening, the breach (trigger 118 ft, reached at 1.45 h, formed
-// in an hour) growing. Norms as above.
+// in an hour) growing; the navigation dam (two 20 ft gates, sill 105 ft, its pool held at the
+// section before it in the band 111.8..112.2 ft, decided every quarter hour on the flow at the
+// head of the reach) restarted on one of its decision times and between two (2 h 10 min), its gates
+// working the rising flood. Norms as above.
 TEST(RestartInline, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
-    constexpr double t_write = 2.0;  // hours
     const json gate{{"name", "Sluice"}, {"width", 20}, {"height", 10}, {"sill", 105.0}, {"stations", {500}},
                     {"coefficient", 0.6}, {"initial_opening", 0.0},
                     {"elevation_control", {{"open_elevation", 114.0}, {"close_elevation", 112.0}, {"rate_open", 0.05},
                                            {"rate_close", 0.05}, {"max_opening", 10.0}, {"initial_opening", 0.0}}}};
     const json breach{{"center_station", 500.0}, {"final_width", 60.0}, {"final_bottom", 105.0},
                       {"form_time", 1.0}, {"weir_coefficient", 2.6}, {"trigger", {{"elevation", 118.0}}}};
-    const std::vector<std::pair<std::string, json>> cases = {
-        {"gate under elevation control", json{{"gates", json::array({gate})}}},
-        {"breach", json{{"breach", breach}}},
+    const json nav_gates = json::array({{{"name", "Left"}, {"width", 20.0}, {"height", 10.0}, {"sill", 105.0}, {"stations", {300}}},
+                                        {{"name", "Right"}, {"width", 20.0}, {"height", 10.0}, {"sill", 105.0}, {"stations", {700}}}});
+    const json navigation{{"control_points",
+                           {{{"river", "Creek"},
+                             {"reach", "Main"},
+                             {"station", "2000"},
+                             {"levels", {115, 114, 113, 112.2, 112, 111.8, 111, 110.5, 110}},
+                             {"flows", {50000, 1.5, 1.2, 0.5, 0.8, 10}}}}},
+                          {"flow_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "5000"}}}},
+                          {"time_of_day", 0},
+                          {"interval", 0.25},
+                          {"lag", 0.1},
+                          {"scheduled", true},
+                          {"min_opening", 0},
+                          {"max_opening", 10},
+                          {"rate_open", 0.5},
+                          {"rate_close", 0.5},
+                          {"pool", 112}};
+    const json nav{{"gates", nav_gates}, {"navigation", navigation}};
+    struct Case {
+        std::string name;
+        json extra;
+        double t_write;     // hours
+        std::string start;  // of the continued run
     };
-    for (const auto& [name, extra] : cases) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"gate under elevation control", json{{"gates", json::array({gate})}}, 2.0, "01JAN2001,0200"},
+        {"breach", json{{"breach", breach}}, 2.0, "01JAN2001,0200"},
+        {"navigation dam, on a decision", nav, 2.0, "01JAN2001,0200"},
+        {"navigation dam, between decisions", nav, 2.0 + 10.0 / 60.0, "01JAN2001,0210"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string text =
-            expect_continued(inline_plan("01JAN2001,0000", 0.0, extra), inline_plan("01JAN2001,0200", t_write, extra),
-                             t_write,
+            expect_continued(inline_plan("01JAN2001,0000", 0.0, c.extra), inline_plan(c.start, c.t_write, c.extra),
+                             c.t_write,
                              {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4}});
-        if (name == "breach") expect_breach_before(text, t_write);
+        if (c.name == "breach") expect_breach_before(text, c.t_write);
     }
 }
 

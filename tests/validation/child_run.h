@@ -7,7 +7,10 @@
 //       in the child, after_run writes what the child reports (called when the run returned)
 //   report_values(report, key)                    the numbers after the key word of a report
 //                                                 line "key v1 v2 ..."
+//   expect_lines(text, lines)                     each of lines appears in text, in this order
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +89,16 @@ inline std::vector<double> report_values(const std::string& report, const std::s
         return v;
     }
     return {};
+}
+
+// Each line must appear, in this order.
+inline void expect_lines(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& l : lines) {
+        const std::size_t k = text.find(l, at);
+        ASSERT_NE(k, std::string::npos) << "missing: " << l << "\n" << text;
+        at = k + l.size();
+    }
 }
 
 }  // namespace wep::test::validation

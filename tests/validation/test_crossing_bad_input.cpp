@@ -22,6 +22,7 @@ namespace wep {
 namespace {
 
 using nlohmann::json;
+using test::validation::expect_lines;
 using test::validation::run_child;
 
 // Rectangular sections 50 ft wide, 400 ft apart, bed falling by `slope`, 200 cfs, normal
@@ -70,16 +71,6 @@ json openings_with(const json& g) {
     s["openings"] = {{{"type", "culvert"}, {"stagnation", {0, 25, 0, 25}}, {"culverts", {g}}},
                      {{"type", "conveyance"}, {"stagnation", {25, 50, 25, 50}}, {"lengths", {20, 30, 20}}}};
     return s;
-}
-
-// Each line must appear, in this order.
-void expect_lines(const std::string& text, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& l : lines) {
-        const std::size_t k = text.find(l, at);
-        ASSERT_NE(k, std::string::npos) << "missing: " << l << "\n" << text;
-        at = k + l.size();
-    }
 }
 
 TEST(CrossingBadInput, StopsAtTheStartOfTheRun) {

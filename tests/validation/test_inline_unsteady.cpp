@@ -17,6 +17,8 @@
 //      sluice and radial gates drowned by a rising tailwater (stage boundary): the flow
 //      follows the gate equations of the regime of submergence (free gate, drowned gate to
 //      orifice blend, orifice) within 1% (max over the steps);
+//      overflow (open-top) gates lowered by their series pass weir flow over their tops and
+//      cut their bays from the crest: the flow is crest weir plus gate-top weir flow within 1%;
 //      a gate set by the rule set for a desired total flow passes it within 1% at every
 //      step end (the search's own tolerance is 1e-4 at the stages it sees);
 //   3. weir and gate together under a flood: the flow equals weir plus free sluice flow at
@@ -230,6 +232,61 @@ TEST(ValidationInlineUnsteady, SluiceGateFollowsItsSeriesAndTheGateEquation) {
     ASSERT_GT(checked, 300);
     EXPECT_LT(worst_open, 0.001) << "opening against the series (ft, max)";
     EXPECT_LT(worst_q, 0.01) << "flow against the sluice equation (relative, max)";
+    expect_volume_closes(r);
+}
+
+// Case 2, overflow gates: two 8 ft open-top gates (stations 15 and 35 ft, bottom 99.2 ft,
+// 6 ft high: top 105.2 ft, weir coefficient 3.1) set in a 50 ft crest at 104 ft, lowered by
+// their series from 1 ft to 3.5 ft and back while a flood of 150 to 400 cfs passes. Water
+// passes over each gate's top, at 105.2 ft less the opening, as weir flow only, and the
+// gates' bays (16 ft) carry no flow over the crest. At every step end after the first hour
+// the flow equals, within 1% (max norm), the sum the test evaluates from the run's stages:
+// 3.0 (50 - 16) H^1.5 s(r) over the crest plus 2 x 3.1 x 8 h^1.5 over the gate tops, H and
+// h the upstream energy (stage plus the velocity head of the rectangle) above each crest;
+// the tailwater stays below both crests (free flow). The opening of every step is the
+// series value at the step end (0.001 ft); the volume error stays below 0.01% of the
+// inflow volume.
+TEST(ValidationInlineUnsteady, OverflowGatesPassWeirFlowOverTheirLoweredTops) {
+    const double crest = 104.0, gate_bottom = 99.2, height = 6.0, gw = 8.0, cw = 3.1;
+    const std::vector<std::pair<double, double>> opening{{0, 1.0}, {1, 1.0}, {7, 3.5}, {10, 3.5}, {12, 2.0}};
+    const json gate{{"name", "Flap"},          {"openings", 2},          {"width", gw},
+                    {"height", height},        {"sill", gate_bottom},    {"stations", {15.0, 35.0}},
+                    {"weir_coefficient", cw},  {"overflow", true},       {"initial_opening", 1.0},
+                    {"series", to_points(opening)}};
+    const json desc = plan_with(weir_structure(crest, json{{"gates", {gate}}}),
+                                json{{0, 150}, {2, 150}, {6, 400}, {10, 150}, {12, 150}},
+                                json{{"type", "normal_depth"}, {"slope", 0.001}}, "01JAN2001,1200");
+    double worst_open = 0.0, worst_q = 0.0, peak_crest = 0.0, peak_gates = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        const double b = mod_qvx_best::i_weir_qvx_a(1).gate(2, 1);
+        worst_open = std::max(worst_open, std::fabs(b - series_at(opening, mod_ccomp::t)));
+        if (mod_ccomp::t < 1.0) return;
+        const sides s = at_structure();
+        const double e = s.z_up + velocity_head(s.q, s.z_up, bed_2000);
+        const double top = gate_bottom + height - b;
+        ASSERT_LT(s.z_dn, std::min(crest, top)) << "free flow over both crests";
+        const double big_h = e - crest, h = e - top;
+        const double q_crest =
+            big_h > 0.0 ? coef * (width - 2.0 * gw) * big_h * std::sqrt(big_h) * submergence_factor((s.z_dn - crest) / big_h) : 0.0;
+        const double q_gates = h > 0.0 ? 2.0 * cw * gw * h * std::sqrt(h) : 0.0;
+        const double expected = q_crest + q_gates;
+        worst_q = std::max(worst_q, std::fabs(s.q - expected) / expected);
+        peak_crest = std::max(peak_crest, q_crest);
+        peak_gates = std::max(peak_gates, q_gates);
+        ++checked;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(checked, 500);
+    // The builder's record as the engine read it: both switches on, the top at bottom + height.
+    const gate_i& g = mod_data::i_weir_i_a(1).gate(1);
+    EXPECT_TRUE(g.is_overflow && g.is_open_top);
+    EXPECT_FLOAT_EQ(g.top_elev, static_cast<float>(gate_bottom + height));
+    EXPECT_GT(peak_crest, 100.0) << "the flood must spill over the crest beside the gates";
+    EXPECT_GT(peak_gates, 250.0) << "the lowered gates must carry most of the peak";
+    EXPECT_LT(worst_open, 0.001) << "opening against the series (ft, max)";
+    EXPECT_LT(worst_q, 0.01) << "flow against the weir equations over crest and gate tops (relative, max)";
     expect_volume_closes(r);
 }
 

@@ -529,6 +529,10 @@ GateGroup parse_gate(const json& o, const std::string& path, const std::set<std:
     for (std::size_t i = 0; i < st.size(); ++i) g.stations.push_back(num(st[i], idx(key(path, "stations"), i)));
     g.initial_opening = nonneg_num(o, path, "initial_opening", 0);
     if (g.initial_opening > g.height) fail(key(path, "initial_opening"), "larger than the gate height");
+    if (o.contains("overflow")) {
+        if (!member(o, "overflow").is_boolean()) fail(key(path, "overflow"), "must be true or false");
+        g.overflow = member(o, "overflow").get<bool>();
+    }
     if (o.contains("series")) {
         g.opening_series = series_of(o, path, "series");
         for (std::size_t i = 0; i < g.opening_series.size(); ++i)
@@ -594,6 +598,7 @@ GateGroup parse_gate(const json& o, const std::string& path, const std::set<std:
             }
             g.rc_rows.push_back({z, q});
         }
+        if (g.overflow) fail(key(path, "overflow"), "an overflow gate flows by its weir coefficient, not by a gate rating curve");
     }
     return g;
 }
@@ -1057,6 +1062,9 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             check_lists(true, true, true);
             s.weir = parse_weir(need(o, path, "weir"), key(path, "weir"), 2);
             read_gates();
+            for (std::size_t i = 0; i < s.gates.size(); ++i)
+                if (s.gates[i].overflow)
+                    fail(key(idx(key(path, "gates"), i), "overflow"), "only the gate groups of an inline structure are overflow gates");
             read_culverts(false);
             if (o.contains("rating_curve")) s.rating = rating_of(o, path, "rating_curve", 50);
             if (o.contains("rating_curve_on")) {

@@ -437,6 +437,7 @@ struct GateGroup {
     double trunnion_exponent = 0, opening_exponent = 1, head_exponent = 0.5;
     std::vector<double> stations;        // centre station of each opening
     double initial_opening = 0;          // opening of the starting profile
+    bool overflow = false;               // open-top gate lowered from its top (sill + height): weir flow over it
     std::vector<SeriesPoint> opening_series;        // openings by time (hours)
     std::optional<GateElevationControl> elevation;  // elevation control
     std::optional<GateRule> rule;                   // rule control limits

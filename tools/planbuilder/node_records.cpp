@@ -188,8 +188,8 @@ void gate_group(Lines& g, const GateGroup& gt, GeometryTotals& tot) {
                   .r(gt.weir_coefficient)
                   .r(0)
                   .l(false)
-                  .l(false)
-                  .l(false));
+                  .l(gt.overflow)    // lowered from its top as it opens: weir flow only
+                  .l(gt.overflow));  // open at zero opening, its bays cut from the crest
         g.add(Line().l(false).l(false).l(false).i(0).r(0));
     }
     g.add("GATE OPENINGS");
