@@ -52,7 +52,9 @@ constexpr int trace_depth = 12, trace_max = 4000;
 bool tracing = false;
 int n_traced = 0;
 void* traced[trace_max][trace_depth];
-void trace_new() {
+// Not inlined, so that the first two return addresses of a stack are always this function
+// and operator new, which write_new_traces leaves out (the allocating call comes next).
+__attribute__((noinline)) void trace_new() {
     static thread_local bool inside = false;
     if (!tracing || inside || n_traced >= trace_max) return;
     inside = true;

@@ -46,6 +46,8 @@
 //                            a path instead of 1 also writes the matrix there
 //   WEP_BENCH_HYDROGRAPH=1   outlet flow at every whole hour on standard error
 //   WEP_BENCH_SHOW_TAIL=1    the last host lines of the run on standard error
+//   WEP_BENCH_ALLOC_STEPS=1  the steps that called operator new, with their counts of
+//                            operator new and malloc, on standard error (which step to trace)
 #include <benchmark/benchmark.h>
 
 #include <execinfo.h>
@@ -337,6 +339,13 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
         probe.run(stderr, "default (auto)", UMFPACK_ORDERING_AMD, UMFPACK_STRATEGY_AUTO);
     }
     write_new_traces();
+    if (std::getenv("WEP_BENCH_ALLOC_STEPS")) {
+        for (long k = 0; k < last; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            const long dn = new_at_step[i + 1] - new_at_step[i];
+            if (dn > 0) std::fprintf(stderr, "step %ld: new %ld malloc %ld\n", k + 1, dn, malloc_at_step[i + 1] - malloc_at_step[i]);
+        }
+    }
     if (!error.empty() || status != 0 || !sink.finished || sink.unstable || std::getenv("WEP_BENCH_SHOW_TAIL")) {
         std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", status, error.c_str(), sink.tail().c_str());
     }
@@ -442,6 +451,7 @@ BENCHMARK(BM_crossing_network_run)
 BENCHMARK(BM_lateral_network_run)
     ->ArgNames({"reaches", "xs", "sparse", "bfs"})
     ->Args({100, 100, 0, 0})  // 10,000 sections, 100 lateral weirs into 100 storage areas
+    ->Args({100, 100, 1, 0})  // the same with the sparse solver
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

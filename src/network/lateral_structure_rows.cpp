@@ -95,9 +95,16 @@ struct interval_lin {
 // Per lateral structure (structure k: element k - 1); sized once, reused every assembly.
 std::vector<std::vector<interval_lin>> lin_a;
 
-std::vector<interval_lin>& lin_of(int32_t k) {
-    if (static_cast<std::size_t>(k) > lin_a.size()) lin_a.resize(static_cast<std::size_t>(k));
-    return lin_a[static_cast<std::size_t>(k - 1)];
+// The linear terms of structure k (1 <= k <= the structures of the model), with room for
+// every headwater section interval of its evaluation s: made at the structure's first
+// assembly, so that the assemblies after it allocate nothing, also when its flow starts
+// later in the run.
+std::vector<interval_lin>& lin_of(int32_t k, const lw_un_rec& s) {
+    if (static_cast<std::size_t>(k) > lin_a.size())
+        lin_a.resize(static_cast<std::size_t>(std::max<int32_t>(k, mod_data::l_weir_i_a.ubound())));
+    std::vector<interval_lin>& lin = lin_a[static_cast<std::size_t>(k - 1)];
+    lin.reserve(s.su.hw.node.size());
+    return lin;
 }
 
 iw_un_env network_env() {
@@ -143,7 +150,7 @@ void latspw(int32_t ibc, int32_t iter, double time) {
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;
-    std::vector<interval_lin>& lin = lin_of(k);
+    std::vector<interval_lin>& lin = lin_of(k, s);
     lin.clear();
     if (!(qc == 0.0f || qc >= 1.0e38f)) {
         auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };

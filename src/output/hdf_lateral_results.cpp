@@ -98,20 +98,55 @@ enum class screen {
     copy,    // as held
 };
 
+// Unit of a column; its 32-character text comes from the run's unit labels when the layout
+// is made, so that the columns of a row carry no text of their own.
+enum class col_unit { flow, length, area, velocity, fraction, slope, none };
+
 struct column {
     const char* name;
-    std::string unit;  // 32 characters
+    col_unit u;
     float value;
     float factor;
     screen rule;
 };
 
 std::string unit32(const std::string& text) { return fit(rtrim(text), 32); }
-std::string q_unit() { return unit32(mod_data::si_ch_cfs); }
-std::string z_unit() { return unit32(mod_data::si_ch_feet_full); }
-std::string a_unit() { return unit32(mod_data::si_ch_area); }
-std::string v_unit() { return unit32(mod_data::si_ch_vel); }
-std::string blank() { return std::string(32, ' '); }
+
+std::string unit_text(col_unit u) {
+    switch (u) {
+        case col_unit::flow: return unit32(mod_data::si_ch_cfs);
+        case col_unit::length: return unit32(mod_data::si_ch_feet_full);
+        case col_unit::area: return unit32(mod_data::si_ch_area);
+        case col_unit::velocity: return unit32(mod_data::si_ch_vel);
+        case col_unit::fraction: return unit32("Fraction");
+        case col_unit::slope: return unit32("Feet/Feet");
+        case col_unit::none: break;
+    }
+    return std::string(32, ' ');
+}
+
+// The columns of one dataset in order, held in place: building them for every row of every
+// output interval allocates nothing. The longest list ("Structure Variables" with every
+// component) has 18 columns.
+class column_list {
+public:
+    static constexpr std::size_t capacity = 20;
+    column_list(std::initializer_list<column> first) {
+        for (const column& c : first) add(c);
+    }
+    void add(const column& c) {
+        WEP_ARRAY_CHECK("lateral structure result columns", static_cast<long>(n_) + 1, 1L, static_cast<long>(capacity));
+        if (n_ < capacity) c_[n_++] = c;
+    }
+    std::size_t size() const { return n_; }
+    const column* begin() const { return c_.data(); }
+    const column* end() const { return c_.data() + n_; }
+    const column& operator[](std::size_t k) const { return c_[k]; }
+
+private:
+    std::array<column, capacity> c_{};
+    std::size_t n_ = 0;
+};
 
 float screened(const column& c) {
     if (c.rule == screen::copy) return c.value;
@@ -120,87 +155,87 @@ float screened(const column& c) {
 }
 
 // "Structure Variables" of a structure in column order; the values from r.
-std::vector<column> structure_columns(const lat_kind& k, bool us_ds, const l_weir_qvx& r) {
+column_list structure_columns(const lat_kind& k, bool us_ds, const l_weir_qvx& r) {
     const float fq = mod_data::si_cfs, fz = mod_data::si_feet;
-    const std::string q = q_unit(), z = z_unit();
-    std::vector<column> c{{"Total Flow", q, r.flow_total, fq, screen::check},
-                          {"Weir Flow", q, r.flow_weir, fq, screen::check},
-                          {"Stage HW", z, r.wsel_hw_mean, fz, screen::check},
-                          {"Stage TW", z, r.wsel_tw_mean, fz, screen::check}};
-    if (k.num_gate > 0) c.push_back({"Total Gate Flow", q, r.flow_gate2, fq, screen::check});
-    if (k.num_clv > 0) c.push_back({"Total Culvert Flow", q, r.flow_culvert, fq, screen::check});
-    if (k.rating) c.push_back({"Rating Curve Flow", q, r.flow_rating, fq, screen::check});
-    if (k.routing) c.push_back({"Linear Routing Flow", q, r.flow_routing, fq, screen::check});
-    if (k.series) c.push_back({"Time Series Flow", q, r.flow_series, fq, screen::check});
+    const col_unit q = col_unit::flow, z = col_unit::length;
+    column_list c{{"Total Flow", q, r.flow_total, fq, screen::check},
+                  {"Weir Flow", q, r.flow_weir, fq, screen::check},
+                  {"Stage HW", z, r.wsel_hw_mean, fz, screen::check},
+                  {"Stage TW", z, r.wsel_tw_mean, fz, screen::check}};
+    if (k.num_gate > 0) c.add({"Total Gate Flow", q, r.flow_gate2, fq, screen::check});
+    if (k.num_clv > 0) c.add({"Total Culvert Flow", q, r.flow_culvert, fq, screen::check});
+    if (k.rating) c.add({"Rating Curve Flow", q, r.flow_rating, fq, screen::check});
+    if (k.routing) c.add({"Linear Routing Flow", q, r.flow_routing, fq, screen::check});
+    if (k.series) c.add({"Time Series Flow", q, r.flow_series, fq, screen::check});
     if (k.custom) {
         // the 2D connection's flow and weir flow, then submergence, coefficient and
         // stability weighting as the coupling leaves them
-        c.push_back({"Flow 2D Connection", q, r.conn2d_flow, fq, screen::check});
-        c.push_back({"Weir Flow 2D Connection", q, r.conn2d_weir_flow, fq, screen::check});
-        c.push_back({"Submergence", unit32("Fraction"), r.conn2d_submergence, 1.0f, screen::copy});
-        c.push_back({"Weir Coef 2D Connection", blank(), r.conn2d_coef, 1.0f, screen::copy});
-        c.push_back({"Weighting 2D Connection", blank(), r.conn2d_stab_exp, 1.0f, screen::copy});
+        c.add({"Flow 2D Connection", q, r.conn2d_flow, fq, screen::check});
+        c.add({"Weir Flow 2D Connection", q, r.conn2d_weir_flow, fq, screen::check});
+        c.add({"Submergence", col_unit::fraction, r.conn2d_submergence, 1.0f, screen::copy});
+        c.add({"Weir Coef 2D Connection", col_unit::none, r.conn2d_coef, 1.0f, screen::copy});
+        c.add({"Weighting 2D Connection", col_unit::none, r.conn2d_stab_exp, 1.0f, screen::copy});
     }
     if (k.hw_reach && us_ds) {
-        c.push_back({"Flow HW US", q, r.flow_hw_us, fq, screen::check});
-        c.push_back({"Flow HW DS", q, r.flow_hw_ds, fq, screen::check});
-        c.push_back({"Stage HW US", z, r.wsel_hw_first, fz, screen::check});
-        c.push_back({"Stage HW DS", z, r.wsel_hw_last, fz, screen::check});
+        c.add({"Flow HW US", q, r.flow_hw_us, fq, screen::check});
+        c.add({"Flow HW DS", q, r.flow_hw_ds, fq, screen::check});
+        c.add({"Stage HW US", z, r.wsel_hw_first, fz, screen::check});
+        c.add({"Stage HW DS", z, r.wsel_hw_last, fz, screen::check});
     }
     return c;
 }
 
-std::vector<column> gate_columns(const l_weir_qvx& r, int32_t g) {
+column_list gate_columns(const l_weir_qvx& r, int32_t g) {
     const float fq = mod_data::si_cfs, fz = mod_data::si_feet, fa = mod_data::si_area;
-    return {{"Gate Flow", q_unit(), r.gate(1, g), fq, screen::check},
-            {"Gate Opening", z_unit(), r.gate(2, g), fz, screen::check},
-            {"Stage HW", z_unit(), r.gate(5, g), fz, screen::check},
-            {"Stage TW", z_unit(), r.gate(6, g), fz, screen::check},
-            {"Gate Area", a_unit(), r.gate(3, g), fa, screen::check},
-            {"Gate Submergence", blank(), r.gate(4, g), 1.0f, screen::check}};
+    return {{"Gate Flow", col_unit::flow, r.gate(1, g), fq, screen::check},
+            {"Gate Opening", col_unit::length, r.gate(2, g), fz, screen::check},
+            {"Stage HW", col_unit::length, r.gate(5, g), fz, screen::check},
+            {"Stage TW", col_unit::length, r.gate(6, g), fz, screen::check},
+            {"Gate Area", col_unit::area, r.gate(3, g), fa, screen::check},
+            {"Gate Submergence", col_unit::none, r.gate(4, g), 1.0f, screen::check}};
 }
 
-std::vector<column> culvert_columns(const l_weir_qvx& r, int32_t j) {
+column_list culvert_columns(const l_weir_qvx& r, int32_t j) {
     const float fz = mod_data::si_feet;
-    return {{"Culvert Flow", q_unit(), r.culvert(1, j), mod_data::si_cfs, screen::check},
-            {"Stage HW", z_unit(), r.culvert(2, j), fz, screen::check},
-            {"Stage TW", z_unit(), r.culvert(3, j), fz, screen::check}};
+    return {{"Culvert Flow", col_unit::flow, r.culvert(1, j), mod_data::si_cfs, screen::check},
+            {"Stage HW", col_unit::length, r.culvert(2, j), fz, screen::check},
+            {"Stage TW", col_unit::length, r.culvert(3, j), fz, screen::check}};
 }
 
-std::vector<column> weir_columns(const l_weir_qvx& r) {
+column_list weir_columns(const l_weir_qvx& r) {
     const float fz = mod_data::si_feet;
-    const std::string z = z_unit();
-    return {{"Weir Flow", q_unit(), r.flow_weir, mod_data::si_cfs, screen::marker},
+    const col_unit z = col_unit::length;
+    return {{"Weir Flow", col_unit::flow, r.flow_weir, mod_data::si_cfs, screen::marker},
             {"Weir Sta US", z, r.weir_sta_us, fz, screen::marker},
             {"Weir Sta DS", z, r.weir_sta_ds, fz, screen::marker},
             {"Weir Top Width", z, r.weir_top_width, fz, screen::marker},
             {"Weir Max Depth", z, r.weir_depth_max, fz, screen::marker},
             {"Weir Avg Depth", z, r.weir_depth_avg, fz, screen::marker},
-            {"Weir Flow Area", a_unit(), r.weir_flow_area, mod_data::si_area, screen::marker},
-            {"Weir Coef", blank(), r.weir_coef, 1.0f, screen::marker},
-            {"Weir Submergence", blank(), r.weir_submergence, 1.0f, screen::marker}};
+            {"Weir Flow Area", col_unit::area, r.weir_flow_area, mod_data::si_area, screen::marker},
+            {"Weir Coef", col_unit::none, r.weir_coef, 1.0f, screen::marker},
+            {"Weir Submergence", col_unit::none, r.weir_submergence, 1.0f, screen::marker}};
 }
 
-std::vector<column> breach_columns(const lat_kind& k, const l_weir_qvx& r) {
+column_list breach_columns(const lat_kind& k, const l_weir_qvx& r) {
     const float fz = mod_data::si_feet;
-    const std::string z = z_unit(), slope = unit32("Feet/Feet");
-    std::vector<column> c{{"Stage HW", z, r.wsel_us, fz, screen::marker},
-                          {"Stage TW", z, r.wsel_ds, fz, screen::marker},
-                          {"Bottom-Width", z, r.breach_bottom_width, fz, screen::marker},
-                          {"Bottom-Elevation", z, r.breach_bottom_elev, fz, screen::marker},
-                          {"Left Side Slope", slope, r.breach_side_slope_left, 1.0f, screen::marker},
-                          {"Right Side Slope", slope, r.breach_side_slope_right, 1.0f, screen::marker},
-                          {"Breach Flow", q_unit(), r.flow_breach, mod_data::si_cfs, screen::marker},
-                          {"Breach Velocity", v_unit(), r.breach_velocity, fz, screen::marker},
-                          {"Breach Flow Area", a_unit(), r.breach_flow_area, mod_data::si_area, screen::marker}};
-    if (k.piping) c.push_back({"Top-Elevation", z, r.breach_top_elev, fz, screen::marker});
+    const col_unit z = col_unit::length, slope = col_unit::slope;
+    column_list c{{"Stage HW", z, r.wsel_us, fz, screen::marker},
+                  {"Stage TW", z, r.wsel_ds, fz, screen::marker},
+                  {"Bottom-Width", z, r.breach_bottom_width, fz, screen::marker},
+                  {"Bottom-Elevation", z, r.breach_bottom_elev, fz, screen::marker},
+                  {"Left Side Slope", slope, r.breach_side_slope_left, 1.0f, screen::marker},
+                  {"Right Side Slope", slope, r.breach_side_slope_right, 1.0f, screen::marker},
+                  {"Breach Flow", col_unit::flow, r.flow_breach, mod_data::si_cfs, screen::marker},
+                  {"Breach Velocity", col_unit::velocity, r.breach_velocity, fz, screen::marker},
+                  {"Breach Flow Area", col_unit::area, r.breach_flow_area, mod_data::si_area, screen::marker}};
+    if (k.piping) c.add({"Top-Elevation", z, r.breach_top_elev, fz, screen::marker});
     if (k.second) {
-        c.push_back({"Bottom-Width Secondary", z, r.breach2_bottom_width, fz, screen::marker});
-        c.push_back({"Bottom-Elevation Secondary", z, r.breach2_bottom_elev, fz, screen::marker});
-        c.push_back({"Left Side Slope Secondary", slope, r.breach2_side_slope_left, 1.0f, screen::marker});
-        c.push_back({"Right Side Slope Secondary", slope, r.breach2_side_slope_right, 1.0f, screen::marker});
+        c.add({"Bottom-Width Secondary", z, r.breach2_bottom_width, fz, screen::marker});
+        c.add({"Bottom-Elevation Secondary", z, r.breach2_bottom_elev, fz, screen::marker});
+        c.add({"Left Side Slope Secondary", slope, r.breach2_side_slope_left, 1.0f, screen::marker});
+        c.add({"Right Side Slope Secondary", slope, r.breach2_side_slope_right, 1.0f, screen::marker});
     }
-    if (k.piping && k.second) c.push_back({"Top-Elevation Secondary", z, r.breach2_top_elev, fz, screen::marker});
+    if (k.piping && k.second) c.add({"Top-Elevation Secondary", z, r.breach2_top_elev, fz, screen::marker});
     return c;
 }
 
@@ -221,10 +256,10 @@ const l_weir_i& structure_of(const ob& block, int32_t k, std::string_view routin
 }
 
 // A float time series of the columns in group g with its "Variable_Unit" attribute.
-hid_t create_with_units(hid_t g, const std::string& name, const std::vector<column>& cols, const ob& block,
+hid_t create_with_units(hid_t g, const std::string& name, const column_list& cols, const ob& block,
                         std::array<hsize_t, 2>& dims) {
     std::vector<hdf_name_unit> nu;
-    for (const column& c : cols) nu.push_back({c.name, c.unit});
+    for (const column& c : cols) nu.push_back({c.name, unit_text(c.u)});
     return hdf_series_with_units(g, name, nu, block, open_one, dims);
 }
 
@@ -461,7 +496,7 @@ void open_lat(int32_t b, const l_weir_i& lw, int32_t k) {
     if (has_segments(block, kind)) open_segments(block, lh, kind, lw, "\"" + name + "\"");
 
     const l_weir_qvx none;
-    const std::vector<column> vars = structure_columns(kind, block.is_lat_flow_hw, none);
+    const column_list vars = structure_columns(kind, block.is_lat_flow_hw, none);
     out.num_var = static_cast<int32_t>(vars.size());
     lh.dset_a[ds_var] = create_with_units(lh.group_id, "Structure Variables", vars, block, lh.dims_a[ds_var]);
     const float sta0 = lw.crest.num_pt >= 1 && lw.crest.sta_a.ubound() >= 1 ? lw.crest.sta_a(1) : 0.0f;
@@ -503,7 +538,7 @@ void open_lat(int32_t b, const l_weir_i& lw, int32_t k) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-void write_row(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, const std::vector<column>& cols) {
+void write_row(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, const column_list& cols) {
     if (dset <= 0) return;
     if (cols.size() != dims[0])
         hdf_structure_fail(write_one, "Lateral structure row of " + std::to_string(cols.size()) +

@@ -545,6 +545,14 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
 bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc, const wl_un2_result& base,
                    l_weir_i& rec, lw_un_rec& s, const iw_un_env& env) {
     if (s.in.is_2d_internal) return false;
+    if (!s.is_perturb_sized) {
+        // The storage of the work records: copies of the state and results as evaluated, room
+        // for the segment flows.
+        s.is_perturb_sized = true;
+        s.st_base = s.st;
+        s.o_base = s.o;
+        for (std::vector<float>& q : s.q_shift) q.reserve(s.st.c.q_sta.size());
+    }
     const bool is_dz = mod_un_custom::custom(7);
     const bool one_sided = is_dz && (!base.is_d_qz_ds_valid || base.eg_diff < 0.1f);
     const bool centred = !one_sided && !base.is_d_qz_ds_valid && !is_dz;

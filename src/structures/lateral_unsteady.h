@@ -24,7 +24,8 @@
 //                      toward the flows the starting profile gave the structure (taken at its
 //                      first call; none when the profile did not split the structure's flow),
 //                      results; returns the total flow
-//   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred)
+//   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred); its
+//                      first call, perturbing or not, sizes the perturbation work records
 //   lw_stage_flows     a structure that gives its 2D tailwater a stage: its segment flows are
 //                      the volumes its area took in the step before, spread over the step
 //   lw_stage_take      the same structure after a 2D step: the area's flows become its own
@@ -121,9 +122,12 @@ struct lw_un_rec {
     float ratio_tw = 1.0f;           // weight of the first tailwater section
     float el_crest_min = undefined;  // lowest crest: the level of an outside tailwater
     lw_cell_state rule_saved;        // storage the gate rules keep the cell state in
-    // Work records of the derivatives by perturbation, sized by their first use and kept so
-    // that later evaluations allocate nothing: the base evaluation's state and results, put
-    // back after each perturbed evaluation, and the segment flows of up to four of them.
+    // Work records of the derivatives by perturbation, sized at the structure's first
+    // evaluation (perturbed or not) and kept, so that later evaluations allocate nothing, also
+    // when the first perturbed one comes late in the run: the base evaluation's state and
+    // results, put back after each perturbed evaluation, and the segment flows of up to four
+    // of them.
+    bool is_perturb_sized = false;
     lw_un_state st_base;
     lw_out o_base;
     std::array<std::vector<float>, 4> q_shift;

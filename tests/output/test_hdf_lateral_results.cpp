@@ -1,7 +1,8 @@
 // Lateral-structure results of an output block, laid out from structure records and written
 // from result records filled in memory, read back through the HDF5 C API. Truth: the names
 // and units of the result layout, the values put into the records converted by hand with
-// the unit factors, and centreline cells found by hand on the face-point stations.
+// the unit factors, and centreline cells found by hand on the face-point stations; for the
+// rows after the first, the calls of operator new counted by this test program.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "core/run_stop.h"
 #include "core/state_reset.h"
 #include "core/text.h"
@@ -32,6 +34,7 @@ namespace wep {
 namespace {
 
 using test::h5file;
+namespace ac = test::alloc_counter;
 using strings = std::vector<std::string>;
 
 constexpr float ft = 0.3048f, cms = 0.02831684f, m2 = 0.09290304f, undef = 3.4e38f;
@@ -643,6 +646,55 @@ TEST_F(LateralResults, FailuresNameTheRoutine) {
                 << text;
         }
     }
+}
+
+// Rows after the first call operator new nothing: the columns of every dataset of a structure
+// with all its components (weir, two gate groups, a culvert group, a breach with a pipe and a
+// second opening, rating curve and flow series, headwater-reach columns) are built in place
+// for each row, in a metric run; counted through the global allocation functions of this test
+// program while the second row of both structures is written, whose values are then read back.
+TEST_F(LateralResults, LaterRowsAllocateNothing) {
+    metric();
+    structures(2);
+    mod_un_data::levee_breach_con_a.allocate(2);
+    for (int32_t k = 1; k <= 2; ++k) {
+        l_weir_i& lw = mod_data::l_weir_i_a(k);
+        crest(lw, 100.0f);
+        gate_group(lw, 1, "Sluice", {10});
+        gate_group(lw, 2, "Radial", {20});
+        culvert_group(lw, 1, "Box", {5, 6}, {5, 6});
+        lw.hdr2_item6 = lw.is_q_ts = true;
+        lw.is_breach = true;
+        lw.breach.breach_pt = k;
+        mod_un_data::levee_breach_con_a(k).is_piping = mod_un_data::levee_breach_con_a(k).is_secondary = true;
+    }
+    hdf_open_ib(1);
+    write_row(1);
+    for (int32_t k = 1; k <= 2; ++k) {
+        l_weir_qvx& r = mod_qvx_best::l_weir_qvx_best_a(k);
+        r.flow_total = 150.0f * static_cast<float>(k);
+        r.gate(2, 2) = 12.0f;  // opening of the second group
+        r.culvert(1, 1) = 7.0f;
+        r.weir_coef = 2.6f;
+        r.breach2_top_elev = 45.0f;
+    }
+    block().row = 2;
+    EXPECT_EQ(ac::during([] { hdf_write_ib(1); }), 0);
+
+    const h5file f = reopen();
+    // slot 1 holds structure 2 (river station 200)
+    const std::string g = "/Lateral Structures/Big River Upper 200";
+    const std::vector<float> sv = f.floats(g + "/Structure Variables");
+    ASSERT_EQ(f.dims(g + "/Structure Variables"), (std::vector<hsize_t>{2, 12}));
+    EXPECT_REL(sv[12], 300.0f * cms, 1e-6);
+    const std::vector<float> radial = f.floats(g + "/Gate Groups/Radial");
+    ASSERT_EQ(radial.size(), 12u);
+    EXPECT_REL(radial[6 + 1], 12.0f * ft, 1e-6);  // second row, gate opening
+    EXPECT_REL(f.floats(g + "/Culvert Groups/Box")[3], 7.0f * cms, 1e-6);
+    EXPECT_EQ(f.floats(g + "/Weir Variables")[9 + 7], 2.6f);
+    const std::vector<float> br = f.floats(g + "/Breaching Variables");
+    ASSERT_EQ(br.size(), 30u);
+    EXPECT_REL(br[15 + 14], 45.0f * ft, 1e-6);
 }
 
 }  // namespace
