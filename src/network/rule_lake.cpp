@@ -3,7 +3,6 @@
 #include "network/rule_lake.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "core/fortran_format.h"
@@ -318,8 +317,7 @@ void logit(int before, int after, Flags f) {
         if (static_cast<long>(lines.size()) + before + after + 1 > cap) {
             const std::string w = "  Uh-oh!  Superior Regulation Tried to write more than " + I(cap, 7) +
                                   " lines to buffer for " + buffer_names[b] + " at one time!";
-            std::fputs((w + "\n").c_str(), stdout);
-            std::fflush(stdout);
+            host_line(w);  // through the run's one output sink, like every other host line
             continue;
         }
         lines.insert(lines.end(), static_cast<std::size_t>(before), std::string());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/output_sink.h"
 #include "core/run_stop.h"
 #include "network/rule_eval.h"
 #include "network/rule_lake.h"
@@ -177,19 +178,19 @@ TEST(RuleLake, SwPierStopsTheRun) {
     EXPECT_ABS(g, 0.5 * (66.13 * std::pow(183.01 - 180.47, 1.5) - 33.12 * std::pow(183.01 - 180.59, 1.5)), 1e-9);
 }
 
-// A 26th line in a 25-line buffer: the warning on standard output, that buffer unchanged,
-// the other flagged buffer still gets the line.
+// A 26th line in a 25-line buffer: the warning to the host through the run's output sink,
+// that buffer unchanged, the other flagged buffer still gets the line.
 TEST(RuleLake, LogitOverflowDropsOnlyThatMessage) {
+    StringSink sink;
+    set_output_sink(&sink);
     state = State{};
     for (int i = 0; i < 25; ++i) {
         state.wk = "line " + std::to_string(i);
         logit(0, 0, {false, false, false, true, false});
     }
     state.wk = "one more";
-    testing::internal::CaptureStdout();
     logit(0, 0, {true, false, false, true, false});
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed,
+    EXPECT_EQ(sink.text(),
               "  Uh-oh!  Superior Regulation Tried to write more than      25 lines to buffer for Compute Message "
               "Window at one time!\n");
     ASSERT_EQ(state.buffers.lines[compute_window].size(), 25u);
@@ -199,10 +200,11 @@ TEST(RuleLake, LogitOverflowDropsOnlyThatMessage) {
     // Lines before and after count against the capacity too.
     state = State{};
     state.wk = "x";
-    testing::internal::CaptureStdout();
+    sink.clear();
     logit(12, 12, {false, true, false, false, false});
-    EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
+    EXPECT_TRUE(sink.text().empty());
     EXPECT_EQ(state.buffers.lines[standard_output].size(), 25u);
+    set_output_sink(nullptr);
 }
 
 // The set-up logs its titles whatever the message level.
