@@ -9,6 +9,10 @@
 //   levee_con_pipe(b, d)                 grows the closed pipe of the active opening by d;
 //                                        true when the pipe must open
 //   breach_message(node)                 the name and stamp line of a starting breach
+//   breach_opens_crest(b)                the record's kind switches say the breach opens the
+//                                        crest before it begins: the simple start (method code
+//                                        1) without the pilot-channel phase (second method
+//                                        code 1); inline and lateral structures alike
 //
 // With the custom keyword DL_BREACH every breach takes its opening from the erosion model
 // (breach_coupling.h) once it grows; without it a breach marked for the model grows by its
@@ -42,6 +46,7 @@ namespace wep {
 void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t node, int32_t k = 0,
                const breach_water* water = nullptr);
 bool levee_con_pipe(levee_breach_con& b, float d);
+inline bool breach_opens_crest(const levee_breach_con& b) { return b.is_simple && !b.is_method2; }
 std::string breach_message(int32_t node);
 
 }  // namespace wep

@@ -14,7 +14,6 @@
 #include "state/run_options.h"
 #include "structures/breach_adaptors.h"
 #include "structures/breach_driver.h"
-#include "structures/inline_breach.h"
 #include "structures/lateral_weir_breach.h"
 
 namespace wep {

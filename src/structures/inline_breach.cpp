@@ -48,8 +48,6 @@ struct place_context {
 
 }  // namespace
 
-bool breach_opens_crest(const levee_breach_con& b) { return b.is_simple && !b.is_method2; }
-
 const levee_breach_con* breach_record_of(const i_weir_i& iw) {
     const int32_t k = iw.breach.breach_pt;
     if (!iw.is_breach || k < 1 || k > mod_un_data::levee_breach_con_a.ubound()) return nullptr;

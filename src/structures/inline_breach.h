@@ -5,10 +5,8 @@
 //                   the breach outline), sets the breach window stations and the breach
 //                   coefficient range, recomputes the lowest elevation and clears the
 //                   weir's minimum-elevation switch. Without it: when the breach record
-//                   opens the crest (below), sets the window stations at its centre plus and
+//                   opens the crest (breach_opens_crest, breach_driver.h), sets the window stations at its centre plus and
 //                   minus half its current width and adds crest points at those stations
-//   breach_opens_crest   the breach record's kind switches say it opens the crest: the simple
-//                   start (method code 1) without the pilot-channel phase (second method code 1)
 //   breach_record_of     the structure's breach record, or null without one
 //
 // Module data read: mod_un_data::levee_breach_con_a (centre station, current width, kind
@@ -20,11 +18,11 @@
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/xs_record.h"
+#include "structures/breach_driver.h"
 #include "structures/inline_records.h"
 
 namespace wep {
 
-bool breach_opens_crest(const levee_breach_con& b);
 const levee_breach_con* breach_record_of(const i_weir_i& iw);
 
 // xs is the structure's crest section (changed in place); c receives the window stations.
