@@ -2,6 +2,9 @@
 #include "structures/bridge_driver.h"
 
 #include <algorithm>
+#include <string>
+
+#include "hydraulics/steady_output.h"
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
@@ -17,6 +20,8 @@ namespace wep {
 
 namespace {
 void raise_to(float& a, float v) { a = std::max(a, v); }
+
+const std::string pad_driver(8, ' ');
 
 // A candidate answer (w, e) of method m: taken as it is when the user selected m, else the
 // pair is raised to it (when `raise` allows).
@@ -175,6 +180,7 @@ void weir_critical(br_run& r, float q_weir) {
 void b_d_end(br_run& r, ws_sec& ws) {
     br_c& bc = r.bc;
     br_o& bo = r.bo;
+    steady_trace(r.jc, 2, pad_driver + "**** B_D_END ****" + std::string(10, ' ') + "BRIDGE DRIVER END");
     if (!r.is_sub()) {
         b_d_e_sp(r, ws);
     } else {
@@ -216,20 +222,35 @@ void b_d_end(br_run& r, ws_sec& ws) {
     if (!bo.is_m4_weir) bo.eg(4) = undefined;
     if (!bo.is_m7_done) bo.eg(7) = undefined;
     if (bc.is_m_bad) bo.eg(6) = undefined;
+    steady_trace(r.jc, 2, pad_driver + "**** EXIT B_D_END ****");
 }
 
 void b_driver(br_run& r, ws_sec& ws, co_run* co) {
     br_c& bc = r.bc;
     const br_in& bi = r.bi;
+    steady_trace(r.jc, 2, pad_driver + "**** B_DRIVER ****" + std::string(10, ' ') + "BRIDGE DRIVER");
+    const bool is_log = r.jc.log_level > 1;  // the table of each method computed
     if (!r.is_sub()) {
         b_d_sup(r, ws);
     } else {
         b_d_ss(r, ws);
-        if (bi.is_low_energy) b_d_ss_w(r, ws);
-        if (bc.is_m_compute) b_d_m(r, ws);
-        if (bi.is_yarnell) b_d_y(r, ws);
+        if (bi.is_low_energy) {
+            b_d_ss_w(r, ws);
+            if (is_log && r.bo.eg(br_method::ss_weir) > bi.elev_min_weir && r.bo.is_m1_weir) b_d_log(r, false, ws);
+        }
+        if (bc.is_m_compute) {
+            b_d_m(r, ws);
+            if (is_log) b_d_log(r, false, ws);
+        }
+        if (bi.is_yarnell) {
+            b_d_y(r, ws);
+            if (is_log) b_d_log(r, false, ws);
+        }
         b_d_chck(r, ws);
-        if (bc.is_press_check && !bi.is_high_energy) b_d_pr(r, ws);
+        if (bc.is_press_check && !bi.is_high_energy) {
+            b_d_pr(r, ws);
+            if (is_log) b_d_log(r, false, ws);
+        }
         if (bc.method_chosen == 5 && !bi.is_high_energy && !bc.is_m1_done) {
             b_d_ss_w(r, ws);
             b_d_chck(r, ws);
@@ -247,6 +268,8 @@ void b_driver(br_run& r, ws_sec& ws, co_run* co) {
         b_d_co(r, ws, *co);
         bc.eg_ds_m3 = co->eg_ds_m3;
     }
+    if (r.jc.log_level > 0) b_d_log(r, true, ws);
+    steady_trace(r.jc, 2, pad_driver + "**** EXIT B_DRIVER ****");
 }
 
 }  // namespace wep

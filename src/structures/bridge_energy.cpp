@@ -1,11 +1,17 @@
 // Energy method through a bridge.
 #include "structures/bridge_energy.h"
 
+#include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
 #include "hydraulics/steady_step.h"
+#include "structures/bridge_method_names.h"
 #include "structures/bridge_momentum.h"
 
 namespace wep {
@@ -21,6 +27,13 @@ void br_set_column(ws_sec& ws, int m, const std::array<float, 4>& v) {
 namespace {
 
 void set_lengths(node& n, float len) { n.len_lob = n.len_ch = n.len_rob = len; }
+
+const std::string pad_energy(8, ' ');
+
+// Entry line of a routine: its name in stars, ten blanks, what it does.
+void energy_banner(const job_c& jc, int threshold, const std::string& name, const std::string& what) {
+    steady_trace(jc, threshold, pad_energy + name + std::string(10, ' ') + what);
+}
 
 // The mixed-profile record of section i (nullptr when the bridge has none).
 wsprof* mix_rec(br_run& r, int i) {
@@ -42,6 +55,7 @@ float crit_at_2(br_run& r) {
 void b_stdstp(br_run& r, int i1, int i2, std::array<float, 4>& ws) {
     br_c& bc = r.bc;
     const br_in& bi = r.bi;
+    energy_banner(r.jc, 4, "**** B_STDSTP ****", "BRIDGE STANDARD STEP");
     node& n2 = r.s.nd[1];
     node& n3 = r.s.nd[2];
     const node save2 = n2, save3 = n3;
@@ -88,7 +102,11 @@ void b_stdstp(br_run& r, int i1, int i2, std::array<float, 4>& ws) {
             sr.xc.method = method;
             *sr.o = r.s.out(i);
             sr.co = r.s.crit(i);
+            // A step inside the bridge traces one level quieter when the run asks for it.
+            const int32_t level = r.jc.log_level;
+            if (r.jc.log_level_2 > 0) r.jc.log_level = level - 1;
             stdstp(r.jc, sr, known, calc);
+            r.jc.log_level = level;
             wscheck(r.jc, is_sub, sr, known, calc);
             ws[static_cast<std::size_t>(i - 1)] = sr.w.wsel_acc;
             if (sr.o->hp.wsel != sr.w.wsel_acc) {
@@ -111,10 +129,12 @@ void b_stdstp(br_run& r, int i1, int i2, std::array<float, 4>& ws) {
     }
     n2.len_lob = save2.len_lob, n2.len_ch = save2.len_ch, n2.len_rob = save2.len_rob;
     n3.len_lob = save3.len_lob, n3.len_ch = save3.len_ch, n3.len_rob = save3.len_rob;
+    steady_trace(r.jc, 4, pad_energy + "**** EXIT B_STDSTP ****");
 }
 
 void b_d_ss(br_run& r, ws_sec& ws) {
     br_c& bc = r.bc;
+    energy_banner(r.jc, 2, "**** B_D_SS ****", "BRIDGE DRIVER STANDARD STEP");
     bc.is_m5_done = r.bo.is_m5_done = true;
     bc.is_split = false;
     bc.method = br_method::energy;
@@ -129,10 +149,13 @@ void b_d_ss(br_run& r, ws_sec& ws) {
         b_d_mx(r, br_method::energy, ws, eg, eg_ds);
     }
     bc.ws_m5 = br_column(ws, br_method::energy);
+    if (r.jc.log_level > 1) b_d_log(r, false, ws);
+    steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_SS ****");
 }
 
 void b_d_sup(br_run& r, ws_sec& ws) {
     br_c& bc = r.bc;
+    energy_banner(r.jc, 2, "**** B_D_SUP ****", "BRIDGE DRIVER SUPERCRITICAL PROFILE");
     bc.method = br_method::energy;
     bc.is_split = false;
     std::array<float, 4> col = br_column(ws, br_method::energy);
@@ -142,6 +165,7 @@ void b_d_sup(br_run& r, ws_sec& ws) {
     bc.eg_ds_m5 = r.s.out(4).hp.eg;
     r.bo.eg(br_method::energy) = r.s.out(1).hp.eg;
     bc.ws_m5 = col;
+    if (r.jc.log_level > 1) b_d_log(r, false, ws);
     if (r.jc.is_mixflow) {
         for (int i = 1; i <= 4; ++i)
             if (wsprof* m = mix_rec(r, i)) m->wsel_sup = ws(i, br_method::energy);
@@ -173,6 +197,7 @@ void b_d_sup(br_run& r, ws_sec& ws) {
         r.bo.is_m6_done = true;
         r.bo.eg(br_method::momentum) = r.s.out(1).hp.eg;
         bc.eg_ds_m6 = r.s.out(4).hp.eg;
+        if (r.jc.log_level > 1) b_d_log(r, false, ws);
         xs_i& s2 = r.s.sec(2);
         xs_i& s3 = r.s.sec(3);
         if (ws(1, 6) > br_el_min_hc(s2) || ws(2, 6) >= br_el_max_lc(s2) || ws(3, 6) >= br_el_max_lc(s3)) {
@@ -181,10 +206,12 @@ void b_d_sup(br_run& r, ws_sec& ws) {
         }
         if (bc.is_m_bad && bc.is_sup_crit) bc.node_flags.set_warn(80);
     }
+    steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_SUP ****");
 }
 
 void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_ds_sup) {
     br_c& bc = r.bc;
+    energy_banner(r.jc, 2, "**** B_D_S_MX ****", "BRIDGE DRIVER STANDARD STEP MIXED FLOW PROFILE");
     eg_ds_sup = undefined;
     const int m = bc.method;
     std::array<float, 4> ws_sup{};
@@ -202,8 +229,13 @@ void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_
         }
         if (bc.crit(i, 0) && i < 4) start = i;
     }
-    if (start == 0 || !mix_rec(r, 1)) return;
+    if (start == 0 || !mix_rec(r, 1)) {
+        steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_S_MX ****");
+        return;
+    }
     // Supercritical attempt from the most upstream critical section.
+    steady_trace(r.jc, 2,
+                 "METHOD" + fmt::I(m, 2) + " WENT CRITICAL IN THE BRIDGE, ATTEMPTING" + " SUPERCRITICAL FLOW");
     const bool was_sub = r.jc.is_subcritical;
     r.jc.is_subcritical = false;
     for (int s = start; s <= 3;) {
@@ -244,6 +276,54 @@ void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_
         if (sup) ws(i, col) = ws_sup[static_cast<std::size_t>(i - 1)];
     }
     r.jc.is_subcritical = was_sub;
+    steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_S_MX ****");
+}
+
+namespace {
+
+// The weir flow shown with method n: that of the road weir when n has flow over the road.
+float br_log_weir_flow(const br_run& r, int n) {
+    return n == br_method::ss_weir || (n == br_method::pressure && r.bo.is_m4_weir) ? r.s.weir_o.q : 0.0f;
+}
+
+std::vector<int> br_log_sections(bool is_sub, int n) {
+    if (n != br_method::ss_weir && n != br_method::energy && n != br_method::momentum) return {1};
+    if (is_sub) return {4, 3, 2, 1};
+    return {1, 2, 3, 4};
+}
+
+std::string br_log_heading() {
+    return " RIVER STA  METHOD              WSEL        EG    Q-BRIDGE      Q-WEIR";
+}
+
+std::string br_log_row(const std::string& rs, int n, float ws, float eg, float q_br, float q_weir) {
+    return " " + fmt::A(rs, 8) + "   " + std::string(br_method_name(n)) + fmt::F(ws, 10, 2) + fmt::F(eg, 10, 2) +
+           fmt::F(q_br, 12, 2) + fmt::F(q_weir, 12, 2);
+}
+
+}  // namespace
+
+void b_d_log(br_run& r, bool is_final, const ws_sec& ws) {
+    if (is_final) {
+        const int mf = r.bo.method_f;
+        const std::string& rs = r.s.nd[1].rs_text;
+        steady_trace(r.jc, 0, "");
+        steady_trace(r.jc, 0, "final bridge method at " + rs + " is " + std::string(br_method_name(mf)));
+        const float eg = mf >= 1 && mf <= br_n_methods ? r.bo.eg(mf) : undefined;
+        steady_trace(r.jc, 0, "final upstream WSEL and EG for bridge is " + fmt::F(r.bo.wsel_f[0], 10, 2) +
+                                  fmt::F(eg, 10, 2));
+        return;
+    }
+    const int n = r.bc.method;
+    if (n < 1 || n > 6 || (n == br_method::momentum && !r.bo.is_m6_done)) return;
+    const std::vector<int> secs = br_log_sections(r.is_sub(), n);
+    if (!(ws(secs.back(), n) < 3.0e38f)) return;
+    const float q_weir = br_log_weir_flow(r, n);
+    steady_trace(r.jc, 0, "");
+    steady_trace(r.jc, 0, br_log_heading());
+    for (int i : secs)
+        steady_trace(r.jc, 0,
+                     br_log_row(r.s.node_of(i).rs_text, n, ws(i, n), r.s.out(i).hp.eg, r.bo.q_br(n), q_weir));
 }
 
 }  // namespace wep
