@@ -229,7 +229,7 @@ void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const
                 in.q = q;
                 in.eg_split = eg;
                 in.el_low = std::max(c_low_point(xs_us), c_low_point(xs_ds));
-                c_w_itr(in, ctl, x, gr, road, w, wo, cf);
+                c_w_itr(jc, in, ctl, x, gr, road, w, wo, cf);
             }
         }
         gr.ds = nullptr;

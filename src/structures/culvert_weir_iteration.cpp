@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "hydraulics/steady_output.h"
 
 namespace wep {
 
@@ -12,7 +16,15 @@ struct bracket {
     float eg_max, eg_min, q_max, q_min;
 };
 
+const std::string pad_cw(8, ' ');
+
+void cw_banner(const job_c& jc, const std::string& name, const std::string& what) {
+    steady_trace(jc, 2, pad_cw + "**** " + name + " ****" + std::string(10, ' ') + what);
+}
+void cw_exit(const job_c& jc, const std::string& name) { steady_trace(jc, 2, pad_cw + "**** EXIT " + name + " ****"); }
+
 struct iteration {
+    const job_c& jc;
     const c_w_input& in;
     const c_split_control& ctl;
     cuv_c& x;
@@ -46,16 +58,25 @@ struct iteration {
     // Bracket update after one culvert and one weir evaluation; true when low.
     bool update(bracket& b) {
         ++r.n_trials;
-        if (w_eg >= c_eg) {
+        const bool low = w_eg >= c_eg;
+        if (low) {
             b.eg_max = std::min(b.eg_max, w_eg + 0.05f);
             b.eg_min = std::max(b.eg_min, c_eg);
             b.q_min = std::max(b.q_min, q_try);
-            return true;
+        } else {
+            b.eg_max = std::min(b.eg_max, c_eg);
+            b.eg_min = std::max(b.eg_min, w_eg - 0.05f);
+            b.q_max = std::min(b.q_max, q_try);
         }
-        b.eg_max = std::min(b.eg_max, c_eg);
-        b.eg_min = std::max(b.eg_min, w_eg - 0.05f);
-        b.q_max = std::min(b.q_max, q_try);
-        return false;
+        if (jc.log_level >= 1) {
+            if (jc.log_level >= 2) steady_trace(jc, 1, c_w_trial_heading());
+            steady_trace(jc, 0,
+                         fmt::I(r.n_trials, 5) + fmt::F(w_eg, 10, 2) + fmt::F(c_eg, 10, 2) + fmt::F(q_w, 10, 1) +
+                             fmt::F(q_try, 10, 1) + fmt::F(b.eg_max, 10, 2) + fmt::F(b.eg_min, 10, 2) +
+                             fmt::F(b.q_max, 10, 1) + fmt::F(b.q_min, 10, 1) + fmt::F(in.q, 10, 1) +
+                             fmt::F(x.eg_ds, 10, 2) + fmt::F(x.ws_ds, 10, 2));
+        }
+        return low;
     }
 
     // The weir alone nearly carries the flow: its energy, then the culvert flow that needs it.
@@ -111,6 +132,12 @@ struct iteration {
 
     // Limits of the iteration; false: no solution.
     bool limits(bracket& b) {
+        cw_banner(jc, "C_W_ITR1", "PUT LIMITS ON ITERATION");
+        const bool ok = limits_in(b);
+        cw_exit(jc, "C_W_ITR1");
+        return ok;
+    }
+    bool limits_in(bracket& b) {
         const float q = in.q;
         b.q_min = std::max(b.q_min, 0.0f);
         b.q_max = std::min(b.q_max, q);
@@ -214,6 +241,12 @@ struct iteration {
 
     // Iteration on the upstream energy.
     bool on_energy(float e, bracket& b, int limit) {
+        cw_banner(jc, "C_W_ITR2", "ITERATE ON WSEL OVER WEIR");
+        const bool conv = on_energy_in(e, b, limit);
+        cw_exit(jc, "C_W_ITR2");
+        return conv;
+    }
+    bool on_energy_in(float e, bracket& b, int limit) {
         const float q = in.q;
         int high = 0, low = 0;
         for (int k = 1; k <= limit; ++k) {
@@ -249,7 +282,25 @@ struct iteration {
 
     // Iteration on the culvert flow.
     bool on_flow(float qt, bracket& b, int limit) {
+        cw_banner(jc, "C_W_ITR3", "ITERATE ON Q THROUGH CULVERT");
+        const bool conv = on_flow_in(qt, b, limit);
+        cw_exit(jc, "C_W_ITR3");
+        return conv;
+    }
+    void flow_row(const bracket& b, bool& headed) {
+        if (jc.log_level < 1) return;
+        if (!headed) steady_trace(jc, 0, c_w_flow_heading());
+        headed = true;
+        const float q_calc = q_try + q_w;
+        steady_trace(jc, 0,
+                     fmt::F(q_try, 9, 1) + fmt::F(c_eg, 8, 2) + fmt::F(q_w, 9, 1) + fmt::F(q_calc, 9, 1) +
+                         fmt::F(q_calc / in.q, 9, 4) + fmt::F(b.eg_max, 10, 2) + fmt::F(b.eg_min, 10, 2) +
+                         fmt::F(b.q_max, 10, 1) + fmt::F(b.q_min, 10, 1) + fmt::F(in.q, 10, 1) +
+                         fmt::F(x.eg_ds, 10, 2) + fmt::F(x.ws_ds, 10, 2));
+    }
+    bool on_flow_in(float qt, bracket& b, int limit) {
         const float q = in.q, t = ws_tol, tc = 0.5f * t;
+        bool headed = false;
         bool raised_min = false, lowered_max = false;
         for (int k = 1;; ++k) {
             culvert(qt);
@@ -302,6 +353,7 @@ struct iteration {
                     }
                 }
             }
+            flow_row(b, headed);
             if (k >= limit) {
                 flags.crossing.set_warn(25);
                 return conv;
@@ -313,6 +365,18 @@ struct iteration {
 
     // One run within a bracket.
     bool run(bracket b) {
+        cw_banner(jc, "C_W_ITR0", "CULVERT AND WEIR ITERATION WITHIN A BRACKET");
+        const bool conv = run_in(b);
+        if (jc.log_level >= 2) {
+            steady_trace(jc, 1, "");
+            steady_trace(jc, 1,
+                         "  EG" + fmt::F(out.w_eg, 10, 2) + "  Q-WEIR" + fmt::F(out.q, 10, 1) + "  Q-CULVERT" +
+                             fmt::F(in.q - out.q, 10, 1) + "  Q/CULVERT" + fmt::F(gr.c[0].q, 10, 1));
+        }
+        cw_exit(jc, "C_W_ITR0");
+        return conv;
+    }
+    bool run_in(bracket b) {
         r.n_trials = 0;
         r.is_conv = false;
         b.eg_max = std::min(b.eg_max, in.eg_split);
@@ -339,9 +403,21 @@ struct iteration {
 
 }  // namespace
 
-c_w_result c_w_itr(const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_groups& gr, const c_crest& road,
-                   const weir_i& w, c_weir_o& out, c_flag& flags) {
-    iteration it{in, ctl, x, gr, road, w, out, flags};
+std::string c_w_trial_heading() {
+    std::string h = fmt::A("NTRL", 5);
+    for (const char* name : {"EG-WEIR", "EG-CULVERT", "Q-WEIR", "Q-CULVERT", "EG-MAX", "EG-MIN", "Q-MAX", "Q-MIN",
+                             "QTOTAL", "EG-DS", "WSEL-DS"})
+        h += fmt::A(name, 10);
+    return h;
+}
+
+std::string c_w_flow_heading() { return "Q-CULVERT      EG   Q-WEIR   Q-CALC  Q-RATIO"; }
+
+namespace {
+
+c_w_result c_w_itr_run(job_c& jc, const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_groups& gr,
+                       const c_crest& road, const weir_i& w, c_weir_o& out, c_flag& flags) {
+    iteration it{jc, in, ctl, x, gr, road, w, out, flags};
     const clvrt_i& g1 = gr.g[0];
     it.ws_tol = g1.el_tol > 0.0f ? g1.el_tol : 0.01f;
     it.q_tol = g1.q_tol_ratio > 0.0f ? g1.q_tol_ratio : 0.001f;
@@ -356,15 +432,18 @@ c_w_result c_w_itr(const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_
     clvrt_i& g = gr.g[0];
     const int32_t c0 = g.control_mode;
     const float n_b = static_cast<float>(std::max(g.num_barrel_c, 1));
+    steady_trace(jc, 0, " FORCE INLET CONTROL");
     g.control_mode = 1;
     bool in_ok = it.run(full);
     const float eg_i = gr.c[0].eg_ic, q_i = n_b * gr.c[0].q;
+    steady_trace(jc, 0, " FORCE OUTLET CONTROL");
     g.control_mode = 2;
     bool out_ok = it.run(full);
     const float eg_o = gr.c[0].eg_oc, q_o = n_b * gr.c[0].q;
     const float z = road.el_low();
     bracket b{z + std::max(1.05f * (eg_i - z), 1.05f * (eg_o - z)), z + std::min(0.95f * (eg_i - z), 0.95f * (eg_o - z)),
               std::max(1.02f * q_i, 1.02f * q_o), std::min(0.98f * q_i, 0.98f * q_o)};
+    steady_trace(jc, 0, " TURN FORCING OFF");
     g.control_mode = c0;
     const bool ok = it.run(b);
     if (!ok && c0 == 0 && (in_ok || out_ok)) {
@@ -385,6 +464,19 @@ c_w_result c_w_itr(const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_
     if (gr.c[0].control_used == 1) gr.c[0].eg_oc = eg_o;
     else gr.c[0].eg_ic = eg_i;
     return it.r;
+}
+
+}  // namespace
+
+c_w_result c_w_itr(const job_c& jc, const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_groups& gr,
+                   const c_crest& road, const weir_i& w, c_weir_o& out, c_flag& flags) {
+    // The iteration traces two levels quieter while the run damps nested traces.
+    job_c j = jc;
+    if (j.log_level_2 > 0) j.log_level -= 2;
+    cw_banner(j, "C_W_ITR", "CULVERT AND WEIR FLOW ITERATION");
+    const c_w_result r = c_w_itr_run(j, in, ctl, x, gr, road, w, out, flags);
+    cw_exit(j, "C_W_ITR");
+    return r;
 }
 
 }  // namespace wep

@@ -1,10 +1,15 @@
 // Culvert and road-weir iteration: the culvert flow and the weir flow at the culverts'
 // energy add up to the total, for several groups and for one group (forcing sequence).
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
 
 #include "structures/culvert_fixture.h"
 #include "structures/culvert_inlet.h"
 #include "structures/culvert_weir_iteration.h"
+#include "structures/trace_capture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -57,13 +62,118 @@ TEST(CulvertWeirIteration, FlowsBalanceAtCommonEnergy) {
         }
         ASSERT_GT(in.eg_split, 106.0f) << n;  // the culverts alone would overtop the road
         c_weir_o o{};
-        const c_w_result res = c_w_itr(in, ctl, x, gr, r.crest(), w, o, f);
+        const c_w_result res = c_w_itr(job_c{}, in, ctl, x, gr, r.crest(), w, o, f);
         const float q_weir = c_weir(res.eg_culv, r.crest(), w, x.eg_ds, x.ws_ds).q;
         EXPECT_TRUE(res.is_conv) << n;
         EXPECT_GT(q_weir, 0.0f) << n;
         EXPECT_REL(res.q_culv + q_weir, q, 0.02) << n << " culvert " << res.q_culv << " weir " << q_weir;
         EXPECT_LT(res.eg_culv, in.eg_split) << n;
     }
+}
+
+// Trace lines of the iteration by trace level: the forcing lines of a single group from level
+// 1, the end line of every run from level 2 (the last one with the values left in the
+// records), entry and exit lines from level 3; the damping lowers the level by 2.
+TEST(CulvertWeirIteration, TraceLinesByLevel) {
+    struct Case {
+        int n_groups, level, level_2;
+    };
+    for (const Case c : {Case{1, 0, 0}, Case{1, 1, 0}, Case{1, 2, 0}, Case{1, 3, 0}, Case{2, 3, 0}, Case{1, 3, 1}}) {
+        c_groups gr = crossing(c.n_groups);
+        const Road r;
+        weir_i w;
+        w.coef = 2.6f;
+        cuv_c x{};
+        x.eg_ds = x.ws_ds = 101.0f;
+        c_split_control ctl;
+        c_flag f{};
+        c_w_input in;
+        in.q = c.n_groups == 2 ? 900.0f : 600.0f;
+        in.el_low = 99.0f;
+        {
+            c_flag f0{};
+            cuv_c x0 = x;
+            c_groups g0 = gr;
+            in.eg_split = c_mult(in.q, ctl, x0, g0, f0);
+        }
+        job_c jc;
+        jc.log_level = c.level;
+        jc.log_level_2 = c.level_2;
+        test::TraceUnit tu(jc);
+        c_weir_o o{};
+        c_w_itr(jc, in, ctl, x, gr, r.crest(), w, o, f);
+        const std::vector<std::string> got = tu.lines();
+        const int eff = c.level - (c.level_2 > 0 ? 2 : 0);
+        const std::string what = std::to_string(c.n_groups) + " groups, level " + std::to_string(c.level) + "/" +
+                                 std::to_string(c.level_2);
+        if (eff <= 0) {
+            EXPECT_TRUE(got.empty()) << what;
+            continue;
+        }
+        const bool forcing = c.n_groups == 1;
+        EXPECT_EQ(test::has_in_order(got, {" FORCE INLET CONTROL", " FORCE OUTLET CONTROL", " TURN FORCING OFF"}),
+                  forcing)
+            << what;
+        EXPECT_EQ(test::count_line(got, " FORCE INLET CONTROL"), forcing ? 1 : 0) << what;
+        // A bracket-update row follows the forcing line: its first ten columns are the trial
+        // count and the weir energy.
+        const std::string end_line = "  EG" + fmt::F(o.w_eg, 10, 2) + "  Q-WEIR" + fmt::F(o.q, 10, 1) + "  Q-CULVERT" +
+                                     fmt::F(in.q - o.q, 10, 1) + "  Q/CULVERT" + fmt::F(gr.c[0].q, 10, 1);
+        int n_end = 0;
+        std::string last_end;
+        for (const std::string& l : got)
+            if (l.rfind("  EG", 0) == 0 && l.find("  Q-WEIR") == 14) ++n_end, last_end = l;
+        if (eff >= 2) {
+            EXPECT_GE(n_end, forcing ? 3 : 1) << what;
+            EXPECT_EQ(last_end, end_line) << what;
+            EXPECT_GE(test::count_line(got, c_w_trial_heading()), 1) << what;
+        } else {
+            EXPECT_EQ(n_end, 0) << what;
+            EXPECT_EQ(test::count_line(got, c_w_trial_heading()), 0) << what;
+        }
+        const std::string entry = "        **** C_W_ITR ****          CULVERT AND WEIR FLOW ITERATION";
+        EXPECT_EQ(!got.empty() && got.front() == entry, eff >= 3) << what;
+        EXPECT_EQ(!got.empty() && got.back() == "        **** EXIT C_W_ITR ****", eff >= 3) << what;
+        EXPECT_EQ(test::count_line(got, "        **** C_W_ITR1 ****          PUT LIMITS ON ITERATION") >= 1, eff >= 3)
+            << what;
+    }
+}
+
+// Each bracket-update row carries the trial count and the bracket as updated; the counts of
+// a run go 1, 2, 3 ... (the counter restarts with every run).
+TEST(CulvertWeirIteration, TraceRowsOfTheBracketUpdates) {
+    c_groups gr = crossing(2);
+    const Road r;
+    weir_i w;
+    w.coef = 2.6f;
+    cuv_c x{};
+    x.eg_ds = x.ws_ds = 101.0f;
+    c_split_control ctl;
+    c_flag f{};
+    c_w_input in;
+    in.q = 900.0f;
+    in.el_low = 99.0f;
+    {
+        c_flag f0{};
+        cuv_c x0 = x;
+        c_groups g0 = gr;
+        in.eg_split = c_mult(in.q, ctl, x0, g0, f0);
+    }
+    job_c jc;
+    jc.log_level = 1;
+    test::TraceUnit tu(jc);
+    c_weir_o o{};
+    const c_w_result res = c_w_itr(jc, in, ctl, x, gr, r.crest(), w, o, f);
+    const std::vector<std::string> got = tu.lines();
+    std::vector<int> counts;
+    for (const std::string& l : got)
+        if (l.size() == 5 + 11 * 10 && l.substr(0, 5).find_first_not_of(" 0123456789") == std::string::npos)
+            counts.push_back(std::stoi(l.substr(0, 5)));
+    ASSERT_FALSE(counts.empty());
+    for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i], static_cast<int>(i) + 1);
+    EXPECT_EQ(counts.back(), res.n_trials);
+    // The flow iteration's heading stands exactly as given.
+    EXPECT_EQ(c_w_flow_heading(), "Q-CULVERT      EG   Q-WEIR   Q-CALC  Q-RATIO");
 }
 
 }  // namespace
