@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "hydraulics/steady_output.h"
 
 namespace wep {
 
@@ -10,8 +14,70 @@ namespace {
 
 bool defined(float v) { return v < 3.0e38f; }
 
+const std::string pad_mult(8, ' ');
+
+// Values of one trial for the trace.
+struct trial_trace {
+    const char* kind;   // " ON DEPTH" or " USING RATING CURVE"
+    const char* error;  // "     ERROR   used delta depth" or "     ERROR   used rating curve"
+    int ntrl;
+    float assumed, weighted, mean, highest, lowest, spread;
+    const eq_values& q;   // flows shown
+    const eq_values& eg;  // energies shown
+};
+
+// Values per line: each value its field, n per line.
+template <class F>
+void trace_values(const job_c& jc, int count, int per_line, F field) {
+    std::string line;
+    for (int i = 0; i < count; ++i) {
+        line += field(i);
+        if ((i + 1) % per_line == 0 || i + 1 == count) {
+            steady_trace(jc, 2, line);
+            line.clear();
+        }
+    }
+}
+
+void trace_trial(const job_c& jc, const ib_c& c, const trial_trace& t) {
+    if (jc.log_level < 2) return;
+    const int n = c.n_open;
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, "    MULTIPLE OPENING ITERATION # " + fmt::I(t.ntrl, 3) + t.kind);
+    steady_trace(jc, 1, "");
+    steady_trace(jc, 1, std::string(6, ' ') + "ASSUMED  WEIGHTED   AVERAGE       MAX       MIN" + t.error);
+    steady_trace(jc, 1,
+                 fmt::I(t.ntrl, 3) + fmt::F(t.assumed, 10, 2) + fmt::F(t.weighted, 10, 2) + fmt::F(t.mean, 10, 2) +
+                     fmt::F(t.highest, 10, 2) + fmt::F(t.lowest, 10, 2) + fmt::F(t.spread, 10, 2));
+    if (jc.log_level < 3) return;
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, "  Q & EG EACH OPENING ");
+    trace_values(jc, n, 5, [&](int i) { return fmt::F(t.q[i], 9, 1) + fmt::F(t.eg[i], 9, 2) + "  "; });
+    auto stations = [&](bool us) {
+        trace_values(jc, 2 * n, 10, [&](int i) {
+            const open_stations& st = c.st[static_cast<std::size_t>(i / 2)];
+            const float v = us ? (i % 2 == 0 ? st.us_l : st.us_r) : (i % 2 == 0 ? st.ds_l : st.ds_r);
+            return fmt::F(v, 9, 2) + "   ";
+        });
+    };
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, "     LOCATION   UPSTREAM STAGNATION POINTS");
+    stations(true);
+    steady_trace(jc, 2, "     LOCATION DOWNSTREAM STAGNATION POINTS");
+    stations(false);
+}
+
+void trace_entry(const job_c& jc, const std::string& name, const std::string& what) {
+    steady_trace(jc, 2, "");
+    steady_trace(jc, 2, pad_mult + "**** " + name + " ****" + std::string(12, ' ') + what);
+}
+void trace_exit(const job_c& jc, const std::string& name) {
+    steady_trace(jc, 2, pad_mult + "**** EXIT " + name + " ****");
+}
+
 // Working state of the search for one node; started again at every call.
 struct search {
+    const job_c& jc;
     ib_c& c;
     node_openings& ops;
     const int n;
@@ -30,8 +96,9 @@ struct search {
     eq_switches flow_p{}, flow_c{};
     int num_p = 0, num_c = 0, ic = 0, i_hi = -1, i_lo = -1;
     float eg_hi = 0.0f, q_el_min = undefined;
+    float eg_lo = 0.0f, eg_mean = 0.0f, eg_start = 0.0f;  // of the last convergence test, for the trace
 
-    search(ib_c& cc, node_openings& o) : c(cc), ops(o), n(cc.n_open), qt(cc.q_total) {
+    search(const job_c& j, ib_c& cc, node_openings& o) : jc(j), c(cc), ops(o), n(cc.n_open), qt(cc.q_total) {
         best_q.fill(undefined);
         best_eg.fill(undefined);
     }
@@ -91,7 +158,7 @@ struct search {
 
     // Convergence test of the depth iteration; the split just computed becomes the previous one.
     void m_1() {
-        float hi = -undefined, lo = undefined, sum_eq = 0.0f, q_big = -1.0f;
+        float hi = -undefined, lo = undefined, sum_eq = 0.0f, sum_e = 0.0f, q_big = -1.0f;
         i_hi = i_lo = -1;
         num_p = 0;
         for (int i = 0; i < n; ++i) {
@@ -102,6 +169,7 @@ struct search {
             if (c.eg[i] > hi) hi = c.eg[i], i_hi = i;
             if (c.eg[i] < lo) lo = c.eg[i], i_lo = i;
             sum_eq += c.eg[i] * c.q[i];
+            sum_e += c.eg[i];
             if (c.q[i] > q_big) q_big = c.q[i], ic = i;
         }
         q_el_min = undefined;
@@ -112,6 +180,8 @@ struct search {
             if (num_p > 0 && c.el_low[i] < hi) dry_below = true;
         }
         eg_hi = hi;
+        eg_lo = lo;
+        eg_mean = num_p > 0 ? sum_e / static_cast<float>(num_p) : c.eg_ds;
         // No opening computed with flow: nothing passes, no loss over the known energy.
         eg_result = num_p > 0 && qt > 0.0f ? sum_eq / qt : c.eg_ds;
         c.eg_assumed = eg_result;
@@ -189,9 +259,17 @@ struct search {
         }
     }
 
+    void trace_depth() {
+        trace_trial(jc, c,
+                    {" ON DEPTH", "     ERROR   used delta depth", ntrl, eg_start, eg_result, eg_mean, eg_hi, eg_lo,
+                     eg_hi - eg_lo, q_start, c.eg});
+    }
+
     void dpth() {
+        trace_entry(jc, "I_M_DPTH", "ITERATE MULTIPLE OPENING ON BASIS OF DEPTH");
         while (true) {
             q_start = c.q;
+            eg_start = c.eg_assumed;
             m_1();
             if (converged || ntrl >= ntrial) break;
             if (ntrial == ntrl + 2) {
@@ -221,14 +299,29 @@ struct search {
             } else if (num_c > 1) {
                 m_3();
             }
+            trace_depth();
             energies();
             diff();
             put();
             ++ntrl;
         }
+        trace_depth();
+        trace_exit(jc, "I_M_DPTH");
+    }
+
+    void trace_rtcv(float assumed) {
+        trace_trial(jc, c,
+                    {" USING RATING CURVE", "     ERROR   used rating curve", ntrl, assumed, stats.weighted, stats.mean,
+                     stats.highest, stats.lowest, stats.spread, c.q, c.eg});
     }
 
     void rtcv() {
+        trace_entry(jc, "I_M_RTCV", "ITERATE MULTIPLE OPENING USING RATING CURVE");
+        rtcv_loop();
+        trace_exit(jc, "I_M_RTCV");
+    }
+
+    void rtcv_loop() {
         while (true) {
             if (c.eg_assumed < c.eg_lower || c.eg_assumed > c.eg_upper) {
                 // Without an upper bound the midpoint means nothing: one foot above the lower.
@@ -242,6 +335,7 @@ struct search {
             diff();
             bool done = stats.spread < tol && stats.is_valid;
             converged = done;
+            float assumed = c.eg_assumed;
             if (!done && ntrl >= ntrial) {
                 done = true;
                 if (has_best()) {
@@ -249,9 +343,11 @@ struct search {
                     set_flowing();
                     energies();
                     diff();
+                    assumed = undefined;  // the best split has no assumed energy of its own
                 }
             }
             ++ntrl;
+            trace_rtcv(assumed);
             if (done) {
                 eg_result = stats.weighted;
                 return;
@@ -284,7 +380,8 @@ int i_m_recompute(ib_c& c, node_openings& ops, const eq_values& best_q, const eq
     return n_flow;
 }
 
-void i_st_chk(ib_c& c, node_openings& ops, float e, const eq_values& best_q, const eq_values& best_eg, bool& done) {
+void i_st_chk(const job_c& jc, ib_c& c, node_openings& ops, float e, const eq_values& best_q, const eq_values& best_eg,
+              bool& done) {
     const int n = c.n_open;
     for (int i = 0; i < n; ++i)
         if (c.q[i] != best_q[i]) {
@@ -303,18 +400,29 @@ void i_st_chk(ib_c& c, node_openings& ops, float e, const eq_values& best_q, con
     for (int i = 0; i < n; ++i) {
         if (!measured[i]) continue;
         const share_conveyance after = ops.conveyance(c, i, e);
-        if (moved(after.k_us, before[i].k_us) || moved(after.k_ds, before[i].k_ds)) done = false;
+        const bool us = moved(after.k_us, before[i].k_us), ds = moved(after.k_ds, before[i].k_ds);
+        if (us || ds) done = false;
+        auto report = [&](int side, float now, float old) {
+            steady_trace(jc, 2, "");
+            steady_trace(jc, 2, std::string(6, ' ') + "I   K_A_NEW(I," + std::to_string(side) + ")   K_A_OLD(I," +
+                                    std::to_string(side) + ")");
+            steady_trace(jc, 2, fmt::I(i + 1, 8) + fmt::F(now, 12, 0) + fmt::F(old, 12, 0));
+        };
+        if (us) report(1, after.k_us, before[i].k_us);
+        if (ds) report(2, after.k_ds, before[i].k_ds);
     }
 }
 
-mult_result i_mult(ib_c& c, node_openings& ops, flag_set& flags) {
+namespace {
+
+mult_result i_mult_search(const job_c& jc, ib_c& c, node_openings& ops, flag_set& flags) {
     mult_result r;
     if (c.is_separate) {
         ops.each_once(c);
         r.eg = c.eg_ds;
         return r;
     }
-    search s(c, ops);
+    search s(jc, c, ops);
     const int n = c.n_open;
     for (int i = 0; i < n; ++i)
         if (!c.is_blocked[i]) {
@@ -366,7 +474,7 @@ mult_result i_mult(ib_c& c, node_openings& ops, flag_set& flags) {
             done = true;
             if (is_st_check && n_checks < 3) {
                 ++n_checks;
-                i_st_chk(c, ops, s.eg_result, s.best_q, s.best_eg, done);
+                i_st_chk(jc, c, ops, s.eg_result, s.best_q, s.best_eg, done);
                 if (!done) moved = true;
             }
             if (s.ntrl < s.nmax && !moved && !s.converged) done = false;
@@ -396,6 +504,15 @@ mult_result i_mult(ib_c& c, node_openings& ops, flag_set& flags) {
     r.eg = s.eg_result;
     r.is_conv = s.converged;
     r.n_trial = s.ntrl;
+    return r;
+}
+
+}  // namespace
+
+mult_result i_mult(const job_c& jc, ib_c& c, node_openings& ops, flag_set& flags) {
+    trace_entry(jc, "I_MULT", "SOLVE THE MULTIPLE OPENING FOR COMMON EG");
+    const mult_result r = i_mult_search(jc, c, ops, flags);
+    trace_exit(jc, "I_MULT");
     return r;
 }
 

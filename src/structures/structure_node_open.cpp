@@ -830,7 +830,7 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
     }
     const bool mixed = jc.is_mixflow;
     jc.is_mixflow = false;
-    const mult_result r = i_mult(c, ops, flags);
+    const mult_result r = i_mult(jc, c, ops, flags);
     jc.is_mixflow = mixed;
     step_recs& s1 = w->sec_us;
     i_clip(*s1.xs, -1.0e38f, 1.0e38f);

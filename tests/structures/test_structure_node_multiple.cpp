@@ -2,9 +2,15 @@
 // weir law E = el + (q / c)^(2/3); truth: the closed-form common head of the openings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
 
 #include "structures/structure_node_multiple.h"
+#include "structures/trace_capture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -82,7 +88,7 @@ TEST(StructureNodeMultiple, OpeningsShareOneEnergy) {
         weir_openings ops;
         ops.coef[0] = k.c0, ops.coef[1] = k.c1;
         flag_set flags;
-        const mult_result r = i_mult(c, ops, flags);
+        const mult_result r = i_mult(job_c{}, c, ops, flags);
         const float h = std::pow(qt / (k.c0 + k.c1), 2.0f / 3.0f);
         EXPECT_TRUE(r.is_conv) << k.what;
         EXPECT_FALSE(flags.warn[52]) << k.what;
@@ -103,7 +109,7 @@ TEST(StructureNodeMultiple, ZeroFlowReturnsKnownEnergy) {
     weir_openings ops;
     ops.coef[0] = ops.coef[1] = 20.0f;
     flag_set flags;
-    const mult_result r = i_mult(c, ops, flags);
+    const mult_result r = i_mult(job_c{}, c, ops, flags);
     EXPECT_EQ(r.eg, c.eg_ds);
     EXPECT_EQ(ops.energy_calls, 0);
     EXPECT_EQ(c.q[0], 0.0f);
@@ -116,7 +122,7 @@ TEST(StructureNodeMultiple, SeparateOpeningsComputedOnce) {
     c.is_separate = true;
     weir_openings ops;
     flag_set flags;
-    i_mult(c, ops, flags);
+    i_mult(job_c{}, c, ops, flags);
     EXPECT_EQ(ops.once_calls, 1);
     EXPECT_EQ(ops.energy_calls, 0);
 }
@@ -129,7 +135,7 @@ TEST(StructureNodeMultiple, NoConvergenceKeepsBestSplitAndWarns) {
     ops.coef[0] = 5.0f, ops.coef[1] = 50.0f;
     ops.first_share = 0.9f;
     flag_set flags;
-    const mult_result r = i_mult(c, ops, flags);
+    const mult_result r = i_mult(job_c{}, c, ops, flags);
     EXPECT_FALSE(r.is_conv);
     EXPECT_TRUE(flags.warn[52]);
 }
@@ -158,9 +164,114 @@ TEST(StructureNodeMultiple, StagnationCheckOnConveyanceChange) {
         best_q[0] = 400.0f * k.best_share, best_q[1] = 400.0f - best_q[0];
         best_eg[0] = best_eg[1] = 105.0f;
         bool done = true;
-        i_st_chk(c, ops, 105.0f, best_q, best_eg, done);
+        i_st_chk(job_c{}, c, ops, 105.0f, best_q, best_eg, done);
         EXPECT_EQ(done, k.done_after) << "share " << k.best_share << " fixed " << k.fixed;
         EXPECT_EQ(c.q[0], best_q[0]);
+    }
+}
+
+// Trace of the search by level: entry and exit lines and the trial headings from level 3,
+// the energy table from level 2; the last depth trial's rows carry the split the search
+// left (count, weighted energy, mean, highest and lowest energy, spread; flows and energies
+// of the openings; their stagnation stations); nothing below level 2.
+TEST(StructureNodeMultiple, TraceLinesOfTheSearch) {
+    for (int level : {0, 1, 2, 3}) {
+        ib_c c = two_openings(400.0f);
+        c.is_st_fixed = c.is_st_frozen = true;
+        c.st[0] = {0.0f, 50.0f, 0.0f, 48.5f};
+        c.st[1] = {50.0f, 100.0f, 48.5f, 100.0f};
+        weir_openings ops;
+        ops.coef[0] = 10.0f, ops.coef[1] = 30.0f;
+        flag_set flags;
+        job_c jc;
+        jc.log_level = level;
+        test::TraceUnit tu(jc);
+        const mult_result r = i_mult(jc, c, ops, flags);
+        ASSERT_TRUE(r.is_conv);
+        const std::vector<std::string> got = tu.lines();
+        if (level < 2) {
+            EXPECT_TRUE(got.empty()) << level;
+            continue;
+        }
+        // The last trial's lines: the depth or the table iteration, whichever ended the search.
+        const std::string depth_head = "      ASSUMED  WEIGHTED   AVERAGE       MAX       MIN     ERROR   used delta depth";
+        const std::string table_head = "      ASSUMED  WEIGHTED   AVERAGE       MAX       MIN     ERROR   used rating curve";
+        auto last_of = [&](const std::string& h) {
+            const auto it = std::find(got.rbegin(), got.rend(), h);
+            return it == got.rend() ? -1 : static_cast<int>(got.rend() - it) - 1;
+        };
+        const int i_depth = last_of(depth_head), i_table = last_of(table_head);
+        ASSERT_GE(std::max(i_depth, i_table), 0) << level;
+        const bool by_table = i_table > i_depth;
+        const int ih = by_table ? i_table : i_depth;
+        const std::string head = got[static_cast<std::size_t>(ih)];
+        const std::string row = got[static_cast<std::size_t>(ih + 1)];
+        const float hi = std::max(c.eg[0], c.eg[1]), lo = std::min(c.eg[0], c.eg[1]);
+        const float mean = 0.5f * (c.eg[0] + c.eg[1]);
+        EXPECT_EQ(row.substr(0, 3), fmt::I(r.n_trial, 3)) << level;
+        EXPECT_EQ(row.substr(13), fmt::F(r.eg, 10, 2) + fmt::F(mean, 10, 2) + fmt::F(hi, 10, 2) + fmt::F(lo, 10, 2) +
+                                      fmt::F(hi - lo, 10, 2))
+            << level;
+        EXPECT_EQ(got[static_cast<std::size_t>(ih - 1)], "") << level;
+        auto stations = [](float a, float b, float c2, float d) {
+            std::string l;
+            for (float v : {a, b, c2, d}) l += fmt::F(v, 9, 2) + "   ";
+            return l;
+        };
+        const std::string entry = "        **** I_MULT ****            SOLVE THE MULTIPLE OPENING FOR COMMON EG";
+        const std::string trial = "    MULTIPLE OPENING ITERATION # " + fmt::I(r.n_trial, 3) +
+                                  (by_table ? " USING RATING CURVE" : " ON DEPTH");
+        if (level == 2) {
+            EXPECT_EQ(test::count_line(got, entry), 0);
+            EXPECT_EQ(test::count_line(got, trial), 0);
+            continue;
+        }
+        EXPECT_EQ(got[0], "");
+        EXPECT_EQ(got[1], entry);
+        EXPECT_EQ(got.back(), "        **** EXIT I_MULT ****");
+        EXPECT_TRUE(test::has_in_order(
+            got, {"", "        **** I_M_DPTH ****            ITERATE MULTIPLE OPENING ON BASIS OF DEPTH"}));
+        EXPECT_TRUE(test::has_block(
+            got, {"", trial, "", head, row, "", "  Q & EG EACH OPENING ",
+                  fmt::F(c.q[0], 9, 1) + fmt::F(c.eg[0], 9, 2) + "  " + fmt::F(c.q[1], 9, 1) + fmt::F(c.eg[1], 9, 2) + "  ",
+                  "", "     LOCATION   UPSTREAM STAGNATION POINTS", stations(0.0f, 50.0f, 50.0f, 100.0f),
+                  "     LOCATION DOWNSTREAM STAGNATION POINTS", stations(0.0f, 48.5f, 48.5f, 100.0f),
+                  by_table ? "        **** EXIT I_M_RTCV ****" : "        **** EXIT I_M_DPTH ****"}))
+            << level;
+    }
+}
+
+// The stagnation check reports each share whose conveyance moved: the new and old values of
+// the fake openings' conveyance (10 and 20 per foot of share width, the share going from 50
+// to 55.5 ft of the section), from level 3 only.
+TEST(StructureNodeMultiple, StagnationCheckTrace) {
+    for (int level : {2, 3}) {
+        ib_c c = two_openings(400.0f);
+        c.is_st_frozen = true;
+        c.is_st_fixed = false;
+        weir_openings ops;
+        ops.coef[0] = ops.coef[1] = 20.0f;
+        eq_values best_q{}, best_eg{};
+        best_q.fill(undefined);
+        best_eg.fill(undefined);
+        best_q[0] = 222.0f, best_q[1] = 178.0f;
+        best_eg[0] = best_eg[1] = 105.0f;
+        bool done = true;
+        job_c jc;
+        jc.log_level = level;
+        test::TraceUnit tu(jc);
+        i_st_chk(jc, c, ops, 105.0f, best_q, best_eg, done);
+        EXPECT_FALSE(done);
+        const std::vector<std::string> got = tu.lines();
+        if (level == 2) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        const std::string h1 = "      I   K_A_NEW(I,1)   K_A_OLD(I,1)", h2 = "      I   K_A_NEW(I,2)   K_A_OLD(I,2)";
+        EXPECT_EQ(got, (std::vector<std::string>{"", h1, "       1        555.        500.", "", h2,
+                                                 "       1       1110.       1000.", "", h1,
+                                                 "       2        445.        500.", "", h2,
+                                                 "       2        890.       1000."}));
     }
 }
 
