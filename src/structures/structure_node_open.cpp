@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "core/fortran_format.h"
+#include "hydraulics/steady_output.h"
 
 #include "hydraulics/conveyance.h"
 #include "hydraulics/critical_ws.h"
@@ -45,7 +49,14 @@ struct node_work {
     std::unique_ptr<xs_o> o_ds = std::make_unique<xs_o>();   // section 4 at the known water surface
     std::unique_ptr<culvert_node_recs> cuv;                  // a culvert crossing's records
     ib_c c;
+    float eg_node = undefined;  // upstream energy of a multiple-opening node (ft)
 };
+
+// A line of the trace after a blank line.
+void trace_after_blank(const job_c& jc, int threshold, const std::string& line) {
+    steady_trace(jc, threshold, "");
+    steady_trace(jc, threshold, line);
+}
 
 // The records of a culvert node once its far section is computed. o_us, o_ds: the answers of
 // sections 1 and 4 in this pass; f_ds: the flags of section 4's computation.
@@ -433,9 +444,13 @@ public:
                 continue;
             }
             share_downstream(c, k);
+            // One opening of several traces quieter while the run damps nested traces.
+            const int32_t level = jc_.log_level;
+            if (jc_.log_level_2 > 0) jc_.log_level -= c.n_open >= 3 ? 2 : (c.n_open == 2 ? 1 : 0);
             if (c.type[k] == open_conveyance) c.eg[k] = steps(c, k);
             else if (c.type[k] == open_culvert) c.eg[k] = culvert_energy(c, k);
             else c.eg[k] = bridge_energy(c, k);
+            jc_.log_level = level;
         }
         whole_upstream_section();
     }
@@ -568,6 +583,8 @@ private:
 
     // Upstream energy of conveyance opening k for its flow.
     float steps(ib_c& c, int k) {
+        trace_after_blank(jc_, 1, "    <start CONVEYANCE SECTION routines>");
+        trace_after_blank(jc_, 2, "        **** I_STDSTP ****          STANDARD STEP FOR CONVEYANCE SECTION");
         const float q = c.q[k];
         // Three standard steps into the downstream internal section, the upstream one and
         // section 1, each with the opening's length for that step.
@@ -603,6 +620,10 @@ private:
                 kr.ws[3] = ds_block_[k].wsel;
             }
         }
+        trace_after_blank(jc_, 0,
+                          " final upstream WSEL and EG for conveyance section is " + fmt::F(known.wsel, 9, 2) + "   " +
+                              fmt::F(known.eg, 9, 2));
+        trace_after_blank(jc_, 2, "        **** EXIT I_STDSTP ****");
         return known.eg;
     }
 
@@ -776,11 +797,9 @@ void check_barrels(const ib_c& c, const ib_i& ib) {
     }
 }
 
-}  // namespace
-
 // Multiple openings: the common-energy split, then section 1 at the node's upstream energy.
-ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags) {
-    auto w = std::make_unique<node_work>();
+void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags,
+                   std::unique_ptr<node_work>& w) {
     ib_i ib;
     md_ib(nd.ib_pt, ib);
     f_reset(flags);
@@ -826,7 +845,7 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
         o.f_node = flags;
         multiple_output(jc, nd, ib, c, o, ops, *w, flags);
         ns += node_step(4, false, false, false);
-        return c;
+        return;
     }
     const bool mixed = jc.is_mixflow;
     jc.is_mixflow = false;
@@ -851,12 +870,12 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
     o.f_node = flags;
     o.f_us = flags;
     multiple_output(jc, nd, ib, c, o, ops, *w, flags);
+    w->eg_node = r.eg;
     ns += node_step(4, true, false, false);
-    return c;
 }
 
-void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags) {
-    auto w = std::make_unique<node_work>();
+void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags,
+                 std::unique_ptr<node_work>& w) {
     ib_i ib;
     md_ib(nd.ib_pt, ib);
     const bool is_sub = jc.is_subcritical;
@@ -938,6 +957,41 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
     mix_prof(s1.nd.nxs, s1.o->hp.wsel, jc, *s1.o, s1.co, mod_data::wsprof);
     if (is_culvert) culvert_output(jc, nd, *w, *s1.o, *w->o_ds, known_type, flags, flag_set{}, flags);
     ns += node_step(nd.node_type, is_sub, false, false);
+}
+
+// The node's lines of the trace around its computation: the start lines before, the result
+// lines (at the level as lowered for a node of several openings) and the exit line after.
+template <class Body>
+void traced_node(job_c& jc, const node& nd, bool is_multiple, Body body) {
+    trace_after_blank(jc, 1, "    <start MULTIPLE OPENING routines>");
+    trace_after_blank(jc, 2, "        **** I_OPEN ****          INTERNAL OPENING");
+    const int32_t level = jc.log_level;
+    if (is_multiple && jc.log_level_2 > 0) jc.log_level = level - 1;
+    auto w = std::make_unique<node_work>();
+    body(w);
+    if (is_multiple)
+        trace_after_blank(jc, 0, "For MULTIPLE OPENING " + std::string(6, ' ') + fmt::A(nd.rs_text, 8) + " the  EG  is " +
+                                     fmt::F(w->eg_node, 10, 2));
+    const hyd_pr& up = w->sec_us.o->hp;
+    trace_after_blank(jc, 0, " For cross section " + fmt::A(w->sec_us.nd.rs_text, 8) + " the WSEL and EG is " +
+                                 fmt::F(up.wsel, 10, 2) + fmt::F(up.eg, 10, 2));
+    jc.log_level = level;
+    trace_after_blank(jc, 2, "        **** EXIT I_OPEN ****");
+}
+
+}  // namespace
+
+ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags) {
+    ib_c c;
+    traced_node(jc, nd, true, [&](std::unique_ptr<node_work>& w) {
+        open_multiple(ns, jc, nd, known, calc, flags, w);
+        c = w->c;
+    });
+    return c;
+}
+
+void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags) {
+    traced_node(jc, nd, false, [&](std::unique_ptr<node_work>& w) { open_single(ns, jc, nd, known, calc, flags, w); });
 }
 
 void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {

@@ -37,13 +37,15 @@ struct node_answer {
 
 // Node n again, the section after it at the water surface ws_ds of the profile; a node of
 // several openings through i_open_multiple, else i_open.
-inline node_answer node_again(int32_t n, float ws_ds, bool is_multiple) {
+// jc_in: the run-control record to compute with (nullptr: the run's own).
+inline node_answer node_again(int32_t n, float ws_ds, bool is_multiple, job_c* jc_in = nullptr) {
     node_answer a;
     step_recs s4;
     load_section(n + 1, s4);
     hydpar(ws_ds, s4.nd.q, *s4.xs, s4.xc, *s4.o);
     a.known = s4.o->hp;
-    job_c jc = mod_data::job_c_sav;
+    job_c own = mod_data::job_c_sav;
+    job_c& jc = jc_in ? *jc_in : own;
     node nd;
     md_node(n, nd);
     a.ns = n;

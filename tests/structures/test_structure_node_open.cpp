@@ -15,6 +15,8 @@
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_fixture.h"
 #include "structures/structure_node_open.h"
+#include "structures/trace_capture.h"
+#include "core/fortran_format.h"
 
 namespace wep {
 namespace {
@@ -69,6 +71,51 @@ void check_crossing(const std::string& type, int code) {
     EXPECT_GT(steady_test::mix_at(n - 2).egl, up.egl);
 }
 
+// The node's own trace lines by level (a culvert crossing, one opening): at level 3 the start
+// line, the I_OPEN line, the result line of section 1 (its station, water surface and
+// energy as computed) and the exit line; at level 1 only the result line; nothing at 0.
+TEST(StructureNodeOpen, TraceLinesOfOneOpening) {
+    test::TempDir dir;
+    {
+        test::structure_nodes_connected on;
+        steady_test::run_plan(crossing_plan("culvert"), dir, [](job_c& jc) {
+            jc.is_unsteady = false;
+            jc.is_steady = true;
+            c_job_setup();
+        });
+    }
+    const int32_t n = test::last_node_of_type(2);
+    ASSERT_GT(n, 2);
+    const float ws_ds = steady_test::mix_at(n + 1).wsel;
+    for (int level : {0, 1, 3}) {
+        job_c jc = mod_data::job_c_sav;
+        jc.log_level = level;
+        jc.log_level_2 = 0;
+        test::TraceUnit tu(jc);
+        test::structure_nodes_connected on;
+        const test::node_answer a = test::node_again(n, ws_ds, false, &jc);
+        const std::vector<std::string> got = tu.lines();
+        if (level == 0) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        const std::string result = " For cross section " + fmt::A(mod_data::node_a(n - 1).rs_text, 8) +
+                                   " the WSEL and EG is " + fmt::F(a.calc.wsel, 10, 2) + fmt::F(a.calc.eg, 10, 2);
+        const std::vector<std::string> start{"", "    <start MULTIPLE OPENING routines>", "",
+                                             "        **** I_OPEN ****          INTERNAL OPENING"};
+        const std::vector<std::string> end{"", result, "", "        **** EXIT I_OPEN ****"};
+        if (level == 1) {
+            EXPECT_TRUE(test::has_block(got, {"", result})) << level;
+            EXPECT_EQ(test::count_line(got, start[1]), 0);
+            EXPECT_EQ(test::count_line(got, end[3]), 0);
+            continue;
+        }
+        ASSERT_GE(got.size(), 8u);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4), start);
+        EXPECT_EQ(std::vector<std::string>(got.end() - 4, got.end()), end);
+    }
+}
+
 TEST(StructureNodeOpen, SteadyCrossingCarriesTheProfileOn) {
     for (const auto& [type, code] : {std::pair<std::string, int>{"culvert", 2}, {"bridge", 3}}) {
         SCOPED_TRACE(type);
@@ -106,6 +153,57 @@ ib_c conveyance_node(float x, wsprof& up, wsprof& dn, int32_t& n) {
     EXPECT_ABS(a.calc.eg, up.egl, 0.01);
     EXPECT_FALSE(a.flags.warn[52]);
     return a.c;
+}
+
+// Two conveyance openings: at level 3 the node's energy line (the structure's station, the
+// energy of section 1 as computed for the node) and the conveyance openings' lines; at level
+// 1 with the nested traces damped, none of the node's lines (the level is lowered by one for
+// the node of two openings, and once more for each opening).
+TEST(StructureNodeOpen, TraceLinesOfTwoConveyanceOpenings) {
+    wsprof up, dn;
+    int32_t n = 0;
+    conveyance_node(25.0f, up, dn, n);
+    ASSERT_GT(n, 2);
+    for (const auto& [level, level_2] : {std::pair<int, int>{1, 1}, {3, 0}}) {
+        job_c jc = mod_data::job_c_sav;
+        jc.log_level = level;
+        jc.log_level_2 = level_2;
+        test::TraceUnit tu(jc);
+        test::structure_nodes_connected on;
+        const test::node_answer a = test::node_again(n, dn.wsel, true, &jc);
+        const std::vector<std::string> got = tu.lines();
+        if (level == 1) {
+            EXPECT_TRUE(got.empty()) << got.size();
+            continue;
+        }
+        const std::string lead = "For MULTIPLE OPENING " + std::string(6, ' ') + fmt::A(mod_data::node_a(n).rs_text, 8) +
+                                 " the  EG  is ";
+        int n_node = 0, n_conv = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const std::string& l = got[i];
+            if (l.rfind(lead, 0) == 0) {
+                ++n_node;
+                ASSERT_EQ(l.size(), lead.size() + 10);
+                EXPECT_ABS(std::stof(l.substr(lead.size())), a.calc.eg, 0.02);
+                EXPECT_EQ(got[i - 1], "");
+            }
+            const std::string conv = " final upstream WSEL and EG for conveyance section is ";
+            if (l.rfind(conv, 0) == 0) {
+                ++n_conv;
+                EXPECT_EQ(l.size(), conv.size() + 9 + 3 + 9);
+                EXPECT_EQ(l.substr(conv.size() + 9, 3), "   ");
+            }
+        }
+        EXPECT_EQ(n_node, 1);
+        EXPECT_GE(n_conv, 2);
+        EXPECT_EQ(test::count_line(got, "        **** I_STDSTP ****          STANDARD STEP FOR CONVEYANCE SECTION"),
+                  n_conv);
+        EXPECT_EQ(test::count_line(got, "    <start CONVEYANCE SECTION routines>"), n_conv);
+        const std::string result = " For cross section " + fmt::A(mod_data::node_a(n - 1).rs_text, 8) +
+                                   " the WSEL and EG is " + fmt::F(a.calc.wsel, 10, 2) + fmt::F(a.calc.eg, 10, 2);
+        EXPECT_TRUE(test::has_block(got, {"", result, "", "        **** EXIT I_OPEN ****"}));
+        EXPECT_EQ(got.back(), "        **** EXIT I_OPEN ****");
+    }
 }
 
 TEST(StructureNodeOpen, ConveyanceOpeningsShareOneEnergy) {
