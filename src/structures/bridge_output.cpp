@@ -6,9 +6,11 @@
 
 #include "core/markers.h"
 #include "hydraulics/critical_ws.h"
+#include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_records.h"
+#include "state/mod_data.h"
 #include "structures/culvert_road_weir.h"
 
 namespace wep {
@@ -141,7 +143,7 @@ std::array<float, 3> b_weir_split(const b_out_recs& r, int i) {
     return q;
 }
 
-void b_op_prs(b_out_recs& r, int i, xs_o& o) {
+void b_op_prs(b_out_recs& r, int i, xs_o& o, ss_o* so) {
     const br_o& bo = *r.bo;
     if (!(r.weir.q > 0.0f && r.weir.q <= 3.0e38f) || !b_out_defined(o.hp.wsel)) return;
     xs_i& xs = *r.xs[ix(i)];
@@ -158,7 +160,12 @@ void b_op_prs(b_out_recs& r, int i, xs_o& o) {
     }
     o.hp.q(1) = bo.q_total;
     o.hp.vel(1) = sub.v_total;
+    // What the conveyances give no longer holds for the split flows: the conveyances, the
+    // velocity and momentum coefficients and the two Froude numbers (the last four words of
+    // the block), and the friction slope of the section's standard-step block.
     for (int k = 1; k <= 4; ++k) o.hp.k(k) = undefined;
+    o.hp.alpha = o.hp.beta = o.hp.fr_t = o.hp.fr_m = undefined;
+    if (so) so->sf = undefined;
 }
 
 void b_op(b_out_recs& r) {
@@ -214,6 +221,30 @@ void b_op(b_out_recs& r) {
     }
 }
 
+namespace {
+
+// The encroachment of an approach record placed again for the water surface ws that is
+// written, and the record's properties with it (a copy of the section: the record itself
+// keeps its stations). The water surface is given, so an equal-conveyance target search
+// (method 5) places its stations as the target-reduction method does (method 4).
+void approach_encroachment(const job_c& jc, const b_out_recs& r, const node& nd, const xs_i& xs, float ws, xs_o& o) {
+    Array1<wsprof>& wsp = r.mix ? *r.mix : mod_data::wsprof;
+    step_recs s;
+    s.nd = nd;
+    *s.xs = xs;
+    if (s.xs->encr_opt.method == 5) s.xs->encr_opt.method = 4;
+    u_xs_c(s.xc);
+    if (r.cc) s.cc = *r.cc;
+    *s.o = o;
+    hyd_pr known = o.hp, calc = o.hp;
+    encroach(jc, false, s, known, calc, wsp);
+    section_at(ws, nd.q, *s.xs, s.xc, *s.o);
+    encroach(jc, true, s, known, calc, wsp);
+    o = *s.o;
+}
+
+}  // namespace
+
 void b_s_op_c(const job_c& jc, b_out_recs& r) {
     const br_o& bo = *r.bo;
     co_run* cr = r.cr;
@@ -239,7 +270,11 @@ void b_s_op_c(const job_c& jc, b_out_recs& r) {
         xs_ctl xc;
         u_xs_c(xc);
         section_at(ws, nd.q, xs, xc, *o);
-        copy_encroachment(xs, *o);
+        if (xs.encr_opt.is_encr && xs.encr_opt.method >= 1 && xs.encr_opt.method <= 5) {
+            approach_encroachment(jc, r, nd, xs, ws, *o);
+        } else {
+            copy_encroachment(xs, *o);
+        }
         if (xs.is_chst_moved) f.set_warn(29);
         op_hdr op;
         u_op(op);
@@ -430,7 +465,7 @@ void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br) {
             const bool split = bo.method_f == br_method::ss_weir && inside;
             const float qi = split ? (b_out_defined(r.bc->q_bridge) ? r.bc->q_bridge : bo.q_br(1)) : q;
             section_at(ws, qi, xs, xc, o);
-            if (bo.method_f == br_method::pressure && inside) b_op_prs(r, i, o);
+            if (bo.method_f == br_method::pressure && inside) b_op_prs(r, i, o, &so);
             if (b_out_defined(bo.eg_f[ix(i)])) o.hp.eg = bo.eg_f[ix(i)];
         }
         copy_encroachment(xs, o);

@@ -10,12 +10,15 @@
 //                   subsection
 //   b_weir_split    the road weir's flow over each subsection of a face section
 //   b_op_prs        a face section's properties in pressure flow with flow over the road:
-//                   subsection flows and velocities of opening plus road weir
+//                   subsection flows and velocities of opening plus road weir; the values
+//                   the conveyances give (conveyances, alpha, beta, both Froude numbers, the
+//                   step's friction slope) undefined
 //   b_op            sections 2 and 3 for flow over the road: the road sections at the final
 //                   energies with the weir flow (b_op_weir), and the split of the flow between
 //                   road and opening by conveyance where the water stands above the road
 //                   (b_op_ss_over_road); left in the sections' results for the caller
-//   b_s_op_c        the records of the contracted-opening method's approach sections
+//   b_s_op_c        the records of the contracted-opening method's approach sections, their
+//                   encroachments placed again for the water surface written
 //   b_out_pack      the bridge record (op_br) from the bridge's output
 //   b_output        a bridge's records of one profile: the bridge record, then the section
 //                   records of a node with one opening (b_sin_op) or of one bridge opening of a
@@ -114,7 +117,9 @@ void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br);
 // segment passes C L H^1.5 times its submergence factor, so the parts are exact shares).
 // Parts without crest above the energy are undefined.
 std::array<float, 3> b_weir_split(const b_out_recs& r, int i);
-void b_op_prs(b_out_recs& r, int i, xs_o& o);
+// so: the standard-step block written with the section (its friction slope becomes undefined
+// with the conveyances), nullptr: none.
+void b_op_prs(b_out_recs& r, int i, xs_o& o, ss_o* so = nullptr);
 void b_op(b_out_recs& r);
 void b_s_op_c(const job_c& jc, b_out_recs& r);
 void b_mul_op(const job_c& jc, b_out_recs& r, bool has_results, int open_no, op_hdr& op, ib_out& ibo);

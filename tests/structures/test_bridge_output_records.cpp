@@ -308,6 +308,80 @@ TEST(BridgeOutputRecords, PressureAndWeirSubsectionFlows) {
     }
 }
 
+// What the conveyances give is not defined for the split flows of pressure flow with flow
+// over the road: the conveyances, alpha, beta and both Froude numbers of the block, and the
+// friction slope of the section's step block; the areas and the water surface stay. Without
+// weir flow the section's properties and block are left as they are.
+TEST(BridgeOutputRecords, PressureAndWeirLeavesConveyanceValuesUndefined) {
+    for (const float q_weir : {400.0f, 0.0f}) {
+        SCOPED_TRACE(q_weir);
+        bridge_file b;
+        b.f.bo.method_f = br_method::pressure;
+        b.f.bo.q_br(br_method::pressure) = kQ - q_weir;
+        xs_i& xs = *b.f.xs[1];
+        xs.chst_l = 10.0f;
+        xs.chst_r = 30.0f;
+        b.r.weir.q = q_weir > 0.0f ? q_weir : undefined;
+        b.r.weir.w_eg = 133.0f;
+        xs_o o;
+        xs_ctl xc;
+        u_xs_c(xc);
+        hydpar(105.8f, kQ, xs, xc, o);
+        const xs_o before = o;
+        ASSERT_TRUE(is_defined(o.hp.alpha) && is_defined(o.hp.fr_t) && is_defined(o.hp.k(1)));
+        ss_o so;
+        u_ss_o(so);
+        so.sf = 0.0012f;
+        b_op_prs(b.r, 2, o, &so);
+        const bool split = q_weir > 0.0f;
+        for (const float v : {o.hp.alpha, o.hp.beta, o.hp.fr_t, o.hp.fr_m, o.hp.k(1), o.hp.k(2), o.hp.k(3), o.hp.k(4),
+                              so.sf})
+            EXPECT_EQ(v == undefined, split);
+        EXPECT_EQ(o.hp.wsel, 105.8f);
+        EXPECT_REL(o.hp.area(1), 40.0 * 5.8, 1e-5);
+        if (!split) {
+            EXPECT_EQ(o.hp.q(2), before.hp.q(2));
+            EXPECT_EQ(so.sf, 0.0012f);
+        }
+    }
+}
+
+// The highest values at the inside sections over the bridge openings of a node: written into
+// the node's output record as each opening is written (water surface of section 2 with its
+// opening, energies of sections 2 and 3, water surface of section 3); an opening without
+// results leaves them. Hand values: the answers given to the two openings.
+TEST(BridgeOutputRecords, HighestInsideValuesOverTheOpenings) {
+    bridge_file b;
+    b.f.jc.is_subcritical = true;
+    b.ibo.eg_ds = 105.8f;
+    const std::array<std::array<float, 4>, 2> ws{{{106.0f, 105.8f, 105.6f, 105.5f}, {106.1f, 105.7f, 105.65f, 105.5f}}};
+    for (int open = 1; open <= 3; ++open) {
+        const std::array<float, 4>& w = ws[static_cast<std::size_t>(std::min(open, 2) - 1)];
+        for (std::size_t i = 0; i < 4; ++i) {
+            b.f.bo.wsel_f[i] = w[i];
+            b.f.bo.eg_f[i] = w[i] + (open == 1 ? 0.3f : 0.45f);
+        }
+        op_hdr op;
+        u_op(op);
+        op.irec_xs = kH + kN + 100 * (open - 1);
+        flag_set flags;
+        b_output(b.f.jc, b.r, open != 3, 3, open, op, b.ibo, flags);
+        if (open == 1) {
+            EXPECT_EQ(b.ibo.ws2_max, 105.8f);
+            EXPECT_EQ(b.ibo.open_ws2, 1);
+            EXPECT_EQ(b.ibo.eg2_max, 105.8f + 0.3f);
+            EXPECT_EQ(b.ibo.ws3_max, 105.6f);
+            EXPECT_EQ(b.ibo.eg3_max, 105.6f + 0.3f);
+        }
+    }
+    // Opening 2: lower water surface at section 2, higher energies and section 3.
+    EXPECT_EQ(b.ibo.ws2_max, 105.8f);
+    EXPECT_EQ(b.ibo.open_ws2, 1);
+    EXPECT_EQ(b.ibo.eg2_max, 105.7f + 0.45f);
+    EXPECT_EQ(b.ibo.ws3_max, 105.65f);
+    EXPECT_EQ(b.ibo.eg3_max, 105.65f + 0.45f);
+}
+
 // Flow over the road, left in the inside sections' results for the caller (the rewrite of the
 // inside sections carries their step lengths only, so the file keeps the written answer):
 //   weir flow, water below the road: section 2 holds the upstream road section at section 1's
@@ -421,6 +495,53 @@ TEST(BridgeOutputRecords, ContractedOpeningApproachRecord) {
         for (int w = 0; w < 4; ++w) EXPECT_EQ(d.x(rec + 1, 9 + w), len[static_cast<std::size_t>(w)]) << w;
         EXPECT_EQ(mod_data::wsprof(5).wsel, ws);
     }
+}
+
+// The approach record's encroachment is placed again for the water surface written: fixed
+// stations at 10 and 40 ft of the 50 ft rectangle (method 1) block the outer parts whatever
+// stations the record held before (5 and 45 here), so the flow area written is 30 ft times
+// the depth, and the stations and their distances from the channel centre (25 ft) are the
+// method's. The record itself keeps the stations it had.
+TEST(BridgeOutputRecords, ContractedOpeningApproachEncroachmentPlacedAgain) {
+    constexpr int32_t kApp = 150;
+    bridge_file b;
+    b.f.jc.is_subcritical = true;
+    mod_data::wsprof.allocate(1, 5);
+    for (int k = 1; k <= 5; ++k) wsprof_init(mod_data::wsprof(k));
+    auto cr = std::make_unique<co_run>();
+    auto app = test::rect(50.0f, 100.0f);
+    app->nxs = 5;
+    app->chst_l = 20.0f;
+    app->chst_r = 30.0f;
+    app->encr_opt.is_encr = true;
+    app->encr_opt.method = 1;
+    app->encr_opt.val_l = 10.0f;
+    app->encr_opt.val_r = 40.0f;
+    app->encrbl.sta_l = 5.0f;
+    app->encrbl.sta_r = 45.0f;
+    app->encrbl.is_sta = true;
+    cr->app[0] = app.get();
+    node& nd = cr->app_nd[0];
+    nd.node_type = 1;
+    nd.nxs = 5;
+    nd.op_pos = kApp;
+    nd.op_pos_prev = kApp - 12;
+    nd.q = kQ;
+    nd.rs_text = "2400";
+    cr->ws_app = {106.4f, undefined};
+    cr->ws_app_co = {106.9f, undefined};
+    u_ss_o(cr->ss_plain[0]);
+    u_ss_o(cr->ss[0]);
+    u_crit_o(cr->app_co[0]);
+    b.r.cr = cr.get();
+    b.f.bo.is_m3_done = true;
+    b.f.bo.method_f = br_method::contracted;
+    const Decoded d = b.write(1);
+    const int32_t rec = kH + kApp;
+    EXPECT_ABS(d.x(rec + 2, 1), 106.9, 1e-4);
+    EXPECT_REL(d.x(rec + 2, 9), 30.0 * 6.9, 1e-4);  // flow area between the stations
+    EXPECT_EQ(app->encrbl.sta_l, 5.0f);
+    EXPECT_EQ(app->encrbl.sta_r, 45.0f);
 }
 
 }  // namespace
