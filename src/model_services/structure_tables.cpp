@@ -29,9 +29,9 @@ pier_values t_p_get(float ws, int isec) {
     return v;
 }
 
-void t_w_get(float egel, const weir_i& /*w*/, float ws_down, weir_o& wo, bool& valid) {
+void t_w_get(float egel, const weir_i& /*w*/, float ws_down, deck_weir_flows& wo, bool& valid) {
     using namespace mod_weir;
-    u_weir_o(wo);
+    wo = deck_weir_flows{};
     valid = false;
     const int n = std::clamp<int>(num, 0, 20);
     if (n < 2 || !(egel >= egel_a(2))) return;

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "services/weir_result_standin.h"
+#include "core/markers.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/xs_clip.h"
 
@@ -25,9 +25,19 @@ struct pier_values {
 };
 pier_values t_p_get(float ws, int isec);
 
+// What the deck-weir table gives at an energy: the total and part flows over the
+// weir and the submergence (undefined when the table does not answer).
+struct deck_weir_flows {
+    float q_total = undefined;      // total flow over the weir (cfs)
+    float q_l = undefined;          // flow over the left overbank part (cfs)
+    float q_ch = undefined;         // flow over the main channel part (cfs)
+    float q_r = undefined;          // flow over the right overbank part (cfs)
+    float submergence = undefined;  // (tailwater - t_w_elmin) / (energy - t_w_elmin)
+};
+
 // Deck-weir flows from the mod_weir table at energy elevation egel with the
 // downstream water surface ws_down. wo is reset first; valid tells whether the
 // table answered (otherwise the caller computes the weir flow itself).
-void t_w_get(float egel, const weir_i& w, float ws_down, weir_o& wo, bool& valid);
+void t_w_get(float egel, const weir_i& w, float ws_down, deck_weir_flows& wo, bool& valid);
 
 }  // namespace wep

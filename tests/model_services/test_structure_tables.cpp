@@ -40,7 +40,7 @@ TEST(StructureTables, DeckWeirTable) {
         mod_weir::qtlmr_a(4, k) = 30 * h;
     }
     weir_i w;
-    weir_o wo;
+    deck_weir_flows wo;
     bool valid = false;
     t_w_get(102.5f, w, 100.5f, wo, valid);
     EXPECT_TRUE(valid);
