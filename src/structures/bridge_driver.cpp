@@ -21,7 +21,7 @@ namespace wep {
 namespace {
 void raise_to(float& a, float v) { a = std::max(a, v); }
 
-const std::string pad_driver(8, ' ');
+std::string pad_driver() { return std::string(8, ' '); }
 
 // A candidate answer (w, e) of method m: taken as it is when the user selected m, else the
 // pair is raised to it (when `raise` allows).
@@ -180,7 +180,7 @@ void weir_critical(br_run& r, float q_weir) {
 void b_d_end(br_run& r, ws_sec& ws) {
     br_c& bc = r.bc;
     br_o& bo = r.bo;
-    steady_trace(r.jc, 2, pad_driver + "**** B_D_END ****" + std::string(10, ' ') + "BRIDGE DRIVER END");
+    steady_trace(r.jc, 2, pad_driver() + "**** B_D_END ****" + std::string(10, ' ') + "BRIDGE DRIVER END");
     if (!r.is_sub()) {
         b_d_e_sp(r, ws);
     } else {
@@ -222,13 +222,13 @@ void b_d_end(br_run& r, ws_sec& ws) {
     if (!bo.is_m4_weir) bo.eg(4) = undefined;
     if (!bo.is_m7_done) bo.eg(7) = undefined;
     if (bc.is_m_bad) bo.eg(6) = undefined;
-    steady_trace(r.jc, 2, pad_driver + "**** EXIT B_D_END ****");
+    steady_trace(r.jc, 2, pad_driver() + "**** EXIT B_D_END ****");
 }
 
 void b_driver(br_run& r, ws_sec& ws, co_run* co) {
     br_c& bc = r.bc;
     const br_in& bi = r.bi;
-    steady_trace(r.jc, 2, pad_driver + "**** B_DRIVER ****" + std::string(10, ' ') + "BRIDGE DRIVER");
+    steady_trace(r.jc, 2, pad_driver() + "**** B_DRIVER ****" + std::string(10, ' ') + "BRIDGE DRIVER");
     const bool is_log = r.jc.log_level > 1;  // the table of each method computed
     if (!r.is_sub()) {
         b_d_sup(r, ws);
@@ -269,7 +269,7 @@ void b_driver(br_run& r, ws_sec& ws, co_run* co) {
         bc.eg_ds_m3 = co->eg_ds_m3;
     }
     if (r.jc.log_level > 0) b_d_log(r, true, ws);
-    steady_trace(r.jc, 2, pad_driver + "**** EXIT B_DRIVER ****");
+    steady_trace(r.jc, 2, pad_driver() + "**** EXIT B_DRIVER ****");
 }
 
 }  // namespace wep

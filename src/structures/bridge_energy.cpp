@@ -28,11 +28,11 @@ namespace {
 
 void set_lengths(node& n, float len) { n.len_lob = n.len_ch = n.len_rob = len; }
 
-const std::string pad_energy(8, ' ');
+std::string pad_energy() { return std::string(8, ' '); }
 
 // Entry line of a routine: its name in stars, ten blanks, what it does.
 void energy_banner(const job_c& jc, int threshold, const std::string& name, const std::string& what) {
-    steady_trace(jc, threshold, pad_energy + name + std::string(10, ' ') + what);
+    steady_trace(jc, threshold, pad_energy() + name + std::string(10, ' ') + what);
 }
 
 // The mixed-profile record of section i (nullptr when the bridge has none).
@@ -129,7 +129,7 @@ void b_stdstp(br_run& r, int i1, int i2, std::array<float, 4>& ws) {
     }
     n2.len_lob = save2.len_lob, n2.len_ch = save2.len_ch, n2.len_rob = save2.len_rob;
     n3.len_lob = save3.len_lob, n3.len_ch = save3.len_ch, n3.len_rob = save3.len_rob;
-    steady_trace(r.jc, 4, pad_energy + "**** EXIT B_STDSTP ****");
+    steady_trace(r.jc, 4, pad_energy() + "**** EXIT B_STDSTP ****");
 }
 
 void b_d_ss(br_run& r, ws_sec& ws) {
@@ -150,7 +150,7 @@ void b_d_ss(br_run& r, ws_sec& ws) {
     }
     bc.ws_m5 = br_column(ws, br_method::energy);
     if (r.jc.log_level > 1) b_d_log(r, false, ws);
-    steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_SS ****");
+    steady_trace(r.jc, 2, pad_energy() + "**** EXIT B_D_SS ****");
 }
 
 void b_d_sup(br_run& r, ws_sec& ws) {
@@ -206,7 +206,7 @@ void b_d_sup(br_run& r, ws_sec& ws) {
         }
         if (bc.is_m_bad && bc.is_sup_crit) bc.node_flags.set_warn(80);
     }
-    steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_SUP ****");
+    steady_trace(r.jc, 2, pad_energy() + "**** EXIT B_D_SUP ****");
 }
 
 void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_ds_sup) {
@@ -230,7 +230,7 @@ void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_
         if (bc.crit(i, 0) && i < 4) start = i;
     }
     if (start == 0 || !mix_rec(r, 1)) {
-        steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_S_MX ****");
+        steady_trace(r.jc, 2, pad_energy() + "**** EXIT B_D_S_MX ****");
         return;
     }
     // Supercritical attempt from the most upstream critical section.
@@ -276,7 +276,7 @@ void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_
         if (sup) ws(i, col) = ws_sup[static_cast<std::size_t>(i - 1)];
     }
     r.jc.is_subcritical = was_sub;
-    steady_trace(r.jc, 2, pad_energy + "**** EXIT B_D_S_MX ****");
+    steady_trace(r.jc, 2, pad_energy() + "**** EXIT B_D_S_MX ****");
 }
 
 namespace {

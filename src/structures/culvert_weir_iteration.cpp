@@ -16,12 +16,12 @@ struct bracket {
     float eg_max, eg_min, q_max, q_min;
 };
 
-const std::string pad_cw(8, ' ');
+std::string pad_cw() { return std::string(8, ' '); }
 
 void cw_banner(const job_c& jc, const std::string& name, const std::string& what) {
-    steady_trace(jc, 2, pad_cw + "**** " + name + " ****" + std::string(10, ' ') + what);
+    steady_trace(jc, 2, pad_cw() + "**** " + name + " ****" + std::string(10, ' ') + what);
 }
-void cw_exit(const job_c& jc, const std::string& name) { steady_trace(jc, 2, pad_cw + "**** EXIT " + name + " ****"); }
+void cw_exit(const job_c& jc, const std::string& name) { steady_trace(jc, 2, pad_cw() + "**** EXIT " + name + " ****"); }
 
 struct iteration {
     const job_c& jc;

@@ -14,7 +14,7 @@ namespace {
 
 bool defined(float v) { return v < 3.0e38f; }
 
-const std::string pad_mult(8, ' ');
+std::string pad_mult() { return std::string(8, ' '); }
 
 // Values of one trial for the trace.
 struct trial_trace {
@@ -69,10 +69,10 @@ void trace_trial(const job_c& jc, const ib_c& c, const trial_trace& t) {
 
 void trace_entry(const job_c& jc, const std::string& name, const std::string& what) {
     steady_trace(jc, 2, "");
-    steady_trace(jc, 2, pad_mult + "**** " + name + " ****" + std::string(12, ' ') + what);
+    steady_trace(jc, 2, pad_mult() + "**** " + name + " ****" + std::string(12, ' ') + what);
 }
 void trace_exit(const job_c& jc, const std::string& name) {
-    steady_trace(jc, 2, pad_mult + "**** EXIT " + name + " ****");
+    steady_trace(jc, 2, pad_mult() + "**** EXIT " + name + " ****");
 }
 
 // Working state of the search for one node; started again at every call.
