@@ -451,16 +451,16 @@ TEST(BridgeOutputRecords, FlowOverTheRoadInTheInsideSections) {
 // the step block's lengths (block record 1, values 9-12) are the step's weighted length, then
 // the node's own overbank and channel lengths; the mixed-profile record follows the written
 // water surface.
-TEST(BridgeOutputRecords, ContractedOpeningApproachRecord) {
-    constexpr int32_t kApp = 150;  // the approach section's node (past the bridge's records)
-    for (const int method : {br_method::contracted, br_method::energy}) {
-        SCOPED_TRACE(method);
-        bridge_file b;
+// The approach record of the contracted-opening method: a 50 ft rectangle at node kApp with
+// cross-section number 5, the method's water surface 106.9 and the plain steps' 106.4.
+struct approach_case {
+    static constexpr int32_t kApp = 150;  // the approach section's node (past the bridge's records)
+    std::unique_ptr<co_run> cr = std::make_unique<co_run>();
+    std::unique_ptr<xs_i> app = test::rect(50.0f, 100.0f);
+    explicit approach_case(bridge_file& b) {
         b.f.jc.is_subcritical = true;
         mod_data::wsprof.allocate(1, 5);
         for (int k = 1; k <= 5; ++k) wsprof_init(mod_data::wsprof(k));
-        auto cr = std::make_unique<co_run>();
-        auto app = test::rect(50.0f, 100.0f);
         app->nxs = 5;
         cr->app[0] = app.get();
         node& nd = cr->app_nd[0];
@@ -469,17 +469,27 @@ TEST(BridgeOutputRecords, ContractedOpeningApproachRecord) {
         nd.op_pos = kApp;
         nd.op_pos_prev = kApp - 12;
         nd.q = kQ;
-        nd.len_lob = 310.0f, nd.len_ch = 320.0f, nd.len_rob = 330.0f;
         nd.rs_text = "2400";
         cr->ws_app = {106.4f, undefined};
         cr->ws_app_co = {106.9f, undefined};
         u_ss_o(cr->ss_plain[0]);
         u_ss_o(cr->ss[0]);
-        cr->ss_plain[0].reach_len(1) = 301.0f;
-        cr->ss[0].reach_len(1) = 302.0f;
         u_crit_o(cr->app_co[0]);
         b.r.cr = cr.get();
         b.f.bo.is_m3_done = true;
+    }
+};
+
+TEST(BridgeOutputRecords, ContractedOpeningApproachRecord) {
+    constexpr int32_t kApp = approach_case::kApp;
+    for (const int method : {br_method::contracted, br_method::energy}) {
+        SCOPED_TRACE(method);
+        bridge_file b;
+        approach_case a(b);
+        node& nd = a.cr->app_nd[0];
+        nd.len_lob = 310.0f, nd.len_ch = 320.0f, nd.len_rob = 330.0f;
+        a.cr->ss_plain[0].reach_len(1) = 301.0f;
+        a.cr->ss[0].reach_len(1) = 302.0f;
         b.f.bo.method_f = method;
         const Decoded d = b.write(1);
         const bool co = method == br_method::contracted;
@@ -503,14 +513,9 @@ TEST(BridgeOutputRecords, ContractedOpeningApproachRecord) {
 // the depth, and the stations and their distances from the channel centre (25 ft) are the
 // method's. The record itself keeps the stations it had.
 TEST(BridgeOutputRecords, ContractedOpeningApproachEncroachmentPlacedAgain) {
-    constexpr int32_t kApp = 150;
     bridge_file b;
-    b.f.jc.is_subcritical = true;
-    mod_data::wsprof.allocate(1, 5);
-    for (int k = 1; k <= 5; ++k) wsprof_init(mod_data::wsprof(k));
-    auto cr = std::make_unique<co_run>();
-    auto app = test::rect(50.0f, 100.0f);
-    app->nxs = 5;
+    approach_case a(b);
+    xs_i* app = a.app.get();
     app->chst_l = 20.0f;
     app->chst_r = 30.0f;
     app->encr_opt.is_encr = true;
@@ -520,24 +525,9 @@ TEST(BridgeOutputRecords, ContractedOpeningApproachEncroachmentPlacedAgain) {
     app->encrbl.sta_l = 5.0f;
     app->encrbl.sta_r = 45.0f;
     app->encrbl.is_sta = true;
-    cr->app[0] = app.get();
-    node& nd = cr->app_nd[0];
-    nd.node_type = 1;
-    nd.nxs = 5;
-    nd.op_pos = kApp;
-    nd.op_pos_prev = kApp - 12;
-    nd.q = kQ;
-    nd.rs_text = "2400";
-    cr->ws_app = {106.4f, undefined};
-    cr->ws_app_co = {106.9f, undefined};
-    u_ss_o(cr->ss_plain[0]);
-    u_ss_o(cr->ss[0]);
-    u_crit_o(cr->app_co[0]);
-    b.r.cr = cr.get();
-    b.f.bo.is_m3_done = true;
     b.f.bo.method_f = br_method::contracted;
     const Decoded d = b.write(1);
-    const int32_t rec = kH + kApp;
+    const int32_t rec = kH + approach_case::kApp;
     EXPECT_ABS(d.x(rec + 2, 1), 106.9, 1e-4);
     EXPECT_REL(d.x(rec + 2, 9), 30.0 * 6.9, 1e-4);  // flow area between the stations
     EXPECT_EQ(app->encrbl.sta_l, 5.0f);

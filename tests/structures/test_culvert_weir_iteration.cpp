@@ -71,6 +71,30 @@ TEST(CulvertWeirIteration, FlowsBalanceAtCommonEnergy) {
     }
 }
 
+// A crossing of n groups under the road, tailwater at 101, with its total flow and the
+// energy of the flow split for it.
+struct iteration_case {
+    c_groups gr;
+    Road r;
+    weir_i w;
+    cuv_c x{};
+    c_split_control ctl;
+    c_flag f{};
+    c_w_input in;
+    c_weir_o o{};
+    explicit iteration_case(int n) : gr(crossing(n)) {
+        w.coef = 2.6f;
+        x.eg_ds = x.ws_ds = 101.0f;
+        in.q = n == 2 ? 900.0f : 600.0f;
+        in.el_low = 99.0f;
+        c_flag f0{};
+        cuv_c x0 = x;
+        c_groups g0 = gr;
+        in.eg_split = c_mult(in.q, ctl, x0, g0, f0);
+    }
+    c_w_result run(const job_c& jc) { return c_w_itr(jc, in, ctl, x, gr, r.crest(), w, o, f); }
+};
+
 // Trace lines of the iteration by trace level: the forcing lines of a single group from level
 // 1, the end line of every run from level 2 (the last one with the values left in the
 // records), entry and exit lines from level 3; the damping lowers the level by 2.
@@ -79,29 +103,15 @@ TEST(CulvertWeirIteration, TraceLinesByLevel) {
         int n_groups, level, level_2;
     };
     for (const Case c : {Case{1, 0, 0}, Case{1, 1, 0}, Case{1, 2, 0}, Case{1, 3, 0}, Case{2, 3, 0}, Case{1, 3, 1}}) {
-        c_groups gr = crossing(c.n_groups);
-        const Road r;
-        weir_i w;
-        w.coef = 2.6f;
-        cuv_c x{};
-        x.eg_ds = x.ws_ds = 101.0f;
-        c_split_control ctl;
-        c_flag f{};
-        c_w_input in;
-        in.q = c.n_groups == 2 ? 900.0f : 600.0f;
-        in.el_low = 99.0f;
-        {
-            c_flag f0{};
-            cuv_c x0 = x;
-            c_groups g0 = gr;
-            in.eg_split = c_mult(in.q, ctl, x0, g0, f0);
-        }
+        iteration_case t(c.n_groups);
         job_c jc;
         jc.log_level = c.level;
         jc.log_level_2 = c.level_2;
         test::TraceUnit tu(jc);
-        c_weir_o o{};
-        c_w_itr(jc, in, ctl, x, gr, r.crest(), w, o, f);
+        t.run(jc);
+        const c_weir_o& o = t.o;
+        const c_groups& gr = t.gr;
+        const c_w_input& in = t.in;
         const std::vector<std::string> got = tu.lines();
         const int eff = c.level - (c.level_2 > 0 ? 2 : 0);
         const std::string what = std::to_string(c.n_groups) + " groups, level " + std::to_string(c.level) + "/" +
@@ -142,28 +152,11 @@ TEST(CulvertWeirIteration, TraceLinesByLevel) {
 // Each bracket-update row carries the trial count and the bracket as updated; the counts of
 // a run go 1, 2, 3 ... (the counter restarts with every run).
 TEST(CulvertWeirIteration, TraceRowsOfTheBracketUpdates) {
-    c_groups gr = crossing(2);
-    const Road r;
-    weir_i w;
-    w.coef = 2.6f;
-    cuv_c x{};
-    x.eg_ds = x.ws_ds = 101.0f;
-    c_split_control ctl;
-    c_flag f{};
-    c_w_input in;
-    in.q = 900.0f;
-    in.el_low = 99.0f;
-    {
-        c_flag f0{};
-        cuv_c x0 = x;
-        c_groups g0 = gr;
-        in.eg_split = c_mult(in.q, ctl, x0, g0, f0);
-    }
+    iteration_case t(2);
     job_c jc;
     jc.log_level = 1;
     test::TraceUnit tu(jc);
-    c_weir_o o{};
-    const c_w_result res = c_w_itr(jc, in, ctl, x, gr, r.crest(), w, o, f);
+    const c_w_result res = t.run(jc);
     const std::vector<std::string> got = tu.lines();
     std::vector<int> counts;
     for (const std::string& l : got)

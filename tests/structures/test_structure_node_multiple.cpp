@@ -69,6 +69,14 @@ ib_c two_openings(float qt) {
     return c;
 }
 
+// A best split of two openings: flows q0 and q1 at energy 105 (the other slots undefined).
+void best_split(float q0, float q1, eq_values& best_q, eq_values& best_eg) {
+    best_q.fill(undefined);
+    best_eg.fill(undefined);
+    best_q[0] = q0, best_q[1] = q1;
+    best_eg[0] = best_eg[1] = 105.0f;
+}
+
 // Openings of equal and unequal capacity share one energy: q_k = c_k h^1.5 with
 // h = (Q / sum c)^(2/3); a symmetric pair splits evenly.
 TEST(StructureNodeMultiple, OpeningsShareOneEnergy) {
@@ -159,10 +167,7 @@ TEST(StructureNodeMultiple, StagnationCheckOnConveyanceChange) {
         weir_openings ops;
         ops.coef[0] = ops.coef[1] = 20.0f;
         eq_values best_q{}, best_eg{};
-        best_q.fill(undefined);
-        best_eg.fill(undefined);
-        best_q[0] = 400.0f * k.best_share, best_q[1] = 400.0f - best_q[0];
-        best_eg[0] = best_eg[1] = 105.0f;
+        best_split(400.0f * k.best_share, 400.0f - 400.0f * k.best_share, best_q, best_eg);
         bool done = true;
         i_st_chk(job_c{}, c, ops, 105.0f, best_q, best_eg, done);
         EXPECT_EQ(done, k.done_after) << "share " << k.best_share << " fixed " << k.fixed;
@@ -252,10 +257,7 @@ TEST(StructureNodeMultiple, StagnationCheckTrace) {
         weir_openings ops;
         ops.coef[0] = ops.coef[1] = 20.0f;
         eq_values best_q{}, best_eg{};
-        best_q.fill(undefined);
-        best_eg.fill(undefined);
-        best_q[0] = 222.0f, best_q[1] = 178.0f;
-        best_eg[0] = best_eg[1] = 105.0f;
+        best_split(222.0f, 178.0f, best_q, best_eg);
         bool done = true;
         job_c jc;
         jc.log_level = level;
