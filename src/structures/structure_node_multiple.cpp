@@ -7,6 +7,7 @@
 
 #include "core/fortran_format.h"
 #include "hydraulics/steady_output.h"
+#include "services/mod_writ.h"
 
 namespace wep {
 
@@ -65,6 +66,12 @@ void trace_trial(const job_c& jc, const ib_c& c, const trial_trace& t) {
     stations(true);
     steady_trace(jc, 2, "     LOCATION DOWNSTREAM STAGNATION POINTS");
     stations(false);
+}
+
+// The run's progress description after a trial: the trial count in the first 4 columns of a
+// 10-column field.
+void trial_progress(int ntrl) {
+    mod_writ::mwr_descr("   Multiple opening   Number of iterations" + fmt::I(ntrl, 4) + std::string(6, ' '));
 }
 
 void trace_entry(const job_c& jc, const std::string& name, const std::string& what) {
@@ -301,6 +308,7 @@ struct search {
             }
             trace_depth();
             energies();
+            trial_progress(ntrl);
             diff();
             put();
             ++ntrl;
@@ -332,6 +340,7 @@ struct search {
             c.eg_assumed = e;
             set_flowing();
             energies();
+            trial_progress(ntrl);
             diff();
             bool done = stats.spread < tol && stats.is_valid;
             converged = done;

@@ -18,6 +18,7 @@
 #include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_step.h"
 #include "model_services/xs_elev_summary.h"
+#include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
@@ -969,6 +970,7 @@ void traced_node(job_c& jc, const node& nd, bool is_multiple, Body body) {
     if (is_multiple && jc.log_level_2 > 0) jc.log_level = level - 1;
     auto w = std::make_unique<node_work>();
     body(w);
+    mod_writ::mwr_descr(std::string(80, ' '));
     if (is_multiple)
         trace_after_blank(jc, 0, "For MULTIPLE OPENING " + std::string(6, ' ') + fmt::A(nd.rs_text, 8) + " the  EG  is " +
                                      fmt::F(w->eg_node, 10, 2));
