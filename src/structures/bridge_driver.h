@@ -6,6 +6,9 @@
 //   b_d_end    final method of a subcritical answer, weir values, copies into br_o
 //   b_d_e_sp   final method of a supercritical answer
 //
+// Trace: "**** B_DRIVER ****" and "**** B_D_END ****" lines (with their exit lines) above
+// level 2; the table of each method computed above level 1 and the closing lines above
+// level 0 (b_d_log, bridge_energy.h).
 // Flags: warnings 18, 19, 80; notes 7, 8. A subcritical bridge with contracted-opening data
 // runs that method last when the caller supplies its records (co); without them it gets the
 // other methods' answer.

@@ -19,6 +19,18 @@
 // internal sections, culvert groups), mod_data::wsprof (written for the computed section).
 // Culvert crossings are computed by culvert_node (structure_node_culvert.h), bridges by
 // bridge_opening (the bridge computations of bridge_entry.h).
+// Trace (the run's trace unit), each line after a blank line: "    <start MULTIPLE OPENING
+// routines>" above level 1 and "        **** I_OPEN ****          INTERNAL OPENING" above
+// level 2 for every node; while a node of several openings is computed the level is one
+// lower when the run damps nested traces (and each of its openings one or two lower again);
+// at the end, above level 0 as lowered, "For MULTIPLE OPENING " + six blanks + the node's
+// station (A8) + " the  EG  is " + its upstream energy (F10.2) for a node of several
+// openings, and " For cross section " + the station of the node before (A8) + " the WSEL and
+// EG is " + section 1's water surface and energy (F10.2 each); "        **** EXIT I_OPEN
+// ****" above level 2. A conveyance opening: "    <start CONVEYANCE SECTION routines>" above
+// level 1, its I_STDSTP line above level 2, " final upstream WSEL and EG for conveyance
+// section is " + water surface F9.2 + three blanks + energy F9.2 above level 0, its exit
+// line above level 2.
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 
