@@ -32,6 +32,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "validation/chute_culvert_plan.h"
 #include "validation/family_headwater.h"
 #include "validation/validation_fixture.h"
 
@@ -216,35 +217,19 @@ TEST(CrossingStart, CulvertRecordsInTheInitialConditionsFile) {
 }
 
 
-// The supercritical pass of a mixed-regime starting profile at a culvert crossing: a 20 ft
-// rectangular chute on a slope of 0.02 (n 0.013, 600 cfs, normal depth at the outlet) with a
-// 25 x 5 ft box set 0.5 ft below the section above it, so that the family's headwater leaves
-// that section with less specific force than the supercritical flow arriving there and the
-// supercritical pass reaches the crossing. In that pass the family's tailwater is the water
+// The supercritical pass of a mixed-regime starting profile at a culvert crossing: the chute
+// of chute_culvert_plan.h with normal depth at the outlet; the family's headwater leaves the
+// section above the crossing with less specific force than the supercritical flow arriving
+// there, so the supercritical pass reaches the crossing. In that pass the family's tailwater is the water
 // surface the walk brings from upstream; truth: the family's headwater for the starting flow
 // and that tailwater evaluated here from its tables (family_headwater; norm |difference| <
 // 0.01 ft), never below the tailwater; the start values of the boundary hold headwater,
 // tailwater and flow; the section above is booked at the headwater as its supercritical
 // answer; the walk resumes below the crossing with the supercritical computation ended.
 TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) {
-    constexpr double w = 20, s0 = 0.02, q = 600;
-    const json xs = steady_test::rect_sections(5, 100, s0, 110, w, 0.013, 2100);
-    const json inflow{{"type", "flow_hydrograph"}, {"series", {{0, q}, {1, q}}}};
-    json rivers = json::array(
-        {json{{"name", "Chute"}, {"reaches", {steady_test::reach_json("Main", q, inflow, steady_test::normal_end(s0), xs)}}}});
-    json plan = steady_test::plan_json(rivers);
-    const json box{{"name", "Box"},        {"shape", "box"},      {"rise", 5},      {"span", 25},
-                   {"length", 50},         {"n", 0.013},          {"entrance_loss", 0.5}, {"exit_loss", 1.0},
-                   {"chart", 8},           {"scale", 1},          {"inverts", {105.5, 105.0}}, {"stations", {{10, 10}}}};
-    plan["structures"] = {{{"type", "culvert"},
-                           {"name", "Road"},
-                           {"river", "Chute"},
-                           {"reach", "Main"},
-                           {"station", "1850"},
-                           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 125.0}, {w, 125.0}}}}},
-                           {"culverts", {box}}}};
-    plan["simulation"] = {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0010"}, {"interval", "1MIN"},
-                          {"mixed_regime", true}};
+    const double q = chute_q;
+    json plan = chute_culvert_plan(steady_test::normal_end(chute_slope));
+    plan["simulation"]["end"] = "01JAN2020,0010";
 
     struct call {
         int32_t ns_in = 0, ns_out = 0;

@@ -1,9 +1,8 @@
-// Validation of a culvert crossing in a mixed-regime steady profile: a plan written by the
-// plan builder with the mixed-regime switch on, a 20 ft rectangular channel on a steep
-// slope (0.02) and a 20 ft x 5 ft box culvert on the same slope whose inlet control keeps
-// the section above the crossing at critical depth in the subcritical pass, so that the
-// supercritical pass computes the crossing. The steady results file is written as in a
-// run.
+// Validation of a culvert crossing in a mixed-regime steady profile: the plan builder's
+// chute of chute_culvert_plan.h (mixed-regime switch on; a 25 x 5 ft box whose headwater
+// leaves the section above the crossing at critical depth in the subcritical pass, so that
+// the supercritical pass computes the crossing). The steady results file is written as in
+// a run.
 //   1. Read-back: every read of the supercritical pass returns, word by word, what the last
 //      subcritical pass wrote for the crossing and its group (norm: exact equality of the
 //      stored words; the reader's own mapping of words 27/28 into 29/30 kept).
@@ -27,13 +26,15 @@
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"
+#include "validation/chute_culvert_plan.h"
 
 namespace wep {
 namespace {
 
 using steady_test::json;
 
-constexpr double width = 20.0, q_total = 600.0, slope = 0.02, g_acc = 32.174;
+constexpr double width = test::validation::chute_width, q_total = test::validation::chute_q,
+                 slope = test::validation::chute_slope, g_acc = 32.174;
 constexpr int kCuvWords[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
                              23, 24, 26, 27, 28, 29, 30, 31, 32, 33};
 constexpr int kGroupWords[] = {1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 83, 84, 85, 86,
@@ -41,30 +42,7 @@ constexpr int kGroupWords[] = {1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19,
 
 double force(double y) { return q_total * q_total / (g_acc * width * y) + width * y * y / 2.0; }
 
-// Five sections 100 ft apart from invert 110 on the slope; the crossing at 1850 between the
-// sections at 1900 (invert 106) and 1800 (invert 104); the barrel (inverts 104.5 and 103.5)
-// lies 1.5 ft below the section above it, so that its headwater stays below that
-// section's critical energy (106 + 1.5 yc).
-json mixed_plan(const json& downstream) {
-    const json xs = steady_test::rect_sections(5, 100, slope, 110, width, 0.013, 2100);
-    json rivers = json::array(
-        {json{{"name", "Chute"},
-              {"reaches", {steady_test::reach_json("Main", q_total, steady_test::flow_end(q_total), downstream, xs)}}}});
-    json plan = steady_test::plan_json(rivers);
-    plan["simulation"]["mixed_regime"] = true;
-    const json box{{"name", "Box"},       {"shape", "box"},     {"rise", 5},
-                   {"span", 25},       {"length", 50},       {"n", 0.013},
-                   {"entrance_loss", 0.5}, {"exit_loss", 1.0},  {"chart", 8},
-                   {"scale", 1},          {"inverts", {105.5, 105.0}}, {"stations", {{10, 10}}}};
-    plan["structures"] = {{{"type", "culvert"},
-                           {"name", "Road"},
-                           {"river", "Chute"},
-                           {"reach", "Main"},
-                           {"station", "1850"},
-                           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 125.0}, {width, 125.0}}}}},
-                           {"culverts", {box}}}};
-    return plan;
-}
+json mixed_plan(const json& downstream) { return test::validation::chute_culvert_plan(downstream); }
 
 struct written_words {
     cuv_o_rec cuv;
