@@ -363,11 +363,20 @@ void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10
                 }
             }
             if (!no_culvert) {
-                if (ds_check) x.is_sup_ctl = true, co.set_l4(35, true);
+                if (ds_check && x.is_supcrt && gr.ds && gr.ds->mixed_check) {
+                    // Mixed regime: the downstream section below a supercritical outlet
+                    // takes the jet's answer only where its specific force is the larger.
+                    if (x.is_weir_gate) flags.crossing.set_warn(77);
+                    else if (n_result != 1) flags.crossing.set_warn(76);
+                    else if (gr.ds->mixed_check()) flags.crossing.set_note(28);
+                    else co.set_l4(35, true);
+                } else if (ds_check) {
+                    x.is_sup_ctl = true;
+                    co.set_l4(35, true);
+                }
                 co.set_i4(24, i_max);
                 if (x.is_weir_gate && wo.w_eg > el_weir_max) flags.crossing.set_warn(52);
                 else if (is_sub && i_max > 0) co.set_r4(8, ws_max);
-                (void)n_result;
             } else {
                 if (x.is_weir_only && wo.w_eg > el_weir_max) flags.crossing.set_warn(52);
                 if (n > 1 && !is_sub) flags.crossing.set_warn(23);

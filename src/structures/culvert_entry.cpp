@@ -7,11 +7,14 @@
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "structures/culvert_inlet.h"
 #include "structures/culvert_shapes.h"
 #include "structures/culvert_split.h"
 #include "structures/culvert_weir_iteration.h"
+#include "state/mod_data.h"
 
 namespace wep {
 
@@ -34,6 +37,48 @@ c_ds_section ds_section(xs_i& xs, xs_o& work, crit_ctl& cc, crit_o& co, flag_set
     };
     s.current = {work.hp.wsel, work.hp.eg, work.hp.vhead, work.sf_mom(1)};
     return s;
+}
+
+// The group results the subcritical pass stored for the crossing's first group, into the
+// group's computation record, output words and flags. The depths at the barrel ends are
+// the stored water surfaces less the group's own inverts. The flow per barrel stays the
+// present computation's. False when nothing is stored (the records still hold the
+// prefill): the record, the words and the flags are then left as they are.
+bool read_sub_group(const job_c& jc, int32_t op_pos, const clvrt_i& g, clvrt_c& c, clvrt_o_rec& words,
+                    flag_set& group_flags) {
+    clv_start_rec st{};
+    clvrt_o_rec rec = words;
+    flag_set f;
+    steady_output_hooks::o_clv(jc, op_pos, g, st, rec, f);
+    const float ws_out = rec.r4(12), ws_in = rec.r4(13);
+    if (!st.l4(66) || !is_defined(rec.r4(1)) || !is_defined(ws_out) || !is_defined(ws_in)) return false;
+    words = rec;
+    group_flags = f;
+    c.eg_ic = st.r4(3);
+    c.eg_oc = st.r4(4);
+    c.eg_i = st.r4(5);
+    c.eg_o = st.r4(6);
+    c.depth_o = ws_out - g.inv_ds_eff;
+    c.depth_i = ws_in - g.inv_us_eff;
+    c.depth_n = st.r4(9);
+    c.loss_fric = st.r4(10);
+    c.loss_entr = st.r4(11);
+    c.loss_exit = st.r4(12);
+    c.length_full = st.r4(13);
+    for (int k = 0; k < c_stations; ++k) c.depth_sta[static_cast<std::size_t>(k)] = st.r4(16 + k);
+    return true;
+}
+
+// Mixed regime: the downstream section's present state booked as its supercritical answer
+// and checked against the subcritical one; true when the supercritical answer controls.
+bool mixed_check_ds(const job_c& jc, int32_t nxs, const xs_o& o, const crit_o& co) {
+    Array1<wsprof>& mix = mod_data::wsprof;
+    if (nxs < 1 || nxs > static_cast<int32_t>(mix.size())) return false;
+    job_c sup = jc;
+    sup.is_subcritical = false;
+    mix_prof(nxs, o.hp.wsel, sup, o, co, mix);
+    mix_chck(sup, nxs, o, mix);
+    return !mix(nxs).is_sub_result;
 }
 
 void swap_sides(xs_i& xs_us, xs_i& xs_ds, xs_o& o_us, xs_o& o_ds) {
@@ -192,7 +237,7 @@ void c_beg(const job_c& jc, float& q, const hyd_pr& known, const cuv_i& ci, cuv_
 
 }  // namespace
 
-void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const cuv_i& ci, cuv_c& x,
+void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv_i& ci, cuv_c& x,
              c_out_words& out, std::array<clvrt_i, 10>& gi, std::array<clvrt_c, 10>& gc, std::array<clvrt_o, 10>& go,
              xs_i& xs_us, xs_i& xs_ds, xs_i& xs_in, xs_o& o_us, xs_o& o_ds, xs_o& o_ds_saved, crit_ctl& cc,
              crit_o& co, crit_o& co_2, const weir_i& w, c_weir_tail& wt, c_weir_o& wo, wsprof& /*mix*/,
@@ -210,6 +255,17 @@ void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const
     c_beg(jc, q, known, ci, x, out, xs_us, xs_ds, xs_in, o_us, o_ds, o_ds_saved, w, wt, wo, gr, entry, cf);
     const bool is_sub = x.is_subcrt;
     const c_crest road = crest_of(xs_in);
+    const bool is_mixed_sup = x.is_supcrt && !x.is_sc;
+    // The supercritical pass of a mixed profile starts from what the subcritical pass
+    // stored for the crossing in this profile.
+    if (is_mixed_sup) steady_output_hooks::o_cuv(jc, nd.op_pos, out.cuv, out.weir, cf.crossing);
+    c_ds_section ds = ds_section(xs_ds, o_ds, cc, co_2, flags);
+    if (is_mixed_sup) {
+        ds.read_sub = [&](clvrt_c& c, flag_set& group_flags) {
+            return read_sub_group(jc, nd.op_pos, gr.g[0], c, out.clvrt[0], group_flags);
+        };
+        ds.mixed_check = [&] { return mixed_check_ds(jc, xs_ds.nxs, o_ds, co_2); };
+    }
     if (!x.is_any_flow && is_sub) {
         // Road weir only.
         xs_i& xs_c = x.is_sc ? xs_in : xs_us;
@@ -218,7 +274,6 @@ void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const
         c_weir_itr(q, x, road, co.eg, w, wt.eg, wt.ws, wo);
         if (!x.is_sc) is_ws = true;
     } else if (!((x.is_no_flow && x.is_weir_only) || x.is_skip || (q == 0.0f && !(x.is_weir_only && !x.is_no_flow)))) {
-        c_ds_section ds = ds_section(xs_ds, o_ds, cc, co_2, flags);
         gr.ds = &ds;
         const c_split_control ctl{x.eg_tol, x.n_split_max};
         if (x.is_any_flow && (gr.n == 1 || is_sub)) {
@@ -232,11 +287,12 @@ void culvert(float& q, const job_c& jc, const node& /*nd*/, hyd_pr& known, const
                 c_w_itr(jc, in, ctl, x, gr, road, w, wo, cf);
             }
         }
-        gr.ds = nullptr;
     }
     float el_high = -undefined;
     for (int k = 1; k <= xs_in.se.num; ++k) el_high = std::max(el_high, xs_in.se.el(k));
+    gr.ds = &ds;  // the end values make the mixed-regime check of the downstream section
     c_end(ci, x, gr, entry, wo, w.coef, el_high, out, cf);
+    gr.ds = nullptr;
     if (x.is_reverse) {
         swap_sides(xs_us, xs_ds, o_us, o_ds);
         known = o_ds.hp;

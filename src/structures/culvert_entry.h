@@ -11,6 +11,11 @@
 // exchanges their roles for the computation and gives them back at its end. Crossing
 // values the model records do not hold (shut directions, given upstream values,
 // encroachment stations, split tolerances) are set by the caller in cuv_c.
+// In the supercritical pass of a mixed-regime profile the crossing's records and its first
+// group's records that the subcritical pass stored in the current profile's block of the
+// steady results file are read back (steady_output_hooks::o_cuv, o_clv at the node's
+// record offset), and the end values book the section below a jet in the mixed-flow
+// records of mod_data::wsprof.
 // Flags: crossing notes 35 and 46 here; the rest from the group computations.
 // Units: ft, ft2, cfs.
 #pragma once

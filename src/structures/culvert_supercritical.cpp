@@ -400,7 +400,7 @@ float c_i_sup(cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c
 void c_sup(cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c_crit& cr, c_ds_section& ds,
            c_flag& flags) {
     const bool mixed = x.is_supcrt;
-    if (mixed && ds.read_sub && ds.read_sub(c)) {
+    if (mixed && ds.read_sub && ds.read_sub(c, flags.group)) {
         x.is_sub_read = true;
         x.ws_ds = ds.current.ws;
         x.eg_ds = ds.current.eg;

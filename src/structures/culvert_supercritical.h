@@ -42,9 +42,14 @@ struct c_ds_section {
     std::function<c_section_state(float ws, float q)> at;  // properties at ws for q
     std::function<c_section_state(float q)> critical;      // critical state for q
     float el_min = 0.0f;                                   // lowest ground point (ft)
-    // Stored subcritical results of the group in a mixed-regime pass (fills depths and
-    // energies of the record; false when none are stored). Optional.
-    std::function<bool(clvrt_c&)> read_sub;
+    // Supercritical pass of a mixed-regime profile (both optional):
+    // read_sub   the results the subcritical pass stored for the group: fills the depths,
+    //            energies and losses of the record and the group flags; false when none
+    //            are stored
+    // mixed_check  books the section's present state as its supercritical answer and
+    //            returns true when that answer controls at the section
+    std::function<bool(clvrt_c&, flag_set& group_flags)> read_sub;
+    std::function<bool()> mixed_check;
     c_section_state current{};  // the section's state as the profile holds it
 };
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "hydraulics/hydpar.h"
 #include "model_services/xs_elev_summary.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
@@ -57,6 +58,16 @@ crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds
     if (s4.ss.num_trials > 0) x.n_split_max = s4.ss.num_trials;
 
     *w->o_ds = o_ds;
+    // Supercritical pass of a mixed profile: the downstream section stands at the water
+    // surface the profile holds for it (the subcritical answer), against which the
+    // crossing's supercritical answer is checked.
+    if (jc.is_mixflow && !jc.is_subcritical) {
+        const int32_t nxs = s4.nd.nxs;
+        if (nxs >= 1 && nxs <= static_cast<int32_t>(mod_data::wsprof.size()) && is_defined(mod_data::wsprof(nxs).wsel)) {
+            xs_ctl xc{};
+            hydpar(mod_data::wsprof(nxs).wsel, call.q, *s4.xs, xc, *w->o_ds);
+        }
+    }
     hyd_pr known = *call.known;
     float q = call.q;
     float eg = undefined;

@@ -185,7 +185,8 @@ bool family_start_headwater(int32_t node, float q, float tw, float& hw) {
 
 bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
-    if (!jc.is_subcritical || ns <= 1 || ns > nn) return false;
+    if (ns <= 1 || ns > nn) return false;
+    const bool is_sub = jc.is_subcritical;
     node nd;  // the structure node with the flow of the current profile
     md_node(ns, nd);
     float hw = 0.0f;
@@ -202,7 +203,16 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     bckwtr_log(ns - 1, *us.o, undefined, undefined, -1.0f);
     if (nd.node_type == 3) bridge_start_records(jc, nd, us, tw);
     if (nd.node_type == 2) culvert_start_records(jc, nd, us, known_in);
-    ns -= 1;
+    if (is_sub) {
+        ns -= 1;
+        return true;
+    }
+    // Supercritical pass: the walk goes on below the crossing. The family relates the
+    // headwater to the tailwater and gives no supercritical answer below the crossing, so
+    // in a mixed profile the supercritical computation stops here: the subcritical answers
+    // below stand until the walk finds the next section where supercritical flow can start.
+    if (jc.is_mixflow && mod_data::wsprof.size() >= 1) mod_data::wsprof(1).is_sup_control = false;
+    ns += 1;
     return true;
 }
 

@@ -32,11 +32,16 @@ struct hyd_pr;
 // leaves everything alone) when the node's interior boundary has no usable family.
 bool family_start_headwater(int32_t node, float q, float tw, float& hw);
 
-// Steps the reach walk of an unsteady run's starting profile across the crossing at node ns
-// (subcritical: from its downstream side, whose values are in known). The upstream section
-// takes the family's headwater, or a water surface set at it; known and calc take its
-// values and ns points at it (downstream of the node in a supercritical pass). Returns false
-// when the crossing has no family: then nothing is changed and the known section carries on.
+// Steps the reach walk of an unsteady run's starting profile across the crossing at node ns.
+// The tailwater of the family is the water surface of known: the section below the node in
+// a subcritical pass, the section above it (the walk comes from upstream) in a supercritical
+// one. The upstream section takes the family's headwater, or a water surface set at it, and
+// is booked in the mixed-flow records; known and calc take its values. ns then points at the
+// upstream section in a subcritical pass and at the section below the node in a supercritical
+// one, so that the walk's own step moves on past it; in the supercritical pass of a mixed
+// profile the supercritical computation ends at the crossing (mod_data::wsprof(1)
+// is_sup_control cleared), and the walk looks for its next start below. Returns false when
+// the crossing has no family: then nothing is changed and the known section carries on.
 bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc);
 
 // The steady results-file records of the bridge at node nd in the starting profile of an

@@ -222,6 +222,20 @@ TEST(PlanBuilderEngineRead, RunHeaderTolerancesInInternalUnits) {
     }
 }
 
+// The mixed-regime switch of the description reaches the run-control record through the
+// unsteady-flow file, off by default; the subcritical switch stays on, so a mixed profile
+// starts with its subcritical pass (truth: the description).
+TEST(PlanBuilderEngineRead, MixedRegimeSwitchFollowsTheDescription) {
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed);
+        json d = networks()[0].desc;
+        if (mixed) d["simulation"]["mixed_regime"] = true;
+        read_through_engine(d);
+        EXPECT_EQ(wep::mod_tepo::job_c.is_mixflow, mixed);
+        EXPECT_TRUE(wep::mod_tepo::job_c.is_subcritical);
+    }
+}
+
 // The plan header's weir and gate exponents are submergence exponents, applied only
 // above 1: by default they leave the submergence factor alone; given, they reach every
 // inline and lateral weir record (truth: the description).

@@ -82,6 +82,7 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
         {"storage curve falling", [](json& j) { j["storage_areas"][0]["curve"] = {{0, 0}, {5, 10}, {4, 20}}; }, "storage_areas[0].curve[2]", "out of order"},
         {"junction with one end", [](json& j) { j["junctions"] = {{{"name", "J"}}}; rc(j)["downstream"] = {{"type", "junction"}, {"name", "J"}}; },
          "junctions[0]", "at least one reach ending and one reach starting"},
+        {"mixed regime not a logical", [](json& j) { j["simulation"]["mixed_regime"] = 1; }, "simulation.mixed_regime", "true or false"},
         {"output location", [](json& j) { j["simulation"]["output_locations"] = {"Creek/Main/77"}; }, "simulation.output_locations[0]", "no such cross section"},
         {"number where text", [](json& j) { j["title"] = 5; }, "title", "must be a text"},
         {"line break in a title", [](json& j) { j["title"] = "two\nlines"; }, "title", "not printable"},

@@ -25,11 +25,15 @@
 #include <filesystem>
 #include <string>
 
+#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_test_plans.h"
 #include "output/steady_results_decoder.h"
 #include "state/reach_records.h"
+#include "state/result_generations.h"
 #include "state/topology.h"
+#include "validation/chute_culvert_plan.h"
+#include "validation/family_headwater.h"
 #include "validation/validation_fixture.h"
 
 namespace wep {
@@ -86,35 +90,6 @@ json start_plan(int type) {
                           {"hydrograph_output", "1MIN"},
                           {"detailed_output", "1MIN"}};
     return plan;
-}
-
-// Linear interpolation in a rising table (x, y) of n points, extrapolating the end segments.
-double interp(const float* x, const float* y, int n, double v) {
-    int i = 1;
-    while (i < n - 1 && x[i] < v) ++i;
-    return y[i - 1] + (y[i] - y[i - 1]) * (v - x[i - 1]) / (x[i] - x[i - 1]);
-}
-
-// Headwater of a family for flow q and tailwater tw: the free-flow headwater (at least the
-// lowest one + 0.01); inside the submerged curves the higher of it and the headwater
-// interpolated between the two curves around tw (a curve that ends below q gives the
-// free-flow headwater); never below the tailwater.
-double family_headwater(const fam_rc& f, double q, double tw) {
-    const double free = std::max<double>(interp(&f.free_flow(1), &f.free_elev(1), f.num_free, q), f.free_elev(1) + 0.01);
-    double hw = free;
-    const int nc = f.num_curves;
-    if (nc >= 2 && tw >= f.curve(1).tw_elev && tw <= f.curve(nc).tw_elev) {
-        int k = 2;
-        while (k < nc && f.curve(k).tw_elev < tw) ++k;
-        const sub_rc& c1 = f.curve(k - 1);
-        const sub_rc& c2 = f.curve(k);
-        if (q <= c2.flow(c2.num_pt)) {
-            const double h1 = q > c1.flow(c1.num_pt) ? free : interp(&c1.flow(1), &c1.hw_elev(1), c1.num_pt, q);
-            const double h2 = interp(&c2.flow(1), &c2.hw_elev(1), c2.num_pt, q);
-            hw = std::max(free, h1 + (h2 - h1) * (tw - c1.tw_elev) / (c2.tw_elev - c1.tw_elev));
-        }
-    }
-    return std::max(hw, tw);
 }
 
 TEST(CrossingStart, UpstreamSectionStartsOnTheFamilyWithoutAWarmUpJump) {
@@ -241,5 +216,87 @@ TEST(CrossingStart, CulvertRecordsInTheInitialConditionsFile) {
     EXPECT_NEAR(d.x(pu + 2, 5), q0, 0.01);
 }
 
+
+// The supercritical pass of a mixed-regime starting profile at a culvert crossing: the chute
+// of chute_culvert_plan.h with normal depth at the outlet; the family's headwater leaves the
+// section above the crossing with less specific force than the supercritical flow arriving
+// there, so the supercritical pass reaches the crossing. In that pass the family's tailwater is the water
+// surface the walk brings from upstream; truth: the family's headwater for the starting flow
+// and that tailwater evaluated here from its tables (family_headwater; norm |difference| <
+// 0.01 ft), never below the tailwater; the start values of the boundary hold headwater,
+// tailwater and flow; the section above is booked at the headwater as its supercritical
+// answer; the walk resumes below the crossing with the supercritical computation ended.
+TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) {
+    const double q = chute_q;
+    json plan = chute_culvert_plan(steady_test::normal_end(chute_slope));
+    plan["simulation"]["end"] = "01JAN2020,0010";
+
+    struct call {
+        int32_t ns_in = 0, ns_out = 0;
+        float tw = 0.0f;           // water surface of the known block on entry
+        float hw = 0.0f;           // water surface of the known block on return
+        ibc_qvx start;             // the boundary's start values after the call
+        wsprof above;              // the section above the crossing after the call
+        bool sup_control = true;   // supercritical computation still active after the call
+    };
+    std::vector<call> sub_calls, sup_calls;
+    // The structure hook is connected when the run starts; the file set's size reader runs
+    // after that, before the starting profile, and wraps it.
+    auto wrap = [&sub_calls, &sup_calls] {
+        const auto inner = steady_hooks::intbound;
+        steady_hooks::intbound = [inner, &sub_calls, &sup_calls](int32_t& ns, int32_t step, job_c& j, step_recs& s,
+                                                                 hyd_pr& known, hyd_pr& calc) {
+            call c;
+            c.ns_in = ns;
+            c.tw = known.wsel;
+            const bool is_sub = j.is_subcritical, is_culvert = s.nd.node_type == 2;
+            inner(ns, step, j, s, known, calc);
+            if (!is_culvert || !j.is_unsteady) return;
+            c.ns_out = ns;
+            c.hw = known.wsel;
+            c.start = mod_qvx_best::ibc_qvx_a(mod_tepo::node2ibc(c.ns_in));
+            c.above = steady_test::mix_at(c.ns_in - 1);
+            c.sup_control = mod_data::wsprof(1).is_sup_control;
+            (is_sub ? sub_calls : sup_calls).push_back(c);
+        };
+    };
+    test::TempDir dir;
+    const planbuilder::PlanFileNames files = planbuilder::build_plan(planbuilder::parse_description(plan), dir.path().string());
+    {
+        test::CaptureOutput out;
+        units::close_all();
+        file_set_hooks::read_sizes = [wrap](job_c& jc, bool& is_log) {
+            read_siz(jc, is_log);
+            wrap();
+        };
+        try {
+            EXPECT_EQ(run_program({dir.file(files.table), files.run_arg}), 0) << tail_of(out.text());
+        } catch (const RunStop&) {
+            ADD_FAILURE() << "the run stopped:\n" << tail_of(out.text());
+        }
+        units::close_all();
+    }
+
+    ASSERT_FALSE(sub_calls.empty());
+    ASSERT_FALSE(sup_calls.empty()) << "the supercritical pass reaches the crossing";
+    const int32_t n = sup_calls.front().ns_in;
+    const ibc_con_rec& con = varo_ibc::ibc_con(mod_tepo::node2ibc(n));
+    ASSERT_EQ(con.ibc_kind, 5);
+    const fam_rc& f = mod_data::fam_rc_a(con.table_pt);
+    for (const call& c : sup_calls) {
+        EXPECT_EQ(c.ns_out, n + 1) << "the walk resumes below the crossing";
+        EXPECT_FALSE(c.sup_control) << "the supercritical computation ends at the crossing";
+        EXPECT_NEAR(c.start.stage_hw, family_headwater(f, q, c.tw), 0.01) << "tailwater " << c.tw;
+        EXPECT_GE(c.start.stage_hw, c.tw);
+        EXPECT_EQ(c.start.stage_tw, c.tw);
+        EXPECT_EQ(c.start.flow, static_cast<float>(q));
+        EXPECT_EQ(c.hw, c.start.stage_hw) << "the section above stands at the headwater";
+        EXPECT_EQ(c.above.wsel_sup, c.hw) << "booked as its supercritical answer";
+    }
+    // The supercritical pass brings its tailwater from above the crossing, the subcritical
+    // pass from below it: 4 ft of bed lie between the two sections.
+    EXPECT_GT(std::fabs(sup_calls.front().tw - sub_calls.front().tw), 0.1);
+    for (const call& c : sub_calls) EXPECT_EQ(c.ns_out, n - 1);
+}
 }  // namespace
 }  // namespace wep

@@ -1891,6 +1891,10 @@ static Description parse_checked(const json& j) {
     if (d.sim.theta_warmup < 0.5 || d.sim.theta_warmup > 1.0) fail(key(sp, "theta_warmup"), "must lie between 0.5 and 1");
     d.sim.friction_slope_method = opt_int(s, sp, "friction_slope_method", 1);
     if (d.sim.friction_slope_method < 0 || d.sim.friction_slope_method > 4) fail(key(sp, "friction_slope_method"), "must be 0 to 4");
+    if (s.contains("mixed_regime") && !member(s, "mixed_regime").is_null()) {
+        if (!member(s, "mixed_regime").is_boolean()) fail(key(sp, "mixed_regime"), "must be true or false");
+        d.sim.mixed_regime = member(s, "mixed_regime").get<bool>();
+    }
     d.sim.max_iterations = opt_int(s, sp, "max_iterations", 20);
     if (d.sim.max_iterations < 1) fail(key(sp, "max_iterations"), "must be at least 1");
     d.sim.iter_ratio_max = opt_int(s, sp, "iteration_ratio_max", 0);

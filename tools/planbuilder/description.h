@@ -48,7 +48,7 @@
 //                      max_flow_change}]
 //   simulation*: {start*, end* "ddMMMyyyy,hhmm", interval, hydrograph_output,
 //                 detailed_output, mapping_output, warmup_step, warmup_steps, theta,
-//                 theta_warmup, friction_slope_method, max_iterations,
+//                 theta_warmup, friction_slope_method, mixed_regime, max_iterations,
 //                 iteration_ratio_max, dz_max_abort, tolerance_wsel, tolerance_storage,
 //                 tolerance_flow, weir_stability, spill_stability,
 //                 weir_submergence_exponent, gate_submergence_exponent,
@@ -349,6 +349,9 @@ struct Simulation {
     int warmup_steps = 0;
     double theta = 1.0, theta_warmup = 1.0;
     int friction_slope_method = 1;
+    // The starting profile is computed in the mixed flow regime (a subcritical pass, then a
+    // supercritical pass checked against it by specific force) instead of subcritical only.
+    bool mixed_regime = false;
     int max_iterations = 20;
     int iter_ratio_max = 0;
     double dz_max_abort = 100;

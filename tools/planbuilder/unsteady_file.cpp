@@ -326,7 +326,7 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add(Line().i(1).i(static_cast<int>(d.reaches.size())).i(m.num_ext_rating).i(0));
     const auto [flow_plan, season_plan] = roughness_counts(d.roughness_plan);
     u.add(Line().i(flow_plan).i(season_plan));
-    u.add(Line().l(false));  // mixed flow regime
+    u.add(Line().l(d.sim.mixed_regime));  // mixed flow regime of the starting profile
     u.add(Line().i(1));      // one profile: the starting conditions
     u.add("PROFILES AND DISCHARGES");
     u.add(Line().i(static_cast<int>(d.reaches.size())).i(0).t("PF 1", 16));
