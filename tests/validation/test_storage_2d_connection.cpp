@@ -19,10 +19,11 @@
 //      below 1 % of the largest flow). In the first steps the cell behind the face takes or
 //      gives the whole flow alone before the area spreads it, and with the basin above the
 //      pond the flow of the second step turns back for that one step.
-// Bad input: a connection from a 2D area into a storage area, and one from the storage area
-// with a gate, which are not built, stop the run at job start naming the structure; so does
-// the connection given in the table file as a spillway between storage areas (kind 8), naming
-// the record and what it should be.
+// The basin spilling into the pond (the connection from the 2D area into the storage area, its
+// headwater line on the basin's west side): see BasinSpillsOverTheWeirIntoThePond.
+// Bad input: connections with a gate, which are not built, stop the run at job start naming
+// the structure; so does the connection given in the table file as a spillway between storage
+// areas (kind 8), naming the record and what it should be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +81,17 @@ json pond_basin_plan(double pond0, double basin0) {
                   {"tolerance_storage", 0.00001}, {"tolerance_wsel", 0.00001}, {"max_iterations", 30}}}};
 }
 
+// The connection turned round: from the basin (its line now the headwater's) into the pond.
+json basin_pond_plan(double pond0, double basin0) {
+    json d = pond_basin_plan(pond0, basin0);
+    json& s = d["structures"][0];
+    s["from"] = "Basin";
+    s["to"] = "Pond";
+    s["headwater_2d"] = s["tailwater_2d"];
+    s.erase("tailwater_2d");
+    return d;
+}
+
 }  // namespace
 
 // Norms, with V_q the time integral of the structure's flow (its step-end flow times the step):
@@ -135,42 +147,88 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
     }
 }
 
+// The basin (2D) spills over the weir into the pond, which stays below the crest: free flow
+// Q = C L H^1.5 with H the water surface of the cell behind the face above the crest. The pond
+// integrates that flow, z_p(t) = z_p0 + (1 / A_p) ∫ C L H_cell^1.5 dt. The basin's cells hardly
+// draw down at this flow once the area has spread the first steps' drawdown of the cell behind
+// the face, so at the end the basin has drained as a level pool, A_b dH/dt = -C L H^1.5,
+// H(t) = (H0^-1/2 + C L t / (2 A_b))^-2, and the pond has risen by A_b (H0 - H(t)) / A_p.
+// Norms, with V_q the time integral of the structure's flow:
+//   a. each step with H_cell > 0.05 ft: |Q - C L H_cell^1.5| < 0.01 C L H_cell^1.5, H_cell from the
+//      cell water surface the structure's evaluation used (its result record); the pond stage
+//      the structure used is the network's pond stage within 1e-4 ft;
+//   b. every step: |z_p - z_p,weir| < 0.01 (z_p,weir - z_p0), z_p,weir from the weir equation at
+//      the cell integrated over the steps; at the end |z_p - z_p,pool| < 0.01 (z_p,pool - z_p0);
+//   c. |ΔV_pond - V_q| / V_q < 1e-3; |ΔV_basin + V_q| / V_q < 1e-4 and the basin's lateral
+//      counts likewise; whole run |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
+TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
+    constexpr double pond0 = 101.0, basin0 = 106.0, crest = 105.0, cl = 2.6 * 100.0;
+    const double a_pond = pond_acres * sqft_per_acre, h0 = basin0 - crest;
+    double v_q = 0.0, v_eq = 0.0, z_pond = pond0, t_end = 0.0, worst_q = 0.0, worst_z = 0.0, worst_tw = 0.0,
+           z_pond_max = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, basin_pond_plan(pond0, basin0), [&] {
+        const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+        const double dt = mod_time::d_time_delta * 3600.0;
+        const double q = x.flow_total;
+        v_q += q * dt;
+        // a. the weir at the cell's water surface and the pond's stage of the evaluation
+        const double h_cell = static_cast<double>(x.dyn9_a(1)) - crest;
+        const double q_eq = h_cell > 0.0 ? cl * std::pow(h_cell, 1.5) : 0.0;
+        v_eq += q_eq * dt;
+        if (h_cell > 0.05) {
+            worst_q = std::max(worst_q, std::fabs(q - q_eq) / q_eq);
+            ++checked;
+        }
+        worst_tw = std::max(worst_tw, std::fabs(static_cast<double>(x.wsel_tw_first) - mod_storage::zsa_d_a(1)));
+        z_pond = mod_storage::zsa_d_a(1);
+        z_pond_max = std::max(z_pond_max, z_pond);
+        // b. the pond against the weir equation at the cell
+        const double z_weir = pond0 + v_eq / a_pond;
+        worst_z = std::max(worst_z, std::fabs(z_pond - z_weir) / (z_weir - pond0));
+        t_end = mod_ccomp::t * 3600.0;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const q2d_area_state* st = q2d_run_state(1);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GT(checked, 60);
+    ASSERT_LT(z_pond_max, crest) << "the pond drowned the weir";
+    EXPECT_LT(worst_q, 0.01) << "weir flow against C L H^1.5 at the cell";
+    EXPECT_LT(worst_tw, 1e-4) << "the pond stage the structure used";
+    EXPECT_LT(worst_z, 0.01) << "pond stage against the weir equation at the cell";
+    const double h = std::pow(1.0 / std::sqrt(h0) + cl * t_end / (2.0 * basin_area), -2.0);
+    const double z_pool = pond0 + basin_area * (h0 - h) / a_pond;
+    EXPECT_ABS(z_pond, z_pool, 0.01 * (z_pool - pond0)) << "pond stage at the end against the level pool";
+    ASSERT_GT(v_q, 3.0e5);
+    const double dv_pond = (z_pond - pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+    EXPECT_REL(dv_pond, v_q, 1e-3) << "pond gain against the integral of the structure's flow";
+    EXPECT_REL(-dv_basin, v_q, 1e-4) << "basin loss against the integral of the structure's flow";
+    EXPECT_REL(st->vol_reach_out - st->vol_reach_in, v_q, 1e-4) << "the basin's lateral counts";
+    const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+    EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+}
+
 // What the run does not compute stops it at job start, in a child process of its own, with the
 // message naming what is not available and the structure, and a non-zero exit: a connection
-// from the 2D area into the storage area, and one from the storage area with a gate.
+// with a gate, either way round.
 TEST(ValidationStorage2d, ConnectionsThatAreNotBuiltStopAtJobStart) {
     struct Case {
         const char* what;
-        void (*edit)(json&);
-        const char* message;
-    } cases[] = {
-        {"from the 2D area",
-         [](json& d) {
-             json& s = d["structures"][0];
-             s["from"] = "Basin";
-             s["to"] = "Pond";
-             s["headwater_2d"] = s["tailwater_2d"];
-             s.erase("tailwater_2d");
-         },
-         "The unsteady flow of connections from a 2D flow area into a storage area is not available in this version "
-         "(Link)."},
-        {"with a gate",
-         [](json& d) {
-             d["structures"][0]["gates"] = json::array({json{{"name", "Sluice"}, {"width", 10}, {"height", 3},
-                                                            {"sill", 101.0}, {"stations", {50}},
-                                                            {"initial_opening", 1.0}}});
-         },
-         "The unsteady flow of gates, culverts, outlets and lateral-weir coefficients of connections from a storage "
-         "area into a 2D flow area is not available in this version (Link)."},
-    };
+        json (*plan)(double, double);
+    } cases[] = {{"from the storage area", pond_basin_plan}, {"from the 2D area", basin_pond_plan}};
+    const char* message =
+        "The unsteady flow of gates, culverts, outlets and lateral-weir coefficients of connections between a storage "
+        "area and a 2D flow area is not available in this version (Link).";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        json d = pond_basin_plan(106.0, 104.0);
-        c.edit(d);
+        json d = c.plan(106.0, 104.0);
+        d["structures"][0]["gates"] = json::array({json{{"name", "Sluice"}, {"width", 10}, {"height", 3},
+                                                       {"sill", 101.0}, {"stations", {50}}, {"initial_opening", 1.0}}});
         test::TempDir dir;
         const ChildRun r = run_child(dir, d);
         EXPECT_NE(r.status, 0) << tail_of(r.text);
-        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find(message), std::string::npos) << tail_of(r.text);
         EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
         EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
     }
