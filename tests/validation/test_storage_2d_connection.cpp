@@ -1,4 +1,4 @@
-// End-to-end validation of a connection from a storage area into a 2D flow area, computed as a
+// End-to-end validation of a connection between a storage area and a 2D flow area, computed as a
 // lateral structure of the network: "Pond", a storage area of 25 acres (constant area), joined
 // by a weir (crest 100 ft long at 105 ft, C 2.6) to "Basin", a closed 2D area of 1000 x 500 ft
 // in 100 ft cells on flat ground at 100 ft, through the face of the basin's west side between
@@ -6,7 +6,10 @@
 // storage area's stage and its tailwater from the cell behind the face; its flow leaves the
 // storage area's row of the network and enters the basin's boundary cell. Built by the plan
 // builder and run through the program's run sequence, in both directions: the pond above the
-// basin, and the basin above the pond.
+// basin, and the basin above the pond; and the same with the connection turned round, from
+// the basin (its line the headwater's) into the pond (its tailwater), where the weir takes its
+// headwater from the cell and its flow leaves the basin's boundary cell and enters the pond's
+// row.
 //   a. the two levels equalise: at the end the pond's stage and the basin's level (its volume
 //      over its area, on its flat ground) agree within 0.01 ft, and both equal the common
 //      level of the two volumes, (A_p z_p + A_b z_b) / (A_p + A_b), within 0.01 ft;
@@ -94,7 +97,10 @@ json basin_pond_plan(double pond0, double basin0) {
 
 }  // namespace
 
-// Norms, with V_q the time integral of the structure's flow (its step-end flow times the step):
+// Both ways round: the connection from the pond into the basin, and from the basin into the
+// pond (the pond its tailwater, the basin's line its headwater). Norms, with V_q the time
+// integral of the structure's flow from the pond into the basin (its step-end flow times the
+// step):
 //   a. |z_pond - z_basin| < 0.01 ft and |z - z_common| < 0.01 ft for both, at the end;
 //   b. |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4; |ΔV_basin - V_q| / |V_q| < 1e-4;
 //      |V_lat,in - V_lat,out - V_q| / |V_q| < 1e-4 (the basin's lateral inflow and outflow counts);
@@ -104,15 +110,21 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
     struct Case {
         const char* what;
         double pond0, basin0;
+        bool from_basin;  // the connection runs from the basin into the pond
     };
-    for (const Case& c : {Case{"pond above the basin", 106.0, 104.0}, Case{"basin above the pond", 105.2, 106.2}}) {
+    for (const Case& c : {Case{"pond above the basin", 106.0, 104.0, false},
+                          Case{"basin above the pond", 105.2, 106.2, false},
+                          Case{"from the basin, basin above the pond", 105.2, 106.2, true},
+                          Case{"from the basin, pond above the basin", 106.0, 104.0, true}}) {
         SCOPED_TRACE(c.what);
         const double sign = c.pond0 > c.basin0 ? 1.0 : -1.0;
         double v_q = 0.0, z_pond = c.pond0, q_max = 0.0, q_back = 0.0;
         int flowing = 0;
         test::TempDir dir;
-        const RunResult r = run_with_steps(dir, pond_basin_plan(c.pond0, c.basin0), [&] {
-            const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        const json plan = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            // the flow from the pond into the basin
+            const double q = (c.from_basin ? -1.0 : 1.0) * mod_qvx_best::l_weir_qvx_a(1).flow_total;
             v_q += q * mod_time::d_time_delta * 3600.0;
             if (q != 0.0) ++flowing;
             q_max = std::max(q_max, q * sign);
