@@ -23,10 +23,11 @@
 //      gives the whole flow alone before the area spreads it, and with the basin above the
 //      pond the flow of the second step turns back for that one step.
 // The basin spilling into the pond (the connection from the 2D area into the storage area, its
-// headwater line on the basin's west side): see BasinSpillsOverTheWeirIntoThePond.
-// Bad input: connections with a gate, which are not built, stop the run at job start naming
-// the structure; so does the connection given in the table file as a spillway between storage
-// areas (kind 8), naming the record and what it should be.
+// headwater line on the basin's west side): see BasinSpillsOverTheWeirIntoThePond; a breach
+// of the connection, either way round: see BreachOfTheConnectionGrowsAndPassesTheWater.
+// Bad input: connections with a gate, and a breach between two 2D areas, which are not built,
+// stop the run at job start naming what is missing; so does the connection given in the table
+// file as a spillway between storage areas (kind 8), naming the record and what it should be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,10 +35,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "coupling/q2d_run.h"
 #include "input/table_file_walk.h"
 #include "solver/q2d_region.h"
+#include "state/gates_breaches.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -45,6 +49,7 @@
 #include "state/topology.h"
 #include "test_util.h"
 #include "validation/child_run.h"
+#include "validation/q2d_basins.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -221,26 +226,108 @@ TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
     EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
 }
 
-// What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available and the structure, and a non-zero exit: a connection
-// with a gate, either way round.
-TEST(ValidationStorage2d, ConnectionsThatAreNotBuiltStopAtJobStart) {
+// A breach of the connection, both ways round: the crest at 110 ft above both sides, the
+// opening centred at station 50, cut to 103 ft and 40 ft wide with 1:1 sides over an hour at
+// the rate that cuts the larger dimension within that hour; its trigger stage of 106 ft is
+// reached by the higher side (pond or basin) at the start, so it starts with the first step
+// and the higher side drains through it into the lower.
+// Norms, with V_q the time integral of the structure's flow (headwater to tailwater):
+//   a. after every step the opening in the breach record and in the structure's breach block
+//      equals the linear growth from the start time (evaluated here), within 0.001 ft;
+//   b. the receiving side's gain equals V_q within 0.1 % (the basin's also by its lateral
+//      counts), and the giving side's loss too;
+//   c. the whole run: |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
+TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
+    const LeveeBreach lv{110.0, 106.0, 40.0, 103.0, 1.0, 1.0};
+    const json breach{{"center_station", 50.0},         {"final_width", lv.width_final},
+                      {"final_bottom", lv.bottom_final}, {"side_slopes", {lv.slope, lv.slope}},
+                      {"form_time", lv.form_time},       {"trigger", {{"elevation", lv.trigger}}}};
     struct Case {
         const char* what;
-        json (*plan)(double, double);
-    } cases[] = {{"from the storage area", pond_basin_plan}, {"from the 2D area", basin_pond_plan}};
-    const char* message =
+        double pond0, basin0;
+        bool from_basin;  // the connection runs from the basin into the pond
+    };
+    for (const Case& c : {Case{"from the pond into the basin", 107.0, 100.0, false},
+                          Case{"from the basin into the pond", 96.0, 107.0, true}}) {
+        SCOPED_TRACE(c.what);
+        json d = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
+        json& link = d["structures"][0];
+        link["weir"]["crest"] = {{0, lv.top}, {100, lv.top}};
+        link["breach"] = breach;
+        double v_q = 0.0, z_pond = c.pond0, worst = 0.0, first_time = -1.0;
+        float t_start = -1.0f;
+        int grown = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            v_q += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+            z_pond = mod_storage::zsa_d_a(1);
+            if (first_time < 0.0) first_time = mod_ccomp::t;
+            const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+            if (!b.is_breaching) return;
+            if (t_start < 0.0f) t_start = b.time_start;
+            const double since = b.time_update - b.time_start + mod_time::d_time_delta;
+            const auto [bottom, width] = b.time_update >= b.time_start + lv.form_time - 1e-4
+                                             ? std::pair{lv.bottom_final, lv.width_final}
+                                             : lv.opening(since);
+            const breach_i& block = mod_data::l_weir_i_a(1).breach;
+            for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
+                worst = std::max(worst, std::fabs(e));
+            ++grown;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_NE(r.text.find("Breach at   Link   at   01JAN2000"), std::string::npos) << tail_of(r.text);
+        ASSERT_GE(t_start, 0.0f) << "the breach never started";
+        EXPECT_LE(t_start, first_time + 1e-4) << "the breach started after the first step";
+        ASSERT_GT(grown, 100);
+        EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
+        const q2d_area_state* st = q2d_run_state(1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        // the flow from the pond into the basin
+        const double v_pb = c.from_basin ? -v_q : v_q;
+        ASSERT_GT(std::fabs(v_pb), 1.0e6);
+        EXPECT_REL(dv_basin, v_pb, 1e-3) << "basin volume against the integral of the structure's flow";
+        EXPECT_REL(st->vol_reach_in - st->vol_reach_out, v_pb, 1e-3) << "the basin's lateral counts";
+        EXPECT_REL(-dv_pond, v_pb, 1e-3) << "pond volume against the integral of the structure's flow";
+        const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+    }
+}
+
+// What the run does not compute stops it at job start, in a child process of its own, with the
+// message naming what is not available and the structure, and a non-zero exit: a connection
+// with a gate, either way round, and a breach of a connection between two 2D areas.
+TEST(ValidationStorage2d, ConnectionsThatAreNotBuiltStopAtJobStart) {
+    const char* gates =
         "The unsteady flow of gates, culverts, outlets and lateral-weir coefficients of connections between a storage "
         "area and a 2D flow area is not available in this version (Link).";
+    const json gate = json::array({json{{"name", "Sluice"}, {"width", 10}, {"height", 3}, {"sill", 101.0},
+                                        {"stations", {50}}, {"initial_opening", 1.0}}});
+    const json breach{{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
+                      {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}}};
+    struct Case {
+        const char* what;
+        json plan;
+        const char* message;
+    };
+    json with_gate = pond_basin_plan(106.0, 104.0), turned_with_gate = basin_pond_plan(106.0, 104.0);
+    with_gate["structures"][0]["gates"] = gate;
+    turned_with_gate["structures"][0]["gates"] = gate;
+    json between_2d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
+    between_2d["structures"][0]["breach"] = breach;
+    const Case cases[] = {
+        {"with a gate, from the storage area", with_gate, gates},
+        {"with a gate, from the 2D area", turned_with_gate, gates},
+        {"a breach between two 2D areas", between_2d, "The unsteady flow of breaches is not available in this version"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        json d = c.plan(106.0, 104.0);
-        d["structures"][0]["gates"] = json::array({json{{"name", "Sluice"}, {"width", 10}, {"height", 3},
-                                                       {"sill", 101.0}, {"stations", {50}}, {"initial_opening", 1.0}}});
+        const json& d = c.plan;
         test::TempDir dir;
         const ChildRun r = run_child(dir, d);
         EXPECT_NE(r.status, 0) << tail_of(r.text);
-        EXPECT_NE(r.text.find(message), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
         EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
         EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
     }
