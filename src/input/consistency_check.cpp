@@ -514,10 +514,10 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     // Breaches run along a reach and on connections between a storage area and a 2D area.
     if (lw.is_breach && !is_lateral_on_reach(k) && !(is_lateral && is_storage_2d_connection(k))) return "breaches";
     // A connection between a storage area and a 2D flow area runs, either way round, with its
-    // weir alone.
-    if (is_lateral && is_storage_2d_connection(k) && (lw.num_gate > 0 || lw.is_clv || lw.is_rc || lw.is_q_ts || lw.is_hager))
-        return "gates, culverts, outlets and lateral-weir coefficients of connections between a storage area and a 2D "
-               "flow area";
+    // weir, gates, culverts, outlet rating curve and flow series; the lateral-weir coefficient
+    // belongs to a weir along a reach.
+    if (is_lateral && is_storage_2d_connection(k) && lw.is_hager)
+        return "lateral-weir coefficients of connections between a storage area and a 2D flow area";
     // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
     // reach's bed between its cross sections; a headwater that is not a reach has none.
     if (lw.is_hager && !lw.is_hager_slope && !is_lateral_on_reach(k))

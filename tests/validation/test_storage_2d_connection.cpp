@@ -25,9 +25,11 @@
 // The basin spilling into the pond (the connection from the 2D area into the storage area, its
 // headwater line on the basin's west side): see BasinSpillsOverTheWeirIntoThePond; a breach
 // of the connection, either way round: see BreachOfTheConnectionGrowsAndPassesTheWater.
-// Bad input: connections with a gate, and a breach between two 2D areas, which are not built,
-// stop the run at job start naming what is missing; so does the connection given in the table
-// file as a spillway between storage areas (kind 8), naming the record and what it should be.
+// The connection's gate, culvert, outlet rating curve and flow series, either way round: see
+// OpeningsOfTheConnection.
+// Bad input: a breach between two 2D areas, which is not built, stops the run at job start
+// naming what is missing; so does the connection given in the table file as a spillway between
+// storage areas (kind 8), naming the record and what it should be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -295,42 +297,147 @@ TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
     }
 }
 
-// What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available and the structure, and a non-zero exit: a connection
-// with a gate, either way round, and a breach of a connection between two 2D areas.
-TEST(ValidationStorage2d, ConnectionsThatAreNotBuiltStopAtJobStart) {
-    const char* gates =
-        "The unsteady flow of gates, culverts, outlets and lateral-weir coefficients of connections between a storage "
-        "area and a 2D flow area is not available in this version (Link).";
-    const json gate = json::array({json{{"name", "Sluice"}, {"width", 10}, {"height", 3}, {"sill", 101.0},
-                                        {"stations", {50}}, {"initial_opening", 1.0}}});
-    const json breach{{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
-                      {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}}};
+// The openings of the connection, both ways round, the weir's crest (112 ft) above the water:
+// a sluice gate (10 ft wide, sill 103 ft, opened 1 ft, coefficient 0.6, at station 50); a box
+// culvert (3 ft span, 2 ft rise, 50 ft long, n 0.013, inverts 100 ft, entrance and exit losses
+// 0.5 and 1, outlet control, at station 50 on both sides); an outlet rating curve rising by
+// 20 cfs per ft above 100 ft, with a flow series of 50 cfs rising to 80 cfs between hours 1
+// and 2. Stages of the openings: the storage area's own, and the water surface of the cell
+// behind the line that the structure's evaluation used (its result record).
+//   gate: the higher side at 106 ft, the lower dry at 100 ft (basin) or at 96 ft (pond), so the
+//     lower side stays below the sill: free flow Q = C W B sqrt(2 g (z_hw - sill));
+//   culvert: the higher side at 106 ft, the lower at 104 ft, the barrel full at both ends:
+//     Q from dH = (ke + kx) v^2 / 2g + Manning friction, dH the difference of the two stages;
+//   outlet: the headwater at 106 ft, the tailwater at 100 ft (basin) or 96 ft (pond):
+//     Q_rc = 20 (z_hw - 100), Q_ts the series, Q = Q_rc + Q_ts.
+// Norms: each step past the first 5 min, |Q - Q_eq| < 0.01 Q_eq for the gate group's and the
+// culvert's flow, < 1e-3 Q_eq for the rating curve's, the series' and the total; the receiving
+// side's gain and the giving side's loss equal the integral of the structure's flow within
+// 0.1 %, and the whole run keeps |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
+namespace {
+
+constexpr double gate_w = 10.0, gate_b = 1.0, gate_sill = 103.0, gate_c = 0.6, g_acc = 32.174;
+constexpr double clv_span = 3.0, clv_rise = 2.0, clv_len = 50.0, clv_n = 0.013, clv_inv = 100.0;
+constexpr double clv_ke = 0.5, clv_kx = 1.0;
+
+double sluice_free(double hw) { return gate_c * gate_w * gate_b * std::sqrt(2.0 * g_acc * (hw - gate_sill)); }
+
+double box_full(double dh) {
+    const double a = clv_span * clv_rise, r = a / (2.0 * (clv_span + clv_rise));
+    const double v = 1.0 / a;  // the head of 1 cfs: entrance, exit and friction losses
+    const double unit = (clv_ke + clv_kx) * v * v / (2.0 * g_acc) +
+                        std::pow(clv_n * v, 2) * clv_len / (std::pow(1.486, 2) * std::pow(r, 4.0 / 3.0));
+    return std::sqrt(dh / unit);
+}
+
+double outlet_series(double t) { return t <= 1.0 ? 50.0 : t >= 2.0 ? 80.0 : 50.0 + 30.0 * (t - 1.0); }
+
+enum class opening { gate, culvert, outlet };
+
+void add_opening(json& link, opening o) {
+    switch (o) {
+        case opening::gate:
+            link["gates"] = json::array({json{{"name", "Sluice"}, {"width", gate_w}, {"height", 3},
+                                              {"sill", gate_sill}, {"stations", {50.0}}, {"coefficient", gate_c},
+                                              {"initial_opening", gate_b}}});
+            break;
+        case opening::culvert:
+            link["culverts"] = json::array({json{{"name", "Box"}, {"shape", "box"}, {"rise", clv_rise},
+                                                 {"span", clv_span}, {"length", clv_len}, {"n", clv_n},
+                                                 {"entrance_loss", clv_ke}, {"exit_loss", clv_kx},
+                                                 {"inverts", {clv_inv, clv_inv}}, {"control", "outlet"},
+                                                 {"stations", {{50.0, 50.0}}}}});
+            break;
+        case opening::outlet:
+            link["rating_curve"] = {{100, 0}, {110, 200}};
+            link["flow_series"] = {{0, 50}, {1, 50}, {2, 80}, {3, 80}};
+            break;
+    }
+}
+
+}  // namespace
+
+TEST(ValidationStorage2d, OpeningsOfTheConnection) {
     struct Case {
         const char* what;
-        json plan;
-        const char* message;
+        opening o;
+        bool from_basin;
+        double pond0, basin0;
     };
-    json with_gate = pond_basin_plan(106.0, 104.0), turned_with_gate = basin_pond_plan(106.0, 104.0);
-    with_gate["structures"][0]["gates"] = gate;
-    turned_with_gate["structures"][0]["gates"] = gate;
-    json between_2d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
-    between_2d["structures"][0]["breach"] = breach;
-    const Case cases[] = {
-        {"with a gate, from the storage area", with_gate, gates},
-        {"with a gate, from the 2D area", turned_with_gate, gates},
-        {"a breach between two 2D areas", between_2d, "The unsteady flow of breaches is not available in this version"},
-    };
+    const Case cases[] = {{"gate, from the pond", opening::gate, false, 106.0, 100.0},
+                          {"gate, from the basin", opening::gate, true, 96.0, 106.0},
+                          {"culvert, from the pond", opening::culvert, false, 106.0, 104.0},
+                          {"culvert, from the basin", opening::culvert, true, 104.0, 106.0},
+                          {"outlet, from the pond", opening::outlet, false, 106.0, 100.0},
+                          {"outlet, from the basin", opening::outlet, true, 96.0, 106.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const json& d = c.plan;
+        json d = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
+        json& link = d["structures"][0];
+        link["weir"]["crest"] = {{0, 112.0}, {100, 112.0}};
+        add_opening(link, c.o);
+        double v_q = 0.0, z_pond = c.pond0, worst = 0.0, worst_outlet = 0.0;
+        int checked = 0;
         test::TempDir dir;
-        const ChildRun r = run_child(dir, d);
-        EXPECT_NE(r.status, 0) << tail_of(r.text);
-        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
-        EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
-        EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+            v_q += x.flow_total * mod_time::d_time_delta * 3600.0;
+            z_pond = mod_storage::zsa_d_a(1);
+            const double t = mod_ccomp::t;
+            if (t <= 5.0 / 60.0) return;
+            // the two stages: the pond's, and the cell's of the evaluation
+            const double z_cell = c.from_basin ? x.dyn9_a(1) : x.dyn10_a(1);
+            const double z_hw = c.from_basin ? z_cell : z_pond, z_tw = c.from_basin ? z_pond : z_cell;
+            auto rel = [](double q, double q_eq) { return std::fabs(q - q_eq) / std::fabs(q_eq); };
+            switch (c.o) {
+                case opening::gate:
+                    ASSERT_LT(z_tw, gate_sill) << "the gate is drowned at t = " << t;
+                    worst = std::max(worst, rel(x.gate(1, 1), sluice_free(z_hw)));
+                    break;
+                case opening::culvert:
+                    ASSERT_GT(std::min(z_hw, z_tw), clv_inv + clv_rise) << "the barrel is not full at t = " << t;
+                    worst = std::max(worst, rel(x.flow_culvert, box_full(z_hw - z_tw)));
+                    break;
+                case opening::outlet: {
+                    const double q_rc = 20.0 * (z_hw - 100.0);
+                    worst_outlet = std::max({worst_outlet, rel(x.flow_rating, q_rc), rel(x.flow_series, outlet_series(t)),
+                                             rel(x.flow_total, q_rc + outlet_series(t))});
+                    break;
+                }
+            }
+            ++checked;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_GT(checked, 100);
+        EXPECT_LT(worst, 0.01) << "the opening's flow against its equation";
+        EXPECT_LT(worst_outlet, 1e-3) << "the outlet's flows against the curve and the series";
+        const q2d_area_state* st = q2d_run_state(1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        const double v_pb = c.from_basin ? -v_q : v_q;  // from the pond into the basin
+        ASSERT_GT(std::fabs(v_pb), 1.0e5);
+        EXPECT_REL(dv_basin, v_pb, 1e-3) << "basin volume against the integral of the structure's flow";
+        EXPECT_REL(-dv_pond, v_pb, 1e-3) << "pond volume against the integral of the structure's flow";
+        const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
     }
+}
+
+// What the run does not compute stops it at job start, in a child process of its own, with the
+// message naming what is not available, and a non-zero exit: a breach of a connection between
+// two 2D areas.
+TEST(ValidationStorage2d, BreachBetweenTwo2dAreasStopsAtJobStart) {
+    json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
+    d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
+                                    {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}}};
+    test::TempDir dir;
+    const ChildRun r = run_child(dir, d);
+    EXPECT_NE(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("The unsteady flow of breaches is not available in this version"), std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
 }
 
 // The builder writes the connection's one side line, on the 2D area's perimeter, and refuses a
