@@ -229,7 +229,8 @@ TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
 }
 
 // A breach of the connection, both ways round: the crest at 110 ft above both sides, the
-// opening centred at station 50, cut to 103 ft and 40 ft wide with 1:1 sides over an hour at
+// opening centred at station 50 (and, from the basin, at station 150 of a 300 ft crest whose
+// line crosses three cells), cut to 103 ft and 40 ft wide with 1:1 sides over an hour at
 // the rate that cuts the larger dimension within that hour; its trigger stage of 106 ft is
 // reached by the higher side (pond or basin) at the start, so it starts with the first step
 // and the higher side drains through it into the lower.
@@ -248,14 +249,20 @@ TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
         const char* what;
         double pond0, basin0;
         bool from_basin;  // the connection runs from the basin into the pond
+        bool three_cells;  // the line and the crest 300 ft long, over three cells, the opening in the middle one
     };
-    for (const Case& c : {Case{"from the pond into the basin", 107.0, 100.0, false},
-                          Case{"from the basin into the pond", 96.0, 107.0, true}}) {
+    for (const Case& c : {Case{"from the pond into the basin", 107.0, 100.0, false, false},
+                          Case{"from the basin into the pond", 96.0, 107.0, true, false},
+                          Case{"from the basin over three cells", 96.0, 107.0, true, true}}) {
         SCOPED_TRACE(c.what);
         json d = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
         json& link = d["structures"][0];
-        link["weir"]["crest"] = {{0, lv.top}, {100, lv.top}};
+        link["weir"]["crest"] = {{0, lv.top}, {c.three_cells ? 300 : 100, lv.top}};
         link["breach"] = breach;
+        if (c.three_cells) {
+            link["headwater_2d"] = {{"from", {0, 400}}, {"to", {0, 100}}};
+            link["breach"]["center_station"] = 150.0;
+        }
         double v_q = 0.0, z_pond = c.pond0, worst = 0.0, first_time = -1.0;
         float t_start = -1.0f;
         int grown = 0;
@@ -282,6 +289,11 @@ TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
         EXPECT_LE(t_start, first_time + 1e-4) << "the breach started after the first step";
         ASSERT_GT(grown, 100);
         EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
+        const q2d_run* run = q2d_run_current();
+        ASSERT_NE(run, nullptr);
+        ASSERT_EQ(run->links.lats.size(), 1u);
+        const q2d_lat_link& lat = run->links.lats[0];
+        EXPECT_EQ((c.from_basin ? lat.seg_cell_hw : lat.seg_cell_tw).size(), c.three_cells ? 3u : 1u);
         const q2d_area_state* st = q2d_run_state(1);
         ASSERT_NE(st, nullptr);
         const double a_pond = pond_acres * sqft_per_acre;
