@@ -274,13 +274,7 @@ TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
             const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
             if (!b.is_breaching) return;
             if (t_start < 0.0f) t_start = b.time_start;
-            const double since = b.time_update - b.time_start + mod_time::d_time_delta;
-            const auto [bottom, width] = b.time_update >= b.time_start + lv.form_time - 1e-4
-                                             ? std::pair{lv.bottom_final, lv.width_final}
-                                             : lv.opening(since);
-            const breach_i& block = mod_data::l_weir_i_a(1).breach;
-            for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
-                worst = std::max(worst, std::fabs(e));
+            worst = std::max(worst, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
             ++grown;
         });
         ASSERT_EQ(r.status, 0) << tail_of(r.text);

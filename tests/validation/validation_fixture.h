@@ -21,6 +21,8 @@
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
 #include "run/run_seams.h"
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
 #include "services/unit_table.h"
 #include "test_util.h"
 
@@ -280,6 +282,19 @@ struct LeveeBreach {
         if (t >= form_time) return {bottom_final, width_final};
         const double cut = std::max(top - bottom_final, width_final) / form_time * t;
         return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
+    }
+    // The largest difference (ft) of the opening of breach record b and of the structure's
+    // breach block from the linear growth, at the end of the step of dt hours in which b last
+    // grew (the full opening from the end of the formation time on): bottom, width, slopes.
+    double opening_error(const levee_breach_con& b, const breach_i& block, double dt) const {
+        const auto [bottom, width] = b.time_update >= b.time_start + form_time - 1e-4
+                                         ? std::pair{bottom_final, width_final}
+                                         : opening(b.time_update - b.time_start + dt);
+        double worst = 0.0;
+        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width,
+                               b.slope_l - slope, block.ss_right - slope})
+            worst = std::max(worst, std::fabs(e));
+        return worst;
     }
 };
 
