@@ -233,36 +233,40 @@ TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
 // line crosses three cells), cut to 103 ft and 40 ft wide with 1:1 sides over an hour at
 // the rate that cuts the larger dimension within that hour; its trigger stage of 106 ft is
 // reached by the higher side (pond or basin) at the start, so it starts with the first step
-// and the higher side drains through it into the lower.
+// and the higher side drains through it into the lower. And a simple start from the pond:
+// the crest at 106.5 ft, overtopped by the pond, the opening grown by velocity rates of
+// 10 ft/h down and 40 ft/h wide from 1 ft once water flows over its window, which the pond
+// above the crest gives from the start, so it too starts with the first step.
 // Norms, with V_q the time integral of the structure's flow (headwater to tailwater):
 //   a. after every step the opening in the breach record and in the structure's breach block
-//      equals the linear growth from the start time (evaluated here), within 0.001 ft;
+//      equals the growth from the start time (evaluated here), within 0.001 ft;
 //   b. the receiving side's gain equals V_q within 0.1 % (the basin's also by its lateral
 //      counts), and the giving side's loss too;
 //   c. the whole run: |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
 TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
-    const LeveeBreach lv{110.0, 106.0, 40.0, 103.0, 1.0, 1.0};
-    const json breach{{"center_station", 50.0},         {"final_width", lv.width_final},
-                      {"final_bottom", lv.bottom_final}, {"side_slopes", {lv.slope, lv.slope}},
-                      {"form_time", lv.form_time},       {"trigger", {{"elevation", lv.trigger}}}};
+    const LeveeBreach linear{110.0, 106.0, 40.0, 103.0, 1.0, 1.0};
+    LeveeBreach rates = linear;
+    rates.top = 106.5;
+    rates.rate_down = 10.0;
+    rates.rate_wide = 40.0;
     struct Case {
         const char* what;
         double pond0, basin0;
-        bool from_basin;  // the connection runs from the basin into the pond
+        bool from_basin;   // the connection runs from the basin into the pond
         bool three_cells;  // the line and the crest 300 ft long, over three cells, the opening in the middle one
+        const LeveeBreach& lv;
     };
-    for (const Case& c : {Case{"from the pond into the basin", 107.0, 100.0, false, false},
-                          Case{"from the basin into the pond", 96.0, 107.0, true, false},
-                          Case{"from the basin over three cells", 96.0, 107.0, true, true}}) {
+    for (const Case& c : {Case{"from the pond into the basin", 107.0, 100.0, false, false, linear},
+                          Case{"from the basin into the pond", 96.0, 107.0, true, false, linear},
+                          Case{"from the basin over three cells", 96.0, 107.0, true, true, linear},
+                          Case{"simple start from the pond", 107.0, 100.0, false, false, rates}}) {
         SCOPED_TRACE(c.what);
+        const LeveeBreach& lv = c.lv;
         json d = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
         json& link = d["structures"][0];
         link["weir"]["crest"] = {{0, lv.top}, {c.three_cells ? 300 : 100, lv.top}};
-        link["breach"] = breach;
-        if (c.three_cells) {
-            link["headwater_2d"] = {{"from", {0, 400}}, {"to", {0, 100}}};
-            link["breach"]["center_station"] = 150.0;
-        }
+        link["breach"] = lv.breach(c.three_cells ? 150.0 : 50.0);
+        if (c.three_cells) link["headwater_2d"] = {{"from", {0, 400}}, {"to", {0, 100}}};
         double v_q = 0.0, z_pond = c.pond0, worst = 0.0, first_time = -1.0;
         float t_start = -1.0f;
         int grown = 0;
@@ -280,7 +284,7 @@ TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_NE(r.text.find("Breach at   Link   at   01JAN2000"), std::string::npos) << tail_of(r.text);
         ASSERT_GE(t_start, 0.0f) << "the breach never started";
-        EXPECT_LE(t_start, first_time + 1e-4) << "the breach started after the first step";
+        EXPECT_NEAR(t_start, first_time, 1e-4) << "the breach starts with the first step (h)";
         ASSERT_GT(grown, 100);
         EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
         const q2d_run* run = q2d_run_current();
