@@ -411,13 +411,16 @@ bool is_2d_area(int32_t s) {
 void check_missing_subsystems(const job_c& job) {
     if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
-    // Breaches of inline structures, and of lateral structures along a reach, grow with the
-    // structure's iteration; others are not built.
+    // Breaches of inline structures, of lateral structures along a reach and of connections
+    // between a storage area and a 2D area grow with the structure's iteration; others are
+    // not built.
     int32_t other_breaches = 0;
     for (int32_t k = 1; k <= job.num_levee_breach && k <= mod_un_data::levee_breach_con_a.ubound(); ++k) {
         const int32_t n = mod_un_data::levee_breach_con_a(k).node;
         const int32_t t = n >= 1 && n <= mod_data::node_a.ubound() ? mod_data::node_a(n).node_type : 0;
-        if (t == 6 && is_lateral_on_reach(mod_data::node_a(n).type_pt)) continue;
+        if (t == 6 && (is_lateral_on_reach(mod_data::node_a(n).type_pt) ||
+                       is_storage_2d_connection(mod_data::node_a(n).type_pt)))
+            continue;
         if (t != 5 && t != 10 && t != 11) ++other_breaches;
     }
     if (job.num_levee_breach > mod_un_data::levee_breach_con_a.ubound()) other_breaches = job.num_levee_breach;
@@ -508,15 +511,13 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     if (lw.is_clv && !is_lateral) return "culverts";
     if (lw.is_rc && !is_lateral) return "outlet rating curves";
     if (lw.is_q_ts && !is_lateral) return "structure flow series";
-    if (lw.is_breach && !is_lateral_on_reach(k)) return "breaches";
-    // A connection between a storage area and a 2D flow area runs from the storage area, with
-    // its weir alone.
-    if (is_lateral && is_storage_2d_connection(k)) {
-        if (!read_lateral_standin::lw_sw_a(k).is_hw_sa) return "connections from a 2D flow area into a storage area";
-        if (lw.num_gate > 0 || lw.is_clv || lw.is_rc || lw.is_q_ts || lw.is_hager)
-            return "gates, culverts, outlets and lateral-weir coefficients of connections from a storage area into a 2D "
-                   "flow area";
-    }
+    // Breaches run along a reach and on connections between a storage area and a 2D area.
+    if (lw.is_breach && !is_lateral_on_reach(k) && !(is_lateral && is_storage_2d_connection(k))) return "breaches";
+    // A connection between a storage area and a 2D flow area runs, either way round, with its
+    // weir, gates, culverts, outlet rating curve and flow series; the lateral-weir coefficient
+    // belongs to a weir along a reach.
+    if (is_lateral && is_storage_2d_connection(k) && lw.is_hager)
+        return "lateral-weir coefficients of connections between a storage area and a 2D flow area";
     // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
     // reach's bed between its cross sections; a headwater that is not a reach has none.
     if (lw.is_hager && !lw.is_hager_slope && !is_lateral_on_reach(k))

@@ -749,6 +749,11 @@ lw_setup_out lw_setup(const lw_setup_in& in, const lw_setup_model& m, lw_setup_c
         if (is_user_int && ((s.tw_reach() && !in.is_tw_avg && in.tw.is_user_int) || in.tw.kind == lw_side_kind::area_2d))
             out.tw.sta.back() = std::max(out.tw.sta.back(), s.wn());
         if (!s.tailwater_by_kind()) return out;
+    } else if (in.tw.kind == lw_side_kind::storage_area && !in.tw.is_user_int) {
+        // An area headwater keeps its given sections and skips the stationing by kind; a
+        // storage-area tailwater still needs its two sections at the weir ends, as it gets
+        // them behind a reach.
+        s.tailwater_by_kind();
     }
     // A storage-area headwater takes the tailwater's sections in the merge below.
     const int32_t n_hw = in.hw.kind == lw_side_kind::storage_area ? out.tw.n() : out.hw.n();

@@ -203,10 +203,11 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     if (mod_lw_un::rec_a.size() < static_cast<std::size_t>(k)) mod_lw_un::rec_a.resize(static_cast<std::size_t>(k));
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
-    // Structures along a reach, and connections from a storage area into a 2D area, are set
-    // up here; connections with both sides in 2D cells run through the areas' own set-up.
+    // Structures along a reach, and connections between a storage area and a 2D area (either
+    // way round), are set up here; connections with both sides in 2D cells run through the
+    // areas' own set-up.
     const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
-    if (sw.is_hw_river || (sw.is_hw_sa && rec.is_tw_2d)) {
+    if (sw.is_hw_river || (sw.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && sw.is_tw_sa)) {
         s.in = lw_setup_in_from_record(rec, sw);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {

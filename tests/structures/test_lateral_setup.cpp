@@ -205,6 +205,33 @@ TEST(LateralSetup, StorageAreaHeadwaterCopiesThe2dTailwater) {
     expect_vec(s.sta_new, {0, 100, 250}, 1e-6);
 }
 
+// A 2D headwater keeps its face-point stations; the storage-area tailwater behind it gets two
+// sections at the weir ends, numbered with the storage area, and every merged interval maps to
+// that one interval and area.
+TEST(LateralSetup, StorageAreaTailwaterBehindA2dHeadwater) {
+    lw_setup_in in = base_in();
+    in.hw.kind = lw_side_kind::area_2d;
+    in.hw.nst = 2;
+    in.hw.is_user_int = true;
+    in.hw.sta = {1000, 1100, 1250};
+    in.hw.node = {5, 6, 7};
+    in.tw.kind = lw_side_kind::storage_area;
+    in.tw.nst = 1;
+    Model m;
+    auto ctx = fresh_ctx();
+    const auto s = lw_setup(in, m.view(), ctx);
+    ASSERT_TRUE(s.ok);
+    EXPECT_FALSE(ctx.is_lw_error);
+    expect_vec(s.hw.sta, {0, 100, 250}, 1e-6);
+    EXPECT_EQ(s.hw.node, (std::vector<int32_t>{5, 6, 7}));
+    expect_vec(s.tw.sta, {0, 250}, 1e-6);
+    EXPECT_EQ(s.tw.node, (std::vector<int32_t>{1, 1}));
+    expect_vec(s.sta_new, {0, 100, 250}, 1e-6);
+    EXPECT_EQ(s.sta_new_tw_int, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(s.sta_new_tw_node, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(s.sta_new_hw_int, (std::vector<int32_t>{1, 2}));
+}
+
 TEST(LateralSetup, WeightedTailwaterNodeMap) {
     Model m;
     auto ctx = fresh_ctx();

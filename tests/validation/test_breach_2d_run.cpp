@@ -107,13 +107,7 @@ TEST(ValidationBreach2d, LeveeBreachGrowsAndDrainsTheRiverIntoTheFloodplain) {
             hi_fired = hi_last;
             lo_not_fired = lo_before_last;
         }
-        const double since = b.time_update - b.time_start + mod_time::d_time_delta;
-        const auto [bottom, width] = b.time_update >= b.time_start + lv.form_time - 1e-4
-                                         ? std::pair{lv.bottom_final, lv.width_final}
-                                         : lv.opening(since);
-        const breach_i& block = mod_data::l_weir_i_a(1).breach;
-        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
-            worst = std::max(worst, std::fabs(e));
+        worst = std::max(worst, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
         ++grown;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);

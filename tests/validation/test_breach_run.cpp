@@ -314,15 +314,7 @@ TEST(ValidationBreachRun, LeveeBreachGrowsAndDrainsTheRiverIntoStorage) {
             hi_fired = hi_last;
             lo_not_fired = lo_before_last;
         }
-        const double dt_h = mod_time::d_time_delta;
-        const double since = b.time_update - b.time_start + dt_h;
-        const auto [bottom, width] =
-            b.time_update >= b.time_start + lv.form_time - 1e-4 ? std::pair{lv.bottom_final, lv.width_final}
-                                                                 : lv.opening(since);
-        const breach_i& block = mod_data::l_weir_i_a(1).breach;
-        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width,
-                               b.slope_l - lv.slope, block.ss_right - lv.slope})
-            worst = std::max(worst, std::fabs(e));
+        worst = std::max(worst, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
         ++grown;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -346,12 +338,10 @@ TEST(ValidationBreachRun, SimpleStartLeveeBreachStartsOnTheFlowOverItsWindow) {
     Levee lv;
     lv.top = 104.5;
     lv.trigger = 103.5;
-    const double rate_down = 10.0, rate_wide = 40.0, width_start = 1.0;
-    json plan = levee_plan(lv);
-    json& breach = plan["structures"][0]["breach"];
-    breach["method"] = 1;
-    breach["velocity_rates"] = {{"downcutting", {{0, rate_down}, {100, rate_down}}},
-                                {"widening", {{0, rate_wide}, {100, rate_wide}}}};
+    lv.rate_down = 10.0;
+    lv.rate_wide = 40.0;
+    lv.width_start = 1.0;
+    const json plan = levee_plan(lv);
     constexpr int xs_above = 4, xs_below = 5;
     double v_flow = 0.0, worst = 0.0, z_end = lv.pond_z0, vel_last = 0.0;
     int waited = 0, flowed = 0, grown = 0;
@@ -373,12 +363,7 @@ TEST(ValidationBreachRun, SimpleStartLeveeBreachStartsOnTheFlowOverItsWindow) {
             EXPECT_GT(vel_last, 0.0) << "the step before the start ended with flow over the window";
         }
         // Velocity rates: from the top and the starting width, at the tables' rates.
-        const double since = b.time_update - b.time_start + mod_time::d_time_delta;
-        const double bottom = std::max(lv.bottom_final, lv.top - rate_down * since);
-        const double width = std::min(lv.width_final, width_start + rate_wide * since);
-        const breach_i& block = mod_data::l_weir_i_a(1).breach;
-        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
-            worst = std::max(worst, std::fabs(e));
+        worst = std::max(worst, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
         ++grown;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);

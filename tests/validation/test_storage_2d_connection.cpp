@@ -1,4 +1,4 @@
-// End-to-end validation of a connection from a storage area into a 2D flow area, computed as a
+// End-to-end validation of a connection between a storage area and a 2D flow area, computed as a
 // lateral structure of the network: "Pond", a storage area of 25 acres (constant area), joined
 // by a weir (crest 100 ft long at 105 ft, C 2.6) to "Basin", a closed 2D area of 1000 x 500 ft
 // in 100 ft cells on flat ground at 100 ft, through the face of the basin's west side between
@@ -6,7 +6,10 @@
 // storage area's stage and its tailwater from the cell behind the face; its flow leaves the
 // storage area's row of the network and enters the basin's boundary cell. Built by the plan
 // builder and run through the program's run sequence, in both directions: the pond above the
-// basin, and the basin above the pond.
+// basin, and the basin above the pond; and the same with the connection turned round, from
+// the basin (its line the headwater's) into the pond (its tailwater), where the weir takes its
+// headwater from the cell and its flow leaves the basin's boundary cell and enters the pond's
+// row.
 //   a. the two levels equalise: at the end the pond's stage and the basin's level (its volume
 //      over its area, on its flat ground) agree within 0.01 ft, and both equal the common
 //      level of the two volumes, (A_p z_p + A_b z_b) / (A_p + A_b), within 0.01 ft;
@@ -19,10 +22,14 @@
 //      below 1 % of the largest flow). In the first steps the cell behind the face takes or
 //      gives the whole flow alone before the area spreads it, and with the basin above the
 //      pond the flow of the second step turns back for that one step.
-// Bad input: a connection from a 2D area into a storage area, and one from the storage area
-// with a gate, which are not built, stop the run at job start naming the structure; so does
-// the connection given in the table file as a spillway between storage areas (kind 8), naming
-// the record and what it should be.
+// The basin spilling into the pond (the connection from the 2D area into the storage area, its
+// headwater line on the basin's west side): see BasinSpillsOverTheWeirIntoThePond; a breach
+// of the connection, either way round: see BreachOfTheConnectionGrowsAndPassesTheWater.
+// The connection's gate, culvert, outlet rating curve and flow series, either way round: see
+// OpeningsOfTheConnection.
+// Bad input: a breach between two 2D areas, which is not built, stops the run at job start
+// naming what is missing; so does the connection given in the table file as a spillway between
+// storage areas (kind 8), naming the record and what it should be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,10 +37,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "coupling/q2d_run.h"
 #include "input/table_file_walk.h"
 #include "solver/q2d_region.h"
+#include "state/gates_breaches.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -41,6 +51,7 @@
 #include "state/topology.h"
 #include "test_util.h"
 #include "validation/child_run.h"
+#include "validation/q2d_basins.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -80,9 +91,23 @@ json pond_basin_plan(double pond0, double basin0) {
                   {"tolerance_storage", 0.00001}, {"tolerance_wsel", 0.00001}, {"max_iterations", 30}}}};
 }
 
+// The connection turned round: from the basin (its line now the headwater's) into the pond.
+json basin_pond_plan(double pond0, double basin0) {
+    json d = pond_basin_plan(pond0, basin0);
+    json& s = d["structures"][0];
+    s["from"] = "Basin";
+    s["to"] = "Pond";
+    s["headwater_2d"] = s["tailwater_2d"];
+    s.erase("tailwater_2d");
+    return d;
+}
+
 }  // namespace
 
-// Norms, with V_q the time integral of the structure's flow (its step-end flow times the step):
+// Both ways round: the connection from the pond into the basin, and from the basin into the
+// pond (the pond its tailwater, the basin's line its headwater). Norms, with V_q the time
+// integral of the structure's flow from the pond into the basin (its step-end flow times the
+// step):
 //   a. |z_pond - z_basin| < 0.01 ft and |z - z_common| < 0.01 ft for both, at the end;
 //   b. |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4; |ΔV_basin - V_q| / |V_q| < 1e-4;
 //      |V_lat,in - V_lat,out - V_q| / |V_q| < 1e-4 (the basin's lateral inflow and outflow counts);
@@ -92,15 +117,21 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
     struct Case {
         const char* what;
         double pond0, basin0;
+        bool from_basin;  // the connection runs from the basin into the pond
     };
-    for (const Case& c : {Case{"pond above the basin", 106.0, 104.0}, Case{"basin above the pond", 105.2, 106.2}}) {
+    for (const Case& c : {Case{"pond above the basin", 106.0, 104.0, false},
+                          Case{"basin above the pond", 105.2, 106.2, false},
+                          Case{"from the basin, basin above the pond", 105.2, 106.2, true},
+                          Case{"from the basin, pond above the basin", 106.0, 104.0, true}}) {
         SCOPED_TRACE(c.what);
         const double sign = c.pond0 > c.basin0 ? 1.0 : -1.0;
         double v_q = 0.0, z_pond = c.pond0, q_max = 0.0, q_back = 0.0;
         int flowing = 0;
         test::TempDir dir;
-        const RunResult r = run_with_steps(dir, pond_basin_plan(c.pond0, c.basin0), [&] {
-            const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        const json plan = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            // the flow from the pond into the basin
+            const double q = (c.from_basin ? -1.0 : 1.0) * mod_qvx_best::l_weir_qvx_a(1).flow_total;
             v_q += q * mod_time::d_time_delta * 3600.0;
             if (q != 0.0) ++flowing;
             q_max = std::max(q_max, q * sign);
@@ -135,45 +166,288 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
     }
 }
 
-// What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available and the structure, and a non-zero exit: a connection
-// from the 2D area into the storage area, and one from the storage area with a gate.
-TEST(ValidationStorage2d, ConnectionsThatAreNotBuiltStopAtJobStart) {
+// The basin (2D) spills over the weir into the pond, which stays below the crest: free flow
+// Q = C L H^1.5 with H the water surface of the cell behind the face above the crest. The pond
+// integrates that flow, z_p(t) = z_p0 + (1 / A_p) ∫ C L H_cell^1.5 dt. The basin's cells hardly
+// draw down at this flow once the area has spread the first steps' drawdown of the cell behind
+// the face, so at the end the basin has drained as a level pool, A_b dH/dt = -C L H^1.5,
+// H(t) = (H0^-1/2 + C L t / (2 A_b))^-2, and the pond has risen by A_b (H0 - H(t)) / A_p.
+// Norms, with V_q the time integral of the structure's flow:
+//   a. each step with H_cell > 0.05 ft: |Q - C L H_cell^1.5| < 0.01 C L H_cell^1.5, H_cell from the
+//      cell water surface the structure's evaluation used (its result record); the pond stage
+//      the structure used is the network's pond stage within 1e-4 ft;
+//   b. every step: |z_p - z_p,weir| < 0.01 (z_p,weir - z_p0), z_p,weir from the weir equation at
+//      the cell integrated over the steps; at the end |z_p - z_p,pool| < 0.01 (z_p,pool - z_p0);
+//   c. |ΔV_pond - V_q| / V_q < 1e-3; |ΔV_basin + V_q| / V_q < 1e-4 and the basin's lateral
+//      counts likewise; whole run |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
+TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
+    constexpr double pond0 = 101.0, basin0 = 106.0, crest = 105.0, cl = 2.6 * 100.0;
+    const double a_pond = pond_acres * sqft_per_acre, h0 = basin0 - crest;
+    double v_q = 0.0, v_eq = 0.0, z_pond = pond0, t_end = 0.0, worst_q = 0.0, worst_z = 0.0, worst_tw = 0.0,
+           z_pond_max = 0.0;
+    int checked = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, basin_pond_plan(pond0, basin0), [&] {
+        const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+        const double dt = mod_time::d_time_delta * 3600.0;
+        const double q = x.flow_total;
+        v_q += q * dt;
+        // a. the weir at the cell's water surface and the pond's stage of the evaluation
+        const double h_cell = static_cast<double>(x.dyn9_a(1)) - crest;
+        const double q_eq = h_cell > 0.0 ? cl * std::pow(h_cell, 1.5) : 0.0;
+        v_eq += q_eq * dt;
+        if (h_cell > 0.05) {
+            worst_q = std::max(worst_q, std::fabs(q - q_eq) / q_eq);
+            ++checked;
+        }
+        worst_tw = std::max(worst_tw, std::fabs(static_cast<double>(x.wsel_tw_first) - mod_storage::zsa_d_a(1)));
+        z_pond = mod_storage::zsa_d_a(1);
+        z_pond_max = std::max(z_pond_max, z_pond);
+        // b. the pond against the weir equation at the cell
+        const double z_weir = pond0 + v_eq / a_pond;
+        worst_z = std::max(worst_z, std::fabs(z_pond - z_weir) / (z_weir - pond0));
+        t_end = mod_ccomp::t * 3600.0;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const q2d_area_state* st = q2d_run_state(1);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GT(checked, 60);
+    ASSERT_LT(z_pond_max, crest) << "the pond drowned the weir";
+    EXPECT_LT(worst_q, 0.01) << "weir flow against C L H^1.5 at the cell";
+    EXPECT_LT(worst_tw, 1e-4) << "the pond stage the structure used";
+    EXPECT_LT(worst_z, 0.01) << "pond stage against the weir equation at the cell";
+    const double h = std::pow(1.0 / std::sqrt(h0) + cl * t_end / (2.0 * basin_area), -2.0);
+    const double z_pool = pond0 + basin_area * (h0 - h) / a_pond;
+    EXPECT_ABS(z_pond, z_pool, 0.01 * (z_pool - pond0)) << "pond stage at the end against the level pool";
+    ASSERT_GT(v_q, 3.0e5);
+    const double dv_pond = (z_pond - pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+    EXPECT_REL(dv_pond, v_q, 1e-3) << "pond gain against the integral of the structure's flow";
+    EXPECT_REL(-dv_basin, v_q, 1e-4) << "basin loss against the integral of the structure's flow";
+    EXPECT_REL(st->vol_reach_out - st->vol_reach_in, v_q, 1e-4) << "the basin's lateral counts";
+    const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+    EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+}
+
+// A breach of the connection, both ways round: the crest at 110 ft above both sides, the
+// opening centred at station 50 (and, from the basin, at station 150 of a 300 ft crest whose
+// line crosses three cells), cut to 103 ft and 40 ft wide with 1:1 sides over an hour at
+// the rate that cuts the larger dimension within that hour; its trigger stage of 106 ft is
+// reached by the higher side (pond or basin) at the start, so it starts with the first step
+// and the higher side drains through it into the lower. And a simple start from the pond:
+// the crest at 106.5 ft, overtopped by the pond, the opening grown by velocity rates of
+// 10 ft/h down and 40 ft/h wide from 1 ft once water flows over its window, which the pond
+// above the crest gives from the start, so it too starts with the first step.
+// Norms, with V_q the time integral of the structure's flow (headwater to tailwater):
+//   a. after every step the opening in the breach record and in the structure's breach block
+//      equals the growth from the start time (evaluated here), within 0.001 ft;
+//   b. the receiving side's gain equals V_q within 0.1 % (the basin's also by its lateral
+//      counts), and the giving side's loss too;
+//   c. the whole run: |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
+TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
+    const LeveeBreach linear{110.0, 106.0, 40.0, 103.0, 1.0, 1.0};
+    LeveeBreach rates = linear;
+    rates.top = 106.5;
+    rates.rate_down = 10.0;
+    rates.rate_wide = 40.0;
     struct Case {
         const char* what;
-        void (*edit)(json&);
-        const char* message;
-    } cases[] = {
-        {"from the 2D area",
-         [](json& d) {
-             json& s = d["structures"][0];
-             s["from"] = "Basin";
-             s["to"] = "Pond";
-             s["headwater_2d"] = s["tailwater_2d"];
-             s.erase("tailwater_2d");
-         },
-         "The unsteady flow of connections from a 2D flow area into a storage area is not available in this version "
-         "(Link)."},
-        {"with a gate",
-         [](json& d) {
-             d["structures"][0]["gates"] = json::array({json{{"name", "Sluice"}, {"width", 10}, {"height", 3},
-                                                            {"sill", 101.0}, {"stations", {50}},
-                                                            {"initial_opening", 1.0}}});
-         },
-         "The unsteady flow of gates, culverts, outlets and lateral-weir coefficients of connections from a storage "
-         "area into a 2D flow area is not available in this version (Link)."},
+        double pond0, basin0;
+        bool from_basin;   // the connection runs from the basin into the pond
+        bool three_cells;  // the line and the crest 300 ft long, over three cells, the opening in the middle one
+        const LeveeBreach& lv;
     };
+    for (const Case& c : {Case{"from the pond into the basin", 107.0, 100.0, false, false, linear},
+                          Case{"from the basin into the pond", 96.0, 107.0, true, false, linear},
+                          Case{"from the basin over three cells", 96.0, 107.0, true, true, linear},
+                          Case{"simple start from the pond", 107.0, 100.0, false, false, rates}}) {
+        SCOPED_TRACE(c.what);
+        const LeveeBreach& lv = c.lv;
+        json d = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
+        json& link = d["structures"][0];
+        link["weir"]["crest"] = {{0, lv.top}, {c.three_cells ? 300 : 100, lv.top}};
+        link["breach"] = lv.breach(c.three_cells ? 150.0 : 50.0);
+        if (c.three_cells) link["headwater_2d"] = {{"from", {0, 400}}, {"to", {0, 100}}};
+        double v_q = 0.0, z_pond = c.pond0, worst = 0.0, first_time = -1.0;
+        float t_start = -1.0f;
+        int grown = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            v_q += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+            z_pond = mod_storage::zsa_d_a(1);
+            if (first_time < 0.0) first_time = mod_ccomp::t;
+            const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+            if (!b.is_breaching) return;
+            if (t_start < 0.0f) t_start = b.time_start;
+            worst = std::max(worst, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
+            ++grown;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_NE(r.text.find("Breach at   Link   at   01JAN2000"), std::string::npos) << tail_of(r.text);
+        ASSERT_GE(t_start, 0.0f) << "the breach never started";
+        EXPECT_NEAR(t_start, first_time, 1e-4) << "the breach starts with the first step (h)";
+        ASSERT_GT(grown, 100);
+        EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
+        const q2d_run* run = q2d_run_current();
+        ASSERT_NE(run, nullptr);
+        ASSERT_EQ(run->links.lats.size(), 1u);
+        const q2d_lat_link& lat = run->links.lats[0];
+        EXPECT_EQ((c.from_basin ? lat.seg_cell_hw : lat.seg_cell_tw).size(), c.three_cells ? 3u : 1u);
+        const q2d_area_state* st = q2d_run_state(1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        // the flow from the pond into the basin
+        const double v_pb = c.from_basin ? -v_q : v_q;
+        ASSERT_GT(std::fabs(v_pb), 1.0e6);
+        EXPECT_REL(dv_basin, v_pb, 1e-3) << "basin volume against the integral of the structure's flow";
+        EXPECT_REL(st->vol_reach_in - st->vol_reach_out, v_pb, 1e-3) << "the basin's lateral counts";
+        EXPECT_REL(-dv_pond, v_pb, 1e-3) << "pond volume against the integral of the structure's flow";
+        const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+    }
+}
+
+// The openings of the connection, both ways round, the weir's crest (112 ft) above the water:
+// a sluice gate (10 ft wide, sill 103 ft, opened 1 ft, coefficient 0.6, at station 50); a box
+// culvert (3 ft span, 2 ft rise, 50 ft long, n 0.013, inverts 100 ft, entrance and exit losses
+// 0.5 and 1, outlet control, at station 50 on both sides); an outlet rating curve rising by
+// 20 cfs per ft above 100 ft, with a flow series of 50 cfs rising to 80 cfs between hours 1
+// and 2. Stages of the openings: the storage area's own, and the water surface of the cell
+// behind the line that the structure's evaluation used (its result record).
+//   gate: the higher side at 106 ft, the lower dry at 100 ft (basin) or at 96 ft (pond), so the
+//     lower side stays below the sill: free flow Q = C W B sqrt(2 g (z_hw - sill));
+//   culvert: the higher side at 106 ft, the lower at 104 ft, the barrel full at both ends:
+//     Q from dH = (ke + kx) v^2 / 2g + Manning friction, dH the difference of the two stages;
+//   outlet: the headwater at 106 ft, the tailwater at 100 ft (basin) or 96 ft (pond):
+//     Q_rc = 20 (z_hw - 100), Q_ts the series, Q = Q_rc + Q_ts.
+// Norms: each step past the first 5 min, |Q - Q_eq| < 0.01 Q_eq for the gate group's and the
+// culvert's flow, < 1e-3 Q_eq for the rating curve's, the series' and the total; the receiving
+// side's gain and the giving side's loss equal the integral of the structure's flow within
+// 0.1 %, and the whole run keeps |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
+namespace {
+
+constexpr double gate_w = 10.0, gate_b = 1.0, gate_sill = 103.0, gate_c = 0.6, g_acc = 32.174;
+constexpr double clv_span = 3.0, clv_rise = 2.0, clv_len = 50.0, clv_n = 0.013, clv_inv = 100.0;
+constexpr double clv_ke = 0.5, clv_kx = 1.0;
+
+double sluice_free(double hw) { return gate_c * gate_w * gate_b * std::sqrt(2.0 * g_acc * (hw - gate_sill)); }
+
+double box_full(double dh) {
+    const double a = clv_span * clv_rise, r = a / (2.0 * (clv_span + clv_rise));
+    const double v = 1.0 / a;  // the head of 1 cfs: entrance, exit and friction losses
+    const double unit = (clv_ke + clv_kx) * v * v / (2.0 * g_acc) +
+                        std::pow(clv_n * v, 2) * clv_len / (std::pow(1.486, 2) * std::pow(r, 4.0 / 3.0));
+    return std::sqrt(dh / unit);
+}
+
+double outlet_series(double t) { return t <= 1.0 ? 50.0 : t >= 2.0 ? 80.0 : 50.0 + 30.0 * (t - 1.0); }
+
+enum class opening { gate, culvert, outlet };
+
+void add_opening(json& link, opening o) {
+    switch (o) {
+        case opening::gate:
+            link["gates"] = json::array({json{{"name", "Sluice"}, {"width", gate_w}, {"height", 3},
+                                              {"sill", gate_sill}, {"stations", {50.0}}, {"coefficient", gate_c},
+                                              {"initial_opening", gate_b}}});
+            break;
+        case opening::culvert:
+            link["culverts"] = json::array({json{{"name", "Box"}, {"shape", "box"}, {"rise", clv_rise},
+                                                 {"span", clv_span}, {"length", clv_len}, {"n", clv_n},
+                                                 {"entrance_loss", clv_ke}, {"exit_loss", clv_kx},
+                                                 {"inverts", {clv_inv, clv_inv}}, {"control", "outlet"},
+                                                 {"stations", {{50.0, 50.0}}}}});
+            break;
+        case opening::outlet:
+            link["rating_curve"] = {{100, 0}, {110, 200}};
+            link["flow_series"] = {{0, 50}, {1, 50}, {2, 80}, {3, 80}};
+            break;
+    }
+}
+
+}  // namespace
+
+TEST(ValidationStorage2d, OpeningsOfTheConnection) {
+    struct Case {
+        const char* what;
+        opening o;
+        bool from_basin;
+        double pond0, basin0;
+    };
+    const Case cases[] = {{"gate, from the pond", opening::gate, false, 106.0, 100.0},
+                          {"gate, from the basin", opening::gate, true, 96.0, 106.0},
+                          {"culvert, from the pond", opening::culvert, false, 106.0, 104.0},
+                          {"culvert, from the basin", opening::culvert, true, 104.0, 106.0},
+                          {"outlet, from the pond", opening::outlet, false, 106.0, 100.0},
+                          {"outlet, from the basin", opening::outlet, true, 96.0, 106.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        json d = pond_basin_plan(106.0, 104.0);
-        c.edit(d);
+        json d = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
+        json& link = d["structures"][0];
+        link["weir"]["crest"] = {{0, 112.0}, {100, 112.0}};
+        add_opening(link, c.o);
+        double v_q = 0.0, z_pond = c.pond0, worst = 0.0, worst_outlet = 0.0;
+        int checked = 0;
         test::TempDir dir;
-        const ChildRun r = run_child(dir, d);
-        EXPECT_NE(r.status, 0) << tail_of(r.text);
-        EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
-        EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
-        EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+            v_q += x.flow_total * mod_time::d_time_delta * 3600.0;
+            z_pond = mod_storage::zsa_d_a(1);
+            const double t = mod_ccomp::t;
+            if (t <= 5.0 / 60.0) return;
+            // the two stages: the pond's, and the cell's of the evaluation
+            const double z_cell = c.from_basin ? x.dyn9_a(1) : x.dyn10_a(1);
+            const double z_hw = c.from_basin ? z_cell : z_pond, z_tw = c.from_basin ? z_pond : z_cell;
+            auto rel = [](double q, double q_eq) { return std::fabs(q - q_eq) / std::fabs(q_eq); };
+            switch (c.o) {
+                case opening::gate:
+                    ASSERT_LT(z_tw, gate_sill) << "the gate is drowned at t = " << t;
+                    worst = std::max(worst, rel(x.gate(1, 1), sluice_free(z_hw)));
+                    break;
+                case opening::culvert:
+                    ASSERT_GT(std::min(z_hw, z_tw), clv_inv + clv_rise) << "the barrel is not full at t = " << t;
+                    worst = std::max(worst, rel(x.flow_culvert, box_full(z_hw - z_tw)));
+                    break;
+                case opening::outlet: {
+                    const double q_rc = 20.0 * (z_hw - 100.0);
+                    worst_outlet = std::max({worst_outlet, rel(x.flow_rating, q_rc), rel(x.flow_series, outlet_series(t)),
+                                             rel(x.flow_total, q_rc + outlet_series(t))});
+                    break;
+                }
+            }
+            ++checked;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_GT(checked, 100);
+        EXPECT_LT(worst, 0.01) << "the opening's flow against its equation";
+        EXPECT_LT(worst_outlet, 1e-3) << "the outlet's flows against the curve and the series";
+        const q2d_area_state* st = q2d_run_state(1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        const double v_pb = c.from_basin ? -v_q : v_q;  // from the pond into the basin
+        ASSERT_GT(std::fabs(v_pb), 1.0e5);
+        EXPECT_REL(dv_basin, v_pb, 1e-3) << "basin volume against the integral of the structure's flow";
+        EXPECT_REL(-dv_pond, v_pb, 1e-3) << "pond volume against the integral of the structure's flow";
+        const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
     }
+}
+
+// What the run does not compute stops it at job start, in a child process of its own, with the
+// message naming what is not available, and a non-zero exit: a breach of a connection between
+// two 2D areas.
+TEST(ValidationStorage2d, BreachBetweenTwo2dAreasStopsAtJobStart) {
+    json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
+    d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
+                                    {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}}};
+    test::TempDir dir;
+    const ChildRun r = run_child(dir, d);
+    EXPECT_NE(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("The unsteady flow of breaches is not available in this version"), std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
 }
 
 // The builder writes the connection's one side line, on the 2D area's perimeter, and refuses a

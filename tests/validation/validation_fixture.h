@@ -21,6 +21,8 @@
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
 #include "run/run_seams.h"
+#include "state/gates_breaches.h"
+#include "state/inline_structure.h"
 #include "services/unit_table.h"
 #include "test_util.h"
 
@@ -275,23 +277,51 @@ inline nlohmann::json spill_2d_plan(double weir_c, double weir_len, double crest
 struct LeveeBreach {
     double top = 108.0, trigger = 104.0;
     double width_final = 40.0, bottom_final = 100.0, slope = 1.0, form_time = 1.0;
-    // Linear growth at the rate that cuts the larger dimension within the formation time.
+    // A simple start grown by velocity rates (ft/h, the same at any velocity) from its starting
+    // width (ft) once water flows over its window; 0: the linear growth over the formation time.
+    double rate_down = 0.0, rate_wide = 0.0, width_start = 1.0;
+    // The opening t hours after the start: by the velocity rates, or the linear growth at the
+    // rate that cuts the larger dimension within the formation time.
     std::pair<double, double> opening(double t) const {
+        if (rate_down > 0.0)
+            return {std::max(bottom_final, top - rate_down * t), std::min(width_final, width_start + rate_wide * t)};
         if (t >= form_time) return {bottom_final, width_final};
         const double cut = std::max(top - bottom_final, width_final) / form_time * t;
         return {std::max(bottom_final, top - cut), std::min(width_final, cut)};
+    }
+    // The largest difference (ft) of the opening of breach record b and of the structure's
+    // breach block from the growth, at the end of the step of dt hours in which b last grew
+    // (the full linear opening from the end of the formation time on): bottom, width, slopes.
+    double opening_error(const levee_breach_con& b, const breach_i& block, double dt) const {
+        const auto [bottom, width] = rate_down <= 0.0 && b.time_update >= b.time_start + form_time - 1e-4
+                                         ? std::pair{bottom_final, width_final}
+                                         : opening(b.time_update - b.time_start + dt);
+        double worst = 0.0;
+        for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width,
+                               b.slope_l - slope, block.ss_right - slope})
+            worst = std::max(worst, std::fabs(e));
+        return worst;
+    }
+    // The breach of the plan builder's description, centred at station `center`.
+    nlohmann::json breach(double center) const {
+        nlohmann::json b{{"center_station", center},
+                         {"final_width", width_final},
+                         {"final_bottom", bottom_final},
+                         {"side_slopes", {slope, slope}},
+                         {"form_time", form_time},
+                         {"trigger", {{"elevation", trigger}}}};
+        if (rate_down > 0.0) {
+            b["method"] = 1;
+            b["velocity_rates"] = {{"downcutting", {{0, rate_down}, {100, rate_down}}},
+                                   {"widening", {{0, rate_wide}, {100, rate_wide}}}};
+        }
+        return b;
     }
 };
 
 // The levee as a lateral structure spilling into `to`; `extra` adds the tailwater's keys.
 inline nlohmann::json levee_structure(const LeveeBreach& lv, const std::string& to,
                                       const nlohmann::json& extra = nlohmann::json::object()) {
-    const nlohmann::json breach{{"center_station", 100.0},
-                                {"final_width", lv.width_final},
-                                {"final_bottom", lv.bottom_final},
-                                {"side_slopes", {lv.slope, lv.slope}},
-                                {"form_time", lv.form_time},
-                                {"trigger", {{"elevation", lv.trigger}}}};
     nlohmann::json levee{{"type", "lateral"},
                          {"name", "Levee"},
                          {"river", "Creek"},
@@ -299,7 +329,7 @@ inline nlohmann::json levee_structure(const LeveeBreach& lv, const std::string& 
                          {"station", "1800"},
                          {"to", to},
                          {"weir", {{"coefficient", 2.6}, {"crest", {{0, lv.top}, {200, lv.top}}}}},
-                         {"breach", breach}};
+                         {"breach", lv.breach(100.0)}};
     levee.update(extra);
     return levee;
 }
