@@ -282,6 +282,24 @@ void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<
             }
 }
 
+// The crest against the cells it connects: inside one area both cells of every crest face,
+// between two areas the cells behind each side line. The check reads working stations, counted
+// from the crest's first point (the record holds the entered ones, which the report shows).
+void check_crest(const lw_q2d_struct& s, bool same, const lw_q2d_areas& areas, lw_q2d_flags& flags) {
+    if (s.crest_sta.empty()) return;
+    lw_q2d_struct w = s;
+    const float x0 = s.crest_sta.front();
+    w.sta_weir_in1 = x0;
+    for (std::vector<float>* v : {&w.crest_sta, &w.hw.sta, &w.tw.sta})
+        for (float& x : *v) x -= x0;
+    if (same) {
+        lw_q2d_check_crest(w, areas, lw_crest_kind::face, w.crest_sta, w.crest_el, false, flags);
+    } else {
+        lw_q2d_check_crest(w, areas, lw_crest_kind::hw, w.crest_sta, w.crest_el, false, flags);
+        lw_q2d_check_crest(w, areas, lw_crest_kind::tw, w.crest_sta, w.crest_el, false, flags);
+    }
+}
+
 }  // namespace
 
 float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c) {
@@ -440,18 +458,24 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             outlet(q2d_int_kind::rating_curve, &l_w_i::rc_group_a, rec.rc_sta, rec.rc_width, "the outlet rating curve");
         if (rec.is_q_ts) outlet(q2d_int_kind::flow_series, &l_w_i::ts_group_a, rec.ts_sta, rec.ts_width, "the outlet of the flow series");
 
-        // Every gate opening, barrel and outlet against the cell it draws from or discharges into.
+        // The crest against the cells of its sides; every gate opening, barrel and outlet
+        // against the cell it draws from or discharges into.
         s.hw = hw;
         s.tw = tw;
         s.is_hw_q2d = s.is_tw_q2d = true;
         s.crest_sta.clear();
+        s.crest_el.clear();
         const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
-        for (int32_t i = 1; i <= crest.num_pt && i <= crest.sta_a.ubound(); ++i) s.crest_sta.push_back(crest.sta_a(i));
+        for (int32_t i = 1; i <= crest.num_pt && i <= crest.sta_a.ubound() && i <= crest.elev_a.ubound(); ++i) {
+            s.crest_sta.push_back(crest.sta_a(i));
+            s.crest_el.push_back(crest.elev_a(i));
+        }
+        flags.is_header = true;
+        check_crest(s, same, areas, flags);
         lw_q2d_openings o;
         lw_q2d_openings_of(rec, lk, 0.0f, rec.rc_sta, o);
         o.is_sa_to_sa = !same;
         o.is_hw_store = true;
-        flags.is_header = true;
         lw_q2d_check_openings(s, o, areas, flags);
         // The inverts the remote ends work from, as the checks set them.
         auto set_inverts = [](lw_group* grp, float el_hw, float el_tw) {

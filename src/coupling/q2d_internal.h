@@ -9,8 +9,10 @@
 //       a structure inside one area takes the cells it lists), each culvert barrel's cells at
 //       its two ends from the plan's structure links, each gate opening's cells (its links, or
 //       else the side line's cell at its station), the shares of each cell (length along the
-//       line or stretch); every gate, barrel and outlet checked against the bottom of its cells
-//       (lw_q2d_check_openings); the cells become internal-flow cells of their areas
+//       line or stretch); the crest checked against the bottoms of the cells it connects
+//       (lw_q2d_check_crest: both cells of each crest face inside one area, the cells behind
+//       each side line between two areas), every gate, barrel and outlet against the bottom of
+//       its cells (lw_q2d_check_openings); the cells become internal-flow cells of their areas
 //       (links.lats[n - 1].outlets) and the structure's segment description is kept in its
 //       record for the results. Faults stop the run through the failure path, after every
 //       structure reported its side-line faults: an area that is not a 2D flow area of the
