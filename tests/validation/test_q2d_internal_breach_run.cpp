@@ -13,7 +13,8 @@
 //      width w and bottom z_b and West's cell water surface at the end of the step before,
 //      within 1 %; nothing passes the crest outside the opening;
 //   c. each area's volume change equals -/+ the time integral of the flow within 0.1 %; the
-//      two areas together hold the same water within 0.01 % of what moved.
+//      two areas together hold the same water within 0.01 % of what moved, and the run's own
+//      volume accounting closes within 0.01 % of its total volume.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
+#include "state/unsteady_arrays.h"
 #include "test_util.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
@@ -124,6 +126,7 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
     EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
     EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
     EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) + (volume(*run, 2) - v0_e)), 1e-4 * v_q) << "the two areas together";
+    EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
     EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
     EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
     // the breach's values in the structure's results
