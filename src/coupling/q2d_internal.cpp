@@ -981,4 +981,22 @@ void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a
     }
 }
 
+void q2d_internal_area_end(const SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
+    for (const q2d_internal_link& l : links.internals) {
+        const bool is_hw = l.nqd_hw == a.nqd, is_tw = l.nqd_tw == a.nqd;
+        if (!is_hw && !is_tw) continue;
+        l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
+        if (is_hw) {
+            const float ws = q2d_int_side_ws(r, l.weir_hw);
+            out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = ws;
+            if (l.nlb > 0) out.wsel_us = ws;
+        }
+        if (is_tw) {
+            const float ws = q2d_int_side_ws(r, l.weir_tw);
+            out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = ws;
+            if (l.nlb > 0) out.wsel_ds = ws;
+        }
+    }
+}
+
 }  // namespace wep

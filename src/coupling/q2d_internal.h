@@ -58,6 +58,11 @@
 //       area's internal-flow values (positive out of a cell), the net flow across the area's
 //       boundary counted as lateral inflow or outflow volume (none for a structure inside the
 //       area), water arriving marks the area wet
+//   q2d_internal_area_end(r, a, links)
+//       at the end of each 2D step of area a: the results of every structure with a side in
+//       the area take that side's water surface at the cells' final stages (also at the
+//       breach); the flows stay those of the step, which moved the water, and the structure's
+//       own record keeps the water surfaces they were computed at
 //   q2d_int_side_ws(r, c)   the share-weighted water surface of a side's cells
 //
 // The same flow leaves one side and enters the other over the whole 1D step (also when the
@@ -84,6 +89,7 @@ void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& mult
                           hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws);
 void q2d_internal_area_beg(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                            q2d_area_state& st, const q2d_links& links, const hydraulicsetup::ValueView& int_flow);
+void q2d_internal_area_end(const solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 float q2d_int_side_ws(const solverregion2d::SolverRegion2D& r, const q2d_int_cells& c);
 float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c);
 

@@ -12,6 +12,8 @@
 //      every step equals the breach weir equation Q = 3.0 w (ws_w - z_b)^1.5 at the opening's
 //      width w and bottom z_b and West's cell water surface at the end of the step before,
 //      within 1 %; nothing passes the crest outside the opening;
+//   after every step the structure's results hold the water surfaces of the two cells at the
+//   end of the step (also at the breach), and the structure the ones it began with;
 //   c. each area's volume change equals -/+ the time integral of the flow within 0.1 %; the
 //      two areas together hold the same water within 0.01 % of what moved, and the run's own
 //      volume accounting closes within 0.01 % of its total volume.
@@ -105,8 +107,19 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
                 }
             }
         }
+        // The flows were computed at the stages the step began with; the results show the
+        // stages the step ended with.
+        if (steps > 0) {
+            EXPECT_EQ(l.ws_hw, static_cast<float>(ws_w)) << "step " << steps;
+            EXPECT_EQ(l.ws_tw, static_cast<float>(ws_e)) << "step " << steps;
+        }
         ws_w = run->multi.regions(1).wsel(cell_w + 1);
         ws_e = run->multi.regions(2).wsel(cell_e + 1);
+        const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
+        for (const float hw : {out.wsel_hw_first, out.wsel_hw_last, out.wsel_hw_mean, out.wsel_us})
+            EXPECT_EQ(hw, static_cast<float>(ws_w)) << "step " << steps;
+        for (const float tw : {out.wsel_tw_first, out.wsel_tw_last, out.wsel_tw_mean, out.wsel_ds})
+            EXPECT_EQ(tw, static_cast<float>(ws_e)) << "step " << steps;
         ++steps;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -141,7 +154,8 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
 // breach (centre station 250, else as above) is triggered at 0.05 h. The area's iterations
 // recompute the structure (q2d_internal_iterate). Norms: the opening against the linear
 // growth within 0.001 ft; the east half gains the time integral of the flow within 0.1 %;
-// nothing passes the crest outside the opening.
+// nothing passes the crest outside the opening; after every step the results hold the mean
+// water surface of the cells either side of the line at the end of the step within 1e-5 ft.
 TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTheOtherHalf) {
     json d = inside_plan(5.0, 8.0, "01JAN2000,0100");
     d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
@@ -151,7 +165,7 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     breach["trigger"] = {{"time", 0.05}};
     d["structures"][0]["breach"] = breach;
     const double crest = 8.0;
-    double v_weir = 0.0, v0_east = -1.0, worst_open = 0.0, worst_outside = 0.0;
+    double v_weir = 0.0, v0_east = -1.0, worst_open = 0.0, worst_outside = 0.0, worst_end = 0.0;
     int grown = 0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
@@ -162,6 +176,15 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
         if (v0_east < 0.0) v0_east = east_half_volume(run->multi.regions(1)) - l.q_weir * dt;
         v_weir += l.q_weir * dt;
         worst_outside = std::max(worst_outside, static_cast<double>(std::fabs(l.q_weir - l.q_breach)));
+        // the results at the end of the step: the mean of the five cells either side of the line
+        double west = 0.0, east = 0.0;
+        for (int32_t j = 0; j < 5; ++j) {
+            west += run->multi.regions(1).wsel(j * 20 + 9 + 1) / 5.0;
+            east += run->multi.regions(1).wsel(j * 20 + 10 + 1) / 5.0;
+        }
+        const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
+        worst_end = std::max({worst_end, std::fabs(out.wsel_hw_first - west), std::fabs(out.wsel_tw_first - east),
+                              std::fabs(out.wsel_us - west), std::fabs(out.wsel_ds - east)});
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (!(b.is_breaching || b.is_full)) return;
         const double since = b.time_update - b.time_start + mod_time::d_time_delta;
@@ -176,6 +199,7 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     ASSERT_GT(grown, 50);
     EXPECT_LT(worst_open, 1e-3) << "opening against the linear growth (ft, max)";
     EXPECT_EQ(worst_outside, 0.0) << "flow outside the opening";
+    EXPECT_LT(worst_end, 1e-5) << "results against the cells' final water surfaces (ft, max)";
     ASSERT_GT(v_weir, 1.0e5);
     EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the breach's flow";
 }
