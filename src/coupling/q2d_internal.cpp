@@ -2,6 +2,7 @@
 #include "coupling/q2d_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -735,25 +736,19 @@ void breach_results(const q2d_internal_link& l, const l_weir_i& rec, l_weir_qvx&
     r.breach_top_elev = r.breach2_top_elev = r.flow_piping = no_value;
     r.wsel_us = l.ws_hw;
     r.wsel_ds = l.ws_tw;
-    if (rec.breach.is_active) {
-        r.breach_bottom_width = b.width;
-        r.breach_bottom_elev = b.bottom;
-        r.breach_side_slope_left = b.slope_l;
-        r.breach_side_slope_right = b.slope_r;
-    } else {
-        r.breach_bottom_width = r.breach_bottom_elev = no_value;
-        r.breach_side_slope_left = r.breach_side_slope_right = no_value;
-        r.flow_breach = r.breach_velocity = r.breach_flow_area = no_value;
-    }
-    if (b.is_secondary) {
-        r.breach2_bottom_width = b.width2;
-        r.breach2_bottom_elev = b.bottom2;
-        r.breach2_side_slope_left = b.slope_l2;
-        r.breach2_side_slope_right = b.slope_r2;
-    } else {
-        r.breach2_bottom_width = r.breach2_bottom_elev = no_value;
-        r.breach2_side_slope_left = r.breach2_side_slope_right = no_value;
-    }
+    if (!rec.breach.is_active) r.flow_breach = r.breach_velocity = r.breach_flow_area = no_value;
+    // An opening's bottom width and elevation and side slopes, or no values.
+    auto opening = [](bool is_on, std::array<float, 4> v, float& width, float& bottom, float& ss_l, float& ss_r) {
+        if (!is_on) v.fill(no_value);
+        width = v[0];
+        bottom = v[1];
+        ss_l = v[2];
+        ss_r = v[3];
+    };
+    opening(rec.breach.is_active, {b.width, b.bottom, b.slope_l, b.slope_r}, r.breach_bottom_width, r.breach_bottom_elev,
+            r.breach_side_slope_left, r.breach_side_slope_right);
+    opening(b.is_secondary, {b.width2, b.bottom2, b.slope_l2, b.slope_r2}, r.breach2_bottom_width, r.breach2_bottom_elev,
+            r.breach2_side_slope_left, r.breach2_side_slope_right);
 }
 
 // One structure at the water surfaces ws_hw / ws_tw of its two areas' cells: its flows, their
