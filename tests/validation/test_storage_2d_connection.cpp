@@ -27,7 +27,7 @@
 // of the connection, either way round: see BreachOfTheConnectionGrowsAndPassesTheWater.
 // The connection's gate, culvert, outlet rating curve and flow series, either way round: see
 // OpeningsOfTheConnection.
-// Bad input: a breach between two 2D areas, which is not built, stops the run at job start
+// Bad input: a breach between two 2D areas that starts as a pipe, which is not built, stops the run at job start
 // naming what is missing; so does the connection given in the table file as a spillway between
 // storage areas (kind 8), naming the record and what it should be.
 #include <gtest/gtest.h>
@@ -435,12 +435,13 @@ TEST(ValidationStorage2d, OpeningsOfTheConnection) {
 }
 
 // What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available, and a non-zero exit: a breach of a connection between
-// two 2D areas.
-TEST(ValidationStorage2d, BreachBetweenTwo2dAreasStopsAtJobStart) {
+// message naming what is not available, and a non-zero exit: a piping breach of a connection
+// between two 2D areas.
+TEST(ValidationStorage2d, PipingBreachBetweenTwo2dAreasStopsAtJobStart) {
     json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
     d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
-                                    {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}}};
+                                    {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}},
+                                    {"piping", true}};
     test::TempDir dir;
     const ChildRun r = run_child(dir, d);
     EXPECT_NE(r.status, 0) << tail_of(r.text);
