@@ -123,6 +123,34 @@ void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol) {
     g.vol_use.clear();
 }
 
+bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed) {
+    assumed.clear();
+    computed.clear();
+    const lw_un_rec* u = stage_records(n);
+    if (!u) return false;
+    const lw_stage_2d& g = u->stage;
+    const double dt = (g.t_end - g.t_beg) * 3600.0;
+    if (!is_same_time(g.t_beg, mod_time::d_time_step_beg) || !(dt > 0.0)) return false;
+    for (std::size_t j = 0; j < g.vol_took.size(); ++j) {
+        assumed.push_back(static_cast<float>(river_gave(g, j) / dt));
+        computed.push_back(static_cast<float>(g.vol_took[j] / dt));
+    }
+    return true;
+}
+
+void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed) {
+    lw_un_rec* u = stage_records(n);
+    if (!u) return;
+    lw_stage_2d& g = u->stage;
+    const double dt = (g.t_end - g.t_beg) * 3600.0;
+    if (!is_same_time(g.t_beg, mod_time::d_time_step_beg) || !(dt > 0.0)) return;
+    const std::size_t m = g.vol_took.size();
+    g.vol_use.assign(m, 0.0);
+    for (std::size_t j = 0; j < m; ++j)
+        g.vol_use[j] = relaxed ? (j < relaxed->size() ? static_cast<double>((*relaxed)[j]) * dt : 0.0) : g.vol_took[j];
+    g.t_use = g.t_beg;
+}
+
 void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
                                   const q2d_step_lists& v) {
     lw_un_rec* u = stage_records(n);

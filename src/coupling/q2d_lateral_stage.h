@@ -18,6 +18,14 @@
 //       segment; zeros when the last 2D solve did not end now), its segment count
 //   q2d_lat_stage_set_in_flight(n, vol)
 //       the volume in flight read from a restart file: the run's first step takes it
+//   q2d_lat_stage_redo_flows(n, assumed, computed)
+//       for the 1D/2D redo check of the step just solved: per stationing segment the flow the
+//       river gave up in it (assumed) and the flow the area took (computed), each the step's
+//       volume over its length; false (both empty) when the last 2D solve was of another step
+//   q2d_lat_stage_redo_assume(n, relaxed)
+//       after that check: the volumes the river gives up when the step is solved again, the
+//       relaxed flows over the step when the check moved them (relaxed), else what the area
+//       took (null)
 //   q2d_solve_area_beg_lat_stage(r, st, lat, n, v)
 //       the stage of each tailwater boundary cell of structure n: the weir evaluated at the
 //       largest headwater value along the crest with the tailwater held at the lowest crest;
@@ -63,6 +71,9 @@ void q2d_lat_stage_solve_beg(const q2d_links& links);
 std::vector<double> q2d_lat_stage_in_flight(int32_t n);
 std::size_t q2d_lat_stage_segments(int32_t n);
 void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol);
+
+bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed);
+void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed);
 
 void q2d_solve_area_beg_lat_stage(const solverregion2d::SolverRegion2D& r, q2d_area_state& st,
                                   const q2d_lat_link& lat, int32_t n, const q2d_step_lists& v);
