@@ -41,7 +41,8 @@
 //       less what the river gave up in the step, plus what the area took); its tailwater
 //       values refreshed from the cells;
 //       the area's flows become the structure's own, with its result records (the weir
-//       summary that of the start-of-step evaluation)
+//       summary that of the start-of-step evaluation; the total adds the other components
+//       the record holds: a flow series, which passes into the cells behind the boundary)
 //
 // Module data read: mod_lw_un::rec_a (working records: written are the stage-form record, the
 // state's headwater values and tailwater values), mod_data::l_weir_i_a, c_job_cont.theta,
