@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/binary_stream.h"
 #include "coupling/q2d_restart.h"
@@ -287,6 +288,44 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     const std::size_t m = 2;  // the crest's two stationing segments, one per tailwater face
     EXPECT_TRUE(std::equal(written.end() - static_cast<long>(4 + 8 * m), written.end(),
                            reread.end() - static_cast<long>(4 + 8 * m)));
+}
+
+// A stage-form file that does not fit the model is refused through the failure path, the given
+// file left as it was: a segment count of its volumes in flight other than the structure's, and
+// a file cut short inside those volumes.
+TEST(RestartLateral, StageFormFileThatDoesNotFitIsRefused) {
+    TempDir dir1;
+    const ChildRun r1 = run_restart(dir1, spill_2d_restart_plan("01JAN2001,0000", 0.0, true), 3.5, "");
+    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    const std::string rst = find_rst(dir1);
+    ASSERT_FALSE(rst.empty());
+    const std::vector<uint8_t> good = file_bytes(rst);
+    constexpr std::size_t m = 2;  // segments of the structure
+    ASSERT_GT(good.size(), 4 + 8 * m);
+    struct Case {
+        std::string name;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"another segment count",
+         [](auto& b) { b[b.size() - 8 * m - 4] = 3; },
+         "section F, volume in flight of lateral structure Creek Main 1800 = 3 segments (the structure has 2)"},
+        {"cut short", [](auto& b) { b.resize(b.size() - 8); }, "An error occurred while reading the restart file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        const std::string path = dir2.file("given.rst");
+        put_bytes(path, b);
+        const ChildRun r = run_restart(dir2, spill_2d_restart_plan("01JAN2001,0330", 3.5, true), -1.0, path);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
+        EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+    }
 }
 
 }  // namespace
