@@ -217,7 +217,7 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
         lw_un_rec& u = b.rec();
         u.l.tw_cell = c.tw_cell;
         u.stage.area_seg = c.area_seg;
-        u.stage.vol.assign(4, 1.0);  // what earlier 2D sub-steps of the 1D step gathered
+        u.stage.vol_took.assign(4, 1.0);  // what earlier 2D sub-steps of the 1D step gathered
         b.st().cell_bc_flow_a.allocate(b.region().geometry.grid.ncells);
         b.st().cell_bc_flow_a.fill(0.0);
         for (std::size_t k = 0; k < 3; ++k) b.st().cell_bc_flow_a(b.bcells[k]) = c.f[k];
@@ -225,6 +225,8 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
         q2d_solve_area_end_lat_stage(10.0, b.region(), b.st(), b.lat(), 1);
         for (std::size_t j = 0; j < 4; ++j) {
             EXPECT_NEAR(u.stage.q_seg[j], c.q[j], 1e-6) << "segment " << j;
+            EXPECT_NEAR(u.stage.vol_took[j], 1.0 + 10.0 * c.q[j], 1e-5) << "segment " << j;
+            // nothing owed from before: in flight is what the area took
             EXPECT_NEAR(u.stage.vol[j], 1.0 + 10.0 * c.q[j], 1e-5) << "segment " << j;
         }
         EXPECT_DOUBLE_EQ(b.st().vol_reach_in, c.reach_in);
@@ -274,6 +276,76 @@ TEST(Q2dLateralStage, UndeclaredCellsStopTheRun) {
     b.lat().seg_skip_tw = {false, true, false};
     std::string text;
     EXPECT_FALSE(b.check_cells_stops(text)) << text;
+}
+
+// What the river still owes, step by step (truth: hand sums over a 10 s step): a new step
+// owes what was in flight after the step before; in flight after it is that, less what the
+// river gave up, plus what the area took. The redo's view of the step is the flows the river
+// gave up and the area took; the step solved again owes the same and the river gives up the
+// relaxed flows over the step, or what the area took; a check of another step sees nothing.
+TEST(Q2dLateralStage, VolumeInFlightAcrossStepsAndRedoPasses) {
+    StageBasin b(12.0f);
+    mod_data::l_weir_i_a(1).nlw = 1;
+    mod_qvx_best::l_weir_qvx_a.allocate(1);
+    mod_qvx_best::l_weir_qvx_best_a.allocate(1);
+    lw_un_rec& u = b.rec();
+    lw_stage_2d& g = u.stage;
+    u.stage.area_seg = {1, 3, 2, 2};
+    b.st().cell_bc_flow_a.allocate(b.region().geometry.grid.ncells);
+    b.st().cell_bc_flow_a.fill(0.0);
+    const double f[] = {-8, -4, 0};  // the area takes 2, 6, 4, 0 cfs on the four segments
+    for (std::size_t k = 0; k < 3; ++k) b.st().cell_bc_flow_a(b.bcells[k]) = f[k];
+    const auto solve_2d = [&] {
+        q2d_lat_stage_solve_beg(b.links);
+        q2d_solve_area_end_lat_stage(10.0, b.region(), b.st(), b.lat(), 1);
+    };
+    const double t0 = 1.0, t1 = 1.0 + 10.0 / 3600.0;
+    mod_time::d_time_step_beg = t0;
+    mod_time::d_time_step_end = t1;
+    g.vol = {4, 8, 0, 0};
+    g.t_end = t0;
+    g.vol_use = g.vol;  // the river's first solve gave up what was in flight
+    g.t_use = t0;
+    solve_2d();
+    EXPECT_EQ(g.vol_owed, (std::vector<double>{4, 8, 0, 0}));
+    const auto expect_near = [](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (std::size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(a[j], b[j], 1e-9) << what << " segment " << j;
+    };
+    expect_near(g.vol_took, {20, 60, 40, 0}, "taken");
+    EXPECT_EQ(g.vol, g.vol_took) << "all that was owed was given up";
+    EXPECT_EQ(q2d_lat_stage_in_flight(1), (std::vector<double>(4, 0.0))) << "not for the step beginning now";
+
+    std::vector<float> given, taken;
+    ASSERT_TRUE(q2d_lat_stage_redo_flows(1, given, taken));
+    ASSERT_EQ(given.size(), 4u);
+    ASSERT_EQ(taken.size(), 4u);
+    const float g_hand[] = {0.4f, 0.8f, 0.0f, 0.0f}, t_hand[] = {2.0f, 6.0f, 4.0f, 0.0f};
+    for (std::size_t j = 0; j < 4; ++j) {
+        EXPECT_NEAR(given[j], g_hand[j], 1e-5);
+        EXPECT_NEAR(taken[j], t_hand[j], 1e-5);
+    }
+    const std::vector<float> relaxed{1.25f, 3.5f, 2.0f, 0.0f};
+    q2d_lat_stage_redo_assume(1, &relaxed);
+    expect_near(g.vol_use, {12.5, 35, 20, 0}, "given up when solved again");
+
+    // the step solved again: the river gives up the relaxed volumes, the rest stays in flight
+    solve_2d();
+    EXPECT_EQ(g.vol_owed, (std::vector<double>{4, 8, 0, 0}));
+    expect_near(g.vol, {4 - 12.5 + 20, 8 - 35 + 60, 0 - 20 + 40, 0}, "in flight");
+    q2d_lat_stage_redo_assume(1, nullptr);
+    EXPECT_EQ(g.vol_use, g.vol_took) << "a structure that passes: the area's volumes";
+
+    // the next step owes what is in flight; the check of another step sees nothing
+    const std::vector<double> in_flight = g.vol;
+    mod_time::d_time_step_beg = t1;
+    EXPECT_EQ(q2d_lat_stage_in_flight(1), in_flight);
+    EXPECT_FALSE(q2d_lat_stage_redo_flows(1, given, taken));
+    EXPECT_TRUE(given.empty() && taken.empty());
+    mod_time::d_time_step_end = t1 + 10.0 / 3600.0;
+    solve_2d();
+    EXPECT_EQ(g.vol_owed, in_flight);
+    mod_time::d_time_step_beg = mod_time::d_time_step_end = 0.0;
 }
 
 }  // namespace
