@@ -362,12 +362,26 @@ std::vector<GroundPoint> pier_ground(std::vector<GroundPoint> line, const std::v
 // their clipping ranges, pier sections and deck sets, then the pier faces.
 void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, const TableSettings& table, const std::vector<GroundPoint>& low_chord,
                     const std::vector<Pier>& pier_list, double bridge_width, int method, const std::optional<ContractedOpening>& co,
-                    GeometryTotals& tot) {
+                    const BridgeHydraulics& h, GeometryTotals& tot) {
     ++tot.br;
     const bool piers = !pier_list.empty();
     const double lb = bridge_width, lu = std::max(0.0, 0.5 * (up.len_ch - lb));
-    g.add(Line().l(piers).i(method).r(lowest(low_chord)).r(0.8).r(0.5).l(false).r(0.01).r(0.001).i(0));
-    g.add(Line().l(true).l(piers).l(co.has_value()).l(false).l(true).r(1.0));
+    // Header: the method number, the lowest energy of pressure flow, the orifice (both faces
+    // submerged) and sluice (upstream face only) coefficients, the sluice-curve switch, the
+    // elevation and flow tolerances.
+    g.add(Line()
+              .l(piers)
+              .i(method)
+              .r(h.pressure_elevation.value_or(lowest(low_chord)))
+              .r(h.orifice_coefficient)
+              .r(h.sluice_coefficient)
+              .l(h.sluice_curve)
+              .r(h.tolerance)
+              .r(h.flow_tolerance)
+              .i(0));
+    // Methods: energy with road weir, Yarnell (with piers), contracted opening, high flow by
+    // energy (else pressure and weir flow), momentum; the velocity-head share of the pressure test.
+    g.add(Line().l(true).l(piers).l(co.has_value()).l(h.high_energy).l(true).r(h.pressure_head_share));
     g.add(Line().r(lu).r(lb).r(lu).l(true).l(true).l(false));
     if (co) {
         // The parameter block is 19 reals, 2 integers and 12 switches (words 22-33);
@@ -383,7 +397,7 @@ void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, co
         g.add(Line().r(r[18]).i(co->ints[0]).i(co->ints[1]).l(f[0]).l(f[1]).l(f[2]).l(f[3]).l(f[9]));
         g.add(Line().l(f[7]).l(f[8]).l(f[4]).l(f[5]).l(f[6]).l(f[10]));
     }
-    if (piers) g.add(Line().r(0.9).r(2.0).l(false).l(false));
+    if (piers) g.add(Line().r(h.pier_coefficient).r(h.drag_coefficient).l(false).l(false));
     for (const CrossSection* x : {&up, &dn}) {
         xs_records(g, *x, table, nullptr, tot);
         g.add(Line().i(0));  // no clipping ranges
@@ -508,7 +522,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 for (const auto& on : s.openings)
                     if (on.type == 2) culvert_opening(g, on.culverts, deck, tot);
                 for (const auto& on : s.openings)
-                    if (on.type == 3) bridge_records(g, up, dn, d.table, on.low_chord, on.piers, on.bridge_width, on.low_flow_method, on.contracted, tot);
+                    if (on.type == 3) bridge_records(g, up, dn, d.table, on.low_chord, on.piers, on.bridge_width, on.low_flow_method, on.contracted, on.hydraulics, tot);
                 break;
             }
             case node_type_culvert:
@@ -534,7 +548,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 if (nd.type == node_type_culvert) {
                     culvert_opening(g, s.culverts, deck, tot);
                 } else {
-                    bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, s.contracted, tot);
+                    bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, s.contracted, s.hydraulics, tot);
                 }
                 break;
             }
