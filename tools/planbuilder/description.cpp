@@ -1126,9 +1126,19 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             if (s.kind == StructureKind::connection) {
                 // By default an inline structure between the two areas; the default is set
                 // once the areas are known (a 2D flow area at an end keeps the lateral record).
-                s.inline_record = value_of(o, "inline_record",
-                                           !o.contains("links_2d") && !o.contains("headwater_2d") &&
-                                               !o.contains("tailwater_2d") && !o.contains("internal_2d"));
+                s.culvert_record = value_of(o, "culvert_record", false);
+                if (s.culvert_record) {
+                    // Culverts under a road between two storage areas: the culverts and the
+                    // road weir are the connection's only flow paths.
+                    if (s.culverts.empty()) fail(key(path, "culverts"), "a culvert connection needs culvert groups");
+                    for (const char* k : {"gates", "rating_curve", "flow_series", "breach", "rule_set", "rules", "links_2d",
+                                          "headwater_2d", "tailwater_2d", "internal_2d"})
+                        if (o.contains(k)) fail(key(path, k), "a culvert connection has only its culverts and road weir");
+                    if (value_of(o, "inline_record", false)) fail(key(path, "inline_record"), "not with culvert_record");
+                }
+                s.inline_record = !s.culvert_record && value_of(o, "inline_record",
+                                                                !o.contains("links_2d") && !o.contains("headwater_2d") &&
+                                                                    !o.contains("tailwater_2d") && !o.contains("internal_2d"));
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
                 // The side lines of a connection between two 2D areas, one on each area's perimeter.
@@ -1633,6 +1643,10 @@ static Description parse_checked(const json& j) {
                 for (const StorageArea& sa : d.storage_areas)
                     if (sa.area_2d && (sa.name == st.from_storage || sa.name == st.to_storage)) st.inline_record = false;
             }
+            if (st.culvert_record)
+                for (const StorageArea& sa : d.storage_areas)
+                    if (sa.area_2d && (sa.name == st.from_storage || sa.name == st.to_storage))
+                        fail(key(p, "culvert_record"), "a culvert connection joins two storage areas (\"" + sa.name + "\" is a 2D flow area)");
             if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
             if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
             if (st.tailwater && !reach_names.count({st.tailwater->river, st.tailwater->reach}))

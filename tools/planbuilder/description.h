@@ -130,7 +130,8 @@
 //                                                 segment loses; the outlet must start a segment;
 //                                                 the series is the unsteady file's diversion
 //                                                 series, which sets the rule's target),
-//                 from*, to* (connection: two storage areas),
+//                 from*, to* (connection: two storage areas), culvert_record (connection: written
+//                 as culverts under a road between the two areas, node type 9),
 //                 links_2d {velocity_into_2d, culverts [[element...]...], gates [[...]...],
 //                           rating_curve, flow_series {station*, width*, element}}
 //                                                (lateral, connection: cells of the 2D areas at
@@ -666,6 +667,8 @@ struct Structure {
     bool lateral_coef_has_slope = false, lateral_coef_has_angle = false;
     bool inline_record = false;       // connection: written as an inline structure between the two areas (the default
                                       // unless an end is a 2D flow area or it has 2D links)
+    bool culvert_record = false;      // connection: written as a culvert connection between the two areas (its culverts
+                                      // and its weir as the road over them)
     // bridges
     std::vector<GroundPoint> low_chord;  // deck underside, written as the deck set of the bridge sections
     std::vector<Pier> piers;             // at most 125

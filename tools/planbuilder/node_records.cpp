@@ -15,6 +15,9 @@
 //           openings and the bridges
 //   type 5  inline structure (11: computed from its family): weir, header, gate groups,
 //           culvert groups, outlet rating curve, its cross section, table parameters
+//   type 9  culvert connection between two storage areas: table parameters, two internal
+//           sections (the road), the road weir, the culvert opening with its connection line
+//           (the two storage-area nodes) and its culvert groups
 //   type 10 storage-area connection (the default): the two storage-area nodes, then as type 5
 //           with the connection's own section
 //   type 6  lateral structure or a storage-area connection reaching a 2D flow area: weir, two header lines,
@@ -302,9 +305,37 @@ CrossSection connection_section(const Structure& s) {
     return x;
 }
 
-// A culvert opening: its record (groups, three deck lengths, no connection) and groups.
-void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double deck, GeometryTotals& tot) {
-    g.add(Line().i(static_cast<int>(groups.size())).r(deck).r(deck).r(deck).l(false).l(false).l(false).r(0).r(0));
+// The road of a culvert connection between two storage areas (it has no reach section):
+// the weir crest as ground, walled 20 ft above its highest point. Both internal sections
+// of the node are this road; the engine takes the second one as the road weir's profile.
+CrossSection connection_road(const Structure& s) {
+    const auto& c = s.weir.crest;
+    double top = c.front().elev;
+    for (const auto& p : c) top = std::max(top, p.elev);
+    top += 20.0;
+    CrossSection x;
+    x.station = s.station;
+    x.points.push_back({c.front().sta, top});
+    x.points.insert(x.points.end(), c.begin(), c.end());
+    x.points.push_back({c.back().sta, top});
+    x.bank_l = c.front().sta;
+    x.bank_r = c.back().sta;
+    x.n_l = x.n_ch = x.n_r = 0.03;
+    return x;
+}
+
+// The storage-area nodes a culvert connection joins, from the upstream side.
+struct ConnectionEnds {
+    int node_us = 0, node_ds = 0;
+};
+
+// A culvert opening: its record (groups, three deck lengths, the connection switch) and, for
+// a connection between storage areas, the connection line (its two nodes, no first-guess
+// flows, the relative flow tolerance of its search, no 2D cells), then the groups.
+void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double deck, GeometryTotals& tot,
+                     const std::optional<ConnectionEnds>& ends = std::nullopt) {
+    g.add(Line().i(static_cast<int>(groups.size())).r(deck).r(deck).r(deck).l(ends.has_value()).l(false).l(false).r(0).r(0));
+    if (ends) g.add(Line().i(ends->node_us).i(ends->node_ds).l(false).r(0.01).r(0).i(0).i(0));
     for (const auto& c : groups) {
         ++tot.clvrt;
         culvert_group(g, c, tot);
@@ -550,6 +581,21 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 } else {
                     bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, s.contracted, s.hydraulics, tot);
                 }
+                break;
+            }
+            case node_type_storage_culvert: {
+                // Table parameters, the two internal sections (the road), the road weir, the
+                // culvert opening with its connection line.
+                ++tot.ib;
+                table_parameters(g);
+                const CrossSection road = connection_road(s);
+                xs_records(g, road, d.table, &s.weir.crest, tot);
+                xs_records(g, road, d.table, &s.weir.crest, tot);
+                weir_record(g, s.weir, tot);
+                const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
+                culvert_opening(g, s.culverts, deck, tot,
+                                ConnectionEnds{m.storages[static_cast<std::size_t>(ms.from_storage - 1)].node,
+                                               m.storages[static_cast<std::size_t>(ms.to_storage - 1)].node});
                 break;
             }
             case node_type_inline:

@@ -518,7 +518,10 @@ PlanModel number_in_given_order(const Description& desc) {
         const Structure& st = d.structures[k];
         if (st.kind != StructureKind::connection && st.kind != StructureKind::pump) continue;
         ModelNode n;
-        n.type = st.kind == StructureKind::pump ? node_type_pump : st.inline_record ? node_type_storage_inline : node_type_lateral;
+        n.type = st.kind == StructureKind::pump ? node_type_pump
+                 : st.culvert_record              ? node_type_storage_culvert
+                 : st.inline_record               ? node_type_storage_inline
+                                                  : node_type_lateral;
         n.structure = static_cast<int>(k) + 1;
         m.nodes.push_back(n);
         m.structures[k].node = static_cast<int>(m.nodes.size());
@@ -842,7 +845,7 @@ PlanModel number_in_given_order(const Description& desc) {
             put(row_out, qcol(ib.n_river));
             continue;
         }
-        if (ib.method != 3 && ib.method != 7 && ib.method != 8) continue;
+        if (ib.method != 3 && ib.method != 7 && ib.method != 8 && ib.method != 9) continue;
         std::vector<int> rows_a, cols_a, rows_b, cols_b;
         auto end_of = [&](bool storage, int v, std::vector<int>& rows, std::vector<int>& cols) {
             if (v == 0) return;
@@ -857,7 +860,7 @@ PlanModel number_in_given_order(const Description& desc) {
             for (int r2 : {z - 1, z, z + 1})
                 if (r2 >= 1 && r2 <= nrow_reaches) rows.push_back(r2);
         };
-        if (ib.method == 8) {
+        if (ib.method == 8 || ib.method == 9) {  // between two storage areas
             end_of(true, ib.n_up, rows_a, cols_a);
             end_of(true, ib.n_other, rows_b, cols_b);
         } else if (ib.method == 3) {
