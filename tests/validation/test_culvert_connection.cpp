@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "state/result_generations.h"
 #include "state/topology.h"
 #include "test_util.h"
+#include "validation/child_run.h"
 #include "validation/child_run.h"
 #include "validation_fixture.h"
 
@@ -150,6 +153,50 @@ TEST(ValidationCulvertConnection, FullBarrelsCarryAnInflowOnToTheSecondPond) {
     const double z_end = z0 + inflow_volume(14.0) / ((area_a + area_b) * test::validation::sqft_per_acre);
     EXPECT_ABS(steps.back().za, z_end, 0.02);
     EXPECT_ABS(steps.back().zb, z_end, 0.02);
+}
+
+// Bad culvert data of the connection: a barrel whose length field is blank in the geometry
+// file (the plan built, then its field cleared before the run) ends the run whole, in a child
+// process, with the engine's message lines and a non-zero exit status (not a signal); a
+// barrel no longer than the drop between its inverts is met by the engine already while the
+// builder computes the connection's rating curves, and the builder refuses the plan with the
+// engine's lines.
+TEST(ValidationCulvertConnection, BadBarrelsEndWithTheEnginesMessage) {
+    const std::vector<std::string> lines{"the barrel length is not greater than the drop between its inverts",
+                                         "The computation cannot continue."};
+    {
+        SCOPED_TRACE("blank length in the geometry file");
+        test::TempDir dir;
+        const auto r = test::validation::run_child(dir, ponds_plan(culvert_connection()), [&](std::ostream&) {
+            // The geometry file: the culvert group's line of reals starts with its n value.
+            for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+                if (e.path().extension() != ".x01") continue;
+                std::ifstream in(e.path());
+                std::stringstream text;
+                for (std::string l; std::getline(in, l);) {
+                    if (l.rfind("   0.013     0.5", 0) == 0) l.replace(40, 8, std::string(8, ' '));  // the length
+                    text << l << "\n";
+                }
+                in.close();
+                std::ofstream(e.path()) << text.str();
+            }
+        });
+        EXPECT_GT(r.status, 0) << "a non-zero exit, not a signal";
+        test::validation::expect_lines(r.text, lines);
+    }
+    {
+        SCOPED_TRACE("barrel no longer than its drop");
+        json c = culvert_connection();
+        c["culverts"][0]["length"] = 0.5;
+        c["culverts"][0]["inverts"] = {90.5, 90.0};
+        test::TempDir dir;
+        try {
+            test::validation::run_plan_in(dir, ponds_plan(c));
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            test::validation::expect_lines(e.what(), lines);
+        }
+    }
 }
 
 }  // namespace
