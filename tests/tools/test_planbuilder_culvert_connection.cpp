@@ -1,12 +1,10 @@
 // A storage-area connection written as culverts under a road (culvert_record): the records
-// the engine reads from the builder's files, field by field against the description, and
-// the refusals of such a connection's bad keys (truth: the values given; the storage-area
-// nodes and the node type of the layout).
+// the engine reads from the builder's files, field by field against the description (truth:
+// the values given; the storage-area nodes and the node type of the layout). Its bad keys
+// are refused in the table of PlanBuilderStructures.BadStructuresNameFieldAndReason.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -107,33 +105,6 @@ TEST(PlanBuilderCulvertConnection, EngineReadsTheConnectionAsWritten) {
         EXPECT_GE(mod_data::fam_rc_a(c.table_pt).num_free, 2);
     }
     EXPECT_EQ(found, 1);
-}
-
-TEST(PlanBuilderCulvertConnection, BadKeysNameFieldAndReason) {
-    struct Bad {
-        std::function<void(json&)> edit;
-        std::string field, reason;
-    };
-    const std::vector<Bad> bad = {
-        {[](json& c) { c.erase("culverts"); }, "structures[6].culverts", "needs culvert groups"},
-        {[](json& c) { c["rating_curve"] = {{99, 0}, {101, 20}}; }, "structures[6].rating_curve", "only its culverts and road weir"},
-        {[](json& c) { c["flow_series"] = {{0, 1}, {1, 1}}; }, "structures[6].flow_series", "only its culverts and road weir"},
-        {[](json& c) { c["rule_set"] = true; }, "structures[6].rule_set", "only its culverts and road weir"},
-        {[](json& c) { c["inline_record"] = true; }, "structures[6].inline_record", "not with culvert_record"},
-        {[](json& c) { c["culverts"][0].erase("length"); }, "structures[6].culverts[0].length", "missing value"},
-    };
-    for (const Bad& b : bad) {
-        SCOPED_TRACE(b.field);
-        json d = culvert_plan();
-        b.edit(d["structures"][6]);
-        try {
-            pb::build_model(pb::parse_description(d));
-            ADD_FAILURE() << "accepted";
-        } catch (const pb::DescriptionError& e) {
-            EXPECT_EQ(e.field(), b.field);
-            EXPECT_NE(e.reason().find(b.reason), std::string::npos) << e.reason();
-        }
-    }
 }
 
 }  // namespace

@@ -1004,6 +1004,25 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
              d["structures"][0]["drag_coefficient"] = 1.5;
          },
          "structures[0].drag_coefficient", "only a bridge with piers"},
+        {[](json& d) { d["structures"][6]["culvert_record"] = true; }, "structures[6].culverts", "needs culvert groups"},
+        {[](json& d) {
+             d["structures"][6]["culvert_record"] = true;
+             d["structures"][6]["culverts"] = d["structures"][1]["culverts"];
+             d["structures"][6]["rating_curve"] = {{99, 0}, {101, 20}};
+         },
+         "structures[6].rating_curve", "only its culverts and road weir"},
+        {[](json& d) {
+             d["structures"][6]["culvert_record"] = true;
+             d["structures"][6]["culverts"] = d["structures"][1]["culverts"];
+             d["structures"][6]["rule_set"] = true;
+         },
+         "structures[6].rule_set", "only its culverts and road weir"},
+        {[](json& d) {
+             d["structures"][6]["culvert_record"] = true;
+             d["structures"][6]["culverts"] = d["structures"][1]["culverts"];
+             d["structures"][6]["inline_record"] = true;
+         },
+         "structures[6].inline_record", "not with culvert_record"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);
