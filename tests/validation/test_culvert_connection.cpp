@@ -32,6 +32,10 @@
 #include "state/result_generations.h"
 #include "state/topology.h"
 #include "test_util.h"
+#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_test_plans.h"
+#include "state/inline_structure.h"
+#include "structures/structure_node_open.h"
 #include "validation/child_run.h"
 #include "validation/child_run.h"
 #include "validation_fixture.h"
@@ -153,6 +157,33 @@ TEST(ValidationCulvertConnection, FullBarrelsCarryAnInflowOnToTheSecondPond) {
     const double z_end = z0 + inflow_volume(14.0) / ((area_a + area_b) * test::validation::sqft_per_acre);
     EXPECT_ABS(steps.back().za, z_end, 0.02);
     EXPECT_ABS(steps.back().zb, z_end, 0.02);
+}
+
+// The steady profile of the same plan with pond A held at 100 ft and pond B at 95 ft: the
+// storage-connection pass computes the connection at those levels. Norm: its flow against the
+// full-barrel closed form for the 5 ft head, relative; threshold 1 %.
+TEST(ValidationCulvertConnection, SteadyProfileFollowsTheFullBarrel) {
+    json plan = ponds_plan(culvert_connection());
+    plan["storage_areas"] = {pond("A", area_a, 100.0), pond("B", area_b, 95.0)};
+    plan.erase("lateral_inflows");
+    test::TempDir dir;
+    {
+        const auto saved = steady_hooks::intbound;
+        connect_structure_nodes();
+        steady_test::run_plan(plan, dir, [](job_c& jc) {
+            jc.is_unsteady = false;
+            jc.is_steady = true;
+        });
+        steady_hooks::intbound = saved;
+    }
+    int32_t ns = 0;
+    for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n)
+        if (mod_data::node_a(n).node_type == 9) ns = n;
+    ASSERT_GT(ns, 0);
+    const int32_t e = mod_data::cuv_i_a(mod_data::node_a(ns).type_pt).sc.nsp;
+    ASSERT_GE(e, 1);
+    const double q = mod_spec::spec_a(e).q;
+    EXPECT_NEAR(q, full_barrel_flow(5.0), 0.01 * full_barrel_flow(5.0)) << "steady connection flow (cfs)";
 }
 
 // Bad culvert data of the connection: a barrel whose length field is blank in the geometry
