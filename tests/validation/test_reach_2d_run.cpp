@@ -8,7 +8,9 @@
 //      the run's own volume accounting reports that balance;
 //   b. the stage handed to the end of "Up" is the basin's conveyance-weighted water surface
 //      over the cells behind the joint's faces, every step;
-//   c. bad joints stop the run with the reader's message and a non-zero exit status.
+//   c. bad joints stop the run with the reader's message and a non-zero exit status;
+//   d. with 1D/2D iterations and a consistent start (case 1) the whole run keeps its volume
+//      within 1e-4 of the inflow and both joints keep their stages together at every output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,11 +92,10 @@ json joints() {
                         json{{"reach", "River/Down"}, {"end", "upstream"}, {"from", {800, 100}}, {"to", {800, 300}}}});
 }
 
-// The basin's conveyance-weighted water surface at the joint of reach 1's downstream end:
-// weights are the face conveyances at the water surface of the cell behind each face, the
-// depths are measured from the lowest face bottom.
-double weighted_ws(solverregion2d::SolverRegion2D& r) {
-    const reach_2d_link& l = mod_reach2d::link_a(1).ds;
+// The basin's conveyance-weighted water surface at a joint (by default that of reach 1's
+// downstream end): weights are the face conveyances at the water surface of the cell behind
+// each face, the depths are measured from the lowest face bottom.
+double weighted_ws(solverregion2d::SolverRegion2D& r, const reach_2d_link& l = mod_reach2d::link_a(1).ds) {
     double k_sum = 0.0, kws = 0.0;
     for (std::size_t j = 0; j < l.face_a.size(); ++j) {
         const int32_t c = l.cell_in_a[j];
@@ -444,4 +445,94 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
     ASSERT_NE(first_limit, std::string::npos) << tail_of(r.text);
     EXPECT_GT(first_limit, last_row);
     EXPECT_EQ(r.text.find("Maximum iterations of"), r.text.rfind("Maximum iterations of"));  // the heading once
+}
+
+
+// Case 1, the river through the basin as a user would plan it: 1D/2D iterations on (up to
+// 20 passes, the default tolerances 0.01 ft and 0.1 %), and a start that is consistent at
+// both joints. "Down" starts at its normal depth (the starting profile gives 95.971 ft at its
+// head); the basin starts at rest at 96.075 ft, the level at which it passes the 50 cfs that
+// "Down" starts with into that starting stage in its first step. The inconsistent start of
+// the case above (the basin at 96.2 ft pushes 103 cfs into "Down" in the first step) and the
+// explicit exchange at the head of "Down" (its flow lags the basin's by a step, and the basin
+// outflow is very sensitive to the head's stage) drive the head of "Down" onto the shallow
+// root of its first segment, where the depth floor adds water; with the iterations the head
+// stays deep, and the only difference at the joint left is that of the first step, which the
+// iterations do not compare.
+// Norms (V_in: inflow at the head of "Up", 24 hours of 50 cfs):
+//   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-4 (V: water in both reaches
+//   and the basin); measured 2.7e-5 (with the basin starting at 96.2 ft, -7.0e-4: the
+//   first step's difference). The run's own volume error is that balance;
+//   stage continuity at every output (every 30 minutes, the accepted pass of that step): the
+//   stage at the end of "Up" and at the head of "Down" each within the plan's 1D/2D
+//   water-surface tolerance (0.01 ft) of the basin's conveyance-weighted surface over the
+//   cells inside its joint after the step; measured below 1e-4 ft at "Up" and 0.0062 ft at
+//   "Down" (the head the 50 cfs lose from those cells to the reach; 0.0098 ft at the second
+//   step, the largest of any step);
+//   the start: the basin's first-step outflow into "Down" within 1 cfs of 50 (50.8);
+//   no step reaches the iteration limit; the head of "Down" stays at least 0.7 ft deep
+//   (0.768; without the iterations it falls to the depth floor).
+TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolumeAndStages) {
+    const float ws_tol = 0.01f;
+    const double down_invert = 95.2;  // invert of the first section of "Down"
+    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
+    plan["settings_2d"]["max_iterations_1d2d"] = 20;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = ws_tol;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+
+    // every solve: its pass (0: the first solve of a step), the stage differences at both
+    // joints, the depth at the head of "Down", the basin's outflow into "Down"
+    struct Pass {
+        float t;
+        int iter;
+        double d_up, d_down, depth_down, q_out;
+    };
+    std::vector<Pass> passes;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || mod_reach2d::link_a.size() < 2) return;
+        solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+        const int32_t end_up = mod_cbnd::noded(1), head_down = mod_cbnd::nodeu(2);
+        passes.push_back({mod_ccomp::t, mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0,
+                          mod_ccomp::z(end_up) - weighted_ws(reg, mod_reach2d::link_a(1).ds),
+                          mod_ccomp::z(head_down) - weighted_ws(reg, mod_reach2d::link_a(2).us),
+                          mod_ccomp::z(head_down) - down_invert, mod_reach2d::link_a(2).us.q_2d});
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_NE(q2d_run_current(), nullptr);
+    ASSERT_GT(passes.size(), 1440u);
+    EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos) << tail_of(r.text);
+    // the start is consistent: the basin gives "Down" its starting flow
+    EXPECT_NEAR(passes.front().q_out, 50.0, 1.0);
+
+    int accepted = 0, repeated = 0, outputs = 0;
+    double worst_up = 0.0, worst_down = 0.0, shallowest = 1e9;
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        const Pass& p = passes[k];
+        if (p.iter == 1) ++repeated;
+        if (k + 1 < passes.size() && passes[k + 1].iter != 0) continue;  // a pass the step repeated
+        ++accepted;
+        shallowest = std::min(shallowest, p.depth_down);
+        // the outputs: every 30 minutes
+        const double half_hours = 2.0 * static_cast<double>(p.t);
+        if (std::fabs(half_hours - std::round(half_hours)) > 1e-3) continue;
+        ++outputs;
+        worst_up = std::max(worst_up, std::fabs(p.d_up));
+        worst_down = std::max(worst_down, std::fabs(p.d_down));
+    }
+    EXPECT_EQ(accepted, 1440);
+    EXPECT_EQ(outputs, 48);
+    EXPECT_GT(repeated, 0);
+    EXPECT_LE(worst_up, ws_tol);
+    EXPECT_LE(worst_down, ws_tol);
+    EXPECT_GT(shallowest, 0.7);
+
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
+    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
+    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af);
 }
