@@ -27,6 +27,7 @@
 #include "run/run_seams.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/q2d_area.h"
 #include "state/network_unknowns.h"
@@ -535,4 +536,69 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
     EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af);
+}
+
+// The 2D rows of the non-convergence table during 1D/2D redo: the basin (shallow-water
+// equations) held to one iteration with a 1e-6 ft tolerance does not converge in any solve,
+// first or repeated; the 1D network converges. Eight steps with one redo pass each. Only the first solve of a step
+// reports its 2D row, after a "FONT= NORMAL" line; the repeated passes hold theirs back.
+// Truth: the rows built here from the step time and the basin's convergence summary left by
+// each first solve (area, cell counted from 0, its water surface, the largest error, the
+// convergence code), in the host's layout.
+TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
+    json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0008");
+    plan["settings_2d"]["max_iterations_1d2d"] = 1;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = 0.0001;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+    json& par = plan["storage_areas"][0]["area_2d"]["parameters"];
+    par["max_iterations"] = 1;
+    par["ws_tolerance"] = 1e-6;
+    par["equation_set"] = "Momentum";
+    // rain on the basin marks the plan's 2D areas wet (the starting surface alone does not: the
+    // stage cells of the joint of "Down" start at 0 in the wet test of the pre-solve)
+    plan["storage_areas"][0]["area_2d"]["precipitation"] = json::array({json::array({0, 0.01}), json::array({1, 0.01})});
+
+    std::vector<std::string> expected;  // 2D rows of the first solves, in step order
+    int held_back = 0;                  // repeated passes whose basin did not converge
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        if (mod_ccomp::t <= 0.0f) return;
+        const bool apart = mod_q2d::q2d_err_nqd >= 1 && mod_q2d::q2d_err_ratio > 1.0f;
+        if (mod_redo::is_redo_in_progress) {
+            if (apart) ++held_back;
+            return;
+        }
+        if (!apart) return;
+        const q2d_area_state& st = *q2d_run_state(mod_q2d::q2d_err_nqd);
+        const long s = std::lround(static_cast<double>(mod_ccomp::t) * 3600.0);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "01JAN2000 %02ld:%02ld:%02ld  Basin\tCell #\t%d\t%.2f\t%7.4f\t%2d", s / 3600,
+                      s / 60 % 60, s % 60, mod_q2d::q2d_err_cell - 1,
+                      static_cast<double>(st.cell_ws_a(mod_q2d::q2d_err_cell)), static_cast<double>(static_cast<float>(st.err_max)),
+                      st.conv_status);
+        expected.emplace_back(buf);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(held_back, 0) << "no repeated pass left the basin unconverged";
+    ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
+
+    std::vector<std::string> rows;
+    std::size_t pos = 0;
+    std::string prev;
+    while (pos < r.text.size()) {
+        std::size_t end = r.text.find('\n', pos);
+        if (end == std::string::npos) end = r.text.size();
+        const std::string line = r.text.substr(pos, end - pos);
+        if (line.find("\tCell #\t") != std::string::npos) {
+            rows.push_back(line);
+            EXPECT_EQ(prev, "FONT= NORMAL") << line;
+        }
+        prev = line;
+        pos = end + 1;
+    }
+    EXPECT_EQ(rows, expected);
+    // the heading of a plan with 1D cross sections and 2D areas, once
+    const std::size_t head = r.text.find("Maximum iterations of 20              \t\tRS (or Cell)\t WSEL\tERROR\n");
+    EXPECT_NE(head, std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("Maximum iterations of", head + 1), std::string::npos);
 }
