@@ -23,6 +23,7 @@
 #include "coupling/q2d_run.h"
 #include "network/network_properties.h"
 #include "core/run_stop.h"
+#include "core/text.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_seams.h"
 #include "run/volume_accounting.h"
@@ -601,4 +602,70 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
     const std::size_t head = r.text.find("Maximum iterations of 20              \t\tRS (or Cell)\t WSEL\tERROR\n");
     EXPECT_NE(head, std::string::npos) << tail_of(r.text);
     EXPECT_EQ(r.text.find("Maximum iterations of", head + 1), std::string::npos);
+}
+
+// The iteration-limit block of a 1D/2D redo step shows the step's date and hour as the
+// passes keep them: those of the step's begin, one step before the stamp of the step's own
+// row (the step end). Eight one-minute steps held to one pass with a 1e-4 ft tolerance: every
+// step after the first reaches the limit. Truth: the line built here from the step begin and
+// the largest error the pass left (flow or stage, whichever weighs more against its
+// tolerance, at its node), in the host's layout.
+TEST(Reach2dRun, RedoLimitBlockShowsTheStepBegin) {
+    json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0008");
+    plan["settings_2d"]["max_iterations_1d2d"] = 1;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = 0.0001;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+
+    auto clock_of = [](double hours) {
+        const long s = std::lround(hours * 3600.0);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+        return std::string(buf);
+    };
+    // the limit line of the step whose pass has just been compared, from the redo's record
+    auto limit_line = [&](float t_end) {
+        const bool is_flow = mod_redo::redo_q_err_ratio >= mod_redo::redo_wsel_err_ratio;
+        const float v = is_flow ? mod_redo::redo_q_err : mod_redo::redo_wsel_err;
+        char value[32];
+        if (is_flow && std::fabs(v) >= 2.0f)
+            std::snprintf(value, sizeof value, "%9.0f.  ", static_cast<double>(v));
+        else
+            std::snprintf(value, sizeof value, "%10.4f  ", static_cast<double>(v));
+        const node& nd = mod_data::node_a(is_flow ? mod_redo::node_q_err : mod_redo::node_wsel_err);
+        std::string place = "  " + rtrim(nd.river_name) + "   " + rtrim(nd.reach_name) + "   " + rtrim(nd.rs_text);
+        return "01JAN2000 " + clock_of(static_cast<double>(t_end) - 1.0 / 60.0) +
+               (is_flow ? "    1D/2D Flow error" : "    1D/2D WSE error") + "\t" + value + "\t" + place;
+    };
+    std::vector<std::string> expected;  // limit lines, in step order
+    float t_passes = -1.0f;             // step end of the step whose passes ran last
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        if (mod_redo::is_redo_in_progress) {
+            t_passes = mod_ccomp::t;
+            return;
+        }
+        // the first solve of the next step: the passes of the last step have been compared
+        if (t_passes > 0.0f) expected.push_back(limit_line(t_passes));
+        t_passes = -1.0f;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
+
+    std::vector<std::string> lines;  // the message lines of the limit blocks
+    std::size_t pos = 0;
+    std::string prev;
+    while (pos < r.text.size()) {
+        std::size_t end = r.text.find('\n', pos);
+        if (end == std::string::npos) end = r.text.size();
+        const std::string line = r.text.substr(pos, end - pos);
+        if (prev == "FONT= GREEN" && line.find("    1D/2D ") != std::string::npos) lines.push_back(line);
+        prev = line;
+        pos = end + 1;
+    }
+    // the last step's block follows no further step here
+    ASSERT_EQ(lines.size(), expected.size() + 1) << tail_of(r.text);
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
+    // the second step (00:01 to 00:02): its block shows 00:01:00, its own row would show 00:02:00
+    EXPECT_EQ(lines.front().rfind("01JAN2000 00:01:00    1D/2D ", 0), 0u) << lines.front();
 }
