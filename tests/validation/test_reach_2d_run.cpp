@@ -110,6 +110,19 @@ double weighted_ws(solverregion2d::SolverRegion2D& r, const reach_2d_link& l = m
     return k_sum > 0.0 ? kws / k_sum : l.el_min;
 }
 
+// The lines of a captured host text.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 // 50 cfs enter "Up" for 24 hours; the basin starts near the level that passes them on.
@@ -584,18 +597,11 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
     ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
 
     std::vector<std::string> rows;
-    std::size_t pos = 0;
-    std::string prev;
-    while (pos < r.text.size()) {
-        std::size_t end = r.text.find('\n', pos);
-        if (end == std::string::npos) end = r.text.size();
-        const std::string line = r.text.substr(pos, end - pos);
-        if (line.find("\tCell #\t") != std::string::npos) {
-            rows.push_back(line);
-            EXPECT_EQ(prev, "FONT= NORMAL") << line;
-        }
-        prev = line;
-        pos = end + 1;
+    const std::vector<std::string> text = lines_of(r.text);
+    for (std::size_t k = 1; k < text.size(); ++k) {
+        if (text[k].find("\tCell #\t") == std::string::npos) continue;
+        rows.push_back(text[k]);
+        EXPECT_EQ(text[k - 1], "FONT= NORMAL") << text[k];
     }
     EXPECT_EQ(rows, expected);
     // the heading of a plan with 1D cross sections and 2D areas, once
@@ -652,16 +658,9 @@ TEST(Reach2dRun, RedoLimitBlockShowsTheStepBegin) {
     ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
 
     std::vector<std::string> lines;  // the message lines of the limit blocks
-    std::size_t pos = 0;
-    std::string prev;
-    while (pos < r.text.size()) {
-        std::size_t end = r.text.find('\n', pos);
-        if (end == std::string::npos) end = r.text.size();
-        const std::string line = r.text.substr(pos, end - pos);
-        if (prev == "FONT= GREEN" && line.find("    1D/2D ") != std::string::npos) lines.push_back(line);
-        prev = line;
-        pos = end + 1;
-    }
+    const std::vector<std::string> text = lines_of(r.text);
+    for (std::size_t k = 1; k < text.size(); ++k)
+        if (text[k - 1] == "FONT= GREEN" && text[k].find("    1D/2D ") != std::string::npos) lines.push_back(text[k]);
     // the last step's block follows no further step here
     ASSERT_EQ(lines.size(), expected.size() + 1) << tail_of(r.text);
     lines.pop_back();
