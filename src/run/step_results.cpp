@@ -254,6 +254,7 @@ void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed)
         wepappsetabsdate(stamp.date);
         wepappsetabstime(stamp.clock);
     }
+    if (mod_q2d::is_q2d_wet && !is_skip) wepappset2diter(fmt::I(mod_q2d::q2d_iter, 3));
     if (!mod_data::is_q2d_only && !is_skip) wepappsetiter(fmt::I(std::abs(rec.iter_total), 3));
     if (t > 0.0f) non_convergence_report(rec, is_time_slicing_needed, stamp);
 

@@ -555,7 +555,9 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
 // The 2D rows of the non-convergence table during 1D/2D redo: the basin (shallow-water
 // equations) held to one iteration with a 1e-6 ft tolerance does not converge in any solve,
 // first or repeated; the 1D network converges. Eight steps with one redo pass each. Only the first solve of a step
-// reports its 2D row, after a "FONT= NORMAL" line; the repeated passes hold theirs back.
+// reports its 2D row, after a "FONT= NORMAL" line; the repeated passes hold theirs back. The
+// status line of the 2D iteration count goes with every solve (a repeated value is not sent
+// again).
 // Truth: the rows built here from the step time and the basin's convergence summary left by
 // each first solve (area, cell counted from 0, its water surface, the largest error, the
 // convergence code), in the host's layout.
@@ -573,9 +575,13 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
     plan["storage_areas"][0]["area_2d"]["precipitation"] = json::array({json::array({0, 0.01}), json::array({1, 0.01})});
 
     std::vector<std::string> expected;  // 2D rows of the first solves, in step order
+    std::vector<std::string> iter2d;    // status lines of the basin's iteration count (repeats not sent)
     int held_back = 0;                  // repeated passes whose basin did not converge
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan, [&] {
+        char count[32];
+        std::snprintf(count, sizeof count, " ITER2D= %3d", mod_q2d::q2d_iter);
+        if (iter2d.empty() || iter2d.back() != count) iter2d.emplace_back(count);
         if (mod_ccomp::t <= 0.0f) return;
         const bool apart = mod_q2d::q2d_err_nqd >= 1 && mod_q2d::q2d_err_ratio > 1.0f;
         if (mod_redo::is_redo_in_progress) {
@@ -604,6 +610,12 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
         EXPECT_EQ(text[k - 1], "FONT= NORMAL") << text[k];
     }
     EXPECT_EQ(rows, expected);
+    // every solve, repeated passes too, sends the basin's iteration count
+    std::vector<std::string> counts;
+    for (const std::string& l : text)
+        if (l.rfind(" ITER2D= ", 0) == 0) counts.push_back(l);
+    ASSERT_FALSE(counts.empty()) << tail_of(r.text);
+    EXPECT_EQ(counts, iter2d);
     // the heading of a plan with 1D cross sections and 2D areas, once
     const std::size_t head = r.text.find("Maximum iterations of 20              \t\tRS (or Cell)\t WSEL\tERROR\n");
     EXPECT_NE(head, std::string::npos) << tail_of(r.text);
