@@ -19,6 +19,7 @@
 #include "state/xs_tables.h"
 #include "structures/lateral_output.h"
 #include "structures/lateral_setup.h"
+#include "state/structure_hooks_standin.h"
 #include "structures/lateral_start.h"
 #include "structures/lateral_steady.h"
 #include "structures/lateral_unsteady.h"
@@ -61,9 +62,7 @@ lw_sides::kind side_kind(lw_side_kind k) {
 
 void set_up(int32_t k, lw_steady_struct& s) {
     const l_weir_i& rec = mod_data::l_weir_i_a(k);
-    read_lateral_standin::lw_switches none;
-    const auto& sw = k <= read_lateral_standin::lw_sw_a.ubound() ? read_lateral_standin::lw_sw_a(k) : none;
-    *s.in = lw_setup_in_from_record(rec, sw);
+    *s.in = lw_setup_in_from_record(rec);
     std::vector<std::pair<int32_t, int32_t>> reaches;
     for (long r = 1; r <= mod_data::reach.ubound(); ++r)
         reaches.emplace_back(mod_data::reach(r).node_first, mod_data::reach(r).node_last);
@@ -345,6 +344,9 @@ void connect_lateral_steady() {
     };
     lateral_steady_hooks::lw_q_t = [](job_c& jc, bool is_final) { return !jc.is_split_opt || lw_q_t(jc, is_final); };
     lateral_steady_hooks::nvq_lateral = [](job_c& jc, int32_t j, Array1<float>& adj) { nvq_lateral(jc, j, adj); };
+    // A working record loaded for a steady profile or the initial conditions starts its
+    // computation state.
+    structure_hooks::lw_beg = lw_beg_record;
 }
 
 }  // namespace wep

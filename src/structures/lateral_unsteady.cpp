@@ -182,7 +182,7 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     const node& nd = node_a(node_num);
     const int32_t k = nd.type_pt;
     auto& ctx = mod_lw_un::setup_ctx;
-    if (k < 1 || k > l_weir_i_a.ubound() || k > read_lateral_standin::lw_sw_a.ubound())
+    if (k < 1 || k > l_weir_i_a.ubound())
         mod_writ::error_stop({"Lateral structure at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) +
                                   ") has no structure record: index " + std::to_string(k) + ".",
                               "The computation cannot continue."});
@@ -205,9 +205,8 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     s = lw_un_rec{};
     // Structures along a reach, and connections from a storage area into a 2D area, are set
     // up here; connections with both sides in 2D cells run through the areas' own set-up.
-    const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
-    if (sw.is_hw_river || (sw.is_hw_sa && rec.is_tw_2d)) {
-        s.in = lw_setup_in_from_record(rec, sw);
+    if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d)) {
+        s.in = lw_setup_in_from_record(rec);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
             // A simple connection passes the storage volume between the reach and its storage area.

@@ -579,9 +579,8 @@ TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
         lw.nw = 1;
         mod_data::weir_i_a.allocate(1);
         mod_data::weir_i_a(1).is_line2 = c.simple;
-        read_lateral_standin::lw_sw_a.allocate(1);
-        read_lateral_standin::lw_sw_a(1).is_hw_river = c.hw_river;
-        read_lateral_standin::lw_sw_a(1).is_tw_sa = c.tw_sa;
+        lw.is_hw_river = c.hw_river;
+        lw.is_tw_sa = c.tw_sa;
         ibc_con_rec con{};
         con.node_num = 1;
         EXPECT_EQ(structure_flow_missing(con, true), c.missing) << c.what;
