@@ -509,12 +509,12 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     if (lw.is_q_ts && !is_lateral) return "structure flow series";
     if (lw.is_breach && !is_lateral_on_reach(k)) return "breaches";
     // A connection between a storage area and a 2D flow area runs from the storage area, with
-    // its weir alone.
+    // its weir alone (its lateral-weir coefficient, where the headwater has no velocity head,
+    // is the weir's own).
     if (is_lateral && is_storage_2d_connection(k)) {
         if (!mod_data::l_weir_i_a(k).is_hw_sa) return "connections from a 2D flow area into a storage area";
-        if (lw.num_gate > 0 || lw.is_clv || lw.is_rc || lw.is_q_ts || lw.is_hager)
-            return "gates, culverts, outlets and lateral-weir coefficients of connections from a storage area into a 2D "
-                   "flow area";
+        if (lw.num_gate > 0 || lw.is_clv || lw.is_rc || lw.is_q_ts)
+            return "gates, culverts and outlets of connections from a storage area into a 2D flow area";
     }
     // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
     // reach's bed between its cross sections; a headwater that is not a reach has none.

@@ -264,9 +264,11 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
             }
         }
     } else if (s.hw == lw_un_side::storage_area) {
+        // A storage area's stage is also its energy (no velocity head).
         const float v = store_value(s.in.hw.nst, dz_us);
         std::fill(c.hw_xs_head.begin(), c.hw_xs_head.end(), v);
-        for (lw_seg_lines& ln : st.lines) ln.ws_hw = {0.0f, v};
+        std::fill(st.hw_eg.begin(), st.hw_eg.end(), v);
+        for (lw_seg_lines& ln : st.lines) ln.ws_hw = ln.eg_hw = {0.0f, v};
     }
     // Headwater lines over the sections, whatever the side's kind.
     segment_pass(sta, hs, c.hw_xs_head, [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_hw = ln; });

@@ -589,3 +589,42 @@ TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// A connection from a storage area into a 2D flow area computes with the lateral-weir
+// coefficient (the storage area's stage has no velocity head, so the coefficient is the
+// weir's own); with gates, culverts or outlets it still stops, naming what is missing.
+TEST(ConsistencyCheck, StorageTo2dConnectionTakesTheLateralWeirCoefficient) {
+    const std::string openings = "gates, culverts and outlets of connections from a storage area into a 2D flow area";
+    struct Case {
+        const char* what;
+        bool hager, culverts;
+        std::string missing;
+    } cases[] = {
+        {"lateral-weir coefficient with its slope", true, false, ""},
+        {"weir coefficient", false, false, ""},
+        {"culverts", false, true, openings},
+    };
+    for (const Case& c : cases) {
+        mod_data::node_a.allocate(1);
+        mod_data::node_a(1).node_type = 6;
+        mod_data::node_a(1).type_pt = 1;
+        mod_data::l_weir_i_a.allocate(1);
+        l_weir_i& lw = mod_data::l_weir_i_a(1);
+        lw.is_hw_sa = true;
+        lw.is_tw_2d = true;
+        lw.is_hager = c.hager;
+        lw.is_hager_slope = c.hager;
+        lw.is_clv = c.culverts;
+        lw.nw = 1;
+        mod_data::weir_i_a.allocate(1);
+        ibc_con_rec con{};
+        con.node_num = 1;
+        EXPECT_EQ(structure_flow_missing(con, true), c.missing) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace wep

@@ -197,8 +197,8 @@ TEST(ValidationStorage2d, ConnectionsThatAreNotBuiltStopAtJobStart) {
                                                             {"sill", 101.0}, {"stations", {50}},
                                                             {"initial_opening", 1.0}}});
          },
-         "The unsteady flow of gates, culverts, outlets and lateral-weir coefficients of connections from a storage "
-         "area into a 2D flow area is not available in this version (Link)."},
+         "The unsteady flow of gates, culverts and outlets of connections from a storage area into a 2D flow area is "
+         "not available in this version (Link)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
