@@ -169,6 +169,14 @@ std::span<const float> crest_points(const std::vector<float>& v, int32_t n) {
 float node_q(int32_t ns) { return ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).q : 0.0f; }
 }  // namespace
 
+void lw_start_breach(const breach_i& br, lw_start_in& in) {
+    in.is_brch_on = br.is_active;
+    in.is_brch_pipe = br.is_active && br.is_piping;
+    in.is_brch_mult = br.is_second;
+    in.brch_el_bot = br.elev;
+    in.brch_el_bot_mult = br.elev_2;
+}
+
 void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& r) {
     const job_c& jc = mod_data::job_c_sav;
     lw_start_in& in = r.in;
@@ -182,17 +190,12 @@ void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& 
     in.is_tw_reach = rec.hdr2_item3;
     if (in.is_tw_reach) in.flow_tw_us = node_q(rec.hdr2_item4);
     if (rec.is_q_first_prof) in.q_init = rec.q_first;
-    const breach_i& br = rec.breach;
-    in.is_brch_on = br.is_active;
-    in.is_brch_pipe = br.is_active && br.is_piping;
-    in.is_brch_mult = br.is_second;
-    in.brch_el_bot = br.elev;
-    in.brch_el_bot_mult = br.elev_2;
+    lw_start_breach(rec.breach, in);
     inv_in.clear();
     inv_out.clear();
     for (int32_t g = 1; rec.is_clv && g <= std::clamp(rec.num_clv, 0, 10); ++g) {
-        inv_in.push_back(rec.clvrt(g).inv_us);
-        inv_out.push_back(rec.clvrt(g).inv_ds);
+        inv_in.push_back(rec.clvrt(g).inv_us_eff);
+        inv_out.push_back(rec.clvrt(g).inv_ds_eff);
     }
     in.clv_inv_in = inv_in;
     in.clv_inv_out = inv_out;

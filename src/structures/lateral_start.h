@@ -77,7 +77,7 @@ struct lw_start_out {
 void lw_beg(const lw_start_in& in, const lw_layout& l, lw_calc& c, lw_start_out& out);
 
 // The start input from a structure's record: the run control of mod_data::job_c_sav, the node's
-// flow, the tailwater reach's upstream flow, the breach, the culvert groups' inverts as read,
+// flow, the tailwater reach's upstream flow, the breach, the culvert groups' effective inverts,
 // the outlet rating curve (stage-keyed by the rating-curve line's switch), the gate groups'
 // inverts and the crest in use (the crest as read before the set-up made one). The input's spans
 // point into the lists of the same lw_start_rec.
@@ -89,6 +89,8 @@ struct lw_start_rec {
     lw_start_rec& operator=(const lw_start_rec&) = delete;
 };
 void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& r);
+// The breach of the start input from the structure's breach state.
+void lw_start_breach(const breach_i& br, lw_start_in& in);
 
 // lw_beg on the record of structure rec.nlw (nsec is not used).
 void lw_beg_record(int nsec, const node& nd, l_weir_i& rec, l_weir_c& lwc, int npr);

@@ -157,12 +157,7 @@ void lw_steady_profile_start(const job_c& jc) {
         std::vector<float> gate_inv;
         for (const lw_gate_group& g : s->gates) gate_inv.push_back(g.g.invert);
         in.gate_inv = gate_inv;
-        const breach_i& br = rec.breach;
-        in.is_brch_on = br.is_active;
-        in.is_brch_pipe = br.is_active && br.is_piping;
-        in.is_brch_mult = br.is_second;
-        in.brch_el_bot = br.elev;
-        in.brch_el_bot_mult = br.elev_2;
+        lw_start_breach(rec.breach, in);
         in.is_lrc = rec.is_rc;
         in.is_lrc_stage = s->comp.rc.is_stage;
         in.lrc_stage_first = s->comp.rc.stage.empty() ? 0.0f : s->comp.rc.stage.front();

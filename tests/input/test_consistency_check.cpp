@@ -550,16 +550,22 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
 
 // Which lateral weirs compute, from the structure's records alone: the lateral-weir coefficient
 // without a given slope takes the bed slope of a headwater reach and is refused for another
-// headwater; the simple connection computes from a reach into a storage area only.
+// headwater; a connection from a storage area into a 2D area computes with it, not with
+// culverts; the simple connection computes from a reach into a storage area only.
 TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
     struct Case {
         const char* what;
         bool hw_river, tw_sa, hager, slope, simple;
         std::string missing;  // empty: the structure computes
+        bool hw_sa = false, tw_2d = false, culverts = false;  // a connection from a storage area into a 2D area
     };
     const std::string no_reach = "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
     const std::string simple = "simple connections other than from a reach into a storage area";
+    const std::string openings = "gates, culverts and outlets of connections from a storage area into a 2D flow area";
     const Case cases[] = {
+        // The storage area's stage has no velocity head: the coefficient is the weir's own.
+        {"storage area into a 2D area, coefficient given", false, false, true, true, false, "", true, true, false},
+        {"storage area into a 2D area, culverts", false, false, false, false, false, openings, true, true, true},
         {"coefficient from the reach's slope", true, true, true, false, false, ""},
         {"coefficient with a given slope", true, false, true, true, false, ""},
         {"coefficient, storage-area headwater", false, true, true, false, false, no_reach},
@@ -581,45 +587,9 @@ TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
         mod_data::weir_i_a(1).is_line2 = c.simple;
         lw.is_hw_river = c.hw_river;
         lw.is_tw_sa = c.tw_sa;
-        ibc_con_rec con{};
-        con.node_num = 1;
-        EXPECT_EQ(structure_flow_missing(con, true), c.missing) << c.what;
-    }
-}
-
-}  // namespace
-}  // namespace wep
-
-namespace wep {
-namespace {
-
-// A connection from a storage area into a 2D flow area computes with the lateral-weir
-// coefficient (the storage area's stage has no velocity head, so the coefficient is the
-// weir's own); with gates, culverts or outlets it still stops, naming what is missing.
-TEST(ConsistencyCheck, StorageTo2dConnectionTakesTheLateralWeirCoefficient) {
-    const std::string openings = "gates, culverts and outlets of connections from a storage area into a 2D flow area";
-    struct Case {
-        const char* what;
-        bool hager, culverts;
-        std::string missing;
-    } cases[] = {
-        {"lateral-weir coefficient with its slope", true, false, ""},
-        {"weir coefficient", false, false, ""},
-        {"culverts", false, true, openings},
-    };
-    for (const Case& c : cases) {
-        mod_data::node_a.allocate(1);
-        mod_data::node_a(1).node_type = 6;
-        mod_data::node_a(1).type_pt = 1;
-        mod_data::l_weir_i_a.allocate(1);
-        l_weir_i& lw = mod_data::l_weir_i_a(1);
-        lw.is_hw_sa = true;
-        lw.is_tw_2d = true;
-        lw.is_hager = c.hager;
-        lw.is_hager_slope = c.hager;
+        lw.is_hw_sa = c.hw_sa;
+        lw.is_tw_2d = c.tw_2d;
         lw.is_clv = c.culverts;
-        lw.nw = 1;
-        mod_data::weir_i_a.allocate(1);
         ibc_con_rec con{};
         con.node_num = 1;
         EXPECT_EQ(structure_flow_missing(con, true), c.missing) << c.what;
@@ -628,3 +598,4 @@ TEST(ConsistencyCheck, StorageTo2dConnectionTakesTheLateralWeirCoefficient) {
 
 }  // namespace
 }  // namespace wep
+

@@ -347,7 +347,7 @@ namespace {
 
 // The start of a structure's record as a working record is loaded, through the hook the
 // steady profile's connection installs: the lowest elevations from the record's culvert
-// groups (the higher invert of each), gates, crest in use and outlet rating curve, written
+// groups (the higher effective invert of each), gates, crest in use and outlet rating curve, written
 // into the record and the computation state's words (truth: hand values of the record).
 TEST(LateralBegRecord, StartElevationsFromTheRecord) {
     connect_lateral_steady();
@@ -356,10 +356,13 @@ TEST(LateralBegRecord, StartElevationsFromTheRecord) {
     rec.nlw = 1;
     rec.is_clv = true;
     rec.num_clv = 2;
-    rec.clvrt(1).inv_us = 100.5f;
-    rec.clvrt(1).inv_ds = 100.0f;
-    rec.clvrt(2).inv_us = 99.0f;
-    rec.clvrt(2).inv_ds = 99.5f;
+    rec.clvrt(1).inv_us = rec.clvrt(1).inv_us_eff = 100.5f;
+    rec.clvrt(1).inv_ds = rec.clvrt(1).inv_ds_eff = 100.0f;
+    // Group 2 filled 0.5 ft deep: its effective inverts count.
+    rec.clvrt(2).inv_us = 98.5f;
+    rec.clvrt(2).inv_ds = 99.0f;
+    rec.clvrt(2).inv_us_eff = 99.0f;
+    rec.clvrt(2).inv_ds_eff = 99.5f;
     rec.num_gate = 2;
     rec.gate(1).invert = 101.0f;
     rec.gate(2).invert = 100.8f;

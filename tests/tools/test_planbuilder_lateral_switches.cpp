@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,12 @@ json lateral(const json& extra) {
     return lat;
 }
 
-// The switches the reader derives, in the record's order of a table row.
-struct Switches {
-    bool hw_river, hw_area, hw_sa, hw_2d, tw_sa, tw_2d, same_area, area_pair, lat_stage, weir_only, tw_out,
-        has_tw_pt, tw_pt_river;
-};
+// The switches the reader derives, in the order of a table row.
+constexpr int num_switches = 13;
+using Switches = std::array<bool, num_switches>;
+constexpr std::array<const char*, num_switches> switch_names = {
+    "is_hw_river", "is_hw_area", "is_hw_sa",     "is_hw_2d",   "is_tw_sa",  "is_tw_2d",      "is_same_area",
+    "is_area_pair", "is_lat_stage", "is_weir_only", "is_tw_out", "has_tw_pt", "is_tw_pt_river"};
 
 Switches of(const wep::l_weir_i& r) {
     return {r.is_hw_river, r.is_hw_area,   r.is_hw_sa,     r.is_hw_2d,    r.is_tw_sa,  r.is_tw_2d,  r.is_same_area,
@@ -66,19 +68,7 @@ Switches of(const wep::l_weir_i& r) {
 }
 
 void expect_switches(const Switches& got, const Switches& want) {
-    EXPECT_EQ(got.hw_river, want.hw_river) << "is_hw_river";
-    EXPECT_EQ(got.hw_area, want.hw_area) << "is_hw_area";
-    EXPECT_EQ(got.hw_sa, want.hw_sa) << "is_hw_sa";
-    EXPECT_EQ(got.hw_2d, want.hw_2d) << "is_hw_2d";
-    EXPECT_EQ(got.tw_sa, want.tw_sa) << "is_tw_sa";
-    EXPECT_EQ(got.tw_2d, want.tw_2d) << "is_tw_2d";
-    EXPECT_EQ(got.same_area, want.same_area) << "is_same_area";
-    EXPECT_EQ(got.area_pair, want.area_pair) << "is_area_pair";
-    EXPECT_EQ(got.lat_stage, want.lat_stage) << "is_lat_stage";
-    EXPECT_EQ(got.weir_only, want.weir_only) << "is_weir_only";
-    EXPECT_EQ(got.tw_out, want.tw_out) << "is_tw_out";
-    EXPECT_EQ(got.has_tw_pt, want.has_tw_pt) << "has_tw_pt";
-    EXPECT_EQ(got.tw_pt_river, want.tw_pt_river) << "is_tw_pt_river";
+    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], want[k]) << switch_names[k];
 }
 
 // The one lateral-structure record the engine read.
@@ -124,11 +114,11 @@ TEST(PlanBuilderLateralSwitches, SidesAsTheDescriptionPlacesThem) {
         ASSERT_NE(r, nullptr);
         expect_switches(of(*r), c.want);
         // Ratio interpolation of the tailwater follows a tailwater reach or tailwater points.
-        EXPECT_EQ(r->is_tw_ratio, c.want.has_tw_pt) << "is_tw_ratio";
+        EXPECT_EQ(r->is_tw_ratio, c.want[11]) << "is_tw_ratio";
         // The per-segment lists of sides in different places, one per segment between points.
         EXPECT_EQ(r->hw.seg_a.size(), std::max(r->hw.num - 1, 0));
         EXPECT_EQ(r->hw.cell0_a.size(), std::max(r->hw.num - 1, 0));
-        if (c.want.has_tw_pt) {
+        if (c.want[11]) {
             EXPECT_EQ(r->tw.seg_a.size(), r->tw.num - 1);
         }
     }
