@@ -106,6 +106,11 @@ TEST(PlanBuilderLateralSwitches, SidesAsTheDescriptionPlacesThem) {
               {"weir", {{"coefficient", 2.6}, {"crest", {{0, 105.0}, {100, 105.0}}}}},
               {"tailwater_2d", {{"from", {0, 300}}, {"to", {0, 200}}}}},
          {false, true, true, false, false, true, false, true, false, false, false, true, false}},
+        {"2D area into a storage area",
+         json{{"type", "connection"}, {"name", "Link"}, {"from", "Field"}, {"to", "Pond"},
+              {"weir", {{"coefficient", 2.6}, {"crest", {{0, 105.0}, {100, 105.0}}}}},
+              {"headwater_2d", {{"from", {0, 300}}, {"to", {0, 200}}}}},
+         {false, true, false, true, true, false, false, true, false, false, false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
