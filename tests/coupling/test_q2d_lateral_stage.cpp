@@ -12,6 +12,7 @@
 #include "coupling/q2d_lat_fixture.h"
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_lateral_stage.h"
+#include "coupling/q2d_lateral_stage_breach.h"
 #include "coupling/q2d_step_beg.h"
 #include "solver/grid_bath_tables.h"
 #include "state/lateral_structure.h"
@@ -346,6 +347,87 @@ TEST(Q2dLateralStage, VolumeInFlightAcrossStepsAndRedoPasses) {
     solve_2d();
     EXPECT_EQ(g.vol_owed, in_flight);
     mod_time::d_time_step_beg = mod_time::d_time_step_end = 0.0;
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// The basin's structure after a start-of-step stage with its storage area 2 ft over the level
+// crest at 10 ft (flow areas 200, 400 and 200 ft^2 over the three tailwater segments, stations
+// 0-100, 100-200, 200-400), its tailwater faces carrying the level crest (a wall of the face's
+// length from 10 ft: stages 12 ft on every segment), the boundary flows -8, -4 and 2 cfs
+// (negative into the area).
+struct BreachBasin : StageBasin {
+    BreachBasin() : StageBasin(12.0f) {
+        stages();
+        for (int32_t c : bcells) region().geometry.bath.faces(face_of(c)) = table({10.0}, {0.0});
+        st().cell_bc_flow_a.allocate(region().geometry.grid.ncells);
+        st().cell_bc_flow_a.fill(0.0);
+        const double f[] = {-8.0, -4.0, 2.0};
+        for (std::size_t k = 0; k < 3; ++k) st().cell_bc_flow_a(bcells[k]) = f[k];
+    }
+    q2d_stage_breach_flow through(float sta_l, float sta_r) {
+        return q2d_lat_stage_breach_flow(region(), st(), lat(), 1, sta_l, sta_r);
+    }
+};
+
+// Openings that cover whole tailwater segments take those segments' boundary flows (into the
+// area positive) and their flow areas over the crest; overlap is strict, cover inclusive; the
+// velocity is the magnitude of flow over area; hand values.
+TEST(Q2dLateralStageBreach, WholeSegmentsUnderTheOpeningGiveTheirFlowAndArea) {
+    struct Case {
+        const char* what;
+        float sta_l, sta_r;
+        float q, area;
+    } cases[] = {
+        {"the middle segment exactly", 100.0f, 200.0f, 4.0f, 400.0f},
+        {"the last two segments", 100.0f, 400.0f, 2.0f, 600.0f},
+        {"the whole line", 0.0f, 400.0f, 10.0f, 800.0f},
+        {"beyond the line", 500.0f, 600.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreachBasin b;
+        const q2d_stage_breach_flow f = b.through(c.sta_l, c.sta_r);
+        EXPECT_NEAR(f.q, c.q, 1e-5);
+        EXPECT_NEAR(f.area, c.area, 1e-3);
+        EXPECT_NEAR(f.vel, c.area > 0.0f ? std::fabs(c.q) / c.area : 0.0f, 1e-6);
+    }
+}
+
+// A segment the opening covers in part gives the share that a conveyance split of its crest
+// profile gives the covered part: the shares of the parts of a segment add up to the whole
+// segment, and on the level crest at a uniform depth the parts beside the ends mirror each
+// other (the lower quarter takes what the upper quarter takes); the part inside is the rest.
+TEST(Q2dLateralStageBreach, PartlyCoveredSegmentTakesItsConveyanceShare) {
+    BreachBasin b;
+    const q2d_stage_breach_flow low = b.through(-1000.0f, 25.0f);     // first segment, lower quarter
+    const q2d_stage_breach_flow mid = b.through(25.0f, 75.0f);        // its middle half
+    const q2d_stage_breach_flow up = b.through(75.0f, 1000.0f);       // its upper quarter and the rest
+    const q2d_stage_breach_flow rest = b.through(100.0f, 1000.0f);    // the other two segments
+    const q2d_stage_breach_flow lower_half = b.through(-1000.0f, 50.0f);
+    const q2d_stage_breach_flow upper_half = b.through(50.0f, 1000.0f);
+    // the first segment's flow 8 cfs and area 200 ft^2 split between its parts: exactly for
+    // the two parts of one split; over three splits within 1e-3, as the distribution takes the
+    // conveyance of the section's last slice apart from the rest of its interval
+    EXPECT_NEAR(lower_half.q + upper_half.q, 10.0f, 1e-4);
+    EXPECT_NEAR(lower_half.area + upper_half.area, 800.0f, 1e-2);
+    EXPECT_NEAR(low.q + mid.q + up.q, 10.0f, 1e-2);
+    EXPECT_NEAR(low.area + mid.area + up.area, 800.0f, 0.8);
+    // the mirrored quarters, the halves
+    EXPECT_NEAR(low.q, up.q - rest.q, 1e-4);
+    EXPECT_NEAR(lower_half.q, upper_half.q - rest.q, 1e-4);
+    EXPECT_NEAR(lower_half.q, 4.0f, 1e-4);
+    // a quarter takes some but less than half, the middle half more than a quarter
+    EXPECT_GT(low.q, 0.5f);
+    EXPECT_LT(low.q, 4.0f);
+    EXPECT_GT(mid.q, 2.0f);
+    // the area of a part goes with its flow share: the same velocity as the whole segment
+    EXPECT_NEAR(low.vel, 8.0f / 200.0f, 1e-6);
+    EXPECT_NEAR(mid.vel, 8.0f / 200.0f, 1e-6);
 }
 
 }  // namespace
