@@ -12,6 +12,7 @@
 #include "coupling/q2d_lateral_stage_breach.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -299,8 +300,13 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     lw_stage_take(rec, *u, g.q_seg);
     u->o.weir = g.o.weir;
-    // A breach that grows by the velocity through its opening: what passes the opening.
-    q2d_lat_wsel_stage_breach(r, st, lat, n);
+    // A breach that grows by the velocity through its opening: what passes the opening, also
+    // in the structure's results.
+    if (q2d_lat_wsel_stage_breach(r, st, lat, n)) {
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(rec.breach.breach_pt);
+        u->o.weir.q_brch = b.q_breach;
+        u->o.weir.a_brch = b.area_breach;
+    }
     const int32_t nlw = rec.nlw;
     const int32_t ibc = nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() ? mod_qvx_best::l_weir_qvx_a(nlw).ibc : 0;
     lw_un_results(mod_tepo::job_c, ibc, rec, *u, 0.0f);

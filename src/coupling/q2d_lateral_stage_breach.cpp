@@ -179,20 +179,21 @@ q2d_stage_breach_flow q2d_lat_stage_breach_flow(const SolverRegion2D& r, const q
     return out;
 }
 
-void q2d_lat_wsel_stage_breach(const SolverRegion2D& r, const q2d_area_state& st, const q2d_lat_link& lat,
+bool q2d_lat_wsel_stage_breach(const SolverRegion2D& r, const q2d_area_state& st, const q2d_lat_link& lat,
                                int32_t n) {
     const lw_un_rec* u = stage_records(n);
-    if (!u) return;
+    if (!u) return false;
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     levee_breach_con* b = breach_record(rec);
-    if (!b || !b->is_velocity || lat.seg_cell_tw.size() < 2 || !(std::fabs(u->st.c.q_total) > 0.0f)) return;
+    if (!b || !b->is_velocity || lat.seg_cell_tw.size() < 2 || !(std::fabs(u->st.c.q_total) > 0.0f)) return false;
     // No opening marked on the crest: the record keeps its values.
     const lw_breach_window* win = lw_breach_window_of(rec);
-    if (!win || !win->is_on) return;
+    if (!win || !win->is_on) return false;
     const q2d_stage_breach_flow f = q2d_lat_stage_breach_flow(r, st, lat, n, win->sta_l, win->sta_r);
     b->q_breach = f.q;
     b->area_breach = f.area;
     b->vel_now = f.vel;
+    return true;
 }
 
 void q2d_lat_stage_breach_faces(SolverRegion2D& r, const q2d_lat_link& lat, int32_t n) {

@@ -15,7 +15,8 @@
 //   q2d_lat_wsel_stage_breach(r, st, lat, n)
 //       for a structure whose breach grows by the velocity through its opening, with more
 //       than one tailwater segment and flow through the structure: those three values of
-//       its opening into its breach record (unchanged while no opening is marked)
+//       its opening into its breach record (unchanged while no opening is marked); true when
+//       it wrote them
 //   q2d_lat_stage_breach_faces(r, lat, n)
 //       once the structure's breach has an open opening: the tables of its tailwater faces
 //       rebuilt from its working crest, and the cells behind them lowered to the new face
@@ -43,7 +44,7 @@ struct q2d_stage_breach_flow {
 q2d_stage_breach_flow q2d_lat_stage_breach_flow(const solverregion2d::SolverRegion2D& r, const q2d_area_state& st,
                                                 const q2d_lat_link& lat, int32_t n, float sta_l, float sta_r);
 
-void q2d_lat_wsel_stage_breach(const solverregion2d::SolverRegion2D& r, const q2d_area_state& st,
+bool q2d_lat_wsel_stage_breach(const solverregion2d::SolverRegion2D& r, const q2d_area_state& st,
                                const q2d_lat_link& lat, int32_t n);
 
 void q2d_lat_stage_breach_faces(solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, int32_t n);

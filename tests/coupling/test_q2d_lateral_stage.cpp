@@ -15,7 +15,9 @@
 #include "coupling/q2d_lateral_stage_breach.h"
 #include "coupling/q2d_step_beg.h"
 #include "solver/grid_bath_tables.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
+#include "structures/breach_lateral.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/pump_storage.h"
@@ -428,6 +430,77 @@ TEST(Q2dLateralStageBreach, PartlyCoveredSegmentTakesItsConveyanceShare) {
     // the area of a part goes with its flow share: the same velocity as the whole segment
     EXPECT_NEAR(low.vel, 8.0f / 200.0f, 1e-6);
     EXPECT_NEAR(mid.vel, 8.0f / 200.0f, 1e-6);
+}
+
+
+// The breach record takes the flow, area and velocity of the opening the crest marks only for a
+// breach that grows by velocity, with more than one tailwater segment and flow through the
+// structure; otherwise it keeps its values (7 here). The middle segment under the opening:
+// hand values as above.
+TEST(Q2dLateralStageBreach, BreachRecordTakesTheOpeningsFlowWhenItGrowsByVelocity) {
+    struct Case {
+        const char* what;
+        bool velocity, window, flow, one_segment;
+        bool written;
+    } cases[] = {
+        {"velocity breach", true, true, true, false, true},
+        {"grown over its formation time", false, true, true, false, false},
+        {"no opening marked on the crest", true, false, true, false, false},
+        {"no flow through the structure", true, true, false, false, false},
+        {"a single tailwater segment", true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreachBasin b;
+        l_weir_i& rec = mod_data::l_weir_i_a(1);
+        rec.is_breach = true;
+        rec.breach.breach_pt = 1;
+        mod_un_data::levee_breach_con_a.allocate(1);
+        levee_breach_con& br = mod_un_data::levee_breach_con_a(1);
+        br.is_velocity = c.velocity;
+        br.q_breach = br.area_breach = br.vel_now = 7.0f;
+        mod_lw_breach::window_a.assign(1, lw_breach_window{c.window, 100.0f, 200.0f});
+        b.rec().st.c.q_total = c.flow ? 5.0f : 0.0f;
+        if (c.one_segment) b.lat().seg_cell_tw.resize(1);
+        EXPECT_EQ(q2d_lat_wsel_stage_breach(b.region(), b.st(), b.lat(), 1), c.written);
+        EXPECT_NEAR(br.q_breach, c.written ? 4.0f : 7.0f, 1e-5);
+        EXPECT_NEAR(br.area_breach, c.written ? 400.0f : 7.0f, 1e-3);
+        EXPECT_NEAR(br.vel_now, c.written ? 0.01f : 7.0f, 1e-6);
+        mod_lw_breach::window_a.clear();
+        mod_un_data::levee_breach_con_a.deallocate();
+    }
+}
+
+// Once the breach is open the tailwater faces are laid out anew from the working crest (here
+// lowered to 8 ft at station 50: the first face's table starts there); a breach not yet open,
+// or still a pipe, leaves the level crest's tables.
+TEST(Q2dLateralStageBreach, TailwaterFacesFollowTheOpenCrest) {
+    struct Case {
+        const char* what;
+        bool active, piping;
+        double bottom;
+    } cases[] = {
+        {"open", true, false, 8.0},
+        {"not started", false, false, 10.0},
+        {"a pipe", true, true, 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreachBasin b;
+        l_weir_i& rec = mod_data::l_weir_i_a(1);
+        rec.is_breach = true;
+        rec.breach.breach_pt = 1;
+        rec.breach.is_active = c.active;
+        rec.breach.is_piping = c.piping;
+        mod_un_data::levee_breach_con_a.allocate(1);
+        b.rec().su.wcrest_el = {10.0f, 8.0f, 10.0f, 10.0f, 10.0f};
+        q2d_lat_stage_breach_faces(b.region(), b.lat(), 1);
+        const gridbathface::GridBathFace& t = b.region().geometry.bath.faces(b.face_of(b.bcells[0]));
+        EXPECT_NEAR(t.elev(1), c.bottom, 1e-6);
+        // the other faces hold the level crest either way
+        EXPECT_NEAR(b.region().geometry.bath.faces(b.face_of(b.bcells[1])).elev(1), 10.0, 1e-6);
+        mod_un_data::levee_breach_con_a.deallocate();
+    }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 //   c. after every step the breach's flow is the flow of the floodplain's boundary cells under
 //      the opening: once the opening spans the levee, the sum of both cells' boundary flows
 //      (into the floodplain positive) within 1e-6 of it; while it covers both in part, between
-//      none and all of it; its velocity is the flow over its area;
+//      none and all of it; its velocity is the flow over its area; the structure's results
+//      report that flow and area;
 //   d. the tailwater faces carry the open crest: their bottom is the breach's bottom at the end;
 //   e. the floodplain's stored volume equals what the river gave up through the levee in the
 //      accepted passes with the volume still in flight within 0.1 %, and the whole run, that
@@ -68,7 +69,7 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
     plan["structures"][0] =
         levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", true}}}});
 
-    double v_river = 0.0, worst_growth = 0.0, worst_span = 0.0, worst_part = 0.0, worst_vel = 0.0;
+    double v_river = 0.0, worst_report = 0.0, worst_growth = 0.0, worst_span = 0.0, worst_part = 0.0, worst_vel = 0.0;
     double t_first_flow = -1.0, t_started = -1.0, t_prev = -1.0e30, v_pass = 0.0;
     int grown = 0, spanning = 0, partial = 0;
     test::TempDir dir;
@@ -107,6 +108,10 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
             worst_part = std::max(worst_part, over / std::fabs(q_cells));
             ++partial;
         }
+        // the structure's results report what passed the opening
+        const l_weir_qvx& res = mod_qvx_best::l_weir_qvx_a(1);
+        worst_report = std::max<double>({worst_report, std::fabs(res.flow_breach - b.q_breach),
+                                         std::fabs(res.breach_flow_area - b.area_breach)});
         if (b.area_breach > 0.0f)
             worst_vel = std::max<double>(worst_vel, std::fabs(b.vel_now - std::fabs(b.q_breach) / b.area_breach) / b.vel_now);
     });
@@ -126,6 +131,7 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
     EXPECT_LE(worst_span, 1e-6);
     EXPECT_LE(worst_part, 1e-6);
     EXPECT_LE(worst_vel, 1e-6);
+    EXPECT_EQ(worst_report, 0.0) << "the structure's results against the breach record";
 
     // d. the tailwater faces under the open crest
     const q2d_run* run = q2d_run_current();
