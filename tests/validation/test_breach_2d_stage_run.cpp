@@ -139,6 +139,10 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
     const q2d_lat_link& lat = run->links.lats[0];
     const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
     for (int32_t f : lat.seg_face_tw) EXPECT_NEAR(reg.geometry.bath.faces(f).elev(1), lv.bottom_final, 1e-4);
+    // the stage at the breach reads the floodplain at the cell behind the first segment, which
+    // ends at the centre line
+    ASSERT_EQ(lat.seg_cell_in_tw.size(), 2u);
+    EXPECT_EQ(mod_un_data::levee_breach_con_a(1).ref_ics_tw, lat.seg_cell_in_tw[0]);
 
     // e. the volumes
     const q2d_area_state& st = *q2d_run_state(1);
