@@ -371,6 +371,18 @@ struct BreachBasin : StageBasin {
         const double f[] = {-8.0, -4.0, 2.0};
         for (std::size_t k = 0; k < 3; ++k) st().cell_bc_flow_a(bcells[k]) = f[k];
     }
+    ~BreachBasin() {
+        mod_lw_breach::window_a.clear();
+        mod_un_data::levee_breach_con_a.deallocate();
+    }
+    // The structure with breach record 1.
+    levee_breach_con& with_breach() {
+        l_weir_i& rec = mod_data::l_weir_i_a(1);
+        rec.is_breach = true;
+        rec.breach.breach_pt = 1;
+        mod_un_data::levee_breach_con_a.allocate(1);
+        return mod_un_data::levee_breach_con_a(1);
+    }
     q2d_stage_breach_flow through(float sta_l, float sta_r) {
         return q2d_lat_stage_breach_flow(region(), st(), lat(), 1, sta_l, sta_r);
     }
@@ -452,11 +464,7 @@ TEST(Q2dLateralStageBreach, BreachRecordTakesTheOpeningsFlowWhenItGrowsByVelocit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreachBasin b;
-        l_weir_i& rec = mod_data::l_weir_i_a(1);
-        rec.is_breach = true;
-        rec.breach.breach_pt = 1;
-        mod_un_data::levee_breach_con_a.allocate(1);
-        levee_breach_con& br = mod_un_data::levee_breach_con_a(1);
+        levee_breach_con& br = b.with_breach();
         br.is_velocity = c.velocity;
         br.q_breach = br.area_breach = br.vel_now = 7.0f;
         mod_lw_breach::window_a.assign(1, lw_breach_window{c.window, 100.0f, 200.0f});
@@ -466,8 +474,6 @@ TEST(Q2dLateralStageBreach, BreachRecordTakesTheOpeningsFlowWhenItGrowsByVelocit
         EXPECT_NEAR(br.q_breach, c.written ? 4.0f : 7.0f, 1e-5);
         EXPECT_NEAR(br.area_breach, c.written ? 400.0f : 7.0f, 1e-3);
         EXPECT_NEAR(br.vel_now, c.written ? 0.01f : 7.0f, 1e-6);
-        mod_lw_breach::window_a.clear();
-        mod_un_data::levee_breach_con_a.deallocate();
     }
 }
 
@@ -487,19 +493,16 @@ TEST(Q2dLateralStageBreach, TailwaterFacesFollowTheOpenCrest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreachBasin b;
+        b.with_breach();
         l_weir_i& rec = mod_data::l_weir_i_a(1);
-        rec.is_breach = true;
-        rec.breach.breach_pt = 1;
         rec.breach.is_active = c.active;
         rec.breach.is_piping = c.piping;
-        mod_un_data::levee_breach_con_a.allocate(1);
         b.rec().su.wcrest_el = {10.0f, 8.0f, 10.0f, 10.0f, 10.0f};
         q2d_lat_stage_breach_faces(b.region(), b.lat(), 1);
         const gridbathface::GridBathFace& t = b.region().geometry.bath.faces(b.face_of(b.bcells[0]));
         EXPECT_NEAR(t.elev(1), c.bottom, 1e-6);
         // the other faces hold the level crest either way
         EXPECT_NEAR(b.region().geometry.bath.faces(b.face_of(b.bcells[1])).elev(1), 10.0, 1e-6);
-        mod_un_data::levee_breach_con_a.deallocate();
     }
 }
 
