@@ -95,6 +95,32 @@ int barrel_types(const ib_i& ib) {
     return cuv.num_clv;
 }
 
+// Supercritical pass of a mixed profile: the water surface the profile holds for section 4
+// (its subcritical answer); undefined in every other pass or when it holds none.
+float held_ws_below(const job_c& jc, const step_recs& s4) {
+    if (!jc.is_mixflow || jc.is_subcritical) return undefined;
+    const int32_t n = s4.nd.nxs;
+    if (n < 1 || n > static_cast<int32_t>(mod_data::wsprof.size())) return undefined;
+    return mod_data::wsprof(n).wsel;
+}
+
+// The node's known downstream values: those of the known block, in the supercritical pass of
+// a mixed profile section 4 at the water surface the profile holds for it. Section 4's
+// properties at that water surface for the node's flow go to o_ds and, held, to section 4's
+// results.
+void known_downstream(const job_c& jc, const hyd_pr& known, float q, step_recs& s4, xs_ctl& xc, xs_o& o_ds,
+                      ib_c& c) {
+    c.ws_ds = known.wsel;
+    c.eg_ds = known.eg;
+    const float ws_held = held_ws_below(jc, s4);
+    if (is_defined(ws_held)) c.ws_ds = ws_held;
+    hydpar(c.ws_ds, q, *s4.xs, xc, o_ds);
+    if (is_defined(ws_held)) {
+        c.eg_ds = o_ds.hp.eg;
+        *s4.o = o_ds;
+    }
+}
+
 // The section's block at its water surface for the energy e (found on the profile's branch).
 // ws_floor: road threshold of the search (-3.4e38: none).
 void section_at_energy(bool is_sub, float e, step_recs& s, hyd_pr& known, hyd_pr& calc, flag_set& flags,
@@ -269,7 +295,15 @@ float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, co
     if (is_share) r.nodes[0].q = r.nodes[1].q = r.nodes[2].q = q;
     *r.bc = br_c{};
     r.bc->step_in = {w.sec_us.ss, self.ss, self.ss, w.sec_ds.ss};
-    r.bc->nsec = {w.sec_us.nd.nxs, 0, 0, w.sec_ds.nd.nxs};
+    // The bridge's mixed-flow records: sections 1 and 4 and its own two internal sections.
+    r.bc->nsec = {w.sec_us.nd.nxs, r.key.nxs, r.key.nxs + 1, w.sec_ds.nd.nxs};
+    if (jc.is_mixflow && !jc.is_subcritical && !is_share) {
+        // Supercritical pass of a mixed profile: the node's known downstream values are
+        // those of section 4 at the water surface the profile holds for it; a jump inside
+        // the bridge ends on them.
+        r.bc->ws_known = w.c.ws_ds;
+        r.bc->eg_known = w.c.eg_ds;
+    }
     u_br_o(*r.bo);
     for (std::size_t u = 0; u < r.res.size(); ++u) {
         if (r.res[u]) continue;
@@ -330,8 +364,8 @@ crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i
     b_out_recs out = bridge_out(*r);
     ib_out ibo;
     ibo.q_total = nd.q;
-    ibo.eg_ds = known.eg;
-    ibo.ws_ds = known.wsel;
+    ibo.eg_ds = w.c.eg_ds;
+    ibo.ws_ds = w.c.ws_ds;
     i_output_bridge(jc, out, ibo, flags);
     // A bridge that was not computed passes the known energy on.
     crossing_answer a;
@@ -811,8 +845,6 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     ib_c& c = w->c;
     c.n_open = ib.num_open;
     c.q_total = nd.q;
-    c.eg_ds = known.eg;
-    c.ws_ds = known.wsel;
     c.eg_tol = w->sec_ds.ss.w3;
     c.iter_max = w->sec_ds.ss.num_trials > 0 ? w->sec_ds.ss.num_trials : 20;
     c.q.fill(undefined);
@@ -830,7 +862,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     check_barrels(c, ib);
     // Section 4 at the known water surface with the whole flow.
     xs_ctl xc4;
-    hydpar(c.ws_ds, nd.q, *w->sec_ds.xs, xc4, *w->o_ds);
+    known_downstream(jc, known, nd.q, w->sec_ds, xc4, *w->o_ds, c);
     steady_openings ops(ns, jc, nd, ib, *w);
     if (!jc.is_subcritical) {
         // Several openings are not computed against the flow: critical depth in section 4.
@@ -910,7 +942,7 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
         ns += node_step(nd.node_type, is_sub, false, false);
         return;
     }
-    hydpar(c.ws_ds, qt, *w->sec_ds.xs, w->sec_ds.xc, *w->o_ds);
+    known_downstream(jc, known, qt, w->sec_ds, w->sec_ds.xc, *w->o_ds, c);
 
     // The crossing's answer.
     crossing_call call{qt, &jc, &nd, &w->sec_us, &w->sec_ds, &known};

@@ -16,7 +16,9 @@
 //   connect_structure_nodes   installs intbound as the steady profile's hook
 //
 // Reads the node's records (node_a, ib_i_a, the sections before and after it and its two
-// internal sections, culvert groups), mod_data::wsprof (written for the computed section).
+// internal sections, culvert groups), mod_data::wsprof (written for the computed section; in
+// the supercritical pass of a mixed profile read for the section after the node, whose held
+// water surface gives the node's known downstream values).
 // Culvert crossings are computed by culvert_node (structure_node_culvert.h), bridges by
 // bridge_opening (the bridge computations of bridge_entry.h).
 // Trace (the run's trace unit), each line after a blank line: "    <start MULTIPLE OPENING
