@@ -14,10 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/structure_node_open.h"
+#include "test_util.h"
 
 namespace wep {
 namespace {
@@ -53,7 +56,7 @@ struct sup_at_bridge {
     hyd_pr answer{};        // the block the node handed on (the section below)
 };
 
-sup_at_bridge run_bridge_mixed(double pool) {
+sup_at_bridge run_bridge_mixed(double pool, int trace_level = 0) {
     sup_at_bridge r;
     test::TempDir dir;
     const auto saved = steady_hooks::intbound;
@@ -70,10 +73,17 @@ sup_at_bridge run_bridge_mixed(double pool) {
             r.answer = known;
         }
     };
-    steady_test::run_plan(bridge_mixed_plan(pool), dir, [](job_c& jc) {
+    const auto adjust = [trace_level](job_c& jc) {
         jc.is_unsteady = false;
         jc.is_steady = true;
-    });
+        if (trace_level > 0) {
+            jc.log_level = trace_level;
+            jc.unit_log = 6;  // a run without a log file
+        }
+    };
+    // A traced run leaves its host lines in the caller's capture.
+    if (trace_level > 0) steady_test::run_plan_or_stop(bridge_mixed_plan(pool), dir, adjust);
+    else steady_test::run_plan(bridge_mixed_plan(pool), dir, adjust);
     steady_hooks::intbound = saved;
     return r;
 }
@@ -105,6 +115,23 @@ TEST(BridgeMixed, SupercriticalPassEndsOnTheHeldTailwater) {
             EXPECT_GT(force(y), 1.01 * force(y_held));
         }
     }
+}
+
+// A run without a log file traces to standard output: at trace level 1 the bridge node's
+// result line for the section above it reaches the host's output sink, once per pass that
+// computes the node, as a line of its own.
+TEST(BridgeMixed, TraceWithoutLogFileGoesToStandardOutput) {
+    test::CaptureOutput out;
+    const sup_at_bridge r = run_bridge_mixed(110.0, 1);
+    ASSERT_EQ(r.calls, 1);
+    std::istringstream lines(out.text());
+    int n = 0;
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(" For cross section 1900     the WSEL and EG is ", 0) == 0) {
+            ++n;
+            EXPECT_EQ(l.size(), 19u + 8u + 20u + 20u) << l;
+        }
+    EXPECT_EQ(n, 2) << "the subcritical and the supercritical pass";
 }
 
 }  // namespace
