@@ -32,7 +32,10 @@
 // ****" above level 2. A conveyance opening: "    <start CONVEYANCE SECTION routines>" above
 // level 1, its I_STDSTP line above level 2, " final upstream WSEL and EG for conveyance
 // section is " + water surface F9.2 + three blanks + energy F9.2 above level 0, its exit
-// line above level 2.
+// line above level 2. A conveyance opening without flow in a trial writes its start lines and
+// its exit line, no step and no result line, and its four flag sets hold the no-flow note
+// alone; a dry bridge opening is set up by the bridge with its skip switch on, a dry culvert
+// opening by the culvert computation with no flow; a dry opening's energy is undefined.
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 
