@@ -17,6 +17,8 @@
 //   c. each area's volume change equals -/+ the time integral of the flow within 0.1 %; the
 //      two areas together hold the same water within 0.01 % of what moved, and the run's own
 //      volume accounting closes within 0.01 % of its total volume.
+// Further cases below: a simple start that waits for flow over its window, a breach that starts
+// as a pipe, the same levee inside one area, and the breaches still refused at job start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,19 +206,174 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the breach's flow";
 }
 
+// A simple start in the same levee: West (11 ft) below the crest (12 ft) and filled by 500 cfs
+// along its west edge, the breach armed from the start (trigger 9 ft) and grown by velocity
+// rates (10 ft/h down, 40 ft/h wide at any velocity) from its 1 ft window once water passed
+// over that window. Norms:
+//   a. no flow over the window while West stays below the crest; the breach starts in the
+//      step after the first step whose evaluation passed water over the window;
+//   b. after every step of growth the opening in the breach record and in the structure's
+//      breach block equals bottom = max(2, 12 - 10 t), width = min(20, 1 + 40 t) (t: hours
+//      since the start, to the end of the step) within 0.001 ft;
+//   c. East gains the time integral V_q of the structure's flow within 0.1 %; West's change
+//      equals the inflow's volume (500 cfs over the run) less V_q within 0.1 % of V_q.
+TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsByItsVelocityRates) {
+    json d = levee_plan("01JAN2000,0130");
+    d["storage_areas"][0]["initial_elevation"] = 11.0;
+    d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 500}, {48, 500}}}}});
+    json& breach = d["structures"][0]["breach"];
+    breach["method"] = 1;
+    breach["velocity_rates"] = {{"downcutting", {{0, 10}, {100, 10}}}, {"widening", {{0, 40}, {100, 40}}}};
+    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, worst_open = 0.0, t_run = 0.0, ws_w = 11.0;
+    int steps = 0, waited = 0, first_flow = -1, first_grown = -1, grown = 0;
+    double window_below = 0.0;  // largest window flow of a step that began with West below the crest
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        const q2d_internal_link& l = run->links.internals[0];
+        const double dt = mod_time::d_time_delta * 3600.0;
+        if (v0_w < 0.0) {
+            v0_w = volume(*run, 1) + l.q_weir * dt - 500.0 * dt;
+            v0_e = volume(*run, 2) - l.q_weir * dt;
+        }
+        v_q += l.q_weir * dt;
+        t_run += dt;
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        if (!b.is_breaching && !b.is_full) {
+            if (ws_w < top) {
+                window_below = std::max(window_below, static_cast<double>(std::fabs(l.q_breach)));
+                ++waited;
+            }
+            if (l.q_breach > 0.0f && first_flow < 0) first_flow = steps;
+        } else {
+            if (first_grown < 0) first_grown = steps;
+            const double t = b.time_update - b.time_start + mod_time::d_time_delta;
+            const double bottom = std::max(bottom_final, top - 10.0 * t), width = std::min(width_final, 1.0 + 40.0 * t);
+            const breach_i& block = mod_data::l_weir_i_a(1).breach;
+            for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
+                worst_open = std::max(worst_open, std::fabs(e));
+            ++grown;
+        }
+        ws_w = run->multi.regions(1).wsel(cell_w + 1);
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    // a. the wait and the start
+    EXPECT_GT(waited, 5) << "steps armed with West below the crest";
+    EXPECT_EQ(window_below, 0.0) << "flow over the window with West below the crest";
+    ASSERT_GT(first_flow, 5);
+    EXPECT_EQ(first_grown, first_flow + 1) << "the breach starts in the step after the first window flow";
+    // b. the growth
+    ASSERT_GT(grown, 50);
+    EXPECT_LT(worst_open, 1e-3) << "opening against the velocity rates (ft, max)";
+    EXPECT_TRUE(mod_un_data::levee_breach_con_a(1).is_full);
+    // c. the volumes
+    ASSERT_GT(v_q, 1.0e6);
+    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
+    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) - (500.0 * t_run - v_q)), 1e-3 * v_q) << "West's change";
+}
+
+// A breach that starts as a pipe in the same levee (West 10 ft, East 1 ft, crest 12 ft, so
+// that nothing passes the crest): the pipe starts at 5 ft at the first step and grows by
+// 10 ft/h (form time 2 h), pipe coefficient 0.5, weir coefficient 3.0, until it opens into
+// the crest. Independent solution, per step from the cells' water surfaces the step began with
+// (hw West, tw East) and the pipe in the structure's breach block (bottom z_b, top z_t,
+// width w, A = (z_t - z_b) w, du = hw - z_b, ht = z_t - z_b):
+//   orifice Q_o = 0.5 A sqrt(2 g (hw - max(tw, (z_t + z_b) / 2))) for du > ht, weir
+//   Q_w = 3.0 w du^1.5 (free: East below the pipe) for du < 1.25 ht, linear in du / ht
+//   between them from 1 to 1.25. Norms:
+//   a. the pipe's flow within 1 % of that at every step it is a pipe;
+//   b. each area's volume change equals -/+ the time integral of the flow within 0.1 %;
+//   c. the two areas together within 0.01 % of what moved, the run's own accounting within
+//      0.01 %.
+TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest) {
+    json d = levee_plan("01JAN2000,0130");
+    json& breach = d["structures"][0]["breach"];
+    breach["piping"] = true;
+    breach["pipe_elevation"] = 5.0;
+    breach["pipe_coefficient"] = 0.5;
+    breach["form_time"] = 2.0;
+    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, ws_w = 10.0, ws_e = 1.0, worst = 0.0, worst_outside = 0.0;
+    int piped = 0, orifice = 0, blend = 0, opened = 0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        const q2d_internal_link& l = run->links.internals[0];
+        const double dt = mod_time::d_time_delta * 3600.0;
+        const double q_all = l.q_weir + l.q_pipe;
+        EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, static_cast<float>(q_all));
+        if (v0_w < 0.0) {
+            v0_w = volume(*run, 1) + q_all * dt;
+            v0_e = volume(*run, 2) - q_all * dt;
+        }
+        v_q += q_all * dt;
+        const breach_i& block = mod_data::l_weir_i_a(1).breach;
+        if (block.is_active && block.is_piping) {
+            worst_outside = std::max(worst_outside, std::fabs(static_cast<double>(l.q_weir)));
+            const double zb = block.elev, zt = block.elev_pipe_top, w = block.width;
+            const double du = ws_w - zb, ht = zt - zb;
+            const double q_o = 0.5 * ht * w * std::sqrt(64.348 * (ws_w - std::max(ws_e, 0.5 * (zt + zb))));
+            const double q_w = coef_breach * w * du * std::sqrt(du);
+            const double ratio = du / ht;
+            const double q = ratio >= 1.25 ? q_o : ratio <= 1.0 ? q_w : q_w + (ratio - 1.0) / 0.25 * (q_o - q_w);
+            ratio >= 1.25 ? ++orifice : ++blend;
+            if (q > 1.0) worst = std::max(worst, std::fabs(l.q_pipe - q) / q);
+            EXPECT_EQ(l.q_breach, l.q_pipe);
+            EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_piping, l.q_pipe);
+            ++piped;
+        } else if (block.is_active) {
+            EXPECT_EQ(l.q_pipe, 0.0f);
+            ++opened;
+        }
+        ws_w = run->multi.regions(1).wsel(cell_w + 1);
+        ws_e = run->multi.regions(2).wsel(cell_e + 1);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    // a. the pipe
+    ASSERT_GT(piped, 30);
+    EXPECT_GT(orifice, 10);
+    EXPECT_GT(blend, 0);
+    EXPECT_GT(opened, 10) << "steps after the pipe opened into the crest";
+    EXPECT_LT(worst, 0.01) << "pipe flow against the pipe equations (relative, max)";
+    EXPECT_EQ(worst_outside, 0.0) << "flow over the crest while the breach is a pipe";
+    // b, c. the volumes
+    ASSERT_GT(v_q, 1.0e5);
+    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
+    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
+    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) + (volume(*run, 2) - v0_e)), 1e-4 * v_q) << "the two areas together";
+    EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
+}
+
 // Breaches the structures between 2D cells do not build stop the run before it starts (one
-// that starts as a pipe); the crest of the fully formed breach below the cells (bottom -0.5 ft
-// on flat ground at 0 ft) is a warning, in blue under its own sub-heading, and the run goes on.
-TEST(ValidationQ2dInternalBreach, PipingIsRefusedAndALowFinalBreachIsAWarning) {
+// grown by the erosion model: method 2 with the custom keyword DL_BREACH and its card file);
+// the crest of the fully formed breach below the cells (bottom -0.5 ft on flat ground at 0 ft)
+// is a warning, in blue under its own sub-heading, and the run goes on.
+TEST(ValidationQ2dInternalBreach, ErosionModelIsRefusedAndALowFinalBreachIsAWarning) {
     struct Case {
         const char* what;
-        json edit;
+        json edit;       // of the breach
+        json plan_edit;  // of the plan
         int status;
         std::vector<std::string> lines;
     } cases[] = {
-        {"piping", {{"piping", true}}, 1,
+        {"erosion model",
+         {{"method", 2}},
+         {{"custom_flags", {"DL_BREACH"}},
+          {"breach_models",
+           {{{"file", "DL_BREACH.TXT"},
+             {"cards", json::array({json{"Embankment_Crest_Width", 4.0}, json{"Overtopping_Mode", 1}})}}}}},
+         1,
          {"The unsteady flow of breaches is not available in this version", "Unsteady flow encountered an error."}},
-        {"final bottom below the cells", {{"final_bottom", -0.5}}, 0,
+        {"final bottom below the cells", {{"final_bottom", -0.5}}, json::object(), 0,
          {"The SA 2D Connection at  Link", "FONT= BLUE", "has a weir breach lower than the cells they are connected to",
           "for 2D Area West", "FONT= BOLD", "Riv Sta\tWeir Sta\tWeir Elv\tCell\tCell Elv\t    Face Points", "FONT= BLACK",
           "\t    40.00\t   -0.500\t      29\t    0.000\t      32        43", "FONT= BLUE", "FONT= BLACK",
@@ -227,12 +384,15 @@ TEST(ValidationQ2dInternalBreach, PipingIsRefusedAndALowFinalBreachIsAWarning) {
         SCOPED_TRACE(c.what);
         json d = levee_plan("01JAN2000,0005");
         d["structures"][0]["breach"].update(c.edit);
+        d.update(c.plan_edit);
         TempDir dir;
         const ChildRun r = run_child(dir, d);
         EXPECT_EQ(r.status, c.status) << r.text;
         expect_lines(r.text, c.lines);
         if (c.status == 0) {
             EXPECT_EQ(r.text.find("ERROR with Connection(s)"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
         }
     }
 }

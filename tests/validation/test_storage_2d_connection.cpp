@@ -435,13 +435,15 @@ TEST(ValidationStorage2d, OpeningsOfTheConnection) {
 }
 
 // What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available, and a non-zero exit: a piping breach of a connection
-// between two 2D areas.
-TEST(ValidationStorage2d, PipingBreachBetweenTwo2dAreasStopsAtJobStart) {
+// message naming what is not available, and a non-zero exit: a breach of a connection between
+// two 2D areas grown by the erosion model (method 2 under the custom keyword DL_BREACH).
+TEST(ValidationStorage2d, ErosionModelBreachBetweenTwo2dAreasStopsAtJobStart) {
     json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
     d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
                                     {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}},
-                                    {"piping", true}};
+                                    {"method", 2}};
+    d["custom_flags"] = {"DL_BREACH"};
+    d["breach_models"] = {{{"file", "DL_BREACH.TXT"}, {"cards", json::array({json{"Overtopping_Mode", 1}})}}};
     test::TempDir dir;
     const ChildRun r = run_child(dir, d);
     EXPECT_NE(r.status, 0) << tail_of(r.text);
