@@ -30,7 +30,8 @@
 //       evaluation (flow, flow area, velocity; a simple start that has not begun: the flow
 //       over its window, its starting width at the centre line, so that it begins once water
 //       passed over the window), runs the breach driver (levee_con_l) at the water surfaces of
-//       the cells behind the breach's centre line on either side, and lays the open opening(s)
+//       the cells behind the breach's centre line on either side (with DL_BREACH the erosion
+//       model takes those water surfaces and that flow), and lays the open opening(s)
 //       into its crest; then every structure at the water surfaces of its cells (a side's
 //       water surface: the share-weighted mean of its cells): the weir over the crest line
 //       (with the breach's coefficient over the opening once it is cut; the flow and flow area

@@ -17,8 +17,9 @@
 //   c. each area's volume change equals -/+ the time integral of the flow within 0.1 %; the
 //      two areas together hold the same water within 0.01 % of what moved, and the run's own
 //      volume accounting closes within 0.01 % of its total volume.
-// Further cases below: a simple start that waits for flow over its window, a breach that starts
-// as a pipe, the same levee inside one area, and the breaches still refused at job start.
+// Further cases below: the same levee inside one area, a simple start that waits for flow over
+// its window, a breach that starts as a pipe, one grown by the erosion model, and the breach
+// still refused at job start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/unsteady_arrays.h"
+#include "structures/breach_dlb_state.h"
+#include "structures/test_breach_soil.h"
 #include "test_util.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
@@ -353,27 +356,135 @@ TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest
     EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
 }
 
-// Breaches the structures between 2D cells do not build stop the run before it starts (one
-// grown by the erosion model: method 2 with the custom keyword DL_BREACH and its card file);
-// the crest of the fully formed breach below the cells (bottom -0.5 ft on flat ground at 0 ft)
-// is a warning, in blue under its own sub-heading, and the run goes on.
-TEST(ValidationQ2dInternalBreach, ErosionModelIsRefusedAndALowFinalBreachIsAWarning) {
+// The same levee grown by the embankment-erosion model (method 2, custom keyword DL_BREACH, a
+// cohesive embankment of the card file) once West (10 ft) overtops its crest (9.5 ft); the
+// model's opening has vertical sides; the run ends before the basins level out. Norms:
+//   a. at every step the model is handed the water surfaces the step began with at the cells
+//      behind the centre line and the flow over the opening of the evaluation before (in SI
+//      units, within 1e-5 relative); the opening in the structure's breach block equals the
+//      model's (in the breach record) within 0.001 ft, never closes once the model has taken
+//      over, stays within its final bottom (2 ft) and width (60 ft) and reaches the bottom;
+//   b. every erosion step at the base before the opening spans the embankment keeps the soil
+//      balance of the model (tests/structures/test_breach_soil.h);
+//   c. while the opening runs free (East below its bottom plus 0.7 of the head, head above
+//      0.5 ft) the flow equals Q = 3.0 w (ws_w - z_b)^1.5 within 1 %;
+//   d. each area's volume change equals -/+ the time integral of the flow within 0.1 %, the
+//      two together within 0.01 % of what moved, the run's own accounting within 0.01 %.
+TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
+    json d = levee_plan("01JAN2000,0120");
+    d["structures"][0]["weir"]["crest"] = {{0, 9.5}, {100, 9.5}};
+    d["structures"][0]["breach"]["method"] = 2;
+    constexpr double width_model = 60.0;
+    d["structures"][0]["breach"]["final_width"] = width_model;
+    d["custom_flags"] = {"DL_BREACH"};
+    const json cards = json::array({json{"Embankment_Crest_Width", 4.0}, json{"Embankment_Upstream_Slope", 0.4},
+                                    json{"Embankment_Downstream_Slope", 0.4}, json{"Overtopping_Mode", 1},
+                                    json{"Initial_Overtopping_Breach", 0.3, 1.0},
+                                    json{"Noncohesive_or_Cohesive_Sediment", 2}, json{"Cohesive_Soil_Erosion_kd", 5.0},
+                                    json{"Cohesive_Soil_Erosion_Tauc", 1.5}, json{"Sediment_Porosity", 0.35},
+                                    json{"Sediment_Specific_Gravity", 2.65}});
+    d["breach_models"] = {{{"file", "DL_BREACH.TXT"}, {"cards", cards}}};
+    constexpr double m3 = 0.3048 * 0.3048 * 0.3048;
+    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, ws_w = 0.0, ws_e = 0.0, q_prev = 0.0, worst_hand = 0.0;
+    double worst_open = 0.0, worst_q = 0.0, bottom_prev = 1e9, width_prev = 0.0, soil_worst = 0.0;
+    int steps = 0, model_steps = 0, closed = 0, outside = 0, compared = 0, soil_checked = 0, soil_failed = 0;
+    dlb_state model_prev;
+    bool have_prev = false;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        const q2d_internal_link& l = run->links.internals[0];
+        const double dt = mod_time::d_time_delta * 3600.0;
+        if (v0_w < 0.0) {
+            v0_w = volume(*run, 1) + l.q_weir * dt;
+            v0_e = volume(*run, 2) - l.q_weir * dt;
+        }
+        v_q += l.q_weir * dt;
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        const breach_i& block = mod_data::l_weir_i_a(1).breach;
+        if (!mod_dlbreach::dlb_a.empty() && b.is_breaching) {
+            dlb_state now = mod_dlbreach::dlb;
+            dlb_unpack(mod_dlbreach::dlb_a[0], now);
+            // a. what the model was handed this step
+            if (++model_steps > 1) {
+                worst_hand = std::max({worst_hand, std::fabs(now.flowbreach - q_prev * m3) / std::max(q_prev * m3, 1.0),
+                                       std::fabs(now.zsupstrm - (ws_w - bottom_final) * 0.3048) / 3.0,
+                                       std::fabs(now.zsdownstrm - (ws_e - bottom_final) * 0.3048) / 3.0});
+                // The step that starts the breach grows it by the record's own rates; the model
+                // takes over with its initial cut from the next step on.
+                if (model_steps > 2 && (b.bottom > bottom_prev + 1e-4 || b.width < width_prev - 1e-4)) ++closed;
+            }
+            if (b.bottom < bottom_final - 1e-4 || b.width > width_model + 1e-4) ++outside;
+            bottom_prev = b.bottom;
+            width_prev = b.width;
+            for (const double e : {block.elev - b.bottom, block.width - b.width, block.ss_left - b.slope_l,
+                                   block.ss_right - b.slope_r})
+                worst_open = std::max(worst_open, std::fabs(e));
+            // b. the soil balance
+            if (have_prev && model_prev.erodetobase && now.widthbreach < now.embanklength && now.flowbreach > 0.0f) {
+                const test::soil_step bal = test::soil_balance(model_prev, now, model_prev.qtfromupstr);
+                ++soil_checked;
+                if (std::fabs(bal.imbalance()) > bal.tolerance(now.porodlb)) ++soil_failed;
+                soil_worst = std::max(soil_worst, std::fabs(bal.imbalance()) / std::max(std::fabs(bal.carried), 1e-9));
+            }
+            model_prev = now;
+            have_prev = true;
+            // c. the breach weir flow
+            const double h = ws_w - b.bottom;
+            if (b.slope_l == 0.0f && b.slope_r == 0.0f && h > 0.5 && ws_e < b.bottom + 0.7 * h) {
+                const double q = coef_breach * b.width * h * std::sqrt(h);
+                worst_q = std::max(worst_q, std::fabs(l.q_breach - q) / q);
+                ++compared;
+            }
+        }
+        q_prev = l.q_breach;
+        ws_w = run->multi.regions(1).wsel(cell_w + 1);
+        ws_e = run->multi.regions(2).wsel(cell_e + 1);
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+    // a. the coupling and the opening
+    ASSERT_GT(model_steps, 30);
+    EXPECT_LT(worst_hand, 1e-5) << "stages and flow handed to the model (relative, max)";
+    EXPECT_LT(worst_open, 1e-3) << "structure's opening against the model's (ft, max)";
+    EXPECT_EQ(closed, 0) << "steps in which the opening closed up";
+    EXPECT_EQ(outside, 0) << "steps with the opening beyond its final bottom or width";
+    EXPECT_EQ(b.bottom, static_cast<float>(bottom_final));
+    // b. the soil
+    EXPECT_GT(soil_checked, 5);
+    EXPECT_EQ(soil_failed, 0) << "worst relative imbalance " << soil_worst;
+    // c. the flow
+    EXPECT_GT(compared, 10);
+    EXPECT_LT(worst_q, 0.01) << "flow against the breach weir equation (relative, max)";
+    // d. the volumes
+    ASSERT_GT(v_q, 1.0e6);
+    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
+    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
+    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) + (volume(*run, 2) - v0_e)), 1e-4 * v_q) << "the two areas together";
+    EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
+}
+
+// Breaches the structures between 2D cells do not build stop the run before it starts (one in
+// a crest inside one area that the 2D equations carry: the levee inside "Basin" with the
+// crest's switch set in the geometry file); the crest of the fully formed breach below the
+// cells (bottom -0.5 ft on flat ground at 0 ft) is a warning, in blue under its own
+// sub-heading, and the run goes on.
+TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsIsRefusedAndALowFinalBreachIsAWarning) {
     struct Case {
         const char* what;
-        json edit;       // of the breach
-        json plan_edit;  // of the plan
+        bool by_equations;  // the levee inside one area, its crest carried by the 2D equations
+        json edit;          // of the breach
         int status;
         std::vector<std::string> lines;
     } cases[] = {
-        {"erosion model",
-         {{"method", 2}},
-         {{"custom_flags", {"DL_BREACH"}},
-          {"breach_models",
-           {{{"file", "DL_BREACH.TXT"},
-             {"cards", json::array({json{"Embankment_Crest_Width", 4.0}, json{"Overtopping_Mode", 1}})}}}}},
-         1,
+        {"crest carried by the 2D equations", true, json::object(), 1,
          {"The unsteady flow of breaches is not available in this version", "Unsteady flow encountered an error."}},
-        {"final bottom below the cells", {{"final_bottom", -0.5}}, json::object(), 0,
+        {"final bottom below the cells", false, {{"final_bottom", -0.5}}, 0,
          {"The SA 2D Connection at  Link", "FONT= BLUE", "has a weir breach lower than the cells they are connected to",
           "for 2D Area West", "FONT= BOLD", "Riv Sta\tWeir Sta\tWeir Elv\tCell\tCell Elv\t    Face Points", "FONT= BLACK",
           "\t    40.00\t   -0.500\t      29\t    0.000\t      32        43", "FONT= BLUE", "FONT= BLACK",
@@ -383,10 +494,20 @@ TEST(ValidationQ2dInternalBreach, ErosionModelIsRefusedAndALowFinalBreachIsAWarn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = levee_plan("01JAN2000,0005");
+        if (c.by_equations) {
+            json breach = d["structures"][0]["breach"];
+            breach["center_station"] = 250.0;
+            d = inside_plan(5.0, 8.0, "01JAN2000,0005");
+            d["structures"][0]["breach"] = breach;
+        }
         d["structures"][0]["breach"].update(c.edit);
-        d.update(c.plan_edit);
         TempDir dir;
-        const ChildRun r = run_child(dir, d);
+        const ChildRun r = run_child(dir, d, [&](std::ostream& report) {
+            if (c.by_equations) report << (carry_crest_by_2d_equations("basins.x01") ? "set" : "not found");
+        });
+        if (c.by_equations) {
+            EXPECT_EQ(r.report, "set");
+        }
         EXPECT_EQ(r.status, c.status) << r.text;
         expect_lines(r.text, c.lines);
         if (c.status == 0) {
