@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,23 +78,50 @@ json levee_plan(const std::string& end) {
     return d;
 }
 
+// The two basins' water against the time integral V_q of the structure's flow from West to
+// East (q, cfs, over steps of dt s), West also filled at in_w cfs: each area's change equals
+// -/+ V_q (West's less the inflow) within 0.1 %, both together within 0.01 % of V_q.
+struct basin_balance {
+    double in_w = 0.0;  // inflow into West (cfs)
+    double v_q = 0.0, v_in = 0.0, v0_w = -1.0, v0_e = 0.0;
+    void step(q2d_run& run, double q, double dt) {
+        if (v0_w < 0.0) {
+            v0_w = volume(run, 1) + (q - in_w) * dt;
+            v0_e = volume(run, 2) - q * dt;
+        }
+        v_q += q * dt;
+        v_in += in_w * dt;
+    }
+    void expect(q2d_run& run, double min_moved) const {
+        ASSERT_GT(v_q, min_moved);
+        const double west = v0_w + v_in - volume(run, 1), east = volume(run, 2) - v0_e;
+        EXPECT_REL(west, v_q, 1e-3) << "West's loss";
+        EXPECT_REL(east, v_q, 1e-3) << "East's gain";
+        EXPECT_LT(std::fabs(west - east), 1e-4 * v_q) << "the two areas together";
+    }
+};
+
+// Runs the plan, calling step(run, structure, dt) after every step (dt: the step, s) once the
+// structure between the cells is set up.
+RunResult run_levee(const TempDir& dir, const json& d,
+                    const std::function<void(q2d_run&, const q2d_internal_link&, double)>& step) {
+    return run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        step(*run, run->links.internals[0], mod_time::d_time_delta * 3600.0);
+    });
+}
+
 }  // namespace
 
 TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreachWeirFlow) {
-    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, ws_w = 0.0, ws_e = 0.0, worst_open = 0.0, worst_q = 0.0;
+    basin_balance bal;
+    double ws_w = 0.0, ws_e = 0.0, worst_open = 0.0, worst_q = 0.0;
     double worst_outside = 0.0;
     int grown = 0, compared = 0, steps = 0;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, levee_plan("01JAN2000,0100"), [&] {
-        q2d_run* run = q2d_run_current();
-        if (!run || run->links.internals.size() != 1) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const double dt = mod_time::d_time_delta * 3600.0;
-        if (v0_w < 0.0) {
-            v0_w = volume(*run, 1) + l.q_weir * dt;
-            v0_e = volume(*run, 2) - l.q_weir * dt;
-        }
-        v_q += l.q_weir * dt;
+    const RunResult r = run_levee(dir, levee_plan("01JAN2000,0100"), [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        bal.step(run, l.q_weir, dt);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (b.is_breaching || b.is_full) {
             const double since = b.time_update - b.time_start + mod_time::d_time_delta;
@@ -118,8 +146,8 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
             EXPECT_EQ(l.ws_hw, static_cast<float>(ws_w)) << "step " << steps;
             EXPECT_EQ(l.ws_tw, static_cast<float>(ws_e)) << "step " << steps;
         }
-        ws_w = run->multi.regions(1).wsel(cell_w + 1);
-        ws_e = run->multi.regions(2).wsel(cell_e + 1);
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
+        ws_e = run.multi.regions(2).wsel(cell_e + 1);
         const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
         for (const float hw : {out.wsel_hw_first, out.wsel_hw_last, out.wsel_hw_mean, out.wsel_us})
             EXPECT_EQ(hw, static_cast<float>(ws_w)) << "step " << steps;
@@ -140,13 +168,10 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
     EXPECT_LT(worst_q, 0.01) << "flow against the breach weir equation (relative, max)";
     EXPECT_EQ(worst_outside, 0.0) << "flow outside the opening";
     // c. the volumes
-    ASSERT_GT(v_q, 1.0e6);
-    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
-    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
-    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) + (volume(*run, 2) - v0_e)), 1e-4 * v_q) << "the two areas together";
+    bal.expect(*run, 1.0e6);
     EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
-    EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
-    EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
+    EXPECT_REL(run->states(1).vol_reach_out, bal.v_q, 1e-6);
+    EXPECT_REL(run->states(2).vol_reach_in, bal.v_q, 1e-6);
     // the breach's values in the structure's results
     const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
     EXPECT_EQ(out.breach_bottom_width, static_cast<float>(width_final));
@@ -173,19 +198,15 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     double v_weir = 0.0, v0_east = -1.0, worst_open = 0.0, worst_outside = 0.0, worst_end = 0.0;
     int grown = 0;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
-        if (!run || run->links.internals.size() != 1) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const double dt = mod_time::d_time_delta * 3600.0;
-        if (v0_east < 0.0) v0_east = east_half_volume(run->multi.regions(1)) - l.q_weir * dt;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        if (v0_east < 0.0) v0_east = east_half_volume(run.multi.regions(1)) - l.q_weir * dt;
         v_weir += l.q_weir * dt;
         worst_outside = std::max(worst_outside, static_cast<double>(std::fabs(l.q_weir - l.q_breach)));
         // the results at the end of the step: the mean of the five cells either side of the line
         double west = 0.0, east = 0.0;
         for (int32_t j = 0; j < 5; ++j) {
-            west += run->multi.regions(1).wsel(j * 20 + 9 + 1) / 5.0;
-            east += run->multi.regions(1).wsel(j * 20 + 10 + 1) / 5.0;
+            west += run.multi.regions(1).wsel(j * 20 + 9 + 1) / 5.0;
+            east += run.multi.regions(1).wsel(j * 20 + 10 + 1) / 5.0;
         }
         const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
         worst_end = std::max({worst_end, std::fabs(out.wsel_hw_first - west), std::fabs(out.wsel_tw_first - east),
@@ -219,7 +240,8 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
 //      breach block equals bottom = max(2, 12 - 10 t), width = min(20, 1 + 40 t) (t: hours
 //      since the start, to the end of the step) within 0.001 ft;
 //   c. East gains the time integral V_q of the structure's flow within 0.1 %; West's change
-//      equals the inflow's volume (500 cfs over the run) less V_q within 0.1 % of V_q.
+//      equals the inflow's volume (500 cfs over the run) less V_q within 0.1 % of V_q; the
+//      two together (the inflow aside) within 0.01 % of V_q.
 TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsByItsVelocityRates) {
     json d = levee_plan("01JAN2000,0130");
     d["storage_areas"][0]["initial_elevation"] = 11.0;
@@ -228,21 +250,14 @@ TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsBy
     json& breach = d["structures"][0]["breach"];
     breach["method"] = 1;
     breach["velocity_rates"] = {{"downcutting", {{0, 10}, {100, 10}}}, {"widening", {{0, 40}, {100, 40}}}};
-    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, worst_open = 0.0, t_run = 0.0, ws_w = 11.0;
+    basin_balance bal;
+    bal.in_w = 500.0;
+    double worst_open = 0.0, ws_w = 11.0;
     int steps = 0, waited = 0, first_flow = -1, first_grown = -1, grown = 0;
     double window_below = 0.0;  // largest window flow of a step that began with West below the crest
     TempDir dir;
-    const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
-        if (!run || run->links.internals.size() != 1) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const double dt = mod_time::d_time_delta * 3600.0;
-        if (v0_w < 0.0) {
-            v0_w = volume(*run, 1) + l.q_weir * dt - 500.0 * dt;
-            v0_e = volume(*run, 2) - l.q_weir * dt;
-        }
-        v_q += l.q_weir * dt;
-        t_run += dt;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        bal.step(run, l.q_weir, dt);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (!b.is_breaching && !b.is_full) {
             if (ws_w < top) {
@@ -259,7 +274,7 @@ TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsBy
                 worst_open = std::max(worst_open, std::fabs(e));
             ++grown;
         }
-        ws_w = run->multi.regions(1).wsel(cell_w + 1);
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
         ++steps;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -276,9 +291,7 @@ TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsBy
     EXPECT_LT(worst_open, 1e-3) << "opening against the velocity rates (ft, max)";
     EXPECT_TRUE(mod_un_data::levee_breach_con_a(1).is_full);
     // c. the volumes
-    ASSERT_GT(v_q, 1.0e6);
-    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
-    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) - (500.0 * t_run - v_q)), 1e-3 * v_q) << "West's change";
+    bal.expect(*run, 1.0e6);
 }
 
 // A breach that starts as a pipe in the same levee (West 10 ft, East 1 ft, crest 12 ft, so
@@ -301,21 +314,14 @@ TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest
     breach["pipe_elevation"] = 5.0;
     breach["pipe_coefficient"] = 0.5;
     breach["form_time"] = 2.0;
-    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, ws_w = 10.0, ws_e = 1.0, worst = 0.0, worst_outside = 0.0;
+    basin_balance bal;
+    double ws_w = 10.0, ws_e = 1.0, worst = 0.0, worst_outside = 0.0;
     int piped = 0, orifice = 0, blend = 0, opened = 0;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
-        if (!run || run->links.internals.size() != 1) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const double dt = mod_time::d_time_delta * 3600.0;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
         const double q_all = l.q_weir + l.q_pipe;
         EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, static_cast<float>(q_all));
-        if (v0_w < 0.0) {
-            v0_w = volume(*run, 1) + q_all * dt;
-            v0_e = volume(*run, 2) - q_all * dt;
-        }
-        v_q += q_all * dt;
+        bal.step(run, q_all, dt);
         const breach_i& block = mod_data::l_weir_i_a(1).breach;
         if (block.is_active && block.is_piping) {
             worst_outside = std::max(worst_outside, std::fabs(static_cast<double>(l.q_weir)));
@@ -334,8 +340,8 @@ TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest
             EXPECT_EQ(l.q_pipe, 0.0f);
             ++opened;
         }
-        ws_w = run->multi.regions(1).wsel(cell_w + 1);
-        ws_e = run->multi.regions(2).wsel(cell_e + 1);
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
+        ws_e = run.multi.regions(2).wsel(cell_e + 1);
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
@@ -349,10 +355,7 @@ TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest
     EXPECT_LT(worst, 0.01) << "pipe flow against the pipe equations (relative, max)";
     EXPECT_EQ(worst_outside, 0.0) << "flow over the crest while the breach is a pipe";
     // b, c. the volumes
-    ASSERT_GT(v_q, 1.0e5);
-    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
-    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
-    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) + (volume(*run, 2) - v0_e)), 1e-4 * v_q) << "the two areas together";
+    bal.expect(*run, 1.0e5);
     EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
 }
 
@@ -385,22 +388,14 @@ TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
                                     json{"Sediment_Specific_Gravity", 2.65}});
     d["breach_models"] = {{{"file", "DL_BREACH.TXT"}, {"cards", cards}}};
     constexpr double m3 = 0.3048 * 0.3048 * 0.3048;
-    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, ws_w = 0.0, ws_e = 0.0, q_prev = 0.0, worst_hand = 0.0;
-    double worst_open = 0.0, worst_q = 0.0, bottom_prev = 1e9, width_prev = 0.0, soil_worst = 0.0;
-    int steps = 0, model_steps = 0, closed = 0, outside = 0, compared = 0, soil_checked = 0, soil_failed = 0;
-    dlb_state model_prev;
-    bool have_prev = false;
+    basin_balance bal;
+    double ws_w = 0.0, ws_e = 0.0, q_prev = 0.0, worst_hand = 0.0;
+    double worst_open = 0.0, worst_q = 0.0, bottom_prev = 1e9, width_prev = 0.0;
+    int steps = 0, model_steps = 0, closed = 0, outside = 0, compared = 0;
+    test::soil_tally soil;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
-        if (!run || run->links.internals.size() != 1) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const double dt = mod_time::d_time_delta * 3600.0;
-        if (v0_w < 0.0) {
-            v0_w = volume(*run, 1) + l.q_weir * dt;
-            v0_e = volume(*run, 2) - l.q_weir * dt;
-        }
-        v_q += l.q_weir * dt;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        bal.step(run, l.q_weir, dt);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         const breach_i& block = mod_data::l_weir_i_a(1).breach;
         if (!mod_dlbreach::dlb_a.empty() && b.is_breaching) {
@@ -421,15 +416,7 @@ TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
             for (const double e : {block.elev - b.bottom, block.width - b.width, block.ss_left - b.slope_l,
                                    block.ss_right - b.slope_r})
                 worst_open = std::max(worst_open, std::fabs(e));
-            // b. the soil balance
-            if (have_prev && model_prev.erodetobase && now.widthbreach < now.embanklength && now.flowbreach > 0.0f) {
-                const test::soil_step bal = test::soil_balance(model_prev, now, model_prev.qtfromupstr);
-                ++soil_checked;
-                if (std::fabs(bal.imbalance()) > bal.tolerance(now.porodlb)) ++soil_failed;
-                soil_worst = std::max(soil_worst, std::fabs(bal.imbalance()) / std::max(std::fabs(bal.carried), 1e-9));
-            }
-            model_prev = now;
-            have_prev = true;
+            soil.step(now);  // b. the soil balance
             // c. the breach weir flow
             const double h = ws_w - b.bottom;
             if (b.slope_l == 0.0f && b.slope_r == 0.0f && h > 0.5 && ws_e < b.bottom + 0.7 * h) {
@@ -439,8 +426,8 @@ TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
             }
         }
         q_prev = l.q_breach;
-        ws_w = run->multi.regions(1).wsel(cell_w + 1);
-        ws_e = run->multi.regions(2).wsel(cell_e + 1);
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
+        ws_e = run.multi.regions(2).wsel(cell_e + 1);
         ++steps;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -456,16 +443,13 @@ TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
     EXPECT_EQ(outside, 0) << "steps with the opening beyond its final bottom or width";
     EXPECT_EQ(b.bottom, static_cast<float>(bottom_final));
     // b. the soil
-    EXPECT_GT(soil_checked, 5);
-    EXPECT_EQ(soil_failed, 0) << "worst relative imbalance " << soil_worst;
+    EXPECT_GT(soil.checked, 5);
+    EXPECT_EQ(soil.failed, 0) << "worst relative imbalance " << soil.worst;
     // c. the flow
     EXPECT_GT(compared, 10);
     EXPECT_LT(worst_q, 0.01) << "flow against the breach weir equation (relative, max)";
     // d. the volumes
-    ASSERT_GT(v_q, 1.0e6);
-    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
-    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
-    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) + (volume(*run, 2) - v0_e)), 1e-4 * v_q) << "the two areas together";
+    bal.expect(*run, 1.0e6);
     EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
 }
 
