@@ -118,13 +118,13 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         lw_q2d_struct& s = structs[k];
         s = lw_q2d_struct_from_setup(u->in, u->su, mod_data::node_a(u->in.ns));
         // The stage form takes the weir's flow back from the area's boundary flows: openings
-        // whose flow follows the stages and a breach would pass water the area's stage does not
-        // see, rules and a flow split would change the river's share alone. A flow series
-        // passes its own flow into the cells behind the boundary cells.
-        if (s.is_q2d_stage && (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_breach || rec.is_rule ||
-                               rec.hdr2_item7))
+        // whose flow follows the stages would pass water the area's stage does not see, rules
+        // and a flow split would change the river's share alone. A flow series passes its own
+        // flow into the cells behind the boundary cells; a breach lowers the crest the stage
+        // comes from.
+        if (s.is_q2d_stage && (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_rule || rec.hdr2_item7))
             subsystem_not_available("lateral structures that give a 2D area a stage with gates, culverts, "
-                                    "an outlet rating curve, a breach, operation rules or a flow split",
+                                    "an outlet rating curve, operation rules or a flow split",
                                     rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs));
         s.hw.nst = u->in.hw.nst;
         s.tw.nst = u->in.tw.nst;

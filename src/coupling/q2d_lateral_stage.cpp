@@ -9,8 +9,10 @@
 
 #include "core/markers.h"
 #include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_stage_breach.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -75,6 +77,45 @@ double q2d_lat_stage_of_area(const gridbathface::GridBathFace& t, double face_le
 
 double q2d_lat_stage_warmup(float start, double z, float ratio) {
     return static_cast<double>(ratio) * static_cast<double>(start) + (1.0 - static_cast<double>(ratio)) * z;
+}
+
+void q2d_lat_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vector<lw_seg_lines>& lines,
+                             lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg) {
+    // Free flow over the crest, any submergence without effect on the flow area.
+    lw_un_crest_lines(u);
+    weir_i w{};
+    w.coef = 2.0f;
+    w.weir_r2 = 0.999f;
+    w.el_min_weir = u.st.elmin_weir;
+    w.stab_exp = 1.0f;
+    w.weir_l9 = true;
+    const std::size_t nseg = static_cast<std::size_t>(std::max(u.l.n_seg(), 0));
+    const float el_low = u.st.elmin_weir;
+    lines = u.st.lines;
+    for (lw_seg_lines& ln : lines) ln.ws_tw = {0.0f, el_low};
+    if (c.q_sta.size() != nseg) c.size_for(u.l);
+    c.clear_segments();
+    wo = lw_weir_out{};
+    if (e_max > el_low) {
+        const lw_weir_data d = lw_un_weir_data(rec, u, lines);
+        lw_weir_arrays arr = c.weir_arrays();
+        lw_q_w(d, arr, wo, w, e_max);
+    }
+    area_seg.assign(nseg, 0.0f);
+    for (std::size_t j = 0; j < nseg && j < c.seg_area_hw.size(); ++j) {
+        // Segments the set-up blocks pass nothing.
+        if (u.l.is_blocked && j < u.l.blocked.size() && u.l.blocked[j]) continue;
+        area_seg[j] = c.seg_area_hw[j];
+    }
+}
+
+std::vector<double> q2d_lat_stage_tw_areas(const lw_un_rec& u, const std::vector<float>& area_seg, std::size_t ntw) {
+    std::vector<double> a(ntw, 0.0);
+    for (std::size_t j = 0; j < area_seg.size(); ++j) {
+        const auto t = static_cast<std::size_t>(j < u.l.tw_cell.size() ? u.l.tw_cell[j] : 0);
+        if (t < ntw) a[t] += static_cast<double>(area_seg[j]);
+    }
+    return a;
 }
 
 void q2d_lat_stage_solve_beg(const q2d_links& links) {
@@ -151,24 +192,16 @@ void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed) {
     g.t_use = g.t_beg;
 }
 
-void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
+void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
                                   const q2d_step_lists& v) {
     lw_un_rec* u = stage_records(n);
     if (!u) return;
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     lw_stage_2d& g = u->stage;
-    const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
     const std::size_t ntw = lat.seg_cell_tw.size();
 
-    // The weir of the stage: free flow from the largest headwater value over the lowest crest,
-    // any submergence without effect on the flow area.
-    lw_un_crest_lines(*u);
-    weir_i w{};
-    w.coef = 2.0f;
-    w.weir_r2 = 0.999f;
-    w.el_min_weir = u->st.elmin_weir;
-    w.stab_exp = 1.0f;
-    w.weir_l9 = true;
+    // An open breach has lowered the crest: the tailwater faces carry the crest as it is now.
+    q2d_lat_stage_breach_faces(r, lat, n);
 
     // Headwater values along the structure from the network's solution; their largest. Energies
     // need the sections' properties of the network's evaluation, which comes first in a step.
@@ -181,26 +214,8 @@ void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, c
     for (float e : u->st.c.ws_sta_hw) e_max = std::max(e_max, e);
 
     // Flow area over the crest of each stationing segment, the tailwater at the lowest crest.
-    const float el_low = u->st.elmin_weir;
-    g.lines = u->st.lines;
-    for (lw_seg_lines& ln : g.lines) ln.ws_tw = {0.0f, el_low};
-    if (g.c.q_sta.size() != nseg) g.c.size_for(u->l);
-    g.c.clear_segments();
-    if (e_max > el_low) {
-        const lw_weir_data d = lw_un_weir_data(rec, *u, g.lines);
-        lw_weir_arrays arr = g.c.weir_arrays();
-        g.o.weir = lw_weir_out{};
-        lw_q_w(d, arr, g.o.weir, w, e_max);
-    }
-    g.area_seg.assign(nseg, 0.0f);
-    g.area_tw.assign(ntw, 0.0);
-    for (std::size_t j = 0; j < nseg && j < g.c.seg_area_hw.size(); ++j) {
-        // Segments the set-up blocks pass nothing.
-        if (u->l.is_blocked && j < u->l.blocked.size() && u->l.blocked[j]) continue;
-        g.area_seg[j] = g.c.seg_area_hw[j];
-        const auto t = static_cast<std::size_t>(j < u->l.tw_cell.size() ? u->l.tw_cell[j] : 0);
-        if (t < ntw) g.area_tw[t] += static_cast<double>(g.c.seg_area_hw[j]);
-    }
+    q2d_lat_stage_free_weir(rec, *u, e_max, g.lines, g.c, g.o.weir, g.area_seg);
+    g.area_tw = q2d_lat_stage_tw_areas(*u, g.area_seg, ntw);
 
     const gridbathymetry::GridBathymetry& bath = r.geometry.bath;
     const gridgeometry::GridGeometry& grid = r.geometry.grid;
@@ -285,6 +300,13 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     lw_stage_take(rec, *u, g.q_seg);
     u->o.weir = g.o.weir;
+    // A breach that grows by the velocity through its opening: what passes the opening, also
+    // in the structure's results.
+    if (q2d_lat_wsel_stage_breach(r, st, lat, n)) {
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(rec.breach.breach_pt);
+        u->o.weir.q_brch = b.q_breach;
+        u->o.weir.a_brch = b.area_breach;
+    }
     const int32_t nlw = rec.nlw;
     const int32_t ibc = nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() ? mod_qvx_best::l_weir_qvx_a(nlw).ibc : 0;
     lw_un_results(mod_tepo::job_c, ibc, rec, *u, 0.0f);

@@ -374,7 +374,7 @@ void check_iteration_settings() {
 
 // A lateral structure whose headwater is a river reach: it runs in the unsteady iteration.
 bool is_lateral_on_reach(int32_t k) {
-    return k >= 1 && k <= read_lateral_standin::lw_sw_a.ubound() && read_lateral_standin::lw_sw_a(k).is_hw_river;
+    return k >= 1 && k <= mod_data::l_weir_i_a.ubound() && mod_data::l_weir_i_a(k).is_hw_river;
 }
 
 // Lateral structure k lies between 2D cells and the 2D areas compute its breach: an opening
@@ -391,10 +391,9 @@ bool runs_between_cells_breach(int32_t k) {
 
 // Lateral structure k joins a storage area and a 2D flow area (either way round).
 bool is_storage_2d_connection(int32_t k) {
-    if (k < 1 || k > read_lateral_standin::lw_sw_a.ubound() || k > mod_data::l_weir_i_a.ubound()) return false;
-    const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
-    return (sw.is_hw_sa && lw.is_tw_2d) || (lw.is_hw_2d && sw.is_tw_sa);
+    return (lw.is_hw_sa && lw.is_tw_2d) || (lw.is_hw_2d && lw.is_tw_sa);
 }
 
 // Storage area |s| is a 2D flow area.
@@ -531,17 +530,18 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
         !runs_between_cells_breach(k))
         return "breaches";
     // A connection between a storage area and a 2D flow area runs, either way round, with its
-    // weir, gates, culverts, outlet rating curve and flow series; the lateral-weir coefficient
-    // belongs to a weir along a reach.
-    if (is_lateral && is_storage_2d_connection(k) && lw.is_hager)
-        return "lateral-weir coefficients of connections between a storage area and a 2D flow area";
+    // weir, gates, culverts, outlet rating curve and flow series; its lateral-weir coefficient
+    // runs from the storage area, whose stage has no velocity head (the coefficient is the
+    // weir's own), not from the 2D area.
+    if (is_lateral && is_storage_2d_connection(k) && lw.is_hager && !lw.is_hw_sa)
+        return "lateral-weir coefficients of connections from a 2D flow area into a storage area";
     // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
     // reach's bed between its cross sections; a headwater that is not a reach has none.
     if (lw.is_hager && !lw.is_hager_slope && !is_lateral_on_reach(k))
         return "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
     const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;
     // A simple connection runs from a reach into a storage area, the only sides it has.
-    const bool is_simple_run = is_lateral && is_lateral_on_reach(k) && read_lateral_standin::lw_sw_a(k).is_tw_sa;
+    const bool is_simple_run = is_lateral && is_lateral_on_reach(k) && mod_data::l_weir_i_a(k).is_tw_sa;
     if (w != nullptr && w->is_line2 && !is_simple_run) return "simple connections other than from a reach into a storage area";
     return "";
 }

@@ -110,8 +110,9 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     // What the last evaluation passed through the opening: through the pipe while the breach
     // is one, else over the opening in the crest. A simple start that waits for flow reads the
     // flow over the window it marks on the crest (below).
+    // The stage form takes them from the area's boundary flows after each 2D step.
     const lw_weir_out& wo = s.o.weir;
-    if (rec.breach.is_active || breach_opens_crest(b)) {
+    if (!s.in.is_lat_stage && (rec.breach.is_active || breach_opens_crest(b))) {
         const bool pipe = s.o.is_pipe_on && s.o.q_pipe < defined_limit;
         const float q = pipe ? s.o.q_pipe : wo.q_brch, a = pipe ? s.o.a_brch : wo.a_brch;
         b.q_breach = q;
@@ -161,11 +162,16 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     s.st.crest.assign(static_cast<std::size_t>(std::max(s.su.n_wcrest - 1, 0)), lw_line{});
 }
 
-void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d) {
+const lw_breach_window* lw_breach_window_of(const l_weir_i& rec) {
     int32_t k = 0;
-    if (!breach_of(rec, k) || static_cast<std::size_t>(k) > mod_lw_breach::window_a.size()) return;
-    const lw_breach_window& w = mod_lw_breach::window_a[static_cast<std::size_t>(k - 1)];
-    if (!w.is_on) return;
+    if (!breach_of(rec, k) || static_cast<std::size_t>(k) > mod_lw_breach::window_a.size()) return nullptr;
+    return &mod_lw_breach::window_a[static_cast<std::size_t>(k - 1)];
+}
+
+void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d) {
+    const lw_breach_window* win = lw_breach_window_of(rec);
+    if (!win || !win->is_on) return;
+    const lw_breach_window& w = *win;
     d.brch_sta_l = w.sta_l;
     d.brch_sta_r = w.sta_r;
     // The breach's coefficient applies once the opening is cut.

@@ -360,8 +360,8 @@ TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
                 worst_series, worst_total, err);
 }
 
-// Openings beside the weir or a breach would pass water the area's stage does not see, and
-// operation rules would change the river's share alone: such a structure stops the run before
+// Openings beside the weir would pass water the area's stage does not see, and operation
+// rules would change the river's share alone: such a structure stops the run before
 // computing, naming what is not available and the structure.
 TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
     struct Case {
@@ -381,7 +381,7 @@ TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
         const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage with gates, "
-                              "culverts, an outlet rating curve, a breach, operation rules or a flow split is not "
+                              "culverts, an outlet rating curve, operation rules or a flow split is not "
                               "available"),
                   std::string::npos)
             << tail_of(r.text);
