@@ -458,12 +458,14 @@ BENCHMARK(BM_lateral_network_run)
 
 }  // namespace
 
-// --write-plan REACHES XS DIR [BFS HOURS [SPARSE [LATERALS]]]: writes the plan of one case into DIR
-// (for runs of the program itself, under a memory or heap profiler or an instruction
-// counter) and prints the engine's arguments. BFS 1 describes the reaches breadth-first;
-// HOURS shortens or lengthens the simulated flood; SPARSE 1 selects the sparse solver;
-// LATERALS 1 adds the lateral weirs and their storage areas.
-int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse, bool laterals) {
+// --write-plan REACHES XS DIR [BFS HOURS [SPARSE [LATERALS [CROSSINGS]]]]: writes the plan of one
+// case into DIR (for runs of the program itself, under a memory or heap profiler or an
+// instruction counter, or to compare its result file) and prints the engine's arguments.
+// BFS 1 describes the reaches breadth-first; HOURS shortens or lengthens the simulated
+// flood; SPARSE 1 selects the sparse solver; LATERALS 1 adds the lateral weirs and their
+// storage areas; CROSSINGS 1 the culvert crossings.
+int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse, bool laterals,
+               bool crossings) {
     wep::bench::NetworkShape shape;
     shape.reaches = reaches;
     shape.sections = xs;
@@ -471,6 +473,7 @@ int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours,
     shape.hours = hours;
     shape.sparse = sparse;
     shape.laterals = laterals;
+    shape.crossings = crossings;
     std::filesystem::create_directories(dir);
     namespace pb = wep::planbuilder;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir);
@@ -480,10 +483,10 @@ int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours,
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
-    if ((argc == 5 || argc == 7 || argc == 8 || argc == 9) && std::strcmp(argv[1], "--write-plan") == 0)
+    if ((argc == 5 || (argc >= 7 && argc <= 10)) && std::strcmp(argv[1], "--write-plan") == 0)
         return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc >= 7 && std::atoi(argv[5]) != 0,
                           argc >= 7 ? std::atoi(argv[6]) : 24, argc >= 8 && std::atoi(argv[7]) != 0,
-                          argc == 9 && std::atoi(argv[8]) != 0);
+                          argc >= 9 && std::atoi(argv[8]) != 0, argc == 10 && std::atoi(argv[9]) != 0);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
