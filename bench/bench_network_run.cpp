@@ -41,6 +41,8 @@
 //                            this executable, written to WEP_BENCH_TRACE_OUT (default
 //                            /tmp/wep_bench_alloc_trace.txt): "count addr...", for
 //                            addr2line -f -C -i -e bench_network_run addr...
+//   WEP_BENCH_TRACE_MALLOC=1 with WEP_BENCH_TRACE_STEP: the stacks of malloc, calloc and
+//                            realloc instead (frames in shared libraries as [library:symbol])
 //   WEP_BENCH_UMF_PROBE=1    (sparse cases) one matrix of the run factorised again with
 //                            other orderings and strategies, times on standard error;
 //                            a path instead of 1 also writes the matrix there
@@ -274,6 +276,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     const long rss_start = peak_rss_kb();
     if (const char* t = std::getenv("WEP_BENCH_TRACE_STEP")) {
         trace_step = std::atol(t);
+        tracing_malloc = std::getenv("WEP_BENCH_TRACE_MALLOC") != nullptr;
         void* warm[4];
         backtrace(warm, 4);  // loads the unwinder before any step
     }
@@ -345,6 +348,13 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
             const long dn = new_at_step[i + 1] - new_at_step[i];
             if (dn > 0) std::fprintf(stderr, "step %ld: new %ld malloc %ld\n", k + 1, dn, malloc_at_step[i + 1] - malloc_at_step[i]);
         }
+        // the counted steps by their count of malloc calls: how many steps call malloc how often
+        std::map<long, long> by_malloc;
+        for (long k = first; k < last; ++k)
+            ++by_malloc[malloc_at_step[static_cast<std::size_t>(k + 1)] - malloc_at_step[static_cast<std::size_t>(k)]];
+        std::fprintf(stderr, "counted steps %ld..%ld by malloc calls (calls: steps):", first + 1, last);
+        for (const auto& [calls, n] : by_malloc) std::fprintf(stderr, " %ld: %ld", calls, n);
+        std::fprintf(stderr, "\n");
     }
     if (!error.empty() || status != 0 || !sink.finished || sink.unstable || std::getenv("WEP_BENCH_SHOW_TAIL")) {
         std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", status, error.c_str(), sink.tail().c_str());
