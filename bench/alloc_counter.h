@@ -1,9 +1,11 @@
 // Allocation counting for the whole-run benchmarks: replacements of malloc, calloc,
 // realloc and operator new that count every call of the process (the program, the engine,
 // the libraries), and an optional record of the call stacks of operator new while
-// `tracing` is set. Include in exactly one source file of a benchmark executable.
+// `tracing` is set (of malloc, calloc and realloc too while `tracing_malloc` is also set).
+// Include in exactly one source file of a benchmark executable.
 #pragma once
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <vector>
@@ -50,6 +53,7 @@ inline step_allocs step_allocs_between(const std::vector<long>& new_at, const st
 // of operator new during step n, as offsets in this executable for addr2line.
 constexpr int trace_depth = 12, trace_max = 4000;
 bool tracing = false;
+bool tracing_malloc = false;  // record the stacks of malloc, calloc and realloc as well
 int n_traced = 0;
 void* traced[trace_max][trace_depth];
 // Not inlined, so that the first two return addresses of a stack are always this function
@@ -81,7 +85,18 @@ void write_new_traces() {
     if (tf == nullptr) return;
     for (const auto& [st, count] : stacks) {
         std::fprintf(tf, "%d", count);
-        for (uintptr_t a : st) std::fprintf(tf, " 0x%lx", static_cast<unsigned long>(a - 1));
+        for (uintptr_t a : st) {
+            // a frame in a shared library: its symbol as "[library:symbol]" (addr2line
+            // cannot place it in this executable)
+            Dl_info info{};
+            if (dladdr(reinterpret_cast<void*>(a + base - 1), &info) != 0 && info.dli_fname != nullptr &&
+                info.dli_fbase != reinterpret_cast<void*>(base) && std::strstr(info.dli_fname, ".so") != nullptr) {
+                const char* lib = std::strrchr(info.dli_fname, '/');
+                std::fprintf(tf, " [%s:%s]", lib ? lib + 1 : info.dli_fname, info.dli_sname ? info.dli_sname : "?");
+            } else {
+                std::fprintf(tf, " 0x%lx", static_cast<unsigned long>(a - 1));
+            }
+        }
         std::fprintf(tf, "\n");
     }
     std::fclose(tf);
@@ -96,14 +111,17 @@ void __libc_free(void*);
 
 void* malloc(size_t n) {
     n_malloc.fetch_add(1, std::memory_order_relaxed);
+    if (tracing_malloc) trace_new();
     return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t s) {
     n_malloc.fetch_add(1, std::memory_order_relaxed);
+    if (tracing_malloc) trace_new();
     return __libc_calloc(n, s);
 }
 void* realloc(void* p, size_t n) {
     n_malloc.fetch_add(1, std::memory_order_relaxed);
+    if (tracing_malloc) trace_new();
     return __libc_realloc(p, n);
 }
 void free(void* p) { __libc_free(p); }
@@ -111,7 +129,7 @@ void free(void* p) { __libc_free(p); }
 
 void* operator new(std::size_t n) {
     n_new.fetch_add(1, std::memory_order_relaxed);
-    trace_new();
+    if (!tracing_malloc) trace_new();  // else the malloc below records it
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }

@@ -41,6 +41,8 @@
 //                            this executable, written to WEP_BENCH_TRACE_OUT (default
 //                            /tmp/wep_bench_alloc_trace.txt): "count addr...", for
 //                            addr2line -f -C -i -e bench_network_run addr...
+//   WEP_BENCH_TRACE_MALLOC=1 with WEP_BENCH_TRACE_STEP: the stacks of malloc, calloc and
+//                            realloc instead (frames in shared libraries as [library:symbol])
 //   WEP_BENCH_UMF_PROBE=1    (sparse cases) one matrix of the run factorised again with
 //                            other orderings and strategies, times on standard error;
 //                            a path instead of 1 also writes the matrix there
@@ -274,6 +276,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     const long rss_start = peak_rss_kb();
     if (const char* t = std::getenv("WEP_BENCH_TRACE_STEP")) {
         trace_step = std::atol(t);
+        tracing_malloc = std::getenv("WEP_BENCH_TRACE_MALLOC") != nullptr;
         void* warm[4];
         backtrace(warm, 4);  // loads the unwinder before any step
     }
@@ -345,6 +348,13 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
             const long dn = new_at_step[i + 1] - new_at_step[i];
             if (dn > 0) std::fprintf(stderr, "step %ld: new %ld malloc %ld\n", k + 1, dn, malloc_at_step[i + 1] - malloc_at_step[i]);
         }
+        // the counted steps by their count of malloc calls: how many steps call malloc how often
+        std::map<long, long> by_malloc;
+        for (long k = first; k < last; ++k)
+            ++by_malloc[malloc_at_step[static_cast<std::size_t>(k + 1)] - malloc_at_step[static_cast<std::size_t>(k)]];
+        std::fprintf(stderr, "counted steps %ld..%ld by malloc calls (calls: steps):", first + 1, last);
+        for (const auto& [calls, n] : by_malloc) std::fprintf(stderr, " %ld: %ld", calls, n);
+        std::fprintf(stderr, "\n");
     }
     if (!error.empty() || status != 0 || !sink.finished || sink.unstable || std::getenv("WEP_BENCH_SHOW_TAIL")) {
         std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", status, error.c_str(), sink.tail().c_str());
@@ -458,12 +468,14 @@ BENCHMARK(BM_lateral_network_run)
 
 }  // namespace
 
-// --write-plan REACHES XS DIR [BFS HOURS [SPARSE [LATERALS]]]: writes the plan of one case into DIR
-// (for runs of the program itself, under a memory or heap profiler or an instruction
-// counter) and prints the engine's arguments. BFS 1 describes the reaches breadth-first;
-// HOURS shortens or lengthens the simulated flood; SPARSE 1 selects the sparse solver;
-// LATERALS 1 adds the lateral weirs and their storage areas.
-int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse, bool laterals) {
+// --write-plan REACHES XS DIR [BFS HOURS [SPARSE [LATERALS [CROSSINGS]]]]: writes the plan of one
+// case into DIR (for runs of the program itself, under a memory or heap profiler or an
+// instruction counter, or to compare its result file) and prints the engine's arguments.
+// BFS 1 describes the reaches breadth-first; HOURS shortens or lengthens the simulated
+// flood; SPARSE 1 selects the sparse solver; LATERALS 1 adds the lateral weirs and their
+// storage areas; CROSSINGS 1 the culvert crossings.
+int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse, bool laterals,
+               bool crossings) {
     wep::bench::NetworkShape shape;
     shape.reaches = reaches;
     shape.sections = xs;
@@ -471,6 +483,7 @@ int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours,
     shape.hours = hours;
     shape.sparse = sparse;
     shape.laterals = laterals;
+    shape.crossings = crossings;
     std::filesystem::create_directories(dir);
     namespace pb = wep::planbuilder;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir);
@@ -480,10 +493,10 @@ int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours,
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
-    if ((argc == 5 || argc == 7 || argc == 8 || argc == 9) && std::strcmp(argv[1], "--write-plan") == 0)
+    if ((argc == 5 || (argc >= 7 && argc <= 10)) && std::strcmp(argv[1], "--write-plan") == 0)
         return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc >= 7 && std::atoi(argv[5]) != 0,
                           argc >= 7 ? std::atoi(argv[6]) : 24, argc >= 8 && std::atoi(argv[7]) != 0,
-                          argc == 9 && std::atoi(argv[8]) != 0);
+                          argc >= 9 && std::atoi(argv[8]) != 0, argc == 10 && std::atoi(argv[9]) != 0);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,8 +6,12 @@
 //   test::alloc_counter::during(f) the calls of operator new made by f()
 //
 // This header replaces the global operator new and delete: include it in exactly one
-// source file of a test program.
-#pragma once
+// source file of a test program. Another source file of the same program that counts too
+// defines WEP_ALLOC_COUNTER_COUNT_ONLY before the include (and undefines it after): it gets
+// the counter alone. The two parts have guards of their own, so that in a unity batch the
+// replacements still come with the include of the one file that wants them.
+#ifndef WEP_TEST_ALLOC_COUNTER_H
+#define WEP_TEST_ALLOC_COUNTER_H
 
 #include <atomic>
 #include <cstdlib>
@@ -32,7 +36,10 @@ long during(F&& f) {
     return stop();
 }
 }  // namespace wep::test::alloc_counter
+#endif  // WEP_TEST_ALLOC_COUNTER_H
 
+#if !defined(WEP_ALLOC_COUNTER_COUNT_ONLY) && !defined(WEP_TEST_ALLOC_COUNTER_REPLACED)
+#define WEP_TEST_ALLOC_COUNTER_REPLACED
 // The replacements below pair malloc with free; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -47,3 +54,4 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif  // the replacements

@@ -4,6 +4,8 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,13 @@ hid_t string_type(std::size_t n) {
     hdf_check(t, "hdf_open_time");
     hdf_check(H5Tset_size(t, n), "hdf_open_time");
     return t;
+}
+
+// The first n characters of text into dst, padded with blanks to n (as fit(text, n)).
+void fill_field(char* dst, std::string_view text, std::size_t n) {
+    const std::size_t k = std::min(n, text.size());
+    std::copy_n(text.data(), k, dst);
+    std::fill(dst + k, dst + n, ' ');
 }
 
 // Grows a 1-D dataset to r rows and writes one element into row r.
@@ -276,8 +285,13 @@ void hdf_write_time(hdf_c_rec& hdf_c, ob& block, int32_t b) {
         write_row_1d(h.time_step_dset_id, r, H5T_NATIVE_FLOAT, &seconds);
     }
     if (hdf_c.is_time_stamp && h.stamp_dset_id > 0) {
-        const std::string s19 = fit(hdf_c.ch_stamp, 18) + " ";
-        const std::string s22 = fit(hdf_c.ch_stamp_ms, 22);
+        // the 18-character stamp and a blank, and the stamp with milliseconds, built in
+        // place (no text is allocated at an output)
+        std::array<char, 19> s19;
+        std::array<char, 22> s22;
+        fill_field(s19.data(), hdf_c.ch_stamp, 18);
+        s19[18] = ' ';
+        fill_field(s22.data(), hdf_c.ch_stamp_ms, 22);
         write_row_1d(h.stamp_dset_id, r, h.stamp_type_id, s19.data());
         write_row_1d(h.stamp_ms_dset_id, r, h.stamp_ms_type_id, s22.data());
     }

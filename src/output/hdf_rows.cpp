@@ -1,6 +1,10 @@
 // Row writers of the growing result datasets.
 #include "output/hdf_rows.h"
 
+#include <cmath>
+
+#include "input/hdf_read.h"
+
 #include "output/hdf_access.h"
 #include "state/mod_hdf.h"
 
@@ -42,6 +46,41 @@ void hdf_replace_attr_real(hid_t obj, const char* name, float value, std::string
     if (e < 0) hdf_fail(routine);
     if (e > 0) hdf_check(H5Adelete(obj, name), routine);
     hdf_attri_scalar_r(obj, name, value);
+}
+
+namespace {
+
+// Whether value goes beyond the running extreme own (any value goes beyond NaN).
+bool goes_beyond(float value, float own, bool is_max) {
+    return std::isnan(own) || (is_max ? value > own : value < own);
+}
+
+// Whether attribute a holds one 4-byte real, so that a native float is written into it
+// unchanged.
+bool is_single_float(hid_t a) {
+    if (H5Aget_storage_size(a) != sizeof(float)) return false;
+    const hid_t t = H5Aget_type(a);
+    if (t < 0) return false;
+    const bool ok = H5Tget_class(t) == H5T_FLOAT && H5Tget_size(t) == sizeof(float);
+    H5Tclose(t);
+    return ok;
+}
+
+}  // namespace
+
+void hdf_extend_attr_real(hid_t obj, const char* name, float value, bool is_max, std::string_view routine) {
+    const hid_t a = H5Aexists(obj, name) > 0 ? H5Aopen(obj, name, H5P_DEFAULT) : -1;
+    if (a >= 0 && is_single_float(a)) {
+        float own = 0.0f;
+        herr_t e = H5Aread(a, H5T_NATIVE_FLOAT, &own);
+        if (e >= 0 && goes_beyond(value, own, is_max)) e = H5Awrite(a, H5T_NATIVE_FLOAT, &value);
+        H5Aclose(a);
+        hdf_check(e, routine);
+        return;
+    }
+    if (a >= 0) H5Aclose(a);
+    const float own = hdf_attri_scalar_r_read(obj, name);
+    if (goes_beyond(value, own, is_max)) hdf_replace_attr_real(obj, name, value, routine);
 }
 
 hid_t hdf_create_fixed(hid_t group, const char* name, hsize_t rows, hsize_t cols, std::string_view routine) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "output/hdf_access.h"
@@ -38,6 +39,19 @@ namespace ho = mod_hdf_output;
 namespace uh = hdf_un_hooks_standin;
 
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+
+// Work rows of the section datasets, shared by the blocks: sized at the layout of each
+// block for its columns, so that writing a row allocates nothing.
+std::vector<int32_t> row_ics;      // per column, the section of the network
+std::vector<float> row_values;     // one row of a float dataset
+std::vector<double> row_cum;       // one row of "Flow Volume Cumulative"
+
+// Sizes the work rows for n columns (they only grow).
+void size_rows(std::size_t n) {
+    if (row_ics.size() < n) row_ics.resize(n);
+    if (row_values.size() < n) row_values.resize(n);
+    if (row_cum.size() < n) row_cum.resize(n);
+}
 
 void write_row(const ob& block, hsize_t cols, hid_t dset, hid_t mem_type, const void* values,
                std::string_view routine) {
@@ -70,10 +84,8 @@ row_extremes extremes_of(const float* v, long n) {
 void update_running(hid_t dset, const row_extremes& r, float& max, float& max_prev, float& min, float& min_prev,
                     std::string_view routine) {
     if (!r.any) return;
-    const float own_max = hdf_attri_scalar_r_read(dset, "Maximum Value of Data Set");
-    if (std::isnan(own_max) || r.max > own_max) hdf_replace_attr_real(dset, "Maximum Value of Data Set", r.max, routine);
-    const float own_min = hdf_attri_scalar_r_read(dset, "Minimum Value of Data Set");
-    if (std::isnan(own_min) || r.min < own_min) hdf_replace_attr_real(dset, "Minimum Value of Data Set", r.min, routine);
+    hdf_extend_attr_real(dset, "Maximum Value of Data Set", r.max, true, routine);
+    hdf_extend_attr_real(dset, "Minimum Value of Data Set", r.min, false, routine);
     if (r.max > max_prev) max_prev = max = r.max;
     if (r.min < min_prev) min_prev = min = r.min;
 }
@@ -142,10 +154,12 @@ void hdf_open_un_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
         hdf_check(d < 0 ? -1 : e, routine);
     }
     // 3: the cells of the finite-volume network
+    size_rows(cols);
     auto& ds = h.xs_dset_a;
     auto& dims = h.xs_dims_a;
     if (mod_q1d::is_q1d) {
         const hsize_t cells = static_cast<hsize_t>(std::max<int32_t>(mod_q1d::num_of_q1d_cells, 0));
+        size_rows(cells);
         ds[xs_slot::cells] = hdf_create_series(g, "Cells", cells, block, routine);
         dims[xs_slot::cells] = {cells, static_cast<hsize_t>(block.num_times)};
     }
@@ -218,14 +232,16 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
     const int32_t nx = std::max<int32_t>(block.num_node_norm, 0);
     const hsize_t cols = static_cast<hsize_t>(nx);
     if (nx > buffer.extent(1) || buffer.extent(2) < 2) hdf_fail(routine);
+    size_rows(cols);  // sized at the layout already: nothing grows here
     // 1: cells of the finite-volume network, as they stand (no unit factor)
     if (mod_q1d::is_q1d && ds[xs_slot::cells] > 0) {
         const hsize_t cells = h.xs_dims_a[xs_slot::cells][0];
+        size_rows(cells);
         const std::vector<double> ws = uh::q1d_cell_wsel();
-        std::vector<float> row(cells, nan_f);
-        for (std::size_t k = 0; k < row.size() && k < ws.size(); ++k) row[k] = static_cast<float>(ws[k]);
-        write_row(block, cells, ds[xs_slot::cells], H5T_NATIVE_FLOAT, row.data(), routine);
+        for (std::size_t k = 0; k < cells; ++k) row_values[k] = k < ws.size() ? static_cast<float>(ws[k]) : nan_f;
+        write_row(block, cells, ds[xs_slot::cells], H5T_NATIVE_FLOAT, row_values.data(), routine);
     }
+    float* const row = row_values.data();
     const float* stage = nx > 0 ? &buffer(1, 1) : nullptr;
     const float* flow = nx > 0 ? &buffer(1, 2) : nullptr;
     // 2-5: stages and their running extremes, then the flow extremes
@@ -238,28 +254,27 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
     write_row(block, cols, ds[xs_slot::flow], H5T_NATIVE_FLOAT, flow, routine);
     // 7-9: column j is the block's j-th cross section (in the base block, the j-th of the
     // network; the hydrograph block lists its own locations)
-    std::vector<int32_t> ics(cols);
+    int32_t* const ics = row_ics.data();
     for (int32_t j = 1; j <= nx; ++j) ics[j - 1] = mod_ibc::node2ics(block.node_norm_pt_a(j));
     const float fz = mod_data::si_feet, fq = mod_data::si_cfs;
-    std::vector<float> row(cols);
     auto section_row = [&](const Array1<float>& v, float factor) {
         for (int32_t j = 1; j <= nx; ++j) row[j - 1] = hdf_value_at(v, ics[j - 1]) * factor;
     };
     if (block.is_vel_total && ds[xs_slot::vel_total] > 0) {
         section_row(mod_ccomp::vel_total_best_a, fz);
-        write_row(block, cols, ds[xs_slot::vel_total], H5T_NATIVE_FLOAT, row.data(), routine);
+        write_row(block, cols, ds[xs_slot::vel_total], H5T_NATIVE_FLOAT, row, routine);
     }
     if (block.is_vel_channel && ds[xs_slot::vel_channel] > 0) {
         section_row(mod_ccomp::vel_ch_best_a, fz);
-        write_row(block, cols, ds[xs_slot::vel_channel], H5T_NATIVE_FLOAT, row.data(), routine);
+        write_row(block, cols, ds[xs_slot::vel_channel], H5T_NATIVE_FLOAT, row, routine);
     }
     if (block.is_q_cum && ds[xs_slot::flow_cum] > 0) {
-        std::vector<double> cum(cols);
+        double* const cum = row_cum.data();
         for (int32_t j = 1; j <= nx; ++j)
             cum[j - 1] = hdf_value_at(mod_un_data::q_cum_ics_a, ics[j - 1]) * static_cast<double>(fq);
-        write_row(block, cols, ds[xs_slot::flow_cum], H5T_NATIVE_DOUBLE, cum.data(), routine);
+        write_row(block, cols, ds[xs_slot::flow_cum], H5T_NATIVE_DOUBLE, cum, routine);
         section_row(mod_un_data::q_lat_ics_best_a, fq);
-        write_row(block, cols, ds[xs_slot::flow_lateral], H5T_NATIVE_FLOAT, row.data(), routine);
+        write_row(block, cols, ds[xs_slot::flow_lateral], H5T_NATIVE_FLOAT, row, routine);
     }
 }
 
@@ -274,4 +289,9 @@ void hdf_install_un_writers() {
     hk::hdf_write_nt_1d = [](int32_t b) { hdf_un_write_non_time(ho::hdf_c, ho::ob_a(b), b); };
 }
 
+}  // namespace wep
+
+namespace wep {
+// The work rows go back to empty on a state reset.
+WEP_KEEP_INITIAL(row_ics, row_values, row_cum);
 }  // namespace wep

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/run_stop.h"
 #include "output/hdf_access.h"
+#include "output/hdf_rows.h"
 #include "services/host_protocol.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
@@ -84,6 +86,55 @@ TEST_F(HdfAccess, ScalarAttributesRoundTripThroughTheLibrary) {
     EXPECT_EQ(hdf_attri_scalar_ch_read(g, "Nothing", 5), "     ");
     EXPECT_EQ(hdf_attr_string_size(g, "Title"), 6);
     EXPECT_EQ(hdf_attr_string_size(g, "Nothing"), -1);
+}
+
+// A running extreme kept in an attribute moves only beyond itself (or from NaN); one of
+// another type comes back a 4-byte real holding the value; an absent one counts as 3.4e38,
+// so a minimum creates it and a maximum does not. Truth: the rule, case by case.
+TEST_F(HdfAccess, RunningExtremeAttributeMovesOnlyBeyondItself) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        hid_t stored_type;  // 0: no attribute
+        double stored;
+        float value;
+        bool is_max;
+        bool exists_after;
+        float expected;
+    } cases[] = {
+        {"NaN takes any value", H5T_NATIVE_FLOAT, nan, 5.0f, true, true, 5.0f},
+        {"maximum moves up", H5T_NATIVE_FLOAT, 4.0, 5.0f, true, true, 5.0f},
+        {"maximum stays", H5T_NATIVE_FLOAT, 6.0, 5.0f, true, true, 6.0f},
+        {"minimum moves down", H5T_NATIVE_FLOAT, 6.0, 5.0f, false, true, 5.0f},
+        {"minimum stays", H5T_NATIVE_FLOAT, 4.0, 5.0f, false, true, 4.0f},
+        {"double rewritten as a real", H5T_NATIVE_DOUBLE, 4.0, 5.0f, true, true, 5.0f},
+        {"absent minimum created", 0, 0.0, 5.0f, false, true, 5.0f},
+        {"absent maximum left absent", 0, 0.0, 5.0f, true, false, 0.0f},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Extreme " + std::to_string(++k);
+        if (c.stored_type != 0) {
+            const hid_t sp = H5Screate(H5S_SCALAR);
+            const hid_t a = H5Acreate2(g, name.c_str(), c.stored_type, sp, H5P_DEFAULT, H5P_DEFAULT);
+            H5Awrite(a, H5T_NATIVE_DOUBLE, &c.stored);
+            H5Aclose(a);
+            H5Sclose(sp);
+        }
+        hdf_extend_attr_real(g, name.c_str(), c.value, c.is_max, "test");
+        ASSERT_EQ(H5Aexists(g, name.c_str()) > 0, c.exists_after);
+        if (!c.exists_after) continue;
+        const hid_t a = H5Aopen(g, name.c_str(), H5P_DEFAULT);
+        const hid_t t = H5Aget_type(a);
+        EXPECT_EQ(H5Tget_class(t), H5T_FLOAT);
+        EXPECT_EQ(H5Tget_size(t), 4u);
+        float v = 0.0f;
+        H5Aread(a, H5T_NATIVE_FLOAT, &v);
+        H5Tclose(t);
+        H5Aclose(a);
+        EXPECT_EQ(v, c.expected);
+    }
 }
 
 TEST_F(HdfAccess, ArrayAttributesHaveFileShapesAndPaddedTexts) {

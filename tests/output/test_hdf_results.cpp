@@ -38,6 +38,10 @@
 #include "state/xs_tables.h"
 #include "output/h5_readback.h"
 #include "test_util.h"
+// the replacements of operator new are in test_hdf_lateral_results.cpp of this program
+#define WEP_ALLOC_COUNTER_COUNT_ONLY
+#include "alloc_counter.h"
+#undef WEP_ALLOC_COUNTER_COUNT_ONLY
 
 namespace wep {
 namespace {
@@ -226,6 +230,54 @@ TEST_F(Results, CrossSectionSeriesLayoutRowsAndRunningExtremes) {
     EXPECT_FALSE(f.exists("/Unsteady Time Series"));  // no root link without the keyword
     // the time rows of the block sit in the same group
     EXPECT_EQ(f.doubles(base + "Unsteady Time Series/Time"), (std::vector<double>{0.0, 1.0 / 24.0, 2.0 / 24.0}));
+}
+
+// The output after the first calls operator new nothing: the time row with both date
+// stamps, the stage and flow rows with running extremes that move both ways (rewritten
+// in place), the velocity, cumulative and lateral flow rows of the base block and the
+// time row of the second block, in one output call counted through the global allocation
+// functions of this test program. Truth: the values put into the model state.
+TEST_F(Results, SecondOutputRowAllocatesNothing) {
+    open_file();
+    offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    state(1.0, {102.5f, 98.5f, 99.5f}, {600.0f, 480.0f, 505.0f});
+    mc::vel_total_best_a(2) = 7.5f;
+    mod_un_data::q_cum_ics_a(3) = 2.0e9 + 1;
+    mod_un_data::q_lat_ics_best_a(1) = 12.5f;
+    ho::hdf_c.ch_stamp = fit("01JAN2001 01:00:00", 18);
+    ho::hdf_c.ch_stamp_ms = fit("01JAN2001 01:00:00:250", 22);
+    EXPECT_EQ(test::alloc_counter::during([] {
+                  hdf_call_is_ob_write(ho::hdf_c, false);
+                  hdf_call_output(false);
+              }),
+              0);
+    hdf_call_close();
+    h5file f(path);
+    ASSERT_EQ(f.dims(xs + "Water Surface"), (std::vector<hsize_t>{2, 3}));
+    const auto ws = f.floats(xs + "Water Surface");
+    EXPECT_EQ(at(ws, 3, 1, 0), 102.5f);
+    EXPECT_EQ(at(ws, 3, 1, 1), 98.5f);
+    EXPECT_EQ(at(f.floats(xs + "Flow"), 3, 1, 1), 480.0f);
+    EXPECT_EQ(at(f.floats(xs + "Velocity Total"), 3, 1, 1), 7.5f);
+    EXPECT_EQ(at(f.floats(xs + "Velocity Channel"), 3, 1, 2), 6.0f);
+    EXPECT_EQ(f.doubles(xs + "Flow Volume Cumulative")[3 + 2], 2.0e9 + 1);
+    EXPECT_EQ(at(f.floats(xs + "Flow Lateral"), 3, 1, 0), 12.5f);
+    EXPECT_EQ(f.attr_float(xs + "Water Surface", "Maximum Value of Data Set"), 102.5f);
+    EXPECT_EQ(f.attr_float(xs + "Water Surface", "Minimum Value of Data Set"), 98.5f);
+    EXPECT_EQ(f.attr_float(xs + "Flow", "Maximum Value of Data Set"), 600.0f);
+    EXPECT_EQ(f.attr_float(xs + "Flow", "Minimum Value of Data Set"), 480.0f);
+    const std::string ts = base + "Unsteady Time Series/";
+    EXPECT_EQ(f.doubles(ts + "Time"), (std::vector<double>{0.0, 1.0 / 24.0}));
+    const auto stamps = f.strings(ts + "Time Date Stamp");
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_EQ(stamps[1], "01JAN2001 01:00:00 ");
+    const auto stamps_ms = f.strings(ts + "Time Date Stamp (ms)");
+    ASSERT_EQ(stamps_ms.size(), 2u);
+    EXPECT_EQ(stamps_ms[1], "01JAN2001 01:00:00:250");
+    EXPECT_EQ(f.attr_values<int32_t>(ts + "Time", "Number of actual Time Steps", H5T_NATIVE_INT32),
+              (std::vector<int32_t>{2}));
+    const std::string t2 = "/Results/Unsteady/Output/Output Blocks/QVX Hydrograph Output/Unsteady Time Series/Time";
+    EXPECT_EQ(f.doubles(t2), (std::vector<double>{0.0, 1.0 / 24.0}));
 }
 
 TEST_F(Results, RunningExtremesStayNaNUntilARowHoldsNumbers) {
