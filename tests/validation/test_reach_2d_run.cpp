@@ -573,8 +573,8 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
     par["max_iterations"] = 1;
     par["ws_tolerance"] = 1e-6;
     par["equation_set"] = "Momentum";
-    // rain on the basin marks the plan's 2D areas wet (the starting surface alone does not: the
-    // stage cells of the joint of "Down" start at 0 in the wet test of the pre-solve)
+    // rain on the basin (the starting surface marks it wet as well, see
+    // ABasinStartingWetIsSolvedFromTheFirstStep)
     plan["storage_areas"][0]["area_2d"]["precipitation"] = json::array({json::array({0, 0.01}), json::array({1, 0.01})});
 
     std::vector<std::string> expected;  // 2D rows of the first solves, in step order
