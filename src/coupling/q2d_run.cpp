@@ -22,6 +22,7 @@
 #include "output/hdf_2d_layout.h"
 #include "output/hdf_un_hooks_standin.h"
 #include "solver/q2d_bed_shear.h"
+#include "solver/q2d_region.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -30,6 +31,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
+#include "state/reach_2d_link.h"
 #include "state/reach_records.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -269,15 +271,59 @@ void q2d_run_jobinit_bc() {
     steady_hooks::q2d_icond = [] { q2d_run_icond_trial(); };
 }
 
+namespace {
+
+// The starting stage of reach k where it ends in an area that has no ramp-up: the highest
+// water surface among the wet cells behind the end's faces (a cell is wet when its surface
+// is above its lowest elevation). With no wet cell the reach has no stage to start from, and
+// the run stops, unless its last section carries its own rating curve.
+void reach_start_stage_without_ramp(q2d_run& run, int32_t k, steady_reach& sr) {
+    const q2d_reach_link& rl = run.links.reaches[static_cast<std::size_t>(k - 1)];
+    const int32_t nqd = rl.ds.nqd;
+    if (nqd < 1 || nqd > run.multi.num_regions || nqd > mod_q2d::q2d_area_a.ubound()) return;
+    if (mod_q2d::q2d_area_a(nqd).is_icond) return;  // the ramp-up hands the stage over
+    if (k > mod_reach2d::link_a.ubound()) return;
+    const solverregion2d::SolverRegion2D& r = run.multi.regions(nqd);
+    float highest = -3.4e38f;
+    for (int32_t c : mod_reach2d::link_a(k).ds.cell_in_a) {
+        if (c < 1 || c > r.wsel.size()) continue;
+        const double ws = r.wsel(c);
+        if (ws > solverregion2d::cellbottom(r, c)) highest = std::max(highest, static_cast<float>(ws));
+    }
+    if (highest > -1.0e38f) {
+        sr.ws_ds_2d = highest;
+        return;
+    }
+    if (mod_misc::is_rating_xsec)
+        for (int32_t j = 1; j <= std::min<int32_t>(mod_misc::num_nsec_rating, mod_misc::nsec_rating_pt_a.ubound()); ++j)
+            if (mod_misc::nsec_rating_pt_a(j) == rl.node_ds) return;
+    const reach& rc = mod_data::reach(k);
+    const std::string area = nqd <= mod_q2d::name_a.ubound() ? mod_q2d::name_a(nqd) : std::string();
+    mod_writ::error_stop(std::vector<std::string>{
+        "FONT= RED LARGE", "Error with 1D/2D Connection", " ", "FONT= RED",
+        "The 1D Reach at " + trim(rc.river_name) + " " + trim(rc.reach_name),
+        "is connected to the 2D Area " + fit(area, 64),
+        "For the 1D computations, there must be a valid starting WSEL at the",
+        "1D/2D boundary.  Adding an initial WSEL to the 2D area or a",
+        "2D Initial Conditions Ramp Up Time (see Calculations Options)", "to the 2D Area should fix the problem."});
+}
+
+}  // namespace
+
 void q2d_run_icond_trial() {
     if (!holder) return;
     q2d_run& run = *holder;
     const int32_t nr = static_cast<int32_t>(std::min({run.ic.reaches.size(), run.links.reaches.size(),
                                                       static_cast<std::size_t>(mod_steady::reach_a.size())}));
     for (int32_t k = 1; k <= nr; ++k) {
-        const steady_reach& sr = mod_steady::reach_a(k);
+        steady_reach& sr = mod_steady::reach_a(k);
         q2d_icond_reach& ic = run.ic.reaches[static_cast<std::size_t>(k - 1)];
         const q2d_reach_link& rl = run.links.reaches[static_cast<std::size_t>(k - 1)];
+        // The traversal holds back a reach ending in an area until its starting stage is
+        // known, and a reach leaving one until its flow is known.
+        sr.is_us_2d = rl.us.is_2d;
+        sr.is_ds_2d = rl.ds.is_2d;
+        if (rl.ds.is_2d && !is_defined(sr.ws_ds_2d)) reach_start_stage_without_ramp(run, k, sr);
         if (is_defined(sr.ws_us_2d)) ic.us_wsel_bc = sr.ws_us_2d;
         if (sr.is_q_known && rl.node_ds >= 1 && rl.node_ds <= mod_data::node_a.ubound() &&
             is_defined(mod_data::node_a(rl.node_ds).q_prof))

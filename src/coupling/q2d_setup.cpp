@@ -269,7 +269,9 @@ void jobinit_q2d_pre_solve(SolverMultiple2D& multi, int32_t nqd, Array1<q2d_area
     solverregion2d::presolveregion(r);
     const Array1<double>& bottom = r.geometry.bath.cellminelev;
     double sum = 0.0;
-    for (long k = 1; k <= r.wsel.size(); ++k) sum += r.wsel(k) - bottom(k);
+    // Each cell adds the water it holds: a cell below its bottom (a stage cell whose stage
+    // is not known yet starts at 0) holds none and takes nothing from the others.
+    for (long k = 1; k <= r.wsel.size(); ++k) sum += std::max(r.wsel(k) - bottom(k), 0.0);
     if (sum > 0.0) a.is_wet = true;
     solverregion2d::getinivelregion(r);
     const float e = static_cast<std::size_t>(nqd) <= stores.size() ? stores[static_cast<std::size_t>(nqd - 1)].wsel_ic

@@ -55,6 +55,7 @@ void icond(job_c& jc) {
     jc.is_icond = true;
     md_job_c(jc);
     bckwtr_reset_progress();  // the progress of the reach walk starts with the run's initial backwater
+    steady_state_ready();     // the 2D trials mark the reaches joined to areas before the first profile
     for (int pass = 1;; ++pass) {
         mod_un_con::is_icond_all_done = true;
         steady_hooks::q2d_icond();

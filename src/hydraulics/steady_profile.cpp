@@ -192,6 +192,8 @@ void profile(job_c& jc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT PROFILE ****");
 }
 
+void steady_state_ready() { ensure_state(); }
+
 // ---------------------------------------------------------------------------
 void prof_ini(job_c& jc) {
     ensure_state();
@@ -226,6 +228,10 @@ void prof_ini(job_c& jc) {
             return std::pair<float, node>{from_prof ? mod_data::node_a(j).q_prof : nd.q, nd};
         };
         const float q_first = profile_flow(rc.node_first).first;
+        // Without a flow solve or a split-flow optimisation the table gives every node its
+        // flow, so the reach's flow is known from here on (a 2D area that the reach flows
+        // into waits for it in the starting conditions).
+        if (!from_prof && is_defined(q_first)) sr.is_q_known = true;
         sr.q = q_first;
         rc.q_us = q_first;
         float q_prev = 0.0f;

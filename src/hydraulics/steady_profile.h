@@ -2,6 +2,7 @@
 //
 //   profile               computes the profiles of a run (or one profile)
 //   prof_ini              per-profile initialisation of the model
+//   steady_state_ready    the profile's per-reach and per-junction state sized to the model
 //   prof_ini_flow_solve   initial flows from the boundary and lateral hydrographs
 //   reach_q, rq           flow balance of reaches fed by a storage area
 //   network               one profile over the network in passes
@@ -20,6 +21,9 @@ namespace wep {
 
 void profile(job_c& jc);
 void prof_ini(job_c& jc);
+// Sizes the per-reach, per-junction and per-node state of the profile to the model (kept
+// when it fits), so that callers can mark reaches before the first profile.
+void steady_state_ready();
 void prof_ini_flow_solve(job_c& jc);
 // is_reset: reset the balance fields; otherwise one adjustment of every storage-fed
 // reach. Returns whether all were within tolerance.

@@ -203,12 +203,17 @@ TEST(Q2dSetup, PreSolveWetTestAndStartingResults) {
         float ic_hours;
         bool wet;
         bool max_from_bottom;
+        bool sunk = false;  // cell 3 (bottom 5) starts at 0, below its bottom, as a stage cell
+                            // does before its stage is known: it holds no water, and it does
+                            // not take away the water of the others
     };
     for (const Case c : {Case{0.0, 5, 0.0f, false, true}, Case{0.01, 0, 0.0f, true, false},
-                         Case{0.01, 5, 0.0f, true, true}, Case{0.01, 0, 2.0f, true, true}}) {
+                         Case{0.01, 5, 0.0f, true, true}, Case{0.01, 0, 2.0f, true, true},
+                         Case{0.01, 0, 0.0f, true, false, true}, Case{0.0, 0, 0.0f, false, false, true}}) {
         Ridge a;
         a.s.warmup_steps = c.warmup;
         a.region().setup.wsel_start(2) += c.raise;
+        if (c.sunk) a.region().setup.wsel_start(3) = 0.0;
         mod_q2d::is_q2d_wet = false;
         jobinit_q2d_pre_solve(a.multi, 1, a.states, a.stores, a.s, c.ic_hours);
         const q2d_area_state& st = a.states(1);
@@ -216,7 +221,7 @@ TEST(Q2dSetup, PreSolveWetTestAndStartingResults) {
         EXPECT_EQ(mod_q2d::is_q2d_wet, c.wet);
         EXPECT_EQ(a.region().control.init_type, 1);
         EXPECT_EQ(st.cell_ws_a(2), static_cast<float>(c.raise));
-        EXPECT_EQ(st.cell_ws_a(3), 5.0f);
+        EXPECT_EQ(st.cell_ws_a(3), c.sunk ? 0.0f : 5.0f);
         EXPECT_EQ(st.cell_depth_a(2), static_cast<float>(c.raise));
         EXPECT_EQ(st.cell_ws_max_a(2), c.max_from_bottom ? 0.0f : static_cast<float>(c.raise));
         EXPECT_EQ(st.compute1d_time_beg, static_cast<double>(3.4e38f));

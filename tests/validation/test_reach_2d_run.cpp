@@ -13,17 +13,20 @@
 //      within 1e-4 of the inflow and both joints keep their stages together at every output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_icond_run.h"
 #include "coupling/q2d_line_flow.h"
 #include "coupling/q2d_redo.h"
 #include "coupling/q2d_run.h"
 #include "network/network_properties.h"
 #include "core/run_stop.h"
 #include "core/text.h"
+#include "hydraulics/steady_records.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_seams.h"
 #include "run/volume_accounting.h"
@@ -570,8 +573,8 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
     par["max_iterations"] = 1;
     par["ws_tolerance"] = 1e-6;
     par["equation_set"] = "Momentum";
-    // rain on the basin marks the plan's 2D areas wet (the starting surface alone does not: the
-    // stage cells of the joint of "Down" start at 0 in the wet test of the pre-solve)
+    // rain on the basin (the starting surface marks it wet as well, see
+    // ABasinStartingWetIsSolvedFromTheFirstStep)
     plan["storage_areas"][0]["area_2d"]["precipitation"] = json::array({json::array({0, 0.01}), json::array({1, 0.01})});
 
     std::vector<std::string> expected;  // 2D rows of the first solves, in step order
@@ -679,4 +682,141 @@ TEST(Reach2dRun, RedoLimitBlockShowsTheStepBegin) {
     EXPECT_EQ(lines, expected);
     // the second step (00:01 to 00:02): its block shows 00:01:00, its own row would show 00:02:00
     EXPECT_EQ(lines.front().rfind("01JAN2000 00:01:00    1D/2D ", 0), 0u) << lines.front();
+}
+
+// A one-hour ramp-up of the basin before the start (the boundaries ramped over its first half):
+// the trials of the starting conditions hand the basin the flow "Up" starts with (its profile
+// flow, 50 cfs) and the basin is stepped through the ramp-up with that inflow; "Up" then takes
+// its starting stage from the ramped basin (the stage its profile starts from). Two plans: "Up" alone into a closed basin, and the
+// river through the basin. Norms (V_in: inflow at the head of "Up" over the run):
+//   the flow handed into the basin equals the starting flow of "Up" (50 cfs, exactly);
+//   the stage "Up" starts its profile from is the one the ramp-up left at its joint;
+//   closed basin (6 hours): its start volume less its volume at 96.075 ft before the ramp-up
+//   (by hand: over the plane 96 - 0.001 x, 800 x 400 ft, 400 x (0.075 x 800 + 0.0005 x
+//   800^2) = 152,000 ft3) equals the ramp-up's inflow within 1e-4 of it (measured 4e-6); by
+//   hand: sixty 60 s steps, the ratio taken at each step's end, so step k of the first 30
+//   brings 50 k / 30 cfs and the last 30 bring 50 cfs: 46,500 + 90,000 = 136,500 ft3;
+//   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-4 (V: water in the reaches
+//   and the basin); closed basin measured 1.2e-7; through the basin over 24 hours, measured
+//   5.6e-6 (over 6 hours the same plan gives 1.3e-4: the basin, drained into "Down" during
+//   the ramp-up, is still filling back at the end).
+TEST(Reach2dRun, ARampUpTakesTheStartingFlowOfTheReachIntoTheBasin) {
+    struct Case {
+        const char* name;
+        bool through;  // "Down" leaves the basin
+    };
+    for (const Case& c : {Case{"closed basin", false}, Case{"through the basin", true}}) {
+        SCOPED_TRACE(c.name);
+        json links = joints();
+        json plan = river_plan(50.0, 96.075, links, c.through ? "01JAN2000,2400" : "01JAN2000,0600");
+        if (!c.through) {
+            plan["rivers"][0]["reaches"].erase(1);
+            plan["storage_areas"][0]["area_2d"]["reach_connections"].erase(1);
+        }
+        plan["settings_2d"]["max_iterations_1d2d"] = 20;
+        plan["settings_2d"]["ws_tolerance_1d2d"] = 0.01;
+        plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+        json& par = plan["storage_areas"][0]["area_2d"]["parameters"];
+        par["ramp_up_hours"] = 1.0;
+        par["bc_ramp_up_fraction"] = 0.5;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        q2d_run* run = q2d_run_current();
+        ASSERT_NE(run, nullptr);
+        ASSERT_FALSE(run->ic.reaches.empty());
+        const q2d_icond_reach& up = run->ic.reaches[0];
+        EXPECT_EQ(up.ds_q_bc, 50.0f);
+        ASSERT_LT(up.ds_wsel_bc, 1.0e38f);
+        EXPECT_EQ(mod_steady::reach_a(1).ws_ds_2d, up.ds_wsel_bc);
+        EXPECT_GT(up.ds_wsel_bc, 96.075f);
+        // the starting profile of "Up" ends at that stage (held at least at its critical depth,
+        // 96.314 ft by hand: see the case without a ramp-up below)
+        const int32_t end_up = mod_data::reach(1).node_last;
+        ASSERT_GE(end_up, 1);
+        if (up.ds_wsel_bc > 96.33f) {
+            EXPECT_EQ(mod_data::un_bck_log_a(2, end_up), up.ds_wsel_bc);
+        } else {
+            EXPECT_NEAR(mod_data::un_bck_log_a(2, end_up), 96.314f, 0.01f);
+        }
+        if (!c.through) {
+            EXPECT_GT(up.ds_wsel_bc, 96.33f);  // the closed basin has filled well above it
+        }
+
+        const q2d_area_state& st = *q2d_run_state(1);
+        if (!c.through) {
+            EXPECT_LT(std::fabs(st.vol_start - 152000.0 - 136500.0) / 136500.0, 1e-4) << "start volume " << st.vol_start;
+        }
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+        ASSERT_GT(v_in, 0.9 * 50.0 * (c.through ? 24 : 6) * 3600.0);
+        EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4)
+            << "stored " << stored << " in " << v_in << " out " << v_out;
+    }
+}
+
+// Without a ramp-up, "Up" starts its profile from the basin's starting surface at its joint:
+// the highest water surface of the wet cells behind the joint's faces (the basin is flat, so
+// its starting surface), taken as the given stage of its last section, which is held at
+// least at critical depth (before, no stage was given and the profile started at critical
+// depth whatever the basin's level). A basin dry behind the joint gives no starting stage, and
+// the run stops with the connection message. Truth: the plan's starting surface; critical
+// depth by hand at the last section of "Up" (50 ft wide, invert 96.0, 50 cfs):
+// (50^2 / (32.174 x 50^2))^(1/3) = 0.314 ft, within the 0.01 ft of the critical-depth search.
+TEST(Reach2dRun, WithoutARampUpTheReachEndingInTheBasinStartsAtItsLevel) {
+    struct Case {
+        double ws0;       // the basin's starting surface
+        float expected;   // stage of the last section of "Up" in the starting profile
+        float tol;
+    };
+    for (const Case& c : {Case{96.5, 96.5f, 0.0f}, Case{96.075, 96.314f, 0.01f}}) {
+        SCOPED_TRACE(c.ws0);
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, river_plan(50.0, c.ws0, joints(), "01JAN2000,0010"), [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(mod_steady::reach_a(1).ws_ds_2d, static_cast<float>(c.ws0));
+        const int32_t end_up = mod_data::reach(1).node_last;
+        ASSERT_GE(end_up, 1);
+        EXPECT_NEAR(mod_data::un_bck_log_a(2, end_up), c.expected, c.tol);
+    }
+    {
+        TempDir dir;  // ground at the joint 96.0 ft (behind it 95.95), the basin at 95.5 ft
+        namespace pb = ::wep::planbuilder;
+        const RunResult r = run_built_plan(
+            dir, pb::build_plan(pb::parse_description(river_plan(50.0, 95.5, joints(), "01JAN2000,0010")), dir.path().string()),
+            true);
+        EXPECT_NE(r.status, 0);
+        const std::vector<std::string> text = lines_of(r.text);
+        // (the host's lines come without trailing blanks)
+        const std::vector<std::string> message{"Error with 1D/2D Connection", "", "FONT= RED",
+                                               "The 1D Reach at River Up"};
+        const auto at = std::find(text.begin(), text.end(), message.front());
+        ASSERT_NE(at, text.end()) << tail_of(r.text);
+        ASSERT_GE(text.end() - at, 6);
+        EXPECT_EQ(std::vector<std::string>(at, at + 4), message);
+        EXPECT_EQ(at[4], "is connected to the 2D Area Basin");
+        EXPECT_EQ(at[5], "For the 1D computations, there must be a valid starting WSEL at the");
+    }
+}
+
+// The basin that starts wet counts as wet before its first solve, though the stage cells of
+// the joint of "Down" start at 0 ft, far below their bottoms, until the joint's stage is set:
+// without rain or a ramp-up the run solves the basin from the first step and sends its
+// iteration count every step. Truth: the plan's starting surface (96.2 ft over ground of
+// 95.2 to 96.0 ft: every cell is wet).
+TEST(Reach2dRun, ABasinStartingWetIsSolvedFromTheFirstStep) {
+    TempDir dir;
+    int steps = 0;
+    bool wet_at_first = false;
+    const RunResult r = run_with_steps(dir, river_plan(50.0, 96.2, joints(), "01JAN2000,0008"), [&] {
+        if (++steps == 1) wet_at_first = q2d_run_state(1) && q2d_run_state(1)->is_wet;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_TRUE(wet_at_first);
+    EXPECT_TRUE(mod_q2d::is_q2d_wet);
+    int counts = 0;
+    for (const std::string& l : lines_of(r.text))
+        if (l.rfind(" ITER2D= ", 0) == 0) ++counts;
+    EXPECT_GE(counts, 1) << tail_of(r.text);
 }
