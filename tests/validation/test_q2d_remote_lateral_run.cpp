@@ -41,6 +41,7 @@
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation/child_run.h"
+#include "validation/q2d_basins.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -158,6 +159,81 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
     ASSERT_GT(v_in, 0.0);
     EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-4)
         << "in " << v_in << " out " << v_out << " stored " << stored;
+}
+
+// A connection between a storage area and a 2D area, either way round, its culvert's end in
+// the 2D area linked to remote cells: "West" (q2d_basins.h) made a storage area of 20 acres,
+// joined to the 2D basin "East" (flat ground at 0 ft) by "Link" with East's side line only;
+// the barrel (2 x 2 ft box, 100 ft long, inverts 0.5 ft) from West at 12 ft into East at 6 ft,
+// its downstream end at East's cells 4, 14, 24, 25 (stretches 30, 10, 20, 20 ft of 80, all wet:
+// weights 0.375, 0.125, 0.25, 0.25); and turned round, from East at 12 ft into West at 6 ft, its
+// upstream end at the same cells.
+// Norms: per step with flow, the side line's cells take nothing; |q_i - w_i Q_s| < 1e-5 |Q_s|,
+// the internal-flow value of each cell -q_i downstream, +q_i upstream, within 1e-6 |Q_s|;
+// |ΔV_East ∓ V_q| / V_q < 1e-4 and the same for its lateral counts.
+TEST(ValidationQ2dRemoteLateral, CulvertOfAStorageConnectionEndsAtRemoteCells) {
+    const std::vector<std::array<double, 3>> rows = {{4, 0, 30}, {14, 30, 40}, {24, 40, 60}, {25, 60, 80}};
+    const std::vector<double> weight = {0.375, 0.125, 0.25, 0.25};
+    for (const bool from_east : {false, true}) {
+        SCOPED_TRACE(from_east ? "from the 2D area" : "into the 2D area");
+        json d = test::q2d_basins::plan(from_east ? 6.0 : 12.0, from_east ? 12.0 : 6.0, 30.0, true, "01JAN2000,0100");
+        d["storage_areas"][0] = json{{"name", "West"}, {"area", 20.0}, {"min_elevation", 0.0},
+                                     {"initial_elevation", from_east ? 6.0 : 12.0}};
+        d["settings_2d"].erase("only_2d");
+        json& s = d["structures"][0];
+        json cells = json::array();
+        for (const auto& r : rows) cells.push_back({static_cast<int>(r[0]), r[1], r[2]});
+        s.erase("headwater_2d");
+        if (from_east) {
+            s["from"] = "East";
+            s["to"] = "West";
+            s["headwater_2d"] = s["tailwater_2d"];
+            s.erase("tailwater_2d");
+            s["links_2d"]["culverts"] = {{json{{"upstream", cells}}}};
+        } else {
+            s["links_2d"]["culverts"] = {{json{{"downstream", cells}}}};
+        }
+        double v_q = 0.0, worst_share = 0.0, worst_int = 0.0, side_max = 0.0;
+        int steps = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            v_q += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+            const lw_calc& c = mod_lw_un::rec_a[0].st.c;
+            for (float q : from_east ? c.hw_cell_q : c.tw_cell_q)
+                side_max = std::max(side_max, static_cast<double>(std::fabs(q)));
+            const q2d_run* run = q2d_run_current();
+            ASSERT_NE(run, nullptr);
+            solverregion2d::SolverRegion2D& reg = const_cast<q2d_run*>(run)->multi.regions(1);
+            const q2d_step_lists v = q2d_step_lists_of(reg);
+            const lw_conn& link = barrel_link();
+            const int32_t n = from_east ? link.num_pt_us : link.num_pt_ds;
+            ASSERT_EQ(n, 5);
+            const Array1<float>& q_i = from_east ? link.q_us : link.q_ds;
+            const Array1<int32_t>& cell = from_east ? link.cell_us : link.cell_ds;
+            double q_s = 0.0;
+            for (int32_t i = 1; i <= 4; ++i) q_s += q_i(i);
+            if (std::fabs(q_s) < 1.0) return;
+            for (int32_t i = 1; i <= 4; ++i) {
+                const auto k = static_cast<std::size_t>(i - 1);
+                ASSERT_EQ(cell(i), static_cast<int32_t>(rows[k][0]) + 1);
+                worst_share = std::max(worst_share, std::fabs(q_i(i) - weight[k] * q_s) / std::fabs(q_s));
+                const int32_t p = q2d_cell_pos(reg, cell(i));
+                ASSERT_TRUE(q2d_in_list(v.int_flow, p));
+                worst_int = std::max(worst_int, std::fabs(v.int_flow(p) - (from_east ? 1.0 : -1.0) * q_i(i)) / std::fabs(q_s));
+            }
+            ++steps;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_GT(steps, 50);
+        EXPECT_EQ(side_max, 0.0) << "the side line's cells take nothing";
+        EXPECT_LT(worst_share, 1e-5);
+        EXPECT_LT(worst_int, 1e-6);
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double gain = from_east ? -v_q : v_q;  // East's gain
+        ASSERT_GT(v_q, 1.0e4);
+        EXPECT_REL(st.vol_end - st.vol_start, gain, 1e-4) << "East's volume against the integral of the flow";
+        EXPECT_REL(st.vol_reach_in - st.vol_reach_out, gain, 1e-4) << "East's lateral counts";
+    }
 }
 
 // A remote cell outside the area: the built plan's first downstream cell of the barrel is
