@@ -485,6 +485,10 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
     lw_un_rec* u = working_records(n);
     if (!u || lat.is_q2d_internal) return;
+    // The cells the structure reads its remote ends from (the area's arrays may have been
+    // made anew since the last step, as at job start).
+    if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_remote_lat_areas(r, true, *u);
+    if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_remote_lat_areas(r, false, *u);
     // With the 1D/2D redo on, the redo check compares against the values the step was solved
     // with and the headwater values of the solve.
     if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) {

@@ -123,44 +123,84 @@ void q2d_remote_lat_jobinit(const solvermultiple2d::SolverMultiple2D& multi, int
     if (n < 1 || n > mod_lw::l_w_i_a.ubound() || n > mod_data::l_weir_i_a.ubound()) return;
     l_w_i& lk = mod_lw::l_w_i_a(n);
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
-    if (!lk.is_hdf_2d || !rec.is_clv || lk.c_group_a.empty()) return;
+    if (!lk.is_hdf_2d) return;
     const SolverRegion2D* r_hw = region_of(multi, lat.is_hw_q2d, lat.nqd_hw);
     const SolverRegion2D* r_tw = region_of(multi, lat.is_tw_q2d, lat.nqd_tw);
-    bool any = false;
-    const int32_t ng = std::min<int32_t>({std::clamp(rec.num_clv, 0, 10), static_cast<int32_t>(lk.c_group_a.size()),
+    // One group of elements (barrels or openings, numbered after `what`; or the one outlet):
+    // once one element is linked on a side, that side is remote for the whole group and every
+    // element must be linked there; the structure computation's flags of the group are set,
+    // and the inverts the ends work from kept in the group's links. Returns whether the group
+    // has remote ends.
+    auto group = [&](lw_group& grp, int32_t num, bool is_outlet, const std::string& what, bool& is_cell_group,
+                     bool& is_us, bool& is_ds, float el_hw, float el_tw) {
+        bool us = false, ds = false;
+        for (int32_t e = 1; e <= num && e <= grp.barrel_a.ubound(); ++e) {
+            us = us || grp.barrel_a(e).num_pt_us > 0;
+            ds = ds || grp.barrel_a(e).num_pt_ds > 0;
+        }
+        if (!us && !ds) return false;
+        for (int32_t e = 1; e <= num; ++e) {
+            const std::string el = is_outlet ? what : what + " " + std::to_string(e);
+            if (e > grp.barrel_a.ubound()) refuse(lat, el + " is linked to no 2D cells");
+            const lw_conn& c = grp.barrel_a(e);
+            if (us) lat.outlets.push_back({true, end_cells(lat, r_hw, lat.nqd_hw, c, true, el)});
+            if (ds) lat.outlets.push_back({false, end_cells(lat, r_tw, lat.nqd_tw, c, false, el)});
+        }
+        is_cell_group = true;
+        is_us = us;
+        is_ds = ds;
+        grp.el_up = el_hw;
+        grp.el_dn = el_tw;
+        return true;
+    };
+    auto span_of = [](Array1<lw_group>& a) { return std::span<lw_group>(a.data(), static_cast<std::size_t>(a.size())); };
+    lw_opening_env& env = u.remote;
+    const int32_t nc = std::min<int32_t>({rec.is_clv ? std::clamp(rec.num_clv, 0, 10) : 0,
+                                          static_cast<int32_t>(lk.c_group_a.size()),
                                           static_cast<int32_t>(u.comp.clv.size())});
-    for (int32_t g = 1; g <= ng; ++g) {
-        lw_group& grp = lk.c_group_a(g);
-        lw_clv_group& cg = u.comp.clv[static_cast<std::size_t>(g - 1)];
+    for (int32_t g = 1; g <= nc; ++g) {
         const clvrt_i& ci = rec.clvrt(g);
-        const int32_t nb = std::clamp(ci.num_barrel, 0, 25);
-        // A side is remote for the whole group once one barrel is linked there.
-        bool is_us = false, is_ds = false;
-        for (int32_t b = 1; b <= nb && b <= grp.barrel_a.ubound(); ++b) {
-            is_us = is_us || grp.barrel_a(b).num_pt_us > 0;
-            is_ds = is_ds || grp.barrel_a(b).num_pt_ds > 0;
-        }
-        if (!is_us && !is_ds) continue;
-        for (int32_t b = 1; b <= nb; ++b) {
-            const std::string what = "culvert group " + rtrim(ci.name) + " barrel " + std::to_string(b);
-            if (b > grp.barrel_a.ubound()) refuse(lat, what + " is linked to no 2D cells");
-            const lw_conn& c = grp.barrel_a(b);
-            if (is_us) lat.outlets.push_back({true, end_cells(lat, r_hw, lat.nqd_hw, c, true, what)});
-            if (is_ds) lat.outlets.push_back({false, end_cells(lat, r_tw, lat.nqd_tw, c, false, what)});
-        }
-        cg.is_cell_group = true;
-        cg.is_remote_us = is_us;
-        cg.is_remote_ds = is_ds;
-        // The inverts the remote ends work from, as the set-up's checks set them.
-        const std::size_t gi = static_cast<std::size_t>(g - 1);
-        grp.el_up = gi < o.culverts.size() ? o.culverts[gi].el_hw : ci.inv_us;
-        grp.el_dn = gi < o.culverts.size() ? o.culverts[gi].el_tw : ci.inv_ds;
-        any = true;
+        lw_clv_group& cg = u.comp.clv[static_cast<std::size_t>(g - 1)];
+        const std::size_t k = static_cast<std::size_t>(g - 1);
+        env.is_clv_remote =
+            group(lk.c_group_a(g), std::clamp(ci.num_barrel, 0, 25), false, "culvert group " + rtrim(ci.name) + " barrel",
+                  cg.is_cell_group, cg.is_remote_us, cg.is_remote_ds, k < o.culverts.size() ? o.culverts[k].el_hw : ci.inv_us,
+                  k < o.culverts.size() ? o.culverts[k].el_tw : ci.inv_ds) ||
+            env.is_clv_remote;
     }
-    if (!any) return;
-    u.remote.is_remote = true;
-    u.remote.is_clv_remote = true;
-    u.remote.clv_links = std::span<lw_group>(lk.c_group_a.data(), static_cast<std::size_t>(lk.c_group_a.size()));
+    const int32_t ngt = std::min<int32_t>({std::clamp(rec.num_gate, 0, 20), static_cast<int32_t>(lk.g_group_a.size()),
+                                           static_cast<int32_t>(u.gates.size())});
+    for (int32_t g = 1; g <= ngt; ++g) {
+        const gate_i& gi = rec.gate(g);
+        lw_gate_group& gg = u.gates[static_cast<std::size_t>(g - 1)];
+        const std::size_t k = static_cast<std::size_t>(g - 1);
+        const float el = k < o.gates.size() ? o.gates[k].el_hw : gi.invert;
+        env.is_gate_remote = group(lk.g_group_a(g), std::clamp(gi.num_sta, 0, 25), false, "gate group " + rtrim(gi.name) + " opening",
+                                   gg.is_cell_group, gg.is_remote_us, gg.is_remote_ds, el,
+                                   k < o.gates.size() ? o.gates[k].el_tw : gi.invert) ||
+                             env.is_gate_remote;
+    }
+    bool any_outlet = false;
+    if (rec.is_rc && rec.num_rc >= 1 && !lk.rc_group_a.empty()) {
+        lw_rating_outlet& rc = u.comp.rc;
+        any_outlet = group(lk.rc_group_a(1), 1, true, "the outlet rating curve", rc.is_group, rc.is_remote_us, rc.is_remote_ds,
+                          o.lrc.el_hw, o.lrc.el_tw);
+    }
+    if (rec.is_q_ts && !lk.ts_group_a.empty()) {
+        lw_series_outlet& ts = u.comp.ts;
+        any_outlet = group(lk.ts_group_a(1), 1, true, "the outlet of the flow series", ts.is_group, ts.is_remote_us,
+                          ts.is_remote_ds, o.lts.el_hw, o.lts.el_tw) ||
+                     any_outlet;
+    }
+    env.is_remote = env.is_clv_remote || env.is_gate_remote || any_outlet;
+    if (!env.is_remote) {
+        env = lw_opening_env{};
+        return;
+    }
+    env.clv_links = span_of(lk.c_group_a);
+    env.gate_links = span_of(lk.g_group_a);
+    env.lrc_links = span_of(lk.rc_group_a);
+    env.ts_links = span_of(lk.ts_group_a);
     if (r_hw) q2d_remote_lat_areas(*r_hw, true, u);
     if (r_tw) q2d_remote_lat_areas(*r_tw, false, u);
 }
@@ -172,24 +212,51 @@ void q2d_remote_lat_areas(const SolverRegion2D& r, bool is_hw, lw_un_rec& u) {
 
 double q2d_remote_lat_beg(const SolverRegion2D& r, int32_t n, const lw_un_rec& u, bool is_us,
                           const hydraulicsetup::ValueView& int_flow) {
-    if (!u.remote.is_clv_remote || n < 1 || n > mod_lw::l_w_i_a.ubound()) return 0.0;
+    if (!u.remote.is_remote || n < 1 || n > mod_lw::l_w_i_a.ubound()) return 0.0;
     l_w_i& lk = mod_lw::l_w_i_a(n);
     const lw_calc& c = u.st.c;
     double sum = 0.0;
-    for (std::size_t ig = 0; ig < u.comp.clv.size() && ig < c.clv_grp_q.size(); ++ig) {
-        const lw_clv_group& cg = u.comp.clv[ig];
-        if (!(is_us ? cg.is_remote_us : cg.is_remote_ds) || static_cast<long>(ig + 1) > lk.c_group_a.ubound()) continue;
-        lw_group& grp = lk.c_group_a(static_cast<int32_t>(ig + 1));
-        const std::vector<float>& q = c.clv_grp_q[ig];
-        for (std::size_t j = 0; j < q.size() && static_cast<long>(j + 1) <= grp.barrel_a.ubound(); ++j) {
-            lw_conn& conn = grp.barrel_a(static_cast<int32_t>(j + 1));
-            q2d_remote_spread(conn, is_us, q[j], is_us ? grp.el_up : grp.el_dn, r.geometry.bath.cellminelev);
-            for (const q2d_remote_share& s : q2d_remote_cells(conn, is_us)) {
-                q2d_list_add(int_flow, q2d_cell_pos(r, s.cell), is_us ? s.q : -static_cast<double>(s.q));
-                sum += s.q;
-            }
+    // One element with flow q (positive from the upstream to the downstream end).
+    auto spread = [&](lw_group& grp, int32_t e, float q) {
+        if (e > grp.barrel_a.ubound()) return;
+        lw_conn& conn = grp.barrel_a(e);
+        q2d_remote_spread(conn, is_us, q, is_us ? grp.el_up : grp.el_dn, r.geometry.bath.cellminelev);
+        for (const q2d_remote_share& s : q2d_remote_cells(conn, is_us)) {
+            q2d_list_add(int_flow, q2d_cell_pos(r, s.cell), is_us ? s.q : -static_cast<double>(s.q));
+            sum += s.q;
         }
-    }
+    };
+    // The groups of one kind: per group its remote flags and its elements' flows.
+    auto groups = [&](Array1<lw_group>& links, std::size_t ng, auto remote, const std::vector<std::vector<float>>& q) {
+        for (std::size_t g = 0; g < ng && g < q.size() && static_cast<long>(g + 1) <= links.ubound(); ++g) {
+            if (!remote(g)) continue;
+            for (std::size_t j = 0; j < q[g].size(); ++j)
+                spread(links(static_cast<int32_t>(g + 1)), static_cast<int32_t>(j + 1), q[g][j]);
+        }
+    };
+    groups(lk.c_group_a, u.comp.clv.size(), [&](std::size_t g) {
+        return is_us ? u.comp.clv[g].is_remote_us : u.comp.clv[g].is_remote_ds;
+    }, c.clv_grp_q);
+    // The gates' flows are those of the latest evaluation that computed them.
+    if (c.is_gate_flow)
+        groups(lk.g_group_a, u.gates.size(), [&](std::size_t g) {
+            return is_us ? u.gates[g].is_remote_us : u.gates[g].is_remote_ds;
+        }, c.gate_grp_q);
+    // The outlets: the level of a remote end is its cell group's; a curve passes nothing at a
+    // flow of 0 or less.
+    auto outlet = [&](Array1<lw_group>& links, bool is_group, bool is_rem_us, bool is_rem_ds, float q) {
+        if (!is_group || !(is_us ? is_rem_us : is_rem_ds) || links.empty()) return;
+        if (links(1).barrel_a.ubound() < 1) return;
+        lw_conn& conn = links(1).barrel_a(1);
+        (is_us ? conn.wsel_hw : conn.wsel_tw) = is_us ? conn.wsel_us : conn.wsel_ds;
+        spread(links(1), 1, q);
+    };
+    const l_weir_i* rec = n <= mod_data::l_weir_i_a.ubound() ? &mod_data::l_weir_i_a(n) : nullptr;
+    if (rec && rec->is_q_ts)
+        outlet(lk.ts_group_a, u.comp.ts.is_group, u.comp.ts.is_remote_us, u.comp.ts.is_remote_ds, u.o.q_ts);
+    if (rec && rec->is_rc)
+        outlet(lk.rc_group_a, u.comp.rc.is_group, u.comp.rc.is_remote_us, u.comp.rc.is_remote_ds,
+               std::max(u.o.q_lrc < 1.0e38f ? u.o.q_lrc : 0.0f, 0.0f));
     return sum;
 }
 

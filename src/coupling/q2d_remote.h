@@ -22,22 +22,26 @@
 // a connection between a storage area and a 2D area; one side in a 2D area):
 //   q2d_remote_lat_jobinit(multi, n, lat, u, o)
 //       at job start, structure n (lat: its 2D link, u: its working records, o: its openings
-//       as the set-up's checks left them): each culvert barrel end linked to 2D cells becomes a
-//       remote end; the structure computation then takes that end's water surface from the
-//       cell group and hands its flow to the remote total instead of the side line's cells (the
-//       network's side keeps the whole flow); the group links keep the inverts the ends work
-//       from, the cells become internal-flow cells of the area (lat.outlets). Faults stop the
-//       run through the failure path: an end linked on a side that is not a 2D flow area, a
-//       cell outside its area, a barrel of a group with remote ends not linked on that side
+//       as the set-up's checks left them): each end of a culvert barrel, gate opening, the
+//       outlet of the flow series or the outlet rating curve linked to 2D cells becomes a
+//       remote end (a side linked for one element of a group is remote for the group); the
+//       structure computation then takes that end's water surface from the cell group and
+//       keeps its flow off the side line's cells (the network's side keeps the whole flow);
+//       the group links keep the inverts the ends work from (as the checks set them), the
+//       cells become internal-flow cells of the area (lat.outlets). Faults stop the run
+//       through the failure path: an end linked on a side that is not a 2D flow area, a cell
+//       outside its area, an element of a group with remote ends not linked on that side
 //   q2d_remote_lat_areas(r, is_hw, u)
 //       the cells of the structure's area on one side (water surfaces, bottoms) where the
 //       structure computation reads its remote ends
 //   q2d_remote_lat_beg(r, n, u, is_us, int_flow)
 //       at the start of a 2D step: every remote end of structure n on one side (is_us: the
-//       upstream ends, in the headwater area; else the downstream ends) spreads its barrel's
-//       latest flow (q2d_remote_spread) and adds the shares to the internal-flow values (out
-//       of the cells upstream, into them downstream); returns the sum of the shares (positive
-//       from the headwater to the tailwater side)
+//       upstream ends, in the headwater area; else the downstream ends), in the order culvert
+//       barrels, gate openings, flow series, rating curve, spreads its element's latest flow
+//       (q2d_remote_spread; an outlet's level is its cell group's, a rating curve passes
+//       nothing at 0 or less, gates only what an evaluation with gate flow gave) and adds the
+//       shares to the internal-flow values (out of the cells upstream, into them downstream);
+//       returns the sum of the shares (positive from the headwater to the tailwater side)
 //
 // The weights are single precision as the links keep them; bottom holds the area's cell
 // bottom elevations (double, by cell). Units: ft, ft^3/s.

@@ -364,25 +364,3 @@ TEST(ValidationQ2dOutlets, BadOutletRatingCurvesStopTheRun) {
         for (const std::string& line : c.lines) EXPECT_NE(r.text.find(line), std::string::npos) << line << "\n" << tail_of(r.text);
     }
 }
-
-// Structures computed with the network use the links of their culverts to remote cells (see
-// test_q2d_remote_lateral_run.cpp), not those of their gates and outlets: a connection from a
-// storage area into East whose gate opening is linked to East's cells stops the run before
-// computing, naming what is missing and the structure.
-TEST(ValidationQ2dOutlets, LinksOfOtherStructuresStopTheRun) {
-    json d = short_plan(12.0, 6.0, false, "01JAN2000,0010");
-    d["storage_areas"][0] = json{{"name", "West"}, {"area", 20.0}, {"min_elevation", 0.0}, {"initial_elevation", 12.0}};
-    json& s = d["structures"][0];
-    s.erase("headwater_2d");
-    s["gates"] = json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2}, {"height", 4}, {"sill", 0.0},
-                                   {"coefficient", 0.6}, {"initial_opening", 1.0}, {"stations", {10}}}});
-    s["links_2d"] = {{"gates", {{json{{"downstream", {{4, 0, 30}}}}}}}};
-    TempDir dir;
-    namespace pb = ::wep::planbuilder;
-    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("The unsteady flow of links of gates and outlets of lateral structures to remote 2D cells is "
-                          "not available in this version (Link)."),
-              std::string::npos)
-        << tail_of(r.text);
-}

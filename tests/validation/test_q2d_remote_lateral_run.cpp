@@ -21,8 +21,6 @@
 // message naming the structure, the barrel's end and the cell, and a non-zero exit.
 #include <gtest/gtest.h>
 
-#include <hdf5.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -41,6 +39,7 @@
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation/child_run.h"
+#include "validation/h5_patch.h"
 #include "validation/q2d_basins.h"
 #include "validation_fixture.h"
 
@@ -161,22 +160,35 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
         << "in " << v_in << " out " << v_out << " stored " << stored;
 }
 
-// A connection between a storage area and a 2D area, either way round, its culvert's end in
-// the 2D area linked to remote cells: "West" (q2d_basins.h) made a storage area of 20 acres,
-// joined to the 2D basin "East" (flat ground at 0 ft) by "Link" with East's side line only;
-// the barrel (2 x 2 ft box, 100 ft long, inverts 0.5 ft) from West at 12 ft into East at 6 ft,
-// its downstream end at East's cells 4, 14, 24, 25 (stretches 30, 10, 20, 20 ft of 80, all wet:
-// weights 0.375, 0.125, 0.25, 0.25); and turned round, from East at 12 ft into West at 6 ft, its
-// upstream end at the same cells.
+// A connection between a storage area and a 2D area, its culvert barrel, gate opening or outlet
+// ending at remote cells of the 2D area: "West" (q2d_basins.h) made a storage area of 20 acres,
+// joined to the 2D basin "East" (flat ground at 0 ft) by "Link" with East's side line only (its
+// weir's crest at 30 ft passes nothing), the element's end in East at East's cells 4, 14, 24, 25
+// (stretches 30, 10, 20, 20 ft of 80, all wet: weights 0.375, 0.125, 0.25, 0.25):
+//   the barrel (2 x 2 ft box, 100 ft long, inverts 0.5 ft) from West at 12 ft into East at 6 ft,
+//   and turned round, from East at 12 ft into West at 6 ft (its upstream end at the cells);
+//   a gate opening (2 ft wide, sill 0, opened 1 ft) from West into East; a flow series of
+//   40 cfs from West into East and from East into West; an outlet rating curve (0 cfs at 2 ft,
+//   20 at 8, 80 at 14) by West's stage into East.
 // Norms: per step with flow, the side line's cells take nothing; |q_i - w_i Q_s| < 1e-5 |Q_s|,
 // the internal-flow value of each cell -q_i downstream, +q_i upstream, within 1e-6 |Q_s|;
 // |ΔV_East ∓ V_q| / V_q < 1e-4 and the same for its lateral counts.
-TEST(ValidationQ2dRemoteLateral, CulvertOfAStorageConnectionEndsAtRemoteCells) {
+TEST(ValidationQ2dRemoteLateral, OpeningsOfAStorageConnectionEndAtRemoteCells) {
     const std::vector<std::array<double, 3>> rows = {{4, 0, 30}, {14, 30, 40}, {24, 40, 60}, {25, 60, 80}};
     const std::vector<double> weight = {0.375, 0.125, 0.25, 0.25};
-    for (const bool from_east : {false, true}) {
-        SCOPED_TRACE(from_east ? "from the 2D area" : "into the 2D area");
-        json d = test::q2d_basins::plan(from_east ? 6.0 : 12.0, from_east ? 12.0 : 6.0, 30.0, true, "01JAN2000,0100");
+    struct Case {
+        const char* what;
+        const char* kind;  // "culverts", "gates", "flow_series", "rating_curve"
+        bool from_east;
+    } cases[] = {{"culvert into the 2D area", "culverts", false}, {"culvert from the 2D area", "culverts", true},
+                 {"gate into the 2D area", "gates", false},       {"series into the 2D area", "flow_series", false},
+                 {"series from the 2D area", "flow_series", true}, {"curve into the 2D area", "rating_curve", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string kind = k.kind;
+        const bool from_east = k.from_east;
+        json d = test::q2d_basins::plan(from_east ? 6.0 : 12.0, from_east ? 12.0 : 6.0, 30.0, kind == "culverts",
+                                        "01JAN2000,0100");
         d["storage_areas"][0] = json{{"name", "West"}, {"area", 20.0}, {"min_elevation", 0.0},
                                      {"initial_elevation", from_east ? 6.0 : 12.0}};
         d["settings_2d"].erase("only_2d");
@@ -189,10 +201,20 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAStorageConnectionEndsAtRemoteCells) {
             s["to"] = "West";
             s["headwater_2d"] = s["tailwater_2d"];
             s.erase("tailwater_2d");
-            s["links_2d"]["culverts"] = {{json{{"upstream", cells}}}};
-        } else {
-            s["links_2d"]["culverts"] = {{json{{"downstream", cells}}}};
         }
+        json element{{from_east ? "upstream" : "downstream", cells}};
+        if (kind == "culverts" || kind == "gates") {
+            s["links_2d"] = {{kind, {{element}}}};
+        } else {
+            element["station"] = 10;
+            element["width"] = 5;
+            s["links_2d"] = {{kind, element}};
+        }
+        if (kind == "gates")
+            s["gates"] = json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2}, {"height", 4}, {"sill", 0.0},
+                                           {"coefficient", 0.6}, {"initial_opening", 1.0}, {"stations", {10}}}});
+        if (kind == "flow_series") s["flow_series"] = {{0, 40.0}, {48, 40.0}};
+        if (kind == "rating_curve") s["rating_curve"] = {{2.0, 0.0}, {8.0, 20.0}, {14.0, 80.0}};
         double v_q = 0.0, worst_share = 0.0, worst_int = 0.0, side_max = 0.0;
         int steps = 0;
         test::TempDir dir;
@@ -205,18 +227,19 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAStorageConnectionEndsAtRemoteCells) {
             ASSERT_NE(run, nullptr);
             solverregion2d::SolverRegion2D& reg = const_cast<q2d_run*>(run)->multi.regions(1);
             const q2d_step_lists v = q2d_step_lists_of(reg);
-            const lw_conn& link = barrel_link();
-            const int32_t n = from_east ? link.num_pt_us : link.num_pt_ds;
-            ASSERT_EQ(n, 5);
+            l_w_i& lk = mod_lw::l_w_i_a(1);
+            const lw_conn& link = (kind == "culverts" ? lk.c_group_a : kind == "gates" ? lk.g_group_a
+                                   : kind == "flow_series" ? lk.ts_group_a : lk.rc_group_a)(1).barrel_a(1);
+            ASSERT_EQ(from_east ? link.num_pt_us : link.num_pt_ds, 5);
             const Array1<float>& q_i = from_east ? link.q_us : link.q_ds;
             const Array1<int32_t>& cell = from_east ? link.cell_us : link.cell_ds;
             double q_s = 0.0;
             for (int32_t i = 1; i <= 4; ++i) q_s += q_i(i);
             if (std::fabs(q_s) < 1.0) return;
             for (int32_t i = 1; i <= 4; ++i) {
-                const auto k = static_cast<std::size_t>(i - 1);
-                ASSERT_EQ(cell(i), static_cast<int32_t>(rows[k][0]) + 1);
-                worst_share = std::max(worst_share, std::fabs(q_i(i) - weight[k] * q_s) / std::fabs(q_s));
+                const auto n = static_cast<std::size_t>(i - 1);
+                ASSERT_EQ(cell(i), static_cast<int32_t>(rows[n][0]) + 1);
+                worst_share = std::max(worst_share, std::fabs(q_i(i) - weight[n] * q_s) / std::fabs(q_s));
                 const int32_t p = q2d_cell_pos(reg, cell(i));
                 ASSERT_TRUE(q2d_in_list(v.int_flow, p));
                 worst_int = std::max(worst_int, std::fabs(v.int_flow(p) - (from_east ? 1.0 : -1.0) * q_i(i)) / std::fabs(q_s));
@@ -230,7 +253,7 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAStorageConnectionEndsAtRemoteCells) {
         EXPECT_LT(worst_int, 1e-6);
         const q2d_area_state& st = *q2d_run_state(1);
         const double gain = from_east ? -v_q : v_q;  // East's gain
-        ASSERT_GT(v_q, 1.0e4);
+        ASSERT_GT(std::fabs(v_q), 1.0e4);
         EXPECT_REL(st.vol_end - st.vol_start, gain, 1e-4) << "East's volume against the integral of the flow";
         EXPECT_REL(st.vol_reach_in - st.vol_reach_out, gain, 1e-4) << "East's lateral counts";
     }
@@ -242,19 +265,13 @@ TEST(ValidationQ2dRemoteLateral, RemoteCellOutsideTheAreaStopsTheRun) {
     const json d = remote_plan();
     test::TempDir dir;
     const std::string hdf = dir.file(planbuilder::file_names(planbuilder::parse_description(d)).hdf);
-    const ChildRun r = run_child(dir, d, [&](std::ostream&) {
-        const hid_t f = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
-        const hid_t ds = H5Dopen2(f, "/Geometry/Structures/Culvert Groups/Barrels/Downstream Cells", H5P_DEFAULT);
-        const hid_t t = H5Tcreate(H5T_COMPOUND, sizeof(int32_t));
-        H5Tinsert(t, "Cell Index", 0, H5T_NATIVE_INT32);
-        std::vector<int32_t> cells(remote_rows.size());
-        H5Dread(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data());
-        cells[0] = 5000;
-        H5Dwrite(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data());
-        H5Tclose(t);
-        H5Dclose(ds);
-        H5Fclose(f);
+    const ChildRun r = run_child(dir, d, [&](std::ostream& report) {
+        const bool ok = h5_patch_int_field(hdf, "/Geometry/Structures/Culvert Groups/Barrels/Downstream Cells",
+                                           "Cell Index", [](std::vector<int32_t>& v) { v[0] = 5000; });
+        report << (ok ? "patched" : "not patched") << "\n";
     });
+    EXPECT_NE(r.report.find("patched"), std::string::npos);
+    EXPECT_EQ(r.report.find("not patched"), std::string::npos);
     EXPECT_NE(r.status, 0);
     expect_lines(r.text, {"Error with the 2D connection of a lateral structure",
                           "Lateral structure Creek Main 1800: culvert group Box barrel 1, downstream end: cell 5000 is "
