@@ -33,7 +33,6 @@
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
-#include "state/shared_blocks.h"
 #include "state/result_generations.h"
 #include "state/struc_links.h"
 #include "structures/lateral_unsteady.h"
@@ -152,12 +151,7 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
     ASSERT_GT(v_q, 1.0e5);
     EXPECT_REL(dv_2d, v_q, 1e-4) << "floodplain volume against the integral of the structure's flow";
     EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_q, 1e-4) << "lateral counts of the floodplain";
-    const double af = sqft_per_acre;
-    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d;
-    ASSERT_GT(v_in, 0.0);
-    EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-4)
-        << "in " << v_in << " out " << v_out << " stored " << stored;
+    EXPECT_LT(std::fabs(whole_run_balance(dv_2d)), 1e-4) << "the whole run's balance";
 }
 
 // A connection between a storage area and a 2D area, its culvert barrel, gate opening or outlet
