@@ -26,14 +26,24 @@
 //       conveyance-weighted water surface of the line's cells, raised to critical depth
 //       when the section there is dry or fast (Froude number above 0.8); that water
 //       surface becomes the reach's downstream stage
+//   q2d_icond_area_beg_lat(lat, links, dt, seg)   a structure joining the area to a storage
+//       area (flow form): its evaluation for the ramp-up (time -9999 h, iteration 0, theta 1,
+//       the sub-step dt) at the storage area's stage and the water surfaces of its side in
+//       the area, giving the per-cell flows and flow areas of both sides (positive out of
+//       that side's cells); other structures give none. Flows are not ramped.
+//   q2d_icond_lat_start(lat, links)   the start of such a structure (or one from a storage area)
+//       for the ramp-up: its record completed for the time (md_lat_w_update) and started
+//       (lw_beg_record); the storage area's initial water surface on its side of the structure
+//       and as the area's stage (zsa, zsa_d_a; dzsa 0)
 //   q2d_icond_ramp(t, rr, r, rp)            ramp ratio min(t/rr, 1) and its complement
 //   q2d_icond_simtime_text(t, p), q2d_icond_iter_line(n)   the two host texts
 //
 // What the run keeps (q2d_icond_state, one per run, fresh before the first trial): done
 // flags per area, the 1D values exchanged with each joined reach end (q2d_icond_reach),
 // and the starting stage of each stage-hydrograph ramp.
-// Lateral structures take part through q2d_icond_lat_hooks (the run sets side_wsel; the others
-// stay no-ops until their lateral-structure routines exist); reach-end cross sections through
+// Lateral structures take part through q2d_icond_lat_hooks (the run sets start, side_wsel and
+// side_flows, through q2d_icond_lat_start and q2d_icond_area_beg_lat; the others stay unset
+// until their lateral-structure routines exist); reach-end cross sections through
 // q2d_section_slices (share by slice) and q2d_icond_section (energy, Froude numbers,
 // critical depth).
 // Module data: mod_un_con::is_icond_all_done (cleared to wait), mod_q2d::is_q2d_wet (set),
@@ -144,6 +154,9 @@ void q2d_icond_area_beg(double dt, solverregion2d::SolverRegion2D& r, q2d_area& 
                         q2d_icond_env& env);
 void q2d_icond_area_beg_reach(q2d_area& a, q2d_area_state& st, solverregion2d::SolverRegion2D& r, float ratio,
                               q2d_icond_env& env, const q2d_step_lists& v);
+
+void q2d_icond_area_beg_lat(int32_t lat, const q2d_links& links, double dt, q2d_lat_segments& seg);
+void q2d_icond_lat_start(int32_t lat, const q2d_links& links);
 
 void q2d_icond_ramp(double t, double rr, float& ratio, float& ratio_p);
 std::string q2d_icond_simtime_text(double t, double p);

@@ -2,6 +2,7 @@
 #include "coupling/q2d_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -25,11 +26,16 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "state/shared_blocks.h"
 #include "state/struc_links.h"
 #include "state/unsteady_series.h"
+#include "state/gates_breaches.h"
+#include "state/network_unknowns.h"
+#include "structures/breach_lateral.h"
 #include "structures/lateral_culverts.h"
 #include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
+#include "structures/lateral_weir_breach.h"
 
 namespace wep {
 
@@ -259,6 +265,180 @@ barrel_result barrel_flow(const clvrt_i& g, float ws_us, float ws_ds) {
     return r;
 }
 
+// The structure's own crest (the profile in use when it has one, else the one read).
+void structure_crest(const l_weir_i& rec, std::vector<float>& sta, std::vector<float>& el) {
+    sta.clear();
+    el.clear();
+    const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
+    for (int32_t i = 1; i <= crest.num_pt && i <= crest.sta_a.ubound() && i <= crest.elev_a.ubound(); ++i) {
+        sta.push_back(crest.sta_a(i));
+        el.push_back(crest.elev_a(i));
+    }
+}
+
+// The crest (sta, el) lowered by the open opening(s) at centre station sta_cl (entered
+// stationing), with the side lines' stations (entered stationing) put in as crest points, and
+// the stretch the opening lowers; stations and the stretch in entered stationing.
+struct breach_cut {
+    std::vector<float> sta, el;
+    bool is_span = false;
+    float sta_l = 0.0f, sta_r = 0.0f;
+};
+breach_cut cut_crest(const std::vector<float>& sta, const std::vector<float>& el, float sta_cl,
+                     const lw_breach_shape& one, const lw_breach_shape* two, const std::vector<float>& hw_sta,
+                     const std::vector<float>& tw_sta) {
+    breach_cut out;
+    const long n = static_cast<long>(std::min(sta.size(), el.size()));
+    if (n < 2) return out;
+    const float x0 = sta.front();
+    lat_profile base, working;
+    base.sta_a.allocate(1, n);
+    base.elev_a.allocate(1, n);
+    for (long i = 1; i <= n; ++i) {
+        base.sta_a(i) = sta[static_cast<std::size_t>(i - 1)];
+        base.elev_a(i) = el[static_cast<std::size_t>(i - 1)];
+    }
+    base.num_pt = base.num_alloc = static_cast<int32_t>(n);
+    auto working_sta = [x0](const std::vector<float>& v) {
+        std::vector<float> w(v);
+        for (float& x : w) x -= x0;
+        return w;
+    };
+    const std::vector<float> hw = working_sta(hw_sta), tw = working_sta(tw_sta);
+    const lw_breach_cut cut = lw_breach_crest(base, sta_cl - x0, one, two, hw, tw, working);
+    for (int32_t i = 1; i <= working.num_pt; ++i) {
+        out.sta.push_back(working.sta_a(i) + x0);
+        out.el.push_back(working.elev_a(i));
+    }
+    out.is_span = cut.is_span;
+    out.sta_l = cut.sta1 + x0;
+    out.sta_r = cut.sta2 + x0;
+    return out;
+}
+
+// The part of the crest line (sta, el) from station a to station b: its points in between,
+// with a point at each end interpolated where the line has none.
+void crest_part(const std::vector<float>& sta, const std::vector<float>& el, float a, float b, std::vector<float>& ps,
+                std::vector<float>& pe) {
+    ps.clear();
+    pe.clear();
+    const std::size_t n = std::min(sta.size(), el.size());
+    if (n < 2) return;
+    auto at = [&](float x) {
+        std::size_t k = 0;
+        while (k + 2 < n && !(sta[k + 1] >= x)) ++k;
+        const float dx = sta[k + 1] - sta[k];
+        if (!(dx > 0.0f)) return el[k + 1];
+        const float f = std::clamp((x - sta[k]) / dx, 0.0f, 1.0f);
+        return el[k] + f * (el[k + 1] - el[k]);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        if (sta[i] >= a && sta[i] <= b) {
+            if (ps.empty() && sta[i] > a) {
+                ps.push_back(a);
+                pe.push_back(at(a));
+            }
+            ps.push_back(sta[i]);
+            pe.push_back(el[i]);
+        }
+    if (ps.empty()) {
+        ps = {a, b};
+        pe = {at(a), at(b)};
+    } else if (ps.back() < b) {
+        ps.push_back(b);
+        pe.push_back(at(b));
+    }
+}
+
+// The flow area below water surface ws over the crest line (sta, el).
+float crest_flow_area(const std::vector<float>& sta, const std::vector<float>& el, float ws) {
+    double a = 0.0;
+    for (std::size_t k = 0; k + 1 < sta.size() && k + 1 < el.size(); ++k) {
+        float x1 = sta[k], x2 = sta[k + 1], y1 = el[k], y2 = el[k + 1];
+        if (!(x2 > x1) || ws <= std::min(y1, y2)) continue;
+        if (y1 > ws) x1 += (ws - y1) / (y2 - y1) * (x2 - x1), y1 = ws;
+        else if (y2 > ws) x2 = x1 + (ws - y1) / (y2 - y1) * (x2 - x1), y2 = ws;
+        a += static_cast<double>(x2 - x1) * (ws - 0.5 * (static_cast<double>(y1) + y2));
+    }
+    return static_cast<float>(a);
+}
+
+// Weir flow over the crest in use from the higher water surface hi to the lower lo: over the
+// breach's stretch with the breach's coefficient coef_b, elsewhere with the structure's coef;
+// the flow and flow area over that stretch.
+struct weir_values {
+    float q = 0.0f;
+    float q_breach = 0.0f, a_breach = 0.0f;
+};
+weir_values weir_flow(const q2d_internal_link& l, float coef, float coef_b, float hi, float lo, float stab) {
+    weir_values v;
+    const auto n = static_cast<int32_t>(std::min(l.crest_sta.size(), l.crest_el.size()));
+    if (n < 2) return v;
+    if (!l.is_window) {
+        v.q = weir_crest_flow(l.crest_sta.data(), l.crest_el.data(), n, coef, hi, lo, stab).q;
+        return v;
+    }
+    std::vector<float> ps, pe;
+    const float ends[4] = {l.crest_sta.front(), l.win_l, l.win_r, l.crest_sta[static_cast<std::size_t>(n - 1)]};
+    for (int part = 0; part < 3; ++part) {
+        if (!(ends[part + 1] > ends[part])) continue;
+        crest_part(l.crest_sta, l.crest_el, ends[part], ends[part + 1], ps, pe);
+        const bool is_breach = part == 1;
+        const float q = weir_crest_flow(ps.data(), pe.data(), static_cast<int32_t>(ps.size()), is_breach ? coef_b : coef,
+                                        hi, lo, stab).q;
+        v.q += q;
+        if (is_breach) {
+            v.q_breach = q;
+            v.a_breach = crest_flow_area(ps, pe, hi);
+        }
+    }
+    return v;
+}
+
+// The side line's interior cell at the breach's centre station: that of the first segment
+// whose end lies at or beyond it (the last segment's when none does).
+int32_t centre_cell(const lw_q2d_side& d, float sta_cl) {
+    const std::size_t n = std::min(d.sta.size(), d.cell_in.size() + 1);
+    if (n < 2) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if (d.sta[k] >= sta_cl) return d.cell_in[k - 1];
+    return d.cell_in[n - 2];
+}
+
+// The breach of the structure for the step: what its opening passed in the last evaluation
+// into the breach record, the breach driver at the stages of the cells behind its centre line
+// (time: hours of the run, dt: the step in seconds), and the crest in use rebuilt from the
+// structure's crest lowered by the open opening(s).
+void breach_step(q2d_internal_link& l, float time, float dt) {
+    l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
+    levee_breach_con& b = mod_un_data::levee_breach_con_a(l.nlb);
+    if (rec.breach.is_active) {
+        b.q_breach = l.q_breach;
+        b.area_breach = l.a_breach;
+        b.vel_now = l.a_breach > 0.0f ? l.q_breach / l.a_breach : 0.0f;
+    }
+    levee_con_l(time, dt, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, 1.0f, rec, l.nlb);
+    std::vector<float> sta, el;
+    structure_crest(rec, sta, el);
+    lw_breach_shape first, second;
+    const bool has_first = rec.breach.is_active && lw_breach_open_shape(rec.breach, false, first);
+    const bool has_second = rec.breach.is_active && lw_breach_open_shape(rec.breach, true, second);
+    l.is_window = false;
+    if (!has_first && !has_second) {
+        l.crest_sta = std::move(sta);
+        l.crest_el = std::move(el);
+        return;
+    }
+    // The secondary opening alone grows in a repaired stretch whose primary bottom is the fill.
+    const lw_breach_shape& one = has_first ? first : second;
+    breach_cut cut = cut_crest(sta, el, rec.breach.sta_cl, one, has_first && has_second ? &second : nullptr, {}, {});
+    l.crest_sta = std::move(cut.sta);
+    l.crest_el = std::move(cut.el);
+    l.is_window = cut.is_span;
+    l.win_l = cut.sta_l;
+    l.win_r = cut.sta_r;
+}
+
 void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<std::vector<int32_t>>& faces_hw,
                    const std::vector<std::vector<int32_t>>& faces_tw) {
     struct use {
@@ -280,6 +460,37 @@ void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<
                                               "The computation cannot continue."});
                 used.push_back({nqd, f, k});
             }
+}
+
+// The crest against the cells it connects: inside one area both cells of every crest face,
+// between two areas the cells behind each side line. The check reads working stations, counted
+// from the crest's first point (the record holds the entered ones, which the report shows).
+// A structure with a breach has the crest of its fully formed opening checked as well, where
+// a finding is a warning.
+void check_crest(const lw_q2d_struct& s, bool same, const lw_q2d_areas& areas, lw_q2d_flags& flags,
+                 const breach_i* br, const levee_breach_con* b) {
+    if (s.crest_sta.empty()) return;
+    lw_q2d_struct w = s;
+    const float x0 = s.crest_sta.front();
+    w.sta_weir_in1 = x0;
+    auto to_working = [x0](std::vector<float>& v) {
+        for (float& x : v) x -= x0;
+    };
+    for (std::vector<float>* v : {&w.crest_sta, &w.hw.sta, &w.tw.sta}) to_working(*v);
+    auto check = [&](const std::vector<float>& sta, const std::vector<float>& el, bool is_levee) {
+        if (same) {
+            lw_q2d_check_crest(w, areas, lw_crest_kind::face, sta, el, is_levee, flags);
+        } else {
+            lw_q2d_check_crest(w, areas, lw_crest_kind::hw, sta, el, is_levee, flags);
+            lw_q2d_check_crest(w, areas, lw_crest_kind::tw, sta, el, is_levee, flags);
+        }
+    };
+    check(w.crest_sta, w.crest_el, false);
+    if (!br || !b) return;
+    const lw_breach_shape final_shape{b->width_max, b->bottom_final, b->slope_l_final, b->slope_r_final};
+    breach_cut cut = cut_crest(s.crest_sta, s.crest_el, br->sta_cl, final_shape, nullptr, s.hw.sta, same ? s.hw.sta : s.tw.sta);
+    to_working(cut.sta);
+    check(cut.sta, cut.el, true);
 }
 
 }  // namespace
@@ -440,18 +651,32 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             outlet(q2d_int_kind::rating_curve, &l_w_i::rc_group_a, rec.rc_sta, rec.rc_width, "the outlet rating curve");
         if (rec.is_q_ts) outlet(q2d_int_kind::flow_series, &l_w_i::ts_group_a, rec.ts_sta, rec.ts_width, "the outlet of the flow series");
 
-        // Every gate opening, barrel and outlet against the cell it draws from or discharges into.
+        // The crest against the cells of its sides; every gate opening, barrel and outlet
+        // against the cell it draws from or discharges into.
         s.hw = hw;
         s.tw = tw;
         s.is_hw_q2d = s.is_tw_q2d = true;
-        s.crest_sta.clear();
-        const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
-        for (int32_t i = 1; i <= crest.num_pt && i <= crest.sta_a.ubound(); ++i) s.crest_sta.push_back(crest.sta_a(i));
+        structure_crest(rec, s.crest_sta, s.crest_el);
+        l.crest_sta = s.crest_sta;
+        l.crest_el = s.crest_el;
+        // The breach: its stages from the cells behind its centre line.
+        const int32_t nlb = rec.breach.breach_pt;
+        levee_breach_con* b = rec.is_breach && nlb >= 1 && nlb <= mod_un_data::levee_breach_con_a.ubound()
+                                  ? &mod_un_data::levee_breach_con_a(nlb) : nullptr;
+        if (b) {
+            l.nlb = nlb;
+            rec.nqd_hw = l.nqd_hw;
+            rec.nqd_tw = l.nqd_tw;
+            b->hw_weight = 1.0f;
+            b->ref_ics = centre_cell(hw, rec.breach.sta_cl);
+            b->ref_ics_tw = centre_cell(tw, rec.breach.sta_cl);
+        }
+        flags.is_header = true;
+        check_crest(s, same, areas, flags, b ? &rec.breach : nullptr, b);
         lw_q2d_openings o;
         lw_q2d_openings_of(rec, lk, 0.0f, rec.rc_sta, o);
         o.is_sa_to_sa = !same;
         o.is_hw_store = true;
-        flags.is_header = true;
         lw_q2d_check_openings(s, o, areas, flags);
         // The inverts the remote ends work from, as the checks set them.
         auto set_inverts = [](lw_group* grp, float el_hw, float el_tw) {
@@ -499,6 +724,33 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
 
 namespace {
 
+// The breach's values in the structure's results: its flow, flow area and velocity and the
+// water surfaces at its centre line (the sides'), the opening(s) once it has begun.
+void breach_results(const q2d_internal_link& l, const l_weir_i& rec, l_weir_qvx& r) {
+    const levee_breach_con& b = mod_un_data::levee_breach_con_a(l.nlb);
+    r.is_breach = true;
+    r.breach_flag = b.is_piping;
+    r.breach_velocity = b.vel_now;
+    r.flow_breach = l.q_breach;
+    r.breach_flow_area = l.a_breach;
+    r.breach_top_elev = r.breach2_top_elev = r.flow_piping = no_value;
+    r.wsel_us = l.ws_hw;
+    r.wsel_ds = l.ws_tw;
+    if (!rec.breach.is_active) r.flow_breach = r.breach_velocity = r.breach_flow_area = no_value;
+    // An opening's bottom width and elevation and side slopes, or no values.
+    auto opening = [](bool is_on, std::array<float, 4> v, float& width, float& bottom, float& ss_l, float& ss_r) {
+        if (!is_on) v.fill(no_value);
+        width = v[0];
+        bottom = v[1];
+        ss_l = v[2];
+        ss_r = v[3];
+    };
+    opening(rec.breach.is_active, {b.width, b.bottom, b.slope_l, b.slope_r}, r.breach_bottom_width, r.breach_bottom_elev,
+            r.breach_side_slope_left, r.breach_side_slope_right);
+    opening(b.is_secondary, {b.width2, b.bottom2, b.slope_l2, b.slope_r2}, r.breach2_bottom_width, r.breach2_bottom_elev,
+            r.breach2_side_slope_left, r.breach2_side_slope_right);
+}
+
 // One structure at the water surfaces ws_hw / ws_tw of its two areas' cells: its flows, their
 // shares of the cells and its results.
 void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<double>& ws_hw,
@@ -510,16 +762,20 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
     l.q_tw.clear();
     l.ws_hw = q2d_int_side_ws(ws_hw, l.weir_hw);
     l.ws_tw = q2d_int_side_ws(ws_tw, l.weir_tw);
-    l.q_weir = 0.0f;
+    l.q_weir = l.q_breach = l.a_breach = 0.0f;
     if (l.has_weir) {
-        const lw_crest& crest = rec.cur.num_pt >= 2 ? rec.cur : rec.crest;
         const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         const float coef = w ? w->coef : rec.coef_lw;
         const float stab = w ? w->stab_exp : 0.0f;
+        // The breach's coefficient applies over its opening once the opening is cut.
+        const float c_b = rec.breach.coef;
+        const float coef_b = l.nlb > 0 && rec.breach.is_active && c_b > 0.0f && c_b < defined_limit ? c_b : coef;
         const bool is_pos = l.ws_hw >= l.ws_tw;
         const float hi = is_pos ? l.ws_hw : l.ws_tw, lo = is_pos ? l.ws_tw : l.ws_hw;
-        const float q = weir_crest_flow(&crest.sta_a(1), &crest.elev_a(1), crest.num_pt, coef, hi, lo, stab).q;
-        l.q_weir = is_pos ? q : -q;
+        const weir_values v = weir_flow(l, coef, coef_b, hi, lo, stab);
+        l.q_weir = is_pos ? v.q : -v.q;
+        l.q_breach = is_pos ? v.q_breach : -v.q_breach;
+        l.a_breach = v.a_breach;
         spread(r_hw, l.weir_hw, l.q_weir, l.q_weir > 0.0f, l.ws_hw, l.cell_hw, l.q_hw);
         spread(r_tw, l.weir_tw, l.q_weir, l.q_weir < 0.0f, l.ws_tw, l.cell_tw, l.q_tw);
     }
@@ -618,6 +874,7 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
     put_flows(l, out);
     out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = l.ws_hw;
     out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = l.ws_tw;
+    if (l.nlb > 0) breach_results(l, rec, out);
 }
 
 // Adds sign x each cell's flow of one side to the internal-flow values of the area.
@@ -629,8 +886,9 @@ void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flo
 
 }  // namespace
 
-void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
+void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time) {
     for (q2d_internal_link& l : links.internals) {
+        if (l.nlb > 0) breach_step(l, time, c_job_cont.dt_sec);
         const SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         const SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
         evaluate(l, r_hw, r_hw.wsel, r_tw, r_tw.wsel);
@@ -683,8 +941,11 @@ void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& mult
         l.q_gate = relax(prev.q_gate, l.q_gate);
         l.q_lrc = relax(prev.q_lrc, l.q_lrc);
         l.q_ts = relax(prev.q_ts, l.q_ts);
+        l.q_breach = relax(prev.q_breach, l.q_breach);
+        l.a_breach = relax(prev.a_breach, l.a_breach);
         for (std::size_t b = 0; b < l.barrels.size(); ++b) l.barrels[b].q = relax(prev.barrels[b].q, l.barrels[b].q);
         put_flows(l, mod_qvx_best::l_weir_qvx_a(l.nlw));
+        if (l.nlb > 0) breach_results(l, mod_data::l_weir_i_a(l.nlw), mod_qvx_best::l_weir_qvx_a(l.nlw));
     }
 }
 
@@ -711,6 +972,24 @@ void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a
         } else if (out < 0.0) {
             st.vol_reach_in += -out * dt;
             q2d_mark_wet(st);
+        }
+    }
+}
+
+void q2d_internal_area_end(const SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
+    for (const q2d_internal_link& l : links.internals) {
+        const bool is_hw = l.nqd_hw == a.nqd, is_tw = l.nqd_tw == a.nqd;
+        if (!is_hw && !is_tw) continue;
+        l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
+        if (is_hw) {
+            const float ws = q2d_int_side_ws(r, l.weir_hw);
+            out.wsel_hw_first = out.wsel_hw_last = out.wsel_hw_mean = ws;
+            if (l.nlb > 0) out.wsel_us = ws;
+        }
+        if (is_tw) {
+            const float ws = q2d_int_side_ws(r, l.weir_tw);
+            out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = ws;
+            if (l.nlb > 0) out.wsel_ds = ws;
         }
     }
 }

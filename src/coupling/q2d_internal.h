@@ -9,8 +9,11 @@
 //       a structure inside one area takes the cells it lists), each culvert barrel's cells at
 //       its two ends from the plan's structure links, each gate opening's cells (its links, or
 //       else the side line's cell at its station), the shares of each cell (length along the
-//       line or stretch); every gate, barrel and outlet checked against the bottom of its cells
-//       (lw_q2d_check_openings); the cells become internal-flow cells of their areas
+//       line or stretch); the crest checked against the bottoms of the cells it connects
+//       (lw_q2d_check_crest: both cells of each crest face inside one area, the cells behind
+//       each side line between two areas; a structure with a breach also the crest of its
+//       fully formed opening, as a warning), the breach's cells (those behind its centre line), every gate, barrel and outlet against the bottom of
+//       its cells (lw_q2d_check_openings); the cells become internal-flow cells of their areas
 //       (links.lats[n - 1].outlets) and the structure's segment description is kept in its
 //       record for the results. Faults stop the run through the failure path, after every
 //       structure reported its side-line faults: an area that is not a 2D flow area of the
@@ -21,10 +24,15 @@
 //       the outlet's station (over its width); after the checks the inverts the remote ends
 //       work from (gate sill, culvert inverts, the curve's first stage, the highest bottom of
 //       an outlet line) are kept in the structure's link groups
-//   q2d_internal_eval(multi, links)
-//       once per time step, before any area is solved: every structure at the water surfaces
-//       of its cells (a side's water surface: the share-weighted mean of its cells): the weir
-//       over the crest line, each barrel by the culvert routines at its end water surfaces
+//   q2d_internal_eval(multi, links, time)
+//       once per time step (time: hours of the run), before any area is solved: a structure
+//       with a breach first hands the breach record what its opening passed in the last
+//       evaluation (flow, flow area, velocity), runs the breach driver (levee_con_l) at the
+//       water surfaces of the cells behind the breach's centre line on either side, and lays
+//       the open opening(s) into its crest; then every structure at the water surfaces of its
+//       cells (a side's water surface: the share-weighted mean of its cells): the weir over
+//       the crest line (with the breach's coefficient over the opening once it is cut; the
+//       flow and flow area over the opening kept for the breach), each barrel by the culvert routines at its end water surfaces
 //       (reverse flow with the inverts exchanged), each open gate opening by the gate
 //       equations (lw_gate) from the higher to the lower end, the outlet rating curve by the
 //       stage at its headwater end (a flow of 0 or less passes nothing; past the warm-up a
@@ -50,13 +58,20 @@
 //       area's internal-flow values (positive out of a cell), the net flow across the area's
 //       boundary counted as lateral inflow or outflow volume (none for a structure inside the
 //       area), water arriving marks the area wet
+//   q2d_internal_area_end(r, a, links)
+//       at the end of each 2D step of area a: the results of every structure with a side in
+//       the area take that side's water surface at the cells' final stages (also at the
+//       breach); the flows stay those of the step, which moved the water, and the structure's
+//       own record keeps the water surfaces they were computed at
 //   q2d_int_side_ws(r, c)   the share-weighted water surface of a side's cells
 //
 // The same flow leaves one side and enters the other over the whole 1D step (also when the
 // areas run in their own time slices), so the structures carry no volume error.
 // Module data read: mod_data (l_weir_i_a, store_a, node_a, weir_i_a), mod_lw::l_w_i_a,
-// mod_un_data::hydro_other_a (the flow series' current value); written: the structure
-// records' segment description, mod_qvx_best::l_weir_qvx_a, mod_q2d::is_q2d_wet, the link
+// mod_un_data::hydro_other_a (the flow series' current value); read and written: the breach
+// records (mod_un_data::levee_breach_con_a) and the structure records' breach blocks through the
+// breach driver, at job start the breach's cells (ref_ics, ref_ics_tw) and the records' areas
+// (nqd_hw, nqd_tw); written: the structure records' segment description, mod_qvx_best::l_weir_qvx_a, mod_q2d::is_q2d_wet, the link
 // records of the remote ends (inverts, water surfaces, weights and shares), the outlet-curve
 // warning flags of the structure records (mod_time::is_warmup read). Units: ft, s, ft^3/s; volumes ft^3.
 #pragma once
@@ -69,11 +84,12 @@
 namespace wep {
 
 void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
-void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
+void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time);
 void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
                           hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws);
 void q2d_internal_area_beg(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                            q2d_area_state& st, const q2d_links& links, const hydraulicsetup::ValueView& int_flow);
+void q2d_internal_area_end(const solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 float q2d_int_side_ws(const solverregion2d::SolverRegion2D& r, const q2d_int_cells& c);
 float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c);
 

@@ -52,7 +52,15 @@ struct q2d_internal_link {
     bool has_weir = false;            // a weir between the two side lines
     q2d_int_cells weir_hw, weir_tw;   // interior cells along each side line
     std::vector<q2d_int_barrel> barrels;
+    // The weir's crest in use (the structure's, lowered by an open breach) and the breach.
+    std::vector<float> crest_sta, crest_el;  // entered stationing
+    int32_t nlb = 0;                  // the breach's record in mod_un_data::levee_breach_con_a (0: none)
+    float crest_x0 = 0.0f;            // first station of the structure's crest (the breach's
+                                      // shapes are cut in stations counted from it)
+    bool is_window = false;           // the opening lowers the crest between win_l and win_r
+    float win_l = 0.0f, win_r = 0.0f; // (entered stationing); the breach coefficient applies there
     // latest evaluation
+    float q_breach = 0.0f, a_breach = 0.0f;  // flow over the opening (part of q_weir), its flow area
     float ws_hw = 0.0f, ws_tw = 0.0f; // water surfaces of the weir's two sides
     float q_weir = 0.0f, q_culv = 0.0f, q_gate = 0.0f, q_lrc = 0.0f, q_ts = 0.0f;  // q_lrc: outlet rating curve, q_ts: flow series
     std::vector<int32_t> cell_hw, cell_tw;   // cells receiving a share (by side)

@@ -118,20 +118,15 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
         lw_q2d_struct& s = structs[k];
         s = lw_q2d_struct_from_setup(u->in, u->su, mod_data::node_a(u->in.ns));
-        // The stage form takes the structure's flow back from the area's boundary flows over the
-        // weir alone: openings and a breach would pass water the area's stage does not see, rules
-        // and a flow split would change the river's share alone, and the redo's check of the
-        // structure compares flows the stage form does not assume.
-        if (s.is_q2d_stage) {
-            const std::string where = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
-            if (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_q_ts || rec.is_breach || rec.is_rule ||
-                rec.hdr2_item7)
-                subsystem_not_available("lateral structures that give a 2D area a stage with gates, culverts, "
-                                        "outlets, a breach, operation rules or a flow split",
-                                        where);
-            if (mod_redo::is_redo_any)
-                subsystem_not_available("the 1D/2D redo with lateral structures that give a 2D area a stage", where);
-        }
+        // The stage form takes the weir's flow back from the area's boundary flows: openings
+        // whose flow follows the stages would pass water the area's stage does not see, rules
+        // and a flow split would change the river's share alone. A flow series passes its own
+        // flow into the cells behind the boundary cells; a breach lowers the crest the stage
+        // comes from.
+        if (s.is_q2d_stage && (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_rule || rec.hdr2_item7))
+            subsystem_not_available("lateral structures that give a 2D area a stage with gates, culverts, "
+                                    "an outlet rating curve, operation rules or a flow split",
+                                    rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs));
         s.hw.nst = u->in.hw.nst;
         s.tw.nst = u->in.tw.nst;
         s.has_gate = rec.num_gate > 0;

@@ -14,8 +14,8 @@
 //       structure record its 2D area numbers; a structure that gives its 2D tailwater a stage
 //       is listed with that area's stage-form structures, its openings' cells are the interior
 //       cells behind its line and the segments the set-up leaves out take no stage; such a
-//       structure with gates, culverts, outlets, a breach, operation rules or a flow split, or
-//       in a run with the 1D/2D redo, stops the run (not available); each side on an area
+//       structure with gates, culverts, an outlet rating curve, operation rules or a flow
+//       split stops the run (not available); each side on an area
 //       boundary then starts with no segment flow and the water surfaces of its cells
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)
 //       the water surfaces of one 2D side from the area's cells: at each face point (the

@@ -9,8 +9,10 @@
 
 #include "core/markers.h"
 #include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_stage_breach.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
+#include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -40,6 +42,23 @@ bool is_tw_excluded(const lw_un_rec& u, std::size_t t) {
     return tw.any_blocked && t < tw.xs_blocked.size() && tw.xs_blocked[t];
 }
 
+// Step times agree to well below a second.
+bool is_same_time(double a, double b) { return std::fabs(a - b) < 1.0e-7; }
+
+// The volume the river gave up in the step that began at g.t_beg: none when it took none.
+double river_gave(const lw_stage_2d& g, std::size_t j) {
+    return is_same_time(g.t_use, g.t_beg) && j < g.vol_use.size() ? g.vol_use[j] : 0.0;
+}
+
+// In flight after the step: what was owed when it began, less what the river gave up in it,
+// plus what the area took in it.
+void set_in_flight(lw_stage_2d& g) {
+    const std::size_t n = g.vol_took.size();
+    g.vol.resize(n);
+    for (std::size_t j = 0; j < n; ++j)
+        g.vol[j] = (j < g.vol_owed.size() ? g.vol_owed[j] : 0.0) - river_gave(g, j) + g.vol_took[j];
+}
+
 }  // namespace
 
 double q2d_lat_stage_of_area(const gridbathface::GridBathFace& t, double face_len, double area) {
@@ -60,36 +79,129 @@ double q2d_lat_stage_warmup(float start, double z, float ratio) {
     return static_cast<double>(ratio) * static_cast<double>(start) + (1.0 - static_cast<double>(ratio)) * z;
 }
 
+void q2d_lat_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vector<lw_seg_lines>& lines,
+                             lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg) {
+    // Free flow over the crest, any submergence without effect on the flow area.
+    lw_un_crest_lines(u);
+    weir_i w{};
+    w.coef = 2.0f;
+    w.weir_r2 = 0.999f;
+    w.el_min_weir = u.st.elmin_weir;
+    w.stab_exp = 1.0f;
+    w.weir_l9 = true;
+    const std::size_t nseg = static_cast<std::size_t>(std::max(u.l.n_seg(), 0));
+    const float el_low = u.st.elmin_weir;
+    lines = u.st.lines;
+    for (lw_seg_lines& ln : lines) ln.ws_tw = {0.0f, el_low};
+    if (c.q_sta.size() != nseg) c.size_for(u.l);
+    c.clear_segments();
+    wo = lw_weir_out{};
+    if (e_max > el_low) {
+        const lw_weir_data d = lw_un_weir_data(rec, u, lines);
+        lw_weir_arrays arr = c.weir_arrays();
+        lw_q_w(d, arr, wo, w, e_max);
+    }
+    area_seg.assign(nseg, 0.0f);
+    for (std::size_t j = 0; j < nseg && j < c.seg_area_hw.size(); ++j) {
+        // Segments the set-up blocks pass nothing.
+        if (u.l.is_blocked && j < u.l.blocked.size() && u.l.blocked[j]) continue;
+        area_seg[j] = c.seg_area_hw[j];
+    }
+}
+
+std::vector<double> q2d_lat_stage_tw_areas(const lw_un_rec& u, const std::vector<float>& area_seg, std::size_t ntw) {
+    std::vector<double> a(ntw, 0.0);
+    for (std::size_t j = 0; j < area_seg.size(); ++j) {
+        const auto t = static_cast<std::size_t>(j < u.l.tw_cell.size() ? u.l.tw_cell[j] : 0);
+        if (t < ntw) a[t] += static_cast<double>(area_seg[j]);
+    }
+    return a;
+}
+
 void q2d_lat_stage_solve_beg(const q2d_links& links) {
+    const double t0 = mod_time::d_time_step_beg;
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         if (!links.lats[k].is_q2d_stage) continue;
         lw_un_rec* u = stage_records(static_cast<int32_t>(k + 1));
         if (!u) continue;
         lw_stage_2d& g = u->stage;
-        g.vol.assign(static_cast<std::size_t>(std::max(u->l.n_seg(), 0)), 0.0);
-        g.t_beg = mod_time::d_time_step_beg;
+        const std::size_t n = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
+        // A new step starts owing what was in flight after the step before; a step solved
+        // again owes the same.
+        if (!is_same_time(g.t_beg, t0) || g.vol_owed.size() != n)
+            g.vol_owed = is_same_time(g.t_end, t0) && g.vol.size() == n ? g.vol : std::vector<double>(n, 0.0);
+        g.vol_took.assign(n, 0.0);
+        g.t_beg = t0;
         g.t_end = mod_time::d_time_step_end;
+        set_in_flight(g);
     }
 }
 
-void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
+std::vector<double> q2d_lat_stage_in_flight(int32_t n) {
+    const lw_un_rec* u = stage_records(n);
+    if (!u) return {};
+    const lw_stage_2d& g = u->stage;
+    const std::size_t m = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
+    if (is_same_time(g.t_end, mod_time::d_time_step_beg) && g.vol.size() == m) return g.vol;
+    return std::vector<double>(m, 0.0);
+}
+
+std::size_t q2d_lat_stage_segments(int32_t n) {
+    const lw_un_rec* u = stage_records(n);
+    return u ? static_cast<std::size_t>(std::max(u->l.n_seg(), 0)) : 0;
+}
+
+void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol) {
+    lw_un_rec* u = stage_records(n);
+    if (!u) return;
+    lw_stage_2d& g = u->stage;
+    g.vol = vol;
+    // A restarted run has no warm-up: its first step begins at the start of the window.
+    g.t_end = 0.0;
+    g.t_beg = g.t_use = -1.0e30;
+    g.vol_owed.clear();
+    g.vol_took.clear();
+    g.vol_use.clear();
+}
+
+bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed) {
+    assumed.clear();
+    computed.clear();
+    const lw_un_rec* u = stage_records(n);
+    if (!u) return false;
+    const lw_stage_2d& g = u->stage;
+    const double dt = (g.t_end - g.t_beg) * 3600.0;
+    if (!is_same_time(g.t_beg, mod_time::d_time_step_beg) || !(dt > 0.0)) return false;
+    for (std::size_t j = 0; j < g.vol_took.size(); ++j) {
+        assumed.push_back(static_cast<float>(river_gave(g, j) / dt));
+        computed.push_back(static_cast<float>(g.vol_took[j] / dt));
+    }
+    return true;
+}
+
+void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed) {
+    lw_un_rec* u = stage_records(n);
+    if (!u) return;
+    lw_stage_2d& g = u->stage;
+    const double dt = (g.t_end - g.t_beg) * 3600.0;
+    if (!is_same_time(g.t_beg, mod_time::d_time_step_beg) || !(dt > 0.0)) return;
+    const std::size_t m = g.vol_took.size();
+    g.vol_use.assign(m, 0.0);
+    for (std::size_t j = 0; j < m; ++j)
+        g.vol_use[j] = relaxed ? (j < relaxed->size() ? static_cast<double>((*relaxed)[j]) * dt : 0.0) : g.vol_took[j];
+    g.t_use = g.t_beg;
+}
+
+void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
                                   const q2d_step_lists& v) {
     lw_un_rec* u = stage_records(n);
     if (!u) return;
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     lw_stage_2d& g = u->stage;
-    const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
     const std::size_t ntw = lat.seg_cell_tw.size();
 
-    // The weir of the stage: free flow from the largest headwater value over the lowest crest,
-    // any submergence without effect on the flow area.
-    lw_un_crest_lines(*u);
-    weir_i w{};
-    w.coef = 2.0f;
-    w.weir_r2 = 0.999f;
-    w.el_min_weir = u->st.elmin_weir;
-    w.stab_exp = 1.0f;
-    w.weir_l9 = true;
+    // An open breach has lowered the crest: the tailwater faces carry the crest as it is now.
+    q2d_lat_stage_breach_faces(r, lat, n);
 
     // Headwater values along the structure from the network's solution; their largest. Energies
     // need the sections' properties of the network's evaluation, which comes first in a step.
@@ -102,26 +214,8 @@ void q2d_solve_area_beg_lat_stage(const SolverRegion2D& r, q2d_area_state& st, c
     for (float e : u->st.c.ws_sta_hw) e_max = std::max(e_max, e);
 
     // Flow area over the crest of each stationing segment, the tailwater at the lowest crest.
-    const float el_low = u->st.elmin_weir;
-    g.lines = u->st.lines;
-    for (lw_seg_lines& ln : g.lines) ln.ws_tw = {0.0f, el_low};
-    if (g.c.q_sta.size() != nseg) g.c.size_for(u->l);
-    g.c.clear_segments();
-    if (e_max > el_low) {
-        const lw_weir_data d = lw_un_weir_data(rec, *u, g.lines);
-        lw_weir_arrays arr = g.c.weir_arrays();
-        g.o.weir = lw_weir_out{};
-        lw_q_w(d, arr, g.o.weir, w, e_max);
-    }
-    g.area_seg.assign(nseg, 0.0f);
-    g.area_tw.assign(ntw, 0.0);
-    for (std::size_t j = 0; j < nseg && j < g.c.seg_area_hw.size(); ++j) {
-        // Segments the set-up blocks pass nothing.
-        if (u->l.is_blocked && j < u->l.blocked.size() && u->l.blocked[j]) continue;
-        g.area_seg[j] = g.c.seg_area_hw[j];
-        const auto t = static_cast<std::size_t>(j < u->l.tw_cell.size() ? u->l.tw_cell[j] : 0);
-        if (t < ntw) g.area_tw[t] += static_cast<double>(g.c.seg_area_hw[j]);
-    }
+    q2d_lat_stage_free_weir(rec, *u, e_max, g.lines, g.c, g.o.weir, g.area_seg);
+    g.area_tw = q2d_lat_stage_tw_areas(*u, g.area_seg, ntw);
 
     const gridbathymetry::GridBathymetry& bath = r.geometry.bath;
     const gridgeometry::GridGeometry& grid = r.geometry.grid;
@@ -161,7 +255,7 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
     g.q_seg.assign(nseg, 0.0f);
     if (g.area_seg.size() != nseg) g.area_seg.assign(nseg, 0.0f);
-    if (g.vol.size() != nseg) g.vol.assign(nseg, 0.0);
+    if (g.vol_took.size() != nseg) g.vol_took.assign(nseg, 0.0);
 
     // Tailwater values from the cells.
     q2d_lat_side_wsel(r, &st, lat, false, *u);
@@ -199,15 +293,32 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
                 g.q_seg[j] =
                     static_cast<float>(static_cast<double>(g.q_seg[j]) - static_cast<double>(g.area_seg[j]) / a_sum * f);
     }
-    for (std::size_t j = 0; j < nseg; ++j) g.vol[j] += static_cast<double>(g.q_seg[j]) * dt;
+    for (std::size_t j = 0; j < nseg; ++j) g.vol_took[j] += static_cast<double>(g.q_seg[j]) * dt;
+    set_in_flight(g);
 
     // The structure's flows and results for the step are the area's.
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     lw_stage_take(rec, *u, g.q_seg);
     u->o.weir = g.o.weir;
+    // A breach that grows by the velocity through its opening: what passes the opening, also
+    // in the structure's results.
+    if (q2d_lat_wsel_stage_breach(r, st, lat, n)) {
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(rec.breach.breach_pt);
+        u->o.weir.q_brch = b.q_breach;
+        u->o.weir.a_brch = b.area_breach;
+    }
     const int32_t nlw = rec.nlw;
     const int32_t ibc = nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() ? mod_qvx_best::l_weir_qvx_a(nlw).ibc : 0;
     lw_un_results(mod_tepo::job_c, ibc, rec, *u, 0.0f);
+    // The total: what passed the stage and every other component the record holds (a flow
+    // series passes into the cells behind the boundary cells, beside the stage).
+    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound()) {
+        l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(nlw);
+        float total = q.flow_total;
+        for (const float c : {q.flow_gate2, q.flow_culvert, q.flow_rating, q.flow_series})
+            if (c < 1.0e38f) total += c;
+        q.flow_total = u->st.c.q_total = total;
+    }
     // The step's best results are these: the area has decided the flow.
     if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound())
         mod_qvx_best::l_weir_qvx_best_a(nlw) = mod_qvx_best::l_weir_qvx_a(nlw);

@@ -11,10 +11,31 @@
 //       the warm-up blend ratio * start + (1 - ratio) * z
 //   q2d_lat_stage_solve_beg(links)
 //       at the start of the 2D solve of a 1D step: each stage-form structure starts gathering
-//       the volume its area takes in this step
+//       the volume its area takes in this step; a new step owes what was in flight after the
+//       step before, a step solved again owes the same
+//   q2d_lat_stage_in_flight(n), q2d_lat_stage_segments(n)
+//       structure n's volume in flight that the step beginning now takes (per stationing
+//       segment; zeros when the last 2D solve did not end now), its segment count
+//   q2d_lat_stage_set_in_flight(n, vol)
+//       the volume in flight read from a restart file: the run's first step takes it
+//   q2d_lat_stage_redo_flows(n, assumed, computed)
+//       for the 1D/2D redo check of the step just solved: per stationing segment the flow the
+//       river gave up in it (assumed) and the flow the area took (computed), each the step's
+//       volume over its length; false (both empty) when the last 2D solve was of another step
+//   q2d_lat_stage_redo_assume(n, relaxed)
+//       after that check: the volumes the river gives up when the step is solved again, the
+//       relaxed flows over the step when the check moved them (relaxed), else what the area
+//       took (null)
+//   q2d_lat_stage_free_weir(rec, u, e_max, lines, c, wo, area_seg)
+//       structure u's weir at e_max with the tailwater held at the lowest crest (free flow,
+//       lines its working lines, c and wo its results): the flow area over the crest of each
+//       stationing segment (none where the set-up blocks the segment)
+//   q2d_lat_stage_tw_areas(u, area_seg, ntw)
+//       those areas summed per tailwater segment
 //   q2d_solve_area_beg_lat_stage(r, st, lat, n, v)
 //       the stage of each tailwater boundary cell of structure n: the weir evaluated at the
 //       largest headwater value along the crest with the tailwater held at the lowest crest;
+//       (an open breach first lays the crest as it is now onto the tailwater faces);
 //       its flow area over the crest summed per tailwater segment; that area turned into a
 //       water surface on the segment's face table; blended with the start stage during the
 //       warm-up; written as the cell's stage value (segments the set-up excludes take none);
@@ -23,9 +44,14 @@
 //       after a 2D step: structure n's segment flows rebuilt from the boundary flows of its
 //       tailwater cells (each cell's flow shared among the stationing segments it covers by
 //       their flow areas over the crest), counted as the area's exchange with the 1D network
-//       and gathered as volume for the river; its tailwater values refreshed from the cells;
+//       and gathered as volume for the river (in flight: what was owed at the step's start,
+//       less what the river gave up in the step, plus what the area took); its tailwater
+//       values refreshed from the cells;
 //       the area's flows become the structure's own, with its result records (the weir
-//       summary that of the start-of-step evaluation)
+//       summary that of the start-of-step evaluation; the total adds the other components
+//       the record holds: a flow series, which passes into the cells behind the boundary);
+//       a breach grown by velocity gets the flow through its opening
+//       (q2d_lateral_stage_breach.h)
 //
 // Module data read: mod_lw_un::rec_a (working records: written are the stage-form record, the
 // state's headwater values and tailwater values), mod_data::l_weir_i_a, c_job_cont.theta,
@@ -35,12 +61,15 @@
 // ft^2, s, ft^3/s, ft^3.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_step_beg.h"
 #include "solver/grid_bath_tables.h"
 #include "solver/q2d_region.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -50,7 +79,18 @@ double q2d_lat_stage_warmup(float start, double z, float ratio);
 
 void q2d_lat_stage_solve_beg(const q2d_links& links);
 
-void q2d_solve_area_beg_lat_stage(const solverregion2d::SolverRegion2D& r, q2d_area_state& st,
+void q2d_lat_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vector<lw_seg_lines>& lines,
+                             lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg);
+std::vector<double> q2d_lat_stage_tw_areas(const lw_un_rec& u, const std::vector<float>& area_seg, std::size_t ntw);
+
+std::vector<double> q2d_lat_stage_in_flight(int32_t n);
+std::size_t q2d_lat_stage_segments(int32_t n);
+void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol);
+
+bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed);
+void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed);
+
+void q2d_solve_area_beg_lat_stage(solverregion2d::SolverRegion2D& r, q2d_area_state& st,
                                   const q2d_lat_link& lat, int32_t n, const q2d_step_lists& v);
 
 void q2d_solve_area_end_lat_stage(double dt, const solverregion2d::SolverRegion2D& r, q2d_area_state& st,

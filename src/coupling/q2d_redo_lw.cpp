@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/state_reset.h"
+#include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_redo.h"
 #include "coupling/q2d_run.h"
 #include "state/lateral_structure.h"
@@ -36,6 +37,7 @@ void record_error(float d, float r, int32_t node) {
 bool agrees(float d, float r) { return r <= mr::redo_1d_2d_q_tol || std::fabs(d) <= mr::redo_1d_2d_q_min_tol; }
 
 void face_flow_check(redo_lw& lw) {
+    lw.is_face_relaxed = false;
     float qa = 0.0f, qc = 0.0f;
     for (float q : lw.q_face_assumed) qa += q;
     for (float q : lw.q_face_computed) qc += q;
@@ -46,6 +48,7 @@ void face_flow_check(redo_lw& lw) {
     record_error(d, r, lw.node);
     const std::size_t n = std::min(lw.q_face_assumed.size(), lw.q_face_computed.size());
     for (std::size_t i = 0; i < n; ++i) lw.q_face_assumed[i] = 0.5f * lw.q_face_assumed[i] + 0.5f * lw.q_face_computed[i];
+    lw.is_face_relaxed = true;
 }
 
 // Weight of the pass before in the secant step towards a zero flow difference: the value at
@@ -174,6 +177,9 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
         lw.is_hw_q2d = l.is_hw_q2d;
         lw.is_tw_q2d = l.is_tw_q2d;
         lw.is_hw_reach = u->hw == lw_un_side::reach;
+        lw.is_face_flow = l.is_q2d_stage;
+        lw.is_face_relaxed = false;
+        if (lw.is_face_flow) q2d_lat_stage_redo_flows(n, lw.q_face_assumed, lw.q_face_computed);
         lw.q_total = u->st.c.q_total;
         lw.ws_tw = u->st.c.tw_xs_head;
         lw.ws_hw = u->st.c.hw_xs_head;
@@ -206,6 +212,13 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
         w.q_total = wl_un2(1, 0.0f, c_job_cont.dt_sec, rec, work).qcalc;
     };
     us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, mod_un_custom::custom(20));
+    // The stage form's river gives up, when the step is solved again, the relaxed flows or
+    // what the area took.
+    for (std::size_t k = 0; k < run.links.lats.size() && k < mod_redo_lw::lat_a.size(); ++k) {
+        const redo_lw& lw = mod_redo_lw::lat_a[k];
+        if (run.links.lats[k].is_q2d_stage && lw.is_face_flow && set_up_records(static_cast<int32_t>(k + 1)))
+            q2d_lat_stage_redo_assume(static_cast<int32_t>(k + 1), lw.is_face_relaxed ? &lw.q_face_assumed : nullptr);
+    }
 }
 
 }  // namespace wep

@@ -10,7 +10,10 @@
 //   us_flow_redo_lw_check(lws, area_lats, eval, is_off)   the check over every 2D area k
 //       (area_lats[k-1]: its lateral-structure connections in list order, numbers into lws)
 //   us_flow_redo_lw_run(run, env)   the check over the run's lateral structures joined to
-//       its 2D areas (flow form): each structure's record filled from its working records and
+//       its 2D areas. Stage form (face by face): the flows the river gave up in the step
+//       against those the area took (q2d_lateral_stage.h), and afterwards the volumes the
+//       river gives up when the step is solved again, the relaxed ones when the check moved
+//       them, else what the area took. Flow form: each structure's record filled from its working records and
 //       the history kept at the end of the 2D solves; the recomputation takes the surfaces along
 //       a copy of the working records from the solution as it now stands and evaluates the
 //       copy once; new assumed surfaces go into the working records' section values of the 2D
@@ -44,6 +47,7 @@ struct redo_lw {
     bool is_hw_reach = false;           // headwater stations on river cross sections
     std::vector<float> q_face_assumed;  // per face (segment between headwater stations)
     std::vector<float> q_face_computed;
+    bool is_face_relaxed = false;       // the last face-flow check moved the assumed face flows
     float q_total = 0.0f;               // total flow of the latest evaluation
     float q_diff = 0.0f, q_diff_prev = 0.0f;  // latest and previous flow difference
     std::vector<float> ws_tw;           // tailwater values, one per tailwater station

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_run.h"
 #include "services/mod_writ.h"
 #include "state/q2d_area.h"
@@ -36,6 +39,35 @@ void read_reach_links(BinaryReader& r, const q2d_area& a) {
         reach_2d_links none;
         for (reach_2d_link* e : {l ? &l->us : &none.us, l ? &l->ds : &none.ds})
             for (float* v : end_values(*e)) *v = r.r4();
+    }
+}
+
+// The volume in flight of each structure that gives the area a stage, in the area's list
+// order: its segment count, then the volume of each segment the river still owes.
+void write_stage_in_flight(BinaryWriter& w, const q2d_store_link& store) {
+    for (int32_t n : store.lat_stage) {
+        const std::vector<double> vol = q2d_lat_stage_in_flight(n);
+        w.i4(static_cast<int32_t>(vol.size()));
+        for (double v : vol) w.r8(v);
+    }
+}
+
+void read_stage_in_flight(BinaryReader& r, const q2d_store_link& store, const q2d_links& links) {
+    for (int32_t n : store.lat_stage) {
+        const int32_t m = r.i4();
+        const std::size_t nseg = q2d_lat_stage_segments(n);
+        if (m < 0 || static_cast<std::size_t>(m) != nseg) {
+            const std::string where = n >= 1 && static_cast<std::size_t>(n) <= links.lats.size()
+                                          ? links.lats[static_cast<std::size_t>(n - 1)].location
+                                          : std::to_string(n);
+            mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
+                                  "section F, volume in flight of lateral structure " + where + " = " +
+                                      std::to_string(m) + " segments (the structure has " + std::to_string(nseg) + ")",
+                                  "Please recreate the Restart file with the current data", "Program execution halted"});
+        }
+        std::vector<double> vol(nseg);
+        for (double& v : vol) v = r.r8();
+        q2d_lat_stage_set_in_flight(n, vol);
     }
 }
 
@@ -109,6 +141,7 @@ void q2d_restart_write(BinaryWriter& w) {
         w.l4(mod_q2d::q2d_area_a(j).is_momentum);
         for (double v : r.face_vel) w.r8(v);
         write_reach_links(w, mod_q2d::q2d_area_a(j));
+        if (static_cast<std::size_t>(j) <= run.links.stores.size()) write_stage_in_flight(w, run.links.stores[j - 1]);
     }
 }
 
@@ -132,6 +165,7 @@ void q2d_restart_read(BinaryReader& r, const std::function<void(const std::strin
         (void)r.l4();  // equation set: the plan's holds
         for (double& v : reg.face_vel) v = r.r8();
         read_reach_links(r, a);
+        if (static_cast<std::size_t>(j) <= run.links.stores.size()) read_stage_in_flight(r, run.links.stores[j - 1], run.links);
         restart_engine(reg);
         refresh_area(reg, a, st, run.links);
     }

@@ -6,7 +6,11 @@
 //                               cell; L4 shallow-water flag; R8 normal velocity of every face;
 //                               then per reach linked to the area (the area's reach list) eight
 //                               R4 link values, upstream end first, each end as
-//                               stage imposed, flow imposed, area's stage, area's flow
+//                               stage imposed, flow imposed, area's stage, area's flow; then
+//                               per structure that gives the area a stage (the area's list
+//                               order) I4 its segment count and R8 per segment the volume in
+//                               flight the river still owes (nothing for an area without such
+//                               structures)
 //   q2d_restart_read(r, mesh_differs)
 //                               reads the same items into the areas of the run; mesh counts that
 //                               differ from an area's mesh call mesh_differs(area name), which
@@ -14,7 +18,10 @@
 //                               the area restarts from the surfaces and velocities read (start
 //                               of step, cell state, starting velocities), its single-precision
 //                               copies are refreshed and the lateral structures joined to it
-//                               take the water surfaces of their 2D sides from its cells
+//                               take the water surfaces of their 2D sides from its cells; the
+//                               volumes in flight go to the stage-form structures, for the
+//                               run's first step; a segment count that differs from the
+//                               structure's stops the run
 //   q2d_restart_area_count()    the areas the run holds (0 without 2D areas)
 //
 // Module data: the run's 2D holder (q2d_run_current: regions, area states, links),

@@ -263,6 +263,9 @@ void q2d_run_jobinit_bc() {
     run.lat.side_wsel = [&run](int32_t lat, solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st) {
         q2d_icond_area_beg_lat_wsel(r, a, st, run.links, lat);
     };
+    run.lat.start = [&run](int32_t lat) { q2d_icond_lat_start(lat, run.links); };
+    run.lat.side_flows = [&run](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, double dt,
+                                q2d_lat_segments& seg) { q2d_icond_area_beg_lat(lat, run.links, dt, seg); };
     steady_hooks::q2d_icond = [] { q2d_run_icond_trial(); };
 }
 

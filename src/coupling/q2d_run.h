@@ -63,7 +63,7 @@ struct q2d_run {
     q2d_engine_step eng;                       // the engine's post-step results
     q2d_section_slices slices;                 // sliced cross sections of reach ends
     q2d_icond_section section;                 // reach-end sections of the ramp-up (energy, critical depth)
-    q2d_icond_lat_hooks lat;                   // lateral structures in the ramp-up (side water surfaces only)
+    q2d_icond_lat_hooks lat;                   // lateral structures in the ramp-up (side water surfaces and flows)
     q2d_icond_state ic;                        // what the ramp-up keeps between the 1D trials
     bool is_solve_beg_called = false;          // the "2D_INIT" start was given (first solve done)
 

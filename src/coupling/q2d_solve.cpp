@@ -150,7 +150,7 @@ void q2d_solve(q2d_run& run, float& time, const q2d_slice_output& slice_out) {
     reset_diagnostics(run);
     // Structures between 2D cells move the same water out of one side and into the other
     // over the whole step, whichever area solves first.
-    q2d_internal_eval(run.multi, run.links);
+    q2d_internal_eval(run.multi, run.links, time);
     // Structures that give an area a stage gather what the area takes in this step.
     q2d_lat_stage_solve_beg(run.links);
     bool is_sliced = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coupling/q2d_internal.h"
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_lateral_stage.h"
@@ -235,8 +236,9 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
             else
                 q2d_solve_area_end_lat(r, a, st, links, n);
         }
-        for (int32_t n : store.hyd_lat) q2d_lat_standin::q2d_solve_area_end_hyd_lat(r, st, n);
     }
+    // structures between 2D cells with a side in the area: their results at the final stages
+    q2d_internal_area_end(r, a, links);
     if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
     if (a.is_bc_nd && st.is_wet) normal_depth_lines(dt, r, a, st);
     if (a.is_bc_rc) rating_curve_lines(dt, r, a, st);

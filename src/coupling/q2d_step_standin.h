@@ -1,6 +1,5 @@
-// What the start and end of a 2D step take from the engine after a step, and stand-ins
-// for parts not built yet: the lateral-structure routines of the 2D coupling, and the
-// cross section of a reach end split into slices.
+// What the start and end of a 2D step take from the engine after a step, and the cross
+// section of a reach end split into slices.
 //
 //   q2d_engine_step            face and face-point velocity vectors, the shallow-water
 //                              Laplacians, and the engine's post-processing calls after a
@@ -10,9 +9,6 @@
 //                              vectors when an output reads them, and the Laplacians of a
 //                              shallow-water area under "LAPLACE"), the boundary-cell flows
 //                              and the face bed shear (solver/q2d_bed_shear.h)
-//   q2d_lat_standin::*         structures inside an area at the end of a step: do nothing
-//                              until that routine exists (flow-form structures:
-//                              q2d_lateral.h; stage-form structures: q2d_lateral_stage.h)
 //   q2d_section_slices         a reach end's cross section: its end stations, and the
 //                              share and mean velocity of the flow in each slice between
 //                              given stations (undefined above 1e38);
@@ -43,11 +39,6 @@ struct q2d_engine_step {
     // bed shear of every face by the region's equation set
     std::function<void(solverregion2d::SolverRegion2D&, Array1<double>&)> facebedshear;
 };
-
-namespace q2d_lat_standin {
-// stages of a structure inside the area, refreshed from its cells
-inline void q2d_solve_area_end_hyd_lat(solverregion2d::SolverRegion2D&, q2d_area_state&, int32_t) {}
-}  // namespace q2d_lat_standin
 
 struct q2d_section_slices {
     // first and last ground station of the node's section

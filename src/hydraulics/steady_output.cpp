@@ -215,8 +215,17 @@ void output(op_hdr& op, const job_c& jc, step_recs& s) {
     }
 }
 
+namespace {
+
+// The trace unit takes lines when it is standard output (the run's trace unit when it has no
+// log file; each line goes whole to the host's output sink, as one record among the host
+// lines) or an open file; a unit without a file takes none.
+bool is_trace_unit(int unit) { return unit == 6 || units::is_open(unit); }
+
+}  // namespace
+
 void steady_trace(const job_c& jc, int threshold, std::string_view line) {
-    if (jc.log_level > threshold && units::is_open(jc.unit_log)) units::write_line(jc.unit_log, line);
+    if (jc.log_level > threshold && is_trace_unit(jc.unit_log)) units::write_line(jc.unit_log, line);
 }
 
 void s_stop(const job_c& jc, int code) {
@@ -240,7 +249,7 @@ void s_stop(const job_c& jc, int code) {
             break;
         default: lines = {"PROGRAM ABORTED"}; break;
     }
-    if (jc.log_level > 0 && units::is_open(jc.unit_log)) {
+    if (jc.log_level > 0 && is_trace_unit(jc.unit_log)) {
         const int u = jc.unit_log;
         const std::string sep = "  " + std::string(78, '*');
         for (const std::string& l : {std::string(), std::string(), sep, std::string(), std::string()}) units::write_line(u, l);

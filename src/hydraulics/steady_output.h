@@ -17,6 +17,9 @@
 //   s_stop         stops the run on a missing coefficient or an inconsistent method
 //                  choice (codes 3-8), with the separator and texts in the trace
 //   steady_trace   a line of the trace unit when the run's trace level exceeds a threshold
+//                  (unit 6, the run's trace unit without a log file, is standard output:
+//                  each line one record through the host's output sink; any other unit
+//                  only while it holds an open file)
 //
 // The write itself (derived values and records) lives in the output layer and is
 // reached through steady_output_hooks::md_op_r, set at start-up

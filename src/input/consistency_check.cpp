@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "input/read_lateral.h"
+#include "input/read_un_standin.h"
 #include "model_services/file_set.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -372,15 +373,29 @@ void check_iteration_settings() {
 
 // A lateral structure whose headwater is a river reach: it runs in the unsteady iteration.
 bool is_lateral_on_reach(int32_t k) {
-    return k >= 1 && k <= read_lateral_standin::lw_sw_a.ubound() && read_lateral_standin::lw_sw_a(k).is_hw_river;
+    return k >= 1 && k <= mod_data::l_weir_i_a.ubound() && mod_data::l_weir_i_a(k).is_hw_river;
+}
+
+// Lateral structure k lies between 2D cells and its breach opens the crest as it grows (the
+// 2D areas compute it): a breach that starts as a pipe, a simple start that waits for flow
+// over its window, growth by the erosion model, and a breach in a crest inside one area that
+// the 2D equations carry are not built for such structures.
+bool runs_between_cells_breach(int32_t k) {
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
+    const l_weir_i& lw = mod_data::l_weir_i_a(k);
+    const int32_t nb = lw.breach.breach_pt;
+    if (!(lw.is_hw_2d && lw.is_tw_2d) || nb < 1 || nb > mod_un_data::levee_breach_con_a.ubound()) return false;
+    if (lw.hdr1_item19 == lw.nsa && lw.hdr2_item13) return false;
+    const levee_breach_con& b = mod_un_data::levee_breach_con_a(nb);
+    return !b.is_piping && !lw.breach.is_piping && !(b.is_simple && !b.is_method2) &&
+           !(read_un_standin::is_dl_breach && b.is_dlbreach);
 }
 
 // Lateral structure k joins a storage area and a 2D flow area (either way round).
 bool is_storage_2d_connection(int32_t k) {
-    if (k < 1 || k > read_lateral_standin::lw_sw_a.ubound() || k > mod_data::l_weir_i_a.ubound()) return false;
-    const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
-    return (sw.is_hw_sa && lw.is_tw_2d) || (lw.is_hw_2d && sw.is_tw_sa);
+    return (lw.is_hw_sa && lw.is_tw_2d) || (lw.is_hw_2d && lw.is_tw_sa);
 }
 
 // Storage area |s| is a 2D flow area.
@@ -411,8 +426,8 @@ void check_missing_subsystems(const job_c& job) {
     if (job.is_sed || job.is_sed_transport || job.is_unsteady_sed || job.is_quasi_steady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
     // Breaches of inline structures, of lateral structures along a reach and of connections
-    // between a storage area and a 2D area grow with the structure's iteration; others are
-    // not built.
+    // between a storage area and a 2D area grow with the structure's iteration, those of
+    // structures between 2D cells with the areas' step; others are not built.
     int32_t other_breaches = 0;
     for (int32_t k = 1; k <= job.num_levee_breach && k <= mod_un_data::levee_breach_con_a.ubound(); ++k) {
         const int32_t n = mod_un_data::levee_breach_con_a(k).node;
@@ -420,6 +435,7 @@ void check_missing_subsystems(const job_c& job) {
         if (t == 6 && (is_lateral_on_reach(mod_data::node_a(n).type_pt) ||
                        is_storage_2d_connection(mod_data::node_a(n).type_pt)))
             continue;
+        if (t == 6 && runs_between_cells_breach(mod_data::node_a(n).type_pt)) continue;
         if (t != 5 && t != 10 && t != 11) ++other_breaches;
     }
     if (job.num_levee_breach > mod_un_data::levee_breach_con_a.ubound()) other_breaches = job.num_levee_breach;
@@ -497,20 +513,24 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     if (lw.is_clv && !is_lateral) return "culverts";
     if (lw.is_rc && !is_lateral) return "outlet rating curves";
     if (lw.is_q_ts && !is_lateral) return "structure flow series";
-    // Breaches run along a reach and on connections between a storage area and a 2D area.
-    if (lw.is_breach && !is_lateral_on_reach(k) && !(is_lateral && is_storage_2d_connection(k))) return "breaches";
+    // Breaches run along a reach, on connections between a storage area and a 2D area and,
+    // opening the crest as they grow, between 2D cells.
+    if (lw.is_breach && !is_lateral_on_reach(k) && !(is_lateral && is_storage_2d_connection(k)) &&
+        !runs_between_cells_breach(k))
+        return "breaches";
     // A connection between a storage area and a 2D flow area runs, either way round, with its
-    // weir, gates, culverts, outlet rating curve and flow series; the lateral-weir coefficient
-    // belongs to a weir along a reach.
-    if (is_lateral && is_storage_2d_connection(k) && lw.is_hager)
-        return "lateral-weir coefficients of connections between a storage area and a 2D flow area";
+    // weir, gates, culverts, outlet rating curve and flow series; its lateral-weir coefficient
+    // runs from the storage area, whose stage has no velocity head (the coefficient is the
+    // weir's own), not from the 2D area.
+    if (is_lateral && is_storage_2d_connection(k) && lw.is_hager && !lw.is_hw_sa)
+        return "lateral-weir coefficients of connections from a 2D flow area into a storage area";
     // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
     // reach's bed between its cross sections; a headwater that is not a reach has none.
     if (lw.is_hager && !lw.is_hager_slope && !is_lateral_on_reach(k))
         return "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
     const weir_i* w = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(lw.nw) : nullptr;
     // A simple connection runs from a reach into a storage area, the only sides it has.
-    const bool is_simple_run = is_lateral && is_lateral_on_reach(k) && read_lateral_standin::lw_sw_a(k).is_tw_sa;
+    const bool is_simple_run = is_lateral && is_lateral_on_reach(k) && mod_data::l_weir_i_a(k).is_tw_sa;
     if (w != nullptr && w->is_line2 && !is_simple_run) return "simple connections other than from a reach into a storage area";
     return "";
 }

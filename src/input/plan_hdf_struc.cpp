@@ -427,10 +427,8 @@ void trace_group(std::ostream& o, const lw_group& g) {
     mod_writ::line_a(1) = "FONT= RED";
     mod_writ::line_a(2) = " ";
     mod_writ::mwr_l_all(2);
-    const auto& sw_a = read_lateral_standin::lw_sw_a;
-    const bool has_sw = sw_a.allocated() && lw.nlw >= 1 && lw.nlw <= sw_a.ubound();
-    const bool along_reach = has_sw && sw_a(lw.nlw).is_hw_river;
-    const bool in_2d_area = has_sw && sw_a(lw.nlw).is_same_area;
+    const bool along_reach = lw.is_hw_river;
+    const bool in_2d_area = lw.is_same_area;
     auto store_name = [](int32_t s) {
         const auto& st = mod_data::store_a;
         return fit(st.allocated() && s >= 1 && s <= st.ubound() ? st(s).name : std::string(), 16);

@@ -13,13 +13,8 @@
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
-#include "core/state_reset.h"
 
 namespace wep {
-
-namespace read_lateral_standin {
-Array1<lw_switches> lw_sw_a;
-}
 
 using geo_read::Block;
 using geo_read::check_room;
@@ -29,8 +24,7 @@ using geo_read::record;
 namespace {
 
 // Points of one side: (point, station) pairs; cells when both sides are the same area.
-void read_side(TextFile& f, const Block& b, lw_side& side, bool is_2d, bool same_area, Array1<int32_t>& cell0,
-               Array1<int32_t>& seg) {
+void read_side(TextFile& f, const Block& b, lw_side& side, bool is_2d, bool same_area) {
     const int32_t h = side.num;
     side.sta_a.allocate(h);
     side.slope_a.allocate(h);
@@ -52,14 +46,14 @@ void read_side(TextFile& f, const Block& b, lw_side& side, bool is_2d, bool same
     if (!is_2d)
         for (int32_t k = 1; k <= h; ++k) check_room(f, side.node_a(k), 1, mod_data::size.num_node, b, "point node");
     side.cell_a.allocate(h - 1);
-    cell0.allocate(h - 1);
+    side.cell0_a.allocate(h - 1);
     if (same_area) {
         const auto v = geo_read::ints(f, h - 1, 10, 8, b);
         if (h < 2) record(f, b, [](FieldCursor&) {});
         for (int32_t k = 1; k <= h - 1; ++k) side.cell_a(k) = v[k - 1] + 1;
-        for (int32_t k = 1; k <= h - 1; ++k) cell0(k) = side.cell_a(k);
+        for (int32_t k = 1; k <= h - 1; ++k) side.cell0_a(k) = side.cell_a(k);
     } else {
-        seg.allocate(h - 1);
+        side.seg_a.allocate(h - 1);
     }
 }
 
@@ -85,10 +79,12 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     lw.nlw = k;
     lw.breach.w22 = 0;
     lw.is_breach = false;
+    // The derived switches start cleared.
     lw.is_hw_2d = lw.is_tw_2d = false;
-    read_lateral_standin::lw_sw_a.grow(k);
-    auto& sw = read_lateral_standin::lw_sw_a(k);
-    sw = read_lateral_standin::lw_switches{};
+    lw.is_hw_river = lw.is_hw_area = lw.is_hw_sa = lw.is_tw_sa = false;
+    lw.is_same_area = lw.is_area_pair = lw.is_lat_stage = lw.is_weir_only = false;
+    lw.is_tw_out = lw.is_tw_ratio = lw.has_tw_pt = lw.is_tw_pt_river = false;
+    lw.w91.fill(0);
 
     // 2: weir.
     const int32_t w = ++total.num_weir;
@@ -151,7 +147,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     if (lw.hdr1_item18) check_room(f, lw.hdr1_item19, 1, total.num_store, bh, "headwater storage area", line1);
     if (lw.is_sa) check_room(f, lw.nsa, 1, total.num_store, bh, "tailwater storage area");
     check_room(f, lw.hdr2_item4, 0, size.num_node, bh, "tailwater node");
-    lw.sw81 = lw.hdr2_item3 && !lw.hdr2_item10;
+    lw.is_tw_ratio = lw.hdr2_item3 && !lw.hdr2_item10;
     if (!lw.hdr2_item3) lw.hdr2_item10 = false;
     if (lw.hdr2_item6) lw.is_rc = true;
 
@@ -169,44 +165,44 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
 
     // 6: the two sides.
     if (!lw.hdr1_item18) {
-        sw.is_hw_river = true;
+        lw.is_hw_river = true;
     } else {
-        sw.is_hw_area = true;
+        lw.is_hw_area = true;
         if (store_a(lw.hdr1_item19).is_q2d)
             lw.is_hw_2d = true;
         else
-            sw.is_hw_sa = true;
+            lw.is_hw_sa = true;
     }
     if (lw.is_sa) {
         if (store_a(lw.nsa).is_q2d)
             lw.is_tw_2d = true;
         else
-            sw.is_tw_sa = true;
+            lw.is_tw_sa = true;
     }
     if (lw.hdr1_item18 && lw.is_sa) {
         if (lw.hdr1_item19 == lw.nsa) {
-            sw.is_same_area = true;
+            lw.is_same_area = true;
             store_a(lw.nsa).num_hyd_lat += 1;
         } else {
-            sw.is_area_pair = true;
+            lw.is_area_pair = true;
         }
     }
-    if (sw.is_hw_river && lw.is_tw_2d && lw.hdr2_item13) {
-        sw.is_lat_stage = true;
-        sw.is_weir_only = !(lw.is_clv || is_gate || lw.is_rc || lw.is_q_ts);
+    if (lw.is_hw_river && lw.is_tw_2d && lw.hdr2_item13) {
+        lw.is_lat_stage = true;
+        lw.is_weir_only = !(lw.is_clv || is_gate || lw.is_rc || lw.is_q_ts);
         store_a(lw.nsa).num_lat_stage += 1;
     }
-    if (!sw.is_same_area) lw.hdr2_item13 = false;
-    if (!lw.hdr2_item3 && !lw.is_sa) sw.is_tw_out = true;
+    if (!lw.is_same_area) lw.hdr2_item13 = false;
+    if (!lw.hdr2_item3 && !lw.is_sa) lw.is_tw_out = true;
 
     // 7-8: headwater and tailwater points.
     const int32_t h = lw.hw.num, t = lw.tw.num;
-    if (h > 0) read_side(f, bs, lw.hw, lw.is_hw_2d, sw.is_same_area, sw.hw_cell0_a, sw.hw_seg_a);
+    if (h > 0) read_side(f, bs, lw.hw, lw.is_hw_2d, lw.is_same_area);
     if (t > 0) {
-        sw.has_tw_pt = true;
-        lw.sw81 = true;
-        sw.is_tw_pt_river = !lw.is_tw_2d;
-        read_side(f, bs, lw.tw, lw.is_tw_2d, sw.is_same_area, sw.tw_cell0_a, sw.tw_seg_a);
+        lw.has_tw_pt = true;
+        lw.is_tw_ratio = true;
+        lw.is_tw_pt_river = !lw.is_tw_2d;
+        read_side(f, bs, lw.tw, lw.is_tw_2d, lw.is_same_area);
     }
 
     // 9: crest.
@@ -332,9 +328,4 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     total.op_pos += (is_gate ? lw.num_gate : 0) + 5 * lw.num_clv + (lw.is_rc ? 3 : 0) + 4;
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_lateral_standin::lw_sw_a);
 }  // namespace wep

@@ -25,7 +25,9 @@
 //      (write_/read_l_weir_restart_lists)
 //   E  per inline structure: B60, L4 breach flag [B88, B68]
 //   F  per 2D area (2D plans only): L4 wet, I4 cells, face points, faces, R8 x cells water
-//      surfaces, L4 shallow water, R8 x faces normal velocities, per linked reach 8 x R4
+//      surfaces, L4 shallow water, R8 x faces normal velocities, per linked reach 8 x R4,
+//      per lateral structure giving the area a stage I4 segments, R8 x segments volume in
+//      flight (coupling/q2d_restart.h)
 //
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),

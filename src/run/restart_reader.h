@@ -6,8 +6,10 @@
 //                               restores the 1D state, structure results, gates, begun
 //                               breaches, navigation dams, groundwater results, connection
 //                               states, lateral/inline structure states and, in a plan with
-//                               2D areas, the areas' state (coupling/q2d_restart.h; a mesh
-//                               that differs stops the run naming the area); a file longer
+//                               2D areas, the areas' state with the volumes in flight of
+//                               stage-form lateral structures (coupling/q2d_restart.h; a mesh
+//                               or segment count that differs stops the run naming the area or
+//                               structure); a file longer
 //                               than the model's layout is refused; then starting volumes,
 //                               no warm-up steps
 //   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)

@@ -7,6 +7,8 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
+#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_run.h"
 #include "hydraulics/steady_check.h"
 #include "input/read_un_standin.h"
 #include "network/courant.h"
@@ -20,6 +22,7 @@
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -101,13 +104,36 @@ std::string storage_row() {
            error_field(std::fabs(mod_ccomp::dzsa_max) * f, std::min(c_iter.tol_ws, c_iter.tol_sa));
 }
 
+// The row of the 2D area whose water-surface error of the step was the largest against its
+// tolerance: its name, the cell (counted from 0), the cell's water surface, the area's largest
+// error and its convergence code.
+std::string q2d_row() {
+    const float f = mod_data::si_feet;
+    const int32_t n = mod_q2d::q2d_err_nqd, cell = mod_q2d::q2d_err_cell;
+    std::string name;
+    if (n >= 1 && n <= mod_q2d::q2d_area_a.ubound()) name = mod_q2d::q2d_area_a(n).name;
+    float ws = 0.0f, err = 0.0f;
+    int32_t code = 0;
+    if (const q2d_area_state* st = q2d_run_state(n)) {
+        if (cell >= 1 && cell <= st->cell_ws_a.ubound()) ws = st->cell_ws_a(cell);
+        err = static_cast<float>(st->err_max);
+        code = st->conv_status;
+    }
+    return rtrim(blank_controls(cut(name, 16))) + tab + "Cell #" + tab + trim(fmt::I(cell - 1, 10)) + tab +
+           trim(fmt::F(ws * f, 7, 2)) + tab + fmt::F(err * f, 7, 4) + tab + fmt::I(code, 2);
+}
+
+// The 2D areas' own iteration limit: that of the first area.
+int32_t q2d_first_max_iter() {
+    return mod_q2d::q2d_area_a.ubound() >= 1 ? mod_q2d::q2d_area_a(1).max_iter : 0;
+}
+
 std::string heading_line(int32_t no_iter) {
     const bool is_ratio = read_un_standin::is_iter_ratio;
     const std::string blanks14(14, ' ');
     if (mod_data::is_q2d && mod_data::is_no_1d_xsec) {
-        // The 2D areas' own limit; the 2D results are not in the tree yet.
-        return "Maximum iterations of" + fmt::I(no_iter, 3) + tab + tab + "Cell" + tab + " WSEL" + tab + "ERROR" +
-               tab + "CONVERGENCE";
+        return "Maximum iterations of" + fmt::I(q2d_first_max_iter(), 3) + tab + tab + "Cell" + tab + " WSEL" + tab +
+               "ERROR" + tab + "CONVERGENCE";
     }
     const std::string head = "Maximum iterations of" + fmt::I(no_iter, 3);
     if (mod_data::is_q2d) {
@@ -128,12 +154,14 @@ bool is_provisional_step(bool is_time_slicing_needed) {
     return is_sliced_again || is_redo_pass;
 }
 
-// The table row of a step that did not converge (t > 0).
+// The table rows of a step whose 1D network or 2D areas did not converge (t > 0).
 void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp) {
     const bool is_provisional = is_provisional_step(is_time_slicing_needed);
     const bool is_ratio = read_un_standin::is_iter_ratio;
     const bool is_limit = rec.iter_old == rec.no_iter && rec.no_iter > 0;
-    if (!(is_limit || mod_misc::is_iter_unstable || (is_ratio && !rec.has_converged))) return;
+    const bool is_2d_message = mod_data::is_q2d && mod_q2d::is_q2d_wet && mod_q2d::q2d_err_nqd >= 1 &&
+                               mod_q2d::q2d_err_ratio > 1.0f && !is_provisional;
+    if (!(is_limit || mod_misc::is_iter_unstable || is_2d_message || (is_ratio && !rec.has_converged))) return;
 
     const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
     const float rs = std::fabs(mod_ccomp::dzsa_max) / c_iter.tol_sa;
@@ -141,7 +169,7 @@ void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed,
     const std::string row = is_storage_row ? storage_row() : cross_section_row();
 
     const bool is_1d_message = !rec.has_converged && !is_provisional;
-    if (!is_1d_message) return;
+    if (!is_1d_message && !is_2d_message) return;
     if (mod_misc::is_unstable) {
         if (is_ratio) send_lines({"FONT= NORMAL"});
         return;
@@ -158,13 +186,19 @@ void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed,
         send_lines(h);
     }
     if (is_ratio && rec.iter_old != rec.no_iter) send_lines({"FONT= BLUE"});
-    if (mod_misc::is_iter_unstable) {
+    // The trimmed date, one blank, the clock (built only when reported).
+    const std::string when = rtrim(stamp.date) + " " + stamp.clock + "  ";
+    if (is_1d_message && mod_misc::is_iter_unstable) {
         wepappwrite("Solution solver went unstable, iteration" + fmt::I(rec.iter_unstable, 3) + " at " + stamp.date +
                     " " + stamp.clock);
         wepappwrite(row);
-    } else {
-        // The trimmed date, one blank, the clock (built only when reported).
-        mod_writ::line_a(1) = rtrim(stamp.date) + " " + stamp.clock + "  " + row;
+    } else if (is_1d_message) {
+        mod_writ::line_a(1) = when + row;
+        wepapplines(1);
+    }
+    if (is_2d_message) {
+        send_lines({"FONT= NORMAL"});
+        mod_writ::line_a(1) = when + q2d_row();
         wepapplines(1);
     }
     if (is_ratio) send_lines({"FONT= NORMAL"});
@@ -220,6 +254,7 @@ void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed)
         wepappsetabsdate(stamp.date);
         wepappsetabstime(stamp.clock);
     }
+    if (mod_q2d::is_q2d_wet && !is_skip) wepappset2diter(fmt::I(mod_q2d::q2d_iter, 3));
     if (!mod_data::is_q2d_only && !is_skip) wepappsetiter(fmt::I(std::abs(rec.iter_total), 3));
     if (t > 0.0f) non_convergence_report(rec, is_time_slicing_needed, stamp);
 

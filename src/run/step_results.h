@@ -1,14 +1,17 @@
 // The results of one time step or sub-step.
 //
 //   us_flow_results(rec, first, is_time_slicing_needed)   minimum-error fallback, update
-//        of the unknowns, bookkeeping, host status lines, the non-convergence table and
-//        the progress of the run; the table rows are held back for a provisional step
-//        (to be sliced again, or a pass of the 1D/2D redo that is not its last)
+//        of the unknowns, bookkeeping, host status lines, the non-convergence table (the
+//        row of the 1D network and the row of the 2D area with the largest error against
+//        its tolerance) and the progress of the run; both rows are held back for a
+//        provisional step (to be sliced again, or a pass of the 1D/2D redo that is not its
+//        last)
 //   step_stamp()           the 18-character stamp of the step end shown to the host
 //
 // Module data: mod_ccomp (t, largest changes), mod_time (end calendar), c_iter
 // (tolerances), mod_qvx_best (largest-error records), mod_misc (progress, heading
-// switch, instability). Water surfaces and errors are shown in plan units.
+// switch, instability), mod_q2d (2D convergence summary, areas) with the areas' run states.
+// Water surfaces and errors are shown in plan units.
 #pragma once
 
 #include <string>

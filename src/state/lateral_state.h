@@ -46,7 +46,7 @@ struct l_weir_c {
     Fixed1<float, 24> w_68{};   // words after component 68 (first := 3.4e38 by mlw_init)
     Fixed1<int32_t, 4> w_71{};  // words after component 71
     Fixed1<int32_t, 4> w_74{};  // words after component 74
-    Fixed1<int32_t, 16> w_76{}; // words after component 76
+    Fixed1<float, 16> w_76{};   // words after component 76: the start elevations (lw_c_word)
 
     Dyn1<float>& comp(int k) {
         WEP_ARRAY_CHECK("l_weir_c component", k, 1, num_components);
@@ -58,6 +58,19 @@ struct l_weir_c {
     }
 };
 void deep_copy(l_weir_c& dst, const l_weir_c& src);
+
+// Words of the block after component 76 that the start of a structure's computation state
+// (lw_beg_record) sets: the breach edge stations, then the lowest elevations (ft).
+namespace lw_c_word {
+inline constexpr int brch_sta_l = 1;   // left edge station of the breach opening (3.4e38: none)
+inline constexpr int brch_sta_r = 2;   // right edge station of the breach opening
+inline constexpr int el_pipe = 3;      // invert of the piping opening
+inline constexpr int el_clv_min = 4;   // lowest culvert control elevation
+inline constexpr int elmin_lrc = 5;    // lowest outlet rating-curve elevation
+inline constexpr int elmin_weir = 6;   // lowest crest elevation
+inline constexpr int el_gate_min = 7;  // lowest gate invert
+inline constexpr int elmin_all = 8;    // lowest opening of the structure
+}  // namespace lw_c_word
 
 // Extents of the components of a structure's computation state: num_hw headwater points,
 // num_tw tailwater points, num_seg segment boundaries, num_cells 2D cells, num_clv and

@@ -88,7 +88,7 @@ void md_lat_w(int i, l_weir_i& rec, weir_i& weir) {
     ge_lat_w(i, mod_data::weir_i_a, mod_data::npr, rec, weir);
     md_lat_w2(i, rec, weir);
     const job_c& jc = mod_data::job_c_sav;
-    if (jc.is_steady || jc.is_icond)
+    if ((jc.is_steady || jc.is_icond) && structure_hooks::lw_beg)
         structure_hooks::lw_beg(rec.nsec, mod_data::node_a(rec.nsec), rec, mod_lw::l_weir_c_a(i), mod_data::npr);
 }
 

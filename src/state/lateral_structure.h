@@ -29,7 +29,8 @@
 //            se_alloc -> crest.num_alloc, se2_* -> cur.*, hw_pt_a -> hw.node_a (river) or hw.face_a (2D),
 //            hw_pair_a -> hw.list2_a, node_num -> nsec, lw_num -> nlw, weir_num -> nw,
 //            is_simple -> is_weir_line2, is_clv_pos / is_clv_neg -> is_clv_no_pos / is_clv_no_neg,
-//            has_breach -> is_breach
+//            has_breach -> is_breach, is_hw_2d_b / is_tw_2d_b -> is_hw_2d / is_tw_2d (always equal),
+//            hw_cell0_a / tw_cell0_a -> hw.cell0_a / tw.cell0_a, hw_seg_a / tw_seg_a -> hw.seg_a / tw.seg_a
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,8 @@ struct lw_side {
     Fixed1<int32_t, 3> w_c{};  // three words
     Dyn1<float> dyn_a;            // array sized by the set-up
     Fixed1<int32_t, 2> w_d{};  // two words; the second cleared by the reader
+    Dyn1<int32_t> cell0_a;        // copy of cell_a as read (both sides the same area)
+    Dyn1<int32_t> seg_a;          // per-segment list (sides in different places), sized by the reader
 };
 void deep_copy(lw_side& dst, const lw_side& src);
 
@@ -147,7 +150,7 @@ struct l_weir_i {
     bool hdr2_item6 = false;            //    header line 2 item 6
     bool is_q_ts = false;               // 71 flow given as a time series
     bool is_weir_line2 = false;         // 72 copy of the weir's is_line2
-    bool w73 = false;                   // 73 cleared by the reader
+    bool is_tw_out = false;             // 73 the tailwater is neither a reach nor an area: the flow leaves the model
     bool is_q_first_prof = false;       // 74 first-guess flows per profile follow
     int32_t w75 = 0;                    // 75
     bool hdr1_item18 = false;           //    header line 1 item 18
@@ -158,17 +161,25 @@ struct l_weir_i {
     bool sw79 = false;                  // 79 switch that makes the reader set row 66
     Fixed1<int32_t, 2> w79{};
     bool hdr2_item13 = false;           //    header line 2 item 13
-    Fixed1<int32_t, 5> w80{};      // 80
+    // 80 side switches derived by the reader
+    bool is_hw_river = false;           //    the headwater side is the river
+    bool is_hw_area = false;            //    the headwater side is a storage or 2D area
+    bool is_hw_sa = false;              //    the headwater side is a storage area proper
+    bool is_tw_sa = false;              //    the tailwater side is a storage area proper
+    bool has_tw_pt = false;             //    tailwater points were given
     bool hdr2_item3 = false;            // 81 header line 2 item 3
     bool hdr2_item10 = false;           //    header line 2 item 10
-    bool sw81 = false;                  //    set when item 3 is on and item 10 off
+    bool is_tw_ratio = false;           //    tailwater interpolated between tailwater sections (item 3 on and item
+                                        //    10 off, or tailwater points given)
     int32_t w82 = 0;                    // 82 switch of the set-up and flow start
     bool is_breach = false;             //    the structure has breach data
     bool is_velocity = false;           //    copied from the breach record
     bool is_clv_no_pos = false;         // 83 culverts pass no flow headwater -> tailwater
     bool is_clv_no_neg = false;         //    culverts pass no reverse flow
     bool hdr2_item7 = false;            // 84 header line 2 item 7
-    Fixed1<int32_t, 3> w85{};      // 85 cleared by the reader
+    bool is_same_area = false;          // 85 both sides the same storage or 2D area
+    bool is_area_pair = false;          //    both sides areas, different ones
+    bool is_lat_stage = false;          //    river headwater feeding a 2D tailwater as a lateral-stage link
     bool is_c_sta = false;              // 86 weir coefficient varies along the structure
     bool is_rule = false;               // 87 operated by a rule set
     bool is_coef_sta = false;           // 88 breach weir coefficient in l_weir_c_sta_a(nlwc)
@@ -176,7 +187,9 @@ struct l_weir_i {
     bool is_hager_slope = false;        //    channel slope given
     bool is_hager_angle = false;        //    angle given
     Fixed1<int32_t, 4> w90{};      // 90
-    Fixed1<int32_t, 5> w91{};      // 91 cleared by the reader
+    bool is_weir_only = false;          // 91 (with is_lat_stage) no gates, culverts, rating curve or hydrograph
+    bool is_tw_pt_river = false;        //    tailwater points given and the tailwater is not a 2D area
+    Fixed1<int32_t, 3> w91{};           //    cleared by the reader
 };
 
 // Deep copy of a lateral structure (plain fields and the 33 dynamic components).

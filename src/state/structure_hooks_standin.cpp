@@ -12,17 +12,16 @@ void default_un_gate_open(bool, int, int, float, float, float, float, bool, int,
     elmin_g = undefined;
 }
 void default_r_table_get(table_key&, Fixed1<float, 20>&, int) {}
-void default_lw_beg(int, const node&, l_weir_i&, l_weir_c&, int) {}
 }  // namespace
 
 UnGateOpen un_gate_open = default_un_gate_open;
 RTableGet r_table_get = default_r_table_get;
-LwBeg lw_beg = default_lw_beg;
+LwBeg lw_beg;
 
 void reset() {
     un_gate_open = default_un_gate_open;
     r_table_get = default_r_table_get;
-    lw_beg = default_lw_beg;
+    lw_beg = nullptr;
 }
 
 }  // namespace wep::structure_hooks

@@ -1,12 +1,14 @@
-// Stand-ins for structure routines of later subsystems that the structure records call:
-// the gate openings of a structure for the current time, the user-table look-up of the
-// operation rules, and the start of a lateral structure's computation state. Each is a
-// replaceable function object; the defaults do the least that keeps a record consistent.
+// Structure routines of higher layers that the structure records call: the gate openings
+// of a structure for the current time, the user-table look-up of the operation rules, and
+// the start of a lateral structure's computation state. Each is a replaceable function
+// object; the structures layer installs the real routines at start-up (the first two have
+// defaults that do the least that keeps a record consistent).
 //
 //   un_gate_open   sets the gate openings of a structure's groups for the current time;
 //                  default: leaves the groups as they are and returns elmin_g = 3.4e38
 //   r_table_get    looks up the user table of key.table_pt; default: writes nothing
-//   lw_beg         starts the computation state of a lateral structure; default: nothing
+//   lw_beg         starts the computation state of a lateral structure (lw_beg_record of the
+//                  structures layer); empty until installed, and md_lat_w then starts nothing
 #pragma once
 
 #include <functional>

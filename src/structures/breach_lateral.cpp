@@ -36,18 +36,6 @@ lw_breach_window& window_of(int32_t k) {
     return w[static_cast<std::size_t>(k - 1)];
 }
 
-// An open opening of the structure's breach block as an outline shape (none while a pipe).
-bool open_shape(const breach_i& br, bool second, lw_breach_shape& s) {
-    if (second) {
-        if (!br.is_second || br.elev_pipe_top_2 < defined_limit) return false;
-        s = {br.width_2, br.elev_2, br.ss_left_2, br.ss_right_2};
-        return true;
-    }
-    if (br.is_piping) return false;
-    s = {br.width, br.elev, br.ss_left, br.ss_right};
-    return true;
-}
-
 // The structure's crest as a profile in the working stationing.
 lat_profile crest_profile(const lw_setup_out& su) {
     const std::size_t n = su.ocrest_sta.size();
@@ -68,6 +56,17 @@ void set_working_crest(lw_setup_out& su, const lat_profile& p) {
 }
 
 }  // namespace
+
+bool lw_breach_open_shape(const breach_i& br, bool second, lw_breach_shape& s) {
+    if (second) {
+        if (!br.is_second || br.elev_pipe_top_2 < defined_limit) return false;
+        s = {br.width_2, br.elev_2, br.ss_left_2, br.ss_right_2};
+        return true;
+    }
+    if (br.is_piping) return false;
+    s = {br.width, br.elev, br.ss_left, br.ss_right};
+    return true;
+}
 
 void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
                  const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k) {
@@ -111,8 +110,9 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     // What the last evaluation passed through the opening: through the pipe while the breach
     // is one, else over the opening in the crest. A simple start that waits for flow reads the
     // flow over the window it marks on the crest (below).
+    // The stage form takes them from the area's boundary flows after each 2D step.
     const lw_weir_out& wo = s.o.weir;
-    if (rec.breach.is_active || breach_opens_crest(b)) {
+    if (!s.in.is_lat_stage && (rec.breach.is_active || breach_opens_crest(b))) {
         const bool pipe = s.o.is_pipe_on && s.o.q_pipe < defined_limit;
         const float q = pipe ? s.o.q_pipe : wo.q_brch, a = pipe ? s.o.a_brch : wo.a_brch;
         b.q_breach = q;
@@ -124,8 +124,8 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     lw_breach_window& win = window_of(k);
     win = lw_breach_window{};
     lw_breach_shape first, second;
-    const bool has_first = rec.breach.is_active && open_shape(rec.breach, false, first);
-    const bool has_second = rec.breach.is_active && open_shape(rec.breach, true, second);
+    const bool has_first = rec.breach.is_active && lw_breach_open_shape(rec.breach, false, first);
+    const bool has_second = rec.breach.is_active && lw_breach_open_shape(rec.breach, true, second);
     const std::size_t n0 = s.su.ocrest_sta.size();
     if (n0 < 2) return;
     if (!rec.breach.is_active && breach_opens_crest(b)) {
@@ -162,11 +162,16 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
     s.st.crest.assign(static_cast<std::size_t>(std::max(s.su.n_wcrest - 1, 0)), lw_line{});
 }
 
-void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d) {
+const lw_breach_window* lw_breach_window_of(const l_weir_i& rec) {
     int32_t k = 0;
-    if (!breach_of(rec, k) || static_cast<std::size_t>(k) > mod_lw_breach::window_a.size()) return;
-    const lw_breach_window& w = mod_lw_breach::window_a[static_cast<std::size_t>(k - 1)];
-    if (!w.is_on) return;
+    if (!breach_of(rec, k) || static_cast<std::size_t>(k) > mod_lw_breach::window_a.size()) return nullptr;
+    return &mod_lw_breach::window_a[static_cast<std::size_t>(k - 1)];
+}
+
+void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d) {
+    const lw_breach_window* win = lw_breach_window_of(rec);
+    if (!win || !win->is_on) return;
+    const lw_breach_window& w = *win;
     d.brch_sta_l = w.sta_l;
     d.brch_sta_r = w.sta_r;
     // The breach's coefficient applies once the opening is cut.

@@ -18,6 +18,12 @@
 //                        that has not begun (breach_opens_crest) takes the flow over its
 //                        window as its velocity, and its window of the starting width at the
 //                        centre line is marked on the crest with points at its edges
+//   lw_breach_open_shape(br, second, s)
+//                        an open opening of the structure's breach block (the primary one, or
+//                        the secondary one) as an outline shape; none while it is a pipe
+//   lw_breach_window_of(rec)
+//                        the structure's breach window as lw_un_breach last marked it (null
+//                        without a breach)
 //   lw_breach_weir_data(rec, d)
 //                        the window edges for the weir walk, and the breach's coefficient
 //                        over them once the opening is cut
@@ -35,6 +41,7 @@
 #include "state/lateral_structure.h"
 #include "structures/lateral_unsteady.h"
 #include "structures/lateral_weir.h"
+#include "structures/lateral_weir_breach.h"
 
 namespace wep {
 
@@ -50,6 +57,8 @@ extern std::vector<lw_breach_window> window_a;  // breach k at index k - 1
 void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
                  const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k);
 void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s);
+bool lw_breach_open_shape(const breach_i& br, bool second, lw_breach_shape& s);
+const lw_breach_window* lw_breach_window_of(const l_weir_i& rec);
 void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d);
 
 }  // namespace wep

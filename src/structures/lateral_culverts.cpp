@@ -104,8 +104,10 @@ void lw_q_clv(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& 
                 rep_hw = ws_hw;
                 rep_tw = ws_tw;
                 const bool is_neg = ws_hw < ws_tw;
-                w.inv_us_eff = is_neg ? grp.g.inv_ds : grp.g.inv_us;
-                w.inv_ds_eff = is_neg ? grp.g.inv_us : grp.g.inv_ds;
+                // The working inverts are the effective ones (raised by a fill), exchanged for
+                // reverse flow.
+                w.inv_us_eff = w.inv_us_eff2 = is_neg ? grp.g.inv_ds_eff : grp.g.inv_us_eff;
+                w.inv_ds_eff = w.inv_ds_eff2 = is_neg ? grp.g.inv_us_eff : grp.g.inv_ds_eff;
                 const float us = is_neg ? ws_tw : ws_hw, ds = is_neg ? ws_hw : ws_tw;
                 const float inv_top = std::max(w.inv_us_eff, w.inv_ds_eff);
                 bool is_pass = us > inv_top;

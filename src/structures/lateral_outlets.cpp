@@ -323,11 +323,13 @@ lw_components lw_components_of(const l_weir_i& rec, const lw_setup_out& su) {
         r.clv.push_back(cg);
     }
     if (rec.is_rc) {
+        // The switch of the rating-curve line keys the curve on the headwater stage; without
+        // it the first column holds river flows.
+        r.rc.is_stage = rec.is_rc_elmin;
         for (int32_t j = 1; j <= std::clamp(rec.num_rc, 0, 50); ++j) {
-            r.rc.stage.push_back(rec.rc_elev(j));
+            (r.rc.is_stage ? r.rc.stage : r.rc.q_riv).push_back(rec.rc_elev(j));
             r.rc.q.push_back(rec.rc_q(j));
         }
-        r.rc.is_stage = true;
         r.rc.sta = su.lrc_sta;
         r.rc.width = rec.rc_width;
     }

@@ -788,7 +788,7 @@ auto first_entries(const A& a, int32_t n, int32_t cap) {
 }
 }  // namespace
 
-lw_setup_in lw_setup_in_from_record(const l_weir_i& r, const read_lateral_standin::lw_switches& sw) {
+lw_setup_in lw_setup_in_from_record(const l_weir_i& r) {
     lw_setup_in in;
     in.ns = r.nsec;
     in.lw_pt = r.nlw;
@@ -797,11 +797,11 @@ lw_setup_in lw_setup_in_from_record(const l_weir_i& r, const read_lateral_standi
         in.crest_sta.push_back(r.crest.sta_a(i));
         in.crest_el.push_back(r.crest.elev_a(i));
     }
-    in.hw.kind = sw.is_hw_river ? lw_side_kind::reach : r.is_hw_2d ? lw_side_kind::area_2d : lw_side_kind::storage_area;
+    in.hw.kind = r.is_hw_river ? lw_side_kind::reach : r.is_hw_2d ? lw_side_kind::area_2d : lw_side_kind::storage_area;
     in.hw.nst = r.hdr1_item19;
     in.tw.kind = r.hdr2_item3 ? lw_side_kind::reach
                  : r.is_tw_2d ? lw_side_kind::area_2d
-                 : sw.is_tw_sa ? lw_side_kind::storage_area
+                 : r.is_tw_sa ? lw_side_kind::storage_area
                                : lw_side_kind::none;
     in.tw.nst = r.nsa;
     in.ns_tw_us = r.hdr2_item4;
@@ -817,12 +817,12 @@ lw_setup_in lw_setup_in_from_record(const l_weir_i& r, const read_lateral_standi
     side(r.hw, r.is_hw_2d, in.hw);
     side(r.tw, r.is_tw_2d, in.tw);
     in.is_tw_avg = r.hdr2_item10;
-    in.is_tw_dist = r.sw81;
+    in.is_tw_dist = r.is_tw_ratio;
     in.is_lrc = r.is_rc;
     in.is_lrc_weir = r.hdr2_item6;
     in.is_simple = r.is_weir_line2;
-    in.is_lat_stage = sw.is_lat_stage;
-    in.is_2d_internal = sw.is_same_area;
+    in.is_lat_stage = r.is_lat_stage;
+    in.is_2d_internal = r.is_same_area;
     for (int32_t g = 1; g <= std::clamp(r.num_gate, 0, 21); ++g) {
         const gate_i& gi = r.gate(std::min(g, 20));
         const auto st = first_entries(gi.sta, gi.num_sta, 25);

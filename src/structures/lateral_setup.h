@@ -28,9 +28,6 @@ namespace wep {
 
 struct node;
 struct l_weir_i;
-namespace read_lateral_standin {
-struct lw_switches;
-}
 
 enum class lw_side_kind { reach, storage_area, area_2d, none };
 
@@ -128,10 +125,10 @@ struct lw_setup_out {
 // Sets up one structure; the areas' lists in ctx must hold every area before the first call.
 lw_setup_out lw_setup(const lw_setup_in& in, const lw_setup_model& m, lw_setup_ctx& ctx);
 
-// The set-up input of a structure as the geometry reader left it (`r`, its side switches `sw`).
+// The set-up input of a structure as the geometry reader left it (its record `r` with the side switches).
 // Counts are taken as read (at most one past a capacity, so the capacity check reports them).
 // The record has no breach-coefficient switch yet: the crest's coefficient applies.
-lw_setup_in lw_setup_in_from_record(const l_weir_i& r, const read_lateral_standin::lw_switches& sw);
+lw_setup_in lw_setup_in_from_record(const l_weir_i& r);
 
 // The stationing record the lateral hydraulics reads, from a finished set-up.
 lw_layout lw_setup_layout(const lw_setup_out& s, const lw_setup_in& in);

@@ -10,7 +10,12 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "services/store_wrappers.h"
+#include "hydraulics/steady_split.h"
+#include "state/lateral_state.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/node.h"
+#include "structures/lateral_steady_node.h"
 #include "structures/lateral_totals.h"
 
 namespace wep {
@@ -155,6 +160,91 @@ void lw_beg(const lw_start_in& in, const lw_layout& l, lw_calc& c, lw_start_out&
     for (float e : in.gate_inv) out.elmin_gate = std::min(out.elmin_gate, e);
     c.el_gate_min = out.elmin_gate;
     c.elmin_all = std::min({c.elmin_weir, out.elmin_gate, c.el_clv_min, c.elmin_lrc});
+}
+
+namespace {
+std::span<const float> crest_points(const std::vector<float>& v, int32_t n) {
+    return {v.data(), static_cast<std::size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(v.size())))};
+}
+float node_q(int32_t ns) { return ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).q : 0.0f; }
+}  // namespace
+
+void lw_start_breach(const breach_i& br, lw_start_in& in) {
+    in.is_brch_on = br.is_active;
+    in.is_brch_pipe = br.is_active && br.is_piping;
+    in.is_brch_mult = br.is_second;
+    in.brch_el_bot = br.elev;
+    in.brch_el_bot_mult = br.elev_2;
+}
+
+void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& r) {
+    const job_c& jc = mod_data::job_c_sav;
+    lw_start_in& in = r.in;
+    auto &inv_in = r.inv_in, &inv_out = r.inv_out, &gate_inv = r.gate_inv, &sta = r.sta, &el = r.el;
+    in = lw_start_in{};
+    in.is_unsteady = jc.is_unsteady;
+    in.is_unsteady_ic = jc.is_icond;
+    in.n_trial = mod_split::iter;
+    in.npr = npr;
+    in.flow = nd.q;
+    in.is_tw_reach = rec.hdr2_item3;
+    if (in.is_tw_reach) in.flow_tw_us = node_q(rec.hdr2_item4);
+    if (rec.is_q_first_prof) in.q_init = rec.q_first;
+    lw_start_breach(rec.breach, in);
+    inv_in.clear();
+    inv_out.clear();
+    for (int32_t g = 1; rec.is_clv && g <= std::clamp(rec.num_clv, 0, 10); ++g) {
+        inv_in.push_back(rec.clvrt(g).inv_us_eff);
+        inv_out.push_back(rec.clvrt(g).inv_ds_eff);
+    }
+    in.clv_inv_in = inv_in;
+    in.clv_inv_out = inv_out;
+    in.is_lrc = rec.is_rc;
+    in.is_lrc_stage = rec.is_rc_elmin;
+    in.lrc_stage_first = rec.num_rc >= 1 ? rec.rc_elev(1) : undefined;
+    gate_inv.clear();
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) gate_inv.push_back(rec.gate(g).invert);
+    in.gate_inv = gate_inv;
+    const lw_crest& cr = rec.cur.num_pt > 0 && rec.cur.sta_a.allocated() ? rec.cur : rec.crest;
+    sta.clear();
+    el.clear();
+    for (int32_t j = 1; j <= std::min<int32_t>(cr.num_pt, static_cast<int32_t>(cr.sta_a.size())); ++j) {
+        sta.push_back(cr.sta_a(j));
+        el.push_back(cr.elev_a(j));
+    }
+    in.wcrest_sta = crest_points(sta, static_cast<int32_t>(sta.size()));
+    in.wcrest_el = crest_points(el, static_cast<int32_t>(el.size()));
+}
+
+void lw_beg_record(int /*nsec*/, const node& nd, l_weir_i& rec, l_weir_c& lwc, int npr) {
+    lw_start_rec r;
+    lw_start_in_of(rec, nd, npr, r);
+    const lw_start_in& in = r.in;
+    lw_start_out out;
+    lw_steady_struct* s = lw_steady_struct_if_set(rec.nlw);
+    lw_calc own;
+    lw_layout none;
+    if (s != nullptr && s->is_ok) {
+        // The steady computation state of the structure starts here; its crest lines are kept
+        // unless lw_beg recomputes them.
+        out.crest_a = s->so->crest_a;
+        out.crest_c = s->so->crest_c;
+        lw_beg(in, s->l, s->c, out);
+    } else {
+        lw_beg(in, none, own, out);
+    }
+    const lw_calc& c = s != nullptr && s->is_ok ? s->c : own;
+    rec.elmin_rc = c.elmin_lrc;
+    rec.elmin_gate = out.elmin_gate;
+    auto& w = lwc.w_76;
+    w(lw_c_word::brch_sta_l) = c.brch_sta_l;
+    w(lw_c_word::brch_sta_r) = c.brch_sta_r;
+    w(lw_c_word::el_pipe) = c.el_pipe;
+    w(lw_c_word::el_clv_min) = c.el_clv_min;
+    w(lw_c_word::elmin_lrc) = c.elmin_lrc;
+    w(lw_c_word::elmin_weir) = c.elmin_weir;
+    w(lw_c_word::el_gate_min) = c.el_gate_min;
+    w(lw_c_word::elmin_all) = c.elmin_all;
 }
 
 bool lw_time_stamp_search(std::string_view prof_name, int32_t& ntd_pt) {

@@ -5,6 +5,11 @@
 //                          rating-curve, crest and gate elevations and the lowest of all,
 //                          cleared flow arrays, the bracket of the steady outflow trials, the
 //                          structure's initial flow spread over its segments, the crest lines
+//   lw_beg_record          lw_beg for a structure's record as a working record is loaded
+//                          (installed as structure_hooks::lw_beg): the lowest rating-curve and
+//                          gate elevations into the record, the start elevations into the
+//                          computation state's words (lw_c_word), the steady computation state
+//                          started when the structure has been set up for the profile
 //   lw_time_stamp_search   the earlier run's output time of a profile ("2400" is hour 0000 of
 //                          the next day), searched from the current index on
 //   lw_q_beg_breach_hdf    the secondary breach opening at the profile's time
@@ -36,6 +41,12 @@
 #include "structures/lateral_records.h"
 
 namespace wep {
+struct node;
+struct l_weir_i;
+struct l_weir_c;
+}  // namespace wep
+
+namespace wep {
 
 // What the start state reads of the structure and the run.
 struct lw_start_in {
@@ -64,6 +75,25 @@ struct lw_start_out {
 };
 
 void lw_beg(const lw_start_in& in, const lw_layout& l, lw_calc& c, lw_start_out& out);
+
+// The start input from a structure's record: the run control of mod_data::job_c_sav, the node's
+// flow, the tailwater reach's upstream flow, the breach, the culvert groups' effective inverts,
+// the outlet rating curve (stage-keyed by the rating-curve line's switch), the gate groups'
+// inverts and the crest in use (the crest as read before the set-up made one). The input's spans
+// point into the lists of the same lw_start_rec.
+struct lw_start_rec {
+    std::vector<float> inv_in, inv_out, gate_inv, sta, el;
+    lw_start_in in;
+    lw_start_rec() = default;
+    lw_start_rec(const lw_start_rec&) = delete;
+    lw_start_rec& operator=(const lw_start_rec&) = delete;
+};
+void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& r);
+// The breach of the start input from the structure's breach state.
+void lw_start_breach(const breach_i& br, lw_start_in& in);
+
+// lw_beg on the record of structure rec.nlw (nsec is not used).
+void lw_beg_record(int nsec, const node& nd, l_weir_i& rec, l_weir_c& lwc, int npr);
 
 // True when the earlier run has an output time named like profile prof_name (its first 15
 // characters); the search starts at ntd_pt and leaves it at the match, or at num_time_date + 1.

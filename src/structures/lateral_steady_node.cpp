@@ -19,6 +19,7 @@
 #include "state/xs_tables.h"
 #include "structures/lateral_output.h"
 #include "structures/lateral_setup.h"
+#include "state/structure_hooks_standin.h"
 #include "structures/lateral_start.h"
 #include "structures/lateral_steady.h"
 #include "structures/lateral_unsteady.h"
@@ -61,9 +62,7 @@ lw_sides::kind side_kind(lw_side_kind k) {
 
 void set_up(int32_t k, lw_steady_struct& s) {
     const l_weir_i& rec = mod_data::l_weir_i_a(k);
-    read_lateral_standin::lw_switches none;
-    const auto& sw = k <= read_lateral_standin::lw_sw_a.ubound() ? read_lateral_standin::lw_sw_a(k) : none;
-    *s.in = lw_setup_in_from_record(rec, sw);
+    *s.in = lw_setup_in_from_record(rec);
     std::vector<std::pair<int32_t, int32_t>> reaches;
     for (long r = 1; r <= mod_data::reach.ubound(); ++r)
         reaches.emplace_back(mod_data::reach(r).node_first, mod_data::reach(r).node_last);
@@ -158,12 +157,7 @@ void lw_steady_profile_start(const job_c& jc) {
         std::vector<float> gate_inv;
         for (const lw_gate_group& g : s->gates) gate_inv.push_back(g.g.invert);
         in.gate_inv = gate_inv;
-        const breach_i& br = rec.breach;
-        in.is_brch_on = br.is_active;
-        in.is_brch_pipe = br.is_active && br.is_piping;
-        in.is_brch_mult = br.is_second;
-        in.brch_el_bot = br.elev;
-        in.brch_el_bot_mult = br.elev_2;
+        lw_start_breach(rec.breach, in);
         in.is_lrc = rec.is_rc;
         in.is_lrc_stage = s->comp.rc.is_stage;
         in.lrc_stage_first = s->comp.rc.stage.empty() ? 0.0f : s->comp.rc.stage.front();
@@ -345,6 +339,9 @@ void connect_lateral_steady() {
     };
     lateral_steady_hooks::lw_q_t = [](job_c& jc, bool is_final) { return !jc.is_split_opt || lw_q_t(jc, is_final); };
     lateral_steady_hooks::nvq_lateral = [](job_c& jc, int32_t j, Array1<float>& adj) { nvq_lateral(jc, j, adj); };
+    // A working record loaded for a steady profile or the initial conditions starts its
+    // computation state.
+    structure_hooks::lw_beg = lw_beg_record;
 }
 
 }  // namespace wep

@@ -182,7 +182,7 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     const node& nd = node_a(node_num);
     const int32_t k = nd.type_pt;
     auto& ctx = mod_lw_un::setup_ctx;
-    if (k < 1 || k > l_weir_i_a.ubound() || k > read_lateral_standin::lw_sw_a.ubound())
+    if (k < 1 || k > l_weir_i_a.ubound())
         mod_writ::error_stop({"Lateral structure at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) +
                                   ") has no structure record: index " + std::to_string(k) + ".",
                               "The computation cannot continue."});
@@ -206,9 +206,8 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     // Structures along a reach, and connections between a storage area and a 2D area (either
     // way round), are set up here; connections with both sides in 2D cells run through the
     // areas' own set-up.
-    const read_lateral_standin::lw_switches& sw = read_lateral_standin::lw_sw_a(k);
-    if (sw.is_hw_river || (sw.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && sw.is_tw_sa)) {
-        s.in = lw_setup_in_from_record(rec, sw);
+    if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa)) {
+        s.in = lw_setup_in_from_record(rec);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
             // A simple connection passes the storage volume between the reach and its storage area.
@@ -266,9 +265,11 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
             }
         }
     } else if (s.hw == lw_un_side::storage_area) {
+        // A storage area's stage is also its energy (no velocity head).
         const float v = store_value(s.in.hw.nst, dz_us);
         std::fill(c.hw_xs_head.begin(), c.hw_xs_head.end(), v);
-        for (lw_seg_lines& ln : st.lines) ln.ws_hw = {0.0f, v};
+        std::fill(st.hw_eg.begin(), st.hw_eg.end(), v);
+        for (lw_seg_lines& ln : st.lines) ln.ws_hw = ln.eg_hw = {0.0f, v};
     }
     // Headwater lines over the sections, whatever the side's kind.
     segment_pass(sta, hs, c.hw_xs_head, [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_hw = ln; });

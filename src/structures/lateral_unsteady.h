@@ -81,11 +81,16 @@ struct lw_un_state {
 
 // A structure that gives its 2D tailwater a stage: the 2D area decides the flow, and the river
 // gives up in each step the volume the area took through the structure's faces in the step
-// before (per stationing segment, positive from the river into the area).
+// before (per stationing segment, positive from the river into the area). Whatever the river
+// has not given up yet stays in flight: after a step, what was in flight when it began, less
+// what the river gave up in it, plus what the area took in it (a step the 1D/2D redo solves
+// again with an assumed volume keeps the difference for the next step).
 struct lw_stage_2d {
-    std::vector<double> vol;      // volume taken by the area in the 2D solve of the step that ends at t_end (ft^3)
+    std::vector<double> vol;      // volume in flight after the 2D solve of the step that ends at t_end (ft^3)
     double t_beg = -1.0e30;       // start of that 1D step (h)
     double t_end = -1.0e30;       // end of that 1D step (h)
+    std::vector<double> vol_owed; // volume in flight when that step began (ft^3)
+    std::vector<double> vol_took; // volume the area took in that step's 2D solve (ft^3)
     std::vector<double> vol_use;  // volume the river gives up in the step starting at t_use (ft^3)
     double t_use = -1.0e30;       // start of the step vol_use belongs to (h)
     std::vector<float> q_seg;     // flow of each stationing segment after the last 2D step (cfs)

@@ -95,6 +95,32 @@ int barrel_types(const ib_i& ib) {
     return cuv.num_clv;
 }
 
+// Supercritical pass of a mixed profile: the water surface the profile holds for section 4
+// (its subcritical answer); undefined in every other pass or when it holds none.
+float held_ws_below(const job_c& jc, const step_recs& s4) {
+    if (!jc.is_mixflow || jc.is_subcritical) return undefined;
+    const int32_t n = s4.nd.nxs;
+    if (n < 1 || n > static_cast<int32_t>(mod_data::wsprof.size())) return undefined;
+    return mod_data::wsprof(n).wsel;
+}
+
+// The node's known downstream values: those of the known block, in the supercritical pass of
+// a mixed profile section 4 at the water surface the profile holds for it. Section 4's
+// properties at that water surface for the node's flow go to o_ds and, held, to section 4's
+// results.
+void known_downstream(const job_c& jc, const hyd_pr& known, float q, step_recs& s4, xs_ctl& xc, xs_o& o_ds,
+                      ib_c& c) {
+    c.ws_ds = known.wsel;
+    c.eg_ds = known.eg;
+    const float ws_held = held_ws_below(jc, s4);
+    if (is_defined(ws_held)) c.ws_ds = ws_held;
+    hydpar(c.ws_ds, q, *s4.xs, xc, o_ds);
+    if (is_defined(ws_held)) {
+        c.eg_ds = o_ds.hp.eg;
+        *s4.o = o_ds;
+    }
+}
+
 // The section's block at its water surface for the energy e (found on the profile's branch).
 // ws_floor: road threshold of the search (-3.4e38: none).
 void section_at_energy(bool is_sub, float e, step_recs& s, hyd_pr& known, hyd_pr& calc, flag_set& flags,
@@ -260,8 +286,9 @@ void load_bridge(int32_t ns, const ib_br& key, const se_line& top_us, const se_l
 // its water surface in ws.
 // An opening of a node with several openings (is_share) is computed with its share of the
 // flow and without the contracted-opening method, whose approach sections carry the whole.
+// is_skip: the bridge's records are set up and nothing is computed (a dry opening).
 float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, const hyd_pr& known, bridge_run& r,
-                 float& ws, flag_set& flags) {
+                 float& ws, flag_set& flags, bool is_skip = false) {
     r.bi.n_iter_max = w.sec_ds.ss.num_trials > 0 ? w.sec_ds.ss.num_trials : r.bi.n_iter_max;
     step_recs self;  // the structure node's own step data
     load_section(ns, self);
@@ -269,7 +296,16 @@ float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, co
     if (is_share) r.nodes[0].q = r.nodes[1].q = r.nodes[2].q = q;
     *r.bc = br_c{};
     r.bc->step_in = {w.sec_us.ss, self.ss, self.ss, w.sec_ds.ss};
-    r.bc->nsec = {w.sec_us.nd.nxs, 0, 0, w.sec_ds.nd.nxs};
+    // The bridge's mixed-flow records: sections 1 and 4 and its own two internal sections.
+    r.bc->nsec = {w.sec_us.nd.nxs, r.key.nxs, r.key.nxs + 1, w.sec_ds.nd.nxs};
+    r.bc->is_skip = is_skip;
+    if (jc.is_mixflow && !jc.is_subcritical && !is_share) {
+        // Supercritical pass of a mixed profile: the node's known downstream values are
+        // those of section 4 at the water surface the profile holds for it; a jump inside
+        // the bridge ends on them.
+        r.bc->ws_known = w.c.ws_ds;
+        r.bc->eg_known = w.c.eg_ds;
+    }
     u_br_o(*r.bo);
     for (std::size_t u = 0; u < r.res.size(); ++u) {
         if (r.res[u]) continue;
@@ -330,8 +366,8 @@ crossing_answer bridge_opening(int32_t ns, job_c& jc, const node& nd, const ib_i
     b_out_recs out = bridge_out(*r);
     ib_out ibo;
     ibo.q_total = nd.q;
-    ibo.eg_ds = known.eg;
-    ibo.ws_ds = known.wsel;
+    ibo.eg_ds = w.c.eg_ds;
+    ibo.ws_ds = w.c.ws_ds;
     i_output_bridge(jc, out, ibo, flags);
     // A bridge that was not computed passes the known energy on.
     crossing_answer a;
@@ -440,18 +476,17 @@ public:
         place_stagnation(c, n_flow, us, ds);
         for (int k = 0; k < c.n_open; ++k) {
             c.cur_open = k;
-            if (!c.is_flow[k]) {
-                c.eg[k] = undefined;
-                continue;
-            }
-            share_downstream(c, k);
+            const bool is_dry = !c.is_flow[k];
+            if (!is_dry) share_downstream(c, k);
             // One opening of several traces quieter while the run damps nested traces.
             const int32_t level = jc_.log_level;
             if (jc_.log_level_2 > 0) jc_.log_level -= c.n_open >= 3 ? 2 : (c.n_open == 2 ? 1 : 0);
-            if (c.type[k] == open_conveyance) c.eg[k] = steps(c, k);
-            else if (c.type[k] == open_culvert) c.eg[k] = culvert_energy(c, k);
-            else c.eg[k] = bridge_energy(c, k);
+            if (c.type[k] == open_conveyance) c.eg[k] = is_dry ? dry_steps(c, k) : steps(c, k);
+            else if (c.type[k] == open_culvert) c.eg[k] = culvert_energy(c, k, is_dry);
+            else c.eg[k] = bridge_energy(c, k, is_dry);
             jc_.log_level = level;
+            // A dry opening's computation only sets up its records; its energy is not one.
+            if (is_dry) c.eg[k] = undefined;
         }
         whole_upstream_section();
     }
@@ -582,16 +617,41 @@ private:
         i_clip(x, -1.0e38f, 1.0e38f);
     }
 
-    // Upstream energy of conveyance opening k for its flow.
-    float steps(ib_c& c, int k) {
-        trace_after_blank(jc_, 1, "    <start CONVEYANCE SECTION routines>");
-        trace_after_blank(jc_, 2, "        **** I_STDSTP ****          STANDARD STEP FOR CONVEYANCE SECTION");
-        const float q = c.q[k];
-        // Three standard steps into the downstream internal section, the upstream one and
-        // section 1, each with the opening's length for that step.
+    // Number (1-based) of opening k among the node's conveyance openings.
+    static int conveyance_number(const ib_c& c, int k) {
         int kk = 0;
         for (int j = 0; j <= k; ++j)
             if (c.type[j] == open_conveyance) ++kk;
+        return kk;
+    }
+
+    static void conveyance_start_trace(const job_c& jc) {
+        trace_after_blank(jc, 1, "    <start CONVEYANCE SECTION routines>");
+        trace_after_blank(jc, 2, "        **** I_STDSTP ****          STANDARD STEP FOR CONVEYANCE SECTION");
+    }
+
+    // A conveyance opening that carries no flow computes no step: its result record keeps
+    // the steps of its last flowing trial, and its four flag sets hold the no-flow note
+    // alone. Undefined energy.
+    float dry_steps(const ib_c& c, int k) {
+        conveyance_start_trace(jc_);
+        const int kk = conveyance_number(c, k);
+        if (kk >= 1 && kk <= 2) {
+            flag_set f;
+            f.set_note(42);
+            kr_[static_cast<std::size_t>(kk - 1)].flags.fill(f);
+        }
+        trace_after_blank(jc_, 2, "        **** EXIT I_STDSTP ****");
+        return undefined;
+    }
+
+    // Upstream energy of conveyance opening k for its flow.
+    float steps(ib_c& c, int k) {
+        conveyance_start_trace(jc_);
+        const float q = c.q[k];
+        // Three standard steps into the downstream internal section, the upstream one and
+        // section 1, each with the opening's length for that step.
+        const int kk = conveyance_number(c, k);
         *rd_[0].xs = *w_.sec_us.xs;
         *rd_[1].xs = *w_.in_us;
         *rd_[2].xs = *w_.in_ds;
@@ -628,8 +688,9 @@ private:
         return known.eg;
     }
 
-    // Upstream energy of culvert opening k for its flow (undefined: not computed).
-    float culvert_energy(ib_c& c, int k) {
+    // Upstream energy of culvert opening k for its flow (undefined: not computed). A dry
+    // opening is set up with no flow (its records and end values only).
+    float culvert_energy(ib_c& c, int k, bool is_dry) {
         opening_work& ow = ops_[static_cast<std::size_t>(k)];
         i_clip(*w_.sec_us.xs, c.st[k].us_l, c.st[k].us_r);
         xs_i& in_us = *rd_[1].xs;
@@ -638,8 +699,8 @@ private:
         in_ds = *w_.in_ds;
         i_clip(in_us, c.lim[k].us_l, c.lim[k].us_r);
         i_clip(in_ds, c.lim[k].ds_l, c.lim[k].ds_r);
-        hyd_pr known = ds_block_[k];
-        const crossing_call call{c.q[k], &jc_, &nd_, &w_.sec_us, &w_.sec_ds, &known};
+        hyd_pr known = is_dry ? w_.o_ds->hp : ds_block_[k];
+        const crossing_call call{is_dry ? 0.0f : c.q[k], &jc_, &nd_, &w_.sec_us, &w_.sec_ds, &known};
         ow.cuv = std::make_unique<culvert_node_recs>();
         const crossing_answer a = culvert_node(call, in_us, in_ds, *ow.o_ds, *ow.cuv, &ow.cop);
         *ow.o_us = *w_.sec_us.o;
@@ -647,8 +708,10 @@ private:
         return a.eg;
     }
 
-    // Upstream energy of bridge opening k for its flow (undefined: not computed).
-    float bridge_energy(ib_c& c, int k) {
+    // Upstream energy of bridge opening k for its flow (undefined: not computed). A dry
+    // opening goes to the bridge with its skip switch on: its records are set up, nothing
+    // is computed.
+    float bridge_energy(ib_c& c, int k, bool is_dry) {
         opening_work& ow = ops_[static_cast<std::size_t>(k)];
         bridge_run& r = *ow.br;
         *r.s1_own = *w_.sec_us.xs;
@@ -660,7 +723,8 @@ private:
         r.res[3] = ow.o_ds.get();
         float ws = undefined;
         f_reset(ow.flags);
-        const float eg = run_bridge(ns_, jc_, w_, c.q[k], true, ds_block_[k], r, ws, ow.flags);
+        const float eg =
+            run_bridge(ns_, jc_, w_, c.q[k], true, is_dry ? w_.o_ds->hp : ds_block_[k], r, ws, ow.flags, is_dry);
         *ow.o_us = *r.res[0];
         return eg;
     }
@@ -811,8 +875,6 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     ib_c& c = w->c;
     c.n_open = ib.num_open;
     c.q_total = nd.q;
-    c.eg_ds = known.eg;
-    c.ws_ds = known.wsel;
     c.eg_tol = w->sec_ds.ss.w3;
     c.iter_max = w->sec_ds.ss.num_trials > 0 ? w->sec_ds.ss.num_trials : 20;
     c.q.fill(undefined);
@@ -830,7 +892,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     check_barrels(c, ib);
     // Section 4 at the known water surface with the whole flow.
     xs_ctl xc4;
-    hydpar(c.ws_ds, nd.q, *w->sec_ds.xs, xc4, *w->o_ds);
+    known_downstream(jc, known, nd.q, w->sec_ds, xc4, *w->o_ds, c);
     steady_openings ops(ns, jc, nd, ib, *w);
     if (!jc.is_subcritical) {
         // Several openings are not computed against the flow: critical depth in section 4.
@@ -910,7 +972,7 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
         ns += node_step(nd.node_type, is_sub, false, false);
         return;
     }
-    hydpar(c.ws_ds, qt, *w->sec_ds.xs, w->sec_ds.xc, *w->o_ds);
+    known_downstream(jc, known, qt, w->sec_ds, w->sec_ds.xc, *w->o_ds, c);
 
     // The crossing's answer.
     crossing_call call{qt, &jc, &nd, &w->sec_us, &w->sec_ds, &known};

@@ -16,7 +16,9 @@
 //   connect_structure_nodes   installs intbound as the steady profile's hook
 //
 // Reads the node's records (node_a, ib_i_a, the sections before and after it and its two
-// internal sections, culvert groups), mod_data::wsprof (written for the computed section).
+// internal sections, culvert groups), mod_data::wsprof (written for the computed section; in
+// the supercritical pass of a mixed profile read for the section after the node, whose held
+// water surface gives the node's known downstream values).
 // Culvert crossings are computed by culvert_node (structure_node_culvert.h), bridges by
 // bridge_opening (the bridge computations of bridge_entry.h).
 // Trace (the run's trace unit), each line after a blank line: "    <start MULTIPLE OPENING
@@ -30,7 +32,10 @@
 // ****" above level 2. A conveyance opening: "    <start CONVEYANCE SECTION routines>" above
 // level 1, its I_STDSTP line above level 2, " final upstream WSEL and EG for conveyance
 // section is " + water surface F9.2 + three blanks + energy F9.2 above level 0, its exit
-// line above level 2.
+// line above level 2. A conveyance opening without flow in a trial writes its start lines and
+// its exit line, no step and no result line, and its four flag sets hold the no-flow note
+// alone; a dry bridge opening is set up by the bridge with its skip switch on, a dry culvert
+// opening by the culvert computation with no flow; a dry opening's energy is undefined.
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 

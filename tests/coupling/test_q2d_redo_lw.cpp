@@ -138,17 +138,19 @@ TEST_F(RedoLw, PassingStructuresChangeNothing) {
 }
 
 // Face-by-face structures: both sums 0 pass; one of them 0 fails with ratio 1; the assumed
-// face flows move half way. The weight with a minimum tolerance is the smaller of the two.
+// face flows move half way, and the record says so. The weight with a minimum tolerance is the smaller of the two.
 TEST_F(RedoLw, FaceFlowCheck) {
     lws[0].is_face_flow = true;
     lws[0].q_face_assumed = {0.0f, 0.0f};
     lws[0].q_face_computed = {0.0f, 0.0f};
     check();
     EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
+    EXPECT_FALSE(lws[0].is_face_relaxed);
     lws[0].q_face_computed = {4.0f, 6.0f};
     mod_redo::redo_1d_2d_q_min_tol = 4.0f;
     check();
     EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
+    EXPECT_TRUE(lws[0].is_face_relaxed) << "the caller takes the moved flows";
     EXPECT_EQ(lws[0].q_face_assumed, (std::vector<float>{2.0f, 3.0f}));
     EXPECT_FLOAT_EQ(mod_redo::redo_q_err, 10.0f);
     EXPECT_FLOAT_EQ(mod_redo::redo_q_err_ratio, 10.0f / 4.0f);  // min(10/4, 1/0.1)

@@ -548,16 +548,14 @@ TEST(ConsistencyCheck, MissingSubsystemsStopTheRun) {
     EXPECT_EQ(r.status, 0);
 }
 
-// One lateral structure (node 1, record 1, weir record 1) with its side switches, the records
-// the run's check reads; returns its lateral record for the caller's settings.
-l_weir_i& one_lateral(const read_lateral_standin::lw_switches& sw) {
+// One lateral structure (node 1, record 1, weir record 1), the records the run's check reads;
+// returns its lateral record for the caller's side switches and settings.
+l_weir_i& one_lateral() {
     mod_data::node_a.allocate(1);
     mod_data::node_a(1).node_type = 6;
     mod_data::node_a(1).type_pt = 1;
     mod_data::l_weir_i_a.allocate(1);
     mod_data::weir_i_a.allocate(1);
-    read_lateral_standin::lw_sw_a.allocate(1);
-    read_lateral_standin::lw_sw_a(1) = sw;
     l_weir_i& lw = mod_data::l_weir_i_a(1);
     lw.nw = 1;
     return lw;
@@ -565,16 +563,21 @@ l_weir_i& one_lateral(const read_lateral_standin::lw_switches& sw) {
 
 // Which lateral weirs compute, from the structure's records alone: the lateral-weir coefficient
 // without a given slope takes the bed slope of a headwater reach and is refused for another
-// headwater; the simple connection computes from a reach into a storage area only.
+// headwater; a connection from a storage area into a 2D area computes with it; the simple
+// connection computes from a reach into a storage area only.
 TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
     struct Case {
         const char* what;
         bool hw_river, tw_sa, hager, slope, simple;
         std::string missing;  // empty: the structure computes
+        bool hw_sa = false, tw_2d = false, culverts = false;  // a connection from a storage area into a 2D area
     };
     const std::string no_reach = "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
     const std::string simple = "simple connections other than from a reach into a storage area";
     const Case cases[] = {
+        // The storage area's stage has no velocity head: the coefficient is the weir's own.
+        {"storage area into a 2D area, coefficient given", false, false, true, true, false, "", true, true, false},
+        {"storage area into a 2D area, culverts", false, false, false, false, false, "", true, true, true},
         {"coefficient from the reach's slope", true, true, true, false, false, ""},
         {"coefficient with a given slope", true, false, true, true, false, ""},
         {"coefficient, storage-area headwater", false, true, true, false, false, no_reach},
@@ -584,13 +587,15 @@ TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
         {"simple from a storage area", false, true, false, false, true, simple},
     };
     for (const Case& c : cases) {
-        read_lateral_standin::lw_switches sw;
-        sw.is_hw_river = c.hw_river;
-        sw.is_tw_sa = c.tw_sa;
-        l_weir_i& lw = one_lateral(sw);
+        l_weir_i& lw = one_lateral();
         lw.is_hager = c.hager;
         lw.is_hager_slope = c.slope;
         mod_data::weir_i_a(1).is_line2 = c.simple;
+        lw.is_hw_river = c.hw_river;
+        lw.is_tw_sa = c.tw_sa;
+        lw.is_hw_sa = c.hw_sa;
+        lw.is_tw_2d = c.tw_2d;
+        lw.is_clv = c.culverts;
         ibc_con_rec con{};
         con.node_num = 1;
         EXPECT_EQ(structure_flow_missing(con, true), c.missing) << c.what;
@@ -598,9 +603,10 @@ TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
 }
 
 // Which connections between a storage area and a 2D area compute, either way round, from the
-// structure's records alone: the weir with its gates, culverts, outlets and breach; not the
-// lateral-weir coefficient. A breach with both sides in 2D cells, or between two storage
-// areas, is refused.
+// structure's records alone: the weir with its gates, culverts, outlets and breach, and the
+// lateral-weir coefficient from the storage area; not the coefficient from the 2D area. A
+// breach with both sides in 2D cells (without the cells the areas' set-up gives it), or
+// between two storage areas, is refused.
 TEST(ConsistencyCheck, ConnectionsBetweenAStorageAreaAndA2dArea) {
     struct Case {
         const char* what;
@@ -608,22 +614,21 @@ TEST(ConsistencyCheck, ConnectionsBetweenAStorageAreaAndA2dArea) {
         bool gate, culvert, breach, hager;
         std::string missing;  // empty: the structure computes
     };
-    const std::string hager = "lateral-weir coefficients of connections between a storage area and a 2D flow area";
+    const std::string hager = "lateral-weir coefficients of connections from a 2D flow area into a storage area";
     const Case cases[] = {
         {"storage area to 2D, gate and culvert", true, false, false, true, true, true, false, false, ""},
         {"2D to storage area, gate and culvert", false, true, true, false, true, true, false, false, ""},
         {"storage area to 2D, breach", true, false, false, true, false, false, true, false, ""},
         {"2D to storage area, breach", false, true, true, false, false, false, true, false, ""},
-        {"storage area to 2D, lateral-weir coefficient", true, false, false, true, false, false, false, true, hager},
+        {"storage area to 2D, lateral-weir coefficient", true, false, false, true, false, false, false, true, ""},
         {"2D to storage area, lateral-weir coefficient", false, true, true, false, false, false, false, true, hager},
         {"2D to 2D, breach", false, true, false, true, false, false, true, false, "breaches"},
         {"storage area to storage area, breach", true, false, true, false, false, false, true, false, "breaches"},
     };
     for (const Case& c : cases) {
-        read_lateral_standin::lw_switches sw;
-        sw.is_hw_sa = c.hw_sa;
-        sw.is_tw_sa = c.tw_sa;
-        l_weir_i& lw = one_lateral(sw);
+        l_weir_i& lw = one_lateral();
+        lw.is_hw_sa = c.hw_sa;
+        lw.is_tw_sa = c.tw_sa;
         lw.is_hw_2d = c.hw_2d;
         lw.is_tw_2d = c.tw_2d;
         lw.num_gate = c.gate ? 1 : 0;

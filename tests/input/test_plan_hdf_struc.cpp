@@ -170,8 +170,7 @@ job_c set_model() {
     lw.nsa = 2;
     mod_data::l_weir_i_a(2).nsec = 3;
     mod_data::l_weir_i_a(2).nlw = 2;
-    read_lateral_standin::lw_sw_a.allocate(2);
-    read_lateral_standin::lw_sw_a(1).is_area_pair = true;
+    lw.is_area_pair = true;
     job_c job;
     job.num_l_weir = 2;
     return job;
@@ -354,12 +353,12 @@ TEST(PlanHdfStruc, ElementWithoutUpstreamCellsStopsWithTheModelDataMessage) {
     };
     const Case cases[] = {
         {"culvert of a structure along a reach", true,
-         [] { read_lateral_standin::lw_sw_a(1).is_hw_river = true; },
+         [] { mod_data::l_weir_i_a(1).is_hw_river = true; },
          "For the Lateral Structure at\nBig Creek        Lower            1000    ,\n"
          "there is an error with the model data.\n" + culverts},
         {"gate group without rows inside a 2D area", false,
          [] {
-             read_lateral_standin::lw_sw_a(1).is_same_area = true;
+             mod_data::l_weir_i_a(1).is_same_area = true;
              mod_data::l_weir_i_a(1).num_gate = 2;
              mod_data::l_weir_i_a(1).gate(2).num_open = 1;
          },

@@ -71,7 +71,9 @@ TEST(ReaderFieldsLateral, FacesAndCellsOfA2DAreaCountFromOne) {
     EXPECT_EQ(lw.hw.sta_a(2), 1100.0f);
     ASSERT_EQ(lw.hw.cell_a.size(), 1);
     EXPECT_EQ(lw.hw.cell_a(1), 6);
-    EXPECT_TRUE(read_lateral_standin::lw_sw_a(1).is_same_area);
+    EXPECT_TRUE(lw.is_same_area);
+    ASSERT_EQ(lw.hw.cell0_a.size(), 1);
+    EXPECT_EQ(lw.hw.cell0_a(1), 6);
 }
 
 }  // namespace

@@ -317,6 +317,7 @@ TEST_F(EndOfRunWarnings, LateralFlagsFromTheStructuresEvaluation) {
         rec.hdr1_item2 = true;
         rec.nlw = k;
         rec.is_rc = rec.hdr2_item6 = true;  // the curve works beside the weir
+        rec.is_rc_elmin = true;             // keyed on the headwater stage
         rec.num_rc = 2;
         rec.rc_elev(1) = 99.0f;
         rec.rc_elev(2) = 102.0f;

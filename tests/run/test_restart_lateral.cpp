@@ -3,12 +3,17 @@
 //   a. lateral: a reach carrying a flood spills over a lateral weir into a pond; the same
 //      with a sluice gate cut into the crest, with that gate under elevation control while it
 //      opens, and with a levee breach that has begun to grow when the file is written;
+//      a weir into a 2D floodplain in the flow form and in the stage form, whose volume in
+//      flight goes through the file;
 //   b. inline: a dam across a reservoir with a spillway and a gate under elevation control,
 //      with a breach that has begun to grow, and as a navigation dam working its gates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "core/binary_stream.h"
+#include "coupling/q2d_restart.h"
 #include "run/restart_fixture.h"
 #include "state/network_unknowns.h"
 #include "structures/lateral_unsteady.h"
@@ -200,41 +205,127 @@ TEST(RestartInline, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
 
 // A lateral weir spilling into a 2D floodplain (2000 x 1000 ft of 100 ft cells, flat at
 // 101 ft, closed) through its west side between y = 600 and 400 ft; the floodplain fills up
-// behind the crest and drowns it. Restarted at 3.5 h, the weir spilling. Norms as above, and
-// the floodplain's cell water surfaces within 1e-4 ft.
+// behind the crest and drowns it. With stage, the structure gives the floodplain's boundary
+// cells a stage and the river gives up in each step what the floodplain took in the step
+// before. The window starts shift hours after the flood's.
+json spill_2d_restart_plan(const std::string& start, double shift, bool stage) {
+    json lat{{"type", "lateral"},
+             {"name", "Spill"},
+             {"river", "Creek"},
+             {"reach", "Main"},
+             {"station", "1800"},
+             {"weir", {{"coefficient", 2.6}, {"crest", {{0, 103.0}, {200, 103.0}}}}},
+             {"to", "Floodplain"},
+             {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", stage}}}};
+    json area{{"rectangle", {0, 0, 2000, 1000}},
+              {"cell_size", 100},
+              {"terrain", {{"plane", {{"elevation", 101.0}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+              {"mannings_n", 0.05},
+              {"samples", 2},
+              {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}}};
+    const json inflow = shifted({{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}}, shift);
+    return json{{"units", "us"},
+                {"stem", "spill2d"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {spill_reach(inflow)}}}})},
+                {"structures", json::array({lat})},
+                {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", 101.0},
+                                                    {"area_2d", area}}})},
+                {"settings_2d", {{"cores", 1}}},
+                {"simulation",
+                 {{"start", start}, {"end", "01JAN2001,0700"}, {"interval", "2MIN"}, {"hydrograph_output", "10MIN"},
+                  {"mapping_output", "10MIN"}, {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001},
+                  {"max_iterations", 30}}}};
+}
+
+// Restarted at 3.5 h, the weir spilling; in the stage form the river still owes the
+// floodplain's take of the step before the restart, which the continued run's first step
+// gives up. Norms as above, and the floodplain's cell water surfaces within 1e-4 ft.
 TEST(RestartLateral, WeirIntoA2dAreaRestartedMidFloodMatchesTheUninterruptedRun) {
     constexpr double t_write = 3.5;  // hours
-    const auto plan = [](const std::string& start, double shift) {
-        json lat{{"type", "lateral"},
-                 {"name", "Spill"},
-                 {"river", "Creek"},
-                 {"reach", "Main"},
-                 {"station", "1800"},
-                 {"weir", {{"coefficient", 2.6}, {"crest", {{0, 103.0}, {200, 103.0}}}}},
-                 {"to", "Floodplain"},
-                 {"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}}}};
-        json area{{"rectangle", {0, 0, 2000, 1000}},
-                  {"cell_size", 100},
-                  {"terrain", {{"plane", {{"elevation", 101.0}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
-                  {"mannings_n", 0.05},
-                  {"samples", 2},
-                  {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40}}}};
-        const json inflow = shifted({{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}}, shift);
-        return json{{"units", "us"},
-                    {"stem", "spill2d"},
-                    {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {spill_reach(inflow)}}}})},
-                    {"structures", json::array({lat})},
-                    {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", 101.0},
-                                                        {"area_2d", area}}})},
-                    {"settings_2d", {{"cores", 1}}},
-                    {"simulation",
-                     {{"start", start}, {"end", "01JAN2001,0700"}, {"interval", "2MIN"}, {"hydrograph_output", "10MIN"},
-                      {"mapping_output", "10MIN"}, {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001},
-                      {"max_iterations", 30}}}};
+    for (const bool stage : {false, true}) {
+        SCOPED_TRACE(stage ? "stage form" : "flow form");
+        expect_continued(spill_2d_restart_plan("01JAN2001,0000", 0.0, stage),
+                         spill_2d_restart_plan("01JAN2001,0330", t_write, stage), t_write,
+                         {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4},
+                          {"2D Flow Areas/Floodplain/Water Surface", 1e-4, 0.0}});
+    }
+}
+
+// The stage form's file read into a fresh model of the same plan: the file ends with the
+// structure's segment count and the volume in flight of each segment (decoded by the layout,
+// not through the engine's reader); the structure's record holds those volumes for the run's
+// first step (which begins at 0 h), something is in flight mid-flood, and the file written
+// again from the model ends with the same bytes and has the same length.
+TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
+    TempDir dir1;
+    const ChildRun r1 = run_restart(dir1, spill_2d_restart_plan("01JAN2001,0000", 0.0, true), 3.5, "");
+    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    const std::string rst = find_rst(dir1);
+    ASSERT_FALSE(rst.empty());
+    const std::vector<uint8_t> written = file_bytes(rst);
+    TempDir dir2;
+    const std::string again = dir2.file("again.bin");
+    const ChildRun r2 = run_restart(dir2, spill_2d_restart_plan("01JAN2001,0330", 3.5, true), -1.0, rst, [&] {
+        run_seams::rdintc = [again, written] {
+            rdintc();
+            put_bytes(again, restart_image(0, 0, 0, false, q2d_restart_write));
+            const lw_stage_2d& g = lw_un_rec_of(1).stage;
+            const std::size_t m = g.vol.size();
+            bool ok = m >= 1 && written.size() > 4 + 8 * m && g.t_end == 0.0;
+            const std::size_t off = written.size() - 8 * m - 4;
+            ok = ok && decode_i4(&written[off]) == static_cast<int32_t>(m);
+            double sum = 0.0;
+            for (std::size_t j = 0; ok && j < m; ++j) {
+                ok = decode_r8(&written[off + 4 + 8 * j]) == g.vol[j];
+                sum += g.vol[j];
+            }
+            _exit(ok && sum > 1.0e3 ? 40 : 41);
+        };
+    });
+    ASSERT_EQ(r2.status, 40) << (r2.status == 41 ? "the model read is not as expected" : tail_of(r2.text));
+    const std::vector<uint8_t> reread = file_bytes(again);
+    ASSERT_EQ(reread.size(), written.size());
+    const std::size_t m = 2;  // the crest's two stationing segments, one per tailwater face
+    EXPECT_TRUE(std::equal(written.end() - static_cast<long>(4 + 8 * m), written.end(),
+                           reread.end() - static_cast<long>(4 + 8 * m)));
+}
+
+// A stage-form file that does not fit the model is refused through the failure path, the given
+// file left as it was: a segment count of its volumes in flight other than the structure's, and
+// a file cut short inside those volumes.
+TEST(RestartLateral, StageFormFileThatDoesNotFitIsRefused) {
+    TempDir dir1;
+    const ChildRun r1 = run_restart(dir1, spill_2d_restart_plan("01JAN2001,0000", 0.0, true), 3.5, "");
+    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    const std::string rst = find_rst(dir1);
+    ASSERT_FALSE(rst.empty());
+    const std::vector<uint8_t> good = file_bytes(rst);
+    constexpr std::size_t m = 2;  // segments of the structure
+    ASSERT_GT(good.size(), 4 + 8 * m);
+    struct Case {
+        std::string name;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;
     };
-    expect_continued(plan("01JAN2001,0000", 0.0), plan("01JAN2001,0330", t_write), t_write,
-                     {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4},
-                      {"2D Flow Areas/Floodplain/Water Surface", 1e-4, 0.0}});
+    const std::vector<Case> cases = {
+        {"another segment count",
+         [](auto& b) { b[b.size() - 8 * m - 4] = 3; },
+         "section F, volume in flight of lateral structure Creek Main 1800 = 3 segments (the structure has 2)"},
+        {"cut short", [](auto& b) { b.resize(b.size() - 8); }, "An error occurred while reading the restart file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        const std::string path = dir2.file("given.rst");
+        put_bytes(path, b);
+        const ChildRun r = run_restart(dir2, spill_2d_restart_plan("01JAN2001,0330", 3.5, true), -1.0, path);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << tail_of(r.text);
+        EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+    }
 }
 
 }  // namespace

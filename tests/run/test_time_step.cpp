@@ -386,6 +386,40 @@ TEST_F(ResultsTest, NonConvergenceTableRow) {
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
 
+// The heading line of the table by the plan's kind and the early-stop switch (truth: the
+// table of headings): a plan of 2D areas only shows the iteration limit of its first area.
+TEST_F(ResultsTest, HeadingByPlanKind) {
+    const struct {
+        bool q2d, no_1d, ratio;
+        std::string line;
+    } cases[] = {
+        {true, true, false, "Maximum iterations of  7\t\tCell\t WSEL\tERROR\tCONVERGENCE"},
+        {true, true, true, "Maximum iterations of  7\t\tCell\t WSEL\tERROR\tCONVERGENCE"},
+        {true, false, true, "Maximum iterations of 20 (black text) \tRS (or Cell)\t WSEL\tERROR\tCONVERGENCE"},
+        {true, false, false, "Maximum iterations of 20              \t\tRS (or Cell)\t WSEL\tERROR"},
+        {false, false, true, "Maximum iterations of 20 (black text) \tRS\t WSEL\tERROR"},
+        {false, false, false, "Maximum iterations of 20              \t\tRS\t WSEL\tERROR"},
+    };
+    mod_q2d::q2d_area_a.allocate(1);
+    mod_q2d::q2d_area_a(1).max_iter = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        mod_data::is_q2d = c.q2d;
+        mod_data::is_no_1d_xsec = c.no_1d;
+        read_un_standin::is_iter_ratio = c.ratio;
+        mod_misc::is_max_header_us_flow_results = false;
+        iter_record rec = limit_reached();
+        bool first = false;
+        out.clear();
+        us_flow_results(rec, first, false);
+        EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
+    }
+    mod_data::is_q2d = false;
+    mod_data::is_no_1d_xsec = false;
+    read_un_standin::is_iter_ratio = false;
+    mod_q2d::q2d_area_a.deallocate();
+}
+
 // A provisional step (to be recomputed by time slicing) and a step that converged on its
 // last allowed pass print no row.
 TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {

@@ -3,6 +3,7 @@
 // exchanged, one-way (flap) options, dry and level barrels, the "CUV_SUBMERGE" reduction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -116,6 +117,43 @@ TEST(LateralCulverts, ReverseFlowAndOneWayOptions) {
             EXPECT_GE(f.c.dqdz_hw_sta[0], 0.0f);  // a higher headwater slows the reverse flow
             EXPECT_LT(f.c.dqdz_tw_sta[2], 0.0f);
         }
+    }
+}
+
+// A culvert group with a fill 1 ft deep works on its effective inverts (101 / 100 ft, as read
+// 100 / 99 ft) and its reduced rise: a headwater between the inlet invert as read and the
+// effective one passes nothing, a higher one the flow of the filled barrel, also in reverse
+// (truth: the independent search on the culvert energy of the filled barrel).
+TEST(LateralCulverts, FilledBarrelsWorkOnTheirEffectiveInverts) {
+    struct Case {
+        float hw, tw;
+        bool flows;
+    } cases[] = {{100.8f, 99.0f, false}, {104.0f, 99.5f, true}, {99.5f, 104.0f, true}};
+    for (const Case& k : cases) {
+        Fixture f(k.hw, k.tw);
+        clvrt_i& g = f.groups[0].g;
+        g.is_filled = true;
+        g.depth_fill = 1.0f;
+        g.inv_us_eff = g.inv_us_eff2 = 101.0f;
+        g.inv_ds_eff = g.inv_ds_eff2 = 100.0f;
+        g.rise_eff = 2.0f;
+        g.inv_eff_max = 101.0f;
+        f.run();
+        EXPECT_EQ(f.o.clv_o[0].is_flow, k.flows) << k.hw << " " << k.tw;
+        const bool is_neg = k.tw > k.hw;
+        EXPECT_EQ(f.o.clv_o[0].el_inv_in, is_neg ? 100.0f : 101.0f);
+        EXPECT_EQ(f.o.clv_o[0].el_inv_out, is_neg ? 101.0f : 100.0f);
+        if (!k.flows) {
+            EXPECT_EQ(f.o.q_clv, 0.0f);
+            continue;
+        }
+        clvrt_i r = g;
+        if (is_neg) {
+            r.inv_us_eff = r.inv_us_eff2 = 100.0f;
+            r.inv_ds_eff = r.inv_ds_eff2 = 101.0f;
+        }
+        const float q_ref = flow_for_energy(r, std::max(k.hw, k.tw), std::min(k.hw, k.tw));
+        EXPECT_REL(f.o.q_clv, is_neg ? -q_ref : q_ref, 0.01) << k.hw << " " << k.tw;
     }
 }
 

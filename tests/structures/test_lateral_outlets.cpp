@@ -9,7 +9,9 @@
 
 #include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/lateral_structure.h"
 #include "structures/lateral_outlets.h"
+#include "structures/lateral_setup.h"
 #include "test_util.h"
 
 namespace wep {
@@ -82,6 +84,40 @@ TEST(LateralOutlets, RatingCurveReadsAndWarnings) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Above Outlet Curve at River   R1 Reach 5");
     EXPECT_EQ(lines[1], "Q below Outlet Curve at River   R1 Reach 5");
+}
+
+// The outlet rating curve of a structure's record is keyed as the switch of its rating-curve
+// line says: on the headwater stage with it, on the river flow without it (truth: hand
+// interpolation in the record's table, 5 / 15 / 25 cfs at 100 / 200 / 400).
+TEST(LateralOutlets, RecordCurveKeyedByItsSwitch) {
+    l_weir_i rec;
+    rec.is_rc = true;
+    rec.num_rc = 3;
+    const float x[] = {100.0f, 200.0f, 400.0f}, q[] = {5.0f, 15.0f, 25.0f};
+    for (int j = 1; j <= 3; ++j) {
+        rec.rc_elev(j) = x[j - 1];
+        rec.rc_q(j) = q[j - 1];
+    }
+    lw_setup_out su;
+    su.lrc_sta = 15.0f;
+    struct Case {
+        bool is_stage;
+        float q_riv, head, want;
+    } cases[] = {
+        {false, 150.0f, 300.0f, 10.0f},  // by the river flow: the stage is not read
+        {true, 150.0f, 300.0f, 20.0f},   // by the headwater stage at the outlet
+    };
+    for (const Case& k : cases) {
+        rec.is_rc_elmin = k.is_stage;
+        lw_components comp = lw_components_of(rec, su);
+        EXPECT_EQ(comp.rc.is_stage, k.is_stage);
+        EXPECT_EQ(k.is_stage ? comp.rc.stage : comp.rc.q_riv, (std::vector<float>{100.0f, 200.0f, 400.0f}));
+        EXPECT_TRUE((k.is_stage ? comp.rc.q_riv : comp.rc.stage).empty());
+        Fixture f;
+        f.c.hw_xs_head = {k.head, k.head};
+        lw_q_lrc(f.l, f.c, f.o, f.env, comp.rc, k.q_riv);
+        EXPECT_REL(f.o.q_lrc, k.want, 1e-5) << k.is_stage;
+    }
 }
 
 TEST(LateralOutlets, PointOutletSegment) {

@@ -567,7 +567,7 @@ namespace {
 
 // The structure record as the geometry reader leaves it for the base case: river headwater 30 ft
 // below node 2, storage-area tailwater, one gate group of two gates below the crest.
-l_weir_i base_record(read_lateral_standin::lw_switches& sw) {
+l_weir_i base_record() {
     l_weir_i r;
     r.nsec = 3;
     r.nlw = 1;
@@ -589,17 +589,16 @@ l_weir_i base_record(read_lateral_standin::lw_switches& sw) {
     r.gate(1).num_sta = 2;
     r.gate(1).sta(1) = 110;
     r.gate(1).sta(2) = 140;
-    sw.is_hw_river = true;
-    sw.is_tw_sa = true;
+    r.is_hw_river = true;
+    r.is_tw_sa = true;
     return r;
 }
 
 TEST(LateralSetupRecord, RecordGivesTheSameSetUp) {
     Model m;
-    read_lateral_standin::lw_switches sw;
-    const l_weir_i r = base_record(sw);
+    const l_weir_i r = base_record();
     auto ctx = fresh_ctx();
-    const lw_setup_out s = lw_setup(lw_setup_in_from_record(r, sw), m.view(), ctx);
+    const lw_setup_out s = lw_setup(lw_setup_in_from_record(r), m.view(), ctx);
     ASSERT_TRUE(s.ok);
     expect_vec(s.hw.sta, {-30, 70, 170, 270}, 1e-4);
     EXPECT_EQ(s.hw.node, (std::vector<int32_t>{2, 4, 5, 6}));
@@ -612,12 +611,11 @@ TEST(LateralSetupRecord, RecordGivesTheSameSetUp) {
 
 TEST(LateralSetupRecord, CountsPastCapacityAreReported) {
     Model m;
-    read_lateral_standin::lw_switches sw;
-    l_weir_i r = base_record(sw);
+    l_weir_i r = base_record();
     r.gate(1).num_sta = 1000000;
     auto ctx = fresh_ctx();
     test::CaptureOutput cap;
-    const lw_setup_out s = lw_setup(lw_setup_in_from_record(r, sw), m.view(), ctx);
+    const lw_setup_out s = lw_setup(lw_setup_in_from_record(r), m.view(), ctx);
     EXPECT_FALSE(s.ok);
     EXPECT_NE(cap.text().find("A gate group has more than 25 gates.\nValue: 26\n"), std::string::npos);
 }

@@ -14,7 +14,11 @@
 #include "services/host_protocol.h"
 #include "state/lateral_state.h"
 #include "state/mod_data.h"
+#include "state/lateral_structure.h"
+#include "state/node.h"
+#include "state/structure_hooks_standin.h"
 #include "structures/lateral_start.h"
+#include "structures/lateral_steady_node.h"
 #include "test_util.h"
 
 namespace wep {
@@ -333,6 +337,82 @@ TEST(LateralBeg, StartState) {
     lw_beg(in, l, c, out);
     EXPECT_EQ(out.crest_a, std::vector<float>{1.0f});
     EXPECT_EQ(c.elmin_weir, 50.0f);
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// The start of a structure's record as a working record is loaded, through the hook the
+// steady profile's connection installs: the lowest elevations from the record's culvert
+// groups (the higher effective invert of each), gates, crest in use and outlet rating curve, written
+// into the record and the computation state's words (truth: hand values of the record).
+TEST(LateralBegRecord, StartElevationsFromTheRecord) {
+    connect_lateral_steady();
+    ASSERT_TRUE(static_cast<bool>(structure_hooks::lw_beg));
+    l_weir_i rec;
+    rec.nlw = 1;
+    rec.is_clv = true;
+    rec.num_clv = 2;
+    rec.clvrt(1).inv_us = rec.clvrt(1).inv_us_eff = 100.5f;
+    rec.clvrt(1).inv_ds = rec.clvrt(1).inv_ds_eff = 100.0f;
+    // Group 2 filled 0.5 ft deep: its effective inverts count.
+    rec.clvrt(2).inv_us = 98.5f;
+    rec.clvrt(2).inv_ds = 99.0f;
+    rec.clvrt(2).inv_us_eff = 99.0f;
+    rec.clvrt(2).inv_ds_eff = 99.5f;
+    rec.num_gate = 2;
+    rec.gate(1).invert = 101.0f;
+    rec.gate(2).invert = 100.8f;
+    rec.crest.num_pt = 3;
+    rec.crest.sta_a.allocate(3);
+    rec.crest.elev_a.allocate(3);
+    const float sta[] = {0, 50, 120}, el[] = {104, 103.5f, 105};
+    for (int j = 1; j <= 3; ++j) {
+        rec.crest.sta_a(j) = sta[j - 1];
+        rec.crest.elev_a(j) = el[j - 1];
+    }
+    rec.num_rc = 2;
+    rec.rc_elev(1) = 98.0f;
+    rec.rc_elev(2) = 101.0f;
+    struct Case {
+        bool is_rc, is_stage;
+        float elmin_rc, elmin_all;
+    } cases[] = {
+        {false, false, 3.4e38f, 99.5f},   // no curve: the culverts are lowest
+        {true, true, 98.0f, 98.0f},       // a stage-keyed curve: its first stage
+        {true, false, -3.4e38f, -3.4e38f} // a curve of another kind has no lower limit
+    };
+    node nd;
+    nd.q = 300.0f;
+    for (const Case& c : cases) {
+        rec.is_rc = c.is_rc;
+        rec.is_rc_elmin = c.is_stage;
+        l_weir_c lwc;
+        structure_hooks::lw_beg(rec.nsec, nd, rec, lwc, 1);
+        EXPECT_EQ(rec.elmin_rc, c.elmin_rc);
+        EXPECT_EQ(rec.elmin_gate, 100.8f);
+        EXPECT_EQ(lwc.w_76(lw_c_word::el_clv_min), 99.5f);
+        EXPECT_EQ(lwc.w_76(lw_c_word::el_gate_min), 100.8f);
+        EXPECT_EQ(lwc.w_76(lw_c_word::elmin_weir), 103.5f);
+        EXPECT_EQ(lwc.w_76(lw_c_word::elmin_lrc), c.elmin_rc);
+        EXPECT_EQ(lwc.w_76(lw_c_word::elmin_all), c.elmin_all);
+        EXPECT_EQ(lwc.w_76(lw_c_word::brch_sta_l), 3.4e38f);
+        EXPECT_EQ(lwc.w_76(lw_c_word::brch_sta_r), 3.4e38f);
+    }
+    // A piping breach starts its pipe at the breach bottom, or at the secondary opening's.
+    rec.breach.is_active = rec.breach.is_piping = true;
+    rec.breach.elev = 97.0f;
+    rec.breach.elev_2 = 96.0f;
+    for (bool second : {false, true}) {
+        rec.breach.is_second = second;
+        l_weir_c lwc;
+        structure_hooks::lw_beg(rec.nsec, nd, rec, lwc, 1);
+        EXPECT_EQ(lwc.w_76(lw_c_word::el_pipe), second ? 96.0f : 97.0f);
+    }
+    structure_hooks::reset();
 }
 
 }  // namespace

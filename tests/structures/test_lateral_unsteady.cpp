@@ -497,3 +497,39 @@ TEST(LateralUnsteadyBreach, SimpleStartWaitsForFlowOverItsWindow) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+// A weir whose headwater is a storage area takes the area's stage as its energy too: with the
+// lateral-weir coefficient on, the head has no velocity part, so the coefficient is the weir's
+// own and the free flow over the level crest 100 ft long at 100 ft, 1.5 ft below the stage,
+// is 2.6 x 100 x 1.5^1.5 (truth: the weir equation by hand), the same as without it.
+TEST(LateralUnsteadyWsel, StorageAreaHeadwaterHasNoVelocityHead) {
+    for (const bool hager : {false, true}) {
+        SCOPED_TRACE(hager ? "lateral-weir coefficient" : "weir coefficient");
+        test::two_section_network();
+        mod_storage::zsa(1) = 101.5f;
+        l_weir_i rec{};
+        rec.hdr1_item2 = true;
+        rec.nlw = 1;
+        rec.is_hager = rec.is_hager_slope = hager;
+        rec.hager_height = 2.0f;
+        rec.hager_slope = 0.001f;
+        lw_un_rec s;
+        test::two_section_setup(s, 100.0f);
+        s.in.hw.kind = lw_side_kind::storage_area;
+        s.in.hw.nst = 1;
+        s.in.tw.kind = lw_side_kind::none;
+        lw_un_records(rec, s);
+        s.weir.coef = 2.6f;
+        iw_un_env env;
+        wl_un_get_wsel(1.0f, 0.0f, 0.0f, rec, s, env);
+        for (const lw_seg_lines& ln : s.st.lines) EXPECT_EQ(ln.eg_hw.at(25.0f), 101.5f);
+        const wl_un2_result r = wl_un2(0, 0.0f, 60.0f, rec, s);
+        EXPECT_REL(r.qcalc, 2.6 * 100.0 * std::pow(1.5, 1.5), 1e-4);
+    }
+}
+
+}  // namespace
+}  // namespace wep

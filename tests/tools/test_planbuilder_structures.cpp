@@ -989,6 +989,40 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
         {[](json& d) { d["structures"][0]["contracted_opening"] = contracted_block(); d["structures"][0]["contracted_opening"].erase("flags"); },
          "structures[0].contracted_opening.flags", "missing value"},
         {[](json& d) { d["structures"][1]["contracted_opening"] = contracted_block(); }, "structures[1].contracted_opening", "only a bridge"},
+        {[](json& d) { d["structures"][0]["high_flow_method"] = "momentum"; }, "structures[0].high_flow_method", "unknown method"},
+        {[](json& d) { d["structures"][0]["orifice_coefficient"] = 0; }, "structures[0].orifice_coefficient", "0.001 to 1"},
+        {[](json& d) { d["structures"][0]["sluice_coefficient"] = 1.2; }, "structures[0].sluice_coefficient", "0.001 to 1"},
+        {[](json& d) { d["structures"][0]["sluice_curve"] = 1; }, "structures[0].sluice_curve", "true or false"},
+        {[](json& d) { d["structures"][0]["pressure_elevation"] = "high"; }, "structures[0].pressure_elevation", "must be a number"},
+        {[](json& d) { d["structures"][0]["pressure_head_share"] = 1.5; }, "structures[0].pressure_head_share", "0 to 1"},
+        {[](json& d) { d["structures"][0]["tolerance"] = 0; }, "structures[0].tolerance", "non-positive tolerance"},
+        {[](json& d) { d["structures"][0]["flow_tolerance"] = 1; }, "structures[0].flow_tolerance", "between 0 and 1"},
+        {[](json& d) { d["structures"][0]["pier_coefficient"] = -1; }, "structures[0].pier_coefficient", "non-positive pier coefficient"},
+        {[](json& d) { d["structures"][0]["drag_coefficient"] = 0; }, "structures[0].drag_coefficient", "non-positive drag coefficient"},
+        {[](json& d) {
+             d["structures"][0].erase("piers");
+             d["structures"][0]["drag_coefficient"] = 1.5;
+         },
+         "structures[0].drag_coefficient", "only a bridge with piers"},
+        {[](json& d) { d["structures"][6]["culvert_record"] = true; }, "structures[6].culverts", "needs culvert groups"},
+        {[](json& d) {
+             d["structures"][6]["culvert_record"] = true;
+             d["structures"][6]["culverts"] = d["structures"][1]["culverts"];
+             d["structures"][6]["rating_curve"] = {{99, 0}, {101, 20}};
+         },
+         "structures[6].rating_curve", "only its culverts and road weir"},
+        {[](json& d) {
+             d["structures"][6]["culvert_record"] = true;
+             d["structures"][6]["culverts"] = d["structures"][1]["culverts"];
+             d["structures"][6]["rule_set"] = true;
+         },
+         "structures[6].rule_set", "only its culverts and road weir"},
+        {[](json& d) {
+             d["structures"][6]["culvert_record"] = true;
+             d["structures"][6]["culverts"] = d["structures"][1]["culverts"];
+             d["structures"][6]["inline_record"] = true;
+         },
+         "structures[6].inline_record", "not with culvert_record"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);

@@ -5,6 +5,8 @@
 //   run_child(dir, desc, before_run, after_run)   builds the plan described by desc into dir
 //       and runs it in a child whose working directory is dir; before_run may replace hooks
 //       in the child, after_run writes what the child reports (called when the run returned)
+//   run_child_built(dir, files, before_run, after_run)   the same for a plan already in dir
+//       (written by the builder, then changed by the test)
 //   report_values(report, key)                    the numbers after the key word of a report
 //                                                 line "key v1 v2 ..."
 //   expect_lines(text, lines)                     each of lines appears in text, in this order
@@ -36,10 +38,9 @@ struct ChildRun {
     std::string report;  // what the child wrote
 };
 
-inline ChildRun run_child(const TempDir& dir, const nlohmann::json& desc,
-                          const std::function<void(std::ostream&)>& before_run = {},
-                          const std::function<void(std::ostream&)>& after_run = {}) {
-    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+inline ChildRun run_child_built(const TempDir& dir, const planbuilder::PlanFileNames& files,
+                                const std::function<void(std::ostream&)>& before_run = {},
+                                const std::function<void(std::ostream&)>& after_run = {}) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -75,6 +76,13 @@ inline ChildRun run_child(const TempDir& dir, const nlohmann::json& desc,
     r.text = slurp(dir.file("host.txt"));
     r.report = slurp(dir.file("report.txt"));
     return r;
+}
+
+inline ChildRun run_child(const TempDir& dir, const nlohmann::json& desc,
+                          const std::function<void(std::ostream&)>& before_run = {},
+                          const std::function<void(std::ostream&)>& after_run = {}) {
+    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+    return run_child_built(dir, files, before_run, after_run);
 }
 
 inline std::vector<double> report_values(const std::string& report, const std::string& key) {

@@ -21,6 +21,8 @@
 //      from the river's water surfaces at the two sections beside the weir (linear along the
 //      crest), within 0.01 ft; the boundary faces' tables are the level crest's (the engine's
 //      own look-up gives the area 100 (z - crest)).
+// Further below, with their own norms: the same structure with the 1D/2D redo, with a flow
+// series beside its weir, and the structures it refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_redo.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
 #include "planbuilder/description.h"
@@ -187,8 +190,178 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
     }
 }
 
-// Openings beside the weir or a breach would pass water the area's stage does not see, and
-// operation rules would change the river's share alone: such a structure stops the run before
+// The stage form with the 1D/2D redo: the river's first solve of a step gives up what the
+// floodplain took in the step before, so on the rising and falling flood the floodplain takes a
+// different volume in the step itself; the redo repeats the step, the river giving up the mean of
+// the two, until they agree. The floodplain fills above the crest and drains back. Norms:
+//   a. with up to 20 passes, a 0.5 % flow tolerance and a 0.5 cfs minimum: steps repeat, none
+//      reaches the limit, and at every accepted step after the first the flow the river gave up
+//      (Q_r) and the flow the floodplain took (Q_2d), each the step's volume over its length,
+//      have |Q_r - Q_2d| <= 0.5 cfs or 0.5 % of the larger;
+//   b. volume counted once: the whole run's balance with the volume still in flight counted in
+//      the river within 1e-5 of the inflow (1e-4 without it), the floodplain's volume equal to
+//      what the river gave up in the accepted passes plus that in flight within 1e-5, and to
+//      the floodplain's own count of its exchange within 1e-5;
+//   c. with a minimum flow tolerance no step misses (1e6 cfs), no step repeats and every
+//      accepted step's section stages equal those of the run without the redo within 1e-4 ft
+//      (a redo step takes its length in seconds from the double-precision hours, the ordinary
+//      step from the single-precision ones: they differ by a few parts in 1e8), the
+//      floodplain's volume within 1e-6.
+TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
+    constexpr double q_tol = 0.005, q_min_tol = 0.5;
+    // per accepted step: pass number, the river's and the floodplain's flows, section stages
+    struct Step {
+        int passes = 0;
+        double q_river = 0.0, q_2d = 0.0, v_gave = 0.0;
+        std::vector<double> z;
+    };
+    const auto run = [&](const json& settings, std::vector<Step>& steps, double& v_last, RunResult& r) {
+        json plan = spill_2d_plan(c_weir, weir_len, crest, 102.5, true);
+        for (const auto& [k, v] : settings.items()) plan["settings_2d"][k] = v;
+        test::TempDir dir;
+        double t_prev = -1.0e30;
+        r = run_with_steps(dir, plan, [&] {
+            const lw_stage_2d& g = mod_lw_un::rec_a[0].stage;
+            const double dt = mod_time::d_time_delta * 3600.0;
+            Step s;
+            s.passes = mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0;
+            for (double v : g.vol_use) s.v_gave += v;
+            for (double v : g.vol_took) s.q_2d += v / dt;
+            s.q_river = s.v_gave / dt;
+            for (int32_t i = 1; i <= mod_ccomp::z.ubound(); ++i) s.z.push_back(mod_ccomp::z(i));
+            // a pass of the same step replaces the solve before
+            if (mod_time::d_time_step_beg == t_prev && !steps.empty())
+                steps.back() = s;
+            else
+                steps.push_back(s);
+            t_prev = mod_time::d_time_step_beg;
+        });
+        v_last = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+    };
+    const json redo{{"max_iterations_1d2d", 20}, {"flow_tolerance_1d2d", 100.0 * q_tol},
+                    {"ws_tolerance_1d2d", 0.01}, {"min_flow_tolerance_1d2d", q_min_tol}};
+    std::vector<Step> steps;
+    double v_last = 0.0;
+    RunResult r;
+    run(redo, steps, v_last, r);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos) << tail_of(r.text);
+    // a. repeated steps, each accepted step within the tolerances
+    int repeated = 0;
+    double worst = 0.0, v_river = 0.0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& s = steps[k];
+        v_river += s.v_gave;
+        if (s.passes > 0) ++repeated;
+        if (k == 0) continue;
+        const double d = std::fabs(s.q_river - s.q_2d);
+        if (d > q_min_tol) worst = std::max(worst, d / std::max(std::fabs(s.q_river), std::fabs(s.q_2d)));
+    }
+    EXPECT_GT(repeated, 20);
+    EXPECT_LE(worst, q_tol * 1.0001);
+    // b. the volumes
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    ASSERT_GT(v_river, 1.0e5);
+    EXPECT_LT(std::fabs(dv_2d - (v_river + v_last)) / v_river, 1e-5) << "floodplain against the river's loss";
+    const double own = (dv_2d - (st.vol_reach_in - st.vol_reach_out)) / v_river;
+    EXPECT_LT(std::fabs(own), 1e-5) << "floodplain's own count";
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d;
+    ASSERT_GT(v_in, 0.0);
+    const double err = std::fabs((v_in - v_out) - stored) / v_in;
+    const double err_last = std::fabs((v_in - v_out) - (stored - v_last)) / v_in;
+    EXPECT_LT(err, 1e-4);
+    EXPECT_LT(err_last, 1e-5);
+
+    // c. a first pass that always holds: the run without the redo
+    const auto area_volume = [] { return q2d_run_state(1)->vol_end - q2d_run_state(1)->vol_start; };
+    std::vector<Step> held, plain;
+    double v_held = 0.0, v_plain = 0.0;
+    RunResult r_held, r_plain;
+    run(json::object(), plain, v_plain, r_plain);
+    ASSERT_EQ(r_plain.status, 0) << tail_of(r_plain.text);
+    const double dv_plain = area_volume();
+    json loose = redo;
+    loose["min_flow_tolerance_1d2d"] = 1.0e6;
+    run(loose, held, v_held, r_held);
+    ASSERT_EQ(r_held.status, 0) << tail_of(r_held.text);
+    const double dv_held = area_volume();
+    ASSERT_EQ(held.size(), plain.size());
+    double worst_z = 0.0;
+    int held_repeats = 0;
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        held_repeats += held[k].passes > 0;
+        ASSERT_EQ(held[k].z.size(), plain[k].z.size());
+        for (std::size_t i = 0; i < held[k].z.size(); ++i) worst_z = std::max(worst_z, std::fabs(held[k].z[i] - plain[k].z[i]));
+    }
+    EXPECT_EQ(held_repeats, 0);
+    EXPECT_LE(worst_z, 1e-4);
+    EXPECT_REL(dv_held, dv_plain, 1e-6);
+    std::printf("stage form with redo: %d of %zu steps repeated, worst accepted flow gap %.3e; floodplain %.6e ft3 against "
+                "river %.6e + in flight %.3e ft3 (rel %.3e); own count rel %.3e; whole-run error %.3e (%.3e with the volume in "
+                "flight); first pass holding: largest stage difference from the run without redo %.3e ft, floodplain volume rel %.3e\n",
+                repeated, steps.size(), worst, dv_2d, v_river, v_last, (dv_2d - v_river - v_last) / v_river,
+                own, err, err_last, worst_z, (dv_held - dv_plain) / dv_plain);
+}
+
+// The stage form with a flow series beside its weir: the series is taken out of the river and
+// enters the floodplain's cells behind the boundary cells, the weir's water through the stage.
+// The series: 0 until 1 h, up to 100 cfs by 1.5 h, 100 cfs until 8 h, back to 0 by 8.5 h,
+// whose integral is 100 cfs x 7 h = 2.52e6 ft3 (the closed form). Norms:
+//   a. the floodplain's volume less what the river gave up through the stage (with that still
+//      in flight) equals the closed form within 1e-3;
+//   b. at every step the structure's recorded series flow is the series at the step's end
+//      within 1e-3 cfs, and its total flow is that plus its recorded weir flow within 1e-3 cfs
+//      + 1e-5 of the total;
+//   c. the whole run's balance with the volume in flight counted in the river within 1e-5 of
+//      the inflow.
+TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
+    const auto series = [](double t) {
+        if (t <= 1.0 || t >= 8.5) return 0.0;
+        if (t < 1.5) return 200.0 * (t - 1.0);
+        if (t <= 8.0) return 100.0;
+        return 200.0 * (8.5 - t);
+    };
+    constexpr double v_series = 100.0 * 7.0 * 3600.0;
+    json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+    plan["structures"][0]["flow_series"] = {{0, 0}, {1, 0}, {1.5, 100}, {8, 100}, {8.5, 0}, {10, 0}};
+    double v_river = 0.0, worst_series = 0.0, worst_total = 0.0;
+    int steps = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        for (double v : mod_lw_un::rec_a[0].stage.vol_use) v_river += v;
+        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+        worst_series = std::max(worst_series, std::fabs(q.flow_series - series(mod_time::d_time_step_end)));
+        worst_total = std::max(worst_total, std::fabs(q.flow_total - (q.flow_weir + q.flow_series)) /
+                                                (1e-3 + 1e-5 * std::fabs(q.flow_total)));
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    double v_last = 0.0;
+    for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    ASSERT_GT(v_river, 1.0e5) << "the weir spills as well";
+    EXPECT_REL(dv_2d - v_river - v_last, v_series, 1e-3);
+    EXPECT_GT(steps, 250);
+    EXPECT_LT(worst_series, 1e-3);
+    EXPECT_LT(worst_total, 1.0);
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+    const double err = std::fabs((v_in - v_out) - stored) / v_in;
+    EXPECT_LT(err, 1e-5);
+    std::printf("stage form with a flow series: floodplain %.6e ft3, through the stage %.6e (+ %.3e in flight), series part "
+                "%.6e against %.6e (rel %.3e); worst series %.2e cfs, worst total/tolerance %.2e; whole-run error %.3e\n",
+                dv_2d, v_river, v_last, dv_2d - v_river - v_last, v_series, (dv_2d - v_river - v_last - v_series) / v_series,
+                worst_series, worst_total, err);
+}
+
+// Openings beside the weir would pass water the area's stage does not see, and operation
+// rules would change the river's share alone: such a structure stops the run before
 // computing, naming what is not available and the structure.
 TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
     struct Case {
@@ -208,7 +381,8 @@ TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
         const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage with gates, "
-                              "culverts, outlets, a breach, operation rules or a flow split is not available"),
+                              "culverts, an outlet rating curve, operation rules or a flow split is not "
+                              "available"),
                   std::string::npos)
             << tail_of(r.text);
         EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);

@@ -8,7 +8,9 @@
 //      the run's own volume accounting reports that balance;
 //   b. the stage handed to the end of "Up" is the basin's conveyance-weighted water surface
 //      over the cells behind the joint's faces, every step;
-//   c. bad joints stop the run with the reader's message and a non-zero exit status.
+//   c. bad joints stop the run with the reader's message and a non-zero exit status;
+//   d. with 1D/2D iterations and a consistent start (case 1) the whole run keeps its volume
+//      within 1e-4 of the inflow and both joints keep their stages together at every output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,10 +23,12 @@
 #include "coupling/q2d_run.h"
 #include "network/network_properties.h"
 #include "core/run_stop.h"
+#include "core/text.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_seams.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/q2d_area.h"
 #include "state/network_unknowns.h"
@@ -90,11 +94,10 @@ json joints() {
                         json{{"reach", "River/Down"}, {"end", "upstream"}, {"from", {800, 100}}, {"to", {800, 300}}}});
 }
 
-// The basin's conveyance-weighted water surface at the joint of reach 1's downstream end:
-// weights are the face conveyances at the water surface of the cell behind each face, the
-// depths are measured from the lowest face bottom.
-double weighted_ws(solverregion2d::SolverRegion2D& r) {
-    const reach_2d_link& l = mod_reach2d::link_a(1).ds;
+// The basin's conveyance-weighted water surface at a joint (by default that of reach 1's
+// downstream end): weights are the face conveyances at the water surface of the cell behind
+// each face, the depths are measured from the lowest face bottom.
+double weighted_ws(solverregion2d::SolverRegion2D& r, const reach_2d_link& l = mod_reach2d::link_a(1).ds) {
     double k_sum = 0.0, kws = 0.0;
     for (std::size_t j = 0; j < l.face_a.size(); ++j) {
         const int32_t c = l.cell_in_a[j];
@@ -105,6 +108,19 @@ double weighted_ws(solverregion2d::SolverRegion2D& r) {
         kws += k * r.wsel(c);
     }
     return k_sum > 0.0 ? kws / k_sum : l.el_min;
+}
+
+// The lines of a captured host text.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -444,4 +460,223 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
     ASSERT_NE(first_limit, std::string::npos) << tail_of(r.text);
     EXPECT_GT(first_limit, last_row);
     EXPECT_EQ(r.text.find("Maximum iterations of"), r.text.rfind("Maximum iterations of"));  // the heading once
+}
+
+
+// Case 1, the river through the basin as a user would plan it: 1D/2D iterations on (up to
+// 20 passes, the default tolerances 0.01 ft and 0.1 %), and a start that is consistent at
+// both joints. "Down" starts at its normal depth (the starting profile gives 95.971 ft at its
+// head); the basin starts at rest at 96.075 ft, the level at which it passes the 50 cfs that
+// "Down" starts with into that starting stage in its first step. The inconsistent start of
+// the case above (the basin at 96.2 ft pushes 103 cfs into "Down" in the first step) and the
+// explicit exchange at the head of "Down" (its flow lags the basin's by a step, and the basin
+// outflow is very sensitive to the head's stage) drive the head of "Down" onto the shallow
+// root of its first segment, where the depth floor adds water; with the iterations the head
+// stays deep, and the only difference at the joint left is that of the first step, which the
+// iterations do not compare.
+// Norms (V_in: inflow at the head of "Up", 24 hours of 50 cfs):
+//   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-4 (V: water in both reaches
+//   and the basin); measured 2.7e-5 (with the basin starting at 96.2 ft, -7.0e-4: the
+//   first step's difference). The run's own volume error is that balance;
+//   stage continuity at every output (every 30 minutes, the accepted pass of that step): the
+//   stage at the end of "Up" and at the head of "Down" each within the plan's 1D/2D
+//   water-surface tolerance (0.01 ft) of the basin's conveyance-weighted surface over the
+//   cells inside its joint after the step; measured below 1e-4 ft at "Up" and 0.0062 ft at
+//   "Down" (the head the 50 cfs lose from those cells to the reach; 0.0098 ft at the second
+//   step, the largest of any step);
+//   the start: the basin's first-step outflow into "Down" within 1 cfs of 50 (50.8);
+//   no step reaches the iteration limit; the head of "Down" stays at least 0.7 ft deep
+//   (0.768; without the iterations it falls to the depth floor).
+TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolumeAndStages) {
+    const float ws_tol = 0.01f;
+    const double down_invert = 95.2;  // invert of the first section of "Down"
+    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
+    plan["settings_2d"]["max_iterations_1d2d"] = 20;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = ws_tol;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+
+    // every solve: its pass (0: the first solve of a step), the stage differences at both
+    // joints, the depth at the head of "Down", the basin's outflow into "Down"
+    struct Pass {
+        float t;
+        int iter;
+        double d_up, d_down, depth_down, q_out;
+    };
+    std::vector<Pass> passes;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || mod_reach2d::link_a.size() < 2) return;
+        solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+        const int32_t end_up = mod_cbnd::noded(1), head_down = mod_cbnd::nodeu(2);
+        passes.push_back({mod_ccomp::t, mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0,
+                          mod_ccomp::z(end_up) - weighted_ws(reg, mod_reach2d::link_a(1).ds),
+                          mod_ccomp::z(head_down) - weighted_ws(reg, mod_reach2d::link_a(2).us),
+                          mod_ccomp::z(head_down) - down_invert, mod_reach2d::link_a(2).us.q_2d});
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_NE(q2d_run_current(), nullptr);
+    ASSERT_GT(passes.size(), 1440u);
+    EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos) << tail_of(r.text);
+    // the start is consistent: the basin gives "Down" its starting flow
+    EXPECT_NEAR(passes.front().q_out, 50.0, 1.0);
+
+    int accepted = 0, repeated = 0, outputs = 0;
+    double worst_up = 0.0, worst_down = 0.0, shallowest = 1e9;
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        const Pass& p = passes[k];
+        if (p.iter == 1) ++repeated;
+        if (k + 1 < passes.size() && passes[k + 1].iter != 0) continue;  // a pass the step repeated
+        ++accepted;
+        shallowest = std::min(shallowest, p.depth_down);
+        // the outputs: every 30 minutes
+        const double half_hours = 2.0 * static_cast<double>(p.t);
+        if (std::fabs(half_hours - std::round(half_hours)) > 1e-3) continue;
+        ++outputs;
+        worst_up = std::max(worst_up, std::fabs(p.d_up));
+        worst_down = std::max(worst_down, std::fabs(p.d_down));
+    }
+    EXPECT_EQ(accepted, 1440);
+    EXPECT_EQ(outputs, 48);
+    EXPECT_GT(repeated, 0);
+    EXPECT_LE(worst_up, ws_tol);
+    EXPECT_LE(worst_down, ws_tol);
+    EXPECT_GT(shallowest, 0.7);
+
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
+    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
+    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af);
+}
+
+// The 2D rows of the non-convergence table during 1D/2D redo: the basin (shallow-water
+// equations) held to one iteration with a 1e-6 ft tolerance does not converge in any solve,
+// first or repeated; the 1D network converges. Eight steps with one redo pass each. Only the first solve of a step
+// reports its 2D row, after a "FONT= NORMAL" line; the repeated passes hold theirs back. The
+// status line of the 2D iteration count goes with every solve (a repeated value is not sent
+// again).
+// Truth: the rows built here from the step time and the basin's convergence summary left by
+// each first solve (area, cell counted from 0, its water surface, the largest error, the
+// convergence code), in the host's layout.
+TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
+    json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0008");
+    plan["settings_2d"]["max_iterations_1d2d"] = 1;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = 0.0001;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+    json& par = plan["storage_areas"][0]["area_2d"]["parameters"];
+    par["max_iterations"] = 1;
+    par["ws_tolerance"] = 1e-6;
+    par["equation_set"] = "Momentum";
+    // rain on the basin marks the plan's 2D areas wet (the starting surface alone does not: the
+    // stage cells of the joint of "Down" start at 0 in the wet test of the pre-solve)
+    plan["storage_areas"][0]["area_2d"]["precipitation"] = json::array({json::array({0, 0.01}), json::array({1, 0.01})});
+
+    std::vector<std::string> expected;  // 2D rows of the first solves, in step order
+    std::vector<std::string> iter2d;    // status lines of the basin's iteration count (repeats not sent)
+    int held_back = 0;                  // repeated passes whose basin did not converge
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        char count[32];
+        std::snprintf(count, sizeof count, " ITER2D= %3d", mod_q2d::q2d_iter);
+        if (iter2d.empty() || iter2d.back() != count) iter2d.emplace_back(count);
+        if (mod_ccomp::t <= 0.0f) return;
+        const bool apart = mod_q2d::q2d_err_nqd >= 1 && mod_q2d::q2d_err_ratio > 1.0f;
+        if (mod_redo::is_redo_in_progress) {
+            if (apart) ++held_back;
+            return;
+        }
+        if (!apart) return;
+        const q2d_area_state& st = *q2d_run_state(mod_q2d::q2d_err_nqd);
+        const long s = std::lround(static_cast<double>(mod_ccomp::t) * 3600.0);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "01JAN2000 %02ld:%02ld:%02ld  Basin\tCell #\t%d\t%.2f\t%7.4f\t%2d", s / 3600,
+                      s / 60 % 60, s % 60, mod_q2d::q2d_err_cell - 1,
+                      static_cast<double>(st.cell_ws_a(mod_q2d::q2d_err_cell)), static_cast<double>(static_cast<float>(st.err_max)),
+                      st.conv_status);
+        expected.emplace_back(buf);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(held_back, 0) << "no repeated pass left the basin unconverged";
+    ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
+
+    std::vector<std::string> rows;
+    const std::vector<std::string> text = lines_of(r.text);
+    for (std::size_t k = 1; k < text.size(); ++k) {
+        if (text[k].find("\tCell #\t") == std::string::npos) continue;
+        rows.push_back(text[k]);
+        EXPECT_EQ(text[k - 1], "FONT= NORMAL") << text[k];
+    }
+    EXPECT_EQ(rows, expected);
+    // every solve, repeated passes too, sends the basin's iteration count
+    std::vector<std::string> counts;
+    for (const std::string& l : text)
+        if (l.rfind(" ITER2D= ", 0) == 0) counts.push_back(l);
+    ASSERT_FALSE(counts.empty()) << tail_of(r.text);
+    EXPECT_EQ(counts, iter2d);
+    // the heading of a plan with 1D cross sections and 2D areas, once
+    const std::size_t head = r.text.find("Maximum iterations of 20              \t\tRS (or Cell)\t WSEL\tERROR\n");
+    EXPECT_NE(head, std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("Maximum iterations of", head + 1), std::string::npos);
+}
+
+// The iteration-limit block of a 1D/2D redo step shows the step's date and hour as the
+// passes keep them: those of the step's begin, one step before the stamp of the step's own
+// row (the step end). Eight one-minute steps held to one pass with a 1e-4 ft tolerance: every
+// step after the first reaches the limit. Truth: the line built here from the step begin and
+// the largest error the pass left (flow or stage, whichever weighs more against its
+// tolerance, at its node), in the host's layout.
+TEST(Reach2dRun, RedoLimitBlockShowsTheStepBegin) {
+    json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0008");
+    plan["settings_2d"]["max_iterations_1d2d"] = 1;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = 0.0001;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+
+    auto clock_of = [](double hours) {
+        const long s = std::lround(hours * 3600.0);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+        return std::string(buf);
+    };
+    // the limit line of the step whose pass has just been compared, from the redo's record
+    auto limit_line = [&](float t_end) {
+        const bool is_flow = mod_redo::redo_q_err_ratio >= mod_redo::redo_wsel_err_ratio;
+        const float v = is_flow ? mod_redo::redo_q_err : mod_redo::redo_wsel_err;
+        char value[32];
+        if (is_flow && std::fabs(v) >= 2.0f)
+            std::snprintf(value, sizeof value, "%9.0f.  ", static_cast<double>(v));
+        else
+            std::snprintf(value, sizeof value, "%10.4f  ", static_cast<double>(v));
+        const node& nd = mod_data::node_a(is_flow ? mod_redo::node_q_err : mod_redo::node_wsel_err);
+        std::string place = "  " + rtrim(nd.river_name) + "   " + rtrim(nd.reach_name) + "   " + rtrim(nd.rs_text);
+        return "01JAN2000 " + clock_of(static_cast<double>(t_end) - 1.0 / 60.0) +
+               (is_flow ? "    1D/2D Flow error" : "    1D/2D WSE error") + "\t" + value + "\t" + place;
+    };
+    std::vector<std::string> expected;  // limit lines, in step order
+    float t_passes = -1.0f;             // step end of the step whose passes ran last
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        if (mod_redo::is_redo_in_progress) {
+            t_passes = mod_ccomp::t;
+            return;
+        }
+        // the first solve of the next step: the passes of the last step have been compared
+        if (t_passes > 0.0f) expected.push_back(limit_line(t_passes));
+        t_passes = -1.0f;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
+
+    std::vector<std::string> lines;  // the message lines of the limit blocks
+    const std::vector<std::string> text = lines_of(r.text);
+    for (std::size_t k = 1; k < text.size(); ++k)
+        if (text[k - 1] == "FONT= GREEN" && text[k].find("    1D/2D ") != std::string::npos) lines.push_back(text[k]);
+    // the last step's block follows no further step here
+    ASSERT_EQ(lines.size(), expected.size() + 1) << tail_of(r.text);
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
+    // the second step (00:01 to 00:02): its block shows 00:01:00, its own row would show 00:02:00
+    EXPECT_EQ(lines.front().rfind("01JAN2000 00:01:00    1D/2D ", 0), 0u) << lines.front();
 }

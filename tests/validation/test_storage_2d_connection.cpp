@@ -27,7 +27,7 @@
 // of the connection, either way round: see BreachOfTheConnectionGrowsAndPassesTheWater.
 // The connection's gate, culvert, outlet rating curve and flow series, either way round: see
 // OpeningsOfTheConnection.
-// Bad input: a breach between two 2D areas, which is not built, stops the run at job start
+// Bad input: a breach between two 2D areas that starts as a pipe, which is not built, stops the run at job start
 // naming what is missing; so does the connection given in the table file as a spillway between
 // storage areas (kind 8), naming the record and what it should be.
 #include <gtest/gtest.h>
@@ -62,7 +62,9 @@ namespace {
 
 constexpr double pond_acres = 25.0, pond_bottom = 95.0, basin_ground = 100.0, basin_area = 1000.0 * 500.0;
 
-json pond_basin_plan(double pond0, double basin0) {
+json pond_basin_plan(double pond0, double basin0, const json& extra_params = json::object()) {
+    json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}};
+    params.update(extra_params);
     const json link{{"type", "connection"},
                     {"name", "Link"},
                     {"from", "Pond"},
@@ -76,7 +78,7 @@ json pond_basin_plan(double pond0, double basin0) {
                        {"cell_size", 100},
                        {"terrain", {{"plane", {{"elevation", basin_ground}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
                        {"mannings_n", 0.04},
-                       {"parameters", {{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}}}}}};
+                       {"parameters", params}}}};
     const json pond{{"name", "Pond"},
                     {"curve", {{pond_bottom, 0}, {pond_bottom + 25.0, pond_acres * 25.0}}},
                     {"initial_elevation", pond0}};
@@ -163,6 +165,41 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
         EXPECT_REL(-dv_pond, v_q, 1e-3) << "pond volume against the integral of the structure's flow";
         EXPECT_REL(dv_basin, v_q, 1e-4) << "basin volume against the integral of the structure's flow";
         EXPECT_REL(st->vol_reach_in - st->vol_reach_out, v_q, 1e-4) << "the basin's lateral counts";
+    }
+}
+
+// The ramp-up of the basin before the simulation (period P in one-minute steps, the steps running
+// until they reach P): the connection passes flow from the pond, whose stage is held at its
+// initial value for the ramp-up, into the basin (level 102 ft), which stays well below the crest
+// also in the cells behind the face, so free
+// flow by the weir equation Q = C L (z_pond - z_crest)^1.5 (C 2.6, L 100 ft, crest 105 ft),
+// unramped, every step; none while the pond lies below the crest. Norm: the basin's volume at the
+// start of the simulation against its starting volume plus Q x (steps x 60 s),
+// |V_start - V_0 - V_q| <= 1e-4 (V_0 + V_q).
+TEST(ValidationStorage2d, RampUpTakesTheWeirFlowFromTheHeldPondStage) {
+    struct Case {
+        const char* what;
+        double pond0, hours;
+        int steps;
+    } cases[] = {
+        {"head of 1 ft for half an hour", 106.0, 0.5, 30},
+        {"head of 1.5 ft for a quarter of an hour", 106.5, 0.25, 15},
+        {"pond below the crest", 104.5, 0.5, 30},
+    };
+    const double basin0 = 102.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double head = std::max(c.pond0 - 105.0, 0.0);
+        const double q = 2.6 * 100.0 * std::pow(head, 1.5);
+        const double v0 = (basin0 - basin_ground) * basin_area, v_q = q * 60.0 * c.steps;
+        ASSERT_LT(basin0 + v_q / basin_area, 103.0) << "the case must keep the basin well below the crest";
+        test::TempDir dir;
+        const RunResult r = run_plan_in(dir, pond_basin_plan(c.pond0, basin0, {{"ramp_up_hours", c.hours}}));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state* st = q2d_run_state(1);
+        ASSERT_NE(st, nullptr);
+        EXPECT_LE(std::fabs(st->vol_start - v0 - v_q), 1e-4 * (v0 + v_q))
+            << "start volume " << st->vol_start << " ft3 against " << v0 << " + " << v_q;
     }
 }
 
@@ -435,12 +472,13 @@ TEST(ValidationStorage2d, OpeningsOfTheConnection) {
 }
 
 // What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available, and a non-zero exit: a breach of a connection between
-// two 2D areas.
-TEST(ValidationStorage2d, BreachBetweenTwo2dAreasStopsAtJobStart) {
+// message naming what is not available, and a non-zero exit: a piping breach of a connection
+// between two 2D areas.
+TEST(ValidationStorage2d, PipingBreachBetweenTwo2dAreasStopsAtJobStart) {
     json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
     d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
-                                    {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}}};
+                                    {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}},
+                                    {"piping", true}};
     test::TempDir dir;
     const ChildRun r = run_child(dir, d);
     EXPECT_NE(r.status, 0) << tail_of(r.text);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "core/output_sink.h"
@@ -28,9 +29,12 @@
 #include "services/unit_table.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
+#include "state/inline_structure.h"
 #include "state/mod_hdf_output.h"
+#include "state/pump_storage.h"
 #include "state/topology.h"
 #include "structures/culvert_setup.h"
+#include "structures/inline_steady_node.h"
 #include "structures/structure_node_open.h"
 
 namespace wep::planbuilder {
@@ -175,6 +179,84 @@ void add_point(std::vector<std::pair<double, double>>& c, float hw, double q) {
     if (c.empty() || (h > c.back().first && q > c.back().second)) c.push_back({h, q});
 }
 
+// The culvert connection at node ns between storage areas s_us and s_ds of the model the
+// engine has read: the flow between two levels by the steady connection routine.
+class ConnectionPoints {
+public:
+    ConnectionPoints(job_c& jc, int32_t ns, int s_us, int s_ds) : jc_(jc), ns_(ns), s_us_(s_us), s_ds_(s_ds) {}
+
+    // Flow from the upstream area at level z_us to the downstream one at z_ds (negative the
+    // other way).
+    double flow(double z_us, double z_ds) {
+        mod_data::store_a(s_us_).wsel = static_cast<float>(z_us);
+        mod_data::store_a(s_ds_).wsel = static_cast<float>(z_ds);
+        const node nd = mod_data::node_a(ns_);
+        const int32_t e = mod_data::cuv_i_a(nd.type_pt).sc.nsp;
+        mod_spec::spec_a(e).q = 0.0f;
+        i_sc(ns_, jc_, nd);
+        return mod_spec::spec_a(e).q;
+    }
+
+private:
+    job_c& jc_;
+    int32_t ns_;
+    int s_us_, s_ds_;
+};
+
+// The family of a culvert connection between two storage areas, for flow from its upstream
+// area: free flow with the downstream area at the lowest downstream invert, 40 submerged
+// curves for downstream levels evenly spaced from there to the top. Each curve's headwaters lie
+// from its tailwater to the top at heads growing as (k/n)^2, so that the flows of a full
+// barrel (growing as the root of the head) are about evenly spaced.
+RatingFamily connection_family(ConnectionPoints& x, double z_low, double z_tw, double z_top, const std::string& what) {
+    constexpr int n_points = 60;
+    auto curve = [&](double tw, double from) {
+        std::vector<std::pair<double, double>> c{{field16(from), 0.0}};
+        for (int k = 1; k <= n_points; ++k) {
+            const double f = static_cast<double>(k) / n_points;
+            const double hw = field16(from + (z_top - from) * f * f);
+            add_point(c, static_cast<float>(hw), field16(x.flow(hw, tw)));
+        }
+        return c;
+    };
+    RatingFamily f;
+    f.free = curve(z_tw, z_low);
+    if (f.free.size() < 2) throw std::runtime_error("the culvert connection routine gives no flow for " + what);
+    constexpr int n_levels = 40;  // submerged curves: the stages of both ends vary
+    for (int j = 1; j <= n_levels; ++j) {
+        RatingFamily::Curve cv;
+        cv.tw = field16(z_tw + j * (z_top - z_tw) / (n_levels + 1));
+        cv.points = curve(cv.tw, std::max(cv.tw, z_low));
+        if (cv.points.size() >= 2 && (f.curves.empty() || cv.tw > f.curves.back().tw)) f.curves.push_back(cv);
+    }
+    if (f.curves.size() == 1) f.curves.clear();
+    return f;
+}
+
+// Levels of a culvert connection's family: the lowest upstream invert, the lowest downstream
+// invert, and the top: the highest elevation of the two areas' curves, not below the road
+// crest (without curves: the crest's height over the lowest invert above the crest).
+struct ConnectionLevels {
+    double low = 0, tw = 0, top = 0;
+};
+
+ConnectionLevels connection_levels(const PlanModel& m, const Structure& s, const ModelStructure& ms) {
+    ConnectionLevels z{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0};
+    for (const auto& g : s.culverts) {
+        z.low = std::min(z.low, g.invert_us);
+        z.tw = std::min(z.tw, g.invert_ds);
+    }
+    double crest = s.weir.crest.front().elev;
+    for (const auto& p : s.weir.crest) crest = std::min(crest, p.elev);
+    double curve_top = -std::numeric_limits<double>::infinity();
+    for (int sa : {ms.from_storage, ms.to_storage}) {
+        const StorageArea& a = m.d.storage_areas[static_cast<std::size_t>(sa - 1)];
+        if (!a.curve.empty()) curve_top = std::max(curve_top, a.curve.back().first);
+    }
+    z.top = std::isfinite(curve_top) ? std::max(curve_top, crest) : crest + std::max(1.0, crest - std::min(z.low, z.tw));
+    return z;
+}
+
 RatingFamily crossing_family(CrossingPoints& x, const std::vector<double>& flows, double z_low, const std::string& what) {
     RatingFamily f;
     f.free.push_back({field16(z_low), 0.0});
@@ -219,7 +301,7 @@ double lowest_flowing(const PlanModel& m, const Structure& s, int xs_up) {
 
 bool has_crossings(const PlanModel& m) {
     for (const ModelNode& n : m.nodes)
-        if (n.structure && is_crossing(n.type)) return true;
+        if (n.structure && (is_crossing(n.type) || n.type == node_type_storage_culvert)) return true;
     return false;
 }
 
@@ -255,13 +337,19 @@ void crossing_families(PlanModel& m, const std::string& dir) {
         mod_data::job_c_sav = jc;
         for (std::size_t n = 0; n < m.nodes.size(); ++n) {
             const ModelNode& nd = m.nodes[n];
-            if (!nd.structure || !is_crossing(nd.type)) continue;
+            if (!nd.structure || !(is_crossing(nd.type) || nd.type == node_type_storage_culvert)) continue;
             const Structure& s = m.d.structures[static_cast<std::size_t>(nd.structure - 1)];
             const ModelStructure& ms = m.structures[static_cast<std::size_t>(nd.structure - 1)];
             what = "structure \"" + s.name + "\"";
             const int32_t ns = static_cast<int32_t>(n) + 1;
             if (ns >= static_cast<int32_t>(mod_data::node_a.size()) || mod_data::node_a(ns).node_type != nd.type)
                 throw std::runtime_error("the engine does not read " + what + " at node " + std::to_string(ns));
+            if (nd.type == node_type_storage_culvert) {
+                ConnectionPoints x(jc, ns, ms.from_storage, ms.to_storage);
+                const ConnectionLevels z = connection_levels(m, s, ms);
+                m.families[static_cast<std::size_t>(ms.family - 1)] = connection_family(x, z.low, z.tw, z.top, what);
+                continue;
+            }
             CrossingPoints x(jc, ns);
             m.families[static_cast<std::size_t>(ms.family - 1)] =
                 crossing_family(x, family_flows(crossing_flow_range(m, s)), lowest_flowing(m, s, ms.xs_up), what);

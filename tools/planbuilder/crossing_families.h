@@ -2,8 +2,8 @@
 // the engine's own steady crossing hydraulics, so that the unsteady run's crossings agree
 // with the steady profile.
 //
-//   has_crossings(m)            the model has a culvert crossing, a bridge or a
-//                               multiple-opening node
+//   has_crossings(m)            the model has a culvert crossing, a bridge, a
+//                               multiple-opening node or a culvert connection
 //   crossing_flow_range(m, s)   the largest flow of the family of structure s: twice the
 //                               largest flow that reaches the structure's reach (peaks of
 //                               the flow hydrographs and lateral inflows upstream of it,
@@ -22,6 +22,11 @@
 //                                              invert to the highest free headwater, the
 //                                              headwater for the same flows, the tailwater
 //                                              never below critical depth
+//                               A culvert connection between two storage areas gets
+//                               its family from the steady connection routine instead:
+//                               the flow between the two areas' levels, free (the
+//                               downstream area at the lowest downstream invert) and for
+//                               40 downstream levels up to the top, 60 upstream levels each.
 //                               Values are rounded to the 16-column fields. The module
 //                               state of the engine is reset afterwards (its data; hooks
 //                               and the output sink stay as the caller had them), and the

@@ -802,6 +802,63 @@ ContractedOpening parse_contracted(const json& o, const std::string& path) {
     return c;
 }
 
+// The piers of a bridge or bridge opening (at most 125).
+std::vector<Pier> parse_piers(const json& o, const std::string& path) {
+    std::vector<Pier> piers;
+    if (!o.contains("piers")) return piers;
+    const json& a = need_array(o, path, "piers", false);
+    if (a.size() > 125) fail(key(path, "piers"), "more than 125 piers");
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::string pp = idx(key(path, "piers"), i);
+        Pier pr;
+        pr.centerline = need_num(a[i], pp, "centerline");
+        const json& w = need_array(a[i], pp, "widths", true);
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            auto v = pair_of(w[k], idx(key(pp, "widths"), k));
+            if (v.first <= 0) fail(idx(key(pp, "widths"), k), "non-positive pier width");
+            if (!pr.widths.empty() && v.second < pr.widths.back().second) fail(idx(key(pp, "widths"), k), "elevations out of order (must not fall)");
+            pr.widths.push_back(v);
+        }
+        piers.push_back(pr);
+    }
+    return piers;
+}
+
+// The high-flow method and coefficients of a bridge or bridge opening; the pier
+// coefficients only with piers.
+BridgeHydraulics parse_bridge_hydraulics(const json& o, const std::string& path, bool piers) {
+    BridgeHydraulics h;
+    const std::string method = opt_str(o, path, "high_flow_method", "pressure_weir");
+    if (method == "energy") h.high_energy = true;
+    else if (method != "pressure_weir") fail(key(path, "high_flow_method"), "unknown method \"" + method + "\" (pressure_weir or energy)");
+    // A coefficient in (0, 1]: the engine stops on a missing one (below 0.001).
+    auto coefficient = [&](const char* k, double dflt) {
+        const double v = opt_num(o, path, k, dflt);
+        if (!(v >= 0.001 && v <= 1)) fail(key(path, k), "must be 0.001 to 1");
+        return v;
+    };
+    h.orifice_coefficient = coefficient("orifice_coefficient", h.orifice_coefficient);
+    h.sluice_coefficient = coefficient("sluice_coefficient", h.sluice_coefficient);
+    if (o.contains("sluice_curve")) {
+        if (!member(o, "sluice_curve").is_boolean()) fail(key(path, "sluice_curve"), "must be true or false");
+        h.sluice_curve = member(o, "sluice_curve").get<bool>();
+    }
+    if (o.contains("pressure_elevation")) h.pressure_elevation = need_num(o, path, "pressure_elevation");
+    h.pressure_head_share = opt_num(o, path, "pressure_head_share", h.pressure_head_share);
+    if (!(h.pressure_head_share >= 0 && h.pressure_head_share <= 1)) fail(key(path, "pressure_head_share"), "must be 0 to 1");
+    h.tolerance = opt_num(o, path, "tolerance", h.tolerance);
+    if (!(h.tolerance > 0)) fail(key(path, "tolerance"), "non-positive tolerance");
+    h.flow_tolerance = opt_num(o, path, "flow_tolerance", h.flow_tolerance);
+    if (!(h.flow_tolerance > 0 && h.flow_tolerance < 1)) fail(key(path, "flow_tolerance"), "must lie between 0 and 1");
+    for (const char* k : {"pier_coefficient", "drag_coefficient"})
+        if (!piers && o.contains(k)) fail(key(path, k), "only a bridge with piers takes it");
+    h.pier_coefficient = opt_num(o, path, "pier_coefficient", h.pier_coefficient);
+    if (!(h.pier_coefficient > 0)) fail(key(path, "pier_coefficient"), "non-positive pier coefficient");
+    h.drag_coefficient = opt_num(o, path, "drag_coefficient", h.drag_coefficient);
+    if (!(h.drag_coefficient > 0)) fail(key(path, "drag_coefficient"), "non-positive drag coefficient");
+    return h;
+}
+
 CulvertGroup parse_culvert(const json& o, const std::string& path) {
     if (!o.is_object()) fail(path, "must be an object");
     CulvertGroup c;
@@ -1004,23 +1061,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     if (on.low_flow_method < 0 || on.low_flow_method > 6) fail(key(ip, "low_flow_method"), "must be 0 to 6");
                     if (a[i].contains("contracted_opening"))
                         on.contracted = parse_contracted(member(a[i], "contracted_opening"), key(ip, "contracted_opening"));
-                    if (a[i].contains("piers")) {
-                        const json& pa = need_array(a[i], ip, "piers", false);
-                        if (pa.size() > 125) fail(key(ip, "piers"), "more than 125 piers");
-                        for (std::size_t k = 0; k < pa.size(); ++k) {
-                            const std::string pp = idx(key(ip, "piers"), k);
-                            Pier pr;
-                            pr.centerline = need_num(pa[k], pp, "centerline");
-                            const json& w = need_array(pa[k], pp, "widths", true);
-                            for (std::size_t q = 0; q < w.size(); ++q) {
-                                auto v = pair_of(w[q], idx(key(pp, "widths"), q));
-                                if (v.first <= 0) fail(idx(key(pp, "widths"), q), "non-positive pier width");
-                                if (!pr.widths.empty() && v.second < pr.widths.back().second) fail(idx(key(pp, "widths"), q), "elevations out of order (must not fall)");
-                                pr.widths.push_back(v);
-                            }
-                            on.piers.push_back(pr);
-                        }
-                    }
+                    on.piers = parse_piers(a[i], ip);
+                    on.hydraulics = parse_bridge_hydraulics(a[i], ip, !on.piers.empty());
                 }
                 s.openings.push_back(on);
             }
@@ -1038,23 +1080,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             s.low_flow_method = opt_int(o, path, "low_flow_method", 0);
             if (s.low_flow_method < 0 || s.low_flow_method > 6) fail(key(path, "low_flow_method"), "must be 0 to 6");
             if (o.contains("contracted_opening")) s.contracted = parse_contracted(member(o, "contracted_opening"), key(path, "contracted_opening"));
-            if (o.contains("piers")) {
-                const json& a = need_array(o, path, "piers", false);
-                if (a.size() > 125) fail(key(path, "piers"), "more than 125 piers");
-                for (std::size_t i = 0; i < a.size(); ++i) {
-                    const std::string pp = idx(key(path, "piers"), i);
-                    Pier pr;
-                    pr.centerline = need_num(a[i], pp, "centerline");
-                    const json& w = need_array(a[i], pp, "widths", true);
-                    for (std::size_t k = 0; k < w.size(); ++k) {
-                        auto v = pair_of(w[k], idx(key(pp, "widths"), k));
-                        if (v.first <= 0) fail(idx(key(pp, "widths"), k), "non-positive pier width");
-                        if (!pr.widths.empty() && v.second < pr.widths.back().second) fail(idx(key(pp, "widths"), k), "elevations out of order (must not fall)");
-                        pr.widths.push_back(v);
-                    }
-                    s.piers.push_back(pr);
-                }
-            }
+            s.piers = parse_piers(o, path);
+            s.hydraulics = parse_bridge_hydraulics(o, path, !s.piers.empty());
             break;
         }
         case StructureKind::lateral:
@@ -1099,9 +1126,19 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             if (s.kind == StructureKind::connection) {
                 // By default an inline structure between the two areas; the default is set
                 // once the areas are known (a 2D flow area at an end keeps the lateral record).
-                s.inline_record = value_of(o, "inline_record",
-                                           !o.contains("links_2d") && !o.contains("headwater_2d") &&
-                                               !o.contains("tailwater_2d") && !o.contains("internal_2d"));
+                s.culvert_record = value_of(o, "culvert_record", false);
+                if (s.culvert_record) {
+                    // Culverts under a road between two storage areas: the culverts and the
+                    // road weir are the connection's only flow paths.
+                    if (s.culverts.empty()) fail(key(path, "culverts"), "a culvert connection needs culvert groups");
+                    for (const char* k : {"gates", "rating_curve", "flow_series", "breach", "rule_set", "rules", "links_2d",
+                                          "headwater_2d", "tailwater_2d", "internal_2d"})
+                        if (o.contains(k)) fail(key(path, k), "a culvert connection has only its culverts and road weir");
+                    if (value_of(o, "inline_record", false)) fail(key(path, "inline_record"), "not with culvert_record");
+                }
+                s.inline_record = !s.culvert_record && value_of(o, "inline_record",
+                                                                !o.contains("links_2d") && !o.contains("headwater_2d") &&
+                                                                    !o.contains("tailwater_2d") && !o.contains("internal_2d"));
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
                 // The side lines of a connection between two 2D areas, one on each area's perimeter.
@@ -1606,6 +1643,10 @@ static Description parse_checked(const json& j) {
                 for (const StorageArea& sa : d.storage_areas)
                     if (sa.area_2d && (sa.name == st.from_storage || sa.name == st.to_storage)) st.inline_record = false;
             }
+            if (st.culvert_record)
+                for (const StorageArea& sa : d.storage_areas)
+                    if (sa.area_2d && (sa.name == st.from_storage || sa.name == st.to_storage))
+                        fail(key(p, "culvert_record"), "a culvert connection joins two storage areas (\"" + sa.name + "\" is a 2D flow area)");
             if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
             if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
             if (st.tailwater && !reach_names.count({st.tailwater->river, st.tailwater->reach}))

@@ -112,6 +112,9 @@
 //                 hydraulic_tables   (inline),
 //                 low_chord* [[station, elevation]...], bridge_width*, low_flow_method,
 //                 piers [{centerline*, widths* [[width, elevation]...]}]   (bridge),
+//                 high_flow_method "pressure_weir"|"energy", orifice_coefficient, sluice_coefficient,
+//                 sluice_curve, pressure_elevation, pressure_head_share, tolerance, flow_tolerance,
+//                 pier_coefficient, drag_coefficient (with piers)   (bridge and bridge openings),
 //                 contracted_opening {reals* [19], integers* [2], flags* [12]}   (bridge and
 //                                    bridge openings: the contracted-opening parameter block
 //                                    in its own word order, written without unit conversion),
@@ -127,7 +130,8 @@
 //                                                 segment loses; the outlet must start a segment;
 //                                                 the series is the unsteady file's diversion
 //                                                 series, which sets the rule's target),
-//                 from*, to* (connection: two storage areas),
+//                 from*, to* (connection: two storage areas), culvert_record (connection: written
+//                 as culverts under a road between the two areas, node type 9),
 //                 links_2d {velocity_into_2d, culverts [[element...]...], gates [[...]...],
 //                           rating_curve, flow_series {station*, width*, element}}
 //                                                (lateral, connection: cells of the 2D areas at
@@ -482,6 +486,23 @@ struct ContractedOpening {
     std::array<bool, 12> flags{};
 };
 
+// How a bridge computes high flow, and the coefficients of its computation: the bridge
+// record's header line (method number, pressure-flow elevation, orifice and sluice
+// coefficients, sluice-curve switch, tolerances), its method line (the high-flow switch,
+// the velocity-head share of the pressure test) and its pier line (pier coefficients).
+struct BridgeHydraulics {
+    bool high_energy = false;                  // high flow by the energy method (else pressure and weir flow)
+    double orifice_coefficient = 0.8;          // pressure flow with both faces of the opening submerged
+    double sluice_coefficient = 0.5;           // pressure flow with the upstream face submerged only
+    bool sluice_curve = false;                 // the sluice coefficient from the built-in curve instead
+    std::optional<double> pressure_elevation;  // lowest energy of pressure flow (none: the lowest low chord)
+    double pressure_head_share = 1.0;          // share of the velocity head in the pressure-flow test
+    double tolerance = 0.01;                   // elevation tolerance of the bridge iterations
+    double flow_tolerance = 0.001;             // relative flow tolerance of the bridge iterations
+    double pier_coefficient = 0.9;             // Yarnell pier coefficient K (bridges with piers)
+    double drag_coefficient = 2.0;             // pier drag coefficient of the momentum method (bridges with piers)
+};
+
 // A breach of an inline structure (dam), lateral structure (levee) or storage-area
 // connection: final shape, formation time, trigger, piping, repair, progression curve.
 struct Breach {
@@ -539,6 +560,7 @@ struct Opening {
     std::vector<Pier> piers;
     int low_flow_method = 0;
     std::optional<ContractedOpening> contracted;  // bridge: compute the contracted-opening answer
+    BridgeHydraulics hydraulics;              // bridge: high-flow method and coefficients
 };
 
 struct PumpUnit {
@@ -648,12 +670,15 @@ struct Structure {
     bool lateral_coef_has_slope = false, lateral_coef_has_angle = false;
     bool inline_record = false;       // connection: written as an inline structure between the two areas (the default
                                       // unless an end is a 2D flow area or it has 2D links)
+    bool culvert_record = false;      // connection: written as a culvert connection between the two areas (its culverts
+                                      // and its weir as the road over them)
     // bridges
     std::vector<GroundPoint> low_chord;  // deck underside, written as the deck set of the bridge sections
     std::vector<Pier> piers;             // at most 125
     int low_flow_method = 0;             // 0 highest answer, 1..6 a method of the list
     double bridge_width = 0;             // length of the bridge along the flow
     std::optional<ContractedOpening> contracted;  // compute the contracted-opening answer with these
+    BridgeHydraulics hydraulics;         // high-flow method and coefficients
     // lateral structures and storage-area connections
     std::string from_storage, to_storage;  // connection ends; lateral: tailwater area (empty: flow leaves)
     std::optional<Place> tailwater;      // lateral: first cross section of a tailwater reach

@@ -99,9 +99,9 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(0)
               .i(tot.rule_pump_con)
               .i(tot.rule_pump));
-    // Specified-flow entries: one per inline structure between storage areas.
+    // Specified-flow entries: one per inline structure or culvert connection between storage areas.
     int num_sp = 0;
-    for (const auto& nd : m.nodes) num_sp += nd.type == node_type_storage_inline ? 1 : 0;
+    for (const auto& nd : m.nodes) num_sp += nd.type == node_type_storage_inline || nd.type == node_type_storage_culvert ? 1 : 0;
     g.add(Line().i(num_sp).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(flow_geo).i(season_geo).l(false));
     g.add(Line().i(wsel_rating));
 

@@ -15,6 +15,9 @@
 //           openings and the bridges
 //   type 5  inline structure (11: computed from its family): weir, header, gate groups,
 //           culvert groups, outlet rating curve, its cross section, table parameters
+//   type 9  culvert connection between two storage areas: table parameters, two internal
+//           sections (the road), the road weir, the culvert opening with its connection line
+//           (the two storage-area nodes) and its culvert groups
 //   type 10 storage-area connection (the default): the two storage-area nodes, then as type 5
 //           with the connection's own section
 //   type 6  lateral structure or a storage-area connection reaching a 2D flow area: weir, two header lines,
@@ -302,9 +305,37 @@ CrossSection connection_section(const Structure& s) {
     return x;
 }
 
-// A culvert opening: its record (groups, three deck lengths, no connection) and groups.
-void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double deck, GeometryTotals& tot) {
-    g.add(Line().i(static_cast<int>(groups.size())).r(deck).r(deck).r(deck).l(false).l(false).l(false).r(0).r(0));
+// The road of a culvert connection between two storage areas (it has no reach section):
+// the weir crest as ground, walled 20 ft above its highest point. Both internal sections
+// of the node are this road; the engine takes the second one as the road weir's profile.
+CrossSection connection_road(const Structure& s) {
+    const auto& c = s.weir.crest;
+    double top = c.front().elev;
+    for (const auto& p : c) top = std::max(top, p.elev);
+    top += 20.0;
+    CrossSection x;
+    x.station = s.station;
+    x.points.push_back({c.front().sta, top});
+    x.points.insert(x.points.end(), c.begin(), c.end());
+    x.points.push_back({c.back().sta, top});
+    x.bank_l = c.front().sta;
+    x.bank_r = c.back().sta;
+    x.n_l = x.n_ch = x.n_r = 0.03;
+    return x;
+}
+
+// The storage-area nodes a culvert connection joins, from the upstream side.
+struct ConnectionEnds {
+    int node_us = 0, node_ds = 0;
+};
+
+// A culvert opening: its record (groups, three deck lengths, the connection switch) and, for
+// a connection between storage areas, the connection line (its two nodes, no first-guess
+// flows, the relative flow tolerance of its search, no 2D cells), then the groups.
+void culvert_opening(Lines& g, const std::vector<CulvertGroup>& groups, double deck, GeometryTotals& tot,
+                     const std::optional<ConnectionEnds>& ends = std::nullopt) {
+    g.add(Line().i(static_cast<int>(groups.size())).r(deck).r(deck).r(deck).l(ends.has_value()).l(false).l(false).r(0).r(0));
+    if (ends) g.add(Line().i(ends->node_us).i(ends->node_ds).l(false).r(0.01).r(0).i(0).i(0));
     for (const auto& c : groups) {
         ++tot.clvrt;
         culvert_group(g, c, tot);
@@ -362,12 +393,26 @@ std::vector<GroundPoint> pier_ground(std::vector<GroundPoint> line, const std::v
 // their clipping ranges, pier sections and deck sets, then the pier faces.
 void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, const TableSettings& table, const std::vector<GroundPoint>& low_chord,
                     const std::vector<Pier>& pier_list, double bridge_width, int method, const std::optional<ContractedOpening>& co,
-                    GeometryTotals& tot) {
+                    const BridgeHydraulics& h, GeometryTotals& tot) {
     ++tot.br;
     const bool piers = !pier_list.empty();
     const double lb = bridge_width, lu = std::max(0.0, 0.5 * (up.len_ch - lb));
-    g.add(Line().l(piers).i(method).r(lowest(low_chord)).r(0.8).r(0.5).l(false).r(0.01).r(0.001).i(0));
-    g.add(Line().l(true).l(piers).l(co.has_value()).l(false).l(true).r(1.0));
+    // Header: the method number, the lowest energy of pressure flow, the orifice (both faces
+    // submerged) and sluice (upstream face only) coefficients, the sluice-curve switch, the
+    // elevation and flow tolerances.
+    g.add(Line()
+              .l(piers)
+              .i(method)
+              .r(h.pressure_elevation.value_or(lowest(low_chord)))
+              .r(h.orifice_coefficient)
+              .r(h.sluice_coefficient)
+              .l(h.sluice_curve)
+              .r(h.tolerance)
+              .r(h.flow_tolerance)
+              .i(0));
+    // Methods: energy with road weir, Yarnell (with piers), contracted opening, high flow by
+    // energy (else pressure and weir flow), momentum; the velocity-head share of the pressure test.
+    g.add(Line().l(true).l(piers).l(co.has_value()).l(h.high_energy).l(true).r(h.pressure_head_share));
     g.add(Line().r(lu).r(lb).r(lu).l(true).l(true).l(false));
     if (co) {
         // The parameter block is 19 reals, 2 integers and 12 switches (words 22-33);
@@ -383,7 +428,7 @@ void bridge_records(Lines& g, const CrossSection& up, const CrossSection& dn, co
         g.add(Line().r(r[18]).i(co->ints[0]).i(co->ints[1]).l(f[0]).l(f[1]).l(f[2]).l(f[3]).l(f[9]));
         g.add(Line().l(f[7]).l(f[8]).l(f[4]).l(f[5]).l(f[6]).l(f[10]));
     }
-    if (piers) g.add(Line().r(0.9).r(2.0).l(false).l(false));
+    if (piers) g.add(Line().r(h.pier_coefficient).r(h.drag_coefficient).l(false).l(false));
     for (const CrossSection* x : {&up, &dn}) {
         xs_records(g, *x, table, nullptr, tot);
         g.add(Line().i(0));  // no clipping ranges
@@ -508,7 +553,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 for (const auto& on : s.openings)
                     if (on.type == 2) culvert_opening(g, on.culverts, deck, tot);
                 for (const auto& on : s.openings)
-                    if (on.type == 3) bridge_records(g, up, dn, d.table, on.low_chord, on.piers, on.bridge_width, on.low_flow_method, on.contracted, tot);
+                    if (on.type == 3) bridge_records(g, up, dn, d.table, on.low_chord, on.piers, on.bridge_width, on.low_flow_method, on.contracted, on.hydraulics, tot);
                 break;
             }
             case node_type_culvert:
@@ -534,8 +579,23 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 if (nd.type == node_type_culvert) {
                     culvert_opening(g, s.culverts, deck, tot);
                 } else {
-                    bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, s.contracted, tot);
+                    bridge_records(g, up, dn, d.table, s.low_chord, s.piers, s.bridge_width, s.low_flow_method, s.contracted, s.hydraulics, tot);
                 }
+                break;
+            }
+            case node_type_storage_culvert: {
+                // Table parameters, the two internal sections (the road), the road weir, the
+                // culvert opening with its connection line.
+                ++tot.ib;
+                table_parameters(g);
+                const CrossSection road = connection_road(s);
+                xs_records(g, road, d.table, &s.weir.crest, tot);
+                xs_records(g, road, d.table, &s.weir.crest, tot);
+                weir_record(g, s.weir, tot);
+                const double deck = s.weir.crest.back().sta - s.weir.crest.front().sta;
+                culvert_opening(g, s.culverts, deck, tot,
+                                ConnectionEnds{m.storages[static_cast<std::size_t>(ms.from_storage - 1)].node,
+                                               m.storages[static_cast<std::size_t>(ms.to_storage - 1)].node});
                 break;
             }
             case node_type_inline:

@@ -35,6 +35,13 @@ namespace wep::planbuilder {
 
 namespace {
 
+// A bridge's lengths among its high-flow values: the pressure-flow elevation and the
+// elevation tolerance.
+void scale_bridge_hydraulics(BridgeHydraulics& h, double L) {
+    if (h.pressure_elevation) *h.pressure_elevation *= L;
+    h.tolerance *= L;
+}
+
 // Converts a metric description to feet, cfs and acre-feet in place.
 void to_internal_units(Description& d) {
     if (!d.metric) return;
@@ -104,6 +111,7 @@ void to_internal_units(Description& d) {
         for (auto& p : st.weir.crest) p.sta *= L, p.elev *= L;
         for (auto& p : st.low_chord) p.sta *= L, p.elev *= L;
         st.bridge_width *= L;
+        scale_bridge_hydraulics(st.hydraulics, L);
         for (auto& pr : st.piers) {
             pr.centerline *= L;
             for (auto& w : pr.widths) w.first *= L, w.second *= L;
@@ -149,6 +157,7 @@ void to_internal_units(Description& d) {
             }
             for (auto& p : on.low_chord) p.sta *= L, p.elev *= L;
             on.bridge_width *= L;
+            scale_bridge_hydraulics(on.hydraulics, L);
             for (auto& pr : on.piers) {
                 pr.centerline *= L;
                 for (auto& w : pr.widths) w.first *= L, w.second *= L;
@@ -213,6 +222,13 @@ void to_internal_units(Description& d) {
 // Rounds v to what its 8-column field in the text files holds, so that every file
 // (text, table and HDF5) is built from the same numbers.
 void q8(double& v) { v = std::stod(real_field(v, 8)); }
+
+void q8_bridge_hydraulics(BridgeHydraulics& h) {
+    if (h.pressure_elevation) q8(*h.pressure_elevation);
+    for (double* v : {&h.orifice_coefficient, &h.sluice_coefficient, &h.pressure_head_share, &h.tolerance, &h.flow_tolerance,
+                      &h.pier_coefficient, &h.drag_coefficient})
+        q8(*v);
+}
 
 void round_to_fields(Description& d) {
     for (auto& j : d.junctions) {
@@ -324,6 +340,7 @@ void round_to_fields(Description& d) {
         for (auto& p : st.weir.crest) q8(p.sta), q8(p.elev);
         for (auto& p : st.low_chord) q8(p.sta), q8(p.elev);
         q8(st.bridge_width);
+        q8_bridge_hydraulics(st.hydraulics);
         if (st.contracted)
             for (auto& v : st.contracted->reals) q8(v);
         for (auto& pr : st.piers) {
@@ -368,6 +385,7 @@ void round_to_fields(Description& d) {
             }
             for (auto& p : on.low_chord) q8(p.sta), q8(p.elev);
             q8(on.bridge_width);
+            q8_bridge_hydraulics(on.hydraulics);
             if (on.contracted)
                 for (auto& v : on.contracted->reals) q8(v);
             for (auto& pr : on.piers) {
@@ -500,7 +518,10 @@ PlanModel number_in_given_order(const Description& desc) {
         const Structure& st = d.structures[k];
         if (st.kind != StructureKind::connection && st.kind != StructureKind::pump) continue;
         ModelNode n;
-        n.type = st.kind == StructureKind::pump ? node_type_pump : st.inline_record ? node_type_storage_inline : node_type_lateral;
+        n.type = st.kind == StructureKind::pump ? node_type_pump
+                 : st.culvert_record              ? node_type_storage_culvert
+                 : st.inline_record               ? node_type_storage_inline
+                                                  : node_type_lateral;
         n.structure = static_cast<int>(k) + 1;
         m.nodes.push_back(n);
         m.structures[k].node = static_cast<int>(m.nodes.size());
@@ -824,7 +845,7 @@ PlanModel number_in_given_order(const Description& desc) {
             put(row_out, qcol(ib.n_river));
             continue;
         }
-        if (ib.method != 3 && ib.method != 7 && ib.method != 8) continue;
+        if (ib.method != 3 && ib.method != 7 && ib.method != 8 && ib.method != 9) continue;
         std::vector<int> rows_a, cols_a, rows_b, cols_b;
         auto end_of = [&](bool storage, int v, std::vector<int>& rows, std::vector<int>& cols) {
             if (v == 0) return;
@@ -839,7 +860,7 @@ PlanModel number_in_given_order(const Description& desc) {
             for (int r2 : {z - 1, z, z + 1})
                 if (r2 >= 1 && r2 <= nrow_reaches) rows.push_back(r2);
         };
-        if (ib.method == 8) {
+        if (ib.method == 8 || ib.method == 9) {  // between two storage areas
             end_of(true, ib.n_up, rows_a, cols_a);
             end_of(true, ib.n_other, rows_b, cols_b);
         } else if (ib.method == 3) {

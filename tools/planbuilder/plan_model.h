@@ -39,6 +39,7 @@ constexpr int node_type_inline = 5;
 constexpr int node_type_lateral = 6;
 constexpr int node_type_gage = 7;   // internal-boundary location without data of its own
 constexpr int node_type_storage = 8;
+constexpr int node_type_storage_culvert = 9;  // culverts and a road weir between two storage areas
 constexpr int node_type_storage_inline = 10;  // inline structure between two storage areas
 constexpr int node_type_inline_tables = 11;  // inline structure computed from a family of rating curves
 constexpr int node_type_pump = 12;

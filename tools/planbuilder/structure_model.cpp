@@ -58,12 +58,13 @@ double lowest(const std::vector<GroundPoint>& v) {
 }  // namespace
 
 RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up) {
-    const CrossSection& up = section(m, xs_up);
+    // The section before the structure (reach structures only).
+    auto up = [&]() -> const CrossSection& { return section(m, xs_up); };
     Control c;
     c.c_deck = s.weir.coefficient;
     c.deck = lowest(s.weir.crest);
     c.deck_len = s.weir.crest.back().sta - s.weir.crest.front().sta;
-    if (s.kind == StructureKind::culvert) {
+    if (s.kind == StructureKind::culvert || s.culvert_record) {
         c.z0 = std::numeric_limits<double>::infinity();
         double top = std::numeric_limits<double>::infinity();
         for (const auto& g : s.culverts) {
@@ -73,8 +74,8 @@ RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up)
         }
         c.top = top;
     } else if (s.kind == StructureKind::bridge) {
-        c.z0 = lowest(up.points);
-        c.width = up.bank_r - up.bank_l;
+        c.z0 = lowest(up().points);
+        c.width = up().bank_r - up().bank_l;
         c.top = lowest(s.low_chord);
     } else if (s.kind == StructureKind::multiple_opening) {
         // The openings side by side: the lowest invert, the summed widths, the lowest top.
@@ -87,7 +88,7 @@ RatingFamily structure_family(const PlanModel& m, const Structure& s, int xs_up)
                     c.width += g.barrels * g.span;
                 }
             } else {
-                c.z0 = std::min(c.z0, lowest(up.points));
+                c.z0 = std::min(c.z0, lowest(up().points));
                 c.width += on.stagnation[1] - on.stagnation[0];
                 if (on.type == 3) c.top = std::min(c.top, lowest(on.low_chord));
             }
@@ -141,7 +142,7 @@ int section_point(const PlanModel& m, const std::string& p, const Place& pl, boo
 
 void number_structures(PlanModel& m) {
     const Description& d = m.d;
-    int num_inline = 0, num_pump = 0;
+    int num_inline = 0, num_pump = 0, num_culvert_records = 0;
     for (std::size_t n = 0; n < m.nodes.size(); ++n) {
         const ModelNode& nd = m.nodes[n];
         if (nd.point) {
@@ -166,6 +167,11 @@ void number_structures(PlanModel& m) {
         if (!nd.structure) continue;
         const Structure& s = d.structures[static_cast<std::size_t>(nd.structure - 1)];
         ModelStructure& ms = m.structures[static_cast<std::size_t>(nd.structure - 1)];
+        // Culvert records in the order the engine reads them: one per culvert crossing or
+        // culvert connection, one per culvert opening of a multiple-opening node.
+        if (nd.type == node_type_culvert || nd.type == node_type_storage_culvert) ++num_culvert_records;
+        if (nd.type == node_type_multiple)
+            for (const auto& on : s.openings) num_culvert_records += on.type == 2 ? 1 : 0;
         InteriorBoundary ib;
         ib.kind = nd.type;
         ib.node = static_cast<int>(n) + 1;
@@ -235,6 +241,18 @@ void number_structures(PlanModel& m) {
                     if (ms.tw_xs && ms.tw_xs + n - 1 > last_of(ms.tw_xs))
                         throw DescriptionError(hp, std::to_string(n) + " tailwater sections pass the end of the tailwater reach");
                 }
+                break;
+            case node_type_storage_culvert:
+                // A family between the two storage areas (computed later from the engine's
+                // culvert connection hydraulics); the structure is the node's culvert record.
+                m.families.push_back(structure_family(m, s, 0));
+                ms.family = static_cast<int>(m.families.size());
+                ib.method = 9;
+                ib.con_type = "SAC";
+                ib.n_up = ms.from_storage;
+                ib.n_other = ms.to_storage;
+                ib.itab = ms.family;
+                ib.istruc = num_culvert_records;
                 break;
             case node_type_storage_inline:
                 // Storage-area spillway rows computed by the inline structure's hydraulics.

@@ -1,0 +1,167 @@
+// End-to-end validation of a levee breach from a river reach into a 2D floodplain whose
+// boundary cells take the levee's stage: the flood of the stage-form case
+// (test_lateral_2d_stage_run.cpp) rises against a levee (top 103 ft, 200 ft long, its line the
+// west side of a floodplain on ground at 95 ft, two 100 ft tailwater segments). The breach is a
+// simple start 1 ft wide at the centre line that grows by velocity rates (the same at any
+// velocity: 1 ft/h down to 102 ft, 200 ft/h wide up to the whole levee, 1:1 side slopes) while
+// water passes its opening; the velocity comes from the floodplain's boundary flows through the
+// opening after each 2D step. Built by the plan builder and run through the program's run
+// sequence.
+//   a. the breach waits for flow through its window: it starts at the step after the first one
+//      in which the levee passed water (the trigger stage lies below the top);
+//   b. after every step the opening in the breach record and in the structure's breach block
+//      equals the linear growth from the start (the rates times the time), within 0.001 ft;
+//   c. after every step the breach's flow is the flow of the floodplain's boundary cells under
+//      the opening: once the opening spans the levee, the sum of both cells' boundary flows
+//      (into the floodplain positive) within 1e-6 of it; while it covers both in part, between
+//      none and all of it; its velocity is the flow over its area; the structure's results
+//      report that flow and area;
+//   d. the tailwater faces carry the open crest: their bottom is the breach's bottom at the end;
+//   e. the floodplain's stored volume equals what the river gave up through the levee in the
+//      accepted passes with the volume still in flight within 0.1 %, and the whole run, that
+//      volume counted in the river, balances within 0.01 % of the inflow.
+// The opening soon takes most of the river's flow, so the run repeats steps by the 1D/2D redo.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "coupling/q2d_run.h"
+#include "solver/q2d_region.h"
+#include "state/gates_breaches.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "structures/breach_lateral.h"
+#include "structures/lateral_unsteady.h"
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+// Norms (V_r: the volume the river gave up through the levee, step by step; V_N: the volume
+// in flight after the last step; Q_c: the sum of the two boundary cells' flows into the
+// floodplain after a step):
+//   b. max over steps of |bottom - bottom(t)|, |width - width(t)| < 0.001 ft;
+//   c. spanning opening: |Q_breach - Q_c| <= 1e-6 |Q_c|; partial: -1e-6 |Q_c| <= Q_breach <= (1 + 1e-6) Q_c;
+//      |v - |Q_breach| / A_breach| <= 1e-6 v;
+//   e. |ΔV_2d - (V_r + V_N)| / V_r < 1e-3, |(V_in - V_out) - (ΔV_river + ΔV_2d - V_N)| / V_in < 1e-4.
+TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoAStageFloodplain) {
+    LeveeBreach lv;
+    lv.top = 103.0;
+    lv.trigger = 102.5;
+    lv.width_final = 200.0;
+    lv.bottom_final = 102.0;
+    lv.rate_down = 1.0;
+    lv.rate_wide = 200.0;
+    json plan = spill_2d_plan(2.6, 200.0, lv.top, 95.0, true);
+    // The opening soon takes most of the river's flow: the 1D/2D redo repeats a step until the
+    // river and the floodplain agree on it (without it the river and the floodplain take turns).
+    plan["settings_2d"].update(json{{"max_iterations_1d2d", 20},
+                                    {"flow_tolerance_1d2d", 0.5},
+                                    {"ws_tolerance_1d2d", 0.01},
+                                    {"min_flow_tolerance_1d2d", 0.5}});
+    plan["structures"][0] =
+        levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", true}}}});
+
+    double v_river = 0.0, worst_report = 0.0, worst_growth = 0.0, worst_span = 0.0, worst_part = 0.0, worst_vel = 0.0;
+    double t_first_flow = -1.0, t_started = -1.0, t_prev = -1.0e30, v_pass = 0.0;
+    int grown = 0, spanning = 0, partial = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        // a pass of the same step replaces the solve before
+        if (mod_time::d_time_step_beg == t_prev) v_river -= v_pass;
+        t_prev = mod_time::d_time_step_beg;
+        v_pass = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol_use) v_pass += v;
+        v_river += v_pass;
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        const double q_struct = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+        if (t_first_flow < 0.0 && q_struct > 0.0) t_first_flow = mod_time::d_time_step_beg;
+        if (!b.is_breaching) return;
+        if (t_started < 0.0) t_started = mod_time::d_time_step_beg;
+        worst_growth =
+            std::max(worst_growth, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
+        ++grown;
+        // the floodplain's boundary cells under the levee
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.lats.empty()) return;
+        const q2d_lat_link& lat = run->links.lats[0];
+        const q2d_area_state& st = *q2d_run_state(1);
+        double q_cells = 0.0;
+        for (int32_t c : lat.seg_cell_tw) q_cells -= st.cell_bc_flow_a(c);
+        // (a step through which the levee passed nothing leaves the breach's values)
+        if (!(std::fabs(q_struct) > 0.0) || !(std::fabs(q_cells) > 0.0)) return;
+        const lw_breach_window* w = lw_breach_window_of(mod_data::l_weir_i_a(1));
+        ASSERT_NE(w, nullptr);
+        if (w->is_on && w->sta_l <= 0.0f && w->sta_r >= 200.0f) {
+            worst_span = std::max(worst_span, std::fabs(b.q_breach - q_cells) / std::fabs(q_cells));
+            ++spanning;
+        } else {
+            const double q_b = b.q_breach;
+            const double over = std::max(q_b - q_cells, -q_b);
+            worst_part = std::max(worst_part, over / std::fabs(q_cells));
+            ++partial;
+        }
+        // the structure's results report what passed the opening
+        const l_weir_qvx& res = mod_qvx_best::l_weir_qvx_a(1);
+        worst_report = std::max<double>({worst_report, std::fabs(res.flow_breach - b.q_breach),
+                                         std::fabs(res.breach_flow_area - b.area_breach)});
+        if (b.area_breach > 0.0f)
+            worst_vel = std::max<double>(worst_vel, std::fabs(b.vel_now - std::fabs(b.q_breach) / b.area_breach) / b.vel_now);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+
+    // a. the start waits for flow through the window
+    ASSERT_GE(t_first_flow, 0.0) << "the flood never overtops the levee";
+    ASSERT_GE(t_started, 0.0) << "the breach never started";
+    EXPECT_NEAR(t_started, t_first_flow + mod_time::d_time_delta, 1e-6);
+    // b. the growth
+    ASSERT_GT(grown, 100) << tail_of(r.text);
+    EXPECT_LT(worst_growth, 1e-3) << "opening against the linear growth (ft, max)";
+    // c. the breach's flow through the cells under it
+    EXPECT_GT(spanning, 50);
+    EXPECT_GT(partial, 5);
+    EXPECT_LE(worst_span, 1e-6);
+    EXPECT_LE(worst_part, 1e-6);
+    EXPECT_LE(worst_vel, 1e-6);
+    EXPECT_EQ(worst_report, 0.0) << "the structure's results against the breach record";
+
+    // d. the tailwater faces under the open crest
+    const q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    const q2d_lat_link& lat = run->links.lats[0];
+    const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
+    for (int32_t f : lat.seg_face_tw) EXPECT_NEAR(reg.geometry.bath.faces(f).elev(1), lv.bottom_final, 1e-4);
+    // the stage at the breach reads the floodplain at the cell behind the first segment, which
+    // ends at the centre line
+    ASSERT_EQ(lat.seg_cell_in_tw.size(), 2u);
+    EXPECT_EQ(mod_un_data::levee_breach_con_a(1).ref_ics_tw, lat.seg_cell_in_tw[0]);
+
+    // e. the volumes
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    double v_last = 0.0;
+    for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+    ASSERT_GT(v_river, 1.0e6);
+    const double err_2d = std::fabs(dv_2d - (v_river + v_last)) / v_river;
+    EXPECT_LT(err_2d, 1e-3) << "floodplain " << dv_2d << " river " << v_river << " in flight " << v_last;
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    // the volume in flight is still in the river
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+    ASSERT_GT(v_in, 0.0);
+    const double err = std::fabs((v_in - v_out) - stored) / v_in;
+    EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
+    std::printf("stage-form breach: started %.4f h (first flow %.4f h); growth error %.2e ft over %d steps; breach flow "
+                "against the cells: spanning %.2e (%d steps), partial excess %.2e (%d steps), velocity %.2e; floodplain "
+                "%.6e ft3 against river %.6e + in flight %.3e (rel %.3e); whole-run error %.3e\n",
+                t_started, t_first_flow, worst_growth, grown, worst_span, spanning, worst_part, partial, worst_vel, dv_2d,
+                v_river, v_last, err_2d, err);
+}
