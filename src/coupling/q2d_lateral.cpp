@@ -504,6 +504,7 @@ void q2d_icond_area_beg_lat_wsel(const SolverRegion2D& r, const q2d_area& a, q2d
     if (!u || lat.is_q2d_internal || lat.is_q2d_stage) return;
     const bool hw_in_area = lat.is_hw_q2d && lat.nqd_hw == a.nqd && u->in.tw.kind == lw_side_kind::storage_area;
     const bool tw_in_area = lat.is_tw_q2d && lat.nqd_tw == a.nqd && u->in.hw.kind == lw_side_kind::storage_area;
+    if (hw_in_area || tw_in_area) q2d_remote_lat_areas(r, hw_in_area, *u);
     if (hw_in_area)
         q2d_lat_side_wsel(r, &st, lat, true, *u);
     else if (tw_in_area)

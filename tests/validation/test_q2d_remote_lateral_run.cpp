@@ -253,6 +253,29 @@ TEST(ValidationQ2dRemoteLateral, OpeningsOfAStorageConnectionEndAtRemoteCells) {
     }
 }
 
+// The ramp-up of the 2D area (a quarter of an hour of one-minute steps before the run, the
+// storage area held at its starting level): a flow series of 40 cfs from West into East whose
+// outlet ends at East's remote cells gives East its water there. Norm: East's starting volume
+// exceeds its water before the ramp-up (6 ft over its 1000 x 500 ft) by 40 cfs over the 15
+// steps within 1e-3 of that gain.
+TEST(ValidationQ2dRemoteLateral, RemoteEndsTakePartInTheRampUp) {
+    json d = test::q2d_basins::plan(12.0, 6.0, 30.0, false, "01JAN2000,0010");
+    d["storage_areas"][0] = json{{"name", "West"}, {"area", 20.0}, {"min_elevation", 0.0}, {"initial_elevation", 12.0}};
+    d["storage_areas"][1]["area_2d"]["parameters"]["ramp_up_hours"] = 0.25;
+    d["settings_2d"].erase("only_2d");
+    json& s = d["structures"][0];
+    s.erase("headwater_2d");
+    s["flow_series"] = {{0, 40.0}, {48, 40.0}};
+    s["links_2d"] = {{"flow_series", {{"station", 10}, {"width", 5}, {"downstream", {{4, 0, 30}, {14, 30, 40}}}}}};
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const q2d_area_state* st = q2d_run_state(1);
+    ASSERT_NE(st, nullptr);
+    const double v0 = 6.0 * 1000.0 * 500.0, gain = 40.0 * 60.0 * 15.0;
+    EXPECT_REL(st->vol_start - v0, gain, 1e-3) << "start volume " << st->vol_start << " ft3";
+}
+
 // A remote cell outside the area: the built plan's first downstream cell of the barrel is
 // rewritten to a cell number past the mesh before the run, in a child process of its own.
 TEST(ValidationQ2dRemoteLateral, RemoteCellOutsideTheAreaStopsTheRun) {
