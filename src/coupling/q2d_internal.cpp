@@ -31,6 +31,7 @@
 #include "state/unsteady_series.h"
 #include "state/gates_breaches.h"
 #include "state/network_unknowns.h"
+#include "structures/breach_driver.h"
 #include "structures/breach_lateral.h"
 #include "structures/lateral_culverts.h"
 #include "structures/lateral_gates.h"
@@ -173,7 +174,7 @@ void put_flows(const q2d_internal_link& l, l_weir_qvx& out) {
     out.flow_gate2 = l.q_gate;
     out.flow_rating = l.q_lrc;
     out.flow_series = l.q_ts;
-    out.flow_total = l.q_weir + l.q_culv + l.q_gate + l.q_lrc + l.q_ts;
+    out.flow_total = l.q_weir + l.q_pipe + l.q_culv + l.q_gate + l.q_lrc + l.q_ts;
 }
 
 // Adds q times each share to the per-cell flows of one side (cells merged by number); on the
@@ -406,13 +407,16 @@ int32_t centre_cell(const lw_q2d_side& d, float sta_cl) {
 }
 
 // The breach of the structure for the step: what its opening passed in the last evaluation
-// into the breach record, the breach driver at the stages of the cells behind its centre line
-// (time: hours of the run, dt: the step in seconds), and the crest in use rebuilt from the
-// structure's crest lowered by the open opening(s).
+// (through the pipe while it is one, else over the opening) into the breach record, the
+// breach driver at the stages of the cells behind its centre line (time: hours of the run,
+// dt: the step in seconds), and the crest in use rebuilt from the structure's crest lowered
+// by the open opening(s). A simple start that has not begun reads the flow over its window
+// (its starting width at the centre line, the crest's own elevations there) as its velocity:
+// it begins once water passed over the window.
 void breach_step(q2d_internal_link& l, float time, float dt) {
     l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
     levee_breach_con& b = mod_un_data::levee_breach_con_a(l.nlb);
-    if (rec.breach.is_active) {
+    if (rec.breach.is_active || breach_opens_crest(b)) {
         b.q_breach = l.q_breach;
         b.area_breach = l.a_breach;
         b.vel_now = l.a_breach > 0.0f ? l.q_breach / l.a_breach : 0.0f;
@@ -424,6 +428,12 @@ void breach_step(q2d_internal_link& l, float time, float dt) {
     const bool has_first = rec.breach.is_active && lw_breach_open_shape(rec.breach, false, first);
     const bool has_second = rec.breach.is_active && lw_breach_open_shape(rec.breach, true, second);
     l.is_window = false;
+    if (!rec.breach.is_active && breach_opens_crest(b) && sta.size() >= 2) {
+        const float half = 0.5f * b.cut_width_init;
+        l.win_l = std::max(sta.front(), rec.breach.sta_cl - half);
+        l.win_r = std::min(sta.back(), rec.breach.sta_cl + half);
+        l.is_window = l.win_r > l.win_l;
+    }
     if (!has_first && !has_second) {
         l.crest_sta = std::move(sta);
         l.crest_el = std::move(el);
@@ -670,6 +680,8 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             b->hw_weight = 1.0f;
             b->ref_ics = centre_cell(hw, rec.breach.sta_cl);
             b->ref_ics_tw = centre_cell(tw, rec.breach.sta_cl);
+            l.pipe_hw = {{b->ref_ics}, {1.0f}};
+            l.pipe_tw = {{b->ref_ics_tw}, {1.0f}};
         }
         flags.is_header = true;
         check_crest(s, same, areas, flags, b ? &rec.breach : nullptr, b);
@@ -734,6 +746,10 @@ void breach_results(const q2d_internal_link& l, const l_weir_i& rec, l_weir_qvx&
     r.flow_breach = l.q_breach;
     r.breach_flow_area = l.a_breach;
     r.breach_top_elev = r.breach2_top_elev = r.flow_piping = no_value;
+    if (rec.breach.is_active && b.is_pipe_flow) {
+        r.flow_piping = l.q_pipe;
+        (b.is_secondary ? r.breach2_top_elev : r.breach_top_elev) = b.is_secondary ? b.pipe_top2 : b.pipe_top;
+    }
     r.wsel_us = l.ws_hw;
     r.wsel_ds = l.ws_tw;
     if (!rec.breach.is_active) r.flow_breach = r.breach_velocity = r.breach_flow_area = no_value;
@@ -749,6 +765,34 @@ void breach_results(const q2d_internal_link& l, const l_weir_i& rec, l_weir_qvx&
             r.breach_side_slope_left, r.breach_side_slope_right);
     opening(b.is_secondary, {b.width2, b.bottom2, b.slope_l2, b.slope_r2}, r.breach2_bottom_width, r.breach2_bottom_elev,
             r.breach2_side_slope_left, r.breach2_side_slope_right);
+}
+
+// The pipe of a piping breach at the water surfaces of the cells behind its centre line: the
+// orifice / weir pipe flow (lev_breach_pipe, with the breach's weir coefficient) from the
+// higher to the lower cell, out of the one and into the other; nothing leaves a dry cell.
+// The pipe's flow and flow area are the breach's.
+void pipe_flow(q2d_internal_link& l, const l_weir_i& rec, const SolverRegion2D& r_hw, const Array1<double>& ws_hw,
+               const SolverRegion2D& r_tw, const Array1<double>& ws_tw) {
+    const float hw = q2d_int_side_ws(ws_hw, l.pipe_hw), tw = q2d_int_side_ws(ws_tw, l.pipe_tw);
+    if (!(hw < defined_limit) || !(tw < defined_limit)) return;
+    const bool is_neg = hw < tw;
+    const float us = is_neg ? tw : hw, ds = is_neg ? hw : tw;
+    const SolverRegion2D& r_us = is_neg ? r_tw : r_hw;
+    const q2d_int_cells& c_us = is_neg ? l.pipe_tw : l.pipe_hw;
+    if (c_us.cell.empty() || solverregion2d::cellbottom(r_us, c_us.cell.front()) >= us) return;
+    weir_i base;
+    if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) base = mod_data::weir_i_a(rec.nw);
+    else base.coef = rec.coef_lw;
+    weir_i pipe = lw_pipe_weir(base, rec.breach.coef);
+    weir_c wc;
+    wc.eg_ds = ds;
+    wc.ws_ds = ds;
+    const lw_pipe_flow f = lev_breach_pipe(us, us, ds, rec.breach, pipe, wc);
+    l.q_pipe = is_neg ? -f.q : f.q;
+    l.q_breach = l.q_pipe;
+    l.a_breach = f.area;
+    spread(r_hw, l.pipe_hw, l.q_pipe, false, hw, l.cell_hw, l.q_hw);
+    spread(r_tw, l.pipe_tw, l.q_pipe, false, tw, l.cell_tw, l.q_tw);
 }
 
 // One structure at the water surfaces ws_hw / ws_tw of its two areas' cells: its flows, their
@@ -779,6 +823,8 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
         spread(r_hw, l.weir_hw, l.q_weir, l.q_weir > 0.0f, l.ws_hw, l.cell_hw, l.q_hw);
         spread(r_tw, l.weir_tw, l.q_weir, l.q_weir < 0.0f, l.ws_tw, l.cell_tw, l.q_tw);
     }
+    l.q_pipe = 0.0f;
+    if (l.nlb > 0 && rec.breach.is_active && rec.breach.is_piping) pipe_flow(l, rec, r_hw, ws_hw, r_tw, ws_tw);
     l.q_culv = l.q_gate = l.q_lrc = l.q_ts = 0.0f;
     l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
     for (int32_t g = 1; g <= 10; ++g)
@@ -942,6 +988,7 @@ void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& mult
         l.q_lrc = relax(prev.q_lrc, l.q_lrc);
         l.q_ts = relax(prev.q_ts, l.q_ts);
         l.q_breach = relax(prev.q_breach, l.q_breach);
+        l.q_pipe = relax(prev.q_pipe, l.q_pipe);
         l.a_breach = relax(prev.a_breach, l.a_breach);
         for (std::size_t b = 0; b < l.barrels.size(); ++b) l.barrels[b].q = relax(prev.barrels[b].q, l.barrels[b].q);
         put_flows(l, mod_qvx_best::l_weir_qvx_a(l.nlw));

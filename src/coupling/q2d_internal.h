@@ -27,12 +27,18 @@
 //   q2d_internal_eval(multi, links, time)
 //       once per time step (time: hours of the run), before any area is solved: a structure
 //       with a breach first hands the breach record what its opening passed in the last
-//       evaluation (flow, flow area, velocity), runs the breach driver (levee_con_l) at the
-//       water surfaces of the cells behind the breach's centre line on either side, and lays
-//       the open opening(s) into its crest; then every structure at the water surfaces of its
-//       cells (a side's water surface: the share-weighted mean of its cells): the weir over
-//       the crest line (with the breach's coefficient over the opening once it is cut; the
-//       flow and flow area over the opening kept for the breach), each barrel by the culvert routines at its end water surfaces
+//       evaluation (flow, flow area, velocity; a simple start that has not begun: the flow
+//       over its window, its starting width at the centre line, so that it begins once water
+//       passed over the window), runs the breach driver (levee_con_l) at the water surfaces of
+//       the cells behind the breach's centre line on either side (with DL_BREACH the erosion
+//       model takes those water surfaces and that flow), and lays the open opening(s)
+//       into its crest; then every structure at the water surfaces of its cells (a side's
+//       water surface: the share-weighted mean of its cells): the weir over the crest line
+//       (with the breach's coefficient over the opening once it is cut; the flow and flow area
+//       over the opening or window kept for the breach), the pipe of a piping breach by the
+//       orifice / weir pipe equations (lev_breach_pipe) at the water surfaces of the cells
+//       behind the centre line, out of the higher and into the lower of them (its flow and
+//       area are the breach's), each barrel by the culvert routines at its end water surfaces
 //       (reverse flow with the inverts exchanged), each open gate opening by the gate
 //       equations (lw_gate) from the higher to the lower end, the outlet rating curve by the
 //       stage at its headwater end (a flow of 0 or less passes nothing; past the warm-up a

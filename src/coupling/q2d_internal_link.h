@@ -59,8 +59,14 @@ struct q2d_internal_link {
                                       // shapes are cut in stations counted from it)
     bool is_window = false;           // the opening lowers the crest between win_l and win_r
     float win_l = 0.0f, win_r = 0.0f; // (entered stationing); the breach coefficient applies there
+                                      // once the opening is cut; before a simple start begins
+                                      // the window is its starting width at the centre line
+    q2d_int_cells pipe_hw, pipe_tw;   // the cells behind the breach's centre line on each side:
+                                      // the pipe of a piping breach draws from and fills them
     // latest evaluation
-    float q_breach = 0.0f, a_breach = 0.0f;  // flow over the opening (part of q_weir), its flow area
+    float q_breach = 0.0f, a_breach = 0.0f;  // flow through the opening (over it: part of q_weir;
+                                             // through the pipe: q_pipe), its flow area
+    float q_pipe = 0.0f;              // flow through the breach's pipe while it is one
     float ws_hw = 0.0f, ws_tw = 0.0f; // water surfaces of the weir's two sides
     float q_weir = 0.0f, q_culv = 0.0f, q_gate = 0.0f, q_lrc = 0.0f, q_ts = 0.0f;  // q_lrc: outlet rating curve, q_ts: flow series
     std::vector<int32_t> cell_hw, cell_tw;   // cells receiving a share (by side)

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/markers.h"
 #include "coupling/q2d_area_state.h"
+#include "coupling/q2d_redo_lw.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
 #include "structures/lateral_unsteady.h"
@@ -44,9 +46,16 @@ void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D
     const solverengine::SolverEngine& e = r.engine;
     for (const bool is_hw : {true, false}) {
         const bool in_area = is_hw ? lat.is_hw_q2d && lat.nqd_hw == a.nqd : lat.is_tw_q2d && lat.nqd_tw == a.nqd;
-        if (in_area && q2d_lat_vol_caps(dt, e.vol_imbalance, e.cell_work, a.is_vol_check,
-                                        is_hw ? lat.seg_cell_hw : lat.seg_cell_tw, is_hw, u.st.c))
-            st.is_vol_short = true;
+        if (!in_area) continue;
+        // the headwater values this solve was made with, before the flags are cleared and the
+        // stages refreshed: a repeated solve starts from them
+        const bool is_keep = is_hw && mod_redo::is_redo_any;
+        redo_lw_hw_side solved = is_keep ? redo_lw_hw_side_of(u.st.c) : redo_lw_hw_side{};
+        if (!q2d_lat_vol_caps(dt, e.vol_imbalance, e.cell_work, a.is_vol_check,
+                              is_hw ? lat.seg_cell_hw : lat.seg_cell_tw, is_hw, u.st.c))
+            continue;
+        st.is_vol_short = true;
+        if (is_keep) us_flow_redo_lw_keep_solved(n, std::move(solved));
     }
 }
 

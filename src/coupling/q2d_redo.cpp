@@ -131,6 +131,16 @@ bool compare_ends(std::vector<redo_reach>& reaches, const std::vector<redo_area>
 
 void set_redo_switches() { mr::is_redo_1d_2d = mr::is_redo_1d = mr::is_redo_2d = mr::is_redo_q2d_restart = true; }
 
+// An area with the boundary volume check whose last solve found a structure drawing more from a
+// cell than it held: the step is solved again, its structures capped at what the cells held.
+// The recomputed flow of a structure whose cell the solve left dry is 0, which its own check
+// passes over, so the shortfall itself must hold the step back.
+bool is_any_vol_short(const std::vector<redo_area>& areas) {
+    for (const redo_area& a : areas)
+        if (a.is_bc_vol_check && a.is_vol_short) return true;
+    return false;
+}
+
 }  // namespace
 
 void redo_reach_values(const q2d_run& run, std::vector<redo_reach>& reaches) {
@@ -188,8 +198,10 @@ void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo
                         const std::function<void()>& lw_check) {
     mr::redo_slice_interval = 1;
     mr::is_redo_1d_2d_converged = true;
-    for (const redo_area& a : areas)
-        if (a.is_bc_vol_check && a.is_vol_short) set_redo_switches();
+    if (is_any_vol_short(areas)) {
+        set_redo_switches();
+        mr::is_redo_1d_2d_converged = false;
+    }
     for (std::size_t ka = 0; ka < areas.size(); ++ka) {
         const int32_t k = static_cast<int32_t>(ka) + 1;
         for (const int32_t r : areas[ka].reach_num) {
@@ -210,9 +222,11 @@ void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo
     if (!mr::is_redo_1d_2d_converged) set_redo_switches();
 }
 
+bool us_flow_redo_vol_short(const q2d_run& run) { return is_any_vol_short(redo_areas(run)); }
+
 void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
                              const std::function<void()>& lw_check) {
-    mr::is_redo_1d_2d_converged = !compare_ends(reaches, areas, true);
+    mr::is_redo_1d_2d_converged = !compare_ends(reaches, areas, true) && !is_any_vol_short(areas);
     if (lw_check) lw_check();
 }
 

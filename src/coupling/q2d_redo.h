@@ -16,6 +16,9 @@
 //       step; the lateral structures' check runs after the reach ends, before a disagreement
 //       turns the redo switches on
 //   us_flow_redo_iter_check(reaches, areas, lw_check)  comparison after a redo pass
+//       (both hold the step back while an area with the boundary volume check found a
+//       structure drawing more from a cell than it held)
+//   us_flow_redo_vol_short(run)   whether such an area exists after the last solve
 //   us_flow_redo_vol_beg(run) / us_flow_redo_iter_beg(run)   the areas' volume totals and
 //       line volumes into / back from their step-start copies (a repeated step counts its
 //       volumes once)
@@ -95,6 +98,7 @@ std::vector<redo_area> redo_areas(const q2d_run& run);
 // lw_check: the check of the lateral structures joined to the areas, after the reach ends.
 void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
                         const std::function<void()>& lw_check = {});
+bool us_flow_redo_vol_short(const q2d_run& run);
 void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
                              const std::function<void()>& lw_check = {});
 void us_flow_redo_reach_end_clear(std::vector<redo_reach>& reaches);

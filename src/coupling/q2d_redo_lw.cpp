@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/state_reset.h"
 #include "coupling/q2d_lateral_stage.h"
@@ -158,6 +159,14 @@ void us_flow_redo_lw_keep(int32_t n, const lw_un_rec& u, bool is_tw) {
     }
 }
 
+redo_lw_hw_side redo_lw_hw_side_of(const lw_calc& c) {
+    return redo_lw_hw_side{c.hw_xs_head, c.hw_xs_ws, c.ws_sta_hw, c.ws_cell_hw, c.is_hw_bad};
+}
+
+void us_flow_redo_lw_keep_solved(int32_t n, redo_lw_hw_side side) {
+    if (n >= 1) redo_record(n).hw_solved = std::move(side);
+}
+
 void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
     const std::size_t n_areas = static_cast<std::size_t>(std::max<long>(run.multi.num_regions, 0));
     std::vector<std::vector<int32_t>> area_lats(std::min(n_areas, run.links.stores.size()));
@@ -212,6 +221,27 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
         w.q_total = wl_un2(1, 0.0f, c_job_cont.dt_sec, rec, work).qcalc;
     };
     us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, mod_un_custom::custom(20));
+    // A structure whose 2D headwater cells the solve capped is solved again from the headwater
+    // values of that solve, under the caps: the refreshed values are those of the cells it
+    // drew dry, from which it would draw nothing, and the cells would keep the water that the
+    // capped flow is to take. Its own check passes a structure whose recomputed flow is 0.
+    for (redo_lw& lw : mod_redo_lw::lat_a) {
+        lw_un_rec* u = set_up_records(lw.num);
+        if (!u || !lw.is_hw_q2d || lw.is_face_flow || lw.is_q2d_internal || !u->st.c.is_hw_q_max) continue;
+        lw_calc& c = u->st.c;
+        const redo_lw_hw_side& h = lw.hw_solved;
+        if (h.xs_head.size() != c.hw_xs_head.size() || h.xs_ws.size() != c.hw_xs_ws.size() ||
+            h.sta.size() != c.ws_sta_hw.size() || h.cell.size() != c.ws_cell_hw.size() ||
+            h.is_bad.size() != c.is_hw_bad.size())
+            continue;
+        c.hw_xs_head = h.xs_head;
+        c.hw_xs_ws = h.xs_ws;
+        c.ws_sta_hw = h.sta;
+        c.ws_cell_hw = h.cell;
+        c.is_hw_bad = h.is_bad;
+        lw.ws_hw = h.xs_head;
+        eval.get_wsel(lw);
+    }
     // The stage form's river gives up, when the step is solved again, the relaxed flows or
     // what the area took.
     for (std::size_t k = 0; k < run.links.lats.size() && k < mod_redo_lw::lat_a.size(); ++k) {

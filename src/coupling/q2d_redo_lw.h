@@ -34,7 +34,17 @@
 #include <functional>
 #include <vector>
 
+#include "structures/lateral_records.h"
+
 namespace wep {
+
+// The values along a 2D headwater side that the area's stage refresh sets (ft).
+struct redo_lw_hw_side {
+    std::vector<float> xs_head, xs_ws;  // per headwater station: head value and water surface
+    std::vector<float> sta;             // per station of the structure
+    std::vector<float> cell;            // per headwater segment: its cell's water surface
+    lw_flags is_bad;                    // per headwater segment: left out (a dry cell)
+};
 
 struct redo_lw {
     int32_t num = 0;                    // structure number
@@ -54,6 +64,8 @@ struct redo_lw {
     std::vector<float> ws_tw_last, ws_tw_prev;  // of the latest pass and the pass before
     std::vector<float> ws_hw;           // headwater values, one per headwater station
     std::vector<float> ws_hw_ref;       // reference headwater values (end of the last 2D solve)
+    redo_lw_hw_side hw_solved;          // the 2D headwater values the last 2D solve was made with,
+                                        // kept when that solve capped the headwater cells
 };
 
 struct redo_lw_eval {
@@ -74,5 +86,7 @@ extern std::vector<redo_lw> lat_a;
 
 void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env);
 void us_flow_redo_lw_keep(int32_t n, const lw_un_rec& u, bool is_tw);
+void us_flow_redo_lw_keep_solved(int32_t n, redo_lw_hw_side side);
+redo_lw_hw_side redo_lw_hw_side_of(const lw_calc& c);
 
 }  // namespace wep

@@ -27,6 +27,7 @@
 #include "state/profile_results.h"
 #include "state/q2d_area.h"
 #include "state/result_generations.h"
+#include "state/saved_step.h"
 #include "state/shared_blocks.h"
 #include "state/xs_tables.h"
 #include "structures/inline_unsteady.h"
@@ -38,6 +39,8 @@ namespace {
 namespace mr = mod_redo;
 
 bool is_heading_due = true;        // the report heading is written once per run
+bool is_start_saved = false;       // slot 1 holds the state before the run's first step
+double start_delta = 0.0;          // the step length (h) the clock then held
 iter_record pass_rec;              // the passes' own iteration bookkeeping
 std::vector<redo_reach> reaches;   // redo state of the reach ends joined to 2D areas
 
@@ -134,7 +137,12 @@ void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
     us_flow_redo_solve(rec, mod_misc::first_us_flow_time, ops);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
-    if (!first) us_flow_redo_loop(first, ops);
+    // The run's first step is compared only when a structure drew more from a 2D cell than the
+    // cell held, and only when the state before it was kept and the step keeps that length.
+    const bool is_first_due = first && is_start_saved && mod_time::d_time_delta == start_delta &&
+                              q2d_run_current() && us_flow_redo_vol_short(*q2d_run_current());
+    is_start_saved = false;
+    if (!first || is_first_due) us_flow_redo_loop(first, ops);
 
     // End: output, the finished step into slot 1, the clock on to the next step.
     if (mod_cal::is_mann_cal_un) mann_cal_un();
@@ -184,6 +192,14 @@ void us_flow_redo_save() {
     if (q2d_run* run = q2d_run_current()) us_flow_redo_save_q2d(*run);
 }
 
+void us_flow_redo_save_start() {
+    is_start_saved = false;
+    if (!mod_redo::is_redo_any || !mod_data::is_q2d || !mod_tss::is_tss_any) return;
+    us_flow_redo_save();
+    is_start_saved = true;
+    start_delta = mod_time::d_time_delta;
+}
+
 void us_flow_redo_slice_reset() {
     if (q2d_run* run = q2d_run_current())
         for (long k = 1; k <= run->states.size(); ++k) run->states(k).is_vol_short = false;
@@ -230,5 +246,5 @@ void reset_redo_run_state() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(is_heading_due, pass_rec, reaches);
+WEP_KEEP_INITIAL(is_heading_due, pass_rec, reaches, is_start_saved, start_delta);
 }  // namespace wep

@@ -6,7 +6,7 @@
 //   redo_ops                 the solves and comparisons a redo step calls; redo_ops_run()
 //                            gives the run's own (tests put fakes in their place)
 //   us_flow_redo(bc_data, rec, ops)   the whole step: begin, first solve, the redo loop
-//                            (not at the run's first step), output, save, clock advance;
+//                            (at the run's first step only after a 2D cell was overdrawn), output, save, clock advance;
 //                            clears bc_data at the end of the simulation window
 //   us_flow_redo_loop(first, ops)     first comparison, then the passes when it failed, the
 //                            hour of day put back and the redo switches cleared
@@ -16,6 +16,10 @@
 //   us_flow_redo_save()      the finished step into save slot 1, and each 2D area's water
 //                            surfaces (and face velocities of shallow-water areas) into its
 //                            start-of-step copies
+//   us_flow_redo_save_start()   before the run's first step, with the redo on and 2D areas:
+//                            the state into save slot 1 as us_flow_redo_save does, so that
+//                            a first step whose structures overdrew a 2D cell can be solved
+//                            again (a first step is compared only then)
 //   us_flow_redo_slice_reset()   the step's volume-check requests, the 2D restart and the lateral
 //                                structures' cell caps off
 //   redo_limit_lines()       the host lines of the iteration-limit report of the latest pass
@@ -47,6 +51,7 @@ void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops);
 void us_flow_redo_loop(bool first, const redo_ops& ops);
 void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops);
 void us_flow_redo_save();
+void us_flow_redo_save_start();
 void us_flow_redo_slice_reset();
 std::vector<std::string> redo_limit_lines();
 void reset_redo_run_state();

@@ -9,6 +9,7 @@
 #include "core/fortran_format.h"
 #include "core/text.h"
 #include "run/output_handoff.h"
+#include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
 #include "run/run_seams.h"
@@ -152,6 +153,7 @@ void us_flow() {
     us_flow_hdf(mod_time::d_time_step_beg);
     run_seams::hdf_call_output(false);
     bool bc_data = true;
+    us_flow_redo_save_start();
     // A repetition from the saved start keeps the step length the run had chosen there.
     us_flow_time_update(!take_run_start_step(), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {

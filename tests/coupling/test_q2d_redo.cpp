@@ -185,8 +185,8 @@ TEST_F(RedoChecks, FlowBracketAndErrorRatio) {
 
 // Both ends of one reach joined to the same area are compared independently; an end that
 // fell back to its rating curve is not; an end joined to another area is compared with it.
-// A volume shortfall of an area with the volume check asks for a redo without clearing
-// the convergence.
+// A volume shortfall of an area with the volume check asks for a redo and holds the step back
+// until a pass leaves no cell short.
 TEST_F(RedoChecks, EndsAreasAndVolumeShortfall) {
     us().is_2d = ds().is_2d = true;
     us().nqd = ds().nqd = 1;
@@ -209,11 +209,24 @@ TEST_F(RedoChecks, EndsAreasAndVolumeShortfall) {
 
     TearDown();
     SetUp();
-    areas[0].is_bc_vol_check = true;
+    // A volume shortfall of an area with the boundary volume check holds the step back, at the
+    // first comparison and after a pass, while every reach end agrees; without the check it
+    // does nothing.
     areas[0].is_vol_short = true;
     us_flow_redo_check(reaches, areas);
     EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
+    EXPECT_FALSE(mod_redo::is_redo_1d || mod_redo::is_redo_2d || mod_redo::is_redo_q2d_restart);
+    us_flow_redo_iter_check(reaches, areas);
+    EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
+    areas[0].is_bc_vol_check = true;
+    us_flow_redo_check(reaches, areas);
+    EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
     EXPECT_TRUE(mod_redo::is_redo_1d && mod_redo::is_redo_2d && mod_redo::is_redo_q2d_restart);
+    us_flow_redo_iter_check(reaches, areas);
+    EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
+    areas[0].is_vol_short = false;
+    us_flow_redo_iter_check(reaches, areas);
+    EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
     us_flow_redo_reach_end_clear(reaches);
     EXPECT_FALSE(us().is_redo_q);
 }

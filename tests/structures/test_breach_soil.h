@@ -63,4 +63,23 @@ inline soil_step soil_balance(const dlb_state& before, const dlb_state& after, d
     return s;
 }
 
+// The soil balance over a run, one model state after each step: every erosion step at the
+// base before the breach spans the embankment is checked against the state before it.
+struct soil_tally {
+    int checked = 0, failed = 0;
+    double worst = 0.0;  // largest imbalance relative to the solids carried
+    dlb_state prev;
+    bool have_prev = false;
+    void step(const dlb_state& now) {
+        if (have_prev && prev.erodetobase && now.widthbreach < now.embanklength && now.flowbreach > 0.0f) {
+            const soil_step bal = soil_balance(prev, now, prev.qtfromupstr);
+            ++checked;
+            if (std::fabs(bal.imbalance()) > bal.tolerance(now.porodlb)) ++failed;
+            worst = std::max(worst, std::fabs(bal.imbalance()) / std::max(std::fabs(bal.carried), 1e-9));
+        }
+        prev = now;
+        have_prev = true;
+    }
+};
+
 }  // namespace wep::test

@@ -428,12 +428,8 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
     double peak = 0.0, z_pool = 0.0, q_prev = 0.0, bottom_prev = 1e9, width_prev = 0.0;
     int rises_after_fall = 0, steps = 0, opening_back = 0, outside = 0, model_steps = 0;
     bool falling = false;
-    // The model's state after the previous step and the steps at the base whose soil balance
-    // was checked and failed.
-    dlb_state model_prev;
-    bool have_prev = false;
-    int soil_checked = 0, soil_failed = 0;
-    double soil_worst = 0.0;
+    // The steps at the base whose soil balance was checked and failed.
+    test::soil_tally soil;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, desc, [&] {
         const int32_t i = section_before_dam();
@@ -457,15 +453,7 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
         if (!mod_dlbreach::dlb_a.empty()) {
             dlb_state now = mod_dlbreach::dlb;
             dlb_unpack(mod_dlbreach::dlb_a[0], now);
-            if (have_prev && model_prev.erodetobase && now.widthbreach < now.embanklength &&
-                now.flowbreach > 0.0f) {
-                const test::soil_step bal = test::soil_balance(model_prev, now, model_prev.qtfromupstr);
-                ++soil_checked;
-                if (std::fabs(bal.imbalance()) > bal.tolerance(now.porodlb)) ++soil_failed;
-                soil_worst = std::max(soil_worst, std::fabs(bal.imbalance()) / std::max(std::fabs(bal.carried), 1e-9));
-            }
-            model_prev = now;
-            have_prev = true;
+            soil.step(now);
         }
         ++steps;
     });
@@ -479,8 +467,8 @@ TEST(ValidationBreachRun, EmbankmentErodesByTheModelAndDrainsTheReservoir) {
     EXPECT_EQ(rises_after_fall, 0) << "the breach hydrograph rose again after its peak";
     EXPECT_GT(peak, 3000.0);
     EXPECT_LT(z_pool, res.spill_crest) << "the pool at the end";
-    EXPECT_GT(soil_checked, 50) << "erosion steps at the base before the breach spans the embankment";
-    EXPECT_EQ(soil_failed, 0) << "erosion steps at the base whose soil balance failed; worst relative imbalance "
-                              << soil_worst;
+    EXPECT_GT(soil.checked, 50) << "erosion steps at the base before the breach spans the embankment";
+    EXPECT_EQ(soil.failed, 0) << "erosion steps at the base whose soil balance failed; worst relative imbalance "
+                              << soil.worst;
     expect_volume_closes(r);
 }

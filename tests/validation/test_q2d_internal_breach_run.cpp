@@ -17,10 +17,14 @@
 //   c. each area's volume change equals -/+ the time integral of the flow within 0.1 %; the
 //      two areas together hold the same water within 0.01 % of what moved, and the run's own
 //      volume accounting closes within 0.01 % of its total volume.
+// Further cases below: the same levee inside one area, a simple start that waits for flow over
+// its window, a breach that starts as a pipe, one grown by the erosion model, and the breach
+// still refused at job start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +38,8 @@
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/unsteady_arrays.h"
+#include "structures/breach_dlb_state.h"
+#include "structures/test_breach_soil.h"
 #include "test_util.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
@@ -72,23 +78,50 @@ json levee_plan(const std::string& end) {
     return d;
 }
 
+// The two basins' water against the time integral V_q of the structure's flow from West to
+// East (q, cfs, over steps of dt s), West also filled at in_w cfs: each area's change equals
+// -/+ V_q (West's less the inflow) within 0.1 %, both together within 0.01 % of V_q.
+struct basin_balance {
+    double in_w = 0.0;  // inflow into West (cfs)
+    double v_q = 0.0, v_in = 0.0, v0_w = -1.0, v0_e = 0.0;
+    void step(q2d_run& run, double q, double dt) {
+        if (v0_w < 0.0) {
+            v0_w = volume(run, 1) + (q - in_w) * dt;
+            v0_e = volume(run, 2) - q * dt;
+        }
+        v_q += q * dt;
+        v_in += in_w * dt;
+    }
+    void expect(q2d_run& run, double min_moved) const {
+        ASSERT_GT(v_q, min_moved);
+        const double west = v0_w + v_in - volume(run, 1), east = volume(run, 2) - v0_e;
+        EXPECT_REL(west, v_q, 1e-3) << "West's loss";
+        EXPECT_REL(east, v_q, 1e-3) << "East's gain";
+        EXPECT_LT(std::fabs(west - east), 1e-4 * v_q) << "the two areas together";
+    }
+};
+
+// Runs the plan, calling step(run, structure, dt) after every step (dt: the step, s) once the
+// structure between the cells is set up.
+RunResult run_levee(const TempDir& dir, const json& d,
+                    const std::function<void(q2d_run&, const q2d_internal_link&, double)>& step) {
+    return run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        step(*run, run->links.internals[0], mod_time::d_time_delta * 3600.0);
+    });
+}
+
 }  // namespace
 
 TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreachWeirFlow) {
-    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0, ws_w = 0.0, ws_e = 0.0, worst_open = 0.0, worst_q = 0.0;
+    basin_balance bal;
+    double ws_w = 0.0, ws_e = 0.0, worst_open = 0.0, worst_q = 0.0;
     double worst_outside = 0.0;
     int grown = 0, compared = 0, steps = 0;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, levee_plan("01JAN2000,0100"), [&] {
-        q2d_run* run = q2d_run_current();
-        if (!run || run->links.internals.size() != 1) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const double dt = mod_time::d_time_delta * 3600.0;
-        if (v0_w < 0.0) {
-            v0_w = volume(*run, 1) + l.q_weir * dt;
-            v0_e = volume(*run, 2) - l.q_weir * dt;
-        }
-        v_q += l.q_weir * dt;
+    const RunResult r = run_levee(dir, levee_plan("01JAN2000,0100"), [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        bal.step(run, l.q_weir, dt);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (b.is_breaching || b.is_full) {
             const double since = b.time_update - b.time_start + mod_time::d_time_delta;
@@ -113,8 +146,8 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
             EXPECT_EQ(l.ws_hw, static_cast<float>(ws_w)) << "step " << steps;
             EXPECT_EQ(l.ws_tw, static_cast<float>(ws_e)) << "step " << steps;
         }
-        ws_w = run->multi.regions(1).wsel(cell_w + 1);
-        ws_e = run->multi.regions(2).wsel(cell_e + 1);
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
+        ws_e = run.multi.regions(2).wsel(cell_e + 1);
         const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
         for (const float hw : {out.wsel_hw_first, out.wsel_hw_last, out.wsel_hw_mean, out.wsel_us})
             EXPECT_EQ(hw, static_cast<float>(ws_w)) << "step " << steps;
@@ -135,13 +168,10 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
     EXPECT_LT(worst_q, 0.01) << "flow against the breach weir equation (relative, max)";
     EXPECT_EQ(worst_outside, 0.0) << "flow outside the opening";
     // c. the volumes
-    ASSERT_GT(v_q, 1.0e6);
-    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
-    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
-    EXPECT_LT(std::fabs((volume(*run, 1) - v0_w) + (volume(*run, 2) - v0_e)), 1e-4 * v_q) << "the two areas together";
+    bal.expect(*run, 1.0e6);
     EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
-    EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
-    EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
+    EXPECT_REL(run->states(1).vol_reach_out, bal.v_q, 1e-6);
+    EXPECT_REL(run->states(2).vol_reach_in, bal.v_q, 1e-6);
     // the breach's values in the structure's results
     const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
     EXPECT_EQ(out.breach_bottom_width, static_cast<float>(width_final));
@@ -168,19 +198,15 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     double v_weir = 0.0, v0_east = -1.0, worst_open = 0.0, worst_outside = 0.0, worst_end = 0.0;
     int grown = 0;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
-        if (!run || run->links.internals.size() != 1) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const double dt = mod_time::d_time_delta * 3600.0;
-        if (v0_east < 0.0) v0_east = east_half_volume(run->multi.regions(1)) - l.q_weir * dt;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        if (v0_east < 0.0) v0_east = east_half_volume(run.multi.regions(1)) - l.q_weir * dt;
         v_weir += l.q_weir * dt;
         worst_outside = std::max(worst_outside, static_cast<double>(std::fabs(l.q_weir - l.q_breach)));
         // the results at the end of the step: the mean of the five cells either side of the line
         double west = 0.0, east = 0.0;
         for (int32_t j = 0; j < 5; ++j) {
-            west += run->multi.regions(1).wsel(j * 20 + 9 + 1) / 5.0;
-            east += run->multi.regions(1).wsel(j * 20 + 10 + 1) / 5.0;
+            west += run.multi.regions(1).wsel(j * 20 + 9 + 1) / 5.0;
+            east += run.multi.regions(1).wsel(j * 20 + 10 + 1) / 5.0;
         }
         const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
         worst_end = std::max({worst_end, std::fabs(out.wsel_hw_first - west), std::fabs(out.wsel_tw_first - east),
@@ -204,19 +230,245 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the breach's flow";
 }
 
-// Breaches the structures between 2D cells do not build stop the run before it starts (one
-// that starts as a pipe); the crest of the fully formed breach below the cells (bottom -0.5 ft
-// on flat ground at 0 ft) is a warning, in blue under its own sub-heading, and the run goes on.
-TEST(ValidationQ2dInternalBreach, PipingIsRefusedAndALowFinalBreachIsAWarning) {
+// A simple start in the same levee: West (11 ft) below the crest (12 ft) and filled by 500 cfs
+// along its west edge, the breach armed from the start (trigger 9 ft) and grown by velocity
+// rates (10 ft/h down, 40 ft/h wide at any velocity) from its 1 ft window once water passed
+// over that window. Norms:
+//   a. no flow over the window while West stays below the crest; the breach starts in the
+//      step after the first step whose evaluation passed water over the window;
+//   b. after every step of growth the opening in the breach record and in the structure's
+//      breach block equals bottom = max(2, 12 - 10 t), width = min(20, 1 + 40 t) (t: hours
+//      since the start, to the end of the step) within 0.001 ft;
+//   c. East gains the time integral V_q of the structure's flow within 0.1 %; West's change
+//      equals the inflow's volume (500 cfs over the run) less V_q within 0.1 % of V_q; the
+//      two together (the inflow aside) within 0.01 % of V_q.
+TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsByItsVelocityRates) {
+    json d = levee_plan("01JAN2000,0130");
+    d["storage_areas"][0]["initial_elevation"] = 11.0;
+    d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 500}, {48, 500}}}}});
+    json& breach = d["structures"][0]["breach"];
+    breach["method"] = 1;
+    breach["velocity_rates"] = {{"downcutting", {{0, 10}, {100, 10}}}, {"widening", {{0, 40}, {100, 40}}}};
+    basin_balance bal;
+    bal.in_w = 500.0;
+    double worst_open = 0.0, ws_w = 11.0;
+    int steps = 0, waited = 0, first_flow = -1, first_grown = -1, grown = 0;
+    double window_below = 0.0;  // largest window flow of a step that began with West below the crest
+    TempDir dir;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        bal.step(run, l.q_weir, dt);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        if (!b.is_breaching && !b.is_full) {
+            if (ws_w < top) {
+                window_below = std::max(window_below, static_cast<double>(std::fabs(l.q_breach)));
+                ++waited;
+            }
+            if (l.q_breach > 0.0f && first_flow < 0) first_flow = steps;
+        } else {
+            if (first_grown < 0) first_grown = steps;
+            const double t = b.time_update - b.time_start + mod_time::d_time_delta;
+            const double bottom = std::max(bottom_final, top - 10.0 * t), width = std::min(width_final, 1.0 + 40.0 * t);
+            const breach_i& block = mod_data::l_weir_i_a(1).breach;
+            for (const double e : {b.bottom - bottom, b.width - width, block.elev - bottom, block.width - width})
+                worst_open = std::max(worst_open, std::fabs(e));
+            ++grown;
+        }
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    // a. the wait and the start
+    EXPECT_GT(waited, 5) << "steps armed with West below the crest";
+    EXPECT_EQ(window_below, 0.0) << "flow over the window with West below the crest";
+    ASSERT_GT(first_flow, 5);
+    EXPECT_EQ(first_grown, first_flow + 1) << "the breach starts in the step after the first window flow";
+    // b. the growth
+    ASSERT_GT(grown, 50);
+    EXPECT_LT(worst_open, 1e-3) << "opening against the velocity rates (ft, max)";
+    EXPECT_TRUE(mod_un_data::levee_breach_con_a(1).is_full);
+    // c. the volumes
+    bal.expect(*run, 1.0e6);
+}
+
+// A breach that starts as a pipe in the same levee (West 10 ft, East 1 ft, crest 12 ft, so
+// that nothing passes the crest): the pipe starts at 5 ft at the first step and grows by
+// 10 ft/h (form time 2 h), pipe coefficient 0.5, weir coefficient 3.0, until it opens into
+// the crest. Independent solution, per step from the cells' water surfaces the step began with
+// (hw West, tw East) and the pipe in the structure's breach block (bottom z_b, top z_t,
+// width w, A = (z_t - z_b) w, du = hw - z_b, ht = z_t - z_b):
+//   orifice Q_o = 0.5 A sqrt(2 g (hw - max(tw, (z_t + z_b) / 2))) for du > ht, weir
+//   Q_w = 3.0 w du^1.5 (free: East below the pipe) for du < 1.25 ht, linear in du / ht
+//   between them from 1 to 1.25. Norms:
+//   a. the pipe's flow within 1 % of that at every step it is a pipe;
+//   b. each area's volume change equals -/+ the time integral of the flow within 0.1 %;
+//   c. the two areas together within 0.01 % of what moved, the run's own accounting within
+//      0.01 %.
+TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest) {
+    json d = levee_plan("01JAN2000,0130");
+    json& breach = d["structures"][0]["breach"];
+    breach["piping"] = true;
+    breach["pipe_elevation"] = 5.0;
+    breach["pipe_coefficient"] = 0.5;
+    breach["form_time"] = 2.0;
+    basin_balance bal;
+    double ws_w = 10.0, ws_e = 1.0, worst = 0.0, worst_outside = 0.0;
+    int piped = 0, orifice = 0, blend = 0, opened = 0;
+    TempDir dir;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        const double q_all = l.q_weir + l.q_pipe;
+        EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, static_cast<float>(q_all));
+        bal.step(run, q_all, dt);
+        const breach_i& block = mod_data::l_weir_i_a(1).breach;
+        if (block.is_active && block.is_piping) {
+            worst_outside = std::max(worst_outside, std::fabs(static_cast<double>(l.q_weir)));
+            const double zb = block.elev, zt = block.elev_pipe_top, w = block.width;
+            const double du = ws_w - zb, ht = zt - zb;
+            const double q_o = 0.5 * ht * w * std::sqrt(64.348 * (ws_w - std::max(ws_e, 0.5 * (zt + zb))));
+            const double q_w = coef_breach * w * du * std::sqrt(du);
+            const double ratio = du / ht;
+            const double q = ratio >= 1.25 ? q_o : ratio <= 1.0 ? q_w : q_w + (ratio - 1.0) / 0.25 * (q_o - q_w);
+            ratio >= 1.25 ? ++orifice : ++blend;
+            if (q > 1.0) worst = std::max(worst, std::fabs(l.q_pipe - q) / q);
+            EXPECT_EQ(l.q_breach, l.q_pipe);
+            EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_piping, l.q_pipe);
+            ++piped;
+        } else if (block.is_active) {
+            EXPECT_EQ(l.q_pipe, 0.0f);
+            ++opened;
+        }
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
+        ws_e = run.multi.regions(2).wsel(cell_e + 1);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    // a. the pipe
+    ASSERT_GT(piped, 30);
+    EXPECT_GT(orifice, 10);
+    EXPECT_GT(blend, 0);
+    EXPECT_GT(opened, 10) << "steps after the pipe opened into the crest";
+    EXPECT_LT(worst, 0.01) << "pipe flow against the pipe equations (relative, max)";
+    EXPECT_EQ(worst_outside, 0.0) << "flow over the crest while the breach is a pipe";
+    // b, c. the volumes
+    bal.expect(*run, 1.0e5);
+    EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
+}
+
+// The same levee grown by the embankment-erosion model (method 2, custom keyword DL_BREACH, a
+// cohesive embankment of the card file) once West (10 ft) overtops its crest (9.5 ft); the
+// model's opening has vertical sides; the run ends before the basins level out. Norms:
+//   a. at every step the model is handed the water surfaces the step began with at the cells
+//      behind the centre line and the flow over the opening of the evaluation before (in SI
+//      units, within 1e-5 relative); the opening in the structure's breach block equals the
+//      model's (in the breach record) within 0.001 ft, never closes once the model has taken
+//      over, stays within its final bottom (2 ft) and width (60 ft) and reaches the bottom;
+//   b. every erosion step at the base before the opening spans the embankment keeps the soil
+//      balance of the model (tests/structures/test_breach_soil.h);
+//   c. while the opening runs free (East below its bottom plus 0.7 of the head, head above
+//      0.5 ft) the flow equals Q = 3.0 w (ws_w - z_b)^1.5 within 1 %;
+//   d. each area's volume change equals -/+ the time integral of the flow within 0.1 %, the
+//      two together within 0.01 % of what moved, the run's own accounting within 0.01 %.
+TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
+    json d = levee_plan("01JAN2000,0120");
+    d["structures"][0]["weir"]["crest"] = {{0, 9.5}, {100, 9.5}};
+    d["structures"][0]["breach"]["method"] = 2;
+    constexpr double width_model = 60.0;
+    d["structures"][0]["breach"]["final_width"] = width_model;
+    d["custom_flags"] = {"DL_BREACH"};
+    const json cards = json::array({json{"Embankment_Crest_Width", 4.0}, json{"Embankment_Upstream_Slope", 0.4},
+                                    json{"Embankment_Downstream_Slope", 0.4}, json{"Overtopping_Mode", 1},
+                                    json{"Initial_Overtopping_Breach", 0.3, 1.0},
+                                    json{"Noncohesive_or_Cohesive_Sediment", 2}, json{"Cohesive_Soil_Erosion_kd", 5.0},
+                                    json{"Cohesive_Soil_Erosion_Tauc", 1.5}, json{"Sediment_Porosity", 0.35},
+                                    json{"Sediment_Specific_Gravity", 2.65}});
+    d["breach_models"] = {{{"file", "DL_BREACH.TXT"}, {"cards", cards}}};
+    constexpr double m3 = 0.3048 * 0.3048 * 0.3048;
+    basin_balance bal;
+    double ws_w = 0.0, ws_e = 0.0, q_prev = 0.0, worst_hand = 0.0;
+    double worst_open = 0.0, worst_q = 0.0, bottom_prev = 1e9, width_prev = 0.0;
+    int steps = 0, model_steps = 0, closed = 0, outside = 0, compared = 0;
+    test::soil_tally soil;
+    TempDir dir;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        bal.step(run, l.q_weir, dt);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        const breach_i& block = mod_data::l_weir_i_a(1).breach;
+        if (!mod_dlbreach::dlb_a.empty() && b.is_breaching) {
+            dlb_state now = mod_dlbreach::dlb;
+            dlb_unpack(mod_dlbreach::dlb_a[0], now);
+            // a. what the model was handed this step
+            if (++model_steps > 1) {
+                worst_hand = std::max({worst_hand, std::fabs(now.flowbreach - q_prev * m3) / std::max(q_prev * m3, 1.0),
+                                       std::fabs(now.zsupstrm - (ws_w - bottom_final) * 0.3048) / 3.0,
+                                       std::fabs(now.zsdownstrm - (ws_e - bottom_final) * 0.3048) / 3.0});
+                // The step that starts the breach grows it by the record's own rates; the model
+                // takes over with its initial cut from the next step on.
+                if (model_steps > 2 && (b.bottom > bottom_prev + 1e-4 || b.width < width_prev - 1e-4)) ++closed;
+            }
+            if (b.bottom < bottom_final - 1e-4 || b.width > width_model + 1e-4) ++outside;
+            bottom_prev = b.bottom;
+            width_prev = b.width;
+            for (const double e : {block.elev - b.bottom, block.width - b.width, block.ss_left - b.slope_l,
+                                   block.ss_right - b.slope_r})
+                worst_open = std::max(worst_open, std::fabs(e));
+            soil.step(now);  // b. the soil balance
+            // c. the breach weir flow
+            const double h = ws_w - b.bottom;
+            if (b.slope_l == 0.0f && b.slope_r == 0.0f && h > 0.5 && ws_e < b.bottom + 0.7 * h) {
+                const double q = coef_breach * b.width * h * std::sqrt(h);
+                worst_q = std::max(worst_q, std::fabs(l.q_breach - q) / q);
+                ++compared;
+            }
+        }
+        q_prev = l.q_breach;
+        ws_w = run.multi.regions(1).wsel(cell_w + 1);
+        ws_e = run.multi.regions(2).wsel(cell_e + 1);
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+    // a. the coupling and the opening
+    ASSERT_GT(model_steps, 30);
+    EXPECT_LT(worst_hand, 1e-5) << "stages and flow handed to the model (relative, max)";
+    EXPECT_LT(worst_open, 1e-3) << "structure's opening against the model's (ft, max)";
+    EXPECT_EQ(closed, 0) << "steps in which the opening closed up";
+    EXPECT_EQ(outside, 0) << "steps with the opening beyond its final bottom or width";
+    EXPECT_EQ(b.bottom, static_cast<float>(bottom_final));
+    // b. the soil
+    EXPECT_GT(soil.checked, 5);
+    EXPECT_EQ(soil.failed, 0) << "worst relative imbalance " << soil.worst;
+    // c. the flow
+    EXPECT_GT(compared, 10);
+    EXPECT_LT(worst_q, 0.01) << "flow against the breach weir equation (relative, max)";
+    // d. the volumes
+    bal.expect(*run, 1.0e6);
+    EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
+}
+
+// Breaches the structures between 2D cells do not build stop the run before it starts (one in
+// a crest inside one area that the 2D equations carry: the levee inside "Basin" with the
+// crest's switch set in the geometry file); the crest of the fully formed breach below the
+// cells (bottom -0.5 ft on flat ground at 0 ft) is a warning, in blue under its own
+// sub-heading, and the run goes on.
+TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsIsRefusedAndALowFinalBreachIsAWarning) {
     struct Case {
         const char* what;
-        json edit;
+        bool by_equations;  // the levee inside one area, its crest carried by the 2D equations
+        json edit;          // of the breach
         int status;
         std::vector<std::string> lines;
     } cases[] = {
-        {"piping", {{"piping", true}}, 1,
+        {"crest carried by the 2D equations", true, json::object(), 1,
          {"The unsteady flow of breaches is not available in this version", "Unsteady flow encountered an error."}},
-        {"final bottom below the cells", {{"final_bottom", -0.5}}, 0,
+        {"final bottom below the cells", false, {{"final_bottom", -0.5}}, 0,
          {"The SA 2D Connection at  Link", "FONT= BLUE", "has a weir breach lower than the cells they are connected to",
           "for 2D Area West", "FONT= BOLD", "Riv Sta\tWeir Sta\tWeir Elv\tCell\tCell Elv\t    Face Points", "FONT= BLACK",
           "\t    40.00\t   -0.500\t      29\t    0.000\t      32        43", "FONT= BLUE", "FONT= BLACK",
@@ -226,13 +478,26 @@ TEST(ValidationQ2dInternalBreach, PipingIsRefusedAndALowFinalBreachIsAWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = levee_plan("01JAN2000,0005");
+        if (c.by_equations) {
+            json breach = d["structures"][0]["breach"];
+            breach["center_station"] = 250.0;
+            d = inside_plan(5.0, 8.0, "01JAN2000,0005");
+            d["structures"][0]["breach"] = breach;
+        }
         d["structures"][0]["breach"].update(c.edit);
         TempDir dir;
-        const ChildRun r = run_child(dir, d);
+        const ChildRun r = run_child(dir, d, [&](std::ostream& report) {
+            if (c.by_equations) report << (carry_crest_by_2d_equations("basins.x01") ? "set" : "not found");
+        });
+        if (c.by_equations) {
+            EXPECT_EQ(r.report, "set");
+        }
         EXPECT_EQ(r.status, c.status) << r.text;
         expect_lines(r.text, c.lines);
         if (c.status == 0) {
             EXPECT_EQ(r.text.find("ERROR with Connection(s)"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
         }
     }
 }

@@ -26,7 +26,8 @@
 // headwater line on the basin's west side): see BasinSpillsOverTheWeirIntoThePond; a breach
 // of the connection, either way round: see BreachOfTheConnectionGrowsAndPassesTheWater.
 // The connection's gate, culvert, outlet rating curve and flow series, either way round: see
-// OpeningsOfTheConnection.
+// OpeningsOfTheConnection. A gate that empties the cell behind its line within one step: see
+// GateThatEmptiesTheCellBehindItsLineKeepsTheVolume.
 // Bad input: a breach between two 2D areas that starts as a pipe, which is not built, stops the run at job start
 // naming what is missing; so does the connection given in the table file as a spillway between
 // storage areas (kind 8), naming the record and what it should be.
@@ -39,6 +40,7 @@
 #include <string>
 #include <utility>
 
+#include "coupling/q2d_area_state.h"
 #include "coupling/q2d_run.h"
 #include "input/table_file_walk.h"
 #include "solver/q2d_region.h"
@@ -472,15 +474,17 @@ TEST(ValidationStorage2d, OpeningsOfTheConnection) {
 }
 
 // What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available, and a non-zero exit: a piping breach of a connection
-// between two 2D areas.
-TEST(ValidationStorage2d, PipingBreachBetweenTwo2dAreasStopsAtJobStart) {
-    json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
-    d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
-                                    {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}},
-                                    {"piping", true}};
+// message naming what is not available, and a non-zero exit: a breach of a connection inside
+// one 2D area whose crest the 2D equations carry (the switch set in the geometry file).
+TEST(ValidationStorage2d, BreachInACrestCarriedByThe2dEquationsStopsAtJobStart) {
+    json d = test::q2d_basins::inside_plan(3.0, 2.0, "01JAN2000,0100");
+    d["structures"][0]["breach"] = {{"center_station", 250.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
+                                    {"form_time", 1.0},        {"trigger", {{"elevation", 2.0}}}};
     test::TempDir dir;
-    const ChildRun r = run_child(dir, d);
+    const ChildRun r = run_child(dir, d, [](std::ostream& report) {
+        report << (test::q2d_basins::carry_crest_by_2d_equations("basins.x01") ? "set" : "not found");
+    });
+    EXPECT_EQ(r.report, "set");
     EXPECT_NE(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("The unsteady flow of breaches is not available in this version"), std::string::npos)
         << tail_of(r.text);
@@ -544,4 +548,82 @@ TEST(ValidationStorage2d, ConnectionGivenAsASpillwayStopsTheRun) {
         << tail_of(r.text);
     EXPECT_NE(r.text.find("it is computed as a lateral structure (kind 3)"), std::string::npos) << tail_of(r.text);
     EXPECT_EQ(r.text.find("SIMTIME="), std::string::npos) << "the run computed steps";
+}
+
+// A gate of the connection from the basin into the pond that empties the cell behind its line
+// within one step: the basin, 1.5 ft deep at the start, drains through the connection's gate
+// (80 ft wide, sill at the ground, opened 1 ft, coefficient 0.6; free flow 0.6 x 80 x 1 x
+// sqrt(2 g 1.5) = 471 cfs) into the pond, whose stage stays below the sill. The step in which
+// the gate opens draws 471 cfs x 60 s = 28 300 ft3 from a cell that holds 15 000 ft3. With the
+// 1D/2D re-iteration and the basin's boundary volume check on, the step is solved again with
+// the gate's flow from that cell capped at what the cell held, 250 cfs: both when the gate is
+// open from the start (the run's first step) and when it opens at 10 minutes (a series of
+// openings).
+// Norms, with V_q the time integral of the structure's flow (its step-end flow times the step,
+// the last solve of a step solved again):
+//   a. the whole run: |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4;
+//   b. |ΔV_pond - V_q| / V_q < 1e-3 (the network's storage tolerance over the pond's area) and
+//      |ΔV_basin + V_q| / V_q < 1e-4;
+//   c. no cell of the basin is ever below its ground (depth >= -1e-6 ft after every step);
+//   d. the flow of the step in which the gate opens is at most what the cell behind the line
+//      held over the step, within 0.1 %.
+namespace {
+
+constexpr double dry_pond0 = 96.0, dry_basin0 = 101.5, cell_area = 100.0 * 100.0;
+
+// The connection from the basin into the pond with the gate alone (its weir crest above both),
+// opened at t_open (h; from the start when 0), the basin's volume check and the 1D/2D
+// re-iteration on, over one hour.
+json dry_out_plan(double t_open) {
+    json d = basin_pond_plan(dry_pond0, dry_basin0);
+    json& link = d["structures"][0];
+    link["weir"]["crest"] = {{0, 112.0}, {100, 112.0}};
+    json gate{{"name", "Sluice"}, {"width", 80.0},      {"height", 3},
+              {"sill", 100.0},    {"stations", {50.0}}, {"coefficient", 0.6},
+              {"initial_opening", t_open > 0.0 ? 0.0 : 1.0}};
+    if (t_open > 0.0) gate["series"] = {{0.0, 0.0}, {t_open - 1.0 / 60.0, 0.0}, {t_open, 1.0}, {1.0, 1.0}};
+    link["gates"] = json::array({gate});
+    d["storage_areas"][1]["area_2d"]["parameters"]["volume_check"] = true;
+    d["settings_2d"]["max_iterations_1d2d"] = 10;
+    d["simulation"]["end"] = "01JAN2000,0100";
+    return d;
+}
+
+}  // namespace
+
+TEST(ValidationStorage2d, GateThatEmptiesTheCellBehindItsLineKeepsTheVolume) {
+    for (const double t_open : {10.0 / 60.0, 0.0}) {
+        SCOPED_TRACE(t_open);
+        double v_q = 0.0, z_pond = dry_pond0, depth_min = 1.0e30, q_first = -1.0, t_last = -1.0, q_last = 0.0;
+        const double t_first = t_open > 0.0 ? t_open : 1.0 / 60.0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, dry_out_plan(t_open), [&] {
+            const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+            // a step solved again replaces its flow
+            const double dt = mod_time::d_time_delta * 3600.0, t = mod_ccomp::t;
+            if (t == t_last) v_q -= q_last * dt;
+            v_q += x.flow_total * dt;
+            t_last = t;
+            q_last = x.flow_total;
+            if (std::fabs(t - t_first) < 0.5 / 60.0) q_first = x.flow_total;  // the step ending at t_first
+            z_pond = mod_storage::zsa_d_a(1);
+            if (const q2d_area_state* st = q2d_run_state(1))
+                for (long i = 1; i <= st->cell_depth_a.size(); ++i)
+                    depth_min = std::min(depth_min, static_cast<double>(st->cell_depth_a(i)));
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state* st = q2d_run_state(1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double dv_pond = (z_pond - dry_pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        EXPECT_REL(st->vol_start, (dry_basin0 - basin_ground) * basin_area, 1e-6) << "the basin's starting volume";
+        ASSERT_GT(v_q, 1.0e5);
+        const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+        EXPECT_REL(dv_pond, v_q, 1e-3) << "pond gain against the integral of the structure's flow";
+        EXPECT_REL(-dv_basin, v_q, 1e-4) << "basin loss against the integral of the structure's flow";
+        EXPECT_GE(depth_min, -1e-6) << "a basin cell went below its ground";
+        ASSERT_GT(q_first, 0.0) << "no flow in the step the gate opens";
+        EXPECT_LE(q_first * 60.0, (dry_basin0 - basin_ground) * cell_area * (1.0 + 1e-3)) << "the first step's flow";
+    }
 }
