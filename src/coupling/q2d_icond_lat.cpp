@@ -45,8 +45,8 @@ void q2d_icond_area_beg_lat(int32_t lat, const q2d_links& links, double dt, q2d_
     seg.q_tw = c.tw_cell_q;
     seg.area_hw = c.hw_cell_area;
     seg.area_tw = c.tw_cell_area;
-    // Openings with remote cells are refused at job start for these connections.
-    seg.is_remote = false;
+    // Openings with remote cells give their flows to those cells (the run's remote hook).
+    seg.is_remote = u.remote.is_remote;
 }
 
 void q2d_icond_lat_start(int32_t lat, const q2d_links& links) {

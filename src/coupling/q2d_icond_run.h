@@ -30,7 +30,8 @@
 //       area (flow form): its evaluation for the ramp-up (time -9999 h, iteration 0, theta 1,
 //       the sub-step dt) at the storage area's stage and the water surfaces of its side in
 //       the area, giving the per-cell flows and flow areas of both sides (positive out of
-//       that side's cells); other structures give none. Flows are not ramped.
+//       that side's cells; openings with remote ends give theirs through the remote hook);
+//       other structures give none. Flows are not ramped.
 //   q2d_icond_lat_start(lat, links)   the start of such a structure (or one from a storage area)
 //       for the ramp-up: its record completed for the time (md_lat_w_update) and started
 //       (lw_beg_record); the storage area's initial water surface on its side of the structure
@@ -41,9 +42,10 @@
 // What the run keeps (q2d_icond_state, one per run, fresh before the first trial): done
 // flags per area, the 1D values exchanged with each joined reach end (q2d_icond_reach),
 // and the starting stage of each stage-hydrograph ramp.
-// Lateral structures take part through q2d_icond_lat_hooks (the run sets start, side_wsel and
-// side_flows, through q2d_icond_lat_start and q2d_icond_area_beg_lat; the others stay unset
-// until their lateral-structure routines exist); reach-end cross sections through
+// Lateral structures take part through q2d_icond_lat_hooks (the run sets start, side_wsel,
+// side_flows and remote, through q2d_icond_lat_start, q2d_icond_area_beg_lat and
+// q2d_remote_lat_beg; the others stay unset until their lateral-structure routines exist);
+// reach-end cross sections through
 // q2d_section_slices (share by slice) and q2d_icond_section (energy, Froude numbers,
 // critical depth).
 // Module data: mod_un_con::is_icond_all_done (cleared to wait), mod_q2d::is_q2d_wet (set),

@@ -16,6 +16,7 @@
 #include "coupling/lw_jobinit.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
 #include "coupling/q2d_redo_lw.h"
+#include "coupling/q2d_remote.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/gates_breaches.h"
@@ -223,6 +224,8 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             }
             if (sl && s.is_q2d_stage) add_once(sl->lat_stage, num);
         }
+        // Culvert ends linked to remote cells of the 2D side.
+        if (!s.is_internal && !s.is_q2d_stage) q2d_remote_lat_jobinit(multi, num, l, *working_records(num), opens[k]);
     }
     // Each side laid onto an area starts from that area's cells, with no flow through it yet.
     for (std::size_t k = 0; k < n && k < links.lats.size(); ++k) {
@@ -356,7 +359,7 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
     for (int32_t n : store.lat_con) {
         if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
         const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
-        const lw_un_rec* u = working_records(n);
+        lw_un_rec* u = working_records(n);
         if (lat.is_q2d_internal || !u) continue;
         const lw_calc& c = u->st.c;
         // One side: each segment's flow into the value list of its cell; returns the net flow
@@ -380,11 +383,23 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
             }
             return into;
         };
+        // The sum of all internal-flow values (with absolute values: of their sizes).
+        auto int_sum = [&](bool is_abs) {
+            double t = 0.0;
+            for (int32_t p = 1; p <= v.int_flow.size(); ++p) t += is_abs ? std::fabs(v.int_flow(p)) : v.int_flow(p);
+            return t;
+        };
         if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) {
             // Water leaving the area over a structure whose tailwater lies outside the model
             // leaves the model; else it goes to the 1D network.
             const bool leaves = u->tw == lw_un_side::outside;
-            const double x = -side(lat.seg_cell_hw, c.hw_cell_q, c.hw_cell_area, false);
+            double x = -side(lat.seg_cell_hw, c.hw_cell_q, c.hw_cell_area, false);
+            // Remote ends: their barrels draw from the remote cells instead of the side line.
+            if (u->remote.is_remote) {
+                q2d_remote_lat_areas(r, true, *u);
+                x += q2d_remote_lat_beg(r, n, *u, true, v.int_flow);
+                if (!st.is_wet && int_sum(false) > 0.0) q2d_mark_wet(st);
+            }
             if (x > 0.0) {
                 (leaves ? st.vol_out : st.vol_reach_out) += x * dt;
             } else {
@@ -393,8 +408,14 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
             }
         }
         if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) {
-            const double x = side(lat.is_q2d_stage ? lat.cell_tw : lat.seg_cell_tw, c.tw_cell_q, c.tw_cell_area,
-                                  lat.is_q2d_stage);
+            double x = side(lat.is_q2d_stage ? lat.cell_tw : lat.seg_cell_tw, c.tw_cell_q, c.tw_cell_area,
+                            lat.is_q2d_stage);
+            // Remote ends: their barrels deliver to the remote cells instead of the side line.
+            if (u->remote.is_remote) {
+                q2d_remote_lat_areas(r, false, *u);
+                x += q2d_remote_lat_beg(r, n, *u, false, v.int_flow);
+                if (!st.is_wet && int_sum(true) > 0.0) q2d_mark_wet(st);
+            }
             if (x > 0.0) {
                 st.vol_reach_in += x * dt;
                 q2d_mark_wet(st);
@@ -459,6 +480,10 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
     lw_un_rec* u = working_records(n);
     if (!u || lat.is_q2d_internal) return;
+    // The cells the structure reads its remote ends from (the area's arrays may have been
+    // made anew since the last step, as at job start).
+    if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_remote_lat_areas(r, true, *u);
+    if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_remote_lat_areas(r, false, *u);
     // With the 1D/2D redo on, the redo check compares against the values the step was solved
     // with and the headwater values of the solve.
     if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) {
@@ -479,6 +504,7 @@ void q2d_icond_area_beg_lat_wsel(const SolverRegion2D& r, const q2d_area& a, q2d
     if (!u || lat.is_q2d_internal || lat.is_q2d_stage) return;
     const bool hw_in_area = lat.is_hw_q2d && lat.nqd_hw == a.nqd && u->in.tw.kind == lw_side_kind::storage_area;
     const bool tw_in_area = lat.is_tw_q2d && lat.nqd_tw == a.nqd && u->in.hw.kind == lw_side_kind::storage_area;
+    if (hw_in_area || tw_in_area) q2d_remote_lat_areas(r, hw_in_area, *u);
     if (hw_in_area)
         q2d_lat_side_wsel(r, &st, lat, true, *u);
     else if (tw_in_area)

@@ -16,7 +16,8 @@
 //       cells behind its line and the segments the set-up leaves out take no stage; such a
 //       structure with gates, culverts, an outlet rating curve, operation rules or a flow
 //       split stops the run (not available); each side on an area
-//       boundary then starts with no segment flow and the water surfaces of its cells
+//       boundary then starts with no segment flow and the water surfaces of its cells; the
+//       ends of its openings linked to remote cells are set up by q2d_remote_lat_jobinit
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)
 //       the water surfaces of one 2D side from the area's cells: at each face point (the
 //       interior cells of the segments beside it: their mean, or the lower when either is
@@ -36,8 +37,11 @@
 //       side segment's flow goes to its boundary cell's flow value (flow-and-velocity value
 //       with the velocity switch; on a stage-form tailwater the internal-flow value of the
 //       cell behind it), positive out of the area; the net flow of each side is counted as
-//       lateral inflow or outflow volume, and water arriving marks the area wet; then the
-//       stage-form structures of the area set their boundary stages (q2d_lateral_stage.h)
+//       lateral inflow or outflow volume, and water arriving marks the area wet; the
+//       culvert barrels, gate openings and outlets ending at remote cells of the area give
+//       their flows to those cells as internal flows (q2d_remote_lat_beg), counted in the
+//       side's volume; then the stage-form structures of the area set their boundary stages
+//       (q2d_lateral_stage.h)
 //   q2d_lateral_check_cells(r, a, links)
 //       once the area's boundary cells are declared: every cell a structure lists on a side
 //       in the area must be declared with the kind whose values that side writes (flow, or
@@ -50,7 +54,8 @@
 //       area and a storage area, takes the water surfaces of its side in the area (the
 //       headwater side when that is the area's, else the tailwater side)
 //   q2d_solve_area_end_lat(r, st, links, n)
-//       after a 2D step: structure n takes the water surfaces of its sides in the area; with
+//       after a 2D step: structure n takes the water surfaces of its sides in the area (and
+//       reads its remote ends from the area's current cell arrays); with
 //       the 1D/2D redo on, the redo check's history is kept around the refresh
 //
 // Signs: a side's segment flows are positive for water leaving that side's cells (the

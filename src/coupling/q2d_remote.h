@@ -17,6 +17,32 @@
 //       the cells of one end with their stored shares (what the end adds to its cells'
 //       internal flows: out of the cells at an upstream end, into them at a downstream end)
 //
+//
+// Remote ends of a structure computed with the 1D network (a lateral structure along a reach,
+// a connection between a storage area and a 2D area; one side in a 2D area):
+//   q2d_remote_lat_jobinit(multi, n, lat, u, o)
+//       at job start, structure n (lat: its 2D link, u: its working records, o: its openings
+//       as the set-up's checks left them): each end of a culvert barrel, gate opening, the
+//       outlet of the flow series or the outlet rating curve linked to 2D cells becomes a
+//       remote end (a side linked for one element of a group is remote for the group); the
+//       structure computation then takes that end's water surface from the cell group and
+//       keeps its flow off the side line's cells (the network's side keeps the whole flow);
+//       the group links keep the inverts the ends work from (as the checks set them), the
+//       cells become internal-flow cells of the area (lat.outlets). Faults stop the run
+//       through the failure path: an end linked on a side that is not a 2D flow area, a cell
+//       outside its area, an element of a group with remote ends not linked on that side
+//   q2d_remote_lat_areas(r, is_hw, u)
+//       the cells of the structure's area on one side (water surfaces, bottoms) where the
+//       structure computation reads its remote ends
+//   q2d_remote_lat_beg(r, n, u, is_us, int_flow)
+//       at the start of a 2D step: every remote end of structure n on one side (is_us: the
+//       upstream ends, in the headwater area; else the downstream ends), in the order culvert
+//       barrels, gate openings, flow series, rating curve, spreads its element's latest flow
+//       (q2d_remote_spread; an outlet's level is its cell group's, a rating curve passes
+//       nothing at 0 or less, gates only what an evaluation with gate flow gave) and adds the
+//       shares to the internal-flow values (out of the cells upstream, into them downstream);
+//       returns the sum of the shares (positive from the headwater to the tailwater side)
+//
 // The weights are single precision as the links keep them; bottom holds the area's cell
 // bottom elevations (double, by cell). Units: ft, ft^3/s.
 #pragma once
@@ -25,6 +51,8 @@
 #include <vector>
 
 #include "core/array.h"
+#include "coupling/q2d_area_state.h"
+#include "solver/q2d_region.h"
 #include "state/struc_links.h"
 
 namespace wep {
@@ -36,5 +64,14 @@ struct q2d_remote_share {
     float q = 0.0f;    // its share of the end's flow
 };
 std::vector<q2d_remote_share> q2d_remote_cells(const lw_conn& c, bool is_us);
+
+struct lw_un_rec;
+struct lw_q2d_openings;
+
+void q2d_remote_lat_jobinit(const solvermultiple2d::SolverMultiple2D& multi, int32_t n, q2d_lat_link& lat,
+                            lw_un_rec& u, const lw_q2d_openings& o);
+void q2d_remote_lat_areas(const solverregion2d::SolverRegion2D& r, bool is_hw, lw_un_rec& u);
+double q2d_remote_lat_beg(const solverregion2d::SolverRegion2D& r, int32_t n, const lw_un_rec& u, bool is_us,
+                          const hydraulicsetup::ValueView& int_flow);
 
 }  // namespace wep

@@ -13,6 +13,8 @@
 #include "hydraulics/pump_stations.h"
 #include "core/text.h"
 #include "coupling/q2d_bc_mapping.h"
+#include "coupling/q2d_remote.h"
+#include "structures/lateral_unsteady.h"
 #include "coupling/q2d_lateral.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_records.h"
@@ -268,6 +270,13 @@ void q2d_run_jobinit_bc() {
     run.lat.start = [&run](int32_t lat) { q2d_icond_lat_start(lat, run.links); };
     run.lat.side_flows = [&run](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, double dt,
                                 q2d_lat_segments& seg) { q2d_icond_area_beg_lat(lat, run.links, dt, seg); };
+    run.lat.remote = [](int32_t lat, solverregion2d::SolverRegion2D& r, q2d_area_state&, hydraulicsetup::ValueView int_flow,
+                        bool is_hw, bool is_tw) {
+        if (lat < 1 || static_cast<std::size_t>(lat) > mod_lw_un::rec_a.size()) return;
+        const lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(lat - 1)];
+        if (is_hw) q2d_remote_lat_beg(r, lat, u, true, int_flow);
+        if (is_tw) q2d_remote_lat_beg(r, lat, u, false, int_flow);
+    };
     steady_hooks::q2d_icond = [] { q2d_run_icond_trial(); };
 }
 

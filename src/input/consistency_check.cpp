@@ -25,7 +25,6 @@
 #include "state/reach_records.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
-#include "state/struc_links.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
@@ -440,19 +439,6 @@ void check_missing_subsystems(const job_c& job) {
     if (other_breaches > 0)
         subsystem_not_available("breaches", std::to_string(other_breaches) + " breach records of " +
                                                 file_set::names.unsteady);
-    // The links of a structure's culverts, gates and outlets to remote 2D cells are used only
-    // by structures whose two sides lie in 2D cells; any other structure would compute those
-    // openings at its side line instead.
-    for (int32_t k = 1; k <= mod_data::l_weir_i_a.ubound() && k <= mod_lw::l_w_i_a.ubound(); ++k) {
-        const l_weir_i& lw = mod_data::l_weir_i_a(k);
-        if ((lw.is_hw_2d && lw.is_tw_2d) || !mod_lw::l_w_i_a(k).is_hdf_2d) continue;
-        const node* nd = lw.nsec >= 1 && lw.nsec <= mod_data::node_a.ubound() ? &mod_data::node_a(lw.nsec) : nullptr;
-        const std::string where = !nd                         ? std::to_string(k)
-                                  : rtrim(nd->river_name).empty() ? rtrim(nd->node_name)
-                                                                  : rtrim(nd->river_name) + " " + rtrim(nd->reach_name) +
-                                                                        " " + rtrim(nd->rs_text);
-        subsystem_not_available("links of lateral structures to remote 2D cells", where);
-    }
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         // Structures with both sides in 2D cells are computed by the 2D areas.

@@ -466,7 +466,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     // stands alone, weir, pipe of a piping breach, culverts, rules at iteration 0, gates, flow
     // series.
     bool is_pipe_valid = true;
-    lw_opening_env env;
+    lw_opening_env env = s.remote;
     env.is_gate_open = o.is_gate_open;
     if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.comp.rc, q_riv);
     lw_weir_out& wo = o.weir;

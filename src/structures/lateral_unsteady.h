@@ -138,6 +138,9 @@ struct lw_un_rec {
     std::array<std::vector<float>, 4> q_shift;
     lw_stage_2d stage;               // stage form onto a 2D tailwater (in.is_lat_stage)
     iw_un_env env;                   // section properties of the latest evaluation
+    // The links of the structure's openings to remote 2D cells and the cells of its 2D areas
+    // (set by the 2D coupling at job start; empty: no remote ends).
+    lw_opening_env remote;
 };
 
 namespace mod_lw_un {

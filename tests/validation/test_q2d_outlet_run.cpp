@@ -364,22 +364,3 @@ TEST(ValidationQ2dOutlets, BadOutletRatingCurvesStopTheRun) {
         for (const std::string& line : c.lines) EXPECT_NE(r.text.find(line), std::string::npos) << line << "\n" << tail_of(r.text);
     }
 }
-
-// Only structures whose two sides lie in 2D cells use the links of their openings to remote
-// cells: a connection from a storage area into East whose culvert is linked to East's cells
-// stops the run before computing, naming what is missing and the structure.
-TEST(ValidationQ2dOutlets, LinksOfOtherStructuresStopTheRun) {
-    json d = short_plan(12.0, 6.0, true, "01JAN2000,0010");
-    d["storage_areas"][0] = json{{"name", "West"}, {"area", 20.0}, {"min_elevation", 0.0}, {"initial_elevation", 12.0}};
-    json& s = d["structures"][0];
-    s.erase("headwater_2d");
-    s["links_2d"]["culverts"][0][0].erase("upstream");
-    TempDir dir;
-    namespace pb = ::wep::planbuilder;
-    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("The unsteady flow of links of lateral structures to remote 2D cells is not available in this "
-                          "version (Link)."),
-              std::string::npos)
-        << tail_of(r.text);
-}

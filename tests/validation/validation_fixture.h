@@ -23,6 +23,7 @@
 #include "run/run_seams.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
+#include "state/shared_blocks.h"
 #include "services/unit_table.h"
 #include "test_util.h"
 
@@ -83,6 +84,15 @@ inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, 
 }
 
 constexpr double sqft_per_acre = 43560.0;
+
+// The whole run's water balance after a run of the network beside 2D areas that gained dv_2d
+// (ft3): what entered the reaches less what left them, less the change of the water stored in
+// the reaches and dv_2d, over what entered (the run's volume accounting, cvol_act).
+inline double whole_run_balance(double dv_2d) {
+    const double v_in = cvol_act.tqus * sqft_per_acre, v_out = cvol_act.tqds * sqft_per_acre;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * sqft_per_acre + dv_2d;
+    return v_in > 0.0 ? ((v_in - v_out) - stored) / v_in : std::nan("");
+}
 
 // A short rectangular reach with a steady flow and a normal-depth end: the plan builder
 // needs a river; it takes no part in storage-area cases.
