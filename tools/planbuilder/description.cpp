@@ -1186,8 +1186,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             // connection written as one.
             if (o.contains("lateral_coefficient")) {
                 const std::string cp = key(path, "lateral_coefficient");
-                if (s.kind != StructureKind::lateral &&
-                    !(s.kind == StructureKind::connection && !s.inline_record && !s.culvert_record))
+                if (s.kind == StructureKind::connection && (s.inline_record || s.culvert_record))
                     fail(cp, "only a lateral structure or a connection with a 2D line has a lateral-weir coefficient");
                 const json& e = member(o, "lateral_coefficient");
                 if (!e.is_object()) fail(cp, "must be an object");
