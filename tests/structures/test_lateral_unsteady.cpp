@@ -501,6 +501,17 @@ TEST(LateralUnsteadyBreach, SimpleStartWaitsForFlowOverItsWindow) {
 namespace wep {
 namespace {
 
+// A weir of the two-section structure (crest at 100 ft) working on water surfaces, with the
+// lateral-weir coefficient on or off (crest 2 ft above the ground, bed slope 0.001 given).
+void lateral_coefficient_weir(bool hager, l_weir_i& rec, lw_un_rec& s) {
+    rec.hdr1_item2 = true;
+    rec.nlw = 1;
+    rec.is_hager = rec.is_hager_slope = hager;
+    rec.hager_height = 2.0f;
+    rec.hager_slope = 0.001f;
+    test::two_section_setup(s, 100.0f);
+}
+
 // A weir whose headwater is a storage area takes the area's stage as its energy too: with the
 // lateral-weir coefficient on, the head has no velocity part, so the coefficient is the weir's
 // own and the free flow over the level crest 100 ft long at 100 ft, 1.5 ft below the stage,
@@ -511,13 +522,8 @@ TEST(LateralUnsteadyWsel, StorageAreaHeadwaterHasNoVelocityHead) {
         test::two_section_network();
         mod_storage::zsa(1) = 101.5f;
         l_weir_i rec{};
-        rec.hdr1_item2 = true;
-        rec.nlw = 1;
-        rec.is_hager = rec.is_hager_slope = hager;
-        rec.hager_height = 2.0f;
-        rec.hager_slope = 0.001f;
         lw_un_rec s;
-        test::two_section_setup(s, 100.0f);
+        lateral_coefficient_weir(hager, rec, s);
         s.in.hw.kind = lw_side_kind::storage_area;
         s.in.hw.nst = 1;
         s.in.tw.kind = lw_side_kind::none;
@@ -531,12 +537,6 @@ TEST(LateralUnsteadyWsel, StorageAreaHeadwaterHasNoVelocityHead) {
     }
 }
 
-}  // namespace
-}  // namespace wep
-
-namespace wep {
-namespace {
-
 // A weir whose headwater is a 2D area takes the water surfaces the 2D coupling set at the
 // side's points as its energies too: with the lateral-weir coefficient on, the head has no
 // velocity part, so the coefficient is the weir's own (not 0.6 sqrt(g), the formula's limit
@@ -549,13 +549,8 @@ TEST(LateralUnsteadyWsel, TwoDHeadwaterHasNoVelocityHead) {
         SCOPED_TRACE(hager ? "lateral-weir coefficient" : "weir coefficient");
         test::two_section_network();
         l_weir_i rec{};
-        rec.hdr1_item2 = true;
-        rec.nlw = 1;
-        rec.is_hager = rec.is_hager_slope = hager;
-        rec.hager_height = 2.0f;
-        rec.hager_slope = 0.001f;
         lw_un_rec s;
-        test::two_section_setup(s, 100.0f);
+        lateral_coefficient_weir(hager, rec, s);
         s.in.hw.kind = lw_side_kind::area_2d;
         lw_un_records(rec, s);
         s.weir.coef = 2.6f;
