@@ -516,11 +516,9 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
         !runs_between_cells_breach(k))
         return "breaches";
     // A connection between a storage area and a 2D flow area runs, either way round, with its
-    // weir, gates, culverts, outlet rating curve and flow series; its lateral-weir coefficient
-    // runs from the storage area, whose stage has no velocity head (the coefficient is the
-    // weir's own), not from the 2D area.
-    if (is_lateral && is_storage_2d_connection(k) && lw.is_hager && !lw.is_hw_sa)
-        return "lateral-weir coefficients of connections from a 2D flow area into a storage area";
+    // weir, gates, culverts, outlet rating curve, flow series and lateral-weir coefficient
+    // (neither a storage area's stage nor a cell's water surface has a velocity head, so the
+    // coefficient is the weir's own).
     // Without a given bed slope the lateral-weir coefficient takes the slope of the headwater
     // reach's bed between its cross sections; a headwater that is not a reach has none.
     if (lw.is_hager && !lw.is_hager_slope && !is_lateral_on_reach(k))

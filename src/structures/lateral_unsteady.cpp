@@ -270,6 +270,10 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
         std::fill(c.hw_xs_head.begin(), c.hw_xs_head.end(), v);
         std::fill(st.hw_eg.begin(), st.hw_eg.end(), v);
         for (lw_seg_lines& ln : st.lines) ln.ws_hw = ln.eg_hw = {0.0f, v};
+    } else {
+        // A 2D headwater: the 2D coupling set the water surfaces at its points; a cell's water
+        // surface is also its energy (no velocity head).
+        std::copy_n(c.hw_xs_head.begin(), std::min(c.hw_xs_head.size(), st.hw_eg.size()), st.hw_eg.begin());
     }
     // Headwater lines over the sections, whatever the side's kind.
     segment_pass(sta, hs, c.hw_xs_head, [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_hw = ln; });

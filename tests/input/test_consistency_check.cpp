@@ -561,6 +561,9 @@ l_weir_i& one_lateral() {
     return lw;
 }
 
+// What the check names for a lateral-weir coefficient without a given bed slope off a reach.
+const std::string no_reach = "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
+
 // Which lateral weirs compute, from the structure's records alone: the lateral-weir coefficient
 // without a given slope takes the bed slope of a headwater reach and is refused for another
 // headwater; a connection from a storage area into a 2D area computes with it; the simple
@@ -572,7 +575,6 @@ TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
         std::string missing;  // empty: the structure computes
         bool hw_sa = false, tw_2d = false, culverts = false;  // a connection from a storage area into a 2D area
     };
-    const std::string no_reach = "lateral-weir coefficients from the bed slope of a headwater that is not a reach";
     const std::string simple = "simple connections other than from a reach into a storage area";
     const Case cases[] = {
         // The storage area's stage has no velocity head: the coefficient is the weir's own.
@@ -604,24 +606,26 @@ TEST(ConsistencyCheck, LateralWeirCoefficientAndSimpleConnectionSides) {
 
 // Which connections between a storage area and a 2D area compute, either way round, from the
 // structure's records alone: the weir with its gates, culverts, outlets and breach, and the
-// lateral-weir coefficient from the storage area; not the coefficient from the 2D area. A
-// breach with both sides in 2D cells (without the cells the areas' set-up gives it), or
-// between two storage areas, is refused.
+// lateral-weir coefficient with its given bed slope (from the storage area and from the 2D
+// area alike). A breach with both sides in 2D cells (without the cells the areas' set-up
+// gives it), or between two storage areas, is refused.
 TEST(ConsistencyCheck, ConnectionsBetweenAStorageAreaAndA2dArea) {
     struct Case {
         const char* what;
         bool hw_sa, hw_2d, tw_sa, tw_2d;
         bool gate, culvert, breach, hager;
         std::string missing;  // empty: the structure computes
+        bool no_slope = false;  // the lateral-weir coefficient without a given bed slope
     };
-    const std::string hager = "lateral-weir coefficients of connections from a 2D flow area into a storage area";
     const Case cases[] = {
         {"storage area to 2D, gate and culvert", true, false, false, true, true, true, false, false, ""},
         {"2D to storage area, gate and culvert", false, true, true, false, true, true, false, false, ""},
         {"storage area to 2D, breach", true, false, false, true, false, false, true, false, ""},
         {"2D to storage area, breach", false, true, true, false, false, false, true, false, ""},
         {"storage area to 2D, lateral-weir coefficient", true, false, false, true, false, false, false, true, ""},
-        {"2D to storage area, lateral-weir coefficient", false, true, true, false, false, false, false, true, hager},
+        {"2D to storage area, lateral-weir coefficient", false, true, true, false, false, false, false, true, ""},
+        {"2D to storage area, lateral-weir coefficient without a slope", false, true, true, false, false, false, false,
+         true, no_reach, true},
         {"2D to 2D, breach", false, true, false, true, false, false, true, false, "breaches"},
         {"storage area to storage area, breach", true, false, true, false, false, false, true, false, "breaches"},
     };
@@ -635,7 +639,7 @@ TEST(ConsistencyCheck, ConnectionsBetweenAStorageAreaAndA2dArea) {
         lw.is_clv = c.culvert;
         lw.is_breach = c.breach;
         lw.is_hager = c.hager;
-        lw.is_hager_slope = c.hager;
+        lw.is_hager_slope = c.hager && !c.no_slope;
         ibc_con_rec con{};
         con.node_num = 1;
         EXPECT_EQ(structure_flow_missing(con, true), c.missing) << c.what;

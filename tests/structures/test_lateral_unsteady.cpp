@@ -501,6 +501,17 @@ TEST(LateralUnsteadyBreach, SimpleStartWaitsForFlowOverItsWindow) {
 namespace wep {
 namespace {
 
+// A weir of the two-section structure (crest at 100 ft) working on water surfaces, with the
+// lateral-weir coefficient on or off (crest 2 ft above the ground, bed slope 0.001 given).
+void lateral_coefficient_weir(bool hager, l_weir_i& rec, lw_un_rec& s) {
+    rec.hdr1_item2 = true;
+    rec.nlw = 1;
+    rec.is_hager = rec.is_hager_slope = hager;
+    rec.hager_height = 2.0f;
+    rec.hager_slope = 0.001f;
+    test::two_section_setup(s, 100.0f);
+}
+
 // A weir whose headwater is a storage area takes the area's stage as its energy too: with the
 // lateral-weir coefficient on, the head has no velocity part, so the coefficient is the weir's
 // own and the free flow over the level crest 100 ft long at 100 ft, 1.5 ft below the stage,
@@ -511,13 +522,8 @@ TEST(LateralUnsteadyWsel, StorageAreaHeadwaterHasNoVelocityHead) {
         test::two_section_network();
         mod_storage::zsa(1) = 101.5f;
         l_weir_i rec{};
-        rec.hdr1_item2 = true;
-        rec.nlw = 1;
-        rec.is_hager = rec.is_hager_slope = hager;
-        rec.hager_height = 2.0f;
-        rec.hager_slope = 0.001f;
         lw_un_rec s;
-        test::two_section_setup(s, 100.0f);
+        lateral_coefficient_weir(hager, rec, s);
         s.in.hw.kind = lw_side_kind::storage_area;
         s.in.hw.nst = 1;
         s.in.tw.kind = lw_side_kind::none;
@@ -528,6 +534,37 @@ TEST(LateralUnsteadyWsel, StorageAreaHeadwaterHasNoVelocityHead) {
         for (const lw_seg_lines& ln : s.st.lines) EXPECT_EQ(ln.eg_hw.at(25.0f), 101.5f);
         const wl_un2_result r = wl_un2(0, 0.0f, 60.0f, rec, s);
         EXPECT_REL(r.qcalc, 2.6 * 100.0 * std::pow(1.5, 1.5), 1e-4);
+    }
+}
+
+// A weir whose headwater is a 2D area takes the water surfaces the 2D coupling set at the
+// side's points as its energies too: with the lateral-weir coefficient on, the head has no
+// velocity part, so the coefficient is the weir's own (not 0.6 sqrt(g), the formula's limit
+// at no velocity head) and the free flow over the level crest 100 ft long at 100 ft, with the
+// water line falling from 101.5 ft to 101 ft along it, is 2.6 x 100 (1.5^2.5 - 1^2.5) / (2.5 x
+// 0.5) (truth: the weir equation integrated by hand), the same as without it.
+TEST(LateralUnsteadyWsel, TwoDHeadwaterHasNoVelocityHead) {
+    const double q_hand = 2.6 * 100.0 * (std::pow(1.5, 2.5) - 1.0) / (2.5 * 0.5);
+    for (const bool hager : {false, true}) {
+        SCOPED_TRACE(hager ? "lateral-weir coefficient" : "weir coefficient");
+        test::two_section_network();
+        l_weir_i rec{};
+        lw_un_rec s;
+        lateral_coefficient_weir(hager, rec, s);
+        s.in.hw.kind = lw_side_kind::area_2d;
+        lw_un_records(rec, s);
+        s.weir.coef = 2.6f;
+        // what the 2D coupling leaves: the points' water surfaces and the stations' values
+        s.st.c.hw_xs_head = {101.5f, 101.0f};
+        s.st.c.ws_sta_hw = {101.5f, 101.25f, 101.0f};
+        iw_un_env env;
+        wl_un_get_wsel(1.0f, 0.0f, 0.0f, rec, s, env);
+        for (const lw_seg_lines& ln : s.st.lines) {
+            EXPECT_EQ(ln.eg_hw.at(25.0f), ln.ws_hw.at(25.0f));
+            EXPECT_EQ(ln.eg_hw.at(75.0f), ln.ws_hw.at(75.0f));
+        }
+        const wl_un2_result r = wl_un2(0, 0.0f, 60.0f, rec, s);
+        EXPECT_REL(r.qcalc, q_hand, 1e-4);
     }
 }
 

@@ -1023,6 +1023,8 @@ TEST(PlanBuilderStructures, BadStructuresNameFieldAndReason) {
              d["structures"][6]["inline_record"] = true;
          },
          "structures[6].inline_record", "not with culvert_record"},
+        {[](json& d) { d["structures"][6]["lateral_coefficient"] = {{"height", 2}, {"slope", 0.001}}; },
+         "structures[6].lateral_coefficient", "only a lateral structure or a connection with a 2D line"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.field);

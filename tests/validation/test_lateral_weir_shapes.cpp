@@ -32,6 +32,7 @@
 #include "structures/lateral_setup.h"
 #include "structures/lateral_steady_node.h"
 #include "structures/lateral_unsteady.h"
+#include "lateral_coefficient.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -84,9 +85,7 @@ double ogee_design_factor(double hr) {
 // The lateral-weir coefficient for mean head h, mean energy head big_h, crest height p and
 // bed slope.
 double lateral_coefficient(double h, double big_h, double p, double slope) {
-    const double y = (h + p) / (big_h + p), w = p / (big_h + p);
-    return 0.6 * std::sqrt(g_us) * std::sqrt((1.0 - w) / (3.0 - 2.0 * y - w)) *
-           (1.0 - slope * std::sqrt(3.0 * (1.0 - y) / (y - w)));
+    return lateral_weir_coefficient(h, big_h, p, slope, c_weir);
 }
 
 // Energy elevation of a rectangular section at stage z carrying q.

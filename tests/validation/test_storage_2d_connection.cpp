@@ -51,6 +51,7 @@
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "lateral_coefficient.h"
 #include "test_util.h"
 #include "validation/child_run.h"
 #include "validation/q2d_basins.h"
@@ -211,6 +212,11 @@ TEST(ValidationStorage2d, RampUpTakesTheWeirFlowFromTheHeldPondStage) {
 // draw down at this flow once the area has spread the first steps' drawdown of the cell behind
 // the face, so at the end the basin has drained as a level pool, A_b dH/dt = -C L H^1.5,
 // H(t) = (H0^-1/2 + C L t / (2 A_b))^-2, and the pond has risen by A_b (H0 - H(t)) / A_p.
+// Twice: with the weir's coefficient C = 2.6, and with the lateral-weir coefficient (the crest
+// 5 ft above the basin's ground, bed slope 0.001), C from its formula (lateral_coefficient.h)
+// at the mean head H_cell and the mean energy head of a 2D side, the cell's water surface
+// itself (no velocity head), which gives the weir's own 2.6 (the formula's value without that
+// rule, 0.6 sqrt(g) = 3.40, differs by 31%).
 // Norms, with V_q the time integral of the structure's flow:
 //   a. each step with H_cell > 0.05 ft: |Q - C L H_cell^1.5| < 0.01 C L H_cell^1.5, H_cell from the
 //      cell water surface the structure's evaluation used (its result record); the pond stage
@@ -220,51 +226,63 @@ TEST(ValidationStorage2d, RampUpTakesTheWeirFlowFromTheHeldPondStage) {
 //   c. |ΔV_pond - V_q| / V_q < 1e-3; |ΔV_basin + V_q| / V_q < 1e-4 and the basin's lateral
 //      counts likewise; whole run |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
 TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
-    constexpr double pond0 = 101.0, basin0 = 106.0, crest = 105.0, cl = 2.6 * 100.0;
+    constexpr double pond0 = 101.0, basin0 = 106.0, crest = 105.0, link_c = 2.6, link_len = 100.0;
+    constexpr double link_p = crest - basin_ground, link_slope = 0.001;
     const double a_pond = pond_acres * sqft_per_acre, h0 = basin0 - crest;
-    double v_q = 0.0, v_eq = 0.0, z_pond = pond0, t_end = 0.0, worst_q = 0.0, worst_z = 0.0, worst_tw = 0.0,
-           z_pond_max = 0.0;
-    int checked = 0;
-    test::TempDir dir;
-    const RunResult r = run_with_steps(dir, basin_pond_plan(pond0, basin0), [&] {
-        const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
-        const double dt = mod_time::d_time_delta * 3600.0;
-        const double q = x.flow_total;
-        v_q += q * dt;
-        // a. the weir at the cell's water surface and the pond's stage of the evaluation
-        const double h_cell = static_cast<double>(x.dyn9_a(1)) - crest;
-        const double q_eq = h_cell > 0.0 ? cl * std::pow(h_cell, 1.5) : 0.0;
-        v_eq += q_eq * dt;
-        if (h_cell > 0.05) {
-            worst_q = std::max(worst_q, std::fabs(q - q_eq) / q_eq);
-            ++checked;
-        }
-        worst_tw = std::max(worst_tw, std::fabs(static_cast<double>(x.wsel_tw_first) - mod_storage::zsa_d_a(1)));
-        z_pond = mod_storage::zsa_d_a(1);
-        z_pond_max = std::max(z_pond_max, z_pond);
-        // b. the pond against the weir equation at the cell
-        const double z_weir = pond0 + v_eq / a_pond;
-        worst_z = std::max(worst_z, std::fabs(z_pond - z_weir) / (z_weir - pond0));
-        t_end = mod_ccomp::t * 3600.0;
-    });
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const q2d_area_state* st = q2d_run_state(1);
-    ASSERT_NE(st, nullptr);
-    ASSERT_GT(checked, 60);
-    ASSERT_LT(z_pond_max, crest) << "the pond drowned the weir";
-    EXPECT_LT(worst_q, 0.01) << "weir flow against C L H^1.5 at the cell";
-    EXPECT_LT(worst_tw, 1e-4) << "the pond stage the structure used";
-    EXPECT_LT(worst_z, 0.01) << "pond stage against the weir equation at the cell";
-    const double h = std::pow(1.0 / std::sqrt(h0) + cl * t_end / (2.0 * basin_area), -2.0);
-    const double z_pool = pond0 + basin_area * (h0 - h) / a_pond;
-    EXPECT_ABS(z_pond, z_pool, 0.01 * (z_pool - pond0)) << "pond stage at the end against the level pool";
-    ASSERT_GT(v_q, 3.0e5);
-    const double dv_pond = (z_pond - pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
-    EXPECT_REL(dv_pond, v_q, 1e-3) << "pond gain against the integral of the structure's flow";
-    EXPECT_REL(-dv_basin, v_q, 1e-4) << "basin loss against the integral of the structure's flow";
-    EXPECT_REL(st->vol_reach_out - st->vol_reach_in, v_q, 1e-4) << "the basin's lateral counts";
-    const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
-    EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+    for (const bool lateral : {false, true}) {
+        SCOPED_TRACE(lateral ? "lateral-weir coefficient" : "weir coefficient");
+        // The weir's coefficient at mean head h: a 2D side's energy is its water surface.
+        auto coef = [&](double h) {
+            return lateral ? lateral_weir_coefficient(h, h, link_p, link_slope, link_c) : link_c;
+        };
+        ASSERT_GT(std::fabs(0.6 * std::sqrt(g_us) - link_c), 0.1 * link_c) << "the case must tell the rule apart";
+        json plan = basin_pond_plan(pond0, basin0);
+        if (lateral) plan["structures"][0]["lateral_coefficient"] = {{"height", link_p}, {"slope", link_slope}};
+        double v_q = 0.0, v_eq = 0.0, z_pond = pond0, t_end = 0.0, worst_q = 0.0, worst_z = 0.0, worst_tw = 0.0,
+               z_pond_max = 0.0;
+        int checked = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+            const double dt = mod_time::d_time_delta * 3600.0;
+            const double q = x.flow_total;
+            v_q += q * dt;
+            // a. the weir at the cell's water surface and the pond's stage of the evaluation
+            const double h_cell = static_cast<double>(x.dyn9_a(1)) - crest;
+            const double q_eq = h_cell > 0.0 ? coef(h_cell) * link_len * std::pow(h_cell, 1.5) : 0.0;
+            v_eq += q_eq * dt;
+            if (h_cell > 0.05) {
+                worst_q = std::max(worst_q, std::fabs(q - q_eq) / q_eq);
+                ++checked;
+            }
+            worst_tw = std::max(worst_tw, std::fabs(static_cast<double>(x.wsel_tw_first) - mod_storage::zsa_d_a(1)));
+            z_pond = mod_storage::zsa_d_a(1);
+            z_pond_max = std::max(z_pond_max, z_pond);
+            // b. the pond against the weir equation at the cell
+            const double z_weir = pond0 + v_eq / a_pond;
+            worst_z = std::max(worst_z, std::fabs(z_pond - z_weir) / (z_weir - pond0));
+            t_end = mod_ccomp::t * 3600.0;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state* st = q2d_run_state(1);
+        ASSERT_NE(st, nullptr);
+        ASSERT_GT(checked, 60);
+        ASSERT_LT(z_pond_max, crest) << "the pond drowned the weir";
+        EXPECT_LT(worst_q, 0.01) << "weir flow against C L H^1.5 at the cell";
+        EXPECT_LT(worst_tw, 1e-4) << "the pond stage the structure used";
+        EXPECT_LT(worst_z, 0.01) << "pond stage against the weir equation at the cell";
+        const double cl = coef(h0) * link_len;
+        const double h = std::pow(1.0 / std::sqrt(h0) + cl * t_end / (2.0 * basin_area), -2.0);
+        const double z_pool = pond0 + basin_area * (h0 - h) / a_pond;
+        EXPECT_ABS(z_pond, z_pool, 0.01 * (z_pool - pond0)) << "pond stage at the end against the level pool";
+        ASSERT_GT(v_q, 3.0e5);
+        const double dv_pond = (z_pond - pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        EXPECT_REL(dv_pond, v_q, 1e-3) << "pond gain against the integral of the structure's flow";
+        EXPECT_REL(-dv_basin, v_q, 1e-4) << "basin loss against the integral of the structure's flow";
+        EXPECT_REL(st->vol_reach_out - st->vol_reach_in, v_q, 1e-4) << "the basin's lateral counts";
+        const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+    }
 }
 
 // A breach of the connection, both ways round: the crest at 110 ft above both sides, the

@@ -1182,23 +1182,27 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             } else if (member(o, "weir").contains("simple")) {
                 fail(key(key(path, "weir"), "simple"), "only a lateral structure is a simple connection");
             }
+            // The lateral-weir coefficient of a lateral record: a lateral structure, or a
+            // connection written as one.
+            if (o.contains("lateral_coefficient")) {
+                const std::string cp = key(path, "lateral_coefficient");
+                if (s.kind == StructureKind::connection && (s.inline_record || s.culvert_record))
+                    fail(cp, "only a lateral structure or a connection with a 2D line has a lateral-weir coefficient");
+                const json& e = member(o, "lateral_coefficient");
+                if (!e.is_object()) fail(cp, "must be an object");
+                s.lateral_coef = true;
+                s.lateral_coef_height = nonneg_num(e, cp, "height", 0);
+                s.lateral_coef_breadth = nonneg_num(e, cp, "breadth", 0);
+                s.lateral_coef_has_slope = e.contains("slope");
+                s.lateral_coef_slope = s.lateral_coef_has_slope ? need_num(e, cp, "slope") : 0.0;
+                s.lateral_coef_has_angle = e.contains("angle");
+                s.lateral_coef_angle = s.lateral_coef_has_angle ? need_num(e, cp, "angle") : 0.0;
+            }
             if (s.kind == StructureKind::lateral) {
                 if (o.contains("tailwater_2d"))
                     s.tailwater_2d = parse_tailwater_2d(member(o, "tailwater_2d"), key(path, "tailwater_2d"));
                 s.split_flow = value_of(o, "split_flow", false);
                 s.walk_sections = value_of(o, "walk_sections", false);
-                if (o.contains("lateral_coefficient")) {
-                    const std::string cp = key(path, "lateral_coefficient");
-                    const json& e = member(o, "lateral_coefficient");
-                    if (!e.is_object()) fail(cp, "must be an object");
-                    s.lateral_coef = true;
-                    s.lateral_coef_height = nonneg_num(e, cp, "height", 0);
-                    s.lateral_coef_breadth = nonneg_num(e, cp, "breadth", 0);
-                    s.lateral_coef_has_slope = e.contains("slope");
-                    s.lateral_coef_slope = s.lateral_coef_has_slope ? need_num(e, cp, "slope") : 0.0;
-                    s.lateral_coef_has_angle = e.contains("angle");
-                    s.lateral_coef_angle = s.lateral_coef_has_angle ? need_num(e, cp, "angle") : 0.0;
-                }
                 if (o.contains("headwater_stations")) {
                     const std::string hp = key(path, "headwater_stations");
                     if (s.walk_sections) fail(hp, "not with walk_sections");
