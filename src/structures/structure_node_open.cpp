@@ -500,7 +500,10 @@ public:
         place_stagnation(c, n_flow, us, ds);
         for (int k = 0; k < c.n_open; ++k) {
             c.cur_open = k;
-            const bool is_dry = !c.is_flow[k];
+            // An opening with no flow to pass (the depth iteration can mark one flowing with
+            // a table flow of 0) is computed as a dry one: a computation for zero flow has
+            // no critical depth and no water surface to start from.
+            const bool is_dry = !c.is_flow[k] || !(c.q[k] > 0.01f && c.q[k] < 3.0e38f);
             if (!is_dry) share_downstream(c, k);
             // One opening of several traces quieter while the run damps nested traces.
             const int32_t level = jc_.log_level;
