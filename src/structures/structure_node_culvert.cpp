@@ -54,6 +54,10 @@ crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds
     cuv_c& x = w->x;
     x.is_subcrt = jc.is_subcritical;
     x.is_reverse = false;
+    // A dry opening: both skip switches on, so the culvert computation only sets up its
+    // records (no flow split, no iterations; the end values of a crossing without flow).
+    const bool is_dry = op && !op->is_flowing;
+    x.is_skip = x.is_no_flow = is_dry;
     if (s4.ss.w3 > 0.0f) x.eg_tol = 3.0f * s4.ss.w3;
     if (s4.ss.num_trials > 0) x.n_split_max = s4.ss.num_trials;
 
@@ -69,7 +73,7 @@ crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds
         }
     }
     hyd_pr known = *call.known;
-    float q = call.q;
+    float q = is_dry ? 0.0f : call.q;
     float eg = undefined;
     bool is_ws = false;
     flag_set flags;

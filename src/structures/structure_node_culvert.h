@@ -29,12 +29,15 @@ namespace wep {
 ib_cuv culvert_slot(const ib_i& ib);
 
 // A culvert opening of a node with several openings: its culvert structure with its road
-// weir, and the stations between which its faces flow (upstream on the upstream internal
-// section, downstream on the downstream one).
+// weir, the stations between which its faces flow (upstream on the upstream internal
+// section, downstream on the downstream one), and whether it flows in the current split.
+// An opening that does not flow goes to the culvert computation with its skip switches on
+// and no flow: only its records and end values are set up (nothing flows through it).
 struct culvert_opening {
     ib_cuv key;
     float us_l = -undefined, us_r = undefined;
     float ds_l = -undefined, ds_r = undefined;
+    bool is_flowing = true;
 };
 
 // Working records of one crossing computation (large records; allocate on the heap).

@@ -121,6 +121,30 @@ void known_downstream(const job_c& jc, const hyd_pr& known, float q, step_recs& 
     }
 }
 
+// The mixed-flow records of the sections numbered between sections 1 and 4 of node (its
+// internal sections and those of its bridges) are marked not computed for this pass before
+// the node is computed: the water surface the pass writes is undefined until the node's
+// computation writes it again (the subcritical one and the profile's in a subcritical pass,
+// the supercritical one in the supercritical pass of a mixed profile, the profile's in a
+// supercritical profile). What an earlier pass or profile left there is not taken for this
+// pass's answer; the other pass's answer stays.
+void mark_internal_not_computed(const job_c& jc, const step_recs& s1, const step_recs& s4) {
+    Array1<wsprof>& mix = mod_data::wsprof;
+    if (!mix.allocated()) return;
+    const int32_t lo = std::max(std::min(s1.nd.nxs, s4.nd.nxs) + 1, 1);
+    const int32_t hi = std::min<int32_t>(std::max(s1.nd.nxs, s4.nd.nxs) - 1, static_cast<int32_t>(mix.ubound()));
+    for (int32_t n = lo; n <= hi; ++n) {
+        wsprof& m = mix(n);
+        if (jc.is_subcritical) {
+            m.wsel_sub = m.wsel = undefined;
+        } else if (jc.is_mixflow) {
+            m.wsel_sup = undefined;
+        } else {
+            m.wsel = undefined;
+        }
+    }
+}
+
 // The section's block at its water surface for the energy e (found on the profile's branch).
 // ws_floor: road threshold of the search (-3.4e38: none).
 void section_at_energy(bool is_sub, float e, step_recs& s, hyd_pr& known, hyd_pr& calc, flag_set& flags,
@@ -476,7 +500,10 @@ public:
         place_stagnation(c, n_flow, us, ds);
         for (int k = 0; k < c.n_open; ++k) {
             c.cur_open = k;
-            const bool is_dry = !c.is_flow[k];
+            // An opening with no flow to pass (the depth iteration can mark one flowing with
+            // a table flow of 0) is computed as a dry one: a computation for zero flow has
+            // no critical depth and no water surface to start from.
+            const bool is_dry = !c.is_flow[k] || !(c.q[k] > 0.01f && c.q[k] < 3.0e38f);
             if (!is_dry) share_downstream(c, k);
             // One opening of several traces quieter while the run damps nested traces.
             const int32_t level = jc_.log_level;
@@ -689,7 +716,8 @@ private:
     }
 
     // Upstream energy of culvert opening k for its flow (undefined: not computed). A dry
-    // opening is set up with no flow (its records and end values only).
+    // opening goes to the culvert computation with its skip switches on: its records and
+    // end values are set up for a crossing without flow, nothing is computed.
     float culvert_energy(ib_c& c, int k, bool is_dry) {
         opening_work& ow = ops_[static_cast<std::size_t>(k)];
         i_clip(*w_.sec_us.xs, c.st[k].us_l, c.st[k].us_r);
@@ -700,7 +728,8 @@ private:
         i_clip(in_us, c.lim[k].us_l, c.lim[k].us_r);
         i_clip(in_ds, c.lim[k].ds_l, c.lim[k].ds_r);
         hyd_pr known = is_dry ? w_.o_ds->hp : ds_block_[k];
-        const crossing_call call{is_dry ? 0.0f : c.q[k], &jc_, &nd_, &w_.sec_us, &w_.sec_ds, &known};
+        const crossing_call call{c.q[k], &jc_, &nd_, &w_.sec_us, &w_.sec_ds, &known};
+        ow.cop.is_flowing = !is_dry;
         ow.cuv = std::make_unique<culvert_node_recs>();
         const crossing_answer a = culvert_node(call, in_us, in_ds, *ow.o_ds, *ow.cuv, &ow.cop);
         *ow.o_us = *w_.sec_us.o;
@@ -893,6 +922,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     // Section 4 at the known water surface with the whole flow.
     xs_ctl xc4;
     known_downstream(jc, known, nd.q, w->sec_ds, xc4, *w->o_ds, c);
+    mark_internal_not_computed(jc, w->sec_us, w->sec_ds);
     steady_openings ops(ns, jc, nd, ib, *w);
     if (!jc.is_subcritical) {
         // Several openings are not computed against the flow: critical depth in section 4.
@@ -961,6 +991,8 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
     const se_line& up = w->in_us->se;
     const se_line& dn = w->in_ds->se;
     if (up.num >= 1 && dn.num >= 1) opening_tables(c, {up.sta(1), up.sta(up.num), dn.sta(1), dn.sta(dn.num)});
+
+    mark_internal_not_computed(jc, w->sec_us, w->sec_ds);
 
     // A culvert crossing of several barrel types is not computed against the flow direction:
     // critical depth in section 4 carries on.

@@ -35,7 +35,13 @@
 // line above level 2. A conveyance opening without flow in a trial writes its start lines and
 // its exit line, no step and no result line, and its four flag sets hold the no-flow note
 // alone; a dry bridge opening is set up by the bridge with its skip switch on, a dry culvert
-// opening by the culvert computation with no flow; a dry opening's energy is undefined.
+// opening by the culvert computation with its skip switches on and no flow (the end values
+// of a crossing without flow); a dry opening's energy is undefined. An opening marked
+// flowing with no flow to pass (at most 0.01 cfs) is computed as a dry one. Before a node
+// with openings is computed, the mixed-flow records of the sections numbered between its
+// sections 1 and 4 (its internal sections) are marked not computed for the pass: the water
+// surface that pass writes (subcritical and profile's; supercritical in the supercritical
+// pass of a mixed profile) is undefined until the node's computation writes it.
 // Energies and water surfaces ft, flows cfs.
 #pragma once
 

@@ -31,28 +31,7 @@ using steady_test::json;
 constexpr double q_total = 300.0, bench = 112.0;
 
 json bench_plan() {
-    json xs = steady_test::rect_sections(6, 400, 0.001, 101, 50, 0.03, 2400);
-    for (json& x : xs) {
-        const double inv = x["shape"]["invert"].get<double>();
-        x.erase("shape");
-        x["points"] = {{0, inv + 30}, {0, inv}, {50, inv}, {50, bench}, {70, bench}, {70, inv + 30}};
-        x["banks"] = {0, 50};
-    }
-    json rivers = json::array({json{{"name", "Creek"},
-                                    {"reaches",
-                                     {steady_test::reach_json("Main", q_total, steady_test::flow_end(q_total),
-                                                              steady_test::normal_end(0.001), xs)}}}});
-    json plan = steady_test::plan_json(rivers);
-    plan["structures"] = {{{"type", "multiple_opening"},
-                           {"name", "Road"},
-                           {"river", "Creek"},
-                           {"reach", "Main"},
-                           {"station", "1800"},
-                           {"weir", {{"coefficient", 2.6}, {"crest", {{0, 120.0}, {70, 120.0}}}}},
-                           {"openings",
-                            {{{"type", "conveyance"}, {"stagnation", {0, 50, 0, 50}}, {"lengths", {20, 30, 20}}},
-                             {{"type", "conveyance"}, {"stagnation", {50, 70, 50, 70}}, {"lengths", {20, 30, 20}}}}}}};
-    return plan;
+    return test::bench_node_plan({{"type", "conveyance"}, {"lengths", {20, 30, 20}}});
 }
 
 TEST(StructureNodeDryOpening, PassedToTheOpeningComputationWithoutFlow) {
