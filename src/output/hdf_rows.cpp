@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/state_reset.h"
+
 #include "input/hdf_read.h"
 
 #include "output/hdf_access.h"
@@ -12,32 +14,90 @@ namespace wep {
 
 namespace {
 
-// Writes values of the memory type into the selection of fspace, closes fspace.
+// The dataspaces of the row writes, kept open from the first row on and set again for
+// every row (extent and selection), so that a row registers no new identifier with the
+// library (each new one is a heap allocation there). A dataspace belongs to no file or
+// dataset: the same three serve every dataset and outlive any close and reopen of a
+// file; they go with the state reset and after a failed call (made again at the next row).
+struct row_spaces_rec {
+    hid_t file_1 = -1;  // [rows] file space
+    hid_t file_2 = -1;  // [rows][cols] file space
+    hid_t mem = -1;     // [n] memory space
+};
+row_spaces_rec row_spaces;
+
+void close_space(hid_t& s) {
+    if (s >= 0 && H5Iis_valid(s) > 0) H5Sclose(s);
+    s = -1;
+}
+
+void close_row_spaces() {
+    close_space(row_spaces.file_1);
+    close_space(row_spaces.file_2);
+    close_space(row_spaces.mem);
+}
+
+WEP_KEEP_WITH(row_spaces, close_row_spaces);
+
+// Space s (made at the first use, made again when the library no longer knows it) set
+// to the extent dims of the given rank, everything selected; on failure it is closed and
+// the call fails.
+hid_t space_of(hid_t& s, int rank, const hsize_t* dims, std::string_view routine) {
+    if (s >= 0 && H5Iis_valid(s) <= 0) s = -1;
+    if (s < 0) {
+        s = H5Screate_simple(rank, dims, nullptr);
+        hdf_check(s, routine);
+        return s;
+    }
+    if (H5Sset_extent_simple(s, rank, dims, nullptr) < 0 || H5Sselect_all(s) < 0) {
+        close_space(s);
+        hdf_fail(routine);
+    }
+    return s;
+}
+
+// The file space of a dataset of extent dims with row `row` (from 1) selected.
+hid_t file_row_space(hid_t& s, int rank, const hsize_t* dims, hsize_t row, std::string_view routine) {
+    const hid_t f = space_of(s, rank, dims, routine);
+    hsize_t start[2] = {row - 1, 0}, count[2] = {1, rank > 1 ? dims[1] : 0};
+    if (H5Sselect_hyperslab(f, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0) {
+        close_space(s);
+        hdf_fail(routine);
+    }
+    return f;
+}
+
+// Writes n values of the memory type into the selection of fspace.
 void write_selected(hid_t dset, hid_t fspace, hsize_t n, hid_t mem_type, const void* values, std::string_view routine) {
     hsize_t dims[1] = {n};
-    const hid_t mspace = H5Screate_simple(1, dims, nullptr);
-    const herr_t e = mspace < 0 ? -1 : H5Dwrite(dset, mem_type, mspace, fspace, H5P_DEFAULT, values);
-    if (mspace > 0) H5Sclose(mspace);
-    H5Sclose(fspace);
-    hdf_check(e, routine);
+    const hid_t mspace = space_of(row_spaces.mem, 1, dims, routine);
+    hdf_check(H5Dwrite(dset, mem_type, mspace, fspace, H5P_DEFAULT, values), routine);
 }
 
 }  // namespace
 
+void hdf_release_row_spaces() { close_row_spaces(); }
+
 void hdf_write_row(int32_t row, hsize_t cols, hid_t dset, hid_t mem_type, const void* values,
                    std::string_view routine) {
-    ob at_row;
-    at_row.row = row;
-    hid_t fspace = 0;
-    hdf_extent_space(at_row, {cols, 0}, dset, fspace);
+    if (row < 1) hdf_fail("hdf_extent_space");
+    const hsize_t r = static_cast<hsize_t>(row);
+    mod_hdf::offset_2_a = {r - 1, 0};
+    mod_hdf::count_2_a = {1, cols};
+    hsize_t ext[2] = {r, cols};
+    hdf_check(H5Dset_extent(dset, ext), "hdf_extent_space");
+    const hid_t fspace = file_row_space(row_spaces.file_2, 2, ext, r, "hdf_extent_space");
     write_selected(dset, fspace, cols, mem_type, values, routine);
 }
 
 void hdf_write_row_1(int32_t row, hid_t dset, hid_t mem_type, const void* value, std::string_view routine) {
-    ob at_row;
-    at_row.row = row;
-    hid_t fspace = 0;
-    hdf_extent_space_1(at_row, dset, fspace);
+    if (row < 1) hdf_fail("hdf_extent_space");
+    const hsize_t r = static_cast<hsize_t>(row);
+    mod_hdf::offset_1_a = {r - 1};
+    mod_hdf::count_1_a = {1};
+    hsize_t ext[1] = {r};
+    hdf_check(H5Dset_extent(dset, ext), "hdf_extent_space");
+    const hid_t fspace = file_row_space(row_spaces.file_1, 1, ext, r, "hdf_extent_space");
     write_selected(dset, fspace, 1, mem_type, value, routine);
 }
 
@@ -93,12 +153,7 @@ hid_t hdf_create_fixed(hid_t group, const char* name, hsize_t rows, hsize_t cols
 void hdf_write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, const float* values,
                          std::string_view routine) {
     hsize_t dims[2] = {rows, cols};
-    const hid_t fs = H5Screate_simple(2, dims, nullptr);
-    hdf_check(fs, routine);
-    hsize_t start[2] = {row - 1, 0}, count[2] = {1, cols};
-    const herr_t sel = H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, count, nullptr);
-    if (sel < 0) H5Sclose(fs);
-    hdf_check(sel, routine);
+    const hid_t fs = file_row_space(row_spaces.file_2, 2, dims, row, routine);
     write_selected(dset, fs, cols, H5T_NATIVE_FLOAT, values, routine);
 }
 

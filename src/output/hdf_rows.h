@@ -11,6 +11,8 @@
 //   hdf_create_fixed(group, name, rows, cols, routine)  a float dataset [rows][cols], chunked
 //                        and compressed like the series but extended at once to all rows
 //   hdf_write_fixed_row(dset, rows, cols, row, values, routine)   row `row` (from 1) of it
+//   hdf_release_row_spaces()  closes the dataspaces the row writers keep open between rows
+//                        (they are made again at the next row)
 //   hdf_value_at(a, j)   value j of a model array, NaN when the array does not reach j (a
 //                        column without a value shows as such instead of a made-up number)
 #pragma once
@@ -28,6 +30,7 @@ namespace wep {
 void hdf_write_row(int32_t row, hsize_t cols, hid_t dset, hid_t mem_type, const void* values,
                    std::string_view routine);
 void hdf_write_row_1(int32_t row, hid_t dset, hid_t mem_type, const void* value, std::string_view routine);
+void hdf_release_row_spaces();
 void hdf_replace_attr_real(hid_t obj, const char* name, float value, std::string_view routine);
 // A single 4-byte real attribute is read and rewritten in place through its open
 // identifier, which allocates nothing on our side; one that is absent counts as 3.4e38

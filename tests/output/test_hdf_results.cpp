@@ -13,6 +13,8 @@
 #include "core/text.h"
 #include "model_services/file_set.h"
 #include "output/hdf_file.h"
+#include "output/hdf_rows.h"
+#include "output/hdf_diagnostics.h"
 #include "output/hdf_2d_layout.h"
 #include "output/hdf_geometry_info.h"
 #include "output/hdf_layout_hooks.h"
@@ -42,6 +44,7 @@
 #define WEP_ALLOC_COUNTER_COUNT_ONLY
 #include "alloc_counter.h"
 #undef WEP_ALLOC_COUNTER_COUNT_ONLY
+#include "malloc_counter.h"
 
 namespace wep {
 namespace {
@@ -538,6 +541,51 @@ TEST_F(Results, ComputationBlockGetsOneRowPerOutputCallAfterTheWarmUp) {
     EXPECT_FALSE(f.exists(comp + "1D Max Courant"));
     EXPECT_FALSE(f.exists("/Results/Unsteady/Output/Output Blocks/Computation Block/2D Global"));
     EXPECT_FALSE(f.exists("/Results/Unsteady/Output/Output Blocks/Computation Block/2D Flow Areas"));
+}
+
+// A computation-block row after the first calls no malloc at all (neither the engine nor
+// the library: the row writers keep their dataspaces), with every 1D series of the
+// adaptive step. Counted in a second file, after the kept dataspaces were closed (as the
+// state reset closes them) and made again at its first row: the first file's second row
+// also fills a free list of the library once per process. Both files read back the
+// values put into the model state.
+TEST_F(Results, SecondComputationBlockRowCallsNoMalloc) {
+    mod_un_con::is_adapt_time_step = true;
+    open_file();
+    offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    const auto second_row = [this](double t, int32_t iters, bool counted) {
+        state(t, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+        mc::courant_channel_a(2) = 0.9f;
+        mc::iter_last_time_step = iters;
+        mc::nz_max_last = 3;
+        mc::dz_max = 0.5f;
+        mc::dq_max = 4.0f;
+        ho::hdf_c.ch_stamp_ms = fit("01JAN2001 01:00:00:250", 22);
+        const long calls = test::malloc_counter::during([] { hdf_un_write_iter(ho::hdf_c); });
+        if (counted) {
+            EXPECT_EQ(calls, 0);
+        }
+    };
+    second_row(1.0, 7, false);
+    hdf_call_close();
+    const auto read_back = [this] {
+        h5file f(path);
+        EXPECT_EQ(f.doubles(comp + "Time"), (std::vector<double>{0.0, 1.0 / 24.0}));
+        EXPECT_EQ(f.ints(comp + "1D Iterations"), (std::vector<int32_t>{3, 1, 7, 2}));
+        EXPECT_EQ(f.floats(comp + "1D Iteration Error"), (std::vector<float>{0.01f, 2.0f, 0.5f, 4.0f}));
+        EXPECT_EQ(f.ints(comp + "1D Max Courant Cross Section"), (std::vector<int32_t>{2, 1}));
+        EXPECT_EQ(f.floats(comp + "1D Max Courant"), (std::vector<float>{0.3f, 0.9f}));
+        EXPECT_EQ(f.strings(comp + "Time Date Stamp (ms)"),
+                  (std::vector<std::string>{"01JAN2001 00:00:00:000", "01JAN2001 01:00:00:250"}));
+    };
+    read_back();
+    // the kept dataspaces closed (as by the state reset): the next file writes the same
+    hdf_release_row_spaces();
+    open_file();
+    offer(0.0, {101.0f, 100.0f, 99.0f}, {500.0f, 510.0f, 520.0f});
+    second_row(1.0, 7, true);
+    hdf_call_close();
+    read_back();
 }
 
 TEST_F(Results, AdaptiveStepRecordsTheLargestChannelCourantNumberAndItsSection) {
