@@ -1,6 +1,7 @@
 // Lateral structures into 2D areas brought to the network's accepted step; see the header.
 #include "coupling/q2d_lateral_accept.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,6 +34,98 @@ void share_over_cells(std::vector<float>& tw_q, const std::vector<float>& tw_dq_
 
 std::vector<float> dq;  // work: per headwater interval (reused)
 
+void add_defined(float& v, float d) {
+    if (v < defined_limit) v += d;
+}
+
+// The remote-end elements of a structure on its tailwater side (the ones q2d_remote_lat_beg
+// spreads there), each a flow the acceptance can move: culvert barrels, gate openings (while
+// an evaluation gave gate flow), the flow series, the rating curve.
+struct remote_elems {
+    std::vector<float*> q;  // each element's latest flow (positive from headwater to tailwater)
+    double sum = 0.0;       // sum of the flows (cfs)
+    double sum_abs = 0.0;   // sum of their magnitudes (cfs)
+};
+
+remote_elems remote_of(lw_un_rec& u) {
+    remote_elems r;
+    lw_calc& c = u.st.c;
+    auto add = [&](float& q) {
+        r.q.push_back(&q);
+        r.sum += q;
+        r.sum_abs += std::fabs(q);
+    };
+    for (std::size_t g = 0; g < u.comp.clv.size() && g < c.clv_grp_q.size(); ++g)
+        if (u.comp.clv[g].is_remote_ds)
+            for (float& q : c.clv_grp_q[g]) add(q);
+    if (c.is_gate_flow)
+        for (std::size_t g = 0; g < u.gates.size() && g < c.gate_grp_q.size(); ++g)
+            if (u.gates[g].is_remote_ds)
+                for (float& q : c.gate_grp_q[g]) add(q);
+    if (u.comp.ts.is_group && u.comp.ts.is_remote_ds) add(u.o.q_ts);
+    // a curve passes nothing at 0 or less, and gives nothing to move then
+    if (u.comp.rc.is_group && u.comp.rc.is_remote_ds && u.o.q_lrc < 1.0e38f && u.o.q_lrc > 0.0f) add(u.o.q_lrc);
+    return r;
+}
+
+// The remote part of an accepted change: shared over the remote elements by their flows'
+// magnitudes, the results of their groups following. Returns what was moved.
+double move_remote(lw_un_rec& u, int32_t k, const remote_elems& rem, double part) {
+    if (rem.q.empty() || part == 0.0) return 0.0;
+    lw_calc& c = u.st.c;
+    lw_out& o = u.o;
+    const float ts_was = o.q_ts, lrc_was = o.q_lrc;
+    double moved = 0.0;
+    const std::size_t last = rem.q.size() - 1;
+    for (std::size_t e = 0; e < rem.q.size(); ++e) {
+        const double w = rem.sum_abs > 0.0 ? std::fabs(*rem.q[e]) / rem.sum_abs : 1.0 / static_cast<double>(rem.q.size());
+        // the last element takes what the others' rounding left, so that the parts add up
+        const float d = static_cast<float>(e == last ? part - moved : w * part);
+        *rem.q[e] += d;
+        moved += d;
+    }
+    // the group results: culvert and gate groups from their elements, the outlets as moved
+    namespace qb = mod_qvx_best;
+    l_weir_qvx* res[2] = {k <= qb::l_weir_qvx_a.ubound() ? &qb::l_weir_qvx_a(k) : nullptr,
+                          k <= qb::l_weir_qvx_best_a.ubound() ? &qb::l_weir_qvx_best_a(k) : nullptr};
+    for (std::size_t g = 0; g < u.comp.clv.size() && g < c.clv_grp_q.size() && g < o.clv_o.size(); ++g) {
+        if (!u.comp.clv[g].is_remote_ds) continue;
+        float q = 0.0f;
+        for (float x : c.clv_grp_q[g]) q += x;
+        const float d = q - o.clv_o[g].q;
+        o.clv_o[g].q = q;
+        o.clv_o[g].is_flow = q != 0.0f;
+        add_defined(o.q_clv, d);
+        for (l_weir_qvx* r : res)
+            if (r && static_cast<long>(g + 1) <= 10) {
+                r->culvert(1, static_cast<int32_t>(g + 1)) += d;
+                r->flow_culvert += d;
+            }
+    }
+    if (c.is_gate_flow)
+        for (std::size_t g = 0; g < u.gates.size() && g < c.gate_grp_q.size() && g < o.gate_o.size(); ++g) {
+            if (!u.gates[g].is_remote_ds) continue;
+            float q = 0.0f;
+            for (float x : c.gate_grp_q[g]) q += x;
+            const float d = q - o.gate_o[g].q;
+            o.gate_o[g].q = q;
+            add_defined(o.q_gate, d);
+            for (l_weir_qvx* r : res)
+                if (r && static_cast<long>(g + 1) <= 20) {
+                    r->gate(1, static_cast<int32_t>(g + 1)) += d;
+                    add_defined(r->flow_gate, d);
+                    add_defined(r->flow_gate2, d);
+                }
+        }
+    for (l_weir_qvx* r : res)
+        if (r) {
+            add_defined(r->flow_series, o.q_ts - ts_was);
+            if (lrc_was < defined_limit) add_defined(r->flow_rating, o.q_lrc - lrc_was);
+        }
+    c.q_remote_ds += static_cast<float>(moved);
+    return moved;
+}
+
 }  // namespace
 
 void q2d_lat_accept_1d(q2d_run& run) {
@@ -40,7 +133,11 @@ void q2d_lat_accept_1d(q2d_run& run) {
         const q2d_lat_link& lat = run.links.lats[n];
         lw_un_rec& u = mod_lw_un::rec_a[n];
         if (!u.is_set_up || !lat.is_tw_q2d || lat.is_hw_q2d || lat.is_q2d_internal || lat.is_q2d_stage ||
-            !lat.outlets.empty() || u.hw != lw_un_side::reach)
+            u.hw != lw_un_side::reach)
+            continue;
+        // A reach headwater has no remote ends; those of the tailwater are all that can be.
+        const bool is_remote = !lat.outlets.empty();
+        if (is_remote && std::any_of(lat.outlets.begin(), lat.outlets.end(), [](const q2d_outlet_cells& e) { return e.is_hw; }))
             continue;
         const int32_t k = static_cast<int32_t>(n + 1);
         if (!latspw_flow_change(k, dq)) continue;
@@ -51,12 +148,27 @@ void q2d_lat_accept_1d(q2d_run& run) {
             change += dq[j];
         }
         if (change != 0.0f) {
-            share_over_cells(c.tw_cell_q, c.tw_cell_dq_hw, change);
-            c.q_total += change;
+            float side = change;
+            float taken = change;  // what the area is given beyond the evaluation
+            if (is_remote) {
+                // The change parted between the side line and the remote ends by their flows
+                // (the side line's share is none while it carries nothing).
+                const remote_elems rem = remote_of(u);
+                double s_side = 0.0;
+                for (float q : c.tw_cell_q) s_side -= q;
+                const double tot = std::fabs(s_side) + rem.sum_abs;
+                const bool has_cells = !c.tw_cell_q.empty();
+                const double f_side = tot > 0.0 ? std::fabs(s_side) / tot : (rem.q.empty() && has_cells ? 1.0 : 0.0);
+                side = has_cells ? static_cast<float>(f_side * change) : 0.0f;
+                const double moved = move_remote(u, k, rem, static_cast<double>(change) - side);
+                taken = static_cast<float>(static_cast<double>(side) + moved);
+            }
+            if (side != 0.0f) share_over_cells(c.tw_cell_q, c.tw_cell_dq_hw, side);
+            c.q_total += taken;
             // the structure's results of the step: the flow it passed
             namespace qb = mod_qvx_best;
-            if (k <= qb::l_weir_qvx_a.ubound()) qb::l_weir_qvx_a(k).flow_total += change;
-            if (k <= qb::l_weir_qvx_best_a.ubound()) qb::l_weir_qvx_best_a(k).flow_total += change;
+            if (k <= qb::l_weir_qvx_a.ubound()) qb::l_weir_qvx_a(k).flow_total += taken;
+            if (k <= qb::l_weir_qvx_best_a.ubound()) qb::l_weir_qvx_best_a(k).flow_total += taken;
         }
         latspw_flow_change_taken(k);
     }

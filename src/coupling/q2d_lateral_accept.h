@@ -8,15 +8,22 @@
 //                            terms the rows carried (latspw_flow_change), and the change of
 //                            their sum shared over the tailwater cells, so that the two sides
 //                            exchange one volume; the terms are taken once (a second call
-//                            before the next assembly changes nothing)
+//                            before the next assembly changes nothing). A structure whose
+//                            culvert barrels, gate openings or outlets end at remote 2D cells
+//                            parts the change between its side line and those elements by their
+//                            flows' magnitudes (the side line none while it carries nothing):
+//                            the elements' flows take their part by their own magnitudes, and
+//                            the remote cells receive it by their weights when the area's step
+//                            starts (q2d_remote_lat_beg); their group results follow
 //
 // Why: the network evaluates a structure at the stages of an iteration and carries its
 // derivative times the stage correction in the continuity rows; the structure's cell flows
 // that the 2D step reads are those of the evaluation. Where the derivative is large (a
 // submerged weir with nearly equal stages on both sides) the two differ by much of the flow.
-// Reads the run's lateral links (stage-form, internal and remote-outlet structures are left
-// as they are); writes the structures' cell flows (hw_cell_q, tw_cell_q), q_total and the
-// total flow of their current and best-iteration result records (cfs).
+// Reads the run's lateral links (stage-form and internal structures are left as they are);
+// writes the structures' cell flows (hw_cell_q, tw_cell_q), q_total, the flows of their remote
+// elements (clv_grp_q, gate_grp_q, q_ts, q_lrc) with their groups' results and q_remote_ds,
+// and the total and component flows of their current and best-iteration result records (cfs).
 #pragma once
 
 #include "coupling/q2d_run.h"

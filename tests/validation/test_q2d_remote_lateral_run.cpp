@@ -24,11 +24,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
+#include "network/lateral_structure_rows.h"
 #include "planbuilder/description.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
@@ -152,6 +154,56 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
     EXPECT_REL(dv_2d, v_q, 1e-4) << "floodplain volume against the integral of the structure's flow";
     EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_q, 1e-4) << "lateral counts of the floodplain";
     EXPECT_LT(std::fabs(whole_run_balance(dv_2d)), 1e-4) << "the whole run's balance";
+}
+
+// The same reach-lateral culvert, its flow accepted as the network's row took it: the rows carry
+// the barrel's evaluated flow plus its derivative times the solved stage correction, and the
+// floodplain must be given that flow, not the evaluated one. Truth per step: the headwater
+// interval flows as the rows carried them (the evaluation's flows plus the linear terms times
+// the last solve's corrections, latspw_flow_change while they are not yet taken) against what
+// the area's cells were given (the side line's inflow and the remote cells' internal flows).
+// Norms: per step |Q_area - Q_row| <= 2e-6 |Q_row| (the structure's flows and the remote weights
+// are single precision: a few rounding units, not 1e-9; given the evaluated flow alone the area
+// is short by up to 3 % of it here); the structure's total and culvert results the same; the
+// whole run balances within 1e-4.
+TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
+    double worst = 0.0, worst_res = 0.0;
+    int steps = 0;
+    std::vector<float> dq;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, remote_plan(), [&] {
+        const lw_calc& c = mod_lw_un::rec_a[0].st.c;
+        double q_row = 0.0, lin = 0.0;
+        for (float q : c.hw_cell_q) q_row += q;
+        if (latspw_flow_change(1, dq))
+            for (float d : dq) lin += d;
+        q_row += lin;
+        const q2d_run* run = q2d_run_current();
+        ASSERT_NE(run, nullptr);
+        solverregion2d::SolverRegion2D& reg = const_cast<q2d_run*>(run)->multi.regions(1);
+        const q2d_step_lists v = q2d_step_lists_of(reg);
+        double q_area = 0.0;
+        for (float q : c.tw_cell_q) q_area -= q;
+        const lw_conn& link = barrel_link();
+        for (int32_t i = 1; i <= 4; ++i) {
+            const int32_t p = q2d_cell_pos(reg, link.cell_ds(i));
+            if (q2d_in_list(v.int_flow, p)) q_area -= v.int_flow(p);
+        }
+        if (std::fabs(q_row) < 1.0) return;
+        worst = std::max(worst, std::fabs(q_area - q_row) / std::fabs(q_row));
+        const l_weir_qvx& res = mod_qvx_best::l_weir_qvx_a(1);
+        worst_res = std::max({worst_res, std::fabs(res.flow_total - q_row) / std::fabs(q_row),
+                              std::fabs(res.flow_culvert - q_row) / std::fabs(q_row)});
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(steps, 200);
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double dv_2d = st.vol_end - st.vol_start, bal = whole_run_balance(dv_2d);
+    std::printf("worst area/row mismatch %.3e, whole-run balance %.3e\n", worst, bal);
+    EXPECT_LT(worst, 2e-6) << "the flow the area was given against the flow the network's row took";
+    EXPECT_LT(worst_res, 2e-6) << "the structure's total and culvert results against the row's flow";
+    EXPECT_LT(std::fabs(bal), 1e-4) << "the whole run's balance";
 }
 
 // A connection between a storage area and a 2D area, its culvert barrel, gate opening or outlet
