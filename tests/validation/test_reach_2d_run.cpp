@@ -33,6 +33,7 @@
 #include "solver/q2d_region.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/q2d_area.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
@@ -553,6 +554,56 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
     EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af);
+}
+
+// Case 1 with sixty one-minute warm-up steps (flows ramped): the head of "Down" starts from
+// the flow the run data give "Down" (50 cfs), so the warm-up blends the basin's outflow with
+// that flow; before, the head held no flow at job start, the blend took the unset marker as
+// its base, and the 2D solve went unstable at 00:00. Norms (V_in: inflow at the head of
+// "Up", 24 hours of 50 cfs): the run ends without instability or an overflowing error
+// field; the warm-up base of the head of "Down" equals its starting flow (50 cfs exactly,
+// the plan's value); every flow imposed at that head is defined and within 0 to 200 cfs;
+// the basin's count of its reach exchange equals its volume change within 1e-6 V_in
+// (measured to round-off); whole run |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-3
+// (V: water in both reaches and the basin; measured 4.2e-4: the difference at the head of
+// "Down" that the 0.1 % flow tolerance lets through is about 200 ft3, the rest, about
+// 1,700 ft3, is the network's own continuity error in the reaches, as in the single-pass
+// case above; without the warm-up the same plan measures 2.7e-5).
+TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
+    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
+    plan["settings_2d"]["max_iterations_1d2d"] = 20;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = 0.01;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+    plan["simulation"]["warmup_steps"] = 60;
+    plan["simulation"]["warmup_step"] = 1.0 / 60.0;
+
+    int ramped = 0;                         // solves during the warm-up with ramped flows
+    float base = reach_2d_unset;            // warm-up base of the head of "Down", once set
+    float q_low = 1e30f, q_high = -1e30f;   // flows imposed at the head of "Down"
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        if (!q2d_run_current() || mod_reach2d::link_a.size() < 2) return;
+        const reach_2d_link& head = mod_reach2d::link_a(2).us;
+        if (mod_time::is_ratio_warmup_flow) ++ramped;
+        if (!(base < 1.0e38f) && head.q_warmup < 1.0e38f) base = head.q_warmup;
+        q_low = std::min(q_low, head.q_bc);
+        q_high = std::max(q_high, head.q_bc);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("2D Solution went unstable"), std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("**********"), std::string::npos) << tail_of(r.text);
+    EXPECT_GT(ramped, 0);
+    EXPECT_EQ(base, 50.0f);
+    EXPECT_GE(q_low, 0.0f);
+    EXPECT_LE(q_high, 200.0f);
+
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
+    EXPECT_LT(std::fabs((st.vol_end - st.vol_start) - (st.vol_reach_in - st.vol_reach_out)) / v_in, 1e-6);
+    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-3) << "stored " << stored << " in " << v_in << " out " << v_out;
 }
 
 // The 2D rows of the non-convergence table during 1D/2D redo: the basin (shallow-water
