@@ -98,6 +98,16 @@ json joints() {
                         json{{"reach", "River/Down"}, {"end", "upstream"}, {"from", {800, 100}}, {"to", {800, 300}}}});
 }
 
+// Case 1: the river through the basin starting at rest at 96.075 ft for 24 hours, with 1D/2D
+// iterations (up to 20 passes, the given water-surface tolerance, 0.1 % in flow).
+json case1_plan(double ws_tol) {
+    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
+    plan["settings_2d"]["max_iterations_1d2d"] = 20;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = ws_tol;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+    return plan;
+}
+
 // The basin's conveyance-weighted water surface at a joint (by default that of reach 1's
 // downstream end): weights are the face conveyances at the water surface of the cell behind
 // each face, the depths are measured from the lowest face bottom.
@@ -112,6 +122,18 @@ double weighted_ws(solverregion2d::SolverRegion2D& r, const reach_2d_link& l = m
         kws += k * r.wsel(c);
     }
     return k_sum > 0.0 ? kws / k_sum : l.el_min;
+}
+
+// Volumes of the whole run (ft3): inflow at the head of "Up", outflow at the end of "Down",
+// and the change of the water stored in both reaches and in the basin.
+struct RunVolumes {
+    double v_in, v_out, stored;
+};
+RunVolumes run_volumes() {
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    return {cvol_act.tqus * af, cvol_act.tqds * af,
+            (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start)};
 }
 
 // The lines of a captured host text.
@@ -494,10 +516,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
 TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolumeAndStages) {
     const float ws_tol = 0.01f;
     const double down_invert = 95.2;  // invert of the first section of "Down"
-    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
-    plan["settings_2d"]["max_iterations_1d2d"] = 20;
-    plan["settings_2d"]["ws_tolerance_1d2d"] = ws_tol;
-    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+    json plan = case1_plan(ws_tol);
 
     // every solve: its pass (0: the first solve of a step), the stage differences at both
     // joints, the depth at the head of "Down", the basin's outflow into "Down"
@@ -547,13 +566,10 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
     EXPECT_LE(worst_down, ws_tol);
     EXPECT_GT(shallowest, 0.7);
 
-    const q2d_area_state& st = *q2d_run_state(1);
-    const double af = sqft_per_acre;
-    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    const auto [v_in, v_out, stored] = run_volumes();
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
-    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af);
+    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / sqft_per_acre, 1e-6 * v_in / sqft_per_acre);
 }
 
 // Case 1 with sixty one-minute warm-up steps (flows ramped): the head of "Down" starts from
@@ -570,10 +586,7 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
 // 1,700 ft3, is the network's own continuity error in the reaches, as in the single-pass
 // case above; without the warm-up the same plan measures 2.7e-5).
 TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
-    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
-    plan["settings_2d"]["max_iterations_1d2d"] = 20;
-    plan["settings_2d"]["ws_tolerance_1d2d"] = 0.01;
-    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+    json plan = case1_plan(0.01);
     plan["simulation"]["warmup_steps"] = 60;
     plan["simulation"]["warmup_step"] = 1.0 / 60.0;
 
@@ -598,9 +611,7 @@ TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
     EXPECT_LE(q_high, 200.0f);
 
     const q2d_area_state& st = *q2d_run_state(1);
-    const double af = sqft_per_acre;
-    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    const auto [v_in, v_out, stored] = run_volumes();
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs((st.vol_end - st.vol_start) - (st.vol_reach_in - st.vol_reach_out)) / v_in, 1e-6);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-3) << "stored " << stored << " in " << v_in << " out " << v_out;
