@@ -24,6 +24,23 @@ void end_of(const reach_2d_link& l, q2d_reach_end& e) {
     e.link_face = l.face_a;
 }
 
+// The starting flow the run data give a reach: its flow of the first steady profile at its
+// first node (the last matching entry wins). Unset above 1e38 when no entry gives a
+// positive, defined flow there.
+float run_data_start_flow(int32_t node_first) {
+    float q = q2d_unset;
+    if (node_first < 1 || mod_data::q_num_a.size() < 1 || !mod_data::q_a.allocated() || !mod_data::q_node_a.allocated())
+        return q;
+    if (mod_data::q_a.extent(2) < 1 || mod_data::q_node_a.extent(2) < 1) return q;
+    const long nq = std::min<long>({static_cast<long>(mod_data::q_num_a(1)), static_cast<long>(mod_data::q_a.extent(1)),
+                                    static_cast<long>(mod_data::q_node_a.extent(1))});
+    for (int32_t e = 1; e <= nq; ++e) {
+        const float v = mod_data::q_a(e, 1);
+        if (mod_data::q_node_a(e, 1) == node_first && std::isfinite(v) && v > 0.0f && v < defined_limit) q = v;
+    }
+    return q;
+}
+
 }  // namespace
 
 void q2d_reach_links_from_model(q2d_links& links) {
@@ -41,6 +58,16 @@ void q2d_reach_links_from_model(q2d_links& links) {
         if (nr <= mod_data::reach.ubound()) {
             rl.node_us = mod_data::reach(nr).node_first;
             rl.node_ds = mod_data::reach(nr).node_last;
+        }
+        // A reach leaving an area starts from the flow the run data give it: that is its
+        // user starting flow and the flow its upstream end holds until the area's first step.
+        if (l.us.is_linked && !rl.is_q_ic_user) {
+            const float q = run_data_start_flow(rl.node_us);
+            if (is_defined(q)) {
+                rl.is_q_ic_user = true;
+                rl.q_ic_user = q;
+                if (!is_defined(rl.us.q_bc)) rl.us.q_bc = q;
+            }
         }
     }
 }

@@ -5,7 +5,10 @@
 //   q2d_reach_links_from_model(links)   every joined reach end into links.reaches: its area,
 //                                       the virtual cells and faces of its joint, the
 //                                       stations of the joint's face points (downstream end),
-//                                       the reach's end nodes
+//                                       the reach's end nodes; a reach leaving an area takes
+//                                       the run data's starting flow (first profile, at its
+//                                       first node) as its user starting flow and as the flow
+//                                       of its upstream end
 //   q2d_reach_start_flows_to_model(links)   the starting flows the boundary mapping found for
 //                                       reaches leaving an area become the flows their
 //                                       upstream boundaries start from

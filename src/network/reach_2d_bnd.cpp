@@ -46,7 +46,9 @@ float reach_2d_upstream_flow(int32_t nr) {
     // Before the area's first step there is no outflow of it yet: the end keeps its flow.
     if (!(e.q_2d < unset_above)) return e.q_bc;
     if (mod_time::is_ratio_warmup_flow) {
-        if (e.q_warmup > unset_above) e.q_warmup = e.q_bc;
+        // The blend starts from the flow the end held; an end that held none yet starts
+        // from the area's outflow, never from the unset marker.
+        if (e.q_warmup > unset_above) e.q_warmup = e.q_bc > unset_above ? e.q_2d : e.q_bc;
         const float rho = mod_time::ratio_warmup_flow;
         e.q_bc = rho * e.q_warmup + (1.0f - rho) * e.q_2d;
     } else {

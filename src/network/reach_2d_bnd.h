@@ -12,7 +12,8 @@
 //                                            1D/2D redo pass assumes, else the area's
 //                                            outflow into the reach after its last step,
 //                                            blended during the warm-up with the flow held
-//                                            when the warm-up began; kept as the end's flow.
+//                                            when the warm-up began (the area's outflow when
+//                                            the end held none); kept as the end's flow.
 //                                            Before the area's first step the end keeps the
 //                                            flow it has (unset above 1e38 when none is known)
 // Units: ft, ft^3/s.

@@ -33,6 +33,7 @@
 #include "solver/q2d_region.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/q2d_area.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
@@ -97,6 +98,16 @@ json joints() {
                         json{{"reach", "River/Down"}, {"end", "upstream"}, {"from", {800, 100}}, {"to", {800, 300}}}});
 }
 
+// Case 1: the river through the basin starting at rest at 96.075 ft for 24 hours, with 1D/2D
+// iterations (up to 20 passes, the given water-surface tolerance, 0.1 % in flow).
+json case1_plan(double ws_tol) {
+    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
+    plan["settings_2d"]["max_iterations_1d2d"] = 20;
+    plan["settings_2d"]["ws_tolerance_1d2d"] = ws_tol;
+    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+    return plan;
+}
+
 // The basin's conveyance-weighted water surface at a joint (by default that of reach 1's
 // downstream end): weights are the face conveyances at the water surface of the cell behind
 // each face, the depths are measured from the lowest face bottom.
@@ -111,6 +122,18 @@ double weighted_ws(solverregion2d::SolverRegion2D& r, const reach_2d_link& l = m
         kws += k * r.wsel(c);
     }
     return k_sum > 0.0 ? kws / k_sum : l.el_min;
+}
+
+// Volumes of the whole run (ft3): inflow at the head of "Up", outflow at the end of "Down",
+// and the change of the water stored in both reaches and in the basin.
+struct RunVolumes {
+    double v_in, v_out, stored;
+};
+RunVolumes run_volumes() {
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double af = sqft_per_acre;
+    return {cvol_act.tqus * af, cvol_act.tqds * af,
+            (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start)};
 }
 
 // The lines of a captured host text.
@@ -493,10 +516,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
 TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolumeAndStages) {
     const float ws_tol = 0.01f;
     const double down_invert = 95.2;  // invert of the first section of "Down"
-    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
-    plan["settings_2d"]["max_iterations_1d2d"] = 20;
-    plan["settings_2d"]["ws_tolerance_1d2d"] = ws_tol;
-    plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
+    json plan = case1_plan(ws_tol);
 
     // every solve: its pass (0: the first solve of a step), the stage differences at both
     // joints, the depth at the head of "Down", the basin's outflow into "Down"
@@ -546,13 +566,55 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
     EXPECT_LE(worst_down, ws_tol);
     EXPECT_GT(shallowest, 0.7);
 
-    const q2d_area_state& st = *q2d_run_state(1);
-    const double af = sqft_per_acre;
-    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
+    const auto [v_in, v_out, stored] = run_volumes();
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
-    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / af, 1e-6 * v_in / af);
+    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / sqft_per_acre, 1e-6 * v_in / sqft_per_acre);
+}
+
+// Case 1 with sixty one-minute warm-up steps (flows ramped): the head of "Down" starts from
+// the flow the run data give "Down" (50 cfs), so the warm-up blends the basin's outflow with
+// that flow; before, the head held no flow at job start, the blend took the unset marker as
+// its base, and the 2D solve went unstable at 00:00. Norms (V_in: inflow at the head of
+// "Up", 24 hours of 50 cfs): the run ends without instability or an overflowing error
+// field; the warm-up base of the head of "Down" equals its starting flow (50 cfs exactly,
+// the plan's value); every flow imposed at that head is defined and within 0 to 200 cfs;
+// the basin's count of its reach exchange equals its volume change within 1e-6 V_in
+// (measured to round-off); whole run |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-3
+// (V: water in both reaches and the basin; measured 4.2e-4: the difference at the head of
+// "Down" that the 0.1 % flow tolerance lets through is about 200 ft3, the rest, about
+// 1,700 ft3, is the network's own continuity error in the reaches, as in the single-pass
+// case above; without the warm-up the same plan measures 2.7e-5).
+TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
+    json plan = case1_plan(0.01);
+    plan["simulation"]["warmup_steps"] = 60;
+    plan["simulation"]["warmup_step"] = 1.0 / 60.0;
+
+    int ramped = 0;                         // solves during the warm-up with ramped flows
+    float base = reach_2d_unset;            // warm-up base of the head of "Down", once set
+    float q_low = 1e30f, q_high = -1e30f;   // flows imposed at the head of "Down"
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        if (!q2d_run_current() || mod_reach2d::link_a.size() < 2) return;
+        const reach_2d_link& head = mod_reach2d::link_a(2).us;
+        if (mod_time::is_ratio_warmup_flow) ++ramped;
+        if (!(base < 1.0e38f) && head.q_warmup < 1.0e38f) base = head.q_warmup;
+        q_low = std::min(q_low, head.q_bc);
+        q_high = std::max(q_high, head.q_bc);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("2D Solution went unstable"), std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("**********"), std::string::npos) << tail_of(r.text);
+    EXPECT_GT(ramped, 0);
+    EXPECT_EQ(base, 50.0f);
+    EXPECT_GE(q_low, 0.0f);
+    EXPECT_LE(q_high, 200.0f);
+
+    const q2d_area_state& st = *q2d_run_state(1);
+    const auto [v_in, v_out, stored] = run_volumes();
+    ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
+    EXPECT_LT(std::fabs((st.vol_end - st.vol_start) - (st.vol_reach_in - st.vol_reach_out)) / v_in, 1e-6);
+    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-3) << "stored " << stored << " in " << v_in << " out " << v_out;
 }
 
 // The 2D rows of the non-convergence table during 1D/2D redo: the basin (shallow-water
