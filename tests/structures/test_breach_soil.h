@@ -29,6 +29,139 @@ inline double breach_cut_volume(const dlb_state& m, double b, double zb, double 
     return v;
 }
 
+// The whole breach cut of an open overtopping breach, integrated over the embankment from
+// toe to toe from the stored geometry alone (double precision, midpoint rule): the bottom runs
+// from the upstream toe up the upstream face at slopeup_n to the upstream brink, level at
+// zbbreach across the breach top to the downstream brink, and down at slopedown_n to the
+// downstream toe; the bottom width is widthupslope, widthbreach and widthdownslope on the three
+// reaches; both walls stand at the tangent t. Cross-section b d + d^2 / t, d the depth of the
+// cut below the embankment surface.
+struct body_cut {
+    double whole = 0.0;      // the cut (m3)
+    double up_half_sq = 0.0; // integral of d^2 / 2 over the upstream face reach (m3)
+};
+inline body_cut breach_body_cut(const dlb_state& m, double t) {
+    const double x0 = m.xuptoe, x1 = m.xdowntoe;
+    const int n = 40000;
+    const double dx = (x1 - x0) / n;
+    body_cut c;
+    for (int i = 0; i < n; ++i) {
+        const double x = x0 + (i + 0.5) * dx;
+        const double s = std::min<double>(m.embankheight, std::min((x - x0) * m.slopeup, (x1 - x) * m.slopedown));
+        double zb, b;
+        bool up = false;
+        if (m.erodetobase) {
+            zb = m.zbbreach;
+            b = m.widthbreach;
+        } else if (x < m.xupbrink) {
+            zb = (x - x0) * m.slopeup_n;
+            b = m.widthupslope;
+            up = true;
+        } else if (x <= m.xdownbrink) {
+            zb = m.zbbreach;
+            b = m.widthbreach;
+        } else {
+            zb = (x1 - x) * m.slopedown_n;
+            b = m.widthdownslope;
+        }
+        const double d = std::max(0.0, s - zb);
+        c.whole += (b * d + d * d / t) * dx;
+        if (up) c.up_half_sq += 0.5 * d * d * dx;
+    }
+    return c;
+}
+
+// Cross-section of the breach cut at x in an open overtopping breach: the reach that x lies in
+// (0 upstream face, 1 breach top, 2 downstream face; 1 everywhere once the breach is at the
+// base), the bottom width there and the depth d of the cut below the embankment surface.
+struct cut_section {
+    int reach = 1;
+    double b = 0.0, d = 0.0;
+};
+inline cut_section breach_section(const dlb_state& m, double x, bool as_base) {
+    const double x0 = m.xuptoe, x1 = m.xdowntoe;
+    const double s = std::min<double>(m.embankheight, std::min((x - x0) * m.slopeup, (x1 - x) * m.slopedown));
+    cut_section c;
+    double zb = m.zbbreach;
+    c.b = m.widthbreach;
+    if (!as_base && x < m.xupbrink) {
+        c.reach = 0;
+        zb = (x - x0) * m.slopeup_n;
+        c.b = m.widthupslope;
+    } else if (!as_base && x > m.xdownbrink) {
+        c.reach = 2;
+        zb = (x1 - x) * m.slopedown_n;
+        c.b = m.widthdownslope;
+    }
+    c.d = std::max(0.0, s - zb);
+    return c;
+}
+
+// The soil account of one step of an open overtopping breach in any phase, from the stored
+// geometry before and after it (both walls at the tangent t, section b d + d^2 / t, integrated
+// from toe to toe in double precision). The model applies each reach's lowering dz and widening
+// db linearly at the geometry before the step: the growth of the cut then exceeds the soil it
+// accounts by the products of the step's changes, and by the change of the strips that pass
+// from one reach to another (a brink that moves hands its strip to the next reach, with that
+// reach's width and bottom). Both are worked out here x by x:
+//   second   = (1 - p) integral of (b1 - b0)(d1 - d0) + (d1 - d0)^2 / t1 over the x that stay in
+//              their reach (the walls lower at the new tangent t1, the flattening from t0 to t1
+//              is taken at the depths before the step, as the model does),
+//   transfer = (1 - p) integral of the change of section over the x that change reach,
+// and the account is cut - second - transfer = carried + tank gain (all three tanks).
+// The sub-process that brings the breach to the base is accounted on the reach geometry it
+// leaves; the base phase then takes the bottom as level across the whole width widthbreach, and
+// that change of the cut (the base switch) is added to the cut and to the transfer.
+struct soil_account {
+    double cut = 0.0, second = 0.0, transfer = 0.0, carried = 0.0, tank = 0.0, whole = 0.0;
+    double imbalance() const { return cut - second - transfer - carried - tank; }
+    // float state: 1e-4 of the solids moved, single-precision round-off of the whole cut, 1e-6 m3
+    double tolerance(double p) const {
+        return 1e-4 * (std::fabs(carried) + std::fabs(tank)) + (1.0 - p) * 4.0 * FLT_EPSILON * whole + 1e-6;
+    }
+};
+inline double breach_tanks(const dlb_state& m) {
+    return static_cast<double>(m.virtualtankbreach) + m.virtualtankupslope + m.virtualtankdownslope;
+}
+inline soil_account soil_account_step(const dlb_state& before, const dlb_state& after, double qt_in, double qt_out) {
+    const double p = after.porodlb;
+    const double t0 = before.breachsideslope, t1 = after.breachsideslope;
+    const double x0 = after.xuptoe, x1 = after.xdowntoe;
+    const int n = 40000;
+    const double dx = (x1 - x0) / n;
+    soil_account a;
+    for (int i = 0; i < n; ++i) {
+        const double x = x0 + (i + 0.5) * dx;
+        const cut_section c0 = breach_section(before, x, before.erodetobase),
+                          c1 = breach_section(after, x, before.erodetobase);
+        const double s0 = c0.b * c0.d + c0.d * c0.d / t0, s1 = c1.b * c1.d + c1.d * c1.d / t1;
+        a.cut += (s1 - s0) * dx;
+        a.whole += s1 * dx;
+        if (c0.reach != c1.reach) {
+            a.transfer += (s1 - s0) * dx;
+        } else {
+            const double dd = c1.d - c0.d;
+            a.second += ((c1.b - c0.b) * dd + dd * dd / t1) * dx;
+        }
+    }
+    if (after.erodetobase && !before.erodetobase) {
+        double level = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const cut_section c = breach_section(after, x0 + (i + 0.5) * dx, true);
+            level += (c.b * c.d + c.d * c.d / t1) * dx;
+        }
+        a.cut += level - a.whole;
+        a.transfer += level - a.whole;
+        a.whole = level;
+    }
+    a.cut *= 1.0 - p;
+    a.second *= 1.0 - p;
+    a.transfer *= 1.0 - p;
+    a.carried = (qt_out - qt_in) * before.dtdlb;
+    a.tank = breach_tanks(after) - breach_tanks(before);
+    return a;
+}
+
 // One step from `before` to `after` with the rate qt_in entering the breach (m3/s of solids).
 // The step applies its rates once, linearly in the lowering dz, so the cut grows further by
 // the products of the step's changes, second = (1 - p) Lb dz (db + dz/t') (Lb the base length,
