@@ -1,6 +1,7 @@
-// Soil balance of one erosion step of the breach model once the breach has reached the base:
-// the growth of the breach's cut through the embankment, worked out from the geometry alone,
-// against the solids the flow carried off and the change of the virtual tank.
+// Soil balance of the erosion steps of the breach model: the growth of the breach's cut through
+// the embankment, worked out from the stored geometry alone, against the solids the flow carried
+// off and the change of the virtual tanks. soil_account_step covers any sub-process of an open
+// overtopping breach (breach top, faces, base); soil_balance and soil_tally the base phase.
 #pragma once
 
 #include <algorithm>
@@ -27,48 +28,6 @@ inline double breach_cut_volume(const dlb_state& m, double b, double zb, double 
         v += (b * d + d * d / t) * dx;
     }
     return v;
-}
-
-// The whole breach cut of an open overtopping breach, integrated over the embankment from
-// toe to toe from the stored geometry alone (double precision, midpoint rule): the bottom runs
-// from the upstream toe up the upstream face at slopeup_n to the upstream brink, level at
-// zbbreach across the breach top to the downstream brink, and down at slopedown_n to the
-// downstream toe; the bottom width is widthupslope, widthbreach and widthdownslope on the three
-// reaches; both walls stand at the tangent t. Cross-section b d + d^2 / t, d the depth of the
-// cut below the embankment surface.
-struct body_cut {
-    double whole = 0.0;      // the cut (m3)
-    double up_half_sq = 0.0; // integral of d^2 / 2 over the upstream face reach (m3)
-};
-inline body_cut breach_body_cut(const dlb_state& m, double t) {
-    const double x0 = m.xuptoe, x1 = m.xdowntoe;
-    const int n = 40000;
-    const double dx = (x1 - x0) / n;
-    body_cut c;
-    for (int i = 0; i < n; ++i) {
-        const double x = x0 + (i + 0.5) * dx;
-        const double s = std::min<double>(m.embankheight, std::min((x - x0) * m.slopeup, (x1 - x) * m.slopedown));
-        double zb, b;
-        bool up = false;
-        if (m.erodetobase) {
-            zb = m.zbbreach;
-            b = m.widthbreach;
-        } else if (x < m.xupbrink) {
-            zb = (x - x0) * m.slopeup_n;
-            b = m.widthupslope;
-            up = true;
-        } else if (x <= m.xdownbrink) {
-            zb = m.zbbreach;
-            b = m.widthbreach;
-        } else {
-            zb = (x1 - x) * m.slopedown_n;
-            b = m.widthdownslope;
-        }
-        const double d = std::max(0.0, s - zb);
-        c.whole += (b * d + d * d / t) * dx;
-        if (up) c.up_half_sq += 0.5 * d * d * dx;
-    }
-    return c;
 }
 
 // Cross-section of the breach cut at x in an open overtopping breach: the reach that x lies in
