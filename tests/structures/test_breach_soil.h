@@ -8,9 +8,37 @@
 #include <cfloat>
 #include <cmath>
 
+#include "structures/breach_cards.h"
 #include "structures/breach_dlb_state.h"
+#include "structures/breach_step.h"
 
 namespace wep::test {
+
+// A homogeneous 5 m embankment, 4 m crest, faces 1V:2H, 60 m long, with the card defaults
+// otherwise: an open pilot channel (pipe 1) or a pipe (pipe 2), erosion law 1 or 2, overtopping
+// mode 1 (surface erosion) or 2 (headcut).
+inline dlb_state embankment(int pipe, int law, int mode = 1) {
+    dlb_state m;
+    dlb_default(m);
+    m.embankheight = 5.0f;
+    m.embankcrest = 4.0f;
+    m.slopeup = m.slopedown = 0.5f;
+    m.embanklength = 60.0f;
+    m.dtdlb = 20.0f;
+    m.nsedmod = law;
+    m.modovertop = mode;
+    m.headcut = mode == 2;
+    m.overtop_pipe = pipe;
+    m.pilotdepth = 0.2f;
+    m.pilotheight = 0.3f;
+    m.pilotwidth = pipe == 2 ? 0.3f : 0.5f;
+    m.pilotelev = 2.0f;
+    m.diaseddlb = 0.0005f;
+    m.cohesion = 2000.0f;
+    m.coefkd = 2.0e-5f;
+    dlb_initialization(m);
+    return m;
+}
 
 // Soil cut out of the embankment by a breach at the base: bottom width b at elevation zb,
 // both walls at tangent t (with one eroding wall the other keeps the breach's side slope),

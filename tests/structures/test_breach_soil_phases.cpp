@@ -15,29 +15,6 @@
 namespace wep {
 namespace soil_phases {
 
-// A 5 m embankment, 4 m crest, faces 1V:2H, 60 m long, pilot channel 0.2 m deep on the crest.
-dlb_state embankment(int law) {
-    dlb_state m;
-    dlb_default(m);
-    m.embankheight = 5.0f;
-    m.embankcrest = 4.0f;
-    m.slopeup = m.slopedown = 0.5f;
-    m.embanklength = 60.0f;
-    m.dtdlb = 20.0f;
-    m.nsedmod = law;
-    m.modovertop = 1;
-    m.overtop_pipe = 1;
-    m.pilotdepth = 0.2f;
-    m.pilotwidth = 0.5f;
-    m.pilotheight = 0.3f;
-    m.pilotelev = 2.0f;
-    m.diaseddlb = 0.0005f;
-    m.cohesion = 2000.0f;
-    m.coefkd = 2.0e-5f;
-    dlb_initialization(m);
-    return m;
-}
-
 // Free weir flow over the breach bottom from a pool at 5.4 m.
 float weir_flow(const dlb_state& m) {
     const float hw = 5.4f - m.zbbreach;
@@ -57,7 +34,7 @@ float weir_flow(const dlb_state& m) {
 // The transfer itself is soil that leaves the body with no sediment rate; it is reported.
 TEST(BreachSoilPhases, EveryStepOfAnOvertoppedEmbankmentKeepsTheSoilAccount) {
     for (int law : {1, 2}) {
-        dlb_state m = embankment(law);
+        dlb_state m = test::embankment(1, law);
         int before_base = 0, at_base = 0;
         double worst = 0.0, worst_transfer = 0.0, worst_switch = 0.0, transfer_sum = 0.0, carried_sum = 0.0;
         for (int step = 0; step < 3000; ++step) {
