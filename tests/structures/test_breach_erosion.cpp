@@ -19,30 +19,7 @@
 namespace wep {
 namespace {
 
-// A 5 m embankment, 4 m crest, faces 1V:2H, 60 m long, with the card defaults otherwise.
-dlb_state embankment(int pipe, int law, int mode = 1) {
-    dlb_state m;
-    dlb_default(m);
-    m.embankheight = 5.0f;
-    m.embankcrest = 4.0f;
-    m.slopeup = m.slopedown = 0.5f;
-    m.embanklength = 60.0f;
-    m.dtdlb = 20.0f;
-    m.nsedmod = law;
-    m.modovertop = mode;
-    m.headcut = mode == 2;
-    m.overtop_pipe = pipe;
-    m.pilotdepth = 0.2f;
-    m.pilotwidth = 0.5f;
-    m.pilotheight = 0.3f;
-    m.pilotwidth = pipe == 2 ? 0.3f : 0.5f;
-    m.pilotelev = 2.0f;
-    m.diaseddlb = 0.0005f;
-    m.cohesion = 2000.0f;
-    m.coefkd = 2.0e-5f;
-    dlb_initialization(m);
-    return m;
-}
+dlb_state embankment(int pipe, int law, int mode = 1) { return test::embankment(pipe, law, mode); }
 
 // Broad-crested weir flow over the breach bottom for the two levels (drowned flow reduced).
 float weir_flow(const dlb_state& m, float zu, float zd) {
