@@ -371,6 +371,10 @@ void starting_volume() {
         cvol_act.vol_store_beg += v;
     }
     if (mod_data::is_q2d) q2d_starting_volume();  // 2D areas: accounted apart
+    // The step start saved in slot 1 (at the end of the step before, e.g. the last warm-up
+    // step) holds the totals from before this start: a step that goes back to it (1D/2D
+    // repeat, time slicing) would bring the warm-up's boundary volumes back into the totals.
+    if (mod_tss::is_tss_any && mod_tss::tqus_tss_d_a.ubound() >= 1) mod_tss::save_volume_totals(1);
 }
 
 }  // namespace wep

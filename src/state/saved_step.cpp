@@ -206,6 +206,24 @@ void col_restore(Array1<T>& to, const Array2<T>& slot, int k) {
 }
 }  // namespace
 
+namespace {
+// The boundary-volume totals of the volume accounting into slot k.
+void save_totals(int k) {
+    tqus_tss_d_a(k) = cvol_act.tqus;
+    tqds_tss_d_a(k) = cvol_act.tqds;
+    tqlat_tss_d_a(k) = cvol_act.tqlat;
+    tqlost_tss_d_a(k) = cvol_act.tqlost;
+    qgw_total_tss_d_a(k) = mod_un_data::qgw_total_d;
+    d_vol_reach_hydro_lat_tss_a(k) = mod_un_data::d_vol_reach_hydro_lat;
+    d_vol_sa_hydro_tss_a(k) = mod_un_data::d_vol_sa_hydro;
+}
+}  // namespace
+
+void save_volume_totals(int k) {
+    check_slot(k, tqus_tss_d_a.ubound(), "the save slots");
+    save_totals(k);
+}
+
 void save_slot(int k) {
     namespace cc = mod_ccomp;
     namespace tm = mod_time;
@@ -246,13 +264,7 @@ void save_slot(int k) {
     col_save(stage_at_qmin_tss_a, cc::stage_at_qmin, k);
     save_operation_state(k);
     save_result_records(k);
-    tqus_tss_d_a(k) = cvol_act.tqus;
-    tqds_tss_d_a(k) = cvol_act.tqds;
-    tqlat_tss_d_a(k) = cvol_act.tqlat;
-    tqlost_tss_d_a(k) = cvol_act.tqlost;
-    qgw_total_tss_d_a(k) = mod_un_data::qgw_total_d;
-    d_vol_reach_hydro_lat_tss_a(k) = mod_un_data::d_vol_reach_hydro_lat;
-    d_vol_sa_hydro_tss_a(k) = mod_un_data::d_vol_sa_hydro;
+    save_totals(k);
     col_save(cumulative_vol_tss_a, hy_tepo::cumulative_vol_a, k);
     qvx_output_time_tss_a(k) = tm::qvx_output_time;
     qvx_output_time_old_tss_a(k) = tm::qvx_output_time_old;

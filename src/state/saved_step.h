@@ -9,6 +9,7 @@
 //   save_result_records / restore_result_records     best result records of structures
 //   save_slot / restore_slot     the whole saved instant
 //   save_prof_output_clocks      output clocks into written slots after an output time
+//   save_volume_totals           the volume-accounting totals alone into a written slot
 //
 // Arrays are (object, slot) with the slot last; slots 1..num_tss. Slot 1: start of the current
 // step (time slicing, 1D/2D redo, ungaged-inflow and calibration passes); slot 2: re-operation.
@@ -86,5 +87,11 @@ void restore_slot(int k);
 // After an output time: every written slot whose step end equals the old output clock takes the
 // current output clocks, so a restored slot does not repeat that output.
 void save_prof_output_clocks();
+// The boundary-volume totals of the volume accounting (cvol_act's inflow, outflow, lateral and
+// diversion totals, the groundwater total and the lateral-hydrograph volumes) into slot k,
+// the rest of the slot unchanged: the accounting that starts after slot k was written (at the
+// end of the warm-up, or on a repeated run) starts from its totals there as well when a step
+// goes back to the slot.
+void save_volume_totals(int k);
 
 }  // namespace wep::mod_tss

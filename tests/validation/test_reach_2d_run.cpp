@@ -882,3 +882,49 @@ TEST(Reach2dRun, ABasinStartingWetIsSolvedFromTheFirstStep) {
         if (l.rfind(" ITER2D= ", 0) == 0) ++counts;
     EXPECT_GE(counts, 1) << tail_of(r.text);
 }
+
+
+// Case 1 with sixty one-minute warm-up steps: the volume accounting starts at the end of the
+// warm-up, also when the first step after it is repeated by the 1D/2D iterations (the repeat
+// goes back to the state saved at the end of the last warm-up step, and with it, before,
+// to the boundary volumes the warm-up had counted: 60 steps of 50 cfs in and of the outflow
+// of "Down", 4.2e-4 of V_in on the whole-run balance).
+// Truth: the inflow hydrograph is 50 cfs throughout, so the accounted inflow is 24 hours of
+// it (4,320,000 ft3, within float summation); the accounted outflow at the end of "Down" is
+// the sum over the steps of the window of the end-of-step flow there times the step (the
+// accounting's own rule once the step's changes are applied), summed here from the flows
+// after each accepted step; whole run |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-4
+// (measured 4.9e-5, about 210 ft3: the difference at the head of "Down" that the 0.1 % flow
+// tolerance lets through; the reaches themselves keep their volume to round-off).
+TEST(Reach2dRun, WarmupVolumesStayOutOfTheAccountingWhenTheFirstStepAfterIsRepeated) {
+    json plan = case1_plan(0.01);
+    plan["simulation"]["warmup_steps"] = 60;
+    plan["simulation"]["warmup_step"] = 1.0 / 60.0;
+
+    // every solve after the warm-up: its pass and the flow at the end of "Down" (cfs)
+    std::vector<std::pair<int, double>> passes;
+    bool first_repeated = false;  // the first step after the warm-up was repeated
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        if (!q2d_run_current() || mod_reach2d::link_a.size() < 2 || mod_ccomp::t <= 0.0f) return;
+        const int iter = mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0;
+        if (iter != 0 && mod_ccomp::t < 0.02f) first_repeated = true;
+        passes.push_back({iter, mod_ccomp::q(mod_cbnd::noded(2))});
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(first_repeated);  // the case this test is about
+    double v_out_steps = 0.0;
+    int accepted = 0;
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        if (k + 1 < passes.size() && passes[k + 1].first != 0) continue;  // a pass the step repeated
+        ++accepted;
+        v_out_steps += passes[k].second * 60.0;
+    }
+    EXPECT_EQ(accepted, 1440);
+
+    const auto [v_in, v_out, stored] = run_volumes();
+    EXPECT_NEAR(v_in, 50.0 * 86400.0, 1e-5 * 50.0 * 86400.0);
+    EXPECT_NEAR(v_out, v_out_steps, 1e-5 * v_out_steps);
+    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
+    EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / sqft_per_acre, 1e-6 * v_in / sqft_per_acre);
+}
