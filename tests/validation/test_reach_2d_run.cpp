@@ -580,11 +580,11 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
 // field; the warm-up base of the head of "Down" equals its starting flow (50 cfs exactly,
 // the plan's value); every flow imposed at that head is defined and within 0 to 200 cfs;
 // the basin's count of its reach exchange equals its volume change within 1e-6 V_in
-// (measured to round-off); whole run |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-3
-// (V: water in both reaches and the basin; measured 4.2e-4: the difference at the head of
-// "Down" that the 0.1 % flow tolerance lets through is about 200 ft3, the rest, about
-// 1,700 ft3, is the network's own continuity error in the reaches, as in the single-pass
-// case above; without the warm-up the same plan measures 2.7e-5).
+// (measured to round-off); whole run |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-4
+// (V: water in both reaches and the basin; measured 4.9e-5, the difference at the head of
+// "Down" that the 0.1 % flow tolerance lets through; the accounting keeps the warm-up's
+// boundary volumes out, see the next test; without the warm-up the same plan measures
+// 2.7e-5).
 TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
     json plan = case1_plan(0.01);
     plan["simulation"]["warmup_steps"] = 60;
@@ -614,7 +614,7 @@ TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
     const auto [v_in, v_out, stored] = run_volumes();
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs((st.vol_end - st.vol_start) - (st.vol_reach_in - st.vol_reach_out)) / v_in, 1e-6);
-    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-3) << "stored " << stored << " in " << v_in << " out " << v_out;
+    EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
 }
 
 // The 2D rows of the non-convergence table during 1D/2D redo: the basin (shallow-water
