@@ -353,7 +353,9 @@ void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10
                         i_max = i + 1;
                     }
                 } else {
-                    if (is_sub && !no_culvert) {
+                    // Every group without a result carries its flags in a subcritical
+                    // profile, a crossing without culvert flow too (notes 44 and 52).
+                    if (is_sub) {
                         if (x.us_mode >= 2 && x.us_mode <= 4 && !x.is_unsteady_run) flags.group.set_note(46);
                         pack_flags(flags.group, r, 83);
                     }

@@ -109,5 +109,45 @@ TEST(CulvertEndValues, StorageAreaHandOff) {
     store_a.deallocate();
 }
 
+// A crossing without culvert flow in a subcritical profile still writes every group's flags:
+// note 44 when nothing flows, note 52 when only the road weir flows (and not because it
+// alone passes the whole flow at the check energy). Packed by hand: 30 flags a word, note k
+// of the second note word (group words 89-90) as bit k - 30, so 44 -> 2^14, 52 -> 2^22.
+TEST(CulvertEndValues, GroupFlagsOfACrossingWithoutCulvertFlow) {
+    const struct { bool no_flow, weir_only, weir_all; int32_t note_2; } cases[] = {
+        {true, false, false, int32_t{1} << 14},
+        {false, true, false, int32_t{1} << 22},
+        {false, true, true, 0},
+    };
+    for (const auto& k : cases) {
+        cuv_i ci;
+        cuv_c x;
+        x.is_subcrt = true;
+        x.is_no_flow = k.no_flow;
+        x.is_weir_only = k.weir_only;
+        x.is_weir_all = k.weir_all;
+        x.eg_us = x.eg_us_calc = 106.0f;
+        x.ws_us = 105.5f;
+        x.eg_ds = 104.0f;
+        x.ws_ds = 103.8f;
+        c_groups gr;
+        gr.n = 2;
+        gr.g[0] = test::make_group(2, 4.0f, 6.0f);
+        gr.g[1] = test::make_group(2, 4.0f, 6.0f);
+        c_weir_o wo;
+        wo.q = k.weir_only ? 50.0f : 0.0f;
+        wo.w_eg = 106.0f;  // below the weir's top: no crossing warning
+        c_out_words out;
+        c_flag f;
+        c_end(ci, x, gr, gr.g, wo, 2.6f, 110.0f, out, f);
+        for (int i = 0; i < 2; ++i) {
+            const auto& r = out.clvrt[static_cast<std::size_t>(i)];
+            for (int w = 83; w <= 89; ++w) EXPECT_EQ(r.i4(w), 0) << "group " << i + 1 << " word " << w;
+            EXPECT_EQ(r.i4(90), k.note_2) << "group " << i + 1;
+        }
+        EXPECT_EQ(out.cuv.r4(1), k.weir_only ? 50.0f : undefined);
+    }
+}
+
 }  // namespace
 }  // namespace wep

@@ -66,6 +66,16 @@ TEST(StructureNodeSkippedRecords, DryCulvertOpeningHasTheRecordsOfACrossingWitho
         EXPECT_FALSE(a.c.is_flow[1]);
         EXPECT_FALSE(is_defined(a.c.eg[1]));
         EXPECT_LT(a.calc.eg, bench) << "below the bench: the culvert is dry";
+        // The channel opening's three standard steps by hand (50 ft rectangle with both
+        // walls wetted, n 0.03, no contraction or expansion loss, average-conveyance
+        // friction): from the normal depth at 1600 (ws 102.519, E 102.623) over 20 ft onto
+        // the copy of that section, 30 ft onto the copy of the section at 2000 (invert
+        // 100.6) and 20 ft onto it give E 102.643, 102.682, 102.717. The internal sections
+        // are open channel up to the bench wall at 50: the road over the culvert starts at
+        // the top of that wall, not at its foot.
+        EXPECT_NEAR(a.c.eg[0], 102.717f, 0.002f) << "the channel opening's upstream energy";
+        EXPECT_NEAR(a.calc.eg, 102.717f, 0.015f) << "section 1 at that energy (water-surface search tolerance)";
+        EXPECT_NEAR(a.calc.wsel, 102.573f, 0.015f);
     }
     // The culvert opening as the node passes it when dry, with a flow in its record.
     node nd;

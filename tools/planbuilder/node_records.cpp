@@ -130,12 +130,24 @@ CrossSection road_section(const CrossSection& x, const std::vector<GroundPoint>&
     r.points.clear();
     const double first = x.points.front().sta, last = x.points.back().sta;
     std::vector<GroundPoint> pts = x.points;
+    auto on_ground = [&](double sta) {
+        return std::any_of(x.points.begin(), x.points.end(), [sta](const GroundPoint& g) { return g.sta == sta; });
+    };
     for (const GroundPoint& c : crest)
-        if (c.sta > first && c.sta < last) pts.push_back({c.sta, -std::numeric_limits<double>::infinity()});
+        if (c.sta > first && c.sta < last && !on_ground(c.sta))
+            pts.push_back({c.sta, -std::numeric_limits<double>::infinity()});
     std::stable_sort(pts.begin(), pts.end(), [](const GroundPoint& a, const GroundPoint& b) { return a.sta < b.sta; });
-    for (const GroundPoint& p : pts) {
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const GroundPoint& p = pts[i];
         const double ground = std::isinf(p.elev) ? *line_at(x.points, p.sta) : p.elev;
-        const std::optional<double> top = line_at(crest, p.sta);
+        std::optional<double> top = line_at(crest, p.sta);
+        // A vertical wall at an end of the crest: the road covers the wall's top on the
+        // crest's side only, the ground on the far side keeps its elevation.
+        if (top && crest.front().sta < crest.back().sta) {
+            const bool far_left = p.sta == crest.front().sta && i + 1 < pts.size() && pts[i + 1].sta == p.sta;
+            const bool far_right = p.sta == crest.back().sta && i > 0 && pts[i - 1].sta == p.sta;
+            if (far_left || far_right) top.reset();
+        }
         const GroundPoint q{p.sta, top ? std::max(ground, *top) : ground};
         // A wall the road buries, or a crest point on a ground point, gives one point.
         if (!r.points.empty() && r.points.back().sta == q.sta && r.points.back().elev == q.elev) continue;
