@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 
+#include "bridge_high_flow_forms.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "state/mod_data.h"
@@ -29,7 +30,7 @@ namespace {
 
 using steady_test::json;
 
-constexpr double g = 32.174;     // ft/s2
+using test::bridge_forms::g;
 constexpr double width = 50;     // channel and bridge opening width (ft)
 constexpr double bed = 100;      // bed of every section (ft)
 constexpr double low_chord = 105;
@@ -99,7 +100,7 @@ sides run_case(const high_flow_case& c) {
     return s;
 }
 
-double vhead(double q, double a) { return q * q / (a * a) / (2 * g); }
+using test::bridge_forms::vhead;
 
 // The sluice coefficient of the engine's curve of Y/Z (linear between its points; 0.27 up
 // to 1.05, 0.5 from 1.7).
@@ -176,10 +177,7 @@ TEST(BridgeHighFlow, PressureAndWeirFollowTheGivenCoefficients) {
         const double crest = 108, cw = 2.9;
         const high_flow_case c{4200, 106.5, crest, cw, 0.03, keys};
         const sides s = run_case(c);
-        ASSERT_GT(s.eg1, crest);
-        const double q_orifice = co * area * std::sqrt(2 * g * (s.eg1 - s.ws4));
-        const double q_weir = cw * width * std::pow(s.eg1 - crest, 1.5);
-        EXPECT_NEAR(c.q - q_orifice, q_weir, 0.02 * q_weir) << "eg1 " << s.eg1 << " ws4 " << s.ws4;
+        test::bridge_forms::expect_orifice_and_weir(c.q, co, area, cw, width, crest, s.eg1, s.ws4);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <string>
 
+#include "bridge_high_flow_forms.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "structures/structure_node_open.h"
@@ -25,7 +26,7 @@ namespace {
 
 using steady_test::json;
 
-constexpr double g = 32.174;  // ft/s2
+using test::bridge_forms::g;
 constexpr double width = 50;  // channel and bridge opening width (ft)
 
 // Coefficients the plan builder writes for every bridge.
@@ -105,7 +106,7 @@ sides run_case(const bridge_case& c) {
     return s;
 }
 
-double vhead(double q, double a) { return q * q / (a * a) / (2 * g); }
+using test::bridge_forms::vhead;
 
 // Yarnell: drop = 2K (K + 10 w - 0.6)(a + 15 a^4) V4^2 / 2g, w = V4^2/2g / y4 and a the
 // pier share of the flow area at section 4's water surface. Norm: |computed drop - drop|
@@ -166,10 +167,7 @@ TEST(BridgeSteady, HighFlowFollowsOrificeSluiceAndWeir) {
         const double crest = 108, cw = 2.6;
         const bridge_case c{4500, 100, 0.03, 106, lc, crest, cw, 0.0, 0};
         const sides s = run_case(c);
-        ASSERT_GT(s.eg1, crest);
-        const double q_orifice = c_orifice * area * std::sqrt(2 * g * (s.eg1 - s.ws4));
-        const double q_weir = cw * width * std::pow(s.eg1 - crest, 1.5);
-        EXPECT_NEAR(c.q - q_orifice, q_weir, 0.02 * q_weir) << "eg1 " << s.eg1 << " ws4 " << s.ws4;
+        test::bridge_forms::expect_orifice_and_weir(c.q, c_orifice, area, cw, width, crest, s.eg1, s.ws4);
     }
 }
 
