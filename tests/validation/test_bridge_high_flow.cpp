@@ -31,7 +31,7 @@ namespace {
 using steady_test::json;
 
 using test::bridge_forms::g;
-constexpr double width = 50;     // channel and bridge opening width (ft)
+using test::bridge_forms::width;
 constexpr double bed = 100;      // bed of every section (ft)
 constexpr double low_chord = 105;
 constexpr double area = width * (low_chord - bed);  // full opening (ft2)
@@ -47,56 +47,20 @@ struct high_flow_case {
 };
 
 json plan_of(const high_flow_case& c) {
-    json xs = steady_test::rect_sections(6, 200, 0.0, bed, width, c.n, 2400);
-    for (json& x : xs) {
-        x["contraction"] = c.c_contr;
-        x["expansion"] = c.c_exp;
-    }
-    json rivers = json::array({json{
-        {"name", "Creek"},
-        {"reaches",
-         {steady_test::reach_json("Main", c.q, steady_test::flow_end(c.q), steady_test::stage_end(c.stage_ds), xs)}}}});
-    json plan = steady_test::plan_json(rivers);
-    json s{{"type", "bridge"},
-           {"name", "Deck"},
-           {"river", "Creek"},
-           {"reach", "Main"},
-           {"station", "1500"},
-           {"weir", {{"coefficient", c.weir_c}, {"crest", {{0, c.crest}, {width, c.crest}}}}},
-           {"low_chord", {{0, low_chord}, {width, low_chord}}},
-           {"bridge_width", 30}};
-    s.update(c.keys);
-    plan["structures"] = {s};
+    json plan =
+        test::bridge_forms::bridge_plan(c.q, c.n, bed, c.stage_ds, c.c_contr, c.c_exp, c.weir_c, c.crest, low_chord);
+    plan["structures"][0].update(c.keys);
     return plan;
 }
 
-struct sides {
-    double ws1 = 0, eg1 = 0;  // section 1 (just upstream of the bridge)
-    double ws4 = 0, eg4 = 0;  // section 4 (just downstream)
-    br_i record;              // the bridge record the engine read
+struct sides : test::bridge_forms::sides {
+    br_i record;  // the bridge record the engine read
 };
 
 sides run_case(const high_flow_case& c) {
-    test::TempDir dir;
-    {
-        const auto saved = steady_hooks::intbound;
-        connect_structure_nodes();
-        steady_test::run_plan(plan_of(c), dir, [](job_c& jc) {
-            jc.is_unsteady = false;
-            jc.is_steady = true;
-        });
-        steady_hooks::intbound = saved;
-    }
-    int32_t n = 0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
-        if (mod_data::node_a(k).node_type == 3) n = k;
     sides s;
-    EXPECT_GT(n, 2);
-    if (n <= 2) return s;
-    const wsprof& up = steady_test::mix_at(n - 1);
-    const wsprof& dn = steady_test::mix_at(n + 1);
-    s.ws1 = up.wsel, s.eg1 = up.egl, s.ws4 = dn.wsel, s.eg4 = dn.egl;
-    s.record = mod_data::br_i_a(1);
+    static_cast<test::bridge_forms::sides&>(s) = test::bridge_forms::run_steady(plan_of(c));
+    if (mod_data::br_i_a.size() >= 1) s.record = mod_data::br_i_a(1);
     return s;
 }
 

@@ -27,7 +27,8 @@ namespace {
 using steady_test::json;
 
 using test::bridge_forms::g;
-constexpr double width = 50;  // channel and bridge opening width (ft)
+using test::bridge_forms::sides;
+using test::bridge_forms::width;
 
 // Coefficients the plan builder writes for every bridge.
 constexpr double k_yarnell = 0.9, c_orifice = 0.8, c_sluice = 0.5;
@@ -47,64 +48,17 @@ struct bridge_case {
 };
 
 json bridge_plan(const bridge_case& c) {
-    json xs = steady_test::rect_sections(6, 200, 0.0, c.invert, width, c.n, 2400);
-    for (json& x : xs) {
-        x["contraction"] = c.c_contr;
-        x["expansion"] = c.c_exp;
-    }
-    json rivers = json::array({json{
-        {"name", "Creek"},
-        {"reaches",
-         {steady_test::reach_json("Main", c.q, steady_test::flow_end(c.q), steady_test::stage_end(c.stage_ds), xs)}}}});
-    json plan = steady_test::plan_json(rivers);
-    json s{{"type", "bridge"},
-           {"name", "Deck"},
-           {"river", "Creek"},
-           {"reach", "Main"},
-           {"station", "1500"},
-           {"weir", {{"coefficient", c.weir_c}, {"crest", {{0, c.crest}, {width, c.crest}}}}},
-           {"low_chord", {{0, c.low_chord}, {width, c.low_chord}}},
-           {"bridge_width", 30},
-           {"low_flow_method", c.method}};
+    json plan = test::bridge_forms::bridge_plan(c.q, c.n, c.invert, c.stage_ds, c.c_contr, c.c_exp, c.weir_c, c.crest,
+                                                c.low_chord);
+    json& s = plan["structures"][0];
+    s["low_flow_method"] = c.method;
     if (c.pier > 0)
         s["piers"] = {{{"centerline", width / 2}, {"widths", {{c.pier, c.invert - 5}, {c.pier, c.low_chord + 1}}}}};
-    plan["structures"] = {s};
     return plan;
 }
 
-// The steady profile's structure hook for the life of a test.
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
-
-struct sides {
-    double ws1 = 0, eg1 = 0;  // section 1 (just upstream of the bridge)
-    double ws4 = 0, eg4 = 0;  // section 4 (just downstream)
-};
-
 // Runs the case as a steady profile and returns the values on either side of the bridge.
-sides run_case(const bridge_case& c) {
-    test::TempDir dir;
-    {
-        structure_nodes_connected on;
-        steady_test::run_plan(bridge_plan(c), dir, [](job_c& jc) {
-            jc.is_unsteady = false;
-            jc.is_steady = true;
-        });
-    }
-    int32_t n = 0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
-        if (mod_data::node_a(k).node_type == 3) n = k;
-    sides s;
-    EXPECT_GT(n, 2);
-    if (n <= 2) return s;
-    const wsprof& up = steady_test::mix_at(n - 1);
-    const wsprof& dn = steady_test::mix_at(n + 1);
-    s.ws1 = up.wsel, s.eg1 = up.egl, s.ws4 = dn.wsel, s.eg4 = dn.egl;
-    return s;
-}
+sides run_case(const bridge_case& c) { return test::bridge_forms::run_steady(bridge_plan(c)); }
 
 using test::bridge_forms::vhead;
 
