@@ -82,29 +82,6 @@ inline json inside_plan(double ws, double crest, const std::string& end) {
     return d;
 }
 
-// Marks the crest of the structure "Link" in the geometry file `file` the builder wrote as
-// carried by the 2D equations (the last switch, columns 97-104, of the structure's second
-// header line, three lines below its name line; the builder has no key for it). True when the
-// switch was found and set.
-inline bool carry_crest_by_2d_equations(const std::string& file) {
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(file);
-        for (std::string ln; std::getline(in, ln);) lines.push_back(ln);
-    }
-    for (std::size_t i = 0; i + 3 < lines.size(); ++i) {
-        const std::string& name = lines[i];
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, "Link") != 0) continue;
-        std::string& hdr = lines[i + 3];
-        if (hdr.size() < 104 || hdr.compare(96, 8, "       F") != 0) return false;
-        hdr.replace(96, 8, "       T");
-        std::ofstream out(file, std::ios::trunc);
-        for (const std::string& ln : lines) out << ln << '\n';
-        return static_cast<bool>(out);
-    }
-    return false;
-}
-
 // The water of the east half of "Basin" (flat ground: a cell holds its depth times 1e4 ft2).
 inline double east_half_volume(const solverregion2d::SolverRegion2D& reg) {
     double v = 0.0;
