@@ -82,6 +82,21 @@ inline json inside_plan(double ws, double crest, const std::string& end) {
     return d;
 }
 
+// The plan `d` of plan() with the basins as storage areas of constant plan area (5e5 ft2,
+// bottom 0 ft) instead of 2D flow areas, and "Link" a lateral-structure record between them.
+inline void as_plain_storage_areas(json& d) {
+    for (json& a : d["storage_areas"]) {
+        a.erase("area_2d");
+        a["area"] = 5.0e5;
+        a["min_elevation"] = 0.0;
+    }
+    d.erase("settings_2d");
+    json& s = d["structures"][0];
+    s.erase("headwater_2d");
+    s.erase("tailwater_2d");
+    s["inline_record"] = false;
+}
+
 // The water of the east half of "Basin" (flat ground: a cell holds its depth times 1e4 ft2).
 inline double east_half_volume(const solverregion2d::SolverRegion2D& reg) {
     double v = 0.0;

@@ -477,18 +477,7 @@ TEST(ValidationQ2dInternalBreach, BreachBetweenPlainStorageAreasIsRefusedAndALow
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = levee_plan("01JAN2000,0005");
-        if (c.plain) {
-            for (json& a : d["storage_areas"]) {
-                a.erase("area_2d");
-                a["area"] = 5.0e5;
-                a["min_elevation"] = 0.0;
-            }
-            d.erase("settings_2d");
-            json& s = d["structures"][0];
-            s.erase("headwater_2d");
-            s.erase("tailwater_2d");
-            s["inline_record"] = false;
-        }
+        if (c.plain) as_plain_storage_areas(d);
         d["structures"][0]["breach"].update(c.edit);
         TempDir dir;
         const ChildRun r = run_child(dir, d, [](std::ostream&) {});

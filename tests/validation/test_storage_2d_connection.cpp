@@ -496,18 +496,9 @@ TEST(ValidationStorage2d, OpeningsOfTheConnection) {
 // record between two storage areas that are not 2D flow areas.
 TEST(ValidationStorage2d, BreachBetweenStorageAreasThatAreNot2dAreasStopsAtJobStart) {
     json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
-    for (json& a : d["storage_areas"]) {
-        a.erase("area_2d");
-        a["area"] = 5.0e5;
-        a["min_elevation"] = 0.0;
-    }
-    d.erase("settings_2d");
-    json& s = d["structures"][0];
-    s.erase("headwater_2d");
-    s.erase("tailwater_2d");
-    s["inline_record"] = false;
-    s["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
-                   {"form_time", 1.0},       {"trigger", {{"elevation", 2.0}}}};
+    test::q2d_basins::as_plain_storage_areas(d);
+    d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
+                                    {"form_time", 1.0},        {"trigger", {{"elevation", 2.0}}}};
     test::TempDir dir;
     const ChildRun r = run_child(dir, d);
     EXPECT_NE(r.status, 0) << tail_of(r.text);
