@@ -1094,13 +1094,14 @@ void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a
 namespace {
 
 // The flow of the crest faces of a crest carried by the area's equations within the opening
-// (faces whose stations overlap win_l .. win_r) at the end of the step, positive from the
-// headwater to the tailwater cells: each face's normal velocity times its flow area at the
-// water surface it carries, and their flow areas summed. Nothing before the opening is cut.
+// (faces whose stations overlap win_l .. win_r; before a simple start begins, its window) at
+// the end of the step, positive from the headwater to the tailwater cells: each face's normal
+// velocity times its flow area at the water surface it carries, and their flow areas summed.
+// While the breach is a pipe, the pipe's flow stays the breach's.
 void opening_face_flow(q2d_internal_link& l, const SolverRegion2D& r) {
     const l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
-    if (!rec.breach.is_active || (rec.breach.is_piping && l.nlb > 0 &&
-                                  mod_un_data::levee_breach_con_a(l.nlb).is_pipe_flow))
+    const levee_breach_con& br = mod_un_data::levee_breach_con_a(l.nlb);
+    if (!(rec.breach.is_active || breach_opens_crest(br)) || (rec.breach.is_active && rec.breach.is_piping && br.is_pipe_flow))
         return;
     double q = 0.0, area = 0.0;
     const gridbathymetry::GridBathymetry& b = r.geometry.bath;

@@ -576,3 +576,48 @@ TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsOpensItsFacesAsThe
     EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_breach, 0.05)
         << "east half against the opening faces' flow";
 }
+
+// A simple start in the crest carried by the 2D equations (the levee inside "Basin" above, the
+// breach armed from the start and grown by velocity rates from its 1 ft window): "Basin" at
+// 7 ft, 2000 cfs flowing in along its west side until the west half overtops the 8 ft crest.
+// Norms: while the cells along the line stay below the crest the window passes exactly nothing
+// (the breach waits); it begins in the step after the first step whose window faces passed
+// water; the area then gains exactly the inflow (the run's volume against the inflow's volume
+// within 1e-6 relative).
+TEST(ValidationQ2dInternalBreach, SimpleStartInACrestCarriedByThe2dEquationsWaitsForItsWindowFaces) {
+    json d = inside_plan(7.0, 8.0, "01JAN2000,0100");
+    d["structures"][0]["internal_2d"]["by_2d_equations"] = true;
+    d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array({json{
+        {"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 2000}, {48, 2000}}}}});
+    json breach = levee_plan("01JAN2000,0100")["structures"][0]["breach"];
+    breach["center_station"] = 250.0;
+    breach["final_bottom"] = 7.0;
+    breach["method"] = 1;
+    breach["velocity_rates"] = {{"downcutting", {{0, 10}, {100, 10}}}, {"widening", {{0, 40}, {100, 40}}}};
+    d["structures"][0]["breach"] = breach;
+    int steps = 0, first_flow = -1, first_grown = -1;
+    double waiting_flow = 0.0, v0 = -1.0, v_in = 0.0, worst_volume = 0.0;
+    TempDir dir;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        if (v0 < 0.0) v0 = volume(run, 1) - 2000.0 * dt;
+        v_in += 2000.0 * dt;
+        worst_volume = std::max(worst_volume, std::fabs(volume(run, 1) - v0 - v_in) / (v0 + v_in));
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        // the highest water surface of the cells either side of the line at the end of the step
+        double ws_line = 0.0;
+        for (int32_t j = 0; j < 5; ++j)
+            for (int32_t i : {9, 10}) ws_line = std::max(ws_line, run.multi.regions(1).wsel(j * 20 + i + 1));
+        if (!b.is_breaching && !b.is_full) {
+            if (ws_line < 8.0) waiting_flow = std::max(waiting_flow, static_cast<double>(std::fabs(l.q_breach)));
+            if (l.q_breach > 0.0f && first_flow < 0) first_flow = steps;
+        } else if (first_grown < 0) {
+            first_grown = steps;
+        }
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(first_flow, 0) << "the window's faces passed water";
+    EXPECT_EQ(waiting_flow, 0.0);
+    EXPECT_EQ(first_grown, first_flow + 1);
+    EXPECT_LT(worst_volume, 1e-6) << "the area's volume against the inflow (relative, max)";
+}
