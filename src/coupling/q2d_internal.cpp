@@ -36,6 +36,7 @@
 #include "structures/lateral_culverts.h"
 #include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
+#include "structures/lateral_setup_2d.h"
 #include "structures/lateral_weir_breach.h"
 
 namespace wep {
@@ -413,7 +414,41 @@ int32_t centre_cell(const lw_q2d_side& d, float sta_cl) {
 // by the open opening(s). A simple start that has not begun reads the flow over its window
 // (its starting width at the centre line, the crest's own elevations there) as its velocity:
 // it begins once water passed over the window.
-void breach_step(q2d_internal_link& l, float time, float dt) {
+// The crest (sta, el) with a point put in, on the line, at every station of `at` inside it
+// that it has no point at (entered stationing).
+void crest_with_points(std::vector<float>& sta, std::vector<float>& el, const std::vector<float>& at) {
+    for (float x : at) {
+        const std::size_t n = std::min(sta.size(), el.size());
+        if (n < 2 || !(x > sta.front() && x < sta[n - 1])) continue;
+        std::size_t k = 1;
+        while (k + 1 < n && sta[k] < x) ++k;
+        if (sta[k] == x || sta[k - 1] == x) continue;
+        const float dx = sta[k] - sta[k - 1];
+        const float z = dx > 0.0f ? el[k - 1] + (x - sta[k - 1]) / dx * (el[k] - el[k - 1]) : el[k];
+        sta.insert(sta.begin() + static_cast<long>(k), x);
+        el.insert(el.begin() + static_cast<long>(k), z);
+    }
+}
+
+// Lays the crest (sta, el) onto the crest faces of a crest carried by the area's own equations:
+// each face gets its table from the crest points inside it, and a cell beside it whose bottom
+// lies above the face's new bottom is lowered to it (by at most 0.011 ft, any amount after a
+// breach). The area's remembered lookups of those faces and cells are forgotten, so that the
+// next lookups read the new tables.
+void lay_crest_on_faces(const q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
+                        const std::vector<float>& el, bool is_breach) {
+    q2d_lw_face_bath(sta, el, l.crest_faces, true, r.geometry.bath, is_breach);
+    auto forget = [](Array1<double>& last, int32_t k) {
+        if (k >= 1 && k <= last.size()) last(k) = gridbathstate::start_wsel;
+    };
+    for (const lw_face_span& f : l.crest_faces) {
+        for (gridbathstate::GridBathState* st : {&r.face_bath, &r.engine.coeff_dw.facestate, &r.engine.coeff_sv.face_state})
+            forget(st->facewsel, f.face);
+        for (int32_t c : {f.cell1, f.cell2}) forget(r.cell_bath.cellwsel, c);
+    }
+}
+
+void breach_step(q2d_internal_link& l, SolverRegion2D& r, float time, float dt) {
     l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
     levee_breach_con& b = mod_un_data::levee_breach_con_a(l.nlb);
     if (rec.breach.is_active || breach_opens_crest(b)) {
@@ -441,12 +476,25 @@ void breach_step(q2d_internal_link& l, float time, float dt) {
     }
     // The secondary opening alone grows in a repaired stretch whose primary bottom is the fill.
     const lw_breach_shape& one = has_first ? first : second;
-    breach_cut cut = cut_crest(sta, el, rec.breach.sta_cl, one, has_first && has_second ? &second : nullptr, {}, {});
+    // Across faces the crest keeps a point at every face end, so that each face's table holds
+    // the crest inside it.
+    breach_cut cut = cut_crest(sta, el, rec.breach.sta_cl, one, has_first && has_second ? &second : nullptr, l.side_sta,
+                               l.side_sta);
     l.crest_sta = std::move(cut.sta);
     l.crest_el = std::move(cut.el);
     l.is_window = cut.is_span;
     l.win_l = cut.sta_l;
     l.win_r = cut.sta_r;
+    if (l.is_2d_equation) {
+        std::vector<float> opening;
+        for (const lw_breach_shape* o : {has_first ? &first : nullptr, has_second ? &second : nullptr})
+            if (o) opening.insert(opening.end(), {o->el_bot, o->width, o->ss_l, o->ss_r});
+        // The crest in use onto the faces once the opening has changed since they were laid.
+        if (opening != l.faces_laid && !l.crest_faces.empty()) {
+            l.faces_laid = opening;
+            lay_crest_on_faces(l, r, l.crest_sta, l.crest_el, true);
+        }
+    }
 }
 
 void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<std::vector<int32_t>>& faces_hw,
@@ -580,6 +628,16 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             lw_q2d_map_crest(s, r_hw.geometry.grid, r_hw.geometry.bath);
             for (int32_t f : s.face_crest)
                 if (f == 0) refuse(l, "two face points of its line share no face of 2D flow area " + area_name(l.nqd_hw));
+            if (rec.hdr2_item13) {
+                l.is_2d_equation = true;
+                l.side_sta = hw.sta;
+                for (std::size_t i = 0; i < s.face_crest.size() && i + 1 < hw.sta.size() && i < hw.cell.size() &&
+                                        i < tw.cell.size();
+                     ++i) {
+                    l.crest_faces.push_back({hw.sta[i], hw.sta[i + 1], s.face_crest[i], hw.cell[i], tw.cell[i]});
+                    l.crest_orien.push_back(s.orien_crest[i] < 0 ? -1 : 1);
+                }
+            }
         }
         if (!mapped) continue;
         const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
@@ -669,6 +727,13 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         structure_crest(rec, s.crest_sta, s.crest_el);
         l.crest_sta = s.crest_sta;
         l.crest_el = s.crest_el;
+        // A crest carried by the area's equations: each crest face's table from the crest
+        // points inside it.
+        if (l.is_2d_equation) {
+            std::vector<float> cs = l.crest_sta, ce = l.crest_el;
+            crest_with_points(cs, ce, l.side_sta);
+            lay_crest_on_faces(l, r_hw, cs, ce, false);
+        }
         // The breach: its stages from the cells behind its centre line.
         const int32_t nlb = rec.breach.breach_pt;
         levee_breach_con* b = rec.is_breach && nlb >= 1 && nlb <= mod_un_data::levee_breach_con_a.ubound()
@@ -806,7 +871,10 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
     l.q_tw.clear();
     l.ws_hw = q2d_int_side_ws(ws_hw, l.weir_hw);
     l.ws_tw = q2d_int_side_ws(ws_tw, l.weir_tw);
-    l.q_weir = l.q_breach = l.a_breach = 0.0f;
+    l.q_weir = 0.0f;
+    // Across a crest carried by the area's equations the opening's flow is that of its faces
+    // at the end of the last step; it stays.
+    if (!l.is_2d_equation) l.q_breach = l.a_breach = 0.0f;
     if (l.has_weir) {
         const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         const float coef = w ? w->coef : rec.coef_lw;
@@ -934,7 +1002,7 @@ void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flo
 
 void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time) {
     for (q2d_internal_link& l : links.internals) {
-        if (l.nlb > 0) breach_step(l, time, c_job_cont.dt_sec);
+        if (l.nlb > 0) breach_step(l, multi.regions(l.nqd_hw), time, c_job_cont.dt_sec);
         const SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         const SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
         evaluate(l, r_hw, r_hw.wsel, r_tw, r_tw.wsel);
@@ -1023,10 +1091,46 @@ void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a
     }
 }
 
-void q2d_internal_area_end(const SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
-    for (const q2d_internal_link& l : links.internals) {
+namespace {
+
+// The flow of the crest faces of a crest carried by the area's equations within the opening
+// (faces whose stations overlap win_l .. win_r; before a simple start begins, its window) at
+// the end of the step, positive from the headwater to the tailwater cells: each face's normal
+// velocity times its flow area at the water surface it carries, and their flow areas summed.
+// While the breach is a pipe, the pipe's flow stays the breach's.
+void opening_face_flow(q2d_internal_link& l, const SolverRegion2D& r) {
+    const l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
+    const levee_breach_con& br = mod_un_data::levee_breach_con_a(l.nlb);
+    if (!(rec.breach.is_active || breach_opens_crest(br)) || (rec.breach.is_active && rec.breach.is_piping && br.is_pipe_flow))
+        return;
+    double q = 0.0, area = 0.0;
+    const gridbathymetry::GridBathymetry& b = r.geometry.bath;
+    for (std::size_t i = 0; i < l.crest_faces.size(); ++i) {
+        const lw_face_span& fs = l.crest_faces[i];
+        const int32_t f = fs.face;
+        if (!l.is_window || f < 1 || f > r.face_vel.size() || !(l.win_r >= fs.x1 && fs.x2 >= l.win_l)) continue;
+        const float vel = static_cast<float>(l.crest_orien[i] * r.face_vel(f));
+        if (!(std::fabs(vel) > 0.0f)) continue;
+        gridbathface::GridBathFace t = b.faces(f);  // a copy: the area's own lookups stay as they are
+        double ws_last = gridbathstate::start_wsel, a = 0.0, hr = 0.0, n = 0.0;
+        gridbathface::updatebathface(t, gridbathymetry::facewsel(b, r.wsel, f), b.facelength(f), ws_last, a, hr, n);
+        q += static_cast<double>(static_cast<float>(vel * a));
+        area += a;
+    }
+    l.q_breach = static_cast<float>(q);
+    l.a_breach = static_cast<float>(area);
+}
+
+}  // namespace
+
+void q2d_internal_area_end(const SolverRegion2D& r, const q2d_area& a, q2d_links& links) {
+    for (q2d_internal_link& l : links.internals) {
         const bool is_hw = l.nqd_hw == a.nqd, is_tw = l.nqd_tw == a.nqd;
         if (!is_hw && !is_tw) continue;
+        if (l.is_2d_equation && l.nlb > 0) {
+            opening_face_flow(l, r);
+            breach_results(l, mod_data::l_weir_i_a(l.nlw), mod_qvx_best::l_weir_qvx_a(l.nlw));
+        }
         l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
         if (is_hw) {
             const float ws = q2d_int_side_ws(r, l.weir_hw);

@@ -15,7 +15,9 @@
 //       fully formed opening, as a warning), the breach's cells (those behind its centre line), every gate, barrel and outlet against the bottom of
 //       its cells (lw_q2d_check_openings); the cells become internal-flow cells of their areas
 //       (links.lats[n - 1].outlets) and the structure's segment description is kept in its
-//       record for the results. Faults stop the run through the failure path, after every
+//       record for the results. A crest inside one area that the 2D equations carry
+//       (hdr2_item13) keeps its faces open: each gets its table from the crest points inside
+//       it (q2d_lw_face_bath, cells beside it lowered only within 0.011 ft). Faults stop the run through the failure path, after every
 //       structure reported its side-line faults: an area that is not a 2D flow area of the
 //       run, a cell outside its area, a barrel linked at one end only, a side line or a
 //       culvert linked to no cells while the structure has a weir or culverts, two side lines
@@ -32,7 +34,10 @@
 //       passed over the window), runs the breach driver (levee_con_l) at the water surfaces of
 //       the cells behind the breach's centre line on either side (with DL_BREACH the erosion
 //       model takes those water surfaces and that flow), and lays the open opening(s)
-//       into its crest; then every structure at the water surfaces of its cells (a side's
+//       into its crest (across a crest the 2D equations carry, an opening that changed since
+//       the faces were last laid relays the crest faces' tables from the lowered crest, every
+//       cell beside them above a new face bottom lowered to it, and the area's remembered
+//       lookups of those faces and cells forgotten); then every structure at the water surfaces of its cells (a side's
 //       water surface: the share-weighted mean of its cells): the weir over the crest line
 //       (with the breach's coefficient over the opening once it is cut; the flow and flow area
 //       over the opening or window kept for the breach), the pipe of a piping breach by the
@@ -68,7 +73,10 @@
 //       at the end of each 2D step of area a: the results of every structure with a side in
 //       the area take that side's water surface at the cells' final stages (also at the
 //       breach); the flows stay those of the step, which moved the water, and the structure's
-//       own record keeps the water surfaces they were computed at
+//       own record keeps the water surfaces they were computed at. Across a crest the 2D
+//       equations carry, the breach's flow and flow area become those of the crest faces
+//       within the opening (normal velocity, positive from the headwater cells, times the
+//       face's flow area), which the breach driver reads at the next step's start
 //   q2d_int_side_ws(r, c)   the share-weighted water surface of a side's cells
 //
 // The same flow leaves one side and enters the other over the whole 1D step (also when the
@@ -95,7 +103,7 @@ void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& mult
                           hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws);
 void q2d_internal_area_beg(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                            q2d_area_state& st, const q2d_links& links, const hydraulicsetup::ValueView& int_flow);
-void q2d_internal_area_end(const solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
+void q2d_internal_area_end(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_links& links);
 float q2d_int_side_ws(const solverregion2d::SolverRegion2D& r, const q2d_int_cells& c);
 float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "state/struc_links.h"
+#include "structures/lateral_setup_2d.h"
 
 namespace wep {
 
@@ -61,11 +62,25 @@ struct q2d_internal_link {
     float win_l = 0.0f, win_r = 0.0f; // (entered stationing); the breach coefficient applies there
                                       // once the opening is cut; before a simple start begins
                                       // the window is its starting width at the centre line
+    // A crest inside one area carried by the area's own equations: its faces stay open, the
+    // weir passes nothing, and an opening lowers the faces' tables instead.
+    bool is_2d_equation = false;
+    std::vector<lw_face_span> crest_faces;  // per crest segment with a face: its stations
+                                            // (entered stationing), face and the cells on
+                                            // its headwater (cell1) and tailwater (cell2) side
+    std::vector<int32_t> crest_orien;       // per entry of crest_faces: +1 when the face's
+                                            // normal points from cell1 to cell2, else -1
+    std::vector<float> side_sta;            // stations of the line's face points (entered)
+    std::vector<float> faces_laid;          // the opening(s) the face tables were last built
+                                            // for (bottom, width, slopes of each; empty: none)
     q2d_int_cells pipe_hw, pipe_tw;   // the cells behind the breach's centre line on each side:
                                       // the pipe of a piping breach draws from and fills them
     // latest evaluation
     float q_breach = 0.0f, a_breach = 0.0f;  // flow through the opening (over it: part of q_weir;
-                                             // through the pipe: q_pipe), its flow area
+                                             // through the pipe: q_pipe; across a crest carried
+                                             // by the area's equations: the flows of the crest
+                                             // faces within the opening at the end of the last
+                                             // step), its flow area
     float q_pipe = 0.0f;              // flow through the breach's pipe while it is one
     float ws_hw = 0.0f, ws_tw = 0.0f; // water surfaces of the weir's two sides
     float q_weir = 0.0f, q_culv = 0.0f, q_gate = 0.0f, q_lrc = 0.0f, q_ts = 0.0f;  // q_lrc: outlet rating curve, q_ts: flow series

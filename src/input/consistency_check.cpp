@@ -378,14 +378,13 @@ bool is_lateral_on_reach(int32_t k) {
 
 // Lateral structure k lies between 2D cells and the 2D areas compute its breach: an opening
 // cut into the crest as it grows (by its rates, its curve, its velocity tables or the erosion
-// model), a simple start that waits for flow over its window, a breach that starts as a pipe.
-// A breach in a crest inside one area that the 2D equations carry is not built.
+// model), a simple start that waits for flow over its window, a breach that starts as a pipe;
+// in a crest inside one area that the 2D equations carry, the opening lowers the crest faces.
 bool runs_between_cells_breach(int32_t k) {
     if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
     const int32_t nb = lw.breach.breach_pt;
-    if (!(lw.is_hw_2d && lw.is_tw_2d) || nb < 1 || nb > mod_un_data::levee_breach_con_a.ubound()) return false;
-    return !(lw.hdr1_item19 == lw.nsa && lw.hdr2_item13);
+    return lw.is_hw_2d && lw.is_tw_2d && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound();
 }
 
 // Lateral structure k joins a storage area and a 2D flow area (either way round).

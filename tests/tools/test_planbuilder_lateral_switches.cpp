@@ -16,6 +16,7 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "test_util.h"
+#include "planbuilder/description.h"
 #include "tools/engine_read.h"
 #include "tools/network_descriptions.h"
 
@@ -126,6 +127,47 @@ TEST(PlanBuilderLateralSwitches, SidesAsTheDescriptionPlacesThem) {
         if (c.want[11]) {
             EXPECT_EQ(r->tw.seg_a.size(), r->tw.num - 1);
         }
+    }
+}
+
+// A connection from the 2D area "Field" to itself along x = 500 ft: the crest switch of its
+// record (carried by the area's own equations) as the key `internal_2d.by_2d_equations` gives
+// it, off when the key is absent (truth: the description); a value that is not true or false
+// is refused naming the key.
+TEST(PlanBuilderLateralSwitches, CrestOfAStructureInsideOneAreaCarriedByThe2dEquations) {
+    auto inside = [](const json& line) {
+        return json{{"type", "connection"}, {"name", "Levee"}, {"from", "Field"}, {"to", "Field"},
+                    {"weir", {{"coefficient", 2.6}, {"crest", {{0, 105.0}, {500, 105.0}}}}},
+                    {"internal_2d", line}};
+    };
+    const json line{{"from", {500, 0}}, {"to", {500, 500}}};
+    struct Case {
+        const char* what;
+        json extra;
+        bool want;
+    } cases[] = {
+        {"no key", json::object(), false},
+        {"true", {{"by_2d_equations", true}}, true},
+        {"false", {{"by_2d_equations", false}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json l = line;
+        l.update(c.extra);
+        wep::test::read_through_engine(side_plan(inside(l)));
+        const wep::l_weir_i* r = the_record();
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->is_same_area);
+        EXPECT_EQ(r->hdr2_item13, c.want);
+        EXPECT_FALSE(r->is_lat_stage);
+    }
+    json l = line;
+    l["by_2d_equations"] = 1;
+    try {
+        wep::planbuilder::parse_description(side_plan(inside(l)));
+        ADD_FAILURE() << "accepted";
+    } catch (const wep::planbuilder::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "structures[0].internal_2d.by_2d_equations") << e.what();
     }
 }
 

@@ -82,27 +82,19 @@ inline json inside_plan(double ws, double crest, const std::string& end) {
     return d;
 }
 
-// Marks the crest of the structure "Link" in the geometry file `file` the builder wrote as
-// carried by the 2D equations (the last switch, columns 97-104, of the structure's second
-// header line, three lines below its name line; the builder has no key for it). True when the
-// switch was found and set.
-inline bool carry_crest_by_2d_equations(const std::string& file) {
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(file);
-        for (std::string ln; std::getline(in, ln);) lines.push_back(ln);
+// The plan `d` of plan() with the basins as storage areas of constant plan area (5e5 ft2,
+// bottom 0 ft) instead of 2D flow areas, and "Link" a lateral-structure record between them.
+inline void as_plain_storage_areas(json& d) {
+    for (json& a : d["storage_areas"]) {
+        a.erase("area_2d");
+        a["area"] = 5.0e5;
+        a["min_elevation"] = 0.0;
     }
-    for (std::size_t i = 0; i + 3 < lines.size(); ++i) {
-        const std::string& name = lines[i];
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, "Link") != 0) continue;
-        std::string& hdr = lines[i + 3];
-        if (hdr.size() < 104 || hdr.compare(96, 8, "       F") != 0) return false;
-        hdr.replace(96, 8, "       T");
-        std::ofstream out(file, std::ios::trunc);
-        for (const std::string& ln : lines) out << ln << '\n';
-        return static_cast<bool>(out);
-    }
-    return false;
+    d.erase("settings_2d");
+    json& s = d["structures"][0];
+    s.erase("headwater_2d");
+    s.erase("tailwater_2d");
+    s["inline_record"] = false;
 }
 
 // The water of the east half of "Basin" (flat ground: a cell holds its depth times 1e4 ft2).

@@ -18,8 +18,8 @@
 //      two areas together hold the same water within 0.01 % of what moved, and the run's own
 //      volume accounting closes within 0.01 % of its total volume.
 // Further cases below: the same levee inside one area, a simple start that waits for flow over
-// its window, a breach that starts as a pipe, one grown by the erosion model, and the breach
-// still refused at job start.
+// its window, a breach that starts as a pipe, one grown by the erosion model, one in a crest
+// inside one area carried by the area's own equations, and a breach still refused at job start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -453,20 +453,19 @@ TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
     EXPECT_LT(mod_un_data::vol_acc_err_per_d, 0.01) << "the run's own volume accounting (percent)";
 }
 
-// Breaches the structures between 2D cells do not build stop the run before it starts (one in
-// a crest inside one area that the 2D equations carry: the levee inside "Basin" with the
-// crest's switch set in the geometry file); the crest of the fully formed breach below the
-// cells (bottom -0.5 ft on flat ground at 0 ft) is a warning, in blue under its own
-// sub-heading, and the run goes on.
-TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsIsRefusedAndALowFinalBreachIsAWarning) {
+// A breach of a lateral-structure record between two storage areas that are not 2D flow areas
+// (nothing computes it) stops the run before it starts; the crest of the fully formed breach
+// below the cells (bottom -0.5 ft on flat ground at 0 ft) of the levee between the two 2D
+// basins is a warning, in blue under its own sub-heading, and the run goes on.
+TEST(ValidationQ2dInternalBreach, BreachBetweenPlainStorageAreasIsRefusedAndALowFinalBreachIsAWarning) {
     struct Case {
         const char* what;
-        bool by_equations;  // the levee inside one area, its crest carried by the 2D equations
-        json edit;          // of the breach
+        bool plain;  // the basins as storage areas of constant plan area, not 2D flow areas
+        json edit;   // of the breach
         int status;
         std::vector<std::string> lines;
     } cases[] = {
-        {"crest carried by the 2D equations", true, json::object(), 1,
+        {"between storage areas that are not 2D flow areas", true, json::object(), 1,
          {"The unsteady flow of breaches is not available in this version", "Unsteady flow encountered an error."}},
         {"final bottom below the cells", false, {{"final_bottom", -0.5}}, 0,
          {"The SA 2D Connection at  Link", "FONT= BLUE", "has a weir breach lower than the cells they are connected to",
@@ -478,20 +477,10 @@ TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsIsRefusedAndALowFi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = levee_plan("01JAN2000,0005");
-        if (c.by_equations) {
-            json breach = d["structures"][0]["breach"];
-            breach["center_station"] = 250.0;
-            d = inside_plan(5.0, 8.0, "01JAN2000,0005");
-            d["structures"][0]["breach"] = breach;
-        }
+        if (c.plain) as_plain_storage_areas(d);
         d["structures"][0]["breach"].update(c.edit);
         TempDir dir;
-        const ChildRun r = run_child(dir, d, [&](std::ostream& report) {
-            if (c.by_equations) report << (carry_crest_by_2d_equations("basins.x01") ? "set" : "not found");
-        });
-        if (c.by_equations) {
-            EXPECT_EQ(r.report, "set");
-        }
+        const ChildRun r = run_child(dir, d, [](std::ostream&) {});
         EXPECT_EQ(r.status, c.status) << r.text;
         expect_lines(r.text, c.lines);
         if (c.status == 0) {
@@ -500,4 +489,135 @@ TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsIsRefusedAndALowFi
             EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << "the run went past job start";
         }
     }
+}
+
+// A breach in a levee inside one area whose crest the area's own equations carry (the builder's
+// key internal_2d.by_2d_equations): "Basin" (q2d_basins.h, flat ground at 0 ft, 1 ft of water)
+// split along x = 1000 ft by a crest of 500 ft at 8 ft over five 100 ft faces; 2000 cfs flow in
+// along its west side until 0.25 h (then none up to 0.26 h), filling the west half behind the
+// crest; the breach (centre station 250, vertical sides, down to 0.5 ft and 200 ft wide within
+// half an hour) is triggered at 0.3 h. Its bottom lies above the cells' bottoms, so no cell is
+// lowered and the area's tables hold the same water. Norms:
+//   a. the opening in the breach record against the linear growth (both cut at
+//      max(7.5, 200) / 0.5 = 400 ft/h) within 0.001 ft after every step of growth;
+//   b. after every step the bottom of each crest face that the opening overlaps (by more than
+//      0.01 ft) equals the opening's bottom exactly, that of every face it misses (by more than
+//      0.01 ft) the crest's 8 ft;
+//   c. once the inflow has stopped the area's volume stays within 1e-6 of itself (relative);
+//   d. no crest face moves water before the breach starts (velocity exactly 0); afterwards
+//      the flow of the faces within the opening passes at least 1e5 ft3, the breach record
+//      takes it at the next step's start, and the east half gains that flow's time integral within 5 % (the
+//      faces' flows are those at the end of each step).
+TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsOpensItsFacesAsTheBreachGrows) {
+    constexpr double crest = 8.0, bottom = 0.5, width = 200.0, t_start = 0.3;
+    json d = inside_plan(1.0, crest, "01JAN2000,0100");
+    d["structures"][0]["internal_2d"]["by_2d_equations"] = true;
+    d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array({json{
+        {"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}},
+        {"series", {{0, 2000}, {0.25, 2000}, {0.26, 0}, {48, 0}}}}});
+    d["structures"][0]["breach"] = {{"center_station", 250.0},   {"final_width", width},
+                                    {"final_bottom", bottom},    {"side_slopes", {0.0, 0.0}},
+                                    {"form_time", form_time},    {"weir_coefficient", coef_breach},
+                                    {"trigger", {{"time", t_start}}}};
+    double worst_open = 0.0, worst_face = 0.0, v0 = -1.0, worst_volume = 0.0, before = 0.0, v_breach = 0.0;
+    double v0_east = -1.0, worst_record = 0.0, q_prev = -1.0;
+    int grown = 0, faces_checked = 0;
+    TempDir dir;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        const solverregion2d::SolverRegion2D& reg = run.multi.regions(1);
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        const double t = mod_time::d_time_step_end;  // hours since the start
+        if (t >= 0.27) {
+            if (v0 < 0.0) v0 = volume(run, 1);
+            worst_volume = std::max(worst_volume, std::fabs(volume(run, 1) - v0) / v0);
+        }
+        const bool started = b.is_breaching || b.is_full;
+        double face_q = 0.0;
+        for (std::size_t i = 0; i < l.crest_faces.size(); ++i)
+            face_q += std::fabs(reg.face_vel(l.crest_faces[i].face));
+        if (!started) {
+            before = std::max(before, face_q);
+            return;
+        }
+        if (v0_east < 0.0) v0_east = east_half_volume(reg);
+        v_breach += l.q_breach * dt;
+        // the breach record took, at the step's start, the faces' flow of the step before
+        if (q_prev >= 0.0) worst_record = std::max(worst_record, std::fabs(b.q_breach - q_prev));
+        q_prev = l.q_breach;
+        const double since = b.time_update - b.time_start + mod_time::d_time_delta;
+        const double cut = std::max(crest - bottom, width) / form_time * std::min(since, form_time);
+        const double z_b = std::max(bottom, crest - cut), w = std::min(width, cut);
+        worst_open = std::max({worst_open, std::fabs(b.bottom - z_b), std::fabs(b.width - w)});
+        ++grown;
+        // the faces: stations 100 k .. 100 (k + 1) along the crest, the opening 250 -/+ w / 2
+        const double l_edge = 250.0 - 0.5 * b.width, r_edge = 250.0 + 0.5 * b.width;
+        ASSERT_EQ(l.crest_faces.size(), 5u);
+        for (int k = 0; k < 5; ++k) {
+            const double overlap = std::min(r_edge, 100.0 * (k + 1)) - std::max(l_edge, 100.0 * k);
+            if (std::fabs(overlap) <= 0.01) continue;
+            const double expect = overlap > 0.0 ? static_cast<double>(b.bottom) : crest;
+            const double got = reg.geometry.bath.faceminelev(l.crest_faces[static_cast<std::size_t>(k)].face);
+            worst_face = std::max(worst_face, std::fabs(got - expect));
+            ++faces_checked;
+        }
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = q2d_run_current();
+    ASSERT_NE(run, nullptr);
+    ASSERT_GT(grown, 20);
+    EXPECT_LT(worst_open, 1e-3) << "opening against the linear growth (ft, max)";
+    EXPECT_GT(faces_checked, 5 * 20 - 10);
+    EXPECT_EQ(worst_face, 0.0) << "face bottoms against the opening (ft, max)";
+    ASSERT_GT(v0, 0.0);
+    EXPECT_LT(worst_volume, 1e-6) << "the area's volume after the inflow (relative, max)";
+    EXPECT_EQ(before, 0.0) << "crest face velocities before the breach (ft/s, sum)";
+    EXPECT_EQ(worst_record, 0.0) << "the breach record's flow against the opening faces' flow of the step before";
+    ASSERT_GT(v_breach, 1.0e5);
+    EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_breach, 0.05)
+        << "east half against the opening faces' flow";
+}
+
+// A simple start in the crest carried by the 2D equations (the levee inside "Basin" above, the
+// breach armed from the start and grown by velocity rates from its 1 ft window): "Basin" at
+// 7 ft, 2000 cfs flowing in along its west side until the west half overtops the 8 ft crest.
+// Norms: while the cells along the line stay below the crest the window passes exactly nothing
+// (the breach waits); it begins in the step after the first step whose window faces passed
+// water; the area then gains exactly the inflow (the run's volume against the inflow's volume
+// within 1e-6 relative).
+TEST(ValidationQ2dInternalBreach, SimpleStartInACrestCarriedByThe2dEquationsWaitsForItsWindowFaces) {
+    json d = inside_plan(7.0, 8.0, "01JAN2000,0100");
+    d["structures"][0]["internal_2d"]["by_2d_equations"] = true;
+    d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array({json{
+        {"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 2000}, {48, 2000}}}}});
+    json breach = levee_plan("01JAN2000,0100")["structures"][0]["breach"];
+    breach["center_station"] = 250.0;
+    breach["final_bottom"] = 7.0;
+    breach["method"] = 1;
+    breach["velocity_rates"] = {{"downcutting", {{0, 10}, {100, 10}}}, {"widening", {{0, 40}, {100, 40}}}};
+    d["structures"][0]["breach"] = breach;
+    int steps = 0, first_flow = -1, first_grown = -1;
+    double waiting_flow = 0.0, v0 = -1.0, v_in = 0.0, worst_volume = 0.0;
+    TempDir dir;
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+        if (v0 < 0.0) v0 = volume(run, 1) - 2000.0 * dt;
+        v_in += 2000.0 * dt;
+        worst_volume = std::max(worst_volume, std::fabs(volume(run, 1) - v0 - v_in) / (v0 + v_in));
+        const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
+        // the highest water surface of the cells either side of the line at the end of the step
+        double ws_line = 0.0;
+        for (int32_t j = 0; j < 5; ++j)
+            for (int32_t i : {9, 10}) ws_line = std::max(ws_line, run.multi.regions(1).wsel(j * 20 + i + 1));
+        if (!b.is_breaching && !b.is_full) {
+            if (ws_line < 8.0) waiting_flow = std::max(waiting_flow, static_cast<double>(std::fabs(l.q_breach)));
+            if (l.q_breach > 0.0f && first_flow < 0) first_flow = steps;
+        } else if (first_grown < 0) {
+            first_grown = steps;
+        }
+        ++steps;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(first_flow, 0) << "the window's faces passed water";
+    EXPECT_EQ(waiting_flow, 0.0);
+    EXPECT_EQ(first_grown, first_flow + 1);
+    EXPECT_LT(worst_volume, 1e-6) << "the area's volume against the inflow (relative, max)";
 }

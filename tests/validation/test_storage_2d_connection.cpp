@@ -492,17 +492,15 @@ TEST(ValidationStorage2d, OpeningsOfTheConnection) {
 }
 
 // What the run does not compute stops it at job start, in a child process of its own, with the
-// message naming what is not available, and a non-zero exit: a breach of a connection inside
-// one 2D area whose crest the 2D equations carry (the switch set in the geometry file).
-TEST(ValidationStorage2d, BreachInACrestCarriedByThe2dEquationsStopsAtJobStart) {
-    json d = test::q2d_basins::inside_plan(3.0, 2.0, "01JAN2000,0100");
-    d["structures"][0]["breach"] = {{"center_station", 250.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
+// message naming what is not available, and a non-zero exit: a breach of a lateral-structure
+// record between two storage areas that are not 2D flow areas.
+TEST(ValidationStorage2d, BreachBetweenStorageAreasThatAreNot2dAreasStopsAtJobStart) {
+    json d = test::q2d_basins::plan(3.0, 1.0, 2.0, false, "01JAN2000,0100");
+    test::q2d_basins::as_plain_storage_areas(d);
+    d["structures"][0]["breach"] = {{"center_station", 10.0}, {"final_width", 10.0}, {"final_bottom", 1.0},
                                     {"form_time", 1.0},        {"trigger", {{"elevation", 2.0}}}};
     test::TempDir dir;
-    const ChildRun r = run_child(dir, d, [](std::ostream& report) {
-        report << (test::q2d_basins::carry_crest_by_2d_equations("basins.x01") ? "set" : "not found");
-    });
-    EXPECT_EQ(r.report, "set");
+    const ChildRun r = run_child(dir, d);
     EXPECT_NE(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("The unsteady flow of breaches is not available in this version"), std::string::npos)
         << tail_of(r.text);

@@ -1158,6 +1158,12 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     s.headwater_2d = parse_tailwater_2d(member(o, "internal_2d"), ip);
                     if (s.headwater_2d->stage) fail(key(ip, "stage"), "a connection's line gives no stage");
                     s.headwater_2d->internal = true;
+                    const json& io = member(o, "internal_2d");
+                    if (io.contains("by_2d_equations")) {
+                        const json& v = member(io, "by_2d_equations");
+                        if (!v.is_boolean()) fail(key(ip, "by_2d_equations"), "must be true or false");
+                        s.headwater_2d->by_2d_equations = v.get<bool>();
+                    }
                 }
             }
             if (s.kind == StructureKind::lateral && member(o, "weir").contains("simple")) {

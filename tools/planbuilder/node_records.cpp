@@ -712,7 +712,9 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                           .l(false)
                           .i(nhw)
                           .i(ntw)
-                          .l(s.tailwater_2d && s.tailwater_2d->stage));  // stage form into the 2D area
+                          // stage form into the 2D area; inside one area: the crest carried
+                          // by the area's own equations
+                          .l((s.tailwater_2d && s.tailwater_2d->stage) || (internal && s.headwater_2d->by_2d_equations)));
                 if (s.split_flow) g.reals({0.0});  // first-guess flow of the starting profile: none
                 // 2D lines: face points (counted from 0) and their crest stations, five a line
                 auto face_points = [&](const Tailwater2D& t) {

@@ -76,6 +76,8 @@ struct Tailwater2D {
     // (headwater) and on its right (tailwater), counted from 0.
     bool internal = false;
     std::vector<int> cells_left, cells_right;
+    bool by_2d_equations = false;        // inside one area: the crest faces stay open and the
+                                         // area's own equations carry the flow across them
 };
 
 std::shared_ptr<Tailwater2D> parse_tailwater_2d(const nlohmann::json& o, const std::string& path);
