@@ -438,14 +438,7 @@ void crest_with_points(std::vector<float>& sta, std::vector<float>& el, const st
 void lay_crest_on_faces(const q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
                         const std::vector<float>& el, bool is_breach) {
     q2d_lw_face_bath(sta, el, l.crest_faces, true, r.geometry.bath, is_breach);
-    auto forget = [](Array1<double>& last, int32_t k) {
-        if (k >= 1 && k <= last.size()) last(k) = gridbathstate::start_wsel;
-    };
-    for (const lw_face_span& f : l.crest_faces) {
-        for (gridbathstate::GridBathState* st : {&r.face_bath, &r.engine.coeff_dw.facestate, &r.engine.coeff_sv.face_state})
-            forget(st->facewsel, f.face);
-        for (int32_t c : {f.cell1, f.cell2}) forget(r.cell_bath.cellwsel, c);
-    }
+    q2d_forget_face_lookups(r, l.crest_faces);
 }
 
 void breach_step(q2d_internal_link& l, SolverRegion2D& r, float time, float dt) {
@@ -1142,6 +1135,17 @@ void q2d_internal_area_end(const SolverRegion2D& r, const q2d_area& a, q2d_links
             out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = ws;
             if (l.nlb > 0) out.wsel_ds = ws;
         }
+    }
+}
+
+void q2d_forget_face_lookups(SolverRegion2D& r, std::span<const lw_face_span> faces) {
+    auto forget = [](Array1<double>& last, int32_t k) {
+        if (k >= 1 && k <= last.size()) last(k) = gridbathstate::start_wsel;
+    };
+    for (const lw_face_span& f : faces) {
+        for (gridbathstate::GridBathState* st : {&r.face_bath, &r.engine.coeff_dw.facestate, &r.engine.coeff_sv.face_state})
+            forget(st->facewsel, f.face);
+        for (int32_t c : {f.cell1, f.cell2}) forget(r.cell_bath.cellwsel, c);
     }
 }
 

@@ -90,10 +90,13 @@
 // warning flags of the structure records (mod_time::is_warmup read). Units: ft, s, ft^3/s; volumes ft^3.
 #pragma once
 
+#include <span>
+
 #include "coupling/q2d_area_state.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
+#include "structures/lateral_setup_2d.h"
 
 namespace wep {
 
@@ -105,6 +108,10 @@ void q2d_internal_area_beg(double dt, const solverregion2d::SolverRegion2D& r, c
                            q2d_area_state& st, const q2d_links& links, const hydraulicsetup::ValueView& int_flow);
 void q2d_internal_area_end(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_links& links);
 float q2d_int_side_ws(const solverregion2d::SolverRegion2D& r, const q2d_int_cells& c);
+// After the tables of the faces in `faces` (and the bottoms of their cells) are laid anew,
+// the area forgets the lookups it remembers for them, so that its next lookups read the new
+// tables.
+void q2d_forget_face_lookups(solverregion2d::SolverRegion2D& r, std::span<const lw_face_span> faces);
 float q2d_int_side_ws(const Array1<double>& wsel, const q2d_int_cells& c);
 
 }  // namespace wep

@@ -10,6 +10,7 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
+#include "coupling/q2d_internal.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hyd_records.h"
@@ -213,6 +214,7 @@ void q2d_lat_stage_breach_faces(SolverRegion2D& r, const q2d_lat_link& lat, int3
         spans.push_back({std::max(lat.sta_fp_tw[t], cs.front()), std::min(lat.sta_fp_tw[t + 1], cs.back()),
                          lat.seg_face_tw[t], lat.seg_cell_in_tw[t], 0});
     q2d_lw_face_bath(cs, ce, spans, true, r.geometry.bath, true);
+    q2d_forget_face_lookups(r, spans);
 }
 
 }  // namespace wep
