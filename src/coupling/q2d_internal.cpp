@@ -435,10 +435,16 @@ void crest_with_points(std::vector<float>& sta, std::vector<float>& el, const st
 // lies above the face's new bottom is lowered to it (by at most 0.011 ft, any amount after a
 // breach). The area's remembered lookups of those faces and cells are forgotten, so that the
 // next lookups read the new tables.
-void lay_crest_on_faces(const q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
+void lay_crest_on_faces(q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
                         const std::vector<float>& el, bool is_breach) {
     q2d_lw_face_bath(sta, el, l.crest_faces, true, r.geometry.bath, is_breach);
     q2d_forget_face_lookups(r, l.crest_faces);
+    const gridbathymetry::GridBathymetry& b = r.geometry.bath;
+    l.crest_tables.resize(l.crest_faces.size());
+    for (std::size_t i = 0; i < l.crest_faces.size(); ++i) {
+        const int32_t f = l.crest_faces[i].face;
+        l.crest_tables[i] = f >= 1 && f <= b.faces.size() ? b.faces(f) : gridbathface::GridBathFace{};
+    }
 }
 
 void breach_step(q2d_internal_link& l, SolverRegion2D& r, float time, float dt) {
@@ -1103,8 +1109,8 @@ void opening_face_flow(q2d_internal_link& l, const SolverRegion2D& r) {
         const int32_t f = fs.face;
         if (!l.is_window || f < 1 || f > r.face_vel.size() || !(l.win_r >= fs.x1 && fs.x2 >= l.win_l)) continue;
         const float vel = static_cast<float>(l.crest_orien[i] * r.face_vel(f));
-        if (!(std::fabs(vel) > 0.0f)) continue;
-        gridbathface::GridBathFace t = b.faces(f);  // a copy: the area's own lookups stay as they are
+        if (!(std::fabs(vel) > 0.0f) || i >= l.crest_tables.size() || l.crest_tables[i].npts < 1) continue;
+        gridbathface::GridBathFace& t = l.crest_tables[i];
         double ws_last = gridbathstate::start_wsel, a = 0.0, hr = 0.0, n = 0.0;
         gridbathface::updatebathface(t, gridbathymetry::facewsel(b, r.wsel, f), b.facelength(f), ws_last, a, hr, n);
         q += static_cast<double>(static_cast<float>(vel * a));
