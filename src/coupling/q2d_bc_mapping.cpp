@@ -220,7 +220,13 @@ void stage_list(SolverRegion2D& r, q2d_area& a, const Array1<hydro>& hydros, con
     }
     if (!w.cells.empty()) {
         hs::sethydraulicsextbdryh(r.setup, hs::list_of(w.cells));
-        hs::gethydraulicsextbdryhval(r.setup).fill(0.0);
+        // Each stage cell starts at its own bottom, not at 0: a cell whose stage never rises
+        // above its bottom keeps this value, and at 0 the solver would drain the area into
+        // it while the step's end (which raises every cell to its bottom) counted almost no
+        // flow through it. At its bottom the cell is a free outlet whose flow is counted.
+        auto vals = hs::gethydraulicsextbdryhval(r.setup);
+        for (std::size_t k = 0; k < w.cells.size(); ++k)
+            vals(static_cast<int32_t>(k + 1)) = solverregion2d::cellbottom(r, w.cells[k]);
     }
 }
 

@@ -341,6 +341,67 @@ TEST(Q2dPlanRun, RatingCurveLineHoldsTheAreaOnItsCurve) {
     }
 }
 
+// A 300 x 100 ft basin of 50 ft cells on the plane 10 + 0.002 x (ground 10.0 to 10.6 ft),
+// dry at the start, with a steady inflow of 10 cfs on its west side and a stage line along
+// its east side whose stage, 10.4 ft, lies below the bottoms of the cells along the line
+// (10.5 to 10.6 ft): the line is a free outlet, and what reaches it leaves the area through
+// it and is counted there. Both equation sets (the shallow-water set at 10 s steps).
+// Norms: the area's balance (stored volume against the counted inflow less the counted
+// outflow) within 1e-4 of the inflow (diffusion wave) and 5e-4 (shallow water, which
+// gains 1.3e-4 to 3e-4 on this wetting front at every step from 1 min down to 2 s; before
+// the line's cells were held at their bottoms both sets lost 86 %); after four hours the outflow (the sum of the line's
+// flows in the last output row) within 1 % of the inflow.
+TEST(Q2dPlanRun, StageLineBelowItsCellsIsAFreeOutletThatCountsItsFlow) {
+    for (const char* set : {"Diffusion Wave", "Momentum"}) {
+        SCOPED_TRACE(set);
+        TempDir dir;
+        const double q = 10.0;
+        const json lines = json::array(
+            {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, q}, {5, q}}}},
+             json{{"name", "Outlet"}, {"type", "stage"}, {"from", {300, 0}}, {"to", {300, 100}},
+                  {"series", {{0, 10.4}, {5, 10.4}}}}});
+        json desc = basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0400",
+                               json{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"equation_set", set}});
+        const bool momentum = std::string(set) == "Momentum";
+        if (momentum) desc["simulation"]["interval"] = "10SEC";
+        const RunResult r = run_plan_in(dir, desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(1);
+        ASSERT_GT(st.vol_in, 0.0);
+        EXPECT_LT(std::fabs((st.vol_end - st.vol_start) - (st.vol_in - st.vol_out)) / st.vol_in, momentum ? 5e-4 : 1e-4)
+            << "stored " << st.vol_end - st.vol_start << ", in " << st.vol_in << ", out " << st.vol_out;
+        const std::vector<double> flows =
+            h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Boundary Conditions/Outlet - Flow").second;
+        ASSERT_EQ(flows.size(), 2u);  // one per cell along the line
+        double out = 0.0;
+        for (double f : flows) out += f;
+        EXPECT_REL(out, q, 1e-2);
+    }
+}
+
+// The bundled plan of a reach and two 2D areas (tests/fixtures/plan2d/two_areas.json): the
+// shallow-water area "Basin" with a flow line, a stage line below most of its cells, a
+// normal-depth line, a rating-curve line, an internal flow line and rain; the
+// diffusion-wave area "Plain" with a flow line and a stage line at the ground of its cells.
+// Norm: the run's volume accounting error ("Vol Accounting Error Percentage" of the run
+// summary) below 0.01 %, as for the other validation plans, and each area's error in the
+// area summaries below 0.01 % (before the stage lines' cells were held at their bottoms:
+// 2.1 % for the run, 74 % for "Plain").
+TEST(Q2dPlanRun, TwoAreasPlanBalancesItsVolume) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/plan2d/two_areas.json");
+    ASSERT_TRUE(in.good());
+    const json desc = json::parse(in);
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+              0.01);
+    const std::string summary = "/Results/Unsteady/Output/Output Blocks/Base Output/Summary Output/2D Flow Areas/";
+    for (const char* area : {"Basin", "Plain"})
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, summary + area, "Vol Accounting Error Percentage")), 0.01)
+            << area;
+}
+
 // A 2D-only plan run from the command line (the program entry with the table file and the
 // run-file extension) writes the 2D result datasets. Read back through the HDF5 library:
 // the cell water surfaces of the last output row (written at the end of the run) equal the
