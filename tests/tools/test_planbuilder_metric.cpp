@@ -5,8 +5,8 @@
 // stations, lengths, stages and flows: an inline structure with a culvert (fill, bottom
 // roughness depth, tolerance), a lateral weir with given headwater stations, a lateral weir
 // into a 2D flow area (the face-point stations of its tailwater line), a connection from a
-// storage area to a 2D area (its 2D line), a structure inside a 2D area (its crest line), a
-// diversion with its series and a pump station with trigger rules.
+// storage area to a 2D area (its 2D line), a connection between two 2D areas (its two lines),
+// a structure inside a 2D area (its crest line), a diversion with its series and a pump station with trigger rules.
 // Truth: the US plan's files (the run files always carry feet and cfs).
 #include <gtest/gtest.h>
 
@@ -83,6 +83,10 @@ json plan(const Units& u) {
         {{"type", "connection"}, {"name", "Pond to Field"}, {"from", "Pond"}, {"to", "Field"},
          {"weir", {{"coefficient", 2.5 * u.C}, {"crest", crest(99, 300)}}},
          {"tailwater_2d", {{"from", {600 * L, 0.0}}, {"to", {900 * L, 0.0}}}}},
+        {{"type", "connection"}, {"name", "Field to East"}, {"from", "Field"}, {"to", "East"},
+         {"weir", {{"coefficient", 2.5 * u.C}, {"crest", crest(98, 300)}}},
+         {"headwater_2d", {{"from", {1000 * L, 100 * L}}, {"to", {1000 * L, 400 * L}}}},
+         {"tailwater_2d", {{"from", {1100 * L, 400 * L}}, {"to", {1100 * L, 100 * L}}}}},
         {{"type", "connection"}, {"name", "Across"}, {"from", "Field"}, {"to", "Field"},
          {"weir", {{"coefficient", 2.5 * u.C}, {"crest", crest(97, 500)}}},
          {"internal_2d", {{"from", {500 * L, 0.0}}, {"to", {500 * L, 500 * L}}}}},
@@ -95,11 +99,14 @@ json plan(const Units& u) {
     const json field{{"rectangle", {0.0, 0.0, 1000 * L, 500 * L}},
                      {"cell_size", 100 * L},
                      {"terrain", {{"plane", {{"elevation", 95 * L}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}}};
+    json east = field;
+    east["rectangle"] = {1100 * L, 0.0, 1600 * L, 500 * L};
     return {{"units", u.metric ? "metric" : "us"},
             {"rivers", {{{"name", "Creek"}, {"reaches", {reach(u, "Main", sections(u, 6, 6000, 100, 40), 200)}}},
                         {{"name", "Canal"}, {"reaches", {reach(u, "Cut", sections(u, 4, 4000, 95, 20), 50)}}}}},
             {"storage_areas", {{{"name", "Pond"}, {"curve", {{90 * L, 0.0}, {100 * L, 500 * u.V}, {110 * L, 2000 * u.V}}}},
-                               {{"name", "Field"}, {"area_2d", field}}}},
+                               {{"name", "Field"}, {"area_2d", field}},
+                               {{"name", "East"}, {"area_2d", east}}}},
             {"structures", structures},
             {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0600"}, {"interval", "1MIN"},
                             {"dz_max_abort", 100 * L}, {"tolerance_wsel", 0.02 * L}, {"tolerance_storage", 0.05 * L}}}};
