@@ -444,6 +444,12 @@ void hdf_open_q2d_bc(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k) {
     q2d_hdf& q = h.q2d_hdf_a(k);
     const hid_t g = make_group(q.group_id, "Boundary Conditions", routine);
     const hsize_t times = static_cast<hsize_t>(std::max<int32_t>(block.num_times, 0));
+    // The line series carry their quantity and unit as the cross-section series do.
+    const std::string len_u = fit(rtrim(mod_data::si_ch_feet_full), 32), flow_u = fit(rtrim(mod_data::si_ch_cfs), 32);
+    auto name_units = [](hid_t d, const char* name, const std::string& unit) {
+        hdf_attri_scalar_name_units(d, fit(name, 32), unit);
+        hdf_attri_array_ch1(d, "Variable", {name, unit}, 32, 2);
+    };
     for (int kind = 0; kind < q2d_bc_kinds; ++kind) {
         const int32_t m = q2d_bc_count(e, kind);
         Array1<q2d_bc_hdf>& lines = q2d_bc_hdf_lines(q, kind);
@@ -463,8 +469,10 @@ void hdf_open_q2d_bc(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k) {
             lh.dims = {n, times};
             lh.dset_id = series(g, (name + " - Flow").c_str(), n, block, routine);
             hdf_attri_array_i(lh.dset_id, "Cells", cells.data(), v.num);
+            name_units(lh.dset_id, "Flow", flow_u);
             lh.stage_dset_id = series(g, (name + " - Stage").c_str(), n, block, routine);
             hdf_attri_array_i(lh.stage_dset_id, "Cells", cells.data(), v.num);
+            name_units(lh.stage_dset_id, "Stage", len_u);
         }
     }
     H5Gclose(g);

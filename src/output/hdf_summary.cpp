@@ -56,6 +56,7 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
         const auto& xs = mod_qvx_best::xs_qvx_best_a;
         const long n = std::min<long>(mod_qvx_best::num_ics_qvx, xs.ubound());
         for (long k = xs.lbound(); k <= n; ++k) e = std::max(e, xs(k).dz_error_max);
+        e *= mod_data::si_feet;  // the errors are kept in feet; the file holds the plan's length unit
     }
     // 4
     hdf_attri_scalar_r(g, "Maximum WSEL Error", e);

@@ -57,6 +57,7 @@ struct Setup {
     bool hw_reach() const { return in.hw.kind == lw_side_kind::reach; }
     bool tw_reach() const { return in.tw.kind == lw_side_kind::reach; }
     bool hw_area() const { return !hw_reach(); }
+    bool tw_list_reach() const { return hw_reach() && in.tw.kind != lw_side_kind::area_2d; }
     bool tw_area() const { return in.tw.kind == lw_side_kind::storage_area || in.tw.kind == lw_side_kind::area_2d; }
     std::string area_name(int32_t k) const {
         return k >= 1 && k <= static_cast<int32_t>(m.store_names.size()) ? m.store_names[static_cast<std::size_t>(k - 1)]
@@ -197,14 +198,18 @@ struct Setup {
         send({"FONT= RED", " "});
         return end_setup();
     }
-    bool first_int_fail() {
-        if (hw_reach()) return m1();
+    // The intersection checks of a structure on a reach report the reach messages, except
+    // when the failing list is the face points of a 2D tailwater: then the face-point
+    // messages name the side that failed (the header still names the structure by its
+    // headwater).
+    bool first_int_fail(bool reach_side) {
+        if (reach_side) return m1();
         send(red({"there is an error with the model data.", "The weir station/elevation starts before",
                   "the first face point (face intersection).", "Shorten the weir stationing or adjust the cell mesh"}));
         return end_setup();
     }
-    bool last_int_fail() {
-        if (hw_reach())
+    bool last_int_fail(bool reach_side) {
+        if (reach_side)
             send(red({"there is an error with the model data.",
                       "If the LS extends past the last cross section in the reach,",
                       "Shorten the LS or adjust the User Specified Intersections.", " "}));
@@ -288,15 +293,15 @@ bool Setup::pre_check_given() {
     const float c1 = in.crest_sta[0];
     if (in.hw.is_user_int) {
         auto& s = out.hw.sta;
-        if (s[0] - 0.1f > c1) return first_int_fail();
+        if (s[0] - 0.1f > c1) return first_int_fail(hw_reach());
         s[0] = std::min(s[0], c1);
-        if (c1 >= s[1]) return first_int_fail();
+        if (c1 >= s[1]) return first_int_fail(hw_reach());
     }
     if (in.tw.is_user_int) {
         auto& s = out.tw.sta;
-        if (s[0] - 0.1f > c1) return first_int_fail();
+        if (s[0] - 0.1f > c1) return first_int_fail(tw_list_reach());
         s[0] = std::min(s[0], c1);
-        if (in.is_tw_dist && c1 > s[1]) return first_int_fail();
+        if (in.is_tw_dist && c1 > s[1]) return first_int_fail(tw_list_reach());
     }
     return true;
 }
@@ -331,7 +336,7 @@ bool Setup::given_checks() {
             v -= out.adj;
         }
         if (w > s.back()) {
-            if (s.back() + 1.0f <= w) return last_int_fail();
+            if (s.back() + 1.0f <= w) return last_int_fail(hw_reach());
             s.back() = w;
             if (in.is_2d_internal && !out.tw.sta.empty()) out.tw.sta.back() = w + out.adj;
         }
@@ -349,7 +354,7 @@ bool Setup::given_checks() {
         }
         if (tw_reach()) mark_tw_xs(out.tw.node[1]);
         if (s.back() < w) {
-            if (s.back() + 0.5f <= w) return last_int_fail();
+            if (s.back() + 0.5f <= w) return last_int_fail(tw_list_reach());
             s.back() = w;
         }
         if (in.tw.kind != lw_side_kind::none && s.size() >= 3 && s[s.size() - 2] >= w) return count_fail("TW");

@@ -350,6 +350,17 @@ TEST_F(Results2D, TwoRowsAndTheFinalSummaryReadBackFieldByField) {
     EXPECT_EQ(row_of(f.floats(bc + "Inflow L - Stage"), 3, 0), (std::vector<float>{51.0f, 52.0f, 53.0f}));
     EXPECT_EQ(f.attr_values<int32_t>(bc + "Outlet - Stage", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{8, 9}));
     EXPECT_EQ(row_of(f.floats(bc + "Outlet - Flow"), 2, 1), (std::vector<float>{10.0f, 11.0f}));
+    // each line series names its quantity and unit as a cross-section series does
+    for (const char* line : {"Inflow L", "Outlet"}) {
+        SCOPED_TRACE(line);
+        const std::string q = bc + line + " - Flow", z = bc + line + " - Stage";
+        EXPECT_EQ(f.attr_text(q, "Variable Name"), fit("Flow", 32));
+        EXPECT_EQ(f.attr_text(q, "Variable Units"), fit("cfs", 32));
+        EXPECT_EQ(f.attr_strings(q, "Variable"), (std::vector<std::string>{fit("Flow", 32), fit("cfs", 32)}));
+        EXPECT_EQ(f.attr_text(z, "Variable Name"), fit("Stage", 32));
+        EXPECT_EQ(f.attr_text(z, "Variable Units"), fit("Feet", 32));
+        EXPECT_EQ(f.attr_strings(z, "Variable"), (std::vector<std::string>{fit("Stage", 32), fit("Feet", 32)}));
+    }
     EXPECT_EQ(f.members(ts1 + "South/Boundary Conditions"), 0u);  // a switch without lines
     // the second block: boundary lines at its own rows, no area series, no summary
     EXPECT_TRUE(f.exists(ts2 + "North"));
@@ -471,6 +482,8 @@ TEST_F(Results2D, MetricPlanConvertsEveryValueByItsKind) {
     EXPECT_EQ(ho::hdf_q2d_real_name_a(2, 1), fit("Meters", 32));
     EXPECT_EQ(rtrim(ho::hdf_q2d_real_name_a(2, 1)), rtrim(f.attr_text(a + "Water Surface", "WSEL")));
     EXPECT_EQ(f.attr_text(a + "Q Net", "Flow"), fit("m3/s", 16));
+    EXPECT_EQ(f.attr_text(a + "Boundary Conditions/Inflow L - Flow", "Variable Units"), fit("m3/s", 32));
+    EXPECT_EQ(f.attr_text(a + "Boundary Conditions/Inflow L - Stage", "Variable Units"), fit("Meters", 32));
     EXPECT_EQ(f.attr_text(a + "Face Shear Stress", "Face Normal Shear Stress"), "N/m^2");
     EXPECT_EQ(f.attr_text(sm + "Maximum Face Shear Stress", "Row 0:  Shear Stress"), "N/m^2");
     EXPECT_EQ(f.attr_text(sum1 + "North", "Vol Accounting"), "Volume Accounting in 1000 m^3");

@@ -787,6 +787,22 @@ TEST_F(Results, SummaryOfAStableUsRun) {
     EXPECT_EQ(w[w.size() - 6], ':');
 }
 
+// A stable metric run: the largest water-surface error, kept in feet, is stored in metres
+// (0.25 ft = 0.0762 m; truth: the unit factor).
+TEST_F(Results, SummaryOfAStableMetricRunGivesTheErrorInMetres) {
+    mod_data::is_metric = true;
+    mod_data::set_unit_factors(true);
+    open_file();
+    mod_qvx_best::xs_qvx_best_a(1).dz_error_max = 0.25f;
+    mod_qvx_best::xs_qvx_best_a(2).dz_error_max = 0.1f;
+    cvol_act = cvol_act_t{};
+    double qvx = 0.0;
+    hdf_call_header_final(ho::hdf_c, false, 0.0f, 0, qvx);
+    hdf_call_close();
+    h5file f(path);
+    EXPECT_REL(f.attr_float("/Results/Unsteady/Summary", "Maximum WSEL Error"), 0.25 * 0.3048, 1e-6);
+}
+
 TEST_F(Results, SummaryOfAnUnstableMetricRun) {
     mod_data::is_metric = true;
     mod_data::set_unit_factors(true);

@@ -479,6 +479,20 @@ TEST(LateralSetupMessages, StationingBlocks) {
         {"given list short of the weir end", [](lw_setup_in& in, Model&) { given_hw(in, {990, 1100, 1249}); }, false,
          h3 + "there is an error with the model data.\nIf the LS extends past the last cross section in the reach,\n"
               "Shorten the LS or adjust the User Specified Intersections.\n \n", false, false},
+        // A reach's structure whose 2D tailwater points fail: the face-point blocks name the side
+        // that failed, under the reach header.
+        {"2D tailwater points short of the weir end", [](lw_setup_in& in, Model&) {
+             in.tw = {lw_side_kind::area_2d, 0, 3, 2, true, {1000, 1100, 1200}, {5, 6, 7}}; },
+         false,
+         h3 + "there is an error with the model data.\nThe weir station/elevation extends too far beyond\n"
+              "the last face point (face intersection).\nShorten the weir stationing or adjust the cell mesh\n",
+         false, false},
+        {"2D tailwater points starting after the weir", [](lw_setup_in& in, Model&) {
+             in.tw = {lw_side_kind::area_2d, 0, 3, 2, true, {1000.5f, 1100, 1250}, {5, 6, 7}}; },
+         false,
+         h3 + "there is an error with the model data.\nThe weir station/elevation starts before\n"
+              "the first face point (face intersection).\nShorten the weir stationing or adjust the cell mesh\n",
+         false, false},
         {"given list too many sections", [](lw_setup_in& in, Model&) { given_hw(in, {990, 1100, 1250, 1300}); }, false,
          h3 + "there is an error with the model data.\nThere are too many 2D face (or 1D XS) intersections\n"
               "on the HW side.  Try adjusting the weir length so that\n"

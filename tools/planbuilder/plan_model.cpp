@@ -30,6 +30,7 @@
 #include <string>
 
 #include "planbuilder/fields.h"
+#include "planbuilder/plan_2d_struc.h"
 
 namespace wep::planbuilder {
 
@@ -40,6 +41,23 @@ namespace {
 void scale_bridge_hydraulics(BridgeHydraulics& h, double L) {
     if (h.pressure_elevation) *h.pressure_elevation *= L;
     h.tolerance *= L;
+}
+
+// A culvert group's lengths: its barrel sizes, inverts and centre stations, the fill and
+// bottom depths, the water-surface tolerance and the lengths and areas of a shape table.
+void scale_culvert(CulvertGroup& c, double L) {
+    c.rise *= L, c.span *= L, c.length *= L, c.invert_us *= L, c.invert_ds *= L;
+    c.fill *= L, c.bottom_depth *= L, c.tolerance *= L;
+    for (auto& [a, b] : c.stations) a *= L, b *= L;
+    for (auto& row : c.table) row[0] *= L, row[1] *= L * L, row[2] *= L, row[3] *= L, row[4] *= L;
+}
+
+// The crest stations of a structure's 2D line. The line is shared with the description the
+// model was copied from, so the model takes a converted copy of its own.
+void scale_line_2d(std::shared_ptr<Tailwater2D>& t, double L) {
+    if (!t) return;
+    t = std::make_shared<Tailwater2D>(*t);
+    for (double& s : t->stations) s *= L;
 }
 
 // Converts a metric description to feet, cfs and acre-feet in place.
@@ -139,22 +157,12 @@ void to_internal_units(Description& d) {
                 for (auto& v : q) v *= Q;
             }
         }
-        for (auto& c : st.culverts) {
-            c.rise *= L, c.span *= L, c.length *= L, c.invert_us *= L, c.invert_ds *= L;
-            for (auto& [a, b] : c.stations) a *= L, b *= L;
-            for (auto& row : c.table) {
-                row[0] *= L, row[1] *= L * L, row[2] *= L, row[3] *= L, row[4] *= L;
-            }
-        }
+        for (auto& c : st.culverts) scale_culvert(c, L);
         for (auto& [z, q] : st.rating) z *= L, q *= Q;
         for (auto& on : st.openings) {
             for (auto& v : on.stagnation) v *= L;
             for (auto& v : on.lengths) v *= L;
-            for (auto& c : on.culverts) {
-                c.rise *= L, c.span *= L, c.length *= L, c.invert_us *= L, c.invert_ds *= L;
-                for (auto& [a, b] : c.stations) a *= L, b *= L;
-                for (auto& row : c.table) row[0] *= L, row[1] *= L * L, row[2] *= L, row[3] *= L, row[4] *= L;
-            }
+            for (auto& c : on.culverts) scale_culvert(c, L);
             for (auto& p : on.low_chord) p.sta *= L, p.elev *= L;
             on.bridge_width *= L;
             scale_bridge_hydraulics(on.hydraulics, L);
@@ -167,6 +175,17 @@ void to_internal_units(Description& d) {
             for (auto& [q, h] : g.curve) q *= Q, h *= L;
         for (auto& g : st.pump_groups)
             for (auto& u : g.pumps) u.on *= L, u.off *= L;
+        for (auto& r : st.trigger_rules) {
+            for (auto* q : {&r.q_max, &r.q_min, &r.q_above, &r.q_below})
+                if (*q) **q *= Q;
+            for (auto* z : {&r.ws_above, &r.ws_below})
+                if (*z) **z *= L;
+        }
+        // A lateral structure's given headwater stations and the face-point stations of its 2D
+        // lines are crest stations like the crest's own.
+        for (double& x : st.headwater_stations) x *= L;
+        scale_line_2d(st.tailwater_2d, L);
+        scale_line_2d(st.headwater_2d, L);
     }
     for (auto& st : d.structures) {
         for (auto& p : st.flow_series) p.v *= Q;
@@ -180,6 +199,8 @@ void to_internal_units(Description& d) {
             for (auto* t : {&b.downcutting, &b.widening})
                 for (auto& [vel, rate] : *t) vel *= L, rate *= L;  // length per second, length per hour
         }
+        if (st.diversion)
+            for (auto& p : st.diversion->series) p[1] *= Q;  // (time, flow, fraction)
         if (st.navigation) {
             auto& n = *st.navigation;
             for (auto& c : n.control_points) {
