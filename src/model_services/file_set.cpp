@@ -130,7 +130,7 @@ void check_before_writing(const RunFileNames& n) {
                            {51, &n.geometry, "geometry file", false}};
     for (const Input& f : files) {
         const std::string& path = *f.path;
-        if (is_blank(path)) continue;  // left to the open's own report
+        if (is_blank(path)) return;  // no name: the open of this file reports it, and it comes first
         const std::string why = f.is_replaced ? unwritable_reason(path) : unreadable_reason(path);
         if (!why.empty()) stop_unopenable(f.unit, path, f.what, why);
     }
