@@ -77,7 +77,7 @@ std::string unreadable_reason(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
     return "";
@@ -90,7 +90,7 @@ std::string unwritable_reason(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-        const int fd = ::open(path.c_str(), O_WRONLY);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd < 0) return std::strerror(errno);
         ::close(fd);
         return "";

@@ -93,7 +93,7 @@ std::string not_writable_reason(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    const int fd = ::open(path.c_str(), O_RDWR);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
     return "";
