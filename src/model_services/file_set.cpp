@@ -1,8 +1,13 @@
 // The run's file set, named from the command line.
 #include "model_services/file_set.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "core/io_error.h"
@@ -31,10 +36,12 @@ int32_t nr_sed_head_xs_next_profile = 0;
 namespace file_set_output_hooks {
 std::function<bool()> is_qw_sed_text;
 std::function<void(const std::string&)> hdf_call_open_file;
+std::function<void()> hdf_check_before_open;
 
 void reset() {
     is_qw_sed_text = [] { return false; };
     hdf_call_open_file = [](const std::string&) {};
+    hdf_check_before_open = [] {};
 }
 
 namespace {
@@ -62,6 +69,72 @@ UnitFile& open_or_stop(int unit, const std::string& path, UnitForm form, OpenSta
                                   ": " + shown,
                               std::string(" ") + e.what()});
     }
+}
+
+// Why a file of the set cannot be read ("" when it can): the system's reason for a file
+// that is missing or cannot be opened, and for a directory in its place.
+std::string unreadable_reason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "";
+}
+
+// Why a file that the set replaces cannot be written ("" when it can). An existing file
+// is opened for writing without being shortened; a new one needs a directory it can be
+// made in. Nothing is created or changed.
+std::string unwritable_reason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return std::strerror(errno);
+        ::close(fd);
+        return "";
+    }
+    if (errno != ENOENT) return std::strerror(errno);
+    const std::size_t sep = path.find_last_of('/');
+    const std::string dir = sep == std::string::npos ? std::string(".") : path.substr(0, sep + 1);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+// The report of a file of the set that cannot be opened: the unit, the file, and the
+// file with the system's reason.
+[[noreturn]] void stop_unopenable(int unit, const std::string& path, const char* what, const std::string& reason) {
+    mod_writ::error_stop({std::string("Error!  Could not open the ") + what + " on unit " + std::to_string(unit) + ": " +
+                              path,
+                          path + ": " + reason});
+}
+
+// Before any file of the set is opened for writing (the text output and initial-conditions
+// files are replaced, the HDF5 result file is marked as failed): every input file can be
+// read, the initial-conditions file can be replaced and the HDF5 result file can take this
+// run's results. A start that fails here leaves the files of an earlier run as they were.
+// A text output file that cannot be opened is left to its own report at its open, which
+// comes first and changes nothing.
+void check_before_writing(const RunFileNames& n) {
+    if (is_blank(n.text_output) || !unwritable_reason(n.text_output).empty()) return;
+    struct Input {
+        int unit;
+        const std::string* path;
+        const char* what;
+        bool is_replaced;
+    };
+    const Input files[] = {{22, &n.table, "cross section table file", false},
+                           {39, &n.unsteady, "unsteady flow file", false},
+                           {8, &n.initial_cond, "initial conditions file", true},
+                           {51, &n.geometry, "geometry file", false}};
+    for (const Input& f : files) {
+        const std::string& path = *f.path;
+        if (is_blank(path)) return;  // no name: the open of this file reports it, and it comes first
+        const std::string why = f.is_replaced ? unwritable_reason(path) : unreadable_reason(path);
+        if (!why.empty()) stop_unopenable(f.unit, path, f.what, why);
+    }
+    file_set_output_hooks::hdf_check_before_open();
 }
 
 }  // namespace
@@ -136,6 +209,10 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     mod_data::pathname_prj = n.prj;
     file_set::is_hdf5_file_overwrite = n.is_single_char;
     if (n.is_single_char) mod_data::is_vs = true;
+
+    // Nothing of an earlier run is replaced before the run is known to be able to start
+    // (the "No Default" plan reports its error in the text output file).
+    if (!same_text(n.table, "No Default")) check_before_writing(n);
 
     // 6: the text output file.
     cio.unit_out() = 16;
@@ -231,6 +308,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(command_line, file_set_output_hooks::is_qw_sed_text, file_set_output_hooks::hdf_call_open_file,
+                 file_set_output_hooks::hdf_check_before_open,
                  file_set::names, file_set::is_hdf5_file_overwrite, file_set::is_qw_sed_write,
                  file_set::if98, file_set::nr_sed_head_xs_next_profile, file_set_hooks::read_sizes);
 }  // namespace wep

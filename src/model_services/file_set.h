@@ -5,7 +5,13 @@
 //   openfiles(name, is_switch)     opens the file set on its fixed units, writes the heading
 //                                  of the text output file, reads the model sizes and has the
 //                                  HDF5 result file opened; name and is_switch are not used
-//                                  (the set is built from the command line alone)
+//                                  (the set is built from the command line alone). Before the
+//                                  first file is opened for writing it makes sure that the
+//                                  input files can be read, the initial-conditions file can be
+//                                  replaced and the HDF5 files can serve the run (through
+//                                  file_set_output_hooks::hdf_check_before_open), so that a
+//                                  start that fails leaves the files of an earlier run as they
+//                                  were; each failure names the file and the system's reason
 //   console_unit_numbers(a, b)     sets both console unit slots to 0
 //
 // Argument 1 is the path of the binary table file: a stem, a period, a letter and

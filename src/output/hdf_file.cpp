@@ -4,9 +4,15 @@
 
 #include <hdf5.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -44,16 +50,123 @@ namespace ho = mod_hdf_output;
 
 std::string result_name() { return rtrim(file_set::names.hdf_filename); }
 
-[[noreturn]] void open_failed() {
-    report({"HDF_ERROR trying to open HDF output file: ", cut(result_name(), 100), "",
-            "*** The file must be closed if it is being used by another application *** ", "",
-            "Check the properties/attributes/permissions of the file", "Or try closing and reopening WEP"});
+// The lines of a text longer than a line of the buffer, in pieces of the line's width.
+// A piece ends at its last blank when it has one in its second half.
+void add_lines(std::vector<std::string>& lines, const std::string& text) {
+    const std::string t = blank_controls(text);
+    const std::size_t w = mod_wrt_hdf::line_len;
+    for (std::size_t at = 0; at < t.size();) {
+        std::size_t n = std::min(w, t.size() - at);
+        if (at + n < t.size()) {
+            const std::size_t blank = t.rfind(' ', at + n);
+            if (blank != std::string::npos && blank > at + w / 2) n = blank - at + 1;
+        }
+        lines.push_back(rtrim(t.substr(at, n)));
+        at += n;
+    }
+}
+
+// "detail" (the file and why it cannot serve, when known) follows the report's own lines.
+[[noreturn]] void open_failed(const std::string& detail = "") {
+    std::vector<std::string> lines{"HDF_ERROR trying to open HDF output file: ", cut(result_name(), 100), "",
+                                   "*** The file must be closed if it is being used by another application *** ", "",
+                                   "Check the properties/attributes/permissions of the file",
+                                   "Or try closing and reopening WEP"};
+    add_lines(lines, detail);
+    report(lines);
+}
+// The report of a failed HDF5 operation in `routine`, with the detail.
+[[noreturn]] void access_failed(const std::string& routine, const std::string& detail) {
+    std::vector<std::string> lines{"HDF_ERROR trying to use HDF output file", "Subroutine " + routine};
+    add_lines(lines, detail);
+    report(lines);
 }
 [[noreturn]] void use_failed() {
     report({"HDF_ERROR trying to use HDF output file: ", cut(result_name(), 100), "",
             "*** The output must not already exist *** ", "", "Delete the unsteady output folder",
             "Or try re-running WEP"});
 }
+
+// Why a file cannot be opened for reading and writing ("" when it can), in the system's
+// words; the file is neither created nor changed.
+std::string not_writable_reason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "";
+}
+
+// Why an HDF5 file cannot be opened for reading and writing ("" when it can).
+std::string hdf_unopenable_reason(const std::string& path) {
+    const std::string why = not_writable_reason(path);
+    if (!why.empty()) return why;
+    if (H5Fis_hdf5(path.c_str()) <= 0) return "not an HDF5 file";
+    return "";
+}
+
+// What of an earlier run's results the file holds ("" when none): the "Solution" marker
+// of "Results"/"Unsteady"/"Summary" (routine of the report and a description of it), or
+// the output blocks of "Results"/"Unsteady"/"Output".
+struct EarlierResults {
+    std::string routine;
+    std::string what;
+};
+EarlierResults earlier_results(hid_t f) {
+    const auto has = [](hid_t loc, const char* path) {
+        // link by link: a missing group on the way is no failure
+        std::string at;
+        for (std::string_view rest = path; !rest.empty();) {
+            const std::size_t slash = rest.find('/');
+            at += (at.empty() ? "" : "/") + std::string(rest.substr(0, slash));
+            if (H5Lexists(loc, at.c_str(), H5P_DEFAULT) <= 0) return false;
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        }
+        return true;
+    };
+    if (has(f, "Results/Unsteady/Summary") && H5Aexists_by_name(f, "Results/Unsteady/Summary", "Solution", H5P_DEFAULT) > 0) {
+        std::string text;
+        const hid_t g = H5Gopen2(f, "Results/Unsteady/Summary", H5P_DEFAULT);
+        if (g >= 0) {
+            if (!hdf_attr_read_text(g, "Solution", text)) text.clear();
+            H5Gclose(g);
+        }
+        return {"HDF_ATTRI_SCALAR_CH", "\"Solution\" of /Results/Unsteady/Summary" +
+                                           (rtrim(text).empty() ? std::string() : " is \"" + rtrim(text) + "\"")};
+    }
+    if (has(f, "Results/Unsteady/Output/Output Blocks"))
+        return {"HDF_OPEN_OB", "/Results/Unsteady/Output/Output Blocks"};
+    return {};
+}
+
+}  // namespace
+
+void hdf_check_before_open() {
+    if (!ho::is_use_hdf5) return;
+    hdf_quiet_errors();
+    if (file_set::is_hdf5_file_overwrite) {
+        // The result file is made anew; the plan comes from the project's own file.
+        const std::string plan = rtrim(file_set::names.hdf_in_filename);
+        const std::string why = hdf_unopenable_reason(plan);
+        if (!why.empty()) access_failed("READ_UN_HDF", plan + ": " + why);
+        return;
+    }
+    // The plan file is the result file: it must open, and hold no results yet.
+    const std::string name = result_name();
+    const std::string why = hdf_unopenable_reason(name);
+    if (!why.empty()) open_failed(name + ": " + why);
+    if (H5open() < 0) open_failed();
+    const hid_t f = H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) open_failed(name + ": the HDF5 library cannot open it");
+    const EarlierResults earlier = earlier_results(f);
+    H5Fclose(f);
+    if (!earlier.what.empty())
+        access_failed(earlier.routine, name + ": the results of an earlier run are in it (" + earlier.what + ")");
+}
+
+namespace {
 
 // Group `name` of loc: opened when present, else created (or always created).
 hid_t open_or_create(hid_t loc, const char* name, bool always_create) {
@@ -294,6 +407,7 @@ void hdf_call_close() {
 void hdf_install_file_hooks() {
     ho::is_use_hdf5 = true;
     file_set_output_hooks::hdf_call_open_file = [](const std::string& v) { hdf_call_open_file(v); };
+    file_set_output_hooks::hdf_check_before_open = [] { hdf_check_before_open(); };
     close_files_hooks::is_use_hdf5 = [] { return ho::is_use_hdf5; };
     close_files_hooks::hdf_call_close = [] { hdf_call_close(); };
     read_un_hooks::read_un_hdf = [](job_c& job, const std::string& name) { read_un_hdf(job, name); };

@@ -1,6 +1,11 @@
 // The HDF5 result file: opening with its top groups and the "Solution" marker, the
 // layout of the output blocks, the header attributes, snapshot copies and the close.
 //
+//   hdf_check_before_open()         before the run's files are opened: the plan file (the
+//                                   result file, or the project's file in the one-character
+//                                   form) can be opened and the result file holds no results
+//                                   of an earlier run; reads only, and stops the run with the
+//                                   report the opening would give, the file and the reason
 //   hdf_call_open_file(version)     opens or creates the file and "Results" with the run
 //                                   type's groups; "Solution" = "<type> failed to run";
 //                                   runs other than unsteady are laid out at once
@@ -31,6 +36,7 @@ namespace wep {
 
 inline constexpr const char* program_name_text = "JOV-WEP - Talquist";
 
+void hdf_check_before_open();
 void hdf_call_open_file(std::string_view version);
 void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version);
 void hdf_header(const hdf_c_rec& hdf_c, std::string_view version);

@@ -18,6 +18,7 @@
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -51,7 +52,10 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
         hours_to_ch_h_m_s(mod_time::d_hour_of_day_beg, clock);
         hdf_attri_scalar_text(g, "Time Stamp Solution Went Unstable", fit(date, 9) + " " + clock);
     } else {
-        hdf_attri_scalar_text(g, "Solution", "Unsteady Finished Successfully");
+        // A run that reported errors (values taken beyond a structure's rating curves or a
+        // storage area's curve) has finished, but not successfully.
+        hdf_attri_scalar_text(g, "Solution", mod_misc::is_write_error_msg ? "Unsteady Finished With Errors"
+                                                                          : "Unsteady Finished Successfully");
         hdf_attri_scalar_text(g, "Time Stamp Solution Went Unstable", "Not Applicable");
         const auto& xs = mod_qvx_best::xs_qvx_best_a;
         const long n = std::min<long>(mod_qvx_best::num_ics_qvx, xs.ubound());

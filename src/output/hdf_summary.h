@@ -6,6 +6,9 @@
 //         qvx_seconds (wall-clock seconds of the store export) is turned into hours in place
 //   hours_text(hours)      hh:mm:ss of a duration in hours (8 characters)
 //
+// "Solution": "Unsteady Went Unstable", "Unsteady Finished With Errors" (the run reported
+// an error, mod_misc::is_write_error_msg) or "Unsteady Finished Successfully".
+//
 // Reads: mod_qvx_best::xs_qvx_best_a, cvol_act (acre-ft), mod_un_data::qgw_total_d,
 // vol_act_err_d, vol_acc_err_per_d, mod_data::is_metric, mod_time step-begin date and
 // ch_run_time_start, the wall clock.

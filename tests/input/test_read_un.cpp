@@ -151,7 +151,7 @@ pb::PlanModel model_of(const json& j) { return pb::build_model(pb::parse_descrip
 json with_lateral_and_flags() {
     json j = small();
     j["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"name", "Side"},
-                             {"series", {{0, 5}, {1, 6}, {2, 7}, {3, 8}, {4, 9}, {5, 10}}}, {"max_flow_change", 50}}};
+                             {"series", {{0, 5}, {1, 6}, {2, 7}, {3, 8}, {4, 9}, {6, 10}}}, {"max_flow_change", 50}}};
     j["custom_flags"] = {"! a comment", {{"keyword", "PARDISO"}, {"values", {4}}}, "MATRIX", "SKIP_HDF_QVX"};
     j["simulation"]["output_locations"] = {"Creek/Main/1000"};
     return j;
@@ -206,9 +206,9 @@ TEST(ReadUn, WholeFileRoundTrip) {
     EXPECT_EQ(h.node, m.reaches[0].first_node);
     EXPECT_EQ(h.ics, m.reaches[0].first_xs);
     EXPECT_TRUE(h.is_upstream && h.is_flow && h.is_flow_now && !h.is_stage_now);
-    ASSERT_EQ(h.num_pt, 3);
-    const float t[] = {0, 2, 4}, q[] = {100, 200, 100};
-    for (int p = 1; p <= 3; ++p) {
+    ASSERT_EQ(h.num_pt, 4);
+    const float t[] = {0, 2, 4, 6}, q[] = {100, 200, 100, 100};
+    for (int p = 1; p <= 4; ++p) {
         EXPECT_FLOAT_EQ(h.time_a(p), t[p - 1]);
         EXPECT_FLOAT_EQ(h.flow_a(p), q[p - 1]);
     }
@@ -220,7 +220,7 @@ TEST(ReadUn, WholeFileRoundTrip) {
     ASSERT_EQ(mod_un_data::lat_user_total, 1);
     const hydro_lat& l = mod_un_data::hydro_lat_a(1);
     EXPECT_EQ(l.num_pt, 6);
-    EXPECT_FLOAT_EQ(l.time_a(6), 5.0f);
+    EXPECT_FLOAT_EQ(l.time_a(6), 6.0f);
     EXPECT_FLOAT_EQ(l.flow_a(6), 10.0f);
     EXPECT_EQ(l.node, m.xs_node[1]);
     EXPECT_TRUE(l.is_active && l.is_flow_crit && !l.is_uniform && !l.is_store);
@@ -356,6 +356,7 @@ TEST(ReadUn, HeaderVariantsAndClock) {
          [](json& j) {
              j["simulation"]["start"] = "01JAN2000,0000";
              j["simulation"]["end"] = "02JAN2000,0000";
+             j["rivers"][0]["reaches"][0]["upstream"]["series"].push_back({24, 100});  // to the window's end
              j["simulation"]["interval"] = "7MIN";
          },
          nullptr,
@@ -367,6 +368,7 @@ TEST(ReadUn, HeaderVariantsAndClock) {
          [](json& j) {
              j["simulation"]["start"] = "01JAN2000,0000";
              j["simulation"]["end"] = "01JAN2000,2400";
+             j["rivers"][0]["reaches"][0]["upstream"]["series"].push_back({24, 100});  // to the window's end
              j["simulation"]["interval"] = "15MIN";
          },
          nullptr,
@@ -471,7 +473,8 @@ TEST(ReadUn, EchoAndInputSeriesListing) {
     EXPECT_NE(text.find("Ending Time:     01JAN2000,0600"), std::string::npos);
     EXPECT_NE(text.find("Input hydrographs"), std::string::npos);
     EXPECT_NE(text.find("flow hydrograph   Creek  Main  2000\n"), std::string::npos);
-    EXPECT_NE(text.find("    0.0000       2.832    2.0000       5.663    4.0000       2.832\n"), std::string::npos)
+    EXPECT_NE(text.find("    0.0000       2.832    2.0000       5.663    4.0000       2.832    6.0000       2.832\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("lateral hydrograph   Creek  Main  1000\n"), std::string::npos);
     EXPECT_TRUE(mod_un_con::is_input_ts_print);

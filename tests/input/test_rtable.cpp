@@ -53,7 +53,7 @@ json reach_j(const std::string& name, double inv0, int nxs, json up, json down, 
         xs.push_back(rect(std::to_string(1000 * (nxs - i)), inv0 - 0.5 * i, i + 1 < nxs ? 1000 : 0));
     return json{{"name", name}, {"initial_flow", q}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
 }
-json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}}}}; }
+json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}, {24, 50}}}}; }
 json normal_bc() { return json{{"type", "normal_depth"}, {"slope", 0.0005}}; }
 json junc(const std::string& n) { return json{{"type", "junction"}, {"name", n}}; }
 json store(const std::string& n) { return json{{"type", "storage_area"}, {"name", n}}; }

@@ -52,14 +52,29 @@ TEST(RunSetupWarnings, StorageAreaBelowTheInvertOfTheReachEndFlowingIntoIt) {
     }
 }
 
+// The plan builder refuses series that end before the window, so the plan's series are
+// cut short after its description has been read.
 TEST(RunSetupWarnings, SeriesThatEndBeforeTheWindow) {
+    namespace pb = ::wep::planbuilder;
     json plan = test::uniform::plan();  // a 6-hour window
-    plan["rivers"][0]["reaches"][0]["upstream"]["series"] = {{0, 1000}, {4, 950}};
     plan["lateral_inflows"] = {
-        {{"river", "Channel"}, {"reach", "Reach"}, {"station", "2500"}, {"name", "Early"}, {"series", {{0, 20}, {5, 10}}}},
+        {{"river", "Channel"}, {"reach", "Reach"}, {"station", "2500"}, {"name", "Early"}, {"series", {{0, 20}, {6, 10}}}},
         {{"river", "Channel"}, {"reach", "Reach"}, {"station", "1500"}, {"name", "Whole"}, {"series", {{0, 20}, {6, 20}}}}};
+    pb::Description d = pb::parse_description(plan);
+    d.reaches[0].upstream.series = {{0, 1000}, {4, 950}};
+    d.laterals[0].series = {{0, 20}, {5, 10}};
     mod_misc::is_write_warning_msg = false;
-    const test::run_result r = test::run_plan(plan);
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(d, dir.path().string());
+    test::run_result r;
+    {
+        test::CaptureOutput out;
+        units::close_all();
+        file_set_hooks::read_sizes = read_siz;
+        r.status = run_program({dir.file(f.table), f.run_arg});
+        units::close_all();
+        r.text = out.text();
+    }
     EXPECT_EQ(r.status, 0) << test::tail(r.text);
     const std::size_t up =
         line_starting(r.text, "Warning! The flow hydrograph at River Channel  Reach Reach  RS 5000 ends at 4.00 h, "

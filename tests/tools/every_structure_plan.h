@@ -48,7 +48,7 @@ inline json description() {
     return json{
         {"storage_areas", {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}, {{"name", "Lake"}, {"curve", {{90, 0}, {100, 500}, {110, 2000}}}}}},
         {"rivers", {{{"name", "Creek"}, {"reaches", {{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},
-                                                        {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}}}}},
+                                                        {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}, {24, 400}}}}},
                                                         {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}}}}}}},
         {"structures",
          {{{"type", "bridge"}, {"name", "Road bridge"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "5500"},

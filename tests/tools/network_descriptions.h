@@ -28,8 +28,9 @@ inline json reach(const std::string& name, double inv0, int nxs, json up, json d
     for (int i = 0; i < nxs; ++i) xs.push_back(rect(std::to_string(1000 * (nxs - i)), inv0 - 0.5 * i, i + 1 < nxs ? 1000 : 0));
     return json{{"name", name}, {"initial_flow", q}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
 }
-inline json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}}}}; }
-inline json stage_bc(double z) { return json{{"type", "stage_hydrograph"}, {"series", {{0, z}, {5, z + 0.5}}}}; }
+// The hydrographs reach the end of the window of sim().
+inline json flow_bc() { return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 80}, {3, 50}, {24, 50}}}}; }
+inline json stage_bc(double z) { return json{{"type", "stage_hydrograph"}, {"series", {{0, z}, {5, z + 0.5}, {24, z + 0.5}}}}; }
 inline json normal_bc() { return json{{"type", "normal_depth"}, {"slope", 0.0005}}; }
 inline json rating_bc() { return json{{"type", "rating_curve"}, {"points", {{5, 0}, {8, 100}, {12, 400}}}}; }
 inline json junc(const std::string& n) { return json{{"type", "junction"}, {"name", n}}; }

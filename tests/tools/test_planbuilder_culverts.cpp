@@ -73,7 +73,7 @@ json plan(const json& structure) {
         xs.push_back(x);
     }
     return json{{"rivers", {river("Creek", {json{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},
-                                                  {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}}}}},
+                                                  {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}, {24, 400}}}}},
                                                   {"downstream", normal_bc()}}})}},
                 {"structures", {structure}},
                 {"simulation", sim()}};

@@ -64,16 +64,16 @@ std::vector<Network> networks() {
                    {{{"name", "Pond"}, {"curve", {{5, 0}, {8, 30}, {12, 120}}}, {"initial_elevation", 6}},
                     {{"name", "Lake"}, {"area", 40}, {"min_elevation", 2}}}},
                   {"rivers", {river("R", {reach("In", 12, 3, flow_bc(), store("Pond")), reach("Out", 8, 3, store("Pond"), store("Lake"))})}},
-                  {"lateral_inflows", {{{"storage_area", "Lake"}, {"series", {{0, 5}, {10, 5}}}}}},
+                  {"lateral_inflows", {{{"storage_area", "Lake"}, {"series", {{0, 5}, {10, 5}, {24, 5}}}}}},
                   {"simulation", sim()}}});
     c.push_back({"each boundary kind",
                  {{"rivers",
                    {river("R", {reach("A", 10, 4, stage_bc(12), stage_bc(9)), reach("B", 10, 3, flow_bc(), rating_bc()),
                                 reach("C", 10, 3, flow_bc(), normal_bc()),
-                                reach("D", 10, 3, flow_bc(), json{{"type", "flow_hydrograph"}, {"series", {{0, 40}, {5, 60}}}})})}},
+                                reach("D", 10, 3, flow_bc(), json{{"type", "flow_hydrograph"}, {"series", {{0, 40}, {5, 60}, {24, 60}}}})})}},
                   {"lateral_inflows",
-                   {{{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"series", {{0, 2}, {4, 6}}}, {"name", "point"}},
-                    {{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"to_station", "1000"}, {"series", {{0, 1}, {4, 3}}}}}},
+                   {{{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"series", {{0, 2}, {4, 6}, {24, 6}}}, {"name", "point"}},
+                    {{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"to_station", "1000"}, {"series", {{0, 1}, {4, 3}, {24, 3}}}}}},
                   {"simulation", sim()}}});
     c.push_back({"junctions, storage area and a dividing split together",
                  {{"junctions", {{{"name", "J"}, {"length", 40}}, {{"name", "S"}, {"length", 30}}}},
@@ -104,7 +104,7 @@ json structures_plan() {
     return json{
         {"storage_areas", {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}}}},
         {"rivers", {river("Creek", {json{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},
-                                         {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}}}}},
+                                         {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 400}, {24, 400}}}}},
                                          {"downstream", normal_bc()}}})}},
         {"structures",
          {{{"type", "culvert"}, {"name", "Farm crossing"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "4500"},
@@ -361,7 +361,7 @@ TEST(PlanBuilderEngineRead, BoundariesAndLateralInflowsAsDescribed) {
     // Point inflow at A 3000 (the second section), then one spread from A 3000 to A 1000.
     EXPECT_FALSE(hydro_lat_a(1).is_uniform);
     EXPECT_EQ(hydro_lat_a(1).ics, 2);
-    ASSERT_EQ(hydro_lat_a(1).num_pt, 2);
+    ASSERT_EQ(hydro_lat_a(1).num_pt, 3);
     EXPECT_EQ(hydro_lat_a(1).flow_a(2), 6.0f);
     EXPECT_TRUE(hydro_lat_a(2).is_uniform);
     EXPECT_EQ(hydro_lat_a(2).ics, 2);

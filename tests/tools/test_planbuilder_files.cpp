@@ -114,6 +114,59 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
     }
 }
 
+// The hydrographs of reach ends and lateral inflows must reach the end of the window (past
+// their last point the engine extrapolates them along the last interval); a series that
+// stops short is refused at its last point and nothing is written. Series that reach the
+// end, go past it or hold one value are taken, and so is an interior hydrograph, which
+// stops imposing at its end. Truth: the fixture's window of 6 h.
+TEST(PlanBuilderFiles, BoundarySeriesReachTheEndOfTheWindow) {
+    const std::vector<ErrorCase> refused = {
+        {"flow hydrograph", [](json& j) { rc(j)["upstream"]["series"] = {{0, 100}, {2, 200}, {4, 100}}; },
+         "rivers[0].reaches[0].upstream.series[2]", "the series ends at 4 h, before the end of the simulation window at 6 h"},
+        {"stage hydrograph downstream",
+         [](json& j) { rc(j)["downstream"] = {{"type", "stage_hydrograph"}, {"series", {{0, 1}, {5.5, 2}}}}; },
+         "rivers[0].reaches[0].downstream.series[1]", "ends at 5.5 h, before the end of the simulation window at 6 h"},
+        {"stage and flow", [](json& j) { rc(j)["upstream"] = {{"type", "stage_and_flow"}, {"series", {{0, 3, 100}, {3, 3.5, 120}}}}; },
+         "rivers[0].reaches[0].upstream.series[1]", "ends at 3 h"},
+        {"lateral inflow",
+         [](json& j) { j["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"series", {{0, 1}, {2, 3}}}}}; },
+         "lateral_inflows[0].series[1]", "ends at 2 h"},
+        {"window longer than the series", [](json& j) { j["simulation"]["end"] = "01JAN2000,1200"; },
+         "rivers[0].reaches[0].upstream.series[3]", "ends at 6 h, before the end of the simulation window at 12 h"},
+    };
+    wep::test::TempDir dir;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        json j = good();
+        c.edit(j);
+        try {
+            pb::build_plan(pb::parse_description(j), dir.file("out"));
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+        EXPECT_FALSE(fs::exists(dir.file("out")) && !fs::is_empty(dir.file("out")));
+    }
+    const std::vector<std::pair<const char*, std::function<void(json&)>>> taken = {
+        {"to the end", [](json&) {}},
+        {"past the end", [](json& j) { rc(j)["upstream"]["series"] = {{0, 100}, {10, 100}}; }},
+        {"one value", [](json& j) {
+             j["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"series", {{0, 5}}}}};
+         }},
+        {"interior hydrograph", [](json& j) {
+             j["interior_hydrographs"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"kind", "flow"},
+                                           {"series", {{0, 10}, {2, 12}}}}};
+         }},
+    };
+    for (const auto& [what, edit] : taken) {
+        SCOPED_TRACE(what);
+        json j = good();
+        edit(j);
+        EXPECT_NO_THROW(pb::build_model(pb::parse_description(j)));
+    }
+}
+
 // A failing write leaves nothing behind (truth: the output directory is a plain file).
 TEST(PlanBuilderFiles, FailedWriteLeavesNothing) {
     wep::test::TempDir dir;

@@ -43,7 +43,7 @@ json side_plan(const json& lat) {
                  {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 95}},
                   {{"name", "Field"}, {"initial_elevation", 100.0}, {"area_2d", area}}}},
                 {"rivers", {river("Creek", {json{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs},
-                                                 {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 300}}}}},
+                                                 {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {5, 300}, {24, 300}}}}},
                                                  {"downstream", normal_bc()}}})}},
                 {"structures", {lat}},
                 {"simulation", sim()}};

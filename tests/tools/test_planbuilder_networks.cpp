@@ -300,18 +300,18 @@ std::vector<Case> cases() {
                   {"rivers",
                    {{{"name", "R"},
                      {"reaches", {reach("In", 12, 3, flow_bc(), store("Pond")), reach("Out", 8, 3, store("Pond"), store("Lake"))}}}}},
-                  {"lateral_inflows", {{{"storage_area", "Lake"}, {"series", {{0, 5}, {10, 5}}}}}},
+                  {"lateral_inflows", {{{"storage_area", "Lake"}, {"series", {{0, 5}, {10, 5}, {24, 5}}}}}},
                   {"simulation", sim()}}});
     c.push_back({"boundary kinds and laterals",
                  {{"rivers",
                    {{{"name", "R"},
                      {"reaches",
-                      {reach("A", 10, 4, json{{"type", "stage_hydrograph"}, {"series", {{0, 12}, {5, 13}}}},
-                             json{{"type", "stage_hydrograph"}, {"series", {{0, 9}, {5, 9.5}}}}),
-                       reach("B", 10, 3, flow_bc(), json{{"type", "flow_hydrograph"}, {"series", {{0, 40}, {5, 60}}}})}}}}},
+                      {reach("A", 10, 4, json{{"type", "stage_hydrograph"}, {"series", {{0, 12}, {5, 13}, {24, 13}}}},
+                             json{{"type", "stage_hydrograph"}, {"series", {{0, 9}, {5, 9.5}, {24, 9.5}}}}),
+                       reach("B", 10, 3, flow_bc(), json{{"type", "flow_hydrograph"}, {"series", {{0, 40}, {5, 60}, {24, 60}}}})}}}}},
                   {"lateral_inflows",
-                   {{{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"series", {{0, 2}, {4, 6}}}, {"name", "point"}},
-                    {{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"to_station", "1000"}, {"series", {{0, 1}, {4, 3}}}}}},
+                   {{{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"series", {{0, 2}, {4, 6}, {24, 6}}}, {"name", "point"}},
+                    {{"river", "R"}, {"reach", "A"}, {"station", "3000"}, {"to_station", "1000"}, {"series", {{0, 1}, {4, 3}, {24, 3}}}}}},
                   {"simulation", [] {
                        json s = sim();
                        s["output_locations"] = {"R/A/2000", "R/B/1000"};

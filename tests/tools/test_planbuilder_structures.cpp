@@ -1431,8 +1431,8 @@ TEST(PlanBuilderStructures, StageAndFlowReachEnds) {
     d.erase("interior_points");
     d.erase("interior_hydrographs");
     d["rivers"][0]["reaches"][0]["upstream"] = {{"type", "stage_and_flow"}, {"switch_time", 3},
-                                                {"series", {{0, 103, 200}, {1, 103.5, 250}, {2, 104, 300}, {3, 104, 320}}}};
-    d["rivers"][0]["reaches"][0]["downstream"] = {{"type", "stage_and_flow"}, {"series", {{0, 99, 200}, {6, 99.5, 260}}}};
+                                                {"series", {{0, 103, 200}, {1, 103.5, 250}, {2, 104, 300}, {24, 104, 320}}}};
+    d["rivers"][0]["reaches"][0]["downstream"] = {{"type", "stage_and_flow"}, {"series", {{0, 99, 200}, {24, 99.5, 260}}}};
     const pb::PlanModel m = pb::build_model(pb::parse_description(d));
     const auto u = lines_of(pb::unsteady_file_text(m));
     std::size_t i = 0;

@@ -1488,6 +1488,22 @@ static long long date_minutes(const std::string& s) {
 
 // The description read and checked value by value; parse_description adds the refusal
 // of the keys this leaves unread.
+// A boundary series of two or more points must reach the end of the simulation window
+// (window_h hours from its start): past its last point the engine extrapolates it along
+// its last interval, which can turn an inflow into an outflow of any size. A series of
+// one point holds its value.
+static void check_series_reaches_window_end(const std::vector<SeriesPoint>& s, const std::string& path,
+                                            double window_h) {
+    if (s.size() < 2 || s.back().t >= window_h - 1.0e-3) return;
+    const auto hours = [](double h) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9G", h);
+        return std::string(buf);
+    };
+    fail(idx(path, s.size() - 1), "the series ends at " + hours(s.back().t) + " h, before the end of the simulation window at " +
+                                      hours(window_h) + " h (past its last point it would be extrapolated)");
+}
+
 static Description parse_checked(const json& j) {
     if (!j.is_object()) fail("(top)", "the description must be a JSON object");
     Description d;
@@ -1563,6 +1579,7 @@ static Description parse_checked(const json& j) {
 
     const json& rivers = need_array(j, "", "rivers", true);
     std::set<std::pair<std::string, std::string>> reach_names;
+    std::vector<std::string> reach_paths;  // of d.reaches, for the checks against the window
     for (std::size_t r = 0; r < rivers.size(); ++r) {
         const std::string rp = idx("rivers", r);
         const std::string river = name_field(need_str(rivers[r], rp, "name"), key(rp, "name"), 16);
@@ -1592,6 +1609,7 @@ static Description parse_checked(const json& j) {
             }
             rc.initial_flow = need_num(reaches[k], p, "initial_flow");
             d.reaches.push_back(rc);
+            reach_paths.push_back(p);
         }
     }
     // Each junction joins at least two reach ends, at most 5 on a side; at most 4 connections at an end.
@@ -2040,6 +2058,19 @@ static Description parse_checked(const json& j) {
         const json& a = need_array(s, sp, "output_locations", false);
         for (std::size_t i = 0; i < a.size(); ++i) d.sim.output_locations.push_back(str(a[i], idx(key(sp, "output_locations"), i)));
     }
+
+    // The hydrographs of the reach ends and the lateral inflows cover the window.
+    const double window_h = static_cast<double>(date_minutes(d.sim.end) - date_minutes(d.sim.start)) / 60.0;
+    for (std::size_t r = 0; r < d.reaches.size(); ++r) {
+        for (const ReachEnd* e : {&d.reaches[r].upstream, &d.reaches[r].downstream}) {
+            if (e->kind != EndKind::flow_hydrograph && e->kind != EndKind::stage_hydrograph && e->kind != EndKind::stage_and_flow)
+                continue;
+            const std::string ep = key(reach_paths[r], e == &d.reaches[r].upstream ? "upstream" : "downstream");
+            check_series_reaches_window_end(e->series, key(ep, "series"), window_h);
+        }
+    }
+    for (std::size_t i = 0; i < d.laterals.size(); ++i)
+        check_series_reaches_window_end(d.laterals[i].series, key(idx("lateral_inflows", i), "series"), window_h);
 
     if (j.contains("custom_flags")) {
         const json& a = need_array(j, "", "custom_flags", false);
