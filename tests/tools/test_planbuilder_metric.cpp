@@ -52,7 +52,7 @@ json reach(const Units& u, const char* name, json xs, double q) {
     return {{"name", name},
             {"initial_flow", q * u.Q},
             {"cross_sections", std::move(xs)},
-            {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q * u.Q}, {5, 2 * q * u.Q}}}}},
+            {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q * u.Q}, {6, 2 * q * u.Q}}}}},
             {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
 }
 
