@@ -190,7 +190,8 @@ void read_un_q2d(job_c& job, hid_t file) {
         const auto lat = per_area<float>(par, "2D Latitude for Coriolis", n);
         for (std::size_t j = 0; j < n; ++j) {
             q2d_area& a = q2d_area_a(static_cast<long>(j) + 1);
-            check_number(par, "2D Latitude for Coriolis", lat[j], a.name);
+            // a defined latitude lies between the poles
+            if (!(lat[j] > undefined_above)) check_real(par, "2D Latitude for Coriolis", lat[j], -90.0f, 90.0f, a.name, "-90 to 90");
             a.latitude = defined_or_0(lat[j]);
         }
     }

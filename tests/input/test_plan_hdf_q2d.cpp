@@ -567,6 +567,8 @@ TEST_F(PlanHdfQ2d, RunParametersOutsideTheirRangesStop) {
         {"2D Volume Tolerance", 1, 1e38, "attribute \"2D Volume Tolerance\" of 2D flow area \"Plain\": value 1e+38, expected 0 to 100"},
         {"2D Eddy Viscosity Transverse Mixing Coefficient", 1, nan,
          "attribute \"2D Eddy Viscosity Transverse Mixing Coefficient\" of 2D flow area \"Plain\": value nan, expected a number"},
+        {"2D Latitude for Coriolis", 0, 91, "attribute \"2D Latitude for Coriolis\" of 2D flow area \"Basin\": value 91, expected -90 to 90"},
+        {"2D Latitude for Coriolis", 1, nan, "attribute \"2D Latitude for Coriolis\" of 2D flow area \"Plain\": value nan, expected -90 to 90"},
         {"2D Initial Conditions Ramp Up Time (hrs)", 0, nan,
          "attribute \"2D Initial Conditions Ramp Up Time (hrs)\" of 2D flow area \"Basin\": value nan, expected a number"},
     };
@@ -583,7 +585,8 @@ TEST_F(PlanHdfQ2d, RunParametersOutsideTheirRangesStop) {
 
 // Counts of 0 or less keep their documented meaning, and the ends of each range are taken:
 // "2D Cores" 0 or less is the thread rule, "1D2D MaxIter" 0 or less no 1D/2D iterations,
-// "2D Number of Time Slices" below 1 one slice, "2D Maximum Iterations" 0 one iteration.
+// "2D Number of Time Slices" below 1 one slice, "2D Maximum Iterations" 0 one iteration,
+// an undefined latitude 0.
 TEST_F(PlanHdfQ2d, DocumentedMeaningsOfSmallCountsAndRangeEndsAreKept) {
     const std::string par = "Plan Data/Plan Parameters";
     build(two_areas());
@@ -597,7 +600,11 @@ TEST_F(PlanHdfQ2d, DocumentedMeaningsOfSmallCountsAndRangeEndsAreKept) {
     set_attr_value(file, par, "2D Theta", 0, 0.5);
     set_attr_value(file, par, "2D Theta Warmup", 1, 1.0);
     set_attr_value(file, par, "2D Water Surface Tolerance", 0, 0);
+    set_attr_value(file, par, "2D Latitude for Coriolis", 0, 3.4e38);   // undefined: no Coriolis term
+    set_attr_value(file, par, "2D Latitude for Coriolis", 1, -90);
     read_un_hdf(job, path);
+    EXPECT_EQ(mod_q2d::q2d_area_a(1).latitude, 0.0);
+    EXPECT_EQ(mod_q2d::q2d_area_a(2).latitude, -90.0);
     EXPECT_EQ(mod_q2d::q2d_nthreads, -1);
     EXPECT_EQ(mod_q2d::solver_control_a(1).num_threads, q2d_thread_count(0, omp_get_max_threads()));
     EXPECT_EQ(mod_redo::redo_1d_2d_iter_max, 0);
