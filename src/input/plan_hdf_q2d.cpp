@@ -4,6 +4,10 @@
 
 #include <omp.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
@@ -27,6 +31,13 @@ namespace {
 const HdfReader rd("READ_UN_Q2D");
 
 constexpr float undefined_above = 1.0e38f;
+
+// Bounds of the run parameters that set the work of a step or of the solver's threads.
+constexpr int32_t max_q2d_cores = 256;          // "2D Cores"
+constexpr int32_t max_redo_1d_2d_iter = 100;    // "1D2D MaxIter": 1D/2D passes of one step
+constexpr int32_t max_q2d_iter = 1000;          // "2D Maximum Iterations" of an area
+constexpr int32_t max_q2d_slices = 1000;        // "2D Number of Time Slices" of an area
+constexpr float max_tolerance = 100.0f;         // 2D water-surface and volume tolerances (plan length units)
 float defined_or_0(float v) { return v > undefined_above ? 0.0f : v; }
 
 // A per-area attribute: one value per 2D area, checked before its values are used.
@@ -46,6 +57,30 @@ std::vector<std::string> per_area_texts(hid_t par, const char* name, std::size_t
         rd.fail(hdf_attr_label(par, name) + " has " + std::to_string(v.size()) + " values; the plan has " +
                 std::to_string(n) + " 2D flow areas");
     return v;
+}
+
+std::string param_num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", v);
+    return b;
+}
+
+// A run parameter outside what the run can use stops the run, naming it, its value, the
+// area it belongs to (when it is per area) and its range.
+[[noreturn]] void out_of_range(hid_t par, const char* name, const std::string& value, const std::string& area,
+                               const std::string& range) {
+    rd.fail(hdf_attr_label(par, name) + (area.empty() ? "" : " of 2D flow area \"" + blank_controls(rtrim(area)) + "\"") +
+            ": value " + value + ", expected " + range);
+}
+void check_int(hid_t par, const char* name, int32_t v, int32_t lo, int32_t hi, const std::string& area,
+               const std::string& range) {
+    if (v < lo || v > hi) out_of_range(par, name, std::to_string(v), area, range);
+}
+void check_real(hid_t par, const char* name, float v, float lo, float hi, const std::string& area, const std::string& range) {
+    if (!(v >= lo && v <= hi)) out_of_range(par, name, param_num(v), area, range);
+}
+void check_number(hid_t par, const char* name, float v, const std::string& area) {
+    if (std::isnan(v)) out_of_range(par, name, "nan", area, "a number");
 }
 
 }  // namespace
@@ -84,14 +119,28 @@ void read_un_q2d(job_c& job, hid_t file) {
     const HdfId plan = rd.group(file, "Plan Data");
     const HdfId par = rd.group(plan, "Plan Parameters");
 
-    // 5: run-wide values
+    // 5: run-wide values. A count of 0 or less keeps its meaning (the thread rule; no
+    // 1D/2D iterations); above 0 each is bounded, and the 1D/2D tolerances are numbers
+    // not below 0 when the iterations are on (a large one only makes them end sooner)
     q2d_nthreads = rd.attr_int(par, "2D Cores");
+    check_int(par, "2D Cores", q2d_nthreads, INT32_MIN, max_q2d_cores, "", "at most " + std::to_string(max_q2d_cores));
     mod_redo::redo_1d_2d_iter_max = rd.attr_int(par, "1D2D MaxIter");
+    check_int(par, "1D2D MaxIter", mod_redo::redo_1d_2d_iter_max, INT32_MIN, max_redo_1d_2d_iter, "",
+              "at most " + std::to_string(max_redo_1d_2d_iter));
     if (mod_redo::redo_1d_2d_iter_max > 0)
         mod_redo::is_redo_any = mod_redo::is_redo_1d_2d_any = mod_redo::is_redo_1d_2d_iter_any = true;
-    mod_redo::redo_1d_2d_wsel_tol = rd.attr_real(par, "1D2D WS Tolerance") * len_f;
-    mod_redo::redo_1d_2d_q_tol = rd.attr_real(par, "1D2D Flow Tolerance") / 100.0f;
-    mod_redo::redo_1d_2d_q_min_tol = defined_or_0(rd.attr_real(par, "1D2D Minimum Flow Tolerance")) * flow_f;
+    const float ws_tol_1d2d = rd.attr_real(par, "1D2D WS Tolerance");
+    const float q_tol_1d2d = rd.attr_real(par, "1D2D Flow Tolerance");
+    const float q_min_tol_1d2d = rd.attr_real(par, "1D2D Minimum Flow Tolerance");
+    if (mod_redo::redo_1d_2d_iter_max > 0) {
+        const float inf = std::numeric_limits<float>::infinity();
+        check_real(par, "1D2D WS Tolerance", ws_tol_1d2d, 0.0f, inf, "", "a number not below 0");
+        check_real(par, "1D2D Flow Tolerance", q_tol_1d2d, 0.0f, inf, "", "a number not below 0");
+        check_real(par, "1D2D Minimum Flow Tolerance", q_min_tol_1d2d, 0.0f, inf, "", "a number not below 0");
+    }
+    mod_redo::redo_1d_2d_wsel_tol = ws_tol_1d2d * len_f;
+    mod_redo::redo_1d_2d_q_tol = q_tol_1d2d / 100.0f;
+    mod_redo::redo_1d_2d_q_min_tol = defined_or_0(q_min_tol_1d2d) * flow_f;
 
     // 6: per-area values
     const std::size_t n = static_cast<std::size_t>(num_q2d);
@@ -105,6 +154,22 @@ void read_un_q2d(job_c& job, hid_t file) {
     const auto ramp = per_area<float>(par, "2D Initial Conditions Ramp Up Time (hrs)", n);
     const auto frac = per_area<float>(par, "2D Boundary Condition Ramp Up Fraction", n);
     const auto mix = per_area<float>(par, "2D Eddy Viscosity Transverse Mixing Coefficient", n);
+    // each value within what the area's solver can use: iteration limits and time slices
+    // bounded (0 or less slices count as 1), time weights of the implicit scheme from 0.5
+    // (below it the scheme is unstable) to 1, tolerances numbers from 0 to a stated limit
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::string& an = q2d_area_a(static_cast<long>(j) + 1).name;
+        check_int(par, "2D Maximum Iterations", iters[j], 0, max_q2d_iter, an, "0 to " + std::to_string(max_q2d_iter));
+        check_real(par, "2D Theta", theta[j], 0.5f, 1.0f, an, "0.5 to 1");
+        check_real(par, "2D Theta Warmup", warm[j], 0.5f, 1.0f, an, "0.5 to 1");
+        check_int(par, "2D Number of Time Slices", slices[j], INT32_MIN, max_q2d_slices, an,
+                  "at most " + std::to_string(max_q2d_slices));
+        check_real(par, "2D Water Surface Tolerance", ws_tol[j], 0.0f, max_tolerance, an, "0 to " + param_num(max_tolerance));
+        check_real(par, "2D Volume Tolerance", vol_tol[j], 0.0f, max_tolerance, an, "0 to " + param_num(max_tolerance));
+        check_number(par, "2D Initial Conditions Ramp Up Time (hrs)", ramp[j], an);
+        check_number(par, "2D Boundary Condition Ramp Up Fraction", frac[j], an);
+        check_number(par, "2D Eddy Viscosity Transverse Mixing Coefficient", mix[j], an);
+    }
     for (std::size_t j = 0; j < n; ++j) {
         q2d_area& a = q2d_area_a(static_cast<long>(j) + 1);
         a.is_momentum = rtrim(eq[j]) == "Momentum";
@@ -123,7 +188,12 @@ void read_un_q2d(job_c& job, hid_t file) {
     // 7: latitudes only when the Coriolis switch is on
     if (rd.attr_text_size(par, "2D Coriolis") == 4) {
         const auto lat = per_area<float>(par, "2D Latitude for Coriolis", n);
-        for (std::size_t j = 0; j < n; ++j) q2d_area_a(static_cast<long>(j) + 1).latitude = defined_or_0(lat[j]);
+        for (std::size_t j = 0; j < n; ++j) {
+            q2d_area& a = q2d_area_a(static_cast<long>(j) + 1);
+            // a defined latitude lies between the poles
+            if (!(lat[j] > undefined_above)) check_real(par, "2D Latitude for Coriolis", lat[j], -90.0f, 90.0f, a.name, "-90 to 90");
+            a.latitude = defined_or_0(lat[j]);
+        }
     }
     // 8
     if (rd.attr_text_size(par, "HDF Write Face Node Velocities") == 4) {

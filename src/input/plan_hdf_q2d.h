@@ -3,9 +3,12 @@
 //
 //   read_un_q2d(job, file)        numbers the 2D areas, reads the run-wide and per-area
 //                                 attributes of "Plan Data"/"Plan Parameters" into
-//                                 mod_q2d::q2d_area_a and mod_redo, opens "Geometry"/"2D Flow
-//                                 Areas" (mod_hdf::q2d_id), then read_un_solver2d and
-//                                 read_un_q2d_bc
+//                                 mod_q2d::q2d_area_a and mod_redo (each checked against the
+//                                 range the run can use: counts of threads, iterations and
+//                                 time slices bounded above, 0 or less keeping its meaning;
+//                                 time weights 0.5 to 1; tolerances numbers from 0), opens
+//                                 "Geometry"/"2D Flow Areas" (mod_hdf::q2d_id), then
+//                                 read_un_solver2d and read_un_q2d_bc
 //   read_un_solver2d(job)         area names, each area's mesh (through the hook below; an
 //                                 area without a group stops the run), the solver controls
 //                                 (mod_q2d::solver_control_a), the joints of reach ends with
@@ -17,7 +20,8 @@
 //                                 read but not placed and the overlap test is not made.
 //   place_line_faces(...)         the faces, boundary cells and bottom elevations of a line
 //                                 of boundary faces
-//   place_internal_line(...)      the cells and length shares of an internal line
+//   place_internal_line(...)      the cells and length shares of an internal line (each
+//                                 cell checked against the mesh before it is used)
 //   read_un_q2d_bc_check(area)    stops the run when two boundaries of the area share an end
 //                                 face
 //   q2d_thread_count(asked, max)  threads of one area: asked when above 0, else max (halved
@@ -80,6 +84,9 @@ struct q2d_internal {
     std::vector<float> share, cell_z;
     double min_cell_z = 3.4e38;
 };
-q2d_internal place_internal_line(const q2d_line_mesh& m, const std::vector<q2d_internal_row>& rows, int32_t line);
+// The cells of line `line` (1-based) in rows; a cell outside the mesh stops the run with a
+// message beginning with `what`.
+q2d_internal place_internal_line(const q2d_line_mesh& m, const std::vector<q2d_internal_row>& rows, int32_t line,
+                                 const std::string& what);
 
 }  // namespace wep

@@ -8,6 +8,7 @@
 // flow lines, then the stage lines, then the precipitation series.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/state_reset.h"
 #include "core/text.h"
@@ -96,7 +97,17 @@ LineTables read_line_tables(hid_t file) {
         hdf_read_compound_integer(ic, "Cell Index", cell.data(), r);
         hdf_read_compound_real(ic, "Station Start", s0.data(), r);
         hdf_read_compound_real(ic, "Station End", s1.data(), r);
-        for (std::size_t k = 0; k < id.size(); ++k) lt.internal.push_back({id[k] + 1, cell[k] + 1, s0[k], s1[k]});
+        // a row names one of the lines of "Attributes" and a cell (its range in the mesh
+        // is checked where the line is placed)
+        for (std::size_t k = 0; k < id.size(); ++k) {
+            const std::string row = hdf_dataset_label(ic) + " row " + std::to_string(k);
+            if (id[k] < 0 || id[k] >= n)
+                rd.fail(row + ": \"BC Line ID\" " + std::to_string(id[k]) + " is not a line of \"Attributes\" (0 to " +
+                        std::to_string(n - 1) + ")");
+            if (cell[k] < 0 || cell[k] == std::numeric_limits<int32_t>::max())
+                rd.fail(row + ": \"Cell Index\" " + std::to_string(cell[k]) + " is not a cell");
+            lt.internal.push_back({id[k] + 1, cell[k] + 1, s0[k], s1[k]});
+        }
     }
     return lt;
 }
@@ -290,7 +301,8 @@ q2d_placed place_line_faces(const q2d_line_mesh& m, const std::vector<int32_t>& 
     return out;
 }
 
-q2d_internal place_internal_line(const q2d_line_mesh& m, const std::vector<q2d_internal_row>& rows, int32_t line) {
+q2d_internal place_internal_line(const q2d_line_mesh& m, const std::vector<q2d_internal_row>& rows, int32_t line,
+                                 const std::string& what) {
     q2d_internal out;
     std::size_t start = rows.size(), end = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -302,7 +314,12 @@ q2d_internal place_internal_line(const q2d_line_mesh& m, const std::vector<q2d_i
     if (start == rows.size()) return out;
     float total = 0.0f;
     std::vector<float> len;
+    const int32_t nc = static_cast<int32_t>(m.cell_z.size());
     for (std::size_t r = start; r <= end; ++r) {
+        if (m.is_available && (rows[r].cell < 1 || rows[r].cell > nc))
+            rd.fail(what + ": \"Internal Cells\" row " + std::to_string(r) + " names cell " +
+                    std::to_string(static_cast<int64_t>(rows[r].cell) - 1) + ", not a cell of the mesh (0 to " +
+                    std::to_string(nc - 1) + ")");
         out.cell.push_back(rows[r].cell);
         len.push_back(rows[r].end - rows[r].start);
         total += len.back();
@@ -405,7 +422,8 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         set_plan_flag(h);
         e.is_2d = true;
         if (l.is_internal) {
-            const q2d_internal in = place_internal_line(mesh_of(m.area), lt.internal, static_cast<int32_t>(j) + 1);
+            const q2d_internal in =
+                place_internal_line(mesh_of(m.area), lt.internal, static_cast<int32_t>(j) + 1, line_what(a, l.name));
             if (in.cell.empty())
                 rd.fail(hdf_dataset_label(m.dset) + ": " + line_what(a, l.name) +
                         " has no rows in \"/Geometry/Boundary Condition Lines/Internal Cells\"");
@@ -415,11 +433,6 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
                     rd.fail(line_what(a, l.name) + ": the rows of \"/Geometry/Boundary Condition Lines/Internal Cells\" " +
                             "are not grouped by ascending \"BC Line ID\"");
             }
-            const int32_t nc = static_cast<int32_t>(mesh_of(m.area).cell_z.size());
-            for (int32_t c : in.cell)
-                if (mesh_of(m.area).is_available && (c < 1 || c > nc))
-                    rd.fail(line_what(a, l.name) + ": \"Internal Cells\" names cell " + std::to_string(c - 1) +
-                            ", not a cell of the mesh (0 to " + std::to_string(nc - 1) + ")");
             fill(l.len_frac_a, in.share);
             fill(l.cell_a, in.cell);
             fill(l.cell_z_a, in.cell_z);

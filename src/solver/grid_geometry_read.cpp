@@ -2,6 +2,9 @@
 // connectivity, the edge vectors, dual edges and dual areas, every dataset checked first.
 #include "solver/grid_geometry_read.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "solver/mesh_errors.h"
@@ -27,6 +30,10 @@ constexpr const char* ds_fpfacevalues = "FacePoints Face and Orientation Values"
 constexpr const char* ds_fpcellinfo = "FacePoints Cell Info";
 constexpr const char* ds_fpcellvalues = "FacePoints Cell Index Values";
 
+constexpr double unit_normal_tolerance = 1.0e-3;  // |n| - 1 of a stored unit normal (32-bit values)
+constexpr double length_tolerance = 1.0e-3;       // relative, of lengths and areas compared with the face points
+constexpr double extent_margin = 1.0e-2;          // real cell centres: part of the extent's diagonal
+
 // Ends the run: the reader's word, the dataset with its 0-based row (row < 0: no row) and
 // the fault, and the place of the area.
 [[noreturn]] void bad(std::string_view ctx, const GridMeshDatasets& ds, const char* dataset, long row, const std::string& what) {
@@ -34,6 +41,12 @@ constexpr const char* ds_fpcellvalues = "FacePoints Cell Index Values";
 }
 
 std::string range(long n) { return n > 0 ? "0 to " + std::to_string(n - 1) : "none"; }
+
+std::string mesh_value(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", v);
+    return b;
+}
 
 // The shape of a dataset: rank, at least min_cols columns and min_rows rows, and values
 // for every element.
@@ -73,6 +86,31 @@ void buildmesh(GridGeometry& g, const GridMeshDatasets& ds) {
             if (p < 0 || p >= np)
                 bad(ctx_mesh, ds, ds_facefp, i, "face point " + std::to_string(p) + ", the mesh has " + range(np));
         }
+
+    // every coordinate, normal, length and area is a number; areas and lengths are not
+    // negative; a normal is a unit vector
+    for (int32_t i = 0; i < nc; ++i) {
+        const auto r = static_cast<hsize_t>(i);
+        const double x = ds.cellcenter.at(r, 0), y = ds.cellcenter.at(r, 1);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            bad(ctx_mesh, ds, ds_cellcenter, i, "centre (" + mesh_value(x) + ", " + mesh_value(y) + ") is not a number");
+        const double a = ds.cellarea.v[r];
+        if (!std::isfinite(a) || a < 0.0) bad(ctx_mesh, ds, ds_cellarea, i, "surface area " + mesh_value(a) + " of cell " + std::to_string(i));
+    }
+    for (int32_t i = 0; i < np; ++i) {
+        const auto r = static_cast<hsize_t>(i);
+        const double x = ds.facepointcoord.at(r, 0), y = ds.facepointcoord.at(r, 1);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            bad(ctx_mesh, ds, ds_fpcoord, i, "face point (" + mesh_value(x) + ", " + mesh_value(y) + ") is not a number");
+    }
+    for (int32_t i = 0; i < nf; ++i) {
+        const auto r = static_cast<hsize_t>(i);
+        const double nx = ds.facenormal.at(r, 0), ny = ds.facenormal.at(r, 1), len = ds.facenormal.at(r, 2);
+        const double norm = std::hypot(nx, ny);
+        if (!(std::fabs(norm - 1.0) <= unit_normal_tolerance))
+            bad(ctx_mesh, ds, ds_facenormal, i, "normal (" + mesh_value(nx) + ", " + mesh_value(ny) + ") is not a unit vector");
+        if (!std::isfinite(len) || len < 0.0) bad(ctx_mesh, ds, ds_facenormal, i, "length " + mesh_value(len));
+    }
 
     allocategridgeometry(g, nc, np, nf);
     for (int32_t i = 1; i <= nc; ++i) {
@@ -156,9 +194,12 @@ void buildcells(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
                 ++nn;
             }
         }
-        if (nn < count)
+        // a closed cell has one face point per face; the one-face boundary cell has the two
+        // ends of its face
+        if (nn != (count == 1 ? 2 : count))
             bad(ctx_cells, ds, ds_cellfp, c,
-                std::to_string(nn) + " face points for " + std::to_string(count) + " faces");
+                std::to_string(nn) + " face points for " + std::to_string(count) + " faces (a cell has as many face " +
+                    "points as faces, a one-face boundary cell two)");
         if (count == 1) {
             seen_virtual = true;
         } else if (seen_virtual) {
@@ -231,8 +272,11 @@ void buildnodes(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
             if (c < 0 || c >= nc)
                 bad(ctx_nodes, ds, ds_fpcellvalues, cs + l, "cell " + std::to_string(c) + ", the mesh has cells " + range(nc));
         }
-        if (ncp < nfp)
-            bad(ctx_nodes, ds, ds_fpcellinfo, j, std::to_string(ncp) + " cells for " + std::to_string(nfp) + " faces");
+        // an interior face point has as many cells as faces, a perimeter face point one more
+        if (ncp != nfp && ncp != nfp + 1)
+            bad(ctx_nodes, ds, ds_fpcellinfo, j,
+                std::to_string(ncp) + " cells for " + std::to_string(nfp) + " faces (as many cells as faces, or one " +
+                    "more on the perimeter)");
     }
 
     std::vector<double> xc, yc;
@@ -264,6 +308,191 @@ void buildnodes(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
             s += (xc[u] - xc[1]) * (yc[w] - yc[1]) - (yc[u] - yc[1]) * (xc[w] - xc[1]);
         }
         g.facepointinvdualarea(j) = 1.0 / (0.5 * s);
+    }
+}
+
+// The topology of the mesh, once every record is filled: the lists of cells and of face
+// points describe one and the same mesh, counter-clockwise.
+//   a face has two different cells; a one-face boundary cell is the right cell of its face;
+//   face k of a cell joins its face points k and k+1 (either way round) and no face or
+//   face point repeats in a cell's lists;
+//   every face of a face point ends there, no face or cell repeats in its lists, every cell
+//   around it has it among its face points, and every cell that has it is around it;
+//   around a face point, the face after cell k is the face of cell k that ends at the point
+//   and the face before it the face that starts there (counter-clockwise, as the cell's own
+//   list runs); a boundary cell sits at an open end of a perimeter fan with its face there;
+//   the orientation of face k at a face point is +1 exactly when cell k is its left cell.
+void checkconnectivity(const GridGeometry& g, const GridMeshDatasets& ds) {
+    const int32_t nc = g.ncells, nf = g.nfaces, np = g.nfacepoints;
+    auto cell_row = [&](int32_t c, int32_t k) { return static_cast<long>(ds.cellfaceinfo.at(static_cast<hsize_t>(c - 1), 0)) + k - 1; };
+    auto fp_face_row = [&](int32_t p, int32_t k) { return static_cast<long>(ds.nodefaceinfo.at(static_cast<hsize_t>(p - 1), 0)) + k - 1; };
+    auto fp_cell_row = [&](int32_t p, int32_t l) { return static_cast<long>(ds.nodecellinfo.at(static_cast<hsize_t>(p - 1), 0)) + l - 1; };
+    const std::string c_ = "cell ", f_ = "face ", p_ = "face point ";
+    auto id = [](int32_t i) { return std::to_string(static_cast<int64_t>(i) - 1); };
+
+    for (int32_t f = 1; f <= nf; ++f)
+        if (g.faceleftcell(f) == g.facerightcell(f))
+            bad(ctx_cells, ds, ds_cellfacevalues, -1, f_ + id(f) + " has " + c_ + id(g.faceleftcell(f)) + " on both sides");
+    for (int32_t c = 1; c <= nc; ++c) {
+        const GridCellData& cd = g.celldata(c);
+        const bool closed = cd.numnodes == cd.numfaces;
+        for (int32_t k = 1; k <= cd.numnodes; ++k)
+            for (int32_t l = 1; l < k; ++l)
+                if (cd.ccwnodes(k) == cd.ccwnodes(l))
+                    bad(ctx_cells, ds, ds_cellfp, c - 1, p_ + id(cd.ccwnodes(k)) + " appears twice in " + c_ + id(c));
+        for (int32_t k = 1; k <= cd.numfaces; ++k) {
+            const int32_t f = cd.ccwfaces(k);
+            for (int32_t l = 1; l < k; ++l)
+                if (cd.ccwfaces(l) == f)
+                    bad(ctx_cells, ds, ds_cellfacevalues, cell_row(c, k), f_ + id(f) + " appears twice in " + c_ + id(c));
+            const int32_t a = cd.ccwnodes(k), b = cd.ccwnodes(closed && k == cd.numfaces ? 1 : k + 1);
+            const int32_t fa = g.facepointa(f), fb = g.facepointb(f);
+            if (!((a == fa && b == fb) || (a == fb && b == fa)))
+                bad(ctx_cells, ds, ds_cellfacevalues, cell_row(c, k),
+                    f_ + id(f) + " joins face points " + id(fa) + " and " + id(fb) + ", but face " + std::to_string(k - 1) +
+                        " of " + c_ + id(c) + " runs from its face point " + id(a) + " to " + id(b));
+        }
+        if (cd.numfaces == 1 && cd.ccwfaceoriens(1) != -1)
+            bad(ctx_cells, ds, ds_cellfacevalues, cell_row(c, 1),
+                "the one-face boundary " + c_ + id(c) + " must be the right cell of " + f_ + id(cd.ccwfaces(1)) +
+                    " (orientation -1)");
+    }
+
+    // the face of cell c that starts (from = true) or ends at face point p, 0 for none
+    auto face_at = [&](int32_t c, int32_t p, bool from) {
+        const GridCellData& cd = g.celldata(c);
+        const bool closed = cd.numnodes == cd.numfaces;
+        for (int32_t k = 1; k <= cd.numfaces; ++k) {
+            const int32_t a = cd.ccwnodes(k), b = cd.ccwnodes(closed && k == cd.numfaces ? 1 : k + 1);
+            if ((from ? a : b) == p) return cd.ccwfaces(k);
+        }
+        return 0;
+    };
+    for (int32_t p = 1; p <= np; ++p) {
+        const GridNodeData& n = g.nodedata(p);
+        for (int32_t k = 1; k <= n.numfaces; ++k) {
+            const int32_t f = n.ccwfaces(k);
+            if (g.facepointa(f) != p && g.facepointb(f) != p)
+                bad(ctx_nodes, ds, ds_fpfacevalues, fp_face_row(p, k), f_ + id(f) + " does not end at " + p_ + id(p));
+            for (int32_t l = 1; l < k; ++l)
+                if (n.ccwfaces(l) == f)
+                    bad(ctx_nodes, ds, ds_fpfacevalues, fp_face_row(p, k), f_ + id(f) + " appears twice at " + p_ + id(p));
+        }
+        for (int32_t l = 1; l <= n.numcells; ++l) {
+            const int32_t c = n.ccwcells(l);
+            for (int32_t m = 1; m < l; ++m)
+                if (n.ccwcells(m) == c)
+                    bad(ctx_nodes, ds, ds_fpcellvalues, fp_cell_row(p, l), c_ + id(c) + " appears twice at " + p_ + id(p));
+            const GridCellData& cd = g.celldata(c);
+            bool has = false;
+            for (int32_t k = 1; k <= cd.numnodes; ++k) has = has || cd.ccwnodes(k) == p;
+            if (!has)
+                bad(ctx_nodes, ds, ds_fpcellvalues, fp_cell_row(p, l), c_ + id(c) + " does not have " + p_ + id(p) + " among its face points");
+            const NodeCellFaces s = nodecellfaces(g, p, l);
+            const int32_t before = s.before > 0 ? n.ccwfaces(s.before) : 0, after = s.after > 0 ? n.ccwfaces(s.after) : 0;
+            bool fits;
+            if (cd.numfaces == 1) {
+                // at an open end of the fan, with its face
+                fits = (before == 0) != (after == 0) && (before == cd.ccwfaces(1) || after == cd.ccwfaces(1));
+            } else {
+                fits = before != 0 && after != 0 && before == face_at(c, p, true) && after == face_at(c, p, false);
+            }
+            if (!fits)
+                bad(ctx_nodes, ds, ds_fpcellvalues, fp_cell_row(p, l),
+                    c_ + id(c) + " at " + p_ + id(p) + " lies between faces " + (before ? id(before) : std::string("(none)")) +
+                        " and " + (after ? id(after) : std::string("(none)")) + ", but its own faces there are " +
+                        (face_at(c, p, true) ? id(face_at(c, p, true)) : std::string("(none)")) + " and " +
+                        (face_at(c, p, false) ? id(face_at(c, p, false)) : std::string("(none)")) +
+                        " (counter-clockwise)");
+        }
+        for (int32_t k = 1; k <= n.numfaces; ++k) {
+            const int32_t f = n.ccwfaces(k), c = n.ccwcells(nodefacecells(g, p, k).before);
+            if ((n.ccwfaceoriens(k) > 0) != (g.faceleftcell(f) == c))
+                bad(ctx_nodes, ds, ds_fpfacevalues, fp_face_row(p, k),
+                    "orientation " + std::to_string(n.ccwfaceoriens(k)) + " of " + f_ + id(f) + " at " + p_ + id(p) + ", but " +
+                        c_ + id(c) + " before it is its " + (g.faceleftcell(f) == c ? "left" : "right") + " cell");
+        }
+    }
+    // every cell is around each of its face points
+    for (int32_t c = 1; c <= nc; ++c) {
+        const GridCellData& cd = g.celldata(c);
+        for (int32_t k = 1; k <= cd.numnodes; ++k) {
+            const GridNodeData& n = g.nodedata(cd.ccwnodes(k));
+            bool found = false;
+            for (int32_t l = 1; l <= n.numcells && !found; ++l) found = n.ccwcells(l) == c;
+            if (!found)
+                bad(ctx_nodes, ds, ds_fpcellinfo, cd.ccwnodes(k) - 1,
+                    p_ + id(cd.ccwnodes(k)) + " does not list " + c_ + id(c) + ", which has it among its face points");
+        }
+    }
+}
+
+// The values of the mesh, once its topology holds.
+//   a real cell's face points run counter-clockwise around a positive area;
+//   no face is shorter than the distance between its face points (a face may bend, never
+//   be shorter than its chord), and its normal points out of its left cell;
+//   a real cell's surface area is positive and not above that of a circle with the cell's
+//   perimeter (the sum of its face lengths): no shape of the faces can enclose more;
+//   the centre of a real cell lies within the extent of the face points (with a margin of
+//   a hundredth of its diagonal), that of a boundary cell within one diagonal of it.
+void checkmeshvalues(const GridGeometry& g, const GridMeshDatasets& ds) {
+    const int32_t nc = g.ncells, nf = g.nfaces, np = g.nfacepoints;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (int32_t p = 1; p <= np; ++p) {
+        const double x = g.facepointx(p), y = g.facepointy(p);
+        x0 = p == 1 ? x : std::min(x0, x);
+        x1 = p == 1 ? x : std::max(x1, x);
+        y0 = p == 1 ? y : std::min(y0, y);
+        y1 = p == 1 ? y : std::max(y1, y);
+    }
+    const double diag = std::hypot(x1 - x0, y1 - y0);
+    for (int32_t f = 1; f <= nf; ++f) {
+        const int32_t a = g.facepointa(f), b = g.facepointb(f);
+        const double chord = std::hypot(g.facepointx(b) - g.facepointx(a), g.facepointy(b) - g.facepointy(a));
+        const double len = g.facelength(f);
+        if (chord > len * (1.0 + length_tolerance) + 1.0e-9 * diag)
+            bad(ctx_mesh, ds, ds_facenormal, f - 1,
+                "length " + mesh_value(len) + " of face " + std::to_string(f - 1) + " is shorter than the distance " + mesh_value(chord) +
+                    " between its face points " + std::to_string(a - 1) + " and " + std::to_string(b - 1));
+    }
+    for (int32_t c = 1; c <= nc; ++c) {
+        const GridCellData& cd = g.celldata(c);
+        const double area = ds.cellarea.v[static_cast<std::size_t>(c - 1)];
+        const std::string cell = "cell " + std::to_string(c - 1);
+        if (cd.numfaces >= 2) {
+            double a2 = 0.0, perimeter = 0.0;
+            const double xr = g.facepointx(cd.ccwnodes(1)), yr = g.facepointy(cd.ccwnodes(1));
+            for (int32_t k = 1; k <= cd.numfaces; ++k) {
+                const int32_t p = cd.ccwnodes(k);
+                a2 += (g.facepointx(p) - xr) * cd.ccwfacedys(k) - (g.facepointy(p) - yr) * cd.ccwfacedxs(k);
+                perimeter += g.facelength(cd.ccwfaces(k));
+            }
+            if (!(a2 > 0.0))
+                bad(ctx_cells, ds, ds_cellfp, c - 1,
+                    "the face points of " + cell + " do not run counter-clockwise around an area (twice its area: " + mesh_value(a2) + ")");
+            for (int32_t k = 1; k <= cd.numfaces; ++k) {
+                // the outward normal of face k of the cell is (dy, -dx) of its edge vector
+                const int32_t f = cd.ccwfaces(k);
+                const double out = (g.facenormalx(f) * cd.ccwfacedys(k) - g.facenormaly(f) * cd.ccwfacedxs(k)) *
+                                   static_cast<double>(cd.ccwfaceoriens(k));
+                if (!(out > 0.0))
+                    bad(ctx_mesh, ds, ds_facenormal, f - 1,
+                        "the normal of face " + std::to_string(f - 1) + " does not point from its left cell " +
+                            std::to_string(g.faceleftcell(f) - 1) + " to its right cell " + std::to_string(g.facerightcell(f) - 1));
+            }
+            const double most = perimeter * perimeter / (4.0 * 3.141592653589793) * (1.0 + length_tolerance);
+            if (!(area > 0.0) || area > most)
+                bad(ctx_mesh, ds, ds_cellarea, c - 1,
+                    "surface area " + mesh_value(area) + " of " + cell + ", which needs an area above 0 and at most " + mesh_value(most) +
+                        " (a circle of its perimeter " + mesh_value(perimeter) + ")");
+        }
+        const double m = cd.numfaces == 1 ? diag : extent_margin * diag;
+        const double x = g.cellx(c), y = g.celly(c);
+        if (!(x >= x0 - m && x <= x1 + m && y >= y0 - m && y <= y1 + m))
+            bad(ctx_mesh, ds, ds_cellcenter, c - 1,
+                "centre (" + mesh_value(x) + ", " + mesh_value(y) + ") of " + cell + " lies outside the extent of the mesh's face points, (" +
+                    mesh_value(x0) + ", " + mesh_value(y0) + ") to (" + mesh_value(x1) + ", " + mesh_value(y1) + ")" +
+                    (cd.numfaces == 1 ? ", by more than its diagonal" : ""));
     }
 }
 
@@ -326,6 +555,8 @@ void readgridgeometry(GridGeometry& g, hid_t group, std::string_view area) {
     buildcells(g, ds, area);
     fetchnodes(group, ds);
     buildnodes(g, ds, area);
+    checkconnectivity(g, ds);
+    checkmeshvalues(g, ds);
     computeallcellccwindexaroundccwnodes(g);
     computeallcelllrindexaroundccwfaces(g);
 }
@@ -334,6 +565,8 @@ void buildgridgeometry(GridGeometry& g, const GridMeshDatasets& ds, std::string_
     buildmesh(g, ds);
     buildcells(g, ds, area);
     buildnodes(g, ds, area);
+    checkconnectivity(g, ds);
+    checkmeshvalues(g, ds);
     computeallcellccwindexaroundccwnodes(g);
     computeallcelllrindexaroundccwfaces(g);
 }

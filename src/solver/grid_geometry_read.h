@@ -12,11 +12,22 @@
 //
 // Every dataset is checked before it is used: rank, columns, rows against the counts,
 // every id within its count, first row + count within the values, -1 fillers only after
-// the face points of a cell, at least as many face points as faces per cell and as many
-// cells as faces per face point, one left and one right cell per face, real cells before
-// the one-face virtual cells, at most 8 faces per cell and 8 cells per face point. A
-// violation ends the run through err_mod_write with the reader's word and a line naming
-// the dataset and its 0-based row (or the too-many report). Ids become 1-based.
+// the face points of a cell, as many face points as faces per cell (two for the one-face
+// virtual cell) and as many cells as faces per face point (one more on the perimeter),
+// one left and one right cell per face, real cells before the one-face virtual cells, at
+// most 8 faces per cell and 8 cells per face point; coordinates, normals, lengths and
+// areas are numbers, areas and lengths not negative, normals unit vectors.
+// Once the records are filled the topology is checked as a whole: the faces of cells and
+// of face points, the cells of faces and of face points and the face points of faces and
+// of cells agree, every list counter-clockwise as the conventions of grid_cell_data.h
+// require, a virtual cell the right cell of its face. Then the values: a real cell's
+// face points run counter-clockwise around a positive area, no face is shorter than the
+// distance between its face points, a normal points from its left to its right cell, a
+// real cell's surface area is above 0 and at most that of a circle with its perimeter,
+// and cell centres lie within the extent of the face points (virtual cells within one
+// diagonal of it). A violation ends the run through err_mod_write with the reader's word
+// and a line naming the dataset and its 0-based row (or the too-many report), then the
+// area's group. Ids become 1-based.
 //
 // Module data: none; the mesh record is the caller's.
 #pragma once

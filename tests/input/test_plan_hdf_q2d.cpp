@@ -5,7 +5,9 @@
 // readers' messages; the whole run of such a plan stops before computing.
 #include <gtest/gtest.h>
 #include <hdf5.h>
+#include <omp.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -382,6 +384,38 @@ void replace_ints_attr(hid_t f, const std::string& obj, const char* name, const 
     H5Oclose(o);
 }
 
+// Sets element `index` of a numeric attribute, converted to the attribute's own type.
+void set_attr_value(hid_t f, const std::string& obj, const char* name, std::size_t index, double value) {
+    const hid_t a = H5Aopen_by_name(f, obj.c_str(), name, H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GE(a, 0) << name;
+    const hid_t s = H5Aget_space(a);
+    const hssize_t n = H5Sget_simple_extent_npoints(s);
+    std::vector<double> v(static_cast<std::size_t>(n));
+    H5Aread(a, H5T_NATIVE_DOUBLE, v.data());
+    ASSERT_LT(index, v.size()) << name;
+    v[index] = value;
+    H5Awrite(a, H5T_NATIVE_DOUBLE, v.data());
+    H5Sclose(s);
+    H5Aclose(a);
+}
+
+// Sets integer member `field` of row `row` of a table of compound rows.
+void set_table_int(hid_t f, const std::string& dset, const char* field, std::size_t row, int value) {
+    const hid_t d = H5Dopen2(f, dset.c_str(), H5P_DEFAULT);
+    ASSERT_GE(d, 0) << dset;
+    const hid_t t = H5Tcreate(H5T_COMPOUND, sizeof(int));
+    H5Tinsert(t, field, 0, H5T_NATIVE_INT);
+    const hid_t s = H5Dget_space(d);
+    std::vector<int> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(s)));
+    H5Dread(d, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    ASSERT_LT(row, v.size());
+    v[row] = value;
+    H5Dwrite(d, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    H5Sclose(s);
+    H5Tclose(t);
+    H5Dclose(d);
+}
+
 // Broken plan files: each ends through the failure path with the reader's lines and a
 // line naming the object.
 TEST_F(PlanHdfQ2d, BrokenFilesStopWithTheReadersMessages) {
@@ -467,6 +501,22 @@ TEST_F(PlanHdfQ2d, BrokenFilesStopWithTheReadersMessages) {
          [](hid_t f) { H5Ldelete(f, "Geometry/Boundary Condition Lines/Internal Cells", H5P_DEFAULT); },
          {"Subroutine READ_UN_Q2D_BC\n", "boundary line \"Culvert\" has no rows in \"/Geometry/Boundary Condition Lines/Internal Cells\"",
           "Check that all of the boundary conditions appear correct"}},
+        {"internal line cell before the first cell",
+         [](hid_t f) { set_table_int(f, "Geometry/Boundary Condition Lines/Internal Cells", "Cell Index", 1, -1); },
+         {"Subroutine READ_UN_Q2D_BC\n",
+          "\"/Geometry/Boundary Condition Lines/Internal Cells\" row 1: \"Cell Index\" -1 is not a cell"}},
+        {"internal line cell of the largest index",
+         [](hid_t f) { set_table_int(f, "Geometry/Boundary Condition Lines/Internal Cells", "Cell Index", 1, 2147483647); },
+         {"\"/Geometry/Boundary Condition Lines/Internal Cells\" row 1: \"Cell Index\" 2147483647 is not a cell"}},
+        {"internal line cell beyond the mesh",
+         [](hid_t f) { set_table_int(f, "Geometry/Boundary Condition Lines/Internal Cells", "Cell Index", 2, 1000000); },
+         {"Subroutine READ_UN_Q2D_BC\n",
+          "2D flow area \"Basin\", boundary line \"Culvert\": \"Internal Cells\" row 2 names cell 1000000, not a cell of "
+          "the mesh (0 to 25)"}},
+        {"internal line of no line",
+         [](hid_t f) { set_table_int(f, "Geometry/Boundary Condition Lines/Internal Cells", "BC Line ID", 0, 2147483647); },
+         {"\"/Geometry/Boundary Condition Lines/Internal Cells\" row 0: \"BC Line ID\" 2147483647 is not a line of "
+          "\"Attributes\""}},
         {"area group missing",
          [](hid_t f) { H5Ldelete(f, "Geometry/2D Flow Areas/Plain", H5P_DEFAULT); },
          {"Data for 2D Area is missing.\nCheck the Geometry Associations and\nthe 2D mesh for problems.\n"}},
@@ -479,6 +529,94 @@ TEST_F(PlanHdfQ2d, BrokenFilesStopWithTheReadersMessages) {
         for (const std::string& e : c.expect) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
         TearDown();
     }
+}
+
+// Run parameters that no run can use stop the run with the reader's lines, the attribute,
+// the area it belongs to, its value and the range it needs. Area 1 is "Basin", area 2
+// "Plain".
+TEST_F(PlanHdfQ2d, RunParametersOutsideTheirRangesStop) {
+    const std::string par = "Plan Data/Plan Parameters";
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* attr;
+        std::size_t index;
+        double value;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"2D Cores", 0, 2147483647, "attribute \"2D Cores\": value 2147483647, expected at most 256"},
+        {"2D Cores", 0, 1000000, "attribute \"2D Cores\": value 1000000, expected at most 256"},
+        {"1D2D MaxIter", 0, 100000000, "attribute \"1D2D MaxIter\": value 100000000, expected at most 100"},
+        {"1D2D WS Tolerance", 0, nan, "attribute \"1D2D WS Tolerance\": value nan, expected a number not below 0"},
+        {"1D2D Flow Tolerance", 0, -1, "attribute \"1D2D Flow Tolerance\": value -1, expected a number not below 0"},
+        {"1D2D Minimum Flow Tolerance", 0, nan, "attribute \"1D2D Minimum Flow Tolerance\": value nan, expected a number not below 0"},
+        {"2D Maximum Iterations", 1, 2147483647,
+         "attribute \"2D Maximum Iterations\" of 2D flow area \"Plain\": value 2147483647, expected 0 to 1000"},
+        {"2D Maximum Iterations", 0, -1, "attribute \"2D Maximum Iterations\" of 2D flow area \"Basin\": value -1, expected 0 to 1000"},
+        {"2D Theta", 0, -1, "attribute \"2D Theta\" of 2D flow area \"Basin\": value -1, expected 0.5 to 1"},
+        {"2D Theta", 1, 0.4, "attribute \"2D Theta\" of 2D flow area \"Plain\": value 0.4, expected 0.5 to 1"},
+        {"2D Theta", 0, 0, "attribute \"2D Theta\" of 2D flow area \"Basin\": value 0, expected 0.5 to 1"},
+        {"2D Theta", 0, 1.01, "attribute \"2D Theta\" of 2D flow area \"Basin\": value 1.01, expected 0.5 to 1"},
+        {"2D Theta Warmup", 1, nan, "attribute \"2D Theta Warmup\" of 2D flow area \"Plain\": value nan, expected 0.5 to 1"},
+        {"2D Number of Time Slices", 0, 2147483647,
+         "attribute \"2D Number of Time Slices\" of 2D flow area \"Basin\": value 2147483647, expected at most 1000"},
+        {"2D Water Surface Tolerance", 1, nan,
+         "attribute \"2D Water Surface Tolerance\" of 2D flow area \"Plain\": value nan, expected 0 to 100"},
+        {"2D Water Surface Tolerance", 0, -0.01, "attribute \"2D Water Surface Tolerance\" of 2D flow area \"Basin\": value -0.01, expected 0 to 100"},
+        {"2D Volume Tolerance", 0, inf, "attribute \"2D Volume Tolerance\" of 2D flow area \"Basin\": value inf, expected 0 to 100"},
+        {"2D Volume Tolerance", 1, 1e38, "attribute \"2D Volume Tolerance\" of 2D flow area \"Plain\": value 1e+38, expected 0 to 100"},
+        {"2D Eddy Viscosity Transverse Mixing Coefficient", 1, nan,
+         "attribute \"2D Eddy Viscosity Transverse Mixing Coefficient\" of 2D flow area \"Plain\": value nan, expected a number"},
+        {"2D Latitude for Coriolis", 0, 91, "attribute \"2D Latitude for Coriolis\" of 2D flow area \"Basin\": value 91, expected -90 to 90"},
+        {"2D Latitude for Coriolis", 1, nan, "attribute \"2D Latitude for Coriolis\" of 2D flow area \"Plain\": value nan, expected -90 to 90"},
+        {"2D Initial Conditions Ramp Up Time (hrs)", 0, nan,
+         "attribute \"2D Initial Conditions Ramp Up Time (hrs)\" of 2D flow area \"Basin\": value nan, expected a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attr) + " " + std::to_string(c.value));
+        SetUp();
+        build(two_areas());
+        const std::string text = read_fails([&](hid_t f) { set_attr_value(f, par, c.attr, c.index, c.value); });
+        EXPECT_NE(text.find("HDF_ERROR trying to use HDF output file\nSubroutine READ_UN_Q2D\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"/Plan Data/Plan Parameters\" " + c.expect), std::string::npos) << c.expect << "\n" << text;
+        TearDown();
+    }
+}
+
+// Counts of 0 or less keep their documented meaning, and the ends of each range are taken:
+// "2D Cores" 0 or less is the thread rule, "1D2D MaxIter" 0 or less no 1D/2D iterations,
+// "2D Number of Time Slices" below 1 one slice, "2D Maximum Iterations" 0 one iteration,
+// an undefined latitude 0.
+TEST_F(PlanHdfQ2d, DocumentedMeaningsOfSmallCountsAndRangeEndsAreKept) {
+    const std::string par = "Plan Data/Plan Parameters";
+    build(two_areas());
+    set_attr_value(file, par, "2D Cores", 0, -1);
+    set_attr_value(file, par, "1D2D MaxIter", 0, 0);
+    set_attr_value(file, par, "1D2D WS Tolerance", 0, std::nan(""));   // not used without the iterations
+    set_attr_value(file, par, "2D Number of Time Slices", 0, 0);
+    set_attr_value(file, par, "2D Number of Time Slices", 1, -3);
+    set_attr_value(file, par, "2D Maximum Iterations", 0, 0);
+    set_attr_value(file, par, "2D Maximum Iterations", 1, 1000);
+    set_attr_value(file, par, "2D Theta", 0, 0.5);
+    set_attr_value(file, par, "2D Theta Warmup", 1, 1.0);
+    set_attr_value(file, par, "2D Water Surface Tolerance", 0, 0);
+    set_attr_value(file, par, "2D Latitude for Coriolis", 0, 3.4e38);   // undefined: no Coriolis term
+    set_attr_value(file, par, "2D Latitude for Coriolis", 1, -90);
+    read_un_hdf(job, path);
+    EXPECT_EQ(mod_q2d::q2d_area_a(1).latitude, 0.0);
+    EXPECT_EQ(mod_q2d::q2d_area_a(2).latitude, -90.0);
+    EXPECT_EQ(mod_q2d::q2d_nthreads, -1);
+    EXPECT_EQ(mod_q2d::solver_control_a(1).num_threads, q2d_thread_count(0, omp_get_max_threads()));
+    EXPECT_EQ(mod_redo::redo_1d_2d_iter_max, 0);
+    EXPECT_FALSE(mod_redo::is_redo_1d_2d_iter_any);
+    EXPECT_EQ(mod_q2d::q2d_area_a(1).num_slice, 0);
+    EXPECT_FALSE(mod_q2d::q2d_area_a(1).is_slice);
+    EXPECT_EQ(mod_q2d::q2d_area_a(2).num_slice, -3);
+    EXPECT_EQ(mod_q2d::solver_control_a(1).max_iter, 1);
+    EXPECT_EQ(mod_q2d::solver_control_a(2).max_iter, 1001);
+    EXPECT_EQ(mod_q2d::q2d_area_a(1).theta, 0.5);
+    EXPECT_EQ(mod_q2d::q2d_area_a(2).theta_warmup, 1.0);
+    EXPECT_EQ(mod_q2d::q2d_area_a(1).ws_tol, 0.0);
 }
 
 // Overlapping lines: the later line's end faces are looked for in the earlier lines only.

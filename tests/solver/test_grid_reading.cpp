@@ -3,6 +3,7 @@
 // with the reports of the mesh readers (exact lines), a non-zero exit and no crash.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -133,10 +134,13 @@ TEST(GridReading, NormalsStoredInDoublePrecisionAreReadAs32BitValues) {
     TestMesh m = pond_mesh();
     auto& nl = m.ds.at("Faces NormalUnitVector and Length");
     nl.type = 'd';
+    // a unit normal a little turned from (0, -1), still out of the face's left cell
     nl.at(0, 0) = 0.1;
+    nl.at(0, 1) = -std::sqrt(0.99);
     geometry2d::Geometry2D geo;
     read_area(geo, m);
     EXPECT_EQ(geo.grid.facenormalx(1), 0.10000000149011612);
+    EXPECT_EQ(geo.grid.facenormaly(1), static_cast<double>(static_cast<float>(-std::sqrt(0.99))));
 }
 
 TEST(GridReading, ReadingAgainReleasesTheFirstArea) {
@@ -237,6 +241,177 @@ TEST(GridReading, BrokenFilesEndTheRunWithTheReadersReports) {
         EXPECT_EQ(out.substr(out.size() - test::failure_ending("HDF_ERROR trying to use HDF file").size()),
                   test::failure_ending("HDF_ERROR trying to use HDF file"));
     }
+}
+
+namespace {
+
+// The first row of a one-face boundary cell's face entries, and the row of the real cell
+// that lists the same face.
+struct BoundaryRows {
+    std::size_t virtual_row = 0, real_row = 0;
+};
+BoundaryRows boundary_rows(const TestMesh& m, int cell) {
+    const auto& info = m.ds.at("Cells Face and Orientation Info");
+    const auto& vals = m.ds.at("Cells Face and Orientation Values");
+    BoundaryRows r;
+    r.virtual_row = static_cast<std::size_t>(info.at(static_cast<std::size_t>(cell), 0));
+    const double f = vals.at(r.virtual_row, 0);
+    for (std::size_t row = 0; row < vals.dims[0]; ++row)
+        if (vals.at(row, 0) == f && row != r.virtual_row) r.real_row = row;
+    return r;
+}
+
+// Runs the readers on a broken copy of the pond and returns the host lines; expects the
+// mesh reader's report with `context`.
+std::string broken_pond(const std::function<void(TestMesh&)>& mutate, const char* context) {
+    TestMesh m = pond_mesh();
+    mutate(m);
+    geometry2d::Geometry2D geo;
+    const std::string out = test::stop_lines([&] { read_area(geo, m); });
+    const std::string head = "HDF_ERROR trying to use HDF file\nSubroutine " + std::string(context) + "\n";
+    EXPECT_EQ(out.substr(0, head.size()), head) << out;
+    EXPECT_NE(out.find("in \"" ), std::string::npos) << out;
+    EXPECT_NE(out.find("plan.p01.hdf\" \"/Geometry/2D Flow Areas/Pond\""), std::string::npos) << out;
+    const std::string end = test::failure_ending("HDF_ERROR trying to use HDF file");
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), end.size())), end);
+    return out;
+}
+
+}  // namespace
+
+// The lists of cells, faces and face points that do not describe one counter-clockwise
+// mesh (each value in range, so only the consistency checks can see it) end the run with a
+// line naming the dataset and its row. The pond's 6 real cells (3 x 2, 20 by 15, corner
+// at (1000, 2000)) are followed by its 10 boundary cells.
+TEST(GridReading, InconsistentTopologyEndsTheRun) {
+    const std::vector<BadCase> cases = {
+        {"a face point's cell swapped for another cell",
+         [](TestMesh& m) { auto& v = m.ds.at("FacePoints Cell Index Values").values; v[7] = v[7] == 0 ? 1 : 0; },
+         "READNodeDataInfo", "\"FacePoints Cell Index Values\" row 7: cell 0 does not have face point 2 among its face points"},
+        {"a face point's face swapped for another face",
+         [](TestMesh& m) { auto& v = m.ds.at("FacePoints Face and Orientation Values"); v.at(3, 0) = v.at(3, 0) == 0 ? 1 : 0; },
+         "READNodeDataInfo", "\"FacePoints Face and Orientation Values\" row 4: face 0 appears twice at face point 1"},
+        {"a face point's orientation turned",
+         [](TestMesh& m) { m.ds.at("FacePoints Face and Orientation Values").at(4, 1) *= -1; }, "READNodeDataInfo",
+         "row 4: orientation -1 of face 0 at face point 1, but cell 0 before it is its left cell"},
+        {"a face point's fan in another order",
+         [](TestMesh& m) {
+             // an interior point of the pond: two of its cells swap places
+             const auto& info = m.ds.at("FacePoints Cell Info");
+             for (std::size_t p = 0; p < info.dims[0]; ++p)
+                 if (info.at(p, 1) == 4) {
+                     auto& v = m.ds.at("FacePoints Cell Index Values").values;
+                     std::swap(v[static_cast<std::size_t>(info.at(p, 0))], v[static_cast<std::size_t>(info.at(p, 0)) + 1]);
+                     return;
+                 }
+         },
+         "READNodeDataInfo", "\"FacePoints Cell Index Values\" row 3: cell 1 at face point 1 lies between faces (none) and 4, but its own faces there are 4 and 1 (counter-clockwise)"},
+        {"a cell's face points shifted against its faces",
+         [](TestMesh& m) {
+             auto& fp = m.ds.at("Cells FacePoint Indexes");
+             const double first = fp.at(0, 0);
+             for (std::size_t k = 0; k + 1 < 4; ++k) fp.at(0, k) = fp.at(0, k + 1);
+             fp.at(0, 3) = first;
+         },
+         "READCellDataInfo", "\"Cells Face and Orientation Values\" row 0: face 1 joins face points 1 and 5, but face 0 of cell 0 runs from its face point 5 to 4"},
+        {"a cell's faces in another order",
+         [](TestMesh& m) {
+             auto& v = m.ds.at("Cells Face and Orientation Values");
+             std::swap(v.at(0, 0), v.at(1, 0));
+             std::swap(v.at(0, 1), v.at(1, 1));
+         },
+         "READCellDataInfo", "row 0: face 2 joins face points 5 and 4, but face 0 of cell 0 runs from its face point 1 to 5"},
+        {"a boundary cell as the left cell of its face",
+         [](TestMesh& m) {
+             const BoundaryRows r = boundary_rows(m, 6);
+             m.ds.at("Cells Face and Orientation Values").at(r.virtual_row, 1) = 1;
+             m.ds.at("Cells Face and Orientation Values").at(r.real_row, 1) = -1;
+         },
+         "READCellDataInfo", "row 24: the one-face boundary cell 6 must be the right cell of face 0 (orientation -1)"},
+        {"a cell with more face points than faces",
+         [](TestMesh& m) { m.ds.at("Cells Face and Orientation Info").at(6, 1) = 0; },
+         "READCellDataInfo", "\"Cells FacePoint Indexes\" row 6: 2 face points for 0 faces"},
+    };
+    for (const BadCase& bc : cases) {
+        SCOPED_TRACE(bc.name);
+        const std::string out = broken_pond(bc.mutate, bc.context);
+        EXPECT_NE(out.find(bc.detail), std::string::npos) << out;
+    }
+}
+
+// A mirrored pond (every y negated): each list still describes the same neighbours, but
+// every cell and every fan now runs clockwise.
+TEST(GridReading, AMirroredMeshEndsTheRun) {
+    const std::string out = broken_pond(
+        [](TestMesh& m) {
+            for (const char* name : {"FacePoints Coordinate", "Cells Center Coordinate"}) {
+                auto& d = m.ds.at(name);
+                for (std::size_t r = 0; r < d.dims[0]; ++r) d.at(r, 1) = -d.at(r, 1);
+            }
+            auto& n = m.ds.at("Faces NormalUnitVector and Length");
+            for (std::size_t r = 0; r < n.dims[0]; ++r) n.at(r, 1) = -n.at(r, 1);
+        },
+        "READCellDataInfo");
+    EXPECT_NE(out.find("\"Cells FacePoint Indexes\" row 0: the face points of cell 0 do not run counter-clockwise around an area"), std::string::npos) << out;
+}
+
+// Geometry values that no mesh can have end the run naming the dataset, the row and the
+// value.
+TEST(GridReading, ImpossibleGeometryValuesEndTheRun) {
+    const std::vector<BadCase> cases = {
+        {"a cell area of 1e30", [](TestMesh& m) { m.ds.at("Cells Surface Area").values[2] = 1e30; }, "READGridGeometry", "\"Cells Surface Area\" row 2: surface area 1e+30 of cell 2, which needs an area above 0 and at most 390.3195 (a circle of its perimeter 70)"},
+        {"a negative cell area", [](TestMesh& m) { m.ds.at("Cells Surface Area").values[2] = -1e30; }, "READGridGeometry", "\"Cells Surface Area\" row 2: surface area -1e+30 of cell 2"},
+        {"a real cell of area 0", [](TestMesh& m) { m.ds.at("Cells Surface Area").values[2] = 0; }, "READGridGeometry", "\"Cells Surface Area\" row 2: surface area 0 of cell 2, which needs"},
+        {"a cell area that is not a number", [](TestMesh& m) { m.ds.at("Cells Surface Area").values[2] = std::nan(""); }, "READGridGeometry", "\"Cells Surface Area\" row 2: surface area nan of cell 2"},
+        {"a cell centre at 1e30", [](TestMesh& m) { m.ds.at("Cells Center Coordinate").at(3, 0) = 1e30; }, "READGridGeometry", "\"Cells Center Coordinate\" row 3: centre (1e+30, 2022.5) of cell 3 lies outside the extent of the mesh\'s face points, (1000, 2000) to (1060, 2030)"},
+        {"a cell centre that is not a number", [](TestMesh& m) { m.ds.at("Cells Center Coordinate").at(3, 1) = std::nan(""); }, "READGridGeometry", "\"Cells Center Coordinate\" row 3: centre (1010, nan) is not a number"},
+        {"a boundary cell centre far outside", [](TestMesh& m) { m.ds.at("Cells Center Coordinate").at(7, 0) = -1e6; }, "READGridGeometry", "row 7: centre (-1000000, 2007.5) of cell 7 lies outside the extent of the mesh\'s face points, (1000, 2000) to (1060, 2030), by more than its diagonal"},
+        {"a face point far away", [](TestMesh& m) { m.ds.at("FacePoints Coordinate").at(5, 0) = 1e30; }, "READGridGeometry", "\"Faces NormalUnitVector and Length\" row 1: length 15 of face 1 is shorter than the distance 1e+30 between its face points 1 and 5"},
+        {"a face point that is not a number", [](TestMesh& m) { m.ds.at("FacePoints Coordinate").at(5, 1) = std::nan(""); }, "READGridGeometry", "\"FacePoints Coordinate\" row 5: face point (1020, nan) is not a number"},
+        {"a face of length 0", [](TestMesh& m) { m.ds.at("Faces NormalUnitVector and Length").at(4, 2) = 0; }, "READGridGeometry", "row 4: length 0 of face 4 is shorter than the distance 20 between its face points 1 and 2"},
+        {"a negative face length", [](TestMesh& m) { m.ds.at("Faces NormalUnitVector and Length").at(4, 2) = -20; }, "READGridGeometry", "\"Faces NormalUnitVector and Length\" row 4: length -20\n"},
+        {"a normal that is not a unit vector", [](TestMesh& m) { m.ds.at("Faces NormalUnitVector and Length").at(4, 1) *= 2; }, "READGridGeometry", "\"Faces NormalUnitVector and Length\" row 4: normal (0, -2) is not a unit vector"},
+        {"a normal into the left cell",
+         [](TestMesh& m) {
+             auto& n = m.ds.at("Faces NormalUnitVector and Length");
+             n.at(4, 0) = -n.at(4, 0);
+             n.at(4, 1) = -n.at(4, 1);
+         },
+         "READGridGeometry", "row 4: the normal of face 4 does not point from its left cell 1 to its right cell 8"},
+    };
+    for (const BadCase& bc : cases) {
+        SCOPED_TRACE(bc.name);
+        const std::string out = broken_pond(bc.mutate, bc.context);
+        EXPECT_NE(out.find(bc.detail), std::string::npos) << out;
+    }
+}
+
+// Meshes within the rules are read: triangles and fans whatever cell or fan a list starts
+// with; a cell area above its polygon's (a bent face) up to the circle of its perimeter; a
+// face longer than its chord; a boundary cell centre outside the extent by less than its
+// diagonal (1060 - 1000 by 2030 - 2000: 67.1).
+TEST(GridReading, MeshesWithinTheRulesAreRead) {
+    for (unsigned r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        for (TestMesh m : {test::triangle_mesh(3, 2, 10.0, r), test::fan_mesh(7, 10.0, r), test::cartesian_mesh(2, 3, 5, 7, 0, 0, r)}) {
+            test::flat_tables(m, [](int) { return 0.0; }, 0.03);
+            geometry2d::Geometry2D geo;
+            read_area(geo, m);
+            EXPECT_EQ(geo.grid.ncells, m.ncells());
+        }
+    }
+    TestMesh m = pond_mesh();
+    m.ds.at("Cells Surface Area").values[2] = 385;                 // polygon 300, circle of 70: 389.9
+    m.ds.at("Faces NormalUnitVector and Length").at(4, 2) = 21;    // chord 20
+    m.ds.at("Cells Center Coordinate").at(7, 0) = 1000 - 60;       // a boundary cell 60 west of the extent
+    geometry2d::Geometry2D geo;
+    read_area(geo, m);
+    EXPECT_EQ(geo.grid.cellinvarea(3), 1.0 / 385.0);
+    EXPECT_EQ(geo.grid.facelength(5), 21.0);
+    // just above the circle: refused
+    m.ds.at("Cells Surface Area").values[2] = 400;
+    const std::string out = test::stop_lines([&] { read_area(geo, m); });
+    EXPECT_NE(out.find("\"Cells Surface Area\" row 2: surface area 400 of cell 2"), std::string::npos) << out;
 }
 
 TEST(GridReading, ACellWithNineFacesIsReportedBeforeAnyCellIsStored) {
