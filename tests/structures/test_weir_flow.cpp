@@ -152,7 +152,9 @@ TEST(WeirFlow, IneffectiveAndHeldWaterSlices) {
         EXPECT_FLOAT_EQ(xo.sl.sta_end(2), 20.0f);
         EXPECT_EQ(xo.sl.is_ineff(2), k.is_ineff);
         EXPECT_EQ(xo.sl.is_ineff_perm(2), k.is_held);
-        if (k.is_held) EXPECT_FLOAT_EQ(xo.sl.el_ineff(2), 101.0f);
+        if (k.is_held) {
+            EXPECT_FLOAT_EQ(xo.sl.el_ineff(2), 101.0f);
+        }
         EXPECT_FALSE(xo.sl.is_ineff(1));
         EXPECT_FALSE(xo.sl.is_ineff(3));
     }
