@@ -135,7 +135,9 @@ TEST(BridgeYarnell, LowChordTrace) {
         test::TraceUnit tu(f.jc);
         b_d_y(r, ws);
         ASSERT_FALSE(f.bc.is_y_bad);
-        if (c.lines) ASSERT_GE(ws(1, br_method::yarnell), c.lc);
+        if (c.lines) {
+            ASSERT_GE(ws(1, br_method::yarnell), c.lc);
+        }
         const std::vector<std::string> want{
             "Specific force of Yarnell method after pier impact " + fmt::F(f.bc.sf_yarnell, 12, 2),
             "Specific force of bridge flowing full is " + fmt::F(c.sf_open3, 12, 2),
