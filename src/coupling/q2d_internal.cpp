@@ -17,7 +17,6 @@
 #include "coupling/q2d_remote.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
-#include "hydraulics/weir_crest_flow.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_engine_lateral.h"
 #include "state/lateral_structure.h"
@@ -38,6 +37,7 @@
 #include "structures/lateral_outlets.h"
 #include "structures/lateral_setup_2d.h"
 #include "structures/lateral_weir_breach.h"
+#include "structures/weir_flow.h"
 
 namespace wep {
 
@@ -377,7 +377,7 @@ weir_values weir_flow(const q2d_internal_link& l, float coef, float coef_b, floa
     const auto n = static_cast<int32_t>(std::min(l.crest_sta.size(), l.crest_el.size()));
     if (n < 2) return v;
     if (!l.is_window) {
-        v.q = weir_crest_flow(l.crest_sta.data(), l.crest_el.data(), n, coef, hi, lo, stab).q;
+        v.q = weir_line_flow(l.crest_sta.data(), l.crest_el.data(), n, coef, hi, lo, stab);
         return v;
     }
     std::vector<float> ps, pe;
@@ -386,8 +386,8 @@ weir_values weir_flow(const q2d_internal_link& l, float coef, float coef_b, floa
         if (!(ends[part + 1] > ends[part])) continue;
         crest_part(l.crest_sta, l.crest_el, ends[part], ends[part + 1], ps, pe);
         const bool is_breach = part == 1;
-        const float q = weir_crest_flow(ps.data(), pe.data(), static_cast<int32_t>(ps.size()), is_breach ? coef_b : coef,
-                                        hi, lo, stab).q;
+        const float q = weir_line_flow(ps.data(), pe.data(), static_cast<int32_t>(ps.size()), is_breach ? coef_b : coef,
+                                       hi, lo, stab);
         v.q += q;
         if (is_breach) {
             v.q_breach = q;

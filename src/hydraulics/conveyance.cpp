@@ -165,24 +165,36 @@ void sebrek(const se_line& se, kslice& ksl, float se_dist, float se_slope) {
         while (p <= se.num && se.sta(p) <= xa) ++p;
         int phase = 1;
         int prev = 0;  // index of the ground point visited before p (0: the reference)
+        // One point of the walk at (px, py); true when the slice was cut.
+        const auto visit = [&](float px, float py) {
+            const float dx = px - rx, dy = py - ry;
+            const bool go_on = phase == 1 ? ((py <= ry && ratio(dx, dy) <= s) || std::fabs(dx) < d)
+                                          : ((py >= ry && ratio(dx, dy) <= s) || std::fabs(dx) < d);
+            if (go_on) return false;
+            if (phase == 1) {
+                rx = px;
+                ry = py;
+                phase = 2;
+                return false;
+            }
+            const float xs_cut = prev > 0 ? se.sta(prev) : rx;
+            if (xs_cut > xa && xs_cut < xb) newksl(ksl, j, xs_cut);
+            return true;
+        };
+        bool is_cut = false;
+        float last = xa;  // station of the last point visited
         while (p <= se.num && se.sta(p) <= xb) {
-            const float dx = se.sta(p) - rx, dy = se.el(p) - ry;
-            const bool go_on = phase == 1 ? ((se.el(p) <= ry && ratio(dx, dy) <= s) || std::fabs(dx) < d)
-                                          : ((se.el(p) >= ry && ratio(dx, dy) <= s) || std::fabs(dx) < d);
-            if (!go_on) {
-                if (phase == 1) {
-                    rx = se.sta(p);
-                    ry = se.el(p);
-                    phase = 2;
-                } else {
-                    const float xs_cut = prev > 0 ? se.sta(prev) : rx;
-                    if (xs_cut > xa && xs_cut < xb) newksl(ksl, j, xs_cut);
-                    break;
-                }
+            last = se.sta(p);
+            if (visit(se.sta(p), se.el(p))) {
+                is_cut = true;
+                break;
             }
             prev = p;
             ++p;
         }
+        // A slice that ends at a water's edge inside a segment: its end is the walk's last
+        // point, so that its last ground point is tested like the others.
+        if (!is_cut && last < xb && se.num >= 1 && xb <= se.sta(se.num)) visit(xb, seintr(se, xb).y);
     }
 }
 

@@ -310,11 +310,17 @@ void b_d_co(br_run& r, ws_sec& ws, co_run& cr) {
         r.bc.is_co_run = false;
         return;
     }
+    // The method's steps run up from the exit section, from each section to the one above
+    // it: backwater steps also in a supercritical profile, whose switch is put back after.
+    const bool was_sub = r.jc.is_subcritical;
+    r.jc.is_subcritical = true;
     b_d_c_ss(r, cr);
-    if (r.bc.is_co_bad) return;
-    r.bc.method = slot_co;
-    b_co(r, ws, cr);
-    r.bo.is_m3_done = true;
+    if (!r.bc.is_co_bad) {
+        r.bc.method = slot_co;
+        b_co(r, ws, cr);
+        r.bo.is_m3_done = true;
+    }
+    r.jc.is_subcritical = was_sub;
 }
 
 }  // namespace wep

@@ -257,10 +257,9 @@ void b_driver(br_run& r, ws_sec& ws, co_run* co) {
         }
     }
     b_d_end(r, ws);
-    // The contracted-opening method steps up from the section below the bridge: subcritical
-    // profiles only. Its approach water surfaces by plain steps are wanted even when the
-    // set-up ruled the method itself out.
-    if (bi.is_contracted && co != nullptr && r.is_sub()) {
+    // The contracted-opening method runs last in both regimes. Its approach water surfaces by
+    // plain steps are wanted even when the set-up ruled the method itself out.
+    if (bi.is_contracted && co != nullptr) {
         if (!bc.is_co_bad) {
             bc.is_co_run = true;
             for (auto& o : co->app_o) *o = xs_o{};

@@ -451,7 +451,7 @@ void b_e_wsel(br_run& r) {
     bo.eg_f[0] = bo.eg(m);
     if (r.is_sub() && !bo.is_ds_below_crit) bo.eg_f[3] = bc.eg_known;
     // A supercritical profile continues from the downstream energy of the final answer.
-    if (!r.is_sub()) bo.eg_f[3] = m == 6 ? bc.eg_ds_m6 : bc.eg_ds_m5;
+    if (!r.is_sub()) bo.eg_f[3] = m == 6 ? bc.eg_ds_m6 : (m == 3 ? bc.eg_ds_m3 : bc.eg_ds_m5);
     for (int i = 2; i <= 3; ++i) {
         const std::size_t si = static_cast<std::size_t>(i - 1);
         if (!(bo.wsel_f[si] > 3.0e38f)) continue;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "core/fortran_format.h"
 #include "hydraulics/lids_piers.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_output.h"
@@ -38,19 +40,36 @@ float b_y_alph(float ws, xs_i& sec2, xs_i& open2, xs_o& work) {
     return a + pb.area > 0.0f ? pb.area / (a + pb.area) : 0.0f;
 }
 
+namespace {
+
+// The listing of a Yarnell answer: a heading and one line of values.
+std::string y_heading() { return "   WSEL-US     OMEGA      V-DS     ALPHA  YARN. DZ"; }
+
+std::string y_values(const br_y_answer& a) {
+    return fmt::F(a.ws, 10, 2) + fmt::F(a.omega, 10, 4) + fmt::F(a.v, 10, 2) + fmt::F(a.alpha, 10, 4) +
+           fmt::F(a.h, 10, 3);
+}
+
+}  // namespace
+
 br_y_answer b_yarnel(br_run& r) {
     const float ws_crit = br_crit_ws(r, 1);
-    const float ws_ds = r.bc.ws_known;
-    const br_y_omega om = b_y_omeg(ws_ds, r.bc.q_total, r.s.sec(4), r.s.work());
-    const float alpha = b_y_alph(ws_ds, r.s.sec(2), r.s.opening(2), r.s.work());
-    const float h = b_y_h(r.bi.coef_yarnell, om.omega, alpha, om.v);
     br_y_answer a;
-    a.ws = std::max(ws_ds + h, ws_crit);
+    a.ws_ds = r.bc.ws_known;
+    const br_y_omega om = b_y_omeg(a.ws_ds, r.bc.q_total, r.s.sec(4), r.s.work());
+    a.omega = om.omega;
+    a.v = om.v;
+    a.alpha = b_y_alph(a.ws_ds, r.s.sec(2), r.s.opening(2), r.s.work());
+    a.h = b_y_h(r.bi.coef_yarnell, a.omega, a.alpha, a.v);
+    a.ws = std::max(a.ws_ds + a.h, ws_crit);
     xs_o& o1 = r.s.out(1);
     br_hydpar(a.ws, r.bc.q_total, r.s.sec(1), o1);
     a.eg = o1.hp.eg;
     if (is_defined(r.bc.loss_extra)) a.eg += r.bc.loss_extra;
     r.bc.eg_yarnell = a.eg;
+    steady_trace(r.jc, 2, "");
+    steady_trace(r.jc, 2, y_heading());
+    steady_trace(r.jc, 2, y_values(a));
     return a;
 }
 
@@ -97,6 +116,12 @@ void b_d_y(br_run& r, ws_sec& ws) {
         const float m1 = work.sf_mom(1);
         const float road = b_m_road(ws_y, bc.q_total, r.s.opening(2), r.s.sec(1), work);
         bc.sf_yarnell = m1 - pf.drag - pf.m_static - road;
+        if (is_defined(lc2) && ws_y >= lc2) {
+            steady_trace(r.jc, 1, "Specific force of Yarnell method after pier impact " + fmt::F(bc.sf_yarnell, 12, 2));
+            steady_trace(r.jc, 1, "Specific force of bridge flowing full is " + fmt::F(bc.sf_open3, 12, 2));
+            steady_trace(r.jc, 1, bc.sf_yarnell < bc.sf_open3 ? "WSEL at bridge is below low chord -- Yarnell is valid"
+                                                             : "WSEL at bridge is above low chord -- Yarnell is not valid");
+        }
     }
     const float ws_crit = br_crit_ws(r, 1);
     if (ws(1, br_method::yarnell) <= ws_crit && !bc.is_y_bad) {

@@ -13,6 +13,9 @@
 //   b_d_y      the method: stops without piers or coefficient, validity, specific force
 //              after pier impact
 //
+// Trace: above level 2 the answer's water surface with omega, V, alpha and the drop; above
+// level 1, when the answer reaches the low chord of section 2, the specific force after pier
+// impact against that of the bridge flowing full and whether the answer holds.
 // Flags: warning 79 (answer held at critical depth), note 7 (answer not valid).
 // Stops: codes 3 (no coefficient) and 5 (no piers).
 #pragma once
@@ -33,8 +36,13 @@ br_y_omega b_y_omeg(float ws, float q, xs_i& sec4, xs_o& work);
 float b_y_alph(float ws, xs_i& sec2, xs_i& open2, xs_o& work);
 
 struct br_y_answer {
-    float ws = 0.0f;  // upstream water surface (ft)
-    float eg = 0.0f;  // upstream energy, with loss_extra when defined (ft)
+    float ws = 0.0f;     // upstream water surface (ft)
+    float eg = 0.0f;     // upstream energy, with loss_extra when defined (ft)
+    float ws_ds = 0.0f;  // downstream water surface the drop starts from (ft)
+    float omega = 0.0f;  // downstream velocity head over hydraulic depth
+    float v = 0.0f;      // downstream mean velocity (ft/s)
+    float alpha = 0.0f;  // pier share of the flow area
+    float h = 0.0f;      // the drop (ft)
 };
 br_y_answer b_yarnel(br_run& r);
 

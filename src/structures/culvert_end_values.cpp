@@ -129,16 +129,6 @@ void pack_flags(const flag_set& f, auto& rec, int first) {
     for (int k = 0; k < 2; ++k) rec.set_i4(first + 6 + k, n[static_cast<std::size_t>(k)]);
 }
 
-// Flow and water surface of a storage-area connection slot (skipped when the area or the
-// slot does not exist).
-void put_slot(int32_t n_sa, int32_t slot, float q, float ws) {
-    using mod_data::store_a;
-    if (!store_a.allocated() || n_sa < store_a.lbound() || n_sa > store_a.ubound()) return;
-    store& s = store_a(n_sa);
-    if (s.con_q_a.allocated() && slot >= s.con_q_a.lbound() && slot <= s.con_q_a.ubound()) s.con_q_a(slot) = q;
-    if (s.con_w_a.allocated() && slot >= s.con_w_a.lbound() && slot <= s.con_w_a.ubound()) s.con_w_a(slot) = ws;
-}
-
 void group_undefined(clvrt_o_rec& r) {
     for (int k : {1, 2, 3, 4}) r.set_r4(k, undefined);
     for (int k = 7; k <= 19; ++k) r.set_r4(k, undefined);
@@ -180,6 +170,14 @@ void group_words(const clvrt_i& g, const clvrt_c& c, const clvrt_o& o, clvrt_o_r
 }
 
 }  // namespace
+
+void put_slot(int32_t n_sa, int32_t slot, float q, float ws) {
+    using mod_data::store_a;
+    if (!store_a.allocated() || n_sa < store_a.lbound() || n_sa > store_a.ubound()) return;
+    store& s = store_a(n_sa);
+    if (s.con_q_a.allocated() && slot >= s.con_q_a.lbound() && slot <= s.con_q_a.ubound()) s.con_q_a(slot) = q;
+    if (s.con_w_a.allocated() && slot >= s.con_w_a.lbound() && slot <= s.con_w_a.ubound()) s.con_w_a(slot) = ws;
+}
 
 void c_weir_words(const c_weir_o& w, float coef, weir_o_rec& out) {
     out.fill_undefined();

@@ -4,6 +4,9 @@
 //
 //   c_end_hp    end values of one group from its computation record
 //   c_put_ws    station water surfaces and energies; returns the volume of one barrel
+//   c_end, c_end_reverse  the crossing's output words and their reversal
+//   put_slot    flow and water surface of a storage-area connection slot (also used by the
+//               inline structures between storage areas)
 //
 // Energies and elevations ft, flows cfs, volumes ft3.
 #pragma once
@@ -50,5 +53,9 @@ void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10
 // Reversal of the output words: flows and velocities negative, the two ends exchanged,
 // the station arrays reversed.
 void c_end_reverse(c_out_words& out, int n_groups);
+
+// Flow q and water surface ws of connection slot `slot` of storage area n_sa (the hand-off of
+// a structure between two storage areas; nothing when the area or the slot does not exist).
+void put_slot(int32_t n_sa, int32_t slot, float q, float ws);
 
 }  // namespace wep

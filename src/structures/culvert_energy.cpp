@@ -35,10 +35,10 @@ void c_eg_beg(float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt
     o.q = c.q;
 }
 
-float c_eg_in_out(float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o, c_crit& cr,
+float c_eg_in_out(const job_c& jc, float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o, c_crit& cr,
                   c_flag& flags) {
     c_eg_beg(q_group, x, g, c, o, cr, flags);
-    c_inlet(x, g, c, cr, flags);
+    c_inlet(jc, x, g, c, cr, flags);
     c_outlet(x, g, c, o, cr, flags);
     if (c.eg_ic > c.eg_oc) c_critws(c.q, g, cr, flags);
     float eg = 0.0f;

@@ -16,7 +16,7 @@ namespace wep {
 
 void c_eg_beg(float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o, c_crit& cr, c_flag& flags);
 // Returns the governing energy (also in o.eg).
-float c_eg_in_out(float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o, c_crit& cr,
+float c_eg_in_out(const job_c& jc, float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o, c_crit& cr,
                   c_flag& flags);
 
 }  // namespace wep

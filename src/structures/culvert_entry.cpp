@@ -277,7 +277,7 @@ void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv
         gr.ds = &ds;
         const c_split_control ctl{x.eg_tol, x.n_split_max};
         if (x.is_any_flow && (gr.n == 1 || is_sub)) {
-            const float eg = c_mult(q, ctl, x, gr, cf);
+            const float eg = c_mult(jc, q, ctl, x, gr, cf);
             if (is_sub || !jc.is_mixflow) out.cuv.set_r4(4, eg);
             if (!x.is_weir_gate && eg > ci.el_weir_min && !x.is_skip_weir && !x.is_no_flow && is_sub) {
                 c_w_input in;

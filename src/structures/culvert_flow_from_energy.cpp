@@ -56,7 +56,8 @@ float culvert_clv_get_eg(clv_eval& e, float eg, float ws_hw, float eg_ds, float 
     culvert_clv_get_eg_init(e, eg, ws_hw, eg_ds, ws_tw);
     c_crit cr{};
     c_flag flags{};
-    return c_eg_in_out(q, e.x, e.g, e.c, e.o, cr, flags);
+    const job_c no_trace{};  // a structure's flow in the network writes no trace
+    return c_eg_in_out(no_trace, q, e.x, e.g, e.c, e.o, cr, flags);
 }
 
 void c_q_fr_e2(const cuv_c& x, const clvrt_i& g, const clvrt_c& c, float& q_best, float& q_big) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/fortran_format.h"
 #include "core/text.h"
+#include "hydraulics/steady_output.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "structures/culvert_depths.h"
@@ -13,6 +15,9 @@
 namespace wep {
 
 namespace {
+
+// Indent of the inlet-control trace lines.
+std::string pad_ic() { return std::string(8, ' '); }
 
 // Coefficient table: 23 rows of 4 scales; {form, K, M, c, Y, Ks}; missing entries all zero.
 struct row_entry {
@@ -161,7 +166,7 @@ void c_i_arch(const clvrt_i& g, clvrt_c& c, c_flag& flags) {
     c.eg_ic = g.inv_us_eff + hw * d;
 }
 
-void c_inlet(const cuv_c& x_rec, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& flags) {
+void c_inlet(const job_c& jc, const cuv_c& x_rec, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& flags) {
     if (c.q == 0.0f) {
         c.eg_ic = x_rec.eg_ds;
     } else if (g.shape == 7 || g.shape == 8) {
@@ -178,6 +183,19 @@ void c_inlet(const cuv_c& x_rec, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_fla
         else if (x >= 4.0f) hw = hws;
         else hw = hwu + (hws - hwu) * (x - 3.5f) / 0.5f;
         c.eg_ic = g.inv_us_eff + hw;
+        if (x_rec.eg_add < 3.0e38f) c.eg_ic += x_rec.eg_add;
+        steady_trace(jc, 4, pad_ic() + "INLET CONTROL   Q/(A D**0.5) =" + fmt::F(x, 10, 4));
+        if (x <= 3.5f) {
+            steady_trace(jc, 2, pad_ic() + "INLET NOT SUBMERGED");
+        } else if (x >= 4.0f) {
+            steady_trace(jc, 2, pad_ic() + "INLET SUBMERGED");
+        } else {
+            steady_trace(jc, 2, pad_ic() + "INLET PARTIALLY SUBMERGED   EG UNSUBMERGED =" +
+                                    fmt::F(g.inv_us_eff + hwu, 10, 2) + "   EG SUBMERGED =" +
+                                    fmt::F(g.inv_us_eff + hws, 10, 2));
+        }
+        steady_trace(jc, 2, pad_ic() + "INLET CONTROL EG =" + fmt::F(c.eg_ic, 10, 2));
+        return;
     }
     if (x_rec.eg_add < 3.0e38f) c.eg_ic += x_rec.eg_add;
 }

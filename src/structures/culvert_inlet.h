@@ -7,6 +7,8 @@
 //   c_ic_eq        unsubmerged headwater depth for the bracket term X
 //   c_i_arch       inlet-control energy of an arch (shapes 7 and 8)
 //
+// Trace (c_inlet): above level 4 the bracket term X, above level 2 whether the inlet is not,
+// partly or fully submerged (both headwater energies when partly) and the inlet-control energy.
 // Flags: group note 48 (arch curve extrapolated).
 // Units: ft, cfs (no unit factor enters X = Q / (A D^0.5)).
 #pragma once
@@ -30,7 +32,7 @@ void c_coeff(clvrt_i& g);
 // reach name of the node).
 void c_coeff_check(const clvrt_i& g, std::string_view rs, std::string_view reach);
 
-void c_inlet(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& flags);
+void c_inlet(const job_c& jc, const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& flags);
 float c_ic_eq(const clvrt_i& g, const clvrt_c& c, float x, c_crit& cr, c_flag& flags);
 void c_i_arch(const clvrt_i& g, clvrt_c& c, c_flag& flags);
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hydraulics/weir_crest_flow.h"
 #include "services/mod_writ.h"
+#include "structures/weir_flow.h"
 
 namespace wep {
 

@@ -18,6 +18,7 @@ bool defined(float v) { return v < 3.0e38f; }
 
 // Working state of one split.
 struct split {
+    const job_c& jc;  // run record (its trace)
     float q_total;
     const c_split_control& ctl;
     cuv_c& x;
@@ -35,8 +36,8 @@ struct split {
     bool converged = false;
     eq_stats last{};
 
-    split(float q, const c_split_control& k, cuv_c& xx, c_groups& g, c_flag& f)
-        : q_total(q), ctl(k), x(xx), gr(g), flags(f), n(g.n) {
+    split(const job_c& j, float q, const c_split_control& k, cuv_c& xx, c_groups& g, c_flag& f)
+        : jc(j), q_total(q), ctl(k), x(xx), gr(g), flags(f), n(g.n) {
         q_a.fill(undefined);
         eg_a.fill(undefined);
         elmin_a.fill(undefined);
@@ -51,7 +52,7 @@ struct split {
     void m_eg() {
         for (int i = 0; i < n; ++i) {
             if (q_a[i] >= 0.001f && q_a[i] < 3.0e38f) {
-                eg_a[i] = c_eg(q_a[i], x, gi(i), gr.c[i], gr.cs[i], gr.o[i], gr.ds, flags);
+                eg_a[i] = c_eg(jc, q_a[i], x, gi(i), gr.c[i], gr.cs[i], gr.o[i], gr.ds, flags);
             } else {
                 eg_a[i] = undefined;
                 gr.o[i].eg = undefined;
@@ -276,8 +277,8 @@ c_m_q_values c_m_q(float eg, bool is_submerged, const clvrt_i& g, const clvrt_c&
     return v;
 }
 
-float c_mult(float q, const c_split_control& ctl, cuv_c& x, c_groups& gr, c_flag& flags) {
-    split s(q, ctl, x, gr, flags);
+float c_mult(const job_c& jc, float q, const c_split_control& ctl, cuv_c& x, c_groups& gr, c_flag& flags) {
+    split s(jc, q, ctl, x, gr, flags);
     const int n = gr.n;
     int open = 0, only = 0;
     for (int i = 0; i < n; ++i) {

@@ -33,7 +33,7 @@ struct c_split_control {
 
 // Returns the common energy; x.eg_us_calc, x.q_culv, x.eg_diff (and x.eg_us in a subcritical
 // profile) are set; every group's records hold its final flow's results.
-float c_mult(float q, const c_split_control& ctl, cuv_c& x, c_groups& gr, c_flag& flags);
+float c_mult(const job_c& jc, float q, const c_split_control& ctl, cuv_c& x, c_groups& gr, c_flag& flags);
 
 struct c_m_q_values {
     float q = 0.0f;     // flow of one barrel (cfs)

@@ -440,11 +440,11 @@ void c_eg_end(clvrt_c& c, clvrt_o& o, const c_crit& cr, const c_flag& flags) {
     c.pk_super = flags.super;
 }
 
-float c_eg(float q_group, cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c_ds_section* ds,
+float c_eg(const job_c& jc, float q_group, cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c_ds_section* ds,
            c_flag& flags) {
     c_crit cr{};
     if (x.is_subcrt) {
-        c_eg_in_out(q_group, x, g, c, o, cr, flags);
+        c_eg_in_out(jc, q_group, x, g, c, o, cr, flags);
         if (!x.is_sup_chk && !x.is_weir_gate) x.is_sup_chk = true;
         if (c.control_used == 1 || c.depth_i == cr.y_crit || c.depth_o == cr.y_crit) {
             if (x.is_sup_chk && ds != nullptr) c_i_sup(x, g, c, cp, o, cr, *ds, flags);

@@ -75,7 +75,7 @@ void c_sup(cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c_cr
            c_flag& flags);
 void c_eg_end(clvrt_c& c, clvrt_o& o, const c_crit& cr, const c_flag& flags);
 // ds null: no supercritical check (the section is not known to the caller).
-float c_eg(float q_group, cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c_ds_section* ds,
+float c_eg(const job_c& jc, float q_group, cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c_ds_section* ds,
            c_flag& flags);
 
 }  // namespace wep

@@ -41,7 +41,7 @@ struct iteration {
     float culvert(float q) {
         q_try = q;
         c_flag f = flags;
-        c_eg = c_mult(q, ctl, x, gr, f);
+        c_eg = c_mult(jc, q, ctl, x, gr, f);
         flags.group = f.group;
         r.q_culv = q;
         r.eg_culv = c_eg;

@@ -77,9 +77,9 @@ opening_flow in_weir(const job_c& jc, float hw, xs_i& xs, const i_weir_i& iw, we
                      weir_flow_o& wo) {
     bool any_bay = false;
     for (int k = 1; k <= std::min(iw.num_gate, 20); ++k) any_bay = any_bay || iw.gate(k).is_open_top;
-    const clip saved = xs.clip;
+    clip& cl = weir_clip_list(xs);
+    const clip saved = cl;
     if (any_bay) {
-        clip& cl = xs.clip;
         cl.num = 0;
         cl.is_on = false;
         for (int k = 1; k <= std::min(iw.num_gate, 20); ++k) {
@@ -93,7 +93,7 @@ opening_flow in_weir(const job_c& jc, float hw, xs_i& xs, const i_weir_i& iw, we
     }
     const weir_dq dq = weir(jc, hw, xs, w, wc, wo);
     wo.eg = hw;
-    xs.clip = saved;
+    cl = saved;
     return {wo.q, dq.dz_up, dq.dz_dn};
 }
 

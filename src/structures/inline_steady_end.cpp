@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "core/state_reset.h"
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
@@ -15,12 +18,17 @@
 #include "state/gates_breaches.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "structures/culvert_end_values.h"
 #include "structures/inline_gate_control.h"
 #include "structures/inline_unsteady.h"
 
 namespace wep {
 
 namespace {
+
+// The crest section's properties at the headwater of the weir evaluation of a known series.
+std::unique_ptr<xs_o> crest_out = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(crest_out);
 
 constexpr int flag_supercritical = 108;
 constexpr int flag_raised = 117;
@@ -71,16 +79,6 @@ void gates_without_results(iw_work& k) {
     }
 }
 
-// Flow and stage of a storage-area connection slot (skipped when the area or the slot
-// does not exist).
-void put_slot(int32_t n_sa, int32_t slot, float q, float ws) {
-    using mod_data::store_a;
-    if (!store_a.allocated() || n_sa < store_a.lbound() || n_sa > store_a.ubound()) return;
-    store& s = store_a(n_sa);
-    if (s.con_q_a.allocated() && slot >= s.con_q_a.lbound() && slot <= s.con_q_a.ubound()) s.con_q_a(slot) = q;
-    if (s.con_w_a.allocated() && slot >= s.con_w_a.lbound() && slot <= s.con_w_a.ubound()) s.con_w_a(slot) = ws;
-}
-
 void record_section(const job_c& jc, step_recs& s) {
     if (s.nd.nxs >= 1 && s.nd.nxs <= mod_data::wsprof.ubound())
         mix_prof(s.nd.nxs, s.o->hp.wsel, jc, *s.o, s.co, mod_data::wsprof);
@@ -93,7 +91,7 @@ void wi_end_kib(iw_work& k) {
     weir_c wc;
     wc.eg_ds = wc.ws_ds = c.wsel_ds;
     weir_flow_o wo;
-    w_xs_i_q(c.wsel_us, *k.n.st().xs, k.w, wc, wo);
+    w_xs_i_q(c.wsel_us, *k.n.st().xs, k.w, wc, wo, *crest_out);
     const float q_w = c.wsel_us > wi_crest(k) ? wo.q : 0.0f;
     iw_flow_c f;
     f.ws_hw = c.wsel_us;

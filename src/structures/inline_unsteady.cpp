@@ -44,6 +44,7 @@ struct wi_un_work {
     iw_flow_o o;
     iw_flow_o o_copy;  // results of the perturbed evaluations
     iw_flow_c c_copy;  // state of the perturbed evaluations
+    xs_o xo;           // the crest section's properties at the headwater of a weir evaluation
 };
 std::unique_ptr<wi_un_work> work = std::make_unique<wi_un_work>();
 
@@ -368,8 +369,8 @@ struct fixed_flow {
     float z_hw = 0.0f;
 };
 
-void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, weir_i& w, xs_i& xs, float q,
-                    float z_hw, float z_tw, bool is_reset) {
+void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, weir_i& w, xs_i& xs, xs_o& xo,
+                    float q, float z_hw, float z_tw, bool is_reset) {
     c.q_total = q;  // the structure's own flow of this call
     c.q_w = c.q_total_sgn = q;
     c.ws_hw = c.eg_hw = z_hw;
@@ -379,7 +380,7 @@ void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& 
     wc.eg_ds = wc.ws_ds = z_tw;
     wc.sta_win_beg = c.sta_breach_l;
     wc.sta_win_end = c.sta_breach_r;
-    w_xs_i_q(z_hw, xs, w, wc, o.wo);
+    w_xs_i_q(z_hw, xs, w, wc, o.wo, xo);
     const float qw = o.wo.q;
     gate_eval_sums s;
     if (iw.num_gate > 0) wi_un_get_q_desired(iw, q, c, o, qw, 0.0f, s);
@@ -438,7 +439,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             q = kib->flow;
             z_hw = nv.z;
         }
-        gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, q, z_hw, a.z_tw, true);
+        gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, wk.xo, q, z_hw, a.z_tw, true);
         out.q = out.q_weir = q;
         if (nav != nullptr) gate_open = nav->set_now;
     } else {
@@ -478,7 +479,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 q = 1.0f;
                 z_hw = nv.z;
             }
-            gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, q, z_hw, a.z_tw, false);
+            gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, wk.xo, q, z_hw, a.z_tw, false);
             out.q = out.q_weir = q;
             if (nav != nullptr) gate_open = nav->set_now;
         } else {

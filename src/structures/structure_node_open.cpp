@@ -164,13 +164,15 @@ float lowest_point(const se_line& line) {
     return z;
 }
 
-// The contracted-opening method's records of the bridge at node ns (subcritical profiles
-// only). The exit section is the cross section next below section 4, with its water surface
-// of the current profile (computed before the bridge). The approach record is the cross
-// section next above section 1; with guide banks it is the one above that, and the one next
-// above section 1 is the second record; without guide banks section 1 stands for the second
-// record. A record that is not a cross section of the bridge's reach is left out, and the
-// method then is not computed.
+// The contracted-opening method's records of the bridge at node ns. The exit section is the
+// cross section next below section 4, with its water surface of the current profile (a
+// subcritical profile has computed it before the bridge, the supercritical pass of a mixed
+// profile in its subcritical pass; a supercritical profile alone has none, and the method is
+// then not computed). The approach record is the cross section next above section 1; with
+// guide banks it is the one above that, and the one next above section 1 is the second
+// record; without guide banks section 1 as the bridge sees it (an opening's share of it in a
+// node of several openings) stands for the second record. A record that is not a cross
+// section of the bridge's reach is left out, and the method then is not computed.
 struct co_sections {
     step_recs exit;
     std::array<step_recs, 2> app;
@@ -183,16 +185,23 @@ bool is_reach_section(int32_t n, int32_t reach) {
     return nd.node_type == 1 && nd.nxs >= 1 && nd.reach_pt == reach;
 }
 
-std::unique_ptr<co_sections> contracted_records(int32_t ns, const br_in& bi, node_work& w) {
+// The exit section's water surface of the current profile (undefined when it has none).
+float exit_water_surface(const job_c& jc, const co_sections& cs) {
+    if (cs.cr.exit == nullptr) return undefined;
+    const int32_t nx = cs.exit.nd.nxs;
+    const Array1<wsprof>& mix = mod_data::wsprof;
+    if (!mix.allocated() || nx < 1 || nx > mix.ubound()) return undefined;
+    const wsprof& m = mix(nx);
+    return m.npr_last == jc.npr ? m.wsel : undefined;
+}
+
+std::unique_ptr<co_sections> contracted_records(int32_t ns, const br_in& bi, node_work& w, xs_i* s1) {
     auto cs = std::make_unique<co_sections>();
     co_run& cr = cs->cr;
     const int32_t reach = mod_data::node_a(ns).reach_pt;
     if (is_reach_section(ns + 2, reach)) {
         load_section(ns + 2, cs->exit);
         cr.exit = cs->exit.xs.get();
-        const int32_t nx = cs->exit.nd.nxs;
-        Array1<wsprof>& mix = mod_data::wsprof;
-        if (mix.allocated() && nx <= mix.ubound()) cr.ws_exit = mix(nx).wsel;
     }
     const bool is_guide = co_in_from(bi.co).is_guide;
     const int32_t n1 = is_guide ? ns - 3 : ns - 2;
@@ -206,7 +215,7 @@ std::unique_ptr<co_sections> contracted_records(int32_t ns, const br_in& bi, nod
         cr.app_step[static_cast<std::size_t>(k)] = a.ss;
     }
     if (!is_guide) {
-        cr.app[1] = w.sec_us.xs.get();
+        cr.app[1] = s1;
         cr.app_nd[1] = w.sec_us.nd;
         cr.app_step[1] = w.sec_us.ss;
     }
@@ -309,7 +318,7 @@ void load_bridge(int32_t ns, const ib_br& key, const se_line& top_us, const se_l
 // (subcritical) or downstream one (supercritical), undefined when it was not computed, and
 // its water surface in ws.
 // An opening of a node with several openings (is_share) is computed with its share of the
-// flow and without the contracted-opening method, whose approach sections carry the whole.
+// flow, its contracted-opening method too (the approach and exit sections as they stand).
 // is_skip: the bridge's records are set up and nothing is computed (a dry opening).
 float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, const hyd_pr& known, bridge_run& r,
                  float& ws, flag_set& flags, bool is_skip = false) {
@@ -340,7 +349,10 @@ float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, co
     r.weir_o = {};
     r.ci = w.sec_ds.cc;
     for (crit_o& c : r.co) u_crit_o(c);
-    if (r.bi.is_contracted && jc.is_subcritical && !is_share && !r.cs) r.cs = contracted_records(ns, r.bi, w);
+    if (r.bi.is_contracted) {
+        if (!r.cs) r.cs = contracted_records(ns, r.bi, w, r.s1);
+        r.cs->cr.ws_exit = exit_water_surface(jc, *r.cs);
+    }
     float eg = undefined;
     ws = undefined;
     bridge(q, jc, r.nodes, r.bi, *r.bc, *r.bo, {r.s1, r.sec[0].get(), r.sec[1].get(), r.s4},

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/fortran_format.h"
+#include "core/state_reset.h"
+#include "hydraulics/hydpar.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/weir_crest_flow.h"
 #include "model_services/se_points.h"
+#include "services/table_search.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/unsteady_arrays.h"
@@ -85,29 +89,37 @@ breach_coef breach_coef_of(const weir_i& w) {
     return b;
 }
 
-// Calls fn(x1, x2) for each wetted element of the crest at headwater hw: the part of a crest
-// segment below the headwater, less the ranges of the clip list.
-template <class Fn>
-void for_each_wet_element(const se_line& se, const clip& cl, float hw, Fn&& fn) {
-    const int nc = cl.is_on ? std::min<int>(cl.num, clip_max) : 0;
-    for (int i = 2; i <= se.num; ++i) {
-        const float xa = se.sta(i - 1), xb = se.sta(i), ya = se.el(i - 1), yb = se.el(i);
-        if (!(xb > xa) || !(std::min(ya, yb) < hw)) continue;
-        float a = xa, b = xb;
-        if (ya > hw) a = xa + (hw - ya) / (yb - ya) * (xb - xa);
-        if (yb > hw) b = xa + (hw - ya) / (yb - ya) * (xb - xa);
-        if (!(b > a)) continue;
-        // Remove the clipped ranges (sorted by station, not overlapping).
-        for (int c = 1; c <= nc && a < b; ++c) {
-            const float cb = cl.sta_beg(c), ce = cl.sta_end(c);
-            if (ce <= a) continue;
-            if (cb >= b) break;
-            if (cb > a) fn(a, cb);
-            a = ce;
-        }
-        if (b > a) fn(a, b);
+// Broad-crested submergence table: submergence ratio and flow factor.
+constexpr float dhtab[10] = {0.76f, 0.84f, 0.88f, 0.90f, 0.92f, 0.94f, 0.96f, 0.98f, 0.995f, 1.0f};
+constexpr float cscftb[10] = {1.0f, 0.985f, 0.96f, 0.93f, 0.88f, 0.82f, 0.72f, 0.575f, 0.35f, 0.0f};
+
+// Scratch records of the weir entries that keep no section results of their own (single
+// instances: not re-entrant, as the structure computations are not).
+struct weir_scratch {
+    xs_o out;      // the crest section's properties at the headwater
+    xs_i line_xs;  // a section made of a bare crest line
+};
+std::unique_ptr<weir_scratch> scratch_rec = std::make_unique<weir_scratch>();
+WEP_KEEP_INITIAL(scratch_rec);
+
+// The section's conveyance options that the crest integration sets for one call: every
+// crest point a slice boundary (slope and distance criteria 0, sum by segment on).
+struct ksum_options {
+    xs_i& xs;
+    int32_t saved[4];
+    explicit ksum_options(xs_i& x) : xs(x) {
+        std::copy(std::begin(x.ksum), std::end(x.ksum), saved);
+        x.ksum[0] = x.ksum[1] = 0;  // 0.0 as real words
+        x.ksum[3] = -1;
     }
-}
+    ~ksum_options() {
+        xs.ksum[0] = saved[0];
+        xs.ksum[1] = saved[1];
+        xs.ksum[3] = saved[3];
+    }
+    ksum_options(const ksum_options&) = delete;
+    ksum_options& operator=(const ksum_options&) = delete;
+};
 
 }  // namespace
 
@@ -158,11 +170,31 @@ weir_factors w_c_sub(weir_i& w, weir_c& wc, float z, float h, float hw) {
     return out;
 }
 
+float weir_submergence_factor(float r) {
+    if (r < 0.76f) return 1.0f;
+    if (r >= 1.0f || std::fabs(r - 1.0f) <= 0.0001f) return 0.0f;
+    float slope = 0.0f;
+    return xint(r, dhtab, cscftb, 10, slope);
+}
+
 const se_line& weir_crest_line(const xs_i& xs) { return xs.num_se == 3 ? xs.se_set(3) : xs.se; }
 se_line& weir_crest_line(xs_i& xs) { return xs.num_se == 3 ? xs.se_set(3) : xs.se; }
+clip& weir_clip_list(xs_i& xs) { return xs.num_se == 3 ? xs.clip_b : xs.clip; }
 
-weir_dq w_xs_i_q(float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo) {
+weir_dq w_xs_i_q(float hw, xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo, xs_o& xo) {
     weir_dq dq;
+    // The crest section's properties at the headwater, one slice per wetted crest segment. A
+    // section of two sets holds its crest in the working line (it has no lid): that line is
+    // computed alone.
+    {
+        const ksum_options opts(xs);
+        xs_ctl xc;
+        u_xs_c(xc);
+        if (xs.num_se == 3) xc.method = 3;
+        else if (xs.num_se == 2) xc.method = 1;
+        xc.is_ch_whole_off = true;
+        hydpar(hw, 1.0f, xs, xc, xo);
+    }
     const se_line& se = weir_crest_line(xs);
     wo.q = wo.q_lob = wo.q_ch = wo.q_rob = 0.0f;
     wo.length = wo.area = wo.depth_max = 0.0f;
@@ -170,18 +202,27 @@ weir_dq w_xs_i_q(float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& w
     wc.subm_q_sum = 0.0f;
     float q_dh_sum = 0.0f, q_c_sum = 0.0f;
     const bool is_dz = mod_un_custom::custom(8);
-    const breach_coef bc = breach_coef_of(w);
-    bool first = true, wet = false;
+    const bool wet = !xo.is_dry && !xo.is_nan;
+    const breach_coef bc = wet ? breach_coef_of(w) : breach_coef{};
+    const prop_slices& sl = xo.sl;
+    bool first = true;
 
-    for_each_wet_element(se, xs.clip, hw, [&](float x1, float x2) {
-        wet = true;
+    for (int s = 1; wet && s <= sl.num; ++s) {
+        const bool is_held = sl.is_ineff(s) && sl.is_ineff_perm(s);
+        if (sl.is_ineff(s) && !is_held) continue;  // ineffective water passes nothing
+        const float x1 = sl.sta_beg(s), x2 = sl.sta_end(s);
         if (first) wo.sta_wet_beg = x1;
         first = false;
         wo.sta_wet_end = x2;
-        // Crest ends: at a vertical step each end takes the elevation on its own side.
-        const float y1 = seintr_r(se, x1).y, y2 = seintr(se, x2).y;
+        // Crest ends: at a vertical step each end takes the elevation on its own side; held
+        // water raises the crest to its elevation.
+        float y1 = seintr_r(se, x1).y, y2 = seintr(se, x2).y;
+        if (is_held) {
+            y1 = std::max(y1, sl.el_ineff(s));
+            y2 = std::max(y2, sl.el_ineff(s));
+        }
         const float len = x2 - x1, z = 0.5f * (y1 + y2), h = hw - z;
-        if (!(h > 0.0f)) return;
+        if (!(h > 0.0f)) continue;
         const float xc = 0.5f * (x1 + x2);
         float c = w.coef;
         if (bc.is_set && xc >= bc.sta_beg && xc <= bc.sta_end) c = bc.coef;
@@ -224,7 +265,7 @@ weir_dq w_xs_i_q(float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& w
             wo.q_win += q;
             wo.area_win += len * h;
         }
-    });
+    }
 
     wo.q = wo.q_lob + wo.q_ch + wo.q_rob;
     if (wet) {
@@ -247,7 +288,7 @@ weir_dq w_xs_i_q(float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& w
     return dq;
 }
 
-weir_dq weir(const job_c& jc, float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo) {
+weir_dq weir(const job_c& jc, float hw, xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo) {
     if (!(w.coef >= 0.001f) || w.coef > 3.0e38f) {
         std::string where, name;
         if (xs.ns >= 1 && xs.ns <= mod_data::node_a.ubound()) {
@@ -258,13 +299,41 @@ weir_dq weir(const job_c& jc, float hw, const xs_i& xs, weir_i& w, weir_c& wc, w
         mod_writ::error_stop({"FONT= RED LARGE", "Error with Weir.", "", "FONT= RED",
                               "The weir does not have a valid weir coefficient", where, name, "", "FONT= BLACK"});
     }
-    const weir_dq dq = w_xs_i_q(hw, xs, w, wc, wo);
+    const weir_dq dq = w_xs_i_q(hw, xs, w, wc, wo, scratch_rec->out);
     if (jc.log_level >= 2) {
         steady_trace(jc, 1, "");
         steady_trace(jc, 1, std::string(20, ' ') + "<< WEIR FLOW >>      W-EG =" + fmt::F(hw, 11, 2) + "      Q-WEIR = " +
                                 fmt::F(wo.q, 11, 1));
     }
     return dq;
+}
+
+float weir_line_flow(const float* sta, const float* el, int32_t n, float coef, float hw, float tw, float stab_exp) {
+    if (n < 2) return 0.0f;
+    weir_scratch& sc = *scratch_rec;
+    xs_i& xs = sc.line_xs;
+    const int m = std::min<int32_t>(n, se_line_max);
+    for (int i = 1; i <= m; ++i) {
+        xs.se.sta(i) = sta[i - 1];
+        xs.se.el(i) = el[i - 1];
+    }
+    xs.se.num = m;
+    xs.se_set(1) = xs.se;
+    xs.num_se = 1;
+    xs.chst_l = xs.se.sta(1);
+    xs.chst_r = xs.se.sta(m);
+    // One roughness region (the weir flow does not read the conveyance).
+    xs.num_n = 1;
+    xs.n_sta(1) = xs.se.sta(1);
+    xs.n_val(1) = xs.n_val_in(1) = 0.04f;
+    weir_i w;
+    w.coef = coef;
+    w.stab_exp = stab_exp;
+    weir_c wc;
+    wc.eg_ds = wc.ws_ds = tw;
+    weir_flow_o wo;
+    w_xs_i_q(hw, xs, w, wc, wo, sc.out);
+    return wo.q;
 }
 
 }  // namespace wep

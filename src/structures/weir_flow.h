@@ -1,15 +1,21 @@
 // Flow over a weir crest given as a station-elevation line, and its reduction by tailwater
-// submergence. Shared by inline weirs, inline gates, and (later) bridge decks, culvert road
-// weirs and lateral structures.
+// submergence. Shared by inline weirs, inline gates, lateral structures and the structures
+// between 2D cells.
 //
 //   weir           checks the weir coefficient, integrates the crest, writes the trace line
-//   w_xs_i_q       crest integration element by element (one element per wetted crest
-//                  segment, clipped ranges left out): flows by overbank and channel, flow
-//                  over a reporting window, flow-weighted values, and with the "IW_DZ"
-//                  switch the derivatives dQ/dz of headwater and tailwater
+//   w_xs_i_q       crest integration element by element: the section's properties at the
+//                  headwater with one slice per wetted crest segment (the cross-section
+//                  hydraulics cut the slices: clipped ranges left out, ineffective water
+//                  without flow, held water raising the crest to its elevation); flows by
+//                  overbank and channel, flow over a reporting window, flow-weighted
+//                  values, and with the "IW_DZ" switch the derivatives dQ/dz of headwater
+//                  and tailwater
 //   w_c_sub        submergence factor and design-head factor of one crest element (ogee,
 //                  sharp-crested and broad-crested forms, energy-ratio blend, exponent)
+//   weir_submergence_factor  the broad-crested flow factor of a submergence ratio
+//   weir_line_flow the weir flow over a bare crest line (a section of that line alone)
 //   weir_crest_line  the station-elevation line of a section that holds its weir crest
+//   weir_clip_list   the clip list that the crest integration of a section applies
 //
 // Module data read: mod_un_custom::is_custom_a (8, "IW_DZ"), mod_data::weir_c_sta_a
 // (breach coefficient over a station range). Written: the weir record's coefficient when a
@@ -22,6 +28,7 @@
 #include <cstdint>
 
 #include "core/markers.h"
+#include "hydraulics/hyd_records.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 #include "state/xs_record.h"
@@ -71,10 +78,19 @@ struct weir_factors {
 // the limit of the ratios as the head falls to zero.
 weir_factors w_c_sub(weir_i& w, weir_c& wc, float z, float h, float hw);
 
+// Broad-crested submergence: 1 below a ratio of 0.76, 0 at 1 (within 0.0001) and above,
+// interpolated in the table between.
+float weir_submergence_factor(float r);
+
 // The station-elevation line of the crest: the third stored set when the section has three
 // sets, else the working line.
 const se_line& weir_crest_line(const xs_i& xs);
 se_line& weir_crest_line(xs_i& xs);
+
+// The clip list that the crest integration applies: the section's second list when the crest
+// is its third set (the hydraulics leave the first list, a lid's, out of that set), else the
+// first.
+clip& weir_clip_list(xs_i& xs);
 
 // Derivatives of the weir flow (accumulated with the "IW_DZ" switch only, else 0).
 struct weir_dq {
@@ -82,10 +98,17 @@ struct weir_dq {
     float dz_dn = 0.0f;  // dQ/d(tailwater)
 };
 
-// Crest integration for headwater hw (energy or water surface) over the section's crest.
-weir_dq w_xs_i_q(float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo);
+// Crest integration for headwater hw (energy or water surface) over the section's crest; xo
+// receives the crest section's properties at the headwater. The section's conveyance options
+// are changed for the call and put back.
+weir_dq w_xs_i_q(float hw, xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo, xs_o& xo);
 
 // The weir entry: a coefficient below 0.001 or above 3e38 stops the run naming the node.
-weir_dq weir(const job_c& jc, float hw, const xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo);
+weir_dq weir(const job_c& jc, float hw, xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo);
+
+// Weir flow over the crest line (sta, el)(1..n) with coefficient coef for headwater hw and
+// tailwater tw (water surfaces), broad-crested, stab_exp applied to the submergence factor
+// when above 1 and below 1e38.
+float weir_line_flow(const float* sta, const float* el, int32_t n, float coef, float hw, float tw, float stab_exp);
 
 }  // namespace wep

@@ -145,6 +145,28 @@ TEST(Conveyance, SebrekWithoutCriteriaCutsAtEveryPoint) {
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(k.sta_end(i), 10.0f * i);
 }
 
+// A slice that ends at a water's edge inside a ground segment (a V at half depth, 5..15):
+// with criteria 0 its last interior ground point cuts it too, one slice per wetted segment.
+TEST(Conveyance, SebrekCutsAtTheLastPointBeforeAWaterEdge) {
+    auto xs = make_section({{0, 102}, {10, 100}, {20, 102}}, {{0, 0.03f}}, 0, 20);
+    kslice k;
+    k.num = 1;
+    k.sta_beg(1) = 5;
+    k.sta_end(1) = 15;
+    sebrek(xs->se, k, 0.0f, 0.0f);
+    ASSERT_EQ(k.num, 2);
+    EXPECT_EQ(k.sta_end(1), 10.0f);
+    EXPECT_EQ(k.sta_beg(2), 10.0f);
+    EXPECT_EQ(k.sta_end(2), 15.0f);
+    // A distance criterion wider than the last segment leaves it with the one before.
+    kslice w;
+    w.num = 1;
+    w.sta_beg(1) = 5;
+    w.sta_end(1) = 15;
+    sebrek(xs->se, w, 6.0f, 0.0f);
+    EXPECT_EQ(w.num, 1);
+}
+
 // k_find on four equal slices 25 wide (conveyance 100, area 50 each): half the
 // conveyance from the left is reached at station 50, 150 from the right at 62.5
 // (uniform conveyance per area); a target above the total gives the end station.

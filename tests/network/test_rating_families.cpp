@@ -1,5 +1,5 @@
 // Look-ups in families of rating curves, the rows of two family structures evaluated in
-// turn, the weir flow along a crest line and the gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
+// turn, the weir submergence ratio and the gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
 // flow between two curves is (zh - zt)/a with dQ/dzh = 1/a and dQ/dzt = -1/a), free-flow
 // curves of Q = c (h - z0)^1.5 read at their own points, the weir equation C L H^1.5, and
 // gate movements worked by hand.
@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "core/run_stop.h"
-#include "hydraulics/weir_crest_flow.h"
 #include "network/gate_helpers.h"
 #include "network/rating_families.h"
 #include "network/reach_fixture.h"
@@ -140,27 +139,9 @@ TEST(RatingFamilies, FamilyCheckRejectsUnusableTables) {
     EXPECT_THROW(family_check(2, "culvert"), RunStop);
 }
 
-// The weir over a level crest: free flow C L H^1.5 while the tailwater is below 0.76 of the
-// head; the table's reductions at its points; no flow at equal stages; the derivatives of the
-// free flow 1.5 Q/H and 0.
-TEST(WeirCrestFlow, CrestFlowAndSubmergence) {
-    const float sta[] = {0.0f, 40.0f}, el[] = {101.0f, 101.0f};
-    const weir_flow_values free = weir_crest_flow(sta, el, 2, 2.6f, 104.0f, 100.0f, 0.0f);
-    EXPECT_REL(free.q, 2.6 * 40.0 * std::pow(3.0, 1.5), 1e-6);
-    EXPECT_REL(free.dq_dhw, 1.5 * free.q / 3.0, 1e-5);
-    EXPECT_EQ(free.dq_dtw, 0.0f);
-    const weir_flow_values sub = weir_crest_flow(sta, el, 2, 2.6f, 104.0f, 101.0f + 0.9f * 3.0f, 0.0f);
-    EXPECT_REL(sub.q, 0.93 * free.q, 1e-5);
-    EXPECT_LT(sub.dq_dtw, 0.0f);
-    EXPECT_EQ(weir_crest_flow(sta, el, 2, 2.6f, 103.0f, 103.0f, 0.0f).q, 0.0f);
-    EXPECT_EQ(weir_submergence_factor(0.76f), 1.0f);
-    EXPECT_EQ(weir_submergence_factor(0.99995f), 0.0f);
-    EXPECT_NEAR(weir_submergence_factor(0.97f), 0.72f - 0.5f * 0.145f, 1e-6);
-    // A sloping crest wetted over part of its length: the element from the wet end to the
-    // water line, its crest the mean of the two, H half the depth at the wet end.
-    const float sta2[] = {0.0f, 10.0f}, el2[] = {100.0f, 104.0f};
-    const weir_flow_values part = weir_crest_flow(sta2, el2, 2, 3.0f, 102.0f, 90.0f, 0.0f);
-    EXPECT_REL(part.q, 3.0 * 5.0 * std::pow(1.0, 1.5), 1e-6);
+// The submergence ratio of a weir: tailwater above the crest over the head, 0 with the
+// tailwater at or below the crest.
+TEST(WeirCrestFlow, SubmergenceRatio) {
     EXPECT_EQ(subratio(104.0f, 101.0f, 101.0f), 0.0f);
     EXPECT_REL(subratio(104.0f, 102.0f, 101.0f), 1.0 / 3.0, 1e-6);
 }

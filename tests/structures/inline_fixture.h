@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "hydraulics/hyd_records.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/inline_structure.h"
 #include "state/xs_record.h"
@@ -26,7 +27,18 @@ inline std::unique_ptr<xs_i> crest_section(std::initializer_list<std::pair<float
     xs->num_se = 1;
     xs->chst_l = chst_l;
     xs->chst_r = chst_r;
+    // One roughness region, so that the section's properties are all finite.
+    xs->num_n = 1;
+    xs->n_sta(1) = xs->se.sta(1);
+    xs->n_val(1) = xs->n_val_in(1) = 0.04f;
     return xs;
+}
+
+// A result record for a crest section's properties at the headwater (it is large: one for all
+// tests).
+inline xs_o& crest_out() {
+    static xs_o o;
+    return o;
 }
 
 // A broad-crested weir record with coefficient c.

@@ -89,6 +89,19 @@ struct co_fix {
     void run(float q, float ws4, float ws_exit) {
         run(q, ws4, ws_exit, [](br_c&) {});
     }
+    // The same in a supercritical profile: the known water surface ws1 at section 1.
+    void run_sup(float q, float ws1, float ws_exit) {
+        f.jc.is_subcritical = false;
+        cr.ws_exit = ws_exit;
+        br_hydpar(ws1, q, f.s.sec(1), f.s.out(1));
+        const hyd_pr known = f.s.out(1).hp;
+        f.bc.q_total = q;
+        br_run r = f.run();
+        ws.clear();
+        b_beg(r, known, ws, node_flags);
+        b_driver(r, ws, &cr);
+        b_end(r, ws, node_flags);
+    }
     float col3(int i) const { return f.bo.wsel_m[2][static_cast<std::size_t>(i - 1)]; }
 };
 
@@ -204,6 +217,43 @@ TEST(ContractedMethod, UnitCoefficientGivesBordaLoss) {
     EXPECT_GT(borda, 0.05);
     EXPECT_ABS(x.cr.eg_ds_m3 - e_exit, borda, 0.01 * borda + 2e-3);
     EXPECT_ABS(x.cr.he, borda, 0.01 * borda + 2e-3);
+}
+
+// In a supercritical profile (the supercritical pass of a mixed profile, which holds the
+// water surface of the section below the bridge) the method runs after the supercritical
+// answer, its steps up from the exit section as backwater steps: the C = 1 opening of the
+// test above gains Borda's loss from the exit section to section 4, its four water surfaces
+// are those the subcritical profile gives from the same exit water surface, and, selected,
+// it is the bridge's answer, handed on with its own section-4 energy. The profile's switch
+// is put back.
+TEST(ContractedMethod, SupercriticalProfileStepsUpFromTheExitSection) {
+    const float q = 3000.0f, ws_exit = 105.0f;
+    const auto borda_fix = [] {
+        auto x = std::make_unique<co_fix>(100, 100, 200, 130.0f, 0.0005f);
+        x->f.bi.co.co_i3(1) = x->f.bi.co.co_i3(2) = 2;
+        set_lengths(x->f.s.nd[2], 1.0f);
+        x->f.bi.length_us = x->f.bi.length_bridge = x->f.bi.length_ds = 1.0f;
+        for (ss_i& st : x->f.bc.step_in) st.coef_c = st.coef_e = 0.0f;
+        x->f.bi.method_sel = 3;
+        return x;
+    };
+    auto sub = borda_fix();
+    sub->run(q, 105.0f, ws_exit);
+    ASSERT_TRUE(sub->f.bo.is_m3_done);
+    auto sup = borda_fix();
+    sup->run_sup(q, 102.5f, ws_exit);  // critical depth of the 100 ft opening: 3.03 ft
+    EXPECT_FALSE(sup->f.jc.is_subcritical);
+    ASSERT_TRUE(sup->f.bo.is_m3_done);
+    ASSERT_FALSE(sup->f.bc.is_co_bad);
+    EXPECT_EQ(sup->cr.c.cd, 1.0f);
+    const double a_e = 200.0 * (ws_exit - 100.0), a_b = 100.0 * (sup->col3(3) - 100.0);
+    const double borda = q * q * std::pow(1.0 - a_e / a_b, 2) / (2.0 * test::g_ft * a_e * a_e);
+    const double e_exit = ws_exit + std::pow(q / a_e, 2) / (2.0 * test::g_ft);
+    EXPECT_ABS(sup->cr.eg_ds_m3 - e_exit, borda, 0.01 * borda + 2e-3);
+    for (int i = 1; i <= 4; ++i) EXPECT_ABS(sup->col3(i), sub->col3(i), 0.01) << "section " << i;
+    EXPECT_EQ(sup->f.bo.method_f, 3);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(sup->f.bo.wsel_f[static_cast<std::size_t>(i - 1)], sup->col3(i));
+    EXPECT_EQ(sup->f.bo.eg_f[3], sup->cr.eg_ds_m3);
 }
 
 }  // namespace

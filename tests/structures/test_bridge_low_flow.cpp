@@ -6,12 +6,16 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
 
 #include "core/run_stop.h"
 #include "structures/bridge_fixture.h"
 #include "structures/bridge_momentum.h"
 #include "structures/bridge_pressure.h"
 #include "structures/bridge_yarnell.h"
+#include "structures/trace_capture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -75,6 +79,73 @@ TEST(BridgeYarnell, CriticalDepthAndExtraLoss) {
         const double y1 = ws(1, br_method::yarnell) - 100.0, v1 = 1000.0 / (40 * y1);
         EXPECT_ABS(100 + y1 + v1 * v1 / (2 * test::g_ft), f.bo.eg(br_method::yarnell), 0.01);
         EXPECT_GT(ws(1, br_method::yarnell), 105.4f);  // the extra half foot shows in the stage
+    }
+}
+
+// The Yarnell listing above trace level 2: a heading and the answer's water surface, omega,
+// V, alpha and drop, whose values are those of the equation by hand (one pier of 4 ft in 40,
+// 5 ft deep downstream); nothing at lower levels.
+TEST(BridgeYarnell, ListingTrace) {
+    for (const int level : {0, 2, 3}) {
+        bridge_fix f(40, 40, 100, 4);
+        f.bi.coef_yarnell = 1.05f;
+        f.bc.q_total = 1000.0f;
+        f.bc.ws_known = 105.0f;
+        f.jc.log_level = level;
+        br_run r = f.run();
+        test::TraceUnit tu(f.jc);
+        const br_y_answer a = b_yarnel(r);
+        const double v = 1000.0 / 200.0, hv = v * v / (2 * test::g_ft), omega = hv / 5.0, alpha = 0.1;
+        EXPECT_REL(a.v, v, 1e-5);
+        EXPECT_REL(a.omega, omega, 1e-4);
+        EXPECT_REL(a.alpha, alpha, 1e-5);
+        EXPECT_REL(a.h, 2 * 1.05 * (1.05 + 10 * omega - 0.6) * (alpha + 15 * std::pow(alpha, 4)) * hv, 1e-4);
+        const std::vector<std::string> want{
+            "", "   WSEL-US     OMEGA      V-DS     ALPHA  YARN. DZ",
+            fmt::F(a.ws, 10, 2) + fmt::F(a.omega, 10, 4) + fmt::F(a.v, 10, 2) + fmt::F(a.alpha, 10, 4) +
+                fmt::F(a.h, 10, 3)};
+        const std::vector<std::string> got = tu.lines();  // the critical-depth search writes its own
+        EXPECT_EQ(test::has_block(got, want), level > 2) << level;
+        EXPECT_EQ(test::count_line(got, want[1]), level > 2 ? 1 : 0) << level;
+    }
+}
+
+// An answer at or above the low chord of section 2 (deck at 104, tailwater 105): above trace
+// level 1 the specific force after pier impact against that of the bridge flowing full and
+// the verdict; nothing at level 1, and nothing for an answer below the low chord.
+TEST(BridgeYarnell, LowChordTrace) {
+    struct Case {
+        float lc;        // low chord of the inside sections (ft)
+        float sf_open3;  // specific force of the bridge flowing full (ft3)
+        int level;
+        bool lines;      // the three lines are written
+    };
+    const Case cases[] = {
+        {104.0f, 1.0e7f, 2, true}, {104.0f, 0.0f, 2, true}, {104.0f, 1.0e7f, 1, false}, {130.0f, 1.0e7f, 2, false},
+    };
+    for (const Case& c : cases) {
+        bridge_fix f(40, 40, 100, 4, c.lc, c.lc + 2.0f);
+        f.bi.coef_yarnell = 1.05f;
+        f.bc.q_total = 1000.0f;
+        f.bc.ws_known = 105.0f;
+        f.bc.sf_open3 = c.sf_open3;
+        f.jc.log_level = c.level;
+        br_run r = f.run();
+        ws_sec ws;
+        test::TraceUnit tu(f.jc);
+        b_d_y(r, ws);
+        ASSERT_FALSE(f.bc.is_y_bad);
+        if (c.lines) {
+            ASSERT_GE(ws(1, br_method::yarnell), c.lc);
+        }
+        const std::vector<std::string> want{
+            "Specific force of Yarnell method after pier impact " + fmt::F(f.bc.sf_yarnell, 12, 2),
+            "Specific force of bridge flowing full is " + fmt::F(c.sf_open3, 12, 2),
+            f.bc.sf_yarnell < c.sf_open3 ? "WSEL at bridge is below low chord -- Yarnell is valid"
+                                         : "WSEL at bridge is above low chord -- Yarnell is not valid"};
+        const std::vector<std::string> got = tu.lines();  // the critical-depth search writes its own
+        EXPECT_EQ(test::has_block(got, want), c.lines) << c.lc << " " << c.sf_open3 << " level " << c.level;
+        EXPECT_EQ(test::count_line(got, want[1]), c.lines ? 1 : 0);
     }
 }
 

@@ -2,6 +2,10 @@
 // worked out by hand from the coefficient table; full-barrel outlet control equal to the
 // energy equation with entrance, exit and friction losses.
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/fortran_format.h"
 
 #include "core/run_stop.h"
 #include "structures/culvert_energy.h"
@@ -9,6 +13,7 @@
 #include "structures/culvert_inlet.h"
 #include "structures/culvert_outlet.h"
 #include "structures/culvert_shapes.h"
+#include "structures/trace_capture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -72,7 +77,7 @@ TEST(CulvertInlet, HeadwaterFormsByHand) {
         c.slope = 0.01f;
         c_crit cr{};
         c_flag f{};
-        c_inlet(x, g, c, cr, f);
+        c_inlet(job_c{}, x, g, c, cr, f);
         const double hwu = 0.51 * std::pow(k.xr, 0.667) * 4.0;
         const double hws = (0.0309 * k.xr * k.xr + 0.8) * 4.0;
         const double hw = k.xr <= 3.5 ? hwu : k.xr >= 4.0 ? hws : hwu + (hws - hwu) * (k.xr - 3.5) / 0.5;
@@ -86,13 +91,51 @@ TEST(CulvertInlet, HeadwaterFormsByHand) {
     c.slope = 0.01f;
     c_crit cr{};
     c_flag f{};
-    c_inlet(x, g1, c, cr, f);
+    c_inlet(job_c{}, x, g1, c, cr, f);
     const double yc = std::cbrt(48.0 * 48.0 / (36.0 * 32.174));
     EXPECT_ABS(c.eg_ic, 100.0 + (0.0098 * 1.0 - 0.5 * 0.01) * 4.0 + 1.5 * yc, 2e-4);
     clvrt_c z{};
     x.eg_add = 0.25f;
-    c_inlet(x, g1, z, cr, f);
+    c_inlet(job_c{}, x, g1, z, cr, f);
     EXPECT_EQ(z.eg_ic, 101.25f);
+}
+
+// The inlet-control trace on the box of the test above: above level 4 the bracket term,
+// above level 2 the state of the inlet (both energies when partly submerged) and the
+// energy; nothing below level 3. Lines rebuilt from the layout and the hand values.
+TEST(CulvertInlet, SubmergenceTrace) {
+    clvrt_i g = make_group(2, 4.0f, 6.0f);
+    g.chart = 5;
+    c_coeff(g);
+    cuv_c x{};
+    x.eg_ds = 101.0f;
+    const std::string pad(8, ' ');
+    for (const double xr : {1.0, 3.75, 5.0}) {
+        const double hwu = 0.51 * std::pow(xr, 0.667) * 4.0, hws = (0.0309 * xr * xr + 0.8) * 4.0;
+        const std::string state = xr <= 3.5   ? pad + "INLET NOT SUBMERGED"
+                                  : xr >= 4.0 ? pad + "INLET SUBMERGED"
+                                              : pad + "INLET PARTIALLY SUBMERGED   EG UNSUBMERGED =" +
+                                                    fmt::F(static_cast<float>(100.0 + hwu), 10, 2) +
+                                                    "   EG SUBMERGED =" + fmt::F(static_cast<float>(100.0 + hws), 10, 2);
+        for (const int level : {0, 2, 3, 5}) {
+            job_c jc;
+            jc.log_level = level;
+            test::TraceUnit tu(jc);
+            clvrt_c c{};
+            c.q = static_cast<float>(xr * 48.0);
+            c.slope = 0.01f;
+            c_crit cr{};
+            c_flag f{};
+            c_inlet(jc, x, g, c, cr, f);
+            std::vector<std::string> want;
+            if (level > 4) want.push_back(pad + "INLET CONTROL   Q/(A D**0.5) =" + fmt::F(static_cast<float>(xr), 10, 4));
+            if (level > 2) {
+                want.push_back(state);
+                want.push_back(pad + "INLET CONTROL EG =" + fmt::F(c.eg_ic, 10, 2));
+            }
+            EXPECT_EQ(tu.lines(), want) << xr << " level " << level;
+        }
+    }
 }
 
 // Arch headwater curves: X beyond the last point extrapolates from points 19 and 20 with
@@ -125,7 +168,7 @@ TEST(CulvertOutlet, FullBarrelEnergyEquation) {
     clvrt_o o{};
     c_crit cr{};
     c_flag f{};
-    const float eg = c_eg_in_out(100.0f, x, gc, c, o, cr, f);
+    const float eg = c_eg_in_out(job_c{}, 100.0f, x, gc, c, o, cr, f);
     const double v = 100.0 / 24.0, hv = v * v / 64.348, r = 24.0 / 20.0;
     const double fric = 29.167257 * 100.0 * 0.013 * 0.013 / std::pow(r, 4.0 / 3.0) * hv;
     EXPECT_ABS(c.eg_oc, 105.0 + (1.0 + 0.5) * hv + fric, 1e-4);
@@ -168,7 +211,7 @@ TEST(CulvertControl, OptionAndZeroFlow) {
         clvrt_o o{};
         c_crit cr{};
         c_flag f{};
-        const float eg = c_eg_in_out(150.0f, x, g, c, o, cr, f);
+        const float eg = c_eg_in_out(job_c{}, 150.0f, x, g, c, o, cr, f);
         EXPECT_EQ(eg, control == 1 ? c.eg_ic : c.eg_oc) << control;
         EXPECT_EQ(c.control_used, control == 1 ? 1 : 2);
     }
@@ -178,7 +221,7 @@ TEST(CulvertControl, OptionAndZeroFlow) {
     clvrt_o o{};
     c_crit cr{};
     c_flag f{};
-    EXPECT_EQ(c_eg_in_out(0.0f, x, g, c, o, cr, f), 101.0f);
+    EXPECT_EQ(c_eg_in_out(job_c{}, 0.0f, x, g, c, o, cr, f), 101.0f);
 }
 
 }  // namespace

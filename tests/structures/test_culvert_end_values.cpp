@@ -27,7 +27,7 @@ struct Group {
         c.slope = 1.0f / std::sqrt(100.0f * 100.0f - 1.0f);
         c_crit cr{};
         c_flag f{};
-        x.eg_us = c_eg_in_out(q, x, g, c, o, cr, f);
+        x.eg_us = c_eg_in_out(job_c{}, q, x, g, c, o, cr, f);
         c_end_hp(x, g, c, o);
         return c_put_ws(g, c, o, x.eg_us - o.loss_entr, true);
     }

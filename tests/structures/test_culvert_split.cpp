@@ -39,13 +39,13 @@ TEST(CulvertSplit, TwoIdenticalGroupsShareEqually) {
         c_groups gr = crossing({make_group(2, 4.0f, 6.0f), make_group(2, 4.0f, 6.0f)});
         cuv_c x = tailwater(101.0f);
         c_flag f{};
-        const float eg = c_mult(q, c_split_control{}, x, gr, f);
+        const float eg = c_mult(job_c{}, q, c_split_control{}, x, gr, f);
         EXPECT_REL(gr.o[0].q_group, q / 2, 1e-5) << q;
         EXPECT_REL(gr.o[1].q_group, q / 2, 1e-5) << q;
         c_groups one = crossing({make_group(2, 4.0f, 6.0f)});
         cuv_c y = tailwater(101.0f);
         c_crit cr{};
-        const float eg_half = c_eg_in_out(q / 2, y, one.g[0], one.c[0], one.o[0], cr, f);
+        const float eg_half = c_eg_in_out(job_c{}, q / 2, y, one.g[0], one.c[0], one.o[0], cr, f);
         EXPECT_ABS(eg, eg_half, 1e-4) << q;
         EXPECT_EQ(x.eg_us_calc, eg);
         EXPECT_EQ(x.q_culv, q);
@@ -61,7 +61,7 @@ TEST(CulvertSplit, UnequalGroupsAgreeWithinTolerance) {
     c_split_control ctl;
     ctl.eg_tol = 0.06f;
     ctl.n_split_max = 30;
-    const float eg = c_mult(250.0f, ctl, x, gr, f);
+    const float eg = c_mult(job_c{}, 250.0f, ctl, x, gr, f);
     EXPECT_REL(gr.o[0].q_group + gr.o[1].q_group, 250.0, 1e-4);
     EXPECT_LT(std::fabs(gr.o[0].eg - gr.o[1].eg), 0.06f) << gr.o[0].eg << " " << gr.o[1].eg;
     EXPECT_GT(gr.o[1].q_group, gr.o[0].q_group);
@@ -76,7 +76,7 @@ TEST(CulvertSplit, OneOpenGroup) {
     cuv_c x = tailwater(101.0f);
     x.is_flow[1] = false;
     c_flag f{};
-    c_mult(100.0f, c_split_control{}, x, gr, f);
+    c_mult(job_c{}, 100.0f, c_split_control{}, x, gr, f);
     EXPECT_EQ(gr.o[0].q_group, 100.0f);
     EXPECT_FALSE(is_defined(gr.o[1].q_group));
     EXPECT_FALSE(is_defined(gr.o[1].eg));

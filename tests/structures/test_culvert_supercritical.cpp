@@ -183,7 +183,7 @@ TEST(CulvertSupercritical, SteepBarrelStaysSupercritical) {
         const clvrt_i& g = b.g;
         clvrt_c& c = b.c;
         c_flag f;
-        const float eg = c_eg(100.0f, b.x, g, c, b.cp, b.o, &b.ds, f);
+        const float eg = c_eg(job_c{}, 100.0f, b.x, g, c, b.cp, b.o, &b.ds, f);
         c_crit cr;
         c_critws(c.q, g, cr, f);
         if (k.steep) {
@@ -212,7 +212,7 @@ TEST(CulvertSupercritical, SupercriticalRouteInletDepth) {
     x.ws_us = 110.5f;
     x.el_weir_min = 120.0f;
     c_flag f;
-    EXPECT_EQ(c_eg(100.0f, x, b.g, b.c, b.cp, b.o, &b.ds, f), 111.0f);
+    EXPECT_EQ(c_eg(job_c{}, 100.0f, x, b.g, b.c, b.cp, b.o, &b.ds, f), 111.0f);
     const double y = c.depth_i, hv = std::pow(100.0 / (5 * y), 2) / (2 * g_acc);
     EXPECT_ABS(106.0 + y + 1.5 * hv, 111.0, 0.1);
     EXPECT_TRUE(x.is_sup_ctl);

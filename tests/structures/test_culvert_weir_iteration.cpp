@@ -58,7 +58,7 @@ TEST(CulvertWeirIteration, FlowsBalanceAtCommonEnergy) {
             c_flag f0{};
             cuv_c x0 = x;
             c_groups g0 = gr;
-            in.eg_split = c_mult(q, ctl, x0, g0, f0);
+            in.eg_split = c_mult(job_c{}, q, ctl, x0, g0, f0);
         }
         ASSERT_GT(in.eg_split, 106.0f) << n;  // the culverts alone would overtop the road
         c_weir_o o{};
@@ -90,7 +90,7 @@ struct iteration_case {
         c_flag f0{};
         cuv_c x0 = x;
         c_groups g0 = gr;
-        in.eg_split = c_mult(in.q, ctl, x0, g0, f0);
+        in.eg_split = c_mult(job_c{}, in.q, ctl, x0, g0, f0);
     }
     c_w_result run(const job_c& jc) { return c_w_itr(jc, in, ctl, x, gr, r.crest(), w, o, f); }
 };

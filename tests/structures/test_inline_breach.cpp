@@ -91,7 +91,7 @@ TEST(InlineBreach, FlowOverTheBreachedCrest) {
     wc.sta_win_beg = fc.sta_breach_l;
     wc.sta_win_end = fc.sta_breach_r;
     weir_flow_o wo;
-    w_xs_i_q(101.0f, *xs, w, wc, wo);
+    w_xs_i_q(101.0f, *xs, w, wc, wo, test::crest_out());
     const float q_open = 2.0f * (2 * q_weir(1.0f, 5.0f, 3.5f) + q_weir(1.0f, 10.0f, 6.0f));
     EXPECT_REL(wo.q, q_weir(3.0f, 80.0f, 1.0f) + q_open, 1e-5);
     EXPECT_REL(wo.q_win, q_open, 1e-5);

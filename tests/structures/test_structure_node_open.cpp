@@ -270,6 +270,14 @@ TEST(StructureNodeOpen, ContractedOpeningAnswerEndsAtTheApproachSection) {
     EXPECT_EQ(a.calc.wsel, ws_app);
     EXPECT_EQ(a.known.wsel, ws_app);
     EXPECT_TRUE(is_defined(steady_test::ws_at(n - 1)));
+    // A later profile whose section below the bridge still holds this profile's water
+    // surface (one computed after the bridge, as a supercritical profile computes it): the
+    // method has no exit water surface of its profile and is not computed; the node ends at
+    // section 1.
+    job_c later = mod_data::job_c_sav;
+    later.npr += 1;
+    const test::node_answer b = test::node_again(n, steady_test::ws_at(n + 1), false, &later);
+    EXPECT_EQ(b.ns, n - 1);
 }
 
 }  // namespace
