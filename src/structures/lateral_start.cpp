@@ -127,7 +127,8 @@ void lw_beg_breach(const lw_start_in& in, lw_calc& c, lw_start_out& out) {
     const bool both = br.is_second && !br.is_piping;
     lat_profile working;
     const lw_breach_cut cut =
-        lw_breach_crest(base, br.sta_cl - in.sta_offset, first, both ? &second : nullptr, in.hw_sta, in.tw_sta, working);
+        lw_breach_crest(base, br.sta_cl - in.sta_offset, first, both ? &second : nullptr, in.hw_sta, in.tw_sta, working,
+                        in.ground != nullptr ? *in.ground : lw_breach_ground{});
     c.brch_sta_l = cut.edges.left;
     c.brch_sta_r = cut.edges.right;
     out.is_crest_cut = true;

@@ -43,6 +43,7 @@
 #include "state/lateral_state.h"
 #include "state/rules.h"
 #include "structures/lateral_records.h"
+#include "structures/lateral_weir_breach.h"
 
 namespace wep {
 struct node;
@@ -82,6 +83,7 @@ struct lw_start_in {
     std::span<const float> base_sta, base_el;
     std::span<const float> hw_sta, tw_sta;
     float sta_offset = 0.0f;
+    const lw_breach_ground* ground = nullptr;  // the ground the opening cannot cut below (null: none)
 };
 
 // The crest lines (elevation = a x + c; a = 3.4e38 for a vertical or undefined segment), kept

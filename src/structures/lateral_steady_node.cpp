@@ -19,6 +19,7 @@
 #include "state/result_generations.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "structures/breach_lateral.h"
 #include "structures/lateral_output.h"
 #include "structures/lateral_setup.h"
 #include "state/structure_hooks_standin.h"
@@ -204,7 +205,13 @@ void lw_steady_profile_start(const job_c& jc) {
         breach_i br = rec.breach;
         if (br.is_prof && !jc.is_unsteady) breach_of_profile(br, mod_data::npr);
         lw_start_breach(br, in);
+        lw_breach_ground ground;
         if (rec.is_breach) {
+            const auto side = [&](const lw_setup_side_in& i, const lw_setup_side_out& o) {
+                return lw_ground_side{i.kind == lw_side_kind::reach, i.kind == lw_side_kind::storage_area, o.node, o.sta, i.nst};
+            };
+            ground = lw_breach_side_ground(side(s->in->hw, s->so->hw), side(s->in->tw, s->so->tw));
+            in.ground = &ground;
             in.breach = &br;
             in.earlier = earlier_of(jc, k);
             in.n_prof = mod_data::npr;
