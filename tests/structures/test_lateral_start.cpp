@@ -420,7 +420,9 @@ TEST(LateralBeg, BreachThatHasStartedCutsItsOpeningIntoTheCrest) {
         EXPECT_EQ(out.is_crest_cut, k.is_cut);
         EXPECT_EQ(b.c.elmin_weir, k.elmin_weir);
         EXPECT_EQ(b.c.elmin_all, k.elmin_weir);  // no gates, culverts or rating curve
-        if (k.is_piping) EXPECT_EQ(b.c.el_pipe, k.el_pipe);
+        if (k.is_piping) {
+            EXPECT_EQ(b.c.el_pipe, k.el_pipe);
+        }
         if (!k.is_cut) {
             EXPECT_EQ(b.c.brch_sta_l, undef);
             EXPECT_EQ(b.c.brch_sta_r, undef);
