@@ -1,6 +1,7 @@
 // Steady profile driver and network traversal.
 #include "hydraulics/steady_profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -23,15 +24,18 @@
 #include "hydraulics/steady_pump.h"
 #include "hydraulics/steady_profile_init.h"
 #include "hydraulics/steady_start.h"
+#include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/node.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "state/xs_record.h"
 #include "state/xs_tables.h"
 #include "core/state_reset.h"
 
@@ -623,6 +627,26 @@ void set_store_wsel(int32_t s, float wsel, int32_t npr) {
         prof(npr, s) = wsel;
 }
 
+// The stage of node ns's own rating curve at the node's flow, when the node is one of the
+// rating-curve sections and its flow is above 0 and defined; otherwise undefined.
+float rating_start_stage(int32_t ns) {
+    if (!mod_misc::is_rating_xsec || ns < 1 || ns > num_node()) return undefined;
+    const node& nd = mod_data::node_a(ns);
+    if (!(nd.q > 0.0f && nd.q < defined_limit)) return undefined;
+    bool listed = false;
+    const int32_t n_list = std::min<int32_t>(mod_misc::num_nsec_rating, mod_misc::nsec_rating_pt_a.ubound());
+    for (int32_t k = 1; k <= n_list; ++k) listed = listed || mod_misc::nsec_rating_pt_a(k) == ns;
+    if (!listed || nd.nxs < 1 || nd.nxs > mod_data::in_rc_pt_a.ubound()) return undefined;
+    const int32_t k = mod_data::in_rc_pt_a(nd.nxs);
+    if (k < 1 || k > mod_data::in_rc_a.ubound()) return undefined;
+    const in_rc& rc = mod_data::in_rc_a(k);
+    if (rc.num < 1) return undefined;
+    int pos = 1;
+    float z = undefined;
+    aray_int(rc.q.data(), rc.el.data(), rc.num, nd.q, pos, z);
+    return z;
+}
+
 }  // namespace
 
 void net_store_un(job_c& jc) {
@@ -707,8 +731,14 @@ void network(job_c& jc) {
         const auto compute_reach = [&](int32_t r) {
             steady_reach& sr = mod_steady::reach_a(r);
             if (jc.is_icond && sr.is_ds_2d && !is_defined(sr.ws_ds_2d)) {
-                mod_un_con::is_icond_all_done = false;
-                return;
+                // Without a stage from the area, a last section with its own rating curve
+                // gives the reach its start: the curve's stage at the section's flow.
+                const float z = rating_start_stage(mod_data::reach(r).node_last);
+                if (!is_defined(z)) {
+                    mod_un_con::is_icond_all_done = false;
+                    return;
+                }
+                sr.ws_ds_2d = z;
             }
             if (jc.is_icond && sr.is_us_2d && !sr.is_q_known) return;
             sr.is_computed = true;

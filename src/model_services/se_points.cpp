@@ -36,15 +36,19 @@ void insert_at(se_record& se, int p, float s, float e) {
 
 }  // namespace
 
-se_at seintr(const float* sta, const float* el, int n, float x) {
+se_at seintr(const float* sta, const float* el, int n, float x, se_from from) {
+    const bool left = from == se_from::left;
     se_at r;
     if (n <= 0) {
-        r.next = 1;
+        r.next = left ? 1 : 0;
         r.sta_next = r.el_next = r.y = undefined;
         return r;
     }
-    int i = 1;
-    findct(sta, n, x, i, r.on_point);
+    // The first point at or beyond x from the left, or the last point at or before it from
+    // the right.
+    int i = left ? 1 : n;
+    if (left) findct(sta, n, x, i, r.on_point);
+    else findct_r(sta, n, x, i, r.on_point);
     if (r.on_point) {
         r.y = el[i - 1];
         r.next = i + 1;
@@ -57,56 +61,23 @@ se_at seintr(const float* sta, const float* el, int n, float x) {
         }
         return r;
     }
-    if (i == 1) i = 2;
-    r.next = i;
-    if (i > n) {
-        r.y = r.sta_next = r.el_next = undefined;
-        return r;
-    }
-    r.sta_next = sta[i - 1];
-    r.el_next = el[i - 1];
-    intrpt(sta[i - 2], sta[i - 1], x, el[i - 2], el[i - 1], r.y);
-    return r;
-}
-
-se_at seintr(const se_record& se, float x) { return seintr(se.sta.data(), se.el.data(), se.num, x); }
-
-se_at seintr_r(const float* sta, const float* el, int n, float x) {
-    se_at r;
-    if (n <= 0) {
-        r.next = 0;
-        r.sta_next = r.el_next = r.y = undefined;
-        return r;
-    }
-    int i = n;
-    findct_r(sta, n, x, i, r.on_point);
-    if (r.on_point) {
-        r.y = el[i - 1];
-        r.next = i + 1;
-        if (i + 1 > n) {
-            r.sta_next = x;
-            r.el_next = r.y;
-        } else {
-            r.sta_next = sta[i];
-            r.el_next = el[i];
-        }
-        return r;
-    }
-    if (i > n - 1) i = n - 1;
-    r.next = i;
-    if (i < 1) {
-        r.sta_next = sta[0];
-        r.el_next = el[0];
+    // u: the upper point of the segment that holds x, the end segment on the searched side
+    // extended; none beyond the other end.
+    const int u = left ? std::max(i, 2) : std::min(i, n - 1) + 1;
+    r.next = left ? u : u - 1;
+    if (left ? u > n : u < 2) {
         r.y = undefined;
+        r.sta_next = left ? undefined : sta[0];
+        r.el_next = left ? undefined : el[0];
         return r;
     }
-    r.sta_next = sta[i];
-    r.el_next = el[i];
-    intrpt(sta[i - 1], sta[i], x, el[i - 1], el[i], r.y);
+    r.sta_next = sta[u - 1];
+    r.el_next = el[u - 1];
+    intrpt(sta[u - 2], sta[u - 1], x, el[u - 2], el[u - 1], r.y);
     return r;
 }
 
-se_at seintr_r(const se_record& se, float x) { return seintr_r(se.sta.data(), se.el.data(), se.num, x); }
+se_at seintr(const se_record& se, float x, se_from from) { return seintr(se.sta.data(), se.el.data(), se.num, x, from); }
 
 float se_high(const float* sta, const float* el, int i, float x) {
     const float dx = sta[i - 1] - sta[i - 2];

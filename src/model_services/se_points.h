@@ -1,7 +1,8 @@
 // Point operations on a station-elevation profile (ground line, weir crest, bank).
 //
-//   seintr             ground elevation at a station, found from the left end
-//   seintr_r           the same found from the right end
+//   seintr             ground elevation at a station, found from the left end or, with its
+//                      direction, from the right end (one search for both)
+//   seintr_r           the search from the right end by that name
 //   se_high            elevation at a station on segment (i-1, i)
 //   se_high_lse        the same on a lateral-structure crest profile
 //   se_ad_pt           inserts a point at a position (position and count grow by one)
@@ -39,14 +40,17 @@ struct se_at {
     bool on_point = false;  // the station is that of a point
 };
 
+// The end a ground look-up searches from.
+enum class se_from { left, right };
+
 // From the left: at a vertical wall the wall's first point; before the first
 // station the first segment is extrapolated; beyond the last y is undefined.
-se_at seintr(const float* sta, const float* el, int n, float x);
-se_at seintr(const se_record& se, float x);
 // From the right: at a vertical wall the wall's last point; beyond the last
 // station the last segment is extrapolated; before the first y is undefined.
-se_at seintr_r(const float* sta, const float* el, int n, float x);
-se_at seintr_r(const se_record& se, float x);
+se_at seintr(const float* sta, const float* el, int n, float x, se_from from = se_from::left);
+se_at seintr(const se_record& se, float x, se_from from = se_from::left);
+inline se_at seintr_r(const float* sta, const float* el, int n, float x) { return seintr(sta, el, n, x, se_from::right); }
+inline se_at seintr_r(const se_record& se, float x) { return seintr(se, x, se_from::right); }
 
 // Elevation at x on the segment from point i-1 to point i (2 <= i <= num),
 // extrapolated outside it; the higher end on a vertical segment.

@@ -75,9 +75,11 @@ void aray(const float* X, const float* Y, int n, float x, bool is_interp, bool i
     }
 }
 
-void aray_int(const float* X, const float* Y, int n, float x, int& pos, float& y) {
+template <class T>
+void aray_int(const T* X, const T* Y, int n, std::type_identity_t<T> x, int& pos, T& y) {
     bool exact = false;
-    findct(X, n, x, pos, exact);
+    if constexpr (std::is_same_v<T, double>) findct_d(X, n, x, pos, exact);
+    else findct(X, n, x, pos, exact);
     if (exact) {
         y = Y[pos - 1];
         return;
@@ -87,23 +89,11 @@ void aray_int(const float* X, const float* Y, int n, float x, int& pos, float& y
         return;
     }
     const int m = std::clamp(pos, 2, n);
-    intrpt(X[m - 2], X[m - 1], x, Y[m - 2], Y[m - 1], y);
+    if constexpr (std::is_same_v<T, double>) intrpt_d(X[m - 2], X[m - 1], x, Y[m - 2], Y[m - 1], y);
+    else intrpt(X[m - 2], X[m - 1], x, Y[m - 2], Y[m - 1], y);
 }
-
-void aray_int_d(const double* X, const double* Y, int n, double x, int& pos, double& y) {
-    bool exact = false;
-    findct_d(X, n, x, pos, exact);
-    if (exact) {
-        y = Y[pos - 1];
-        return;
-    }
-    if (n < 2) {
-        y = Y[0];
-        return;
-    }
-    const int m = std::clamp(pos, 2, n);
-    intrpt_d(X[m - 2], X[m - 1], x, Y[m - 2], Y[m - 1], y);
-}
+template void aray_int<float>(const float*, const float*, int, float, int&, float&);
+template void aray_int<double>(const double*, const double*, int, double, int&, double&);
 
 void aray_int_dz(const float* X, const float* Y, int n, float x, int& pos, float& y, float& slope) {
     if (n <= 1) {

@@ -2,8 +2,9 @@
 // operations, point insertion into a list and the filling of gaps in a series.
 //
 //   aray            value at x: interpolated, bracketing point or nearest point
-//   aray_int        linear interpolation, end segments extrapolated
-//   aray_int_d      the same in double precision
+//   aray_int        linear interpolation, end segments extrapolated (single or double
+//                   precision: one routine for both)
+//   aray_int_d      the double-precision table by that name
 //   aray_int_dz     value and slope dY/dX (mean of the two slopes at an exact hit)
 //   aray_2d         two-way table: bilinear, or the grid point chosen on each axis
 //   aray_2d_int     bilinear, each axis clamped to its end points
@@ -23,6 +24,8 @@
 // Positions are the caller's search hints (read and written).
 #pragma once
 
+#include <type_traits>
+
 namespace wep {
 
 // Value of a missing entry in an input series.
@@ -32,8 +35,16 @@ inline bool is_missing(float v) { return v == missing_value || v > 1.0e38f; }
 
 void aray(const float* X, const float* Y, int n, float x, bool is_interp, bool is_nearest, bool is_reverse,
           bool is_unused, int& pos, float& y);
-void aray_int(const float* X, const float* Y, int n, float x, int& pos, float& y);
-void aray_int_d(const double* X, const double* Y, int n, double x, int& pos, double& y);
+// y at x in the table (X, Y) of n points, X increasing: a table point gives its own y,
+// otherwise the bracketing segment, or the first or last segment beyond the ends; a table
+// of one point gives Y(1). T is float or double; x converts to the table's precision.
+template <class T>
+void aray_int(const T* X, const T* Y, int n, std::type_identity_t<T> x, int& pos, T& y);
+extern template void aray_int<float>(const float*, const float*, int, float, int&, float&);
+extern template void aray_int<double>(const double*, const double*, int, double, int&, double&);
+inline void aray_int_d(const double* X, const double* Y, int n, double x, int& pos, double& y) {
+    aray_int<double>(X, Y, n, x, pos, y);
+}
 void aray_int_dz(const float* X, const float* Y, int n, float x, int& pos, float& y, float& slope);
 
 // Keeps one search position per axis between calls (not re-entrant).

@@ -12,6 +12,8 @@
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
 #include "structures/breach_adaptors.h"
 #include "structures/breach_driver.h"
 #include "structures/lateral_weir_breach.h"
@@ -55,7 +57,39 @@ void set_working_crest(lw_setup_out& su, const lat_profile& p) {
     su.wcrest_el.assign(&p.elev_a(1), &p.elev_a(1) + p.num_pt);
 }
 
+// The ground of one side at station x (-3.4e38: none).
+float side_ground_at(const lw_ground_side& g, float x) {
+    if (g.is_store) return g.nst >= 1 && g.nst <= mod_data::store_a.ubound() ? mod_data::store_a(g.nst).el_min : -undefined;
+    if (!g.is_reach) return -undefined;
+    lw_breach_ground bed;
+    for (std::size_t i = 0; i < g.node.size() && i < g.sta.size(); ++i) {
+        const int32_t nd = g.node[i];
+        const int32_t ics = nd >= 1 && nd <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(nd) : 0;
+        if (ics < 1 || ics > mod_data::cvar_xs_a.ubound()) continue;
+        bed.sta.push_back(g.sta[i]);
+        bed.el.push_back(mod_data::cvar_xs_a(ics).z_min);
+    }
+    return bed.empty() ? -undefined : bed.at(x);
+}
+
 }  // namespace
+
+lw_breach_ground lw_breach_side_ground(const lw_ground_side& hw, const lw_ground_side& tw) {
+    lw_breach_ground g;
+    std::vector<float> at;
+    for (const lw_ground_side* side : {&hw, &tw})
+        if (side->is_reach) at.insert(at.end(), side->sta.begin(), side->sta.end());
+    if (at.empty() && (hw.is_store || tw.is_store)) at.push_back(0.0f);  // a level ground
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (const float x : at) {
+        const float z = std::max(side_ground_at(hw, x), side_ground_at(tw, x));
+        if (z <= -defined_limit) continue;
+        g.sta.push_back(x);
+        g.el.push_back(z);
+    }
+    return g;
+}
 
 bool lw_breach_open_shape(const breach_i& br, bool second, lw_breach_shape& s) {
     if (second) {
@@ -151,10 +185,14 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
         const std::vector<float> none;
         const bool tw_sections = s.tw == lw_un_side::reach || s.tw == lw_un_side::area_2d;
         const float sta_cl = rec.breach.sta_cl - s.su.adj;
+        const lw_ground_side hw_side{s.hw == lw_un_side::reach, s.hw == lw_un_side::storage_area, s.su.hw.node,
+                                     s.su.hw.sta, s.in.hw.nst};
+        const lw_ground_side tw_side{s.tw == lw_un_side::reach, s.tw == lw_un_side::storage_area, s.su.tw.node,
+                                     s.su.tw.sta, s.in.tw.nst};
         const lw_breach_cut cut =
             lw_breach_crest(base, sta_cl, one, two, s.su.hw.sta, tw_sections ? std::span<const float>(s.su.tw.sta)
                                                                               : std::span<const float>(none),
-                            working);
+                            working, lw_breach_side_ground(hw_side, tw_side));
         set_working_crest(s.su, working);
         if (cut.is_span) win = {true, cut.sta1, cut.sta2};
     }

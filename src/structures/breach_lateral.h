@@ -24,6 +24,10 @@
 //   lw_breach_window_of(rec)
 //                        the structure's breach window as lw_un_breach last marked it (null
 //                        without a breach)
+//   lw_breach_side_ground(hw, tw)
+//                        the ground an opening cannot cut below, along the working stationing:
+//                        a river side's bed (the inverts of its sections at their stations), a
+//                        storage area's lowest elevation; the higher of the two sides
 //   lw_breach_weir_data(rec, d)
 //                        the window edges for the weir walk, and the breach's coefficient
 //                        over them once the opening is cut
@@ -35,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/array.h"
@@ -53,6 +58,16 @@ struct lw_breach_window {
 namespace mod_lw_breach {
 extern std::vector<lw_breach_window> window_a;  // breach k at index k - 1
 }  // namespace mod_lw_breach
+
+// One side of a structure as its ground: a river's sections (nodes at their stations) or a
+// storage area (nst); neither for a 2D area or the outside.
+struct lw_ground_side {
+    bool is_reach = false, is_store = false;
+    std::span<const int32_t> node;
+    std::span<const float> sta;
+    int32_t nst = 0;
+};
+lw_breach_ground lw_breach_side_ground(const lw_ground_side& hw, const lw_ground_side& tw);
 
 void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
                  const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k);

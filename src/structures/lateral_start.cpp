@@ -15,8 +15,10 @@
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "state/profile_results.h"
 #include "structures/lateral_steady_node.h"
 #include "structures/lateral_totals.h"
+#include "structures/lateral_weir_breach.h"
 
 namespace wep {
 namespace {
@@ -93,11 +95,62 @@ void start_side_cells(const HdfReader& rd, bool is_first, hid_t dset, hid_t spac
     }
 }
 
+// The breach switches the start state reads.
+struct brch_flags {
+    bool is_on = false, is_pipe = false, is_mult = false;
+    float el_bot = 0.0f, el_bot_mult = 0.0f;
+};
+brch_flags flags_of(const breach_i& br) {
+    return {br.is_active, br.is_active && br.is_piping, br.is_second, br.elev, br.elev_2};
+}
+
+// A breach that has started: its secondary opening from the earlier run at the profile's time,
+// then the working crest rebuilt from the structure's crest under the open opening(s). While
+// the only opening is a pipe, the crest stays as it is (the pipe passes the piping flow); while
+// the secondary opening is a pipe, the first opening alone lowers the crest.
+void lw_beg_breach(const lw_start_in& in, lw_calc& c, lw_start_out& out) {
+    breach_i& br = *in.breach;
+    if (in.earlier != nullptr) lw_q_beg_breach_hdf(in.n_prof, in.prof_name, *in.earlier, br);
+    if (br.is_piping && !br.is_second) return;
+    const std::size_t n = std::min(in.base_sta.size(), in.base_el.size());
+    if (n < 2) return;
+    lat_profile base;
+    base.sta_a.allocate(1, static_cast<long>(n));
+    base.elev_a.allocate(1, static_cast<long>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        base.sta_a(static_cast<long>(i) + 1) = in.base_sta[i];
+        base.elev_a(static_cast<long>(i) + 1) = in.base_el[i];
+    }
+    base.num_pt = base.num_alloc = static_cast<int32_t>(n);
+    const lw_breach_shape first{br.width, br.elev, br.ss_left, br.ss_right};
+    const lw_breach_shape second{br.width_2, br.elev_2, br.ss_left_2, br.ss_right_2};
+    const bool both = br.is_second && !br.is_piping;
+    lat_profile working;
+    const lw_breach_cut cut =
+        lw_breach_crest(base, br.sta_cl - in.sta_offset, first, both ? &second : nullptr, in.hw_sta, in.tw_sta, working,
+                        in.ground != nullptr ? *in.ground : lw_breach_ground{});
+    c.brch_sta_l = cut.edges.left;
+    c.brch_sta_r = cut.edges.right;
+    out.is_crest_cut = true;
+    out.wcrest_sta.assign(&working.sta_a(1), &working.sta_a(1) + working.num_pt);
+    out.wcrest_el.assign(&working.elev_a(1), &working.elev_a(1) + working.num_pt);
+    out.is_brch_span = cut.is_span;
+    if (cut.is_span) {
+        out.brch_sta1 = cut.sta1;
+        out.brch_sta2 = cut.sta2;
+    }
+}
+
 }  // namespace
 
 void lw_beg(const lw_start_in& in, const lw_layout& l, lw_calc& c, lw_start_out& out) {
     c.brch_sta_l = c.brch_sta_r = undefined;
-    if (in.is_brch_pipe) c.el_pipe = in.is_brch_mult ? in.brch_el_bot_mult : in.brch_el_bot;
+    out.is_crest_cut = out.is_brch_span = false;
+    if (in.breach != nullptr && in.breach->is_active) lw_beg_breach(in, c, out);
+    const brch_flags brch = in.breach != nullptr ? flags_of(*in.breach)
+                                                 : brch_flags{in.is_brch_on, in.is_brch_pipe, in.is_brch_mult,
+                                                              in.brch_el_bot, in.brch_el_bot_mult};
+    if (brch.is_pipe) c.el_pipe = brch.is_mult ? brch.el_bot_mult : brch.el_bot;
 
     c.el_clv_min = undefined;
     c.q_hist.fill(0.0f);
@@ -139,15 +192,17 @@ void lw_beg(const lw_start_in& in, const lw_layout& l, lw_calc& c, lw_start_out&
         lw_q_sum(l, c, own, false, in.rule);
     }
 
-    // The crest lines and the lowest crest elevation.
-    if (in.npr < 2 || in.is_brch_on) {
-        const std::size_t n = std::min(in.wcrest_sta.size(), in.wcrest_el.size());
+    // The crest lines and the lowest crest elevation (of the cut crest once a breach is open).
+    if (in.npr < 2 || brch.is_on) {
+        const std::span<const float> ws = out.is_crest_cut ? std::span<const float>(out.wcrest_sta) : in.wcrest_sta;
+        const std::span<const float> we = out.is_crest_cut ? std::span<const float>(out.wcrest_el) : in.wcrest_el;
+        const std::size_t n = std::min(ws.size(), we.size());
         float el = float_max;
         out.crest_a.assign(n > 0 ? n - 1 : 0, undefined);
         out.crest_c.assign(n > 0 ? n - 1 : 0, 0.0f);
         for (std::size_t j = 0; j + 1 < n; ++j) {
-            const float x1 = in.wcrest_sta[j], x2 = in.wcrest_sta[j + 1];
-            const float y1 = in.wcrest_el[j], y2 = in.wcrest_el[j + 1];
+            const float x1 = ws[j], x2 = ws[j + 1];
+            const float y1 = we[j], y2 = we[j + 1];
             el = std::min({el, y1, y2});
             if (y1 >= defined_limit || y2 >= defined_limit || x2 <= x1) continue;
             out.crest_a[j] = (y1 - y2) / (x1 - x2);
@@ -170,11 +225,12 @@ float node_q(int32_t ns) { return ns >= 1 && ns <= mod_data::node_a.ubound() ? m
 }  // namespace
 
 void lw_start_breach(const breach_i& br, lw_start_in& in) {
-    in.is_brch_on = br.is_active;
-    in.is_brch_pipe = br.is_active && br.is_piping;
-    in.is_brch_mult = br.is_second;
-    in.brch_el_bot = br.elev;
-    in.brch_el_bot_mult = br.elev_2;
+    const brch_flags f = flags_of(br);
+    in.is_brch_on = f.is_on;
+    in.is_brch_pipe = f.is_pipe;
+    in.is_brch_mult = f.is_mult;
+    in.brch_el_bot = f.el_bot;
+    in.brch_el_bot_mult = f.el_bot_mult;
 }
 
 void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& r) {
@@ -219,7 +275,21 @@ void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& 
 void lw_beg_record(int /*nsec*/, const node& nd, l_weir_i& rec, l_weir_c& lwc, int npr) {
     lw_start_rec r;
     lw_start_in_of(rec, nd, npr, r);
-    const lw_start_in& in = r.in;
+    lw_start_in& in = r.in;
+    // The record's breach, cut into the crest in use (its own stationing, its first point at
+    // working station 0); the record holds no section stations to put back, which change
+    // neither the opening's edges nor the lowest crest point.
+    const job_c& jc = mod_data::job_c_sav;
+    if (rec.is_breach) {
+        in.breach = &rec.breach;
+        if (jc.is_post_processor && rec.nlw >= 1 && rec.nlw <= mod_lw::l_weir_hdf_c_a.ubound())
+            in.earlier = &mod_lw::l_weir_hdf_c_a(rec.nlw);
+        in.n_prof = jc.npr;
+        if (jc.npr >= 1 && jc.npr <= mod_profile::prof_name_a.ubound()) in.prof_name = mod_profile::prof_name_a(jc.npr);
+        in.base_sta = in.wcrest_sta;
+        in.base_el = in.wcrest_el;
+        in.sta_offset = in.wcrest_sta.empty() ? 0.0f : in.wcrest_sta.front();
+    }
     lw_start_out out;
     lw_steady_struct* s = lw_steady_struct_if_set(rec.nlw);
     lw_calc own;

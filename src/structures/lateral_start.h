@@ -1,7 +1,11 @@
 // Start values of a lateral structure before a steady profile (or the 2D initial conditions),
 // and the values read back from an earlier unsteady run's results in the plan HDF5 file.
 //
-//   lw_beg                 the start state: breach edges cleared, piping invert, lowest culvert,
+//   lw_beg                 the start state: breach edges cleared; a breach that has started
+//                          takes the earlier run's secondary opening at the profile's time and
+//                          cuts its open opening(s) into the structure's crest (the working
+//                          crest, its crossing stations as the breach edges, the stretch the
+//                          breach coefficient covers); piping invert, lowest culvert,
 //                          rating-curve, crest and gate elevations and the lowest of all,
 //                          cleared flow arrays, the bracket of the steady outflow trials, the
 //                          structure's initial flow spread over its segments, the crest lines
@@ -39,6 +43,7 @@
 #include "state/lateral_state.h"
 #include "state/rules.h"
 #include "structures/lateral_records.h"
+#include "structures/lateral_weir_breach.h"
 
 namespace wep {
 struct node;
@@ -65,6 +70,20 @@ struct lw_start_in {
     std::span<const float> gate_inv;                 // per gate group (empty: no gates)
     std::span<const float> wcrest_sta, wcrest_el;    // working crest
     const rule_con* rule = nullptr;                  // the structure's rule set (null: none)
+    // The breach step. `breach` is the structure's breach block (null: the structure has no
+    // breach; the switches above then stand for it); when it has started, the earlier run's
+    // datasets (null: none) give its secondary opening at profile n_prof (named prof_name),
+    // and its open opening(s), centred at breach->sta_cl - sta_offset, are cut into base (the
+    // structure's crest before any opening, working stationing) with the interior stations of
+    // the sections (hw_sta, and tw_sta of a reach or 2D tailwater) put back.
+    breach_i* breach = nullptr;
+    const l_weir_hdf_c* earlier = nullptr;
+    int32_t n_prof = 0;
+    std::string_view prof_name;
+    std::span<const float> base_sta, base_el;
+    std::span<const float> hw_sta, tw_sta;
+    float sta_offset = 0.0f;
+    const lw_breach_ground* ground = nullptr;  // the ground the opening cannot cut below (null: none)
 };
 
 // The crest lines (elevation = a x + c; a = 3.4e38 for a vertical or undefined segment), kept
@@ -72,6 +91,12 @@ struct lw_start_in {
 struct lw_start_out {
     std::vector<float> crest_a, crest_c;
     float elmin_gate = undefined;
+    // The crest cut by a breach that has started (the crest lines are then its own), and the
+    // stretch where it lies below the structure's crest (the breach coefficient's range).
+    bool is_crest_cut = false;
+    std::vector<float> wcrest_sta, wcrest_el;
+    bool is_brch_span = false;
+    float brch_sta1 = 0.0f, brch_sta2 = 0.0f;
 };
 
 void lw_beg(const lw_start_in& in, const lw_layout& l, lw_calc& c, lw_start_out& out);
@@ -89,7 +114,7 @@ struct lw_start_rec {
     lw_start_rec& operator=(const lw_start_rec&) = delete;
 };
 void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& r);
-// The breach of the start input from the structure's breach state.
+// The breach switches of the start input from the structure's breach state.
 void lw_start_breach(const breach_i& br, lw_start_in& in);
 
 // lw_beg on the record of structure rec.nlw (nsec is not used).

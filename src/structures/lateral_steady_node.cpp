@@ -11,12 +11,15 @@
 #include "input/read_lateral.h"
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"
+#include "state/inline_structure.h"
 #include "state/mod_data.h"
+#include "state/profile_results.h"
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "structures/breach_lateral.h"
 #include "structures/lateral_output.h"
 #include "structures/lateral_setup.h"
 #include "state/structure_hooks_standin.h"
@@ -133,10 +136,51 @@ lw_steady_struct* lw_steady_struct_of(int32_t k) {
     return p.get();
 }
 
+namespace {
+
+// The set-up's working crest and crest lines, after a profile whose breach cut them.
+void restore_crest(lw_steady_struct& s) {
+    if (!s.is_crest_cut) return;
+    s.so->wcrest_sta = s.so->ocrest_sta;
+    s.so->wcrest_el = s.so->ocrest_el;
+    s.so->n_wcrest = s.so->n_wcrest_alloc = static_cast<int32_t>(s.so->wcrest_sta.size());
+    s.crest.clear();
+    for (std::size_t j = 0; j < s.so->crest_a.size() && j < s.so->crest_c.size(); ++j)
+        s.crest.push_back({s.so->crest_a[j], s.so->crest_c[j]});
+    s.is_crest_cut = s.is_brch_span = false;
+}
+
+// The crest the profile's open breach cut, with its lines.
+void take_cut_crest(lw_steady_struct& s, const lw_start_out& out) {
+    s.so->wcrest_sta = out.wcrest_sta;
+    s.so->wcrest_el = out.wcrest_el;
+    s.so->n_wcrest = s.so->n_wcrest_alloc = static_cast<int32_t>(s.so->wcrest_sta.size());
+    s.crest.clear();
+    for (std::size_t j = 0; j < out.crest_a.size() && j < out.crest_c.size(); ++j)
+        s.crest.push_back({out.crest_a[j], out.crest_c[j]});
+    s.is_crest_cut = true;
+    s.is_brch_span = out.is_brch_span;
+    s.brch_sta1 = out.brch_sta1;
+    s.brch_sta2 = out.brch_sta2;
+}
+
+// The earlier run's datasets of structure k when the run post-processes one (null: none).
+const l_weir_hdf_c* earlier_of(const job_c& jc, long k) {
+    return jc.is_post_processor && k <= mod_lw::l_weir_hdf_c_a.ubound() ? &mod_lw::l_weir_hdf_c_a(k) : nullptr;
+}
+
+std::string_view profile_name(int32_t npr) {
+    return npr >= 1 && npr <= mod_profile::prof_name_a.ubound() ? std::string_view(mod_profile::prof_name_a(npr))
+                                                               : std::string_view();
+}
+
+}  // namespace
+
 void lw_steady_profile_start(const job_c& jc) {
     for (long k = 1; k <= mod_data::l_weir_i_a.ubound(); ++k) {
         lw_steady_struct* s = lw_steady_struct_of(static_cast<int32_t>(k));
         if (s == nullptr || !s->is_ok) continue;
+        restore_crest(*s);
         lw_start_in in;
         in.is_unsteady = jc.is_unsteady;
         in.npr = mod_data::size.num_prof;
@@ -157,7 +201,27 @@ void lw_steady_profile_start(const job_c& jc) {
         std::vector<float> gate_inv;
         for (const lw_gate_group& g : s->gates) gate_inv.push_back(g.g.invert);
         in.gate_inv = gate_inv;
-        lw_start_breach(rec.breach, in);
+        // The breach of the profile (a steady run's comes from the profile's breach table).
+        breach_i br = rec.breach;
+        if (br.is_prof && !jc.is_unsteady) breach_of_profile(br, mod_data::npr);
+        lw_start_breach(br, in);
+        lw_breach_ground ground;
+        if (rec.is_breach) {
+            const auto side = [&](const lw_setup_side_in& i, const lw_setup_side_out& o) {
+                return lw_ground_side{i.kind == lw_side_kind::reach, i.kind == lw_side_kind::storage_area, o.node, o.sta, i.nst};
+            };
+            ground = lw_breach_side_ground(side(s->in->hw, s->so->hw), side(s->in->tw, s->so->tw));
+            in.ground = &ground;
+            in.breach = &br;
+            in.earlier = earlier_of(jc, k);
+            in.n_prof = mod_data::npr;
+            in.prof_name = profile_name(mod_data::npr);
+            in.base_sta = s->so->ocrest_sta;
+            in.base_el = s->so->ocrest_el;
+            in.hw_sta = s->so->hw.sta;
+            if (s->l.is_tw_reach || s->l.is_tw_2d) in.tw_sta = s->so->tw.sta;
+            in.sta_offset = s->so->adj;
+        }
         in.is_lrc = rec.is_rc;
         in.is_lrc_stage = s->comp.rc.is_stage;
         in.lrc_stage_first = s->comp.rc.stage.empty() ? 0.0f : s->comp.rc.stage.front();
@@ -169,6 +233,7 @@ void lw_steady_profile_start(const job_c& jc) {
         std::fill(s->c.hw_cell_q.begin(), s->c.hw_cell_q.end(), 0.0f);
         std::fill(s->c.tw_cell_q.begin(), s->c.tw_cell_q.end(), 0.0f);
         lw_beg(in, s->l, s->c, out);
+        if (out.is_crest_cut) take_cut_crest(*s, out);
     }
 }
 
@@ -252,7 +317,13 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.weir.crest = s->crest;
         in.weir.weir_coef = s->weir.coef;
         in.weir.sta_offset = s->so->adj;
-        in.weir.elmin_weir = s->so->elmin_weir;
+        in.weir.elmin_weir = s->is_crest_cut ? s->c.elmin_weir : s->so->elmin_weir;
+        // The opening the profile's breach cut: its edges, and the breach's coefficient over
+        // the cut stretch when the structure has one.
+        in.weir.brch_sta_l = s->c.brch_sta_l;
+        in.weir.brch_sta_r = s->c.brch_sta_r;
+        in.weir.is_brch_coef = s->is_brch_span && s->so->is_brch_coef;
+        if (in.weir.is_brch_coef) in.weir.brch_coef = weir_c_sta{s->so->coef, s->brch_sta1, s->brch_sta2, true};
         in.weir.is_tw_avg = s->in->is_tw_avg;
         in.weir.n_gate_grp = rec.num_gate;
         in.weir.clips = s->clips.num > 0 ? &s->clips : nullptr;

@@ -59,6 +59,12 @@ struct lw_steady_struct {
     lw_components comp;       // culverts, outlet rating curve, time-series outlet
     std::vector<lw_gate_group> gates;  // gate groups at their stations along the stationing
     clip clips{};             // the gate openings cut out of the crest, sorted
+    // The profile's breach: its opening cut into the working crest (the crest lines then the
+    // cut crest's; the set-up's crest comes back for a profile without an open breach), and
+    // the stretch where the cut crest lies below the structure's own.
+    bool is_crest_cut = false;
+    bool is_brch_span = false;
+    float brch_sta1 = 0.0f, brch_sta2 = 0.0f;
 };
 
 namespace mod_lw_steady {

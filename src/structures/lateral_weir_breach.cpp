@@ -60,9 +60,21 @@ void lw_crest_add_sta(lat_profile& crest, float x) {
     crest.num_pt = n + 1;
 }
 
+float lw_breach_ground::at(float x) const {
+    const std::size_t n = std::min(sta.size(), el.size());
+    if (n == 0) return -undefined;
+    if (x <= sta.front()) return el.front();
+    for (std::size_t i = 1; i < n; ++i)
+        if (x <= sta[i]) {
+            const float dx = sta[i] - sta[i - 1];
+            return dx > 0.0f ? el[i - 1] + (el[i] - el[i - 1]) * (x - sta[i - 1]) / dx : std::max(el[i - 1], el[i]);
+        }
+    return el[n - 1];
+}
+
 lw_breach_cut lw_breach_crest(const lat_profile& base, float sta_cl, const lw_breach_shape& first,
                               const lw_breach_shape* second, std::span<const float> hw_sta, std::span<const float> tw_sta,
-                              lat_profile& working) {
+                              lat_profile& working, const lw_breach_ground& ground) {
     lw_breach_cut cut;
     lat_profile crest;
     copy_with_room(base, 0, base.num_pt >= 1 ? base.sta_a(1) : 0.0f, crest);
@@ -95,6 +107,8 @@ lw_breach_cut lw_breach_crest(const lat_profile& base, float sta_cl, const lw_br
     // The interior section stations go back into the crest; the end ones are its ends.
     for (const std::span<const float> side : {hw_sta, tw_sta})
         for (std::size_t i = 1; i + 1 < side.size(); ++i) lw_crest_add_sta(lowered, side[i]);
+    if (!ground.empty())
+        for (int i = 1; i <= lowered.num_pt; ++i) lowered.elev_a(i) = std::max(lowered.elev_a(i), ground.at(lowered.sta_a(i)));
     working = std::move(lowered);
     return cut;
 }

@@ -5,12 +5,14 @@
 //                      (or the lower envelope of two), its crossing stations and the stretch
 //                      on which the breach coefficient applies
 //   lw_crest_add_sta   a crest point at a station (interpolated), unless one is there already
+//   lw_breach_ground   the ground on the structure's sides that an opening cannot cut below
 //
 // Stations in the working stationing (the base crest's first station at 0), elevations in ft,
 // side slopes horizontal per unit rise (not above 0 or not below 1e38: a vertical wall).
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "model_services/se_clip.h"
 #include "model_services/se_points.h"
@@ -83,12 +85,23 @@ struct lw_breach_cut {
     float sta2 = 0.0f;
 };
 
+// The ground the water stands on along the structure (working stationing): a line of stations
+// and elevations, taken as constant beyond its ends (empty: none).
+struct lw_breach_ground {
+    std::vector<float> sta, el;
+    bool empty() const { return sta.empty(); }
+    float at(float x) const;
+};
+
 // `working` = `base` shifted to start at 0 and lowered by the opening at sta_cl (by both
 // openings when `second` is given), with the interior stations of the headwater sections and of
-// the tailwater sections (empty unless the tailwater is a reach or a 2D area) put back.
+// the tailwater sections (empty unless the tailwater is a reach or a 2D area) put back. Where
+// the opening reaches below the ground on the structure's sides, its points stand on that
+// ground: a river drains through the opening over its own bed, a storage area down to its
+// lowest elevation, and no deeper.
 lw_breach_cut lw_breach_crest(const lat_profile& base, float sta_cl, const lw_breach_shape& first,
                               const lw_breach_shape* second, std::span<const float> hw_sta, std::span<const float> tw_sta,
-                              lat_profile& working);
+                              lat_profile& working, const lw_breach_ground& ground = {});
 
 // Adds a crest point at x with the elevation interpolated on the crest, unless x is already a
 // crest point; the crest grows by one point.

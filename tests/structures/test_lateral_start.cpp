@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_stop.h"
@@ -339,6 +341,151 @@ TEST(LateralBeg, StartState) {
     EXPECT_EQ(c.elmin_weir, 50.0f);
 }
 
+// The breach step of the start state, by hand on a level crest at 108 ft, 200 ft long, whose
+// user stationing starts at 1000 (working station 0); the interior headwater section at 150
+// goes back into the cut crest. The opening centred at 1100 (working 100), 40 ft wide at
+// 100 ft with 1:1 slopes, meets the crest where its slopes reach 108 ft: 80 - 8 = 72 and
+// 120 + 8 = 128. A secondary opening 10 ft wide at 96 ft with vertical walls (95 to 105)
+// lowers the middle further.
+struct BreachStart {
+    std::vector<float> base_sta{0.0f, 100.0f, 200.0f}, base_el{108.0f, 108.0f, 108.0f};
+    std::vector<float> hw_sta{0.0f, 150.0f, 200.0f};
+    lw_layout l;
+    lw_calc c;
+    breach_i br{};
+    BreachStart() {
+        l.sta = {0.0f, 150.0f, 200.0f};
+        l.hw_cell = {0, 1};
+        l.tw_cell = {0, 0};
+        l.hw_sta = hw_sta;
+        l.tw_sta = {0.0f, 200.0f};
+        c.size_for(l);
+        br.sta_cl = 1100.0f;
+        br.width = 40.0f;
+        br.elev = 100.0f;
+        br.ss_left = br.ss_right = 1.0f;
+        br.width_2 = 10.0f;
+        br.elev_2 = 96.0f;
+        br.ss_left_2 = br.ss_right_2 = 0.0f;
+        br.is_active = true;
+    }
+    lw_start_in input(int npr = 1) {
+        lw_start_in in;
+        in.npr = npr;
+        in.wcrest_sta = base_sta;
+        in.wcrest_el = base_el;
+        in.breach = &br;
+        in.base_sta = base_sta;
+        in.base_el = base_el;
+        in.hw_sta = hw_sta;
+        in.sta_offset = 1000.0f;
+        return in;
+    }
+};
+
+// Elevation of a crest line at x (linear between its points).
+float cut_crest_at(const lw_start_out& o, float x) {
+    for (std::size_t j = 0; j + 1 < o.wcrest_sta.size(); ++j)
+        if (x >= o.wcrest_sta[j] && x <= o.wcrest_sta[j + 1] && o.wcrest_sta[j + 1] > o.wcrest_sta[j])
+            return o.wcrest_el[j] + (o.wcrest_el[j + 1] - o.wcrest_el[j]) * (x - o.wcrest_sta[j]) /
+                                        (o.wcrest_sta[j + 1] - o.wcrest_sta[j]);
+    return std::nanf("");
+}
+
+TEST(LateralBeg, BreachThatHasStartedCutsItsOpeningIntoTheCrest) {
+    struct Case {
+        const char* what;
+        bool is_second, is_piping, is_cut;
+        float elmin_weir, el_pipe;
+        std::vector<std::pair<float, float>> at;  // crest elevation at stations (working)
+    };
+    const float undef = 3.4e38f;
+    const Case cases[] = {
+        {"one open opening", false, false, true, 100.0f, 0.0f,
+         {{0, 108}, {72, 108}, {76, 104}, {80, 100}, {100, 100}, {120, 100}, {124, 104}, {128, 108}, {150, 108}, {200, 108}}},
+        {"secondary open as well", true, false, true, 96.0f, 0.0f,
+         {{72, 108}, {80, 100}, {94.9f, 100}, {95.1f, 96}, {100, 96}, {104.9f, 96}, {105.1f, 100}, {128, 108}}},
+        {"secondary still a pipe: the first opening alone", true, true, true, 100.0f, 96.0f,
+         {{72, 108}, {80, 100}, {100, 100}, {128, 108}}},
+        {"only a pipe: the crest stays", false, true, false, 108.0f, 100.0f, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BreachStart b;
+        b.br.is_second = k.is_second;
+        b.br.is_piping = k.is_piping;
+        const lw_start_in in = b.input();
+        lw_start_out out;
+        lw_beg(in, b.l, b.c, out);
+        EXPECT_EQ(out.is_crest_cut, k.is_cut);
+        EXPECT_EQ(b.c.elmin_weir, k.elmin_weir);
+        EXPECT_EQ(b.c.elmin_all, k.elmin_weir);  // no gates, culverts or rating curve
+        if (k.is_piping) {
+            EXPECT_EQ(b.c.el_pipe, k.el_pipe);
+        }
+        if (!k.is_cut) {
+            EXPECT_EQ(b.c.brch_sta_l, undef);
+            EXPECT_EQ(b.c.brch_sta_r, undef);
+            ASSERT_EQ(out.crest_a.size(), 2u) << "the crest lines of the structure's own crest";
+            continue;
+        }
+        EXPECT_ABS(b.c.brch_sta_l, 72.0f, 1e-4);
+        EXPECT_ABS(b.c.brch_sta_r, 128.0f, 1e-4);
+        EXPECT_TRUE(out.is_brch_span);
+        EXPECT_ABS(out.brch_sta1, 72.0f, 1e-4);
+        EXPECT_ABS(out.brch_sta2, 128.0f, 1e-4);
+        ASSERT_GE(out.wcrest_sta.size(), 2u);
+        EXPECT_EQ(out.wcrest_sta.front(), 0.0f);
+        EXPECT_EQ(out.wcrest_sta.back(), 200.0f);
+        for (const auto& [x, z] : k.at) EXPECT_ABS(cut_crest_at(out, x), z, 1e-3) << "at " << x;
+        EXPECT_EQ(std::count(out.wcrest_sta.begin(), out.wcrest_sta.end(), 150.0f), 1) << "the section station put back";
+        // The crest lines are those of the cut crest: the left slope from (72, 108) to (80, 100).
+        ASSERT_EQ(out.crest_a.size(), out.wcrest_sta.size() - 1);
+        for (std::size_t j = 0; j < out.crest_a.size(); ++j) {
+            if (out.wcrest_sta[j] != 72.0f && std::fabs(out.wcrest_sta[j] - 72.0f) > 1e-4f) continue;
+            EXPECT_ABS(out.crest_a[j], -1.0f, 1e-5);
+            EXPECT_ABS(out.crest_c[j], 180.0f, 1e-3);
+        }
+    }
+    // A later profile recomputes the crest lines of a started breach; a breach that has not
+    // started leaves the crest, its edges and, in a later profile, the crest lines alone.
+    BreachStart b;
+    lw_start_out out;
+    lw_beg(b.input(3), b.l, b.c, out);
+    EXPECT_TRUE(out.is_crest_cut);
+    EXPECT_EQ(b.c.elmin_weir, 100.0f);
+    b.br.is_active = false;
+    out.crest_a = {1.0f};
+    b.c.elmin_weir = 50.0f;
+    lw_beg(b.input(3), b.l, b.c, out);
+    EXPECT_FALSE(out.is_crest_cut);
+    EXPECT_EQ(b.c.brch_sta_l, undef);
+    EXPECT_EQ(out.crest_a, std::vector<float>{1.0f});
+    EXPECT_EQ(b.c.elmin_weir, 50.0f);
+}
+
+// The earlier run's secondary opening comes in before the crest is cut: a later profile of a
+// post-processing run reads it at its time (row 3, 13 columns: 10 ft at 96 ft, vertical walls)
+// and the crest is then lowered to 96 ft; profile 1 reads nothing.
+TEST_F(LateralStart, BreachStartTakesTheEarlierRunsSecondaryOpeningFirst) {
+    const std::vector<float> before = {100.0f, 90.0f, 40.0f, 100.0f, 1.0f, 1.0f, 300.0f, 4.0f, 75.0f, nan, nan, nan, nan};
+    const std::vector<float> at = {100.0f, 90.0f, 40.0f, 100.0f, 1.0f, 1.0f, 300.0f, 4.0f, 75.0f, 10.0f, 96.0f, 0.0f, 0.0f};
+    EarlierRun run(dir.file("s.hdf"), {}, {}, {before, before, at, at});
+    for (int n_prof : {1, 2}) {
+        SCOPED_TRACE(n_prof);
+        BreachStart b;
+        lw_start_in in = b.input(2);
+        in.earlier = &run.ids;
+        in.n_prof = n_prof;
+        in.prof_name = "16MAR2019 0000";
+        lw_start_out out;
+        lw_beg(in, b.l, b.c, out);
+        EXPECT_EQ(b.br.is_second, n_prof == 2);
+        EXPECT_EQ(b.c.elmin_weir, n_prof == 2 ? 96.0f : 100.0f);
+        EXPECT_ABS(cut_crest_at(out, 100.0f), n_prof == 2 ? 96.0f : 100.0f, 1e-4);
+    }
+}
+
 }  // namespace
 }  // namespace wep
 
@@ -413,6 +560,65 @@ TEST(LateralBegRecord, StartElevationsFromTheRecord) {
         EXPECT_EQ(lwc.w_76(lw_c_word::el_pipe), second ? 96.0f : 97.0f);
     }
     structure_hooks::reset();
+}
+
+}  // namespace
+}  // namespace wep
+
+#include "tools/engine_read.h"
+#include "validation/validation_fixture.h"
+
+namespace wep {
+namespace {
+
+// The plan's lateral structures in the steady profile: a levee (crest 108 ft, 200 ft long at
+// Creek Main 1800) whose breach has started, 40 ft wide at 100 ft with 1:1 slopes at the
+// crest's middle, starts the profile on the crest cut by the opening (lowest point 100 ft, the
+// opening's edges where its slopes reach 108 ft: 100 - 20 - 8 and 100 + 20 + 8 working
+// stations), and the next profile without an open breach starts on the structure's own crest
+// again (truth: hand values of the plan's crest and opening).
+TEST(LateralBegSteady, ProfileStartsOnTheCrestItsBreachCut) {
+    namespace tv = test::validation;
+    tv::LeveeBreach lv;
+    nlohmann::json plan{{"units", "us"},
+                        {"stem", "levee"},
+                        {"rivers", nlohmann::json::array({nlohmann::json{
+                                       {"name", "Creek"},
+                                       {"reaches", {tv::spill_reach(nlohmann::json{{0, 200}, {1, 200}})}}}})},
+                        {"storage_areas", nlohmann::json::array({nlohmann::json{
+                                              {"name", "Pond"}, {"curve", {{95, 0}, {115, 4000}}}, {"initial_elevation", 96}}})},
+                        {"structures", nlohmann::json::array({tv::levee_structure(lv, "Pond")})},
+                        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0100"}, {"interval", "2MIN"}}}};
+    test::read_through_engine(plan);
+    ASSERT_GE(mod_data::l_weir_i_a.ubound(), 1);
+    l_weir_i& rec = mod_data::l_weir_i_a(1);
+    ASSERT_TRUE(rec.is_breach);
+    lw_steady_struct* s = lw_steady_struct_of(1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->is_ok);
+    const std::vector<float> own = s->so->wcrest_sta;
+    const std::size_t own_lines = s->crest.size();
+    const float mid = 0.5f * (s->so->ocrest_sta.front() + s->so->ocrest_sta.back());
+    rec.breach.is_active = true;
+    rec.breach.sta_cl = mid + s->so->adj;
+    rec.breach.width = 40.0f;
+    rec.breach.elev = 100.0f;
+    rec.breach.ss_left = rec.breach.ss_right = 1.0f;
+    job_c jc = mod_data::job_c_sav;
+    jc.is_unsteady = true;  // the breach block as the run left it
+    lw_steady_profile_start(jc);
+    EXPECT_TRUE(s->is_crest_cut);
+    EXPECT_EQ(s->c.elmin_weir, 100.0f);
+    EXPECT_ABS(s->c.brch_sta_l, mid - 28.0f, 1e-3);
+    EXPECT_ABS(s->c.brch_sta_r, mid + 28.0f, 1e-3);
+    EXPECT_EQ(s->crest.size() + 1, s->so->wcrest_sta.size()) << "one crest line per segment of the cut crest";
+    EXPECT_EQ(*std::min_element(s->so->wcrest_el.begin(), s->so->wcrest_el.end()), 100.0f);
+    rec.breach.is_active = false;
+    lw_steady_profile_start(jc);
+    EXPECT_FALSE(s->is_crest_cut);
+    EXPECT_EQ(s->so->wcrest_sta, own);
+    EXPECT_EQ(s->crest.size(), own_lines);
+    EXPECT_EQ(s->c.brch_sta_l, 3.4e38f);
 }
 
 }  // namespace

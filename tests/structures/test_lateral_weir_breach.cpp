@@ -98,6 +98,29 @@ TEST(LateralBreach, CrestRebuild) {
     EXPECT_ABS(cut.edges.right, 100.0f, 1e-4);
 }
 
+// The opening of CrestRebuild stands on the ground of the structure's sides where it reaches
+// below it: a ground rising from 97 at station 0 to 98 at 100 lifts the opening's points at 45,
+// 50 and 55 to 97.45, 97.5 and 97.55; the crossings with the crest stay at 41 and 59. A
+// ground below the opening's bottom changes nothing.
+TEST(LateralBreach, OpeningStandsOnTheGround) {
+    const lat_profile base = profile({{1000, 100}, {1100, 100}});
+    const std::vector<float> hw{0.0f, 30.0f, 50.0f, 100.0f}, none;
+    const lw_breach_shape open{10.0f, 96.0f, 1.0f, 1.0f};
+    lat_profile w;
+    lw_breach_ground ground{{0.0f, 100.0f}, {97.0f, 98.0f}};
+    const lw_breach_cut cut = lw_breach_crest(base, 50.0f, open, nullptr, hw, none, w, ground);
+    expect_points(w, {{0, 100}, {30, 100}, {41, 100}, {45, 97.45f}, {50, 97.5f}, {55, 97.55f}, {59, 100}, {100, 100}},
+                  "on a rising ground");
+    EXPECT_ABS(cut.edges.left, 41.0f, 1e-4);
+    EXPECT_ABS(cut.edges.right, 59.0f, 1e-4);
+    ground = {{0.0f}, {90.0f}};  // one point: level ground
+    EXPECT_EQ(ground.at(-5.0f), 90.0f);
+    EXPECT_EQ(ground.at(500.0f), 90.0f);
+    lw_breach_crest(base, 50.0f, open, nullptr, hw, none, w, ground);
+    expect_points(w, {{0, 100}, {30, 100}, {41, 100}, {45, 96}, {50, 96}, {55, 96}, {59, 100}, {100, 100}},
+                  "ground below the bottom");
+}
+
 // A station already on the crest adds nothing; a new one takes the interpolated elevation once.
 TEST(LateralBreach, CrestPointAtStation) {
     lat_profile c = profile({{0, 100}, {10, 102}});

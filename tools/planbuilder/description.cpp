@@ -325,6 +325,24 @@ CrossSection parse_section(const json& o, const std::string& path) {
         }
         xs.ice = c;
     }
+    if (o.contains("rating_curve")) {
+        const json& rc = member(o, "rating_curve");
+        const std::string rp = key(path, "rating_curve");
+        if (!rc.is_object()) fail(rp, "must be an object");
+        const json& a = need_array(rc, rp, "points", true);
+        const std::string pp = key(rp, "points");
+        if (a.size() < 2 || a.size() > 50) fail(pp, "needs 2 to 50 points");
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            auto p = pair_of(a[i], idx(pp, i));
+            if (!xs.rating.empty() && (p.first <= xs.rating.back().first || p.second <= xs.rating.back().second))
+                fail(idx(pp, i), "points out of order (stages and flows must rise)");
+            xs.rating.push_back(p);
+        }
+        if (rc.contains("not_below")) {
+            if (!member(rc, "not_below").is_boolean()) fail(key(rp, "not_below"), "must be true or false");
+            xs.rating_not_below = member(rc, "not_below").get<bool>();
+        }
+    }
     return xs;
 }
 

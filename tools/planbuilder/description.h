@@ -259,6 +259,8 @@ struct CrossSection {
     std::optional<Levee> levee_l, levee_r;
     std::vector<IneffectiveArea> ineffective;
     std::optional<IceCover> ice;
+    std::vector<std::pair<double, double>> rating;  // the section's own rating curve: (stage, flow), flows rising
+    bool rating_not_below = false;                  // the rating stage only raises a higher known stage
 };
 
 // Kinds of reach-end conditions.

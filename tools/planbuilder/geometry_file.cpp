@@ -93,7 +93,7 @@ std::string geometry_file_text(const PlanModel& m) {
               .l(false)
               .l(false)
               .i(tot.l_weir)
-              .i(0)
+              .i(tot.in_rc)
               .i(tot.gate_rc)
               .i(static_cast<int>(d.storage_areas.size()))
               .i(0)

@@ -65,8 +65,10 @@ void se_set(Lines& g, const std::vector<GroundPoint>& v, GeometryTotals& tot) {
 }
 
 // The records of one cross section; `second` is an extra station-elevation set (a weir
-// crest or deck) or null.
-void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, const std::vector<GroundPoint>* second, GeometryTotals& tot) {
+// crest or deck) or null. Only a cross-section node (`own_rating`) carries the section's
+// own rating curve; the copies of a section inside a structure node do not.
+void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, const std::vector<GroundPoint>* second, GeometryTotals& tot,
+                bool own_rating = false) {
     ++tot.xs;
     g.add(Line().i(second ? 2 : 1).l(false));
     se_set(g, x.points, tot);
@@ -95,7 +97,19 @@ void xs_records(Lines& g, const CrossSection& x, const TableSettings& table, con
               .r(x.bank_r)
               .l(false)
               .l(x.ice.has_value()));
-    g.add(Line().i(0).i(0).l(false));  // no blocks, no inline rating curve, no pier debris
+    // No blocks and no pier debris; the section's own rating curve (stage, flow pairs).
+    const bool rated = own_rating && !x.rating.empty();
+    g.add(Line().i(0).i(rated ? static_cast<int>(x.rating.size()) : 0).l(false));
+    if (rated) {
+        g.add(Line().l(x.rating_not_below));
+        std::vector<double> r;
+        for (const auto& [z, q] : x.rating) {
+            r.push_back(z);
+            r.push_back(q);
+        }
+        g.reals(r);
+        ++tot.in_rc;
+    }
     g.add(Line().i(static_cast<int>(x.ineffective.size())).l(false));
     for (const auto& ia : x.ineffective) g.add(Line().r(ia.sta_l).r(ia.sta_r).r(ia.elev).l(false));
     if (x.ice) {  // thicknesses and ice n; jam parameters and switches
@@ -506,7 +520,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
             const auto& rc = d.reaches[nd.reach - 1];
             const auto& x = section(m, nd.xs);
             g.add(Line().blank(4).i(node_type_xs, 4).t(rc.name, 16).t(x.station, 8).r(x.len_l).r(x.len_ch).r(x.len_r));
-            xs_records(g, x, d.table, nullptr, tot);
+            xs_records(g, x, d.table, nullptr, tot, true);
             continue;
         }
 

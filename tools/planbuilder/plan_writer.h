@@ -44,6 +44,7 @@ struct GeometryTotals {
     int pump = 0, pump_grp = 0;
     int rule_pump_con = 0, rule_pump = 0;  // pump stations with trigger rules, their rules
     int frc = 0;         // families of rating curves
+    int in_rc = 0;       // cross sections with their own rating curve
 };
 
 // The node records of the geometry file (every node line with the records of its
