@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "core/field_reader.h"
 #include "core/io_error.h"
+#include "core/markers.h"
+#include "input/read_geometry_common.h"
 #include "input/read_support.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -78,6 +82,59 @@ float parse_station(std::string_view text) {
 
 namespace {
 
+// The property table of a cross section: what the network solver interpolates at a water
+// surface. What cannot be right is refused with the section and the point named: a
+// negative or undefined (1e38 and above) area, conveyance, width or length; levels that
+// do not follow the layout (the invert at or below the first table point, the extra point
+// between them); a table whose wetted area (channel, overbank and storage together) falls
+// as the water rises.
+std::string num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+    return b;
+}
+
+std::string table_point(int32_t i, int32_t k) {
+    return "cross section " + std::to_string(i) + (k > 0 ? ", table point " + std::to_string(k) : "");
+}
+
+float magnitude(BinaryReader& in, std::string_view sec, std::string_view what, int32_t i, int32_t k) {
+    const long at = static_cast<long>(in.offset());
+    const float v = table_check::r4(in, sec, what);
+    if (!(v >= 0.0f && v < defined_limit))
+        table_check::reject(in, at, sec,
+                            table_point(i, k) + ": " + std::string(what) + " " + num(v) + " is not a value at or above 0");
+    return v;
+}
+
+void check_levels(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, long block_at) {
+    auto bad = [&](long offset, const std::string& what) {
+        table_check::reject(in, block_at + offset, sec, table_point(i, 0) + ": " + what);
+    };
+    for (const auto& [v, offset, what] : {std::tuple{r.z_min, 48L, "invert"}, std::tuple{r.z_start, 52L, "first table elevation"},
+                                          std::tuple{r.dz, 68L, "table elevation step"}})
+        if (!(std::fabs(v) <= geo_read::elevation_limit))
+            bad(offset, std::string(what) + " " + num(v) + " is no elevation");
+    if (r.np < 1) return;
+    if (r.z_start < r.z_min) bad(52, "first table elevation " + num(r.z_start) + " below the invert " + num(r.z_min));
+    if (r.z_pt < defined_limit && !(r.z_pt >= r.z_min && r.z_pt <= r.z_start))
+        bad(56, "extra table elevation " + num(r.z_pt) + " not between the invert " + num(r.z_min) +
+                    " and the first table elevation " + num(r.z_start));
+    if (!(r.w_slot >= 0.0f && r.w_slot < defined_limit)) bad(60, "extension width " + num(r.w_slot) + " is negative");
+}
+
+// The wetted area below a water surface grows with it (areas may move between the channel,
+// the overbanks and storage as ineffective areas open, never vanish); round-off of the
+// writer is allowed for.
+void check_area_rises(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, int32_t k) {
+    const double below = static_cast<double>(r.area_ch_a(k - 1)) + r.area_ob_a(k - 1) + r.stor_a(k - 1);
+    const double here = static_cast<double>(r.area_ch_a(k)) + r.area_ob_a(k) + r.stor_a(k);
+    if (here >= below * (1.0 - 1.0e-5)) return;
+    table_check::reject(in, static_cast<long>(in.offset()) - 28, sec,
+                        table_point(i, k) + ": the wetted area " + num(static_cast<float>(here)) + " is below the " +
+                            num(static_cast<float>(below)) + " of the point beneath it");
+}
+
 void read_sections(BinaryReader& in, const job_c& job) {
     using table_check::i4;
     using table_check::r4;
@@ -101,6 +158,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
     mod_data::cvar_xs_a.allocate(ncs);
     for (int32_t i = 1; i <= ncs; ++i) {
         auto& r = mod_data::cvar_xs_a(i);
+        const long block_at = static_cast<long>(in.offset());
         const int32_t np = i4(in, sec, "table point count", 0, 10000000);
         room(in, sec, np, 28);
         for (Array1<float>* a :
@@ -122,16 +180,18 @@ void read_sections(BinaryReader& in, const job_c& job) {
             if (np > 0 && !(r.dz > 0.0f))
                 table_check::reject(in, at, sec, "table elevation step is not positive: " + std::to_string(r.dz));
         }
-        mod_cxs::slgch(i) = r4(in, sec, "channel length");
-        mod_cxs::slgv(i) = r4(in, sec, "overbank length");
+        mod_cxs::slgch(i) = magnitude(in, sec, "channel length", i, 0);
+        mod_cxs::slgv(i) = magnitude(in, sec, "overbank length", i, 0);
+        check_levels(in, sec, i, r, block_at);
         for (int32_t k = 1; k <= np; ++k) {
-            r.area_ch_a(k) = r4(in, sec, "channel area");
-            r.area_ob_a(k) = r4(in, sec, "overbank area");
-            r.stor_a(k) = r4(in, sec, "storage area");
-            r.conv_ch_a(k) = r4(in, sec, "channel conveyance");
-            r.conv_ob_a(k) = r4(in, sec, "overbank conveyance");
-            r.top_width_a(k) = r4(in, sec, "top width");
-            r.alpha_a(k) = r4(in, sec, "alpha");
+            r.area_ch_a(k) = magnitude(in, sec, "channel area", i, k);
+            r.area_ob_a(k) = magnitude(in, sec, "overbank area", i, k);
+            r.stor_a(k) = magnitude(in, sec, "storage area", i, k);
+            r.conv_ch_a(k) = magnitude(in, sec, "channel conveyance", i, k);
+            r.conv_ob_a(k) = magnitude(in, sec, "overbank conveyance", i, k);
+            r.top_width_a(k) = magnitude(in, sec, "top width", i, k);
+            r.alpha_a(k) = magnitude(in, sec, "alpha", i, k);
+            if (k > 1) check_area_rises(in, sec, i, r, k);
         }
         mod_cxs::elv(i) = r4(in, sec, "overbank elevation");
         in.skip(8);

@@ -326,5 +326,70 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
     }
 }
 
+// The property table of a section is checked when it is read, as far as the layout allows:
+// what cannot be right stops the run naming the file, the byte, the section and the point;
+// areas that move between the columns as the water rises are kept. Truth: the layout of
+// the first section's block (from byte 28: the point count, 40 bytes of text, seven levels
+// from byte 72, the two lengths, then seven values a point from byte 108) and the values
+// written here; the rectangles of the description have areas in the channel column only.
+TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
+    constexpr std::size_t block = 28;
+    auto point = [](int k, int field) { return block + 80 + 28 * static_cast<std::size_t>(k - 1) + 4 * static_cast<std::size_t>(field); };
+    auto r4_at = [](const std::vector<uint8_t>& b, std::size_t at) { return decode_r4(b.data() + at); };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        const char* expect;   // "" : read as written
+    };
+    const std::vector<Case> cases = {
+        {"extra point below the invert", [](auto& b) { encode_r4(b.data() + block + 56, 0.0f); },
+         "byte 84: cross section 1: extra table elevation 0 not between the invert"},
+        {"extra point above the first point",
+         [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 52) + 1.0f); }, "not between the invert"},
+        {"extra point between invert and first point",
+         [&](auto& b) { encode_r4(b.data() + block + 56, 0.5f * (r4_at(b, block + 48) + r4_at(b, block + 52))); }, ""},
+        {"first point below the invert",
+         [&](auto& b) { encode_r4(b.data() + block + 52, r4_at(b, block + 48) - 1.0f); },
+         "byte 80: cross section 1: first table elevation"},
+        {"invert at 1e30", [](auto& b) { encode_r4(b.data() + block + 48, 1.0e30f); },
+         "byte 76: cross section 1: invert 1e+30 is no elevation"},
+        {"negative extension width", [](auto& b) { encode_r4(b.data() + block + 60, -2.0f); },
+         "byte 88: cross section 1: extension width -2 is negative"},
+        {"negative channel length", [](auto& b) { encode_r4(b.data() + block + 72, -1000.0f); },
+         "byte 100: cross section 1: channel length -1000 is not a value at or above 0"},
+        {"negative channel area", [&](auto& b) { encode_r4(b.data() + point(2, 0), -1.0f); },
+         "cross section 1, table point 2: channel area -1 is not a value at or above 0"},
+        {"undefined overbank conveyance", [&](auto& b) { encode_r4(b.data() + point(3, 4), 3.4e38f); },
+         "table point 3: overbank conveyance 3.4e+38 is not a value at or above 0"},
+        {"negative alpha", [&](auto& b) { encode_r4(b.data() + point(1, 6), -1.0f); },
+         "table point 1: alpha -1 is not a value at or above 0"},
+        {"wetted area falling", [&](auto& b) { encode_r4(b.data() + point(3, 0), 0.5f * r4_at(b, point(2, 0))); },
+         "table point 3: the wetted area"},
+        {"area moving from storage to the overbank as the water rises",
+         [&](auto& b) {
+             encode_r4(b.data() + point(2, 2), 3.0f);   // storage at point 2
+             encode_r4(b.data() + point(3, 1), 3.0f);   // the same area flowing at point 3
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        read_geometry(storage_areas());
+        ASSERT_GE(get_i4(table, block), 3);
+        c.patch(table);
+        test::CaptureOutput out;
+        if (*c.expect == '\0') {
+            EXPECT_NO_THROW(read_table()) << out.text();
+            TearDown();
+            continue;
+        }
+        EXPECT_THROW(read_table(), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("n.c01"), std::string::npos) << out.text();
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace wep
