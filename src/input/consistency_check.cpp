@@ -130,6 +130,10 @@ public:
                 reach_structure();
                 structure_record();
                 break;
+            case 3:  // lateral structure: its stability factors are a structure record
+                node_num();
+                structure_record();
+                break;
             case 5:  // family of rating curves in a reach
                 reach_structure();
                 family();
