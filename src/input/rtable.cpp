@@ -135,6 +135,32 @@ void check_area_rises(const BinaryReader& in, std::string_view sec, int32_t i, c
                             num(static_cast<float>(below)) + " of the point beneath it");
 }
 
+// A storage area's surface area and curve volumes are values at or above 0.
+float storage_value(BinaryReader& in, std::string_view sec, std::string_view what, int32_t j) {
+    const long at = static_cast<long>(in.offset());
+    const float v = table_check::r4(in, sec, what);
+    if (!(v >= 0.0f && v < defined_limit))
+        table_check::reject(in, at, sec,
+                            "storage area " + std::to_string(j) + ": " + std::string(what) + " " + num(v) +
+                                " is not a value at or above 0");
+    return v;
+}
+
+// Point k of a storage area's elevation-volume curve, just read: an elevation, above the
+// elevation of the point before it; a volume not below that point's (the volume below a
+// water surface grows with it, and the stage is found from the volume between points).
+void check_storage_curve(const BinaryReader& in, std::string_view sec, int32_t j, int32_t k) {
+    const float z = mod_storage::zsavol(k, j), v = mod_storage::volsa(k, j);
+    const long at = static_cast<long>(in.offset()) - 8;
+    const std::string where = "storage area " + std::to_string(j) + ", curve point " + std::to_string(k) + ": ";
+    if (!(std::fabs(z) <= geo_read::elevation_limit)) table_check::reject(in, at, sec, where + "elevation " + num(z) + " is no elevation");
+    if (k == 1) return;
+    const float z0 = mod_storage::zsavol(k - 1, j), v0 = mod_storage::volsa(k - 1, j);
+    if (!(z > z0))
+        table_check::reject(in, at, sec, where + "elevation " + num(z) + " not above the " + num(z0) + " of the point before");
+    if (v < v0) table_check::reject(in, at, sec, where + "volume " + num(v) + " below the " + num(v0) + " of the point before");
+}
+
 void read_sections(BinaryReader& in, const job_c& job) {
     using table_check::i4;
     using table_check::r4;
@@ -276,7 +302,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
                                         " (not 0): " + std::to_string(st.sac_a(k)));
         }
         mod_storage::idsaentered(j) = in.i4();
-        mod_storage::surfa(j) = r4(in, sec, "surface area");
+        mod_storage::surfa(j) = storage_value(in, sec, "surface area", j);
         mod_storage::z0sa(j) = r4(in, sec, "initial stage");
         mod_storage::csaovf(j) = r4(in, sec, "overflow coefficient");
         mod_storage::zsaovf(j) = r4(in, sec, "overflow elevation");
@@ -284,7 +310,8 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_storage::nsavol(j) = nv;
         for (int32_t k = 1; k <= nv; ++k) {
             mod_storage::zsavol(k, j) = r4(in, sec, "curve elevation");
-            mod_storage::volsa(k, j) = r4(in, sec, "curve volume");
+            mod_storage::volsa(k, j) = storage_value(in, sec, "curve volume", j);
+            check_storage_curve(in, sec, j, k);
         }
         in.skip(16);
         mod_storage::zsa(j) = mod_storage::z0sa(j);

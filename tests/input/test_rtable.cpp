@@ -391,5 +391,56 @@ TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
     }
 }
 
+// A storage area's elevation-volume curve and surface area are checked as they are read:
+// elevations rising from point to point, volumes and the surface area at or above 0 and
+// not falling; a flat stretch of volume is kept. Truth: the curve of Pond in the
+// description, (5, 0), (8, 30), (12, 120) in feet and acre-feet (the file holds cubic
+// feet: 30 acre-feet are 1306800 ft3), at the offsets of the
+// first storage block (count, type code, connections, identifier, then the surface area,
+// the stage, the overflow values, the point count and the points).
+TEST_F(ReadNetwork, StorageCurvesThatCannotBeRight) {
+    auto first_block = [](const std::vector<uint8_t>& b) {
+        const std::size_t at = nsa_offset(b) + 8 + 4 * static_cast<std::size_t>(get_i4(b, nsa_offset(b) + 4));
+        return at;
+    };
+    auto field = [&](const std::vector<uint8_t>& b, int which) {   // 0 surface area; 5 + 2k elevation k+1
+        const std::size_t block = first_block(b);
+        const std::size_t nsac = static_cast<std::size_t>(get_i4(b, block));
+        return block + 4 + 1 + 4 * nsac + 4 + 4 * static_cast<std::size_t>(which);
+    };
+    struct Case {
+        const char* what;
+        int field;     // 0 surface area, 5 + 2(k-1) elevation of point k, 6 + 2(k-1) its volume
+        float value;
+        const char* expect;   // "" : read as written
+    };
+    const Case cases[] = {
+        {"negative surface area", 0, -40.0f, "storage area 1: surface area -40 is not a value at or above 0"},
+        {"elevation falling", 7, 4.0f, "storage area 1, curve point 2: elevation 4 not above the 5 of the point before"},
+        {"elevation repeated", 9, 8.0f, "curve point 3: elevation 8 not above the 8 of the point before"},
+        {"volume falling", 10, 1306799.0f, "curve point 3: volume 1306799 below the 1306800 of the point before"},
+        {"negative volume", 6, -1.0f, "curve volume -1 is not a value at or above 0"},
+        {"elevation 1e30", 9, 1.0e30f, "curve point 3: elevation 1e+30 is no elevation"},
+        {"flat volume", 10, 1306800.0f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        read_geometry(storage_areas());
+        ASSERT_EQ(get_i4(table, field(table, 4)), 3);   // Pond's point count
+        ASSERT_EQ(decode_r4(table.data() + field(table, 5 + 2)), 8.0f);
+        ASSERT_EQ(decode_r4(table.data() + field(table, 6 + 2)), 1306800.0f);
+        encode_r4(table.data() + field(table, c.field), c.value);
+        test::CaptureOutput out;
+        if (*c.expect == '\0') {
+            EXPECT_NO_THROW(read_table()) << out.text();
+        } else {
+            EXPECT_THROW(read_table(), RunStop);
+            EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        }
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace wep
