@@ -87,7 +87,7 @@ namespace {
 // negative or undefined (1e38 and above) area, conveyance, width or length; levels that
 // do not follow the layout (the invert at or below the first table point, the extra point
 // between them); a table whose wetted area (channel, overbank and storage together) falls
-// as the water rises.
+// as the water rises, or whose flowing area could not lie below its widths.
 std::string num(float v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
@@ -123,14 +123,38 @@ void check_levels(const BinaryReader& in, std::string_view sec, int32_t i, const
     if (!(r.w_slot >= 0.0f && r.w_slot < defined_limit)) bad(60, "extension width " + num(r.w_slot) + " is negative");
 }
 
-// The wetted area below a water surface grows with it (areas may move between the channel,
-// the overbanks and storage as ineffective areas open, never vanish); round-off of the
-// writer is allowed for.
-void check_area_rises(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, int32_t k) {
+// The elevation of table point k (the extra point, when there is one, is point 1).
+double point_elevation(const cvar_xs& r, int32_t k) {
+    const bool extra = r.z_pt < defined_limit;
+    if (extra && k == 1) return r.z_pt;
+    return static_cast<double>(r.z_start) + static_cast<double>(k - (extra ? 2 : 1)) * r.dz;
+}
+
+// Table point k, just read, against the points beneath it:
+//   - the wetted area below a water surface grows with it (areas may move between the
+//     channel, the overbanks and storage as ineffective areas open, never vanish);
+//   - the flowing area (channel and overbanks) at a depth d above the invert is at most
+//     the widest top width found so far times d, taken twice for the widths between the
+//     points: a table whose areas belong to other elevations (its rows shifted, or an
+//     extra point where none was computed) breaks this at once.
+// Round-off of the writer is allowed for.
+void check_table_point(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, int32_t k,
+                       double& widest) {
+    const long at = static_cast<long>(in.offset()) - 28;
+    widest = std::max(widest, static_cast<double>(r.top_width_a(k)));
+    const double flowing = static_cast<double>(r.area_ch_a(k)) + r.area_ob_a(k);
+    const double depth = point_elevation(r, k) - r.z_min;
+    const double room = 2.0 * widest * std::max(depth, 0.0);
+    if (flowing > room * (1.0 + 1.0e-4) + 1.0e-3)
+        table_check::reject(in, at, sec,
+                            table_point(i, k) + ": the flowing area " + num(static_cast<float>(flowing)) + " at " +
+                                num(static_cast<float>(depth)) + " above the invert is more than twice the widest top width " +
+                                num(static_cast<float>(widest)) + " times that depth");
+    if (k == 1) return;
     const double below = static_cast<double>(r.area_ch_a(k - 1)) + r.area_ob_a(k - 1) + r.stor_a(k - 1);
     const double here = static_cast<double>(r.area_ch_a(k)) + r.area_ob_a(k) + r.stor_a(k);
     if (here >= below * (1.0 - 1.0e-5)) return;
-    table_check::reject(in, static_cast<long>(in.offset()) - 28, sec,
+    table_check::reject(in, at, sec,
                         table_point(i, k) + ": the wetted area " + num(static_cast<float>(here)) + " is below the " +
                             num(static_cast<float>(below)) + " of the point beneath it");
 }
@@ -209,6 +233,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_cxs::slgch(i) = magnitude(in, sec, "channel length", i, 0);
         mod_cxs::slgv(i) = magnitude(in, sec, "overbank length", i, 0);
         check_levels(in, sec, i, r, block_at);
+        double widest = 0.0;   // the widest top width of the points read
         for (int32_t k = 1; k <= np; ++k) {
             r.area_ch_a(k) = magnitude(in, sec, "channel area", i, k);
             r.area_ob_a(k) = magnitude(in, sec, "overbank area", i, k);
@@ -217,7 +242,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
             r.conv_ob_a(k) = magnitude(in, sec, "overbank conveyance", i, k);
             r.top_width_a(k) = magnitude(in, sec, "top width", i, k);
             r.alpha_a(k) = magnitude(in, sec, "alpha", i, k);
-            if (k > 1) check_area_rises(in, sec, i, r, k);
+            check_table_point(in, sec, i, r, k, widest);
         }
         mod_cxs::elv(i) = r4(in, sec, "overbank elevation");
         in.skip(8);

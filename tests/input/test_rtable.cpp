@@ -331,7 +331,8 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
 // areas that move between the columns as the water rises are kept. Truth: the layout of
 // the first section's block (from byte 28: the point count, 40 bytes of text, seven levels
 // from byte 72, the two lengths, then seven values a point from byte 108) and the values
-// written here; the rectangles of the description have areas in the channel column only.
+// written here; the rectangles of the description have areas in the channel column only,
+// the width times the depth above the invert.
 TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
     constexpr std::size_t block = 28;
     auto point = [](int k, int field) { return block + 80 + 28 * static_cast<std::size_t>(k - 1) + 4 * static_cast<std::size_t>(field); };
@@ -346,8 +347,19 @@ TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
          "byte 84: cross section 1: extra table elevation 0 not between the invert"},
         {"extra point above the first point",
          [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 52) + 1.0f); }, "not between the invert"},
-        {"extra point between invert and first point",
-         [&](auto& b) { encode_r4(b.data() + block + 56, 0.5f * (r4_at(b, block + 48) + r4_at(b, block + 52))); }, ""},
+        // an extra point where the table has none: its rows would belong to other elevations
+        {"extra point just above the invert",
+         [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 48) + 0.001f); },
+         "table point 1: the flowing area"},
+        {"extra point with the areas below it",
+         [&](auto& b) {
+             // point 1 moved to midway between the invert and the first point keeps an area
+             // below its width times its depth
+             const float z_min = r4_at(b, block + 48), z_start = r4_at(b, block + 52);
+             encode_r4(b.data() + block + 56, 0.5f * (z_min + z_start));
+             encode_r4(b.data() + point(1, 0), 0.4f * r4_at(b, point(1, 0)));
+         },
+         ""},
         {"first point below the invert",
          [&](auto& b) { encode_r4(b.data() + block + 52, r4_at(b, block + 48) - 1.0f); },
          "byte 80: cross section 1: first table elevation"},
