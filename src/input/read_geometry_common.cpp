@@ -60,6 +60,12 @@ void check_not_negative(const TextFile& f, float v, const Block& block, std::str
     mod_writ::error_stop(lines);
 }
 
+void stop_at(const TextFile& f, const Block& block, const std::string& what, long line) {
+    Block lines = block;
+    lines.push_back(" File " + f.path() + ", line " + std::to_string(line >= 0 ? line : f.line_number()) + ": " + what);
+    mod_writ::error_stop(lines);
+}
+
 void check_at_most(const TextFile& f, long v, long hi, const Block& block, std::string_view what) {
     if (v <= hi) return;
     Block lines = block;

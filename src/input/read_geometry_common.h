@@ -68,6 +68,10 @@ inline constexpr long trial_limit = 1000;
 // The run stops when the limit v lies above hi (values at or below 0 select a default).
 void check_at_most(const TextFile& f, long v, long hi, const Block& block, std::string_view what);
 
+// The run stops with `block` and " File <f>, line <n>: <what>".
+// `line` names the line when it is not the line read last.
+[[noreturn]] void stop_at(const TextFile& f, const Block& block, const std::string& what, long line = -1);
+
 // The run stops unless v is a number at or above 0 (a length, a roughness value).
 void check_not_negative(const TextFile& f, float v, const Block& block, std::string_view what);
 
