@@ -84,9 +84,8 @@ namespace {
 
 // The property table of a cross section: what the network solver interpolates at a water
 // surface. What cannot be right is refused with the section and the point named: a
-// negative or undefined (1e38 and above) area, conveyance, width or length; levels that
-// do not follow the layout (the invert at or below the first table point, the extra point
-// between them); a table whose wetted area (channel, overbank and storage together) falls
+// negative or undefined (1e38 and above) area, conveyance, width or length; levels beyond
+// any elevation, an extra point above the first regular one; a table whose wetted area (channel, overbank and storage together) falls
 // as the water rises, or whose flowing area could not lie below its widths.
 std::string num(float v) {
     char b[32];
@@ -116,10 +115,10 @@ void check_levels(const BinaryReader& in, std::string_view sec, int32_t i, const
         if (!(std::fabs(v) <= geo_read::elevation_limit))
             bad(offset, std::string(what) + " " + num(v) + " is no elevation");
     if (r.np < 1) return;
-    if (r.z_start < r.z_min) bad(52, "first table elevation " + num(r.z_start) + " below the invert " + num(r.z_min));
-    if (r.z_pt < defined_limit && !(r.z_pt >= r.z_min && r.z_pt <= r.z_start))
-        bad(56, "extra table elevation " + num(r.z_pt) + " not between the invert " + num(r.z_min) +
-                    " and the first table elevation " + num(r.z_start));
+    // the points follow each other upwards (a point below the invert with an area is
+    // refused with the point, see check_table_point)
+    if (r.z_pt < defined_limit && r.z_pt > r.z_start)
+        bad(56, "extra table elevation " + num(r.z_pt) + " above the first table elevation " + num(r.z_start));
     if (!(r.w_slot >= 0.0f && r.w_slot < defined_limit)) bad(60, "extension width " + num(r.w_slot) + " is negative");
 }
 

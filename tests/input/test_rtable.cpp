@@ -344,9 +344,10 @@ TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
     };
     const std::vector<Case> cases = {
         {"extra point below the invert", [](auto& b) { encode_r4(b.data() + block + 56, 0.0f); },
-         "byte 84: cross section 1: extra table elevation 0 not between the invert"},
+         "byte 108: cross section 1, table point 1: the flowing area"},
         {"extra point above the first point",
-         [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 52) + 1.0f); }, "not between the invert"},
+         [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 52) + 1.0f); },
+         "byte 84: cross section 1: extra table elevation"},
         // an extra point where the table has none: its rows would belong to other elevations
         {"extra point just above the invert",
          [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 48) + 0.001f); },
@@ -362,7 +363,7 @@ TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
          ""},
         {"first point below the invert",
          [&](auto& b) { encode_r4(b.data() + block + 52, r4_at(b, block + 48) - 1.0f); },
-         "byte 80: cross section 1: first table elevation"},
+         "table point 1: the flowing area"},
         {"invert at 1e30", [](auto& b) { encode_r4(b.data() + block + 48, 1.0e30f); },
          "byte 76: cross section 1: invert 1e+30 is no elevation"},
         {"negative extension width", [](auto& b) { encode_r4(b.data() + block + 60, -2.0f); },
