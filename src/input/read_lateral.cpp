@@ -117,6 +117,8 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.hdr1_item19 = c.i(8);
     });
     const long line1 = f.line_number();
+    // the lateral weir equation multiplies the head by it: a negative one reverses the flow
+    geo_read::check_not_negative(f, lw.coef_lw, bh, "weir coefficient");
     const bool is_gate = lw.is_gate_flow;
     if (lw.is_hager) lw.hdr1_item2 = true;
     if (lw.is_q_first_prof) {

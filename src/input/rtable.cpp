@@ -279,7 +279,9 @@ void read_sections(BinaryReader& in, const job_c& job) {
         icsu(r) = i4(in, sec, "first cross section", first_cs, first_cs);
         icsd(r) = i4(in, sec, "last cross section", icsu(r), ncs);
         nodeu(r) = i4(in, sec, "first computation point", first_pt, first_pt);
-        noded(r) = i4(in, sec, "last computation point", nodeu(r), ncs);
+        // a reach's points step with its cross sections: point nodeu + k belongs with section icsu + k
+        noded(r) = i4(in, sec, "last computation point (one a cross section of the reach)",
+                      nodeu(r) + icsd(r) - icsu(r), nodeu(r) + icsd(r) - icsu(r));
         iustyp(r) = in.i4();
         nnucon(r) = i4(in, sec, "upstream connection count", 0, table_con_max);
         connections(irucon, nucon, nnucon(r), r);

@@ -113,6 +113,28 @@ TEST(ReadLateralChecks, ReachTailwaterPointsAreNodes) {
     EXPECT_EQ(lw.tw.sta_a(2), 1100.0f);
 }
 
+// The lateral weir equation multiplies the head by the weir coefficient: a negative one
+// would turn the flow against the head; 0 (no weir flow) is kept.
+TEST(ReadLateralChecks, NegativeWeirCoefficientIsRefused) {
+    const std::string header1 =
+        "      2.       3       F       3    100.       T       1       F      0.       T       F       F"
+        "       F      0.      0.      0.      0.       F       F       0";
+    for (const char* coef : {"     -2.", "      0."}) {
+        SCOPED_TRACE(coef);
+        job_c job;
+        const ReadResult r =
+            read_changed(job, [&](std::vector<std::string>& geo) { replace_line(geo, header1, {coef + header1.substr(8)}); });
+        if (std::string(coef) == "      0.") {
+            ASSERT_FALSE(r.stopped) << r.text;
+            EXPECT_EQ(mod_data::l_weir_i_a(1).coef_lw, 0.0f);
+            continue;
+        }
+        ASSERT_TRUE(r.stopped) << r.text;
+        EXPECT_NE(r.text.find("weir coefficient -2"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("header information for a lateral weir"), std::string::npos) << r.text;
+    }
+}
+
 TEST(ReadLateralChecks, CrestValuesBeyondAnyElevationOrLengthAreRefused) {
     struct Case {
         const char* crest;

@@ -297,6 +297,10 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
              put_i4(b, walk(b).reaches + 68 + 8, get_i4(b, walk(b).reaches + 68 + 8) + 1);
          },
          "first computation point outside"},
+        // a reach's points step with its sections: one point fewer leaves its last section out
+        {"reach with a point fewer than its sections",
+         [](auto& b) { put_i4(b, walk(b).reaches + 12, get_i4(b, walk(b).reaches + 12) - 1); },
+         "last computation point (one a cross section of the reach) outside 3 to 3: 2"},
         {"storage-area connection 999",
          [](auto& b) { put_i4(b, nsa_offset(b) + 8 + 4 + 1, 999); }, "connection outside -"},
         {"diagonal position 99999999", [](auto& b) { put_i4(b, walk(b).rows + 8, 99999999); },
