@@ -130,6 +130,11 @@ public:
                 reach_structure();
                 structure_record();
                 break;
+            case 3:  // lateral structure: its stability factors are a structure record
+                node_num();
+                structure_record();
+                lateral_tailwater();
+                break;
             case 5:  // family of rating curves in a reach
                 reach_structure();
                 family();
@@ -172,6 +177,16 @@ private:
     void reach_structure() const {
         segment(con_.elem_up, "elem_up");
         section_pair(con_.ics_up, "ics_up");
+    }
+    // A lateral structure into a storage area puts its flow into that area's row: the
+    // connection names the area of the structure's record.
+    void lateral_tailwater() const {
+        const int32_t k = mod_data::node_a(con_.node_num).type_pt;
+        if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return;   // the flow routine stops on it
+        const l_weir_i& lw = mod_data::l_weir_i_a(k);
+        if (lw.is_tw_sa && std::abs(con_.elem_dn) != lw.nsa)
+            fail("elem_dn", con_.elem_dn,
+                 "is not the tailwater storage area " + std::to_string(lw.nsa) + " of the lateral structure");
     }
     void storages() const {
         storage(con_.elem_up, "elem_up");

@@ -4,10 +4,12 @@
 #include "input/read_breach.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/markers.h"
+#include "input/read_geometry_common.h"
 #include "input/read_un_common.h"
 #include "input/read_un_standin.h"
 #include "model_services/se_points.h"
@@ -347,6 +349,12 @@ void read_levee_breach(job_c& job, TextFile& f) {
                 }
             }
 
+            // The opening grows from the structure's top at the centre line down to its final
+            // bottom at rates set by that depth: a top beyond any elevation would open the
+            // whole breach in one step and break the single-precision crest arithmetic.
+            if (b.top < defined_limit && !(std::fabs(b.top) <= geo_read::elevation_limit))
+                un_stop(section, "B1 of " + rec, "the structure's top at the breach centre line is no elevation",
+                        std::to_string(b.top));
             const breach_rates r =
                 breach_growth_rates(b.is_method2, b.top, b.bottom_repaired, b.pilot_bottom, b.pilot_width,
                                     b.formation_time2, b.width_max, b.bottom_final, b.formation_time, is_ratio, b.r584);

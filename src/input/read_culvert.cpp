@@ -52,6 +52,8 @@ void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvr
         g.n_iter_max = c.i(8);
         g.control_mode = c.i(8);
     });
+    geo_read::check_at_most(f, g.n_iter_max, geo_read::trial_limit, error_block(msg_chart, rs, reach),
+                            "iteration limit of the culvert and weir flow split");
     record(f, error_block(msg_misc, rs, reach), [&](FieldCursor& c) {
         g.mann_n = c.f(8);
         g.ke = c.f(8);

@@ -1,6 +1,9 @@
 // Helpers shared by the readers of the geometry/plan run file.
 #include "input/read_geometry_common.h"
 
+#include <cmath>
+#include <sstream>
+
 #include "core/fortran_format.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -54,6 +57,31 @@ void check_not_negative(const TextFile& f, float v, const Block& block, std::str
     Block lines = block;
     lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) + ": " + std::string(what) + " " +
                     std::to_string(v) + " is negative");
+    mod_writ::error_stop(lines);
+}
+
+void stop_at(const TextFile& f, const Block& block, const std::string& what, long line) {
+    Block lines = block;
+    lines.push_back(" File " + f.path() + ", line " + std::to_string(line >= 0 ? line : f.line_number()) + ": " + what);
+    mod_writ::error_stop(lines);
+}
+
+void check_at_most(const TextFile& f, long v, long hi, const Block& block, std::string_view what) {
+    if (v <= hi) return;
+    Block lines = block;
+    lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) + ": " + std::string(what) + " " +
+                    std::to_string(v) + " above " + std::to_string(hi));
+    mod_writ::error_stop(lines);
+}
+
+void check_coordinate(const TextFile& f, float v, float limit, const Block& block, std::string_view what,
+                      long line) {
+    if (std::fabs(v) <= limit) return;   // false for NaN too
+    Block lines = block;
+    std::ostringstream t;
+    t << " File " << f.path() << ", line " << (line >= 0 ? line : f.line_number()) << ": " << what << " " << v
+      << " is not within -" << limit << " to " << limit;
+    lines.push_back(t.str());
     mod_writ::error_stop(lines);
 }
 

@@ -13,6 +13,12 @@
 //                                  anything is stored with it; otherwise the run stops
 //                                  with `block` and a line naming the file, the line and
 //                                  the value (`line` when the value came from an earlier line)
+//   check_at_most(f, v, hi, block, what)
+//                                  an iteration or trial limit must not lie above hi
+//   check_coordinate(f, v, limit, block, what)
+//                                  an elevation or station must be a number of magnitude at
+//                                  most `limit` (elevation_limit, station_limit) before the
+//                                  hydraulics compute with it in single precision
 //   error_block(msg, rs, reach)    the usual three-line block of a node reader
 //   plan_stop_block(msg)           the one-line block of the plan-header readers
 //   geo_file(job) / un_file(job)   the open text readers of units job.unit_geo / unit_un
@@ -53,8 +59,33 @@ void label(TextFile& f);
 void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what,
                 long line = -1);
 
+// The largest iteration or trial limit the geometry file may give the standard step or a
+// structure's flow split. Each such limit sets the work of one evaluation, which the
+// unsteady run repeats at every iteration of every step: a damaged field near 10^8 would
+// make the run practically endless; plans ask for a few dozen.
+inline constexpr long trial_limit = 1000;
+
+// The run stops when the limit v lies above hi (values at or below 0 select a default).
+void check_at_most(const TextFile& f, long v, long hi, const Block& block, std::string_view what);
+
+// The run stops with `block` and " File <f>, line <n>: <what>".
+// `line` names the line when it is not the line read last.
+[[noreturn]] void stop_at(const TextFile& f, const Block& block, const std::string& what, long line = -1);
+
 // The run stops unless v is a number at or above 0 (a length, a roughness value).
 void check_not_negative(const TextFile& f, float v, const Block& block, std::string_view what);
+
+// The largest magnitudes of an elevation and of a station (feet) that can be right: no
+// ground or crest lies 1,000,000 ft (305 km) above or below a datum, and no structure or
+// section is 100,000,000 ft (30,480 km) long. Beyond them the single-precision hydraulics
+// lose the depths in the round-off of the elevations (a water depth of a few feet on a
+// crest at 1e30 is no number at all).
+inline constexpr float elevation_limit = 1.0e6f;
+inline constexpr float station_limit = 1.0e8f;
+
+// The run stops unless v is a number of magnitude at most `limit`.
+void check_coordinate(const TextFile& f, float v, float limit, const Block& block, std::string_view what,
+                      long line = -1);
 
 Block error_block(std::string_view msg, std::string_view rs, std::string_view reach);
 inline Block plan_stop_block(std::string_view msg) { return {std::string(msg)}; }

@@ -2,6 +2,7 @@
 // header asks for, in file order.
 #include "input/read_lateral.h"
 
+#include <algorithm>
 #include <string>
 
 #include "input/read_culvert.h"
@@ -116,6 +117,8 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.hdr1_item19 = c.i(8);
     });
     const long line1 = f.line_number();
+    // the lateral weir equation multiplies the head by it: a negative one reverses the flow
+    geo_read::check_not_negative(f, lw.coef_lw, bh, "weir coefficient");
     const bool is_gate = lw.is_gate_flow;
     if (lw.is_hager) lw.hdr1_item2 = true;
     if (lw.is_q_first_prof) {
@@ -203,6 +206,12 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.is_tw_ratio = true;
         lw.is_tw_pt_river = !lw.is_tw_2d;
         read_side(f, bs, lw.tw, lw.is_tw_2d, lw.is_same_area);
+        // A reach tailwater takes its points as nodes of the network, also when the
+        // structure names a 2D area as well (its points were then read as face points).
+        if (lw.hdr2_item3)
+            for (int32_t j = 1; j <= t; ++j)
+                check_room(f, lw.is_tw_2d ? lw.tw.face_a(j) : lw.tw.node_a(j), 1, size.num_node, bs,
+                           "tailwater point node of the reach tailwater");
     }
 
     // 9: crest.
@@ -216,9 +225,14 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     lw.cur.num_alloc = alloc;
     if (lw.hdr2_item6 || !lw.is_rc) {
         const auto v = geo_read::reals_min1(f, 2L * num_se, 10, 8, bs);
+        const long first_line = f.line_number() - std::max(0L, (2L * num_se - 1) / 10);
         for (int32_t j = 1; j <= num_se; ++j) {
             lw.crest.sta_a(j) = v[2 * (j - 1)];
             lw.crest.elev_a(j) = v[2 * (j - 1) + 1];
+            // The weir, its breach and its 2D faces compute on the crest in single precision.
+            const long line = first_line + (2L * (j - 1)) / 10;
+            geo_read::check_coordinate(f, lw.crest.sta_a(j), geo_read::station_limit, bs, "crest station", line);
+            geo_read::check_coordinate(f, lw.crest.elev_a(j), geo_read::elevation_limit, bs, "crest elevation", line);
         }
     }
     if ((lw.is_rc && !lw.hdr2_item6) || lw.is_weir_line2) {

@@ -82,9 +82,23 @@ void read_sto(job_c& job, std::string_view reach, std::string_view rs, node& nd,
             st.is_curve = true;
             st.num_pt = num_vol;
             const auto v = geo_read::reals(geo, 2L * num_vol, 10, 8, bv);
+            const long first_line = geo.line_number() - (2L * num_vol - 1) / 10;
             for (int32_t k = 1; k <= num_vol; ++k) {
                 st.el_a(k) = v[2 * (k - 1)];
                 st.vol_a(k) = v[2 * (k - 1) + 1];
+                const long line = first_line + (2L * (k - 1)) / 10;
+                // the stage is found from the volume between points: elevations rise from
+                // point to point, volumes are at or above 0 and do not fall
+                geo_read::check_coordinate(geo, st.el_a(k), geo_read::elevation_limit, bv, "curve elevation", line);
+                geo_read::check_not_negative(geo, st.vol_a(k), bv, "curve volume");
+                if (k > 1 && !(st.el_a(k) > st.el_a(k - 1)))
+                    geo_read::stop_at(geo, bv, "curve point " + std::to_string(k) + ": elevation " + std::to_string(st.el_a(k)) +
+                                                   " not above the " + std::to_string(st.el_a(k - 1)) + " of the point before",
+                                      line);
+                if (k > 1 && st.vol_a(k) < st.vol_a(k - 1))
+                    geo_read::stop_at(geo, bv, "curve point " + std::to_string(k) + ": volume " + std::to_string(st.vol_a(k)) +
+                                                   " below the " + std::to_string(st.vol_a(k - 1)) + " of the point before",
+                                      line);
             }
             st.el_min = st.el_a(1);
         }

@@ -83,12 +83,18 @@ bool time_of_day_ok(const std::string& field) {
     return mm <= 59 && (hh < 24 || (hh == 24 && mm == 0));
 }
 
-// The year of a window field's date (the digits that end the date before its time of
-// day) has two or four digits. A field cut short ("01JAN200,0000") would otherwise read
-// as a year in the third century and size the results for eighteen centuries of steps.
 // The largest number of warm-up time steps a run file may ask for.
 constexpr long max_warmup_steps = 100000;
 
+// The largest maximum of iterations per time step a run file may ask for. A step that does
+// not converge runs its iterations to the maximum (each a whole network solution), so a
+// damaged count near 2^31 would make every such step, and the run, practically endless;
+// plans ask for a few dozen.
+constexpr long max_iterations_per_step = 1000;
+
+// The year of a window field's date (the digits that end the date before its time of
+// day) has two or four digits. A field cut short ("01JAN200,0000") would otherwise read
+// as a year in the third century and size the results for eighteen centuries of steps.
 bool window_year_ok(const std::string& field) {
     std::string d = rtrim(field);
     d.erase(0, d.find_first_not_of(' '));
@@ -147,6 +153,11 @@ void read_un_beg(job_c& job, TextFile& f) {
         un_check_range(header_section, "H16", "friction-slope method", mod_tepo::sftype, 0, 4);
         un_at("H17");
         c_iter.iter_max = un_labelled(f).i(8);
+        // (a maximum below 1 is refused with the other iteration settings once all is read)
+        if (c_iter.iter_max > max_iterations_per_step)
+            un_stop(header_section, "H17",
+                    "maximum iterations per time step above " + std::to_string(max_iterations_per_step),
+                    std::to_string(c_iter.iter_max));
         un_at("H18");
         read_un_standin::iter_ratio_num_max = un_labelled(f).i(8);
         read_un_standin::is_iter_ratio = read_un_standin::iter_ratio_num_max > 0;

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "core/field_reader.h"
 #include "core/io_error.h"
+#include "core/markers.h"
+#include "input/read_geometry_common.h"
 #include "input/read_support.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -78,6 +82,108 @@ float parse_station(std::string_view text) {
 
 namespace {
 
+// The property table of a cross section: what the network solver interpolates at a water
+// surface. What cannot be right is refused with the section and the point named: a
+// negative or undefined (1e38 and above) area, conveyance, width or length; levels beyond
+// any elevation, an extra point above the first regular one; a table whose wetted area (channel, overbank and storage together) falls
+// as the water rises, or whose flowing area could not lie below its widths.
+std::string num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+    return b;
+}
+
+std::string table_point(int32_t i, int32_t k) {
+    return "cross section " + std::to_string(i) + (k > 0 ? ", table point " + std::to_string(k) : "");
+}
+
+float magnitude(BinaryReader& in, std::string_view sec, std::string_view what, int32_t i, int32_t k) {
+    const long at = static_cast<long>(in.offset());
+    const float v = table_check::r4(in, sec, what);
+    if (!(v >= 0.0f && v < defined_limit))
+        table_check::reject(in, at, sec,
+                            table_point(i, k) + ": " + std::string(what) + " " + num(v) + " is not a value at or above 0");
+    return v;
+}
+
+void check_levels(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, long block_at) {
+    auto bad = [&](long offset, const std::string& what) {
+        table_check::reject(in, block_at + offset, sec, table_point(i, 0) + ": " + what);
+    };
+    for (const auto& [v, offset, what] : {std::tuple{r.z_min, 48L, "invert"}, std::tuple{r.z_start, 52L, "first table elevation"},
+                                          std::tuple{r.dz, 68L, "table elevation step"}})
+        if (!(std::fabs(v) <= geo_read::elevation_limit))
+            bad(offset, std::string(what) + " " + num(v) + " is no elevation");
+    if (r.np < 1) return;
+    // the points follow each other upwards (a point below the invert with an area is
+    // refused with the point, see check_table_point)
+    if (r.z_pt < defined_limit && r.z_pt > r.z_start)
+        bad(56, "extra table elevation " + num(r.z_pt) + " above the first table elevation " + num(r.z_start));
+    if (!(r.w_slot >= 0.0f && r.w_slot < defined_limit)) bad(60, "extension width " + num(r.w_slot) + " is negative");
+}
+
+// The elevation of table point k (the extra point, when there is one, is point 1).
+double point_elevation(const cvar_xs& r, int32_t k) {
+    const bool extra = r.z_pt < defined_limit;
+    if (extra && k == 1) return r.z_pt;
+    return static_cast<double>(r.z_start) + static_cast<double>(k - (extra ? 2 : 1)) * r.dz;
+}
+
+// Table point k, just read, against the points beneath it:
+//   - the wetted area below a water surface grows with it (areas may move between the
+//     channel, the overbanks and storage as ineffective areas open, never vanish);
+//   - the flowing area (channel and overbanks) at a depth d above the invert is at most
+//     the widest top width found so far times d, taken twice for the widths between the
+//     points: a table whose areas belong to other elevations (its rows shifted, or an
+//     extra point where none was computed) breaks this at once.
+// Round-off of the writer is allowed for.
+void check_table_point(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, int32_t k,
+                       double& widest) {
+    const long at = static_cast<long>(in.offset()) - 28;
+    widest = std::max(widest, static_cast<double>(r.top_width_a(k)));
+    const double flowing = static_cast<double>(r.area_ch_a(k)) + r.area_ob_a(k);
+    const double depth = point_elevation(r, k) - r.z_min;
+    const double room = 2.0 * widest * std::max(depth, 0.0);
+    if (flowing > room * (1.0 + 1.0e-4) + 1.0e-3)
+        table_check::reject(in, at, sec,
+                            table_point(i, k) + ": the flowing area " + num(static_cast<float>(flowing)) + " at " +
+                                num(static_cast<float>(depth)) + " above the invert is more than twice the widest top width " +
+                                num(static_cast<float>(widest)) + " times that depth");
+    if (k == 1) return;
+    const double below = static_cast<double>(r.area_ch_a(k - 1)) + r.area_ob_a(k - 1) + r.stor_a(k - 1);
+    const double here = static_cast<double>(r.area_ch_a(k)) + r.area_ob_a(k) + r.stor_a(k);
+    if (here >= below * (1.0 - 1.0e-5)) return;
+    table_check::reject(in, at, sec,
+                        table_point(i, k) + ": the wetted area " + num(static_cast<float>(here)) + " is below the " +
+                            num(static_cast<float>(below)) + " of the point beneath it");
+}
+
+// A storage area's surface area and curve volumes are values at or above 0.
+float storage_value(BinaryReader& in, std::string_view sec, std::string_view what, int32_t j) {
+    const long at = static_cast<long>(in.offset());
+    const float v = table_check::r4(in, sec, what);
+    if (!(v >= 0.0f && v < defined_limit))
+        table_check::reject(in, at, sec,
+                            "storage area " + std::to_string(j) + ": " + std::string(what) + " " + num(v) +
+                                " is not a value at or above 0");
+    return v;
+}
+
+// Point k of a storage area's elevation-volume curve, just read: an elevation, above the
+// elevation of the point before it; a volume not below that point's (the volume below a
+// water surface grows with it, and the stage is found from the volume between points).
+void check_storage_curve(const BinaryReader& in, std::string_view sec, int32_t j, int32_t k) {
+    const float z = mod_storage::zsavol(k, j), v = mod_storage::volsa(k, j);
+    const long at = static_cast<long>(in.offset()) - 8;
+    const std::string where = "storage area " + std::to_string(j) + ", curve point " + std::to_string(k) + ": ";
+    if (!(std::fabs(z) <= geo_read::elevation_limit)) table_check::reject(in, at, sec, where + "elevation " + num(z) + " is no elevation");
+    if (k == 1) return;
+    const float z0 = mod_storage::zsavol(k - 1, j), v0 = mod_storage::volsa(k - 1, j);
+    if (!(z > z0))
+        table_check::reject(in, at, sec, where + "elevation " + num(z) + " not above the " + num(z0) + " of the point before");
+    if (v < v0) table_check::reject(in, at, sec, where + "volume " + num(v) + " below the " + num(v0) + " of the point before");
+}
+
 void read_sections(BinaryReader& in, const job_c& job) {
     using table_check::i4;
     using table_check::r4;
@@ -101,6 +207,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
     mod_data::cvar_xs_a.allocate(ncs);
     for (int32_t i = 1; i <= ncs; ++i) {
         auto& r = mod_data::cvar_xs_a(i);
+        const long block_at = static_cast<long>(in.offset());
         const int32_t np = i4(in, sec, "table point count", 0, 10000000);
         room(in, sec, np, 28);
         for (Array1<float>* a :
@@ -122,16 +229,19 @@ void read_sections(BinaryReader& in, const job_c& job) {
             if (np > 0 && !(r.dz > 0.0f))
                 table_check::reject(in, at, sec, "table elevation step is not positive: " + std::to_string(r.dz));
         }
-        mod_cxs::slgch(i) = r4(in, sec, "channel length");
-        mod_cxs::slgv(i) = r4(in, sec, "overbank length");
+        mod_cxs::slgch(i) = magnitude(in, sec, "channel length", i, 0);
+        mod_cxs::slgv(i) = magnitude(in, sec, "overbank length", i, 0);
+        check_levels(in, sec, i, r, block_at);
+        double widest = 0.0;   // the widest top width of the points read
         for (int32_t k = 1; k <= np; ++k) {
-            r.area_ch_a(k) = r4(in, sec, "channel area");
-            r.area_ob_a(k) = r4(in, sec, "overbank area");
-            r.stor_a(k) = r4(in, sec, "storage area");
-            r.conv_ch_a(k) = r4(in, sec, "channel conveyance");
-            r.conv_ob_a(k) = r4(in, sec, "overbank conveyance");
-            r.top_width_a(k) = r4(in, sec, "top width");
-            r.alpha_a(k) = r4(in, sec, "alpha");
+            r.area_ch_a(k) = magnitude(in, sec, "channel area", i, k);
+            r.area_ob_a(k) = magnitude(in, sec, "overbank area", i, k);
+            r.stor_a(k) = magnitude(in, sec, "storage area", i, k);
+            r.conv_ch_a(k) = magnitude(in, sec, "channel conveyance", i, k);
+            r.conv_ob_a(k) = magnitude(in, sec, "overbank conveyance", i, k);
+            r.top_width_a(k) = magnitude(in, sec, "top width", i, k);
+            r.alpha_a(k) = magnitude(in, sec, "alpha", i, k);
+            check_table_point(in, sec, i, r, k, widest);
         }
         mod_cxs::elv(i) = r4(in, sec, "overbank elevation");
         in.skip(8);
@@ -169,7 +279,9 @@ void read_sections(BinaryReader& in, const job_c& job) {
         icsu(r) = i4(in, sec, "first cross section", first_cs, first_cs);
         icsd(r) = i4(in, sec, "last cross section", icsu(r), ncs);
         nodeu(r) = i4(in, sec, "first computation point", first_pt, first_pt);
-        noded(r) = i4(in, sec, "last computation point", nodeu(r), ncs);
+        // a reach's points step with its cross sections: point nodeu + k belongs with section icsu + k
+        noded(r) = i4(in, sec, "last computation point (one a cross section of the reach)",
+                      nodeu(r) + icsd(r) - icsu(r), nodeu(r) + icsd(r) - icsu(r));
         iustyp(r) = in.i4();
         nnucon(r) = i4(in, sec, "upstream connection count", 0, table_con_max);
         connections(irucon, nucon, nnucon(r), r);
@@ -216,7 +328,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
                                         " (not 0): " + std::to_string(st.sac_a(k)));
         }
         mod_storage::idsaentered(j) = in.i4();
-        mod_storage::surfa(j) = r4(in, sec, "surface area");
+        mod_storage::surfa(j) = storage_value(in, sec, "surface area", j);
         mod_storage::z0sa(j) = r4(in, sec, "initial stage");
         mod_storage::csaovf(j) = r4(in, sec, "overflow coefficient");
         mod_storage::zsaovf(j) = r4(in, sec, "overflow elevation");
@@ -224,7 +336,8 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_storage::nsavol(j) = nv;
         for (int32_t k = 1; k <= nv; ++k) {
             mod_storage::zsavol(k, j) = r4(in, sec, "curve elevation");
-            mod_storage::volsa(k, j) = r4(in, sec, "curve volume");
+            mod_storage::volsa(k, j) = storage_value(in, sec, "curve volume", j);
+            check_storage_curve(in, sec, j, k);
         }
         in.skip(16);
         mod_storage::zsa(j) = mod_storage::z0sa(j);

@@ -57,6 +57,20 @@ lw_un_side side_of(lw_side_kind k) {
     return lw_un_side::outside;
 }
 
+// The computation point of node n on a reach side of the structure; a node without one
+// stops the run naming the structure (the readers and the set-up keep such nodes out).
+int32_t side_point(const l_weir_i& rec, int32_t n) {
+    const int32_t i = n >= 1 && n <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(n) : 0;
+    if (i >= 1 && i <= mod_ccomp::z.ubound()) return i;
+    const std::string name = rec.nsec >= 1 && rec.nsec <= mod_data::node_a.ubound()
+                                 ? " (" + rtrim(mod_data::node_a(rec.nsec).node_name) + ")"
+                                 : "";
+    mod_writ::error_stop({"Lateral structure at node " + std::to_string(rec.nsec) + name +
+                              ": its reach side names node " + std::to_string(n) +
+                              ", which is no computation point of the network.",
+                          "The computation cannot continue."});
+}
+
 }  // namespace
 
 void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
@@ -239,7 +253,7 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
 
     // Value of the reach cross section at node n with offset d; its energy when wanted.
     auto section = [&](int32_t n, float d, bool want_eg, float& ws, float& eg) {
-        const int32_t ics = mod_tepo::node2ics(n);
+        const int32_t ics = side_point(rec, n);
         ws = weighted(z, dz, ics, theta) + d;
         eg = ws;
         if (!want_eg) return;
@@ -665,7 +679,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     // 5. River flows at the structure's ends.
     river_flows rf;
     auto flow = [&](int32_t i) { return weighted(mod_ccomp::q, mod_ccomp::dq, i, a.theta); };
-    auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
+    auto ics = [&rec](int32_t n) { return side_point(rec, n); };
     float q_riv = 0.0f;
     if (s.hw == lw_un_side::reach && !s.su.hw.node.empty()) {
         q_riv = rf.q_h_us = flow(ics(s.su.hw.node.front()));

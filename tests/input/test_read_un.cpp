@@ -294,6 +294,10 @@ TEST(ReadUn, MalformedFilesStopNamingTheRecord) {
          "number of warm-up time steps outside 0 to 100000"},
         {"negative warm-up count", [](auto& v) { v[find_line(v, "Warm-up time steps")] = labelled("Warm-up time steps", "      -1"); },
          "number of warm-up time steps outside 0 to 100000"},
+        // an unconverged step runs its iterations to the maximum
+        {"maximum iterations 99999999",
+         [](auto& v) { v[find_line(v, "Maximum iterations")] = labelled("Maximum iterations", "99999999"); },
+         "maximum iterations per time step above 1000 (99999999)"},
         {"start date cut short to a three-digit year",
          [](auto& v) { v[find_line(v, "Start")] = labelled("Start", "01JAN200,0000"); }, "no year of two or four digits"},
         {"end date without a year", [](auto& v) { v[find_line(v, "End")] = labelled("End", "02JAN,0000"); },

@@ -297,6 +297,10 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
              put_i4(b, walk(b).reaches + 68 + 8, get_i4(b, walk(b).reaches + 68 + 8) + 1);
          },
          "first computation point outside"},
+        // a reach's points step with its sections: one point fewer leaves its last section out
+        {"reach with a point fewer than its sections",
+         [](auto& b) { put_i4(b, walk(b).reaches + 12, get_i4(b, walk(b).reaches + 12) - 1); },
+         "last computation point (one a cross section of the reach) outside 3 to 3: 2"},
         {"storage-area connection 999",
          [](auto& b) { put_i4(b, nsa_offset(b) + 8 + 4 + 1, 999); }, "connection outside -"},
         {"diagonal position 99999999", [](auto& b) { put_i4(b, walk(b).rows + 8, 99999999); },
@@ -322,6 +326,135 @@ TEST_F(ReadNetwork, BadTableFilesAreRefused) {
         EXPECT_THROW(read_table(), RunStop);
         EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
         EXPECT_NE(out.text().find("n.c01"), std::string::npos) << out.text();
+        TearDown();
+    }
+}
+
+// The property table of a section is checked when it is read, as far as the layout allows:
+// what cannot be right stops the run naming the file, the byte, the section and the point;
+// areas that move between the columns as the water rises are kept. Truth: the layout of
+// the first section's block (from byte 28: the point count, 40 bytes of text, seven levels
+// from byte 72, the two lengths, then seven values a point from byte 108) and the values
+// written here; the rectangles of the description have areas in the channel column only,
+// the width times the depth above the invert.
+TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
+    constexpr std::size_t block = 28;
+    auto point = [](int k, int field) { return block + 80 + 28 * static_cast<std::size_t>(k - 1) + 4 * static_cast<std::size_t>(field); };
+    auto r4_at = [](const std::vector<uint8_t>& b, std::size_t at) { return decode_r4(b.data() + at); };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        const char* expect;   // "" : read as written
+    };
+    const std::vector<Case> cases = {
+        {"extra point below the invert", [](auto& b) { encode_r4(b.data() + block + 56, 0.0f); },
+         "byte 108: cross section 1, table point 1: the flowing area"},
+        {"extra point above the first point",
+         [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 52) + 1.0f); },
+         "byte 84: cross section 1: extra table elevation"},
+        // an extra point where the table has none: its rows would belong to other elevations
+        {"extra point just above the invert",
+         [&](auto& b) { encode_r4(b.data() + block + 56, r4_at(b, block + 48) + 0.001f); },
+         "table point 1: the flowing area"},
+        {"extra point with the areas below it",
+         [&](auto& b) {
+             // point 1 moved to midway between the invert and the first point keeps an area
+             // below its width times its depth
+             const float z_min = r4_at(b, block + 48), z_start = r4_at(b, block + 52);
+             encode_r4(b.data() + block + 56, 0.5f * (z_min + z_start));
+             encode_r4(b.data() + point(1, 0), 0.4f * r4_at(b, point(1, 0)));
+         },
+         ""},
+        {"first point below the invert",
+         [&](auto& b) { encode_r4(b.data() + block + 52, r4_at(b, block + 48) - 1.0f); },
+         "table point 1: the flowing area"},
+        {"invert at 1e30", [](auto& b) { encode_r4(b.data() + block + 48, 1.0e30f); },
+         "byte 76: cross section 1: invert 1e+30 is no elevation"},
+        {"negative extension width", [](auto& b) { encode_r4(b.data() + block + 60, -2.0f); },
+         "byte 88: cross section 1: extension width -2 is negative"},
+        {"negative channel length", [](auto& b) { encode_r4(b.data() + block + 72, -1000.0f); },
+         "byte 100: cross section 1: channel length -1000 is not a value at or above 0"},
+        {"negative channel area", [&](auto& b) { encode_r4(b.data() + point(2, 0), -1.0f); },
+         "cross section 1, table point 2: channel area -1 is not a value at or above 0"},
+        {"undefined overbank conveyance", [&](auto& b) { encode_r4(b.data() + point(3, 4), 3.4e38f); },
+         "table point 3: overbank conveyance 3.4e+38 is not a value at or above 0"},
+        {"negative alpha", [&](auto& b) { encode_r4(b.data() + point(1, 6), -1.0f); },
+         "table point 1: alpha -1 is not a value at or above 0"},
+        {"wetted area falling", [&](auto& b) { encode_r4(b.data() + point(3, 0), 0.5f * r4_at(b, point(2, 0))); },
+         "table point 3: the wetted area"},
+        {"area moving from storage to the overbank as the water rises",
+         [&](auto& b) {
+             encode_r4(b.data() + point(2, 2), 3.0f);   // storage at point 2
+             encode_r4(b.data() + point(3, 1), 3.0f);   // the same area flowing at point 3
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        read_geometry(storage_areas());
+        ASSERT_GE(get_i4(table, block), 3);
+        c.patch(table);
+        test::CaptureOutput out;
+        if (*c.expect == '\0') {
+            EXPECT_NO_THROW(read_table()) << out.text();
+            TearDown();
+            continue;
+        }
+        EXPECT_THROW(read_table(), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("n.c01"), std::string::npos) << out.text();
+        TearDown();
+    }
+}
+
+// A storage area's elevation-volume curve and surface area are checked as they are read:
+// elevations rising from point to point, volumes and the surface area at or above 0 and
+// not falling; a flat stretch of volume is kept. Truth: the curve of Pond in the
+// description, (5, 0), (8, 30), (12, 120) in feet and acre-feet (the file holds cubic
+// feet: 30 acre-feet are 1306800 ft3), at the offsets of the
+// first storage block (count, type code, connections, identifier, then the surface area,
+// the stage, the overflow values, the point count and the points).
+TEST_F(ReadNetwork, StorageCurvesThatCannotBeRight) {
+    auto first_block = [](const std::vector<uint8_t>& b) {
+        const std::size_t at = nsa_offset(b) + 8 + 4 * static_cast<std::size_t>(get_i4(b, nsa_offset(b) + 4));
+        return at;
+    };
+    auto field = [&](const std::vector<uint8_t>& b, int which) {   // 0 surface area; 5 + 2k elevation k+1
+        const std::size_t block = first_block(b);
+        const std::size_t nsac = static_cast<std::size_t>(get_i4(b, block));
+        return block + 4 + 1 + 4 * nsac + 4 + 4 * static_cast<std::size_t>(which);
+    };
+    struct Case {
+        const char* what;
+        int field;     // 0 surface area, 5 + 2(k-1) elevation of point k, 6 + 2(k-1) its volume
+        float value;
+        const char* expect;   // "" : read as written
+    };
+    const Case cases[] = {
+        {"negative surface area", 0, -40.0f, "storage area 1: surface area -40 is not a value at or above 0"},
+        {"elevation falling", 7, 4.0f, "storage area 1, curve point 2: elevation 4 not above the 5 of the point before"},
+        {"elevation repeated", 9, 8.0f, "curve point 3: elevation 8 not above the 8 of the point before"},
+        {"volume falling", 10, 1306799.0f, "curve point 3: volume 1306799 below the 1306800 of the point before"},
+        {"negative volume", 6, -1.0f, "curve volume -1 is not a value at or above 0"},
+        {"elevation 1e30", 9, 1.0e30f, "curve point 3: elevation 1e+30 is no elevation"},
+        {"flat volume", 10, 1306800.0f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        read_geometry(storage_areas());
+        ASSERT_EQ(get_i4(table, field(table, 4)), 3);   // Pond's point count
+        ASSERT_EQ(decode_r4(table.data() + field(table, 5 + 2)), 8.0f);
+        ASSERT_EQ(decode_r4(table.data() + field(table, 6 + 2)), 1306800.0f);
+        encode_r4(table.data() + field(table, c.field), c.value);
+        test::CaptureOutput out;
+        if (*c.expect == '\0') {
+            EXPECT_NO_THROW(read_table()) << out.text();
+        } else {
+            EXPECT_THROW(read_table(), RunStop);
+            EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        }
         TearDown();
     }
 }

@@ -95,15 +95,16 @@ std::string stop_message(const std::string& out) {
 }
 
 // What an exit-0 run left in the plan HDF5 file: the summary's solution and volume
-// error, and whether any real value under /Results is not finite.
+// error, and the non-finite values under /Results.
 struct Results {
-    bool found = false, non_finite = false;
+    bool found = false;
     std::string solution;
     double vol_err_pct = 0.0;
+    NonFinite non_finite;
 };
 
 herr_t scan_dataset(hid_t root, const char* name, const H5L_info_t*, void* data) {
-    auto& r = *static_cast<Results*>(data);
+    auto& r = *static_cast<NonFinite*>(data);
     // The station velocities of a flow-distribution station that never carried flow are
     // NaN by design (no value), so those two datasets are not scanned.
     const std::string path = name;
@@ -116,9 +117,15 @@ herr_t scan_dataset(hid_t root, const char* name, const H5L_info_t*, void* data)
         const hssize_t n = H5Sget_simple_extent_npoints(space);
         if (H5Tget_class(type) == H5T_FLOAT && n > 0 && n < 100000000) {
             std::vector<double> v(static_cast<std::size_t>(n));
-            if (H5Dread(obj, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) >= 0 &&
-                std::any_of(v.begin(), v.end(), [](double x) { return !std::isfinite(x); }))
-                r.non_finite = true;
+            if (H5Dread(obj, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) >= 0) {
+                NonFinite::Count c;
+                c.total = static_cast<uint64_t>(n);
+                for (double x : v) {
+                    if (std::isnan(x)) ++c.nan;
+                    else if (std::isinf(x)) ++c.inf;
+                }
+                if (c.nan + c.inf > 0) r.datasets[path] = c;
+            }
         }
         H5Sclose(space);
         H5Tclose(type);
@@ -159,7 +166,7 @@ Results read_results(const std::string& path) {
             if (a < 0) continue;
             double v = 0.0;
             if (H5Aread(a, H5T_NATIVE_DOUBLE, &v) >= 0) {
-                if (!std::isfinite(v)) r.non_finite = true;
+                if (!std::isfinite(v)) r.non_finite.volume_accounting = true;
                 if (std::string(name) == "Vol Accounting Error Percentage") r.vol_err_pct = v;
             }
             H5Aclose(a);
@@ -168,7 +175,7 @@ Results read_results(const std::string& path) {
     }
     const hid_t res = H5Oopen(f, "/Results", H5P_DEFAULT);
     if (res >= 0) {
-        H5Lvisit(res, H5_INDEX_NAME, H5_ITER_INC, scan_dataset, &r);
+        H5Lvisit(res, H5_INDEX_NAME, H5_ITER_INC, scan_dataset, &r.non_finite);
         H5Oclose(res);
     }
     H5Fclose(f);
@@ -176,6 +183,51 @@ Results read_results(const std::string& path) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', at);
+        out.push_back(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+        if (slash == std::string::npos) return out;
+        at = slash + 1;
+    }
+}
+
+// The seed's count of the dataset at `path`; a dataset the seed's run lacks is matched with
+// the seed's datasets whose paths differ from it in one group name only (a mutant that
+// renames a structure or a reach renames its result groups), the largest counts taken.
+NonFinite::Count seed_count(const NonFinite& seed, const std::string& path) {
+    const auto it = seed.datasets.find(path);
+    if (it != seed.datasets.end()) return it->second;
+    NonFinite::Count c;
+    const auto mine = components(path);
+    for (const auto& [p, sc] : seed.datasets) {
+        const auto theirs = components(p);
+        if (theirs.size() != mine.size() || theirs.back() != mine.back()) continue;
+        int differ = 0;
+        for (std::size_t k = 0; k + 1 < mine.size(); ++k) differ += theirs[k] != mine[k];
+        if (differ > 1) continue;
+        c.nan = std::max(c.nan, sc.nan);
+        c.inf = std::max(c.inf, sc.inf);
+    }
+    return c;
+}
+}  // namespace
+
+std::string more_non_finite(const NonFinite& run, const NonFinite* seed) {
+    if (run.volume_accounting) return "volume accounting";
+    for (const auto& [path, c] : run.datasets) {
+        if (c.nan + c.inf == 0) continue;
+        const NonFinite::Count s = seed ? seed_count(*seed, path) : NonFinite::Count{};
+        if (s.nan + s.inf == 0 || c.inf > s.inf) return path;
+    }
+    return "";
+}
+
+NonFinite scan_non_finite(const std::string& hdf_file) { return read_results(hdf_file).non_finite; }
 
 const std::vector<std::string>& failing_classes() {
     static const std::vector<std::string> c{"crash", "sanitizer", "timeout"};
@@ -262,7 +314,7 @@ void EngineRun::wait() {
 
 double EngineRun::seconds() const { return end_ - start_; }
 
-Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLimits& lim) {
+Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLimits& lim, const NonFinite* seed) {
     Outcome o;
     o.seconds = run.seconds();
     const std::string out = read_bytes(run.dir() + "/stdout.txt");
@@ -291,9 +343,11 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
         const Results r = read_results(hdf_file);
         o.solution = r.solution;
         o.vol_error_pct = r.vol_err_pct;
+        o.non_finite = r.non_finite;
+        o.nan_where = more_non_finite(r.non_finite, seed);
         if (!r.found) o.cls = "no_results";
         else if (r.solution.find("Unstable") != std::string::npos) o.cls = "unstable";
-        else if (r.non_finite) o.cls = "nan";
+        else if (!o.nan_where.empty()) o.cls = "nan";
         else if (std::fabs(r.vol_err_pct) > lim.vol_threshold_pct) o.cls = "volume";
         else o.cls = "ok";
     }
@@ -301,11 +355,12 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
 }
 
 Outcome run_and_classify(const std::string& engine, const std::string& dir, const std::string& table_file,
-                         const std::string& run_arg, const std::string& hdf_file, const RunLimits& lim) {
+                         const std::string& run_arg, const std::string& hdf_file, const RunLimits& lim,
+                         const NonFinite* seed) {
     EngineRun r;
     r.start(engine, dir, table_file, run_arg, lim);
     r.wait();
-    return classify(r, hdf_file, lim);
+    return classify(r, hdf_file, lim, seed);
 }
 
 }  // namespace wep::mutate

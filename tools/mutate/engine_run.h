@@ -12,7 +12,9 @@
 //                    allocation sized by an unchecked count)
 //     bare_error     non-zero exit without message lines and the failure ending
 //     unstable       exit 0, the run summary says the solution went unstable
-//     nan            exit 0, finished, NaN or infinity in the results or the volume accounting
+//     nan            exit 0, finished, NaN or infinity in the volume accounting, or a result
+//                    dataset with a larger share of non-finite values than the same dataset
+//                    of the seed's run (see NonFinite; without a seed run, any non-finite value)
 //     volume         exit 0, the volume accounting error above the threshold (percent)
 //     no_results     exit 0 without a run summary in the plan HDF5 file
 //     ok             exit 0, finished, results finite, volume error within the threshold
@@ -20,10 +22,37 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace wep::mutate {
+
+// The non-finite values a finished run left under /Results: per real dataset (its path under
+// /Results) the number of NaN, of infinite and of all values, for the datasets that hold any
+// non-finite value; and whether an attribute of the volume accounting is non-finite.
+// Several result datasets hold NaN by design (no value where nothing was computed: a breach
+// not yet started, a weir segment without flow), and how many depends on the run, so a
+// mutant's run is judged against the run of its unchanged plan (the seed): see
+// more_non_finite.
+struct NonFinite {
+    struct Count {
+        uint64_t nan = 0, inf = 0, total = 0;
+    };
+    std::map<std::string, Count> datasets;
+    bool volume_accounting = false;
+};
+
+// Where the run `run` holds non-finite values its seed's run `seed` does not explain:
+// "volume accounting" when an attribute of the volume accounting is non-finite; else the
+// first dataset that holds a non-finite value where the same dataset of the seed's run holds
+// none, or that holds more infinite values than the seed's (a dataset with NaN by design is
+// judged by its infinities only); "" when there is none. A dataset the seed's run lacks is
+// compared with the seed's datasets whose paths differ from its path in one group name only
+// (a renamed structure or reach), else counts as holding none. Without a seed (nullptr)
+// every non-finite value counts.
+std::string more_non_finite(const NonFinite& run, const NonFinite* seed);
 
 struct Outcome {
     std::string cls;
@@ -34,6 +63,8 @@ struct Outcome {
     std::string first_message;     // first message line of the engine's stop
     double vol_error_pct = 0.0;    // the run summary's volume accounting error, percent
     std::string solution;          // the run summary's "Solution"
+    NonFinite non_finite;          // exit-0 runs: the non-finite values under /Results
+    std::string nan_where;         // class nan: the dataset judged (see more_non_finite)
 };
 
 // The classes that fail a campaign by default, and all classes in report order.
@@ -71,11 +102,17 @@ private:
     std::string dir_;
 };
 
-// Classifies a finished run; hdf_file is the plan HDF5 file in the run's directory.
-Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLimits& lim);
+// Classifies a finished run; hdf_file is the plan HDF5 file in the run's directory; seed
+// the non-finite values of the unchanged plan's run (nullptr: none known).
+Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLimits& lim,
+                 const NonFinite* seed = nullptr);
 
 // Runs the engine to the end and classifies the run.
 Outcome run_and_classify(const std::string& engine, const std::string& dir, const std::string& table_file,
-                         const std::string& run_arg, const std::string& hdf_file, const RunLimits& lim);
+                         const std::string& run_arg, const std::string& hdf_file, const RunLimits& lim,
+                         const NonFinite* seed = nullptr);
+
+// The non-finite values of the results in a plan HDF5 file (see NonFinite).
+NonFinite scan_non_finite(const std::string& hdf_file);
 
 }  // namespace wep::mutate

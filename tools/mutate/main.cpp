@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -30,6 +32,7 @@ extern "C" void request_stop(int) { stop_requested = 1; }
 struct Options {
     std::string engine, root = ".", out = "mutate-out", replay;
     std::vector<std::string> plans;
+    std::vector<std::string> files;   // the files mutated (empty: all four)
     long count = 100;
     unsigned long long seed = 1;
     int jobs = 2;
@@ -42,7 +45,8 @@ struct Options {
     std::cerr << "wep_mutate: " << why << "\n"
               << "usage: wep_mutate --engine PATH --plan DESC.json [--plan ...] [--root DIR] [--count N]\n"
               << "                  [--seed S] [--jobs J] [--timeout SEC] [--mem-limit MB] [--vol-threshold PCT]\n"
-              << "                  [--fail-on CLASS,...] [--out DIR] [--keep-files] [--replay MUTANTS.jsonl]\n";
+              << "                  [--fail-on CLASS,...] [--files FILE,...] [--out DIR] [--keep-files]\n"
+              << "                  [--replay MUTANTS.jsonl]\n";
     std::exit(2);
 }
 
@@ -67,6 +71,13 @@ Options parse(int argc, char** argv) {
             else if (a == "--vol-threshold") o.lim.vol_threshold_pct = std::stod(val());
             else if (a == "--keep-files") o.keep_files = true;
             else if (a == "--replay") o.replay = val();
+            else if (a == "--files") {
+                std::istringstream in(val());
+                for (std::string c; std::getline(in, c, ',');) {
+                    if (c != "geometry" && c != "unsteady" && c != "table" && c != "hdf") usage("unknown file " + c);
+                    o.files.push_back(c);
+                }
+            }
             else if (a == "--fail-on") {
                 o.fail_on.clear();
                 std::istringstream in(val());
@@ -91,7 +102,8 @@ struct Record {
 nlohmann::json record_json(const Record& r) {
     return {{"n", r.n},       {"class", r.o.cls},         {"exit", r.o.exit_code},
             {"signal", r.o.signal}, {"seconds", r.o.seconds}, {"stderr", r.o.first_stderr},
-            {"message", r.o.first_message}, {"vol_error_pct", r.o.vol_error_pct}, {"mutation", r.m}};
+            {"message", r.o.first_message}, {"vol_error_pct", r.o.vol_error_pct}, {"nan_where", r.o.nan_where},
+            {"mutation", r.m}};
 }
 
 // The first line a reader of the findings needs: the report, else the engine's message.
@@ -99,6 +111,7 @@ std::string first_line(const Outcome& o) {
     if (!o.first_stderr.empty()) return o.first_stderr;
     if (!o.first_message.empty()) return o.first_message;
     if (o.cls == "volume") return "volume error " + std::to_string(o.vol_error_pct) + " %";
+    if (o.cls == "nan") return "non-finite values in " + o.nan_where;
     return o.solution;
 }
 
@@ -121,17 +134,31 @@ public:
         return it->second;
     }
 
-    // Runs the plans unchanged; their classes are reported apart from the mutants'.
-    void baselines() {
-        for (const std::string& p : opt_.plans) {
+    // Runs the plans unchanged (those given, and those the replayed mutants name); their
+    // classes are reported apart from the mutants', and their non-finite results are what
+    // a mutant's run of the same plan is judged against (class nan).
+    void baselines(const std::vector<std::pair<long, Mutation>>& replayed = {}) {
+        std::vector<std::string> plans = opt_.plans;
+        for (const auto& [n, m] : replayed) {
+            const std::string p = m.value("plan", "");
+            if (!p.empty() && std::find(plans.begin(), plans.end(), p) == plans.end()) plans.push_back(p);
+        }
+        for (const std::string& p : plans) {
             PlanFiles& f = plan(p);
             const std::string dir = fresh_dir("baseline");
             apply_mutation(f, Mutation{{"file", "none"}}, dir);
-            const Outcome o = run_and_classify(opt_.engine, dir, (fs::path(dir) / f.table_name).string(), f.run_arg,
-                                               (fs::path(dir) / f.hdf_name).string(), opt_.lim);
+            Outcome o = run_and_classify(opt_.engine, dir, (fs::path(dir) / f.table_name).string(), f.run_arg,
+                                         (fs::path(dir) / f.hdf_name).string(), opt_.lim);
+            // the seed is judged against itself: the NaN its results hold are what the plan gives
+            if (o.cls == "nan" && o.nan_where != "volume accounting")
+                o.cls = std::fabs(o.vol_error_pct) > opt_.lim.vol_threshold_pct ? "volume" : "ok";
             std::cout << "baseline " << p << ": " << o.cls << " (" << std::fixed << std::setprecision(2) << o.seconds
                       << " s, volume error " << o.vol_error_pct << " %)\n";
+            for (const auto& [path, c] : o.non_finite.datasets)
+                std::cout << "  non-finite in the unchanged run: /Results/" << path << " (" << c.nan << " NaN, " << c.inf
+                          << " infinite of " << c.total << ")\n";
             baseline_.emplace_back(p, o.cls);
+            seed_nan_[p] = o.non_finite;
         }
     }
 
@@ -142,7 +169,7 @@ public:
         std::mt19937_64 rng(seq);
         for (int attempt = 0;; ++attempt) {
             try {
-                Mutation m = random_mutation(f, rng);
+                Mutation m = random_mutation(f, rng, opt_.files);
                 if (seen_.insert(m.dump()).second || attempt > 20) return m;
             } catch (const StaleMutation&) {
                 if (attempt > 20) throw;
@@ -177,7 +204,8 @@ public:
                         ++done;
                         continue;
                     }
-                    sl.rec.o = classify(sl.run, sl.hdf, opt_.lim);
+                    const auto seed = seed_nan_.find(sl.rec.m.value("plan", ""));
+                    sl.rec.o = classify(sl.run, sl.hdf, opt_.lim, seed == seed_nan_.end() ? nullptr : &seed->second);
                     finish(sl.rec, sl.run.dir());
                     sl.busy = false;
                     ++done;
@@ -282,6 +310,7 @@ private:
     std::map<std::string, PlanFiles> plans_;
     std::set<std::string> seen_;
     std::vector<std::pair<std::string, std::string>> baseline_;
+    std::map<std::string, NonFinite> seed_nan_;   // per plan: what its unchanged run left
     std::map<std::string, std::map<std::string, long>> counts_, by_plan_;
     std::ostringstream findings_;
     std::ofstream all_, bad_, fixtures_;
@@ -307,6 +336,7 @@ int main(int argc, char** argv) {
                 nlohmann::json j = nlohmann::json::parse(line);
                 mutants.emplace_back(n++, j.contains("mutation") ? j["mutation"] : j);
             }
+            c.baselines(mutants);
         } else {
             c.baselines();
             for (long n = 0; n < c.opt().count; ++n) mutants.emplace_back(n, c.draw(n));

@@ -4,9 +4,21 @@
 // A changed object is read whole into memory (integers and reals as doubles, fixed-size
 // strings as texts), deleted and written again with its new value, shape or type; a
 // dataset's own attributes are written back onto the new dataset.
+//
+// A dataset of a compound type (the structure, boundary-line and link tables) is a target
+// per member of an integer, real or fixed-size string type: "set" changes one element of
+// that member ("member" names it; the other members keep their bytes), "shape" gives the
+// table more or fewer rows (new rows zero), "drop" removes it.
+//
+// Half the draws go to the integer elements of datasets, of compound members and of
+// attributes holding several values (the index tables: cells, faces and face points of
+// the 2D meshes, boundary-line cells and faces, structure-to-cell links), with the values
+// an index can go wrong by: 0, -1, one off, one past the table, negated, extreme.
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -151,9 +163,125 @@ void write_blob(hid_t loc, const std::string& name, const Blob& b, bool is_attr)
 
 struct Target {
     std::string path, attr;   // attr empty: the object itself
+    std::string member;       // a member of a compound dataset ("" otherwise)
     bool is_group = false;
-    Blob blob;
+    Blob blob;                // the values (of the member)
 };
+
+// A compound dataset's member read or written alone: a memory type of that one member
+// (integers as long long, reals as double, strings in the member's own type).
+struct MemberType {
+    H type{-1, H5Tclose};
+    H str{-1, H5Tclose};
+    std::size_t size = 0;
+};
+
+bool member_type(hid_t file_type, const std::string& member, Blob& b, MemberType& mt) {
+    const int idx = H5Tget_member_index(file_type, member.c_str());
+    if (idx < 0) return false;
+    H m{H5Tget_member_type(file_type, static_cast<unsigned>(idx)), H5Tclose};
+    if (m < 0) return false;
+    hid_t native = -1;
+    switch (H5Tget_class(m)) {
+        case H5T_INTEGER:
+            b.cls = Cls::Int;
+            b.wide = H5Tget_size(m) > 4;
+            native = H5T_NATIVE_LLONG;
+            mt.size = sizeof(long long);
+            break;
+        case H5T_FLOAT:
+            b.cls = Cls::Float;
+            b.wide = H5Tget_size(m) > 4;
+            native = H5T_NATIVE_DOUBLE;
+            mt.size = sizeof(double);
+            break;
+        case H5T_STRING:
+            if (H5Tis_variable_str(m) > 0) return false;
+            b.cls = Cls::String;
+            b.strsize = H5Tget_size(m);
+            b.pad = H5Tget_strpad(m);
+            mt.str.id = H5Tcopy(m);
+            native = mt.str;
+            mt.size = b.strsize;
+            break;
+        default:
+            return false;
+    }
+    mt.type.id = H5Tcreate(H5T_COMPOUND, mt.size);
+    return mt.type >= 0 && H5Tinsert(mt.type, member.c_str(), 0, native) >= 0;
+}
+
+// Reads one member of a compound dataset (false: not a member of a handled type).
+bool read_member(hid_t dset, const std::string& member, Blob& b) {
+    H type{H5Dget_type(dset), H5Tclose};
+    H space{H5Dget_space(dset), H5Sclose};
+    if (type < 0 || space < 0 || H5Tget_class(type) != H5T_COMPOUND) return false;
+    MemberType mt;
+    if (!member_type(type, member, b, mt)) return false;
+    const int rank = H5Sget_simple_extent_ndims(space);
+    if (rank < 0) return false;
+    b.dims.assign(static_cast<std::size_t>(rank), 0);
+    if (rank > 0) H5Sget_simple_extent_dims(space, b.dims.data(), nullptr);
+    const std::size_t n = b.count();
+    std::vector<unsigned char> raw(std::max<std::size_t>(n * mt.size, 1), 0);
+    if (n > 0 && H5Dread(dset, mt.type, H5S_ALL, H5S_ALL, H5P_DEFAULT, raw.data()) < 0) return false;
+    b.num.clear();
+    b.str.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char* at = raw.data() + i * mt.size;
+        if (b.cls == Cls::Int) {
+            long long v;
+            std::memcpy(&v, at, sizeof v);
+            b.num.push_back(static_cast<double>(v));
+        } else if (b.cls == Cls::Float) {
+            double v;
+            std::memcpy(&v, at, sizeof v);
+            b.num.push_back(v);
+        } else {
+            std::string t(reinterpret_cast<const char*>(at), mt.size);
+            b.str.push_back(t.substr(0, t.find('\0')));
+        }
+    }
+    return true;
+}
+
+// Writes one member of a compound dataset back (the other members keep their values).
+void write_member(hid_t dset, const std::string& member, const Blob& b) {
+    H type{H5Dget_type(dset), H5Tclose};
+    Blob probe;
+    MemberType mt;
+    if (type < 0 || !member_type(type, member, probe, mt)) throw StaleMutation("HDF5: no member " + member);
+    const std::size_t n = b.count();
+    std::vector<unsigned char> raw(std::max<std::size_t>(n * mt.size, 1), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char* at = raw.data() + i * mt.size;
+        if (b.cls == Cls::Int) {
+            const long long v = std::isfinite(b.num[i]) ? static_cast<long long>(b.num[i]) : 0;
+            std::memcpy(at, &v, sizeof v);
+        } else if (b.cls == Cls::Float) {
+            std::memcpy(at, &b.num[i], sizeof(double));
+        } else {
+            std::memcpy(at, b.str[i].data(), std::min(b.str[i].size(), mt.size));
+        }
+    }
+    if (n > 0 && H5Dwrite(dset, mt.type, H5S_ALL, H5S_ALL, H5P_DEFAULT, raw.data()) < 0)
+        throw StaleMutation("HDF5: cannot write member " + member);
+}
+
+// The names of a compound dataset's members ({} for any other dataset).
+std::vector<std::string> members_of(hid_t dset) {
+    std::vector<std::string> out;
+    H type{H5Dget_type(dset), H5Tclose};
+    if (type < 0 || H5Tget_class(type) != H5T_COMPOUND) return out;
+    const int n = H5Tget_nmembers(type);
+    for (int k = 0; k < n; ++k) {
+        char* name = H5Tget_member_name(type, static_cast<unsigned>(k));
+        if (!name) continue;
+        out.emplace_back(name);
+        H5free_memory(name);
+    }
+    return out;
+}
 
 herr_t collect_attr(hid_t loc, const char* name, const H5A_info_t*, void* data) {
     auto& out = *static_cast<std::vector<std::pair<std::string, Blob>>*>(data);
@@ -176,6 +304,12 @@ void add_object(hid_t obj, const std::string& path, std::vector<Target>& out) {
         Target d;
         d.path = path;
         if (read_blob(obj, false, d.blob)) out.push_back(d);
+        for (const std::string& member : members_of(obj)) {
+            Target c;
+            c.path = path;
+            c.member = member;
+            if (read_member(obj, member, c.blob)) out.push_back(c);
+        }
     } else if (t == H5I_GROUP && path != "/") {
         Target g;
         g.path = path;
@@ -258,16 +392,55 @@ Blob read_target(hid_t file, const Mutation& m, bool& is_attr) {
         const std::string an = m.value("attr", "");
         H a{need(H5Aopen(obj, an.c_str(), H5P_DEFAULT), path + " @" + an), H5Aclose};
         if (!read_blob(a, true, b)) throw StaleMutation("HDF5: unhandled type of " + path + " @" + an);
+    } else if (m.contains("member")) {
+        if (!read_member(obj, m.value("member", ""), b))
+            throw StaleMutation("HDF5: no member \"" + m.value("member", "") + "\" in " + path);
     } else {
         if (!read_blob(obj, false, b)) throw StaleMutation("HDF5: unhandled object " + path);
     }
     return b;
 }
 
+// Gives a compound dataset `rows` rows (its first dimension): the rows kept keep their
+// bytes, new rows are zero; its attributes are written back.
+void reshape_compound(hid_t file, const std::string& path, const std::vector<hsize_t>& dims) {
+    std::vector<std::pair<std::string, Blob>> attrs;
+    H type{-1, H5Tclose};
+    std::vector<unsigned char> raw;
+    std::size_t old_n = 0;
+    {
+        H obj{need(H5Dopen2(file, path.c_str(), H5P_DEFAULT), path), H5Dclose};
+        attrs = attributes_of(obj);
+        type.id = H5Dget_type(obj);
+        H space{H5Dget_space(obj), H5Sclose};
+        const hssize_t n = H5Sget_simple_extent_npoints(space);
+        old_n = n > 0 ? static_cast<std::size_t>(n) : 0;
+        raw.assign(std::max<std::size_t>(old_n * H5Tget_size(type), 1), 0);
+        if (old_n > 0 && H5Dread(obj, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, raw.data()) < 0)
+            throw StaleMutation("HDF5: cannot read " + path);
+    }
+    std::size_t new_n = 1;
+    for (hsize_t d : dims) new_n *= d;
+    raw.resize(std::max<std::size_t>(new_n * H5Tget_size(type), 1), 0);
+    if (H5Ldelete(file, path.c_str(), H5P_DEFAULT) < 0) throw StaleMutation("HDF5: cannot unlink " + path);
+    H space{dims.empty() ? H5Screate(H5S_SCALAR) : H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr),
+            H5Sclose};
+    H d{need(H5Dcreate2(file, path.c_str(), type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "new dataset " + path),
+        H5Dclose};
+    if (new_n > 0 && H5Dwrite(d, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, raw.data()) < 0)
+        throw StaleMutation("HDF5: cannot write dataset " + path);
+    for (const auto& [name, ab] : attrs) write_blob(d, name, ab, true);
+}
+
 // Replaces the target by b: an attribute is deleted and written again; a dataset is
 // unlinked and written again with its attributes.
 void replace_target(hid_t file, const Mutation& m, const Blob& b, bool is_attr) {
     const std::string path = m.value("path", "");
+    if (m.contains("member")) {
+        H obj{need(H5Dopen2(file, path.c_str(), H5P_DEFAULT), path), H5Dclose};
+        write_member(obj, m.value("member", ""), b);
+        return;
+    }
     if (is_attr) {
         H obj{need(H5Oopen(file, path.c_str(), H5P_DEFAULT), path), H5Oclose};
         const std::string an = m.value("attr", "");
@@ -304,24 +477,66 @@ struct File {
 
 }  // namespace
 
+// The values an index element can go wrong by.
+std::vector<std::string> index_values(const Blob& b, std::size_t i) {
+    const double v = b.num[i];
+    double largest = 0.0;
+    for (double x : b.num) largest = std::max(largest, x);
+    return {"0",
+            "-1",
+            num_text(b, v + 1),
+            num_text(b, v - 1),
+            num_text(b, -v),
+            num_text(b, largest + 1),                                  // one past the largest index
+            std::to_string(static_cast<long long>(b.dims.empty() ? 1 : b.dims[0])),   // the row count
+            "2147483647",
+            "-2147483648",
+            "100000000"};
+}
+
+// The targets whose integer elements are drawn as indices: integer datasets, integer
+// members of compound datasets, integer attributes of more than one value.
+bool is_index_target(const Target& t) {
+    if (t.is_group || t.blob.cls != Cls::Int || t.blob.count() == 0) return false;
+    return t.attr.empty() || t.blob.count() > 1;
+}
+
 Mutation random_hdf_mutation(const std::string& path, std::mt19937_64& rng) {
     File f(path, H5F_ACC_RDONLY);
     const std::vector<Target> targets = targets_of(f.id);
     if (targets.empty()) throw StaleMutation("no object in " + path);
-    const Target& t = targets[pick(rng, targets.size())];
+    std::vector<std::size_t> index_targets;
+    for (std::size_t k = 0; k < targets.size(); ++k)
+        if (is_index_target(targets[k])) index_targets.push_back(k);
+    const bool as_index = !index_targets.empty() && pick(rng, 2) == 0;
+    const Target& t = targets[as_index ? index_targets[pick(rng, index_targets.size())] : pick(rng, targets.size())];
     Mutation m;
     m["path"] = t.path;
     if (!t.attr.empty()) m["attr"] = t.attr;
-    const std::size_t r = pick(rng, 100);
+    const std::size_t r = as_index ? 100 : pick(rng, 100);
     const std::size_t n = t.blob.count();
+    const bool is_member = !t.member.empty();
     if (t.is_group || r < 15) {
         m["op"] = "drop";
-        m["was"] = t.is_group ? "group" : cls_name(t.blob.cls);
-    } else if (r < 35) {
+        m["was"] = t.is_group ? "group" : is_member ? "compound" : cls_name(t.blob.cls);
+    } else if (r < 35 && !(is_member && t.blob.dims.size() != 1)) {
         m["op"] = "shape";
-        m["dims"] = new_dims(t.blob.dims, rng);
+        if (is_member) {
+            const hsize_t rows = t.blob.dims[0];
+            std::vector<std::vector<hsize_t>> c{{rows + 1}, {0}};
+            if (rows > 0) c.push_back({rows - 1});
+            m["dims"] = c[pick(rng, c.size())];
+            m["compound"] = true;
+        } else {
+            m["dims"] = new_dims(t.blob.dims, rng);
+        }
         m["was"] = t.blob.dims;
-    } else if (r < 55 || n == 0) {
+    } else if ((r < 55 && !is_member) || n == 0) {
+        if (is_member) {   // a compound table without rows: only its presence can change
+            m["op"] = "drop";
+            m["was"] = "compound";
+            return m;
+        }
         const Cls to[] = {Cls::Int, Cls::Float, Cls::String};
         Cls c = t.blob.cls;
         while (c == t.blob.cls) c = to[pick(rng, 3)];
@@ -329,9 +544,10 @@ Mutation random_hdf_mutation(const std::string& path, std::mt19937_64& rng) {
         m["to"] = cls_name(c);
         m["was"] = cls_name(t.blob.cls);
     } else {
+        if (is_member) m["member"] = t.member;
         const std::size_t i = pick(rng, n);
         const std::string was = element_text(t.blob, i);
-        std::vector<std::string> vals = new_values(t.blob, i);
+        std::vector<std::string> vals = as_index ? index_values(t.blob, i) : new_values(t.blob, i);
         std::string v = was;
         for (int k = 0; k < 20 && v == was; ++k) v = vals[pick(rng, vals.size())];
         m["op"] = "set";
@@ -346,6 +562,17 @@ void apply_hdf_mutation(const std::string& path, const Mutation& m) {
     File f(path, H5F_ACC_RDWR);
     const std::string op = m.value("op", "");
     const std::string obj_path = m.value("path", "");
+    if (op == "shape" && m.value("compound", false)) {
+        {
+            H obj{need(H5Dopen2(f.id, obj_path.c_str(), H5P_DEFAULT), obj_path), H5Dclose};
+            H space{H5Dget_space(obj), H5Sclose};
+            std::vector<hsize_t> dims(static_cast<std::size_t>(std::max(H5Sget_simple_extent_ndims(space), 0)));
+            if (!dims.empty()) H5Sget_simple_extent_dims(space, dims.data(), nullptr);
+            if (m["was"] != nlohmann::json(dims)) throw StaleMutation("HDF5: shape changed: " + m.dump());
+        }
+        reshape_compound(f.id, obj_path, m["dims"].get<std::vector<hsize_t>>());
+        return;
+    }
     if (op == "drop") {
         if (m.contains("attr")) {
             H obj{need(H5Oopen(f.id, obj_path.c_str(), H5P_DEFAULT), obj_path), H5Oclose};

@@ -1,6 +1,7 @@
 // Choosing, applying and naming mutations; the per-file work is in mutate_*.cpp.
 #include "mutate/mutation.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,24 +54,30 @@ PlanFiles build_plan_files(const std::string& root, const std::string& plan, con
     return f;
 }
 
-Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng) {
+Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::vector<std::string>& files) {
     // Weights: the text files carry most of the plan; the table file and the plan HDF5
-    // file get a quarter each.
-    const std::size_t r = pick(rng, 100);
-    Mutation m;
-    if (r < 30) {
-        m = random_text_mutation(f.geometry, rng);
-        m["file"] = "geometry";
-    } else if (r < 50) {
-        m = random_text_mutation(f.unsteady, rng);
-        m["file"] = "unsteady";
-    } else if (r < 75) {
-        m = random_table_mutation(f.table, rng);
-        m["file"] = "table";
-    } else {
-        m = random_hdf_mutation((fs::path(f.built_dir) / f.hdf_name).string(), rng);
-        m["file"] = "hdf";
+    // file get a quarter each. `files` (when not empty) keeps only the files it names.
+    std::vector<std::pair<std::string, std::size_t>> w{{"geometry", 30}, {"unsteady", 20}, {"table", 25}, {"hdf", 25}};
+    if (!files.empty())
+        std::erase_if(w, [&](const auto& e) { return std::find(files.begin(), files.end(), e.first) == files.end(); });
+    if (w.empty()) throw StaleMutation("no file to mutate");
+    std::size_t total = 0;
+    for (const auto& e : w) total += e.second;
+    std::size_t r = pick(rng, total);
+    std::string file;
+    for (const auto& e : w) {
+        if (r < e.second) {
+            file = e.first;
+            break;
+        }
+        r -= e.second;
     }
+    Mutation m;
+    if (file == "geometry") m = random_text_mutation(f.geometry, rng);
+    else if (file == "unsteady") m = random_text_mutation(f.unsteady, rng);
+    else if (file == "table") m = random_table_mutation(f.table, rng);
+    else m = random_hdf_mutation((fs::path(f.built_dir) / f.hdf_name).string(), rng);
+    m["file"] = file;
     m["plan"] = f.plan;
     return m;
 }

@@ -12,11 +12,12 @@
 //     file "table" (binary): offset (bytes, multiple of 4), op "set", value (the new
 //       4-byte word, hexadecimal)
 //     file "hdf": path of the object, attr (absent for the object itself), op "set"
-//       (index of the element, value text), "shape" (dims, [] for a scalar), "type"
-//       (to: "int", "float" or "string"), "drop"
+//       (index of the element, value text; "member": the member of a compound dataset),
+//       "shape" (dims, [] for a scalar; "compound" true: a compound dataset, whose rows
+//       change), "type" (to: "int", "float" or "string"), "drop"
 //     "was" holds what the change replaced; applying a mutation whose "was" no longer
 //     matches the freshly built plan fails (the builder changed: the mutant is stale).
-//   random_mutation(files, plan, rng)   one mutation drawn from the plan's files
+//   random_mutation(files, rng, which)   one mutation drawn from the plan's files (those named)
 //   apply_mutation(files, m, dir)       writes the plan's files into dir, one of them mutated
 #pragma once
 
@@ -49,7 +50,9 @@ struct StaleMutation : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng);
+// `files`, when not empty, names the files that may be mutated ("geometry", "unsteady",
+// "table", "hdf").
+Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::vector<std::string>& files = {});
 
 // Writes the four files into dir (which must exist), the mutated one changed (file
 // "none": the plan as built).
