@@ -95,8 +95,7 @@ void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, cons
     }
     for (long f = 1; f <= std::min(st.face_vel_a.size(), r.face_vel.size()); ++f)
         st.face_vel_a(f) = static_cast<float>(r.face_vel(f));
-    const Array1<double>& face_ws = r.face_bath.facewsel;
-    for (long f = 1; f <= std::min(st.face_ws_a.size(), face_ws.size()); ++f) st.face_ws_a(f) = static_cast<float>(face_ws(f));
+    gridbathstate::copyfacewsel(solverregion2d::activefacestate(r, a.is_momentum), st.face_ws_a);
     const std::size_t k = static_cast<std::size_t>(a.nqd);
     if (k < 1 || k > links.stores.size()) return;
     for (int32_t n : links.stores[k - 1].lat_con) {

@@ -197,7 +197,8 @@ void face_point_velocities(const SolverRegion2D& r, q2d_area_state& st, const q2
 void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, Array1<hydro>& hydros,
                         q2d_links& links, const q2d_run_settings& s, q2d_engine_step& eng) {
     st.dt_sec = static_cast<float>(dt);
-    const gridbathstate::GridBathState& fb = r.face_bath;
+    // the face state the equation set brought up to date in the step's outer iterations
+    const gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
     if (st.is_wet) {
         internal_flows(r, st);
         if (eng.postprocessvelocities) eng.postprocessvelocities(r);
@@ -246,8 +247,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     hydrograph_lines(dt, r, a, st, hydros);
     if (!st.is_wet) return;
     if (s.is_hdf_extra) {
-        for (long j = 1; j <= upto(st.face_ws_a, fb.facewsel.size()); ++j)
-            st.face_ws_a(j) = static_cast<float>(fb.facewsel(j));
+        gridbathstate::copyfacewsel(fb, st.face_ws_a);
         net_cell_flows(r, st);
     }
     if (s.is_node_x_y) face_point_velocities(r, st, eng);

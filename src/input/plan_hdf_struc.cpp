@@ -100,6 +100,7 @@ private:
     int32_t table_rows(hid_t dset) const;
     std::vector<int32_t> refs(hid_t dset, const char* member, int32_t n, int32_t limit, const char* of) const;
     std::vector<float> reals(hid_t dset, const char* member, int32_t n) const;
+    std::vector<float> lengths(hid_t dset, const char* member, int32_t n) const;
 
     void structure_table(hid_t at);
     void kind_pass(hid_t structures, Kind k);
@@ -152,6 +153,17 @@ std::vector<int32_t> StrucReader::refs(hid_t dset, const char* member, int32_t n
 std::vector<float> StrucReader::reals(hid_t dset, const char* member, int32_t n) const {
     std::vector<float> v(static_cast<std::size_t>(n));
     hdf_read_compound_real(dset, member, v.data(), n);
+    return v;
+}
+
+// A column of lengths, stored in the plan's length unit, in feet (a metric plan's metres
+// divided by si_feet, as the other plan tables are read).
+std::vector<float> StrucReader::lengths(hid_t dset, const char* member, int32_t n) const {
+    std::vector<float> v = reals(dset, member, n);
+    if (mod_data::is_metric) {
+        const float f = 1.0f / mod_data::si_feet;
+        for (float& x : v) x *= f;
+    }
     return v;
 }
 
@@ -238,8 +250,8 @@ CellTable StrucReader::cell_table(hid_t loc, const char* name, Kind k, int32_t n
     t.grp = refs(d, kind_names[k].group_id, n, num_groups, kind_names[k].elements ? "a group row" : "an outlet");
     t.cell = refs(d, "Cell Index", n, std::numeric_limits<int32_t>::max(), "a cell index");
     t.struc = refs(d, "Struct ID", n, num_struc_, "a structure row");
-    t.sta_start = reals(d, "Station Start", n);
-    t.sta_end = reals(d, "Station End", n);
+    t.sta_start = lengths(d, "Station Start", n);
+    t.sta_end = lengths(d, "Station End", n);
     for (const auto& [col, name] : {std::pair{&t.sta_start, "Station Start"}, std::pair{&t.sta_end, "Station End"}})
         for (int32_t r = 0; r < n; ++r)
             if (!std::isfinite((*col)[static_cast<std::size_t>(r)]))
@@ -526,8 +538,8 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
         bar_grp = refs(etable, names.group_id, num_bar, num_groups, "a group row");
     } else {
         // Outlets: station and width of each lateral structure's outlet.
-        const std::vector<float> sta = reals(gtable, "Station", num_groups);
-        const std::vector<float> width = reals(gtable, "Width", num_groups);
+        const std::vector<float> sta = lengths(gtable, "Station", num_groups);
+        const std::vector<float> width = lengths(gtable, "Width", num_groups);
         for (int32_t l = 0; l < num_groups; ++l) {
             const remote& rm = remote_a_[static_cast<std::size_t>(grp_struc[static_cast<std::size_t>(l)] - 1)];
             if (!rm.is_lw) continue;

@@ -11,6 +11,10 @@
 //                    and the link marks; also the outlets' "Station" and "Width" (l_weir_i
 //                    rc_sta/rc_width, ts_sta/ts_width)
 //
+// The stations and widths are stored in the plan's length unit and held in feet, the unit
+// of the geometry file's stations they replace or stand beside: a metric plan's values are
+// divided by mod_data::si_feet.
+//
 // Row references and cell indices are 0-based in the file and 1-based in memory; "SNN ID" is
 // a node number as stored. Each kind pass starts with no structure flagged as having cells
 // rows, so a side is built only from the kind's own cells tables. An element without
@@ -26,7 +30,7 @@
 // READ_UN_HDF_STRUC" and a line naming the object.
 // Reads: mod_data::node_a (type, type_pt, names), mod_data::l_weir_i_a (kind flags, group
 // counts, barrels and openings, sides), mod_data::store_a (names), the side switches of the
-// geometry reader. Writes: mod_lw::l_w_i_a; l_weir_i outlet stations and widths.
+// geometry reader, mod_data::is_metric and si_feet. Writes: mod_lw::l_w_i_a; l_weir_i outlet stations and widths.
 //
 //   read_un_hdf_struc_traced(job, geometry, out, unit_444)
 //                    the same reading, with the trace output of the older group readers

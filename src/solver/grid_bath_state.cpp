@@ -135,4 +135,10 @@ double getfaceconvbyareastate(const GridBathState& s, int32_t i) {
     return std::pow(s.facehydrad(i), two_thirds) / s.facemann(i);
 }
 
+void copyfacewsel(const GridBathState& s, Array1<float>& out) {
+    const long n = std::min(s.facewsel.size(), out.size());
+    for (long i = 1; i <= n; ++i)
+        if (s.facewsel(i) > start_wsel) out(i) = static_cast<float>(s.facewsel(i));
+}
+
 }  // namespace wep::gridbathstate

@@ -13,6 +13,8 @@
 //   updatefacestate(s, ws)              face lookups, then R^(2/3), /n, *A over all faces
 //   getfaceconveyancestate(s, i)        conveyance of face i (ft^3/s)
 //   getfaceconvbyareastate(s, i)        R^(2/3)/n of face i
+//   copyfacewsel(s, out)                the face water surfaces in single precision, for the
+//                                       faces looked up since the state was set up
 //
 // The last water surfaces start at the most negative finite double, so that the first
 // update computes every table. The exponent 2/3 is the double 0.6666666666666666.
@@ -67,5 +69,9 @@ void updatenodestate(GridBathState& s, const Array1<double>& ws);
 void updatefacestate(GridBathState& s, const Array1<double>& ws);
 double getfaceconveyancestate(const GridBathState& s, int32_t i);
 double getfaceconvbyareastate(const GridBathState& s, int32_t i);
+// out(i) := facewsel(i) in single precision for every face up to the shorter length that
+// has been looked up; a face still at the start value keeps its entry of out (the start
+// value is no water surface and lies far outside the single-precision range).
+void copyfacewsel(const GridBathState& s, Array1<float>& out);
 
 }  // namespace wep::gridbathstate

@@ -13,6 +13,7 @@
 //   rescalesolvergeometry(r, f), deallocatesolverregion(r, release), allocatesolverregion(r),
 //   readregiongeometry(r, group, bcgroup, name)
 //   facebottom(r, f), cellbottom(r, c) lowest elevation of a face or cell (ft)
+//   activefacestate(r, is_momentum)    the face state of the equation set's coefficient data
 //
 //   solvermultiple2d::SolverMultiple2D the regions (region k: area k), the parallel switch
 //                                      and the thread count of the loop over areas
@@ -85,6 +86,11 @@ void allocatesolverregion(SolverRegion2D& r);
 void readregiongeometry(SolverRegion2D& r, hid_t group, hid_t bcgroup, std::string_view name);
 inline double facebottom(const SolverRegion2D& r, int32_t f) { return r.geometry.bath.faceminelev(f); }
 inline double cellbottom(const SolverRegion2D& r, int32_t c) { return r.geometry.bath.cellminelev(c); }
+// The face state that the area's equation set keeps up to date in every outer iteration:
+// the shallow-water coefficient data's with momentum, the diffusion-wave data's otherwise.
+inline const gridbathstate::GridBathState& activefacestate(const SolverRegion2D& r, bool is_momentum) {
+    return is_momentum ? r.engine.coeff_sv.face_state : r.engine.coeff_dw.facestate;
+}
 
 }  // namespace solverregion2d
 

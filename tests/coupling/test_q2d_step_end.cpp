@@ -461,8 +461,12 @@ TEST(Q2dStepEnd, NetCellFlowsAndFacePointVelocities) {
     double s12 = 0, s23 = 0;
     const int32_t f12 = b.face_between(1, 2, s12), f23 = b.face_between(2, 3, s23);
     r.face_vel.fill(0.0);
-    r.face_bath.facearea.fill(0.0);
-    r.face_bath.facearea(f12) = r.face_bath.facearea(f23) = 100.0;
+    // face flows take the flow areas of the face state of the area's equation set
+    gridbathstate::GridBathState& faces = r.engine.coeff_dw.facestate;
+    ASSERT_FALSE(b.a.is_momentum);
+    ASSERT_EQ(faces.facearea.size(), g.nfaces);
+    faces.facearea.fill(0.0);
+    faces.facearea(f12) = faces.facearea(f23) = 100.0;
     r.face_vel(f12) = 3.0 * s12;  // 300 cfs from cell 1 to cell 2
     r.face_vel(f23) = 5.0 * s23;  // 500 cfs from cell 2 to cell 3
     // every face point: the same vector from every face
@@ -483,8 +487,8 @@ TEST(Q2dStepEnd, NetCellFlowsAndFacePointVelocities) {
         for (int32_t f : gridgeometry::getccwfacesaroundnode(g, p))
             if (r.face_vel(f) == 0.0) r.face_vel(f) = 0.001;
     b.eng.node_vy8(2, pb) = 2.5;  // two faces at pb reconstruct different vectors
-    r.face_bath.facearea.fill(0.0);  // the small velocities carry no flow
-    r.face_bath.facearea(f12) = r.face_bath.facearea(f23) = 100.0;
+    faces.facearea.fill(0.0);  // the small velocities carry no flow
+    faces.facearea(f12) = faces.facearea(f23) = 100.0;
     b.end();
     const q2d_area_state& st = b.st();
     EXPECT_FLOAT_EQ(st.cell_net_flow_a(1), -300.0f);

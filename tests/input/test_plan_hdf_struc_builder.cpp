@@ -2,12 +2,14 @@
 // connection between two 2D areas (two culvert groups of 2 and 1 barrels, a gate group of two
 // openings) and a lateral structure from the river into a 2D area (an outlet rating curve
 // and the outlet of a flow series, linked downstream only) are read back through the
-// engine's readers and compared with the description field by field; elements without
+// engine's readers and compared with the description field by field; the same plan described
+// in metric units reads back in feet, equal to the US plan's links; elements without
 // upstream cells stop with the model-data message; the builder refuses links that do not
 // fit its areas and structures.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -155,6 +157,114 @@ TEST(PlanHdfStrucBuilder, LinksReadBackAsDescribed) {
     EXPECT_EQ(lws.ts_width, 3.0f);
     EXPECT_EQ(lws.rc_sta, 20.0f);
     EXPECT_EQ(lws.rc_width, 4.0f);
+}
+
+// The plan described in metric units: every length times 0.3048, every flow times 0.3048^3,
+// the weir coefficients times 0.3048^0.5; the same plan for the engine, which computes in
+// feet and cfs.
+json metric_twin(json d) {
+    constexpr double L = 0.3048, Q = L * L * L;
+    const auto scale = [](json& v, double f) { v = v.get<double>() * f; };
+    const auto scale_rows = [&](json& rows) {  // [cell, start, end]
+        for (json& r : rows) scale(r[1], L), scale(r[2], L);
+    };
+    const auto scale_element = [&](json& e) {
+        for (const char* side : {"upstream", "downstream"})
+            if (e.contains(side)) scale_rows(e[side]);
+    };
+    d["units"] = "metric";
+    scale(d["table"]["height"], L);
+    for (json& reach : d["rivers"][0]["reaches"]) {
+        scale(reach["initial_flow"], Q);
+        for (json& p : reach["upstream"]["series"]) scale(p[1], Q);
+        for (json& x : reach["cross_sections"]) {
+            for (const char* k : {"width", "height", "invert"}) scale(x["shape"][k], L);
+            for (json& l : x["lengths"]) scale(l, L);
+        }
+    }
+    for (json& sa : d["storage_areas"]) {
+        json& a = sa["area_2d"];
+        for (json& c : a["rectangle"]) scale(c, L);
+        scale(a["cell_size"], L);
+        scale(a["terrain"]["plane"]["elevation"], L);
+    }
+    for (json& s : d["structures"]) {
+        scale(s["weir"]["coefficient"], std::sqrt(L));
+        for (json& p : s["weir"]["crest"]) scale(p[0], L), scale(p[1], L);
+        if (s.contains("culverts"))
+            for (json& c : s["culverts"]) {
+                for (const char* k : {"rise", "span", "length"}) scale(c[k], L);
+                for (json& z : c["inverts"]) scale(z, L);
+                for (json& st : c["stations"]) scale(st[0], L), scale(st[1], L);
+            }
+        if (s.contains("gates"))
+            for (json& g : s["gates"]) {
+                for (const char* k : {"width", "height", "sill"}) scale(g[k], L);
+                for (json& st : g["stations"]) scale(st, L);
+            }
+        if (s.contains("flow_series"))
+            for (json& p : s["flow_series"]) scale(p[1], Q);
+        if (s.contains("rating_curve"))
+            for (json& p : s["rating_curve"]) scale(p[0], L), scale(p[1], Q);
+        json& links = s["links_2d"];
+        for (const char* kind : {"culverts", "gates"})
+            if (links.contains(kind))
+                for (json& group : links[kind])
+                    for (json& e : group) scale_element(e);
+        for (const char* outlet : {"flow_series", "rating_curve"})
+            if (links.contains(outlet)) {
+                json& o = links[outlet];
+                scale(o["station"], L);
+                scale(o["width"], L);
+                scale_element(o);
+            }
+    }
+    return d;
+}
+
+// The links of a metric plan reach the engine in feet: every station and width read from
+// the plan file of the metric twin equals the one read from the US plan (truth: the US
+// plan, whose file holds feet), field by field, within single-precision rounding of the
+// unit conversion.
+TEST(PlanHdfStrucBuilder, MetricPlanLinksReadBackInFeet) {
+    struct Links {
+        std::vector<std::vector<float>> stations;  // per element side, in reading order
+        std::vector<std::vector<int32_t>> cells;
+        std::vector<float> outlets;  // ts_sta, ts_width, rc_sta, rc_width of "Side"
+    };
+    const auto read = [](const json& desc) {
+        Links k;
+        const test::StrucOutcome o = build_and_read(desc);
+        EXPECT_FALSE(o.stopped) << o.text;
+        for (const char* name : {"Link", "Side"}) {
+            const l_w_i& li = mod_lw::l_w_i_a(nlw_of(name));
+            for (const Array1<lw_group>* list : {&li.c_group_a, &li.g_group_a, &li.ts_group_a, &li.rc_group_a})
+                for (long g = 1; list->allocated() && g <= list->ubound(); ++g)
+                    for (long b = 1; b <= (*list)(g).barrel_a.ubound(); ++b) {
+                        const lw_conn& c = (*list)(g).barrel_a(b);
+                        for (const bool us : {true, false}) {
+                            k.stations.push_back(test::values(us ? c.sta_us : c.sta_ds));
+                            k.cells.push_back(test::values(us ? c.cell_us : c.cell_ds));
+                        }
+                    }
+        }
+        const l_weir_i& s = mod_data::l_weir_i_a(nlw_of("Side"));
+        k.outlets = {s.ts_sta, s.ts_width, s.rc_sta, s.rc_width};
+        return k;
+    };
+    const Links us = read(plan());
+    const Links si = read(metric_twin(plan()));
+    ASSERT_EQ(us.stations.size(), 14u);  // 2 + 1 barrels, 2 openings, 2 outlets; two sides each
+    ASSERT_EQ(si.stations.size(), us.stations.size());
+    EXPECT_EQ(si.cells, us.cells);
+    for (std::size_t e = 0; e < us.stations.size(); ++e) {
+        SCOPED_TRACE("element side " + std::to_string(e));
+        ASSERT_EQ(si.stations[e].size(), us.stations[e].size());
+        for (std::size_t i = 0; i < us.stations[e].size(); ++i) EXPECT_REL(si.stations[e][i], us.stations[e][i], 1e-6);
+    }
+    ASSERT_EQ(si.outlets.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_REL(si.outlets[i], us.outlets[i], 1e-6) << "outlet field " << i;
+    EXPECT_EQ(us.outlets, (std::vector<float>{12.5f, 3.0f, 20.0f, 4.0f}));
 }
 
 // An element without upstream cells on a linked upstream side: the model-data message in
