@@ -21,6 +21,9 @@
 // Allocations (operator new and malloc of the process, libraries included) are counted at
 // the start of every step; the counts per step are those after the first 10 steps.
 //
+// Counters (besides): iter_solves (solves tried iteratively), lin_it_per_solve (BiCGSTAB
+// iterations per such solve), amg_builds (multigrid hierarchies built), fallbacks (iterative
+// solves finished by the direct solver).
 // Counters: sim_h_per_s (simulated hours per wall second of the whole run: reading, set-up,
 // time loop, closing), loop_s and total_s, cpu_s, the shares of the time loop (asm, solve,
 // step, other), solves_per_step, new_per_step, malloc_per_step, steps_alloc (steps after
@@ -197,6 +200,10 @@ void take_matrix() {
         fw.counts.analyses += c->analyses;
         fw.counts.factorisations += c->factorisations;
         fw.counts.refactorisations += c->refactorisations;
+        fw.counts.iterative += c->iterative;
+        fw.counts.iterations += c->iterations;
+        fw.counts.hierarchies += c->hierarchies;
+        fw.counts.fallbacks += c->fallbacks;
     }
     fw.factor_entries = e.solver_full.pt.factor_entries();
     const auto& m = e.newton_matrix;
@@ -390,6 +397,10 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "analyses " << fw.counts.analyses << "\n";
     o << "factorisations " << fw.counts.factorisations << "\n";
     o << "refactorisations " << fw.counts.refactorisations << "\n";
+    o << "iterative " << fw.counts.iterative << "\n";
+    o << "iterations " << fw.counts.iterations << "\n";
+    o << "hierarchies " << fw.counts.hierarchies << "\n";
+    o << "fallbacks " << fw.counts.fallbacks << "\n";
     o << "factor_entries " << fw.factor_entries << "\n";
     o << "steps " << fw.steps << "\n";
     o << "new_per_step " << al.new_per_step << "\n";
@@ -477,6 +488,10 @@ void BM_floodplain_run(benchmark::State& state) {
         c["solves_per_step"] = get(r, "solves") / std::max(get(r, "steps"), 1.0);
         c["analyses"] = get(r, "analyses");
         c["factors"] = get(r, "factorisations") + get(r, "refactorisations");
+        c["iter_solves"] = get(r, "iterative");
+        c["lin_it_per_solve"] = get(r, "iterations") / std::max(get(r, "iterative"), 1.0);
+        c["amg_builds"] = get(r, "hierarchies");
+        c["fallbacks"] = get(r, "fallbacks");
         c["LU_entries"] = get(r, "factor_entries");
         c["new_per_step"] = get(r, "new_per_step");
         c["malloc_per_step"] = get(r, "malloc_per_step");
