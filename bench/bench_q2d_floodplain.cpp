@@ -47,7 +47,8 @@
 // lines of every run on standard error; WEP_BENCH_TRACE_STEP=n records the call stacks of
 // operator new during step n (written as for the network benchmark, see alloc_counter.h);
 // WEP_BENCH_ORDERING=k sets the ordering of the engine's solver handles (iparm(2): 0 AMD,
-// 2 nested dissection, the default) before the first analysis. WEP_BENCH_DUMP=DIR writes
+// 2 nested dissection, the default) before the first analysis; WEP_BENCH_DIRECT=1 solves
+// every system directly (no iterative solves), for comparison. WEP_BENCH_DUMP=DIR writes
 // every Newton system solved during the steps listed in WEP_BENCH_DUMP_STEPS (commas; by
 // default 30,120,300 and the last step, 600) into DIR, one file per solve, for
 // bench_linear_solvers (layout in linear_systems.h); --dump-systems CELL_M SET DIR [THREADS]
@@ -293,6 +294,11 @@ void install_hooks() {
             fw.loop_begin = clock_type::now();
             if (wep::solverregion2d::SolverRegion2D* r = region()) {
                 r->engine.step_times = &fw.times;
+                // WEP_BENCH_DIRECT=1: every system solved directly (the handles without a scale).
+                if (std::getenv("WEP_BENCH_DIRECT") != nullptr) {
+                    wep::matrixsolver::setresidualscale(r->engine.solver_full, {});
+                    wep::matrixsolver::setresidualscale(r->engine.solver_partial, {});
+                }
                 // The ordering of the analyses (iparm(2)): WEP_BENCH_ORDERING=0 for AMD.
                 if (const char* o = std::getenv("WEP_BENCH_ORDERING")) {
                     r->engine.solver_full.iparm(2) = std::atoi(o);
