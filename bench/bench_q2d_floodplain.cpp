@@ -21,6 +21,9 @@
 // Allocations (operator new and malloc of the process, libraries included) are counted at
 // the start of every step; the counts per step are those after the first 10 steps.
 //
+// Counters (besides): iter_solves (solves tried iteratively), lin_it_per_solve (BiCGSTAB
+// iterations per such solve), amg_builds (multigrid hierarchies built), fallbacks (iterative
+// solves finished by the direct solver).
 // Counters: sim_h_per_s (simulated hours per wall second of the whole run: reading, set-up,
 // time loop, closing), loop_s and total_s, cpu_s, the shares of the time loop (asm, solve,
 // step, other), solves_per_step, new_per_step, malloc_per_step, steps_alloc (steps after
@@ -44,7 +47,12 @@
 // lines of every run on standard error; WEP_BENCH_TRACE_STEP=n records the call stacks of
 // operator new during step n (written as for the network benchmark, see alloc_counter.h);
 // WEP_BENCH_ORDERING=k sets the ordering of the engine's solver handles (iparm(2): 0 AMD,
-// 2 nested dissection, the default) before the first analysis.
+// 2 nested dissection, the default) before the first analysis; WEP_BENCH_DIRECT=1 solves
+// every system directly (no iterative solves), for comparison. WEP_BENCH_DUMP=DIR writes
+// every Newton system solved during the steps listed in WEP_BENCH_DUMP_STEPS (commas; by
+// default 30,120,300 and the last step, 600) into DIR, one file per solve, for
+// bench_linear_solvers (layout in linear_systems.h); --dump-systems CELL_M SET DIR [THREADS]
+// runs one case (on one thread by default) and does that.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -70,6 +78,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "linear_systems.h"
 #include "whole_run.h"
 #include "core/output_sink.h"
 #include "core/run_stop.h"
@@ -192,6 +201,10 @@ void take_matrix() {
         fw.counts.analyses += c->analyses;
         fw.counts.factorisations += c->factorisations;
         fw.counts.refactorisations += c->refactorisations;
+        fw.counts.iterative += c->iterative;
+        fw.counts.iterations += c->iterations;
+        fw.counts.hierarchies += c->hierarchies;
+        fw.counts.fallbacks += c->fallbacks;
     }
     fw.factor_entries = e.solver_full.pt.factor_entries();
     const auto& m = e.newton_matrix;
@@ -213,7 +226,66 @@ void mark_step() {
     }
 }
 
+// ---- Newton systems written for the solver benchmark
+
+struct Dump {
+    std::string dir;
+    std::vector<long> steps;
+    long step = -1;   // the step of the last system written
+    int32_t count = 0;  // systems written in that step
+} dump;
+
+void dump_system(const wep::matrixsolver::MatrixSolver& s, const wep::matrices::SparseMatrix<double>& m,
+                 wep::matrices::VecView<const double> b, int32_t n) {
+    if (std::find(dump.steps.begin(), dump.steps.end(), fw.steps) == dump.steps.end()) return;
+    wep::solverregion2d::SolverRegion2D* r = region();
+    if (r == nullptr) return;
+    const auto& e = r->engine;
+    const bool span = &s == &e.solver_partial;
+    if (dump.step != fw.steps) dump.step = fw.steps, dump.count = 0;
+    ++dump.count;
+    bench_systems::LinearSystem sys;
+    sys.n = n;
+    sys.partial = span ? 1 : 0;
+    sys.step = static_cast<int32_t>(fw.steps);
+    sys.solve = dump.count;
+    sys.set = r->control.solver_type;
+    sys.tol_inner = r->control.tol_inner;
+    const int32_t nnz = m.ia(n + 1) - 1;
+    sys.ia.assign(m.ia.data(), m.ia.data() + n + 1);
+    sys.ja.assign(m.ja.data(), m.ja.data() + nnz);
+    sys.a.assign(m.a.data(), m.a.data() + nnz);
+    sys.b.assign(b.data(), b.data() + n);
+    sys.area.assign(static_cast<std::size_t>(n), 0.0);
+    sys.geo_area.assign(static_cast<std::size_t>(n), 0.0);
+    sys.bdry.assign(static_cast<std::size_t>(n), 0);
+    const auto& g = r->geometry.grid;
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t c = span ? e.partial_span.cells(k) : k;
+        const std::size_t i = static_cast<std::size_t>(k - 1);
+        sys.bdry[i] = (*e.is_bdry_cell)(c) ? 1 : 0;
+        sys.geo_area[i] = g.cellinvarea(c) > 0.0 ? 1.0 / g.cellinvarea(c) : 0.0;
+        // the plan area the Newton residual of the row is divided by (0 for identity rows)
+        const auto* pg = wep::solverpartialgrid::getcurrentprtgrid(e.partial_grid);
+        const bool in_grid = !span || (pg != nullptr && pg->cellmap(c) > 0);
+        sys.area[i] = in_grid ? e.bath_state.cellarea(c) : 0.0;
+    }
+    char name[160];
+    std::snprintf(name, sizeof name, "/sys_step%04ld_%02d_%s.bin", fw.steps, dump.count, span ? "span" : "full");
+    bench_systems::write_system(dump.dir + name, sys);
+}
+
 void install_hooks() {
+    if (const char* d = std::getenv("WEP_BENCH_DUMP")) {
+        dump.dir = d;
+        std::string list = std::getenv("WEP_BENCH_DUMP_STEPS") ? std::getenv("WEP_BENCH_DUMP_STEPS") : "30,120,300,600";
+        for (std::size_t p = 0; p < list.size();) {
+            dump.steps.push_back(std::atol(list.c_str() + p));
+            const std::size_t q = list.find(',', p);
+            p = q == std::string::npos ? list.size() : q + 1;
+        }
+        wep::matrixsolver::solve_observer = dump_system;
+    }
     namespace rs = wep::run_seams;
     auto hydro = rs::hydro_update;
     rs::hydro_update = [hydro](float time) {
@@ -222,6 +294,11 @@ void install_hooks() {
             fw.loop_begin = clock_type::now();
             if (wep::solverregion2d::SolverRegion2D* r = region()) {
                 r->engine.step_times = &fw.times;
+                // WEP_BENCH_DIRECT=1: every system solved directly (the handles without a scale).
+                if (std::getenv("WEP_BENCH_DIRECT") != nullptr) {
+                    wep::matrixsolver::setresidualscale(r->engine.solver_full, {});
+                    wep::matrixsolver::setresidualscale(r->engine.solver_partial, {});
+                }
                 // The ordering of the analyses (iparm(2)): WEP_BENCH_ORDERING=0 for AMD.
                 if (const char* o = std::getenv("WEP_BENCH_ORDERING")) {
                     r->engine.solver_full.iparm(2) = std::atoi(o);
@@ -326,6 +403,10 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "analyses " << fw.counts.analyses << "\n";
     o << "factorisations " << fw.counts.factorisations << "\n";
     o << "refactorisations " << fw.counts.refactorisations << "\n";
+    o << "iterative " << fw.counts.iterative << "\n";
+    o << "iterations " << fw.counts.iterations << "\n";
+    o << "hierarchies " << fw.counts.hierarchies << "\n";
+    o << "fallbacks " << fw.counts.fallbacks << "\n";
     o << "factor_entries " << fw.factor_entries << "\n";
     o << "steps " << fw.steps << "\n";
     o << "new_per_step " << al.new_per_step << "\n";
@@ -413,6 +494,10 @@ void BM_floodplain_run(benchmark::State& state) {
         c["solves_per_step"] = get(r, "solves") / std::max(get(r, "steps"), 1.0);
         c["analyses"] = get(r, "analyses");
         c["factors"] = get(r, "factorisations") + get(r, "refactorisations");
+        c["iter_solves"] = get(r, "iterative");
+        c["lin_it_per_solve"] = get(r, "iterations") / std::max(get(r, "iterative"), 1.0);
+        c["amg_builds"] = get(r, "hierarchies");
+        c["fallbacks"] = get(r, "fallbacks");
         c["LU_entries"] = get(r, "factor_entries");
         c["new_per_step"] = get(r, "new_per_step");
         c["malloc_per_step"] = get(r, "malloc_per_step");
@@ -481,6 +566,13 @@ int write_plan(double cell_m, int set, int threads, const std::string& dir) {
 }
 
 int main(int argc, char** argv) {
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--dump-systems") == 0) {
+        std::filesystem::create_directories(argv[4]);
+        const PlanDir plan(std::atof(argv[2]), std::atoi(argv[3]), argc == 6 ? std::atoi(argv[5]) : 1);
+        setenv("WEP_BENCH_DUMP", argv[4], 1);
+        const std::string out = (plan.dir / "bench_result.txt").string();
+        return run_child((plan.dir / plan.files.table).string(), plan.files.run_arg, out, false);
+    }
     if (argc == 6 && std::strcmp(argv[1], "--write-plan") == 0)
         return write_plan(std::atof(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4], false);

@@ -110,7 +110,7 @@ int64_t SparseLU::factor_entries() const {
     return num == nullptr ? 0 : static_cast<int64_t>(num->lnz) + num->unz;
 }
 
-int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n, int32_t ordering) {
+int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n, int32_t ordering, bool defer) {
     release();
     // Rows 1..n: ia(1) = 1, non-decreasing row pointers inside the column indices and
     // the values, and each row's columns strictly ascending in 1..n (they become the
@@ -128,12 +128,21 @@ int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n, in
     reserve(n, nnz);
     for (int32_t i = 0; i <= n; ++i) ap_[static_cast<std::size_t>(i)] = m.ia(i + 1) - 1;
     for (int32_t k = 0; k < nnz; ++k) ai_[static_cast<std::size_t>(k)] = m.ja(k + 1) - 1;
+    n_ = n;
+    nnz_ = nnz;
+    ordering_ = ordering;
+    if (defer) return 0;
+    return symbolic();
+}
+
+int32_t SparseLU::symbolic() {
+    const int32_t n = n_;
     klu_common* common = klu_.common();
     klu_defaults(common);
     common->halt_if_singular = 1;
     common->tol = 1.0;  // strict partial pivoting: the largest entry of the column
     klu_symbolic* sym = nullptr;
-    nested_dissection_ = ordering == ordering_nested_dissection || ordering == ordering_parallel_nested_dissection;
+    nested_dissection_ = ordering_ == ordering_nested_dissection || ordering_ == ordering_parallel_nested_dissection;
     if (nested_dissection_) {
         common->ordering = 3;  // the hook
         common->user_order = nested_dissection_order;
@@ -154,10 +163,16 @@ int32_t SparseLU::analyse(const matrices::SparseMatrix<double>& m, int32_t n, in
         return -3;
     }
     klu_.set_symbolic(sym);
-    n_ = n;
-    nnz_ = nnz;
     ++counts_.analyses;
     return 0;
+}
+
+bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m) const {
+    bool same = n_ > 0 && m.ia.size() >= static_cast<long>(n_) + 1 && m.ia(n_ + 1) - 1 == nnz_ && m.a.size() >= nnz_ &&
+                m.ja.size() >= nnz_;
+    for (int32_t i = 0; same && i <= n_; ++i) same = m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
+    for (int32_t k = 0; same && k < nnz_; ++k) same = m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
+    return same;
 }
 
 bool SparseLU::factor_fresh(const double* ax) {
@@ -174,7 +189,7 @@ bool SparseLU::factor_fresh(const double* ax) {
 
 int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                                    matrices::VecView<double> x) {
-    if (klu_.symbolic() == nullptr || x.size() != n_) {
+    if (n_ == 0 || x.size() != n_) {
         fill_nan(x);
         return -2;
     }
@@ -184,12 +199,16 @@ int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matr
     }
     // The matrix must still hold the analysed structure: its values are read in the
     // slots of the pattern kept at the analysis.
-    bool same = m.ia.size() >= static_cast<long>(n_) + 1 && m.ia(n_ + 1) - 1 == nnz_ && m.a.size() >= nnz_;
-    for (int32_t i = 0; same && i <= n_; ++i) same = m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
-    for (int32_t k = 0; same && k < nnz_; ++k) same = m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
-    if (!same) {
+    if (!same_pattern(m)) {
         fill_nan(x);
         return -2;
+    }
+    if (klu_.symbolic() == nullptr) {
+        const int32_t st = symbolic();  // deferred at the analysis
+        if (st != 0) {
+            fill_nan(x);
+            return st;
+        }
     }
     auto* sym = static_cast<klu_symbolic*>(klu_.symbolic());
     klu_common* common = klu_.common();
@@ -217,6 +236,8 @@ int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matr
     return 0;
 }
 
+SolveObserver solve_observer = nullptr;
+
 void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering) {
     s.mtype = 11;
     s.iparm = Fixed1<int32_t, iparm_count>{};
@@ -233,23 +254,88 @@ void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering) 
     s.phase = 13;
 }
 
+double row_weight(double wet_area, double whole_area, double diagonal, double tol, double share) {
+    const double scale = whole_area > 0.0 ? std::max(wet_area, 1e-2 * whole_area) : std::abs(diagonal);
+    return 1.0 / (share * tol * scale);
+}
+
+void setresidualscale(MatrixSolver& s, const ResidualScale& scale) { s.scale = scale; }
+
+namespace {
+// The handle solves its systems of order n iteratively (first).
+bool solves_iteratively(const MatrixSolver& s, int32_t n, matrices::VecView<const double> b,
+                        matrices::VecView<double> x) {
+    const ResidualScale& c = s.scale;
+    return c.newton_tol != nullptr && *c.newton_tol > 0.0 && c.cell_area != nullptr && c.cell_inv_area != nullptr &&
+           c.share > 0.0 && n >= iterative_min_rows && b.stride() == 1 && x.stride() == 1 && b.size() >= n;
+}
+
+// The weights of the stopping measure of rows 1..n; false when a row's cell lies outside
+// the scale's arrays or a weight is not finite.
+bool fill_weights(MatrixSolver& s, const matrices::SparseMatrix<double>& m, int32_t n) {
+    const ResidualScale& c = s.scale;
+    s.weights.resize(static_cast<std::size_t>(n));
+    const long ncell = std::min(c.cell_area->size(), c.cell_inv_area->size());
+    if (c.row_cells != nullptr && c.row_cells->size() < n) return false;
+    bool ok = true;
+    const double tol = *c.newton_tol;
+#pragma omp parallel for schedule(static) reduction(&& : ok)
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t cell = c.row_cells != nullptr ? (*c.row_cells)(k) : k;
+        double w = 0.0;
+        if (cell >= 1 && cell <= ncell) {
+            const double inv = (*c.cell_inv_area)(cell);
+            const double whole = inv > 0.0 ? 1.0 / inv : 0.0;
+            double diag = 0.0;
+            for (int32_t q = m.ia(k); q < m.ia(k + 1); ++q)
+                if (m.ja(q) == k) diag = m.a(q);
+            w = row_weight((*c.cell_area)(cell), whole, diag, tol, c.share);
+        }
+        if (!(w > 0.0) || !std::isfinite(w)) ok = false;
+        s.weights[static_cast<std::size_t>(k - 1)] = w;
+    }
+    return ok;
+}
+}  // namespace
+
 void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                  matrices::VecView<double> x) {
     const int32_t n = static_cast<int32_t>(x.size());
     s.error = 0;
     if (n == 0) return;
+    if (solve_observer != nullptr) solve_observer(s, m, b, n);
     if (s.phase != 13 && s.phase != 23) {
         s.error = -1;
         fill_nan(x);
         return;
     }
+    const bool iterative = solves_iteratively(s, n, b, x);
     if (s.phase == 13) {
-        s.error = s.pt.analyse(m, n, s.iparm(2));
+        // An iterative handle checks and keeps the structure; its symbolic analysis waits
+        // for the first direct solve.
+        s.error = s.pt.analyse(m, n, s.iparm(2), iterative);
         if (s.error != 0) {
             fill_nan(x);
             return;  // phase stays 13: the next solve analyses again
         }
+        if (iterative) s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
     }
+    if (iterative && s.pt.order() == n && s.pt.same_pattern(m)) {
+        if (s.krylov.order() != n) s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
+        SolveCounts& t = s.pt.tally();
+        if (fill_weights(s, m, n)) {
+            ++t.iterative;
+            const iterativesolver::KrylovResult r = s.krylov.solve(m.a.data(), b.data(), x.data(), s.weights.data());
+            t.iterations += r.iterations;
+            if (r.rebuilt) ++t.hierarchies;
+            if (r.status == iterativesolver::KrylovStatus::converged) {
+                s.phase = 23;
+                return;
+            }
+            ++t.fallbacks;
+        }
+    }
+    // The direct solve: also the fallback of an iterative solve that did not converge.
     s.error = s.pt.factor_and_solve(m, b, x);
     s.phase = 23;
 }
@@ -265,4 +351,5 @@ void deallocatematrixsolver(MatrixSolver& s) {
 namespace wep {
 // The ordering lock is the process's, not the run's: a reset leaves it as it is.
 WEP_KEEP_WITH(matrixsolver::metis_lock, [] {});
+WEP_KEEP_INITIAL_HOOKS(matrixsolver::solve_observer);
 }  // namespace wep

@@ -47,15 +47,33 @@
 // from one sequence of the process, and so every pattern gets the same ordering as when
 // it is analysed alone.
 //
-// Counts of the work done (analyses, fresh factorisations, refactorisations) and the
+// Iterative solution: a handle given a residual scale (setresidualscale: the Newton
+// tolerance, the cells' wet and whole plan areas, the row-to-cell map) solves its systems of
+// at least iterative_min_rows rows by multigrid-preconditioned BiCGSTAB (iterative_solver.h)
+// first. Its stopping measure is the Newton residual's: every row's residual, divided by its
+// cell's wet plan area (at least 1/100 of the whole area; a boundary cell's row by its
+// diagonal entry, so that it measures the surface itself), is at most share (1e-4) times the
+// Newton tolerance. The Newton iteration's own measure therefore sees at most 1e-4 of its
+// tolerance from the linear solve. A solve that does not get there (an iteration limit, a
+// breakdown, a residual that stops falling, a value that is not finite) is solved directly
+// instead, never returned as it stands. On the 2D Newton systems of 20,000 to 500,000 cells
+// one iterative solve costs a small fraction of a refactorisation (bench/bench_linear_solvers.cpp).
+// For such a handle the analysis (phase 13) checks and keeps the structure and the symbolic
+// analysis waits for the first direct solve. The solution of the last solve is the starting
+// value of the next (x's incoming values, when their residual is the smaller).
+//
+// Counts of the work done (analyses, fresh factorisations, refactorisations, iterative
+// solves, their iterations, hierarchies built and fallbacks to the direct solve) and the
 // number of entries of the current factors are kept for benchmarks.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/fixed_array.h"
 #include "solver/direct_solver.h"
+#include "solver/iterative_solver.h"
 #include "solver/matrices.h"
 
 namespace wep::matrixsolver {
@@ -65,6 +83,10 @@ struct SolveCounts {
     int64_t analyses = 0;
     int64_t factorisations = 0;    // with new pivots
     int64_t refactorisations = 0;  // with the kept pivots
+    int64_t iterative = 0;         // solves tried iteratively
+    int64_t iterations = 0;        // Krylov iterations of those solves
+    int64_t hierarchies = 0;       // multigrid hierarchies built
+    int64_t fallbacks = 0;         // iterative solves that did not converge, solved directly instead
 };
 
 // Fill-reducing orderings of the analysis (values of iparm(2)).
@@ -82,8 +104,10 @@ public:
 
     // Symbolic analysis of rows 1..n of m (1-based compressed rows) with the ordering
     // of iparm(2). Returns 0 or a negative status of the handle (-1 structure, -3 analysis).
+    // With defer, only the structure is checked and kept: the symbolic analysis waits for
+    // the first factorisation (a handle that solves iteratively may never need one).
     int32_t analyse(const matrices::SparseMatrix<double>& m, int32_t n,
-                    int32_t ordering = ordering_nested_dissection);
+                    int32_t ordering = ordering_nested_dissection, bool defer = false);
     // Numeric factorisation with m's values and one solution; x is NaN on failure.
     int32_t factor_and_solve(const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                              matrices::VecView<double> x);
@@ -91,8 +115,12 @@ public:
     // Work arrays for analyses of up to n rows and nnz entries, allocated now rather than
     // by the analyses (a handle analysed again and again for systems of varying size).
     void reserve(int32_t n, int32_t nnz);
-    bool analysed() const { return klu_.symbolic() != nullptr; }
+    bool analysed() const { return n_ > 0; }  // a structure is held (its symbolic analysis perhaps deferred)
     int32_t order() const { return n_; }
+    bool same_pattern(const matrices::SparseMatrix<double>& m) const;  // m holds the analysed structure
+    const int32_t* row_starts() const { return ap_.get(); }  // the structure, 0-based compressed rows
+    const int32_t* columns() const { return ai_.get(); }
+    SolveCounts& tally() { return counts_; }
     int32_t library_status() const { return status_; }  // status of the last library call
     const SolveCounts& counts() const { return counts_; }
     int64_t factor_entries() const;  // entries of L and U (0 without factors)
@@ -100,6 +128,8 @@ public:
 
 private:
     bool factor_fresh(const double* ax);
+    int32_t symbolic();  // the deferred symbolic analysis of the held structure
+    int32_t ordering_ = ordering_nested_dissection;
     int32_t n_ = 0;
     int32_t nnz_ = 0;
     std::unique_ptr<int32_t[]> ap_, ai_;  // 0-based pattern of rows 1..n (columns of the transpose)
@@ -114,6 +144,27 @@ private:
 
 inline constexpr int32_t iparm_count = 64;
 
+// What an iterative solution of a handle's systems is measured by: the rows are the
+// continuity rows of a 2D area's cells, whose Newton residual is a volume divided by the
+// cell's wet plan area and compared with the Newton tolerance. Set by the owner of the
+// handle; a handle without a tolerance or areas solves every system directly. The arrays
+// are the owner's, read at every solve (not copied).
+struct ResidualScale {
+    const double* newton_tol = nullptr;             // Newton tolerance per unit plan area (ft)
+    const Array1<double>* cell_area = nullptr;      // per cell: wet plan area at the iterate (ft^2)
+    const Array1<double>* cell_inv_area = nullptr;  // per cell: 1 / whole plan area (1/ft^2); 0: boundary cell
+    const Array1<int32_t>* row_cells = nullptr;     // row k is the row of cell row_cells(k) (none: cell k)
+    double share = 1e-4;  // an iterative solution's residual in a row is at most this share of the tolerance
+};
+
+// Systems of fewer rows than this are solved directly (the direct solve is the faster there).
+inline constexpr int32_t iterative_min_rows = 3000;
+
+// The weight 1 / (share tol s) of a row in the stopping measure of an iterative solve: s the
+// wet plan area, at least 1/100 of the whole area; for a boundary cell (whole area 0) the
+// diagonal entry's magnitude (its row then measures the surface itself).
+double row_weight(double wet_area, double whole_area, double diagonal, double tol, double share);
+
 struct MatrixSolver {
     SparseLU pt;         // the solver's internal handle (analysis and factors)
     int32_t maxfct = 0;  // factorisations kept at once: 1
@@ -125,9 +176,19 @@ struct MatrixSolver {
     int32_t msglvl = 0;  // message level: 0
     Fixed1<int32_t, iparm_count> iparm;  // control parameters iparm(1..64)
     int32_t perm = 0;    // user permutation: never set
+    ResidualScale scale;              // measure of iterative solutions (none: direct only)
+    iterativesolver::Krylov krylov;   // the iterative solver of large systems
+    std::vector<double> weights;      // per row: weight of the stopping measure (work)
 };
 
+// Called (when set) by every solve of order n >= 1 before the solution, with the handle,
+// the matrix and the right-hand side: benchmarks record the systems of a run with it.
+using SolveObserver = void (*)(const MatrixSolver& s, const matrices::SparseMatrix<double>& m,
+                               matrices::VecView<const double> b, int32_t n);
+extern SolveObserver solve_observer;
+
 void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering);
+void setresidualscale(MatrixSolver& s, const ResidualScale& scale);
 void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                  matrices::VecView<double> x);
 void deallocatematrixsolver(MatrixSolver& s);

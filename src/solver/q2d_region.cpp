@@ -64,6 +64,12 @@ void initregionsolver(SolverRegion2D& r) {
         hydraulicsetup::inithydraulicsetup(r.setup, &r.geometry.bdry.isbdrycell, g.ncells, g.nfaces, 0, type == 2,
                                            true);
     solverengine::initsolverengine(r.engine, r.geometry, type, r.control.num_threads);
+    // Large Newton systems are solved iteratively, to a residual measured as the Newton
+    // residual is (per unit wet plan area, against the inner tolerance).
+    matrixsolver::setresidualscale(r.engine.solver_full, {&r.control.tol_inner, &r.engine.bath_state.cellarea,
+                                                          &g.cellinvarea, nullptr});
+    matrixsolver::setresidualscale(r.engine.solver_partial, {&r.control.tol_inner, &r.engine.bath_state.cellarea,
+                                                             &g.cellinvarea, &r.engine.partial_span.cells});
     gridbathstate::initbathstatefaces(r.face_bath, r.geometry.bath, g.nfaces, true, false);
 }
 

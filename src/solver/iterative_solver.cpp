@@ -1,0 +1,623 @@
+// Multigrid-preconditioned BiCGSTAB over compressed rows; see iterative_solver.h.
+#include "solver/iterative_solver.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wep::iterativesolver {
+
+namespace {
+
+constexpr double strength_threshold = 0.08;  // strong: |m_ij| >= this * sqrt(|m_ii m_jj|)
+constexpr int32_t coarse_rows = 300;         // the coarsest level holds at most this many rows
+constexpr int32_t max_levels = 20;
+constexpr double min_coarsening = 0.85;      // a coarse level with more rows than this share of the finer
+                                             // one ends the hierarchy
+constexpr int32_t dense_limit = 800;         // a coarsest level up to this size is solved by dense LU
+constexpr int32_t coarse_sweeps = 20;        // otherwise by this many smoothing sweeps
+constexpr int32_t block_rows = 4096;         // rows per block of the ordered sums
+constexpr int32_t rebuild_after = 20;        // solves on one hierarchy at most
+constexpr int32_t stagnation_window = 25;    // iterations without halving the measure
+
+// y = A x
+void multiply(const CsrView& a, const double* x, double* y) {
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < a.n; ++i) {
+        double s = 0.0;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
+        y[i] = s;
+    }
+}
+
+// r = b - A x
+void residual(const CsrView& a, const double* b, const double* x, double* r) {
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < a.n; ++i) {
+        double s = b[i];
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
+        r[i] = s;
+    }
+}
+
+// Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order.
+double dot(const double* x, const double* y, int32_t n, std::vector<double>& partial) {
+    const int32_t nb = (n + block_rows - 1) / block_rows;
+    partial.resize(static_cast<std::size_t>(nb));
+#pragma omp parallel for schedule(static)
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+        double s = 0.0;
+        for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
+        partial[static_cast<std::size_t>(blk)] = s;
+    }
+    double s = 0.0;
+    for (double v : partial) s += v;
+    return s;
+}
+
+double diagonal(const CsrView& a, int32_t i) {
+    for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
+        if (a.col[k] == i) return a.val[k];
+    return 0.0;
+}
+
+// The smoothing diagonal 4/3 / (rho a_ii), rho the Gershgorin bound of D^-1 A; false when a
+// diagonal entry is zero or a value not finite.
+bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
+    dinv.resize(static_cast<std::size_t>(a.n));
+    double rho = 0.0;
+    bool ok = true;
+#pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok)
+    for (int32_t i = 0; i < a.n; ++i) {
+        double d = 0.0, off = 0.0;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            if (a.col[k] == i) d += a.val[k];
+            else off += std::abs(a.val[k]);
+        }
+        const double g = off / std::abs(d) + 1.0;
+        if (d == 0.0 || !std::isfinite(g)) ok = false;
+        else rho = std::max(rho, g);
+        dinv[static_cast<std::size_t>(i)] = d;
+    }
+    if (!ok) return false;
+    const double omega = 4.0 / (3.0 * rho);
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < a.n; ++i) dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
+    return true;
+}
+
+// C = A B, A with n rows, B with q columns; each row of C in the order its columns are
+// first reached. Rows computed in parallel, each by one thread in a fixed order.
+void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::vector<std::vector<int32_t>>& marks) {
+    c.n = a.n;
+    c.m = q;
+    c.ptr.resize(static_cast<std::size_t>(a.n) + 1);
+    const int nt = omp_get_max_threads();
+    if (static_cast<int>(marks.size()) < nt) marks.resize(static_cast<std::size_t>(nt));
+#pragma omp parallel
+    {
+        std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
+        mark.assign(static_cast<std::size_t>(q), -1);
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < a.n; ++i) {
+            int32_t cnt = 0;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                const int32_t j = a.col[k];
+                for (int32_t l = b.ptr[j]; l < b.ptr[j + 1]; ++l) {
+                    const int32_t cc = b.col[l];
+                    if (mark[static_cast<std::size_t>(cc)] != i) mark[static_cast<std::size_t>(cc)] = i, ++cnt;
+                }
+            }
+            c.ptr[static_cast<std::size_t>(i) + 1] = cnt;
+        }
+    }
+    c.ptr[0] = 0;
+    for (int32_t i = 0; i < a.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
+    const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(a.n)]);
+    c.col.resize(nnz);
+    c.val.resize(nnz);
+#pragma omp parallel
+    {
+        std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
+        mark.assign(static_cast<std::size_t>(q), -1);
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < a.n; ++i) {
+            const int32_t start = c.ptr[static_cast<std::size_t>(i)];
+            int32_t pos = start;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                const int32_t j = a.col[k];
+                const double av = a.val[k];
+                for (int32_t l = b.ptr[j]; l < b.ptr[j + 1]; ++l) {
+                    const int32_t cc = b.col[l];
+                    int32_t& m = mark[static_cast<std::size_t>(cc)];
+                    if (m < start) {
+                        m = pos;
+                        c.col[static_cast<std::size_t>(pos)] = cc;
+                        c.val[static_cast<std::size_t>(pos)] = av * b.val[l];
+                        ++pos;
+                    } else {
+                        c.val[static_cast<std::size_t>(m)] += av * b.val[l];
+                    }
+                }
+            }
+        }
+    }
+}
+
+// t = P^T (m columns), rows of t in ascending order of P's rows.
+void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
+    t.n = p.m;
+    t.m = p.n;
+    t.ptr.assign(static_cast<std::size_t>(p.m) + 1, 0);
+    for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
+    for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
+    t.col.resize(p.col.size());
+    t.val.resize(p.val.size());
+    // the next free slot of each row of t
+    fill.assign(t.ptr.begin(), t.ptr.end() - 1);
+    for (int32_t i = 0; i < p.n; ++i)
+        for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
+            const int32_t c = p.col[static_cast<std::size_t>(k)];
+            const int32_t q = fill[static_cast<std::size_t>(c)]++;
+            t.col[static_cast<std::size_t>(q)] = i;
+            t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
+        }
+}
+
+}  // namespace
+
+// ---- the hierarchy
+
+int64_t Multigrid::stored_entries() const {
+    int64_t s = 0;
+    for (int32_t l = 0; l < depth_; ++l) {
+        const Level& L = levels_[static_cast<std::size_t>(l)];
+        s += static_cast<int64_t>(L.a.val.size() + L.p.val.size() + L.r.val.size());
+    }
+    return s + static_cast<int64_t>(lu_.size());
+}
+
+bool Multigrid::refresh_fine(const CsrView& a) {
+    if (levels_.empty()) return false;
+    return smoothing_diagonal(a, levels_[0].dinv);
+}
+
+// Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
+// level's operator. False when no aggregate forms or the coarsening stalls.
+bool Multigrid::build_level(std::size_t l, const CsrView& a) {
+    Level& L = levels_[l];
+    const int32_t n = a.n;
+    std::vector<int32_t>& agg = L.agg;
+    agg.assign(static_cast<std::size_t>(n), -1);
+    std::vector<double>& d = L.t;  // the diagonal, in the residual work vector
+    d.resize(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
+    auto strong = [&](int32_t i, int32_t k) {
+        const int32_t j = a.col[k];
+        return j != i &&
+               std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
+                                                                              d[static_cast<std::size_t>(j)]));
+    };
+    int32_t nagg = 0;
+    // roots whose strong neighbours are all free
+    for (int32_t i = 0; i < n; ++i) {
+        if (agg[static_cast<std::size_t>(i)] != -1) continue;
+        bool free = true, any = false;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && free; ++k)
+            if (strong(i, k)) {
+                any = true;
+                free = agg[static_cast<std::size_t>(a.col[k])] == -1;
+            }
+        if (!any) {
+            agg[static_cast<std::size_t>(i)] = -2;  // no strong neighbour: fine level only
+            continue;
+        }
+        if (!free) continue;
+        agg[static_cast<std::size_t>(i)] = nagg;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
+            if (strong(i, k)) agg[static_cast<std::size_t>(a.col[k])] = nagg;
+        ++nagg;
+    }
+    // rows left over join the aggregate of their strongest aggregated neighbour (of the
+    // first pass: marked so that joins do not chain)
+    std::vector<int32_t>& first = marker_;
+    first.assign(agg.begin(), agg.end());
+    for (int32_t i = 0; i < n; ++i) {
+        if (agg[static_cast<std::size_t>(i)] != -1) continue;
+        double best = -1.0;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            if (strong(i, k) && first[static_cast<std::size_t>(j)] >= 0 && std::abs(a.val[k]) > best) {
+                best = std::abs(a.val[k]);
+                agg[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(j)];
+            }
+        }
+    }
+    // the rest: aggregates of their own with their free strong neighbours
+    for (int32_t i = 0; i < n; ++i) {
+        if (agg[static_cast<std::size_t>(i)] != -1) continue;
+        agg[static_cast<std::size_t>(i)] = nagg;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
+            if (strong(i, k) && agg[static_cast<std::size_t>(a.col[k])] == -1)
+                agg[static_cast<std::size_t>(a.col[k])] = nagg;
+        ++nagg;
+    }
+    for (int32_t& g : agg)
+        if (g < 0) g = -1;
+    if (nagg == 0 || nagg > min_coarsening * n) return false;
+
+    // P = (I - omega D^-1 A) P0, P0 the piecewise-constant prolongation
+    CsrMatrix& p = L.p;
+    p.n = n;
+    p.m = nagg;
+    p.ptr.resize(static_cast<std::size_t>(n) + 1);
+    p.ptr[0] = 0;
+    // row counts: the distinct aggregates of the row's own and its columns' rows
+    std::vector<int32_t>& mark = marker_;
+    mark.assign(static_cast<std::size_t>(nagg), -1);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t cnt = 0;
+        const int32_t gi = agg[static_cast<std::size_t>(i)];
+        if (gi >= 0) mark[static_cast<std::size_t>(gi)] = i, ++cnt;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
+            if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) mark[static_cast<std::size_t>(g)] = i, ++cnt;
+        }
+        p.ptr[static_cast<std::size_t>(i) + 1] = p.ptr[static_cast<std::size_t>(i)] + cnt;
+    }
+    p.col.resize(static_cast<std::size_t>(p.ptr[static_cast<std::size_t>(n)]));
+    p.val.resize(p.col.size());
+    mark.assign(static_cast<std::size_t>(nagg), -1);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t start = p.ptr[static_cast<std::size_t>(i)];
+        int32_t pos = start;
+        auto add = [&](int32_t g, double v) {
+            int32_t& m = mark[static_cast<std::size_t>(g)];
+            if (m < start) {
+                m = pos;
+                p.col[static_cast<std::size_t>(pos)] = g;
+                p.val[static_cast<std::size_t>(pos)] = v;
+                ++pos;
+            } else {
+                p.val[static_cast<std::size_t>(m)] += v;
+            }
+        };
+        const int32_t gi = agg[static_cast<std::size_t>(i)];
+        if (gi >= 0) add(gi, 1.0);
+        const double w = L.dinv[static_cast<std::size_t>(i)];  // omega / a_ii
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
+            if (g >= 0) add(g, -w * a.val[k]);
+        }
+    }
+    transpose(p, L.r, marker_);
+    // next level: R (A P)
+    if (levels_.size() < l + 2) levels_.resize(l + 2);
+    Level& N = levels_[l + 1];
+    multiply(a, levels_[l].p.view(), nagg, ap_, marks_);
+    multiply(levels_[l].r.view(), ap_.view(), nagg, N.a, marks_);
+    return true;
+}
+
+bool Multigrid::factor_coarse(const CsrView& a) {
+    const int32_t n = a.n;
+    lu_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+    piv_.resize(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
+            lu_[static_cast<std::size_t>(i) * n + a.col[k]] += a.val[k];
+    double amax = 0.0;
+    for (double v : lu_) amax = std::max(amax, std::abs(v));
+    for (int32_t c = 0; c < n; ++c) {
+        int32_t pr = c;
+        for (int32_t r = c + 1; r < n; ++r)
+            if (std::abs(lu_[static_cast<std::size_t>(r) * n + c]) > std::abs(lu_[static_cast<std::size_t>(pr) * n + c]))
+                pr = r;
+        piv_[static_cast<std::size_t>(c)] = pr;
+        if (pr != c)
+            for (int32_t k = 0; k < n; ++k)
+                std::swap(lu_[static_cast<std::size_t>(c) * n + k], lu_[static_cast<std::size_t>(pr) * n + k]);
+        const double pv = lu_[static_cast<std::size_t>(c) * n + c];
+        if (!(std::abs(pv) > 1e-14 * amax)) return false;
+        for (int32_t r = c + 1; r < n; ++r) {
+            double& f = lu_[static_cast<std::size_t>(r) * n + c];
+            if (f == 0.0) continue;
+            f /= pv;
+            for (int32_t k = c + 1; k < n; ++k)
+                lu_[static_cast<std::size_t>(r) * n + k] -= f * lu_[static_cast<std::size_t>(c) * n + k];
+        }
+    }
+    return true;
+}
+
+bool Multigrid::setup(const CsrView& a) {
+    depth_ = 0;
+    lu_.clear();
+    if (levels_.empty()) levels_.resize(1);
+    CsrView cur = a;
+    for (std::size_t l = 0;; ++l) {
+        Level& L = levels_[l];
+        if (!smoothing_diagonal(cur, L.dinv)) return false;
+        L.x.resize(static_cast<std::size_t>(cur.n));
+        L.b.resize(static_cast<std::size_t>(cur.n));
+        L.t.resize(static_cast<std::size_t>(cur.n));
+        const bool last = cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur);
+        if (last) {
+            depth_ = static_cast<int32_t>(l) + 1;
+            if (cur.n <= dense_limit && !factor_coarse(cur)) lu_.clear();
+            return l > 0 || !lu_.empty() || cur.n > dense_limit;
+        }
+        cur = levels_[l + 1].a.view();
+    }
+}
+
+void Multigrid::cycle(std::size_t l, const CsrView& a) {
+    Level& L = levels_[l];
+    const int32_t n = a.n;
+    double* x = L.x.data();
+    const double* b = L.b.data();
+    double* t = L.t.data();
+    const double* dinv = L.dinv.data();
+    if (static_cast<int32_t>(l) + 1 == depth_) {
+        if (!lu_.empty()) {
+            for (int32_t i = 0; i < n; ++i) x[i] = b[i];
+            for (int32_t c = 0; c < n; ++c) std::swap(x[c], x[piv_[static_cast<std::size_t>(c)]]);
+            for (int32_t r = 0; r < n; ++r) {
+                double s = x[r];
+                for (int32_t k = 0; k < r; ++k) s -= lu_[static_cast<std::size_t>(r) * n + k] * x[k];
+                x[r] = s;
+            }
+            for (int32_t r = n - 1; r >= 0; --r) {
+                double s = x[r];
+                for (int32_t k = r + 1; k < n; ++k) s -= lu_[static_cast<std::size_t>(r) * n + k] * x[k];
+                x[r] = s / lu_[static_cast<std::size_t>(r) * n + r];
+            }
+            return;
+        }
+#pragma omp parallel for schedule(static)
+        for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
+        for (int32_t s = 1; s < coarse_sweeps; ++s) {
+            residual(a, b, x, t);
+#pragma omp parallel for schedule(static)
+            for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
+        }
+        return;
+    }
+    // pre-smoothing from 0, residual
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
+    residual(a, b, x, t);
+    Level& N = levels_[l + 1];
+    multiply(L.r.view(), t, N.b.data());
+    cycle(l + 1, N.a.view());
+    // coarse correction, post-smoothing
+    const CsrView p = L.p.view();
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * N.x[static_cast<std::size_t>(p.col[k])];
+        x[i] += s;
+    }
+    residual(a, b, x, t);
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
+}
+
+void Multigrid::apply(const CsrView& a, const double* r, double* z) {
+    Level& L = levels_[0];
+    std::copy(r, r + a.n, L.b.begin());
+    cycle(0, a);
+    std::copy(L.x.begin(), L.x.begin() + a.n, z);
+}
+
+// ---- the Krylov solver
+
+void Krylov::set_pattern(int32_t n, const int32_t* ptr, const int32_t* col) {
+    n_ = n;
+    ptr_.assign(ptr, ptr + n + 1);
+    col_.assign(col, col + ptr[n]);
+    built_ = false;
+}
+
+double Krylov::measure(const double* r, const double* w) const {
+    double m = 0.0;
+    const int32_t n = n_;
+#pragma omp parallel for schedule(static) reduction(max : m)
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = std::abs(r[i]) * w[i];
+        m = std::max(m, std::isnan(v) ? std::numeric_limits<double>::infinity() : v);
+    }
+    return m;
+}
+
+// Rows whose off-diagonal values are all zero (a dry cell without flowing faces) get their
+// exact solution b_i / m_ii, as a direct solution gives them.
+void Krylov::solve_uncoupled(const CsrView& a, const double* b, double* x) {
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < a.n; ++i) {
+        double d = 0.0;
+        bool alone = true;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && alone; ++k) {
+            if (a.col[k] == i) d = a.val[k];
+            else alone = a.val[k] == 0.0;
+        }
+        if (alone && d != 0.0) x[i] = b[i] / d;
+    }
+}
+
+KrylovResult Krylov::solve(const double* val, const double* b, double* x, const double* weight) {
+    KrylovResult res;
+    const int32_t n = n_;
+    const CsrView a{n, ptr_.data(), col_.data(), val};
+    const std::size_t nz = static_cast<std::size_t>(n);
+    for (auto* v : {&r_, &rhat_, &p_, &v_, &s_, &t_, &phat_, &shat_}) v->resize(nz);
+    double* r = r_.data();
+
+    // the warm start: x's incoming values when their residual is the smaller
+    bool finite = true;
+    for (int32_t i = 0; i < n && finite; ++i) finite = std::isfinite(x[i]);
+    double m0 = std::numeric_limits<double>::infinity();
+    if (finite) {
+        residual(a, b, x, r);
+        m0 = measure(r, weight);
+    }
+    const double mb = measure(b, weight);
+    if (!(m0 < mb)) {
+        std::fill(x, x + n, 0.0);
+        std::copy(b, b + n, r);
+        m0 = mb;
+    }
+    if (!std::isfinite(m0)) {
+        res.status = KrylovStatus::not_finite;
+        return res;
+    }
+    res.measure = m0;
+    if (m0 <= 1.0) {
+        res.status = KrylovStatus::converged;
+        return res;
+    }
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) {
+            // a stale hierarchy may be what failed: once more with one of the current values,
+            // from the start
+            if (res.rebuilt) break;
+            built_ = false;
+            std::fill(x, x + n, 0.0);
+            std::copy(b, b + n, r);
+        }
+        if (!built_ || solves_since_build_ >= rebuild_after) {
+            built_ = mg_.setup(a);
+            if (!built_) {
+                res.status = KrylovStatus::no_preconditioner;
+                return res;
+            }
+            solves_since_build_ = 0;
+            res.rebuilt = true;
+        } else if (!mg_.refresh_fine(a)) {
+            built_ = false;
+            res.status = KrylovStatus::no_preconditioner;
+            continue;
+        }
+        ++solves_since_build_;
+        std::copy(r, r + n, rhat_.begin());
+        double rho_old = 1.0, alpha = 1.0, omega = 1.0;
+        double best = measure(r, weight);
+        int32_t since_best = 0;
+        res.status = KrylovStatus::iteration_limit;
+        int32_t it = 0;
+        for (it = 1; it <= max_iterations; ++it) {
+            const double rho = dot(rhat_.data(), r, n, partial_);
+            if (rho == 0.0 || !std::isfinite(rho)) {
+                res.status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+                break;
+            }
+            if (it == 1) {
+                std::copy(r, r + n, p_.begin());
+            } else {
+                const double beta = (rho / rho_old) * (alpha / omega);
+                double* p = p_.data();
+                const double* v = v_.data();
+#pragma omp parallel for schedule(static)
+                for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+            }
+            mg_.apply(a, p_.data(), phat_.data());
+            multiply(a, phat_.data(), v_.data());
+            const double den = dot(rhat_.data(), v_.data(), n, partial_);
+            if (den == 0.0 || !std::isfinite(den)) {
+                res.status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+                break;
+            }
+            alpha = rho / den;
+            {
+                double* s = s_.data();
+                const double* v = v_.data();
+#pragma omp parallel for schedule(static)
+                for (int32_t i = 0; i < n; ++i) s[i] = r[i] - alpha * v[i];
+            }
+            if (measure(s_.data(), weight) <= 1.0) {
+                const double* ph = phat_.data();
+#pragma omp parallel for schedule(static)
+                for (int32_t i = 0; i < n; ++i) x[i] += alpha * ph[i];
+                residual(a, b, x, r);
+                const double mr = measure(r, weight);
+                res.measure = mr;
+                if (mr <= 1.0) {
+                    res.status = KrylovStatus::converged;
+                    break;
+                }
+                // the recurrence drifted from the true residual: go on from the true one
+                std::copy(r, r + n, rhat_.begin());
+                rho_old = alpha = omega = 1.0;
+                std::fill(v_.begin(), v_.end(), 0.0);
+                std::fill(p_.begin(), p_.end(), 0.0);
+                continue;
+            }
+            mg_.apply(a, s_.data(), shat_.data());
+            multiply(a, shat_.data(), t_.data());
+            const double tt = dot(t_.data(), t_.data(), n, partial_);
+            const double ts = dot(t_.data(), s_.data(), n, partial_);
+            if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
+                res.status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+                break;
+            }
+            omega = ts / tt;
+            {
+                const double* ph = phat_.data();
+                const double* sh = shat_.data();
+                const double* s = s_.data();
+                const double* t = t_.data();
+#pragma omp parallel for schedule(static)
+                for (int32_t i = 0; i < n; ++i) {
+                    x[i] += alpha * ph[i] + omega * sh[i];
+                    r[i] = s[i] - omega * t[i];
+                }
+            }
+            double mr = measure(r, weight);
+            if (!std::isfinite(mr)) {
+                res.status = KrylovStatus::not_finite;
+                break;
+            }
+            if (mr <= 1.0) {
+                residual(a, b, x, r);
+                mr = measure(r, weight);
+                res.measure = mr;
+                if (mr <= 1.0) {
+                    res.status = KrylovStatus::converged;
+                    break;
+                }
+                std::copy(r, r + n, rhat_.begin());
+                rho_old = alpha = omega = 1.0;
+                std::fill(v_.begin(), v_.end(), 0.0);
+                std::fill(p_.begin(), p_.end(), 0.0);
+                continue;
+            }
+            res.measure = mr;
+            if (mr < 0.5 * best) {
+                best = mr;
+                since_best = 0;
+            } else if (++since_best >= stagnation_window) {
+                res.status = KrylovStatus::stagnation;
+                break;
+            }
+            if (omega == 0.0) {
+                res.status = KrylovStatus::breakdown;
+                break;
+            }
+            rho_old = rho;
+        }
+        res.iterations += std::min(it, max_iterations);
+        if (res.status == KrylovStatus::converged) {
+            solve_uncoupled(a, b, x);
+            if (res.rebuilt) iterations_after_build_ = res.iterations;
+            else if (res.iterations > 2 * std::max(iterations_after_build_, 3)) built_ = false;  // rebuild next time
+            return res;
+        }
+    }
+    return res;
+}
+
+}  // namespace wep::iterativesolver

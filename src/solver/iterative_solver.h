@@ -1,0 +1,134 @@
+// Iterative solution of the sparse systems of the finite-volume solver (module
+// `iterativesolver`): a Krylov method preconditioned by an algebraic multigrid cycle, for
+// real systems M x = b of 0-based compressed rows whose structure stays fixed between solves.
+//
+//   CsrView                        the compressed rows of one matrix (not owned)
+//   Multigrid                      smoothed-aggregation hierarchy of a matrix: setup(a),
+//                                  one V-cycle as the preconditioner (apply)
+//   Krylov                         the solver: set_pattern(n, ptr, col), then
+//                                  solve(values, b, x, weight) per system
+//   KrylovResult                   what one solve did: converged or why not, iterations,
+//                                  whether the hierarchy was built anew
+//
+// Convergence is measured row by row: the solve stops when max_i |r_i| w_i <= 1 for the
+// residual r = b - M x of the last iterate (recomputed from the matrix, not the recurrence),
+// w_i the caller's weight of row i (1 / the residual it accepts in that row). A system the
+// method cannot bring there (an iteration limit, a breakdown of the recurrences, a residual
+// that stops falling, a value that is not finite) is reported as not converged, and x then
+// holds no solution the caller may use.
+//
+// Hierarchy: strength of a connection |m_ij| >= 0.08 sqrt(|m_ii m_jj|); aggregates grown
+// greedily in row order (a root and its strong neighbours, then the rows left over join
+// their strongest aggregated neighbour, then the rest form aggregates of their own); rows
+// without a strong neighbour stay on the fine level only; the piecewise-constant
+// prolongation smoothed by one damped Jacobi step (4/3 over a Gershgorin bound of the
+// spectral radius of D^-1 M); Galerkin coarse operators R M P with R = P^T; levels until at
+// most 300 rows (a dense LU with partial pivoting solves the coarsest). Smoothing: one
+// damped Jacobi sweep before and one after each coarse correction (damping 4/3 over the
+// same bound). The hierarchy is kept from one solve to the next while the structure stays
+// and the solves need few iterations; it is built anew from the current values when a
+// solve needed more than twice the iterations of the first solve after the last build,
+// or after 20 solves.
+//
+// Method: BiCGSTAB with the cycle as right preconditioner, from x's incoming values when
+// their residual is smaller than b's (the previous solution of the handle, a warm start),
+// else from 0. Rows whose off-diagonal values are all zero (a dry cell without flowing
+// faces) get their exact solution b_i / m_ii after convergence, as a direct solution gives
+// them, so that such a cell stays exactly where a direct solution leaves it.
+//
+// Threads: every loop over rows is a static OpenMP loop in which one thread computes each
+// row in a fixed order; sums run over fixed blocks of rows whose partial sums are added in
+// block order; the aggregation and the coarsest solve are serial. The result does not
+// depend on the thread count.
+// Storage: vectors sized by the structure's rows and entries, kept from solve to solve
+// (re-sized within their capacity), so that solves of one structure do not allocate.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace wep::iterativesolver {
+
+// Compressed rows: row i holds columns col[ptr[i] .. ptr[i+1]-1] with values val[...]
+// (0-based). Not owned.
+struct CsrView {
+    int32_t n = 0;
+    const int32_t* ptr = nullptr;
+    const int32_t* col = nullptr;
+    const double* val = nullptr;
+};
+
+// An owned matrix of compressed rows (0-based), n rows and m columns.
+struct CsrMatrix {
+    int32_t n = 0, m = 0;
+    std::vector<int32_t> ptr, col;
+    std::vector<double> val;
+    CsrView view() const { return {n, ptr.data(), col.data(), val.data()}; }
+};
+
+class Multigrid {
+public:
+    // Builds the hierarchy from a's values. False when a has no usable diagonal.
+    bool setup(const CsrView& a);
+    // z = one V-cycle on a z = r from z = 0; a: the fine matrix (its current values, the
+    // coarse levels from the last setup).
+    void apply(const CsrView& a, const double* r, double* z);
+    // The fine level's smoothing diagonal from a's current values; false when a diagonal
+    // entry is zero or not finite.
+    bool refresh_fine(const CsrView& a);
+    int32_t levels() const { return static_cast<int32_t>(levels_.size()); }
+    int64_t stored_entries() const;  // entries of the coarse operators and transfers
+
+private:
+    struct Level {
+        CsrMatrix a;              // operator (unused on the fine level: the caller's matrix)
+        CsrMatrix p, r;           // prolongation from the next level and restriction to it
+        std::vector<double> dinv; // damped inverse diagonal of the smoother
+        std::vector<double> x, b, t;  // work: solution, right-hand side, residual
+        std::vector<int32_t> agg;     // aggregate of each row (-1: none)
+    };
+    bool build_level(std::size_t l, const CsrView& a);
+    void cycle(std::size_t l, const CsrView& a);
+    bool factor_coarse(const CsrView& a);
+    std::vector<Level> levels_;
+    int32_t depth_ = 0;               // levels in use
+    std::vector<double> lu_;          // dense LU of the coarsest operator (row-major)
+    std::vector<int32_t> piv_;
+    std::vector<int32_t> marker_;     // work of the aggregation and the transposes
+    std::vector<std::vector<int32_t>> marks_;  // per thread: work of the products
+    CsrMatrix ap_;                    // M P of the level being built
+};
+
+enum class KrylovStatus { converged, iteration_limit, breakdown, stagnation, not_finite, no_preconditioner };
+
+struct KrylovResult {
+    KrylovStatus status = KrylovStatus::no_preconditioner;
+    int32_t iterations = 0;
+    bool rebuilt = false;  // the hierarchy was built for this solve
+    double measure = 0;    // max_i |r_i| w_i of the returned iterate
+};
+
+class Krylov {
+public:
+    // The structure of the next solves (copied); drops the hierarchy.
+    void set_pattern(int32_t n, const int32_t* ptr, const int32_t* col);
+    // Solves with values val (in the pattern's slots); x: initial guess in, solution out.
+    KrylovResult solve(const double* val, const double* b, double* x, const double* weight);
+    void drop_hierarchy() { built_ = false; }
+    int32_t order() const { return n_; }
+    int32_t max_iterations = 100;  // iterations of one solve before it gives up
+    const Multigrid& multigrid() const { return mg_; }
+
+private:
+    double measure(const double* r, const double* w) const;
+    void solve_uncoupled(const CsrView& a, const double* b, double* x);
+    int32_t n_ = 0;
+    std::vector<int32_t> ptr_, col_;
+    Multigrid mg_;
+    bool built_ = false;
+    int32_t solves_since_build_ = 0;
+    int32_t iterations_after_build_ = 0;
+    std::vector<double> r_, rhat_, p_, v_, s_, t_, phat_, shat_, partial_;
+};
+
+}  // namespace wep::iterativesolver
