@@ -57,13 +57,24 @@ TEST(Q2dPartialStep, UniformChannelMatchesFullGrid) {
 }
 
 // A dam break over a dry bed (the engine tests' fixture: one row of 200 cells of 10 ft,
-// 10 ft of water behind x = 800 ft) with and without partial grids: the dry bed ahead of
-// the front stays outside the partial grids, and the surfaces agree after every step.
-// Norm: max |W_partial - W_full| over all cells after each of 50 steps of 0.5 s;
-// threshold the outer tolerance.
+// 10 ft of water behind x = x0) with and without partial grids: the dry bed ahead of the
+// front stays outside the partial grids, and the surfaces agree after every step. The
+// diffusion-wave reservoir is a level pool, which draws down as a whole in every step, so
+// its partial grid is the one of the first outer iteration (the wet cells widened by five
+// layers): a reservoir of 10 cells keeps it within a quarter of the mesh (virtual cells
+// included) over 30 steps while the front advances.
+// Norm: max |W_partial - W_full| over all cells after each step of 0.5 s; threshold the
+// outer tolerance.
 TEST(Q2dPartialStep, DamBreakWettingFrontMatchesFullGrid) {
-    const double dx = 10.0, x0 = 800.0, h0 = 10.0;
-    for (int32_t set : {1, 2}) {
+    const double dx = 10.0, h0 = 10.0;
+    struct Case {
+        int32_t set;
+        double x0;  // end of the reservoir (ft)
+        int steps;
+    };
+    for (const Case& k : {Case{1, 100.0, 30}, Case{2, 800.0, 50}}) {
+        const int32_t set = k.set;
+        const double x0 = k.x0;
         SCOPED_TRACE(set == 1 ? "diffusion wave" : "shallow water");
         auto region = [&] { return DwRegion(test::cartesian_mesh(200, 1, dx, dx), [](int) { return 0.0; }, 0.001,
                                             false, set); };
@@ -74,13 +85,13 @@ TEST(Q2dPartialStep, DamBreakWettingFrontMatchesFullGrid) {
             a->r->control.dt = 0.5;
             a->start([&](double x, double) { return x < x0 ? h0 : 0.0; });
         }
-        for (int s = 0; s < 50; ++s) {
+        for (int s = 0; s < k.steps; ++s) {
             full.step();
             part.step();
             tally.after_step(part);
             ASSERT_LT(max_wsel_difference(full, part), part.r->control.tol_outer) << "step " << s;
         }
-        EXPECT_EQ(tally.partial_steps, 50);
+        EXPECT_EQ(tally.partial_steps, k.steps);
     }
 }
 
