@@ -175,5 +175,30 @@ TEST(Q2dPartialStep, VolumeImbalanceComesFromThisStepOnly) {
     }
 }
 
+// The volume imbalance of a step solved on a partial grid is that of its own residuals: a
+// channel of 100 cells of 10 ft with a small wet pool at its west end (x < 50 ft) and a dry
+// east end that a flow boundary drains at Q = 2 cfs. The first outer iteration adopts the
+// grid of the pool and of the boundary, each widened by five layers, so every solve of the
+// step runs on it. Truth: the dry cell beside the boundary cannot give the outflow, so the
+// boundary collects the volume it lacks over the step, -Q dt, as on the full mesh.
+// Norm: |imbalance - (-Q dt)| <= 1e-9 ft^3, partial and full.
+TEST(Q2dPartialStep, VolumeImbalanceOfAPartialStepIsThatOfItsCells) {
+    const double q = 2.0, dt = 1.0;
+    auto region = [] { return DwRegion(test::cartesian_mesh(100, 1, 10.0, 10.0), [](int) { return 0.0; }); };
+    DwRegion full = region(), part = region();
+    full.r->control.use_partial_grid = false;
+    for (DwRegion* a : {&full, &part}) {
+        a->declare_flow(a->virtual_cells('e'), q);  // positive: out of the area
+        a->r->control.dt = dt;
+        a->start([](double x, double) { return x < 50.0 ? 1.0 : -0.5; });
+        a->step();
+    }
+    ASSERT_TRUE(solverpartialgrid::hasprtgrid(part.e().partial_grid));
+    EXPECT_GT(part.e().partial_grid.current->ncells, 0);
+    EXPECT_LT(part.e().partial_grid.current->ncells, part.g().ncells / 4);
+    EXPECT_ABS(full.e().vol_imbalance, -q * dt, 1e-9);
+    EXPECT_ABS(part.e().vol_imbalance, -q * dt, 1e-9);
+}
+
 }  // namespace
 }  // namespace wep
