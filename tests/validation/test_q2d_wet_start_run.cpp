@@ -144,65 +144,72 @@ TEST(Q2dWetStartRun, LevelAreaPassesItsInflowFromTheFirstMinutes) {
 // Reach "Up" (three rectangular sections 50 ft wide, n 0.03, 500 ft apart, inverts 95 to 94
 // ft) carries 100 cfs into the west side of a flat area of 40 x 10 cells (800 x 200 ft,
 // ground at 94 ft) that stands 3 ft deep at 97 ft, held there by a stage line on its east
-// side. Truth: the level area passes the reach's flow on as a pool does, so the reach keeps
-// its steady flow and the area its level; what the reach brings leaves through the stage
-// line once the slight slope of the flow has formed.
+// side; without, and with a ramp-up of half an hour (the boundaries ramped over its first
+// half: the reach's flow from 0, the stage line from the starting water surface at the line).
+// Truth: the level area passes the reach's flow on as a pool does, so the reach keeps its
+// steady flow and the area its level; what the reach brings leaves through the stage line
+// once the slight slope of the flow has formed (after a ramp-up, from the start).
 // Norms: every section of the reach within 5 % of 100 cfs in every result row (one a
 // minute); every cell behind the joint within 0.01 ft of 97 ft after the first minute; the
-// outflow through the stage line within 2 % of 100 cfs from minute 10; the whole run's
+// outflow through the stage line within 2 % of 100 cfs from minute 10 (after a ramp-up, from
+// the start); the whole run's
 // volume balance (what entered at the head of the reach, less what left, less the change of
 // the water stored in the reach and the area) within 1e-3 of the inflow.
 TEST(Q2dWetStartRun, ReachIntoALevelAreaKeepsItsFlow) {
-    TempDir dir;
-    const double q = 100.0, level = 97.0;
-    json xs = json::array();
-    for (int i = 0; i < 3; ++i)
-        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
-                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", 95.0 - 0.5 * i}}},
-                          {"n", {0.03, 0.03, 0.03}},
-                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
-    const json up{{"name", "Up"},
-                  {"initial_flow", q},
-                  {"cross_sections", xs},
-                  {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}},
-                  {"downstream", {{"type", "storage_area"}, {"name", "Flat"}}}};
-    const json joint = json::array(
-        {json{{"reach", "River/Up"}, {"end", "downstream"}, {"from", {0, 140}}, {"to", {0, 60}}}});
-    const json area = flat_area(800, 94.0, level, json::array({stage_line(800, level)}), joint);
-    const json rivers = json::array({json{{"name", "River"}, {"reaches", {up}}}});
-    const RunResult r = run_plan_in(dir, hour_plan(rivers, area, false));
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    for (const bool ramp : {false, true}) {
+        SCOPED_TRACE(ramp ? "with a ramp-up" : "without a ramp-up");
+        TempDir dir;
+        const double q = 100.0, level = 97.0;
+        json xs = json::array();
+        for (int i = 0; i < 3; ++i)
+            xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
+                              {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", 95.0 - 0.5 * i}}},
+                              {"n", {0.03, 0.03, 0.03}},
+                              {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
+        const json up{{"name", "Up"},
+                      {"initial_flow", q},
+                      {"cross_sections", xs},
+                      {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}},
+                      {"downstream", {{"type", "storage_area"}, {"name", "Flat"}}}};
+        const json joint = json::array(
+            {json{{"reach", "River/Up"}, {"end", "downstream"}, {"from", {0, 140}}, {"to", {0, 60}}}});
+        json area = flat_area(800, 94.0, level, json::array({stage_line(800, level)}), joint);
+        if (ramp) area["area_2d"]["parameters"].update({{"ramp_up_hours", 0.5}, {"bc_ramp_up_fraction", 0.5}});
+        const json rivers = json::array({json{{"name", "River"}, {"reaches", {up}}}});
+        const RunResult r = run_plan_in(dir, hour_plan(rivers, area, false));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
-    std::vector<hsize_t> dims;
-    const std::vector<double> flow = h5_dataset(r.hdf_path, ts_sections + "Flow", dims);
-    ASSERT_EQ(dims.size(), 2u);
-    ASSERT_EQ(dims[0], 61u);
-    ASSERT_EQ(dims[1], 3u);
-    for (std::size_t t = 0; t < dims[0]; ++t)
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_REL(flow[t * 3 + k], q, 0.05) << "minute " << t << " section " << k;
+        std::vector<hsize_t> dims;
+        const std::vector<double> flow = h5_dataset(r.hdf_path, ts_sections + "Flow", dims);
+        ASSERT_EQ(dims.size(), 2u);
+        ASSERT_EQ(dims[0], 61u);
+        ASSERT_EQ(dims[1], 3u);
+        for (std::size_t t = 0; t < dims[0]; ++t)
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_REL(flow[t * 3 + k], q, 0.05) << "minute " << t << " section " << k;
 
-    std::vector<hsize_t> ws_dims, xy_dims;
-    const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Flat/Water Surface", ws_dims);
-    const std::vector<double> xy = h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Flat/Cells Center Coordinate", xy_dims);
-    ASSERT_EQ(ws_dims.size(), 2u);
-    ASSERT_GE(ws_dims[0], 2u);
-    int behind = 0;
-    for (std::size_t c = 0; c < 400; ++c) {
-        if (xy[2 * c] > 20.0 || xy[2 * c + 1] < 60.0 || xy[2 * c + 1] > 140.0) continue;
-        EXPECT_ABS(ws[ws_dims[1] + c], level, 0.01) << "cell " << c;
-        ++behind;
+        std::vector<hsize_t> ws_dims, xy_dims;
+        const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Flat/Water Surface", ws_dims);
+        const std::vector<double> xy = h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Flat/Cells Center Coordinate", xy_dims);
+        ASSERT_EQ(ws_dims.size(), 2u);
+        ASSERT_GE(ws_dims[0], 2u);
+        int behind = 0;
+        for (std::size_t c = 0; c < 400; ++c) {
+            if (xy[2 * c] > 20.0 || xy[2 * c + 1] < 60.0 || xy[2 * c + 1] > 140.0) continue;
+            EXPECT_ABS(ws[ws_dims[1] + c], level, 0.01) << "cell " << c;
+            ++behind;
+        }
+        EXPECT_EQ(behind, 4);
+
+        const std::vector<double> q_out = row_sums(r.hdf_path, ts_areas + "Flat/Boundary Conditions/Outlet - Flow");
+        ASSERT_EQ(q_out.size(), 61u);
+        for (std::size_t t = ramp ? 0 : 10; t < q_out.size(); ++t) EXPECT_REL(q_out[t], q, 0.02) << "minute " << t;
+
+        // the water leaves the model through the area's stage line, which the area counts
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double v_in = cvol_act.tqus * sqft_per_acre + st.vol_in;
+        const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * sqft_per_acre + st.vol_end - st.vol_start;
+        ASSERT_GT(v_in, 0.0);
+        EXPECT_LT(std::fabs(v_in - st.vol_out - stored) / v_in, 1e-3)
+            << "in " << v_in << " out " << st.vol_out << " stored " << stored;
     }
-    EXPECT_EQ(behind, 4);
-
-    const std::vector<double> q_out = row_sums(r.hdf_path, ts_areas + "Flat/Boundary Conditions/Outlet - Flow");
-    ASSERT_EQ(q_out.size(), 61u);
-    for (std::size_t t = 10; t < q_out.size(); ++t) EXPECT_REL(q_out[t], q, 0.02) << "minute " << t;
-
-    // the water leaves the model through the area's stage line, which the area counts
-    const q2d_area_state& st = *q2d_run_state(1);
-    const double v_in = cvol_act.tqus * sqft_per_acre + st.vol_in;
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * sqft_per_acre + st.vol_end - st.vol_start;
-    ASSERT_GT(v_in, 0.0);
-    EXPECT_LT(std::fabs(v_in - st.vol_out - stored) / v_in, 1e-3)
-        << "in " << v_in << " out " << st.vol_out << " stored " << stored;
 }
