@@ -274,11 +274,11 @@ void jobinit_q2d_pre_solve(SolverMultiple2D& multi, int32_t nqd, Array1<q2d_area
     // starting water surface instead of starting at 0, below its bottom (the ramp-up starts a
     // stage line from the starting water surfaces of its cells).
     std::vector<std::pair<int32_t, double>> kept;
-    const hydraulicsetup::HydraulicSetup& hs = r.setup;
-    for (long j = 1; j <= std::min(hs.stage_cells.size(), hs.stage_val.size()); ++j) {
-        const int32_t c = hs.stage_cells(j);
-        if (c >= 1 && c <= hs.wsel_start.size() && c <= bottom.size() && !(hs.stage_val(j) > bottom(c)))
-            kept.emplace_back(c, hs.wsel_start(c));
+    const hydraulicsetup::HydraulicSetup& store = r.setup;
+    for (long j = 1; j <= std::min(store.stage_cells.size(), store.stage_val.size()); ++j) {
+        const int32_t c = store.stage_cells(j);
+        if (c >= 1 && c <= store.wsel_start.size() && c <= bottom.size() && !(store.stage_val(j) > bottom(c)))
+            kept.emplace_back(c, store.wsel_start(c));
     }
     solverregion2d::presolveregion(r);
     for (const auto& [c, w] : kept) {
