@@ -7,6 +7,8 @@
 #include <deque>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -266,11 +268,27 @@ void jobinit_q2d_pre_solve(SolverMultiple2D& multi, int32_t nqd, Array1<q2d_area
     a.compute1d_time_beg = a.compute1d_time_end = unset;
     r.nqd = nqd;
     solvercontrol::initsolvercontrolinittype(r.control, 1);
-    solverregion2d::presolveregion(r);
     const Array1<double>& bottom = r.geometry.bath.cellminelev;
+    // A stage cell takes its stage only when the stage lies above its bottom, as in every
+    // step; before the first step no stage is known (its value is 0), so such a cell keeps its
+    // starting water surface instead of starting at 0, below its bottom (the ramp-up starts a
+    // stage line from the starting water surfaces of its cells).
+    std::vector<std::pair<int32_t, double>> kept;
+    const hydraulicsetup::HydraulicSetup& store = r.setup;
+    for (long j = 1; j <= std::min(store.stage_cells.size(), store.stage_val.size()); ++j) {
+        const int32_t c = store.stage_cells(j);
+        if (c >= 1 && c <= store.wsel_start.size() && c <= bottom.size() && !(store.stage_val(j) > bottom(c)))
+            kept.emplace_back(c, store.wsel_start(c));
+    }
+    solverregion2d::presolveregion(r);
+    for (const auto& [c, w] : kept) {
+        r.setup.wsel_start(c) = w;
+        r.wsel(c) = w;
+    }
+    if (!kept.empty()) r.engine.cell_state_current = false;
     double sum = 0.0;
-    // Each cell adds the water it holds: a cell below its bottom (a stage cell whose stage
-    // is not known yet starts at 0) holds none and takes nothing from the others.
+    // Each cell adds the water it holds: a cell below its bottom holds none and takes nothing
+    // from the others.
     for (long k = 1; k <= r.wsel.size(); ++k) sum += std::max(r.wsel(k) - bottom(k), 0.0);
     if (sum > 0.0) a.is_wet = true;
     solverregion2d::getinivelregion(r);

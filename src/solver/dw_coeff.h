@@ -16,8 +16,12 @@
 // Outer iteration (dw_conductance.cpp):
 //   precoeffdw                    held edge-face flows, face state and rating-curve flows at
 //                                 W0, coupling call-back at W, gradients and g-term at W0
-//   computefacegtermall           gradients and g-term; 0 where sqrt(|grad W|) < 1e-10
+//                                 (at W on the faces that are level at W0)
+//   computefacegtermall           gradients and g-term; where sqrt(|grad W|) < 1e-10 the
+//                                 g-term of flat_slope at a wet face, and 0 at a dry face
 //                                 (-0.0 on the full grid, +0.0 over a partial grid)
+//   computefacegtermlevel         the g-term of every wet face that is level at W0 from the
+//                                 gradient of the iterate W, no steeper than that of flat_slope
 //   computebcfaceprtflowsdw       theta-weighted flow of every edge face of the partial
 //                                 grid whose held flow is not set yet
 // Continuity rows (dw_assembly.cpp):
@@ -56,7 +60,15 @@ using solverpartialgrid::SolverPartialGrid;
 using gridpartialgeometry::GridPartialGeometry;
 using matrices::SparseMatrix_d;
 
-inline constexpr double gterm_threshold = 1.0e-10;  // sqrt(|grad W|) below this: no g-term
+inline constexpr double gterm_threshold = 1.0e-10;  // sqrt(|grad W|) below this: the face is level
+// Slope (ft/ft) at which the g-term of a wet face is taken where the surface is level both at
+// the start of the step and in the iterate: -1/sqrt(flat_slope) = -1e5. Such a face joins its
+// two cells into one pool (1e-10 is 0.0001 ft over 200 miles, far inside every water-surface
+// tolerance), while its conductance stays small enough that the round-off of the Newton
+// residuals remains far below the tolerances. A face level at the start of the step takes
+// its g-term from the gradient of the iterate in the later outer iterations, so that its
+// flow converges to the diffusion-wave law at the gradient the step produces.
+inline constexpr double flat_slope = 1.0e-10;
 inline constexpr double slope_threshold = 1.0e-10;  // |S| below this: the slope drives no flow
 
 struct SolverCoeffDW {
@@ -64,6 +76,7 @@ struct SolverCoeffDW {
     Array1<double> gradn;   // normal water-surface gradient per face
     Array1<double> gradt;   // auxiliary tangential water-surface gradient per face
     Array1<double> gterm;   // g-term per face, never positive
+    Array1<double> gradniter;  // normal water-surface gradient of the iterate per face (faces level at W0)
     faceinterp::FaceInterp interp;               // face velocity reconstruction weights
     gridbathstate::GridBathState facestate;      // face part, R^(2/3)/n and conveyance kept
     ratingcurvestate::RatingCurveState ratcstate;
@@ -90,6 +103,9 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
                 const Array1<double>& w, const Array1<double>& zb, const Array1<double>& vol,
                 const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, bool notfirst);
 void computefacegtermall(SolverCoeffDW& c, const Array1<double>& wg, bool partial, const GridPartialGeometry* pg);
+// After computefacegtermall at W0: every wet face among those it evaluated whose W0 gradient
+// is below the threshold takes -1/sqrt(max(|grad W|, flat_slope)) of the iterate w.
+void computefacegtermlevel(SolverCoeffDW& c, const Array1<double>& w, bool partial, const GridPartialGeometry* pg);
 void computebcfaceprtflowsdw(const SolverCoeffDW& c, const SolverControl& control, const Array1<double>& w0,
                              const Array1<double>& w, SolverPartialGrid& partialgrid);
 

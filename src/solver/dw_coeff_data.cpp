@@ -15,6 +15,7 @@ void release_owned(SolverCoeffDW& c, bool release) {
     c.gradn.deallocate();
     c.gradt.deallocate();
     c.gterm.deallocate();
+    c.gradniter.deallocate();
     faceinterp::deallocateinterpfaces(c.interp);
     gridbathstate::deallocatebathstate(c.facestate);
     ratingcurvestate::deallocateratcstate(c.ratcstate);
@@ -35,6 +36,7 @@ void allocatecoeffdwdata(SolverCoeffDW& c, int32_t ncells, int32_t nfaces) {
     c.gradn.allocate(std::max(nfaces, 0));
     c.gradt.allocate(std::max(nfaces, 0));
     c.gterm.allocate(std::max(nfaces, 0));
+    c.gradniter.allocate(std::max(nfaces, 0));
 }
 
 void initcoeffdwdata(SolverCoeffDW& c, geometry2d::Geometry2D& geo, std::string_view area) {

@@ -212,7 +212,8 @@ void computeprtcoeffnewton(SolverEngine& e, const GridPartialGeometry& pg) {
     bring_cell_state(e);
     computeprtmatrixsolvercoefficients(e.partial_matrix, e.coeff_matrix, pg);
     newton_rows(e, e.partial_matrix, e.partial_rhs, &pg);
-    // The volume balance of the step reads the residuals per cell.
+    // The volume balance of the step reads the residuals per cell: those of this step's cells,
+    // not those a full-grid pass of an earlier step left (the pre-step clears the rest).
     for (int32_t k = 1; k <= pg.ncells; ++k) e.newton_rhs(pg.cells(k)) = e.partial_rhs(k);
 }
 

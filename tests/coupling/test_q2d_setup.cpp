@@ -203,9 +203,8 @@ TEST(Q2dSetup, PreSolveWetTestAndStartingResults) {
         float ic_hours;
         bool wet;
         bool max_from_bottom;
-        bool sunk = false;  // cell 3 (bottom 5) starts at 0, below its bottom, as a stage cell
-                            // does before its stage is known: it holds no water, and it does
-                            // not take away the water of the others
+        bool sunk = false;  // cell 3 (bottom 5) starts at 0, below its bottom: it holds no
+                            // water, and it does not take away the water of the others
     };
     for (const Case c : {Case{0.0, 5, 0.0f, false, true}, Case{0.01, 0, 0.0f, true, false},
                          Case{0.01, 5, 0.0f, true, true}, Case{0.01, 0, 2.0f, true, true},
@@ -242,4 +241,38 @@ TEST(Q2dSetup, PreSolveWetTestAndStartingResults) {
             EXPECT_EQ(a.states(1).face_ws_a(f), restart ? z : std::max(z, 4.0f)) << f;
         }
     }
+}
+
+// The pre-solve writes the stage of each stage cell into its starting water surface only when
+// the stage lies above the cell's bottom, as every step does: before the first step no stage
+// is known (the value is 0, below every bottom), and the cell keeps its starting water surface
+// (before, it started at 0 ft, and a ramp-up started its stage line from there). Truth: the
+// starting surfaces set by hand (2 ft over bottoms at 0), the stage above the bottom (3 ft).
+TEST(Q2dSetup, PreSolveKeepsTheStartingSurfaceOfAStageCellWithoutItsStage) {
+    Ridge a;
+    solverregion2d::SolverRegion2D& r = a.region();
+    const bdrygeometry::BdryGeometry& bg = r.geometry.bdry;
+    int32_t v1 = 0, v5 = 0;
+    for (int32_t c = 1; c <= r.geometry.grid.ncells; ++c) {
+        if (!bg.isbdrycell(c)) continue;
+        if (bg.bdryinteriorcell(c) == 1 && v1 == 0) v1 = c;
+        if (bg.bdryinteriorcell(c) == 5 && v5 == 0) v5 = c;
+    }
+    ASSERT_NE(v1, 0);
+    ASSERT_NE(v5, 0);
+    const std::vector<int32_t> cells = {v1, v5};
+    hydraulicsetup::sethydraulicsextbdryh(r.setup, hydraulicsetup::list_of(cells));
+    hydraulicsetup::ValueView stage = hydraulicsetup::gethydraulicsextbdryhval(r.setup);
+    ASSERT_EQ(stage.size(), 2);
+    const double b5 = solverregion2d::cellbottom(r, v5);
+    stage(1) = 0.0;       // not known yet
+    stage(2) = b5 + 3.0;  // above its bottom
+    for (int32_t c = 1; c <= r.geometry.grid.ncells; ++c)
+        r.setup.wsel_start(c) = std::max(2.0, solverregion2d::cellbottom(r, c));
+    jobinit_q2d_pre_solve(a.multi, 1, a.states, a.stores, a.s, 0.0f);
+    EXPECT_EQ(r.setup.wsel_start(v1), 2.0);
+    EXPECT_EQ(r.wsel(v1), 2.0);
+    EXPECT_EQ(a.states(1).cell_ws_a(v1), 2.0f);
+    EXPECT_EQ(r.setup.wsel_start(v5), b5 + 3.0);
+    EXPECT_EQ(r.wsel(v5), b5 + 3.0);
 }

@@ -37,6 +37,9 @@ TEST(DwRecord, SetUpAndRelease) {
 
 // Water surfaces 5 + a x + b y (ft): a plane, whose gradient the face operators give
 // exactly; faces are wet (depth about 5 over bottoms at 0) unless the plane is below 0.
+// A wet face whose gradient is below the threshold (a level surface) takes the g-term of
+// the slope 1e-10, -1/sqrt(1e-10) = -1e5: it joins its cells into one pool instead of
+// closing the face between them.
 struct GtermCase {
     const char* name;
     double level, a, b;
@@ -48,9 +51,10 @@ TEST(DwGterm, PlanesGiveMinusReciprocalRootOfTheSlopeOnBothPaths) {
     const GtermCase cases[] = {
         {"slope 5e-4 (3e-4, 4e-4)", 5.0, 3e-4, 4e-4, -44.721359549995796, 1e-12},
         {"slope 1e-18", 1e-6, 0.0, 1e-18, -1e9, 1e-4},
-        {"slope 1e-22: below the threshold", 1e-6, 1e-22, 0.0, 0.0, 0.0},
-        {"flat surface", 5.0, 0.0, 0.0, 0.0, 0.0},
+        {"slope 1e-22: below the threshold, wet", 1e-6, 1e-22, 0.0, -1e5, 1e-15},
+        {"flat surface, wet", 5.0, 0.0, 0.0, -1e5, 1e-15},
         {"dry faces: surface below the bottoms", -1.0, 3e-4, 4e-4, 0.0, 0.0},
+        {"dry faces: flat surface below the bottoms", -1.0, 0.0, 0.0, 0.0, 0.0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -101,6 +105,56 @@ TEST(DwGterm, NeverPositiveAndPartialGridLeavesOtherFaces) {
         EXPECT_EQ(ar.c.gradt(f), gt0(f)) << "face " << f;
     }
     EXPECT_GT(changed, 0);
+}
+
+// A face whose start-of-step surface W0 is level takes its g-term from the iterate W, no
+// steeper than that of the slope 1e-10 (-1e5); a face with a W0 gradient keeps the g-term of
+// W0, a dry face stays 0, and over a partial grid the faces outside it keep what they held.
+// Truth: -1/sqrt(|grad W|) of the planes W (exact for the face operators at interior faces).
+TEST(DwGterm, LevelFacesTakeTheGradientOfTheIterate) {
+    const double g_plane = -44.721359549995796;  // -1/sqrt(5e-4)
+    const struct {
+        const char* name;
+        double level0, a0;  // W0 = level0 + a0 x
+        double a, b;        // W = 5 + a x + b y
+        double expected;
+    } cases[] = {
+        {"level W0, sloped iterate", 5.0, 0.0, 3e-4, 4e-4, g_plane},
+        {"level W0, level iterate", 5.0, 0.0, 0.0, 0.0, -1e5},
+        {"level W0, iterate with a round-off gradient", 5.0, 0.0, 1e-15, 0.0, -1e5},
+        {"sloped W0 keeps its own g-term", 5.0, 1e-2, 3e-4, 4e-4, -10.0},
+        {"dry W0 stays 0", -1.0, 0.0, 3e-4, 4e-4, 0.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        DwArea ar(test::cartesian_mesh(4, 3, 20.0, 20.0));
+        const Array1<double> w0 = ar.field([&](double x, double) { return k.level0 + k.a0 * x; });
+        const Array1<double> w = ar.field([&](double x, double y) { return 5.0 + k.a * x + k.b * y; });
+        gridbathstate::updatefacestate(ar.c.facestate, w0);
+        solvercoeffdw::computefacegtermall(ar.c, w0, false, nullptr);
+        solvercoeffdw::computefacegtermlevel(ar.c, w, false, nullptr);
+        for (int32_t f = 1; f <= ar.g().nfaces; ++f) {
+            if (!ar.interior_face(f)) continue;
+            EXPECT_REL(ar.c.gterm(f), k.expected, 1e-9) << "face " << f;
+        }
+    }
+    // over a partial grid: its faces take the iterate's g-term, the others keep theirs
+    DwArea ar(test::cartesian_mesh(4, 3, 20.0, 20.0));
+    const Array1<double> w0 = ar.field([](double, double) { return 5.0; });
+    const Array1<double> w = ar.field([](double x, double y) { return 5.0 + 3e-4 * x + 4e-4 * y; });
+    gridbathstate::updatefacestate(ar.c.facestate, w0);
+    const auto pg = test::edge_partial(ar.g(), {1, 2, 5, 6});
+    ASSERT_GT(pg.nfaces, 0);
+    ar.c.gterm.fill(7.0);
+    solvercoeffdw::computefacegtermall(ar.c, w0, true, &pg);
+    solvercoeffdw::computefacegtermlevel(ar.c, w, true, &pg);
+    for (int32_t f = 1; f <= ar.g().nfaces; ++f) {
+        if (pg.facemap(f) > 0) {
+            EXPECT_REL(ar.c.gterm(f), g_plane, 1e-9) << "face " << f;
+        } else {
+            EXPECT_EQ(ar.c.gterm(f), 7.0) << "face " << f;
+        }
+    }
 }
 
 TEST(DwOuterUpdate, ResultsDoNotDependOnTheIterationCount) {

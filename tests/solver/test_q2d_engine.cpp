@@ -93,7 +93,11 @@ TEST(Q2dEngineRecord, InitialVelocitiesByEquationSetAndOutputType) {
 }
 
 // What the iteration settings make of one step of a sloped closed basin (and of a lake at
-// rest): the solve count, the report and the restore flags.
+// rest): the solve count, the report and the restore flags. The diffusion-wave
+// coefficients of a step are those of its starting surfaces, and the cells' storage is
+// linear (flat cells, all wet), so the first solve meets the storage relation: the second
+// outer iteration finds its first residual below the inner tolerance, makes no solve and
+// sets the outer correction to 0, and the step ends converged after one solve.
 TEST(Q2dEngineStep, IterationLimitsAndConvergenceReport) {
     constexpr double huge = std::numeric_limits<double>::max();
     const struct {
@@ -103,10 +107,13 @@ TEST(Q2dEngineStep, IterationLimitsAndConvergenceReport) {
         int32_t num_iter;
         bool not_converged;
         double outer;  // expected outer_correction, or -1: any value at or above tol_outer
+        double outer_tol;
     } cases[] = {
-        {"no iteration allowed", 0, false, 0, true, huge},
-        {"one solve allowed", 1, false, 1, true, -1.0},
-        {"at rest: the first solve only", 20, true, 1, false, 0.0},
+        {"no iteration allowed", 0, false, 0, true, huge, 0.0},
+        {"one solve allowed", 1, false, 1, true, -1.0, 0.0},
+        {"moving water: the second outer iteration needs no solve", 20, false, 1, false, 0.0, 0.0},
+        // the first solve of the level pool moves its surface by round-off only
+        {"at rest: the first solve only", 20, true, 1, false, 0.0, 1e-9},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -122,7 +129,7 @@ TEST(Q2dEngineStep, IterationLimitsAndConvergenceReport) {
         EXPECT_EQ(cv.not_converged, k.not_converged);
         EXPECT_FALSE(cv.restored);
         if (k.outer >= 0.0) {
-            EXPECT_EQ(cv.outer_correction, k.outer);
+            EXPECT_ABS(cv.outer_correction, k.outer, k.outer_tol);
         } else {
             EXPECT_GE(cv.outer_correction, a.r->control.tol_outer);
         }

@@ -95,5 +95,41 @@ TEST(Q2dEngineStep, UniformFlowDownAnInclineGivesManningsNormalDepth) {
     }
 }
 
+
+// A level pool (a flat channel of 25 x 2 cells of 20 ft, 3 ft deep over flat bottoms)
+// fed with Q = 40 ft^3/s through its west boundary and held at its level (3 ft) by a stage
+// boundary at its east end. Truth: a diffusion-wave pool carries any flow with a vanishing
+// slope (Manning's slope of 1 ft^3/s per ft at 3 ft depth, n 0.035, is 1.4e-5: 0.007 ft over
+// the channel), so what enters leaves through the stage boundary from the first step on,
+// and the level stays. Norms, after each of the first three one-minute steps: outflow
+// through the stage boundary at least 0.9 Q; inflow volume = stored change + outflow volume
+// within 1e-6 of the inflow; every real cell within 0.01 ft of 3 ft.
+TEST(Q2dEngineStep, LevelPoolPassesItsInflowFromTheFirstStep) {
+    DwRegion a(test::cartesian_mesh(25, 2, 20.0, 20.0), [](int) { return 0.0; });
+    const std::vector<int32_t> west = a.virtual_cells('w'), east = a.virtual_cells('e');
+    ASSERT_EQ(west.size(), 2u);
+    ASSERT_EQ(east.size(), 2u);
+    const double q = 40.0, level = 3.0;
+    a.declare_flow(west, -q / 2);  // negative: into the area
+    hydraulicsetup::sethydraulicsextbdryh(a.r->setup, hydraulicsetup::list_of(east));
+    hydraulicsetup::gethydraulicsextbdryhval(a.r->setup).fill(level);
+    a.start([&](double, double) { return level; });
+    Array1<double> flows(a.g().ncells);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        const double v0 = a.volume();
+        a.step();
+        solverregion2d::postprocessregionbcflow(*a.r, flows);
+        double out = 0.0;
+        for (int32_t c : east) out += flows(c);
+        EXPECT_GE(out, 0.9 * q);
+        EXPECT_ABS(q * 60.0, a.volume() - v0 + out * 60.0, 1e-6 * q * 60.0);
+        for (int32_t c = 1; c <= a.g().ncells; ++c)
+            if (!a.is_virtual(c)) {
+                EXPECT_ABS(a.r->wsel(c), level, 0.01) << "cell " << c;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace wep

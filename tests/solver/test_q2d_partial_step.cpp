@@ -57,13 +57,24 @@ TEST(Q2dPartialStep, UniformChannelMatchesFullGrid) {
 }
 
 // A dam break over a dry bed (the engine tests' fixture: one row of 200 cells of 10 ft,
-// 10 ft of water behind x = 800 ft) with and without partial grids: the dry bed ahead of
-// the front stays outside the partial grids, and the surfaces agree after every step.
-// Norm: max |W_partial - W_full| over all cells after each of 50 steps of 0.5 s;
-// threshold the outer tolerance.
+// 10 ft of water behind x = x0) with and without partial grids: the dry bed ahead of the
+// front stays outside the partial grids, and the surfaces agree after every step. The
+// diffusion-wave reservoir is a level pool, which draws down as a whole in every step, so
+// its partial grid is the one of the first outer iteration (the wet cells widened by five
+// layers): a reservoir of 10 cells keeps it within a quarter of the mesh (virtual cells
+// included) over 30 steps while the front advances.
+// Norm: max |W_partial - W_full| over all cells after each step of 0.5 s; threshold the
+// outer tolerance.
 TEST(Q2dPartialStep, DamBreakWettingFrontMatchesFullGrid) {
-    const double dx = 10.0, x0 = 800.0, h0 = 10.0;
-    for (int32_t set : {1, 2}) {
+    const double dx = 10.0, h0 = 10.0;
+    struct Case {
+        int32_t set;
+        double x0;  // end of the reservoir (ft)
+        int steps;
+    };
+    for (const Case& k : {Case{1, 100.0, 30}, Case{2, 800.0, 50}}) {
+        const int32_t set = k.set;
+        const double x0 = k.x0;
         SCOPED_TRACE(set == 1 ? "diffusion wave" : "shallow water");
         auto region = [&] { return DwRegion(test::cartesian_mesh(200, 1, dx, dx), [](int) { return 0.0; }, 0.001,
                                             false, set); };
@@ -74,13 +85,13 @@ TEST(Q2dPartialStep, DamBreakWettingFrontMatchesFullGrid) {
             a->r->control.dt = 0.5;
             a->start([&](double x, double) { return x < x0 ? h0 : 0.0; });
         }
-        for (int s = 0; s < 50; ++s) {
+        for (int s = 0; s < k.steps; ++s) {
             full.step();
             part.step();
             tally.after_step(part);
             ASSERT_LT(max_wsel_difference(full, part), part.r->control.tol_outer) << "step " << s;
         }
-        EXPECT_EQ(tally.partial_steps, 50);
+        EXPECT_EQ(tally.partial_steps, k.steps);
     }
 }
 
@@ -162,6 +173,31 @@ TEST(Q2dPartialStep, VolumeImbalanceComesFromThisStepOnly) {
         ASSERT_TRUE(solverpartialgrid::hasprtgrid(part.e().partial_grid));
         EXPECT_ABS(part.e().vol_imbalance, full.e().vol_imbalance, 1e-6);
     }
+}
+
+// The volume imbalance of a step solved on a partial grid is that of its own residuals: a
+// channel of 100 cells of 10 ft with a small wet pool at its west end (x < 50 ft) and a dry
+// east end that a flow boundary drains at Q = 2 cfs. The first outer iteration adopts the
+// grid of the pool and of the boundary, each widened by five layers, so every solve of the
+// step runs on it. Truth: the dry cell beside the boundary cannot give the outflow, so the
+// boundary collects the volume it lacks over the step, -Q dt, as on the full mesh.
+// Norm: |imbalance - (-Q dt)| <= 1e-9 ft^3, partial and full.
+TEST(Q2dPartialStep, VolumeImbalanceOfAPartialStepIsThatOfItsCells) {
+    const double q = 2.0, dt = 1.0;
+    auto region = [] { return DwRegion(test::cartesian_mesh(100, 1, 10.0, 10.0), [](int) { return 0.0; }); };
+    DwRegion full = region(), part = region();
+    full.r->control.use_partial_grid = false;
+    for (DwRegion* a : {&full, &part}) {
+        a->declare_flow(a->virtual_cells('e'), q);  // positive: out of the area
+        a->r->control.dt = dt;
+        a->start([](double x, double) { return x < 50.0 ? 1.0 : -0.5; });
+        a->step();
+    }
+    ASSERT_TRUE(solverpartialgrid::hasprtgrid(part.e().partial_grid));
+    EXPECT_GT(part.e().partial_grid.current->ncells, 0);
+    EXPECT_LT(part.e().partial_grid.current->ncells, part.g().ncells / 4);
+    EXPECT_ABS(full.e().vol_imbalance, -q * dt, 1e-9);
+    EXPECT_ABS(part.e().vol_imbalance, -q * dt, 1e-9);
 }
 
 }  // namespace

@@ -578,8 +578,9 @@ TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsOpensItsFacesAsThe
 }
 
 // A simple start in the crest carried by the 2D equations (the levee inside "Basin" above, the
-// breach armed from the start and grown by velocity rates from its 1 ft window): "Basin" at
-// 7 ft, 2000 cfs flowing in along its west side until the west half overtops the 8 ft crest.
+// breach armed from the start, its trigger at the starting 7 ft, and grown by velocity rates
+// from its 1 ft window): "Basin" at 7 ft, 2000 cfs flowing in along its west side until the
+// west half overtops the 8 ft crest (the west half fills as one pool, 0.24 ft a step).
 // Norms: while the cells along the line stay below the crest the window passes exactly nothing
 // (the breach waits); it begins in the step after the first step whose window faces passed
 // water; the area then gains exactly the inflow (the run's volume against the inflow's volume
@@ -594,6 +595,7 @@ TEST(ValidationQ2dInternalBreach, SimpleStartInACrestCarriedByThe2dEquationsWait
     breach["final_bottom"] = 7.0;
     breach["method"] = 1;
     breach["velocity_rates"] = {{"downcutting", {{0, 10}, {100, 10}}}, {"widening", {{0, 40}, {100, 40}}}};
+    breach["trigger"] = {{"elevation", 7.0}};
     d["structures"][0]["breach"] = breach;
     int steps = 0, first_flow = -1, first_grown = -1;
     double waiting_flow = 0.0, v0 = -1.0, v_in = 0.0, worst_volume = 0.0;

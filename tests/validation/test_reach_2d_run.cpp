@@ -98,10 +98,15 @@ json joints() {
                         json{{"reach", "River/Down"}, {"end", "upstream"}, {"from", {800, 100}}, {"to", {800, 300}}}});
 }
 
-// Case 1: the river through the basin starting at rest at 96.075 ft for 24 hours, with 1D/2D
-// iterations (up to 20 passes, the given water-surface tolerance, 0.1 % in flow).
-json case1_plan(double ws_tol) {
-    json plan = river_plan(50.0, 96.075, joints(), "01JAN2000,2400");
+// The basin's starting level at which its first step passes the 50 cfs that "Down" starts
+// with into the starting stage of the head of "Down" (95.971 ft): about 1 cfs per 0.001 ft.
+constexpr double case1_consistent_ws = 96.004;
+
+// Case 1: the river through the basin starting at rest at ws0 (96.075 ft unless given) for 24
+// hours, with 1D/2D iterations (up to 20 passes, the given water-surface tolerance, 0.1 % in
+// flow).
+json case1_plan(double ws_tol, double ws0 = 96.075) {
+    json plan = river_plan(50.0, ws0, joints(), "01JAN2000,2400");
     plan["settings_2d"]["max_iterations_1d2d"] = 20;
     plan["settings_2d"]["ws_tolerance_1d2d"] = ws_tol;
     plan["settings_2d"]["flow_tolerance_1d2d"] = 0.1;
@@ -151,18 +156,20 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
-// 50 cfs enter "Up" for 24 hours; the basin starts near the level that passes them on.
+// 50 cfs enter "Up" for 24 hours; the basin starts at the level that passes them on (96.004
+// ft, as case 1 below: a level basin passes its water on as a pool, so its first outflow into
+// "Down" is 50 cfs at that level, and 214 cfs at 96.2 ft).
 // Norms (V_in: inflow at the head of "Up", V_out: outflow at the end of "Down"):
 //   exchange: |(volume passed by the end of "Up" - by the head of "Down") - (reach inflow -
 //   reach outflow counted by the basin)| / V_in < 1e-4 (the end volumes summed here from
 //   the network's end-of-step flows, theta-weighted);
 //   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-3 (V: water in both reaches
-//   and the basin); measured 4.3e-4, all of it the continuity error of "Down" (below);
+//   and the basin); measured 4.8e-4, all of it the continuity error of "Down" (below);
 //   each reach alone, from the end of the first step (its stored water against the volumes
-//   its two end flows passed, theta-weighted): "Up" within 1e-6 V_in (measured 5e-8);
-//   "Down" within 1e-3 V_in (measured 4.7e-4, about 2,000 ft3). The head of "Down" takes
+//   its two end flows passed, theta-weighted): "Up" within 1e-6 V_in (measured 6e-8);
+//   "Down" within 1e-3 V_in (measured 4.9e-4, about 2,100 ft3). The head of "Down" takes
 //   the basin's outflow of the previous step, and the basin takes the stage of that head:
-//   over the first four steps that exchange swings (50, 103, -89, 201 cfs) and leaves the
+//   over the first steps that exchange swings (50, 38, 95, -211, 142 cfs) and leaves the
 //   first section of "Down" on the shallow root of its first segment (0.02 to 0.2 ft deep
 //   for the rest of the run), where the floor of the stage update raises it about 150 times;
 //   that added water and the iteration residual of the near-dry section are the error;
@@ -181,7 +188,7 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
     double vol_up_1 = 0.0, vol_down_1 = 0.0, v_head = 0.0, v_end = 0.0, v_up_end_1 = 0.0, v_down_start_1 = 0.0;
     double qh_old = 0.0, qe_old = 0.0;
     int steps = 0;
-    const RunResult r = run_with_steps(dir, river_plan(50.0, 96.2, joints(), "01JAN2000,2400"), [&] {
+    const RunResult r = run_with_steps(dir, river_plan(50.0, case1_consistent_ws, joints(), "01JAN2000,2400"), [&] {
         q2d_run* run = q2d_run_current();
         if (!run || mod_reach2d::link_a.size() < 2) return;
         solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
@@ -492,31 +499,29 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
 // Case 1, the river through the basin as a user would plan it: 1D/2D iterations on (up to
 // 20 passes, the default tolerances 0.01 ft and 0.1 %), and a start that is consistent at
 // both joints. "Down" starts at its normal depth (the starting profile gives 95.971 ft at its
-// head); the basin starts at rest at 96.075 ft, the level at which it passes the 50 cfs that
-// "Down" starts with into that starting stage in its first step. The inconsistent start of
-// the case above (the basin at 96.2 ft pushes 103 cfs into "Down" in the first step) and the
-// explicit exchange at the head of "Down" (its flow lags the basin's by a step, and the basin
-// outflow is very sensitive to the head's stage) drive the head of "Down" onto the shallow
-// root of its first segment, where the depth floor adds water; with the iterations the head
-// stays deep, and the only difference at the joint left is that of the first step, which the
-// iterations do not compare.
+// head); the basin starts at rest at 96.004 ft, the level at which it passes the 50 cfs that
+// "Down" starts with into that starting stage in its first step (a level basin passes its
+// water on as a pool: at 96.075 ft its first pass gives 115 cfs, at 96.2 ft 214 cfs). An
+// inconsistent start and the explicit exchange at the head of "Down" (its flow lags the
+// basin's by a step, and the basin outflow is very sensitive to the head's stage) drive the
+// head of "Down" onto the shallow root of its first segment, where the depth floor adds water;
+// with the iterations the head stays deep, and the only difference at the joint left is that
+// of the first step, which the iterations do not compare.
 // Norms (V_in: inflow at the head of "Up", 24 hours of 50 cfs):
 //   whole run: |(V_end - V_beg) - (V_in - V_out)| / V_in < 1e-4 (V: water in both reaches
-//   and the basin); measured 2.7e-5 (with the basin starting at 96.2 ft, -7.0e-4: the
-//   first step's difference). The run's own volume error is that balance;
+//   and the basin); measured 6.2e-5. The run's own volume error is that balance;
 //   stage continuity at every output (every 30 minutes, the accepted pass of that step): the
 //   stage at the end of "Up" and at the head of "Down" each within the plan's 1D/2D
 //   water-surface tolerance (0.01 ft) of the basin's conveyance-weighted surface over the
-//   cells inside its joint after the step; measured below 1e-4 ft at "Up" and 0.0062 ft at
-//   "Down" (the head the 50 cfs lose from those cells to the reach; 0.0098 ft at the second
-//   step, the largest of any step);
-//   the start: the basin's first-step outflow into "Down" within 1 cfs of 50 (50.8);
+//   cells inside its joint after the step; measured below 1e-4 ft at "Up" and 0.0059 ft at
+//   "Down" (the head the 50 cfs lose from those cells to the reach);
+//   the start: the basin's first-step outflow into "Down" within 1 cfs of 50 (50.4);
 //   no step reaches the iteration limit; the head of "Down" stays at least 0.7 ft deep
-//   (0.768; without the iterations it falls to the depth floor).
+//   (0.727; without the iterations it falls to the depth floor).
 TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolumeAndStages) {
     const float ws_tol = 0.01f;
     const double down_invert = 95.2;  // invert of the first section of "Down"
-    json plan = case1_plan(ws_tol);
+    json plan = case1_plan(ws_tol, case1_consistent_ws);
 
     // every solve: its pass (0: the first solve of a step), the stage differences at both
     // joints, the depth at the head of "Down", the basin's outflow into "Down"

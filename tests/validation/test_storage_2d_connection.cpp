@@ -117,7 +117,13 @@ json basin_pond_plan(double pond0, double basin0) {
 //   b. |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4; |ΔV_basin - V_q| / |V_q| < 1e-4;
 //      |V_lat,in - V_lat,out - V_q| / |V_q| < 1e-4 (the basin's lateral inflow and outflow counts);
 //      |ΔV_pond + V_q| / |V_q| < 1e-3;
-//   c. Q sign(z_pond0 - z_basin0) > -0.01 max |Q| at every step past t = 5 min.
+//   c. Q sign(z_pond0 - z_basin0) > -0.01 max |Q| at every step past t = 5 min until the levels
+//      meet (the higher side no more than 0.001 ft above the other at a step's end); from then on
+//      the levels stay together, |z_pond - z_basin| < 0.005 ft at every step's end (the basin's
+//      level from its volume: its ground is flat and every cell wet). The flow of a step is the
+//      structure's at the levels the step starts from, so the step in which the levels meet
+//      carries them past each other by about a thousandth of a foot, which the next steps give
+//      back through the drowned weir.
 TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels) {
     struct Case {
         const char* what;
@@ -130,8 +136,9 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
                           Case{"from the basin, pond above the basin", 106.0, 104.0, true}}) {
         SCOPED_TRACE(c.what);
         const double sign = c.pond0 > c.basin0 ? 1.0 : -1.0;
-        double v_q = 0.0, z_pond = c.pond0, q_max = 0.0, q_back = 0.0;
+        double v_q = 0.0, z_pond = c.pond0, q_max = 0.0, q_back = 0.0, apart_after = 0.0;
         int flowing = 0;
+        bool met = false;
         test::TempDir dir;
         const json plan = c.from_basin ? basin_pond_plan(c.pond0, c.basin0) : pond_basin_plan(c.pond0, c.basin0);
         const RunResult r = run_with_steps(dir, plan, [&] {
@@ -140,8 +147,13 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
             v_q += q * mod_time::d_time_delta * 3600.0;
             if (q != 0.0) ++flowing;
             q_max = std::max(q_max, q * sign);
-            if (mod_ccomp::t > 5.0 / 60.0) q_back = std::max(q_back, -q * sign);
+            if (mod_ccomp::t > 5.0 / 60.0 && !met) q_back = std::max(q_back, -q * sign);
             z_pond = mod_storage::zsa_d_a(1);
+            q2d_run* run = q2d_run_current();
+            if (run == nullptr) return;
+            const double z_b = basin_ground + solverregion2d::getregionvolume(run->multi.regions(1)) / basin_area;
+            if (met) apart_after = std::max(apart_after, std::fabs(z_pond - z_b));
+            if (sign * (z_pond - z_b) <= 0.001) met = true;
         });
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         const q2d_area_state* st = q2d_run_state(1);
@@ -156,6 +168,8 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
         EXPECT_GT(flowing, 30);
         EXPECT_GT(q_max, 200.0);
         EXPECT_LT(q_back, 0.01 * q_max) << "flow from the lower side to the higher";
+        EXPECT_TRUE(met) << "the levels never met";
+        EXPECT_LT(apart_after, 0.005) << "the levels parted after they met";
         ASSERT_GT(std::fabs(v_q), 3.0e5);
         // a. the levels
         EXPECT_ABS(z_pond, z_basin, 0.01) << "pond against basin";
@@ -567,8 +581,10 @@ TEST(ValidationStorage2d, ConnectionGivenAsASpillwayStopsTheRun) {
 }
 
 // A gate of the connection from the basin into the pond that empties the cell behind its line
-// within one step: the basin, 1.5 ft deep at the start, drains through the connection's gate
-// (80 ft wide, sill at the ground, opened 1 ft, coefficient 0.6; free flow 0.6 x 80 x 1 x
+// within one step: the cell behind the line (x 0 to 100 ft, y 200 to 300 ft), 1.5 ft deep at
+// the start, is the basin's only wet cell (the ground around it is raised 2 ft, above the
+// water, so that no other cell can feed it), and drains through the connection's gate (80 ft
+// wide, sill at the ground, opened 1 ft, coefficient 0.6; free flow 0.6 x 80 x 1 x
 // sqrt(2 g 1.5) = 471 cfs) into the pond, whose stage stays below the sill. The step in which
 // the gate opens draws 471 cfs x 60 s = 28 300 ft3 from a cell that holds 15 000 ft3. With the
 // 1D/2D re-iteration and the basin's boundary volume check on, the step is solved again with
@@ -582,7 +598,8 @@ TEST(ValidationStorage2d, ConnectionGivenAsASpillwayStopsTheRun) {
 //      |ΔV_basin + V_q| / V_q < 1e-4;
 //   c. no cell of the basin is ever below its ground (depth >= -1e-6 ft after every step);
 //   d. the flow of the step in which the gate opens is at most what the cell behind the line
-//      held over the step, within 0.1 %.
+//      held over the step, within 0.1 %; the gate drains the cell (V_q at least 99 % of what it
+//      held).
 namespace {
 
 constexpr double dry_pond0 = 96.0, dry_basin0 = 101.5, cell_area = 100.0 * 100.0;
@@ -600,6 +617,10 @@ json dry_out_plan(double t_open) {
     if (t_open > 0.0) gate["series"] = {{0.0, 0.0}, {t_open - 1.0 / 60.0, 0.0}, {t_open, 1.0}, {1.0, 1.0}};
     link["gates"] = json::array({gate});
     d["storage_areas"][1]["area_2d"]["parameters"]["volume_check"] = true;
+    d["storage_areas"][1]["area_2d"]["terrain"]["steps"] =
+        json::array({json{{"point", {100, 0}}, {"normal", {1, 0}}, {"height", 2.0}},
+                     json{{"point", {0, 300}}, {"normal", {0, 1}}, {"height", 2.0}},
+                     json{{"point", {0, 200}}, {"normal", {0, -1}}, {"height", 2.0}}});
     d["settings_2d"]["max_iterations_1d2d"] = 10;
     d["simulation"]["end"] = "01JAN2000,0100";
     return d;
@@ -632,8 +653,9 @@ TEST(ValidationStorage2d, GateThatEmptiesTheCellBehindItsLineKeepsTheVolume) {
         ASSERT_NE(st, nullptr);
         const double a_pond = pond_acres * sqft_per_acre;
         const double dv_pond = (z_pond - dry_pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
-        EXPECT_REL(st->vol_start, (dry_basin0 - basin_ground) * basin_area, 1e-6) << "the basin's starting volume";
-        ASSERT_GT(v_q, 1.0e5);
+        const double cell_held = (dry_basin0 - basin_ground) * cell_area;
+        EXPECT_REL(st->vol_start, cell_held, 1e-6) << "the basin's starting volume: the cell behind the line";
+        ASSERT_GT(v_q, 0.99 * cell_held) << "the gate drains the cell";
         const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
         EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
         EXPECT_REL(dv_pond, v_q, 1e-3) << "pond gain against the integral of the structure's flow";
