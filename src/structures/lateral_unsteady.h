@@ -91,6 +91,8 @@ struct lw_stage_2d {
     double t_end = -1.0e30;       // end of that 1D step (h)
     std::vector<double> vol_owed; // volume in flight when that step began (ft^3)
     std::vector<double> vol_took; // volume the area took in that step's 2D solve (ft^3)
+    double dt_took = 0.0;         // time of the 2D sub-steps that took vol_took so far (s)
+    std::vector<float> q_mean;    // per stationing segment: vol_took over dt_took (cfs)
     std::vector<double> vol_use;  // volume the river gives up in the step starting at t_use (ft^3)
     double t_use = -1.0e30;       // start of the step vol_use belongs to (h)
     std::vector<float> q_seg;     // flow of each stationing segment after the last 2D step (cfs)
