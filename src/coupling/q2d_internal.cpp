@@ -847,6 +847,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         u.comp.ts.sta = rec.ts_sta - u.su.adj;
         q2d_remote_lat_jobinit(multi, k, lat, u, o);
         u.is_2d_domain = l->is_2d_equation;
+        u.in.weir_coef = rec.coef_lw;  // (the custom submergence weir's, when it gives one)
         const std::vector<float>& sta = u.su.hw.sta;
         l->hyd.spans.clear();
         for (std::size_t i = 0; i < l->hyd.face_crest.size() && i + 1 < sta.size(); ++i)

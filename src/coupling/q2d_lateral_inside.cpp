@@ -365,6 +365,60 @@ void q2d_solve_area_beg_lat_remote_flow(const hs::HydraulicSetup& setup, int32_t
 // ---------------------------------------------------------------------------
 // Inside the area's outer iterations
 
+bool q2d_hyd_lat_is_iterate(float q_calc, float q_assume, float q_tol, float q_min_tol) {
+    if (!(std::fabs(q_calc) > q_min_tol || std::fabs(q_assume) > q_min_tol)) return false;
+    const float q_max = std::max(std::fabs(q_calc), std::fabs(q_assume));
+    const float err = std::fabs(q_calc - q_assume);
+    return err > q_tol * q_max && err > q_min_tol;
+}
+
+float q2d_hyd_lat_ratio(int32_t iter_outer, float q_calc_weir, float& q_calc_prev) {
+    if (iter_outer == 1 || std::fabs(q_calc_weir) < 1.0f) {
+        q_calc_prev = q_calc_weir;
+        return 0.7f;
+    }
+    const float q_prev_calc = q_calc_prev;
+    q_calc_prev = q_calc_weir;
+    float ratio = iter_outer >= 10 ? 0.85f : 0.7f;
+    if (std::fabs(q_prev_calc - q_calc_weir) < 0.001f) {
+        if (iter_outer % 2 == 0) ratio = 0.5f;
+        if (iter_outer % 3 == 0) ratio = 0.6f;
+    }
+    return ratio;
+}
+
+q2d_weir_values q2d_weir_lookup(float sub) {
+    const auto r = [](int k) { return mod_un_custom::r_custom(k); };
+    q2d_weir_values v;
+    if (r(24) >= sub) {
+        v = {r(27), r(30), false};
+    } else if (sub >= r(26)) {
+        v = {r(29), r(32), false};
+    } else {
+        const bool low = r(25) > sub;
+        v.is_interp = true;
+        intrpt(low ? r(24) : r(25), low ? r(25) : r(26), sub, low ? r(27) : r(28), low ? r(28) : r(29), v.coef);
+        intrpt(low ? r(24) : r(25), low ? r(25) : r(26), sub, low ? r(30) : r(31), low ? r(31) : r(32), v.second);
+    }
+    return v;
+}
+
+bool q2d_weir_mode(bool mode_in, float sub, float sub_to_weir, float sub_to_2d, bool is_calibr) {
+    if (is_calibr) return true;
+    if (mode_in) return !(sub_to_weir >= sub);
+    return sub >= sub_to_2d;
+}
+
+std::string q2d_weir_mode_line(int32_t year, int32_t month, int32_t day, double hour, bool is_2d, float sub_shown) {
+    std::string date(9, ' '), hms(8, ' ');
+    int32_t nchar = 0, ierr = 0;
+    jov_ymddat(year, month, day, 104, date, nchar, ierr);
+    hours_to_ch_h_m_s(hour, hms);
+    date.resize(9, ' ');
+    hms.resize(8, ' ');
+    return date + " " + hms + (is_2d ? "  2D" : "  1D") + "  " + fmt::F(sub_shown, 12, 3) + "    ";
+}
+
 namespace {
 
 // The structure's segment flows into the internal-flow values of its cells, and the remote
@@ -432,35 +486,24 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
         // 8. The custom submergence weir.
         if (h.is_q2d_weir_custom) {
             const bool is_2d_sav = u.is_2d_domain;
-            const float sub = u.o.weir.w_sub;
-            const auto r = [](int k) { return mod_un_custom::r_custom(k); };
+            // the coefficients at the submergence of this evaluation (the weir record's first
+            // value only where they are interpolated); only "Q2D_WEIR" gives their table,
+            // "WEIR_SIMPLE" alone leaves the structure its own
             weir_i* w = weir_of(rec);
             float second = w ? w->stab_exp : 0.0f;
-            if (r(24) >= sub) {
-                rec.coef_lw = r(27);
-                second = r(30);
-            } else if (sub >= r(26)) {
-                rec.coef_lw = r(29);
-                second = r(32);
-            } else {
-                const bool low = r(25) > sub;
-                const float s1 = low ? r(24) : r(25), s2 = low ? r(25) : r(26);
-                const float c1 = low ? r(27) : r(28), c2 = low ? r(28) : r(29);
-                const float w1 = low ? r(30) : r(31), w2 = low ? r(31) : r(32);
-                float cc = 0.0f, ww = 0.0f;
-                intrpt(s1, s2, sub, c1, c2, cc);
-                intrpt(s1, s2, sub, w1, w2, ww);
-                rec.coef_lw = cc;
-                if (w) w->coef = cc;
-                second = ww;
+            if (mod_un_custom::custom(26)) {
+                const q2d_weir_values wv = q2d_weir_lookup(u.o.weir.w_sub);
+                rec.coef_lw = u.in.weir_coef = wv.coef;
+                if (w && wv.is_interp) w->coef = wv.coef;
+                second = wv.second;
+                if (w) w->stab_exp = second;
             }
-            if (w) w->stab_exp = second;
             u.is_2d_domain = false;
             wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
             if (l_weir_qvx* b = best_of(nlw)) {
                 b->conn2d_submergence = u.o.weir.w_sub;
                 b->conn2d_flow = u.o.weir.q_weir;
-                b->conn2d_coef = rec.coef_lw;
+                b->conn2d_coef = u.in.weir_coef;
                 b->conn2d_stab_exp = second;
             }
             if (is_2d_sav) {
@@ -474,27 +517,10 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
         const std::size_t num = c.hw_cell_q.size();
         const float q_calc_weir = sum_of(c.hw_cell_q, num);
         const float q_assume_weir = sum_of(h.q_seg_hw_prev, num);
-        const float q_calc = q_calc_weir + c.q_remote_us;
-        const float q_assume = q_assume_weir + q_remote_prev;
-        const float q_min = mod_redo::redo_1d_2d_q_min_tol;
-        if (std::fabs(q_calc) > q_min || std::fabs(q_assume) > q_min) {
-            const float q_max = std::max(std::fabs(q_calc), std::fabs(q_assume));
-            const float err = std::fabs(q_calc - q_assume);
-            is_iterate = err > mod_redo::redo_1d_2d_q_tol * q_max && err > q_min;
-        }
+        is_iterate = q2d_hyd_lat_is_iterate(q_calc_weir + c.q_remote_us, q_assume_weir + q_remote_prev,
+                                            mod_redo::redo_1d_2d_q_tol, mod_redo::redo_1d_2d_q_min_tol);
         // 11. The weight of the previous iteration's values.
-        float ratio = 0.7f;
-        if (iter_outer == 1 || std::fabs(q_calc_weir) < 1.0f) {
-            h.q_calc_prev = q_calc_weir;
-        } else {
-            const float q_prev_calc = h.q_calc_prev;
-            h.q_calc_prev = q_calc_weir;
-            ratio = iter_outer >= 10 ? 0.85f : 0.7f;
-            if (std::fabs(q_prev_calc - q_calc_weir) < 0.001f) {
-                if (iter_outer % 2 == 0) ratio = 0.5f;
-                if (iter_outer % 3 == 0) ratio = 0.6f;
-            }
-        }
+        const float ratio = q2d_hyd_lat_ratio(iter_outer, q_calc_weir, h.q_calc_prev);
         // 12-13. Relaxation.
         q2d_compute1d_hyd_lat_ratio(h, rec, u, q_remote_prev, q_lrc_prev, q_ts_prev, ratio);
         u.o.q_lrc = c.q_lrc_total;
@@ -783,18 +809,6 @@ void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbath
 
 namespace {
 
-// The date and time of the step's end, the new mode and the submergence, as the host reads
-// a mode change of a switching weir.
-std::string mode_line(bool is_2d, float sub_shown) {
-    std::string date, hms;
-    int32_t nchar = 0, ierr = 0;
-    jov_ymddat(mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end, 104, date, nchar, ierr);
-    hours_to_ch_h_m_s(mod_time::d_hour_of_day_end, hms);
-    date.resize(9, ' ');
-    hms.resize(8, ' ');
-    return date + " " + hms + (is_2d ? "  2D" : "  1D") + "  " + fmt::F(sub_shown, 12, 3) + "    ";
-}
-
 void send_line(const std::string& text) {
     mod_writ::line_a(1) = text;
     mod_writ::mwr_l_all(1);
@@ -849,7 +863,7 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
     if (is_switch) {
         u.is_2d_domain = false;
         if (uc::custom(26)) {
-            rec.coef_lw = uc::r_custom(27);
+            rec.coef_lw = u.in.weir_coef = uc::r_custom(27);
             if (w) w->coef = uc::r_custom(27);
         }
     }
@@ -864,39 +878,24 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
         // 5-6. The coefficient from the submergence (only the keyword "Q2D_WEIR" gives the
         // table of three submergences with their coefficients), then the evaluation again.
         if (uc::custom(26)) {
-            const float sub = u.o.weir.w_sub;
-            const auto rc = [](int k) { return uc::r_custom(k); };
-            float coef = rec.coef_lw, second = w ? w->stab_exp : 0.0f;
-            if (rc(24) >= sub) {
-                coef = rc(27);
-                second = rc(30);
-                rec.coef_lw = coef;
-            } else if (sub >= rc(26)) {
-                coef = rc(29);
-                second = rc(32);
-                rec.coef_lw = coef;
-            } else {
-                const bool low = rc(25) > sub;
-                intrpt(low ? rc(24) : rc(25), low ? rc(25) : rc(26), sub, low ? rc(27) : rc(28), low ? rc(28) : rc(29), coef);
-                intrpt(low ? rc(24) : rc(25), low ? rc(25) : rc(26), sub, low ? rc(30) : rc(31), low ? rc(31) : rc(32), second);
-                rec.coef_lw = coef;
-                if (w) w->coef = coef;
+            const q2d_weir_values wv = q2d_weir_lookup(u.o.weir.w_sub);
+            rec.coef_lw = u.in.weir_coef = wv.coef;
+            if (w) {
+                if (wv.is_interp) w->coef = wv.coef;
+                w->stab_exp = wv.second;
             }
-            if (w) w->stab_exp = second;
             wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
         }
         // 7-8. The mode for the coming solve.
         const float sub = u.o.weir.w_sub;
         const float shown = sub > 9.9999997e37f ? 0.0f : sub;
-        bool mode = mode_in;
-        if (uc::custom(25)) mode = true;
-        else if (mode_in) mode = !(h.sub_to_weir >= sub);
-        else mode = sub >= h.sub_to_2d;
+        const bool mode = q2d_weir_mode(mode_in, sub, h.sub_to_weir, h.sub_to_2d, uc::custom(25));
         u.is_2d_domain = mode;
         // 9. A change of mode.
         if (mode != mode_in) {
             send_line("FONT= GREEN");
-            send_line(mode_line(mode, shown));
+            send_line(q2d_weir_mode_line(mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end,
+                                         mod_time::d_hour_of_day_end, mode, shown));
             if (mode) lay_faces(r, h, u, false);  // (u is in the faces' mode now)
             else close_faces(r, h);
             send_line("FONT= BLACK");
@@ -908,7 +907,7 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
                 x->conn2d_flow = u.o.weir.q_weir;
                 x->conn2d_weir_flow = 0.0f;
                 x->conn2d_submergence = shown;
-                x->conn2d_coef = rec.coef_lw;
+                x->conn2d_coef = u.in.weir_coef;
                 x->conn2d_stab_exp = w ? w->stab_exp : 0.0f;
             }
         if (mode) {

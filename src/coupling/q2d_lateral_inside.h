@@ -100,6 +100,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/array.h"
 #include "coupling/q2d_area_state.h"
@@ -133,6 +134,26 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
                            const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws,
                            const Array1<double>& zb, const Array1<double>& vn, const hydraulicsetup::ValueView& v,
                            int32_t iter_outer);
+
+// The test of 35.102 step 10: the flow still changes (computed q_calc against the previous
+// q_assume, with the relative and the minimum flow tolerance).
+bool q2d_hyd_lat_is_iterate(float q_calc, float q_assume, float q_tol, float q_min_tol);
+// The weight of the previous iteration's values for call-back iter_outer with the headwater
+// segment sum q_calc_weir just computed; q_calc_prev is the sum of the recomputation before
+// (updated).
+float q2d_hyd_lat_ratio(int32_t iter_outer, float q_calc_weir, float& q_calc_prev);
+
+// The switching weir: the weir coefficient and the second value (the weir record's tenth
+// field) at submergence sub from the nine custom values of "Q2D_WEIR" (slots 24 to 32), and
+// whether they were interpolated between two submergences; the mode for the coming solve
+// (true: the faces carry the crest); the host line of a mode change.
+struct q2d_weir_values {
+    float coef = 0.0f, second = 0.0f;
+    bool is_interp = false;
+};
+q2d_weir_values q2d_weir_lookup(float sub);
+bool q2d_weir_mode(bool mode_in, float sub, float sub_to_weir, float sub_to_2d, bool is_calibr);
+std::string q2d_weir_mode_line(int32_t year, int32_t month, int32_t day, double hour, bool is_2d, float sub_shown);
 
 void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbathstate::GridBathState& fs,
                    hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb,

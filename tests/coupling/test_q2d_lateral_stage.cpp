@@ -15,6 +15,7 @@
 #include "coupling/q2d_lateral_stage_breach.h"
 #include "coupling/q2d_step_beg.h"
 #include "solver/grid_bath_tables.h"
+#include "state/fv_settings.h"
 #include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "structures/breach_lateral.h"
