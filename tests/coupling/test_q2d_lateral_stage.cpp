@@ -248,6 +248,31 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
     }
 }
 
+// The stages need an equation set to solve: with the area's control at 0 (nothing to solve)
+// or at an unknown set the stage values stay as they were and the area is not marked wet,
+// while the headwater values are still taken; with either set (1, 2) the head of 2 ft gives
+// the stages 2, 4 and 1 ft of the case above.
+TEST(Q2dLateralStage, NoStageWithoutAnEquationSet) {
+    struct Case {
+        int32_t solver_type;
+        std::vector<double> z;
+        bool wet;
+    } cases[] = {{0, {-99.0, -99.0, -99.0}, false},
+                 {3, {-99.0, -99.0, -99.0}, false},
+                 {1, {2.0, 4.0, 1.0}, true},
+                 {2, {2.0, 4.0, 1.0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.solver_type);
+        StageBasin b(12.0f);
+        b.region().control.solver_type = c.solver_type;
+        for (int32_t i = 1; i <= 3; ++i) b.region().wsel(i) = 0.5;
+        const std::vector<double> z = b.stages();
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(z[k], c.z[k], 1e-5) << "segment " << k;
+        EXPECT_EQ(b.st().is_wet, c.wet);
+        EXPECT_NEAR(b.rec().st.c.ws_sta_hw[0], 12.0f, 1e-6) << "the headwater values are taken";
+    }
+}
+
 // Once the area's cells are declared, a stage-form tailwater must have its boundary cells among
 // the stage cells (those the set-up leaves out need not be) and the cells behind them among
 // the internal-flow cells; otherwise the run stops naming the structure and the cell.
