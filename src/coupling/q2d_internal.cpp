@@ -438,19 +438,13 @@ void crest_with_points(std::vector<float>& sta, std::vector<float>& el, const st
 // lies above the face's new bottom is lowered to it (by at most 0.011 ft, any amount after a
 // breach). The area's remembered lookups of those faces and cells are forgotten, so that the
 // next lookups read the new tables.
-void lay_crest_on_faces(q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
+void lay_crest_on_faces(const q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
                         const std::vector<float>& el, bool is_breach) {
     q2d_lw_face_bath(sta, el, l.crest_faces, true, r.geometry.bath, is_breach);
     q2d_forget_face_lookups(r, l.crest_faces);
-    const gridbathymetry::GridBathymetry& b = r.geometry.bath;
-    l.crest_tables.resize(l.crest_faces.size());
-    for (std::size_t i = 0; i < l.crest_faces.size(); ++i) {
-        const int32_t f = l.crest_faces[i].face;
-        l.crest_tables[i] = f >= 1 && f <= b.faces.size() ? b.faces(f) : gridbathface::GridBathFace{};
-    }
 }
 
-void breach_step(q2d_internal_link& l, SolverRegion2D& r, float time, float dt) {
+void breach_step(q2d_internal_link& l, float time, float dt) {
     l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
     levee_breach_con& b = mod_un_data::levee_breach_con_a(l.nlb);
     if (rec.breach.is_active || breach_opens_crest(b)) {
@@ -487,16 +481,6 @@ void breach_step(q2d_internal_link& l, SolverRegion2D& r, float time, float dt) 
     l.is_window = cut.is_span;
     l.win_l = cut.sta_l;
     l.win_r = cut.sta_r;
-    if (l.is_2d_equation) {
-        std::vector<float> opening;
-        for (const lw_breach_shape* o : {has_first ? &first : nullptr, has_second ? &second : nullptr})
-            if (o) opening.insert(opening.end(), {o->el_bot, o->width, o->ss_l, o->ss_r});
-        // The crest in use onto the faces once the opening has changed since they were laid.
-        if (opening != l.faces_laid && !l.crest_faces.empty()) {
-            l.faces_laid = opening;
-            lay_crest_on_faces(l, r, l.crest_sta, l.crest_el, true);
-        }
-    }
 }
 
 void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<std::vector<int32_t>>& faces_hw,
@@ -937,9 +921,7 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
     l.ws_hw = q2d_int_side_ws(ws_hw, l.weir_hw);
     l.ws_tw = q2d_int_side_ws(ws_tw, l.weir_tw);
     l.q_weir = 0.0f;
-    // Across a crest carried by the area's equations the opening's flow is that of its faces
-    // at the end of the last step; it stays.
-    if (!l.is_2d_equation) l.q_breach = l.a_breach = 0.0f;
+    l.q_breach = l.a_breach = 0.0f;
     if (l.has_weir) {
         const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         const float coef = w ? w->coef : rec.coef_lw;
@@ -1070,7 +1052,7 @@ void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& lin
     q2d_lat_inside_set_time(time);
     for (q2d_internal_link& l : links.internals) {
         if (l.is_inside) continue;
-        if (l.nlb > 0) breach_step(l, multi.regions(l.nqd_hw), time, c_job_cont.dt_sec);
+        if (l.nlb > 0) breach_step(l, time, c_job_cont.dt_sec);
         const SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         const SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
         evaluate(l, r_hw, r_hw.wsel, r_tw, r_tw.wsel);
@@ -1106,38 +1088,6 @@ void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a
     }
 }
 
-namespace {
-
-// The flow of the crest faces of a crest carried by the area's equations within the opening
-// (faces whose stations overlap win_l .. win_r; before a simple start begins, its window) at
-// the end of the step, positive from the headwater to the tailwater cells: each face's normal
-// velocity times its flow area at the water surface it carries, and their flow areas summed.
-// While the breach is a pipe, the pipe's flow stays the breach's.
-void opening_face_flow(q2d_internal_link& l, const SolverRegion2D& r) {
-    const l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
-    const levee_breach_con& br = mod_un_data::levee_breach_con_a(l.nlb);
-    if (!(rec.breach.is_active || breach_opens_crest(br)) || (rec.breach.is_active && rec.breach.is_piping && br.is_pipe_flow))
-        return;
-    double q = 0.0, area = 0.0;
-    const gridbathymetry::GridBathymetry& b = r.geometry.bath;
-    for (std::size_t i = 0; i < l.crest_faces.size(); ++i) {
-        const lw_face_span& fs = l.crest_faces[i];
-        const int32_t f = fs.face;
-        if (!l.is_window || f < 1 || f > r.face_vel.size() || !(l.win_r >= fs.x1 && fs.x2 >= l.win_l)) continue;
-        const float vel = static_cast<float>(l.crest_orien[i] * r.face_vel(f));
-        if (!(std::fabs(vel) > 0.0f) || i >= l.crest_tables.size() || l.crest_tables[i].npts < 1) continue;
-        gridbathface::GridBathFace& t = l.crest_tables[i];
-        double ws_last = gridbathstate::start_wsel, a = 0.0, hr = 0.0, n = 0.0;
-        gridbathface::updatebathface(t, gridbathymetry::facewsel(b, r.wsel, f), b.facelength(f), ws_last, a, hr, n);
-        q += static_cast<double>(static_cast<float>(vel * a));
-        area += a;
-    }
-    l.q_breach = static_cast<float>(q);
-    l.a_breach = static_cast<float>(area);
-}
-
-}  // namespace
-
 void q2d_internal_area_end(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links) {
     // Structures inside the area: their water surfaces and face outputs.
     q2d_solve_area_end_inside(r, a, st, links);
@@ -1145,10 +1095,6 @@ void q2d_internal_area_end(SolverRegion2D& r, const q2d_area& a, q2d_area_state&
         if (l.is_inside) continue;
         const bool is_hw = l.nqd_hw == a.nqd, is_tw = l.nqd_tw == a.nqd;
         if (!is_hw && !is_tw) continue;
-        if (l.is_2d_equation && l.nlb > 0) {
-            opening_face_flow(l, r);
-            breach_results(l, mod_data::l_weir_i_a(l.nlw), mod_qvx_best::l_weir_qvx_a(l.nlw));
-        }
         l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
         if (is_hw) {
             const float ws = q2d_int_side_ws(r, l.weir_hw);

@@ -42,10 +42,7 @@
 //       passed over the window), runs the breach driver (levee_con_l) at the water surfaces of
 //       the cells behind the breach's centre line on either side (with DL_BREACH the erosion
 //       model takes those water surfaces and that flow), and lays the open opening(s)
-//       into its crest (across a crest the 2D equations carry, an opening that changed since
-//       the faces were last laid relays the crest faces' tables from the lowered crest, every
-//       cell beside them above a new face bottom lowered to it, and the area's remembered
-//       lookups of those faces and cells forgotten); then every structure at the water surfaces of its cells (a side's
+//       into its crest; then every structure at the water surfaces of its cells (a side's
 //       water surface: the share-weighted mean of its cells): the weir over the crest line
 //       (with the breach's coefficient over the opening once it is cut; the flow and flow area
 //       over the opening or window kept for the breach), the pipe of a piping breach by the
@@ -72,13 +69,9 @@
 //   q2d_internal_area_end(r, a, st, links)
 //       at the end of each 2D step of area a: the structures inside the area take their water
 //       surfaces from the cells (q2d_solve_area_end_inside); the results of every other
-//       structure with a side in
-//       the area take that side's water surface at the cells' final stages (also at the
-//       breach); the flows stay those of the step, which moved the water, and the structure's
-//       own record keeps the water surfaces they were computed at. Across a crest the 2D
-//       equations carry, the breach's flow and flow area become those of the crest faces
-//       within the opening (normal velocity, positive from the headwater cells, times the
-//       face's flow area), which the breach driver reads at the next step's start
+//       structure with a side in the area take that side's water surface at the cells' final
+//       stages (also at the breach); the flows stay those of the step, which moved the water,
+//       and the structure's own record keeps the water surfaces they were computed at
 //   q2d_int_side_ws(r, c)   the share-weighted water surface of a side's cells
 //
 // The same flow leaves one side and enters the other over the whole 1D step (also when the

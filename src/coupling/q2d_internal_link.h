@@ -93,12 +93,6 @@ struct q2d_internal_link {
     std::vector<int32_t> crest_orien;       // per entry of crest_faces: +1 when the face's
                                             // normal points from cell1 to cell2, else -1
     std::vector<float> side_sta;            // stations of the line's face points (entered)
-    std::vector<gridbathface::GridBathFace> crest_tables;  // per entry of crest_faces: a copy of
-                                            // its face's table, taken when the tables are
-                                            // laid, for the opening's flow (the area's own
-                                            // lookups stay as they are)
-    std::vector<float> faces_laid;          // the opening(s) the face tables were last built
-                                            // for (bottom, width, slopes of each; empty: none)
     q2d_int_cells pipe_hw, pipe_tw;   // the cells behind the breach's centre line on each side:
                                       // the pipe of a piping breach draws from and fills them
     // latest evaluation
