@@ -66,6 +66,7 @@ struct q2d_hyd_lat {
     std::vector<float> vel_crest_prev;      // velocity across the crest at each segment (ft/s)
     bool is_vel_crest_prev = false;         // vel_crest_prev holds a copy
     float q_calc_prev = 0.0f;               // headwater segment sum as last computed (cfs)
+    bool is_changing = false;               // the step's last recomputation found its flow still changing
 };
 
 struct q2d_internal_link {

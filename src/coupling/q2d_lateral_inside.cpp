@@ -473,6 +473,7 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
     lw_calc& c = u.st.c;
     const float q_remote_prev = c.q_remote_us, q_lrc_prev = c.q_lrc_total, q_ts_prev = u.o.q_ts;
     // 3. A crest the 2D equations carry alone adds nothing.
+    h.is_changing = false;
     if (h.is_2d_only) return false;
     if (iter_outer != 0) {
         // 5. Water surfaces along both sides from the iterate.
@@ -519,6 +520,7 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
         const float q_assume_weir = sum_of(h.q_seg_hw_prev, num);
         is_iterate = q2d_hyd_lat_is_iterate(q_calc_weir + c.q_remote_us, q_assume_weir + q_remote_prev,
                                             mod_redo::redo_1d_2d_q_tol, mod_redo::redo_1d_2d_q_min_tol);
+        h.is_changing = is_iterate;
         // 11. The weight of the previous iteration's values.
         const float ratio = q2d_hyd_lat_ratio(iter_outer, q_calc_weir, h.q_calc_prev);
         // 12-13. Relaxation.
@@ -802,6 +804,11 @@ void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbath
     // 9.
     ++cb.iter_outer;
     mod_q2d::is_q2d_compute1d = false;
+}
+
+int32_t q2d_compute1d_calls(int32_t area) {
+    if (area < 1 || static_cast<std::size_t>(area) > calls_a.size()) return 0;
+    return calls_a[static_cast<std::size_t>(area - 1)].iter_outer;
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,8 @@
 //       recomputed as above, remote ends spread again), and the outer-convergence check is
 //       held off while a structure still changes its flow and the area has made fewer
 //       call-backs than its "2D Maximum Iterations"
+//   q2d_compute1d_calls(area)
+//       the call-backs the area has had in the step it counts
 //
 // Start and end of a 2D step:
 //   q2d_solve_area_beg_lat_q(dt, r, time, l, u)
@@ -158,6 +160,8 @@ std::string q2d_weir_mode_line(int32_t year, int32_t month, int32_t day, double 
 void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbathstate::GridBathState& fs,
                    hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb,
                    int32_t ncells, const Array1<double>& vn, int32_t nfaces);
+// The call-backs area has had in the step it counts.
+int32_t q2d_compute1d_calls(int32_t area);
 
 void q2d_solve_area_beg_lat_q(double dt, solverregion2d::SolverRegion2D& r, float time, q2d_internal_link& l,
                               lw_un_rec& u);

@@ -5,6 +5,7 @@
 // undefined (the faces take over), the west half rises over the crest while the east half
 // stands below it (free flow: back to the equation), and the weir drowns as the east half
 // rises to the west's level (the faces again). Built by the plan builder, run through the program's run sequence.
+// A third run rains on the basin while the weir passes water from the west half to the east.
 // Truth: the switching rule (to the faces at or above the upper switching submergence, back to
 // the equation at or below the lower one, no change between), the mode-change lines' layout,
 // the state of the crest faces in each mode (closed in the equation's mode; in the faces' mode
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "coupling/q2d_internal.h"
+#include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_run.h"
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
@@ -157,4 +159,57 @@ TEST(ValidationQ2dInsideWeir, CalibrationKeepsTheFacesFromTheStart) {
     const std::vector<mode_line> lines = mode_lines(r.text);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].mode, "2D");
+}
+
+// Rain on "Basin" (0.5 in per hour) while 200 cfs flow in along its west side and the weir
+// inside it passes water from the west half to the east half: the area's outer iterations
+// recompute the weir and put its flow in anew, and the rain and the inflow stay as the step
+// gave them. Truth: the basin's water grows by the inflow and the rain over its 1e6 ft2,
+// ΔV = (200 + 1e6 * 0.5 / 12 / 3600) t; the weir passes water (the east half gains more
+// than the rain on its 5e5 ft2).
+// The area's iterations go on while the weir's flow still changes: a step whose last
+// recomputation found it changing ends only after the area's 20 call-backs ("2D Maximum
+// Iterations"), or when its last iteration needed no solve; each step counts its call-backs
+// from the first.
+// Norm: |ΔV - that| < 1e-4 of it.
+TEST(ValidationQ2dInsideWeir, RainAndInflowStayWhileTheIterationsRecomputeTheWeir) {
+    json d = inside_plan(4.0, 3.5, "01JAN2000,0100");
+    json& area = d["storage_areas"][0]["area_2d"];
+    area["boundary_lines"] = json::array(
+        {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
+    area["precipitation"] = json::array({json::array({0, 0.5}), json::array({1, 0.5}), json::array({2, 0.5})});
+    double t0 = -1.0, t1 = 0.0, v0 = 0.0, v1 = 0.0, east0 = 0.0, east1 = 0.0;
+    int steps = 0, iterated = 0, ended_changing = 0, max_calls = 0, min_calls = 1 << 30;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = q2d_run_current();
+        if (!run || run->links.internals.size() != 1) return;
+        const double t = mod_time::d_time_step_end * 3600.0;
+        const double v = volume(*run, 1), east = east_half_volume(run->multi.regions(1));
+        if (t0 < 0.0) t0 = t, v0 = v, east0 = east;
+        t1 = t, v1 = v, east1 = east;
+        const int32_t calls = q2d_compute1d_calls(1);
+        ++steps;
+        max_calls = std::max(max_calls, calls);
+        min_calls = std::min(min_calls, calls);
+        if (calls > 2) ++iterated;
+        // (a step whose last iteration needed no solve ends there: nothing moves any more)
+        const solverconvergence::SolverConvergence& cv = run->multi.regions(1).convergence;
+        if (run->links.internals[0].hyd.is_changing && calls < 20 && cv.num_inner_iter != 0) ++ended_changing;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(t1 - t0, 3000.0);
+    const double rate = 200.0 + 1.0e6 * 0.5 / 12.0 / 3600.0;
+    const double expect = rate * (t1 - t0);
+    std::printf("basin gain %.1f ft3, inflow and rain %.1f ft3, east half gain %.1f ft3\n", v1 - v0, expect, east1 - east0);
+    EXPECT_LT(std::fabs(v1 - v0 - expect), 1e-4 * expect);
+    const double east_rain = 5.0e5 * 0.5 / 12.0 / 3600.0 * (t1 - t0);
+    EXPECT_GT(east1 - east0 - east_rain, 0.1 * (t1 - t0) * 200.0) << "the weir passes water to the east half";
+    std::printf("%d steps, %d with more than two call-backs, %d ended with the flow changing\n", steps, iterated,
+                ended_changing);
+    EXPECT_EQ(ended_changing, 0);
+    // each step counts its own call-backs: one per outer iteration, at most one more than
+    // the 20 solves a step may make
+    EXPECT_GE(min_calls, 1);
+    EXPECT_LE(max_calls, 21);
 }
