@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
+#include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_remote.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
@@ -27,6 +28,7 @@
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
 #include "state/struc_links.h"
+#include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/gates_breaches.h"
 #include "state/network_unknowns.h"
@@ -35,6 +37,7 @@
 #include "structures/lateral_culverts.h"
 #include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
+#include "structures/lateral_unsteady.h"
 #include "structures/lateral_setup_2d.h"
 #include "structures/lateral_weir_breach.h"
 #include "structures/weir_flow.h"
@@ -435,19 +438,13 @@ void crest_with_points(std::vector<float>& sta, std::vector<float>& el, const st
 // lies above the face's new bottom is lowered to it (by at most 0.011 ft, any amount after a
 // breach). The area's remembered lookups of those faces and cells are forgotten, so that the
 // next lookups read the new tables.
-void lay_crest_on_faces(q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
+void lay_crest_on_faces(const q2d_internal_link& l, SolverRegion2D& r, const std::vector<float>& sta,
                         const std::vector<float>& el, bool is_breach) {
     q2d_lw_face_bath(sta, el, l.crest_faces, true, r.geometry.bath, is_breach);
     q2d_forget_face_lookups(r, l.crest_faces);
-    const gridbathymetry::GridBathymetry& b = r.geometry.bath;
-    l.crest_tables.resize(l.crest_faces.size());
-    for (std::size_t i = 0; i < l.crest_faces.size(); ++i) {
-        const int32_t f = l.crest_faces[i].face;
-        l.crest_tables[i] = f >= 1 && f <= b.faces.size() ? b.faces(f) : gridbathface::GridBathFace{};
-    }
 }
 
-void breach_step(q2d_internal_link& l, SolverRegion2D& r, float time, float dt) {
+void breach_step(q2d_internal_link& l, float time, float dt) {
     l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
     levee_breach_con& b = mod_un_data::levee_breach_con_a(l.nlb);
     if (rec.breach.is_active || breach_opens_crest(b)) {
@@ -484,16 +481,6 @@ void breach_step(q2d_internal_link& l, SolverRegion2D& r, float time, float dt) 
     l.is_window = cut.is_span;
     l.win_l = cut.sta_l;
     l.win_r = cut.sta_r;
-    if (l.is_2d_equation) {
-        std::vector<float> opening;
-        for (const lw_breach_shape* o : {has_first ? &first : nullptr, has_second ? &second : nullptr})
-            if (o) opening.insert(opening.end(), {o->el_bot, o->width, o->ss_l, o->ss_r});
-        // The crest in use onto the faces once the opening has changed since they were laid.
-        if (opening != l.faces_laid && !l.crest_faces.empty()) {
-            l.faces_laid = opening;
-            lay_crest_on_faces(l, r, l.crest_sta, l.crest_el, true);
-        }
-    }
 }
 
 void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<std::vector<int32_t>>& faces_hw,
@@ -576,6 +563,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         store_names.push_back(mod_data::store_a(i).name);
     }
     const lw_q2d_areas areas{multi, store_nqd, store_names, mod_data::si_feet};
+    std::vector<std::pair<int32_t, lw_q2d_openings>> inside_openings;  // structures inside one area
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
         if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
@@ -621,13 +609,30 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                 }
                 d->cell = d->cell_in;
             }
-            // The crest faces carry the structure's flow only, unless the 2D equations do.
+            // The crest faces carry the structure's flow only, unless the 2D equations do (the
+            // custom keywords of the switching weir start it on its equation).
             s.hw = hw;
+            s.is_internal = true;
             s.is_2d_equation = rec.hdr2_item13;
+            s.has_gate = rec.num_gate > 0;
+            s.has_culv = rec.is_clv;
+            s.has_lrc = rec.is_rc;
+            s.has_lts = rec.is_q_ts;
+            s.weir_coef = rec.coef_lw;
+            s.weir = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
+            lw_q2d_entry(s);
+            if (mod_un_custom::custom(26)) rec.coef_lw = s.weir_coef;
             lw_q2d_map_crest(s, r_hw.geometry.grid, r_hw.geometry.bath);
             for (int32_t f : s.face_crest)
                 if (f == 0) refuse(l, "two face points of its line share no face of 2D flow area " + area_name(l.nqd_hw));
-            if (rec.hdr2_item13) {
+            l.is_inside = true;
+            l.hyd.face_crest = s.face_crest;
+            for (int32_t o : s.orien_crest) l.hyd.orien_crest.push_back(o < 0 ? -1 : 1);
+            l.hyd.is_2d_only = s.is_2d_only;
+            l.hyd.is_q2d_weir_custom = s.is_q2d_weir_custom;
+            l.hyd.sub_to_weir = s.sub_to_weir;
+            l.hyd.sub_to_2d = s.sub_to_2d;
+            if (s.is_2d_equation) {
                 l.is_2d_equation = true;
                 l.side_sta = hw.sta;
                 for (std::size_t i = 0; i < s.face_crest.size() && i + 1 < hw.sta.size() && i < hw.cell.size() &&
@@ -642,7 +647,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         const float coef = w ? w->coef : rec.coef_lw;
         // Across a crest carried by the 2D equations the weir passes nothing of its own.
-        l.has_weir = has_lines && !(same && rec.hdr2_item13) && rec.cur.num_pt + rec.crest.num_pt >= 2 && coef > 0.0f &&
+        l.has_weir = has_lines && !(same && l.is_2d_equation) && rec.cur.num_pt + rec.crest.num_pt >= 2 && coef > 0.0f &&
                      coef < 1.0e38f;
         if (has_lines) {
             l.weir_hw = line_cells(hw);
@@ -670,7 +675,8 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             if (br.is_remote_ds)
                 br.ds = barrel_end(l, r_tw, l.nqd_tw, c->cell_ds, c->sta_ds, c->num_pt_ds, what + ", downstream end");
         };
-        if (rec.is_clv) {
+        // (a structure inside one area takes its openings through its own equations)
+        if (rec.is_clv && !l.is_inside) {
             for (int32_t g = 1; g <= std::clamp(rec.num_clv, 0, 10); ++g) {
                 const clvrt_i& cg = rec.clvrt(g);
                 lw_group* grp = group_of(&l_w_i::c_group_a, g);
@@ -688,7 +694,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             }
         }
         // Gate openings: the cells of a linked end, else the side line's cell at the opening.
-        for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+        for (int32_t g = 1; !l.is_inside && g <= std::clamp(rec.num_gate, 0, 20); ++g) {
             const gate_i& gi = rec.gate(g);
             lw_group* grp = group_of(&l_w_i::g_group_a, g);
             for (int32_t j = 1; j <= std::clamp(gi.num_sta, 0, 25); ++j) {
@@ -714,9 +720,10 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             if (!br.is_remote_ds) br.ds = outlet_cells(tw, sta, width);
             l.barrels.push_back(br);
         };
-        if (rec.is_rc && rec.num_rc >= 1)
+        if (rec.is_rc && rec.num_rc >= 1 && !l.is_inside)
             outlet(q2d_int_kind::rating_curve, &l_w_i::rc_group_a, rec.rc_sta, rec.rc_width, "the outlet rating curve");
-        if (rec.is_q_ts) outlet(q2d_int_kind::flow_series, &l_w_i::ts_group_a, rec.ts_sta, rec.ts_width, "the outlet of the flow series");
+        if (rec.is_q_ts && !l.is_inside)
+            outlet(q2d_int_kind::flow_series, &l_w_i::ts_group_a, rec.ts_sta, rec.ts_width, "the outlet of the flow series");
 
         // The crest against the cells of its sides; every gate opening, barrel and outlet
         // against the cell it draws from or discharges into.
@@ -766,6 +773,11 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             set_inverts(group_of(&l_w_i::c_group_a, static_cast<int32_t>(g + 1)), o.culverts[g].el_hw, o.culverts[g].el_tw);
         if (o.lrc.is_on) set_inverts(group_of(&l_w_i::rc_group_a, 1), o.lrc.el_hw, o.lrc.el_tw);
         if (o.lts.is_on) set_inverts(group_of(&l_w_i::ts_group_a, 1), o.lts.el_hw, o.lts.el_tw);
+        if (l.is_inside) {
+            l.hyd.cell_hw = hw.cell;
+            l.hyd.cell_tw = tw.cell;
+            inside_openings.emplace_back(k, o);
+        }
         links.internals.push_back(std::move(l));
     }
     jobinit_lw_stop(flags);
@@ -773,11 +785,14 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
 
     // Structures inside one area follow the area's iterations.
     const bool any_inside = std::any_of(links.internals.begin(), links.internals.end(),
-                                        [](const q2d_internal_link& l) { return l.nqd_hw == l.nqd_tw; });
+                                        [](const q2d_internal_link& l) { return l.is_inside; });
     q2d_engine_hooks::compute1d = nullptr;
     if (any_inside)
-        q2d_engine_hooks::compute1d = [](int32_t area, hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws) {
-            if (q2d_run* run = q2d_run_current()) q2d_internal_iterate(area, run->multi, run->links, setup, ws);
+        q2d_engine_hooks::compute1d = [](int32_t area, solvercontrol::SolverControl& control,
+                                         gridbathstate::GridBathState& fs, hydraulicsetup::HydraulicSetup& setup,
+                                         const Array1<double>& ws, const Array1<double>& zb, int32_t ncells,
+                                         const Array1<double>& vn, int32_t nfaces) {
+            q2d_compute1d(area, control, fs, setup, ws, zb, ncells, vn, nfaces);
         };
 
     // The cells become internal-flow cells of their areas.
@@ -795,6 +810,41 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             lat.outlets.push_back({true, b.us.cell});
             lat.outlets.push_back({false, b.ds.cell});
         }
+    }
+
+    // A structure inside one area is computed by its own equations: its working records take
+    // the remote ends of its openings and the working stationing of its crest faces, it is
+    // listed with its area, and it starts from the water surfaces of its cells.
+    for (auto& [k, o] : inside_openings) {
+        q2d_internal_link* l = nullptr;
+        for (q2d_internal_link& x : links.internals)
+            if (x.nlw == k) l = &x;
+        if (!l || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) continue;
+        lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        if (!u.is_set_up) refuse(*l, "it has no set-up for the unsteady computation");
+        q2d_lat_link& lat = links.lats[static_cast<std::size_t>(k - 1)];
+        // The outlets' stations and widths as the plan's structure links give them (read
+        // after the structure's set-up).
+        const l_weir_i& rec = mod_data::l_weir_i_a(k);
+        u.comp = lw_components_of(rec, u.su);
+        u.comp.rc.sta = rec.rc_sta - u.su.adj;
+        u.comp.ts.sta = rec.ts_sta - u.su.adj;
+        q2d_remote_lat_jobinit(multi, k, lat, u, o);
+        u.is_2d_domain = l->is_2d_equation;
+        u.in.weir_coef = rec.coef_lw;  // (the custom submergence weir's, when it gives one)
+        const std::vector<float>& sta = u.su.hw.sta;
+        l->hyd.spans.clear();
+        for (std::size_t i = 0; i < l->hyd.face_crest.size() && i + 1 < sta.size(); ++i)
+            if (l->hyd.face_crest[i] > 0 && i < l->hyd.cell_hw.size() && i < l->hyd.cell_tw.size())
+                l->hyd.spans.push_back({sta[i], sta[i + 1], l->hyd.face_crest[i], l->hyd.cell_hw[i], l->hyd.cell_tw[i]});
+        // (the ramp-up puts its segment flows into these cells)
+        lat.seg_cell_hw = l->hyd.cell_hw;
+        lat.seg_cell_tw = l->hyd.cell_tw;
+        if (static_cast<std::size_t>(l->nqd_hw) <= links.stores.size()) {
+            std::vector<int32_t>& list = links.stores[static_cast<std::size_t>(l->nqd_hw - 1)].hyd_lat;
+            if (std::find(list.begin(), list.end(), k) == list.end()) list.push_back(k);
+        }
+        q2d_lat_inside_jobinit(multi.regions(l->nqd_hw), *l, u);
     }
 }
 
@@ -871,9 +921,7 @@ void evaluate(q2d_internal_link& l, const SolverRegion2D& r_hw, const Array1<dou
     l.ws_hw = q2d_int_side_ws(ws_hw, l.weir_hw);
     l.ws_tw = q2d_int_side_ws(ws_tw, l.weir_tw);
     l.q_weir = 0.0f;
-    // Across a crest carried by the area's equations the opening's flow is that of its faces
-    // at the end of the last step; it stays.
-    if (!l.is_2d_equation) l.q_breach = l.a_breach = 0.0f;
+    l.q_breach = l.a_breach = 0.0f;
     if (l.has_weir) {
         const weir_i* w = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         const float coef = w ? w->coef : rec.coef_lw;
@@ -1000,8 +1048,11 @@ void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flo
 }  // namespace
 
 void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time) {
+    // (structures inside one area are evaluated at the start of each step of their area)
+    q2d_lat_inside_set_time(time);
     for (q2d_internal_link& l : links.internals) {
-        if (l.nlb > 0) breach_step(l, multi.regions(l.nqd_hw), time, c_job_cont.dt_sec);
+        if (l.is_inside) continue;
+        if (l.nlb > 0) breach_step(l, time, c_job_cont.dt_sec);
         const SolverRegion2D& r_hw = multi.regions(l.nqd_hw);
         const SolverRegion2D& r_tw = multi.regions(l.nqd_tw);
         evaluate(l, r_hw, r_hw.wsel, r_tw, r_tw.wsel);
@@ -1009,63 +1060,10 @@ void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& lin
     }
 }
 
-void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
-                          hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws) {
-    if (area < 1 || area > multi.num_regions) return;
-    const SolverRegion2D& r = multi.regions(area);
-    const hydraulicsetup::ValueView int_flow = hydraulicsetup::gethydraulicsintbdryflowval(setup);
-    for (q2d_internal_link& l : links.internals) {
-        if (l.nqd_hw != area || l.nqd_tw != area) continue;
-        // The first call of the step finds the start-of-step flows in place; after
-        // iter_limit recomputations the flows stay, so that the area's last iterations (and
-        // any iterate it keeps as its best) are solved with the flows the structure reports.
-        const int32_t k = l.iter++;
-        if (k == 0 || k > iter_limit) continue;
-        // The flows of the previous iterate leave the values; the new ones, relaxed toward
-        // them, take their place.
-        const double ratio = 0.7, fresh = 1.0 - ratio;
-        const q2d_internal_link prev = l;
-        evaluate(l, r, ws, r, ws);
-        add_cells(r, int_flow, prev.cell_hw, prev.q_hw, -fresh);
-        add_cells(r, int_flow, prev.cell_tw, prev.q_tw, fresh);
-        add_cells(r, int_flow, l.cell_hw, l.q_hw, fresh);
-        add_cells(r, int_flow, l.cell_tw, l.q_tw, -fresh);
-        // what the values now hold, per cell
-        auto merge = [&](std::vector<int32_t> c0, std::vector<double> q0, const std::vector<int32_t>& c1,
-                         const std::vector<double>& q1, std::vector<int32_t>& c, std::vector<double>& q) {
-            for (double& x : q0) x *= ratio;
-            for (std::size_t i = 0; i < c1.size(); ++i) {
-                const auto at = std::find(c0.begin(), c0.end(), c1[i]);
-                if (at == c0.end()) {
-                    c0.push_back(c1[i]);
-                    q0.push_back(fresh * q1[i]);
-                } else {
-                    q0[static_cast<std::size_t>(at - c0.begin())] += fresh * q1[i];
-                }
-            }
-            c = std::move(c0);
-            q = std::move(q0);
-        };
-        merge(prev.cell_hw, prev.q_hw, l.cell_hw, l.q_hw, l.cell_hw, l.q_hw);
-        merge(prev.cell_tw, prev.q_tw, l.cell_tw, l.q_tw, l.cell_tw, l.q_tw);
-        const auto relax = [&](float p, float n) { return static_cast<float>(ratio * p + fresh * n); };
-        l.q_weir = relax(prev.q_weir, l.q_weir);
-        l.q_culv = relax(prev.q_culv, l.q_culv);
-        l.q_gate = relax(prev.q_gate, l.q_gate);
-        l.q_lrc = relax(prev.q_lrc, l.q_lrc);
-        l.q_ts = relax(prev.q_ts, l.q_ts);
-        l.q_breach = relax(prev.q_breach, l.q_breach);
-        l.q_pipe = relax(prev.q_pipe, l.q_pipe);
-        l.a_breach = relax(prev.a_breach, l.a_breach);
-        for (std::size_t b = 0; b < l.barrels.size(); ++b) l.barrels[b].q = relax(prev.barrels[b].q, l.barrels[b].q);
-        put_flows(l, mod_qvx_best::l_weir_qvx_a(l.nlw));
-        if (l.nlb > 0) breach_results(l, mod_data::l_weir_i_a(l.nlw), mod_qvx_best::l_weir_qvx_a(l.nlw));
-    }
-}
-
 void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
                            const q2d_links& links, const hydraulicsetup::ValueView& int_flow) {
     for (const q2d_internal_link& l : links.internals) {
+        if (l.is_inside) continue;  // (put in with the area's lateral structures)
         double out = 0.0;  // net flow out of the area
         if (l.nqd_hw == a.nqd) {
             add_cells(r, int_flow, l.cell_hw, l.q_hw, 1.0);
@@ -1090,46 +1088,13 @@ void q2d_internal_area_beg(double dt, const SolverRegion2D& r, const q2d_area& a
     }
 }
 
-namespace {
-
-// The flow of the crest faces of a crest carried by the area's equations within the opening
-// (faces whose stations overlap win_l .. win_r; before a simple start begins, its window) at
-// the end of the step, positive from the headwater to the tailwater cells: each face's normal
-// velocity times its flow area at the water surface it carries, and their flow areas summed.
-// While the breach is a pipe, the pipe's flow stays the breach's.
-void opening_face_flow(q2d_internal_link& l, const SolverRegion2D& r) {
-    const l_weir_i& rec = mod_data::l_weir_i_a(l.nlw);
-    const levee_breach_con& br = mod_un_data::levee_breach_con_a(l.nlb);
-    if (!(rec.breach.is_active || breach_opens_crest(br)) || (rec.breach.is_active && rec.breach.is_piping && br.is_pipe_flow))
-        return;
-    double q = 0.0, area = 0.0;
-    const gridbathymetry::GridBathymetry& b = r.geometry.bath;
-    for (std::size_t i = 0; i < l.crest_faces.size(); ++i) {
-        const lw_face_span& fs = l.crest_faces[i];
-        const int32_t f = fs.face;
-        if (!l.is_window || f < 1 || f > r.face_vel.size() || !(l.win_r >= fs.x1 && fs.x2 >= l.win_l)) continue;
-        const float vel = static_cast<float>(l.crest_orien[i] * r.face_vel(f));
-        if (!(std::fabs(vel) > 0.0f) || i >= l.crest_tables.size() || l.crest_tables[i].npts < 1) continue;
-        gridbathface::GridBathFace& t = l.crest_tables[i];
-        double ws_last = gridbathstate::start_wsel, a = 0.0, hr = 0.0, n = 0.0;
-        gridbathface::updatebathface(t, gridbathymetry::facewsel(b, r.wsel, f), b.facelength(f), ws_last, a, hr, n);
-        q += static_cast<double>(static_cast<float>(vel * a));
-        area += a;
-    }
-    l.q_breach = static_cast<float>(q);
-    l.a_breach = static_cast<float>(area);
-}
-
-}  // namespace
-
-void q2d_internal_area_end(const SolverRegion2D& r, const q2d_area& a, q2d_links& links) {
+void q2d_internal_area_end(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links) {
+    // Structures inside the area: their water surfaces and face outputs.
+    q2d_solve_area_end_inside(r, a, st, links);
     for (q2d_internal_link& l : links.internals) {
+        if (l.is_inside) continue;
         const bool is_hw = l.nqd_hw == a.nqd, is_tw = l.nqd_tw == a.nqd;
         if (!is_hw && !is_tw) continue;
-        if (l.is_2d_equation && l.nlb > 0) {
-            opening_face_flow(l, r);
-            breach_results(l, mod_data::l_weir_i_a(l.nlw), mod_qvx_best::l_weir_qvx_a(l.nlw));
-        }
         l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(l.nlw);
         if (is_hw) {
             const float ws = q2d_int_side_ws(r, l.weir_hw);

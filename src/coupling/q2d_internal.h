@@ -1,7 +1,10 @@
 // Structures whose headwater and tailwater both lie in 2D flow areas: a storage-area
 // connection between two 2D areas, or a structure between cells of one area. Their weir and
 // culvert barrels take water out of the headwater cells and put it into the tailwater cells,
-// as internal flows of the areas; the 1D network does not compute them.
+// as internal flows of the areas; the 1D network does not compute them. A structure between
+// cells of one area is laid onto its mesh here and is then computed by its own equations
+// (its working records, q2d_lateral_inside.h): the evaluation, start and end of a step below
+// leave it out.
 //
 //   q2d_internal_jobinit(multi, links)
 //       at job start, every such structure: each side line (face points along the area's
@@ -15,7 +18,12 @@
 //       fully formed opening, as a warning), the breach's cells (those behind its centre line), every gate, barrel and outlet against the bottom of
 //       its cells (lw_q2d_check_openings); the cells become internal-flow cells of their areas
 //       (links.lats[n - 1].outlets) and the structure's segment description is kept in its
-//       record for the results. A crest inside one area that the 2D equations carry
+//       record for the results. A structure inside one area takes the custom keywords of the
+//       switching weir (lw_q2d_entry) before its crest faces are closed or laid; it keeps its
+//       segments' cells, crest faces and their orientations, its weir's mode, the outlets'
+//       stations the plan's links give, the remote ends of its openings (q2d_remote_lat_jobinit)
+//       in its working records, and is listed with its area (links.stores[].hyd_lat), starting
+//       from the water surfaces of its cells. A crest inside one area that the 2D equations carry
 //       (hdr2_item13) keeps its faces open: each gets its table from the crest points inside
 //       it (q2d_lw_face_bath, cells beside it lowered only within 0.011 ft). Faults stop the run through the failure path, after every
 //       structure reported its side-line faults: an area that is not a 2D flow area of the
@@ -34,10 +42,7 @@
 //       passed over the window), runs the breach driver (levee_con_l) at the water surfaces of
 //       the cells behind the breach's centre line on either side (with DL_BREACH the erosion
 //       model takes those water surfaces and that flow), and lays the open opening(s)
-//       into its crest (across a crest the 2D equations carry, an opening that changed since
-//       the faces were last laid relays the crest faces' tables from the lowered crest, every
-//       cell beside them above a new face bottom lowered to it, and the area's remembered
-//       lookups of those faces and cells forgotten); then every structure at the water surfaces of its cells (a side's
+//       into its crest; then every structure at the water surfaces of its cells (a side's
 //       water surface: the share-weighted mean of its cells): the weir over the crest line
 //       (with the breach's coefficient over the opening once it is cut; the flow and flow area
 //       over the opening or window kept for the breach), the pipe of a piping breach by the
@@ -56,27 +61,17 @@
 //       q2d_remote_spread, from the water surface at that end of the element (a barrel's
 //       inlet or outlet level, a gate's capped level, an outlet's cell-group level); the
 //       structure's results into mod_qvx_best::l_weir_qvx_a
-//   q2d_internal_iterate(area, multi, links, setup, ws)
-//       (the areas' call-back of every outer iteration, installed when some structure lies
-//       inside one area) each structure inside area `area`: the first call of a step leaves
-//       the start-of-step flows; every later one recomputes the structure at the iterate ws
-//       and relaxes its flows toward those of the previous iterate (weight of the previous
-//       0.7, 0.85 from the 10th call of the step on), which they replace in the area's
-//       internal-flow values; both sides change in the same values, so the area's own
-//       balance holds
 //   q2d_internal_area_beg(dt, r, a, st, links, int_flow)
 //       at the start of each 2D step of area a: the flows of the latest evaluation into the
 //       area's internal-flow values (positive out of a cell), the net flow across the area's
 //       boundary counted as lateral inflow or outflow volume (none for a structure inside the
 //       area), water arriving marks the area wet
-//   q2d_internal_area_end(r, a, links)
-//       at the end of each 2D step of area a: the results of every structure with a side in
-//       the area take that side's water surface at the cells' final stages (also at the
-//       breach); the flows stay those of the step, which moved the water, and the structure's
-//       own record keeps the water surfaces they were computed at. Across a crest the 2D
-//       equations carry, the breach's flow and flow area become those of the crest faces
-//       within the opening (normal velocity, positive from the headwater cells, times the
-//       face's flow area), which the breach driver reads at the next step's start
+//   q2d_internal_area_end(r, a, st, links)
+//       at the end of each 2D step of area a: the structures inside the area take their water
+//       surfaces from the cells (q2d_solve_area_end_inside); the results of every other
+//       structure with a side in the area take that side's water surface at the cells' final
+//       stages (also at the breach); the flows stay those of the step, which moved the water,
+//       and the structure's own record keeps the water surfaces they were computed at
 //   q2d_int_side_ws(r, c)   the share-weighted water surface of a side's cells
 //
 // The same flow leaves one side and enters the other over the whole 1D step (also when the
@@ -102,11 +97,9 @@ namespace wep {
 
 void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
 void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time);
-void q2d_internal_iterate(int32_t area, solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
-                          hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws);
 void q2d_internal_area_beg(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                            q2d_area_state& st, const q2d_links& links, const hydraulicsetup::ValueView& int_flow);
-void q2d_internal_area_end(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_links& links);
+void q2d_internal_area_end(solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links);
 float q2d_int_side_ws(const solverregion2d::SolverRegion2D& r, const q2d_int_cells& c);
 // After the tables of the faces in `faces` (and the bottoms of their cells) are laid anew,
 // the area forgets the lookups it remembers for them, so that its next lookups read the new

@@ -47,6 +47,28 @@ struct q2d_int_barrel {
     float ws_us = 0.0f, ws_ds = 0.0f;  // the end water surfaces it was computed at
 };
 
+// What the run keeps of a hydraulic structure inside one 2D area that its own equations
+// compute (q2d_lateral_inside.h): the cells and crest faces of its segments, the mode of its
+// weir, and the values its recomputation inside the area's iterations relaxes against.
+struct q2d_hyd_lat {
+    std::vector<int32_t> cell_hw, cell_tw;  // per segment: the area's cell on the headwater / tailwater side
+    std::vector<int32_t> face_crest;        // per segment: the face between the two (0: none)
+    std::vector<int32_t> orien_crest;       // per segment: +1 when that face's normal points from
+                                            // the headwater cell to the tailwater cell, else -1
+    std::vector<lw_face_span> spans;        // the crest faces with their stations (working stationing)
+    bool is_2d_only = false;                // the 2D equations carry the crest and nothing else passes
+    bool is_q2d_weir_custom = false;        // the weir switches between its equation and the faces
+    float sub_to_weir = 0.0f;               // submergence at or below which it goes back to its equation
+    float sub_to_2d = 0.0f;                 // submergence at or above which the faces take over
+    bool is_rebuild_pending = false;        // the crest faces are to be laid again for the breach
+    // previous-iteration copies (the recomputation inside the area's iterations)
+    std::vector<float> q_seg_hw_prev, q_seg_tw_prev;  // segment flows of each side (cfs)
+    std::vector<float> vel_crest_prev;      // velocity across the crest at each segment (ft/s)
+    bool is_vel_crest_prev = false;         // vel_crest_prev holds a copy
+    float q_calc_prev = 0.0f;               // headwater segment sum as last computed (cfs)
+    bool is_changing = false;               // the step's last recomputation found its flow still changing
+};
+
 struct q2d_internal_link {
     int32_t nlw = 0;                  // lateral-structure number
     int32_t nqd_hw = 0, nqd_tw = 0;   // 2D areas of the headwater and tailwater side
@@ -72,12 +94,6 @@ struct q2d_internal_link {
     std::vector<int32_t> crest_orien;       // per entry of crest_faces: +1 when the face's
                                             // normal points from cell1 to cell2, else -1
     std::vector<float> side_sta;            // stations of the line's face points (entered)
-    std::vector<gridbathface::GridBathFace> crest_tables;  // per entry of crest_faces: a copy of
-                                            // its face's table, taken when the tables are
-                                            // laid, for the opening's flow (the area's own
-                                            // lookups stay as they are)
-    std::vector<float> faces_laid;          // the opening(s) the face tables were last built
-                                            // for (bottom, width, slopes of each; empty: none)
     q2d_int_cells pipe_hw, pipe_tw;   // the cells behind the breach's centre line on each side:
                                       // the pipe of a piping breach draws from and fills them
     // latest evaluation
@@ -92,6 +108,10 @@ struct q2d_internal_link {
     std::vector<int32_t> cell_hw, cell_tw;   // cells receiving a share (by side)
     std::vector<double> q_hw, q_tw;          // flow out of each headwater cell, into each tailwater cell
     int32_t iter = 0;                        // call-backs of the area's iterations in this step
+    // A structure inside one area is computed by its own equations (its working records in
+    // mod_lw_un) through hyd; the flows above then only mirror its results.
+    bool is_inside = false;
+    q2d_hyd_lat hyd;
 };
 
 }  // namespace wep

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coupling/q2d_internal.h"
+#include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_step_beg.h"
 
@@ -113,7 +114,9 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         if (!u || static_cast<long>(k + 1) > mod_data::l_weir_i_a.ubound()) continue;
         record_segments(mod_data::l_weir_i_a(static_cast<int32_t>(k + 1)), *u);
         const bool hw_2d = u->in.hw.kind == lw_side_kind::area_2d, tw_2d = u->in.tw.kind == lw_side_kind::area_2d;
-        if (!hw_2d && !tw_2d && !u->in.is_2d_internal) continue;
+        // (a structure inside one area is laid onto its mesh with the other connections
+        // between 2D cells, q2d_internal_jobinit)
+        if (u->in.is_2d_internal || (!hw_2d && !tw_2d)) continue;
         if (u->in.ns < 1 || u->in.ns > mod_data::node_a.ubound()) continue;
         const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
         lw_q2d_struct& s = structs[k];
@@ -352,8 +355,8 @@ void q2d_lat_side_wsel(const SolverRegion2D& r, q2d_area_state* st, const q2d_la
     }
 }
 
-void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
-                            const q2d_links& links, const q2d_step_lists& v) {
+void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links,
+                            const q2d_step_lists& v) {
     if (a.nqd < 1 || static_cast<std::size_t>(a.nqd) > links.stores.size()) return;
     const q2d_store_link& store = links.stores[static_cast<std::size_t>(a.nqd - 1)];
     for (int32_t n : store.lat_con) {
@@ -424,6 +427,8 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
             }
         }
     }
+    // Hydraulic structures inside the area, evaluated now at its cells' water surfaces.
+    q2d_solve_area_beg_lat_inside(dt, r, a, q2d_lat_inside_time(), links, v.int_flow);
     // Stage-form structures: the stages of their tailwater cells.
     for (int32_t n : store.lat_stage)
         if (n >= 1 && static_cast<std::size_t>(n) <= links.lats.size())

@@ -40,8 +40,9 @@
 //       lateral inflow or outflow volume, and water arriving marks the area wet; the
 //       culvert barrels, gate openings and outlets ending at remote cells of the area give
 //       their flows to those cells as internal flows (q2d_remote_lat_beg), counted in the
-//       side's volume; then the stage-form structures of the area set their boundary stages
-//       (q2d_lateral_stage.h)
+//       side's volume; then the hydraulic structures inside the area are evaluated and put
+//       their flows into the internal-flow values of their cells (q2d_lateral_inside.h), and
+//       the stage-form structures of the area set their boundary stages (q2d_lateral_stage.h)
 //   q2d_lateral_check_cells(r, a, links)
 //       once the area's boundary cells are declared: every cell a structure lists on a side
 //       in the area must be declared with the kind whose values that side writes (flow, or
@@ -86,7 +87,7 @@ void q2d_lat_side_wsel(const solverregion2d::SolverRegion2D& r, q2d_area_state* 
                        lw_un_rec& u);
 
 void q2d_solve_area_beg_lat(double dt, solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
-                            const q2d_links& links, const q2d_step_lists& v);
+                            q2d_links& links, const q2d_step_lists& v);
 
 void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 

@@ -7,6 +7,8 @@
 
 #include "core/state_reset.h"
 #include "network/lateral_structure_rows.h"
+#include "network/min_error.h"
+#include "state/unsteady_arrays.h"
 #include "state/result_generations.h"
 #include "structures/lateral_unsteady.h"
 
@@ -32,7 +34,8 @@ void share_over_cells(std::vector<float>& tw_q, const std::vector<float>& tw_dq_
     }
 }
 
-std::vector<float> dq;  // work: per headwater interval (reused)
+std::vector<float> dq;      // work: per headwater interval (reused)
+std::vector<int32_t> ics;  // work: the cross section of each interval's row
 
 void add_defined(float& v, float d) {
     if (v < defined_limit) v += d;
@@ -129,6 +132,11 @@ double move_remote(lw_un_rec& u, int32_t k, const remote_elems& rem, double part
 }  // namespace
 
 void q2d_lat_accept_1d(q2d_run& run) {
+    namespace qb = mod_qvx_best;
+    namespace ud = mod_un_data;
+    // A step that does not converge keeps its minimum-error iteration: the area takes what
+    // that iteration's rows took.
+    const bool is_best = min_err_fallback_due();
     for (std::size_t n = 0; n < run.links.lats.size() && n < mod_lw_un::rec_a.size(); ++n) {
         const q2d_lat_link& lat = run.links.lats[n];
         lw_un_rec& u = mod_lw_un::rec_a[n];
@@ -140,12 +148,32 @@ void q2d_lat_accept_1d(q2d_run& run) {
         if (is_remote && std::any_of(lat.outlets.begin(), lat.outlets.end(), [](const q2d_outlet_cells& e) { return e.is_hw; }))
             continue;
         const int32_t k = static_cast<int32_t>(n + 1);
-        if (!latspw_flow_change(k, dq)) continue;
+        l_weir_qvx* cur = k <= qb::l_weir_qvx_a.ubound() ? &qb::l_weir_qvx_a(k) : nullptr;
+        l_weir_qvx* best = k <= qb::l_weir_qvx_best_a.ubound() ? &qb::l_weir_qvx_best_a(k) : nullptr;
+        bool have = false;
+        if (is_best && latspw_best_rows(k, dq, ics, u)) {
+            // the evaluation of the kept iteration, its results and lateral flows
+            if (cur && best) *cur = *best;
+            for (int32_t i : ics)
+                if (i >= 1 && i <= ud::q_lat_ics_a.ubound() && i <= ud::q_lat_ics_best_a.ubound())
+                    ud::q_lat_ics_a(i) = ud::q_lat_ics_best_a(i);
+            have = !dq.empty();
+        } else if (!is_best) {
+            have = latspw_flow_change(k, dq);
+            latspw_lateral_sections(k, ics);
+        }
+        if (!have) {
+            latspw_flow_change_taken(k);
+            continue;
+        }
         lw_calc& c = u.st.c;
         float change = 0.0f;
         for (std::size_t j = 0; j < dq.size() && j < c.hw_cell_q.size(); ++j) {
             c.hw_cell_q[j] += dq[j];
             change += dq[j];
+            // the reach's lateral flow at the interval's section: what its row took
+            const int32_t i = j < ics.size() ? ics[j] : 0;
+            if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) -= dq[j];
         }
         if (change != 0.0f) {
             float side = change;
@@ -166,10 +194,14 @@ void q2d_lat_accept_1d(q2d_run& run) {
             if (side != 0.0f) share_over_cells(c.tw_cell_q, c.tw_cell_dq_hw, side);
             c.q_total += taken;
             // the structure's results of the step: the flow it passed
-            namespace qb = mod_qvx_best;
-            if (k <= qb::l_weir_qvx_a.ubound()) qb::l_weir_qvx_a(k).flow_total += taken;
-            if (k <= qb::l_weir_qvx_best_a.ubound()) qb::l_weir_qvx_best_a(k).flow_total += taken;
+            if (cur) cur->flow_total += taken;
         }
+        // The step's results are those of the iteration the network keeps: the current ones,
+        // the same in both generations, also where the last iteration was not the best.
+        if (cur && best) *best = *cur;
+        for (int32_t i : ics)
+            if (i >= 1 && i <= ud::q_lat_ics_a.ubound() && i <= ud::q_lat_ics_best_a.ubound())
+                ud::q_lat_ics_best_a(i) = ud::q_lat_ics_a(i);
         latspw_flow_change_taken(k);
     }
 }
@@ -178,5 +210,5 @@ void q2d_lat_accept_1d(q2d_run& run) {
 
 namespace wep {
 // The work vector goes with the run.
-WEP_KEEP_INITIAL(dq);
+WEP_KEEP_INITIAL(dq, ics);
 }  // namespace wep

@@ -131,6 +131,7 @@ void q2d_lat_stage_solve_beg(const q2d_links& links) {
         if (!is_same_time(g.t_beg, t0) || g.vol_owed.size() != n)
             g.vol_owed = is_same_time(g.t_end, t0) && g.vol.size() == n ? g.vol : std::vector<double>(n, 0.0);
         g.vol_took.assign(n, 0.0);
+        g.dt_took = 0.0;
         g.t_beg = t0;
         g.t_end = mod_time::d_time_step_end;
         set_in_flight(g);
@@ -161,6 +162,7 @@ void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol) {
     g.t_beg = g.t_use = -1.0e30;
     g.vol_owed.clear();
     g.vol_took.clear();
+    g.dt_took = 0.0;
     g.vol_use.clear();
 }
 
@@ -212,6 +214,9 @@ void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q
     wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, rec, *u, u->env);
     float e_max = -3.4028235e38f;
     for (float e : u->st.c.ws_sta_hw) e_max = std::max(e_max, e);
+    // An area with neither equation set to solve (diffusion wave 1, shallow water 2) takes no
+    // stage.
+    if (r.control.solver_type != 1 && r.control.solver_type != 2) return;
 
     // Flow area over the crest of each stationing segment, the tailwater at the lowest crest.
     q2d_lat_stage_free_weir(rec, *u, e_max, g.lines, g.c, g.o.weir, g.area_seg);
@@ -255,7 +260,10 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
     g.q_seg.assign(nseg, 0.0f);
     if (g.area_seg.size() != nseg) g.area_seg.assign(nseg, 0.0f);
-    if (g.vol_took.size() != nseg) g.vol_took.assign(nseg, 0.0);
+    if (g.vol_took.size() != nseg) {
+        g.vol_took.assign(nseg, 0.0);
+        g.dt_took = 0.0;
+    }
 
     // Tailwater values from the cells.
     q2d_lat_side_wsel(r, &st, lat, false, *u);
@@ -294,11 +302,16 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
                     static_cast<float>(static_cast<double>(g.q_seg[j]) - static_cast<double>(g.area_seg[j]) / a_sum * f);
     }
     for (std::size_t j = 0; j < nseg; ++j) g.vol_took[j] += static_cast<double>(g.q_seg[j]) * dt;
+    g.dt_took += dt;
     set_in_flight(g);
 
-    // The structure's flows and results for the step are the area's.
+    // The structure's flows and results for the step are the area's: what it took over the
+    // step so far (all its 2D sub-steps) over their time, one flow for the step.
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
-    lw_stage_take(rec, *u, g.q_seg);
+    g.q_mean.resize(nseg);
+    for (std::size_t j = 0; j < nseg; ++j)
+        g.q_mean[j] = g.dt_took > 0.0 ? static_cast<float>(g.vol_took[j] / g.dt_took) : g.q_seg[j];
+    lw_stage_take(rec, *u, g.q_mean);
     u->o.weir = g.o.weir;
     // A breach that grows by the velocity through its opening: what passes the opening, also
     // in the structure's results.

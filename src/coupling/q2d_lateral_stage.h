@@ -33,8 +33,10 @@
 //   q2d_lat_stage_tw_areas(u, area_seg, ntw)
 //       those areas summed per tailwater segment
 //   q2d_solve_area_beg_lat_stage(r, st, lat, n, v)
-//       the stage of each tailwater boundary cell of structure n: the weir evaluated at the
-//       largest headwater value along the crest with the tailwater held at the lowest crest;
+//       the stage of each tailwater boundary cell of structure n (none while the area's
+//       control names neither equation set, 1 or 2, after the headwater values): the weir
+//       evaluated at the largest headwater value along the crest with the tailwater held at
+//       the lowest crest;
 //       (an open breach first lays the crest as it is now onto the tailwater faces);
 //       its flow area over the crest summed per tailwater segment; that area turned into a
 //       water surface on the segment's face table; blended with the start stage during the

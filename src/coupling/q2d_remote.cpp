@@ -210,6 +210,13 @@ void q2d_remote_lat_areas(const SolverRegion2D& r, bool is_hw, lw_un_rec& u) {
     (is_hw ? u.remote.hw_area : u.remote.tw_area) = cells_of(r);
 }
 
+void q2d_remote_lat_cells(const Array1<double>& ws, const Array1<double>& zb, bool is_hw, lw_un_rec& u) {
+    if (!u.remote.is_remote) return;
+    (is_hw ? u.remote.hw_area : u.remote.tw_area) =
+        lw_cells_2d{std::span<const double>(ws.data(), static_cast<std::size_t>(ws.size())),
+                    std::span<const double>(zb.data(), static_cast<std::size_t>(zb.size()))};
+}
+
 double q2d_remote_lat_beg(const SolverRegion2D& r, int32_t n, const lw_un_rec& u, bool is_us,
                           const hydraulicsetup::ValueView& int_flow) {
     if (!u.remote.is_remote || n < 1 || n > mod_lw::l_w_i_a.ubound()) return 0.0;

@@ -31,9 +31,9 @@
 //       cells become internal-flow cells of the area (lat.outlets). Faults stop the run
 //       through the failure path: an end linked on a side that is not a 2D flow area, a cell
 //       outside its area, an element of a group with remote ends not linked on that side
-//   q2d_remote_lat_areas(r, is_hw, u)
+//   q2d_remote_lat_areas(r, is_hw, u), q2d_remote_lat_cells(ws, zb, is_hw, u)
 //       the cells of the structure's area on one side (water surfaces, bottoms) where the
-//       structure computation reads its remote ends
+//       structure computation reads its remote ends: the area's own, or those given
 //   q2d_remote_lat_beg(r, n, u, is_us, int_flow)
 //       at the start of a 2D step: every remote end of structure n on one side (is_us: the
 //       upstream ends, in the headwater area; else the downstream ends), in the order culvert
@@ -71,6 +71,8 @@ struct lw_q2d_openings;
 void q2d_remote_lat_jobinit(const solvermultiple2d::SolverMultiple2D& multi, int32_t n, q2d_lat_link& lat,
                             lw_un_rec& u, const lw_q2d_openings& o);
 void q2d_remote_lat_areas(const solverregion2d::SolverRegion2D& r, bool is_hw, lw_un_rec& u);
+// The same from cell water surfaces ws and bottoms zb of the area (an iterate of its solve).
+void q2d_remote_lat_cells(const Array1<double>& ws, const Array1<double>& zb, bool is_hw, lw_un_rec& u);
 double q2d_remote_lat_beg(const solverregion2d::SolverRegion2D& r, int32_t n, const lw_un_rec& u, bool is_us,
                           const hydraulicsetup::ValueView& int_flow);
 

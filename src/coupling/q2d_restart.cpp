@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_run.h"
 #include "services/mod_writ.h"
@@ -87,7 +88,7 @@ void restart_engine(SolverRegion2D& r) {
 }
 
 // The single-precision copies of the area state and the 2D sides of its lateral structures.
-void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, const q2d_links& links) {
+void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links) {
     for (long i = 1; i <= std::min(st.cell_ws_a.size(), r.wsel.size()); ++i) {
         st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
         if (i <= st.cell_depth_a.size())
@@ -103,6 +104,7 @@ void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, cons
                               links.lats[static_cast<std::size_t>(n - 1)].is_q2d_stage;
         if (!is_stage) q2d_solve_area_end_lat(r, a, st, links, n);
     }
+    q2d_lat_inside_refresh(r, a, &st, links);
 }
 
 // The run's 2D holder; a plan with 2D areas that has none cannot take part in a restart.

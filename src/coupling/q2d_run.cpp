@@ -16,6 +16,7 @@
 #include "coupling/q2d_remote.h"
 #include "structures/lateral_unsteady.h"
 #include "coupling/q2d_lateral.h"
+#include "coupling/q2d_lateral_inside.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_records.h"
 #include "coupling/q2d_reach_end.h"
@@ -270,6 +271,22 @@ void q2d_run_jobinit_bc() {
     run.lat.start = [&run](int32_t lat) { q2d_icond_lat_start(lat, run.links); };
     run.lat.side_flows = [&run](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, double dt,
                                 q2d_lat_segments& seg) { q2d_icond_area_beg_lat(lat, run.links, dt, seg); };
+    // A structure inside the area: evaluated at each ramp-up step as at the start of a step,
+    // and its water surfaces from the final cells of the ramp-up.
+    run.lat.inside_flows = [&run](int32_t lat, solverregion2d::SolverRegion2D& r, double dt, q2d_lat_segments& seg) {
+        seg = q2d_lat_segments{};
+        if (const lw_un_rec* u = q2d_icond_area_beg_lat_inside(run.links, lat, r, dt)) {
+            seg.q_hw = u->st.c.hw_cell_q;
+            seg.q_tw = u->st.c.tw_cell_q;
+            seg.area_hw = u->st.c.hw_cell_area;
+            seg.area_tw = u->st.c.tw_cell_area;
+            seg.is_remote = u->remote.is_remote;
+        }
+    };
+    run.lat.end = [&run](int32_t lat, solverregion2d::SolverRegion2D& r, q2d_area& a) {
+        (void)lat;
+        q2d_lat_inside_refresh(r, a, nullptr, run.links);
+    };
     run.lat.remote = [](int32_t lat, solverregion2d::SolverRegion2D& r, q2d_area_state&, hydraulicsetup::ValueView int_flow,
                         bool is_hw, bool is_tw) {
         if (lat < 1 || static_cast<std::size_t>(lat) > mod_lw_un::rec_a.size()) return;

@@ -239,7 +239,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
         }
     }
     // structures between 2D cells with a side in the area: their results at the final stages
-    q2d_internal_area_end(r, a, links);
+    q2d_internal_area_end(r, a, st, links);
     if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
     if (a.is_bc_nd && st.is_wet) normal_depth_lines(dt, r, a, st);
     if (a.is_bc_rc) rating_curve_lines(dt, r, a, st);

@@ -90,10 +90,38 @@ void reach_tailwater_rows(const seg_terms& t, int32_t r, int32_t k, float th) {
 // interval's two sections, columns r and r + 2 of its row r).
 struct interval_lin {
     int32_t r = 0;        // row (and stage column) of the interval's first section
+    int32_t i = 0;        // cross section whose lateral flow the interval's row carries
     float coef = 0.0f;    // theta x 0.5 x dQ/dZ headwater, scaled (cfs/ft)
 };
 // Per lateral structure (structure k: element k - 1); sized once, reused every assembly.
 std::vector<std::vector<interval_lin>> lin_a;
+
+// What the rows of the best iteration so far carried for a structure with a 2D tailwater
+// (taken when the iteration is kept as the best): its evaluation and the linear terms times
+// that iteration's corrections, so that a step that falls back to that iteration hands the
+// area the flows its rows took.
+struct best_rows {
+    bool is_live = false;    // assembled since its linear terms were last taken
+    bool is_set = false;     // kept in the current step
+    std::vector<float> dq;   // per headwater interval: linear term times the corrections (cfs)
+    std::vector<int32_t> ics;  // per headwater interval: the cross section of its row
+    lw_un_state st;          // the structure's evaluation of that iteration
+    lw_out o;
+};
+std::vector<best_rows> best_a;  // per lateral structure (structure k: element k - 1)
+
+// The flow change of each interval in lin from the corrections in dd.
+void lin_change(const std::vector<interval_lin>& lin, std::vector<float>& dq) {
+    dq.clear();
+    const Array1<float>& dd = mod_ccomp::dd;
+    for (const interval_lin& l : lin) {
+        if (l.r < dd.lbound() || l.r + 2 > dd.ubound()) {
+            dq.push_back(0.0f);
+            continue;
+        }
+        dq.push_back(l.coef * (dd(l.r) + dd(l.r + 2)));
+    }
+}
 
 // The linear terms of structure k (1 <= k <= the structures of the model), with room for
 // every headwater section interval of its evaluation s: made at the structure's first
@@ -152,6 +180,13 @@ void latspw(int32_t ibc, int32_t iter, double time) {
     int32_t last_i = 0;
     std::vector<interval_lin>& lin = lin_of(k, s);
     lin.clear();
+    // a flow-form structure from a reach into a 2D area: the area takes what its rows took
+    if (s.hw == lw_un_side::reach && s.tw == lw_un_side::area_2d && !s.in.is_lat_stage) {
+        if (best_a.size() < lin_a.size()) best_a.resize(lin_a.size());
+        best_rows& b = best_a[static_cast<std::size_t>(k - 1)];
+        b.is_live = true;
+        if (iter == 0) b.is_set = false;  // a new step: no best iteration of it yet
+    }
     if (!(qc == 0.0f || qc >= 1.0e38f)) {
         auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
         const int32_t nst_tw = s.tw == lw_un_side::storage_area ? std::abs(con.elem_dn) : 0;
@@ -173,7 +208,7 @@ void latspw(int32_t ibc, int32_t iter, double time) {
                 const seg_terms t{ics(s.su.hw.node[j + 1]) - 1, c.hw_cell_q[j], dm * c.hw_cell_dq_hw[j],
                                   dm * c.hw_cell_dq_tw[j]};
                 const int32_t r = headwater_rows(t, th);
-                lin.push_back({r, th * 0.5f * t.dh});
+                lin.push_back({r, t.i, th * 0.5f * t.dh});
                 if (kt > 0) reach_tailwater_rows(t, r, kt, th);
                 else if (rs > 0) storage_tailwater_rows(t, r, rs, th);
                 last_i = t.i;
@@ -201,24 +236,52 @@ bool latspw_flow_change(int32_t k, std::vector<float>& dq) {
     dq.clear();
     if (k < 1 || static_cast<std::size_t>(k) > lin_a.size()) return false;
     const std::vector<interval_lin>& lin = lin_a[static_cast<std::size_t>(k - 1)];
-    const Array1<float>& dd = mod_ccomp::dd;
-    for (const interval_lin& l : lin) {
-        if (l.r < dd.lbound() || l.r + 2 > dd.ubound()) {
-            dq.push_back(0.0f);
-            continue;
-        }
-        dq.push_back(l.coef * (dd(l.r) + dd(l.r + 2)));
-    }
+    lin_change(lin, dq);
     return !lin.empty();
+}
+
+void latspw_keep_best() {
+    for (std::size_t n = 0; n < best_a.size() && n < lin_a.size() && n < mod_lw_un::rec_a.size(); ++n) {
+        best_rows& b = best_a[n];
+        if (!b.is_live) continue;
+        const std::vector<interval_lin>& lin = lin_a[n];
+        const lw_un_rec& s = mod_lw_un::rec_a[n];
+        lin_change(lin, b.dq);
+        b.ics.clear();
+        for (const interval_lin& l : lin) b.ics.push_back(l.i);
+        b.st = s.st;
+        b.o = s.o;
+        b.is_set = true;
+    }
+}
+
+bool latspw_best_rows(int32_t k, std::vector<float>& dq, std::vector<int32_t>& ics, lw_un_rec& s) {
+    dq.clear();
+    ics.clear();
+    if (k < 1 || static_cast<std::size_t>(k) > best_a.size()) return false;
+    const best_rows& b = best_a[static_cast<std::size_t>(k - 1)];
+    if (!b.is_set) return false;
+    dq = b.dq;
+    ics = b.ics;
+    s.st = b.st;
+    s.o = b.o;
+    return true;
+}
+
+void latspw_lateral_sections(int32_t k, std::vector<int32_t>& ics) {
+    ics.clear();
+    if (k < 1 || static_cast<std::size_t>(k) > lin_a.size()) return;
+    for (const interval_lin& l : lin_a[static_cast<std::size_t>(k - 1)]) ics.push_back(l.i);
 }
 
 void latspw_flow_change_taken(int32_t k) {
     if (k >= 1 && static_cast<std::size_t>(k) <= lin_a.size()) lin_a[static_cast<std::size_t>(k - 1)].clear();
+    if (k >= 1 && static_cast<std::size_t>(k) <= best_a.size()) best_a[static_cast<std::size_t>(k - 1)].is_live = false;
 }
 
 }  // namespace wep
 
 namespace wep {
 // The linear terms belong to the running job: a reset leaves none.
-WEP_KEEP_INITIAL(lin_a);
+WEP_KEEP_INITIAL(lin_a, best_a);
 }  // namespace wep

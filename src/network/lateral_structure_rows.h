@@ -15,6 +15,16 @@
 //                             the last assembly formed no headwater rows for it
 //   latspw_flow_change_taken(k)  the linear terms of structure k are taken: until its next
 //                             assembly latspw_flow_change reports none
+//   latspw_keep_best()        (when an iteration becomes the step's best) for every structure
+//                             with a 2D tailwater assembled since its terms were last taken:
+//                             its evaluation and what its rows carried beyond it (as
+//                             latspw_flow_change), kept as the best iteration's
+//   latspw_best_rows(k, dq, ics, s)  a step that falls back to its best iteration: structure
+//                             k's evaluation of that iteration back into s, its linear terms
+//                             times that iteration's corrections in dq and the cross section of
+//                             each interval's row in ics; false when none was kept in this step
+//   latspw_lateral_sections(k, ics)  the cross section whose lateral flow each headwater
+//                             interval's row of the last assembly carried
 //
 // Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, mod_ccomp (irowz, irowzsa,
 // dxequiv, dd), mod_tepo::node2ics, c_job_cont; written: mod_ccomp::b and the matrix,
@@ -28,8 +38,13 @@
 
 namespace wep {
 
+struct lw_un_rec;
+
 void latspw(int32_t ibc, int32_t iter, double time);
 bool latspw_flow_change(int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(int32_t k);
+void latspw_keep_best();
+bool latspw_best_rows(int32_t k, std::vector<float>& dq, std::vector<int32_t>& ics, lw_un_rec& s);
+void latspw_lateral_sections(int32_t k, std::vector<int32_t>& ics);
 
 }  // namespace wep

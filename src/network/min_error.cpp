@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "input/read_un_standin.h"
 #include "network/modified_puls.h"
 #include "network/update_unknowns.h"
@@ -55,7 +56,20 @@ void write_report(bool is_fallback_failed, int32_t io, int32_t im, float time) {
     }
 }
 
+bool is_fallback_due = false;  // the last solve will fall back to its minimum-error iteration
+
+bool is_fallback_state() {
+    using namespace mod_ccomp;
+    return iteration_error_ratio() > maxratio || std::isnan(dz_max) || std::isnan(dzsa_max);
+}
+
 }  // namespace
+
+void min_err_solve_end(bool has_converged, int32_t no_iter) {
+    is_fallback_due = !has_converged && no_iter > 0 && is_fallback_state();
+}
+
+bool min_err_fallback_due() { return is_fallback_due; }
 
 float iteration_error_ratio() {
     const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
@@ -109,8 +123,8 @@ bool iter_ratio_stop(int32_t iteration, float time) {
 void use_change_at_min_err(float time, int32_t& iteration) {
     using namespace mod_ccomp;
     const int32_t io = iteration;
-    const float r = iteration_error_ratio();
-    const bool is_fallback = r > maxratio || std::isnan(dz_max) || std::isnan(dzsa_max);
+    const bool is_fallback = is_fallback_state();
+    is_fallback_due = false;
     if (is_fallback) {
         iteration = -iterlast;
         dz_max = dz_max_last;
@@ -160,4 +174,10 @@ void copy_prev() {
     mod_debug::num_iter_prev = mod_debug::num_iter;
 }
 
+}  // namespace wep
+
+namespace wep {
+namespace {
+WEP_KEEP_INITIAL(is_fallback_due);
+}  // namespace
 }  // namespace wep

@@ -6,6 +6,12 @@
 //   save_change_at_min_err(i)          after an iteration: keep it when its error is least
 //   iter_ratio_stop(i, time)           early stop: no new minimum for iter_ratio_num_max
 //   use_change_at_min_err(time, iter)  after an unconverged step: fall back to the minimum
+//   min_err_solve_end(conv, no_iter), min_err_fallback_due()   the end of a step's
+//                                      iterations records whether the step will fall back to
+//                                      its minimum-error iteration (it did not converge, its
+//                                      iteration limit is positive and the last iteration is
+//                                      not the minimum); the 2D areas, solved before the step
+//                                      results, take the flows of the iteration the network keeps
 //   copy_prev()                        start of a step: best results -> previous-step copies
 //
 // Module data: the minimum-error scalars and best copies of mod_ccomp, mod_storage::dzsa
@@ -26,5 +32,7 @@ bool iter_ratio_stop(int32_t iteration, float time);
 // changes replaced the last ones, else unchanged.
 void use_change_at_min_err(float time, int32_t& iteration);
 void copy_prev();
+void min_err_solve_end(bool has_converged, int32_t no_iter);
+bool min_err_fallback_due();
 
 }  // namespace wep

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/station_velocities.h"
@@ -282,6 +283,7 @@ void update_unknowns() {
 void copy_best() {
     mod_qvx_best::mod_qvx_copy_best();
     modpuls_copy_best();
+    latspw_keep_best();
 }
 
 void update_dq_error(float dt_h) {

@@ -9,6 +9,7 @@
 #include "input/read_un_standin.h"
 #include "run/run_clock.h"
 #include "network/change_report.h"
+#include "network/min_error.h"
 #include "network/rule_eval.h"
 #include "run/run_seams.h"
 #include "run/run_standin.h"
@@ -119,6 +120,7 @@ void end_of_step() {
 
 void solve(iter_record& rec, bool first) {
     namespace mm = mod_misc;
+    min_err_solve_end(true, 0);  // no fallback until this solve's iterations say so
     stamp_step_begin();
     warmup_progress();
     if (first && mod_un_con::is_initial_restart) run_seams::report_connections(mod_ccomp::t, c_job_cont.is_detail_step);
@@ -194,6 +196,7 @@ void solve(iter_record& rec, bool first) {
             break;
         }
     }
+    min_err_solve_end(rec.has_converged, rec.no_iter);
     end_of_step();
 }
 

@@ -11,10 +11,10 @@ compute1d_fn compute1d;
 
 WEP_KEEP_INITIAL(q2d_engine_hooks::compute1d);
 
-void q2d_compute1d(int32_t area, solvercontrol::SolverControl&, gridbathstate::GridBathState&,
-                   hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>&,
-                   const Array1<double>&, int32_t, const Array1<double>&, int32_t) {
-    if (q2d_engine_hooks::compute1d) q2d_engine_hooks::compute1d(area, setup, ws);
+void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbathstate::GridBathState& face_state,
+                   hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb,
+                   const Array1<double>&, int32_t ncells, const Array1<double>& vn, int32_t nfaces) {
+    if (q2d_engine_hooks::compute1d) q2d_engine_hooks::compute1d(area, control, face_state, setup, ws, zb, ncells, vn, nfaces);
 }
 
 }  // namespace wep

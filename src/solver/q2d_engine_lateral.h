@@ -2,8 +2,10 @@
 // coupling: the flows of the lateral connections of one 2D area at the current iterate.
 //
 //   q2d_compute1d(area, control, face_state, setup, ws, zb, vol, ncells, vn, nfaces)
-//       hands area, its hydraulic set-up (whose internal-flow values the coupling may
-//       rewrite) and the current water surfaces to q2d_engine_hooks::compute1d when the run
+//       hands its arguments (the area, its control, whose outer-convergence check the coupling
+//       may hold off, the face state of its coefficient data, its hydraulic set-up, whose
+//       internal-flow values the coupling may rewrite, the current cell water surfaces and
+//       bottoms, the face normal velocities) to q2d_engine_hooks::compute1d when the run
 //       installed one; otherwise it changes nothing.
 #pragma once
 
@@ -18,7 +20,10 @@
 namespace wep {
 
 namespace q2d_engine_hooks {
-using compute1d_fn = std::function<void(int32_t area, hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws)>;
+using compute1d_fn = std::function<void(int32_t area, solvercontrol::SolverControl& control,
+                                        gridbathstate::GridBathState& face_state, hydraulicsetup::HydraulicSetup& setup,
+                                        const Array1<double>& ws, const Array1<double>& zb, int32_t ncells,
+                                        const Array1<double>& vn, int32_t nfaces)>;
 extern compute1d_fn compute1d;  // installed by the coupling; empty: no call-back
 }  // namespace q2d_engine_hooks
 

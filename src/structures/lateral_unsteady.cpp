@@ -176,7 +176,8 @@ lw_pack_info pack_info(const l_weir_i& rec, const lw_un_rec& s) {
     p.is_ts = rec.is_q_ts;
     p.is_breach = rec.is_breach;
     p.is_brch_on = rec.is_breach && rec.breach.is_active;
-    p.brch_sta_cl = s.su.brch_sta_cl;
+    // (the breach's centre line as the breach data give it: those are read after the set-up)
+    p.brch_sta_cl = rec.is_breach ? rec.breach.sta_cl - s.su.adj : s.su.brch_sta_cl;
     return p;
 }
 
@@ -217,10 +218,11 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     if (mod_lw_un::rec_a.size() < static_cast<std::size_t>(k)) mod_lw_un::rec_a.resize(static_cast<std::size_t>(k));
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
-    // Structures along a reach, and connections between a storage area and a 2D area (either
-    // way round), are set up here; connections with both sides in 2D cells run through the
-    // areas' own set-up.
-    if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa)) {
+    // Structures along a reach, connections between a storage area and a 2D area (either way
+    // round) and hydraulic structures inside one 2D area are set up here; connections between
+    // two 2D areas run through the areas' own set-up.
+    if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa) ||
+        (rec.is_hw_2d && rec.is_tw_2d && rec.is_same_area)) {
         s.in = lw_setup_in_from_record(rec);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
@@ -451,8 +453,9 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     c.clear_segments();
     c.q_remote_us = c.q_remote_ds = c.q_lrc_total = 0.0f;
 
-    // 4. Crest lines and the lowest crest.
-    lw_un_crest_lines(s);
+    // 4. Crest lines and the lowest crest; a crest the 2D equations carry has none.
+    if (s.is_2d_domain) st.elmin_weir = undefined;
+    else lw_un_crest_lines(s);
 
     // 5. Lowest gate elevation of all groups, open or not, while a gate is open.
     if (o.is_gate_open) {
@@ -492,7 +495,9 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     if (!is_rc_alone) {
         wo = lw_weir_out{};
         const lw_weir_data d = lw_un_weir_data(rec, s, st.lines);
-        if (!s.in.is_lat_stage) {
+        if (s.is_2d_domain) {
+            // The area's own equations carry the crest through its faces.
+        } else if (!s.in.is_lat_stage) {
             lw_weir_arrays arr = c.weir_arrays();
             lw_q_w(d, arr, wo, s.weir, eg_max);
             c.is_no_weir = c.is_no_weir || arr.is_no_weir;
@@ -534,6 +539,13 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     // 8. Sums.
     const bool is_gate = rec.num_gate > 0;
     lw_q_sum(s.l, c, o, is_gate, rule_of(rec));
+    // 10. Inside one 2D area with the crest on the structure's own equations: the velocity
+    // across the crest at each segment, its flow over its flow area.
+    if (s.in.is_2d_internal && !s.is_2d_domain) {
+        st.vel_crest.resize(c.hw_cell_q.size());
+        for (std::size_t k = 0; k < st.vel_crest.size(); ++k)
+            st.vel_crest[k] = k < c.hw_cell_area.size() && c.hw_cell_area[k] > 0.0f ? c.hw_cell_q[k] / c.hw_cell_area[k] : 0.0f;
+    }
 
     // 9. Results and the validity of the components' derivatives.
     r.qcalc = c.q_total;

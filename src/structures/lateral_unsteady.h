@@ -4,8 +4,9 @@
 //
 //   lw_un_records      the working records of a structure from its finished set-up
 //   lw_un_setup        set-up of one lateral structure at the end of reading (the geometry
-//                      reader's hook) whose headwater is a river reach (connections between
-//                      areas run through their own rows): the set-up's stationing and crest
+//                      reader's hook) along a reach, between a storage area and a 2D area, or
+//                      inside one 2D area (connections between two 2D areas run through the
+//                      areas' own set-up): the set-up's stationing and crest
 //                      become the structure's working records for the run; after the last
 //                      structure a failed set-up stops the run; an old-river structure must
 //                      have the segments and headwater cells its flow is stored in
@@ -15,7 +16,9 @@
 //   wl_un2             one evaluation: highest values, resets, crest lines, lowest elevations,
 //                      the components in their order (outlet rating curve; then, unless the
 //                      curve stands alone, weir, culverts with their flap gates, rules at
-//                      iteration 0, gates, flow series), the sums, and whether the derivatives
+//                      iteration 0, gates, flow series; a crest the 2D equations carry has no
+//                      crest lines and no weir), the sums, inside one 2D area the velocity
+//                      across the crest at each segment, and whether the derivatives
 //                      the components wrote may be used (not after culvert flow, a gate or a
 //                      submerged weir whose own are not valid)
 //   wl_un              the structure at one iteration (with its tailwater 2D cells capped, only
@@ -76,6 +79,8 @@ struct lw_un_state {
     std::vector<float> hw_eg;        // headwater energy of each section
     float elmin = undefined;         // lowest flow elevation left by the last evaluation
     float elmin_weir = undefined;    // lowest crest elevation of the last evaluation
+    std::vector<float> vel_crest;    // inside one 2D area, crest on the structure's own equations:
+                                     // flow over flow area of each headwater segment (0 without area)
     bool operator==(const lw_un_state&) const = default;
 };
 
@@ -91,6 +96,8 @@ struct lw_stage_2d {
     double t_end = -1.0e30;       // end of that 1D step (h)
     std::vector<double> vol_owed; // volume in flight when that step began (ft^3)
     std::vector<double> vol_took; // volume the area took in that step's 2D solve (ft^3)
+    double dt_took = 0.0;         // time of the 2D sub-steps that took vol_took so far (s)
+    std::vector<float> q_mean;    // per stationing segment: vol_took over dt_took (cfs)
     std::vector<double> vol_use;  // volume the river gives up in the step starting at t_use (ft^3)
     double t_use = -1.0e30;       // start of the step vol_use belongs to (h)
     std::vector<float> q_seg;     // flow of each stationing segment after the last 2D step (cfs)
@@ -137,6 +144,8 @@ struct lw_un_rec {
     lw_out o_base;
     std::array<std::vector<float>, 4> q_shift;
     lw_stage_2d stage;               // stage form onto a 2D tailwater (in.is_lat_stage)
+    bool is_2d_domain = false;       // inside one 2D area: the area's own equations carry the
+                                     // crest through its faces (the weir passes nothing)
     iw_un_env env;                   // section properties of the latest evaluation
     // The links of the structure's openings to remote 2D cells and the cells of its 2D areas
     // (set by the 2D coupling at job start; empty: no remote ends).

@@ -15,6 +15,7 @@
 #include "coupling/q2d_lateral_stage_breach.h"
 #include "coupling/q2d_step_beg.h"
 #include "solver/grid_bath_tables.h"
+#include "state/fv_settings.h"
 #include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "structures/breach_lateral.h"
@@ -196,7 +197,8 @@ TEST(Q2dLateralStage, EnergiesBeforeTheRiverWasSolvedStopTheRun) {
 // segments it covers, shared by their flow areas over the crest (one segment alone, or no
 // area: all on the first; a cell covering no segment: the nearest), positive into the area;
 // the area counts what it exchanged, and the volumes gathered for the river are the flows
-// times the step.
+// times the step; the structure's flows and results are what the area took over the 1D step
+// so far (an earlier 2D sub-step's volume with this one's) over their time.
 TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
     struct Case {
         const char* what;
@@ -221,6 +223,7 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
         u.l.tw_cell = c.tw_cell;
         u.stage.area_seg = c.area_seg;
         u.stage.vol_took.assign(4, 1.0);  // what earlier 2D sub-steps of the 1D step gathered
+        u.stage.dt_took = 10.0;           // over their 10 s
         b.st().cell_bc_flow_a.allocate(b.region().geometry.grid.ncells);
         b.st().cell_bc_flow_a.fill(0.0);
         for (std::size_t k = 0; k < 3; ++k) b.st().cell_bc_flow_a(b.bcells[k]) = c.f[k];
@@ -235,12 +238,38 @@ TEST(Q2dLateralStage, SegmentFlowsFromTheBoundaryFlows) {
         EXPECT_DOUBLE_EQ(b.st().vol_reach_in, c.reach_in);
         EXPECT_DOUBLE_EQ(b.st().vol_reach_out, c.reach_out);
         // the tailwater values are the cells' water surfaces; the structure's results are the
-        // area's flows
+        // area's flows over the 1D step so far: the volume of both sub-steps over their 20 s
         EXPECT_NEAR(u.st.c.ws_cell_tw[1], 0.7f, 1e-6);
         const float q_sum = c.q[0] + c.q[1] + c.q[2] + c.q[3];
-        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_a(1).flow_total, q_sum, 1e-5);
-        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_best_a(1).flow_weir, q_sum, 1e-5);
-        EXPECT_NEAR(u.st.c.q_sta[0], c.q[0], 1e-6);
+        const double q_mean = (4.0 + 10.0 * q_sum) / 20.0;
+        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_a(1).flow_total, q_mean, 1e-5);
+        EXPECT_NEAR(mod_qvx_best::l_weir_qvx_best_a(1).flow_weir, q_mean, 1e-5);
+        EXPECT_NEAR(u.st.c.q_sta[0], (1.0 + 10.0 * c.q[0]) / 20.0, 1e-6);
+    }
+}
+
+// The stages need an equation set to solve: with the area's control at 0 (nothing to solve)
+// or at an unknown set the stage values stay as they were and the area is not marked wet,
+// while the headwater values are still taken; with either set (1, 2) the head of 2 ft gives
+// the stages 2, 4 and 1 ft of the case above.
+TEST(Q2dLateralStage, NoStageWithoutAnEquationSet) {
+    struct Case {
+        int32_t solver_type;
+        std::vector<double> z;
+        bool wet;
+    } cases[] = {{0, {-99.0, -99.0, -99.0}, false},
+                 {3, {-99.0, -99.0, -99.0}, false},
+                 {1, {2.0, 4.0, 1.0}, true},
+                 {2, {2.0, 4.0, 1.0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.solver_type);
+        StageBasin b(12.0f);
+        b.region().control.solver_type = c.solver_type;
+        for (int32_t i = 1; i <= 3; ++i) b.region().wsel(i) = 0.5;
+        const std::vector<double> z = b.stages();
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(z[k], c.z[k], 1e-5) << "segment " << k;
+        EXPECT_EQ(b.st().is_wet, c.wet);
+        EXPECT_NEAR(b.rec().st.c.ws_sta_hw[0], 12.0f, 1e-6) << "the headwater values are taken";
     }
 }
 

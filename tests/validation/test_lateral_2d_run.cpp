@@ -53,6 +53,8 @@ constexpr double weir_c = 2.6, weir_len = 200.0, crest = 103.0;
 constexpr double ground = 95.0;  // the floodplain's flat ground, far below the crest
 
 json plan_2d() { return spill_2d_plan(weir_c, weir_len, crest, ground, false); }
+// The same plan with the floodplain's ground at g.
+json plan_2d_on(double g) { return spill_2d_plan(weir_c, weir_len, crest, g, false); }
 
 // Cross-section numbers of the sections at stations 2000 and 1600 (the plan's 4th and 5th).
 constexpr int xs_above = 4, xs_below = 5;
@@ -395,4 +397,117 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
     EXPECT_NEAR(pts[1], cells[1], 1e-4);
     EXPECT_NEAR(pts[2], cells[1], 1e-4);
     for (std::size_t k = 0; k < flows.size(); ++k) EXPECT_EQ(flows[k], 0.0f) << "segment " << k;
+}
+
+namespace {
+
+// One row per step of the HDF5 results: the structure's "Total Flow" and the sum over the
+// river's sections of their "Flow Lateral", by the step-end time (h).
+struct reported_rows {
+    std::vector<double> t, total, lateral;
+};
+reported_rows read_reported(const std::string& hdf) {
+    const std::string series = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+    std::vector<hsize_t> dt, ds, dl;
+    const std::vector<double> time = h5_dataset(hdf, series + "Time", dt);
+    const std::vector<double> sv = h5_dataset(hdf, series + "Lateral Structures/Creek Main 1800/Structure Variables", ds);
+    const std::vector<double> fl = h5_dataset(hdf, series + "Cross Sections/Flow Lateral", dl);
+    reported_rows r;
+    if (ds.size() != 2 || dl.size() != 2 || ds[0] != time.size() || dl[0] != time.size()) return r;
+    for (std::size_t k = 0; k < time.size(); ++k) {
+        r.t.push_back(time[k] * 24.0);
+        r.total.push_back(sv[k * ds[1]]);  // "Total Flow" is the first column
+        double s = 0.0;
+        for (hsize_t j = 0; j < dl[1]; ++j) s += fl[k * dl[1] + j];
+        r.lateral.push_back(s);
+    }
+    return r;
+}
+
+}  // namespace
+
+// One flow per step for a weir from a reach into a 2D area: the flow the river loses (its
+// sections' reported "Flow Lateral", negative out of the reach), the flow the area gains (its
+// own count of the lateral inflow less outflow over the step) and the structure's reported
+// "Total Flow" are one number at every step, also at steps whose iterations do not converge
+// and fall back to the iteration with the least error; the reported series integrate to the
+// volume exchanged; at free flow that number is the weir equation at the step's own river
+// stages, evaluated here. Result rows are written at every step. Cases: the free-flow
+// floodplain, and a floodplain that fills over the crest and drains back (submerged and
+// reverse flow, with unconverged steps).
+// Norms (Q_peak the largest |flow|; V the area's count of the volume exchanged):
+//   per step max(|Q_total - Q_area|, |-ΣQ_lat - Q_area|) <= 1e-5 Q_peak;
+//   |Σ Q_total dt - V| and |Σ (-ΣQ_lat) dt - V| below 1e-5 V, and |V - ΔV_2d| below 1e-3 V
+//   (ΔV_2d: the floodplain's cell volume tables);
+//   free flow, steps with Q > 20 cfs: |Q_total - Q_weir(z_above, z_below)| / Q_weir < 5e-3.
+TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
+    struct Case {
+        const char* what;
+        double ground;
+        bool free;
+    } cases[] = {{"free flow into a low floodplain", ground, true},
+                 {"floodplain fills over the crest and drains back", 102.5, false}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        json d = plan_2d_on(cs.ground);
+        d["simulation"]["mapping_output"] = d["simulation"]["interval"];
+        struct step {
+            double t, q_area, z_above, z_below;
+        };
+        std::vector<step> steps;
+        double in_prev = 0.0, out_prev = 0.0;
+        int fallbacks = 0;
+        const auto original = run_seams::use_change_at_min_err;
+        run_seams::use_change_at_min_err = [&](float t, int32_t& iter) {
+            original(t, iter);
+            if (iter < 0) ++fallbacks;
+        };
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const q2d_area_state& st = *q2d_run_state(1);
+            const double dt = mod_time::d_time_delta * 3600.0;
+            const double v = (st.vol_reach_in - in_prev) - (st.vol_reach_out - out_prev);
+            in_prev = st.vol_reach_in;
+            out_prev = st.vol_reach_out;
+            steps.push_back({mod_time::d_time_step_end, v / dt, mod_ccomp::z(xs_above), mod_ccomp::z(xs_below)});
+        });
+        run_seams::use_change_at_min_err = original;
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        if (!cs.free) {
+            EXPECT_GT(fallbacks, 0) << "the case must have steps that fall back to their least error";
+        }
+        const reported_rows rows = read_reported(r.hdf_path);
+        ASSERT_GE(rows.t.size(), steps.size() / 2) << "one result row per step";
+        double q_peak = 0.0;
+        for (const step& s : steps) q_peak = std::max(q_peak, std::fabs(s.q_area));
+        ASSERT_GT(q_peak, 300.0);
+        double worst = 0.0, worst_weir = 0.0, v_total = 0.0, v_lat = 0.0;
+        int matched = 0, weir_steps = 0;
+        std::size_t k = 0;
+        for (const step& s : steps) {
+            while (k < rows.t.size() && rows.t[k] < s.t - 1e-4) ++k;
+            if (k >= rows.t.size() || std::fabs(rows.t[k] - s.t) > 1e-4) continue;
+            ++matched;
+            const double dt = s.t - (matched > 1 ? rows.t[k - 1] : s.t - mod_time::d_time_delta);
+            v_total += rows.total[k] * dt * 3600.0;
+            v_lat -= rows.lateral[k] * dt * 3600.0;
+            worst = std::max({worst, std::fabs(rows.total[k] - s.q_area), std::fabs(-rows.lateral[k] - s.q_area)});
+            if (cs.free && rows.total[k] > 20.0) {
+                const double q_eq = free_weir(s.z_above - crest, s.z_below - crest);
+                worst_weir = std::max(worst_weir, std::fabs(rows.total[k] - q_eq) / q_eq);
+                ++weir_steps;
+            }
+        }
+        EXPECT_GE(matched, static_cast<int>(steps.size()) - 1);
+        EXPECT_LE(worst, 1e-5 * q_peak) << "largest per-step difference (cfs)";
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double v = st.vol_reach_in - st.vol_reach_out;
+        EXPECT_REL(v_total, v, 1e-5) << "integral of the reported Total Flow";
+        EXPECT_REL(v_lat, v, 1e-5) << "integral of the river's reported Flow Lateral";
+        EXPECT_REL(st.vol_end - st.vol_start, v, 1e-3) << "the floodplain holds what was exchanged";
+        if (cs.free) {
+            EXPECT_GT(weir_steps, 50);
+            EXPECT_LT(worst_weir, 5e-3);
+        }
+    }
 }

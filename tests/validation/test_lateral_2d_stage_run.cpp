@@ -169,10 +169,8 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
         EXPECT_REL(dv_2d, v_river, 1e-3) << "floodplain volume against the river's loss through the structure";
         EXPECT_LT(std::fabs(dv_2d - (v_river + v_last)) / v_river, 1e-5) << "with the last step's volume";
         EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_river, 1e-3) << "exchange counted by the floodplain";
-        // (the record holds the flow of the step's last 2D sub-step)
-        if (!cs.parameters.contains("time_slices")) {
-            EXPECT_REL(v_record, dv_2d, 1e-3) << "the structure's recorded flow over the steps";
-        }
+        // (the record holds the flow of the whole step, over all its 2D sub-steps)
+        EXPECT_REL(v_record, dv_2d, 1e-3) << "the structure's recorded flow over the steps";
 
         // a. the whole run
         const double af = sqft_per_acre;
@@ -387,4 +385,74 @@ TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
             << tail_of(r.text);
         EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
     }
+}
+
+// The stage form's reported flows, one result row per step, the floodplain solved in three 2D
+// sub-steps of each step and draining back over the crest on the recession: the structure's
+// "Total Flow" of a step is what the floodplain took over the whole step (its own count of the
+// step's exchange, over the step's length), and the river's "Flow Lateral" (summed over its
+// sections, negative out of the reach) is what it gave up in the step, which is the floodplain's
+// intake of the step before. Both series integrate to the volume exchanged: the floodplain's
+// count V, and for the river V less what the floodplain took in the last step (still in flight).
+// Norms (Q_peak the largest |intake|): per step |Q_total - Q_area| and |-ΣQ_lat(n) - Q_area(n-1)|
+// below 1e-5 Q_peak; |Σ Q_total dt - V| and |Σ (-ΣQ_lat) dt - (V - V_last)| below 1e-5 V.
+TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
+    json plan = spill_2d_plan(c_weir, weir_len, crest, 102.5, true);
+    plan["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = 3;
+    plan["simulation"]["mapping_output"] = plan["simulation"]["interval"];
+    struct step {
+        double t, q_area;
+    };
+    std::vector<step> steps;
+    double in_prev = 0.0, out_prev = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        const q2d_area_state& st = *q2d_run_state(1);
+        const double v = (st.vol_reach_in - in_prev) - (st.vol_reach_out - out_prev);
+        in_prev = st.vol_reach_in;
+        out_prev = st.vol_reach_out;
+        steps.push_back({mod_time::d_time_step_end, v / (mod_time::d_time_delta * 3600.0)});
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const std::string series = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+    std::vector<hsize_t> dt, ds, dl;
+    const std::vector<double> time = h5_dataset(r.hdf_path, series + "Time", dt);
+    const std::vector<double> sv =
+        h5_dataset(r.hdf_path, series + "Lateral Structures/Creek Main 1800/Structure Variables", ds);
+    const std::vector<double> fl = h5_dataset(r.hdf_path, series + "Cross Sections/Flow Lateral", dl);
+    ASSERT_EQ(ds.size(), 2u);
+    ASSERT_EQ(dl.size(), 2u);
+    ASSERT_EQ(ds[0], time.size());
+    ASSERT_EQ(dl[0], time.size());
+    double q_peak = 0.0;
+    for (const step& s : steps) q_peak = std::max(q_peak, std::fabs(s.q_area));
+    ASSERT_GT(q_peak, 100.0);
+    double worst_total = 0.0, worst_river = 0.0, v_total = 0.0, v_river = 0.0, t_prev = 0.0;
+    int matched = 0;
+    std::size_t k = 0;
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+        const double t = steps[n].t;
+        while (k < time.size() && time[k] * 24.0 < t - 1e-4) ++k;
+        if (k >= time.size() || std::fabs(time[k] * 24.0 - t) > 1e-4) continue;
+        const double total = sv[k * ds[1]];  // "Total Flow"
+        double lat = 0.0;
+        for (hsize_t j = 0; j < dl[1]; ++j) lat += fl[k * dl[1] + j];
+        const double h = (t - (matched > 0 ? t_prev : t - mod_time::d_time_delta)) * 3600.0;
+        v_total += total * h;
+        v_river -= lat * h;
+        worst_total = std::max(worst_total, std::fabs(total - steps[n].q_area));
+        worst_river = std::max(worst_river, std::fabs(-lat - (n > 0 ? steps[n - 1].q_area : 0.0)));
+        t_prev = t;
+        ++matched;
+    }
+    EXPECT_GE(matched, static_cast<int>(steps.size()) - 1);
+    EXPECT_LE(worst_total, 1e-5 * q_peak) << "the step's Total Flow against the floodplain's intake";
+    EXPECT_LE(worst_river, 1e-5 * q_peak) << "the river's Flow Lateral against the intake of the step before";
+    const q2d_area_state& st = *q2d_run_state(1);
+    const double v = st.vol_reach_in - st.vol_reach_out;
+    double v_last = 0.0;
+    for (double x : mod_lw_un::rec_a[0].stage.vol) v_last += x;
+    ASSERT_GT(v, 1.0e5);
+    EXPECT_REL(v_total, v, 1e-5) << "integral of the reported Total Flow";
+    EXPECT_REL(v_river, v - v_last, 1e-5) << "integral of the river's reported Flow Lateral";
 }

@@ -23,6 +23,7 @@
 #include "coupling/q2d_run.h"
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
+#include "state/result_generations.h"
 #include "test_util.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
@@ -192,7 +193,7 @@ TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
         q2d_run* run = q2d_run_current();
         if (!run || run->links.internals.size() != 1) return;
         const double dt = mod_time::d_time_delta * 3600.0;
-        const double q = run->links.internals[0].q_weir;
+        const double q = mod_qvx_best::l_weir_qvx_a(run->links.internals[0].nlw).flow_total;
         if (v0_east < 0.0) {
             v0_east = east_half_volume(run->multi.regions(1)) - q * dt;
             v0 = volume(*run, 1) - 200.0 * dt;

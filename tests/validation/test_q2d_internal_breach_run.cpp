@@ -40,6 +40,7 @@
 #include "state/unsteady_arrays.h"
 #include "structures/breach_dlb_state.h"
 #include "structures/test_breach_soil.h"
+#include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
@@ -184,8 +185,10 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
 // breach (centre station 250, else as above) is triggered at 0.05 h. The area's iterations
 // recompute the structure (q2d_internal_iterate). Norms: the opening against the linear
 // growth within 0.001 ft; the east half gains the time integral of the flow within 0.1 %;
-// nothing passes the crest outside the opening; after every step the results hold the mean
-// water surface of the cells either side of the line at the end of the step within 1e-5 ft.
+// nothing passes the crest outside the opening; after every step solved in one iteration (the
+// structure not recomputed) the results' water surfaces at the breach equal those of the
+// crest point at its centre line at the step's start (the mean of the two wet cells either
+// side of that point), within 1e-5 ft.
 TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTheOtherHalf) {
     json d = inside_plan(5.0, 8.0, "01JAN2000,0100");
     d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
@@ -196,21 +199,32 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     d["structures"][0]["breach"] = breach;
     const double crest = 8.0;
     double v_weir = 0.0, v0_east = -1.0, worst_open = 0.0, worst_outside = 0.0, worst_end = 0.0;
-    int grown = 0;
+    double west0 = -1.0, east0 = -1.0;  // the crest point's water surfaces at the step's start
+    int grown = 0, start_checks = 0;
     TempDir dir;
-    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
-        if (v0_east < 0.0) v0_east = east_half_volume(run.multi.regions(1)) - l.q_weir * dt;
-        v_weir += l.q_weir * dt;
-        worst_outside = std::max(worst_outside, static_cast<double>(std::fabs(l.q_weir - l.q_breach)));
-        // the results at the end of the step: the mean of the five cells either side of the line
-        double west = 0.0, east = 0.0;
-        for (int32_t j = 0; j < 5; ++j) {
-            west += run.multi.regions(1).wsel(j * 20 + 9 + 1) / 5.0;
-            east += run.multi.regions(1).wsel(j * 20 + 10 + 1) / 5.0;
-        }
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link&, double dt) {
+        // the structure's flow of the step and, of its last evaluation, the weir's and the
+        // opening's
+        const l_weir_qvx& res = mod_qvx_best::l_weir_qvx_a(1);
+        if (v0_east < 0.0) v0_east = east_half_volume(run.multi.regions(1)) - res.flow_total * dt;
+        v_weir += res.flow_total * dt;
+        if (res.flow_breach < 1.0e38f && res.flow_breach > -900.0f)
+            worst_outside = std::max(worst_outside, static_cast<double>(std::fabs(res.flow_weir - res.flow_breach)));
+        // The results hold the water surfaces the structure was last evaluated at; where the
+        // solve needed no recomputation (one iteration), those of the step's start: at the
+        // breach's centre line (station 250, on the segment between the face points at 200 and
+        // 300 ft) the crest point at 200 ft, the mean of the cells of rows 1 and 2 beside it
+        // (both wet).
+        const solverregion2d::SolverRegion2D& reg = run.multi.regions(1);
+        const double west = 0.5 * (reg.wsel(1 * 20 + 9 + 1) + reg.wsel(2 * 20 + 9 + 1));
+        const double east = 0.5 * (reg.wsel(1 * 20 + 10 + 1) + reg.wsel(2 * 20 + 10 + 1));
         const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
-        worst_end = std::max({worst_end, std::fabs(out.wsel_hw_first - west), std::fabs(out.wsel_tw_first - east),
-                              std::fabs(out.wsel_us - west), std::fabs(out.wsel_ds - east)});
+        if (west0 > 0.0 && reg.convergence.num_iter == 1 && out.wsel_us < 1.0e38f) {
+            worst_end = std::max({worst_end, std::fabs(out.wsel_us - west0), std::fabs(out.wsel_ds - east0)});
+            ++start_checks;
+        }
+        west0 = west;
+        east0 = east;
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (!(b.is_breaching || b.is_full)) return;
         const double since = b.time_update - b.time_start + mod_time::d_time_delta;
@@ -225,7 +239,8 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
     ASSERT_GT(grown, 50);
     EXPECT_LT(worst_open, 1e-3) << "opening against the linear growth (ft, max)";
     EXPECT_EQ(worst_outside, 0.0) << "flow outside the opening";
-    EXPECT_LT(worst_end, 1e-5) << "results against the cells' final water surfaces (ft, max)";
+    EXPECT_GT(start_checks, 20);
+    EXPECT_LT(worst_end, 1e-5) << "results against the cells' water surfaces at the step's start (ft, max)";
     ASSERT_GT(v_weir, 1.0e5);
     EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, v_weir, 1e-3) << "east half against the breach's flow";
 }
@@ -540,10 +555,13 @@ TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsOpensItsFacesAsThe
             return;
         }
         if (v0_east < 0.0) v0_east = east_half_volume(reg);
-        v_breach += l.q_breach * dt;
+        // the flow of the crest faces within the opening at the end of the step, in the
+        // structure's results
+        const double q_open = mod_qvx_best::l_weir_qvx_best_a(1).flow_breach;
+        v_breach += q_open * dt;
         // the breach record took, at the step's start, the faces' flow of the step before
         if (q_prev >= 0.0) worst_record = std::max(worst_record, std::fabs(b.q_breach - q_prev));
-        q_prev = l.q_breach;
+        q_prev = q_open;
         const double since = b.time_update - b.time_start + mod_time::d_time_delta;
         const double cut = std::max(crest - bottom, width) / form_time * std::min(since, form_time);
         const double z_b = std::max(bottom, crest - cut), w = std::min(width, cut);
@@ -600,7 +618,7 @@ TEST(ValidationQ2dInternalBreach, SimpleStartInACrestCarriedByThe2dEquationsWait
     int steps = 0, first_flow = -1, first_grown = -1;
     double waiting_flow = 0.0, v0 = -1.0, v_in = 0.0, worst_volume = 0.0;
     TempDir dir;
-    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link&, double dt) {
         if (v0 < 0.0) v0 = volume(run, 1) - 2000.0 * dt;
         v_in += 2000.0 * dt;
         worst_volume = std::max(worst_volume, std::fabs(volume(run, 1) - v0 - v_in) / (v0 + v_in));
@@ -609,9 +627,11 @@ TEST(ValidationQ2dInternalBreach, SimpleStartInACrestCarriedByThe2dEquationsWait
         double ws_line = 0.0;
         for (int32_t j = 0; j < 5; ++j)
             for (int32_t i : {9, 10}) ws_line = std::max(ws_line, run.multi.regions(1).wsel(j * 20 + i + 1));
+        // what the window's faces passed at the end of the step, for the breach's next update
+        const float q_window = mod_lw_un::rec_a[0].o.weir.q_brch;
         if (!b.is_breaching && !b.is_full) {
-            if (ws_line < 8.0) waiting_flow = std::max(waiting_flow, static_cast<double>(std::fabs(l.q_breach)));
-            if (l.q_breach > 0.0f && first_flow < 0) first_flow = steps;
+            if (ws_line < 8.0) waiting_flow = std::max(waiting_flow, static_cast<double>(std::fabs(q_window)));
+            if (q_window > 0.0f && first_flow < 0) first_flow = steps;
         } else if (first_grown < 0) {
             first_grown = steps;
         }

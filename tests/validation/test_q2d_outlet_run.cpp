@@ -30,6 +30,7 @@
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
+#include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
@@ -205,14 +206,22 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
             v0_east = east_half_volume(run->multi.regions(1)) - 50.0 * dt;
             v0 = volume(*run, 1);
         }
+        // the structure's segments (one per face of the line, south to north) and their cells:
+        // the second and third take 25 cfs each out of the west cells and into the east ones
         const q2d_internal_link& l = run->links.internals[0];
-        EXPECT_EQ(l.q_ts, 50.0f);
-        EXPECT_EQ(l.cell_hw, (std::vector<int32_t>{30, 50}));
-        EXPECT_EQ(l.cell_tw, (std::vector<int32_t>{31, 51}));
-        for (const std::vector<double>* q : {&l.q_hw, &l.q_tw}) {
-            ASSERT_EQ(q->size(), 2u);
-            EXPECT_ABS((*q)[0], 25.0, 25e-6);
-            EXPECT_ABS((*q)[1], 25.0, 25e-6);
+        const lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(l.nlw - 1)];
+        EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(l.nlw).flow_series, 50.0f);
+        ASSERT_EQ(l.hyd.cell_hw.size(), 5u);
+        EXPECT_EQ(l.hyd.cell_hw[1], 30);
+        EXPECT_EQ(l.hyd.cell_hw[2], 50);
+        EXPECT_EQ(l.hyd.cell_tw[1], 31);
+        EXPECT_EQ(l.hyd.cell_tw[2], 51);
+        ASSERT_EQ(u.st.c.hw_cell_q.size(), 5u);
+        ASSERT_EQ(u.st.c.tw_cell_q.size(), 5u);
+        for (std::size_t k = 0; k < 5; ++k) {
+            const double q = k == 1 || k == 2 ? 25.0 : 0.0;
+            EXPECT_ABS(u.st.c.hw_cell_q[k], q, 25e-6) << "segment " << k;
+            EXPECT_ABS(u.st.c.tw_cell_q[k], -q, 25e-6) << "segment " << k;
         }
         t += dt;
     });
