@@ -75,7 +75,50 @@ TEST(BridgeHighFlow, DeckWeirFlow) {
     EXPECT_REL(b_weir(r, 110.0f), 2.6 * 40 * std::pow(1.5, 1.5), 1e-4);
     f.bc.isec_weir = 2;
     EXPECT_REL(b_weir(r, 110.0f), 2.6 * 40 * std::pow(2.0, 1.5), 1e-4);
-    EXPECT_EQ(f.s.weir_o.w_eg, 110.0f);
+    EXPECT_EQ(f.s.weir_o.eg, 110.0f);
+}
+
+// The deck weir is the weir of the face's bridge section (its top of road as the crest): the
+// section's ineffective areas pass nothing below their elevation, and the known downstream
+// energy blends into the submergence ratio above an energy ratio of 0.95. Deck crest at 108
+// over 40 ft, C 2.6, energy 110 (H = 2); truth by hand from Q = C L H^1.5 s: the blend of
+// water-surface ratio 0.8 and energy ratio 0.96 is 0.832, factor 1 - 0.072/0.08 x 0.015.
+TEST(BridgeHighFlow, DeckWeirIsTheWeirOfTheFaceSection) {
+    const double q_free = 2.6 * 40 * std::pow(2.0, 1.5);
+    struct Case {
+        const char* what;
+        float eg_known, ws_known;
+        float el_block;  // elevation of a blocked area over stations 0-20 of section 2 (0: none)
+        double q;
+    };
+    const Case cases[] = {
+        {"free", 105.2f, 105.0f, 0.0f, q_free},
+        {"energy ratio blended", 109.92f, 109.6f, 0.0f, q_free * (1.0 - 0.072 / 0.08 * 0.015)},
+        {"block above the energy: half the deck", 105.2f, 105.0f, 111.0f, q_free / 2.0},
+        {"block below the energy: in force no more", 105.2f, 105.0f, 109.0f, q_free},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, 1000.0f, 105.0f);
+        f.bc.eg_known = k.eg_known;
+        f.bc.ws_known = k.ws_known;
+        if (k.el_block > 0.0f) {
+            ineff& in = f.s.sec(2).ineff;
+            in.is_on = true;
+            in.num = 1;
+            in.sta_beg(1) = 0.0f;
+            in.sta_end(1) = 20.0f;
+            in.el(1) = k.el_block;
+        }
+        f.bc.isec_weir = 2;
+        br_run r = f.run();
+        EXPECT_REL(b_weir(r, 110.0f), k.q, 1e-5);
+        EXPECT_EQ(f.s.weir_o.q, b_weir(r, 110.0f));
+        // The tailwater of the evaluation is the known downstream state.
+        EXPECT_EQ(f.s.wc.eg_ds, k.eg_known);
+        EXPECT_EQ(f.s.wc.ws_ds, k.ws_known);
+    }
 }
 
 // Bracket update from a pair of bridge and weir energies.
