@@ -415,6 +415,10 @@ void b_w_itr(br_run& r, float q, std::array<float, 4>& ws) {
     br_c& bc = r.bc;
     const flag_set caller = bc.flags;
     std::array<ineff, 2> ineff_old{r.s.sec(1).ineff, r.s.sec(2).ineff};
+    steady_trace(r.jc, 2, "BRIDGE WEIR ITERATION");
+    // The iteration traces two levels quieter while the run damps nested traces.
+    const bool is_damped = r.jc.log_level_2 > 0;
+    if (is_damped) r.jc.log_level -= 2;
     bc.is_weir_itr = true;
     weir_iter it{r, q, ws};
     it.brackets();
@@ -450,6 +454,8 @@ void b_w_itr(br_run& r, float q, std::array<float, 4>& ws) {
             se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
         }
     }
+    if (is_damped) r.jc.log_level += 2;
+    steady_trace(r.jc, 2, "EXIT BRIDGE WEIR ITERATION");
 }
 
 }  // namespace wep

@@ -16,7 +16,9 @@
 // Flags: warnings 39 (method 1) and 41 (method 4) when no answer is found, 104 and 105 for a
 // close-enough answer. The ineffective-flow areas of sections 1 and 2 changed by the
 // iteration are restored at its end.
-// Trace (the run's trace unit): above level 2, b_weir's entry line "**** B_WEIR ****" with
+// Trace (the run's trace unit): above level 2 the lines "BRIDGE WEIR ITERATION" and "EXIT
+// BRIDGE WEIR ITERATION" around b_w_itr, whose traces are two levels quieter while the run's
+// second trace level is positive; above level 2, b_weir's entry line "**** B_WEIR ****" with
 // "BRIDGE DECK WEIR FLOW", a heading and one row of the evaluation (energy F10.2, flow
 // F10.1, the first and last wetted stations, the flowing length and area F10.1, the mean
 // head F10.2 and the submergence F10.3), after the weir's own line.

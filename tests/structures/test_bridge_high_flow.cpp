@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "core/fortran_format.h"
 #include "structures/bridge_fixture.h"
 #include "structures/bridge_high_flow.h"
 #include "structures/bridge_pressure.h"
 #include "structures/bridge_road_weir.h"
 #include "structures/bridge_setup.h"
+#include "structures/trace_capture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -118,6 +122,65 @@ TEST(BridgeHighFlow, DeckWeirIsTheWeirOfTheFaceSection) {
         // The tailwater of the evaluation is the known downstream state.
         EXPECT_EQ(f.s.wc.eg_ds, k.eg_known);
         EXPECT_EQ(f.s.wc.ws_ds, k.ws_known);
+    }
+}
+
+// Trace of the deck weir above level 2: its entry line, then after the weir's own line (from
+// level 2) a heading and the evaluation's row rebuilt from the stored output; around the
+// pressure-and-weir iteration its entry and exit lines, the weir evaluations inside it two
+// levels quieter while the run's second trace level is positive. Nothing with the trace off.
+TEST(BridgeHighFlow, DeckWeirAndIterationTrace) {
+    const std::string entry = std::string(8, ' ') + "**** B_WEIR ****" + std::string(10, ' ') + "BRIDGE DECK WEIR FLOW";
+    const std::string heading = "      W-EG    Q-WEIR  STA-LEFT STA-RIGHT    LENGTH      AREA  AVG HEAD      SUBM";
+    for (const int level : {0, 2, 3}) {
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, 1000.0f, 105.0f);
+        f.bc.isec_weir = 2;
+        f.jc.log_level = level;
+        test::TraceUnit tu(f.jc);
+        br_run r = f.run();
+        b_weir(r, 110.0f);
+        const weir_flow_o& o = f.s.weir_o;
+        const std::string weir_line = std::string(20, ' ') + "<< WEIR FLOW >>      W-EG =" + fmt::F(110.0f, 11, 2) +
+                                      "      Q-WEIR = " + fmt::F(o.q, 11, 1);
+        const std::string row = fmt::F(110.0f, 10, 2) + fmt::F(o.q, 10, 1) + fmt::F(0.0f, 10, 1) +
+                                fmt::F(40.0f, 10, 1) + fmt::F(40.0f, 10, 1) + fmt::F(80.0f, 10, 1) +
+                                fmt::F(2.0f, 10, 2) + fmt::F(0.0f, 10, 3);
+        std::vector<std::string> want;
+        if (level > 2) want.push_back(entry);
+        if (level > 1) {
+            want.push_back("");
+            want.push_back(weir_line);
+        }
+        if (level > 2) {
+            want.push_back(heading);
+            want.push_back(row);
+        }
+        EXPECT_EQ(tu.lines(), want) << level;
+    }
+    for (const int level_2 : {0, 1}) {
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, 4000.0f, 107.0f);
+        f.jc.log_level = 3;
+        f.jc.log_level_2 = level_2;
+        test::TraceUnit tu(f.jc);
+        br_run r = f.run();
+        ws_sec ws;
+        b_d_pr(r, ws);
+        ASSERT_TRUE(f.bo.is_m4_weir);
+        const std::vector<std::string> got = tu.lines();
+        EXPECT_EQ(test::count_line(got, "BRIDGE WEIR ITERATION"), 1) << level_2;
+        EXPECT_EQ(test::count_line(got, "EXIT BRIDGE WEIR ITERATION"), 1) << level_2;
+        EXPECT_EQ(f.jc.log_level, 3);  // put back
+        // Inside the iteration the weir's lines appear only without the damping.
+        std::size_t from = 0, to = 0;
+        for (std::size_t j = 0; j < got.size(); ++j) {
+            if (got[j] == "BRIDGE WEIR ITERATION") from = j;
+            if (got[j] == "EXIT BRIDGE WEIR ITERATION") to = j;
+        }
+        int n_entry = 0;
+        for (std::size_t j = from; j < to; ++j) n_entry += got[j] == entry ? 1 : 0;
+        EXPECT_EQ(n_entry > 0, level_2 == 0) << level_2;
     }
 }
 
