@@ -3,6 +3,7 @@
 // upstream energy, within 2%.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -51,6 +52,61 @@ TEST(BridgeHighFlow, PressureAndWeirShareTheEnergy) {
         EXPECT_REL(f.bo.q_br(br_method::pressure) + f.bo.q_weir, q, 0.01) << q;
         // Pressure flow alone needs more energy than the split.
         EXPECT_GT(f.bo.eg(br_method::press_only), e) << q;
+    }
+}
+
+// Broad-crested submergence factor of a weir whose tailwater water surface and energy stand
+// rw and re (as ratios of the head) above the crest: the ratio blended towards the energy
+// ratio above 0.95 in three stages, then the flow factor of the submergence table.
+double submergence_by_hand(double rw, double re) {
+    rw = std::min(rw, 1.0);
+    re = std::min(re, 1.0);
+    double r = rw;
+    if (re > 0.95) {
+        r = rw + (re - 0.95) * (re - rw) / 0.05;
+        if (re > 0.97) r = r + (re - 0.97) * (re - r) / 0.03;
+        if (re > 0.99) r = r + (re - 0.99) * (re - r) / 0.01;
+    }
+    r = std::clamp(r, 0.0, 1.0);
+    const double x[10] = {0.76, 0.84, 0.88, 0.90, 0.92, 0.94, 0.96, 0.98, 0.995, 1.0};
+    const double y[10] = {1.0, 0.985, 0.96, 0.93, 0.88, 0.82, 0.72, 0.575, 0.35, 0.0};
+    if (r < 0.76) return 1.0;
+    if (r >= 1.0 - 1e-4) return 0.0;
+    int k = 1;
+    while (x[k] < r) ++k;
+    return y[k - 1] + (r - x[k - 1]) * (y[k] - y[k - 1]) / (x[k] - x[k - 1]);
+}
+
+// The tailwater above the deck crest at 108: the weir over the deck is submerged, its flow the
+// weir equation times the factor of the submergence ratio, blended from the tailwater's water
+// surface and energy when the energy ratio is above 0.95; the opening passes the orifice
+// flow of the same upstream energy (2 %: the bridge's energy agrees with the weir's within the
+// iteration's 0.01 ft over a head of a few tenths). The weir flow within 0.5 %, and the two
+// make up the total.
+TEST(BridgeHighFlow, PressureAndSubmergedWeirShareTheEnergy) {
+    struct Case {
+        float tw, q;
+        bool is_blend;  // the energy ratio lies above 0.95
+    };
+    for (const Case c : {Case{109.5f, 700.0f, true}, Case{109.5f, 900.0f, false}, Case{109.0f, 700.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << "tailwater " << c.tw << " flow " << c.q);
+        bridge_fix f(40, 40, 100, 0, 106, 108);
+        deck_bridge(f, c.q, c.tw);
+        br_run r = f.run();
+        ws_sec ws;
+        b_d_pr(r, ws);
+        ASSERT_TRUE(f.bo.is_m4_weir);
+        ASSERT_FALSE(f.bc.is_no_weir_p);
+        const double e = f.bo.eg(br_method::pressure);
+        const double h = e - 108.0, re = (f.bc.eg_known - 108.0) / h;
+        EXPECT_EQ(re > 0.95, c.is_blend);
+        const double s = submergence_by_hand((c.tw - 108.0) / h, re);
+        EXPECT_LT(s, 1.0);
+        const double q_orifice = 0.8 * 240 * std::sqrt(2 * test::g_ft * (e - c.tw));
+        const double q_weir = 2.6 * 40 * std::pow(h, 1.5) * s;
+        EXPECT_REL(f.bo.q_br(br_method::pressure), q_orifice, 0.02);  // energies agree within tol
+        EXPECT_REL(f.bo.q_weir, q_weir, 0.005);  // the weir's own evaluation at the answer
+        EXPECT_REL(f.bo.q_br(br_method::pressure) + f.bo.q_weir, c.q, 0.005);
     }
 }
 
