@@ -72,10 +72,11 @@ void co_relax(int n, float& f, const std::array<float, 6>& calc, std::array<floa
     }
 }
 
-bool b_co_itc(co_iter& it, float tol, const std::array<float, 6>& el_min, const co_limits& lim) {
+bool b_co_itc(co_iter& it, float tol, const std::array<float, 6>& el_min, const co_limits& lim, const co_log& log) {
     bool conv = true;
     for (std::size_t i = 0; i < 6; ++i) conv = conv && near(it.ws_calc[i], it.ws_trial[i], tol);
     it.is_converged = conv;
+    if (log) log(it);
     bool done = conv || it.n >= 20;
     co_relax(it.n, it.f, it.ws_calc, it.ws_trial, el_min);
     bool above = false;
@@ -96,7 +97,7 @@ bool b_co_itc(co_iter& it, float tol, const std::array<float, 6>& el_min, const 
 }
 
 bool b_co_it(co_iter& it, float tol, const std::array<float, 6>& el_min, const co_limits& lim,
-             const std::function<void(co_iter&)>& trial) {
+             const std::function<void(co_iter&)>& trial, const co_log& log) {
     it.f = 0.8f;
     it.n = 0;
     it.n_above = 0;
@@ -104,7 +105,7 @@ bool b_co_it(co_iter& it, float tol, const std::array<float, 6>& el_min, const c
     for (;;) {
         ++it.n;
         trial(it);
-        if (b_co_itc(it, tol, el_min, lim)) break;
+        if (b_co_itc(it, tol, el_min, lim, log)) break;
     }
     return it.is_converged;
 }

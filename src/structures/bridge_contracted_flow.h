@@ -56,12 +56,15 @@ struct co_iter {
 // After trial it.n: converged when every computed value is within tol of its trial value; done
 // when converged, at trial 20, or at the fourth trial in a row whose new trial water surface of
 // section 2 or 3 reaches the deck. The trial surfaces of sections 2 and 3 are held at most at
-// their lowest high chord. Returns done.
-bool b_co_itc(co_iter& it, float tol, const std::array<float, 6>& el_min, const co_limits& lim);
+// their lowest high chord. Returns done. log (when given) sees the computed and trial values
+// after the convergence test, before they are relaxed.
+using co_log = std::function<void(const co_iter&)>;
+bool b_co_itc(co_iter& it, float tol, const std::array<float, 6>& el_min, const co_limits& lim,
+              const co_log& log = {});
 
 // Runs trials until b_co_itc says done; `trial` computes it.ws_calc from it.ws_trial. Returns
 // whether the fixed point converged (otherwise the method's answer is not to be used).
 bool b_co_it(co_iter& it, float tol, const std::array<float, 6>& el_min, const co_limits& lim,
-             const std::function<void(co_iter&)>& trial);
+             const std::function<void(co_iter&)>& trial, const co_log& log = {});
 
 }  // namespace wep

@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "core/fortran_format.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
 #include "hydraulics/steady_step.h"
 #include "state/mod_data.h"
 #include "structures/bridge_contracted_geom.h"
+#include "structures/bridge_energy.h"
 
 namespace wep {
 
@@ -154,6 +158,7 @@ float b_co_he(br_run& r, co_run& cr, const hyd_pr& exit_known, const std::array<
     const float area_b = r.s.out(3).hp.area(1);
     cr.he = b_co_he2(q, c.cd, exit_known.alpha, exit_known.beta, exit_known.area(1), area_b, mod_data::grav_2);
     if (!std::isfinite(cr.he)) cr.he = 0.0f;  // no opening area at the trial water surface
+    steady_trace(r.jc, 2, " HE = " + fmt::F(cr.he, 10, 4));
     return cr.he;
 }
 
@@ -251,7 +256,36 @@ void co_trial(br_run& r, co_run& cr, const hyd_pr& exit_known, co_iter& it) {
     }
 }
 
+// The computed and trial water surfaces of trial it.n (above trace level 1).
+void co_trial_log(const job_c& jc, const co_iter& it) {
+    if (!(jc.log_level > 1)) return;
+    if (it.n == 1) steady_trace(jc, 1, co_trial_heading());
+    std::string calc = fmt::I(it.n, 5) + " CALC  ", trial = std::string(5, ' ') + " TRIAL ";
+    for (std::size_t i = 0; i < 6; ++i) {
+        calc += fmt::F(it.ws_calc[i], 10, 2);
+        trial += fmt::F(it.ws_trial[i], 10, 2);
+    }
+    steady_trace(jc, 1, calc);
+    steady_trace(jc, 1, trial);
+}
+
+// The method's answer by section (4 to 1, then the approach section) as b_d_log lists a
+// method (above trace level 2).
+void co_table_log(br_run& r, co_run& cr, const co_iter& it) {
+    if (!(r.jc.log_level > 2)) return;
+    const float q = r.bc.q_total;
+    steady_trace(r.jc, 2, "");
+    steady_trace(r.jc, 2, br_log_heading());
+    for (int i = 4; i >= 1; --i)
+        steady_trace(r.jc, 2, br_log_row(r.s.node_of(i).rs_text, slot_co, it.ws_calc[i_sec(i)], r.s.out(i).hp.eg, q, 0.0f));
+    steady_trace(r.jc, 2, br_log_row(cr.app_nd[0].rs_text, slot_co, it.ws_calc[i_app1], cr.app_o[0]->hp.eg, q, 0.0f));
+}
+
 }  // namespace
+
+std::string co_trial_heading() {
+    return "TRIAL            APP 1     APP 2     SEC 1     SEC 2     SEC 3     SEC 4";
+}
 
 void b_co(br_run& r, ws_sec& ws, co_run& cr) {
     br_c& bc = r.bc;
@@ -274,8 +308,10 @@ void b_co(br_run& r, ws_sec& ws, co_run& cr) {
         lim.el_max_lc[static_cast<std::size_t>(s)] = br_el_max_lc(r.s.sec(2 + s));
     }
     // Fixed point.
-    const bool is_conv = b_co_it(it, r.bi.tol, lowest_grounds(r, cr), lim,
-                                 [&](co_iter& t) { co_trial(r, cr, exit_known, t); });
+    const bool is_conv = b_co_it(
+        it, r.bi.tol, lowest_grounds(r, cr), lim, [&](co_iter& t) { co_trial(r, cr, exit_known, t); },
+        [&](const co_iter& t) { co_trial_log(r.jc, t); });
+    co_table_log(r, cr, it);
     cr.c.ws_calc = it.ws_calc;
     cr.c.ws_trial = it.ws_trial;
     cr.c.n_above = it.n_above;
@@ -303,6 +339,7 @@ void b_co(br_run& r, ws_sec& ws, co_run& cr) {
 }
 
 void b_d_co(br_run& r, ws_sec& ws, co_run& cr) {
+    steady_trace(r.jc, 2, "BRIDGE DRIVER CONTRACTED OPENING");
     cr.ci = co_in_from(r.bi.co);
     if (!has_records(cr)) {
         // Without the exit section or the approach records the method cannot run.

@@ -17,11 +17,22 @@
 // sections 1-4); a trial steps from the exit section to section 4 with the expansion loss and
 // the opening's velocity coefficients 1/C^2 and 1/C, up through sections 3, 2 and 1, then to
 // the approach records with the effective flow length. The second approach record exists only
-// with guide banks; otherwise section 1 stands for it. Units ft, cfs.
+// with guide banks; otherwise section 1 stands for it.
+// Trace (the run's trace unit, by its trace level; layouts chosen here, the texts in quotes
+// the method's own): above level 2 the line "BRIDGE DRIVER CONTRACTED OPENING" when b_d_co
+// starts, " HE = " with the expansion loss of each trial (F10.4) and, after the fixed point,
+// b_d_log's table of the answer (a blank line, its heading, then sections 4 to 1 and the
+// approach section, each with its river station, the name "CONTRACTED", the water surface
+// and energy of the last trial, the total flow and a weir flow of 0); above level 1 after
+// each trial's convergence test the two sets of six water surfaces (approach records 1 and
+// 2, sections 1 to 4): before the first trial co_trial_heading(), then the trial count (I5),
+// " CALC  " and the computed values, and 5 blanks, " TRIAL " and the trial values (F10.2).
+// Units ft, cfs.
 #pragma once
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "structures/bridge_contracted_coef.h"
 #include "structures/bridge_contracted_flow.h"
@@ -62,5 +73,8 @@ void b_co(br_run& r, ws_sec& ws, co_run& cr);
 float b_co_he(br_run& r, co_run& cr, const hyd_pr& exit_known, const std::array<float, 6>& trial);
 float b_co_l(br_run& r, co_run& cr);
 std::array<float, 21> b_co_l_b(xs_i& xs, const xs_o& at, float sta_mid, xs_o& scratch, bool is_own_mid);
+
+// Heading of the trace of a trial's two sets of water surfaces.
+std::string co_trial_heading();
 
 }  // namespace wep

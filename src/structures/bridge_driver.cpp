@@ -203,7 +203,7 @@ void b_d_end(br_run& r, ws_sec& ws) {
         }
         bo.method_f = mf;
         bo.is_weir_flow = false;
-        r.s.weir_o = c_weir_o{};
+        u_weir_o(r.s.weir_o);
         if ((mf == 1 && bo.is_m1_weir) || (mf == 4 && bo.is_m4_weir)) {
             bo.is_weir_flow = true;
             br_hydpar(ws(1, mf), bc.q_total, r.s.sec(1), r.s.work());

@@ -292,6 +292,8 @@ std::vector<int> br_log_sections(bool is_sub, int n) {
     return {1, 2, 3, 4};
 }
 
+}  // namespace
+
 std::string br_log_heading() {
     return " RIVER STA  METHOD              WSEL        EG    Q-BRIDGE      Q-WEIR";
 }
@@ -300,8 +302,6 @@ std::string br_log_row(const std::string& rs, int n, float ws, float eg, float q
     return " " + fmt::A(rs, 8) + "   " + std::string(br_method_name(n)) + fmt::F(ws, 10, 2) + fmt::F(eg, 10, 2) +
            fmt::F(q_br, 12, 2) + fmt::F(q_weir, 12, 2);
 }
-
-}  // namespace
 
 void b_d_log(br_run& r, bool is_final, const ws_sec& ws) {
     if (is_final) {

@@ -27,6 +27,8 @@
 // level changed for a step are restored. Flags: note 8, note 19, warning 80.
 #pragma once
 
+#include <string>
+
 #include "structures/bridge_records.h"
 
 namespace wep {
@@ -41,6 +43,11 @@ void b_d_mx(br_run& r, int col, ws_sec& ws, std::array<float, 4>& eg, float& eg_
 
 // is_final: the driver's closing lines (the final method); else the table of br_c method.
 void b_d_log(br_run& r, bool is_final, const ws_sec& ws);
+
+// The heading of b_d_log's table and one of its rows (river station rs, method n, water
+// surface, energy, opening flow, weir flow).
+std::string br_log_heading();
+std::string br_log_row(const std::string& rs, int n, float ws, float eg, float q_br, float q_weir);
 
 // Copy of a column of the table as four values, and back.
 std::array<float, 4> br_column(const ws_sec& ws, int m);

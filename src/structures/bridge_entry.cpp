@@ -9,7 +9,7 @@ namespace wep {
 void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc, br_o& bo,
             const std::array<xs_i*, 4>& sections, const std::array<xs_i*, 2>& openings,
             const std::array<xs_i*, 3>& roads, const std::array<xs_o*, 5>& results, const weir_i& weir,
-            std::array<float, 6>& weir_c, c_weir_o& weir_o, crit_ctl& ci, std::array<crit_o, 4>& co,
+            weir_c& wc, weir_flow_o& weir_o, crit_ctl& ci, std::array<crit_o, 4>& co,
             const hyd_pr& known, Array1<wsprof>& mix, float& ws_out, float& eg_out, flag_set& node_flags,
             co_run* cor) {
     br_secs s(results);
@@ -22,6 +22,7 @@ void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc
     s.ci = ci;
     s.mix = &mix;
     s.weir = weir;
+    s.wc = wc;
     s.weir_o = weir_o;
     bc.q_total = q;
     br_run r{jc, bi, bc, bo, s};
@@ -34,8 +35,9 @@ void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc
     nodes = s.nd;
     co = s.co;
     weir_o = s.weir_o;
-    weir_c[0] = bc.eg_known;
-    weir_c[1] = bc.ws_known;
+    wc = s.wc;
+    wc.eg_ds = bc.eg_known;
+    wc.ws_ds = bc.ws_known;
     if (bc.is_skip || bc.is_neg) return;
     ci.is_top = false;
     if (jc.is_subcritical) {

@@ -3,7 +3,7 @@
 // use by the set-up of a subcritical profile, are out of use again on return. The internal-boundary code of the steady profile calls it for
 // each bridge opening of a structure node and profile.
 //
-//   bridge(q, jc, nodes, bi, bc, bo, sections, openings, roads, results, weir, weir_c, weir_o,
+//   bridge(q, jc, nodes, bi, bc, bo, sections, openings, roads, results, weir, wc, weir_o,
 //          ci, co, known, mix, ws_out, eg_out, node_flags, cor)
 //     q          flow (cfs)
 //     nodes      node of section 1, of the bridge (sections 2 and 3), of section 4; their
@@ -18,8 +18,9 @@
 //                upstream face, the third to the downstream face; nullptr entries skip the
 //                perched-road check of that face
 //     results    results of sections 1-4 and a work record
-//     weir, weir_c, weir_o   the deck's road weir, its tailwater values (energy, water
-//                surface) and its last computation
+//     weir, wc, weir_o   the deck's road weir, its computation record (tailwater energy and
+//                water surface: the known downstream values on return) and its last
+//                computation
 //     ci, co     critical-depth control and the four sections' critical depths
 //     known      properties of the known section (section 4 subcritical, 1 supercritical)
 //     mix        mixed-profile records (found through bc.nsec)
@@ -42,7 +43,7 @@ struct co_run;  // records of the contracted-opening method
 void bridge(float& q, job_c& jc, std::array<node, 3>& nodes, br_in& bi, br_c& bc, br_o& bo,
             const std::array<xs_i*, 4>& sections, const std::array<xs_i*, 2>& openings,
             const std::array<xs_i*, 3>& roads, const std::array<xs_o*, 5>& results, const weir_i& weir,
-            std::array<float, 6>& weir_c, c_weir_o& weir_o, crit_ctl& ci, std::array<crit_o, 4>& co,
+            weir_c& wc, weir_flow_o& weir_o, crit_ctl& ci, std::array<crit_o, 4>& co,
             const hyd_pr& known, Array1<wsprof>& mix, float& ws_out, float& eg_out, flag_set& node_flags,
             co_run* cor = nullptr);
 

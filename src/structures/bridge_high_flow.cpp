@@ -124,7 +124,7 @@ void b_d_pr(br_run& r, ws_sec& ws) {
                 bc.is_no_weir_p2 = true;
                 bc.node_flags.set_note(5);
             }
-            const float eg_f = r.s.weir_o.w_eg;
+            const float eg_f = r.s.weir_o.eg;
             if (is_orifice_like) {
                 const float w = br_ws_for_eg(r, eg_f, r.s.work());
                 r.s.out(1) = r.s.work();

@@ -85,29 +85,6 @@ float opening_flow(const br_o& bo) {
     return m >= 1 && m <= br_n_methods ? bo.q_br_by_method[ix(m)] : bo.q_total;
 }
 
-// The part of a crest line between stations a and b (end points interpolated).
-struct crest_part {
-    std::vector<float> sta, el;
-};
-crest_part cut_crest(const se_line& l, float a, float b) {
-    crest_part p;
-    auto at = [&](int k, float x) {
-        const float x1 = l.sta(k), x2 = l.sta(k + 1);
-        return x2 > x1 ? l.el(k) + (x - x1) / (x2 - x1) * (l.el(k + 1) - l.el(k)) : l.el(k);
-    };
-    for (int k = 1; k + 1 <= l.num; ++k) {
-        const float x1 = std::max(l.sta(k), a), x2 = std::min(l.sta(k + 1), b);
-        if (!(x2 > x1)) continue;
-        if (p.sta.empty() || p.sta.back() != x1) {
-            p.sta.push_back(x1);
-            p.el.push_back(at(k, x1));
-        }
-        p.sta.push_back(x2);
-        p.el.push_back(at(k, x2));
-    }
-    return p;
-}
-
 // Lowest ground of a section (undefined without ground).
 float lowest_ground(const xs_i& xs) {
     float z = undefined;
@@ -117,30 +94,10 @@ float lowest_ground(const xs_i& xs) {
 
 }  // namespace
 
-std::array<float, 3> b_weir_split(const b_out_recs& r, int i) {
-    std::array<float, 3> q{undefined, undefined, undefined};
-    const c_weir_o& w = r.weir;
-    if (!(w.q > 0.0f && w.q <= 3.0e38f) || !b_out_defined(w.w_eg)) return q;
-    const int face = r.bc->isec_weir == 2 || r.bc->isec_weir == 3 ? r.bc->isec_weir : i;
-    const xs_i& xs = *r.xs[ix(i)];
-    const se_line& crest = r.xs[ix(face)]->se_set(3);
-    weir_i wi = r.weir_in ? *r.weir_in : weir_i{};
-    wi.coef = 1.0f;  // shares do not depend on the coefficient
-    const std::array<float, 4> cut{-1.0e38f, xs.chst_l, xs.chst_r, 1.0e38f};
-    std::array<float, 3> part{};
-    float sum = 0.0f;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const crest_part c = cut_crest(crest, cut[k], cut[k + 1]);
-        if (c.sta.size() < 2) continue;
-        const c_weir_o o = c_weir(w.w_eg, {c.sta.data(), c.el.data(), static_cast<int>(c.sta.size())}, wi,
-                                  r.bc->eg_known, r.bc->ws_known);
-        part[k] = o.q;
-        sum += o.q;
-    }
-    if (!(sum > 0.0f)) return q;
-    for (std::size_t k = 0; k < 3; ++k)
-        if (part[k] > 0.0f) q[k] = w.q * (part[k] / sum);
-    return q;
+std::array<float, 3> b_weir_split(const b_out_recs& r) {
+    const weir_flow_o& w = r.weir;
+    if (!(w.q > 0.0f && w.q <= 3.0e38f)) return {undefined, undefined, undefined};
+    return {w.q_lob, w.q_ch, w.q_rob};
 }
 
 void b_op_prs(b_out_recs& r, int i, xs_o& o, ss_o* so) {
@@ -153,7 +110,7 @@ void b_op_prs(b_out_recs& r, int i, xs_o& o, ss_o* so) {
     xc.method = 4;
     hydpar(o.hp.wsel, bo.q_br_by_method[ix(br_method::pressure)], xs, xc, *open);
     const b_prs_sub sub = b_op_prs_split({o.hp.area(2), o.hp.area(3), o.hp.area(4)},
-                                         {open->hp.q(2), open->hp.q(3), open->hp.q(4)}, b_weir_split(r, i), bo.q_total);
+                                         {open->hp.q(2), open->hp.q(3), open->hp.q(4)}, b_weir_split(r), bo.q_total);
     for (int k = 0; k < 3; ++k) {
         o.hp.q(k + 2) = sub.q[ix(k + 1)];
         o.hp.vel(k + 2) = sub.v[ix(k + 1)];
@@ -335,24 +292,13 @@ br_o_rec b_out_pack(const br_o& bo) {
     return rec;
 }
 
-weir_o_rec b_out_weir(const c_weir_o& w) {
-    weir_o_rec rec;
-    rec.fill_undefined();
-    rec.set_r4(1, w.q);
-    rec.set_r4(6, w.length);
-    rec.set_r4(7, w.area);
-    rec.set_r4(11, w.depth_avg);
-    rec.set_r4(13, w.subm);
-    return rec;
-}
-
 void b_output(const job_c& jc, b_out_recs& r, bool has_results, int n_open, int open_no, op_hdr& op, ib_out& ibo,
               flag_set& flags) {
     op_ctl c;
     op_kind k;
     u_op_c(c);
     u_op_ib(k);
-    weir_o_rec weir = b_out_weir(r.weir);
+    weir_o_rec weir = weir_o_words(r.weir);
     if (!has_results) {
         f_reset(flags);
         weir.fill_undefined();

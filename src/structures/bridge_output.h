@@ -8,7 +8,8 @@
 //   b_op_prs_split  flows and velocities of the subsections of a face section in pressure
 //                   flow with flow over the road: opening flow plus the weir flow over each
 //                   subsection
-//   b_weir_split    the road weir's flow over each subsection of a face section
+//   b_weir_split    the road weir's flow over each subsection (the left overbank, channel and
+//                   right overbank parts of its output)
 //   b_op_prs        a face section's properties in pressure flow with flow over the road:
 //                   subsection flows and velocities of opening plus road weir; the values
 //                   the conveyances give (conveyances, alpha, beta, both Froude numbers, the
@@ -80,10 +81,6 @@ b_prs_sub b_op_prs_split(const std::array<float, 3>& area, const std::array<floa
 // 445-451 upstream energy per method, 486 final method, 781-788 the node's flag words; the
 // values the bridge computation keeps nowhere stay undefined.
 br_o_rec b_out_pack(const br_o& bo);
-// The road weir's record: 1 flow, 6 flowing crest length, 7 flow area, 11 mean depth,
-// 13 submergence; the others undefined.
-weir_o_rec b_out_weir(const c_weir_o& w);
-
 // The records of one bridge opening.
 struct b_out_recs {
     const br_in* bi = nullptr;
@@ -95,8 +92,7 @@ struct b_out_recs {
     std::array<crit_o, 4>* co = nullptr;  // critical-depth results of the sections
     crit_ctl* cc = nullptr;        // critical-depth control
     Array1<wsprof>* mix = nullptr; // mixed-profile records (by section number)
-    c_weir_o weir{};               // the road weir's last computation
-    const weir_i* weir_in = nullptr;  // the road weir (its submergence exponent); nullptr: none
+    weir_flow_o weir{};            // the road weir's last computation
     std::array<xs_i*, 2> road{};   // road sections of the upstream and downstream face (top of
                                    // road as ground); nullptr: no output over the road
     co_run* cr = nullptr;          // the contracted-opening method's records (nullptr: not run)
@@ -111,12 +107,10 @@ struct b_out_recs {
 void b_output(const job_c& jc, b_out_recs& r, bool has_results, int n_open, int open_no, op_hdr& op, ib_out& ibo,
               flag_set& flags);
 void b_sin_op(const job_c& jc, b_out_recs& r, const op_hdr& op_br);
-// Weir flow over the left overbank, channel and right overbank of section i (2 or 3): the
-// flow of each part of the crest between the section's bank stations at the weir's energy
-// and tailwater, scaled so that the parts add up to the weir's flow (each wetted crest
-// segment passes C L H^1.5 times its submergence factor, so the parts are exact shares).
-// Parts without crest above the energy are undefined.
-std::array<float, 3> b_weir_split(const b_out_recs& r, int i);
+// Weir flow over the left overbank, channel and right overbank: the parts of the road weir's
+// output (split by the bank stations of the deck section it was computed on); all three
+// undefined without weir flow.
+std::array<float, 3> b_weir_split(const b_out_recs& r);
 // so: the standard-step block written with the section (its friction slope becomes undefined
 // with the conveyances), nullptr: none.
 void b_op_prs(b_out_recs& r, int i, xs_o& o, ss_o* so = nullptr);

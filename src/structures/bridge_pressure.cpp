@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "core/fortran_format.h"
 #include "hydraulics/steady_output.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
@@ -152,6 +154,10 @@ float b_prssr(br_run& r, float q) {
     }
     if (is_defined(bc.loss_extra)) eg += bc.loss_extra;
     if (eg < br_el_min_q(r.s.sec(1))) bc.is_press_bad = true;
+    if (bc.is_sluice)
+        steady_trace(r.jc, 2, " PRESSURE FLOW  EG =" + fmt::F(eg, 10, 2) + "  SLUICE = T  Q =" + fmt::F(q, 12, 2));
+    else
+        steady_trace(r.jc, 2, " PRESSURE FLOW  EG =" + fmt::F(eg, 10, 2) + "  H =" + fmt::F(h, 10, 3));
     return eg;
 }
 

@@ -11,6 +11,9 @@
 // Flags: warnings 42 (sluice iteration failed) and 43 (the same inside the pressure-and-weir
 // iteration), notes 16 and 17 (answer below the top of the opening). Stops: codes 6 (no
 // orifice coefficient) and 7 (no sluice coefficient and no table).
+// Trace (the run's trace unit; level and layout chosen here): above level 2, once per
+// b_prssr, " PRESSURE FLOW  EG =" with the upstream energy (F10.2), then for an orifice
+// "  H =" and its head (F10.3), for a sluice gate "  SLUICE = T  Q =" and the flow (F12.2).
 #pragma once
 
 #include "structures/bridge_records.h"

@@ -213,7 +213,8 @@ struct br_secs {
     std::array<node, 3> nd{};                // nodes of section 1, the bridge (2 and 3), section 4
     Array1<wsprof>* mix = &mod_data::wsprof; // mixed-profile records of the sections (by nsec)
     weir_i weir{};                           // the road weir over the deck
-    c_weir_o weir_o{};                       // its last computation
+    weir_c wc{};                             // its tailwater and the values the weir keeps
+    weir_flow_o weir_o{};                    // its last computation
     std::array<crit_o, 4> co{};              // critical depth per section
     std::array<float, 4> q_crit{undefined, undefined, undefined, undefined};  // flow of co (undefined: none)
     crit_ctl ci;                             // critical-depth control

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "core/fortran_format.h"
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
 #include "model_services/xs_elev_summary.h"
 #include "structures/bridge_energy.h"
@@ -14,24 +17,44 @@ namespace wep {
 
 namespace {
 
-c_weir_o deck_weir(br_run& r, int face, float eg) {
-    se_line& hc = r.s.sec(face).se_set(3);
-    const c_crest crest{&hc.sta(1), &hc.el(1), hc.num};
-    return c_weir(eg, crest, r.s.weir, r.bc.eg_known, r.bc.ws_known);
+// The deck weir of face 2 or 3 at energy eg: the weir over the bridge section of that face
+// (its third line, the top of road, as the crest) against the known downstream values.
+void deck_weir(br_run& r, const job_c& jc, int face, float eg, weir_c& wc, weir_flow_o& wo) {
+    wc.eg_ds = r.bc.eg_known;
+    wc.ws_ds = r.bc.ws_known;
+    weir(jc, eg, r.s.sec(face), r.s.weir, wc, wo);
+}
+
+std::string weir_heading() {
+    return "      W-EG    Q-WEIR  STA-LEFT STA-RIGHT    LENGTH      AREA  AVG HEAD      SUBM";
 }
 
 }  // namespace
 
-float b_weir(br_run& r, float eg) {
-    c_weir_o o;
+float b_weir(br_run& r, float eg) { return b_weir(r, eg, r.jc); }
+
+float b_weir(br_run& r, float eg, const job_c& jc) {
+    steady_trace(jc, 2, std::string(8, ' ') + "**** B_WEIR ****" + std::string(10, ' ') + "BRIDGE DECK WEIR FLOW");
+    weir_flow_o& o = r.s.weir_o;
     if (r.bc.isec_weir == 2 || r.bc.isec_weir == 3) {
-        o = deck_weir(r, r.bc.isec_weir, eg);
+        deck_weir(r, jc, r.bc.isec_weir, eg, r.s.wc, o);
     } else {
-        const c_weir_o us = deck_weir(r, 2, eg), ds = deck_weir(r, 3, eg);
-        o = ds.q < us.q ? ds : us;
+        // Both faces from the caller's values; the face passing less is taken (the upstream
+        // one on a tie).
+        weir_c wc_us = r.s.wc, wc_ds = r.s.wc;
+        weir_flow_o wo_us = o, wo_ds = o;
+        deck_weir(r, jc, 2, eg, wc_us, wo_us);
+        deck_weir(r, jc, 3, eg, wc_ds, wo_ds);
+        const bool is_ds = wo_ds.q < wo_us.q;
+        r.s.wc = is_ds ? wc_ds : wc_us;
+        o = is_ds ? wo_ds : wo_us;
     }
-    o.w_eg = eg;
-    r.s.weir_o = o;
+    o.eg = eg;
+    steady_trace(jc, 2, weir_heading());
+    steady_trace(jc, 2,
+                 fmt::F(eg, 10, 2) + fmt::F(o.q, 10, 1) + fmt::F(o.sta_wet_beg, 10, 1) + fmt::F(o.sta_wet_end, 10, 1) +
+                     fmt::F(o.length, 10, 1) + fmt::F(o.area, 10, 1) + fmt::F(o.depth_avg, 10, 2) +
+                     fmt::F(o.subm, 10, 3));
     return o.q;
 }
 
@@ -373,8 +396,15 @@ struct weir_iter {
 
     void close_answer(float qt) {
         is_close_enough = has_converged = true;
-        c_weir_o& o = r.s.weir_o;
-        if (o.q > 0.0f) o.q = q - qt;
+        weir_flow_o& o = r.s.weir_o;
+        if (o.q > 0.0f) {
+            // The weir flow is the rest of the total, its parts scaled with it.
+            const float f = (q - qt) / o.q;
+            o.q_lob *= f;
+            o.q_ch *= f;
+            o.q_rob *= f;
+            o.q = q - qt;
+        }
         q_b = qt;
     }
 };
@@ -385,6 +415,10 @@ void b_w_itr(br_run& r, float q, std::array<float, 4>& ws) {
     br_c& bc = r.bc;
     const flag_set caller = bc.flags;
     std::array<ineff, 2> ineff_old{r.s.sec(1).ineff, r.s.sec(2).ineff};
+    steady_trace(r.jc, 2, "BRIDGE WEIR ITERATION");
+    // The iteration traces two levels quieter while the run damps nested traces.
+    const bool is_damped = r.jc.log_level_2 > 0;
+    if (is_damped) r.jc.log_level -= 2;
     bc.is_weir_itr = true;
     weir_iter it{r, q, ws};
     it.brackets();
@@ -420,6 +454,8 @@ void b_w_itr(br_run& r, float q, std::array<float, 4>& ws) {
             se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
         }
     }
+    if (is_damped) r.jc.log_level += 2;
+    steady_trace(r.jc, 2, "EXIT BRIDGE WEIR ITERATION");
 }
 
 }  // namespace wep

@@ -114,13 +114,15 @@ void b_beg_isec_weir(br_run& r) {
         return;
     }
     const int saved = bc.isec_weir;
-    const c_weir_o saved_o = r.s.weir_o;
+    const weir_flow_o saved_o = r.s.weir_o;
+    const weir_c saved_c = r.s.wc;
+    const job_c quiet{};  // the face test writes no trace
     bool mark_us = false, mark_ds = false;
     const auto compare = [&](float e, float tol_abs) {
         bc.isec_weir = 2;
-        const float qu = b_weir(r, e);
+        const float qu = b_weir(r, e, quiet);
         bc.isec_weir = 3;
-        const float qd = b_weir(r, e);
+        const float qd = b_weir(r, e, quiet);
         if (std::fabs(qu - qd) <= tol_abs) return;
         if (qu < qd) mark_us = true;
         if (qd < qu) mark_ds = true;
@@ -132,15 +134,16 @@ void b_beg_isec_weir(br_run& r) {
     for (int i = 1; i <= 10; ++i) {
         const float e = e0 + d * static_cast<float>(i) / 10.0f;
         bc.isec_weir = 2;
-        const float qu = b_weir(r, e);
+        const float qu = b_weir(r, e, quiet);
         bc.isec_weir = 3;
-        const float qd = b_weir(r, e);
+        const float qd = b_weir(r, e, quiet);
         if (std::fabs(qu - qd) <= 0.001f * std::min(qu, qd)) continue;
         if (qu < qd) mark_us = true;
         if (qd < qu) mark_ds = true;
     }
     bc.isec_weir = mark_ds && !mark_us ? 3 : mark_ds && mark_us ? 0 : 2;
     r.s.weir_o = saved_o;
+    r.s.wc = saved_c;
 }
 
 void b_beg_m(br_run& r) {
@@ -225,7 +228,7 @@ void b_beg(br_run& r, const hyd_pr& known, ws_sec& ws, flag_set& node_flags) {
     br_in& bi = r.bi;
     f_reset(node_flags);
     f_reset(bc.node_flags);
-    r.s.weir_o = c_weir_o{};
+    u_weir_o(r.s.weir_o);
     bc.is_weir_itr = bc.is_sluice = bc.is_m5_done = bc.is_press_check = bc.is_m_compute = bc.is_m2_run =
         bc.is_m1_done = bc.is_co_run = bc.is_m_required = bc.is_low_ok = bc.is_m_bad = bc.is_y_bad =
             bc.is_no_weir_e = bc.is_co_bad = bc.is_no_weir_p = bc.is_p7_bad = bc.is_no_weir_p2 = bc.is_sup_ds =

@@ -179,18 +179,6 @@ void put_slot(int32_t n_sa, int32_t slot, float q, float ws) {
     if (s.con_w_a.allocated() && slot >= s.con_w_a.lbound() && slot <= s.con_w_a.ubound()) s.con_w_a(slot) = ws;
 }
 
-void c_weir_words(const c_weir_o& w, float coef, weir_o_rec& out) {
-    out.fill_undefined();
-    out.set_r4(1, w.q);
-    out.set_r4(5, w.w_eg);
-    out.set_r4(6, w.length);
-    out.set_r4(7, w.area);
-    out.set_r4(11, w.depth_avg);
-    out.set_r4(12, w.head_diff);
-    out.set_r4(13, w.subm);
-    out.set_r4(14, coef);
-}
-
 void c_end_reverse(c_out_words& out, int n_groups) {
     auto neg = [](auto& r, int k) {
         if (r.r4(k) < 1.0e38f) r.set_r4(k, -r.r4(k));
@@ -213,10 +201,10 @@ void c_end_reverse(c_out_words& out, int n_groups) {
     }
 }
 
-void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10>& entry, const c_weir_o& wo,
-           float weir_coef, float el_weir_max, c_out_words& out, c_flag& flags) {
+void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10>& entry, const weir_flow_o& wo,
+           float el_weir_max, c_out_words& out, c_flag& flags) {
     cuv_o_rec& co = out.cuv;
-    c_weir_words(wo, weir_coef, out.weir);
+    out.weir = weir_o_words(wo);
     float volume = 0.0f;
     if (x.is_reverse)
         for (int k = 1; k <= 4; ++k)
@@ -375,10 +363,10 @@ void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10
                     co.set_l4(35, true);
                 }
                 co.set_i4(24, i_max);
-                if (x.is_weir_gate && wo.w_eg > el_weir_max) flags.crossing.set_warn(52);
+                if (x.is_weir_gate && wo.eg > el_weir_max) flags.crossing.set_warn(52);
                 else if (is_sub && i_max > 0) co.set_r4(8, ws_max);
             } else {
-                if (x.is_weir_only && wo.w_eg > el_weir_max) flags.crossing.set_warn(52);
+                if (x.is_weir_only && wo.eg > el_weir_max) flags.crossing.set_warn(52);
                 if (n > 1 && !is_sub) flags.crossing.set_warn(23);
             }
             pack_flags(flags.crossing, co, 26);

@@ -36,11 +36,8 @@ struct c_out_words {
     weir_o_rec weir;
 };
 
-// Road-weir output words from a weir evaluation (flow, energy, crest length, area, mean
-// head, submergence, coefficient).
-void c_weir_words(const c_weir_o& w, float coef, weir_o_rec& out);
-
-// End of a culvert computation: fills the output words from the computation records,
+// End of a culvert computation: fills the output words from the computation records (the
+// road weir's from its last evaluation, wo),
 // packs the flags, hands the flow of a storage-area connection to its two storage areas,
 // and mirrors a reversed crossing back (c_end_reverse) with the group inputs restored from
 // their entry copies. el_weir_max: highest point of the road crest (ft). In the
@@ -48,8 +45,8 @@ void c_weir_words(const c_weir_o& w, float coef, weir_o_rec& out);
 // the section below through gr.ds->mixed_check (crossing note 28 when the jet's answer
 // controls there, else the write-downstream switch; warning 76 with several groups with
 // results, 77 with the road weir alone).
-void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10>& entry, const c_weir_o& wo,
-           float weir_coef, float el_weir_max, c_out_words& out, c_flag& flags);
+void c_end(const cuv_i& ci, cuv_c& x, c_groups& gr, const std::array<clvrt_i, 10>& entry, const weir_flow_o& wo,
+           float el_weir_max, c_out_words& out, c_flag& flags);
 // Reversal of the output words: flows and velocities negative, the two ends exchanged,
 // the station arrays reversed.
 void c_end_reverse(c_out_words& out, int n_groups);

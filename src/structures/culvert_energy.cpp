@@ -1,6 +1,9 @@
 // Barrel energy: inlet against outlet control.
 #include "structures/culvert_energy.h"
 
+#include <string>
+
+#include "hydraulics/steady_output.h"
 #include "structures/culvert_depths.h"
 #include "structures/culvert_inlet.h"
 #include "structures/culvert_outlet.h"
@@ -35,8 +38,17 @@ void c_eg_beg(float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt
     o.q = c.q;
 }
 
+void c_eg_banner(const job_c& jc, const std::string& name, const std::string& what) {
+    steady_trace(jc, 3, std::string(8, ' ') + "**** " + name + " ****" + std::string(10, ' ') + what);
+}
+
+void c_eg_exit(const job_c& jc, const std::string& name) {
+    steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT " + name + " ****");
+}
+
 float c_eg_in_out(const job_c& jc, float q_group, const cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_o& o, c_crit& cr,
                   c_flag& flags) {
+    c_eg_banner(jc, "C_EG_IN_OUT", "CULVERT INLET AND OUTLET CONTROL");
     c_eg_beg(q_group, x, g, c, o, cr, flags);
     c_inlet(jc, x, g, c, cr, flags);
     c_outlet(x, g, c, o, cr, flags);
@@ -68,6 +80,7 @@ float c_eg_in_out(const job_c& jc, float q_group, const cuv_c& x, const clvrt_i&
     c_prop p{};
     c_hydpar(eg - g.inv_us_eff, q_group, g, p);
     c.width_gov = p.mean_width;
+    c_eg_exit(jc, "C_EG_IN_OUT");
     return eg;
 }
 

@@ -20,8 +20,6 @@ namespace wep {
 
 namespace {
 
-c_crest crest_of(const xs_i& xs) { return {&xs.se.sta(1), &xs.se.el(1), xs.se.num}; }
-
 // The downstream section as the supercritical code reads it.
 c_ds_section ds_section(xs_i& xs, xs_o& work, crit_ctl& cc, crit_o& co, flag_set& flags) {
     c_ds_section s;
@@ -88,11 +86,10 @@ void swap_sides(xs_i& xs_us, xs_i& xs_ds, xs_o& o_us, xs_o& o_ds) {
 
 // Set-up of one computation.
 void c_beg(const job_c& jc, float& q, const hyd_pr& known, const cuv_i& ci, cuv_c& x, c_out_words& out, xs_i& xs_us,
-           xs_i& xs_ds, const xs_i& xs_in, xs_o& o_us, xs_o& o_ds, xs_o& o_ds_saved, const weir_i& w, c_weir_tail& wt,
-           c_weir_o& wo, c_groups& gr, std::array<clvrt_i, 10>& entry, c_flag& flags) {
+           xs_i& xs_ds, xs_i& xs_in, xs_o& o_us, xs_o& o_ds, xs_o& o_ds_saved, weir_i& w, weir_c& wc,
+           weir_flow_o& wo, c_groups& gr, std::array<clvrt_i, 10>& entry, c_flag& flags) {
     flags = {};
-    wo = {};
-    wo.w_eg = undefined;
+    u_weir_o(wo);
     x.is_sup_chk = x.is_sup_skip = x.is_sub_read = x.is_ds_crit = x.is_inlet_sub = false;
     x.is_weir_only = x.is_weir_all = false;
     x.eg_add = undefined;
@@ -100,7 +97,10 @@ void c_beg(const job_c& jc, float& q, const hyd_pr& known, const cuv_i& ci, cuv_
     x.el_weir_min = ci.el_weir_min;
     x.is_sc = ci.is_sc;
     const bool is_sub = jc.is_subcritical;
-    const c_crest road = crest_of(xs_in);
+    const auto tail = [&wc](float eg, float ws) {
+        wc.eg_ds = eg;
+        wc.ws_ds = ws;
+    };
     // Road weir alone at the check energy (none without a check energy).
     if (is_defined(x.eg_weir_chk) && ci.el_weir_min < x.eg_weir_chk && known.eg < x.eg_weir_chk && is_sub && !x.is_skip) {
         if (!x.is_sc) {
@@ -108,8 +108,8 @@ void c_beg(const job_c& jc, float& q, const hyd_pr& known, const cuv_i& ci, cuv_
             x.ws_ds = known.wsel;
             x.vh_ds = known.vhead;
         }
-        wt = {x.eg_ds, x.ws_ds};
-        if (c_weir(x.eg_weir_chk, road, w, x.eg_ds, x.ws_ds).q >= q) x.is_weir_all = true;
+        tail(x.eg_ds, x.ws_ds);
+        if (c_weir(jc, x.eg_weir_chk, xs_in, w, wc, wo) >= q) x.is_weir_all = true;
     }
     if (!x.is_no_flow) {
         if (x.is_shut_rev && x.is_reverse) {
@@ -121,7 +121,8 @@ void c_beg(const job_c& jc, float& q, const hyd_pr& known, const cuv_i& ci, cuv_
         }
     }
     q = std::fabs(q);
-    if (x.is_weir_only && c_weir(x.eg_us, road, w, x.eg_ds, x.ws_ds).q == 0.0f) {
+    if (x.is_weir_only) tail(x.eg_ds, x.ws_ds);
+    if (x.is_weir_only && c_weir(jc, x.eg_us, xs_in, w, wc, wo) == 0.0f) {
         x.is_no_flow = true;
         x.is_weir_only = false;
     }
@@ -228,7 +229,7 @@ void c_beg(const job_c& jc, float& q, const hyd_pr& known, const cuv_i& ci, cuv_
             x.is_small_any = x.is_small_any || gr.c[u].is_small;
         }
     }
-    wt = {x.eg_ds, x.ws_ds};
+    tail(x.eg_ds, x.ws_ds);
     if (x.is_weir_all) {
         x.is_any_flow = false;
         x.is_weir_only = x.is_weir_gate = true;
@@ -240,7 +241,7 @@ void c_beg(const job_c& jc, float& q, const hyd_pr& known, const cuv_i& ci, cuv_
 void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv_i& ci, cuv_c& x,
              c_out_words& out, std::array<clvrt_i, 10>& gi, std::array<clvrt_c, 10>& gc, std::array<clvrt_o, 10>& go,
              xs_i& xs_us, xs_i& xs_ds, xs_i& xs_in, xs_o& o_us, xs_o& o_ds, xs_o& o_ds_saved, crit_ctl& cc,
-             crit_o& co, crit_o& co_2, const weir_i& w, c_weir_tail& wt, c_weir_o& wo, wsprof& /*mix*/,
+             crit_o& co, crit_o& co_2, weir_i& w, weir_c& wc, weir_flow_o& wo, wsprof& /*mix*/,
              float& eg_out, bool& is_ws, flag_set& flags) {
     // The run record carries no keep switch: the skip switch is cleared for every computation.
     x.is_skip = false;
@@ -252,9 +253,8 @@ void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv
     gr.o = go;
     std::array<clvrt_i, 10> entry = gi;
     c_flag cf;
-    c_beg(jc, q, known, ci, x, out, xs_us, xs_ds, xs_in, o_us, o_ds, o_ds_saved, w, wt, wo, gr, entry, cf);
+    c_beg(jc, q, known, ci, x, out, xs_us, xs_ds, xs_in, o_us, o_ds, o_ds_saved, w, wc, wo, gr, entry, cf);
     const bool is_sub = x.is_subcrt;
-    const c_crest road = crest_of(xs_in);
     const bool is_mixed_sup = x.is_supcrt && !x.is_sc;
     // The supercritical pass of a mixed profile starts from what the subcritical pass
     // stored for the crossing in this profile.
@@ -271,7 +271,7 @@ void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv
         xs_i& xs_c = x.is_sc ? xs_in : xs_us;
         u_crit_o(co);
         critws(q, cc, xs_c, co, o_us, flags);
-        c_weir_itr(q, x, road, co.eg, w, wt.eg, wt.ws, wo);
+        c_weir_itr(jc, q, x, xs_in, co.eg, w, wc, wo);
         if (!x.is_sc) is_ws = true;
     } else if (!((x.is_no_flow && x.is_weir_only) || x.is_skip || (q == 0.0f && !(x.is_weir_only && !x.is_no_flow)))) {
         gr.ds = &ds;
@@ -284,14 +284,12 @@ void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv
                 in.q = q;
                 in.eg_split = eg;
                 in.el_low = std::max(c_low_point(xs_us), c_low_point(xs_ds));
-                c_w_itr(jc, in, ctl, x, gr, road, w, wo, cf);
+                c_w_itr(jc, in, ctl, x, gr, xs_in, w, wc, wo, cf);
             }
         }
     }
-    float el_high = -undefined;
-    for (int k = 1; k <= xs_in.se.num; ++k) el_high = std::max(el_high, xs_in.se.el(k));
     gr.ds = &ds;  // the end values make the mixed-regime check of the downstream section
-    c_end(ci, x, gr, entry, wo, w.coef, el_high, out, cf);
+    c_end(ci, x, gr, entry, wo, road_el_high(xs_in), out, cf);
     gr.ds = nullptr;
     if (x.is_reverse) {
         swap_sides(xs_us, xs_ds, o_us, o_ds);

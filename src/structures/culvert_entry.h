@@ -31,12 +31,6 @@
 
 namespace wep {
 
-// Road-weir tailwater (energy and water surface, ft).
-struct c_weir_tail {
-    float eg = undefined;
-    float ws = undefined;
-};
-
 // Upstream energy of the culverts of a crossing for the flow q (replaced by its absolute
 // value). known: hydraulic block of the known section (downstream in a subcritical profile,
 // upstream in a supercritical one). Returns the energy also in eg_out; with is_ws the
@@ -44,7 +38,7 @@ struct c_weir_tail {
 void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv_i& ci, cuv_c& x, c_out_words& out,
              std::array<clvrt_i, 10>& gi, std::array<clvrt_c, 10>& gc, std::array<clvrt_o, 10>& go, xs_i& xs_us,
              xs_i& xs_ds, xs_i& xs_in, xs_o& o_us, xs_o& o_ds, xs_o& o_ds_saved, crit_ctl& cc, crit_o& co,
-             crit_o& co_2, const weir_i& w, c_weir_tail& wt, c_weir_o& wo, wsprof& mix, float& eg_out, bool& is_ws,
+             crit_o& co_2, weir_i& w, weir_c& wc, weir_flow_o& wo, wsprof& mix, float& eg_out, bool& is_ws,
              flag_set& flags);
 
 void c_sc_pk(const c_sc& src, c_sc& dst);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "hydraulics/culvert_connection_flow.h"
+#include "model_services/xs_elev_summary.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/xs_record.h"
@@ -176,17 +177,25 @@ clv_flow culvert_clv_2(clv_eval& e, float tol, float eg, float ws_hw, float eg_d
     return f;
 }
 
-culvert_connection_flow road_weir_flow(const c_crest& crest, const weir_i& w, float e_us, float e_ds) {
+culvert_connection_flow road_weir_flow(xs_i& road, weir_i& w, float e_us, float e_ds) {
     culvert_connection_flow r;
-    const c_weir_o o = c_weir(e_us, crest, w, e_ds, e_ds);
-    r.q = o.q;
+    const job_c jc{};  // no trace
+    weir_c wc;
+    wc.eg_ds = wc.ws_ds = e_ds;
+    weir_flow_o o;
+    r.q = c_weir(jc, e_us, road, w, wc, o);
     r.dq_dzh = o.q > 0.0f && o.depth_avg > 0.0f && o.depth_avg < 3.0e38f ? 1.5f * o.q / o.depth_avg : 0.0f;
-    if (o.subm <= 0.75f) {
+    if (!(o.subm > 0.75f)) {
         r.dq_dzt = 0.0f;
         return r;
     }
     const float dz = std::clamp(o.head_diff / 10.0f, 0.01f, 0.25f);
-    auto qw = [&](float eu, float ed) { return c_weir(eu, crest, w, ed, ed).q; };
+    auto qw = [&](float eu, float ed) {
+        weir_c c;
+        c.eg_ds = c.ws_ds = ed;
+        weir_flow_o t;
+        return c_weir(jc, eu, road, w, c, t);
+    };
     r.dq_dzh = (qw(e_us + dz, e_ds) - qw(e_us - dz, e_ds)) / (2.0f * dz);
     r.dq_dzt = (qw(e_us, e_ds + dz) - qw(e_us, e_ds - dz)) / (2.0f * dz);
     return r;
@@ -199,11 +208,12 @@ culvert_connection_flow cuv_hc_un(int32_t node_num, float z1, float z2) {
     const cuv_i& cv = mod_data::cuv_i_a(ib.cuv_slot(1).ncuv);
     // A crossing without a road weir passes nothing here.
     if (cv.nweir < 1) return {};
-    const weir_i& w = mod_data::weir_i_a(cv.nweir);
+    // Work copies of the weir and of the road section (the node's second internal section).
+    weir_i w = mod_data::weir_i_a(cv.nweir);
     auto xs = std::make_unique<xs_i>();
     md_nxs_i(node_num, nd.nxs + 1, *xs);
-    const c_crest crest{&xs->se.sta(1), &xs->se.el(1), xs->se.num};
-    return road_weir_flow(crest, w, e_us, e_ds);
+    se_elmin(*xs, -undefined, undefined, xs->elmin);
+    return road_weir_flow(*xs, w, e_us, e_ds);
 }
 
 }  // namespace wep

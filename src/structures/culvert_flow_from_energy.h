@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "state/bridge_culvert_weir.h"
+#include "state/xs_record.h"
 #include "structures/culvert_records.h"
 
 namespace wep {
@@ -65,9 +66,11 @@ struct culvert_connection_flow {
 // Road-weir flow of the culvert connection at node `node` between storage-area levels z1, z2.
 culvert_connection_flow cuv_hc_un(int32_t node, float z1, float z2);
 
-struct c_weir_o;
-struct c_crest;
-// The flow and derivatives of cuv_hc_un for a given crest and weir (e_us >= e_ds).
-culvert_connection_flow road_weir_flow(const c_crest& crest, const weir_i& w, float e_us, float e_ds);
+// The flow and derivatives of cuv_hc_un for a given road section and weir (e_us >= e_ds): the
+// road weir at e_us with e_ds as tailwater energy and water surface, dQ/dz of the higher
+// stage 1.5 Q over the mean head of the flowing crest; above a flow-weighted submergence of
+// 0.75 both derivatives by central differences with a step of a tenth of the flow-weighted
+// head difference, held to 0.01..0.25 ft.
+culvert_connection_flow road_weir_flow(xs_i& road, weir_i& w, float e_us, float e_ds);
 
 }  // namespace wep

@@ -4,80 +4,43 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/mod_writ.h"
-#include "structures/weir_flow.h"
 
 namespace wep {
 
-float c_crest::el_low() const {
+float road_el_low(const xs_i& road) {
+    const se_line& se = weir_crest_line(road);
     float v = undefined;
-    for (int i = 0; i < n; ++i) v = std::min(v, el[i]);
+    for (int i = 1; i <= se.num; ++i) v = std::min(v, se.el(i));
     return v;
 }
 
-float c_crest::el_high() const {
+float road_el_high(const xs_i& road) {
+    const se_line& se = weir_crest_line(road);
     float v = -undefined;
-    for (int i = 0; i < n; ++i) v = std::max(v, el[i]);
+    for (int i = 1; i <= se.num; ++i) v = std::max(v, se.el(i));
     return v;
 }
 
-c_weir_o c_weir(float eg, const c_crest& crest, const weir_i& w, float /*tw_eg*/, float tw_ws) {
-    if (!(w.coef >= 0.001f) || w.coef > 3.0e38f)
-        mod_writ::error_stop({"Error with Weir.", "The weir does not have a valid weir coefficient",
-                              "The computation cannot continue."});
-    const bool is_exp = w.stab_exp > 1.0f && w.stab_exp < 1.0e38f;
-    c_weir_o o;
-    float len_h = 0.0f, q_dh = 0.0f, q_sub = 0.0f;
-    for (int k = 0; k + 1 < crest.n; ++k) {
-        float x1 = crest.sta[k], x2 = crest.sta[k + 1];
-        float y1 = crest.el[k], y2 = crest.el[k + 1];
-        if (!(x2 > x1) || eg <= std::min(y1, y2)) continue;
-        if (y1 > eg) {
-            x1 += (eg - y1) / (y2 - y1) * (x2 - x1);
-            y1 = eg;
-        } else if (y2 > eg) {
-            x2 = x1 + (eg - y1) / (y2 - y1) * (x2 - x1);
-            y2 = eg;
-        }
-        const float len = x2 - x1, z = 0.5f * (y1 + y2), h = eg - z;
-        if (!(h > 0.0f) || !(len > 0.0f)) continue;
-        const float r = std::clamp((tw_ws - z) / h, 0.0f, 1.0f);
-        float s = weir_submergence_factor(r);
-        if (is_exp && s > 0.0f) s = std::pow(s, w.stab_exp);
-        const float q = w.coef * len * h * std::sqrt(h) * s;
-        o.q += q;
-        o.length += len;
-        o.area += len * h;
-        len_h += len * h;
-        q_dh += q * std::min(h, eg - tw_ws);
-        q_sub += q * r;
-    }
-    o.w_eg = eg;
-    if (o.length > 0.0f) o.depth_avg = len_h / o.length;
-    if (o.q > 0.001f) {
-        o.head_diff = q_dh / o.q;
-        o.subm = q_sub / o.q;
-    } else {
-        o.head_diff = 0.0f;
-        o.subm = 1.0f;
-    }
-    return o;
+float c_weir(const job_c& jc, float eg, xs_i& road, weir_i& w, weir_c& wc, weir_flow_o& wo) {
+    weir(jc, eg, road, w, wc, wo);
+    wo.eg = eg;
+    return wo.q;
 }
 
 namespace {
 
 // One trial at energy eg: the bookkeeping of the bracket and the best trial.
 struct weir_search {
+    const job_c& jc;
     cuv_c& x;
-    const c_crest& crest;
-    const weir_i& w;
-    float tw_eg, tw_ws;
-    c_weir_o& out;
+    xs_i& road;
+    weir_i& w;
+    weir_c& wc;
+    weir_flow_o& out;
     bool is_high = false;
 
     void trial(float eg) {
-        out = c_weir(eg, crest, w, tw_eg, tw_ws);
-        x.w_q_try = out.q;
+        x.w_q_try = c_weir(jc, eg, road, w, wc, out);
         const float q_ratio = x.w_q_try / x.w_q;
         const float err = std::fabs(1.0f - q_ratio);
         if (err < x.w_err_best) {
@@ -114,9 +77,8 @@ float min_search_range(float q) {
     return 0.5f;
 }
 
-void c_weir_itr(float q, cuv_c& x, const c_crest& crest, float eg_crit, const weir_i& w, float tw_eg, float tw_ws,
-                c_weir_o& out) {
-    const float el_low = crest.el_low();
+void c_weir_itr(const job_c& jc, float q, cuv_c& x, xs_i& road, float eg_crit, weir_i& w, weir_c& wc, weir_flow_o& out) {
+    const float el_low = road_el_low(road);
     x.w_eg_hi = undefined;
     x.w_eg_lo = el_low;
     x.w_q_hi = undefined;
@@ -126,7 +88,7 @@ void c_weir_itr(float q, cuv_c& x, const c_crest& crest, float eg_crit, const we
     x.w_tol_eg = 0.01f;
     x.w_tol_q = 0.0001f;
     x.w_is_conv = false;
-    weir_search s{x, crest, w, tw_eg, tw_ws, out};
+    weir_search s{jc, x, road, w, wc, out};
     float last_eg = 0.0f;
     auto trial = [&](float eg) {
         last_eg = eg;
@@ -145,7 +107,7 @@ void c_weir_itr(float q, cuv_c& x, const c_crest& crest, float eg_crit, const we
         }
     }
     if (!done) {
-        float elmax = crest.el_high();
+        float elmax = road_el_high(road);
         float el_diff = std::max(elmax - x.w_eg_lo, min_search_range(q));
         if (el_diff > elmax - x.w_eg_lo) elmax = x.w_eg_lo + el_diff;
         el_diff = elmax - x.w_eg_lo;
@@ -183,7 +145,7 @@ void c_weir_itr(float q, cuv_c& x, const c_crest& crest, float eg_crit, const we
             if (next >= x.w_eg_hi || next <= x.w_eg_lo) next = (x.w_eg_hi + x.w_eg_lo) / 2.0f;
             eg = next;
         }
-        if (!x.w_is_conv && x.w_eg_best != last_eg) out = c_weir(x.w_eg_best, crest, w, tw_eg, tw_ws);
+        if (!x.w_is_conv && x.w_eg_best != last_eg) c_weir(jc, x.w_eg_best, road, w, wc, out);
     }
     x.eg_us_calc = x.w_eg_best;
     x.eg_us = x.w_eg_best;

@@ -1,49 +1,41 @@
 // Road weir at a culvert crossing: the flow over the road for an upstream energy, and the
 // upstream energy at which the road alone carries a given flow.
 //
-//   c_weir       flow over the road crest line for an upstream energy and a tailwater
+//   c_weir       flow over the road for an upstream energy: the weir over the crossing's road
+//                section (`weir`: its crest line, ineffective areas and clipped ranges, the
+//                submergence forms of the weir record against the tailwater of weir_c); the
+//                energy kept in the weir output
 //   c_weir_itr   energy at which the road weir carries the total flow (bracket, upward
 //                search, refinement); the answer in cuv_c::eg_us_calc and eg_us
+//   road_el_low, road_el_high   lowest and highest point of the road section's crest line
 //   min_search_range(q)   smallest span of an upward headwater search for flow q (ft),
 //                         also used by the inline structures' headwater search
 //
-// The crest is the station-elevation line of the crossing's road section; each wetted
-// segment passes C L H^1.5 times the broad-crested submergence factor of its tailwater
-// ratio. Units: ft, cfs (the weir coefficient carries the units).
+// The weir record's coefficient may be rewritten by a sharp-crested coefficient formula (the
+// callers pass their own copy of the record). Units: ft, cfs (the weir coefficient carries
+// the units).
 #pragma once
 
 #include "state/bridge_culvert_weir.h"
+#include "state/node.h"
+#include "state/xs_record.h"
 #include "structures/culvert_records.h"
+#include "structures/weir_flow.h"
 
 namespace wep {
 
-// A crest line: stations and elevations (element 0 is the first point).
-struct c_crest {
-    const float* sta = nullptr;
-    const float* el = nullptr;
-    int n = 0;
-    float el_low() const;
-    float el_high() const;
-};
+// Weir flow over the road section for the upstream energy eg with the tailwater of wc (first
+// two fields); wo receives the weir output with eg as its energy. A coefficient below 0.001
+// or undefined stops the run.
+float c_weir(const job_c& jc, float eg, xs_i& road, weir_i& w, weir_c& wc, weir_flow_o& wo);
 
-// Weir output: total flow and the flow-weighted statistics of the flowing crest.
-struct c_weir_o {
-    float q = 0.0f;          // total weir flow (cfs)
-    float w_eg = undefined;  // upstream energy of the evaluation (ft)
-    float length = 0.0f;     // length of the flowing crest (ft)
-    float area = 0.0f;       // flow area over the crest (ft2)
-    float depth_avg = undefined;  // average head over the flowing crest (ft)
-    float head_diff = 0.0f;  // flow-weighted head difference (ft)
-    float subm = 1.0f;       // flow-weighted submergence ratio
-};
+// q: total flow; eg_crit: critical energy of the upstream side for q. wo holds the weir flow
+// at the answer.
+void c_weir_itr(const job_c& jc, float q, cuv_c& x, xs_i& road, float eg_crit, weir_i& w, weir_c& wc, weir_flow_o& wo);
 
-// tw_eg, tw_ws: tailwater energy and water surface (the submergence uses the water surface).
-// A coefficient below 0.001 or undefined stops the run.
-c_weir_o c_weir(float eg, const c_crest& crest, const weir_i& w, float tw_eg, float tw_ws);
-
-// q: total flow; eg_crit: critical energy of the upstream side for q.
-void c_weir_itr(float q, cuv_c& x, const c_crest& crest, float eg_crit, const weir_i& w, float tw_eg, float tw_ws,
-                c_weir_o& out);
+// Lowest and highest point of the crest line of a road section (ft).
+float road_el_low(const xs_i& road);
+float road_el_high(const xs_i& road);
 
 // Smallest span of an upward headwater or energy search for a flow q (cfs), in ft.
 float min_search_range(float q);

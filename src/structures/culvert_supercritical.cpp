@@ -442,6 +442,7 @@ void c_eg_end(clvrt_c& c, clvrt_o& o, const c_crit& cr, const c_flag& flags) {
 
 float c_eg(const job_c& jc, float q_group, cuv_c& x, const clvrt_i& g, clvrt_c& c, clvrt_c& cp, clvrt_o& o, c_ds_section* ds,
            c_flag& flags) {
+    c_eg_banner(jc, "C_EG", "CULVERT ENERGY FOR THE PROFILE");
     c_crit cr{};
     if (x.is_subcrt) {
         c_eg_in_out(jc, q_group, x, g, c, o, cr, flags);
@@ -451,6 +452,7 @@ float c_eg(const job_c& jc, float q_group, cuv_c& x, const clvrt_i& g, clvrt_c& 
             else x.is_sup_skip = true;
         }
         c_eg_end(c, o, cr, flags);
+        c_eg_exit(jc, "C_EG");
         return o.eg;
     }
     c_eg_beg(q_group, x, g, c, o, cr, flags);
@@ -458,6 +460,7 @@ float c_eg(const job_c& jc, float q_group, cuv_c& x, const clvrt_i& g, clvrt_c& 
     if (ds != nullptr) c_sup(x, g, c, cp, o, cr, *ds, flags);
     o.eg = x.eg_us;
     c_eg_end(c, o, cr, flags);
+    c_eg_exit(jc, "C_EG");
     return x.eg_us;
 }
 

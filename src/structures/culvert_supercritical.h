@@ -19,6 +19,9 @@
 // its specific force, energy and critical state at a water surface.
 // Flags: crossing warning 68; group notes 25-28, 34, warnings 62, 92; supercritical set
 // warnings 63-66, 82.
+// Trace: c_eg's entry and exit lines above level 3 (8 blanks, "**** C_EG ****", 10 blanks,
+// "CULVERT ENERGY FOR THE PROFILE"; 8 blanks, "**** EXIT C_EG ****"), around those of
+// c_eg_in_out in a subcritical profile.
 // Units: ft, ft2, ft3, cfs.
 #pragma once
 

@@ -29,9 +29,10 @@ struct iteration {
     const c_split_control& ctl;
     cuv_c& x;
     c_groups& gr;
-    const c_crest& road;
-    const weir_i& w;
-    c_weir_o& out;
+    xs_i& road;
+    weir_i& w;
+    weir_c& wc;
+    weir_flow_o& out;
     c_flag& flags;
     c_w_result r{};
     float q_tol = 0.0f, ws_tol = 0.0f;
@@ -49,11 +50,10 @@ struct iteration {
     }
     float weir_at(float eg) {
         w_eg = eg;
-        out = c_weir(eg, road, w, x.eg_ds, x.ws_ds);
-        q_w = out.q;
+        q_w = c_weir(jc, eg, road, w, wc, out);
         return q_w;
     }
-    float wmin() const { return std::max(in.el_low, road.el_low() + 0.001f); }
+    float wmin() const { return std::max(in.el_low, road_el_low(road) + 0.001f); }
 
     // Bracket update after one culvert and one weir evaluation; true when low.
     bool update(bracket& b) {
@@ -142,7 +142,7 @@ struct iteration {
         b.q_min = std::max(b.q_min, 0.0f);
         b.q_max = std::min(b.q_max, q);
         b.eg_min = std::max({b.eg_min, wmin(), x.eg_ds});
-        float e0 = std::min((b.eg_min + b.eg_max) / 2.0f, road.el_high());
+        float e0 = std::min((b.eg_min + b.eg_max) / 2.0f, road_el_high(road));
         if (in.is_start_given && b.eg_min <= in.eg_start && in.eg_start <= b.eg_max) e0 = in.eg_start;
         weir_at(e0);
         bool check_upper = false;
@@ -191,7 +191,7 @@ struct iteration {
         if (b.q_min == 0.0f) {
             for (int k = 1, low_count = 0; k <= 5; ++k) {
                 culvert(b.q_min + 0.5f * (b.q_max - b.q_min));
-                if (c_eg <= road.el_low() || c_eg <= b.eg_min) {
+                if (c_eg <= road_el_low(road) || c_eg <= b.eg_min) {
                     b.q_min = std::max(q_try, b.q_min);
                     if (++low_count >= 3) break;
                 } else if (c_eg >= b.eg_max) {
@@ -305,7 +305,7 @@ struct iteration {
         for (int k = 1;; ++k) {
             culvert(qt);
             bool conv = false;
-            if (c_eg <= road.el_low() || b.eg_min >= c_eg + 5.0f * t) {
+            if (c_eg <= road_el_low(road) || b.eg_min >= c_eg + 5.0f * t) {
                 b.q_min = qt;
             } else if (c_eg - 5.0f * t >= b.eg_max) {
                 b.q_max = qt;
@@ -328,7 +328,7 @@ struct iteration {
                     const float rest = q - q_w;
                     if (rest > 0.0f && rest < q) {
                         culvert(rest);
-                        const float err2 = std::fabs(1.0f - (rest + c_weir(c_eg, road, w, x.eg_ds, x.ws_ds).q) / q);
+                        const float err2 = std::fabs(1.0f - (rest + c_weir(jc, c_eg, road, w, wc, out)) / q);
                         if (err2 > err || std::fabs(c_eg - eg_keep) > 0.05f) {
                             culvert(q_keep);
                             weir_at(c_eg);
@@ -370,7 +370,7 @@ struct iteration {
         if (jc.log_level >= 2) {
             steady_trace(jc, 1, "");
             steady_trace(jc, 1,
-                         "  EG" + fmt::F(out.w_eg, 10, 2) + "  Q-WEIR" + fmt::F(out.q, 10, 1) + "  Q-CULVERT" +
+                         "  EG" + fmt::F(out.eg, 10, 2) + "  Q-WEIR" + fmt::F(out.q, 10, 1) + "  Q-CULVERT" +
                              fmt::F(in.q - out.q, 10, 1) + "  Q/CULVERT" + fmt::F(gr.c[0].q, 10, 1));
         }
         cw_exit(jc, "C_W_ITR0");
@@ -416,8 +416,8 @@ std::string c_w_flow_heading() { return "Q-CULVERT      EG   Q-WEIR   Q-CALC  Q-
 namespace {
 
 c_w_result c_w_itr_run(job_c& jc, const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_groups& gr,
-                       const c_crest& road, const weir_i& w, c_weir_o& out, c_flag& flags) {
-    iteration it{jc, in, ctl, x, gr, road, w, out, flags};
+                       xs_i& road, weir_i& w, weir_c& wc, weir_flow_o& out, c_flag& flags) {
+    iteration it{jc, in, ctl, x, gr, road, w, wc, out, flags};
     const clvrt_i& g1 = gr.g[0];
     it.ws_tol = g1.el_tol > 0.0f ? g1.el_tol : 0.01f;
     it.q_tol = g1.q_tol_ratio > 0.0f ? g1.q_tol_ratio : 0.001f;
@@ -440,7 +440,7 @@ c_w_result c_w_itr_run(job_c& jc, const c_w_input& in, const c_split_control& ct
     g.control_mode = 2;
     bool out_ok = it.run(full);
     const float eg_o = gr.c[0].eg_oc, q_o = n_b * gr.c[0].q;
-    const float z = road.el_low();
+    const float z = road_el_low(road);
     bracket b{z + std::max(1.05f * (eg_i - z), 1.05f * (eg_o - z)), z + std::min(0.95f * (eg_i - z), 0.95f * (eg_o - z)),
               std::max(1.02f * q_i, 1.02f * q_o), std::min(0.98f * q_i, 0.98f * q_o)};
     steady_trace(jc, 0, " TURN FORCING OFF");
@@ -469,12 +469,12 @@ c_w_result c_w_itr_run(job_c& jc, const c_w_input& in, const c_split_control& ct
 }  // namespace
 
 c_w_result c_w_itr(const job_c& jc, const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_groups& gr,
-                   const c_crest& road, const weir_i& w, c_weir_o& out, c_flag& flags) {
+                   xs_i& road, weir_i& w, weir_c& wc, weir_flow_o& out, c_flag& flags) {
     // The iteration traces two levels quieter while the run damps nested traces.
     job_c j = jc;
     if (j.log_level_2 > 0) j.log_level -= 2;
     cw_banner(j, "C_W_ITR", "CULVERT AND WEIR FLOW ITERATION");
-    const c_w_result r = c_w_itr_run(j, in, ctl, x, gr, road, w, out, flags);
+    const c_w_result r = c_w_itr_run(j, in, ctl, x, gr, road, w, wc, out, flags);
     cw_exit(j, "C_W_ITR");
     return r;
 }

@@ -43,10 +43,10 @@ struct c_w_result {
     int n_trials = 0;        // culvert and weir evaluations of the bracket updates
 };
 
-// The road weir's tailwater is x.eg_ds, x.ws_ds; the iteration's tolerances come from the
-// first group (el_tol, q_tol_ratio, n_iter_max). out: the last weir evaluation.
-c_w_result c_w_itr(const job_c& jc, const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_groups& gr, const c_crest& road,
-                   const weir_i& w, c_weir_o& out, c_flag& flags);
+// The road weir over the road section with the tailwater of wc; the iteration's tolerances
+// come from the first group (el_tol, q_tol_ratio, n_iter_max). out: the last weir evaluation.
+c_w_result c_w_itr(const job_c& jc, const c_w_input& in, const c_split_control& ctl, cuv_c& x, c_groups& gr, xs_i& road,
+                   weir_i& w, weir_c& wc, weir_flow_o& out, c_flag& flags);
 
 // Headings of the trace rows.
 std::string c_w_trial_heading();

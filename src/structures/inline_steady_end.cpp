@@ -455,12 +455,7 @@ void wi_otput(const job_c& jc, iw_work& k) {
         u_op_ib(kind);
         kind.is_wi = true;
         op_records_of(jc, st.nd, op);
-        weir_o_rec wr;
-        const float w[] = {k.wo.q,          k.wo.q_lob,     k.wo.q_ch,      k.wo.q_rob,     k.wo.eg,   k.wo.length,
-                           k.wo.area,       k.wo.sta_wet_beg, k.wo.sta_wet_end, k.wo.depth_max, k.wo.depth_avg,
-                           k.wo.head_diff,  k.wo.subm,      k.wo.coef,      k.wo.q_win,     k.wo.vel_win, k.wo.area_win};
-        for (int j = 0; j < 17; ++j) wr.set_r4(j + 1, w[j]);
-        op_wi(op, kind, ctl, jc, st.nd, iw_record(k), wr, k.flags);
+        op_wi(op, kind, ctl, jc, st.nd, iw_record(k), weir_o_words(k.wo), k.flags);
     }
     const int type = st.nd.node_type;
     if (type == 10 || type == 11) return;

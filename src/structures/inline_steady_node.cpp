@@ -150,15 +150,16 @@ struct sc_work {
     xs_o o_us, o_ds, o_ds2;
     crit_ctl cc;
     crit_o co, co2;
-    c_weir_tail wt;
-    c_weir_o wo;
+    weir_i w;  // the road weir (a work copy: a sharp-crested formula rewrites its coefficient)
+    weir_c wc;
+    weir_flow_o wo;
     wsprof mix;
     flag_set flags;
 };
 
 // The upstream energy of the connection for a total flow q at the work record's sides.
 float connection_energy(const job_c& jc, const node& nd, const cuv_i& ci, std::array<clvrt_i, 10>& gi, xs_i& road,
-                        const weir_i& w, sc_work& k, float q) {
+                        sc_work& k, float q) {
     hyd_pr known;
     known.wsel = k.x.ws_ds;
     known.eg = k.x.eg_ds;
@@ -166,7 +167,7 @@ float connection_energy(const job_c& jc, const node& nd, const cuv_i& ci, std::a
     float eg = undefined;
     bool is_ws = false;
     culvert(q, jc, nd, known, ci, k.x, k.out, gi, k.gc, k.go, *k.xs_us, *k.xs_ds, road, k.o_us, k.o_ds, k.o_ds2, k.cc,
-            k.co, k.co2, w, k.wt, k.wo, k.mix, eg, is_ws, k.flags);
+            k.co, k.co2, k.w, k.wc, k.wo, k.mix, eg, is_ws, k.flags);
     return eg;
 }
 
@@ -196,6 +197,7 @@ sc_side side_of(int32_t end, bool is_sa) {
 sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<clvrt_i, 10>& gi, xs_i& road,
                   const weir_i& w, const sc_side& us, const sc_side& ds) {
     auto k = std::make_unique<sc_work>();
+    k->w = w;
     cuv_c& x = k->x;
     // Set-up pass at no flow: coefficients, slopes and areas of the groups.
     x.is_reverse = false;
@@ -206,7 +208,7 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
     x.eg_ds = ds.eg;
     x.ws_ds = ds.ws;
     x.vh_ds = ds.vh;
-    connection_energy(jc, nd, ci, gi, road, w, *k, 0.0f);
+    connection_energy(jc, nd, ci, gi, road, *k, 0.0f);
     sc_answer a;
     const auto keep_output = [&]() {
         a.out = k->out;
@@ -229,7 +231,6 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
         return a;
     }
 
-    const c_crest crest{&road.se.sta(1), &road.se.el(1), road.se.num};
     sc_conn c;
     c.el_flow_min = ci.el_flow_min;
     c.el_weir = ci.el_weir_min;
@@ -245,14 +246,18 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
         k->x.is_reverse = a.is_reverse;
         k->x.is_skip_weir = cc.is_sc_clv || !cc.is_weir;
         k->x.is_no_flow = cc.is_no_flow;
-        const float e = connection_energy(jc, nd, ci, gi, road, w, *k, q);
+        const float e = connection_energy(jc, nd, ci, gi, road, *k, q);
         cc.is_blocked = cc.is_blocked || k->x.is_no_flow;
         return e;
     };
     h.q_fr_e = [&](const sc_conn&, float& q_best, float& q_big) {
         c_q_fr_e(k->x, gi.data(), k->gc.data(), std::clamp(ci.num_clv, 0, 10), q_best, q_big);
     };
-    h.c_weir = [&](float eg, const sc_conn&) { return c_weir(eg, crest, w, k->x.eg_ds, k->x.ws_ds).q; };
+    h.c_weir = [&](float eg, const sc_conn&) {
+        k->wc.eg_ds = k->x.eg_ds;
+        k->wc.ws_ds = k->x.ws_ds;
+        return c_weir(jc, eg, road, k->w, k->wc, k->wo);
+    };
     bool is_finished = true;
     sc(c, h, is_finished);
     a.is_no_flow = c.is_no_flow;

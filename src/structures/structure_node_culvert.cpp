@@ -78,7 +78,7 @@ crossing_answer culvert_node(const crossing_call& call, xs_i& in_us, xs_i& in_ds
     bool is_ws = false;
     flag_set flags;
     culvert(q, jc, nd, known, w->ci, x, w->out, w->gi, w->gc, w->go, *s1.xs, *s4.xs, in_us, *s1.o, *w->o_ds,
-            *w->o_ds_saved, s1.cc, s1.co, w->co_2, w->w, w->wt, w->wo, w->mix, eg, is_ws, flags);
+            *w->o_ds_saved, s1.cc, s1.co, w->co_2, w->w, w->wc, w->wo, w->mix, eg, is_ws, flags);
 
     crossing_answer a;
     a.eg = eg;

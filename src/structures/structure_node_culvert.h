@@ -52,8 +52,8 @@ struct culvert_node_recs {
     std::unique_ptr<xs_o> o_ds_saved = std::make_unique<xs_o>();
     crit_o co_2;
     weir_i w;
-    c_weir_tail wt;
-    c_weir_o wo;
+    weir_c wc;
+    weir_flow_o wo;
     wsprof mix;
 };
 

@@ -241,8 +241,8 @@ struct bridge_run {
     std::unique_ptr<br_o> bo = std::make_unique<br_o>();
     std::array<xs_o*, 5> res{};  // results of sections 1-4 and a work record
     std::array<std::unique_ptr<xs_o>, 5> res_own;
-    std::array<float, 6> weir_c{};
-    c_weir_o weir_o{};
+    weir_c wc{};
+    weir_flow_o weir_o{};
     crit_ctl ci;
     std::array<crit_o, 4> co{};
     std::unique_ptr<co_sections> cs;
@@ -345,8 +345,8 @@ float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, co
         r.res_own[u] = std::make_unique<xs_o>();
         r.res[u] = r.res_own[u].get();
     }
-    r.weir_c = {};
-    r.weir_o = {};
+    r.wc = {};
+    u_weir_o(r.weir_o);
     r.ci = w.sec_ds.cc;
     for (crit_o& c : r.co) u_crit_o(c);
     if (r.bi.is_contracted) {
@@ -357,7 +357,7 @@ float run_bridge(int32_t ns, job_c& jc, node_work& w, float q, bool is_share, co
     ws = undefined;
     bridge(q, jc, r.nodes, r.bi, *r.bc, *r.bo, {r.s1, r.sec[0].get(), r.sec[1].get(), r.s4},
            {r.open[0].get(), r.open[1].get()}, {nullptr, r.road[0].get(), r.road[1].get()},
-           r.res, r.weir, r.weir_c,
+           r.res, r.weir, r.wc,
            r.weir_o, r.ci, r.co, known, mod_data::wsprof, ws, eg, flags, r.cs ? &r.cs->cr : nullptr);
     r.is_done = true;
     return eg;
@@ -376,7 +376,6 @@ b_out_recs bridge_out(bridge_run& r) {
     out.cc = &r.ci;
     out.mix = &mod_data::wsprof;
     out.weir = r.weir_o;
-    out.weir_in = &r.weir;
     out.road = {r.road[0].get(), r.road[1].get()};
     out.cr = r.cs ? &r.cs->cr : nullptr;
     out.nxs_in = r.key.nxs;

@@ -102,7 +102,9 @@ void bridge_start_records(const job_c& jc, const node& nb, step_recs& us, float 
     bo->length_bridge = bi.length_bridge;
     bo->length_us = bi.length_us;
     flag_set f;
-    op_br(op, k, c, jc, nd, b_out_pack(*bo), b_out_weir(c_weir_o{}), f);
+    weir_o_rec no_weir;  // the starting profile computes no weir flow
+    no_weir.fill_undefined();
+    op_br(op, k, c, jc, nd, b_out_pack(*bo), no_weir, f);
     c.is_len_here = c.is_len = true;
     // Downstream and upstream internal sections at the tailwater and the headwater, then the
     // section before the bridge.

@@ -123,6 +123,22 @@ struct ksum_options {
 
 }  // namespace
 
+void u_weir_o(weir_flow_o& wo) {
+    for (float* v : {&wo.q, &wo.q_lob, &wo.q_ch, &wo.q_rob, &wo.eg, &wo.length, &wo.area, &wo.sta_wet_beg,
+                     &wo.sta_wet_end, &wo.depth_max, &wo.depth_avg, &wo.head_diff, &wo.subm, &wo.coef, &wo.q_win,
+                     &wo.vel_win, &wo.area_win})
+        *v = undefined;
+}
+
+weir_o_rec weir_o_words(const weir_flow_o& wo) {
+    weir_o_rec r;
+    const float w[] = {wo.q,         wo.q_lob,     wo.q_ch,      wo.q_rob,     wo.eg,        wo.length,
+                       wo.area,      wo.sta_wet_beg, wo.sta_wet_end, wo.depth_max, wo.depth_avg, wo.head_diff,
+                       wo.subm,      wo.coef,      wo.q_win,     wo.vel_win,   wo.area_win};
+    for (int j = 0; j < 17; ++j) r.set_r4(j + 1, w[j]);
+    return r;
+}
+
 weir_factors w_c_sub(weir_i& w, weir_c& wc, float z, float h, float hw) {
     weir_factors out;
     const float re = head_ratio(wc.eg_ds, z, h);

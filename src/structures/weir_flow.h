@@ -1,6 +1,6 @@
 // Flow over a weir crest given as a station-elevation line, and its reduction by tailwater
-// submergence. Shared by inline weirs, inline gates, lateral structures and the structures
-// between 2D cells.
+// submergence. Shared by inline weirs, inline gates, lateral structures, the structures
+// between 2D cells, bridge decks and the roads of culvert crossings.
 //
 //   weir           checks the weir coefficient, integrates the crest, writes the trace line
 //   w_xs_i_q       crest integration element by element: the section's properties at the
@@ -13,6 +13,8 @@
 //   w_c_sub        submergence factor and design-head factor of one crest element (ogee,
 //                  sharp-crested and broad-crested forms, energy-ratio blend, exponent)
 //   weir_submergence_factor  the broad-crested flow factor of a submergence ratio
+//   u_weir_o       the weir output reset to the undefined marker
+//   weir_o_words   the 17 words of a weir output as the steady results file holds them
 //   weir_line_flow the weir flow over a bare crest line (a section of that line alone)
 //   weir_crest_line  the station-elevation line of a section that holds its weir crest
 //   weir_clip_list   the clip list that the crest integration of a section applies
@@ -29,6 +31,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/hyd_records.h"
+#include "hydraulics/steady_output.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 #include "state/xs_record.h"
@@ -65,6 +68,12 @@ struct weir_flow_o {
     float vel_win = 0.0f;    // 16 velocity over the reporting window (ft/s)
     float area_win = 0.0f;   // 17 flow area of the reporting window (ft2)
 };
+
+// Every word of the weir output undefined (3.4e38).
+void u_weir_o(weir_flow_o& wo);
+
+// The weir output as the 17 words of the results file's weir record, in the record's order.
+weir_o_rec weir_o_words(const weir_flow_o& wo);
 
 // Factors of one crest element.
 struct weir_factors {

@@ -26,8 +26,8 @@ struct culvert_crossing {
     crit_ctl cc;
     crit_o co, co2;
     weir_i w;
-    c_weir_tail wt;
-    c_weir_o wo;
+    weir_c wc;
+    weir_flow_o wo;
     wsprof mix;
     float eg = 0.0f;
 
@@ -47,7 +47,7 @@ struct culvert_crossing {
         xs_ctl xc{};
         hydpar(tw, q < 0 ? -q : q, *ds, xc, o_ds);
         known = o_ds.hp;
-        culvert(q, jc, nd, known, ci, x, out, gi, gc, go, *us, *ds, *road, o_us, o_ds, o_ds2, cc, co, co2, w, wt, wo,
+        culvert(q, jc, nd, known, ci, x, out, gi, gc, go, *us, *ds, *road, o_us, o_ds, o_ds2, cc, co, co2, w, wc, wo,
                 mix, eg, is_ws, flag_sink);
         return eg;
     }

@@ -6,11 +6,16 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/fortran_format.h"
 #include "structures/bridge_contracted_method.h"
 #include "structures/bridge_driver.h"
+#include "structures/bridge_energy.h"
 #include "structures/bridge_fixture.h"
 #include "structures/bridge_setup.h"
+#include "structures/trace_capture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -254,6 +259,83 @@ TEST(ContractedMethod, SupercriticalProfileStepsUpFromTheExitSection) {
     EXPECT_EQ(sup->f.bo.method_f, 3);
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(sup->f.bo.wsel_f[static_cast<std::size_t>(i - 1)], sup->col3(i));
     EXPECT_EQ(sup->f.bo.eg_f[3], sup->cr.eg_ds_m3);
+}
+
+// The method's trace by level, on the C = 1 opening of the Borda test: above level 2 the
+// driver's line, one " HE = " line per trial (the last with the stored loss) and the table of
+// the answer (sections 4 to 1, then the approach section, named "CONTRACTED", with the total
+// flow and no weir flow; the energies of sections 1 and 4 the method's stored ones, of the
+// opening sections their energy at the answer's water surface, for rectangles with alpha 1
+// by hand); above level 1 the two sets of water surfaces of every trial (the last computed
+// set as stored, its trial set within the tolerance of it). Nothing of it at level 1, and
+// nothing at all with the trace off.
+TEST(ContractedMethod, TraceByLevel) {
+    const float q = 3000.0f, ws_exit = 105.0f;
+    for (const int level : {0, 1, 2, 3}) {
+        SCOPED_TRACE(level);
+        co_fix x(100, 100, 200, 130.0f, 0.0005f);
+        x.f.bi.co.co_i3(1) = x.f.bi.co.co_i3(2) = 2;
+        set_lengths(x.f.s.nd[2], 1.0f);
+        x.f.bi.length_us = x.f.bi.length_bridge = x.f.bi.length_ds = 1.0f;
+        for (ss_i& st : x.f.bc.step_in) st.coef_c = st.coef_e = 0.0f;
+        x.f.bi.method_sel = 3;
+        x.f.jc.log_level = level;
+        x.f.s.nd[0].rs_text = "110";
+        x.f.s.nd[1].rs_text = "105";
+        x.f.s.nd[2].rs_text = "100";
+        x.cr.app_nd[0].rs_text = "120";
+        test::TraceUnit tu(x.f.jc);
+        x.run(q, 105.0f, ws_exit);
+        ASSERT_TRUE(x.f.bo.is_m3_done);
+        const std::vector<std::string> got = tu.lines();
+        if (level == 0) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        const int n = x.cr.n_trials;
+        ASSERT_GE(n, 1);
+        int n_he = 0;
+        std::string last_he;
+        for (const std::string& l : got)
+            if (l.rfind(" HE = ", 0) == 0) ++n_he, last_he = l;
+        EXPECT_EQ(test::count_line(got, "BRIDGE DRIVER CONTRACTED OPENING"), level > 2 ? 1 : 0);
+        EXPECT_EQ(n_he, level > 2 ? n : 0);
+        if (level > 2) {
+            EXPECT_EQ(last_he, " HE = " + fmt::F(x.cr.he, 10, 4));
+        }
+        // The answer's table.
+        const auto rect_eg = [&](float ws, float b) {
+            const double a = b * (ws - 100.0);
+            return static_cast<float>(ws + (q / a) * (q / a) / (2.0 * test::g_ft));
+        };
+        std::vector<std::string> table{"", br_log_heading()};
+        const float e2 = rect_eg(x.col3(2), 100.0f), e3 = rect_eg(x.col3(3), 100.0f);
+        const std::array<float, 4> eg{x.cr.eg_us_m3, e2, e3, x.cr.eg_ds_m3};
+        const std::array<std::string, 4> rs{"110", "105", "105", "100"};
+        for (int i = 4; i >= 1; --i) {
+            const std::size_t k = static_cast<std::size_t>(i - 1);
+            table.push_back(br_log_row(rs[k], 3, x.col3(i), eg[k], q, 0.0f));
+        }
+        table.push_back(br_log_row("120", 3, x.cr.ws_app_co[0], x.cr.app_o[0]->hp.eg, q, 0.0f));
+        EXPECT_EQ(test::has_block(got, table), level > 2);
+        // The two sets of every trial.
+        EXPECT_EQ(test::count_line(got, co_trial_heading()), level > 1 ? 1 : 0);
+        int n_calc = 0;
+        std::size_t at = 0;
+        for (std::size_t j = 0; j < got.size(); ++j)
+            if (got[j].size() == 72 && got[j].substr(5, 7) == " CALC  ") ++n_calc, at = j;
+        EXPECT_EQ(n_calc, level > 1 ? n : 0);
+        if (level > 1) {
+            std::string calc = fmt::I(n, 5) + " CALC  ";
+            for (float v : x.cr.c.ws_calc) calc += fmt::F(v, 10, 2);
+            EXPECT_EQ(got[at], calc);
+            ASSERT_LT(at + 1, got.size());
+            const std::string& trial = got[at + 1];
+            ASSERT_EQ(trial.substr(0, 12), std::string(5, ' ') + " TRIAL ");
+            for (std::size_t v = 0; v < 6; ++v)
+                EXPECT_ABS(std::stod(trial.substr(12 + 10 * v, 10)), x.cr.c.ws_calc[v], 0.0101) << "value " << v;
+        }
+    }
 }
 
 }  // namespace

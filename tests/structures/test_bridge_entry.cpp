@@ -21,7 +21,7 @@ using test::bridge_fix;
 struct entry_call {
     bridge_fix& f;
     std::array<xs_i*, 3> roads{};
-    std::array<float, 6> weir_c{};
+    weir_c wc{};
     std::array<crit_o, 4> co{};
     flag_set node_flags;
     float ws_out = undefined, eg_out = undefined;
@@ -47,7 +47,7 @@ struct entry_call {
         for (std::size_t i = 0; i < 5; ++i) res[i] = f.s.o[i];
         br_hydpar(ws4, q, f.s.sec(4), f.s.out(4));
         const hyd_pr known = f.s.out(4).hp;
-        bridge(q, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, roads, res, f.s.weir, weir_c, f.s.weir_o, f.s.ci,
+        bridge(q, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, roads, res, f.s.weir, wc, f.s.weir_o, f.s.ci,
                co, known, mod_data::wsprof, ws_out, eg_out, node_flags);
     }
 };
@@ -155,7 +155,7 @@ TEST(BridgeEntry, SupercriticalHandsBackSection4) {
     br_hydpar(ws1, q, f.s.sec(1), f.s.out(1));
     const hyd_pr known = f.s.out(1).hp;
     float qq = q;
-    bridge(qq, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, call.roads, res, f.s.weir, call.weir_c, f.s.weir_o,
+    bridge(qq, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, call.roads, res, f.s.weir, call.wc, f.s.weir_o,
            f.s.ci, call.co, known, mod_data::wsprof, call.ws_out, call.eg_out, call.node_flags);
     EXPECT_EQ(f.bo.method_f, 5);
     EXPECT_EQ(call.ws_out, f.bo.wsel_f[3]);
@@ -221,7 +221,7 @@ TEST(BridgeEntry, PilotChannelsOutOfUseAfterTheCall) {
         br_hydpar(ws, q, f.s.sec(k), f.s.out(k));
         const hyd_pr known = f.s.out(k).hp;
         float qq = q;
-        bridge(qq, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, call.roads, res, f.s.weir, call.weir_c,
+        bridge(qq, f.jc, f.s.nd, f.bi, f.bc, f.bo, f.s.xs, f.s.open, call.roads, res, f.s.weir, call.wc,
                f.s.weir_o, f.s.ci, call.co, known, mod_data::wsprof, call.ws_out, call.eg_out, call.node_flags);
         for (xs_i* xs : {&f.s.sec(1), &f.s.sec(2), &f.s.sec(3), &f.s.opening(2), &f.s.opening(3)}) {
             EXPECT_FALSE(xs->pilot.is_el_2);

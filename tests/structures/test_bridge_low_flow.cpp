@@ -260,6 +260,33 @@ TEST(BridgePressure, SluiceGateEquation) {
     }
 }
 
+// The pressure-flow trace, one line per computation above level 2: the orifice energy with
+// its head (hand value (Q / (C A))^2 / 2g), the sluice-gate energy with the switch and the
+// flow; nothing at level 2 or with the trace off.
+TEST(BridgePressure, TraceOfTheEnergy) {
+    const double h = std::pow(3000.0 / (0.8 * 240.0), 2) / (2 * test::g_ft);
+    for (const bool is_sluice : {false, true}) {
+        for (const int level : {0, 2, 3}) {
+            bridge_fix f(40, 40, 100);
+            pressure_opening(f, 3000.0f, is_sluice ? 104.0f : 107.0f);
+            f.bc.is_sluice = is_sluice;
+            f.jc.log_level = level;
+            test::TraceUnit tu(f.jc);
+            br_run r = f.run();
+            const float eg = b_prssr(r, 3000.0f);
+            const std::string line =
+                is_sluice ? " PRESSURE FLOW  EG =" + fmt::F(eg, 10, 2) + "  SLUICE = T  Q =" + fmt::F(3000.0f, 12, 2)
+                          : " PRESSURE FLOW  EG =" + fmt::F(static_cast<float>(107.0 + h), 10, 2) + "  H =" +
+                                fmt::F(static_cast<float>(h), 10, 3);
+            const std::vector<std::string> got = tu.lines();
+            if (level == 0) {
+                EXPECT_TRUE(got.empty()) << is_sluice;
+            }
+            EXPECT_EQ(test::count_line(got, line), level > 2 ? 1 : 0) << is_sluice << " level " << level;
+        }
+    }
+}
+
 // Missing piers or coefficients stop the run with the exact lines of their code.
 TEST(BridgeStops, MissingCoefficientsSendTheirLines) {
     struct Case {

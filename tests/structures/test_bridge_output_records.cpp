@@ -266,7 +266,8 @@ TEST(BridgeOutputRecords, SeveralOpeningsDownstreamSectionAtCriticalDepth) {
 // Pressure flow with flow over the road: each subsection of the inside sections carries its
 // share of the opening flow plus the road weir's flow over it. Sections 2 and 3 have bank
 // stations at 10 and 30 ft of their 40 ft; the deck (top of road at 132) is level, the
-// tailwater below it, so the weir flow divides as the crest lengths, 10 : 20 : 10. The
+// tailwater below it, so the weir's output divides its flow as the crest lengths, 10 : 20 :
+// 10 (given here as the weir's parts). The
 // opening's share is the one of the section's own conveyance (one n, open water below the
 // lid): K = 1.486/n A R^(2/3) per subsection, hand-computed. Read back: subsection flows
 // (values 6-8 of block record 2) and areas (values 10-12). Without weir flow the whole-section
@@ -282,8 +283,12 @@ TEST(BridgeOutputRecords, PressureAndWeirSubsectionFlows) {
             b.f.xs[static_cast<std::size_t>(i)]->chst_l = 10.0f;
             b.f.xs[static_cast<std::size_t>(i)]->chst_r = 30.0f;
         }
+        // The weir's flow over the left overbank, channel and right overbank of a flat deck
+        // 40 ft wide with banks at 10 and 30: a quarter, a half and a quarter.
         b.r.weir.q = q_weir > 0.0f ? q_weir : undefined;
-        b.r.weir.w_eg = 133.0f;
+        b.r.weir.q_lob = b.r.weir.q_rob = 0.25f * q_weir;
+        b.r.weir.q_ch = 0.5f * q_weir;
+        b.r.weir.eg = 133.0f;
         b.f.bc.ws_known = 105.0f;
         b.f.bc.eg_known = 105.2f;
         const Decoded d = b.write(1);
@@ -322,7 +327,9 @@ TEST(BridgeOutputRecords, PressureAndWeirLeavesConveyanceValuesUndefined) {
         xs.chst_l = 10.0f;
         xs.chst_r = 30.0f;
         b.r.weir.q = q_weir > 0.0f ? q_weir : undefined;
-        b.r.weir.w_eg = 133.0f;
+        b.r.weir.q_lob = b.r.weir.q_rob = 0.25f * q_weir;
+        b.r.weir.q_ch = 0.5f * q_weir;
+        b.r.weir.eg = 133.0f;
         xs_o o;
         xs_ctl xc;
         u_xs_c(xc);

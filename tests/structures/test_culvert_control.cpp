@@ -224,5 +224,42 @@ TEST(CulvertControl, OptionAndZeroFlow) {
     EXPECT_EQ(c_eg_in_out(job_c{}, 0.0f, x, g, c, o, cr, f), 101.0f);
 }
 
+// Entry and exit lines of the barrel energy: above level 3 the first line written is
+// c_eg_in_out's entry line and the last its exit line, each once; the inlet's own lines lie
+// between. Nothing at all with the trace off.
+TEST(CulvertControl, EntryAndExitTraceOfTheBarrelEnergy) {
+    const std::string pad(8, ' ');
+    const std::string entry = pad + "**** C_EG_IN_OUT ****" + std::string(10, ' ') + "CULVERT INLET AND OUTLET CONTROL";
+    const std::string exit = pad + "**** EXIT C_EG_IN_OUT ****";
+    cuv_c x{};
+    x.eg_ds = x.ws_ds = 101.0f;
+    for (const int level : {0, 3, 4, 6}) {
+        clvrt_i g = make_group(2, 4.0f, 6.0f, 100.0f, 100.0f, 99.0f);
+        c_coeff(g);
+        job_c jc;
+        jc.log_level = level;
+        test::TraceUnit tu(jc);
+        clvrt_c c{};
+        c.slope = 0.01f;
+        clvrt_o o{};
+        c_crit cr{};
+        c_flag f{};
+        c_eg_in_out(jc, 150.0f, x, g, c, o, cr, f);
+        const std::vector<std::string> got = tu.lines();
+        if (level == 0) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        EXPECT_EQ(test::count_line(got, entry), level > 3 ? 1 : 0) << level;
+        EXPECT_EQ(test::count_line(got, exit), level > 3 ? 1 : 0) << level;
+        if (level > 3) {
+            ASSERT_GE(got.size(), 3u);
+            EXPECT_EQ(got.front(), entry);
+            EXPECT_EQ(got.back(), exit);
+            EXPECT_EQ(test::count_line(got, pad + "INLET CONTROL EG =" + fmt::F(c.eg_ic, 10, 2)), 1) << level;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wep

@@ -98,7 +98,9 @@ TEST(CulvertEndValues, StorageAreaHandOff) {
         gr.g[0] = test::make_group(2, 4.0f, 6.0f);
         c_out_words out;
         c_flag f;
-        c_end(ci, x, gr, gr.g, c_weir_o{}, 2.6f, 110.0f, out, f);
+        weir_flow_o wo;
+        u_weir_o(wo);
+        c_end(ci, x, gr, gr.g, wo, 110.0f, out, f);
         EXPECT_EQ(store_a(1).con_q_a(2), -k.q);
         EXPECT_EQ(store_a(2).con_q_a(1), k.q);
         EXPECT_EQ(store_a(1).con_w_a(2), k.no_flow ? undefined : 103.8f);
@@ -134,12 +136,12 @@ TEST(CulvertEndValues, GroupFlagsOfACrossingWithoutCulvertFlow) {
         gr.n = 2;
         gr.g[0] = test::make_group(2, 4.0f, 6.0f);
         gr.g[1] = test::make_group(2, 4.0f, 6.0f);
-        c_weir_o wo;
+        weir_flow_o wo;
         wo.q = k.weir_only ? 50.0f : 0.0f;
-        wo.w_eg = 106.0f;  // below the weir's top: no crossing warning
+        wo.eg = 106.0f;  // below the weir's top: no crossing warning
         c_out_words out;
         c_flag f;
-        c_end(ci, x, gr, gr.g, wo, 2.6f, 110.0f, out, f);
+        c_end(ci, x, gr, gr.g, wo, 110.0f, out, f);
         for (int i = 0; i < 2; ++i) {
             const auto& r = out.clvrt[static_cast<std::size_t>(i)];
             for (int w = 83; w <= 89; ++w) EXPECT_EQ(r.i4(w), 0) << "group " << i + 1 << " word " << w;

@@ -2,6 +2,8 @@
 // (momentum Q^2/(g b y) + b y^2/2, conjugate depths of the hydraulic jump, energy with
 // Manning friction) and of a wide rectangular downstream channel.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "state/mod_data.h"
 #include "structures/culvert_depths.h"
@@ -9,6 +11,7 @@
 #include "structures/culvert_fixture.h"
 #include "structures/culvert_profile.h"
 #include "structures/culvert_supercritical.h"
+#include "structures/trace_capture.h"
 #include "test_util.h"
 
 namespace wep {
@@ -195,6 +198,51 @@ TEST(CulvertSupercritical, SteepBarrelStaysSupercritical) {
         } else {
             EXPECT_NE(c.flow_type, 3);
             EXPECT_FALSE(c.pk_group.note[24]);
+        }
+    }
+}
+
+// Entry and exit lines of a group's energy for the profile, above trace level 3: c_eg's
+// around the whole computation, with c_eg_in_out's inside them in a subcritical profile only
+// (a supercritical profile takes the supercritical route). Nothing at level 3 or below.
+TEST(CulvertSupercritical, EntryAndExitTraceByRegime) {
+    const std::string pad(8, ' ');
+    const std::string eg_in = pad + "**** C_EG ****" + std::string(10, ' ') + "CULVERT ENERGY FOR THE PROFILE";
+    const std::string eg_out = pad + "**** EXIT C_EG ****";
+    const std::string io_in = pad + "**** C_EG_IN_OUT ****" + std::string(10, ' ') + "CULVERT INLET AND OUTLET CONTROL";
+    const std::string io_out = pad + "**** EXIT C_EG_IN_OUT ****";
+    for (const bool is_sub : {true, false}) {
+        for (const int level : {3, 4}) {
+            barrel_run b(106.0f);
+            b.x.is_subcrt = is_sub;
+            b.x.eg_ds = 100.8f;
+            b.x.ws_ds = 100.7f;
+            b.x.vh_ds = 0.1f;
+            b.x.sf_ds = 10.0f;
+            b.x.eg_us = 111.0f;
+            b.x.ws_us = 110.5f;
+            b.x.el_weir_min = 120.0f;
+            job_c jc;
+            jc.log_level = level;
+            test::TraceUnit tu(jc);
+            c_flag f;
+            c_eg(jc, 100.0f, b.x, b.g, b.c, b.cp, b.o, &b.ds, f);
+            const std::vector<std::string> got = tu.lines();
+            const std::string what = std::string(is_sub ? "subcritical" : "supercritical") + " level " +
+                                     std::to_string(level);
+            if (level <= 3) {
+                for (const std::string& l : {eg_in, eg_out, io_in, io_out}) EXPECT_EQ(test::count_line(got, l), 0) << what;
+                continue;
+            }
+            ASSERT_GE(got.size(), 2u) << what;
+            EXPECT_EQ(got.front(), eg_in) << what;
+            EXPECT_EQ(got.back(), eg_out) << what;
+            EXPECT_EQ(test::count_line(got, eg_in), 1) << what;
+            EXPECT_EQ(test::count_line(got, io_in), is_sub ? 1 : 0) << what;
+            EXPECT_EQ(test::count_line(got, io_out), is_sub ? 1 : 0) << what;
+            if (is_sub) {
+                EXPECT_EQ(got[1], io_in) << what;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // Culvert and road-weir iteration: the culvert flow and the weir flow at the culverts'
 // energy add up to the total, for several groups and for one group (forcing sequence).
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "structures/culvert_fixture.h"
 #include "structures/culvert_inlet.h"
 #include "structures/culvert_weir_iteration.h"
+#include "structures/inline_fixture.h"
 #include "structures/trace_capture.h"
 #include "test_util.h"
 
@@ -33,16 +35,20 @@ c_groups crossing(int n) {
 }
 
 // Road 100 ft long, crest 106 between embankment ends at 112.
-struct Road {
-    float sta[4] = {0.0f, 10.0f, 110.0f, 120.0f};
-    float el[4] = {112.0f, 106.0f, 106.0f, 112.0f};
-    c_crest crest() const { return {sta, el, 4}; }
-};
+std::unique_ptr<xs_i> road_section() { return test::crest_section({{0, 112}, {10, 106}, {110, 106}, {120, 112}}); }
+
+// The weir's tailwater: the crossing's downstream energy and water surface.
+weir_c tail_of(const cuv_c& x) {
+    weir_c wc;
+    wc.eg_ds = x.eg_ds;
+    wc.ws_ds = x.ws_ds;
+    return wc;
+}
 
 TEST(CulvertWeirIteration, FlowsBalanceAtCommonEnergy) {
     for (int n : {2, 1}) {
         c_groups gr = crossing(n);
-        const Road r;
+        auto road = road_section();
         weir_i w;
         w.coef = 2.6f;
         cuv_c x{};
@@ -61,9 +67,12 @@ TEST(CulvertWeirIteration, FlowsBalanceAtCommonEnergy) {
             in.eg_split = c_mult(job_c{}, q, ctl, x0, g0, f0);
         }
         ASSERT_GT(in.eg_split, 106.0f) << n;  // the culverts alone would overtop the road
-        c_weir_o o{};
-        const c_w_result res = c_w_itr(job_c{}, in, ctl, x, gr, r.crest(), w, o, f);
-        const float q_weir = c_weir(res.eg_culv, r.crest(), w, x.eg_ds, x.ws_ds).q;
+        weir_flow_o o;
+        weir_c wc = tail_of(x);
+        const c_w_result res = c_w_itr(job_c{}, in, ctl, x, gr, *road, w, wc, o, f);
+        weir_c wc2 = tail_of(x);
+        weir_flow_o o2;
+        const float q_weir = c_weir(job_c{}, res.eg_culv, *road, w, wc2, o2);
         EXPECT_TRUE(res.is_conv) << n;
         EXPECT_GT(q_weir, 0.0f) << n;
         EXPECT_REL(res.q_culv + q_weir, q, 0.02) << n << " culvert " << res.q_culv << " weir " << q_weir;
@@ -75,16 +84,18 @@ TEST(CulvertWeirIteration, FlowsBalanceAtCommonEnergy) {
 // energy of the flow split for it.
 struct iteration_case {
     c_groups gr;
-    Road r;
+    std::unique_ptr<xs_i> road = road_section();
     weir_i w;
     cuv_c x{};
     c_split_control ctl;
     c_flag f{};
     c_w_input in;
-    c_weir_o o{};
+    weir_c wc;
+    weir_flow_o o;
     explicit iteration_case(int n) : gr(crossing(n)) {
         w.coef = 2.6f;
         x.eg_ds = x.ws_ds = 101.0f;
+        wc = tail_of(x);
         in.q = n == 2 ? 900.0f : 600.0f;
         in.el_low = 99.0f;
         c_flag f0{};
@@ -92,7 +103,7 @@ struct iteration_case {
         c_groups g0 = gr;
         in.eg_split = c_mult(job_c{}, in.q, ctl, x0, g0, f0);
     }
-    c_w_result run(const job_c& jc) { return c_w_itr(jc, in, ctl, x, gr, r.crest(), w, o, f); }
+    c_w_result run(const job_c& jc) { return c_w_itr(jc, in, ctl, x, gr, *road, w, wc, o, f); }
 };
 
 // Trace lines of the iteration by trace level: the forcing lines of a single group from level
@@ -109,7 +120,7 @@ TEST(CulvertWeirIteration, TraceLinesByLevel) {
         jc.log_level_2 = c.level_2;
         test::TraceUnit tu(jc);
         t.run(jc);
-        const c_weir_o& o = t.o;
+        const weir_flow_o& o = t.o;
         const c_groups& gr = t.gr;
         const c_w_input& in = t.in;
         const std::vector<std::string> got = tu.lines();
@@ -127,7 +138,7 @@ TEST(CulvertWeirIteration, TraceLinesByLevel) {
         EXPECT_EQ(test::count_line(got, " FORCE INLET CONTROL"), forcing ? 1 : 0) << what;
         // A bracket-update row follows the forcing line: its first ten columns are the trial
         // count and the weir energy.
-        const std::string end_line = "  EG" + fmt::F(o.w_eg, 10, 2) + "  Q-WEIR" + fmt::F(o.q, 10, 1) + "  Q-CULVERT" +
+        const std::string end_line = "  EG" + fmt::F(o.eg, 10, 2) + "  Q-WEIR" + fmt::F(o.q, 10, 1) + "  Q-CULVERT" +
                                      fmt::F(in.q - o.q, 10, 1) + "  Q/CULVERT" + fmt::F(gr.c[0].q, 10, 1);
         int n_end = 0;
         std::string last_end;

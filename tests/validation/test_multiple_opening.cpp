@@ -16,12 +16,15 @@
 //    as wide.
 //  - The rating family the plan builder computes for the unsteady run through the node of two
 //    culverts, at twice the flows, is the family of the single culvert in the channel of half
-//    the width: the same headwaters (0.03 ft) at every flow of the free-flow curve.
+//    the width (with half the road): the same headwaters (0.03 ft) at every flow of the
+//    free-flow curve and of every submerged curve, also where the water overtops the road
+//    and each opening carries the road weir over its own half.
 //  - A bridge, a culvert and a conveyance opening side by side: every flowing opening ends at
 //    the node's upstream energy within the common-energy tolerance (0.05 ft), the openings
 //    carry the node's flow (0.5 %), and the walk goes on upstream of the node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -146,30 +149,53 @@ TEST(MultipleOpening, TwoBridgesSplitEvenlyWithoutLoss) {
     EXPECT_ABS(m.up.egl - m.dn.egl, s.up.egl - s.dn.egl, 0.05);
 }
 
-// The free-flow curve of the builder's family of the plan's only structure.
-std::vector<std::pair<double, double>> free_curve(const json& plan) {
+// The builder's family of the plan's only structure.
+planbuilder::RatingFamily family_of(const json& plan) {
     namespace pb = planbuilder;
     pb::PlanModel m = pb::build_model(pb::parse_description(plan));
     test::TempDir dir;
     pb::crossing_families(m, dir.file("crossings"));
     const int f = m.structures.at(0).family;
-    return f > 0 ? m.families.at(static_cast<std::size_t>(f - 1)).free : std::vector<std::pair<double, double>>{};
+    return f > 0 ? m.families.at(static_cast<std::size_t>(f - 1)) : planbuilder::RatingFamily{};
 }
 
+// Each culvert opening of the node carries the road weir over its own half of the road
+// (stations 0-25 and 25-50 of the 50 ft road at 116): at flows that overtop the road the
+// family of the node is still the half-width culvert's (25 ft of road) at twice the flow,
+// on the free curve and on every submerged curve; the larger flow range reaches above the
+// road. Headwaters within 0.03 ft, flows 1e-4.
 TEST(MultipleOpening, FamilyOfTwoCulvertsIsTheHalfWidthCulvertsAtTwiceTheFlow) {
-    const double q = 150.0;
-    json node{{"type", "multiple_opening"}};
-    node["openings"] = {{{"type", "culvert"}, {"stagnation", {0, 25, 0, 25}}, {"culverts", {box(12.5)}}},
-                        {{"type", "culvert"}, {"stagnation", {25, 50, 25, 50}}, {"culverts", {box(37.5)}}}};
-    const auto m = free_curve(channel_plan(2 * q, 50, steady_test::normal_end(0.001), node));
-    const auto s = free_curve(channel_plan(q, 25, steady_test::normal_end(0.001),
-                                           {{"type", "culvert"}, {"culverts", {box(12.5)}}}));
-    ASSERT_GT(s.size(), 10u);
-    ASSERT_EQ(m.size(), s.size());
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_REL(m[k].second, 2 * s[k].second, 1e-4);
-        EXPECT_ABS(m[k].first, s[k].first, 0.03);
+    for (const double q : {150.0, 200.0}) {
+        SCOPED_TRACE(q);
+        json node{{"type", "multiple_opening"}};
+        node["openings"] = {{{"type", "culvert"}, {"stagnation", {0, 25, 0, 25}}, {"culverts", {box(12.5)}}},
+                            {{"type", "culvert"}, {"stagnation", {25, 50, 25, 50}}, {"culverts", {box(37.5)}}}};
+        const auto m = family_of(channel_plan(2 * q, 50, steady_test::normal_end(0.001), node));
+        const auto s = family_of(channel_plan(q, 25, steady_test::normal_end(0.001),
+                                              {{"type", "culvert"}, {"culverts", {box(12.5)}}}));
+        ASSERT_GT(s.free.size(), 10u);
+        ASSERT_EQ(m.free.size(), s.free.size());
+        ASSERT_EQ(m.curves.size(), s.curves.size());
+        double hw_max = 0.0;
+        const auto same = [&](const std::vector<std::pair<double, double>>& a,
+                              const std::vector<std::pair<double, double>>& b) {
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_REL(a[k].second, 2 * b[k].second, 1e-4);
+                EXPECT_ABS(a[k].first, b[k].first, 0.03);
+                hw_max = std::max(hw_max, b[k].first);
+            }
+        };
+        same(m.free, s.free);
+        for (std::size_t c = 0; c < s.curves.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << "tailwater " << s.curves[c].tw);
+            EXPECT_ABS(m.curves[c].tw, s.curves[c].tw, 0.03);
+            same(m.curves[c].points, s.curves[c].points);
+        }
+        if (q > 150.0) {
+            EXPECT_GT(hw_max, 116.5) << "the family reaches above the road";
+        }
     }
 }
 
