@@ -467,7 +467,7 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
             // the fraction of each face on the line: a number from 0 to 1 (round-off allowed)
             for (std::size_t r = 0; r < n; ++r)
                 if (!(frac[r] >= -fraction_round_off && frac[r] <= 1.0f + fraction_round_off))
-                    rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " of " + line_what(a, l.name) + ", value " +
+                    rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " of " + line_what(a, l.name) + ", entry " +
                             std::to_string(r) + " (face " + std::to_string(r + 1) + " of the line): " +
                             number_text(frac[r]) + ", expected 0 to 1");
             const q2d_placed p = place(mesh_of(m.area), fp, q2d_line_kind::flow, line_what(a, l.name));

@@ -657,13 +657,13 @@ TEST_F(PlanHdfQ2d, BoundaryLineValuesNoStepCanUseStop) {
     };
     const std::vector<Case> cases = {
         {"fraction inf", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 1, inf); },
-         frac + ", value 1 (face 2 of the line): inf, expected 0 to 1"},
+         frac + ", entry 1 (face 2 of the line): inf, expected 0 to 1"},
         {"fraction nan", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 0, nan); },
-         frac + ", value 0 (face 1 of the line): nan, expected 0 to 1"},
+         frac + ", entry 0 (face 1 of the line): nan, expected 0 to 1"},
         {"fraction above 1", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 0, 1.5); },
-         frac + ", value 0 (face 1 of the line): 1.5, expected 0 to 1"},
+         frac + ", entry 0 (face 1 of the line): 1.5, expected 0 to 1"},
         {"fraction below 0", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 1, -0.25); },
-         frac + ", value 1 (face 2 of the line): -0.25, expected 0 to 1"},
+         frac + ", entry 1 (face 2 of the line): -0.25, expected 0 to 1"},
         {"flow nan", [&](hid_t f) { set_dataset_value(f, flow, 3, nan); },
          "dataset \"" + flow + "\" row 1 column 1: nan is not a finite number"},
         {"time inf", [&](hid_t f) { set_dataset_value(f, flow, 4, -inf); },
