@@ -1114,7 +1114,7 @@ void q2d_forget_face_lookups(SolverRegion2D& r, std::span<const lw_face_span> fa
         if (k >= 1 && k <= last.size()) last(k) = gridbathstate::start_wsel;
     };
     for (const lw_face_span& f : faces) {
-        for (gridbathstate::GridBathState* st : {&r.face_bath, &r.engine.coeff_dw.facestate, &r.engine.coeff_sv.face_state})
+        for (gridbathstate::GridBathState* st : {&r.engine.coeff_dw.facestate, &r.engine.coeff_sv.face_state})
             forget(st->facewsel, f.face);
         for (int32_t c : {f.cell1, f.cell2}) forget(r.cell_bath.cellwsel, c);
     }

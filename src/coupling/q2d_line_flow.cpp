@@ -21,11 +21,12 @@ struct FaceK {
     double area = 0.0;  // flow area (ft^2)
 };
 
-// Conveyance of face f at water surface w; brings the face state of f to w.
+// Conveyance of face f at water surface w; brings the face state of the area's equation
+// set (the one its solver reads) of f to w.
 FaceK face_k(SolverRegion2D& r, int32_t f, double w) {
     FaceK out;
     if (r.control.solver_type != 1 && r.control.solver_type != 2) return out;
-    gridbathstate::GridBathState& st = r.face_bath;
+    gridbathstate::GridBathState& st = solverregion2d::activefacestate(r);
     gridbathface::updatebathface(r.geometry.bath.faces(f), w, r.geometry.grid.facelength(f), st.facewsel(f),
                                  st.facearea(f), st.facehydrad(f), st.facemann(f));
     out.area = st.facearea(f);

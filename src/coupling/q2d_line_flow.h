@@ -15,7 +15,8 @@
 //                                 water surfaces and their conveyance-weighted depth
 //
 // Writes the hydrograph's face shares and velocities, the line's wsel and wsel_prev and
-// the face state of the line's faces (left at their cells' water surfaces on return). A
+// the face state of the line's faces in the face state of the area's equation set, which
+// the solver reads (left at their cells' water surfaces on return). A
 // search that needs more than 100 trials keeps the previous shares.
 // Symbols: W in ft, K in ft^3/s, q in ft^3/s (positive into the area), velocities ft/s.
 #pragma once

@@ -41,7 +41,7 @@ void internal_flows(SolverRegion2D& r, q2d_area_state& st) {
 // water surface, no faster than the hydrograph's face velocity.
 void flow_line_velocities(SolverRegion2D& r, const q2d_area& a, const Array1<hydro>& hydros) {
     if (!a.is_bc_hydro) return;
-    gridbathstate::GridBathState& fb = r.face_bath;
+    gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
     for (int32_t k = 1; k <= a.num_hydro; ++k) {
         const q2d_bc_flow& l = a.bc_hydro_a(k);
         if (l.is_precip || l.is_internal || l.nh_pt < 1 || l.nh_pt > hydros.size()) continue;
@@ -70,10 +70,10 @@ void flow_line_velocities(SolverRegion2D& r, const q2d_area& a, const Array1<hyd
 }
 
 // A boundary face's flow of the step (positive out): its velocity over the face's flow
-// area, and the face flow itself when kept.
-void boundary_face(const SolverRegion2D& r, q2d_area_state& st, int32_t f, double q) {
-    if (f < 1 || f > r.face_bath.facearea.size()) return;
-    const float area = static_cast<float>(r.face_bath.facearea(f));
+// area in the face state fb of the area's equation set, and the face flow itself when kept.
+void boundary_face(const gridbathstate::GridBathState& fb, q2d_area_state& st, int32_t f, double q) {
+    if (f < 1 || f > fb.facearea.size()) return;
+    const float area = static_cast<float>(fb.facearea(f));
     if (area > 0.0f && f <= st.face_vel_a.size()) st.face_vel_a(f) = static_cast<float>(q / area);
     if (f <= st.face_flow_a.size()) st.face_flow_a(f) = static_cast<float>(q);
 }
@@ -89,7 +89,8 @@ float ws_at(const SolverRegion2D& r, int32_t cell) {
     return cell >= 1 && cell <= r.wsel.size() ? static_cast<float>(r.wsel(cell)) : q2d_unset;
 }
 
-void normal_depth_lines(double dt, const SolverRegion2D& r, q2d_area& a, q2d_area_state& st) {
+void normal_depth_lines(double dt, const SolverRegion2D& r, const gridbathstate::GridBathState& fb, q2d_area& a,
+                        q2d_area_state& st) {
     for (int32_t k = 1; k <= a.num_nd; ++k) {
         q2d_bc_nd& l = a.bc_nd_a(k);
         for (int32_t j = 1; j <= l.num; ++j) {
@@ -98,13 +99,14 @@ void normal_depth_lines(double dt, const SolverRegion2D& r, q2d_area& a, q2d_are
             if (j <= l.val_a.size()) l.val_a(j) = static_cast<float>(q);
             if (j <= l.ws_a.size()) l.ws_a(j) = ws_at(r, ic);
             l.work1 -= q * dt;
-            boundary_face(r, st, l.face_a(j), q);
+            boundary_face(fb, st, l.face_a(j), q);
             count_volume(st, q, dt);
         }
     }
 }
 
-void rating_curve_lines(double dt, const SolverRegion2D& r, q2d_area& a, q2d_area_state& st) {
+void rating_curve_lines(double dt, const SolverRegion2D& r, const gridbathstate::GridBathState& fb, q2d_area& a,
+                        q2d_area_state& st) {
     for (int32_t k = 1; k <= a.num_rc; ++k) {
         q2d_bc_rc& l = a.bc_rc_a(k);
         double total = 0.0;
@@ -113,7 +115,7 @@ void rating_curve_lines(double dt, const SolverRegion2D& r, q2d_area& a, q2d_are
             const double q = bc_flow(st, ic);
             if (j <= l.ws_a.size()) l.ws_a(j) = ws_at(r, ic);
             if (j <= l.val_a.size()) l.val_a(j) = static_cast<float>(q);
-            boundary_face(r, st, l.face_a(j), q);
+            boundary_face(fb, st, l.face_a(j), q);
             total += q;
         }
         l.work1 -= total * dt;
@@ -121,8 +123,8 @@ void rating_curve_lines(double dt, const SolverRegion2D& r, q2d_area& a, q2d_are
     }
 }
 
-void hydrograph_lines(double dt, const SolverRegion2D& r, q2d_area& a, q2d_area_state& st,
-                      const Array1<hydro>& hydros) {
+void hydrograph_lines(double dt, const SolverRegion2D& r, const gridbathstate::GridBathState& fb, q2d_area& a,
+                      q2d_area_state& st, const Array1<hydro>& hydros) {
     for (int32_t i = 1; i <= hydros.size(); ++i) {
         const hydro& h = hydros(i);
         if (h.area_2d != a.nqd || h.is_precip) continue;
@@ -137,7 +139,7 @@ void hydrograph_lines(double dt, const SolverRegion2D& r, q2d_area& a, q2d_area_
             for (long j = 1; j <= upto(l.face_a, n); ++j) {
                 const double q = bc_flow(st, h.cell_a(j));
                 if (j <= l.val_a.size()) l.val_a(j) = static_cast<float>(q);
-                boundary_face(r, st, l.face_a(j), q);
+                boundary_face(fb, st, l.face_a(j), q);
                 l.work1 -= q * dt;
                 count_volume(st, q, dt);
             }
@@ -241,10 +243,10 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     // structures between 2D cells with a side in the area: their results at the final stages
     q2d_internal_area_end(r, a, st, links);
     if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
-    if (a.is_bc_nd && st.is_wet) normal_depth_lines(dt, r, a, st);
-    if (a.is_bc_rc) rating_curve_lines(dt, r, a, st);
+    if (a.is_bc_nd && st.is_wet) normal_depth_lines(dt, r, fb, a, st);
+    if (a.is_bc_rc) rating_curve_lines(dt, r, fb, a, st);
     if (a.num_reach_con > 0) q2d_solve_area_end_reach(a, st, r, links, dt);
-    hydrograph_lines(dt, r, a, st, hydros);
+    hydrograph_lines(dt, r, fb, a, st, hydros);
     if (!st.is_wet) return;
     if (s.is_hdf_extra) {
         gridbathstate::copyfacewsel(fb, st.face_ws_a);

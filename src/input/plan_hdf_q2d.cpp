@@ -79,8 +79,9 @@ void check_int(hid_t par, const char* name, int32_t v, int32_t lo, int32_t hi, c
 void check_real(hid_t par, const char* name, float v, float lo, float hi, const std::string& area, const std::string& range) {
     if (!(v >= lo && v <= hi)) out_of_range(par, name, param_num(v), area, range);
 }
+// A value that may be undefined (3.4e38) but is never infinite or no number.
 void check_number(hid_t par, const char* name, float v, const std::string& area) {
-    if (std::isnan(v)) out_of_range(par, name, "nan", area, "a number");
+    if (!std::isfinite(v)) out_of_range(par, name, param_num(v), area, "a finite number");
 }
 
 }  // namespace
@@ -190,8 +191,9 @@ void read_un_q2d(job_c& job, hid_t file) {
         const auto lat = per_area<float>(par, "2D Latitude for Coriolis", n);
         for (std::size_t j = 0; j < n; ++j) {
             q2d_area& a = q2d_area_a(static_cast<long>(j) + 1);
-            // a defined latitude lies between the poles
+            // a defined latitude lies between the poles; an undefined one is finite too
             if (!(lat[j] > undefined_above)) check_real(par, "2D Latitude for Coriolis", lat[j], -90.0f, 90.0f, a.name, "-90 to 90");
+            check_number(par, "2D Latitude for Coriolis", lat[j], a.name);
             a.latitude = defined_or_0(lat[j]);
         }
     }

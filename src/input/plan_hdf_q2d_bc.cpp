@@ -8,6 +8,7 @@
 // flow lines, then the stage lines, then the precipitation series.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "core/state_reset.h"
@@ -29,6 +30,13 @@ namespace {
 const HdfReader rd = HdfReader::with_closing("READ_UN_Q2D_BC", "Check that all of the boundary conditions appear correct");
 
 constexpr double no_cell_z = 3.4e38;
+constexpr float fraction_round_off = 1.0e-5f;  // a fraction may stray this far outside 0..1
+
+std::string number_text(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", v);
+    return b;
+}
 
 // The group `name` of loc: absent (or not a group) gives 0, a group that cannot be opened -1.
 hid_t optional_group(hid_t loc, const char* name) {
@@ -156,7 +164,13 @@ std::vector<std::pair<float, float>> value_rows(hid_t dset, hsize_t min_rows) {
         rd.fail(hdf_dataset_label(dset) + " has " + std::to_string(t.rows()) + " rows; at least " +
                 std::to_string(min_rows) + " are needed");
     std::vector<std::pair<float, float>> v;
-    for (hsize_t r = 0; r < t.rows(); ++r) v.push_back({t.at(r, 0), t.at(r, 1)});
+    for (hsize_t r = 0; r < t.rows(); ++r) {
+        for (hsize_t c = 0; c < 2; ++c)
+            if (!std::isfinite(t.at(r, c)))
+                rd.fail(hdf_dataset_label(dset) + " row " + std::to_string(r) + " column " + std::to_string(c) + ": " +
+                        number_text(t.at(r, c)) + " is not a finite number");
+        v.push_back({t.at(r, 0), t.at(r, 1)});
+    }
     return v;
 }
 
@@ -450,6 +464,12 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
             if (frac.size() != n)
                 rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " has " + std::to_string(frac.size()) +
                         " values; the line has " + std::to_string(n) + " faces");
+            // the fraction of each face on the line: a number from 0 to 1 (round-off allowed)
+            for (std::size_t r = 0; r < n; ++r)
+                if (!(frac[r] >= -fraction_round_off && frac[r] <= 1.0f + fraction_round_off))
+                    rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " of " + line_what(a, l.name) + ", entry " +
+                            std::to_string(r) + " (face " + std::to_string(r + 1) + " of the line): " +
+                            number_text(frac[r]) + ", expected 0 to 1");
             const q2d_placed p = place(mesh_of(m.area), fp, q2d_line_kind::flow, line_what(a, l.name));
             fill(l.face_a, p.face);
             fill(l.face_frac_a, frac);
@@ -508,6 +528,10 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         const std::vector<float> s = rd.reals(m.dset, 1, 0).v;
         if (s.size() != 1)
             rd.fail(hdf_dataset_label(m.dset) + " has " + std::to_string(s.size()) + " values; one slope is needed");
+        // a slope is a finite number short of the marker of an undefined value (1e38)
+        if (!(std::fabs(s[0]) < 1.0e38f))
+            rd.fail(hdf_dataset_label(m.dset) + " of " + line_what(a, l.name) + ": slope " + number_text(s[0]) +
+                    " is not a defined number (below 1e38 in size)");
         l.slope = s[0];
         const q2d_placed p = place(mesh_of(m.area), face_points(m.dset), q2d_line_kind::normal_depth, line_what(a, l.name));
         put_faces(l, p);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "solver/grid_geometry_read.h"
@@ -20,6 +21,14 @@ constexpr const char* ds_cellinfo = "Cells Volume Elevation Info";
 constexpr const char* ds_cellvalues = "Cells Volume Elevation Values";
 constexpr const char* ds_faceinfo = "Faces Area Elevation Info";
 constexpr const char* ds_facevalues = "Faces Area Elevation Values";
+
+constexpr float undefined_from = 1.0e38f;  // a value at or above it is the marker of an undefined one
+
+std::string value_text(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", v);
+    return b;
+}
 
 [[noreturn]] void bad(std::string_view ctx, const GridBathDatasets& ds, const char* dataset, long row, const std::string& what) {
     mesh_dataset_stop(ctx, dataset, row, what, ds.where);
@@ -81,16 +90,33 @@ void readbathcellinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
     const int32_t nc = grid.ncells;
     check_table(ctx_cells, ds, ds_cellinfo, ds.cellinfo, 2);
     check_table(ctx_cells, ds, ds_cellvalues, ds.cellvalues, 2);
-    // the undefined marker anywhere in the values stops the run before any table is built
+    // the undefined marker anywhere in the values stops the run before any table is built,
+    // and so does a value that is no number, infinite or at the marker of an undefined
+    // value (1e38 and above)
     for (hsize_t r = 0; r < ds.cellvalues.rows(); ++r)
-        for (hsize_t c = 0; c < 2; ++c)
-            if (ds.cellvalues.at(r, c) < -1.0e30f)
-                bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(r),
-                    std::string(c == 0 ? "elevation" : "volume") + " " + std::to_string(ds.cellvalues.at(r, c)) +
-                        " is undefined (below -1e30)");
+        for (hsize_t c = 0; c < 2; ++c) {
+            const float v = ds.cellvalues.at(r, c);
+            const std::string what = std::string(c == 0 ? "elevation" : "volume") + " " + value_text(v);
+            if (v < -1.0e30f)
+                bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(r), what + " is undefined (below -1e30)");
+            if (!(v < undefined_from))
+                bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(r), what + " is not a defined value (below 1e38)");
+        }
     std::vector<bool> real(static_cast<std::size_t>(nc));
     for (int32_t c = 1; c <= nc; ++c) real[static_cast<std::size_t>(c - 1)] = !bdry.isbdrycell(c);
     check_info(ctx_cells, ds, ds_cellinfo, ds.cellinfo, ds_cellvalues, ds.cellvalues, nc, real);
+    // the volume below a level never shrinks as the level rises
+    for (int32_t j = 0; j < nc; ++j) {
+        const auto r = static_cast<hsize_t>(j);
+        const int64_t first = ds.cellinfo.at(r, 0), count = ds.cellinfo.at(r, 1);
+        for (int64_t k = 1; k < count; ++k) {
+            const auto vr = static_cast<hsize_t>(first + k);
+            if (ds.cellvalues.at(vr, 1) < ds.cellvalues.at(vr - 1, 1))
+                bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(vr),
+                    "volume " + value_text(ds.cellvalues.at(vr, 1)) + " below the one before it (cell " +
+                        std::to_string(j + 1) + ")");
+        }
+    }
 
     for (int32_t i = 1; i <= nc; ++i) {
         const auto r = static_cast<hsize_t>(i - 1);
@@ -116,6 +142,13 @@ void readbathfaceinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
     const int32_t nf = grid.nfaces;
     check_table(ctx_faces, ds, ds_faceinfo, ds.faceinfo, 2);
     check_table(ctx_faces, ds, ds_facevalues, ds.facevalues, 4);
+    // a value that is no number or infinite stops the run before any table is built
+    static const char* const face_cols[] = {"elevation", "area", "wetted perimeter", "Manning's n"};
+    for (hsize_t r = 0; r < ds.facevalues.rows(); ++r)
+        for (hsize_t c = 0; c < 4; ++c)
+            if (!std::isfinite(ds.facevalues.at(r, c)))
+                bad(ctx_faces, ds, ds_facevalues, static_cast<long>(r),
+                    std::string(face_cols[c]) + " " + value_text(ds.facevalues.at(r, c)) + " is not a finite number");
     check_info(ctx_faces, ds, ds_faceinfo, ds.faceinfo, ds_facevalues, ds.facevalues, nf,
                std::vector<bool>(static_cast<std::size_t>(nf), true));
     const hsize_t nrows = ds.facevalues.rows();

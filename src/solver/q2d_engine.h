@@ -34,8 +34,10 @@
 //
 // Equation of a real cell i: V_i(W_i) - V0_i + sum_j C_ij W_j - b_i = 0; of a boundary
 // cell: sum_j C_ij W_j - b_i = 0. Newton: (C + diag(A)) dW = -F, A the wet plan area.
-// A water surface that becomes NaN ends the run as unstable: seven records on standard
-// output (with ch_date_time_2d), the run's files closed, exit status 0.
+// A water surface that becomes NaN ends the step at once with the surfaces as they are
+// (is_unstable) and marks the run unstable (mod_misc::is_unstable, time_unstable): seven
+// records on standard output (with ch_date_time_2d), once per run; the run's time loop
+// then ends the run as unstable.
 // Symbols: ft, ft^2, ft^3, s. Arrays are 1-based; per-cell arrays include boundary cells.
 #pragma once
 
@@ -83,6 +85,7 @@ struct SolverEngine {
     Array2<double> point_vel_x;   // (8, face points): x velocity per cell around the point
     Array2<double> point_vel_y;   // (8, face points): y velocity, same slots
     bool cell_state_current = false;          // bath_state is at wsel
+    bool is_unstable = false;                 // the last step met a NaN water surface and ended there
     gridbathstate::GridBathState bath_state;  // cell part: plan areas and volumes at wsel
     solverpartialgrid::SolverPartialGrid partial_grid;
     solvercoeffdw::SolverCoeffDW coeff_dw;    // equation set 1

@@ -70,7 +70,6 @@ void initregionsolver(SolverRegion2D& r) {
                                                           &g.cellinvarea, nullptr});
     matrixsolver::setresidualscale(r.engine.solver_partial, {&r.control.tol_inner, &r.engine.bath_state.cellarea,
                                                              &g.cellinvarea, &r.engine.partial_span.cells});
-    gridbathstate::initbathstatefaces(r.face_bath, r.geometry.bath, g.nfaces, true, false);
 }
 
 void rescalesolvergeometry(SolverRegion2D& r, double f) { geometry2d::rescalegeometry2d(r.geometry, f); }
@@ -79,7 +78,6 @@ void deallocatesolverregion(SolverRegion2D& r, bool release) {
     geometry2d::deallocategeometry2d(r.geometry);
     hydraulicsetup::deallocatehydraulicsetup(r.setup);
     solverengine::deallocatesolverengine(r.engine, release);
-    gridbathstate::deallocatebathstate(r.face_bath);
 }
 
 void allocatesolverregion(SolverRegion2D& r) { deallocatesolverregion(r, false); }

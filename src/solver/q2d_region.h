@@ -13,7 +13,8 @@
 //   rescalesolvergeometry(r, f), deallocatesolverregion(r, release), allocatesolverregion(r),
 //   readregiongeometry(r, group, bcgroup, name)
 //   facebottom(r, f), cellbottom(r, c) lowest elevation of a face or cell (ft)
-//   activefacestate(r, is_momentum)    the face state of the equation set's coefficient data
+//   activefacestate(r, is_momentum), activefacestate(r)
+//                                      the face state of the equation set's coefficient data
 //
 //   solvermultiple2d::SolverMultiple2D the regions (region k: area k), the parallel switch
 //                                      and the thread count of the loop over areas
@@ -58,7 +59,6 @@ struct SolverRegion2D {
     hydraulicsetup::HydraulicSetup setup;          // boundary store; wsel_start holds the starting surfaces
     solverengine::SolverEngine engine;             // time-step engine
     solverconvergence::SolverConvergence convergence;
-    gridbathstate::GridBathState face_bath;        // face state of the set-up's own lookups
     // The engine's area number, water surfaces (per cell) and face normal velocities
     // under the names the set-up and step code use.
     int32_t& nqd = engine.area_index;
@@ -88,8 +88,18 @@ inline double facebottom(const SolverRegion2D& r, int32_t f) { return r.geometry
 inline double cellbottom(const SolverRegion2D& r, int32_t c) { return r.geometry.bath.cellminelev(c); }
 // The face state that the area's equation set keeps up to date in every outer iteration:
 // the shallow-water coefficient data's with momentum, the diffusion-wave data's otherwise.
+// The coupling reads its face areas and water surfaces and brings single faces to a water
+// surface of its own (flow lines, their velocities after a step), as the solver then sees.
 inline const gridbathstate::GridBathState& activefacestate(const SolverRegion2D& r, bool is_momentum) {
     return is_momentum ? r.engine.coeff_sv.face_state : r.engine.coeff_dw.facestate;
+}
+inline gridbathstate::GridBathState& activefacestate(SolverRegion2D& r, bool is_momentum) {
+    return is_momentum ? r.engine.coeff_sv.face_state : r.engine.coeff_dw.facestate;
+}
+// The same for a caller without the area record: the face state of the coefficient data
+// the region's engine was set up with (the shallow-water data's when those are set up).
+inline gridbathstate::GridBathState& activefacestate(SolverRegion2D& r) {
+    return activefacestate(r, r.engine.coeff_sv.face_state.bath != nullptr);
 }
 
 }  // namespace solverregion2d

@@ -8,11 +8,12 @@
 
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
-#include "core/run_stop.h"
-#include "services/host_protocol.h"
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_engine.h"
 #include "solver/q2d_partial_matrices.h"
+#include "state/network_unknowns.h"
+#include "state/xs_tables.h"
 
 namespace wep::solverengine {
 
@@ -88,21 +89,33 @@ void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const 
     if (bad != 0) no_diagonal(bad);
 }
 
-// The report of a water surface that became NaN; the run ends as a result (status 0)
-// after the run's files are closed, so the results written so far stay intact.
-[[noreturn]] void unstable_stop() {
-    host_line(fmt::list_text(""));
-    host_line(fmt::list_text("FONT= RED LARGE"));
-    host_line(fmt::list_text("2D Solution went unstable"));
-    host_line(fmt::list_text(""));
-    host_line(fmt::list_text("FONT= BLUE"));
-    std::string when = ch_date_time_2d;
-    when.resize(32, ' ');
-    host_line(fmt::list_text("At time:  " + when));
-    host_line(fmt::list_text("FONT= BLACK"));
-    if (host_hooks::close_run_files) host_hooks::close_run_files();
-    output_sink()->flush();
-    throw RunStop(0, "2D solution went unstable");
+bool is_first_unstable_report = true;  // no area has reported an unstable solution yet in this run
+WEP_KEEP_INITIAL(is_first_unstable_report);
+
+// A water surface became NaN: the report (once per run), the run marked unstable as a
+// breakdown of the 1D solution marks it, and the engine's flag that ends the step with
+// the surfaces as they are. The run's time loop then ends the run as unstable (status 0)
+// with its shut-down in full: the last output, the volume accounting and the run summary
+// that records the instability, so the results written so far stay intact and the result
+// file tells what happened.
+void unstable_end(SolverEngine& e) {
+    e.is_unstable = true;
+    if (is_first_unstable_report) {
+        is_first_unstable_report = false;
+        host_line(fmt::list_text(""));
+        host_line(fmt::list_text("FONT= RED LARGE"));
+        host_line(fmt::list_text("2D Solution went unstable"));
+        host_line(fmt::list_text(""));
+        host_line(fmt::list_text("FONT= BLUE"));
+        std::string when = ch_date_time_2d;
+        when.resize(32, ' ');
+        host_line(fmt::list_text("At time:  " + when));
+        host_line(fmt::list_text("FONT= BLACK"));
+    }
+    if (!mod_misc::is_unstable) {
+        mod_misc::is_unstable = true;
+        mod_misc::time_unstable = mod_ccomp::t;
+    }
 }
 
 // The work array a holding positions 1..n: its storage, sized to the cells when the engine
@@ -268,8 +281,8 @@ void computeinnersolutiondynamic(SolverEngine& e) {
             if (std::isnan(e.wsel(i))) unstable = true;
         }
     }
-    if (unstable) unstable_stop();
     e.cell_state_current = false;
+    if (unstable) unstable_end(e);
 }
 
 // ---- outer correction and volume balance
@@ -340,6 +353,7 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
 // ---- the step
 
 void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup) {
+    e.is_unstable = false;
     solverpartialgrid::resetprtgrid(e.partial_grid);
     // Residuals of this step only: a cell no Newton iteration of the step computes (outside
     // every partial grid) leaves no imbalance.
@@ -412,6 +426,9 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
                 const PhaseTimer t(e.step_times, &StepTimes::solve);
                 computeinnersolutiondynamic(e);
             }
+            // an unstable solution ends the step at once: no restore, balance or raise to the
+            // bottoms hides its surfaces from the checks after the step
+            if (e.is_unstable) return;
             if (e.step_times != nullptr) ++e.step_times->solves;
             if (conv.inner_residual < best_residual) {
                 copycellsdynamic(e, e.wsel, e.wsel_best_inner);

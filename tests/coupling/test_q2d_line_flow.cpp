@@ -83,8 +83,10 @@ TEST(Q2dLineFlow, CommonWaterSurfaceReproducesManningsLaw) {
             sum += a.h.frac_a(j);
         }
         EXPECT_REL(sum, 1.0, 1e-6);
-        // the faces are left at their cells' water surfaces
-        EXPECT_EQ(a.region().face_bath.facewsel(a.line().face_a(1)), 0.0);
+        // the faces are left at their cells' water surfaces, in the face state the solver reads
+        const gridbathstate::GridBathState& fs = solverregion2d::activefacestate(a.region(), false);
+        EXPECT_EQ(fs.facewsel(a.line().face_a(1)), 0.0);
+        EXPECT_EQ(fs.facearea(a.line().face_a(3)), 0.0);
         // the next search starts from the last surface and finds it again
         const float first = a.line().wsel;
         q2d_solve_area_beg_flow(a.h, a.area, 1, q, a.region());
@@ -107,6 +109,11 @@ TEST(Q2dLineFlow, OutflowCheckTailwaterAndNoSolve) {
     EXPECT_LT(a.h.vel_a(3), 0.0f);
     EXPECT_REL(a.h.vel_a(3), -50.0 * k3 / total / 600.0, 1e-5);
     EXPECT_EQ(a.line().wsel, -3.4e38f);  // no search
+    // the solver's face state holds each face at its cell's surface: flow area L d by hand
+    const gridbathstate::GridBathState& fs = solverregion2d::activefacestate(a.region(), false);
+    EXPECT_EQ(fs.facewsel(a.line().face_a(3)), 3.0);
+    EXPECT_REL(fs.facearea(a.line().face_a(3)), 200.0 * 3.0, 1e-12);
+    EXPECT_REL(fs.facearea(a.line().face_a(1)), 100.0 * 1.0, 1e-12);
 
     // "Check TW Stage": cells already carrying the flow give their conveyance-weighted surface
     a.line().is_check_tw = true;

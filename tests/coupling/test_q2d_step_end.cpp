@@ -143,7 +143,11 @@ TEST(Q2dStepEnd, VolumeAccountingCloses) {
         q(v_rc2) = -5.0;
         q(v_in) = -120.0;
     };
-    gridbathstate::updatefacestate(r.face_bath, r.wsel);
+    // the equation set's face state as the step's outer iterations left it: at the
+    // start-of-step surfaces, 1 ft over the flat faces
+    Array1<double> w0(r.wsel.size());
+    w0.fill(1.0);
+    gridbathstate::updatefacestate(r.engine.coeff_dw.facestate, w0);
     b.end();
     const q2d_area_state& st = b.st();
     EXPECT_REL(b.stored() - v0, st.vol_in - st.vol_out, 1e-6);
@@ -157,9 +161,11 @@ TEST(Q2dStepEnd, VolumeAccountingCloses) {
     EXPECT_EQ(a.bc_rc_a(1).val_a(1), 25.0f);
     EXPECT_EQ(a.bc_rc_a(1).val_a(2), -5.0f);
     EXPECT_EQ(a.bc_nd_a(1).val_a(1), 30.0f);
-    // boundary faces: flow over the face's area, and the face flow itself
+    // boundary faces: flow over the face's area in that state (50 ft x 1 ft), and the face
+    // flow itself
     const int32_t f_nd = b.face_of(v_nd);
-    EXPECT_FLOAT_EQ(st.face_vel_a(f_nd), static_cast<float>(30.0 / r.face_bath.facearea(f_nd)));
+    EXPECT_FLOAT_EQ(st.face_vel_a(f_nd), static_cast<float>(30.0 / 50.0));
+    EXPECT_FLOAT_EQ(st.face_vel_a(b.face_of(v_st)), static_cast<float>(-10.0 / 50.0));
     EXPECT_EQ(st.face_flow_a(f_nd), 30.0f);
     // internal-flow results are positive into the area: the rain
     ASSERT_EQ(st.int_flow_a.size(), 0);  // not sized by this fixture: nothing written
@@ -169,14 +175,21 @@ TEST(Q2dStepEnd, VolumeAccountingCloses) {
 
 // Faces of an external flow line take, for the next step, minus the line's flow over the
 // face's area at the boundary cell's surface, limited to the hydrograph's face velocity;
-// no flow gives 0, a dry face the full hydrograph velocity.
+// no flow gives 0, a dry face the full hydrograph velocity. The face is brought to that
+// surface in the equation set's face state (left at 1 ft by the step), so the face flow
+// of the step's results is that velocity times that area: minus the line's flow, or the
+// limited velocity's share of it.
 TEST(Q2dStepEnd, FlowLineFaceVelocities) {
     struct Case {
-        float q;      // line flow at the face
-        double ws;    // boundary cell's water surface (bottom 0)
-        double want;  // face normal velocity
-    } cases[] = {{0.0f, 1.0, 0.0}, {-5.0f, 1.0, 0.0}, {10.0f, 0.0, -2.0}, {30.0f, 0.5, -30.0 / (0.5 * 200.0)},
-                 {500.0f, 0.5, -2.0}};
+        float q;           // line flow at the face
+        double ws;         // boundary cell's water surface (bottom 0)
+        double want;       // face normal velocity
+        double want_flow;  // face flow (velocity x area at ws on the 200 ft face)
+    } cases[] = {{0.0f, 1.0, 0.0, 0.0},
+                 {-5.0f, 1.0, 0.0, 0.0},
+                 {10.0f, 0.0, -2.0, 0.0},
+                 {30.0f, 0.5, -30.0 / (0.5 * 200.0), -30.0},
+                 {500.0f, 0.5, -2.0, -2.0 * 0.5 * 200.0}};
     for (const Case& c : cases) {
         Basin b;
         const int32_t vc = b.v(3, 's');  // face 200 ft long
@@ -192,11 +205,16 @@ TEST(Q2dStepEnd, FlowLineFaceVelocities) {
         b.region().wsel.fill(0.0);
         b.region().wsel(vc) = c.ws;
         b.region().face_vel.fill(9.0);
+        Array1<double> w0(b.region().wsel.size());
+        w0.fill(1.0);
+        gridbathstate::updatefacestate(b.region().engine.coeff_dw.facestate, w0);
+        b.s.is_hdf_extra = true;
         b.end();
         const int32_t f = b.face_of(vc);
         SCOPED_TRACE(c.q);
         EXPECT_NEAR(b.region().face_vel(f), c.want, 1e-6);
         EXPECT_NEAR(b.st().face_vel_a(f), c.want, 1e-6);
+        EXPECT_NEAR(b.st().face_flow_a(f), c.want_flow, 1e-4);
     }
 }
 

@@ -384,6 +384,20 @@ void replace_ints_attr(hid_t f, const std::string& obj, const char* name, const 
     H5Oclose(o);
 }
 
+// Sets element `index` (row-major) of a dataset of reals.
+void set_dataset_value(hid_t f, const std::string& dset, std::size_t index, double value) {
+    const hid_t d = H5Dopen2(f, dset.c_str(), H5P_DEFAULT);
+    ASSERT_GE(d, 0) << dset;
+    const hid_t s = H5Dget_space(d);
+    std::vector<double> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(s)));
+    H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    ASSERT_LT(index, v.size()) << dset;
+    v[index] = value;
+    H5Dwrite(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    H5Sclose(s);
+    H5Dclose(d);
+}
+
 // Sets element `index` of a numeric attribute, converted to the attribute's own type.
 void set_attr_value(hid_t f, const std::string& obj, const char* name, std::size_t index, double value) {
     const hid_t a = H5Aopen_by_name(f, obj.c_str(), name, H5P_DEFAULT, H5P_DEFAULT);
@@ -566,11 +580,18 @@ TEST_F(PlanHdfQ2d, RunParametersOutsideTheirRangesStop) {
         {"2D Volume Tolerance", 0, inf, "attribute \"2D Volume Tolerance\" of 2D flow area \"Basin\": value inf, expected 0 to 100"},
         {"2D Volume Tolerance", 1, 1e38, "attribute \"2D Volume Tolerance\" of 2D flow area \"Plain\": value 1e+38, expected 0 to 100"},
         {"2D Eddy Viscosity Transverse Mixing Coefficient", 1, nan,
-         "attribute \"2D Eddy Viscosity Transverse Mixing Coefficient\" of 2D flow area \"Plain\": value nan, expected a number"},
+         "attribute \"2D Eddy Viscosity Transverse Mixing Coefficient\" of 2D flow area \"Plain\": value nan, expected a finite number"},
         {"2D Latitude for Coriolis", 0, 91, "attribute \"2D Latitude for Coriolis\" of 2D flow area \"Basin\": value 91, expected -90 to 90"},
         {"2D Latitude for Coriolis", 1, nan, "attribute \"2D Latitude for Coriolis\" of 2D flow area \"Plain\": value nan, expected -90 to 90"},
         {"2D Initial Conditions Ramp Up Time (hrs)", 0, nan,
-         "attribute \"2D Initial Conditions Ramp Up Time (hrs)\" of 2D flow area \"Basin\": value nan, expected a number"},
+         "attribute \"2D Initial Conditions Ramp Up Time (hrs)\" of 2D flow area \"Basin\": value nan, expected a finite number"},
+        {"2D Initial Conditions Ramp Up Time (hrs)", 1, inf,
+         "attribute \"2D Initial Conditions Ramp Up Time (hrs)\" of 2D flow area \"Plain\": value inf, expected a finite number"},
+        {"2D Boundary Condition Ramp Up Fraction", 0, -inf,
+         "attribute \"2D Boundary Condition Ramp Up Fraction\" of 2D flow area \"Basin\": value -inf, expected a finite number"},
+        {"2D Eddy Viscosity Transverse Mixing Coefficient", 0, inf,
+         "attribute \"2D Eddy Viscosity Transverse Mixing Coefficient\" of 2D flow area \"Basin\": value inf, expected a finite number"},
+        {"2D Latitude for Coriolis", 1, inf, "attribute \"2D Latitude for Coriolis\" of 2D flow area \"Plain\": value inf, expected a finite number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attr) + " " + std::to_string(c.value));
@@ -617,6 +638,57 @@ TEST_F(PlanHdfQ2d, DocumentedMeaningsOfSmallCountsAndRangeEndsAreKept) {
     EXPECT_EQ(mod_q2d::q2d_area_a(1).theta, 0.5);
     EXPECT_EQ(mod_q2d::q2d_area_a(2).theta_warmup, 1.0);
     EXPECT_EQ(mod_q2d::q2d_area_a(1).ws_tol, 0.0);
+}
+
+// Values of the boundary lines that no step can use stop the run naming the dataset or
+// attribute, the area and line, and the row: a face fraction outside 0 to 1 (beyond
+// round-off) or no number, a series value or time that is no number or infinite, a
+// normal-depth slope that is no number or at the marker of an undefined value. Fractions
+// at the ends of the range, and a round-off above 1, are read as written.
+TEST_F(PlanHdfQ2d, BoundaryLineValuesNoStepCanUseStop) {
+    const std::string flow = "/" + std::string(bc_path) + "/Flow Hydrographs/SA: Basin BCLine: Inflow";
+    const std::string nd = "/" + std::string(bc_path) + "/Normal Depths/SA: Basin BCLine: Bottom";
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const std::string frac = "\"" + flow + "\" attribute \"Face Fraction\" of 2D flow area \"Basin\", boundary line \"Inflow\"";
+    struct Case {
+        const char* what;
+        std::function<void(hid_t)> edit;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"fraction inf", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 1, inf); },
+         frac + ", entry 1 (face 2 of the line): inf, expected 0 to 1"},
+        {"fraction nan", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 0, nan); },
+         frac + ", entry 0 (face 1 of the line): nan, expected 0 to 1"},
+        {"fraction above 1", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 0, 1.5); },
+         frac + ", entry 0 (face 1 of the line): 1.5, expected 0 to 1"},
+        {"fraction below 0", [&](hid_t f) { set_attr_value(f, flow, "Face Fraction", 1, -0.25); },
+         frac + ", entry 1 (face 2 of the line): -0.25, expected 0 to 1"},
+        {"flow nan", [&](hid_t f) { set_dataset_value(f, flow, 3, nan); },
+         "dataset \"" + flow + "\" row 1 column 1: nan is not a finite number"},
+        {"time inf", [&](hid_t f) { set_dataset_value(f, flow, 4, -inf); },
+         "dataset \"" + flow + "\" row 2 column 0: -inf is not a finite number"},
+        {"slope nan", [&](hid_t f) { set_dataset_value(f, nd, 0, nan); },
+         "dataset \"" + nd + "\" of 2D flow area \"Basin\", boundary line \"Bottom\": slope nan is not a defined number"},
+        {"slope undefined", [&](hid_t f) { set_dataset_value(f, nd, 0, 1e38); },
+         "dataset \"" + nd + "\" of 2D flow area \"Basin\", boundary line \"Bottom\": slope 1e+38 is not a defined number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        build(two_areas());
+        const std::string text = read_fails(c.edit);
+        EXPECT_NE(text.find("Subroutine READ_UN_Q2D_BC\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.expect), std::string::npos) << c.expect << "\n" << text;
+        TearDown();
+    }
+    SetUp();
+    build(two_areas());
+    set_attr_value(file, flow, "Face Fraction", 0, 1.000004);
+    set_attr_value(file, flow, "Face Fraction", 1, 0.0);
+    read_un_hdf(job, path);
+    EXPECT_EQ(mod_q2d::q2d_area_a(1).bc_hydro_a(2).face_frac_a(1), 1.000004f);
+    EXPECT_EQ(mod_q2d::q2d_area_a(1).bc_hydro_a(2).face_frac_a(2), 0.0f);
 }
 
 // Overlapping lines: the later line's end faces are looked for in the earlier lines only.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "solver/grid_bath_state.h"
 #include "solver/grid_bath_tables.h"
@@ -322,9 +323,9 @@ TEST(GridBathymetry, UndefinedVolumesAndZeroManningStopTheRun) {
               "HDF_ERROR trying to use HDF file\nSubroutine READBathCellInfo\n");
     EXPECT_NE(out.find("\"Cells Volume Elevation Values\" row 3"), std::string::npos);
     EXPECT_NE(out.find(test::failure_ending("HDF_ERROR trying to use HDF file")), std::string::npos);
-    // -1e29 is a value like any other
-    Area fine(with_value("Cells Volume Elevation Values", 3, 1, -1e29));
-    EXPECT_EQ(fine.geo.bath.cells(2).vol(2), static_cast<double>(-1e29f));
+    // -1e29 is a value like any other (here the lowest volume of cell 2's table)
+    Area fine(with_value("Cells Volume Elevation Values", 2, 1, -1e29));
+    EXPECT_EQ(fine.geo.bath.cells(2).vol(1), static_cast<double>(-1e29f));
 
     // n = 0 in the second point of face 1 and in a row no face owns: faces 0 only, then the
     // failure ending
@@ -336,4 +337,46 @@ TEST(GridBathymetry, UndefinedVolumesAndZeroManningStopTheRun) {
     const std::string face0 = "           0";
     EXPECT_EQ(mo, "FONT= RED LARGE\n\nThe Face(s) below have a zero Manning N value\n\nFONT= RED\n\n" + face0 + "\n" +
                       test::failure_ending(face0));
+}
+
+// Values no table can hold stop the run naming the dataset, the row and the area: in the
+// cell tables a value that is no number, infinite or at the undefined marker (1e38 and
+// above), or a volume below the one before it; in the face tables a value that is no
+// number or infinite. Rows of the flat tables: cell c (0-based) holds rows 2c, 2c + 1
+// (bottom, bottom + 10 ft), face f rows 2f, 2f + 1.
+TEST(GridBathymetry, UnusableTableValuesStopTheRun) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* ds;
+        std::size_t row, col;
+        double v;
+        const char* what;  // the report's text after the row
+    } cases[] = {
+        {"Cells Volume Elevation Values", 3, 1, 1e38, "volume 1e+38 is not a defined value"},
+        {"Cells Volume Elevation Values", 1, 1, 3.4e38, "volume 3.4e+38 is not a defined value"},
+        {"Cells Volume Elevation Values", 1, 0, 1e38, "elevation 1e+38 is not a defined value"},
+        {"Cells Volume Elevation Values", 2, 0, nan, "elevation nan is not a defined value"},
+        {"Cells Volume Elevation Values", 2, 1, inf, "volume inf is not a defined value"},
+        {"Cells Volume Elevation Values", 3, 1, -1.0, "volume -1 below the one before it (cell 2)"},
+        {"Faces Area Elevation Values", 1, 1, nan, "area nan is not a finite number"},
+        {"Faces Area Elevation Values", 3, 2, inf, "wetted perimeter inf is not a finite number"},
+        {"Faces Area Elevation Values", 0, 3, -inf, "Manning's n -inf is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestMesh m = test::cartesian_mesh(2, 1, 10, 10);
+        test::flat_tables(m, [](int) { return 0.0; }, 0.03);
+        m.ds.at(c.ds).at(c.row, c.col) = c.v;
+        const std::string out = test::stop_lines([&] { Area a(m); });
+        EXPECT_NE(out.find("\"" + std::string(c.ds) + "\" row " + std::to_string(c.row) + ": " + c.what),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(test::failure_ending("HDF_ERROR trying to use HDF file")), std::string::npos);
+    }
+    // a volume equal to the one before it is a level interval of no plan area: accepted
+    test::TestMesh m = test::cartesian_mesh(2, 1, 10, 10);
+    test::flat_tables(m, [](int) { return 0.0; }, 0.03);
+    m.ds.at("Cells Volume Elevation Values").at(3, 1) = 0.0;
+    Area flat(m);
+    EXPECT_EQ(flat.geo.bath.cells(2).vol(2), 0.0);
 }

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "core/run_stop.h"
+#include "state/network_unknowns.h"
+#include "state/xs_tables.h"
 #include "input/hdf_read.h"
 #include "solver/grid_hdf_writer.h"
 #include "solver/grid_test_stop.h"
@@ -189,34 +191,59 @@ TEST(Q2dEngineStep, RepeatedStepStartsFromTheSavedState) {
     for (int32_t c = 1; c <= a.g().ncells; ++c) EXPECT_ABS(a.r->wsel(c), first(c), 1e-10) << "cell " << c;
 }
 
-// A water surface that becomes NaN ends the run as unstable: seven records naming the
-// step's date and time, exit status 0.
-TEST(Q2dEngineStep, NaNSurfaceEndsTheRunAsUnstable) {
+// A water surface that becomes NaN marks the run unstable (at the time of the step's end,
+// as a breakdown of the 1D solution does) and ends the step at once: seven records naming
+// the step's date and time, once per run; no stop of the run (its time loop ends it with
+// the shut-down of an unstable run). The step keeps the NaN surfaces (no raise to the
+// cell bottoms hides them from the checks after the step).
+TEST(Q2dEngineStep, NaNSurfaceMarksTheRunUnstableAndEndsTheStep) {
     DwRegion a(test::cartesian_mesh(3, 2, 50.0, 50.0), uneven);
     a.start(sloped);
     solverengine::ch_date_time_2d = "01JAN2000 12:30:00";
     solverengine::ch_date_time_2d.resize(32, ' ');
+    mod_ccomp::t = 12.5f;
     solverengine::computecoeffnewton(a.e());
     a.e().newton_rhs(2) = std::numeric_limits<double>::quiet_NaN();
-    test::CaptureOutput out;
-    int status = -1;
-    try {
-        solverengine::computeinnersolutiondynamic(a.e());
-    } catch (const RunStop& s) {
-        status = s.exit_status();
+    {
+        test::CaptureOutput out;
+        solverengine::computeinnersolutiondynamic(a.e());  // returns: no RunStop
+        const std::string t = out.text();
+        const std::vector<std::string> want = {"FONT= RED LARGE", "2D Solution went unstable", "FONT= BLUE",
+                                               "At time:  01JAN2000 12:30:00", "FONT= BLACK"};
+        std::size_t at = 0;
+        for (const std::string& w : want) {
+            const std::size_t p = t.find(" " + w, at);
+            ASSERT_NE(p, std::string::npos) << w << " in\n" << t;
+            at = p;
+        }
+        EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 7);
     }
+    EXPECT_TRUE(a.e().is_unstable);
+    EXPECT_TRUE(mod_misc::is_unstable);
+    EXPECT_EQ(mod_misc::time_unstable, 12.5f);
+
+    // a whole step from a NaN starting surface: it ends after the first Newton solution,
+    // with the NaN left in place and no second report; the time of the first instability
+    // stays
+    mod_ccomp::t = 13.0f;
+    a.start(sloped);
+    a.r->wsel(2) = std::numeric_limits<double>::quiet_NaN();  // the step continues from the engine's surfaces
+    solverconvergence::SolverConvergence conv;
+    {
+        test::CaptureOutput out;
+        solverengine::solvetimestep(a.e(), a.r->control, a.r->setup, conv);
+        EXPECT_EQ(out.text(), "");
+    }
+    EXPECT_TRUE(a.e().is_unstable);
+    EXPECT_EQ(conv.num_iter, 1);
+    EXPECT_TRUE(std::isnan(a.r->wsel(2)));
+    EXPECT_EQ(mod_misc::time_unstable, 12.5f);
     solverengine::ch_date_time_2d = std::string(32, ' ');
-    EXPECT_EQ(status, 0);
-    const std::string t = out.text();
-    const std::vector<std::string> want = {"FONT= RED LARGE", "2D Solution went unstable", "FONT= BLUE",
-                                           "At time:  01JAN2000 12:30:00", "FONT= BLACK"};
-    std::size_t at = 0;
-    for (const std::string& w : want) {
-        const std::size_t p = t.find(" " + w, at);
-        ASSERT_NE(p, std::string::npos) << w << " in\n" << t;
-        at = p;
-    }
-    EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 7);
+
+    // the next step from finite surfaces clears the engine's flag
+    a.start(sloped);
+    solverengine::solvetimestep(a.e(), a.r->control, a.r->setup, conv);
+    EXPECT_FALSE(a.e().is_unstable);
 }
 
 // The volume imbalance collects the negative right-hand sides of dry cells: per cell with

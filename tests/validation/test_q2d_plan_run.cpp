@@ -502,11 +502,15 @@ TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
     EXPECT_NE(r.text.find(" of the line is not on the perimeter of the area\n"), std::string::npos);
 }
 
-// A 2D solution that becomes NaN ends the run as a result: the seven records of the engine
-// with the date and time of the step's begin, exit status 0, and the result rows written
-// before it stay readable. The NaN is put into one cell's water surface before the 2D solve
-// of the step ending at 0:30; the report names the step that began at 00:30:00, the first
-// whose solution the engine found not a number.
+// A 2D solution that becomes NaN ends the run as a result, as a breakdown of the 1D
+// solution does: the seven records of the engine with the date and time of the step's
+// begin, the area's instability line, the time loop ended after that step, the shut-down
+// of an unstable run ("Unsteady Flow Simulation Terminated"), exit status 0, and the run
+// summary recording it ("Solution" "Unsteady Went Unstable", the time it went unstable:
+// the begin of that step, 0.5 h), while the result rows written before it stay as written
+// (finite, at 0:00 and 0:30). The NaN is put into one cell's water surface when the
+// unknowns of the step ending at 0:30 are updated; the report names the step that began
+// at 00:30:00, the first whose solution the engine found not a number.
 TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     TempDir dir;
     const json lines = json::array(
@@ -529,14 +533,27 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     run_seams::update_unknowns = original;
     ASSERT_TRUE(done);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.text.find("\n \n FONT= RED LARGE\n 2D Solution went unstable\n \n FONT= BLUE\n At time:  01JAN2000 "
-                          "00:30:00"),
+    const std::string end = "\n \n FONT= RED LARGE\n 2D Solution went unstable\n \n FONT= BLUE\n At time:  01JAN2000 "
+                            "00:30:00";
+    const std::size_t at = r.text.find(end);
+    ASSERT_NE(at, std::string::npos) << tail_of(r.text);
+    EXPECT_NE(r.text.find("2D flow went unstable\n\nFONT= RED\n2D flow area Basin  at 01JAN2000 00:30:00\n", at),
               std::string::npos)
         << tail_of(r.text);
+    EXPECT_EQ(r.text.find("SIMTIME=        0.5333", at), std::string::npos) << "the time loop went on";
+    EXPECT_NE(r.text.find("FONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n", at), std::string::npos)
+        << tail_of(r.text);
+    const std::string summary = "/Results/Unsteady/Summary";
+    EXPECT_EQ(h5_attr_text(r.hdf_path, summary, "Solution"), "Unsteady Went Unstable");
+    EXPECT_EQ(h5_attr_float(r.hdf_path, summary, "Time Solution Went Unstable"), 0.5f);
     std::vector<hsize_t> dims;
+    const std::vector<double> t =
+        h5_dataset(r.hdf_path, "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Time", dims);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_ABS(t[1] * 24.0, 0.5, 1e-9);
     const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
     ASSERT_EQ(dims.size(), 2u);
-    EXPECT_GE(dims[0], 1u);  // the row at 0:00
+    ASSERT_EQ(dims[0], 2u);  // the rows at 0:00 and 0:30
     for (double v : ws) EXPECT_TRUE(std::isfinite(v));
 }
 

@@ -131,6 +131,26 @@ inline float h5_attr_float(const std::string& file, const std::string& object, c
     return v;
 }
 
+// A text attribute, trailing blanks and NULs removed; empty when it cannot be read.
+inline std::string h5_attr_text(const std::string& file, const std::string& object, const std::string& name) {
+    std::string v;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t a = H5Aopen_by_name(f, object.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT);
+    if (a >= 0) {
+        const hid_t t = H5Aget_type(a);
+        if (t >= 0 && H5Tget_class(t) == H5T_STRING && !H5Tis_variable_str(t)) {
+            v.assign(H5Tget_size(t), '\0');
+            if (H5Aread(a, t, v.data()) < 0) v.clear();
+        }
+        if (t >= 0) H5Tclose(t);
+        H5Aclose(a);
+    }
+    H5Fclose(f);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.pop_back();
+    return v;
+}
+
 // A 1-D or 2-D dataset as doubles in file order (rows of cols values); dims gets the shape.
 inline std::vector<double> h5_dataset(const std::string& file, const std::string& path, std::vector<hsize_t>& dims) {
     std::vector<double> out;
