@@ -853,7 +853,7 @@ float time_solve_now = 0.0f;  // the solve time of the current 2D step (h)
 }  // namespace
 
 const gridbathstate::GridBathState& q2d_inside_face_state(const SolverRegion2D& r, const q2d_area& a) {
-    return a.is_momentum ? r.engine.coeff_sv.face_state : r.engine.coeff_dw.facestate;
+    return solverregion2d::activefacestate(r, a.is_momentum);
 }
 
 void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_internal_link& l, lw_un_rec& u) {
@@ -1008,7 +1008,7 @@ void q2d_lat_inside_jobinit(SolverRegion2D& r, q2d_internal_link& l, lw_un_rec& 
     lw_calc& c = u.st.c;
     std::fill(c.hw_cell_q.begin(), c.hw_cell_q.end(), 0.0f);
     std::fill(c.tw_cell_q.begin(), c.tw_cell_q.end(), 0.0f);
-    q2d_lat_wsel_sub_inside(r.face_bath, r.wsel, r.geometry.bath.cellminelev, r.face_vel, false, l.hyd,
+    q2d_lat_wsel_sub_inside(solverregion2d::activefacestate(r), r.wsel, r.geometry.bath.cellminelev, r.face_vel, false, l.hyd,
                             mod_data::l_weir_i_a(l.nlw), u, nullptr);
 }
 
