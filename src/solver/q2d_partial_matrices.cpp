@@ -20,7 +20,9 @@ bool covers(const GridPartialGeometry& span, const GridPartialGeometry& g) {
 }
 
 // The span of a new analysis: the grid g widened by span_layers layers of neighbours over
-// the mesh, or g itself when there is no mesh (or the widened set misses a cell of g).
+// the mesh, then (on a mesh of at least that many cells) by doubling numbers of layers
+// until it holds the rows the handle solves iteratively; g itself when there is no mesh
+// (or the widened set misses a cell of g).
 void build_span(SolverEngine& e, const GridPartialGeometry& g) {
     GridPartialGeometry& s = e.partial_span;
     const gridgeometry::GridGeometry* mesh = e.coeff_dw.grid != nullptr ? e.coeff_dw.grid : e.coeff_sv.grid;
@@ -36,8 +38,17 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
         s.cellmap.fill(0);
         for (int32_t k = 1; k <= g.ncells; ++k) s.cellmap(g.cells(k)) = 1;
         widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
-                                                      span_layers, mesh->ncells) &&
-                  covers(s, g);
+                                                      span_layers, mesh->ncells);
+        // On a mesh of at least the size the handle solves iteratively, a span it would
+        // solve directly is widened on to that size: no symbolic analysis then, and the
+        // wider span holds the next grids for longer.
+        const int32_t rows = matrixsolver::iterativeminrows(e.solver_partial);
+        for (int32_t layers = span_layers; widened && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
+            for (int32_t k = 1; k <= s.ncells; ++k) s.cellmap(s.cells(k)) = 1;
+            widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
+                                                          layers, mesh->ncells);
+        }
+        widened = widened && covers(s, g);
     }
     if (widened) return;
     s.cellmap.fill(0);
@@ -73,7 +84,7 @@ void sizeprtsolverenginedynamic(SolverEngine& e) {
         if (v->size() < n) v->allocate(n);
     for (SparseMatrix_d* m : {&e.partial_matrix, &e.span_matrix})
         if (m->ia.size() < static_cast<long>(n) + 1 || m->ja.size() < nz) matrices::hardallocatematrix_d(*m, n, nz);
-    e.solver_partial.pt.reserve(n, nz);  // the solver's copy of the pattern, likewise
+    matrixsolver::reservematrixsolver(e.solver_partial, n, nz);  // the solver's storage, likewise
 }
 
 void allocateprtsolverenginedynamic(SolverEngine& e) {
