@@ -110,13 +110,17 @@ void initprtdynamicbdryboolean(GridPartialGeometry& g, const gridgeometry::GridG
     }
 }
 
-// Face points: every face point of a member face.
+// Face points: every face point of a member face (marked 1 by each such face: a store of
+// one value, nothing added).
 void initprtdynamicnodeboolean(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh) {
 #pragma omp parallel for schedule(static)
-    for (int32_t p = 1; p <= mesh.nfacepoints; ++p) {
-        bool member = false;
-        for (int32_t f : gridgeometry::getccwfacesaroundnode(mesh, p)) member = member || g.facemap(f) > 0;
-        if (member) pmark(p) = 1;
+    for (int32_t f = 1; f <= mesh.nfaces; ++f) {
+        if (g.facemap(f) <= 0) continue;
+        for (int32_t p : {mesh.facepointa(f), mesh.facepointb(f)}) {
+            int32_t& m = pmark(p);
+#pragma omp atomic write
+            m = 1;
+        }
     }
 }
 
