@@ -53,7 +53,9 @@
 // every Newton system solved during the steps listed in WEP_BENCH_DUMP_STEPS (commas; by
 // default 30,120,300 and the last step, 600) into DIR, one file per solve, for
 // bench_linear_solvers (layout in linear_systems.h); --dump-systems CELL_M SET DIR [THREADS]
-// runs one case (on one thread by default) and does that.
+// runs one case (on one thread by default) and does that. WEP_BENCH_TRACE_ANALYSES=1
+// prints a line on standard error for every solve that takes a new structure (the step,
+// the order of the system, the cells of the partial grid, -1 for the full mesh).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
