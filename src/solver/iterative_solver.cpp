@@ -441,12 +441,12 @@ void Multigrid::apply(const CsrView& a, const double* r, double* z) {
 // ---- the Krylov solver
 
 void Multigrid::reserve(int32_t n, int32_t nnz) {
-    // Level l+1 is taken to hold at most half the rows of level l (aggregates join a root
-    // with its strong neighbours) and at most its entries; a hierarchy beyond these bounds
-    // grows its vectors as it needs.
+    // Level l+1 is taken to hold half the rows and half the entries of level l (aggregates
+    // join a root with its strong neighbours; coarse rows are denser); a hierarchy beyond
+    // these sizes grows its vectors as it needs.
     levels_.reserve(max_levels);
     auto rows = static_cast<std::size_t>(std::max(n, 0));
-    const auto entries = static_cast<std::size_t>(std::max(nnz, 0));
+    auto entries = static_cast<std::size_t>(std::max(nnz, 0));
     marker_.reserve(rows);
     const auto nt = static_cast<std::size_t>(omp_get_max_threads());
     if (marks_.size() < nt) marks_.resize(nt);
@@ -474,6 +474,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz) {
             m->val.reserve(entries + rows);
         }
         rows = next;
+        entries = entries / 2 + 1;
     }
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));

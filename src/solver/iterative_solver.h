@@ -82,7 +82,7 @@ public:
     // entry is zero or not finite.
     bool refresh_fine(const CsrView& a);
     // Storage of hierarchies of matrices up to n rows and nnz entries, taken now (each
-    // coarser level taken at half the rows and at most the entries of the one above).
+    // coarser level taken at half the rows and entries of the one above).
     void reserve(int32_t n, int32_t nnz);
     int32_t levels() const { return depth_; }  // levels of the last hierarchy built
     int64_t stored_entries() const;  // entries of the coarse operators and transfers
