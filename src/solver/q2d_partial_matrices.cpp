@@ -2,6 +2,7 @@
 #include "solver/q2d_partial_matrices.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "solver/q2d_partial_geometry.h"
 
@@ -20,8 +21,8 @@ bool covers(const GridPartialGeometry& span, const GridPartialGeometry& g) {
 }
 
 // The span of a new analysis: the grid g widened by span_layers layers of neighbours over
-// the mesh, then (on a mesh of at least that many cells) by doubling numbers of layers
-// until it holds the rows the handle solves iteratively; g itself when there is no mesh
+// the mesh, then (on a mesh of at least that many cells) by the layers that bring it to
+// the rows the handle solves iteratively, doubled while it holds fewer; g itself when there is no mesh
 // (or the widened set misses a cell of g).
 void build_span(SolverEngine& e, const GridPartialGeometry& g) {
     GridPartialGeometry& s = e.partial_span;
@@ -43,7 +44,11 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
         // solve directly is widened on to that size: no symbolic analysis then, and the
         // wider span holds the next grids for longer.
         const int32_t rows = matrixsolver::iterativeminrows(e.solver_partial);
-        for (int32_t layers = span_layers; widened && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
+        // The first widening takes the layers that bring a compact grid of the span's cells
+        // to that size (a square of side sqrt(n) grows by two cells a side per layer).
+        int32_t layers = static_cast<int32_t>(std::ceil(0.5 * (std::sqrt(static_cast<double>(rows)) -
+                                                               std::sqrt(static_cast<double>(s.ncells)))));
+        for (layers = std::max(layers, 1); widened && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
             for (int32_t k = 1; k <= s.ncells; ++k) s.cellmap(s.cells(k)) = 1;
             widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
                                                           layers, mesh->ncells);
