@@ -51,7 +51,7 @@ inline step_allocs step_allocs_between(const std::vector<long>& new_at, const st
 
 // Where the allocations of one step come from (WEP_BENCH_TRACE_STEP=n): the call stacks
 // of operator new during step n, as offsets in this executable for addr2line.
-constexpr int trace_depth = 12, trace_max = 4000;
+constexpr int trace_depth = 12, trace_max = 20000;
 bool tracing = false;
 bool tracing_malloc = false;  // record the stacks of malloc, calloc and realloc as well
 int n_traced = 0;

@@ -44,15 +44,18 @@
 // cases (500,000 cells) are long: run them alone, by filter. Not part of the tests.
 // bench_q2d_floodplain --write-plan CELL_M SET THREADS DIR writes the plan of one case and
 // prints the arguments of WepUnsteady for it; WEP_BENCH_SHOW_TAIL=1 shows the last host
-// lines of every run on standard error; WEP_BENCH_TRACE_STEP=n records the call stacks of
-// operator new during step n (written as for the network benchmark, see alloc_counter.h);
+// lines of every run on standard error; WEP_BENCH_TRACE_STEP=n (or n:m) records the call
+// stacks of operator new during step n (steps n to m) (written as for the network benchmark, see alloc_counter.h;
+// with WEP_BENCH_TRACE_MALLOC=1 those of malloc, calloc and realloc as well);
 // WEP_BENCH_ORDERING=k sets the ordering of the engine's solver handles (iparm(2): 0 AMD,
 // 2 nested dissection, the default) before the first analysis; WEP_BENCH_DIRECT=1 solves
 // every system directly (no iterative solves), for comparison. WEP_BENCH_DUMP=DIR writes
 // every Newton system solved during the steps listed in WEP_BENCH_DUMP_STEPS (commas; by
 // default 30,120,300 and the last step, 600) into DIR, one file per solve, for
 // bench_linear_solvers (layout in linear_systems.h); --dump-systems CELL_M SET DIR [THREADS]
-// runs one case (on one thread by default) and does that.
+// runs one case (on one thread by default) and does that. WEP_BENCH_TRACE_ANALYSES=1
+// prints a line on standard error for every solve that takes a new structure (the step,
+// the order of the system, the cells of the partial grid, -1 for the full mesh).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -148,7 +151,8 @@ struct Follow {
     clock_type::time_point loop_begin{}, loop_end{};
     bool in_loop = false;
     long steps = 0;
-    long trace_step = -1;  // step whose operator-new call stacks are recorded (-1: none)
+    long trace_step = -1;  // first step whose operator-new call stacks are recorded (-1: none)
+    long trace_last = -1;  // last such step
     float t_prev = 0.0f;  // end of the last completed step (h)
     std::array<int32_t, probe_m.size()> cell{};
     std::array<double, probe_m.size()> arrival_h{}, peak_m{};
@@ -275,7 +279,16 @@ void dump_system(const wep::matrixsolver::MatrixSolver& s, const wep::matrices::
     bench_systems::write_system(dump.dir + name, sys);
 }
 
+void trace_analysis(const wep::matrixsolver::MatrixSolver& s, const wep::matrices::SparseMatrix<double>&,
+                    wep::matrices::VecView<const double>, int32_t n) {
+    if (s.phase != 13) return;
+    wep::solverregion2d::SolverRegion2D* r = region();
+    const auto* pg = r ? wep::solverpartialgrid::getcurrentprtgrid(r->engine.partial_grid) : nullptr;
+    std::fprintf(stderr, "TRACE step %ld n %d grid %d\n", fw.steps, n, pg ? pg->ncells : -1);
+}
+
 void install_hooks() {
+    if (std::getenv("WEP_BENCH_TRACE_ANALYSES")) wep::matrixsolver::solve_observer = trace_analysis;
     if (const char* d = std::getenv("WEP_BENCH_DUMP")) {
         dump.dir = d;
         std::string list = std::getenv("WEP_BENCH_DUMP_STEPS") ? std::getenv("WEP_BENCH_DUMP_STEPS") : "30,120,300,600";
@@ -311,7 +324,7 @@ void install_hooks() {
         }
         mark_step();
         ++fw.steps;
-        tracing = fw.steps == fw.trace_step;
+        tracing = fw.steps >= fw.trace_step && fw.steps <= fw.trace_last;
         fw.t_prev = time;
         hydro(time);
     };
@@ -374,6 +387,9 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     const long rss_start = peak_rss_kb();
     if (const char* t = std::getenv("WEP_BENCH_TRACE_STEP")) {
         fw.trace_step = std::atol(t);
+        const char* colon = std::strchr(t, ':');
+        fw.trace_last = colon != nullptr ? std::atol(colon + 1) : fw.trace_step;
+        tracing_malloc = std::getenv("WEP_BENCH_TRACE_MALLOC") != nullptr;
         void* warm[4];
         backtrace(warm, 4);  // loads the unwinder before any step
     }

@@ -2,6 +2,7 @@
 // insert, the flow a held boundary slope drives, and the assembly loop over the rows of
 // the full mesh or of the partial grid with the internal-boundary and source flows.
 //
+//   coeffrows::fill_parallel(p, n, v)          p[0..n) = v in one static parallel loop
 //   coeffrows::put_existing(a, i, j, v, add)   set or add to entry (i, j); false when row i
 //                                              does not hold column j (nothing inserted)
 //   coeffrows::slopeflow(k, s)                 0 when |s| < 1e-10, else -(k s / sqrt|s|)
@@ -29,6 +30,12 @@ namespace wep::coeffrows {
 
 inline constexpr double slope_threshold = 1.0e-10;  // |S| below this: the slope drives no flow
 
+// p[0..n) = v, one static parallel loop (each element written by one thread).
+inline void fill_parallel(double* p, long n, double v) {
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) p[i] = v;
+}
+
 inline bool put_existing(matrices::SparseMatrix_d& a, int32_t i, int32_t j, double v, bool add) {
     int32_t w = 0;
     const int32_t k = matrices::findentry(a, i, j, w);
@@ -50,8 +57,8 @@ inline double slopeflow(double k, double s) {
 template <class Setup, class Row>
 void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const Setup& setup,
               const gridpartialgeometry::GridPartialGeometry* pg, const Row& row, const char* routine) {
-    matrices::zero_d(a);
-    b.fill(0.0);
+    fill_parallel(a.a.data(), a.a.size(), 0.0);
+    fill_parallel(b.data(), b.size(), 0.0);
     const bool partial = pg != nullptr;
     const gridops::Members rows = partial ? gridops::cell_members(true, pg, 0)
                                           : gridops::Members{nullptr, static_cast<int32_t>(b.size())};

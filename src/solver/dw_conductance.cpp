@@ -55,6 +55,7 @@ void computefacegtermlevel(SolverCoeffDW& c, const Array1<double>& w, bool parti
                std::sqrt(std::hypot(c.gradn(f), c.gradt(f))) < gterm_threshold;
     };
     int32_t count = 0;
+#pragma omp parallel for schedule(static) reduction(+ : count)
     for (int32_t k = 1; k <= faces.n; ++k) count += level(faces(k)) ? 1 : 0;
     if (count == 0) return;
     // The normal gradients of the iterate on the whole mesh, so that the tangential part of
@@ -93,6 +94,7 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
     const Array1<double>* ws0 = &w0;
     if (notfirst) {
         const long n = std::min(c.ws.size(), w0.size());
+#pragma omp parallel for schedule(static)
         for (long i = 1; i <= n; ++i) c.ws(i) = w0(i);
         ws0 = &c.ws;
     }

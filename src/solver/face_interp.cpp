@@ -33,9 +33,20 @@ Neighbours neighbours(const GridGeometry& g, int32_t c, int32_t f) {
 
 int32_t side_cell(const GridGeometry& g, int32_t f, int s) { return s == 1 ? g.faceleftcell(f) : g.facerightcell(f); }
 
+// The neighbours of face f in the cell of its side s: from the table the set-up keeps
+// (no search of the cell's list), else searched.
+Neighbours side_neighbours(const FaceInterp& fi, const GridGeometry& g, int32_t f, int s) {
+    if (f > fi.sides.extent(2)) return neighbours(g, side_cell(g, f, s), f);
+    Neighbours r;
+    r.p = fi.sides(2 * s - 1, f);
+    r.q = fi.sides(2 * s, f);
+    r.found = r.p != 0;
+    return r;
+}
+
 // Tangential component of side s of face f (0 for a virtual cell or a cell without f).
 double side_tangent(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& vn, int32_t f, int s) {
-    const Neighbours nb = neighbours(g, side_cell(g, f, s), f);
+    const Neighbours nb = side_neighbours(fi, g, f, s);
     if (!nb.found) return 0.0;
     double sx = 0.0, sy = 0.0;
     for (const int32_t k : {nb.p, f, nb.q}) {
@@ -46,8 +57,8 @@ double side_tangent(const FaceInterp& fi, const GridGeometry& g, const Array1<do
 }
 
 // Side weight of the wet-area rule: the mean wet measure of the previous and next face.
-double side_area_weight(const GridGeometry& g, const Array1<double>& wet, int32_t f, int s) {
-    const Neighbours nb = neighbours(g, side_cell(g, f, s), f);
+double side_area_weight(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& wet, int32_t f, int s) {
+    const Neighbours nb = side_neighbours(fi, g, f, s);
     return nb.found ? 0.5 * (wet(nb.p) + wet(nb.q)) : 0.0;
 }
 
@@ -69,6 +80,7 @@ void allocateinterpfaces(FaceInterp& fi, int32_t n) {
     fi.w1y.allocate(n);
     fi.w2x.allocate(n);
     fi.w2y.allocate(n);
+    fi.sides.allocate(4, n);
 }
 
 void deallocateinterpfaces(FaceInterp& fi) {
@@ -76,6 +88,7 @@ void deallocateinterpfaces(FaceInterp& fi) {
     fi.w1y.deallocate();
     fi.w2x.deallocate();
     fi.w2y.deallocate();
+    fi.sides.deallocate();
 }
 
 void initinterpfaces(FaceInterp& fi, const GridGeometry& g) {
@@ -92,6 +105,10 @@ void initinterponeface(FaceInterp& fi, const GridGeometry& g, int32_t f) {
     for (int s = 1; s <= 2; ++s) {
         double wx = 0.0, wy = 0.0;
         const Neighbours nb = neighbours(g, side_cell(g, f, s), f);
+        if (f <= fi.sides.extent(2)) {
+            fi.sides(2 * s - 1, f) = nb.found ? nb.p : 0;
+            fi.sides(2 * s, f) = nb.found ? nb.q : 0;
+        }
         if (nb.found) {
             double sxx = 0.0, syy = 0.0, sxy = 0.0;
             for (const int32_t k : {nb.p, f, nb.q}) {
@@ -185,8 +202,8 @@ void computeinterpwetfaces(const FaceInterp& fi, const GridGeometry& g, const Ar
 FaceTangents computeinterptanonewetareaface(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& wet,
                                             const Array1<double>& vn, int32_t f) {
     FaceTangents t = computeinterptanoneface(fi, g, vn, f);
-    t.a1 = side_area_weight(g, wet, f, 1);
-    t.a2 = side_area_weight(g, wet, f, 2);
+    t.a1 = side_area_weight(fi, g, wet, f, 1);
+    t.a2 = side_area_weight(fi, g, wet, f, 2);
     return t;
 }
 

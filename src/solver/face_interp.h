@@ -5,7 +5,7 @@
 //   FaceInterp                         per face and side, the two weights that give the
 //                                      tangential component of a least-squares fit through
 //                                      the face's normal velocity and those of its previous
-//                                      and next face in that side's cell
+//                                      and next face in that side's cell, and those two faces
 //   allocateinterpfaces, initinterpfaces, initinterponeface, deallocateinterpfaces
 //   computeinterpfaces / computeinterponeface          both sides, not merged
 //   computeinterptanoneface                            normal, vn and the two tangents
@@ -50,6 +50,9 @@ struct FaceInterp {
     Array1<double> w1y;  // first side: weight on the sum of vn*ny
     Array1<double> w2x;  // second side: weight on the sum of vn*nx
     Array1<double> w2y;  // second side: weight on the sum of vn*ny
+    Array2<int32_t> sides;  // (4, faces): previous and next face of the face in its first cell's
+                            // counter-clockwise list, then in its second cell's; 0 where that
+                            // cell lists fewer than two faces or not the face
 };
 
 // The tangential fit of one face: its unit normal, its normal velocity, the tangential

@@ -108,19 +108,16 @@ void updatefacestate(GridBathState& s, const Array1<double>& ws) {
     const double* r = s.facehydrad.data();
     const double* n = s.facemann.data();
     const double* a = s.facearea.data();
-    if (s.keepkbya) {
-        double* k = s.facekbya.data();
-        for (long i = 0; i < nf; ++i) k[i] = std::pow(r[i], two_thirds);
-        for (long i = 0; i < nf; ++i) k[i] = k[i] / n[i];
-        if (s.keepk) {
-            double* c = s.faceconv.data();
-            for (long i = 0; i < nf; ++i) c[i] = k[i] * a[i];
-        }
-    } else if (s.keepk) {
-        double* c = s.faceconv.data();
-        for (long i = 0; i < nf; ++i) c[i] = std::pow(r[i], two_thirds);
-        for (long i = 0; i < nf; ++i) c[i] = c[i] / n[i];
-        for (long i = 0; i < nf; ++i) c[i] = c[i] * a[i];
+    // Per face R^(2/3)/n, then times the area: one static parallel loop, each face's
+    // values from its own entries.
+    double* k = s.keepkbya ? s.facekbya.data() : nullptr;
+    double* c = s.keepk ? s.faceconv.data() : nullptr;
+    if (k == nullptr && c == nullptr) return;
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < nf; ++i) {
+        const double kbya = std::pow(r[i], two_thirds) / n[i];
+        if (k != nullptr) k[i] = kbya;
+        if (c != nullptr) c[i] = kbya * a[i];
     }
 }
 

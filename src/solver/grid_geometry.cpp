@@ -23,6 +23,9 @@ void deallocategridgeometry(GridGeometry& g) {
     g.facenormalx.deallocate();
     g.facenormaly.deallocate();
     g.facelength.deallocate();
+    g.cellfacestart.deallocate();
+    g.cellfaces.deallocate();
+    g.cellfaceoriens.deallocate();
     g.ncells = g.nfacepoints = g.nfaces = 0;
 }
 
@@ -76,6 +79,24 @@ void computeallcellccwindexaroundccwnodes(GridGeometry& g) {
             }
         }
     }
+}
+
+void computeallcellfacelists(GridGeometry& g) {
+    g.cellfacestart.allocate(std::max(g.ncells, 0) + 1);
+    int32_t n = 0;
+    for (int32_t c = 1; c <= g.ncells; ++c) n += static_cast<int32_t>(g.celldata(c).ccwfaces.size());
+    g.cellfaces.allocate(n);
+    g.cellfaceoriens.allocate(n);
+    int32_t k = 1;
+    for (int32_t c = 1; c <= g.ncells; ++c) {
+        g.cellfacestart(c) = k;
+        const GridCellData& cd = g.celldata(c);
+        for (long j = 1; j <= cd.ccwfaces.size(); ++j, ++k) {
+            g.cellfaces(k) = cd.ccwfaces(j);
+            g.cellfaceoriens(k) = cd.ccwfaceoriens(j);
+        }
+    }
+    g.cellfacestart(std::max(g.ncells, 0) + 1) = k;
 }
 
 void computeallcelllrindexaroundccwfaces(GridGeometry& g) {

@@ -12,6 +12,8 @@
 //                                              1-based view of one list (no copy, no check)
 //   computeallcellccwindexaroundccwnodes(g)    position of each cell around its face points
 //   computeallcelllrindexaroundccwfaces(g)     1/2: left or right side at each face of a cell
+//   computeallcellfacelists(g)                 the cells' faces and orientations in one list
+//                                              each (the queries read them there)
 //   nodecellfaces(g, p, k)                     the faces bounding cell k of face point p
 //   nodefacecells(g, p, k)                     the cells either side of face k at face point p
 //
@@ -54,16 +56,32 @@ struct GridGeometry {
     Array1<double> facenormalx;          // x of each face's unit normal, left to right cell
     Array1<double> facenormaly;          // y of each face's unit normal
     Array1<double> facelength;           // length of each face (ft)
+    // The faces and orientations of the cell records again, one cell after the other, so
+    // that the loops over the faces of every cell read them in order from one array (the
+    // queries use them once computeallcellfacelists has filled them).
+    Array1<int32_t> cellfacestart;       // per cell: position of its first face; entry ncells+1 ends the last
+    Array1<int32_t> cellfaces;           // face ids, counter-clockwise, cell after cell
+    Array1<int32_t> cellfaceoriens;      // orientations, same positions
 };
 
 void allocategridgeometry(GridGeometry& g, int32_t nc, int32_t np, int32_t nf);
 void deallocategridgeometry(GridGeometry& g);
 void rescalegridgeometry(GridGeometry& g, double f);
+void computeallcellfacelists(GridGeometry& g);
 
 // ---- queries around a cell
 inline int32_t getnumfacesaroundcell(const GridGeometry& g, int32_t c) { return g.celldata(c).numfaces; }
-inline GridView<const int32_t> getccwfacesaroundcell(const GridGeometry& g, int32_t c) { return grid_view(g.celldata(c).ccwfaces); }
-inline GridView<const int32_t> getccwfaceoriensaroundcell(const GridGeometry& g, int32_t c) { return grid_view(g.celldata(c).ccwfaceoriens); }
+inline bool hascellfacelists(const GridGeometry& g) { return g.cellfacestart.size() == static_cast<long>(g.ncells) + 1; }
+inline GridView<const int32_t> getccwfacesaroundcell(const GridGeometry& g, int32_t c) {
+    if (!hascellfacelists(g)) return grid_view(g.celldata(c).ccwfaces);
+    const int32_t k = g.cellfacestart(c);
+    return GridView<const int32_t>(g.cellfaces.data() + (k - 1), g.cellfacestart(c + 1) - k);
+}
+inline GridView<const int32_t> getccwfaceoriensaroundcell(const GridGeometry& g, int32_t c) {
+    if (!hascellfacelists(g)) return grid_view(g.celldata(c).ccwfaceoriens);
+    const int32_t k = g.cellfacestart(c);
+    return GridView<const int32_t>(g.cellfaceoriens.data() + (k - 1), g.cellfacestart(c + 1) - k);
+}
 inline GridView<const double> getccwfacedxsaroundcell(const GridGeometry& g, int32_t c) { return grid_view(g.celldata(c).ccwfacedxs); }
 inline GridView<const double> getccwfacedysaroundcell(const GridGeometry& g, int32_t c) { return grid_view(g.celldata(c).ccwfacedys); }
 inline int32_t getnumnodesaroundcell(const GridGeometry& g, int32_t c) { return g.celldata(c).numnodes; }

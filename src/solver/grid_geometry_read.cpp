@@ -559,6 +559,7 @@ void readgridgeometry(GridGeometry& g, hid_t group, std::string_view area) {
     checkmeshvalues(g, ds);
     computeallcellccwindexaroundccwnodes(g);
     computeallcelllrindexaroundccwfaces(g);
+    computeallcellfacelists(g);
 }
 
 void buildgridgeometry(GridGeometry& g, const GridMeshDatasets& ds, std::string_view area) {
@@ -569,6 +570,7 @@ void buildgridgeometry(GridGeometry& g, const GridMeshDatasets& ds, std::string_
     checkmeshvalues(g, ds);
     computeallcellccwindexaroundccwnodes(g);
     computeallcelllrindexaroundccwfaces(g);
+    computeallcellfacelists(g);
 }
 
 }  // namespace wep::gridgeometry

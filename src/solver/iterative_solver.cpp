@@ -22,6 +22,23 @@ constexpr int32_t block_rows = 4096;         // rows per block of the ordered su
 constexpr int32_t rebuild_after = 20;        // solves on one hierarchy at most
 constexpr int32_t stagnation_window = 25;    // iterations without halving the measure
 
+// v holds n elements: within its capacity, else grown to a quarter more than n (half as
+// much again as it held, when that is more), so that the coarse levels of hierarchies
+// rebuilt on one structure, whose sizes vary a little with the values, and structures that
+// grow from solve to solve allocate rarely.
+template <class T>
+void fit(std::vector<T>& v, std::size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n + n / 4, v.capacity() + v.capacity() / 2));
+    v.resize(n);
+}
+
+// v holds n copies of x (within its capacity as fit).
+template <class T>
+void fit_fill(std::vector<T>& v, std::size_t n, T x) {
+    fit(v, n);
+    std::fill(v.begin(), v.end(), x);
+}
+
 // y = A x
 void multiply(const CsrView& a, const double* x, double* y) {
 #pragma omp parallel for schedule(static)
@@ -45,7 +62,7 @@ void residual(const CsrView& a, const double* b, const double* x, double* r) {
 // Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order.
 double dot(const double* x, const double* y, int32_t n, std::vector<double>& partial) {
     const int32_t nb = (n + block_rows - 1) / block_rows;
-    partial.resize(static_cast<std::size_t>(nb));
+    fit(partial, static_cast<std::size_t>(nb));
 #pragma omp parallel for schedule(static)
     for (int32_t blk = 0; blk < nb; ++blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
@@ -67,7 +84,7 @@ double diagonal(const CsrView& a, int32_t i) {
 // The smoothing diagonal 4/3 / (rho a_ii), rho the Gershgorin bound of D^-1 A; false when a
 // diagonal entry is zero or a value not finite.
 bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
-    dinv.resize(static_cast<std::size_t>(a.n));
+    fit(dinv, static_cast<std::size_t>(a.n));
     double rho = 0.0;
     bool ok = true;
 #pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok)
@@ -94,13 +111,13 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
 void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::vector<std::vector<int32_t>>& marks) {
     c.n = a.n;
     c.m = q;
-    c.ptr.resize(static_cast<std::size_t>(a.n) + 1);
+    fit(c.ptr, static_cast<std::size_t>(a.n) + 1);
     const int nt = omp_get_max_threads();
     if (static_cast<int>(marks.size()) < nt) marks.resize(static_cast<std::size_t>(nt));
 #pragma omp parallel
     {
         std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
-        mark.assign(static_cast<std::size_t>(q), -1);
+        fit_fill(mark, static_cast<std::size_t>(q), -1);
 #pragma omp for schedule(static)
         for (int32_t i = 0; i < a.n; ++i) {
             int32_t cnt = 0;
@@ -117,12 +134,12 @@ void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::
     c.ptr[0] = 0;
     for (int32_t i = 0; i < a.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
     const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(a.n)]);
-    c.col.resize(nnz);
-    c.val.resize(nnz);
+    fit(c.col, nnz);
+    fit(c.val, nnz);
 #pragma omp parallel
     {
         std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
-        mark.assign(static_cast<std::size_t>(q), -1);
+        fit_fill(mark, static_cast<std::size_t>(q), -1);
 #pragma omp for schedule(static)
         for (int32_t i = 0; i < a.n; ++i) {
             const int32_t start = c.ptr[static_cast<std::size_t>(i)];
@@ -151,13 +168,14 @@ void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::
 void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
     t.n = p.m;
     t.m = p.n;
-    t.ptr.assign(static_cast<std::size_t>(p.m) + 1, 0);
+    fit_fill(t.ptr, static_cast<std::size_t>(p.m) + 1, 0);
     for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
     for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
-    t.col.resize(p.col.size());
-    t.val.resize(p.val.size());
+    fit(t.col, p.col.size());
+    fit(t.val, p.val.size());
     // the next free slot of each row of t
-    fill.assign(t.ptr.begin(), t.ptr.end() - 1);
+    fit(fill, static_cast<std::size_t>(p.m));
+    std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
     for (int32_t i = 0; i < p.n; ++i)
         for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
             const int32_t c = p.col[static_cast<std::size_t>(k)];
@@ -191,9 +209,9 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
     Level& L = levels_[l];
     const int32_t n = a.n;
     std::vector<int32_t>& agg = L.agg;
-    agg.assign(static_cast<std::size_t>(n), -1);
+    fit_fill(agg, static_cast<std::size_t>(n), -1);
     std::vector<double>& d = L.t;  // the diagonal, in the residual work vector
-    d.resize(static_cast<std::size_t>(n));
+    fit(d, static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
     auto strong = [&](int32_t i, int32_t k) {
         const int32_t j = a.col[k];
@@ -224,7 +242,8 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
     // rows left over join the aggregate of their strongest aggregated neighbour (of the
     // first pass: marked so that joins do not chain)
     std::vector<int32_t>& first = marker_;
-    first.assign(agg.begin(), agg.end());
+    fit(first, agg.size());
+    std::copy(agg.begin(), agg.end(), first.begin());
     for (int32_t i = 0; i < n; ++i) {
         if (agg[static_cast<std::size_t>(i)] != -1) continue;
         double best = -1.0;
@@ -253,11 +272,11 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
     CsrMatrix& p = L.p;
     p.n = n;
     p.m = nagg;
-    p.ptr.resize(static_cast<std::size_t>(n) + 1);
+    fit(p.ptr, static_cast<std::size_t>(n) + 1);
     p.ptr[0] = 0;
     // row counts: the distinct aggregates of the row's own and its columns' rows
     std::vector<int32_t>& mark = marker_;
-    mark.assign(static_cast<std::size_t>(nagg), -1);
+    fit_fill(mark, static_cast<std::size_t>(nagg), -1);
     for (int32_t i = 0; i < n; ++i) {
         int32_t cnt = 0;
         const int32_t gi = agg[static_cast<std::size_t>(i)];
@@ -268,9 +287,9 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
         }
         p.ptr[static_cast<std::size_t>(i) + 1] = p.ptr[static_cast<std::size_t>(i)] + cnt;
     }
-    p.col.resize(static_cast<std::size_t>(p.ptr[static_cast<std::size_t>(n)]));
-    p.val.resize(p.col.size());
-    mark.assign(static_cast<std::size_t>(nagg), -1);
+    fit(p.col, static_cast<std::size_t>(p.ptr[static_cast<std::size_t>(n)]));
+    fit(p.val, p.col.size());
+    fit_fill(mark, static_cast<std::size_t>(nagg), -1);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t start = p.ptr[static_cast<std::size_t>(i)];
         int32_t pos = start;
@@ -295,7 +314,10 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
     }
     transpose(p, L.r, marker_);
     // next level: R (A P)
-    if (levels_.size() < l + 2) levels_.resize(l + 2);
+    if (levels_.size() < l + 2) {
+        levels_.reserve(max_levels);  // the levels built stay where they are
+        levels_.resize(l + 2);
+    }
     Level& N = levels_[l + 1];
     multiply(a, levels_[l].p.view(), nagg, ap_, marks_);
     multiply(levels_[l].r.view(), ap_.view(), nagg, N.a, marks_);
@@ -304,8 +326,8 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
 
 bool Multigrid::factor_coarse(const CsrView& a) {
     const int32_t n = a.n;
-    lu_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-    piv_.resize(static_cast<std::size_t>(n));
+    fit_fill(lu_, static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+    fit(piv_, static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
             lu_[static_cast<std::size_t>(i) * n + a.col[k]] += a.val[k];
@@ -336,14 +358,17 @@ bool Multigrid::factor_coarse(const CsrView& a) {
 bool Multigrid::setup(const CsrView& a) {
     depth_ = 0;
     lu_.clear();
-    if (levels_.empty()) levels_.resize(1);
+    if (levels_.empty()) {
+        levels_.reserve(max_levels);
+        levels_.resize(1);
+    }
     CsrView cur = a;
     for (std::size_t l = 0;; ++l) {
         Level& L = levels_[l];
         if (!smoothing_diagonal(cur, L.dinv)) return false;
-        L.x.resize(static_cast<std::size_t>(cur.n));
-        L.b.resize(static_cast<std::size_t>(cur.n));
-        L.t.resize(static_cast<std::size_t>(cur.n));
+        fit(L.x, static_cast<std::size_t>(cur.n));
+        fit(L.b, static_cast<std::size_t>(cur.n));
+        fit(L.t, static_cast<std::size_t>(cur.n));
         const bool last = cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur);
         if (last) {
             depth_ = static_cast<int32_t>(l) + 1;
@@ -415,11 +440,57 @@ void Multigrid::apply(const CsrView& a, const double* r, double* z) {
 
 // ---- the Krylov solver
 
+void Multigrid::reserve(int32_t n, int32_t nnz) {
+    // Level l+1 is taken to hold half the rows and half the entries of level l (aggregates
+    // join a root with its strong neighbours; coarse rows are denser); a hierarchy beyond
+    // these sizes grows its vectors as it needs.
+    levels_.reserve(max_levels);
+    auto rows = static_cast<std::size_t>(std::max(n, 0));
+    auto entries = static_cast<std::size_t>(std::max(nnz, 0));
+    marker_.reserve(rows);
+    const auto nt = static_cast<std::size_t>(omp_get_max_threads());
+    if (marks_.size() < nt) marks_.resize(nt);
+    for (auto& m : marks_) m.reserve(rows / 2 + 1);  // columns of a product: the next level's rows
+    ap_.ptr.reserve(rows + 1);
+    ap_.col.reserve(2 * entries);
+    ap_.val.reserve(2 * entries);
+    for (std::size_t l = 0; l < static_cast<std::size_t>(max_levels); ++l) {
+        if (levels_.size() < l + 1) levels_.resize(l + 1);
+        Level& L = levels_[l];
+        for (auto* v : {&L.dinv, &L.x, &L.b, &L.t}) v->reserve(rows);
+        if (l > 0) {
+            L.a.ptr.reserve(rows + 1);
+            L.a.col.reserve(entries);
+            L.a.val.reserve(entries);
+        }
+        if (rows <= static_cast<std::size_t>(coarse_rows)) break;
+        const std::size_t next = rows / 2 + 1;
+        L.agg.reserve(rows);
+        L.p.ptr.reserve(rows + 1);
+        L.r.ptr.reserve(next + 1);
+        // a row of P holds at most the aggregates of the row and its columns
+        for (CsrMatrix* m : {&L.p, &L.r}) {
+            m->col.reserve(entries + rows);
+            m->val.reserve(entries + rows);
+        }
+        rows = next;
+        entries = entries / 2 + 1;
+    }
+    lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
+    piv_.reserve(static_cast<std::size_t>(coarse_rows));
+}
+
 void Krylov::set_pattern(int32_t n, const int32_t* ptr, const int32_t* col) {
     n_ = n;
-    ptr_.assign(ptr, ptr + n + 1);
-    col_.assign(col, col + ptr[n]);
+    ptr_ = ptr;
+    col_ = col;
     built_ = false;
+}
+
+void Krylov::reserve(int32_t n, int32_t nnz) {
+    for (auto* v : {&r_, &rhat_, &p_, &v_, &s_, &t_, &phat_, &shat_}) v->reserve(static_cast<std::size_t>(std::max(n, 0)));
+    partial_.reserve(static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
+    mg_.reserve(n, nnz);
 }
 
 double Krylov::measure(const double* r, const double* w) const {
@@ -451,9 +522,9 @@ void Krylov::solve_uncoupled(const CsrView& a, const double* b, double* x) {
 KrylovResult Krylov::solve(const double* val, const double* b, double* x, const double* weight) {
     KrylovResult res;
     const int32_t n = n_;
-    const CsrView a{n, ptr_.data(), col_.data(), val};
+    const CsrView a{n, ptr_, col_, val};
     const std::size_t nz = static_cast<std::size_t>(n);
-    for (auto* v : {&r_, &rhat_, &p_, &v_, &s_, &t_, &phat_, &shat_}) v->resize(nz);
+    for (auto* v : {&r_, &rhat_, &p_, &v_, &s_, &t_, &phat_, &shat_}) fit(*v, nz);
     double* r = r_.data();
 
     // the warm start: x's incoming values when their residual is the smaller

@@ -6,7 +6,8 @@
 //   Multigrid                      smoothed-aggregation hierarchy of a matrix: setup(a),
 //                                  one V-cycle as the preconditioner (apply)
 //   Krylov                         the solver: set_pattern(n, ptr, col), then
-//                                  solve(values, b, x, weight) per system
+//                                  solve(values, b, x, weight) per system; reserve(n, nnz)
+//                                  takes the storage of systems up to that size ahead
 //   KrylovResult                   what one solve did: converged or why not, iterations,
 //                                  whether the hierarchy was built anew
 //
@@ -41,7 +42,11 @@
 // block order; the aggregation and the coarsest solve are serial. The result does not
 // depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
-// (re-sized within their capacity), so that solves of one structure do not allocate.
+// (re-sized within their capacity, grown by half as much again when they must grow), so
+// that solves and rebuilt hierarchies of one structure, or of structures within the size
+// given to reserve, allocate nothing once the first hierarchy of that size was built. The
+// structure is the caller's (not copied): it must stay in place and unchanged until the
+// next set_pattern.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +81,10 @@ public:
     // The fine level's smoothing diagonal from a's current values; false when a diagonal
     // entry is zero or not finite.
     bool refresh_fine(const CsrView& a);
-    int32_t levels() const { return static_cast<int32_t>(levels_.size()); }
+    // Storage of hierarchies of matrices up to n rows and nnz entries, taken now (each
+    // coarser level taken at half the rows and entries of the one above).
+    void reserve(int32_t n, int32_t nnz);
+    int32_t levels() const { return depth_; }  // levels of the last hierarchy built
     int64_t stored_entries() const;  // entries of the coarse operators and transfers
 
 private:
@@ -110,12 +118,16 @@ struct KrylovResult {
 
 class Krylov {
 public:
-    // The structure of the next solves (copied); drops the hierarchy.
+    // The structure of the next solves (not copied: kept in place by the caller until the
+    // next call); drops the hierarchy.
     void set_pattern(int32_t n, const int32_t* ptr, const int32_t* col);
+    // Storage of systems up to n rows and nnz entries, taken now rather than by the solves.
+    void reserve(int32_t n, int32_t nnz);
     // Solves with values val (in the pattern's slots); x: initial guess in, solution out.
     KrylovResult solve(const double* val, const double* b, double* x, const double* weight);
     void drop_hierarchy() { built_ = false; }
     int32_t order() const { return n_; }
+    const int32_t* pattern_rows() const { return ptr_; }  // the structure of set_pattern
     int32_t max_iterations = 100;  // iterations of one solve before it gives up
     const Multigrid& multigrid() const { return mg_; }
 
@@ -123,7 +135,8 @@ private:
     double measure(const double* r, const double* w) const;
     void solve_uncoupled(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
-    std::vector<int32_t> ptr_, col_;
+    const int32_t* ptr_ = nullptr;  // the structure (the caller's)
+    const int32_t* col_ = nullptr;
     Multigrid mg_;
     bool built_ = false;
     int32_t solves_since_build_ = 0;

@@ -261,13 +261,24 @@ double row_weight(double wet_area, double whole_area, double diagonal, double to
 
 void setresidualscale(MatrixSolver& s, const ResidualScale& scale) { s.scale = scale; }
 
+int32_t iterativeminrows(const MatrixSolver& s) {
+    const ResidualScale& c = s.scale;
+    const bool scaled = c.newton_tol != nullptr && *c.newton_tol > 0.0 && c.cell_area != nullptr &&
+                        c.cell_inv_area != nullptr && c.share > 0.0;
+    return scaled ? iterative_min_rows : std::numeric_limits<int32_t>::max();
+}
+
+void reservematrixsolver(MatrixSolver& s, int32_t n, int32_t nnz) {
+    s.pt.reserve(n, nnz);
+    s.krylov.reserve(n, nnz);
+    s.weights.reserve(static_cast<std::size_t>(std::max(n, 0)));
+}
+
 namespace {
 // The handle solves its systems of order n iteratively (first).
 bool solves_iteratively(const MatrixSolver& s, int32_t n, matrices::VecView<const double> b,
                         matrices::VecView<double> x) {
-    const ResidualScale& c = s.scale;
-    return c.newton_tol != nullptr && *c.newton_tol > 0.0 && c.cell_area != nullptr && c.cell_inv_area != nullptr &&
-           c.share > 0.0 && n >= iterative_min_rows && b.stride() == 1 && x.stride() == 1 && b.size() >= n;
+    return n >= iterativeminrows(s) && b.stride() == 1 && x.stride() == 1 && b.size() >= n;
 }
 
 // The weights of the stopping measure of rows 1..n; false when a row's cell lies outside
@@ -318,10 +329,15 @@ void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matri
             fill_nan(x);
             return;  // phase stays 13: the next solve analyses again
         }
-        if (iterative) s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
+        if (iterative) {
+            s.krylov.reserve(n, m.ia(n + 1) - 1);
+            s.weights.reserve(static_cast<std::size_t>(n));
+            s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
+        }
     }
     if (iterative && s.pt.order() == n && s.pt.same_pattern(m)) {
-        if (s.krylov.order() != n) s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
+        if (s.krylov.order() != n || s.krylov.pattern_rows() != s.pt.row_starts())
+            s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
         SolveCounts& t = s.pt.tally();
         if (fill_weights(s, m, n)) {
             ++t.iterative;

@@ -7,6 +7,7 @@
 //                                                      and solution; phase 23 afterwards:
 //                                                      factorisation and solution with
 //                                                      the kept analysis
+//   reservematrixsolver(S, n, nnz)                     storage of systems up to that size
 //   deallocatematrixsolver(S)                          releases the analysis and the
 //                                                      factors (the work arrays stay for
 //                                                      the next analysis); phase -1; the
@@ -189,6 +190,12 @@ extern SolveObserver solve_observer;
 
 void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering);
 void setresidualscale(MatrixSolver& s, const ResidualScale& scale);
+// The order from which the handle solves iteratively: iterative_min_rows for a handle with
+// a residual scale, else the largest order (every system solved directly).
+int32_t iterativeminrows(const MatrixSolver& s);
+// Storage of systems up to n rows and nnz entries (the pattern, the iterative solver's
+// vectors and its hierarchy's fine level, the weights), taken now rather than by the solves.
+void reservematrixsolver(MatrixSolver& s, int32_t n, int32_t nnz);
 void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                  matrices::VecView<double> x);
 void deallocatematrixsolver(MatrixSolver& s);

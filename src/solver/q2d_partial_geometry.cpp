@@ -9,15 +9,11 @@ namespace {
 
 inline constexpr int32_t expanded = 8;  // a cell mark above this: its faces are touched
 
-inline void atomic_add(int32_t& mark, int32_t v) {
-#pragma omp atomic update
-    mark += v;
-}
-
 int32_t count_positive(const Array1<int32_t>& map) {
     int32_t n = 0;
-    for (long i = 1; i <= map.size(); ++i)
-        if (map(i) > 0) ++n;
+    const long m = map.size();
+#pragma omp parallel for schedule(static) reduction(+ : n)
+    for (long i = 1; i <= m; ++i) n += map(i) > 0 ? 1 : 0;
     return n;
 }
 
@@ -58,40 +54,53 @@ void deallocateprtdynamic(GridPartialGeometry& g) {
 }
 
 // ---- the steps
+// Each pass is a pair of static parallel loops in which every element is written by the
+// thread that visits it: a face's or cell's new mark is counted from its neighbours'
+// marks before the second loop moves those on.
 
-void initprtdynamicfacebooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh, int32_t cell) {
-    int32_t& m = g.cellmap(cell);
-    if (m < 1 || m > expanded) return;
-    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, cell)) atomic_add(g.facemap(f), 1);
-    m += expanded;
-}
+namespace {
+bool unexpanded(int32_t m) { return m >= 1 && m <= expanded; }
+}  // namespace
 
+// Expand: every face gains 1 for each of its cells reached and not yet expanded; those
+// cells are then expanded.
 void initprtdynamicfaceboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
 #pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= mesh.ncells; ++i) initprtdynamicfacebooleanone(g, mesh, i);
-}
-
-void initprtdynamiccellbooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh, int32_t face) {
-    int32_t& m = g.facemap(face);
-    if (m != 1 && m != 2) return;
-    m += 2;
-    atomic_add(g.cellmap(mesh.faceleftcell(face)), 1);
-    atomic_add(g.cellmap(mesh.facerightcell(face)), 1);
-}
-
-void initprtdynamiccellboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
+    for (int32_t f = 1; f <= mesh.nfaces; ++f) {
+        const int32_t l = mesh.faceleftcell(f), r = mesh.facerightcell(f);
+        const int32_t add = (l >= 1 && unexpanded(g.cellmap(l)) ? 1 : 0) + (r >= 1 && unexpanded(g.cellmap(r)) ? 1 : 0);
+        g.facemap(f) += add;
+    }
 #pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= mesh.nfaces; ++f) initprtdynamiccellbooleanone(g, mesh, f);
+    for (int32_t i = 1; i <= mesh.ncells; ++i)
+        if (unexpanded(g.cellmap(i))) g.cellmap(i) += expanded;
 }
 
-// Threads may write the same face or boundary cell here, always with the same value.
-void initprtdynamicbdrybooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
-                                  const Array1<bool>& is_bdry_cell, int32_t cell) {
-    const int32_t m = g.cellmap(cell);
-    if (m < 1 || m > expanded) return;
-    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, cell)) {
+// Reach: every cell gains 1 for each of its faces touched once or twice; those faces are
+// then processed.
+void initprtdynamiccellboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
+    auto touched = [&](int32_t f) { return g.facemap(f) == 1 || g.facemap(f) == 2; };
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= mesh.ncells; ++i) {
+        int32_t add = 0;
+        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, i)) add += touched(f) ? 1 : 0;
+        g.cellmap(i) += add;
+    }
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= mesh.nfaces; ++f)
+        if (touched(f)) g.facemap(f) += 2;
+}
+
+// Edge: an untouched face of a cell reached and not yet expanded joins as the face of its
+// right cell when that is a boundary cell (added with mark 8), else as an edge face. The
+// boundary cell has that one face, so each element is written from one face only.
+void initprtdynamicbdryboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
+                               const Array1<bool>& is_bdry_cell) {
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= mesh.nfaces; ++f) {
         if (g.facemap(f) > 0) continue;
-        const int32_t r = mesh.facerightcell(f);
+        const int32_t l = mesh.faceleftcell(f), r = mesh.facerightcell(f);
+        if (!(l >= 1 && unexpanded(g.cellmap(l))) && !(r >= 1 && unexpanded(g.cellmap(r)))) continue;
         if (is_bdry_cell(r)) {
             g.facemap(f) = 2;
             g.cellmap(r) = expanded;
@@ -101,18 +110,17 @@ void initprtdynamicbdrybooleanone(GridPartialGeometry& g, const gridgeometry::Gr
     }
 }
 
-void initprtdynamicbdryboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
-                               const Array1<bool>& is_bdry_cell) {
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= mesh.ncells; ++i) initprtdynamicbdrybooleanone(g, mesh, is_bdry_cell, i);
-}
-
+// Face points: every face point of a member face (marked 1 by each such face: a store of
+// one value, nothing added).
 void initprtdynamicnodeboolean(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh) {
 #pragma omp parallel for schedule(static)
     for (int32_t f = 1; f <= mesh.nfaces; ++f) {
         if (g.facemap(f) <= 0) continue;
-        pmark(mesh.facepointa(f)) = 1;
-        pmark(mesh.facepointb(f)) = 1;
+        for (int32_t p : {mesh.facepointa(f), mesh.facepointb(f)}) {
+            int32_t& m = pmark(p);
+#pragma omp atomic write
+            m = 1;
+        }
     }
 }
 

@@ -17,9 +17,8 @@
 //                                            as more than limit cells are marked
 //   initprtdynamicindices(g, pmark[, nc])    the numbering of cells, face points and faces
 //   initidxfromprtidx(list, map)             positions 1, 2, ... to the entries > 0 of map
-//   initprtdynamicfaceboolean[one], initprtdynamiccellboolean[one],
-//   initprtdynamicbdryboolean[one], initprtdynamicnodeboolean
-//                                            the expand, reach, edge and face-point steps
+//   initprtdynamicfaceboolean, initprtdynamiccellboolean, initprtdynamicbdryboolean,
+//   initprtdynamicnodeboolean                the expand, reach, edge and face-point steps
 //
 // Marks while building. Cell: 0 outside; 1..8 reached and not yet expanded (the number of
 // faces it was reached through in that pass; 8 for a boundary cell added at the edge);
@@ -36,8 +35,10 @@
 //
 // The face-point marks and positions live in an array the caller keeps (pmark, one per
 // face point): the grid itself keeps only its face-point list.
-// Passes are parallel loops over the mesh with atomic increments of shared marks; counts
-// and numbering are serial, so the result does not depend on the thread count.
+// Passes are static parallel loops over the mesh in which each mark is written only by the
+// thread that visits its element (a face's new mark counted from its cells' marks, a cell's
+// from its faces'); the numbering is serial, so the result does not depend on the thread
+// count.
 #pragma once
 
 #include <cstdint>
@@ -62,13 +63,9 @@ void initprtdynamicindices(GridPartialGeometry& g, Array1<int32_t>& pmark, int32
 void initidxfromprtidx(Array1<int32_t>& list, Array1<int32_t>& map);
 
 void initprtdynamicfaceboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh);
-void initprtdynamicfacebooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh, int32_t cell);
 void initprtdynamiccellboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh);
-void initprtdynamiccellbooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh, int32_t face);
 void initprtdynamicbdryboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
                                const Array1<bool>& is_bdry_cell);
-void initprtdynamicbdrybooleanone(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
-                                  const Array1<bool>& is_bdry_cell, int32_t cell);
 void initprtdynamicnodeboolean(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh);
 
 }  // namespace wep::gridpartialgeometry

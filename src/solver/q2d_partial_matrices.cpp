@@ -2,6 +2,7 @@
 #include "solver/q2d_partial_matrices.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "solver/q2d_partial_geometry.h"
 
@@ -20,7 +21,9 @@ bool covers(const GridPartialGeometry& span, const GridPartialGeometry& g) {
 }
 
 // The span of a new analysis: the grid g widened by span_layers layers of neighbours over
-// the mesh, or g itself when there is no mesh (or the widened set misses a cell of g).
+// the mesh, then (on a mesh of at least that many cells) by the layers that bring it to
+// the rows the handle solves iteratively, doubled while it holds fewer; g itself when there is no mesh
+// (or the widened set misses a cell of g).
 void build_span(SolverEngine& e, const GridPartialGeometry& g) {
     GridPartialGeometry& s = e.partial_span;
     const gridgeometry::GridGeometry* mesh = e.coeff_dw.grid != nullptr ? e.coeff_dw.grid : e.coeff_sv.grid;
@@ -36,8 +39,21 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
         s.cellmap.fill(0);
         for (int32_t k = 1; k <= g.ncells; ++k) s.cellmap(g.cells(k)) = 1;
         widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
-                                                      span_layers, mesh->ncells) &&
-                  covers(s, g);
+                                                      span_layers, mesh->ncells);
+        // On a mesh of at least the size the handle solves iteratively, a span it would
+        // solve directly is widened on to that size: no symbolic analysis then, and the
+        // wider span holds the next grids for longer.
+        const int32_t rows = matrixsolver::iterativeminrows(e.solver_partial);
+        // The first widening takes the layers that bring a compact grid of the span's cells
+        // to that size (a square of side sqrt(n) grows by two cells a side per layer).
+        int32_t layers = static_cast<int32_t>(std::ceil(0.5 * (std::sqrt(static_cast<double>(rows)) -
+                                                               std::sqrt(static_cast<double>(s.ncells)))));
+        for (layers = std::max(layers, 1); widened && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
+            for (int32_t k = 1; k <= s.ncells; ++k) s.cellmap(s.cells(k)) = 1;
+            widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
+                                                          layers, mesh->ncells);
+        }
+        widened = widened && covers(s, g);
     }
     if (widened) return;
     s.cellmap.fill(0);
@@ -73,7 +89,7 @@ void sizeprtsolverenginedynamic(SolverEngine& e) {
         if (v->size() < n) v->allocate(n);
     for (SparseMatrix_d* m : {&e.partial_matrix, &e.span_matrix})
         if (m->ia.size() < static_cast<long>(n) + 1 || m->ja.size() < nz) matrices::hardallocatematrix_d(*m, n, nz);
-    e.solver_partial.pt.reserve(n, nz);  // the solver's copy of the pattern, likewise
+    matrixsolver::reservematrixsolver(e.solver_partial, n, nz);  // the solver's storage, likewise
 }
 
 void allocateprtsolverenginedynamic(SolverEngine& e) {

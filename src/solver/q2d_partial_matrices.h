@@ -15,9 +15,12 @@
 //   initprtsolverenginedynamic(e)        the rebuild after an adoption: structure of rows
 //                                        1..n in the kept storage; when the grid does not
 //                                        lie inside the span of the handle's analysis, a
-//                                        new span (the grid widened by span_layers layers)
-//                                        with its structure, and phase 13 so that the next
-//                                        solve analyses it
+//                                        new span (the grid widened by span_layers layers;
+//                                        on a mesh of at least iterative_min_rows cells by
+//                                        more, to at least that many rows, so that the
+//                                        handle solves it iteratively and no symbolic
+//                                        analysis is made) with its structure, and phase 13
+//                                        so that the next solve takes it
 //   solveprtsystem(e, pg)                one solve of the grid's Newton system through the
 //                                        span: the grid's rows and right-hand side at their
 //                                        span positions, identity rows (right-hand side 0)

@@ -202,7 +202,11 @@ void computecoeffnewtoncell(SolverEngine& e, int32_t i) {
 
 void computecoeffnewton(SolverEngine& e) {
     bring_cell_state(e);
-    std::copy(e.coeff_matrix.a.begin(), e.coeff_matrix.a.end(), e.newton_matrix.a.begin());
+    const double* from = e.coeff_matrix.a.data();
+    double* to = e.newton_matrix.a.data();
+    const long nv = e.coeff_matrix.a.size();
+#pragma omp parallel for schedule(static)
+    for (long k = 0; k < nv; ++k) to[k] = from[k];
     newton_rows(e, e.newton_matrix, e.newton_rhs, nullptr);
 }
 
@@ -247,6 +251,7 @@ void computeinnerresidualdynamic(SolverEngine& e, SolverConvergence& conv) {
         }
         Array1<double>& value = sized(e.measure_work, n);
         Array1<int32_t>& cells = sized(e.cells_work, n);
+#pragma omp parallel for schedule(static)
         for (int32_t k = 1; k <= n; ++k) {
             cells(k) = pg->cells(k);
             value(k) = e.cell_work(cells(k));
@@ -309,6 +314,7 @@ void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
         }
         Array1<double>& change = sized(e.measure_work, n);
         Array1<int32_t>& cells = sized(e.cells_work, n);
+#pragma omp parallel for schedule(static)
         for (int32_t k = 1; k <= n; ++k) {
             cells(k) = pg->cells(k);
             change(k) = e.cell_work(cells(k));
@@ -316,6 +322,7 @@ void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
         solverconvergence::computeoutercorrection(conv, change, counted_mask(e, n, pg, wet), &cells, n);
     } else {
         const int32_t n = static_cast<int32_t>(e.wsel.size());
+#pragma omp parallel for schedule(static)
         for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.wsel(i) - e.wsel_outer_start(i);
         solverconvergence::computeoutercorrection(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
     }

@@ -103,11 +103,13 @@ void computefacebtermall(SolverCoeffSV& c, bool partial, const GridPartialGeomet
     if (!partial) {
         // Whole-array form: S N, then + C T, then + dt M.
         const long nf = b.size();
-        for (long f = 1; f <= nf; ++f) b(f) = turn ? s * n(f) : n(f);
-        if (turn)
-            for (long f = 1; f <= nf; ++f) b(f) = b(f) + ct * t(f);
-        if (mix)
-            for (long f = 1; f <= nf; ++f) b(f) = b(f) + dt * m(f);
+#pragma omp parallel for schedule(static)
+        for (long f = 1; f <= nf; ++f) {
+            double x = turn ? s * n(f) : n(f);
+            if (turn) x = x + ct * t(f);
+            if (mix) x = x + dt * m(f);
+            b(f) = x;
+        }
         return;
     }
     gridops::for_each_member(gridops::face_members(true, pg, 0), [&](int32_t f) {

@@ -12,8 +12,8 @@ namespace {
 // out = 0.5 (a + b) over the extent of out.
 void time_centre(const Array1<double>& a, const Array1<double>& b, Array1<double>& out) {
     const long n = out.size();
-    for (long i = 1; i <= n; ++i) out(i) = a(i) + b(i);
-    for (long i = 1; i <= n; ++i) out(i) = out(i) * 0.5;
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= n; ++i) out(i) = (a(i) + b(i)) * 0.5;
 }
 
 }  // namespace
