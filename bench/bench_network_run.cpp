@@ -125,12 +125,13 @@ struct UmfProbe {
     std::vector<double> a, b;
     void take() {
         const auto& m = wep::skytoyale::yalecoeff;
-        for (int32_t i = 1; i <= m.n + 1; ++i) ia.push_back(m.ia(i) - 1);
-        for (int32_t p = 1; p <= m.nnz; ++p) {
+        const long n = m.ia.size() - 1, nnz = m.ja.size();
+        for (long i = 1; i <= n + 1; ++i) ia.push_back(m.ia(i) - 1);
+        for (long p = 1; p <= nnz; ++p) {
             ja.push_back(m.ja(p) - 1);
             a.push_back(m.a(p));
         }
-        for (int32_t i = 1; i <= m.n; ++i) b.push_back(wep::skytoyale::yaleb(i));
+        for (long i = 1; i <= n; ++i) b.push_back(wep::skytoyale::yaleb(i));
     }
     // Milliseconds of one numeric factorisation and solve (mean of reps), and the
     // nonzeros of the factors, for one ordering and strategy.

@@ -169,45 +169,21 @@ void FieldCursor::fail(std::string_view text) const {
     throw FieldError(file_, line_no_, column(), std::string(text));
 }
 
-int32_t FieldCursor::i(int w) {
+template <class T>
+T FieldCursor::typed(int w, bool (*parse)(std::string_view, T&)) {
     auto t = take(w);
-    int32_t v;
-    if (!parse_int(t, v)) {
+    T v;
+    if (!parse(t, v)) {
         pos_ -= w;
         fail(t);
     }
     return v;
 }
 
-float FieldCursor::f(int w) {
-    auto t = take(w);
-    float v;
-    if (!parse_real(t, v)) {
-        pos_ -= w;
-        fail(t);
-    }
-    return v;
-}
-
-double FieldCursor::d(int w) {
-    auto t = take(w);
-    double v;
-    if (!parse_double(t, v)) {
-        pos_ -= w;
-        fail(t);
-    }
-    return v;
-}
-
-bool FieldCursor::l(int w) {
-    auto t = take(w);
-    bool v;
-    if (!parse_logical(t, v)) {
-        pos_ -= w;
-        fail(t);
-    }
-    return v;
-}
+int32_t FieldCursor::i(int w) { return typed(w, parse_int); }
+float FieldCursor::f(int w) { return typed(w, parse_real); }
+double FieldCursor::d(int w) { return typed(w, parse_double); }
+bool FieldCursor::l(int w) { return typed(w, parse_logical); }
 
 std::string FieldCursor::a(int w) {
     std::string s(take(w));

@@ -72,6 +72,9 @@ public:
 
 private:
     std::string_view take(int w);
+    // The next field of width w as parse reads it; a field it refuses stops at its column.
+    template <class T>
+    T typed(int w, bool (*parse)(std::string_view, T&));
     [[noreturn]] void fail(std::string_view text) const;
     std::string line_;
     std::string file_;

@@ -64,7 +64,7 @@
 #include "core/array.h"
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_step_beg.h"
-#include "coupling/q2d_step_standin.h"
+#include "coupling/q2d_engine_step.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
 #include "state/unsteady_series.h"

@@ -23,7 +23,7 @@
 #include "coupling/q2d_step_end.h"
 #include "input/read_storage.h"
 #include "output/hdf_2d_layout.h"
-#include "output/hdf_un_hooks_standin.h"
+#include "output/hdf_un_hooks.h"
 #include "solver/q2d_bed_shear.h"
 #include "solver/q2d_region.h"
 #include "services/mod_writ.h"
@@ -126,7 +126,7 @@ void connect_engine(q2d_run& run) {
 // The result writer's face shear: every area's shear and its maxima before the rows of an
 // output, and the output-time shear of one area.
 void connect_shear_output() {
-    hdf_un_hooks_standin::s_u_q2d_solve_shear_dv = [] {
+    hdf_un_hooks::s_u_q2d_solve_shear_dv = [] {
         q2d_run* run = q2d_run_current();
         if (!run) return;
         for (int32_t n = 1; n <= std::min<long>(run->multi.num_regions, run->states.size()); ++n)

@@ -49,7 +49,7 @@
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_icond_run.h"
 #include "coupling/q2d_setup.h"
-#include "coupling/q2d_step_standin.h"
+#include "coupling/q2d_engine_step.h"
 #include "solver/q2d_region.h"
 
 namespace wep {

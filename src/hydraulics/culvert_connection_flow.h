@@ -6,8 +6,8 @@
 //   sc         bracketing, refinement, road weir and final evaluation, split-flow test
 //   sc_mx_mn   narrows a bracket of trials from the correct side
 //
-// The culvert computations themselves come through culvert_hooks (stand-ins until
-// the culvert family provides them). Energies and elevations ft, flows cfs.
+// The culvert computations themselves come through culvert_hooks, which the caller
+// fills with the culvert family's routines. Energies and elevations ft, flows cfs.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Stand-ins for the sediment side of the movable-bed step. See movable_bed_standin.h.
+// Stand-ins for the sediment side of the steady profile. See movable_bed_standin.h.
 #include "hydraulics/movable_bed_standin.h"
 
 #include <algorithm>
@@ -6,6 +6,10 @@
 
 #include "state/mod_data.h"
 #include "core/state_reset.h"
+
+namespace wep {
+void sed_potential_standin(job_c& /*jc*/) {}
+}  // namespace wep
 
 namespace wep::movable_bed_standin {
 

@@ -1,8 +1,10 @@
-// Stand-ins for what the movable-bed step of a quasi-steady sediment run asks of the
-// sediment subsystems that come later: the bed-roughness option and per-section counters,
-// the bed gradation of a section, the sediment parameters, the three bed-roughness
-// predictors and the per-node arrays of predicted n. Each is a hook that the sediment
-// subsystems replace; the defaults describe a model without sediment data.
+// Stand-ins for what the steady profile of a sediment run asks of the sediment
+// subsystems, which are not built yet: for the movable-bed step of a quasi-steady run,
+// the bed-roughness option and per-section counters, the bed gradation of a section, the
+// sediment parameters, the three bed-roughness predictors and the per-node arrays of
+// predicted n; for a sediment-potential run, the tabulation of the transport potential.
+// Each is a hook that the sediment subsystems replace; the defaults describe a model
+// without sediment data.
 //
 //   profile_bed_roughness()            bed-roughness option of the profile (default 0)
 //   counter(pred, node)                per-section counter of predictor pred (1 Brownlie,
@@ -14,6 +16,8 @@
 //                                      prediction (the section keeps its n). Defaults:
 //                                      Limerinos by its formula, the other two 0
 //   predicted_n(pred)                  per-node array of predicted n of predictor pred
+//   sed_potential_standin(jc)          transport potential of a sediment-potential run
+//                                      (nothing until the sediment subsystems exist)
 //
 // Diameters and lengths ft, velocities ft/s, temperature deg C.
 #pragma once
@@ -22,6 +26,13 @@
 #include <functional>
 
 #include "core/array.h"
+
+namespace wep {
+struct job_c;
+
+// Sediment transport potential of the profile (a sediment-potential run).
+void sed_potential_standin(job_c& jc);
+}  // namespace wep
 
 namespace wep::movable_bed_standin {
 

@@ -8,7 +8,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_lateral_hooks.h"
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"

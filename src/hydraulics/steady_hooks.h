@@ -1,5 +1,5 @@
 // Hooks of the steady profile into the layers above (set at start-up by the run layer).
-// The lateral-structure hooks and the remaining stand-ins are in steady_standin.h.
+// The lateral-structure hooks are in steady_lateral_hooks.h.
 //
 // Hooks (std::function, default set here):
 //   steady_hooks::channel_area(q, z, ics)   channel flow area from the property tables

@@ -8,7 +8,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
-#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_lateral_hooks.h"
 #include "hydraulics/steady_records.h"
 #include "services/store_wrappers.h"
 #include "state/bridge_culvert_weir.h"

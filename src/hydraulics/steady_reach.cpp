@@ -13,7 +13,7 @@
 #include "hydraulics/steady_groundwater.h"
 #include "hydraulics/steady_friction.h"
 #include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_lateral_hooks.h"
 #include "hydraulics/steady_mixed.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_step.h"

@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "input/read_lateral.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "model_services/file_set.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"

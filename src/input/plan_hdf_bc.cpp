@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -112,7 +112,7 @@ void add_precipitation(hid_t dset, int32_t n, const std::vector<float>& poly_are
     const std::vector<float> v = read_pairs(dset, rows);
     if (rows < 2 || v[0] == v[2]) rd.fail(path + " needs at least two rows with different times");
     total_un.n_hydro = h;
-    auto& flag = plan_hdf_standin::hydro_is_plan_hdf_a;
+    auto& flag = plan_hdf_values::hydro_is_plan_hdf_a;
     if (flag.ubound() < hydro_a.ubound()) flag.reallocate(hydro_a.ubound());
     flag(h) = true;
     hydro& e = hydro_a(h);
@@ -133,7 +133,7 @@ void add_precipitation(hid_t dset, int32_t n, const std::vector<float>& poly_are
     e.flow = e.flow_a(2);
     e.pt_now = 2;
     // the area the precipitation falls on
-    auto& pa = plan_hdf_standin::store_precip_area_a;
+    auto& pa = plan_hdf_values::store_precip_area_a;
     if (pa.ubound() < mod_data::store_a.ubound()) {
         const long old = pa.ubound();
         pa.reallocate(mod_data::store_a.ubound());
@@ -182,8 +182,8 @@ void read_un_bc(const job_c& /*job*/, hid_t file) {
         const HdfId d = rd.dataset(wt, "Water Temperature");
         hsize_t n = 0;
         const std::vector<float> v = read_pairs(d, n);
-        auto& tt = plan_hdf_standin::water_temp_time_a;
-        auto& tv = plan_hdf_standin::water_temp_a;
+        auto& tt = plan_hdf_values::water_temp_time_a;
+        auto& tv = plan_hdf_values::water_temp_a;
         tt.deallocate();
         tv.deallocate();
         tt.allocate(static_cast<long>(n));

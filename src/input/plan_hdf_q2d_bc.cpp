@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_q2d.h"
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -209,7 +209,7 @@ hydro& new_hydro(hid_t dset, int32_t& h) {
 }
 
 void set_plan_flag(int32_t h) {
-    auto& flag = plan_hdf_standin::hydro_is_plan_hdf_a;
+    auto& flag = plan_hdf_values::hydro_is_plan_hdf_a;
     if (flag.ubound() < mod_un_data::hydro_a.ubound()) flag.reallocate(mod_un_data::hydro_a.ubound());
     flag(h) = true;
 }

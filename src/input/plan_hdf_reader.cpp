@@ -12,7 +12,7 @@
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reach2d.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "input/plan_hdf_struc.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -142,7 +142,7 @@ void read_un_hdf(job_c& job, const std::string& name) {
         // The finite-volume 1D network is chosen by the length of the stored text.
         const std::size_t size = rd.attr_text_size(par, "1D Methodology");
         if (mod_q1d::methodology_is_q1d(std::string(size, ' '), true))
-            plan_hdf_standin::refuse({"the finite-volume solution of the 1D network is not supported by this version "
+            plan_hdf_values::refuse({"the finite-volume solution of the 1D network is not supported by this version "
                                       "of the engine: " +
                                       hdf_attr_label(par, "1D Methodology") + " is \"" +
                                       rd.attr_text(par, "1D Methodology") + "\""});

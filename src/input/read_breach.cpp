@@ -11,7 +11,7 @@
 #include "core/markers.h"
 #include "input/read_geometry_common.h"
 #include "input/read_un_common.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "model_services/se_points.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
@@ -144,11 +144,11 @@ void link_lateral(levee_breach_con& b, int32_t i, const std::string& rec) {
     }
     // tailwater side
     if (lw.is_sa) {
-        read_un_standin::breach_is_tw_store_a(i) = true;
+        read_un_values::breach_is_tw_store_a(i) = true;
         b.is_tw_xs = false;
         b.ref_ics_tw = lw.nsa;
     } else if (lw.hdr2_item3) {
-        read_un_standin::breach_is_tw_store_a(i) = false;
+        read_un_values::breach_is_tw_store_a(i) = false;
         b.is_tw_xs = true;
         if (lw.hdr2_item4 > 0) b.ref_ics_tw = un_node_ics(lw.hdr2_item4);
         side_interval iv;
@@ -209,8 +209,8 @@ void read_levee_breach(job_c& job, TextFile& f) {
     mod_un_data::mod_levee_breach_alloc(n);
     mod_profile::md_prof_levee_breach_init(n);
     if (mod_un_con::is_time_slicing || mod_misc::is_re_opm) mod_tss::mod_tss_levee_breach_alloc(n);
-    read_un_standin::breach_is_ratio_a.allocate(std::max(n, 1));
-    read_un_standin::breach_is_tw_store_a.allocate(std::max(n, 1));
+    read_un_values::breach_is_ratio_a.allocate(std::max(n, 1));
+    read_un_values::breach_is_tw_store_a.allocate(std::max(n, 1));
 
     un_guard(section, [&] {
         for (int32_t i = 1; i <= n; ++i) {
@@ -263,7 +263,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
             b.is_piping = c2.l(8);
             const bool is_ratio = c2.l(8);
             b.r584 = c2.f(8);  // rate ratio
-            read_un_standin::breach_is_ratio_a(i) = is_ratio;
+            read_un_values::breach_is_ratio_a(i) = is_ratio;
             if (is_ratio && !(b.r584 > 0.0f))
                 un_stop(section, "B2 of " + rec, "the rate ratio must be positive", std::to_string(b.r584));
             b.sta_cl = b.station;
@@ -341,9 +341,9 @@ void read_levee_breach(job_c& job, TextFile& f) {
                 if (iw.is_sa_conn && iw.is_sa_us && iw.is_sa_ds) {
                     b.ref_ics = iw.nsa_us;
                     b.ref_ics_tw = iw.nsa_ds;
-                    read_un_standin::breach_is_tw_store_a(i) = true;
+                    read_un_values::breach_is_tw_store_a(i) = true;
                 } else {
-                    read_un_standin::breach_is_tw_store_a(i) = false;
+                    read_un_values::breach_is_tw_store_a(i) = false;
                     b.ref_ics = un_node_ics(b.node - 1);
                     b.ref_ics_tw = b.ref_ics + 1;
                 }

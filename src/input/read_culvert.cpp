@@ -141,13 +141,8 @@ void read_cuv(job_c& job, std::string_view reach, std::string_view rs, TextFile&
         }
         op.sc.nsp = total.num_conn;
         if (op.sc.is_q_first_prof) {
-            auto& qa = mod_profile::c_sc_q_out_first_prof_a;
-            if (job.num_prof > 0) {
-                check_room(f, job.num_prof, 0, qa.ubound(1), b, "profile count of the first-guess flows");
-                check_room(f, ncuv, 1, qa.ubound(2), b, "culvert opening of the first-guess flows");
-            }
-            const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, b);
-            for (int32_t p = 1; p <= job.num_prof; ++p) qa(p, ncuv) = v[p - 1];
+            geo_read::profile_values(f, job.num_prof, mod_profile::c_sc_q_out_first_prof_a, ncuv, b,
+                                     "first-guess flows", "culvert opening");
         }
     } else {
         op.sc.is_q_first_prof = false;

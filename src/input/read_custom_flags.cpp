@@ -10,7 +10,7 @@
 #include "core/fortran_format.h"
 #include "core/state_reset.h"
 #include "core/text.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -127,13 +127,13 @@ const std::vector<Keyword> keyword_table = {
          if (r.real_read(g)) set_gravity(g);  // end of file: gravity unchanged
      }},
     {"LAT_FACE", slot(80)},
-    {"SED_BATHY", [](ValueReader&, job_c&) { read_un_standin::is_bathy_warmup = true; }},
-    {"SED_GRAD", [](ValueReader&, job_c&) { read_un_standin::is_grad_warmup = true; }},
+    {"SED_BATHY", [](ValueReader&, job_c&) { read_un_values::is_bathy_warmup = true; }},
+    {"SED_GRAD", [](ValueReader&, job_c&) { read_un_values::is_grad_warmup = true; }},
     {"IS_S2D", [](ValueReader&, job_c& j) { j.is_s2d = true; }},
     {"LAPLACE", [](ValueReader&, job_c&) { mod_q2d::is_q2d_face_op_turbulence = true; }},
     {"HDF_EXTRA", slot(69)},
     {"TIME_SLICE", slot(71)},
-    {"DL_BREACH", [](ValueReader&, job_c&) { read_un_standin::is_dl_breach = true; }},
+    {"DL_BREACH", [](ValueReader&, job_c&) { read_un_values::is_dl_breach = true; }},
     {"BC_VEL_OFF", slot(75)},
     {"HDF_COPY", slot(85)},
     {"WI_USE_WSEL", slot(87)},
@@ -189,8 +189,8 @@ const std::vector<Keyword> keyword_table = {
          r.integer(cu::i_custom(15));
      }},
     {"MATRIX", slot(11)},
-    {"SED_ADVEC", [](ValueReader&, job_c&) { read_un_standin::is_adv_dif_transport = true; }},
-    {"FLOW_DISTR", [](ValueReader&, job_c&) { read_un_standin::is_hdf_write_vel_distr_fly = true; }},
+    {"SED_ADVEC", [](ValueReader&, job_c&) { read_un_values::is_adv_dif_transport = true; }},
+    {"FLOW_DISTR", [](ValueReader&, job_c&) { read_un_values::is_hdf_write_vel_distr_fly = true; }},
     {"2D_SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
     {"SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
     {"WRITE_UNGA", slot(16)},

@@ -14,10 +14,10 @@
 
 namespace wep {
 
-namespace read_breach_standin {
+namespace read_breach_values {
 Array1<float> value_2_a;  // second value of each breach line
 Array1<float> value_3_a;  // third value of each breach line
-}  // namespace read_breach_standin
+}  // namespace read_breach_values
 
 using geo_read::Block;
 using geo_read::check_room;
@@ -170,16 +170,16 @@ void read_beg_tables(job_c& job, TextFile& geo, TextFile& un) {
     check_room(geo, n, 1, 100000, bb, "levee breach count");
     md_init_levee_breach(n);
     mod_profile::md_prof_levee_breach_init(n);
-    read_breach_standin::value_2_a.allocate(n);
-    read_breach_standin::value_3_a.allocate(n);
+    read_breach_values::value_2_a.allocate(n);
+    read_breach_values::value_3_a.allocate(n);
     for (int32_t i = 1; i <= n; ++i) {
         breach_i& b = levee_breach_a(i);
         levee_breach_prof& r = mod_profile::levee_breach_prof_a(i);
         record(geo, bb, [&](FieldCursor& c) {
             b.w15 = c.i(8);
             b.sta_cl_in = c.f(8);
-            read_breach_standin::value_2_a(i) = c.f(8);
-            read_breach_standin::value_3_a(i) = c.f(8);
+            read_breach_values::value_2_a(i) = c.f(8);
+            read_breach_values::value_3_a(i) = c.f(8);
         });
         check_room(geo, b.w15, 0, size.num_node, bb, "breach structure node");
         b.breach_pt = i;
@@ -205,5 +205,5 @@ void read_beg_tables(job_c& job, TextFile& geo, TextFile& un) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_breach_standin::value_2_a, read_breach_standin::value_3_a);
+WEP_KEEP_INITIAL(read_breach_values::value_2_a, read_breach_values::value_3_a);
 }  // namespace wep

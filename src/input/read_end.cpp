@@ -6,7 +6,7 @@
 
 #include "core/markers.h"
 #include "core/run_stop.h"
-#include "input/readin_standin.h"
+#include "input/readin_hooks.h"
 #include "model_services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"

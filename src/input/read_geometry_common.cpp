@@ -26,6 +26,16 @@ std::vector<float> reals_min1(TextFile& f, long n, int per_line, int w, const Bl
     }
     return reals(f, n, per_line, w, block);
 }
+
+void profile_values(TextFile& f, int32_t num_prof, Array2<float>& a, int32_t k, const Block& block,
+                    std::string_view values, std::string_view structure) {
+    if (num_prof > 0) {
+        check_room(f, num_prof, 0, a.ubound(1), block, "profile count of the " + std::string(values));
+        check_room(f, k, 1, a.ubound(2), block, std::string(structure) + " of the " + std::string(values));
+    }
+    const auto v = reals_min1(f, num_prof, 10, 8, block);
+    for (int32_t p = 1; p <= num_prof; ++p) a(p, k) = v[p - 1];
+}
 std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const Block& block) {
     if (n < 1) {
         record(f, block, [](FieldCursor&) {});

@@ -7,6 +7,9 @@
 //                                  a list of n values laid out per_line fields a line;
 //                                  n < 1 reads nothing
 //   reals_min1 / ints_min1         the same, but n < 1 still consumes one line
+//   profile_values(f, num_prof, a, k, block, values, structure)
+//                                  one value per profile (reals_min1, 10 fields of 8 a
+//                                  line) into column k of a (profiles x structures)
 //   label(f)                       a label line, read and not interpreted
 //   check_room(f, v, lo, hi, block, what)
 //                                  a count or index read from f must lie in lo..hi before
@@ -29,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/array.h"
 #include "core/field_reader.h"
 #include "input/read_support.h"
 #include "state/node.h"
@@ -50,6 +54,12 @@ std::vector<double> doubles(TextFile& f, long n, int per_line, int w, const Bloc
 std::vector<int32_t> ints(TextFile& f, long n, int per_line, int w, const Block& block);
 std::vector<float> reals_min1(TextFile& f, long n, int per_line, int w, const Block& block);
 std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const Block& block);
+
+// One value per profile into a(1..num_prof, k). With profiles, num_prof and k are first
+// checked against a's extents ("profile count of the <values>", "<structure> of the
+// <values>"); with none, one line is still consumed.
+void profile_values(TextFile& f, int32_t num_prof, Array2<float>& a, int32_t k, const Block& block,
+                    std::string_view values, std::string_view structure);
 
 // A label line; only an end of file can stop here.
 void label(TextFile& f);

@@ -9,7 +9,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "input/read_un_common.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
@@ -75,7 +75,7 @@ void read_kib(TextFile& f, const job_c& job) {
     mod_un_data::size_un.num_kib = num;
     mod_un_data::kib_total = num;
     mod_un_data::mod_size_un_alloc_hydro_kib();
-    read_un_standin::kib_aux_time_a.allocate(num);
+    read_un_values::kib_aux_time_a.allocate(num);
     for (int32_t e = 1; e <= num; ++e) {
         const int32_t k = ++mod_un_data::total_un.n_kib;
         hydro_kib& h = mod_un_data::hydro_kib_a(k);
@@ -93,7 +93,7 @@ void read_kib(TextFile& f, const job_c& job) {
         un_at("K2 of " + rec);
         FieldCursor c2 = un_line(f);
         const int32_t n = c2.i(8);
-        read_un_standin::kib_aux_time_a(k) = c2.f(8);
+        read_un_values::kib_aux_time_a(k) = c2.f(8);
         h.time_switch = c2.f(8);
         if (n < 0) un_stop(section, "K2 of " + rec, "negative point count", std::to_string(n));
         const int kind = h.is_stage_flow ? 3 : h.is_stage ? 2 : h.is_flow ? 1 : 0;
@@ -243,8 +243,8 @@ void read_old_river(TextFile& f) {
     d.stage = d.stage_a(1);
     mod_data::old_river.frac = d.stage;
     mod_data::old_river.q_div_desired = d.flow;
-    read_un_standin::is_old_river_flow_on = d.is_flow_now;
-    read_un_standin::is_old_river_frac_on = d.is_stage_now;
+    read_un_values::is_old_river_flow_on = d.is_flow_now;
+    read_un_values::is_old_river_frac_on = d.is_stage_now;
 }
 
 [[noreturn]] void stop_lateral_missing(int32_t node) {

@@ -185,13 +185,7 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
     // Flows per profile.
     if (iw.is_q_ts && job.is_post_processor) {
         geo_read::label(f);
-        auto& qa = mod_profile::iw_q_ts_prof_a;
-        if (job.num_prof > 0) {
-            check_room(f, job.num_prof, 0, qa.ubound(1), bg, "profile count of the flows");
-            check_room(f, niw, 1, qa.ubound(2), bg, "inline structure of the flows");
-        }
-        const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bg);
-        for (int32_t p = 1; p <= job.num_prof; ++p) qa(p, niw) = v[p - 1];
+        geo_read::profile_values(f, job.num_prof, mod_profile::iw_q_ts_prof_a, niw, bg, "flows", "inline structure");
     }
 
     iw.niw = niw;
@@ -209,13 +203,8 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
         });
         job.w72 = !job.is_split_opt;
         job.is_split_opt = true;
-        auto& wa = mod_profile::iw_wsel_nav_prof_a;
-        if (job.num_prof > 0) {
-            check_room(f, job.num_prof, 0, wa.ubound(1), bn, "profile count of the navigation water surfaces");
-            check_room(f, niw, 1, wa.ubound(2), bn, "inline structure of the navigation water surfaces");
-        }
-        const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bn);
-        for (int32_t p = 1; p <= job.num_prof; ++p) wa(p, niw) = v[p - 1];
+        geo_read::profile_values(f, job.num_prof, mod_profile::iw_wsel_nav_prof_a, niw, bn,
+                                 "navigation water surfaces", "inline structure");
     }
 
     // The structure's cross section.

@@ -304,13 +304,8 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     // 15: hydrograph flows per profile.
     if (lw.is_q_ts && job.is_post_processor) {
         geo_read::label(f);
-        auto& qt = mod_profile::lw_q_ts_prof_a;
-        if (job.num_prof > 0) {
-            check_room(f, job.num_prof, 0, qt.ubound(1), bs, "profile count of the hydrograph flows");
-            check_room(f, k, 1, qt.ubound(2), bs, "lateral structure of the hydrograph flows");
-        }
-        const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bs);
-        for (int32_t p = 1; p <= job.num_prof; ++p) qt(p, k) = v[p - 1];
+        geo_read::profile_values(f, job.num_prof, mod_profile::lw_q_ts_prof_a, k, bs, "hydrograph flows",
+                                 "lateral structure");
     }
 
     // 16: diversion rule.

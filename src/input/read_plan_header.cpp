@@ -18,12 +18,12 @@
 
 namespace wep {
 
-namespace read_beg_standin {
+namespace read_beg_values {
 bool is_step_flag = false;
 bool crit_flag_1 = false;
 bool crit_flag_2 = false;
 int32_t num_ext_rc = 0;
-}  // namespace read_beg_standin
+}  // namespace read_beg_values
 
 using geo_read::Block;
 using geo_read::check_room;
@@ -46,7 +46,7 @@ int32_t count_line(TextFile& f) {
 }  // namespace
 
 void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
-    namespace sb = read_beg_standin;
+    namespace sb = read_beg_values;
     using mod_data::size;
     job.num_mann_cal = 0;
     sb::num_ext_rc = 0;
@@ -265,6 +265,6 @@ void read_beg(job_c& job, TextFile& geo, TextFile& un) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_beg_standin::crit_flag_1, read_beg_standin::crit_flag_2, read_beg_standin::num_ext_rc,
-                 read_beg_standin::is_step_flag);
+WEP_KEEP_INITIAL(read_beg_values::crit_flag_1, read_beg_values::crit_flag_2, read_beg_values::num_ext_rc,
+                 read_beg_values::is_step_flag);
 }  // namespace wep

@@ -7,7 +7,7 @@
 
 #include "core/markers.h"
 #include "input/read_geometry_common.h"
-#include "input/readin_standin.h"
+#include "input/readin_hooks.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
@@ -60,13 +60,8 @@ void read_pump(job_c& job, std::string_view reach, std::string_view rs, TextFile
     if (ps.is_q_first_prof) {
         job.w72 = !job.is_split_opt;
         job.is_split_opt = true;
-        auto& qa = mod_profile::pump_q_out_first_prof_a;
-        if (job.num_prof > 0) {
-            check_room(f, job.num_prof, 0, qa.ubound(1), bp, "profile count of the pump flows");
-            check_room(f, k, 1, qa.ubound(2), bp, "pump station of the pump flows");
-        }
-        const auto v = geo_read::reals_min1(f, job.num_prof, 10, 8, bp);
-        for (int32_t p = 1; p <= job.num_prof; ++p) qa(p, k) = v[p - 1];
+        geo_read::profile_values(f, job.num_prof, mod_profile::pump_q_out_first_prof_a, k, bp, "pump flows",
+                                 "pump station");
     }
     if (ps.is_rule_pump) {
         geo_read::label(f);

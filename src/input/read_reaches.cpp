@@ -37,7 +37,7 @@ void read_external_end(const job_c& job, TextFile& un, const Block& be, bc_block
         int32_t n = 0;
         record(un, be, [&](FieldCursor& c) { n = c.i(8); });
         check_room(un, n, 0, read_support::count_room(un, 5), be, "rating-curve point count");
-        auto& k = read_beg_standin::num_ext_rc;
+        auto& k = read_beg_values::num_ext_rc;
         check_room(un, k + 1, 1, size.num_ext_rating_curve, be, "external rating-curve number");
         ++k;
         bc.rc_pt = k;

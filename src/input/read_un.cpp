@@ -14,7 +14,7 @@
 #include "input/read_hydro_reach.h"
 #include "input/read_slicing_locations_rules.h"
 #include "input/read_un_common.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "input/read_ungaged.h"
 #include "model_services/file_set.h"
 #include "services/host_protocol.h"
@@ -129,9 +129,9 @@ void read_un_beg(job_c& job, TextFile& f) {
         mod_data::plan_title = un_text_line(f, 511);
         un_at("H8");
         mod_data::short_id = un_text_line(f, 511);
-        read_un_standin::rtit[0] = mod_data::proj_title;
-        read_un_standin::rtit[1] = mod_data::plan_title;
-        read_un_standin::rtit[2] = mod_data::short_id;
+        read_un_values::rtit[0] = mod_data::proj_title;
+        read_un_values::rtit[1] = mod_data::plan_title;
+        read_un_values::rtit[2] = mod_data::short_id;
 
         // 3. computation settings
         un_at("H9");
@@ -159,8 +159,8 @@ void read_un_beg(job_c& job, TextFile& f) {
                     "maximum iterations per time step above " + std::to_string(max_iterations_per_step),
                     std::to_string(c_iter.iter_max));
         un_at("H18");
-        read_un_standin::iter_ratio_num_max = un_labelled(f).i(8);
-        read_un_standin::is_iter_ratio = read_un_standin::iter_ratio_num_max > 0;
+        read_un_values::iter_ratio_num_max = un_labelled(f).i(8);
+        read_un_values::is_iter_ratio = read_un_values::iter_ratio_num_max > 0;
         un_at("H19");
         c_job_cont.n_warmup = un_labelled(f).i(8);
         // Each warm-up step is a whole network solution at the start time: a count beyond
@@ -208,7 +208,7 @@ void read_un_beg(job_c& job, TextFile& f) {
         un_at("H31");
         un::qvx_mlevel = un_labelled(f).i(8);
         un_at("H32");
-        if (un_labelled(f).l(8)) read_un_standin::is_use_hdf5 = true;
+        if (un_labelled(f).l(8)) read_un_values::is_use_hdf5 = true;
         un_at("H33");
         is_write_qvx = un_labelled(f).l(8);
         if (is_write_qvx) {
@@ -221,7 +221,7 @@ void read_un_beg(job_c& job, TextFile& f) {
     mod_data::sftype_sav = mod_tepo::sftype;
     mod_misc::dz_max_abort = mod_misc::dz_max_abort_from_input(mod_misc::dz_max_abort);
     c_job_cont.dt_hr = positive_interval(step_text, "H10", "computation interval");
-    read_un_standin::dthr0_org = c_job_cont.dt_hr;
+    read_un_values::dthr0_org = c_job_cont.dt_hr;
     c_job_cont.dt_sec = static_cast<float>(c_job_cont.dt_hr * 3600.0);
     djov_int_to_hr(detail_text, c_job_cont.dt_detail);
     c_job_cont.dt_detail_r = static_cast<float>(c_job_cont.dt_detail);
@@ -259,8 +259,8 @@ void read_un_beg(job_c& job, TextFile& f) {
     c_job_cont.day_start = job.day;
     mod_time::month_beg = job.month;
     c_job_cont.hour_win_start = c_job_cont.hour;
-    read_un_standin::hdf_julian_start = ijov_iymdjl(job.year, job.month, job.day);
-    read_un_standin::hdf_hr_start = c_job_cont.hour_win_start;
+    read_un_values::hdf_julian_start = ijov_iymdjl(job.year, job.month, job.day);
+    read_un_values::hdf_hr_start = c_job_cont.hour_win_start;
 
     un_guard(header_section, [&] {
         // 7. restart start and detailed output
@@ -309,12 +309,12 @@ void read_un_beg(job_c& job, TextFile& f) {
             qw_interval_text = c.a(16);
         }
     });
-    read_un_standin::hdf_detailed_output = c_job_cont.dt_detail;
-    read_un_standin::is_hdf_hydro_interval = true;
+    read_un_values::hdf_detailed_output = c_job_cont.dt_detail;
+    read_un_values::is_hdf_hydro_interval = true;
     if (trim(qw_interval_text) == "Max Profile") {
-        read_un_standin::hdf_hydro_output = undefined_d;
+        read_un_values::hdf_hydro_output = undefined_d;
     } else {
-        djov_int_to_hr(qw_interval_text, read_un_standin::hdf_hydro_output);
+        djov_int_to_hr(qw_interval_text, read_un_values::hdf_hydro_output);
     }
 
     // 9. exchange file
@@ -408,7 +408,7 @@ void rdtwdw(const std::string& window) {
     c_job_cont.t_run = static_cast<float>(mod_time::d_time_stop);
     mod_time::ch_time_start = time1;
     mod_time::ch_time_end = time2;
-    read_un_standin::csline =
+    read_un_values::csline =
         fit("Time Window:  " + date1 + " " + time1 + " " + date2 + " " + time2, 511);
 }
 

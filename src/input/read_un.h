@@ -16,7 +16,7 @@
 // mod_un_data (time_steps_total, file_name_qvx, size_un.num_reach, reach_un_a, total_un);
 // mod_time (date_start, date_end, ch_time_start, ch_time_end, hour_start, month_beg,
 // d_time_stop); mod_qvx::ch_hydrograph_out; mod_misc::dz_max_abort; job_c start date
-// and reading switch; the values of read_un_standin.h.
+// and reading switch; the values of read_un_values.h.
 // Times in hours; the step in seconds where named so.
 #pragma once
 

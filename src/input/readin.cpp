@@ -25,7 +25,7 @@
 #include "input/read_pump.h"
 #include "input/read_storage.h"
 #include "input/read_xs.h"
-#include "input/readin_standin.h"
+#include "input/readin_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"

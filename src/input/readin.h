@@ -9,8 +9,8 @@
 //                    into mod_data::fam_rc_a(k)
 //   read_node_line(line, file, line_no, nd)  splits one node line into a node record
 //
-// Readers of node types not available in this build are reached through
-// readin_hooks (readin_standin.h); their default stops the run naming the node.
+// The sediment data after the nodes are read through readin_hooks::read_sed
+// (readin_hooks.h), which reads nothing until the sediment reader exists.
 //
 // Module data written: mod_data::node_a, total, fam_rc_a, clip_a (is_on), job_c
 // switches; everything the node readers fill.

@@ -4,7 +4,8 @@
 //   dsbnd(r, nr)              row r = irowz(last node) of reach nr: storage area, junction
 //                             (flow balance or equal stages), stage or flow hydrograph,
 //                             normal depth, rating curve
-//   dsbnd_1d_2d(r, nr)        the same for a reach that ends in a 2D area (stand-in)
+//   dsbnd_1d_2d(r, nr)        the same for a reach that ends in a 2D area: the area's
+//                             hand-over stage, or the end's rating curve
 //   upbnd(R, nr)              row R = irowz(first node) - 1 of reach nr: storage area, stage or
 //                             flow hydrograph, junction (flow continuity or equal stages)
 //   un_j_bckwtr(n, m, nr, j)  stage at the end node n of a reach entering junction j

@@ -10,7 +10,7 @@
 #include "core/fortran_format.h"
 #include "core/markers.h"
 #include "core/text.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "services/table_search.h"
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"
@@ -222,8 +222,8 @@ void hydro_update(float t) {
                 d.stage = series_value(d.time_a, d.stage_a, d.num_pt, d.pt_now, t);
                 old_river_apply_first(d.stage);
             }
-            read_un_standin::is_old_river_frac_on = d.is_stage_now;
-            read_un_standin::is_old_river_flow_on = d.is_flow_now;
+            read_un_values::is_old_river_frac_on = d.is_stage_now;
+            read_un_values::is_old_river_flow_on = d.is_flow_now;
         }
     }
 }

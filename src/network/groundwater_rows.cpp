@@ -8,7 +8,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/steady_groundwater.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "network/network_properties.h"
 #include "network/storage_area.h"
 #include "services/mod_writ.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/markers.h"
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -50,7 +50,7 @@ void point_inflow(int32_t j, float q) {
 // Area (ft2) that the precipitation on storage area s falls on: its precipitation
 // (polygon) area when the plan gives one, else its plan area.
 float precipitation_area(int32_t s) {
-    const Array1<float>& pa = plan_hdf_standin::store_precip_area_a;
+    const Array1<float>& pa = plan_hdf_values::store_precip_area_a;
     if (s <= pa.ubound() && pa(s) < defined_limit) return pa(s);
     return mod_data::store_a(s).area * 43560.0f;
 }

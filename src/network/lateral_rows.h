@@ -8,7 +8,7 @@
 //
 // Module data read: mod_un_data::hydro_lat_a (current flow at the step end), hydro_a
 // (precipitation series), mod_cxs::slgv (uniform weights), mod_data::store_a (plan area),
-// plan_hdf_standin::store_precip_area_a (precipitation area, when set),
+// plan_hdf_values::store_precip_area_a (precipitation area, when set),
 // mod_ccomp::irowz, irowzsa, mod_time::d_time_step_beg.
 // Written: mod_ccomp::b, mod_un_data::q_lat_ics_a, qltot, d_q_reach_hydro_lat, d_q_sa_hydro,
 // mod_qvx_best::store_qvx_a (totals and slot flows).

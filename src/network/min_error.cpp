@@ -7,7 +7,7 @@
 #include "core/fortran_format.h"
 #include "core/markers.h"
 #include "core/state_reset.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "network/modified_puls.h"
 #include "network/update_unknowns.h"
 #include "services/unit_table.h"
@@ -116,8 +116,8 @@ void save_change_at_min_err(int32_t iteration) {
 }
 
 bool iter_ratio_stop(int32_t iteration, float time) {
-    return read_un_standin::is_iter_ratio && time > 0.0f &&
-           iteration >= mod_ccomp::iterlast + read_un_standin::iter_ratio_num_max;
+    return read_un_values::is_iter_ratio && time > 0.0f &&
+           iteration >= mod_ccomp::iterlast + read_un_values::iter_ratio_num_max;
 }
 
 void use_change_at_min_err(float time, int32_t& iteration) {

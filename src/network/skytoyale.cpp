@@ -22,6 +22,10 @@ std::vector<int32_t> sky_pos;   // (nnz) position in asky of each compressed-row
 std::vector<int32_t> diag_pos;  // (n) position in a of each row's diagonal (1-based)
 int32_t perm_dummy = 0;         // placeholder of the permutation argument
 
+// Rows and stored values of the compressed-row matrix (0 before it is made).
+int32_t rows() { return static_cast<int32_t>(std::max(yalecoeff.ia.size() - 1, 0L)); }
+int32_t slots() { return static_cast<int32_t>(yalecoeff.ja.size()); }
+
 struct element {
     int32_t i = 0;  // row
     int32_t j = 0;  // column
@@ -97,7 +101,7 @@ void inityaledata() {
         }
     }
     take_pattern();
-    for (int32_t q = 1; q <= yalecoeff.nnz; ++q) yalecoeff.a(q) = asky(sky_pos[static_cast<std::size_t>(q - 1)]);
+    for (int32_t q = 1, nnz = slots(); q <= nnz; ++q) yalecoeff.a(q) = asky(sky_pos[static_cast<std::size_t>(q - 1)]);
     yaleb.allocate_fill(1, n, 0.0f);
     yalex.allocate_fill(1, n, 0.0f);
     for (int32_t i = 1; i <= std::min<int32_t>(n, static_cast<int32_t>(b.ubound())); ++i) yaleb(i) = b(i);
@@ -129,7 +133,7 @@ void clear_written() {
 void updateyaledata() {
     using namespace mod_ccomp;
     if (!sky_fresh.empty()) take_pattern();
-    const int32_t n = yalecoeff.n;
+    const int32_t n = rows();
     for (int32_t i = 1; i <= n; ++i) {
         bool empty = true;
         for (int32_t p = yalecoeff.ia(i); p < yalecoeff.ia(i + 1); ++p) {
@@ -161,7 +165,7 @@ void getpardisosolution() {
 
 void pardisoend() {
     phase = -1;
-    pardiso(pt, maxfct, mnum, mtype, phase, yalecoeff.n, nullptr, nullptr, nullptr, &perm_dummy, nrhs, iparm,
+    pardiso(pt, maxfct, mnum, mtype, phase, rows(), nullptr, nullptr, nullptr, &perm_dummy, nrhs, iparm,
             msglvl, nullptr, nullptr, error);
 }
 

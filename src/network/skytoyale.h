@@ -38,11 +38,11 @@
 #include <cstdint>
 
 #include "solver/direct_solver.h"
-#include "solver/matrices_standin.h"
+#include "solver/matrices.h"
 
 namespace wep::skytoyale {
 
-extern matrices::SparseMatrix_r yalecoeff;  // the compressed-row matrix
+extern matrices::SparseMatrix_r yalecoeff;  // the compressed-row matrix: n rows, capacity nnz
 extern Array1<float> yaleb;                 // right-hand side (n)
 extern Array1<float> yalex;                 // solution (n)
 extern pardiso_handle pt;                   // solver handle

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "output/hdf_un_hooks_standin.h"
+#include "output/hdf_un_hooks.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -81,7 +81,7 @@ void update_unknowns_q_vel_loop() {
 }
 
 void station_velocities_install_hooks() {
-    hdf_un_hooks_standin::s_u_update_unknowns_q_vel_loop = [] { update_unknowns_q_vel_loop(); };
+    hdf_un_hooks::s_u_update_unknowns_q_vel_loop = [] { update_unknowns_q_vel_loop(); };
 }
 
 }  // namespace wep

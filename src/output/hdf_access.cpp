@@ -253,6 +253,19 @@ void hdf_extent_space_simple(int32_t row, hsize_t n, hid_t dset, hid_t& fspace) 
     hdf_check(fspace, routine);
 }
 
+namespace {
+// dset grown to the extent ext, and the block (offset, count) selected in its file space.
+void extend_and_select(hid_t dset, const hsize_t* ext, const hsize_t* offset, const hsize_t* count, hid_t& fspace,
+                       std::string_view routine) {
+    hdf_check(H5Dset_extent(dset, ext), routine);
+    fspace = H5Dget_space(dset);
+    hdf_check(fspace, routine);
+    const herr_t e = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, offset, nullptr, count, nullptr);
+    if (e < 0) H5Sclose(fspace);
+    hdf_check(e, routine);
+}
+}  // namespace
+
 void hdf_extent_space(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, hid_t& fspace) {
     constexpr std::string_view routine = "hdf_extent_space";
     if (block.row < 1) hdf_fail(routine);
@@ -260,14 +273,8 @@ void hdf_extent_space(const ob& block, const std::array<hsize_t, 2>& dims, hid_t
     const hsize_t n = dims[0];
     mod_hdf::offset_2_a = {r - 1, 0};
     mod_hdf::count_2_a = {1, n};
-    hsize_t ext[2] = {r, n};
-    hdf_check(H5Dset_extent(dset, ext), routine);
-    fspace = H5Dget_space(dset);
-    hdf_check(fspace, routine);
-    const herr_t e = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, mod_hdf::offset_2_a.data(), nullptr,
-                                         mod_hdf::count_2_a.data(), nullptr);
-    if (e < 0) H5Sclose(fspace);
-    hdf_check(e, routine);
+    const hsize_t ext[2] = {r, n};
+    extend_and_select(dset, ext, mod_hdf::offset_2_a.data(), mod_hdf::count_2_a.data(), fspace, routine);
 }
 
 void hdf_extent_space_1(const ob& block, hid_t dset, hid_t& fspace) {
@@ -276,14 +283,8 @@ void hdf_extent_space_1(const ob& block, hid_t dset, hid_t& fspace) {
     const hsize_t r = static_cast<hsize_t>(block.row);
     mod_hdf::offset_1_a = {r - 1};
     mod_hdf::count_1_a = {1};
-    hsize_t ext[1] = {r};
-    hdf_check(H5Dset_extent(dset, ext), routine);
-    fspace = H5Dget_space(dset);
-    hdf_check(fspace, routine);
-    const herr_t e = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, mod_hdf::offset_1_a.data(), nullptr,
-                                         mod_hdf::count_1_a.data(), nullptr);
-    if (e < 0) H5Sclose(fspace);
-    hdf_check(e, routine);
+    const hsize_t ext[1] = {r};
+    extend_and_select(dset, ext, mod_hdf::offset_1_a.data(), mod_hdf::count_1_a.data(), fspace, routine);
 }
 
 void hdf_write_row_real(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, const float* values,

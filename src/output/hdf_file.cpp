@@ -19,7 +19,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/plan_hdf_reader.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
 #include "model_services/file_set_output_hooks.h"

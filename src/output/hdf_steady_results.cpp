@@ -15,7 +15,7 @@
 #include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
 #include "output/hdf_structure_entry.h"
-#include "output/hdf_un_hooks_standin.h"
+#include "output/hdf_un_hooks.h"
 #include "state/mod_hdf.h"
 
 #include "state/mod_data.h"

@@ -21,7 +21,7 @@
 #include "output/hdf_rule_results.h"
 #include "output/hdf_rows.h"
 #include "output/hdf_structure_entry.h"
-#include "output/hdf_un_hooks_standin.h"
+#include "output/hdf_un_hooks.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -36,7 +36,7 @@ namespace wep {
 namespace {
 
 namespace ho = mod_hdf_output;
-namespace uh = hdf_un_hooks_standin;
+namespace uh = hdf_un_hooks;
 
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 

@@ -8,7 +8,7 @@
 
 #include "core/binary_stream.h"
 #include "core/text.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "services/mod_writ.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
@@ -113,7 +113,7 @@ void write_prof(int32_t& year, int32_t& month, int32_t& day) {
                 is_ts = true;
                 const bool metric = mod_data::is_metric;
                 const std::string mark = time_mark();
-                std::string& id = read_un_standin::rtit[2];
+                std::string& id = read_un_values::rtit[2];
                 id = upper(id);
                 for (int32_t i = 1; i <= mod_cbnd::nrch; ++i) {
                     mod_cbnd::rname(i) = upper(mod_cbnd::rname(i));

@@ -220,7 +220,6 @@ void jobinit(job_c& job) {
     // prepared above), then those with a 2D side laid onto the meshes.
     jobinit_lw_bed_slopes();
     if (mod_data::is_q2d) q2d_run_jobinit_lw();
-    run_standin::jobinit_later(22);
     if (mod_data::is_q2d) q2d_run_jobinit_wsel();
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
         mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;

@@ -1,8 +1,9 @@
 // Node, junction, hydrograph, groundwater and storage-connection set-up of the unsteady run.
 //
 //   jobinit_node_loop()       one pass over the nodes: result-record links of interior
-//                             boundaries, storage-area connections of connectors, lateral
-//                             structures and pumps (culvert groups through a stand-in)
+//                             boundaries (inline and lateral structures, pumps), storage-area
+//                             connections of connectors and pumps (culvert groups and lateral
+//                             structures get theirs from their own set-up)
 //   xsinit(...)               levees, continuous conveyance, ice switches and bank stations of
 //                             one station-elevation set of a cross section
 //   jobinit_junction()        junction end lists, same-river pairs, backwater caches and the

@@ -90,6 +90,17 @@ long room(const A& a) {
     return a.allocated() ? a.size() : 0;
 }
 
+// A count of section B checked against the room of a, then that many records of `bytes`
+// each; the count goes to `count` before the records are read.
+template <class Rec>
+void read_records(BinaryReader& r, const std::string& item, Array1<Rec>& a, std::size_t bytes,
+                  Rec (*decode)(const uint8_t*), int32_t& count) {
+    const int32_t n = r.i4();
+    check_count(r, "B", item, n, room(a));
+    count = n;
+    for (int32_t k = 1; k <= n; ++k) a(k) = decode(r.bytes(bytes).data());
+}
+
 template <class L>
 void read_list(BinaryReader& r, L& list, long n) {
     for (long i = 0; i < n; ++i) list(list.lbound() + i) = r.r4();
@@ -177,17 +188,11 @@ void read_ibc_qvx(BinaryReader& r) {
                        "by re-running the plan that originally created the Restart file", "Program execution halted"});
         }
 
+        read_records(r, "interior boundary results", ibc_qvx_best_a, ibc_qvx_bytes, decode_ibc_qvx, num_ibc_qvx);
+        read_records(r, "inline structure results", i_weir_qvx_best_a, i_weir_qvx_bytes, decode_i_weir_qvx,
+                     num_i_weir_qvx);
+
         int32_t n = r.i4();
-        check_count(r, "B", "interior boundary results", n, room(ibc_qvx_best_a));
-        num_ibc_qvx = n;
-        for (int32_t k = 1; k <= n; ++k) ibc_qvx_best_a(k) = decode_ibc_qvx(r.bytes(ibc_qvx_bytes).data());
-
-        n = r.i4();
-        check_count(r, "B", "inline structure results", n, room(i_weir_qvx_best_a));
-        num_i_weir_qvx = n;
-        for (int32_t k = 1; k <= n; ++k) i_weir_qvx_best_a(k) = decode_i_weir_qvx(r.bytes(i_weir_qvx_bytes).data());
-
-        n = r.i4();
         check_count(r, "B", "lateral structure results", n, room(l_weir_qvx_best_a));
         num_l_weir_qvx = n;
         for (int32_t k = 1; k <= n; ++k) {
@@ -208,15 +213,8 @@ void read_ibc_qvx(BinaryReader& r) {
                 if (lens[j] > 0) read_list(r, *lists[j], lens[j]);
         }
 
-        n = r.i4();
-        check_count(r, "B", "storage area results", n, room(store_qvx_best_a));
-        num_store_qvx = n;
-        for (int32_t k = 1; k <= n; ++k) store_qvx_best_a(k) = decode_store_qvx(r.bytes(store_qvx_bytes).data());
-
-        n = r.i4();
-        check_count(r, "B", "pump station results", n, room(pump_qvx_best_a));
-        num_pump_qvx = n;
-        for (int32_t k = 1; k <= n; ++k) pump_qvx_best_a(k) = decode_pump_qvx(r.bytes(pump_qvx_bytes).data());
+        read_records(r, "storage area results", store_qvx_best_a, store_qvx_bytes, decode_store_qvx, num_store_qvx);
+        read_records(r, "pump station results", pump_qvx_best_a, pump_qvx_bytes, decode_pump_qvx, num_pump_qvx);
 
         // Gate groups regain their openings only.
         n = r.i4();

@@ -9,7 +9,7 @@
 #include "network/update_unknowns.h"
 #include "output/connection_report.h"
 #include "state/shared_blocks.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "state/topology.h"
 #include "core/state_reset.h"
 

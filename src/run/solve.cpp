@@ -6,7 +6,6 @@
 
 #include "core/markers.h"
 #include "core/text.h"
-#include "input/read_un_standin.h"
 #include "run/run_clock.h"
 #include "network/change_report.h"
 #include "network/min_error.h"
@@ -187,9 +186,7 @@ void solve(iter_record& rec, bool first) {
         rec.has_converged = mod_data::is_q2d_only ? true : within_tolerances();
         if (mod_un_data::is_modpuls && rec.iter == 0) rec.has_converged = false;
         if (rec.has_converged) break;
-        if (read_un_standin::is_iter_ratio && mod_ccomp::t > 0.0f &&
-            rec.iter >= mod_ccomp::iterlast + read_un_standin::iter_ratio_num_max)
-            break;
+        if (iter_ratio_stop(rec.iter, mod_ccomp::t)) break;
         rec.iter += 1;
         if (rec.iter > limit) {
             rec.iter = rec.no_iter;

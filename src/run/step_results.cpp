@@ -10,7 +10,7 @@
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_run.h"
 #include "hydraulics/steady_check.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "network/courant.h"
 #include "network/rule_lookback.h"
 #include "run/run_clock.h"
@@ -129,7 +129,7 @@ int32_t q2d_first_max_iter() {
 }
 
 std::string heading_line(int32_t no_iter) {
-    const bool is_ratio = read_un_standin::is_iter_ratio;
+    const bool is_ratio = read_un_values::is_iter_ratio;
     const std::string blanks14(14, ' ');
     if (mod_data::is_q2d && mod_data::is_no_1d_xsec) {
         return "Maximum iterations of" + fmt::I(q2d_first_max_iter(), 3) + tab + tab + "Cell" + tab + " WSEL" + tab +
@@ -157,7 +157,7 @@ bool is_provisional_step(bool is_time_slicing_needed) {
 // The table rows of a step whose 1D network or 2D areas did not converge (t > 0).
 void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp) {
     const bool is_provisional = is_provisional_step(is_time_slicing_needed);
-    const bool is_ratio = read_un_standin::is_iter_ratio;
+    const bool is_ratio = read_un_values::is_iter_ratio;
     const bool is_limit = rec.iter_old == rec.no_iter && rec.no_iter > 0;
     const bool is_2d_message = mod_data::is_q2d && mod_q2d::is_q2d_wet && mod_q2d::q2d_err_nqd >= 1 &&
                                mod_q2d::q2d_err_ratio > 1.0f && !is_provisional;

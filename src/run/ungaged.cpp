@@ -7,7 +7,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "run/run_repeat.h"
 #include "services/mod_writ.h"
 #include "services/store_wrappers.h"
@@ -91,7 +91,7 @@ float add_limited(float e, float add, float q_min, float q_max) {
 // ---------------------------------------------------------------------------
 void varo_init_ungaged() {
     ungaged_rec& c = ud::ungaged;
-    c.title = read_un_standin::rtit[2].substr(0, std::min<std::size_t>(64, read_un_standin::rtit[2].size()));
+    c.title = read_un_values::rtit[2].substr(0, std::min<std::size_t>(64, read_un_values::rtit[2].size()));
     if (ud::size_un.num_unga < 1) return;
     ud::ungaged_total = ud::size_un.num_unga;
     const int32_t nts = std::max(ud::time_steps_total, 0) + 50;

@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "hydraulics/mann_cal.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "network/boundary_series.h"
 #include "network/storage_area.h"
 #include "output/exchange_file.h"
@@ -182,7 +182,7 @@ void varo_init() {
     tm::d_time_delta_norm = dt;
     tm::d_time_delta = dt;
     if (uc::is_adapt_time_step) {
-        const adaptive_bounds b = adaptive_step_setup(dt, read_un_standin::hdf_hydro_output);
+        const adaptive_bounds b = adaptive_step_setup(dt, read_un_values::hdf_hydro_output);
         const double norm = tm::d_time_delta_norm;
         mod_writ::line_a.clear();
         mod_writ::line_a(2) = "Maximum adaptive timestep = " + trim(adaptive_step_text(b.step_max, norm)) +

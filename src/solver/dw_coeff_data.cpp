@@ -8,6 +8,11 @@ namespace wep::solvercoeffdw {
 
 namespace {
 
+// The record's views into the area's boundary record.
+bdrygeometry::BdryViews bdry_views(SolverCoeffDW& c) {
+    return {c.facebdrycell, c.bdrycellface, c.bdryinteriorcell, c.bdrynormaldist, c.isbdryfacepoint};
+}
+
 // Releases what the record owns (the gradient matrices only when release is true) and
 // clears its references.
 void release_owned(SolverCoeffDW& c, bool release) {
@@ -21,11 +26,7 @@ void release_owned(SolverCoeffDW& c, bool release) {
     ratingcurvestate::deallocateratcstate(c.ratcstate);
     facegradient::deallocatefacegrad(c.facegrad, true, release);
     c.grid = nullptr;
-    c.facebdrycell = nullptr;
-    c.bdrycellface = nullptr;
-    c.bdryinteriorcell = nullptr;
-    c.bdrynormaldist = nullptr;
-    c.isbdryfacepoint = nullptr;
+    bdrygeometry::bindbdryviews(bdry_views(c), nullptr);
 }
 
 }  // namespace
@@ -47,11 +48,7 @@ void initcoeffdwdata(SolverCoeffDW& c, geometry2d::Geometry2D& geo, std::string_
     ratingcurvestate::initratcstate(c.ratcstate, geo.curves);
     facegradient::initfacegrad(c.facegrad, g, geo.bdry, geo, false, c.interp, area);
     c.grid = &g;
-    c.facebdrycell = &geo.bdry.facebdrycell;
-    c.bdrycellface = &geo.bdry.bdrycellface;
-    c.bdryinteriorcell = &geo.bdry.bdryinteriorcell;
-    c.bdrynormaldist = &geo.bdry.bdrynormaldist;
-    c.isbdryfacepoint = &geo.bdry.isbdryfacepoint;
+    bdrygeometry::bindbdryviews(bdry_views(c), &geo.bdry);
 }
 
 void deallocatecoeffdwdata(SolverCoeffDW& c, bool release) { release_owned(c, release); }

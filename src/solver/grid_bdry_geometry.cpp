@@ -51,4 +51,12 @@ void rescalebdrygeometry(BdryGeometry& b, double f) {
     for (double& d : b.bdrynormaldist) d *= f;
 }
 
+void bindbdryviews(const BdryViews& v, const BdryGeometry* b) {
+    v.facebdrycell = b ? &b->facebdrycell : nullptr;
+    v.bdrycellface = b ? &b->bdrycellface : nullptr;
+    v.bdryinteriorcell = b ? &b->bdryinteriorcell : nullptr;
+    v.bdrynormaldist = b ? &b->bdrynormaldist : nullptr;
+    v.isbdryfacepoint = b ? &b->isbdryfacepoint : nullptr;
+}
+
 }  // namespace wep::bdrygeometry

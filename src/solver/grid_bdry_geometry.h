@@ -7,6 +7,8 @@
 //   allocatebdrygeometry(b, nc, np, nf) releases and sizes the arrays (count 0)
 //   deallocatebdrygeometry(b)           releases every array, count 0
 //   rescalebdrygeometry(b, f)           normal distances times f
+//   bindbdryviews(v, b)                 points a coefficient record's views at b's arrays
+//                                       (at nothing when b is null)
 //
 // Reads: the mesh's connectivity records, faceleftcell, cell centres and face normals.
 // Symbols: distances in ft once a metric mesh is rescaled.
@@ -33,5 +35,16 @@ void initbdrygeometry(BdryGeometry& b, const gridgeometry::GridGeometry& grid);
 void allocatebdrygeometry(BdryGeometry& b, int32_t nc, int32_t np, int32_t nf);
 void deallocatebdrygeometry(BdryGeometry& b);
 void rescalebdrygeometry(BdryGeometry& b, double f);
+
+// The views a coefficient record keeps into an area's boundary record: one reference per
+// view field of the record (each record names its fields in its own way).
+struct BdryViews {
+    const Array1<int32_t>*& facebdrycell;
+    const Array1<int32_t>*& bdrycellface;
+    const Array1<int32_t>*& bdryinteriorcell;
+    const Array1<double>*& bdrynormaldist;
+    const Array1<bool>*& isbdryfacepoint;
+};
+void bindbdryviews(const BdryViews& v, const BdryGeometry* b);
 
 }  // namespace wep::bdrygeometry

@@ -137,9 +137,8 @@ struct SparseMatrix {
 };
 
 using SparseMatrix_i = SparseMatrix<int32_t>;
+using SparseMatrix_r = SparseMatrix<float>;
 using SparseMatrix_d = SparseMatrix<double>;
-// The single-precision kind is SparseMatrix<float>; the alias SparseMatrix_r is still
-// the network solver's record in matrices_standin.h.
 
 // ---- record and life cycle
 template <class T> void allocatestr(SparseMatrix<T>& m, int32_t nrows, int32_t cap);

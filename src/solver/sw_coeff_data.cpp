@@ -8,6 +8,11 @@ namespace wep::solvercoeffsv {
 
 namespace {
 
+// The record's views into the area's boundary record.
+bdrygeometry::BdryViews bdry_views(SolverCoeffSV& c) {
+    return {c.bdry_cell_of_face, c.face_of_bdry_cell, c.interior_of_bdry_cell, c.bdry_normal_dist, c.bdry_point_flag};
+}
+
 // Releases the per-step fields and the operators (the gradient matrices only when release
 // is true) and clears the references.
 void release_owned(SolverCoeffSV& c, bool release) {
@@ -26,11 +31,7 @@ void release_owned(SolverCoeffSV& c, bool release) {
     advection::deallocateadvection(c.advection);
     facegradient::deallocatefacegrad(c.face_grad, false, release);
     c.grid = nullptr;
-    c.bdry_cell_of_face = nullptr;
-    c.face_of_bdry_cell = nullptr;
-    c.interior_of_bdry_cell = nullptr;
-    c.bdry_normal_dist = nullptr;
-    c.bdry_point_flag = nullptr;
+    bdrygeometry::bindbdryviews(bdry_views(c), nullptr);
 }
 
 // dst = src element by element over the smaller of the two extents.
@@ -70,11 +71,7 @@ void initcoeffsvdata(SolverCoeffSV& c, geometry2d::Geometry2D& geo, std::string_
     advection::initadvectiongeom(c.advection, g, geo.bdry);
     facegradient::initfacegrad(c.face_grad, g, geo.bdry, geo, false, c.face_interp, area);
     c.grid = &g;
-    c.bdry_cell_of_face = &geo.bdry.facebdrycell;
-    c.face_of_bdry_cell = &geo.bdry.bdrycellface;
-    c.interior_of_bdry_cell = &geo.bdry.bdryinteriorcell;
-    c.bdry_normal_dist = &geo.bdry.bdrynormaldist;
-    c.bdry_point_flag = &geo.bdry.isbdryfacepoint;
+    bdrygeometry::bindbdryviews(bdry_views(c), &geo.bdry);
 }
 
 void deallocatecoeffsvdata(SolverCoeffSV& c, bool release) { release_owned(c, release); }

@@ -29,7 +29,7 @@ bool is_sp_finished = false;
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "core/state_reset.h"
 
 namespace wep {

@@ -18,7 +18,7 @@ Array1<weir_c_sta> l_weir_c_sta_a;
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "core/state_reset.h"
 
 namespace wep {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/markers.h"
+#include "state/element_check.h"
 #include "services/mod_writ.h"
 
 #include <string>
@@ -98,12 +99,7 @@ void levee_breach_prof_normalise() {
 
 namespace mod_cal {
 namespace {
-// An element number outside its table stops the run instead of writing past the table.
-void check_region(long i) {
-    if (i >= 1 && i <= mann_cal_a.ubound()) return;
-    mod_writ::error_stop({"Element " + std::to_string(i) + " of the roughness calibration regions lies outside the table of " +
-                          std::to_string(mann_cal_a.size()) + " elements."});
-}
+void check_region(long i) { check_element(mann_cal_a, i, "the roughness calibration regions"); }
 }  // namespace
 
 Array1<mann_cal> mann_cal_a;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "state/element_check.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "services/mod_writ.h"
@@ -11,17 +12,6 @@
 #include "core/state_reset.h"
 
 namespace wep::mod_data {
-
-namespace {
-// An element number outside its table stops the run instead of writing past the table.
-template <class A>
-void check_element(const A& a, long i, const char* what) {
-    if (i >= a.lbound() && i <= a.ubound()) return;
-    mod_writ::error_stop({std::string("Element ") + std::to_string(i) + " of " + what +
-                              " lies outside the table of " + std::to_string(a.size()) + " elements."});
-}
-}  // namespace
-
 
 Array1<::wep::fam_rc> fam_rc_a;
 Array1<::wep::reach> reach;

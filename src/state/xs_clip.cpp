@@ -8,6 +8,7 @@
 #include "services/calendar.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
+#include "state/element_check.h"
 #include "state/mod_data.h"
 #include "state/xs_hooks.h"
 #include "core/state_reset.h"
@@ -31,16 +32,6 @@ float wsel_a[2][20] = {};
 float area_a[2][20] = {};
 float p_static_a[2][20] = {};
 }  // namespace mod_pier
-
-namespace {
-// An element number outside its table stops the run instead of writing past the table.
-template <class A>
-void check_element(const A& a, long i, const char* what) {
-    if (i >= a.lbound() && i <= a.ubound()) return;
-    mod_writ::error_stop({std::string("Element ") + std::to_string(i) + " of " + what +
-                              " lies outside the table of " + std::to_string(a.size()) + " elements."});
-}
-}  // namespace
 
 namespace mod_data {
 ::wep::ss_i sstep_i_sav;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/result_generations.h"
@@ -61,8 +61,8 @@ void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<floa
     if (!iw.is_breach || k < 1 || k > static_cast<int32_t>(mod_un_data::levee_breach_con_a.size())) return;
     if (!(time > 0.0f || mod_un_con::is_initial_restart)) return;
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
-    const bool sa = k <= static_cast<int32_t>(read_un_standin::breach_is_tw_store_a.size()) &&
-                    read_un_standin::breach_is_tw_store_a(k);
+    const bool sa = k <= static_cast<int32_t>(read_un_values::breach_is_tw_store_a.size()) &&
+                    read_un_values::breach_is_tw_store_a(k);
     const float hw = sa ? breach_stage_at(zsa, dzsa, theta, b.ref_ics) : breach_stage_at(z, dz, theta, b.ref_ics);
     const float tw = sa ? breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw) : breach_stage_at(z, dz, theta, b.ref_ics_tw);
     // The erosion model reads the structure's results of the previous step.

@@ -7,7 +7,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -66,7 +66,7 @@ int32_t dlb_slot_of(int32_t k) {
 }
 
 void dlb_save_model(int32_t s) {
-    if (!read_un_standin::is_dl_breach || s < 1) return;
+    if (!read_un_values::is_dl_breach || s < 1) return;
     auto& saved = mod_dlbreach::saved_a;
     if (saved.size() < static_cast<std::size_t>(s)) saved.resize(static_cast<std::size_t>(s));
     mod_dlbreach::saved_model& m = saved[static_cast<std::size_t>(s - 1)];
@@ -77,7 +77,7 @@ void dlb_save_model(int32_t s) {
 }
 
 void dlb_restore_model(int32_t s) {
-    if (!read_un_standin::is_dl_breach || s < 1 || static_cast<std::size_t>(s) > mod_dlbreach::saved_a.size()) return;
+    if (!read_un_values::is_dl_breach || s < 1 || static_cast<std::size_t>(s) > mod_dlbreach::saved_a.size()) return;
     const mod_dlbreach::saved_model& m = mod_dlbreach::saved_a[static_cast<std::size_t>(s - 1)];
     if (!m.is_saved) return;
     mod_dlbreach::dlb = m.dlb;

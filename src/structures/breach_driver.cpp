@@ -11,7 +11,7 @@
 #include "services/sim_time_text.h"
 #include "state/mod_time.h"
 #include "state/node.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "services/unit_table.h"
 #include "state/shared_blocks.h"
 #include "structures/breach_dlb_state.h"
@@ -241,7 +241,7 @@ namespace {
 
 // Model selection and set-up, before the once-per-step test.
 void select_model(levee_breach_con& b, int32_t k) {
-    if (read_un_standin::is_dl_breach) {
+    if (read_un_values::is_dl_breach) {
         b.is_dlbreach = true;
         if (k < 1) return;
         const bool restarted = b.is_dlbreach_init && dlb_slot_of(k) == 0;
@@ -307,7 +307,7 @@ void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t n
             started_now = true;
         }
     }
-    if (read_un_standin::is_dl_breach && b.is_dlbreach && !started_now && !b.is_method2 &&
+    if (read_un_values::is_dl_breach && b.is_dlbreach && !started_now && !b.is_method2 &&
         ((b.is_breaching && !b.is_full) || b.is_secondary)) {
         if (water) levee_con_dlb(b, k, *water);
         return;

@@ -7,7 +7,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "hydraulics/pump_stations.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/gates_breaches.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -126,7 +126,7 @@ void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<floa
         const float dn = b.ref_ics2 >= 1 ? breach_stage_at(z, dz, theta, b.ref_ics2) : up;
         hw = b.hw_weight * up + (1.0f - b.hw_weight) * dn;
     }
-    const bool tw_store = k <= read_un_standin::breach_is_tw_store_a.ubound() && read_un_standin::breach_is_tw_store_a(k);
+    const bool tw_store = k <= read_un_values::breach_is_tw_store_a.ubound() && read_un_values::breach_is_tw_store_a(k);
     float tw = -undefined;
     if (rec.is_tw_2d) tw = cell_stage(rec.nqd_tw, b.ref_ics_tw);  // a 2D area is a storage record too
     else if (tw_store) tw = breach_stage_at(zsa, dzsa, theta, b.ref_ics_tw);

@@ -15,7 +15,7 @@
 #include "state/network_unknowns.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "structures/gate_flow.h"
 #include "structures/lateral_unsteady.h"
 

@@ -14,7 +14,7 @@
 #include "state/rules.h"
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"

@@ -11,7 +11,7 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "input/read_lateral.h"
-#include "input/readin_standin.h"
+#include "input/readin_hooks.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/gates_breaches.h"

@@ -13,7 +13,7 @@
 
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_fixture.h"
-#include "coupling/q2d_step_standin.h"
+#include "coupling/q2d_engine_step.h"
 #include "state/q2d_area.h"
 #include "state/unsteady_series.h"
 

@@ -16,7 +16,7 @@
 #include "coupling/q2d_setup.h"
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "planbuilder/plan_writer.h"
 #include "services/host_protocol.h"
 #include "solver/grid_line_mesh.h"
@@ -45,7 +45,7 @@ protected:
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         mod_hdf::mod_hdf_reset();
         mod_hdf_output::mod_hdf_output_reset();
-        plan_hdf_standin::reset();
+        plan_hdf_values::reset();
         reset_host_protocol();
         mod_data::is_q2d = true;
         mod_un_data::size_un.num_hydro = 8;

@@ -18,7 +18,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "planbuilder/plan_writer.h"
 #include "services/host_protocol.h"
 #include "state/fv_settings.h"
@@ -79,7 +79,7 @@ protected:
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         mod_hdf::mod_hdf_reset();
         mod_hdf_output::mod_hdf_output_reset();
-        plan_hdf_standin::reset();
+        plan_hdf_values::reset();
         plan_hdf_hooks::reset();
         plan_hdf_hooks::sleep_seconds = [this](int s) { slept += s; };
         reset_host_protocol();
@@ -357,8 +357,8 @@ TEST_F(PlanHdf, BoundaryConditionsConvertUnits) {
     EXPECT_EQ(h.flow_a(3), 0.0f);                // undefined depth
     EXPECT_FLOAT_EQ(h.flow, 1.2f / 72.0f);
     EXPECT_EQ(h.pt_now, 2);
-    EXPECT_TRUE(plan_hdf_standin::hydro_is_plan_hdf_a(1));
-    EXPECT_EQ(plan_hdf_standin::store_precip_area_a(2), 87120.0f);  // 2 acres
+    EXPECT_TRUE(plan_hdf_values::hydro_is_plan_hdf_a(1));
+    EXPECT_EQ(plan_hdf_values::store_precip_area_a(2), 87120.0f);  // 2 acres
     const hydro_ground& g = mod_un_data::hydro_ground_a(1);
     ASSERT_TRUE(g.is_series2);
     EXPECT_EQ(g.num_pt2, 2);
@@ -366,9 +366,9 @@ TEST_F(PlanHdf, BoundaryConditionsConvertUnits) {
     EXPECT_FLOAT_EQ(g.value2_a(1), 0.1f);
     EXPECT_FLOAT_EQ(g.value2_a(2), 0.2f);
     EXPECT_FLOAT_EQ(g.conductivity, 0.1f);
-    ASSERT_EQ(plan_hdf_standin::water_temp_a.size(), 2);
-    EXPECT_EQ(plan_hdf_standin::water_temp_time_a(2), 12.0f);
-    EXPECT_EQ(plan_hdf_standin::water_temp_a(2), 14.0f);
+    ASSERT_EQ(plan_hdf_values::water_temp_a.size(), 2);
+    EXPECT_EQ(plan_hdf_values::water_temp_time_a(2), 12.0f);
+    EXPECT_EQ(plan_hdf_values::water_temp_a(2), 14.0f);
 }
 
 TEST_F(PlanHdf, MetricPrecipitationInMillimetres) {
@@ -393,7 +393,7 @@ TEST_F(PlanHdf, MetricPrecipitationInMillimetres) {
     const hydro& h = mod_un_data::hydro_a(1);
     EXPECT_FLOAT_EQ(h.flow_a(3), static_cast<float>(0.6 / (6.0 * 1000.0 * 0.3048f)));
     // the builder's polygon of "Lake": its 3 m2 as square feet (1 ft = 0.3048 m)
-    EXPECT_TRUE(test::near(plan_hdf_standin::store_precip_area_a(1), 3.0 / (0.3048 * 0.3048), 1e-4));  // single-precision factors
+    EXPECT_TRUE(test::near(plan_hdf_values::store_precip_area_a(1), 3.0 / (0.3048 * 0.3048), 1e-4));  // single-precision factors
 }
 
 TEST_F(PlanHdf, BrokenFilesStopWithTheReadersMessages) {

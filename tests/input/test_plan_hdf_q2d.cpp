@@ -19,7 +19,7 @@
 #include "core/text.h"
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_writer.h"
 #include "input/read_siz.h"
@@ -76,7 +76,7 @@ protected:
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         mod_hdf::mod_hdf_reset();
         mod_hdf_output::mod_hdf_output_reset();
-        plan_hdf_standin::reset();
+        plan_hdf_values::reset();
         plan_hdf_hooks::reset();
         reset_host_protocol();
         mod_un_custom::is_custom_a.fill(false);
@@ -298,7 +298,7 @@ TEST_F(PlanHdfQ2d, TwoAreasReadFieldByField) {
     EXPECT_EQ(h(2).bc_line, 2);
     EXPECT_EQ(h(2).node, 1);
     EXPECT_EQ(h(2).cell_a(1), inf.cell_a(1));
-    EXPECT_TRUE(plan_hdf_standin::hydro_is_plan_hdf_a(2));
+    EXPECT_TRUE(plan_hdf_values::hydro_is_plan_hdf_a(2));
     EXPECT_TRUE(h(6).is_precip);
     EXPECT_EQ(h(6).bc_line, 3);
     EXPECT_REL(h(6).flow_a(2), 0.5 / 12.0, 1e-6);  // 0.5 in per hour

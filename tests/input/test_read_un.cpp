@@ -17,7 +17,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/read_un.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "planbuilder/plan_model.h"
 #include "planbuilder/plan_writer.h"
 #include "services/unit_table.h"
@@ -185,7 +185,7 @@ TEST(ReadUn, WholeFileRoundTrip) {
     EXPECT_EQ(run.job.year, 2000);
     EXPECT_EQ(mod_time::ch_time_start, "0000");
     EXPECT_EQ(mod_time::ch_time_end, "0600");
-    EXPECT_EQ(rtrim(read_un_standin::csline), "Time Window:  01JAN2000 0000 01JAN2000 0600");
+    EXPECT_EQ(rtrim(read_un_values::csline), "Time Window:  01JAN2000 0000 01JAN2000 0600");
     // warm-up step 0 becomes the computation step; flow tolerance 0 becomes 3.0e38
     EXPECT_FLOAT_EQ(c_job_cont.dt_warmup, static_cast<float>(1.0 / 60.0));
     EXPECT_FLOAT_EQ(c_iter.tol_q, 3.0e38f);
@@ -414,7 +414,7 @@ TEST(ReadUn, HeaderVariantsAndClock) {
          [] {
              EXPECT_FLOAT_EQ(c_job_cont.dt_warmup, static_cast<float>(1.0 / 60.0));
              EXPECT_DOUBLE_EQ(c_job_cont.dt_detail, 3.4e38);
-             EXPECT_DOUBLE_EQ(read_un_standin::hdf_hydro_output, 3.4e38);
+             EXPECT_DOUBLE_EQ(read_un_values::hdf_hydro_output, 3.4e38);
          }},
         {"logicals .TRUE., t and True read true",
          nullptr,

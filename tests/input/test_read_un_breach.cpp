@@ -14,7 +14,7 @@
 #include "core/markers.h"
 #include "core/run_stop.h"
 #include "input/read_breach.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
@@ -230,7 +230,7 @@ TEST(ReadUnBreach, LateralStructureSides) {
     EXPECT_EQ(b1.ref_ics, 2);
     EXPECT_EQ(b1.ref_ics2, 3);
     EXPECT_EQ(b1.ref_ics_tw, 2);
-    EXPECT_TRUE(read_un_standin::breach_is_tw_store_a(1));
+    EXPECT_TRUE(read_un_values::breach_is_tw_store_a(1));
     EXPECT_FLOAT_EQ(b1.top, 18.0f);
     // DY = 18 - 10 = 8 <= DX = 50: 50 ft per hour both ways
     EXPECT_FLOAT_EQ(b1.rate_wide, 50.0f);

@@ -10,7 +10,7 @@
 
 #include "core/field_reader.h"
 #include "input/read_custom_flags.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/unsteady_arrays.h"

@@ -15,7 +15,7 @@
 #include "core/run_stop.h"
 #include "input/read_gates_un.h"
 #include "input/read_elev_gates.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/lateral_structure.h"

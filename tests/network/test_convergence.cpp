@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "network/min_error.h"
 #include "network/reach_fixture.h"
 #include "services/host_protocol.h"
@@ -268,12 +268,12 @@ TEST_F(Convergence, LastIterationBestAndFailedIteration) {
 }
 
 TEST_F(Convergence, EarlyStopAfterIterationsWithoutANewMinimum) {
-    read_un_standin::is_iter_ratio = true;
-    read_un_standin::iter_ratio_num_max = 3;
+    read_un_values::is_iter_ratio = true;
+    read_un_values::iter_ratio_num_max = 3;
     iterlast = 1;
     EXPECT_FALSE(iter_ratio_stop(3, 1.0f));
     EXPECT_TRUE(iter_ratio_stop(4, 1.0f));
     EXPECT_FALSE(iter_ratio_stop(4, 0.0f));  // warm-up: off
-    read_un_standin::is_iter_ratio = false;
+    read_un_values::is_iter_ratio = false;
     EXPECT_FALSE(iter_ratio_stop(9, 1.0f));
 }

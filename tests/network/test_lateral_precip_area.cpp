@@ -3,7 +3,7 @@
 // the plan area doubles the inflow and the step's precipitation volume.
 #include <gtest/gtest.h>
 
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
 #include "run/volume_accounting.h"
@@ -29,9 +29,9 @@ TEST(LateralRows, PrecipitationFallsOnThePrecipitationArea) {
         p.slot = 1;
         p.flow = 0.36f;
     }
-    plan_hdf_standin::store_precip_area_a.allocate(2);
-    plan_hdf_standin::store_precip_area_a(1) = 2.0f * 2.0f * 43560.0f;
-    plan_hdf_standin::store_precip_area_a(2) = 3.4e38f;
+    plan_hdf_values::store_precip_area_a.allocate(2);
+    plan_hdf_values::store_precip_area_a(1) = 2.0f * 2.0f * 43560.0f;
+    plan_hdf_values::store_precip_area_a(2) = 3.4e38f;
     mod_time::d_time_step_beg = 0.0;
 
     latq();
@@ -47,5 +47,5 @@ TEST(LateralRows, PrecipitationFallsOnThePrecipitationArea) {
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
     inflow_accounting();
     EXPECT_REL(mod_un_data::d_vol_sa_hydro / 43560.0, 1.44 + 0.72, 1e-6);
-    plan_hdf_standin::reset();
+    plan_hdf_values::reset();
 }

@@ -20,7 +20,7 @@
 #include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
 #include "output/hdf_summary.h"
-#include "output/hdf_un_hooks_standin.h"
+#include "output/hdf_un_hooks.h"
 #include "output/hdf_xs_results.h"
 #include "services/host_protocol.h"
 #include "state/fv_settings.h"
@@ -70,7 +70,7 @@ protected:
         ho::mod_hdf_output_reset();
         ho::is_use_hdf5 = true;
         hdf_layout_hooks::reset();
-        hdf_un_hooks_standin::reset();
+        hdf_un_hooks::reset();
         hdf_install_un_writers();
         hdf_timing_reset();
         reset_host_protocol();
@@ -150,7 +150,7 @@ protected:
     void TearDown() override {
         hdf_call_close();
         hdf_layout_hooks::reset();
-        hdf_un_hooks_standin::reset();
+        hdf_un_hooks::reset();
     }
     void open_file() { path = test::open_result_file(dir); }
     // A plan of two 2D areas, "North" and "South".

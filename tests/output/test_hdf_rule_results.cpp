@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "output/h5_readback.h"
 #include "output/hdf_rule_results.h"
-#include "output/hdf_un_hooks_standin.h"
+#include "output/hdf_un_hooks.h"
 #include "output/hdf_xs_results.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -55,7 +55,7 @@ protected:
         reset_run_state();
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();
-        hdf_un_hooks_standin::reset();
+        hdf_un_hooks::reset();
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         path = dir.file("rules.hdf");
         file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
@@ -85,7 +85,7 @@ protected:
         mod_data::l_weir_i_a(1).is_hw_2d = true;
     }
     void TearDown() override {
-        hdf_un_hooks_standin::reset();
+        hdf_un_hooks::reset();
         if (file >= 0) H5Fclose(file);
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();

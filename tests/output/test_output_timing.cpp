@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "output/output_timing.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
@@ -98,7 +98,7 @@ protected:
         mt::day_of_year_end = 64;
         mt::d_hour_of_day_end = 9.5;
         cio.base_name = dir.file("plan");
-        read_un_standin::rtit[2] = "short";
+        read_un_values::rtit[2] = "short";
         mod_cbnd::alloc_cbnd(2);
         mod_cbnd::nrch = 2;
         mod_cbnd::nodeu(1) = 1;
@@ -181,7 +181,7 @@ TEST_F(OutputTiming, ProfilesAreWrittenWhenTheTimeFallsOnTheDetailedInterval) {
     EXPECT_EQ(r[3].values, (std::vector<float>{1004.0f, 1005.0f}));
     // the names stay upper case for the rest of the run
     EXPECT_EQ(mod_cbnd::rname(1), "REACH ONE");
-    EXPECT_EQ(read_un_standin::rtit[2], "SHORT");
+    EXPECT_EQ(read_un_values::rtit[2], "SHORT");
 }
 
 TEST_F(OutputTiming, FmodToleranceOfTheDetailedInterval) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "run/run_clock.h"
 #include "network/courant.h"
 #include "run/output_handoff.h"
@@ -154,7 +154,7 @@ protected:
         mod_un_data::is_modpuls = false;
         mod_data::is_q1d = false;
         mod_data::is_q2d_only = false;
-        read_un_standin::is_iter_ratio = false;
+        read_un_values::is_iter_ratio = false;
         mod_time::time_number_of_warmup = 0;
         mod_time::time_n_warmup = 0;
         auto change = [this](int32_t iter) {
@@ -259,8 +259,8 @@ TEST_F(NewtonTest, BreakdownEndsTheIteration) {
 // Stall rule: with the ratio rule on and t > 0 the iteration ends once that many passes
 // went by without a new smallest error; never during warm-up.
 TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
-    read_un_standin::is_iter_ratio = true;
-    read_un_standin::iter_ratio_num_max = 2;
+    read_un_values::is_iter_ratio = true;
+    read_un_values::iter_ratio_num_max = 2;
     dz = {1.0f};
     mod_ccomp::iterlast = 1;  // the kept pass
     iter_record rec;
@@ -271,7 +271,7 @@ TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
     passes = 0;
     solve(rec, false);
     EXPECT_EQ(passes, 7);
-    read_un_standin::is_iter_ratio = false;
+    read_un_values::is_iter_ratio = false;
 }
 
 // Warm-up progress: the warm-up label at the first steps, the computation label at the
@@ -333,7 +333,7 @@ protected:
         mod_data::job_c_sav = job_c{};
         mod_un_data::ungaged_total = 0;
         mod_un_data::lookback_time.is_active = false;
-        read_un_standin::is_iter_ratio = false;
+        read_un_values::is_iter_ratio = false;
         mod_qvx_best::num_ics_qvx = 0;
         mod_qvx_best::num_store_qvx = 0;
         mod_time::year_end = 1999;
@@ -406,7 +406,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         SCOPED_TRACE(c.line);
         mod_data::is_q2d = c.q2d;
         mod_data::is_no_1d_xsec = c.no_1d;
-        read_un_standin::is_iter_ratio = c.ratio;
+        read_un_values::is_iter_ratio = c.ratio;
         mod_misc::is_max_header_us_flow_results = false;
         iter_record rec = limit_reached();
         bool first = false;
@@ -416,7 +416,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
     }
     mod_data::is_q2d = false;
     mod_data::is_no_1d_xsec = false;
-    read_un_standin::is_iter_ratio = false;
+    read_un_values::is_iter_ratio = false;
     mod_q2d::q2d_area_a.deallocate();
 }
 

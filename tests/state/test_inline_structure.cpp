@@ -11,7 +11,7 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "test_util.h"
 
 namespace wep {

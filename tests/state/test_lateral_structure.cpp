@@ -9,7 +9,7 @@
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "test_util.h"
 
 namespace wep {

@@ -11,7 +11,7 @@
 #include "run/saved_states.h"
 #include "state/gates_breaches.h"
 #include "state/saved_step.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "structures/breach_coupling.h"
@@ -60,7 +60,7 @@ TEST(BreachCoupling, ModelGrowsTheOpeningInFeet) {
     mod_data::pathname_dir = dir.path().string();
     write_cards(dir, "DL_BREACH.TXT");
     write_cards(dir, "DL_QUAMOR.TXT", "Water_Density 1010\n");
-    read_un_standin::is_dl_breach = true;
+    read_un_values::is_dl_breach = true;
     mod_time::time_delta = 0.05f;  // 3-minute steps
     const float dt = 180.0f;
     levee_breach_con a = levee(5), c = levee(12);
@@ -102,7 +102,7 @@ TEST(BreachCoupling, ModelGrowsTheOpeningInFeet) {
 }
 
 TEST(BreachCoupling, WithoutTheKeywordTheRecordGrows) {
-    read_un_standin::is_dl_breach = false;
+    read_un_values::is_dl_breach = false;
     levee_breach_con b = levee(5);
     levee_con(1.0f, 3600.0f, 111.0f, b, 5, 1, nullptr);
     EXPECT_FALSE(b.is_dlbreach);
@@ -114,7 +114,7 @@ TEST(BreachCoupling, WithoutTheKeywordTheRecordGrows) {
 TEST(BreachCoupling, MissingCardFileStopsTheRun) {
     test::TempDir dir;
     mod_data::pathname_dir = dir.path().string();
-    read_un_standin::is_dl_breach = true;
+    read_un_values::is_dl_breach = true;
     levee_breach_con b = levee(5);
     test::CaptureOutput out;
     EXPECT_THROW(levee_con(1.0f, 3600.0f, 100.0f, b, 5, 1, nullptr), RunStop);
@@ -131,7 +131,7 @@ TEST(BreachCoupling, StepRepeatedFromTheSaveIsBitIdentical) {
     test::TempDir dir;
     mod_data::pathname_dir = dir.path().string();
     write_cards(dir, "DL_BREACH.TXT");
-    read_un_standin::is_dl_breach = true;
+    read_un_values::is_dl_breach = true;
     mod_time::time_delta = 0.05f;
     const float dt = 180.0f;
     mod_un_data::mod_levee_breach_alloc(1);

@@ -11,7 +11,7 @@
 #include "structures/breach_adaptors.h"
 #include "structures/breach_driver.h"
 #include "structures/breach_lateral.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/lateral_structure.h"
 #include "test_util.h"
 
@@ -291,8 +291,8 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mod_un_data::levee_breach_con_a.allocate(1);
-        read_un_standin::breach_is_tw_store_a.allocate(1);
-        read_un_standin::breach_is_tw_store_a(1) = c.tw_kind >= 2;
+        read_un_values::breach_is_tw_store_a.allocate(1);
+        read_un_values::breach_is_tw_store_a(1) = c.tw_kind >= 2;
         levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
         b.weir_coef = 2.2f;
         b.ref_ics = 1;  // the first section, or the first storage area
@@ -329,8 +329,8 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
     // A 2D tailwater cell below the trigger does not fire, whatever the area's storage record holds.
     {
         mod_un_data::levee_breach_con_a.allocate(1);
-        read_un_standin::breach_is_tw_store_a.allocate(1);
-        read_un_standin::breach_is_tw_store_a(1) = true;
+        read_un_values::breach_is_tw_store_a.allocate(1);
+        read_un_values::breach_is_tw_store_a(1) = true;
         levee_breach_con& b = mod_un_data::levee_breach_con_a(1) = dam();
         b.ref_ics = 1;
         b.ref_ics2 = 2;

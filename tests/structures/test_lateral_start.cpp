@@ -18,7 +18,7 @@
 #include "state/mod_data.h"
 #include "state/lateral_structure.h"
 #include "state/node.h"
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "structures/lateral_start.h"
 #include "structures/lateral_steady_node.h"
 #include "test_util.h"

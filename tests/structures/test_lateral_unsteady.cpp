@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -439,8 +439,8 @@ TEST(LateralUnsteadyBreach, SimpleStartWaitsForFlowOverItsWindow) {
         mod_qvx_best::l_weir_qvx_a.allocate(1);
         mod_qvx_best::l_weir_qvx_best_a.allocate(1);
         mod_un_data::levee_breach_con_a.allocate(1);
-        read_un_standin::breach_is_tw_store_a.allocate(1);
-        read_un_standin::breach_is_tw_store_a(1) = true;
+        read_un_values::breach_is_tw_store_a.allocate(1);
+        read_un_values::breach_is_tw_store_a(1) = true;
         levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         b.is_armed = true;
         b.time_update = -1.0e38f;

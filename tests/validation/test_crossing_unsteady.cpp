@@ -16,7 +16,7 @@
 
 #include "core/state_reset.h"
 #include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_standin.h"
+#include "hydraulics/steady_lateral_hooks.h"
 #include "hydraulics/steady_test_plans.h"
 #include "state/unsteady_arrays.h"
 #include "state/mod_data.h"

@@ -18,7 +18,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
 #include "input/read_siz.h"
-#include "input/read_un_standin.h"
+#include "input/read_un_values.h"
 #include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
 #include "model_services/file_set_output_hooks.h"

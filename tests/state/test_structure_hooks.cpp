@@ -1,8 +1,8 @@
-// Default stand-ins of the structure routines: the gate default leaves the groups as they are and
+// Defaults of the structure hooks: the gate default leaves the groups as they are and
 // reports no open sill; reset() brings the defaults back after a fake was installed.
 #include <gtest/gtest.h>
 
-#include "state/structure_hooks_standin.h"
+#include "state/structure_hooks.h"
 #include "test_util.h"
 
 namespace wep {

@@ -1,5 +1,5 @@
-// Default stand-ins for the structure routines of later subsystems.
-#include "state/structure_hooks_standin.h"
+// Defaults of the structure hooks; the structures layer installs the real routines.
+#include "state/structure_hooks.h"
 
 #include "core/markers.h"
 #include "core/state_reset.h"

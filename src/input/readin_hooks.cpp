@@ -1,6 +1,5 @@
-// Default hooks of the node loop: node types without a reader in this build stop
-// the run with a message naming the node and its type.
-#include "input/readin_standin.h"
+// Default hooks of the readers (see readin_hooks.h).
+#include "input/readin_hooks.h"
 
 #include <string>
 

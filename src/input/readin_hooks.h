@@ -1,7 +1,9 @@
-// Hooks for the readers that other work provides; the defaults do nothing.
+// Hooks of the readers to work of other layers; the defaults do nothing.
 //
-//   read_sed      sediment data after the nodes (default: nothing to read)
-//   read_end_lw   set-up of one lateral structure at the end of reading (default: nothing)
+//   read_sed      sediment data after the nodes: a stand-in for the sediment reader,
+//                 which is not built yet (default: nothing to read)
+//   read_end_lw   set-up of one lateral structure at the end of reading (installed by
+//                 the structures layer; default: nothing)
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 
 #include "core/array.h"
 
-namespace wep::plan_hdf_standin {
+namespace wep::plan_hdf_values {
 
 extern Array1<float> store_precip_area_a;
 extern Array1<float> water_temp_time_a;
@@ -28,4 +28,4 @@ void reset();
 
 [[noreturn]] void refuse(const std::vector<std::string>& items);
 
-}  // namespace wep::plan_hdf_standin
+}  // namespace wep::plan_hdf_values

@@ -1,4 +1,4 @@
-// What the steady profile calls of subsystems above it or still to come:
+// What the steady profile calls of the lateral structures, a family above it:
 //
 //   lateral_steady_hooks::profile_start(jc)     start values of the lateral structures for a
 //                                               new profile (default: none)
@@ -8,8 +8,6 @@
 //   lateral_steady_hooks::nvq_lateral(jc, j, adj)  the lateral structures' flows at node j of a
 //                                               reach whose flow is distributed (adj: flow
 //                                               entering + or leaving - per node; default: none)
-//   sed_potential_standin(jc)                   sediment transport potential of the profile
-//                                               (stand-in: nothing)
 //
 // The lateral hooks are installed by the structures layer at start-up.
 #pragma once
@@ -26,8 +24,5 @@ extern std::function<void(const job_c& jc)> profile_start;
 extern std::function<bool(job_c& jc, bool is_final)> lw_q_t;
 extern std::function<void(job_c& jc, int32_t j, Array1<float>& adj)> nvq_lateral;
 }  // namespace lateral_steady_hooks
-
-// Sediment transport potential of the profile (a sediment-potential run).
-void sed_potential_standin(job_c& jc);
 
 }  // namespace wep

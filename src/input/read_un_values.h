@@ -1,7 +1,7 @@
 // Run values set by the unsteady header and custom-flag readers whose owning modules
 // have no field for them yet, and the hand-overs to readers built later.
 //
-//   read_un_standin::*      values kept here until their modules hold them
+//   read_un_values::*       values no module has a field for; the readers set them here
 //   read_un_hooks::read_un_hdf(job, name)   reads the plan HDF5 file (default: nothing)
 //   read_un_hooks::initgravity(g)           base gravity of the 2D solver (default: kept here)
 //   read_un_hooks::hydro_ground_init()      groundwater record set-up (default: returns 0)
@@ -19,7 +19,7 @@
 
 namespace wep {
 
-namespace read_un_standin {
+namespace read_un_values {
 // titles block (three titles of 511 characters) and the time-window text (511)
 extern std::string rtit[3];
 extern std::string csline;
@@ -51,7 +51,7 @@ extern bool is_adv_dif_transport;
 extern Array1<bool> breach_is_ratio_a;      // vertical and horizontal rates tied by the ratio
 extern Array1<bool> breach_is_tw_store_a;   // the tailwater side is a storage area
 void reset();
-}  // namespace read_un_standin
+}  // namespace read_un_values
 
 namespace read_un_hooks {
 extern std::function<void(job_c&, const std::string&)> read_un_hdf;

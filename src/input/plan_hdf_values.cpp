@@ -2,7 +2,7 @@
 // and the refusal of plan content that needs subsystems this engine does not build
 // (links of reaches to 2D flow areas): such a plan stops
 // at reading instead of running with the content ignored.
-#include "input/plan_hdf_standin.h"
+#include "input/plan_hdf_values.h"
 #include "core/state_reset.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
 
-namespace wep::plan_hdf_standin {
+namespace wep::plan_hdf_values {
 
 Array1<float> store_precip_area_a;
 Array1<float> water_temp_time_a;
@@ -36,10 +36,10 @@ void refuse(const std::vector<std::string>& items) {
     mod_writ::error_stop(lines);
 }
 
-}  // namespace wep::plan_hdf_standin
+}  // namespace wep::plan_hdf_values
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(plan_hdf_standin::store_precip_area_a, plan_hdf_standin::water_temp_time_a,
-                 plan_hdf_standin::water_temp_a, plan_hdf_standin::hydro_is_plan_hdf_a);
+WEP_KEEP_INITIAL(plan_hdf_values::store_precip_area_a, plan_hdf_values::water_temp_time_a,
+                 plan_hdf_values::water_temp_a, plan_hdf_values::hydro_is_plan_hdf_a);
 }  // namespace wep

@@ -1,5 +1,5 @@
-// Run values without a module field yet, and the default hand-overs.
-#include "input/read_un_standin.h"
+// Run values without a module field, and the default hand-overs.
+#include "input/read_un_values.h"
 
 #include "state/xs_hooks.h"
 #include "state/xs_record.h"
@@ -7,7 +7,7 @@
 
 namespace wep {
 
-namespace read_un_standin {
+namespace read_un_values {
 std::string rtit[3];
 std::string csline;
 double dthr0_org = 0.0;
@@ -43,7 +43,7 @@ void reset() {
     breach_is_tw_store_a.deallocate();
     is_bathy_warmup = is_grad_warmup = is_adv_dif_transport = false;
 }
-}  // namespace read_un_standin
+}  // namespace read_un_values
 
 namespace read_un_hooks {
 std::function<void(job_c&, const std::string&)> read_un_hdf;
@@ -53,7 +53,7 @@ std::function<void(int32_t, std::vector<float>&, std::vector<float>&)> breach_to
 
 void reset() {
     read_un_hdf = [](job_c&, const std::string&) {};
-    initgravity = [](double g) { read_un_standin::gravity_2d = g; };
+    initgravity = [](double g) { read_un_values::gravity_2d = g; };
     hydro_ground_init = [] { return int32_t{0}; };
     breach_top_profile = [](int32_t node, std::vector<float>& sta, std::vector<float>& el) {
         // The structure's crest: with a ground line and a weir line, the higher of the two
@@ -78,13 +78,13 @@ struct Init {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_un_standin::gravity_2d, read_un_standin::rtit, read_un_standin::csline,
-                 read_un_standin::dthr0_org, read_un_standin::iter_ratio_num_max,
-                 read_un_standin::is_iter_ratio, read_un_standin::is_dl_breach,
-                 read_un_standin::kib_aux_time_a, read_un_standin::breach_is_ratio_a,
-                 read_un_standin::is_old_river_frac_on, read_un_standin::is_old_river_flow_on,
-                 read_un_standin::breach_is_tw_store_a, read_un_standin::is_adv_dif_transport,
-                 read_un_standin::is_grad_warmup, read_un_standin::is_bathy_warmup,
+WEP_KEEP_INITIAL(read_un_values::gravity_2d, read_un_values::rtit, read_un_values::csline,
+                 read_un_values::dthr0_org, read_un_values::iter_ratio_num_max,
+                 read_un_values::is_iter_ratio, read_un_values::is_dl_breach,
+                 read_un_values::kib_aux_time_a, read_un_values::breach_is_ratio_a,
+                 read_un_values::is_old_river_frac_on, read_un_values::is_old_river_flow_on,
+                 read_un_values::breach_is_tw_store_a, read_un_values::is_adv_dif_transport,
+                 read_un_values::is_grad_warmup, read_un_values::is_bathy_warmup,
                  read_un_hooks::read_un_hdf, read_un_hooks::initgravity, read_un_hooks::hydro_ground_init,
                  read_un_hooks::breach_top_profile);
 }  // namespace wep

@@ -1,5 +1,5 @@
-// What the steady profile calls of subsystems above it or still to come.
-#include "hydraulics/steady_standin.h"
+// The lateral-structure hooks of the steady profile and their defaults.
+#include "hydraulics/steady_lateral_hooks.h"
 
 #include "core/state_reset.h"
 
@@ -10,8 +10,6 @@ std::function<void(const job_c&)> profile_start = [](const job_c&) {};
 std::function<bool(job_c&, bool)> lw_q_t = [](job_c&, bool) { return true; };
 std::function<void(job_c&, int32_t, Array1<float>&)> nvq_lateral = [](job_c&, int32_t, Array1<float>&) {};
 }  // namespace lateral_steady_hooks
-
-void sed_potential_standin(job_c& /*jc*/) {}
 
 }  // namespace wep
 
