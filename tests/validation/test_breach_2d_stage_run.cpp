@@ -19,7 +19,8 @@
 //   d. the tailwater faces carry the open crest: their bottom is the breach's bottom at the end;
 //   e. the floodplain's stored volume equals what the river gave up through the levee in the
 //      accepted passes with the volume still in flight within 0.1 %, and the whole run, that
-//      volume counted in the river, balances within 0.01 % of the inflow.
+//      volume counted in the river, balances within 0.01 % of the inflow; the run's own volume
+//      accounting counts that volume so and ends below 0.01 %.
 // The opening soon takes most of the river's flow, so the run repeats steps by the 1D/2D redo.
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include "state/shared_blocks.h"
 #include "structures/breach_lateral.h"
 #include "structures/lateral_unsteady.h"
+#include "run/volume_accounting.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -50,7 +52,8 @@ using nlohmann::json;
 //   b. max over steps of |bottom - bottom(t)|, |width - width(t)| < 0.001 ft;
 //   c. spanning opening: |Q_breach - Q_c| <= 1e-6 |Q_c|; partial: -1e-6 |Q_c| <= Q_breach <= (1 + 1e-6) Q_c;
 //      |v - |Q_breach| / A_breach| <= 1e-6 v;
-//   e. |ΔV_2d - (V_r + V_N)| / V_r < 1e-3, |(V_in - V_out) - (ΔV_river + ΔV_2d - V_N)| / V_in < 1e-4.
+//   e. |ΔV_2d - (V_r + V_N)| / V_r < 1e-3, |(V_in - V_out) - (ΔV_river + ΔV_2d - V_N)| / V_in < 1e-4
+//      (ΔV_river from the reaches' volume tables); the run summary's volume error < 0.01 %.
 TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoAStageFloodplain) {
     LeveeBreach lv;
     lv.top = 103.0;
@@ -155,10 +158,14 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
     const double af = sqft_per_acre;
     const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
     // the volume in flight is still in the river
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
     ASSERT_GT(v_in, 0.0);
     const double err = std::fabs((v_in - v_out) - stored) / v_in;
     EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
+    // the run's own accounting counts the river without what it still owes: its error is the
+    // balance above, below 0.01 % of what the run held and took in
+    EXPECT_REL(vol_act::last.in_flight * af, v_last, 1e-6) << "the accounting's volume in flight";
+    EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
     std::printf("stage-form breach: started %.4f h (first flow %.4f h); growth error %.2e ft over %d steps; breach flow "
                 "against the cells: spanning %.2e (%d steps), partial excess %.2e (%d steps), velocity %.2e; floodplain "
                 "%.6e ft3 against river %.6e + in flight %.3e (rel %.3e); whole-run error %.3e\n",
