@@ -147,7 +147,8 @@ void q2d_lat_accept_1d(q2d_run& run) {
         // into a 2D area from a reach or a storage area; out of a 2D area into a storage area
         const bool to_2d = lat.is_tw_q2d && !lat.is_hw_q2d &&
                            (u.hw == lw_un_side::reach || u.hw == lw_un_side::storage_area);
-        const bool from_2d = lat.is_hw_q2d && !lat.is_tw_q2d && u.tw == lw_un_side::storage_area;
+        const bool from_2d = lat.is_hw_q2d && !lat.is_tw_q2d &&
+                             (u.tw == lw_un_side::storage_area || u.tw == lw_un_side::reach);
         if (!to_2d && !from_2d) continue;
         // A reach or a storage area has no remote ends; those of the 2D side are all that can
         // be: into the area they take their part of the change, out of it they keep their flows
@@ -185,6 +186,14 @@ void q2d_lat_accept_1d(q2d_run& run) {
                 const int32_t i = j < ics.size() ? ics[j] : 0;
                 if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) -= dq[j];
             }
+        } else if (u.tw == lw_un_side::reach) {
+            // into a tailwater reach: per tailwater section interval, what the reach's row took
+            for (std::size_t j = 0; j < dq.size() && j < c.tw_cell_q.size(); ++j) {
+                c.tw_cell_q[j] -= dq[j];
+                change += dq[j];
+                const int32_t i = j < ics.size() ? ics[j] : 0;
+                if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) += dq[j];
+            }
         } else {
             // a storage area's row: one term
             for (float d : dq) change += d;
@@ -208,9 +217,9 @@ void q2d_lat_accept_1d(q2d_run& run) {
             }
             if (to_2d && side != 0.0f) share_over_cells(c.tw_cell_q, c.tw_cell_dq_hw, side, false);
             if (from_2d) {
-                // the area's cells give it, the storage area's side takes it
+                // the area's cells give it, the storage area's (or the reach's) side takes it
                 share_over_cells(c.hw_cell_q, c.hw_cell_dq_tw, change, true);
-                if (!c.tw_cell_q.empty()) c.tw_cell_q.front() -= change;
+                if (u.tw == lw_un_side::storage_area && !c.tw_cell_q.empty()) c.tw_cell_q.front() -= change;
             }
             c.q_total += taken;
             // the structure's results of the step: the flow it passed

@@ -3,11 +3,11 @@
 // network's rows took out of (or put into) the reach or the storage area.
 //
 //   q2d_lat_accept_1d(run)   for every flow-form structure from a reach or a storage area into
-//                            a 2D area, or from a 2D area into a storage area, whose rows the
+//                            a 2D area, or from a 2D area into a storage area or a reach, whose rows the
 //                            last assembly formed: the network side's flows brought to the
 //                            accepted stage changes by the linear terms the rows carried
-//                            (latspw_flow_change: per headwater interval of a reach, one term of
-//                            a storage area's row), and the change of their sum shared over the
+//                            (latspw_flow_change: per headwater interval of a reach or tailwater
+//                            interval of a tailwater reach, one term of a storage area's row), and the change of their sum shared over the
 //                            2D side's cells (by their derivatives with respect to the network
 //                            side's stage), so that the two sides exchange one volume; out of a
 //                            2D area with remote ends the structure stays as evaluated; the

@@ -149,11 +149,11 @@ iw_un_env network_env() {
 }
 
 // The structure hands its 2D side what the network's rows took: a flow-form structure from a
-// reach or a storage area into a 2D area, or from a 2D area into a storage area.
+// reach or a storage area into a 2D area, or from a 2D area into a storage area or a reach.
 bool lw_rows_to_2d(const lw_un_rec& s) {
     if (s.in.is_lat_stage) return false;
     return (s.tw == lw_un_side::area_2d && (s.hw == lw_un_side::reach || s.hw == lw_un_side::storage_area)) ||
-           (s.hw == lw_un_side::area_2d && s.tw == lw_un_side::storage_area);
+           (s.hw == lw_un_side::area_2d && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::reach));
 }
 
 float sum(const std::vector<float>& v) {
@@ -224,6 +224,17 @@ void latspw(int32_t ibc, int32_t iter, double time) {
                 lin.push_back({r, t.i, th * 0.5f * t.dh});
                 if (kt > 0) reach_tailwater_rows(t, r, kt, th);
                 else if (rs > 0) storage_tailwater_rows(t, r, rs, th);
+                last_i = t.i;
+            }
+        } else if (s.hw == lw_un_side::area_2d && s.tw == lw_un_side::reach) {
+            // F. From a 2D headwater into the tailwater reach: each tailwater section interval's
+            // flow enters the reach segment it ends in, linearised in that segment's stages (the
+            // tailwater sums count the flow leaving the tailwater side, their derivatives its
+            // change with the tailwater stage); the area gives what these rows take.
+            for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j) {
+                const seg_terms t{ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j], 0.0f};
+                const int32_t r = headwater_rows(t, th);
+                lin.push_back({r, t.i, -th * 0.5f * t.dh});
                 last_i = t.i;
             }
         } else if (s.hw == lw_un_side::storage_area) {
