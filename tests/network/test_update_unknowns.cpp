@@ -110,14 +110,15 @@ TEST(UpdateUnknowns, AbortLimit) {
     mod_misc::is_unstable = false;
 }
 
-// The pass a 1D/2D redo keeps at its iteration limit is measured by the stage change of the
-// whole step too: a step whose network iterations settled (largest correction 0.01 ft below
-// the limit of 2 ft) on a change of 3 ft ends the run there, as does a change that is not a
-// number; an earlier pass of the redo and a step outside it are judged by the corrections.
+// The pass a 1D/2D redo keeps at its iteration limit is judged like a step outside the redo,
+// and by the stage change of the whole step too: a step whose network iterations settled (largest correction
+// 0.01 ft below the limit of 2 ft) on a change of 3 ft ends the run there, as does a change
+// that is not a number; an earlier pass of the redo and a step outside it are judged by the
+// corrections.
 TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
     struct Case {
         const char* what;
-        bool in_redo, is_final;
+        bool in_redo, is_last;
         float dz1;
         bool unstable;
     } cases[] = {{"outside a redo", false, false, 3.0f, false},
@@ -141,7 +142,7 @@ TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
         cc::dz(1) = 0.0f;
         cc::dz(2) = c.dz1;
         mod_redo::is_redo_in_progress = c.in_redo;
-        mod_redo::is_redo_final = c.is_final;
+        mod_redo::is_redo_last_pass = c.is_last;
         wep::test::CaptureOutput out;
         update_unknowns();
         EXPECT_EQ(mod_misc::is_unstable, c.unstable);
@@ -149,7 +150,7 @@ TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
             EXPECT_EQ(cc::nz_max, 2) << "the place of the change";
             EXPECT_NE(out.text().find("****   ERROR:  Solution Solver Failed   ****"), std::string::npos);
         }
-        mod_redo::is_redo_in_progress = mod_redo::is_redo_final = false;
+        mod_redo::is_redo_in_progress = mod_redo::is_redo_last_pass = false;
         mod_misc::is_unstable = false;
     }
 }
