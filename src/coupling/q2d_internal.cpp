@@ -1106,6 +1106,9 @@ void q2d_internal_area_end(SolverRegion2D& r, const q2d_area& a, q2d_area_state&
             out.wsel_tw_first = out.wsel_tw_last = out.wsel_tw_mean = ws;
             if (l.nlb > 0) out.wsel_ds = ws;
         }
+        // The areas decide these structures, not the network's iterations: the step's results
+        // are these (the result writers read the best-iteration record).
+        if (l.nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) mod_qvx_best::l_weir_qvx_best_a(l.nlw) = out;
     }
 }
 

@@ -71,7 +71,8 @@
 //       surfaces from the cells (q2d_solve_area_end_inside); the results of every other
 //       structure with a side in the area take that side's water surface at the cells' final
 //       stages (also at the breach); the flows stay those of the step, which moved the water,
-//       and the structure's own record keeps the water surfaces they were computed at
+//       and the structure's own record keeps the water surfaces they were computed at; these
+//       results are the step's, in the best-iteration record too, which the writers read
 //   q2d_int_side_ws(r, c)   the share-weighted water surface of a side's cells
 //
 // The same flow leaves one side and enters the other over the whole 1D step (also when the

@@ -16,21 +16,24 @@ namespace wep {
 
 namespace {
 
-// Shares of the tailwater cells in a change of the structure's flow: by their derivatives
-// with respect to the headwater stage, else by their flows, else alike.
-void share_over_cells(std::vector<float>& tw_q, const std::vector<float>& tw_dq_hw, float change) {
-    const std::size_t n = tw_q.size();
+// Shares of a side's 2D cells in a change of the structure's flow (positive from the headwater
+// to the tailwater): by the cells' derivatives with respect to the stage whose correction made
+// the change, else by their flows, else alike. The headwater cells give the change (their flows
+// leave them), the tailwater cells take it (theirs count what leaves them too).
+void share_over_cells(std::vector<float>& cell_q, const std::vector<float>& cell_dq, float change, bool is_hw) {
+    const std::size_t n = cell_q.size();
     if (n == 0) return;
     double sum_d = 0.0, sum_q = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
-        if (k < tw_dq_hw.size()) sum_d += tw_dq_hw[k];
-        sum_q += tw_q[k];
+        if (k < cell_dq.size()) sum_d += cell_dq[k];
+        sum_q += cell_q[k];
     }
-    const bool by_d = tw_dq_hw.size() >= n && sum_d != 0.0;
+    const bool by_d = cell_dq.size() >= n && sum_d != 0.0;
     const bool by_q = !by_d && sum_q != 0.0;
+    const float sign = is_hw ? 1.0f : -1.0f;
     for (std::size_t k = 0; k < n; ++k) {
-        const double w = by_d ? tw_dq_hw[k] / sum_d : by_q ? tw_q[k] / sum_q : 1.0 / static_cast<double>(n);
-        tw_q[k] -= static_cast<float>(w * change);  // the tailwater side's flows leave its cells
+        const double w = by_d ? cell_dq[k] / sum_d : by_q ? cell_q[k] / sum_q : 1.0 / static_cast<double>(n);
+        cell_q[k] += sign * static_cast<float>(w * change);
     }
 }
 
@@ -140,12 +143,19 @@ void q2d_lat_accept_1d(q2d_run& run) {
     for (std::size_t n = 0; n < run.links.lats.size() && n < mod_lw_un::rec_a.size(); ++n) {
         const q2d_lat_link& lat = run.links.lats[n];
         lw_un_rec& u = mod_lw_un::rec_a[n];
-        if (!u.is_set_up || !lat.is_tw_q2d || lat.is_hw_q2d || lat.is_q2d_internal || lat.is_q2d_stage ||
-            u.hw != lw_un_side::reach)
-            continue;
-        // A reach headwater has no remote ends; those of the tailwater are all that can be.
+        if (!u.is_set_up || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        // into a 2D area from a reach or a storage area; out of a 2D area into a storage area
+        const bool to_2d = lat.is_tw_q2d && !lat.is_hw_q2d &&
+                           (u.hw == lw_un_side::reach || u.hw == lw_un_side::storage_area);
+        const bool from_2d = lat.is_hw_q2d && !lat.is_tw_q2d &&
+                             (u.tw == lw_un_side::storage_area || u.tw == lw_un_side::reach);
+        if (!to_2d && !from_2d) continue;
+        // A reach or a storage area has no remote ends; those of the 2D side are all that can
+        // be: into the area they take their part of the change, out of it they keep their flows
+        // (the structure is then left as evaluated).
         const bool is_remote = !lat.outlets.empty();
-        if (is_remote && std::any_of(lat.outlets.begin(), lat.outlets.end(), [](const q2d_outlet_cells& e) { return e.is_hw; }))
+        if (is_remote && (from_2d || std::any_of(lat.outlets.begin(), lat.outlets.end(),
+                                                 [](const q2d_outlet_cells& e) { return e.is_hw; })))
             continue;
         const int32_t k = static_cast<int32_t>(n + 1);
         l_weir_qvx* cur = k <= qb::l_weir_qvx_a.ubound() ? &qb::l_weir_qvx_a(k) : nullptr;
@@ -168,16 +178,30 @@ void q2d_lat_accept_1d(q2d_run& run) {
         }
         lw_calc& c = u.st.c;
         float change = 0.0f;
-        for (std::size_t j = 0; j < dq.size() && j < c.hw_cell_q.size(); ++j) {
-            c.hw_cell_q[j] += dq[j];
-            change += dq[j];
-            // the reach's lateral flow at the interval's section: what its row took
-            const int32_t i = j < ics.size() ? ics[j] : 0;
-            if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) -= dq[j];
+        if (u.hw == lw_un_side::reach) {
+            for (std::size_t j = 0; j < dq.size() && j < c.hw_cell_q.size(); ++j) {
+                c.hw_cell_q[j] += dq[j];
+                change += dq[j];
+                // the reach's lateral flow at the interval's section: what its row took
+                const int32_t i = j < ics.size() ? ics[j] : 0;
+                if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) -= dq[j];
+            }
+        } else if (u.tw == lw_un_side::reach) {
+            // into a tailwater reach: per tailwater section interval, what the reach's row took
+            for (std::size_t j = 0; j < dq.size() && j < c.tw_cell_q.size(); ++j) {
+                c.tw_cell_q[j] -= dq[j];
+                change += dq[j];
+                const int32_t i = j < ics.size() ? ics[j] : 0;
+                if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) += dq[j];
+            }
+        } else {
+            // a storage area's row: one term
+            for (float d : dq) change += d;
+            if (to_2d && !c.hw_cell_q.empty()) share_over_cells(c.hw_cell_q, c.hw_cell_dq_hw, change, true);
         }
         if (change != 0.0f) {
             float side = change;
-            float taken = change;  // what the area is given beyond the evaluation
+            float taken = change;  // what the area is given (into it) or gives (out of it) beyond the evaluation
             if (is_remote) {
                 // The change parted between the side line and the remote ends by their flows
                 // (the side line's share is none while it carries nothing).
@@ -191,7 +215,12 @@ void q2d_lat_accept_1d(q2d_run& run) {
                 const double moved = move_remote(u, k, rem, static_cast<double>(change) - side);
                 taken = static_cast<float>(static_cast<double>(side) + moved);
             }
-            if (side != 0.0f) share_over_cells(c.tw_cell_q, c.tw_cell_dq_hw, side);
+            if (to_2d && side != 0.0f) share_over_cells(c.tw_cell_q, c.tw_cell_dq_hw, side, false);
+            if (from_2d) {
+                // the area's cells give it, the storage area's (or the reach's) side takes it
+                share_over_cells(c.hw_cell_q, c.hw_cell_dq_tw, change, true);
+                if (u.tw == lw_un_side::storage_area && !c.tw_cell_q.empty()) c.tw_cell_q.front() -= change;
+            }
             c.q_total += taken;
             // the structure's results of the step: the flow it passed
             if (cur) cur->flow_total += taken;

@@ -1,13 +1,17 @@
-// Lateral structures from a reach into a 2D area after the network has solved a step: the
-// flow the area is given over each structure made the same as the flow the network's rows
-// took out of (or put into) the reach.
+// Lateral structures between the network and a 2D area after the network has solved a step:
+// the flow the area is given (or gives) over each structure made the same as the flow the
+// network's rows took out of (or put into) the reach or the storage area.
 //
-//   q2d_lat_accept_1d(run)   for every flow-form structure with a reach headwater and a 2D
-//                            tailwater whose rows the last assembly formed: the headwater
-//                            interval flows brought to the accepted stage changes by the linear
-//                            terms the rows carried (latspw_flow_change), and the change of
-//                            their sum shared over the tailwater cells, so that the two sides
-//                            exchange one volume; the terms are taken once (a second call
+//   q2d_lat_accept_1d(run)   for every flow-form structure from a reach or a storage area into
+//                            a 2D area, or from a 2D area into a storage area or a reach, whose rows the
+//                            last assembly formed: the network side's flows brought to the
+//                            accepted stage changes by the linear terms the rows carried
+//                            (latspw_flow_change: per headwater interval of a reach or tailwater
+//                            interval of a tailwater reach, one term of a storage area's row), and the change of their sum shared over the
+//                            2D side's cells (by their derivatives with respect to the network
+//                            side's stage), so that the two sides exchange one volume; out of a
+//                            2D area with remote ends the structure stays as evaluated; the
+//                            terms are taken once (a second call
 //                            before the next assembly changes nothing). A structure whose
 //                            culvert barrels, gate openings or outlets end at remote 2D cells
 //                            parts the change between its side line and those elements by their
@@ -20,6 +24,8 @@
 // derivative times the stage correction in the continuity rows; the structure's cell flows
 // that the 2D step reads are those of the evaluation. Where the derivative is large (a
 // submerged weir with nearly equal stages on both sides) the two differ by much of the flow.
+// A storage area's row alike: without the term, the storage area loses the flow of the solved
+// stages, the area gains that of the evaluation.
 // Reads the run's lateral links (stage-form and internal structures are left as they are);
 // writes the structures' cell flows (hw_cell_q, tw_cell_q), q_total, the flows of their remote
 // elements (clv_grp_q, gate_grp_q, q_ts, q_lrc) with their groups' results and q_remote_ds,

@@ -87,11 +87,14 @@ void reach_tailwater_rows(const seg_terms& t, int32_t r, int32_t k, float th) {
 
 // The linear term of one headwater section interval's flow in the last assembly: the flow
 // the rows carried is the evaluated flow plus coef x (the solved stage corrections of the
-// interval's two sections, columns r and r + 2 of its row r).
+// interval's two sections, columns r and r + 2 of its row r). A storage area's row has one
+// stage column: its own.
 struct interval_lin {
-    int32_t r = 0;        // row (and stage column) of the interval's first section
-    int32_t i = 0;        // cross section whose lateral flow the interval's row carries
-    float coef = 0.0f;    // theta x 0.5 x dQ/dZ headwater, scaled (cfs/ft)
+    int32_t r = 0;        // row (and stage column) of the interval's first section, or of the storage area
+    int32_t i = 0;        // cross section whose lateral flow the interval's row carries (0: a storage area)
+    float coef = 0.0f;    // theta x 0.5 x dQ/dZ headwater, scaled; a storage area: theta x its dQ/dZ,
+                          // the flow counted from the headwater to the tailwater (cfs/ft)
+    bool is_store = false;  // the row of a storage area
 };
 // Per lateral structure (structure k: element k - 1); sized once, reused every assembly.
 std::vector<std::vector<interval_lin>> lin_a;
@@ -115,11 +118,12 @@ void lin_change(const std::vector<interval_lin>& lin, std::vector<float>& dq) {
     dq.clear();
     const Array1<float>& dd = mod_ccomp::dd;
     for (const interval_lin& l : lin) {
-        if (l.r < dd.lbound() || l.r + 2 > dd.ubound()) {
+        const int32_t r2 = l.is_store ? l.r : l.r + 2;
+        if (l.r < dd.lbound() || r2 > dd.ubound()) {
             dq.push_back(0.0f);
             continue;
         }
-        dq.push_back(l.coef * (dd(l.r) + dd(l.r + 2)));
+        dq.push_back(l.is_store ? l.coef * dd(l.r) : l.coef * (dd(l.r) + dd(r2)));
     }
 }
 
@@ -131,7 +135,7 @@ std::vector<interval_lin>& lin_of(int32_t k, const lw_un_rec& s) {
     if (static_cast<std::size_t>(k) > lin_a.size())
         lin_a.resize(static_cast<std::size_t>(std::max<int32_t>(k, mod_data::l_weir_i_a.ubound())));
     std::vector<interval_lin>& lin = lin_a[static_cast<std::size_t>(k - 1)];
-    lin.reserve(s.su.hw.node.size());
+    lin.reserve(std::max<std::size_t>(s.su.hw.node.size(), 1));
     return lin;
 }
 
@@ -142,6 +146,14 @@ iw_un_env network_env() {
         return iw_section_area{v.area, v.topwidth, v.alpha};
     };
     return env;
+}
+
+// The structure hands its 2D side what the network's rows took: a flow-form structure from a
+// reach or a storage area into a 2D area, or from a 2D area into a storage area or a reach.
+bool lw_rows_to_2d(const lw_un_rec& s) {
+    if (s.in.is_lat_stage) return false;
+    return (s.tw == lw_un_side::area_2d && (s.hw == lw_un_side::reach || s.hw == lw_un_side::storage_area)) ||
+           (s.hw == lw_un_side::area_2d && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::reach));
 }
 
 float sum(const std::vector<float>& v) {
@@ -180,8 +192,9 @@ void latspw(int32_t ibc, int32_t iter, double time) {
     int32_t last_i = 0;
     std::vector<interval_lin>& lin = lin_of(k, s);
     lin.clear();
-    // a flow-form structure from a reach into a 2D area: the area takes what its rows took
-    if (s.hw == lw_un_side::reach && s.tw == lw_un_side::area_2d && !s.in.is_lat_stage) {
+    // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
+    // into a storage area: the area takes what the network's rows took
+    if (lw_rows_to_2d(s)) {
         if (best_a.size() < lin_a.size()) best_a.resize(lin_a.size());
         best_rows& b = best_a[static_cast<std::size_t>(k - 1)];
         b.is_live = true;
@@ -213,16 +226,32 @@ void latspw(int32_t ibc, int32_t iter, double time) {
                 else if (rs > 0) storage_tailwater_rows(t, r, rs, th);
                 last_i = t.i;
             }
+        } else if (s.hw == lw_un_side::area_2d && s.tw == lw_un_side::reach) {
+            // F. From a 2D headwater into the tailwater reach: each tailwater section interval's
+            // flow enters the reach segment it ends in, linearised in that segment's stages (the
+            // tailwater sums count the flow leaving the tailwater side, their derivatives its
+            // change with the tailwater stage); the area gives what these rows take.
+            for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j) {
+                const seg_terms t{ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j], 0.0f};
+                const int32_t r = headwater_rows(t, th);
+                lin.push_back({r, t.i, -th * 0.5f * t.dh});
+                last_i = t.i;
+            }
         } else if (s.hw == lw_un_side::storage_area) {
             // D. Out of a headwater storage area.
             const int32_t rs = store_row_of(s.in.hw.nst, con);
+            const float d = th * dm * sum(c.hw_cell_dq_hw);
             mod_ccomp::b(rs) -= qc;
-            skyadd(th * dm * sum(c.hw_cell_dq_hw), rs, rs);
+            skyadd(d, rs, rs);
+            lin.push_back({rs, 0, d, true});
         } else if (s.tw == lw_un_side::storage_area) {
-            // E. Into a tailwater storage area from a 2D headwater.
+            // E. Into a tailwater storage area from a 2D headwater (the tailwater sums count
+            // the flow leaving the tailwater side).
             const int32_t rs = store_row_of(nst_tw, con);
+            const float d = th * dm * sum(c.tw_cell_dq_tw);
             mod_ccomp::b(rs) += qc;
-            skyadd(th * dm * sum(c.tw_cell_dq_tw), rs, rs);
+            skyadd(d, rs, rs);
+            lin.push_back({rs, 0, -d, true});
         }
     }
 

@@ -6,17 +6,25 @@
 //                             stability factor) leaves the continuity rows of the headwater
 //                             reach segments and enters the rows of the tailwater side (a
 //                             storage area, the reach segments of a tailwater reach), or leaves
-//                             a headwater storage area's row; no rows for a flow of 0 or above
-//                             1e38; at iteration 0 the connection state is recorded
+//                             a headwater storage area's row; from a 2D headwater it enters the
+//                             row of a tailwater storage area or, by tailwater section interval
+//                             linearised in the tailwater stages, the tailwater reach segments
+//                             (the area gives what these rows took); no rows for a flow of 0 or
+//                             above 1e38; at iteration 0 the connection state is recorded
 //   latspw_flow_change(k, dq) what the rows of the last assembly carried for each headwater
 //                             section interval of lateral structure k beyond its evaluated flow:
 //                             the linear terms times the stage corrections of the solve that
-//                             followed (cfs, positive out of the reach); false, dq empty, when
-//                             the last assembly formed no headwater rows for it
+//                             followed (cfs, positive out of the reach); from a 2D area into a
+//                             reach, per tailwater section interval (positive into the reach);
+//                             for a connection between a storage area and a 2D area, one value:
+//                             what the storage area's row carried (positive from the headwater
+//                             to the tailwater); false, dq empty, when the last assembly formed
+//                             no such rows for it
 //   latspw_flow_change_taken(k)  the linear terms of structure k are taken: until its next
 //                             assembly latspw_flow_change reports none
 //   latspw_keep_best()        (when an iteration becomes the step's best) for every structure
-//                             with a 2D tailwater assembled since its terms were last taken:
+//                             between the network and a 2D area (a 2D tailwater, or a 2D
+//                             headwater into a storage area) assembled since its terms were last taken:
 //                             its evaluation and what its rows carried beyond it (as
 //                             latspw_flow_change), kept as the best iteration's
 //   latspw_best_rows(k, dq, ics, s)  a step that falls back to its best iteration: structure

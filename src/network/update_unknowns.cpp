@@ -144,12 +144,26 @@ void update_unknowns() {
     if (mod_data::is_q2d_only) return;
 
     // 3. Abort on a too large stage change (not while slicing or a 1D/2D redo is short of its
-    // final level).
+    // final level). The pass a 1D/2D redo keeps at its iteration limit is measured by the stage
+    // change of the whole step as well: its network iterations settle on the flows the passes
+    // left, however far the passes were from agreeing on them.
+    const bool is_kept_pass = mod_redo::is_redo_in_progress && mod_redo::is_redo_last_pass;
+    float dz_test = dz_max;
+    int32_t nz_test = nz_max;
+    if (is_kept_pass) {
+        const int32_t nn = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
+        for (int32_t n = 1; n <= nn; ++n)
+            if (std::fabs(dz(n)) > dz_test || std::isnan(dz(n))) {
+                dz_test = std::fabs(dz(n));
+                nz_test = n;
+            }
+    }
     if (was_unstable) {
         c_job_cont.is_detail_step = false;
-    } else if (dz_max > mod_misc::dz_max_abort &&
+    } else if ((dz_test > mod_misc::dz_max_abort || std::isnan(dz_test)) &&
                (!mod_un_con::is_time_slicing || mod_un_con::is_time_slice_final) &&
-               (!mod_redo::is_redo_in_progress || mod_redo::is_redo_final)) {
+               (!mod_redo::is_redo_in_progress || mod_redo::is_redo_final || is_kept_pass)) {
+        nz_max = nz_test;
         abort_step();
     }
 

@@ -91,6 +91,9 @@ void us_flow_redo_iter(bool first, const redo_ops& ops) {
         if (ops.iter_beg) ops.iter_beg();
         time_restart(mod_time::d_time_step_end, mod_time::time_step_beg);
         ++mr::redo_1d_2d_iter;
+        // The pass at the iteration limit is kept whatever it gives: the step's abort test
+        // judges it.
+        mr::is_redo_last_pass = mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max;
         us_flow_time_update(false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
@@ -174,6 +177,7 @@ void us_flow_redo_loop(bool first, const redo_ops& ops) {
     else
         c_job_cont.hour = hour;
     mr::is_redo_in_progress = mr::is_redo_1d = mr::is_redo_2d = mr::is_redo_q2d_restart = false;
+    mr::is_redo_last_pass = false;
 }
 
 void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops) {

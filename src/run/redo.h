@@ -8,8 +8,10 @@
 //   us_flow_redo(bc_data, rec, ops)   the whole step: begin, first solve, the redo loop
 //                            (at the run's first step only after a 2D cell was overdrawn), output, save, clock advance;
 //                            clears bc_data at the end of the simulation window
-//   us_flow_redo_loop(first, ops)     first comparison, then the passes when it failed, the
-//                            hour of day put back and the redo switches cleared
+//   us_flow_redo_loop(first, ops)     first comparison, then the passes when it failed (the
+//                            pass at the limit, kept whatever it gives, marked as the last:
+//                            the step's abort test judges it), the hour of day put back and the
+//                            redo switches cleared
 //   us_flow_redo_solve(rec, first, ops)   one solve of the step: series at the step end,
 //                            1D and/or 2D (during a pass only those the comparison asked for),
 //                            step results

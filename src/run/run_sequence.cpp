@@ -358,8 +358,11 @@ void starting_volume() {
     // simulation window.
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
     mod_un_data::d_vol_sa_hydro = 0.0;
-    if (!mod_data::is_no_1d_xsec)
+    if (!mod_data::is_no_1d_xsec) {
         for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) cvol_act.vol_reach_beg += rchvol(k);
+        // what stage-form structures passed to their 2D areas and the river still owes
+        cvol_act.vol_reach_beg -= stage_in_flight_af();
+    }
     const int32_t nsa = mod_storage::nsa;
     if (mod_run_volume::store_vol_start_a.size() < nsa) mod_run_volume::store_vol_start_a.allocate(std::max(nsa, 1));
     for (int32_t s = 1; s <= nsa; ++s) {

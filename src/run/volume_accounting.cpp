@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_run.h"
 #include "network/network_properties.h"
 #include "network/storage_area.h"
@@ -57,6 +58,14 @@ void write_out(const std::string& line) {
 std::string a16(const std::string& s) { return fmt::A(s, 16); }
 
 }  // namespace
+
+double stage_in_flight_af() {
+    if (!mod_data::is_q2d) return 0.0;
+    double v = 0.0;
+    for (int32_t n = 1; n <= mod_data::l_weir_i_a.ubound(); ++n)
+        for (double x : q2d_lat_stage_in_flight(n)) v += x;
+    return v / 43560.0;
+}
 
 void inflow_accounting() {
     const float dt = c_job_cont.dt_sec;
@@ -133,6 +142,14 @@ void final_volume_accounting() {
     vol_act::balance_t& b = vol_act::last;
     b = vol_act::balance_t{};
     ending_volume();
+    // A structure that gives its 2D tailwater a stage: the river gives up in its next step what
+    // the area took through the stage in the last one; that volume, in the area already (or
+    // out of it, when it drained back), is the river's no more (or still to come), and the
+    // river's ending volume is taken with it settled.
+    if (!mod_data::is_no_1d_xsec) {
+        b.in_flight = stage_in_flight_af();
+        cvol_act.vol_reach_end -= b.in_flight;
+    }
 
     // 2D flow areas: their water joins the stored volumes; of what they exchanged only
     // what crossed the model's edge is a flux (boundary lines, rain, structures whose flow

@@ -11,12 +11,17 @@
 //   final_volume_accounting()        balance, error, percent error and the three tables
 //   final_volume_accounting_ch(x)    16-column fixed-point field, decimals by magnitude
 //   lsa_flow(z1, zmin1, z2, zmin2)   whether a storage-to-storage connection can pass flow
+//   stage_in_flight_af()             the volume that structures giving a 2D tailwater a stage
+//                                    have passed to their areas and the river has not yet given
+//                                    up (negative: taken back from the areas, not yet received),
+//                                    at the start of the step beginning now (acre-ft); the
+//                                    river's starting and ending volumes are counted without it
 //
 // Reads: mod_ccomp::q and dq, c_job_cont (dt_sec, theta), mod_time::d_time_delta,
 // mod_cbnd reach ends, reach records (external-end switches), mod_un_data lateral
 // totals, mod_qvx_best lateral-structure, pump and groundwater results, storage areas;
 // the 2D areas' starting and ending volumes, external volumes and boundary-line volumes
-// (q2d_volume_rows).
+// (q2d_volume_rows), the volumes in flight of stage-form structures (q2d_lat_stage_in_flight).
 // Writes: cvol_act (acre-ft), mod_un_data::d_vol_reach_hydro_lat, d_vol_sa_hydro,
 // qgw_total_d, q2d_total_in_d, q2d_total_out_d, vol_act_err_d, vol_acc_err_per_d;
 // mod_storage vsa, dvsa, dzsa, dzsacorl, sfareal (isavol).
@@ -40,6 +45,7 @@ struct balance_t {
     double delta_store_1d = 0.0, dflow = 0.0;
     double svcells_1d_only_d = 0.0, fvcells_1d_only_d = 0.0;
     double d_total_volume = 0.0, dstor = 0.0, error = 0.0, errpct = 0.0, si_af = 1.0;
+    double in_flight = 0.0;  // volume in flight through stage-form structures at the end (acre-ft)
 };
 extern balance_t last;
 }  // namespace vol_act
@@ -50,5 +56,6 @@ void ending_volume();
 void final_volume_accounting();
 std::string final_volume_accounting_ch(double x);
 bool lsa_flow(float z1, float zmin1, float z2, float zmin2);
+double stage_in_flight_af();
 
 }  // namespace wep

@@ -150,6 +150,7 @@ extern float redo_1d_2d_q_tol;                    // fraction
 extern float redo_1d_2d_q_min_tol;                // cfs
 extern bool is_redo_any, is_redo_1d_2d_any, is_redo_1d_2d_iter_any, is_redo_1d_2d_dry_any;
 extern bool is_redo_in_progress;                 // the redo passes of a step are running
+extern bool is_redo_last_pass;                   // the pass at the iteration limit, which the step keeps
 extern bool is_redo_final;                       // the pass is the redo's last (never set)
 }  // namespace mod_redo
 

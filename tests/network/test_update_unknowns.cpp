@@ -1,8 +1,10 @@
 // Step-end update: changes applied with previous-step copies, the invert floor, extremes
 // only from time 0 on, the abort limit (equality passes, slicing short of its finest level
-// defers), storage-area stages, volumes and net flows, warm-up hold, and segment volume
+// defers; the kept pass of a 1D/2D redo at its limit measured by the step's change too), storage-area stages, volumes and net flows, warm-up hold, and segment volume
 // errors. Truth: hand-computed stages, volumes and flows.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "netbound_fixture.h"
 #include "state/q2d_area.h"
@@ -106,6 +108,51 @@ TEST(UpdateUnknowns, AbortLimit) {
     EXPECT_NE(out.text().find("Minimum error exceeds allowable tolerance at   01JAN2020"), std::string::npos);
     EXPECT_NE(out.text().find("RIVER"), std::string::npos);
     mod_misc::is_unstable = false;
+}
+
+// The pass a 1D/2D redo keeps at its iteration limit is judged like a step outside the redo,
+// and by the stage change of the whole step too: a step whose network iterations settled (largest correction
+// 0.01 ft below the limit of 2 ft) on a change of 3 ft ends the run there, as does a change
+// that is not a number; an earlier pass of the redo and a step outside it are judged by the
+// corrections.
+TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
+    struct Case {
+        const char* what;
+        bool in_redo, is_last;
+        float dz1;
+        bool unstable;
+    } cases[] = {{"outside a redo", false, false, 3.0f, false},
+                 {"a pass short of the limit", true, false, 3.0f, false},
+                 {"the kept pass, 3 ft", true, true, 3.0f, true},
+                 {"the kept pass, 2 ft (the limit passes)", true, true, -2.0f, false},
+                 {"the kept pass, not a number", true, true, std::nanf(""), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        two_points();
+        mod_data::node_a.allocate(2);
+        mod_tepo::ics2node.allocate(2);
+        mod_tepo::ics2node(1) = mod_tepo::ics2node(2) = 1;
+        mod_data::node_a(1).river_name = "RIVER";
+        ccdate = "01JAN2020";
+        mod_misc::dz_max_abort = 2.0f;
+        mod_misc::is_unstable = false;
+        c_iter.iter_max = 20;
+        cc::dz_max = 0.01f;
+        cc::nz_max = 1;
+        cc::dz(1) = 0.0f;
+        cc::dz(2) = c.dz1;
+        mod_redo::is_redo_in_progress = c.in_redo;
+        mod_redo::is_redo_last_pass = c.is_last;
+        wep::test::CaptureOutput out;
+        update_unknowns();
+        EXPECT_EQ(mod_misc::is_unstable, c.unstable);
+        if (c.unstable) {
+            EXPECT_EQ(cc::nz_max, 2) << "the place of the change";
+            EXPECT_NE(out.text().find("****   ERROR:  Solution Solver Failed   ****"), std::string::npos);
+        }
+        mod_redo::is_redo_in_progress = mod_redo::is_redo_last_pass = false;
+        mod_misc::is_unstable = false;
+    }
 }
 
 // Storage areas: the new stage (never below the minimum elevation), the volume at it and

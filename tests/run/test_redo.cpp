@@ -234,6 +234,33 @@ TEST_F(RedoStep, LimitEndsThePassesWithTheReport) {
     }
 }
 
+// The pass at the limit is the one the step keeps whatever it gives: it is marked as the
+// last (the step's abort test judges it; the Parts' final-pass switch, which would release its
+// held-back messages, stays off), the passes before it are not, and the mark is gone when the
+// step is over; passes that agree before the limit have none.
+TEST_F(RedoStep, PassAtTheLimitIsMarkedAsTheLast) {
+    std::vector<bool> last_seen;
+    ops.solve_1d = [&](iter_record&, bool) {
+        last_seen.push_back(mod_redo::is_redo_last_pass);
+        EXPECT_FALSE(mod_redo::is_redo_final);
+        mod_ccomp::z_d_a(1) += 1.0;
+        mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
+    };
+    iter_record rec;
+    bool bc = true;
+    us_flow_redo(bc, rec, ops);  // first step
+    last_seen.clear();
+    agree_at = 1000;
+    us_flow_redo(bc, rec, ops);
+    EXPECT_EQ(last_seen, (std::vector<bool>{false, false, false, true})) << "first solve, passes 1 to 3";
+    EXPECT_FALSE(mod_redo::is_redo_last_pass);
+    last_seen.clear();
+    agree_at = 2;
+    us_flow_redo(bc, rec, ops);
+    EXPECT_EQ(last_seen, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(mod_redo::is_redo_last_pass);
+}
+
 // The report lines against golden text: the flow error when its ratio is at least the
 // stage error's (also both 0), its decimals by the size of the error, the stage error's by
 // the tolerance; the place of a cross section or of a named area.

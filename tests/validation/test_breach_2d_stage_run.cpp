@@ -19,13 +19,15 @@
 //   d. the tailwater faces carry the open crest: their bottom is the breach's bottom at the end;
 //   e. the floodplain's stored volume equals what the river gave up through the levee in the
 //      accepted passes with the volume still in flight within 0.1 %, and the whole run, that
-//      volume counted in the river, balances within 0.01 % of the inflow.
+//      volume counted in the river, balances within 0.01 % of the inflow; the run's own volume
+//      accounting counts that volume so and ends below 0.01 %.
 // The opening soon takes most of the river's flow, so the run repeats steps by the 1D/2D redo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "coupling/q2d_run.h"
 #include "solver/q2d_region.h"
@@ -35,8 +37,10 @@
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/xs_tables.h"
 #include "structures/breach_lateral.h"
 #include "structures/lateral_unsteady.h"
+#include "run/volume_accounting.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -50,7 +54,8 @@ using nlohmann::json;
 //   b. max over steps of |bottom - bottom(t)|, |width - width(t)| < 0.001 ft;
 //   c. spanning opening: |Q_breach - Q_c| <= 1e-6 |Q_c|; partial: -1e-6 |Q_c| <= Q_breach <= (1 + 1e-6) Q_c;
 //      |v - |Q_breach| / A_breach| <= 1e-6 v;
-//   e. |ΔV_2d - (V_r + V_N)| / V_r < 1e-3, |(V_in - V_out) - (ΔV_river + ΔV_2d - V_N)| / V_in < 1e-4.
+//   e. |ΔV_2d - (V_r + V_N)| / V_r < 1e-3, |(V_in - V_out) - (ΔV_river + ΔV_2d - V_N)| / V_in < 1e-4
+//      (ΔV_river from the reaches' volume tables); the run summary's volume error < 0.01 %.
 TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoAStageFloodplain) {
     LeveeBreach lv;
     lv.top = 103.0;
@@ -155,13 +160,67 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
     const double af = sqft_per_acre;
     const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
     // the volume in flight is still in the river
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
     ASSERT_GT(v_in, 0.0);
     const double err = std::fabs((v_in - v_out) - stored) / v_in;
     EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
+    // the run's own accounting counts the river without what it still owes: its error is the
+    // balance above, below 0.01 % of what the run held and took in
+    EXPECT_REL(vol_act::last.in_flight * af, v_last, 1e-6) << "the accounting's volume in flight";
+    EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
     std::printf("stage-form breach: started %.4f h (first flow %.4f h); growth error %.2e ft over %d steps; breach flow "
                 "against the cells: spanning %.2e (%d steps), partial excess %.2e (%d steps), velocity %.2e; floodplain "
                 "%.6e ft3 against river %.6e + in flight %.3e (rel %.3e); whole-run error %.3e\n",
                 t_started, t_first_flow, worst_growth, grown, worst_span, spanning, worst_part, partial, worst_vel, dv_2d,
                 v_river, v_last, err_2d, err);
+}
+
+// The same breach cut 1 ft deeper (its final bottom at 101 ft instead of 102 ft): once the
+// opening lies below the river, the floodplain's uptake through the stage reacts to what the
+// river gives up more strongly than the 1D/2D redo's even relaxation between the two can
+// follow: the passes of each step swing apart and the step keeps the pass at its limit with
+// the flows unsettled, the swings growing from step to step until the river's stages run
+// away. The run ends as unstable (a result: exit status 0, the run summary records it), not
+// as a finished run. Norms: unstable before the end of the window, after the limit was
+// reported, and the run's "Solution" attribute says so.
+TEST(ValidationBreach2dStage, BreachBelowTheRiverThatTheRedoCannotFollowEndsTheRunAsUnstable) {
+    LeveeBreach lv;
+    lv.top = 103.0;
+    lv.trigger = 102.5;
+    lv.width_final = 200.0;
+    lv.bottom_final = 101.0;
+    lv.rate_down = 1.0;
+    lv.rate_wide = 200.0;
+    json plan = spill_2d_plan(2.6, 200.0, lv.top, 95.0, true);
+    plan["settings_2d"].update(json{{"max_iterations_1d2d", 20},
+                                    {"flow_tolerance_1d2d", 0.5},
+                                    {"ws_tolerance_1d2d", 0.01},
+                                    {"min_flow_tolerance_1d2d", 0.5}});
+    plan["structures"][0] =
+        levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", true}}}});
+    test::TempDir dir;
+    const RunResult r = run_plan_in(dir, plan);
+    ASSERT_EQ(r.status, 0) << "an unstable run is a result\n" << tail_of(r.text);
+    EXPECT_TRUE(mod_misc::is_unstable) << tail_of(r.text);
+    EXPECT_GT(mod_misc::time_unstable, 2.5f);
+    EXPECT_LT(mod_misc::time_unstable, 10.0f);
+    EXPECT_NE(r.text.find("Maximum 1D/2D iterations"), std::string::npos);
+    EXPECT_NE(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("Finished Unsteady Flow Simulation"), std::string::npos) << tail_of(r.text);
+    // the run summary, read back through the HDF5 library
+    std::string solution;
+    const hid_t f = H5Fopen(r.hdf_path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const hid_t a = H5Aopen_by_name(f, "/Results/Unsteady/Summary", "Solution", H5P_DEFAULT, H5P_DEFAULT);
+    if (a >= 0) {
+        const hid_t ty = H5Aget_type(a);
+        std::vector<char> buf(H5Tget_size(ty) + 1, '\0');
+        H5Aread(a, ty, buf.data());
+        solution = buf.data();
+        H5Tclose(ty);
+        H5Aclose(a);
+    }
+    H5Fclose(f);
+    EXPECT_NE(solution.find("Unstable"), std::string::npos) << solution;
+    std::printf("breach below the river: unstable at %.4f h (%s)\n", mod_misc::time_unstable, solution.c_str());
 }

@@ -175,12 +175,14 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
         // a. the whole run
         const double af = sqft_per_acre;
         const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-        const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d;
+        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d;
         ASSERT_GT(v_in, 0.0);
         const double err = std::fabs((v_in - v_out) - stored) / v_in;
         EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
         const double err_last = std::fabs((v_in - v_out) - (stored - v_last)) / v_in;
         EXPECT_LT(err_last, 1e-5) << "with the last step's volume still in the river";
+        // the run's own accounting counts the river without that volume
+        EXPECT_LT(vol_act::last.errpct, 1e-3) << "the run's volume error (%)";
         std::printf("stage form, %s: whole-run error %.3e of the inflow (%.3e with the last step's volume); floodplain %.6e ft3, river loss %.6e ft3 "
                     "(rel %.3e, %.3e with the last step's %.3e ft3), back %.3e ft3; recorded %.6e ft3; worst stage %.2e ft over %d segment steps\n",
                     cs.what, err, err_last, dv_2d, v_river, (dv_2d - v_river) / v_river, (dv_2d - v_river - v_last) / v_river, v_last, v_back, v_record, worst_stage,
@@ -267,7 +269,7 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
     EXPECT_LT(std::fabs(own), 1e-5) << "floodplain's own count";
     const double af = sqft_per_acre;
     const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d;
+    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d;
     ASSERT_GT(v_in, 0.0);
     const double err = std::fabs((v_in - v_out) - stored) / v_in;
     const double err_last = std::fabs((v_in - v_out) - (stored - v_last)) / v_in;
@@ -349,7 +351,7 @@ TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
     EXPECT_LT(worst_total, 1.0);
     const double af = sqft_per_acre;
     const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
     const double err = std::fabs((v_in - v_out) - stored) / v_in;
     EXPECT_LT(err, 1e-5);
     std::printf("stage form with a flow series: floodplain %.6e ft3, through the stage %.6e (+ %.3e in flight), series part "

@@ -78,10 +78,10 @@ struct Trace {
 
 // Runs d and calls check(element, step) after every step, keeping the volumes; the first
 // element of the connection is the one followed.
-Trace run_element(const json& d, const std::function<void(const q2d_internal_link&, const q2d_int_barrel&, int)>& check,
-                  RunResult& r) {
+Trace run_element_in(const TempDir& dir, const json& d,
+                     const std::function<void(const q2d_internal_link&, const q2d_int_barrel&, int)>& check,
+                     RunResult& r) {
     Trace t;
-    TempDir dir;
     r = run_with_steps(dir, d, [&] {
         q2d_run* run = q2d_run_current();
         if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.empty()) return;
@@ -97,6 +97,12 @@ Trace run_element(const json& d, const std::function<void(const q2d_internal_lin
         check(l, b, t.steps);
     });
     return t;
+}
+
+Trace run_element(const json& d, const std::function<void(const q2d_internal_link&, const q2d_int_barrel&, int)>& check,
+                  RunResult& r) {
+    TempDir dir;
+    return run_element_in(dir, d, check, r);
 }
 
 }  // namespace
@@ -136,6 +142,89 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
     EXPECT_REL(run->states(2).vol_reach_in, t.v_q, 1e-6);
     EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(run->links.internals[0].nlw).flow_rating, run->links.internals[0].barrels[0].q);
     EXPECT_EQ(r.text.find("Outlet Curve at River"), std::string::npos) << "the stages stay inside the curve";
+}
+
+// The connection's results in the HDF5 file, one row per step: its "Structure Variables"
+// ("Total Flow", "Weir Flow", "Stage HW", "Stage TW" and the outlet's column) report the flow
+// that moved between the two areas, the sum of its elements' flows (here the outlet's alone:
+// the weir's crest lies above the water), and the water surfaces of the side cells, read back
+// through the HDF5 library. Cases: the rating curve, and the flow series (reversing at 1.5 h).
+// Norms (V_r: the rows' "Total Flow" times the step, summed; V_abs the same of |Q|):
+//   per row after the first, the outlet's column equals "Total Flow" exactly, "Weir Flow" is 0,
+//   "Stage HW" and "Stage TW" are West's cell 29 and East's cell 20 after the step within 1e-4 ft;
+//   |ΔV_east - V_r| and |ΔV_west + V_r| below 1e-5 V_abs.
+TEST(ValidationQ2dOutlets, ConnectionResultsReportTheFlowThatMoved) {
+    struct Case {
+        const char* what;
+        const char* column;
+        bool is_curve;
+    };
+    for (const Case& c : {Case{"rating curve", "Rating Curve Flow", true}, Case{"flow series", "Time Series Flow", false}}) {
+        SCOPED_TRACE(c.what);
+        json d = short_plan(12.0, 6.0, false, "01JAN2000,0200");
+        if (c.is_curve) d["structures"][0]["rating_curve"] = pairs(curve);
+        else d["structures"][0]["flow_series"] = pairs(series);
+        d["simulation"]["mapping_output"] = d["simulation"]["interval"];
+        std::vector<double> ws_w, ws_e;  // the side cells' water surfaces after each step
+        RunResult r;
+        TempDir dir;  // the results are read back after the run
+        const Trace t = run_element_in(dir, d, [&](const q2d_internal_link&, const q2d_int_barrel&, int) {
+            ws_w.push_back(q2d_run_current()->multi.regions(1).wsel(cell_w + 1));
+            ws_e.push_back(q2d_run_current()->multi.regions(2).wsel(cell_e + 1));
+        }, r);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        q2d_run* run = q2d_run_current();
+        ASSERT_NE(run, nullptr);
+        const std::string series_grp = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+        const std::string sv_path = series_grp + "SA 2D Area Conn/Link/Structure Variables";
+        std::vector<hsize_t> dims;
+        const std::vector<double> sv = h5_dataset(r.hdf_path, sv_path, dims);
+        ASSERT_EQ(dims.size(), 2u) << sv_path;
+        ASSERT_EQ(dims[0], ws_w.size() + 1) << "a row before the first step and one after each";
+        // the columns by name
+        std::vector<std::string> names;
+        {
+            const hid_t f = H5Fopen(r.hdf_path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+            const hid_t a = H5Aopen_by_name(f, sv_path.c_str(), "Variable_Unit", H5P_DEFAULT, H5P_DEFAULT);
+            const hid_t ty = H5Aget_type(a);
+            const std::size_t len = H5Tget_size(ty);
+            std::vector<char> buf(len * 2 * dims[1]);
+            H5Aread(a, ty, buf.data());
+            for (hsize_t j = 0; j < dims[1]; ++j) {
+                std::string n(buf.data() + 2 * j * len, len);
+                n.erase(n.find_last_not_of(std::string(" \0", 2)) + 1);
+                names.push_back(n);
+            }
+            H5Tclose(ty);
+            H5Aclose(a);
+            H5Fclose(f);
+        }
+        auto col = [&](const std::string& n) {
+            const auto at = std::find(names.begin(), names.end(), n);
+            return at == names.end() ? -1 : static_cast<int>(at - names.begin());
+        };
+        const int c_total = col("Total Flow"), c_weir = col("Weir Flow"), c_hw = col("Stage HW"), c_tw = col("Stage TW"),
+                  c_el = col(c.column);
+        ASSERT_GE(c_total, 0);
+        ASSERT_GE(c_weir, 0);
+        ASSERT_GE(c_hw, 0);
+        ASSERT_GE(c_tw, 0);
+        ASSERT_GE(c_el, 0) << c.column;
+        double v_r = 0.0, v_abs = 0.0, worst_z = 0.0;
+        for (std::size_t k = 1; k < dims[0]; ++k) {
+            const double* row = sv.data() + k * dims[1];
+            EXPECT_EQ(row[c_el], row[c_total]) << "row " << k;
+            EXPECT_EQ(row[c_weir], 0.0) << "row " << k;
+            worst_z = std::max({worst_z, std::fabs(row[c_hw] - ws_w[k - 1]), std::fabs(row[c_tw] - ws_e[k - 1])});
+            v_r += row[c_total] * 60.0;
+            v_abs += std::fabs(row[c_total]) * 60.0;
+        }
+        EXPECT_LT(worst_z, 1e-4) << "stages against the side cells (ft)";
+        ASSERT_GT(v_abs, 1.0e5) << "the outlet passes water";
+        const double dv_w = volume(*run, 1) - t.v0_w, dv_e = volume(*run, 2) - t.v0_e;
+        EXPECT_ABS(dv_e, v_r, 1e-5 * v_abs) << "East's gain against the reported flow";
+        EXPECT_ABS(-dv_w, v_r, 1e-5 * v_abs) << "West's loss against the reported flow";
+    }
 }
 
 // A headwater stage above the curve's last stage (West at 12 ft, the curve ending at 10 ft)

@@ -43,6 +43,7 @@
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_run.h"
 #include "input/table_file_walk.h"
+#include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"
@@ -375,6 +376,11 @@ TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
         EXPECT_REL(-dv_pond, v_pb, 1e-3) << "pond volume against the integral of the structure's flow";
         const double held = (z_pond - pond_bottom) * a_pond + st->vol_end;
         EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * held) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+        // the basin takes what the pond's row took: together they keep what passed within 1e-4
+        // of it, and the run's own accounting ends below 0.01 %
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-4 * std::fabs(v_pb)) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+        EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
+        std::printf("%s: pond + basin %.3e of the exchange, run error %.5f %%\n", c.what, (dv_pond + dv_basin) / std::fabs(v_pb), vol_act::last.errpct);
     }
 }
 

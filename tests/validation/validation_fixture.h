@@ -18,12 +18,14 @@
 #include "core/run_stop.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
+#include "network/network_properties.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
 #include "run/run_seams.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/shared_blocks.h"
+#include "state/topology.h"
 #include "services/unit_table.h"
 #include "test_util.h"
 
@@ -92,6 +94,14 @@ inline double whole_run_balance(double dv_2d) {
     const double v_in = cvol_act.tqus * sqft_per_acre, v_out = cvol_act.tqds * sqft_per_acre;
     const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * sqft_per_acre + dv_2d;
     return v_in > 0.0 ? ((v_in - v_out) - stored) / v_in : std::nan("");
+}
+
+// The water in the reaches now, from their own volume tables (acre-ft), whatever the run's
+// accounting counts.
+inline double river_volume_af() {
+    double v = 0.0;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) v += rchvol(r);
+    return v;
 }
 
 // A short rectangular reach with a steady flow and a normal-depth end: the plan builder

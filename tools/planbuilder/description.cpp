@@ -1126,9 +1126,22 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
             if (s.kind == StructureKind::connection) {
                 s.from_storage = need_str(o, path, "from");
                 if (!storage_names.count(s.from_storage)) fail(key(path, "from"), "unknown storage area \"" + s.from_storage + "\"");
-                s.to_storage = need_str(o, path, "to");
-                if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
-                if (s.to_storage == s.from_storage && !o.contains("internal_2d"))
+                if (o.contains("tailwater")) {
+                    // From a storage area or a 2D flow area into a reach: the reach's section at
+                    // the structure and the next one.
+                    if (o.contains("to")) fail(key(path, "tailwater"), "a connection has one tailwater (to or tailwater)");
+                    const json& e = member(o, "tailwater");
+                    if (!e.is_object() || e.contains("storage_area"))
+                        fail(key(path, "tailwater"), "must name a cross section (river, reach, station)");
+                    s.tailwater = parse_place(e, key(path, "tailwater"), storage_names);
+                    for (const char* k : {"internal_2d", "tailwater_2d", "breach", "links_2d", "culvert_record"})
+                        if (o.contains(k)) fail(key(path, k), "not with a tailwater reach");
+                    if (value_of(o, "inline_record", false)) fail(key(path, "inline_record"), "not with a tailwater reach");
+                } else {
+                    s.to_storage = need_str(o, path, "to");
+                    if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
+                }
+                if (s.to_storage == s.from_storage && !o.contains("internal_2d") && !s.tailwater)
                     fail(key(path, "to"), "a connection joins two different storage areas (or has internal_2d)");
             } else if (o.contains("to")) {
                 s.to_storage = need_str(o, path, "to");
@@ -1156,7 +1169,8 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 }
                 s.inline_record = !s.culvert_record && value_of(o, "inline_record",
                                                                 !o.contains("links_2d") && !o.contains("headwater_2d") &&
-                                                                    !o.contains("tailwater_2d") && !o.contains("internal_2d"));
+                                                                    !o.contains("tailwater_2d") && !o.contains("internal_2d") &&
+                                                                    !o.contains("tailwater"));
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
                 // The side lines of a connection between two 2D areas, one on each area's perimeter.

@@ -690,6 +690,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 // tailwater takes the headwater's stations.
                 const int ntw = s.tailwater_2d         ? static_cast<int>(s.tailwater_2d->face_points.size())
                                 : lateral || internal ? nhw
+                                : ms.tw_xs            ? 2  // a connection into a reach: its two sections
                                                       : 0;
                 g.add(Line()
                           .r(s.weir.coefficient)
@@ -766,6 +767,13 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                     if (!s.tailwater_2d) side_points(g, tw, sta);
                 }
                 if (s.tailwater_2d) face_points(*s.tailwater_2d);
+                if (!lateral && ms.tw_xs) {
+                    // a connection into a reach: its section at the structure at the crest's
+                    // first station, the next one at its last
+                    auto node_of = [&](int xs) { return m.xs_node[static_cast<std::size_t>(xs - 1)]; };
+                    side_points(g, {node_of(ms.tw_xs), node_of(ms.tw_xs + 1)},
+                                {s.weir.crest.front().sta, s.weir.crest.back().sta});
+                }
                 pairs(g, s.weir.crest);
                 g.reals({0.0});  // per-profile values, read and not kept
                 g.add("LATERAL STRUCTURE");

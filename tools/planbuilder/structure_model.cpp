@@ -220,13 +220,20 @@ void number_structures(PlanModel& m) {
                         ib.n_other = ms.tw_xs;
                     }
                 } else {
-                    // Between a storage area and a 2D flow area the connection is a lateral
-                    // structure of the network; between two 2D flow areas the areas compute it.
+                    // Between a storage area and a 2D flow area, or from an area into a reach, the
+                    // connection is a lateral structure of the network; between two 2D flow
+                    // areas the areas compute it.
                     auto is_2d = [&](int sa) { return sa >= 1 && d.storage_areas[static_cast<std::size_t>(sa - 1)].area_2d; };
-                    ib.method = is_2d(ms.from_storage) != is_2d(ms.to_storage) ? 3 : 8;
+                    ib.method = s.tailwater || is_2d(ms.from_storage) != is_2d(ms.to_storage) ? 3 : 8;
                     ib.con_type = "SAC";
                     ib.n_up = ms.from_storage;
                     ib.n_other = ms.to_storage;
+                    if (s.tailwater) {
+                        // From a 2D flow area into a reach: the reach's section at the structure
+                        // and the next one.
+                        ms.tw_xs = section_point(m, "structure \"" + s.name + "\".tailwater", *s.tailwater, true);
+                        ib.n_other = ms.tw_xs;
+                    }
                 }
                 if (s.kind == StructureKind::lateral && !s.headwater_stations.empty()) {
                     // The given headwater sections (and a tailwater reach's) follow one another
