@@ -14,7 +14,7 @@
 #include "network/network_properties.h"
 #include "run/output_handoff.h"
 #include "run/run_clock.h"
-#include "run/run_seams.h"
+#include "run/step_state.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
 #include "run/step_results.h"
@@ -83,18 +83,18 @@ void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area
 }
 
 // The passes of a step whose first comparison failed.
-void us_flow_redo_iter(bool first, const redo_ops& ops) {
+void us_flow_redo_iter(const run_ops& run, bool first, const redo_ops& ops) {
     while (true) {
         mr::redo_wsel_err_ratio = 0.0f;
         mr::redo_q_err_ratio = 0.0f;
         us_restore_prev(1);
         if (ops.iter_beg) ops.iter_beg();
-        time_restart(mod_time::d_time_step_end, mod_time::time_step_beg);
+        time_restart(run, mod_time::d_time_step_end, mod_time::time_step_beg);
         ++mr::redo_1d_2d_iter;
         us_flow_time_update(false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
-        us_flow_redo_solve(pass_rec, is_first, ops);
+        us_flow_redo_solve(run, pass_rec, is_first, ops);
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -114,10 +114,10 @@ void us_flow_redo_iter(bool first, const redo_ops& ops) {
 
 }  // namespace
 
-redo_ops redo_ops_run() {
+redo_ops redo_ops_run(const run_ops& run) {
     redo_ops ops;
-    ops.solve_1d = [](iter_record& rec, bool first) { solve(rec, first); };
-    ops.solve_2d = [](float& tlast) { q2d_step_solve(tlast); };
+    ops.solve_1d = [&run](iter_record& rec, bool first) { solve(run, rec, first); };
+    ops.solve_2d = [&run](float& tlast) { q2d_step_solve(run, tlast); };
     ops.check = [] { compare(us_flow_redo_check); };
     ops.iter_beg = [] {
         if (q2d_run* run = q2d_run_current()) us_flow_redo_iter_beg(*run);
@@ -126,7 +126,8 @@ redo_ops redo_ops_run() {
     return ops;
 }
 
-void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
+void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops) {
+    const run_ops& run = step.ops;
     // Begin: the best records back into the current ones; the volume totals of the step start.
     mod_qvx_best::mod_qvx_best_to_norm();
     if (q2d_run* run = q2d_run_current()) us_flow_redo_vol_beg(*run);
@@ -134,7 +135,7 @@ void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
     rec.iter_total = mod_misc::iter_total;
-    us_flow_redo_solve(rec, mod_misc::first_us_flow_time, ops);
+    us_flow_redo_solve(run, rec, mod_misc::first_us_flow_time, ops);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
     // The run's first step is compared only when a structure drew more from a 2D cell than the
@@ -142,12 +143,12 @@ void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
     const bool is_first_due = first && is_start_saved && mod_time::d_time_delta == start_delta &&
                               q2d_run_current() && us_flow_redo_vol_short(*q2d_run_current());
     is_start_saved = false;
-    if (!first || is_first_due) us_flow_redo_loop(first, ops);
+    if (!first || is_first_due) us_flow_redo_loop(step, first, ops);
 
     // End: output, the finished step into slot 1, the clock on to the next step.
     if (mod_cal::is_mann_cal_un) mann_cal_un();
-    us_flow_hdf(mod_time::d_time_step_end);
-    us_flow_output(rec);
+    us_flow_hdf(run, mod_time::d_time_step_end);
+    us_flow_output(run, rec);
     us_flow_redo_save();
     us_flow_time_update(true, false);
     if (mod_ccomp::t > 0.0f) {
@@ -159,7 +160,7 @@ void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
     mr::is_redo_base_step_in_progress = true;
 }
 
-void us_flow_redo_loop(bool first, const redo_ops& ops) {
+void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops) {
     mr::redo_1d_2d_iter = 0;
     if (ops.check) ops.check();
     if (mr::is_redo_1d_2d_converged) return;
@@ -167,7 +168,7 @@ void us_flow_redo_loop(bool first, const redo_ops& ops) {
     const int32_t day = c_job_cont.day;
     mr::is_redo_in_progress = true;
     mr::is_redo_base_step_in_progress = false;
-    us_flow_redo_iter(first, ops);
+    us_flow_redo_iter(step.ops, first, ops);
     // A step that began at 24:00 is recorded as 00:00 of the next day.
     if (hour > static_cast<double>(23.99f) && c_job_cont.day != day && c_job_cont.hour < 23.0)
         c_job_cont.hour = 0.0;
@@ -176,14 +177,14 @@ void us_flow_redo_loop(bool first, const redo_ops& ops) {
     mr::is_redo_in_progress = mr::is_redo_1d = mr::is_redo_2d = mr::is_redo_q2d_restart = false;
 }
 
-void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops) {
-    run_seams::hydro_update(mod_time::time_step_end);
+void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops) {
+    run.hydro_update(mod_time::time_step_end);
     mod_ccomp::t = mod_time::time_step_end;
     c_job_cont.dt_sec = static_cast<float>(mod_time::d_time_delta * 3600.0);
     const bool is_pass = mr::is_redo_in_progress;
     if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first);
     if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast);
-    us_flow_results(rec, first, false);
+    us_flow_results(run, rec, first, false);
 }
 
 void us_flow_redo_save() {

@@ -3,14 +3,14 @@
 // the previous step and solved again with new assumed connection values, up to the plan's
 // iteration limit ("1D2D MaxIter"), whose reaching is reported to the host.
 //
-//   redo_ops                 the solves and comparisons a redo step calls; redo_ops_run()
+//   redo_ops                 the solves and comparisons a redo step calls; redo_ops_run(run_ops)
 //                            gives the run's own (tests put fakes in their place)
-//   us_flow_redo(bc_data, rec, ops)   the whole step: begin, first solve, the redo loop
+//   us_flow_redo(step, bc_data, rec, ops)   the whole step: begin, first solve, the redo loop
 //                            (at the run's first step only after a 2D cell was overdrawn), output, save, clock advance;
 //                            clears bc_data at the end of the simulation window
-//   us_flow_redo_loop(first, ops)     first comparison, then the passes when it failed, the
+//   us_flow_redo_loop(step, first, ops)   first comparison, then the passes when it failed, the
 //                            hour of day put back and the redo switches cleared
-//   us_flow_redo_solve(rec, first, ops)   one solve of the step: series at the step end,
+//   us_flow_redo_solve(run_ops, rec, first, ops)   one solve of the step: series at the step end,
 //                            1D and/or 2D (during a pass only those the comparison asked for),
 //                            step results
 //   us_flow_redo_save()      the finished step into save slot 1, and each 2D area's water
@@ -38,6 +38,9 @@
 
 namespace wep {
 
+struct run_ops;
+struct step_state;
+
 struct redo_ops {
     std::function<void(iter_record& rec, bool first)> solve_1d;  // the 1D Newton iterations
     std::function<void(float& tlast)> solve_2d;                  // all 2D areas over the step
@@ -45,11 +48,12 @@ struct redo_ops {
     std::function<void()> iter_beg;     // start of a pass (volume totals back to the step start)
     std::function<void()> iter_check;   // comparison after a pass
 };
-redo_ops redo_ops_run();
+// The run's own, calling the network solver through run (which must outlive the table).
+redo_ops redo_ops_run(const run_ops& run);
 
-void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops);
-void us_flow_redo_loop(bool first, const redo_ops& ops);
-void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops);
+void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops);
+void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops);
+void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops);
 void us_flow_redo_save();
 void us_flow_redo_save_start();
 void us_flow_redo_slice_reset();

@@ -12,7 +12,7 @@
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
-#include "run/run_seams.h"
+#include "run/step_state.h"
 #include "run/sediment_step_standin.h"
 #include "run/saved_states.h"
 #include "run/time_step.h"
@@ -56,9 +56,11 @@ void send_block(std::initializer_list<std::string> lines) {
     mod_writ::mwr_l_all(i);
 }
 
-// Default poller: a zero-timeout poll of descriptor 0; end of file, a closed or
-// invalid descriptor and a failed read all mean that no line is waiting.
-bool poll_stdin_line(std::string& line) {
+}  // namespace
+
+// A zero-timeout poll of descriptor 0; end of file, a closed or invalid descriptor and a
+// failed read all mean that no line is waiting.
+bool stdin_line_waiting(std::string& line) {
     pollfd p{0, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
     line.clear();
@@ -74,13 +76,15 @@ bool poll_stdin_line(std::string& line) {
     return true;
 }
 
+namespace {
+
 // The host's snapshot request, checked once per step.
-void snapshot_request() {
+void snapshot_request(const run_ops& ops) {
     std::string line;
-    if (!stdin_line_waiting || !stdin_line_waiting(line)) return;
+    if (!ops.stdin_line_waiting(line)) return;
     if (line.size() > 80) line.resize(80);
     if (!is_snapshot_request(line) || !(mod_ccomp::t > 0.0f)) return;
-    run_seams::hdf_copy_file(static_cast<float>(mod_time::d_time_step_end / mod_time::d_time_stop));
+    ops.hdf_copy_file(static_cast<float>(mod_time::d_time_step_end / mod_time::d_time_stop));
     mod_writ::line_a.clear();
     mod_writ::line_a(2) = "Snapshot";
     mod_writ::mwr_l_all(3);
@@ -92,9 +96,9 @@ std::string current_date_text() {
 
 // A restart file at the current state; periodic files also tell the host (the first
 // one) and advance the next restart time.
-void write_restart_file(bool is_periodic) {
+void write_restart_file(const run_ops& ops, bool is_periodic) {
     const std::string name = restart_file_name(rtrim(cio.base_name));
-    run_seams::restart_write(name, false);
+    ops.restart_write(name, false);
     restart_time_last = c_job_cont.t_restart;
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
@@ -117,7 +121,7 @@ void write_restart_file(bool is_periodic) {
     if (c_job_cont.is_restart_every) c_job_cont.t_restart += c_job_cont.dt_restart;
 }
 
-void restart_check() {
+void restart_check(const run_ops& ops) {
     const double t = mod_ccomp::t;
     if (!(static_cast<double>(0.5f * cmain.dt_hr_r) > std::fabs(t - c_job_cont.t_restart))) return;
     if (mod_misc::is_unstable) {
@@ -126,18 +130,16 @@ void restart_check() {
         text_output("Model run went unstable.  Cannot write restart file");
         return;
     }
-    write_restart_file(true);
+    write_restart_file(ops, true);
 }
 
 }  // namespace
 
-std::function<bool(std::string&)> stdin_line_waiting = poll_stdin_line;
 profile_date_t profile_date;
 
 void reset_time_loop_state() {
     is_first_restart = true;
     restart_time_last = 0.0;
-    stdin_line_waiting = poll_stdin_line;
 }
 
 bool is_snapshot_request(const std::string& line) { return rtrim(line) == "Take Snapshot"; }
@@ -149,9 +151,10 @@ std::string restart_file_name(const std::string& base) {
     return rtrim(base) + "." + current_date_text() + " " + hms.substr(0, 2) + hms.substr(3, 2) + ".rst";
 }
 
-void us_flow() {
-    us_flow_hdf(mod_time::d_time_step_beg);
-    run_seams::hdf_call_output(false);
+void us_flow(step_state& step) {
+    const run_ops& ops = step.ops;
+    us_flow_hdf(ops, mod_time::d_time_step_beg);
+    ops.hdf_call_output(false);
     bool bc_data = true;
     us_flow_redo_save_start();
     // A repetition from the saved start keeps the step length the run had chosen there.
@@ -165,22 +168,22 @@ void us_flow() {
             mod_un_data::is_vol_act_first = false;
             starting_volume();
         }
-        us_flow_time(bc_data);
+        us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
             if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed();
-            run_seams::hdf_call_output(false);
+            ops.hdf_call_output(false);
         }
-        snapshot_request();
-        if (mod_ccomp::t >= 0.0f) restart_check();
+        snapshot_request(ops);
+        if (mod_ccomp::t >= 0.0f) restart_check(ops);
         if (!mod_misc::has_written_restart &&
             ((mod_un_data::ungaged_total > 0 && mod_ccomp::t >= 0.0f) ||
              (mod_cal::is_mann_cal_un && mod_time::d_time_step_end >= 0.0))) {
-            run_seams::restart_write("SCRATCH.RESTART", true);
+            ops.restart_write("SCRATCH.RESTART", true);
             mod_misc::has_written_restart = true;
             us_save_prev(1);
             us_save_run_start();
         }
-        run_seams::write_prof();
+        ops.write_prof();
         if (mod_misc::is_unstable) {
             bc_data = false;
             wepappsetprogress(-1.0f);
@@ -188,11 +191,11 @@ void us_flow() {
     }
     if (c_job_cont.is_restart_end &&
         (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && restart_time_last != c_job_cont.t_restart)))
-        write_restart_file(false);
+        write_restart_file(ops, false);
     if (is_unsteady_sed()) sed_standin::sed_write_ly();
 }
 
-void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
+void us_restart_restore(const run_ops& ops, int32_t& year, int32_t& month, int32_t& day) {
     mod_misc::progress_prev_us_flow_results = -1.0f;
     year = c_job_cont.year_start;
     month = c_job_cont.month_start;
@@ -208,14 +211,14 @@ void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
     mod_time::qvx_output_time = 0.0;
     mod_time::profile_output_time_old = 0.0;
     mod_time::profile_output_time = 0.0;
-    run_seams::write_prof();
-    run_seams::hydro_restart(0.0f);
-    run_seams::hdf_blocks_rewind();
+    ops.write_prof();
+    ops.hydro_restart(0.0f);
+    ops.hdf_blocks_rewind();
 }
 
 }  // namespace wep
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(is_first_restart, restart_time_last, stdin_line_waiting, profile_date);
+WEP_KEEP_INITIAL(is_first_restart, restart_time_last, profile_date);
 }  // namespace wep

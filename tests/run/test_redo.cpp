@@ -9,8 +9,9 @@
 #include "coupling/q2d_redo.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/saved_states.h"
+#include "run/step_state.h"
 #include "run/time_step.h"
 #include "services/host_protocol.h"
 #include "state/mod_data.h"
@@ -46,15 +47,14 @@ struct pass_seen {
 class RedoStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace rs = run_seams;
-        rs::reset_run_seams();
-        rs::build_matrix = [](int32_t, float) {};
-        rs::gaussian_elimination = [] {};
-        rs::max_change_iter0 = rs::max_change_itern = rs::check_stability = rs::constrain_change =
-            rs::save_change_at_min_err = [](int32_t) {};
-        rs::init_save_changes_at_min_error = rs::copy_best = rs::copy_prev = rs::update_unknowns = [] {};
-        rs::use_change_at_min_err = [](float, int32_t&) {};
-        rs::hydro_update = rs::hydro_restart = [](float) {};
+        run_ops& rs = st.ops;
+        rs.build_matrix = [](int32_t, float) {};
+        rs.gaussian_elimination = [] {};
+        rs.max_change_iter0 = rs.max_change_itern = rs.check_stability = rs.constrain_change =
+            rs.save_change_at_min_err = [](int32_t) {};
+        rs.init_save_changes_at_min_error = rs.copy_best = rs.copy_prev = rs.update_unknowns = [] {};
+        rs.use_change_at_min_err = [](float, int32_t&) {};
+        rs.hydro_update = rs.hydro_restart = [](float) {};
         reset_host_protocol();
         shared_blocks_reset();
         reset_time_step_state();
@@ -119,7 +119,6 @@ protected:
         };
     }
     void TearDown() override {
-        run_seams::reset_run_seams();
         mod_redo::is_redo_any = false;
         mod_redo::redo_1d_2d_iter_max = 0;
         mod_redo::redo_1d_2d_wsel_tol = 0.0f;
@@ -130,8 +129,9 @@ protected:
     }
     void step() {
         bool bc = true;
-        us_flow_time(bc);
+        us_flow_time(st, bc);
     }
+    step_state st;  // the run's calls into the network, inert
     redo_ops ops;
     std::vector<pass_seen> seen;
     int checks = 0, iter_begs = 0, solves_2d = 0;
@@ -147,7 +147,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
     iter_record rec;
     bool bc = true;
     agree_at = 5;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     EXPECT_EQ(checks, 0);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(mod_misc::first_us_flow_time);
@@ -156,7 +156,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
 
     agree_at = 0;
     mod_redo::is_redo_q2d_restart = true;  // left as it is when no pass runs
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(iter_begs, 0);
@@ -171,7 +171,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
 TEST_F(RedoStep, PassesStartFromTheSavedStepUntilTheyAgree) {
     iter_record rec;
     bool bc = true;
-    us_flow_redo(bc, rec, ops);  // first step
+    us_flow_redo(st, bc, rec, ops);  // first step
     seen.clear();
     agree_at = 2;
     mod_data::is_q2d = true;
@@ -181,7 +181,7 @@ TEST_F(RedoStep, PassesStartFromTheSavedStepUntilTheyAgree) {
         mod_redo::is_redo_1d_2d_converged = false;
         mod_redo::is_redo_1d = true;
     };
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     ASSERT_EQ(seen.size(), 3u);  // first solve and passes 1 and 2
     for (const pass_seen& p : seen) {
         EXPECT_EQ(p.z, 1.0);
@@ -215,10 +215,10 @@ TEST_F(RedoStep, LimitEndsThePassesWithTheReport) {
         const std::size_t start = out.text().size();
         iter_record rec;
         bool bc = true;
-        us_flow_redo(bc, rec, ops);
+        us_flow_redo(st, bc, rec, ops);
         for (int s = 0; s < 2; ++s) {
             seen.clear();
-            us_flow_redo(bc, rec, ops);
+            us_flow_redo(st, bc, rec, ops);
             EXPECT_EQ(seen.size(), 1 + c.passes);
         }
         const std::string text = out.text().substr(start);
@@ -286,7 +286,7 @@ TEST_F(RedoStep, ReportLinesGolden) {
 TEST_F(RedoStep, HourPutBack) {
     iter_record rec;
     bool bc = true;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     const struct {
         double saved;
         bool day_moves;
@@ -309,7 +309,7 @@ TEST_F(RedoStep, HourPutBack) {
         };
         c_job_cont.day = 8;
         c_job_cont.hour = c.saved;
-        us_flow_redo_loop(false, ops);
+        us_flow_redo_loop(st, false, ops);
         EXPECT_EQ(c_job_cont.hour, c.expect);
     }
 }
