@@ -34,7 +34,7 @@ bool trials_of(step_state& step, const std::vector<int32_t>& group) {
     for (int32_t g = 0;; ++g) {
         const bool is_last = g == mann_cal_ntrl_max;
         if (g >= 1 || (is_sequential && !is_first_group)) {
-            us_rerun_restore(step.ops);
+            us_rerun_restore(step);
             if (g == 0) {
                 message(mann_cal_start_line(mann_cal_a(group.front())));
             } else {

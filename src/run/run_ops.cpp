@@ -65,12 +65,11 @@ run_ops::run_ops() {
     };
     hdf_blocks_rewind = [] { hdf_restore_saved_timing(); };
     jobinit_hdf = [](const job_c& job) { ::wep::jobinit_hdf(job, mod_hdf_output::hdf_c); };
-    write_prof = [] { ::wep::write_prof(profile_date.year, profile_date.month, profile_date.day); };
+    write_prof = [](profile_date_t& date) { ::wep::write_prof(date.year, date.month, date.day); };
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
     // The file records the date of the last profile output (the next monthly output date).
-    restart_write = [](const std::string& name, bool is_scratch) {
-        ::wep::restart_write(name, profile_date.year, profile_date.month, profile_date.day, is_scratch,
-                             q2d_restart_write);
+    restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date) {
+        ::wep::restart_write(name, date.year, date.month, date.day, is_scratch, q2d_restart_write);
     };
     rdintc = [] { ::wep::rdintc(); };
     op_head = [] { op_head_of_run(mod_tepo::job_c); };

@@ -21,9 +21,9 @@
 //   hdf_call_output(last), hdf_call_is_ob_write(), hdf_copy_file(fraction),
 //   hdf_blocks_rewind()               HDF5 results: output offers, snapshot, blocks rewound
 //   jobinit_hdf(job)                  registration of the HDF5 output blocks
-//   write_prof()                      profile output at the profile date
+//   write_prof(date)                  profile output at the profile date (moved on by it)
 //   report_connections(t, is_detail)  connection report on the text output
-//   restart_write(name, is_scratch)   restart file at the profile date
+//   restart_write(name, is_scratch, date)   restart file recording the profile date
 //   rdintc()                          a run started from a restart file
 //   op_head()                         steady results file header of the run's job
 //   unsteady_flow_end()               end-of-run warnings and volume balance
@@ -41,6 +41,7 @@
 namespace wep {
 
 struct job_c;
+struct profile_date_t;
 struct step_state;
 
 struct run_ops {
@@ -75,9 +76,9 @@ struct run_ops {
     std::function<void(float fraction)> hdf_copy_file;
     std::function<void()> hdf_blocks_rewind;  // output blocks back to their start copies
     std::function<void(const job_c& job)> jobinit_hdf;
-    std::function<void()> write_prof;
+    std::function<void(profile_date_t& date)> write_prof;
     std::function<void(float t, bool is_detail)> report_connections;
-    std::function<void(const std::string& name, bool is_scratch)> restart_write;
+    std::function<void(const std::string& name, bool is_scratch, const profile_date_t& date)> restart_write;
     std::function<void()> rdintc;
     std::function<void()> op_head;
     std::function<void()> unsteady_flow_end;

@@ -12,10 +12,10 @@
 
 namespace wep {
 
-void us_rerun_restore(const run_ops& ops) {
+void us_rerun_restore(step_state& step) {
     us_restore_prev(1);
     int32_t year = 0, month = 0, day = 0;
-    us_restart_restore(ops, year, month, day);
+    us_restart_restore(step.ops, step.loop.profile_date, year, month, day);
 
     // The whole clock (step begin, end and previous step, with their calendar fields) back to
     // the window start: the saved instant may lie a step or two after it, and the first step
@@ -26,7 +26,7 @@ void us_rerun_restore(const run_ops& ops) {
     mod_time::time_n_warmup = 0;
     mod_time::clock_start(year, month, day, day_of_year, c_job_cont.hour_win_start, true);
     // The step length chosen at the saved start and the adaptive-step counters behind it.
-    us_restore_run_start();
+    us_restore_run_start(step.run_start);
 
     // The volume accounting starts again from the restored state (starting_volume clears
     // every total), so the balance of the repetition covers the repetition only.
@@ -34,7 +34,7 @@ void us_rerun_restore(const run_ops& ops) {
 }
 
 void us_rerun(step_state& step) {
-    us_rerun_restore(step.ops);
+    us_rerun_restore(step);
     us_flow(step);
 }
 

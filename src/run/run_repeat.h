@@ -1,7 +1,7 @@
 // Repetition of the whole unsteady simulation from the state saved at the start of the
 // window (save slot 1), as the ungaged-inflow passes and the roughness calibration need.
 //
-//   us_rerun_restore(ops)   slot 1 back into the live state, clocks, output times,
+//   us_rerun_restore(step)   slot 1 back into the live state, clocks, output times,
 //                        boundary series and output blocks back to the window start,
 //                        volume accounting started again from the restored state
 //   us_rerun(step)       us_rerun_restore, then the whole time loop (us_flow) again
@@ -12,10 +12,9 @@
 
 namespace wep {
 
-struct run_ops;
 struct step_state;
 
-void us_rerun_restore(const run_ops& ops);
+void us_rerun_restore(step_state& step);
 void us_rerun(step_state& step);
 
 }  // namespace wep

@@ -171,7 +171,8 @@ int run_program(const std::vector<std::string>& args, const run_ops& ops) {
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();
     set_command_line(args);
-    step_state step{ops};
+    step_state step;
+    step.ops = ops;
     varo_start(step);
     return 0;
 }
@@ -326,9 +327,9 @@ void unsteady_flow(step_state& step) {
                     c_job_cont.hour, mod_un_con::is_initial_restart);
     mod_ccomp::t = tm::time_step_end;
     c_job_cont.dt_sec = static_cast<float>(tm::d_time_delta_warmup) * 3600.0f;
-    profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
+    step.loop.profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
 
-    ops.write_prof();
+    ops.write_prof(step.loop.profile_date);
     ops.copy_best();
     ops.copy_prev();
     wepappsetprogress(0.0f);

@@ -27,19 +27,10 @@
 #include "state/shared_blocks.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
 namespace {
-
-// Saved locals of us_flow_time: its iteration record (tlast and iter_total are mirrored
-// in mod_misc) and the decisions of the current step.
-iter_record step_rec;
-int32_t nsteps_q_crit = 0;
-int32_t nsteps_time_crit = 0;
-// Saved locals of us_flow_time_slice: the iteration record of its sub-steps.
-iter_record slice_rec;
 
 // The text output notes of time slicing: a blank line, the note, a blank line.
 void slicing_note(const char* note) {
@@ -85,20 +76,14 @@ void q2d_step_solve(const run_ops& ops, float& tlast) {
     q2d_solve(*q2d_run_current(), tlast, slice_rows);
 }
 
-void reset_time_step_state() {
-    step_rec = {};
-    slice_rec = {};
-    nsteps_q_crit = 0;
-    nsteps_time_crit = 0;
-}
-
 // ---------------------------------------------------------------------------
 void us_flow_time(step_state& step, bool& bc_data) {
     namespace uc = mod_un_con;
     const run_ops& ops = step.ops;
+    iter_record& step_rec = step.step_rec;
     // With 1D/2D redo on, the redo step takes the whole step.
     if (mod_redo::is_redo_any) {
-        us_flow_redo(step, bc_data, step_rec, redo_ops_run(ops));
+        us_flow_redo(step, bc_data, step_rec, redo_ops_run(step));
         return;
     }
     mod_qvx_best::mod_qvx_best_to_norm();
@@ -108,7 +93,8 @@ void us_flow_time(step_state& step, bool& bc_data) {
 
     start_step_time(ops);
 
-    nsteps_q_crit = 0;
+    int32_t nsteps_q_crit = 0;    // sub-steps the hydrograph and window criteria ask for
+    int32_t nsteps_time_crit = 0; // sub-steps of a recomputation
     if (!first && (uc::is_hydro_q_critical || uc::is_time_slice_window))
         nsteps_q_crit = std::min(us_time_window_hydro_crit(mod_time::time_step_end, mod_time::time_delta), 100);
 
@@ -145,7 +131,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
             us_flow_hdf(ops, mod_time::d_time_step_end);
             us_flow_output(ops, step_rec);
             if (uc::is_time_slicing) us_save_prev(1);
-            us_flow_time_update(true, false);
+            us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) {
                 date_from_step_start();
                 mann_jul_init(c_job_cont.year);
@@ -163,6 +149,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
     namespace uc = mod_un_con;
     namespace tm = mod_time;
     const run_ops& ops = step.ops;
+    iter_record& slice_rec = step.slice_rec;
     bool is_keep_prev_beg;
     if (is_reslice) {
         is_keep_prev_beg = false;
@@ -181,7 +168,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
     uc::is_time_slice_final = nsteps == uc::nsteps_time_slice_max;
     bool is_complete = true;
     for (int32_t k = 1; k <= nsteps; ++k) {
-        us_flow_time_update(false, is_keep_prev_beg);
+        us_flow_time_update(step.clock, false, is_keep_prev_beg);
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         start_step_time(ops);
@@ -208,7 +195,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
     if (is_complete) {
         if (uc::is_time_slicing) us_save_prev(1);
         if (!is_reslice) {
-            us_flow_time_update(true, false);
+            us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) date_from_step_start();
         }
     }
@@ -232,7 +219,7 @@ void us_flow_time_loop(step_state& step, bool first, int32_t& nsteps) {
     else
         c_job_cont.hour = hour;
     us_save_prev(1);
-    us_flow_time_update(true, false);
+    us_flow_time_update(step.clock, true, false);
     date_from_step_start();
 }
 
@@ -289,9 +276,4 @@ void time_restart(const run_ops& ops, double d_time, float time) {
     if (mod_hdf_output::is_use_hdf5) hdf_call_restart(d_time);
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(nsteps_q_crit, step_rec, slice_rec, nsteps_time_crit);
 }  // namespace wep

@@ -54,7 +54,4 @@ void time_restart(const run_ops& ops, double d_time, float time);
 // The 2D areas over the current step (nothing before they are set up); tlast as solve's.
 void q2d_step_solve(const run_ops& ops, float& tlast);
 
-// The saved locals of the step routines back to their start values (tests, repeated runs).
-void reset_time_step_state();
-
 }  // namespace wep

@@ -47,6 +47,7 @@ struct pass_seen {
 class RedoStep : public ::testing::Test {
 protected:
     void SetUp() override {
+        st = step_state();  // a fresh run: the report heading due, no pass bookkeeping
         run_ops& rs = st.ops;
         rs.build_matrix = [](int32_t, float) {};
         rs.gaussian_elimination = [] {};
@@ -57,8 +58,6 @@ protected:
         rs.hydro_update = rs.hydro_restart = [](float) {};
         reset_host_protocol();
         shared_blocks_reset();
-        reset_time_step_state();
-        reset_redo_run_state();
         namespace uc = mod_un_con;
         uc::is_time_slicing = false;
         uc::is_adapt_time_step = false;
@@ -92,7 +91,7 @@ protected:
         mod_time::d_time_delta = 1.0;
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
-        us_flow_time_update(true, false);
+        us_flow_time_update(st.clock, true, false);
         mod_redo::is_redo_any = true;
         mod_redo::redo_1d_2d_iter_max = 3;
         mod_redo::redo_1d_2d_wsel_tol = 0.02f;
@@ -125,7 +124,6 @@ protected:
         mod_redo::redo_q_err = mod_redo::redo_q_err_ratio = mod_redo::redo_wsel_err = mod_redo::redo_wsel_err_ratio = 0.0f;
         mod_redo::is_redo_1d = mod_redo::is_redo_2d = mod_redo::is_redo_q2d_restart = false;
         mod_data::is_q2d = false;
-        reset_redo_run_state();
     }
     void step() {
         bool bc = true;
@@ -271,7 +269,7 @@ TEST_F(RedoStep, ReportLinesGolden) {
         mod_redo::redo_wsel_err_ratio = c.ws_ratio;
         mod_redo::redo_1d_2d_wsel_tol = c.ws_tol;
         mod_redo::node_q_err = mod_redo::node_wsel_err = c.node;
-        const std::vector<std::string> lines = redo_limit_lines();
+        const std::vector<std::string> lines = redo_limit_lines(true);
         ASSERT_EQ(lines.size(), 6u);  // the heading is due
         EXPECT_EQ(lines[0], "FONT= GREEN BOLD");
         EXPECT_EQ(lines[3], "FONT= GREEN");

@@ -48,7 +48,7 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
     std::vector<float> snapshots;
     ops.hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
     std::vector<std::pair<std::string, float>> restarts;
-    ops.restart_write = [&restarts](const std::string& name, bool is_scratch) {
+    ops.restart_write = [&restarts](const std::string& name, bool is_scratch, const profile_date_t&) {
         EXPECT_FALSE(is_scratch);
         restarts.emplace_back(name, mod_ccomp::t);
     };
@@ -60,7 +60,6 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
         c_job_cont.is_restart_end = false;
     };
     const test::run_result r = test::run_plan(test::uniform::plan(), ops);
-    reset_time_loop_state();
     EXPECT_EQ(r.status, 0);
 
     ASSERT_EQ(snapshots.size(), 1u);

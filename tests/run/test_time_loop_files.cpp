@@ -81,11 +81,10 @@ test::run_result run_in(const test::TempDir& dir, planbuilder::PlanFileNames& f,
 TEST(TimeLoopStdin, SnapshotRequestThroughAPipeInAWholeRun) {
     Pipe p;
     StdinAs in(p.rd);
-    reset_time_loop_state();
     float t_asked = -1.0f;
     run_ops ops;
-    ops.write_prof = [write_prof = ops.write_prof, &p, &t_asked] {
-        write_prof();
+    ops.write_prof = [write_prof = ops.write_prof, &p, &t_asked](profile_date_t& date) {
+        write_prof(date);
         if (t_asked < 0.0f && mod_ccomp::t >= 0.99f) {
             t_asked = mod_ccomp::t;
             p.write("Take Snapshot\n");
@@ -120,7 +119,6 @@ TEST(TimeLoopStdin, SnapshotRequestThroughAPipeInAWholeRun) {
 // With standard input closed (as in CI) the run polls every step and goes to its end.
 TEST(TimeLoopStdin, ClosedStandardInputRunsToTheEnd) {
     StdinAs in(-1);
-    reset_time_loop_state();
     test::TempDir dir;
     planbuilder::PlanFileNames f;
     const test::run_result r = run_in(dir, f);
@@ -152,10 +150,9 @@ class RestartTiming : public ::testing::TestWithParam<RestartCase> {};
 // Each case is a whole run in its own test (one process each under ctest).
 TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
     const RestartCase& c = GetParam();
-    reset_time_loop_state();
     std::vector<std::pair<std::string, float>> files;
     run_ops ops;
-    ops.restart_write = [&files](const std::string& name, bool is_scratch) {
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&) {
         EXPECT_FALSE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -203,10 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A calibration run writes the scratch state once, at the first step that ends at or
 // after the window start, with the scratch switch on; the later passes write no second one.
 TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
-    reset_time_loop_state();
     std::vector<std::pair<std::string, float>> files;
     run_ops ops;
-    ops.restart_write = [&files](const std::string& name, bool is_scratch) {
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&) {
         EXPECT_TRUE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -221,7 +217,7 @@ TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
         ++passes;
         us_restore_prev(1);
         int32_t y = 0, m = 0, d = 0;
-        us_restart_restore(step.ops, y, m, d);
+        us_restart_restore(step.ops, step.loop.profile_date, y, m, d);
         us_flow(step);
     };
     const test::run_result r = test::run_plan(test::uniform::plan(), ops);
@@ -254,11 +250,12 @@ TEST(TimeLoopScratch, RestartRestoreRewindsClocksAndSeries) {
     mod_misc::progress_prev_us_flow_results = 0.5f;
     std::vector<std::string> calls;
     run_ops ops;
-    ops.write_prof = [&calls] { calls.push_back("write_prof " + std::to_string(mod_ccomp::t)); };
+    ops.write_prof = [&calls](profile_date_t&) { calls.push_back("write_prof " + std::to_string(mod_ccomp::t)); };
     ops.hydro_restart = [&calls](float time) { calls.push_back("hydro_restart " + std::to_string(time)); };
     ops.hdf_blocks_rewind = [&calls] { calls.push_back("hdf_blocks_rewind"); };
     int32_t y = 0, m = 0, d = 0;
-    us_restart_restore(ops, y, m, d);
+    profile_date_t profile_date;
+    us_restart_restore(ops, profile_date, y, m, d);
     EXPECT_EQ(y, 2001);
     EXPECT_EQ(m, 1);
     EXPECT_EQ(d, 1);
@@ -280,12 +277,11 @@ TEST(TimeLoopScratch, RestartRestoreRewindsClocksAndSeries) {
 // current date of the run.
 TEST(TimeLoopScratch, RestartFileRecordsTheDateOfTheLastProfileOutput) {
     test::TempDir dir;
-    profile_date = {1999, 7, 4};
     c_job_cont.year = 2001;
     c_job_cont.month = 2;
     c_job_cont.day = 3;
     const std::string name = dir.file("state.rst");
-    run_ops().restart_write(name, false);
+    run_ops().restart_write(name, false, profile_date_t{1999, 7, 4});
     std::ifstream f(name, std::ios::binary);
     const std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_GE(b.size(), 293u);

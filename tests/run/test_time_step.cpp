@@ -552,7 +552,6 @@ class SlicedSteps : public StepTest {
 protected:
     void SetUp() override {
         StepTest::SetUp();
-        reset_time_step_state();
         namespace uc = mod_un_con;
         uc::is_time_slicing = true;
         uc::nsteps_time_slice_max = 8;
@@ -586,7 +585,7 @@ protected:
         mod_time::d_time_delta = 1.0;
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
-        us_flow_time_update(true, false);
+        us_flow_time_update(st.clock, true, false);
         ops.build_matrix = [this](int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };
