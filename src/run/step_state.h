@@ -12,14 +12,19 @@
 //               repetitions (run/saved_states.h)
 //   step_rec, slice_rec   the iteration records of whole steps and of sub-steps (run/time_step.h)
 //   redo        the 1D/2D redo: report heading, saved first step, passes, reach ends (run/redo.h)
+//   listings    the high-flow switches of the step listings (run/step_listings.h)
+//   sed         the sediment step's first call, step number and accumulated time
+//               (run/unsteady_sed.h)
 #pragma once
 
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_ops.h"
 #include "run/saved_states.h"
+#include "run/step_listings.h"
 #include "run/time_loop.h"
 #include "run/time_step.h"
+#include "run/unsteady_sed.h"
 
 namespace wep {
 
@@ -31,6 +36,8 @@ struct step_state {
     iter_record step_rec;       // a whole step's iterations (tlast and iter_total mirrored in mod_misc)
     iter_record slice_rec;      // the sub-steps' iterations of a sliced step
     redo_state redo;            // what the 1D/2D redo keeps from one step to the next
+    listing_switches listings;  // flows as whole numbers in the step listings
+    sed_step_state sed;         // the sediment step's clock
 };
 
 }  // namespace wep

@@ -159,7 +159,7 @@ void us_flow(step_state& step) {
         }
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
-            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed();
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed);
             ops.hdf_call_output(false);
         }
         snapshot_request(ops);
