@@ -61,7 +61,7 @@
 #include "coupling/q2d_run.h"
 #include "flood_network.h"
 #include "planbuilder/plan_writer.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
@@ -101,22 +101,21 @@ void mark_step() {
     }
 }
 
-void install_hooks() {
-    namespace rs = wep::run_seams;
-    auto build = rs::build_matrix;
-    rs::build_matrix = [build](int32_t iter, float tlast) {
+void install_hooks(wep::run_ops& rs) {
+    auto build = rs.build_matrix;
+    rs.build_matrix = [build](int32_t iter, float tlast) {
         const auto t0 = clock_type::now();
         build(iter, tlast);
         fw.asm_1d += seconds_since(t0);
         ++fw.passes;
     };
-    rs::gaussian_elimination = timed(rs::gaussian_elimination, fw.solve_1d);
-    rs::sparse_update = timed(rs::sparse_update, fw.solve_1d);
-    rs::sparse_solve = timed(rs::sparse_solve, fw.solve_1d);
-    rs::hdf_call_output = timed(rs::hdf_call_output, fw.output);
-    rs::hdf_call_is_ob_write = timed(rs::hdf_call_is_ob_write, fw.output);
-    auto hydro = rs::hydro_update;
-    rs::hydro_update = [hydro](float time) {
+    rs.gaussian_elimination = timed(rs.gaussian_elimination, fw.solve_1d);
+    rs.sparse_update = timed(rs.sparse_update, fw.solve_1d);
+    rs.sparse_solve = timed(rs.sparse_solve, fw.solve_1d);
+    rs.hdf_call_output = timed(rs.hdf_call_output, fw.output);
+    rs.hdf_call_is_ob_write = timed(rs.hdf_call_is_ob_write, fw.output);
+    auto hydro = rs.hydro_update;
+    rs.hydro_update = [hydro](float time) {
         if (!fw.attached) {
             fw.attached = true;
             fw.loop_begin = clock_type::now();
@@ -133,8 +132,8 @@ void install_hooks() {
         }
         hydro(time);
     };
-    auto finish = rs::unsteady_flow_end;
-    rs::unsteady_flow_end = [finish] {
+    auto finish = rs.unsteady_flow_end;
+    rs.unsteady_flow_end = [finish] {
         tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
@@ -151,9 +150,10 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
         void* warm[4];
         backtrace(warm, 4);  // loads the unwinder before any step
     }
-    install_hooks();
+    wep::run_ops ops;
+    install_hooks(ops);
     QuietSink sink;
-    const PlanRun run = run_plan(table, run_arg, sink);
+    const PlanRun run = run_plan(table, run_arg, sink, ops);
 
     const long last = std::min(fw.steps, max_steps);
     const long first = std::min(skipped_steps, last);

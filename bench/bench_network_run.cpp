@@ -85,7 +85,7 @@
 #include "network/network_properties.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/volume_accounting.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -197,10 +197,9 @@ auto timed(F inner, double& acc) {
     };
 }
 
-void install_timers(int steps_per_sample) {
-    namespace rs = wep::run_seams;
-    auto build = rs::build_matrix;
-    rs::build_matrix = [build, steps_per_sample](int32_t iter, float tlast) {
+void install_timers(wep::run_ops& rs, int steps_per_sample) {
+    auto build = rs.build_matrix;
+    rs.build_matrix = [build, steps_per_sample](int32_t iter, float tlast) {
         if (ph.in_loop && iter == 0 && ph.steps % steps_per_sample == 0) {
             const auto t0 = clock_type::now();
             cvar_sweep();
@@ -212,27 +211,27 @@ void install_timers(int steps_per_sample) {
         ph.assembly += seconds_since(t0);
         ++ph.passes;
     };
-    rs::gaussian_elimination = timed(rs::gaussian_elimination, ph.solve);
-    auto update = rs::sparse_update;
-    rs::sparse_update = [update] {
+    rs.gaussian_elimination = timed(rs.gaussian_elimination, ph.solve);
+    auto update = rs.sparse_update;
+    rs.sparse_update = [update] {
         const auto t0 = clock_type::now();
         update();
         const double dt = seconds_since(t0);
         ph.solve += dt;
         ph.sparse_update += dt;
     };
-    auto sparse = rs::sparse_solve;
-    rs::sparse_solve = [sparse] {
+    auto sparse = rs.sparse_solve;
+    rs.sparse_solve = [sparse] {
         if (probe.wanted && probe.ia.empty() && ph.steps >= probe_step) probe.take();
         const auto t0 = clock_type::now();
         sparse();
         ph.solve += seconds_since(t0);
     };
-    rs::hdf_call_output = timed(rs::hdf_call_output, ph.output);
-    rs::hdf_call_is_ob_write = timed(rs::hdf_call_is_ob_write, ph.output);
+    rs.hdf_call_output = timed(rs.hdf_call_output, ph.output);
+    rs.hdf_call_is_ob_write = timed(rs.hdf_call_is_ob_write, ph.output);
     // hydro_update: once at the start of every step.
-    auto hydro = rs::hydro_update;
-    rs::hydro_update = [hydro](float time) {
+    auto hydro = rs.hydro_update;
+    rs.hydro_update = [hydro](float time) {
         if (!ph.in_loop) {
             ph.in_loop = true;
             ph.loop_begin = clock_type::now();
@@ -258,8 +257,8 @@ void install_timers(int steps_per_sample) {
         }
         hydro(time);
     };
-    auto end = rs::unsteady_flow_end;
-    rs::unsteady_flow_end = [end] {
+    auto end = rs.unsteady_flow_end;
+    rs.unsteady_flow_end = [end] {
         tracing = false;
         ph.loop_end = clock_type::now();
         if (ph.steps < max_steps) {
@@ -282,9 +281,10 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
         backtrace(warm, 4);  // loads the unwinder before any step
     }
     probe.wanted = std::getenv("WEP_BENCH_UMF_PROBE") != nullptr;
-    install_timers(60);
+    wep::run_ops ops;
+    install_timers(ops, 60);
     QuietSink sink;
-    const PlanRun run = run_plan(table, run_arg, sink);
+    const PlanRun run = run_plan(table, run_arg, sink, ops);
     const int status = run.status;
     const std::string& error = run.error;
     const double total = run.wall_s;

@@ -89,7 +89,7 @@
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
 #include "planbuilder/plan_writer.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/run_sequence.h"
 #include "services/unit_table.h"
 #include "solver/matrix_solver.h"
@@ -287,7 +287,7 @@ void trace_analysis(const wep::matrixsolver::MatrixSolver& s, const wep::matrice
     std::fprintf(stderr, "TRACE step %ld n %d grid %d\n", fw.steps, n, pg ? pg->ncells : -1);
 }
 
-void install_hooks() {
+void install_hooks(wep::run_ops& rs) {
     if (std::getenv("WEP_BENCH_TRACE_ANALYSES")) wep::matrixsolver::solve_observer = trace_analysis;
     if (const char* d = std::getenv("WEP_BENCH_DUMP")) {
         dump.dir = d;
@@ -299,9 +299,8 @@ void install_hooks() {
         }
         wep::matrixsolver::solve_observer = dump_system;
     }
-    namespace rs = wep::run_seams;
-    auto hydro = rs::hydro_update;
-    rs::hydro_update = [hydro](float time) {
+    auto hydro = rs.hydro_update;
+    rs.hydro_update = [hydro](float time) {
         if (!fw.in_loop) {
             fw.in_loop = true;
             fw.loop_begin = clock_type::now();
@@ -328,8 +327,8 @@ void install_hooks() {
         fw.t_prev = time;
         hydro(time);
     };
-    auto end = rs::unsteady_flow_end;
-    rs::unsteady_flow_end = [end] {
+    auto end = rs.unsteady_flow_end;
+    rs.unsteady_flow_end = [end] {
         tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
@@ -393,9 +392,10 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
         void* warm[4];
         backtrace(warm, 4);  // loads the unwinder before any step
     }
-    install_hooks();
+    wep::run_ops ops;
+    install_hooks(ops);
     QuietSink sink;
-    const PlanRun run = run_plan(table, run_arg, sink);
+    const PlanRun run = run_plan(table, run_arg, sink, ops);
     const int status = run.status;
     const std::string& error = run.error;
     const double total = run.wall_s;

@@ -5,8 +5,10 @@
 //                         whether the run finished and whether it went unstable
 //   peak_rss_kb()         peak resident memory of this process image (kB)
 //   cpu_seconds()         user + system time of this process
-//   run_plan(table, run_arg, sink)   the program entry on a plan, host lines to sink:
-//                         exit status, error text, wall and processor seconds
+//   run_plan(table, run_arg, sink, ops)   the program entry on a plan, with the run's calls
+//                         into the network, steady profile and output from ops (the
+//                         benchmark's timers), host lines to sink: exit status, error
+//                         text, wall and processor seconds
 //   self_path             this program (set by main)
 //   run_in_child(self, args, out, threads)   this program again with args and
 //                         OMP_NUM_THREADS=threads; the "key value" lines it wrote to out
@@ -94,7 +96,8 @@ struct PlanRun {
     double wall_s = 0.0, cpu_s = 0.0;
 };
 
-PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::OutputSink& sink) {
+PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::OutputSink& sink,
+                 const wep::run_ops& ops = wep::run_ops()) {
     wep::set_output_sink(&sink);
     wep::units::close_all();
     wep::file_set_hooks::read_sizes = wep::read_siz;
@@ -102,7 +105,7 @@ PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::Outp
     const auto t0 = clock_type::now();
     const double cpu0 = cpu_seconds();
     try {
-        r.status = wep::run_program({table, run_arg});
+        r.status = wep::run_program({table, run_arg}, ops);
     } catch (const wep::RunStop& s) {
         r.status = s.exit_status();
         r.error = "run stopped";

@@ -10,8 +10,7 @@
 #include "coupling/q2d_run.h"
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
-#include "run/run_seams.h"
-#include "run/run_standin.h"
+#include "run/run_ops.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -153,7 +152,7 @@ void jobinit_store_check() {
     // are never checked.
 }
 
-void jobinit(job_c& job) {
+void jobinit(job_c& job, const run_ops& ops) {
     namespace uc = mod_un_con;
     mod_un_data::is_q_cum = true;
     jobinit_total_check(job);
@@ -192,7 +191,7 @@ void jobinit(job_c& job) {
             if (s <= a->ubound()) (*a)(s).num_slot = 200;
     }
     if (mod_qvx_best::num_gw_qvx > 0) jobinit_gw();
-    if (job.is_sed) run_standin::jobinit_later(12);
+    if (job.is_sed) ops.jobinit_later(12);
     jobinit_node_loop();
     c_job_setup();  // inlet-control coefficients and checks of the culvert crossings
 
@@ -211,7 +210,7 @@ void jobinit(job_c& job) {
         if (r.is_store_ds) mod_run_nodes::store_con_ds_a(k) = register_reach_end(r.store_ds, r.node_last, true);
     }
     jobinit_junction();
-    if (job.is_sed) run_standin::jobinit_later(17);
+    if (job.is_sed) ops.jobinit_later(17);
     jobinit_hydro();
     // 2D areas: records and meshes, lateral structures, starting surfaces again, then the
     // boundary conditions and the pre-solve of every area.
@@ -224,7 +223,7 @@ void jobinit(job_c& job) {
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
         mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;
     if (mod_data::is_q2d) q2d_run_jobinit_bc();
-    run_seams::jobinit_hdf(job);
+    ops.jobinit_hdf(job);
     jobinit_store_check();
 
     if (mod_un_data::is_modpuls) {
@@ -241,7 +240,7 @@ void jobinit(job_c& job) {
     mod_q1d::is_node_dry_a.allocate(std::max(job.num_node, 0));
     mod_q1d::is_node_dry_a.fill(true);
     mod_run_nodes::mark_structure_neighbours();
-    if (mod_data::is_q1d) run_standin::jobinit_later(34);
+    if (mod_data::is_q1d) ops.jobinit_later(34);
     if (!hy_tepo::hy_tepo_a.allocated()) hy_tepo::hy_tepo_a.allocate(1);
     if (!hy_tepo::cumulative_vol_a.allocated()) hy_tepo::cumulative_vol_a.allocate(1);
 }

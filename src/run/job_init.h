@@ -1,6 +1,6 @@
 // Job initialisation: the model as read turned into a model the run can start from.
 //
-//   jobinit(job)               the ordered set-up steps (size check, result records,
+//   jobinit(job, ops)          the ordered set-up steps (size check, result records,
 //                              nodes, cross sections, reach-end storage connections,
 //                              junctions, hydrographs, bed slopes of lateral structures,
 //                              2D areas, HDF5 layout, connection check)
@@ -17,8 +17,9 @@
 
 namespace wep {
 
+struct run_ops;
 
-void jobinit(job_c& job);
+void jobinit(job_c& job, const run_ops& ops);
 void jobinit_total_check(const job_c& job);
 void jobinit_wsprof(const job_c& job);
 void jobinit_store_check();

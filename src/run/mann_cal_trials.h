@@ -3,8 +3,7 @@
 // window start, until every set's error is within its tolerance or the trial limit is
 // reached. Sets are calibrated one after the other (sequential) or all together.
 //
-//   mann_cal_unsteady()   the trial loop (called once, after the first simulation)
-//   install_mann_cal()    the calibration routines into the run driver's hooks
+//   mann_cal_unsteady(step)   the trial loop (called once, after the first simulation)
 //
 // Module data: mod_cal (trial counter mann_cal_ntrl, limit mann_cal_ntrl_max, the sets);
 // host message lines through the message buffer.
@@ -12,6 +11,8 @@
 
 namespace wep {
 
-void mann_cal_unsteady();
+struct step_state;
+
+void mann_cal_unsteady(step_state& step);
 
 }  // namespace wep

@@ -2,7 +2,7 @@
 
 #include "network/qw_matrix_terms.h"
 #include "output/exchange_file.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/step_listings.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
@@ -39,29 +39,29 @@ stamp_pair output_stamps(double d_time, int32_t year, int32_t month, int32_t day
     return s;
 }
 
-void us_flow_hdf(double d_time) {
+void us_flow_hdf(const run_ops& ops, double d_time) {
     hdf_c_rec& c = mod_hdf_output::hdf_c;
     c.time = d_time;
     c.dt = mod_time::d_time_delta;
     output_stamps(d_time, mod_time::year_end, mod_time::month_end, mod_time::day_of_month_end,
                   mod_time::d_hour_of_day_end, c.ch_stamp, c.ch_stamp_ms);
-    run_seams::hdf_call_is_ob_write();
+    ops.hdf_call_is_ob_write();
 }
 
-void us_flow_hdf_q2d_slice(double d_time, int32_t year, int32_t month, int32_t day, double hour) {
+void us_flow_hdf_q2d_slice(const run_ops& ops, double d_time, int32_t year, int32_t month, int32_t day, double hour) {
     mod_hdf_output::hdf_c.time = d_time;
     mod_hdf_output::hdf_c.ch_stamp = output_stamps(d_time, year, month, day, hour).stamp;
-    run_seams::hdf_call_is_ob_write();
+    ops.hdf_call_is_ob_write();
 }
 
-void us_flow_output(const iter_record& rec) {
-    if (!is_unsteady_sed()) run_seams::hdf_call_output(false);
+void us_flow_output(const run_ops& ops, listing_switches& sw, const iter_record& rec) {
+    if (!is_unsteady_sed()) ops.hdf_call_output(false);
     if (mod_data::is_no_1d_xsec) return;
     const float t = mod_ccomp::t;
     qw_write_to_bin(t, rec.iter_total, rec.iter, &qw_matrix_terms);
-    w_diagnostics(t, rec.iter_total);
+    w_diagnostics(sw, t, rec.iter_total);
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0 || mod_qvx_best::num_gw_qvx > 0)
-        run_seams::report_connections(t, c_job_cont.is_detail_step);
+        ops.report_connections(t, c_job_cont.is_detail_step);
 }
 
 }  // namespace wep

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/fortran_format.h"
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_redo.h"
@@ -14,7 +13,7 @@
 #include "network/network_properties.h"
 #include "run/output_handoff.h"
 #include "run/run_clock.h"
-#include "run/run_seams.h"
+#include "run/step_state.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
 #include "run/step_results.h"
@@ -37,12 +36,6 @@ namespace wep {
 namespace {
 
 namespace mr = mod_redo;
-
-bool is_heading_due = true;        // the report heading is written once per run
-bool is_start_saved = false;       // slot 1 holds the state before the run's first step
-double start_delta = 0.0;          // the step length (h) the clock then held
-iter_record pass_rec;              // the passes' own iteration bookkeeping
-std::vector<redo_reach> reaches;   // redo state of the reach ends joined to 2D areas
 
 void date_from_step_start() {
     ddate_alt(c_job_cont.day, c_job_cont.hour, c_job_cont.month, c_job_cont.year, c_job_cont.day_of_year, ccdate);
@@ -67,7 +60,8 @@ std::string node_place(int32_t n) {
 
 // A comparison of the run's reach ends and lateral structures with the values of the last
 // solves; a run without 2D areas has nothing to compare.
-void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&)) {
+void compare(std::vector<redo_reach>& reaches,
+             void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&)) {
     if (q2d_run* run = q2d_run_current()) {
         redo_reach_values(*run, reaches);
         iw_un_env env;
@@ -83,32 +77,33 @@ void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area
 }
 
 // The passes of a step whose first comparison failed.
-void us_flow_redo_iter(bool first, const redo_ops& ops) {
+void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
+    redo_state& redo = step.redo;
     while (true) {
         mr::redo_wsel_err_ratio = 0.0f;
         mr::redo_q_err_ratio = 0.0f;
         us_restore_prev(1);
         if (ops.iter_beg) ops.iter_beg();
-        time_restart(mod_time::d_time_step_end, mod_time::time_step_beg);
+        time_restart(step.ops, mod_time::d_time_step_end, mod_time::time_step_beg);
         ++mr::redo_1d_2d_iter;
         // The pass at the iteration limit is kept whatever it gives: the step's abort test
         // judges it.
         mr::is_redo_last_pass = mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max;
-        us_flow_time_update(false, false);
+        us_flow_time_update(step.clock, false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
-        us_flow_redo_solve(pass_rec, is_first, ops);
+        us_flow_redo_solve(step.ops, redo.pass, is_first, ops);
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
-            const std::vector<std::string> lines = redo_limit_lines();
+            const std::vector<std::string> lines = redo_limit_lines(redo.is_heading_due);
             const std::size_t head = lines.size() - 3;
             if (head > 0) {
                 send_block({lines[0]});
                 send_block(std::vector<std::string>(lines.begin() + 1, lines.begin() + static_cast<long>(head)));
             }
             send_block(std::vector<std::string>(lines.begin() + static_cast<long>(head), lines.end()));
-            is_heading_due = false;
+            redo.is_heading_due = false;
             break;
         }
     }
@@ -117,19 +112,21 @@ void us_flow_redo_iter(bool first, const redo_ops& ops) {
 
 }  // namespace
 
-redo_ops redo_ops_run() {
+redo_ops redo_ops_run(step_state& step) {
     redo_ops ops;
-    ops.solve_1d = [](iter_record& rec, bool first) { solve(rec, first); };
-    ops.solve_2d = [](float& tlast) { q2d_step_solve(tlast); };
-    ops.check = [] { compare(us_flow_redo_check); };
+    ops.solve_1d = [&step](iter_record& rec, bool first) { solve(step.ops, rec, first); };
+    ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, tlast); };
+    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check); };
     ops.iter_beg = [] {
         if (q2d_run* run = q2d_run_current()) us_flow_redo_iter_beg(*run);
     };
-    ops.iter_check = [] { compare(us_flow_redo_iter_check); };
+    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check); };
     return ops;
 }
 
-void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
+void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops) {
+    const run_ops& run = step.ops;
+    redo_state& redo = step.redo;
     // Begin: the best records back into the current ones; the volume totals of the step start.
     mod_qvx_best::mod_qvx_best_to_norm();
     if (q2d_run* run = q2d_run_current()) us_flow_redo_vol_beg(*run);
@@ -137,32 +134,32 @@ void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
     rec.iter_total = mod_misc::iter_total;
-    us_flow_redo_solve(rec, mod_misc::first_us_flow_time, ops);
+    us_flow_redo_solve(run, rec, mod_misc::first_us_flow_time, ops);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
     // The run's first step is compared only when a structure drew more from a 2D cell than the
     // cell held, and only when the state before it was kept and the step keeps that length.
-    const bool is_first_due = first && is_start_saved && mod_time::d_time_delta == start_delta &&
+    const bool is_first_due = first && redo.is_start_saved && mod_time::d_time_delta == redo.start_delta &&
                               q2d_run_current() && us_flow_redo_vol_short(*q2d_run_current());
-    is_start_saved = false;
-    if (!first || is_first_due) us_flow_redo_loop(first, ops);
+    redo.is_start_saved = false;
+    if (!first || is_first_due) us_flow_redo_loop(step, first, ops);
 
     // End: output, the finished step into slot 1, the clock on to the next step.
     if (mod_cal::is_mann_cal_un) mann_cal_un();
-    us_flow_hdf(mod_time::d_time_step_end);
-    us_flow_output(rec);
+    us_flow_hdf(run, mod_time::d_time_step_end);
+    us_flow_output(run, step.listings, rec);
     us_flow_redo_save();
-    us_flow_time_update(true, false);
+    us_flow_time_update(step.clock, true, false);
     if (mod_ccomp::t > 0.0f) {
         date_from_step_start();
         mann_jul_init(c_job_cont.year);
     }
-    us_flow_redo_reach_end_clear(reaches);
+    us_flow_redo_reach_end_clear(redo.reaches);
     if (mod_time::d_time_step_beg + mod_time::d_time_delta / 3.0 >= mod_time::d_time_stop) bc_data = false;
     mr::is_redo_base_step_in_progress = true;
 }
 
-void us_flow_redo_loop(bool first, const redo_ops& ops) {
+void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops) {
     mr::redo_1d_2d_iter = 0;
     if (ops.check) ops.check();
     if (mr::is_redo_1d_2d_converged) return;
@@ -170,7 +167,7 @@ void us_flow_redo_loop(bool first, const redo_ops& ops) {
     const int32_t day = c_job_cont.day;
     mr::is_redo_in_progress = true;
     mr::is_redo_base_step_in_progress = false;
-    us_flow_redo_iter(first, ops);
+    us_flow_redo_iter(step, first, ops);
     // A step that began at 24:00 is recorded as 00:00 of the next day.
     if (hour > static_cast<double>(23.99f) && c_job_cont.day != day && c_job_cont.hour < 23.0)
         c_job_cont.hour = 0.0;
@@ -180,14 +177,14 @@ void us_flow_redo_loop(bool first, const redo_ops& ops) {
     mr::is_redo_last_pass = false;
 }
 
-void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops) {
-    run_seams::hydro_update(mod_time::time_step_end);
+void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops) {
+    run.hydro_update(mod_time::time_step_end);
     mod_ccomp::t = mod_time::time_step_end;
     c_job_cont.dt_sec = static_cast<float>(mod_time::d_time_delta * 3600.0);
     const bool is_pass = mr::is_redo_in_progress;
     if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first);
     if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast);
-    us_flow_results(rec, first, false);
+    us_flow_results(run, rec, first, false);
 }
 
 void us_flow_redo_save() {
@@ -196,12 +193,12 @@ void us_flow_redo_save() {
     if (q2d_run* run = q2d_run_current()) us_flow_redo_save_q2d(*run);
 }
 
-void us_flow_redo_save_start() {
-    is_start_saved = false;
+void us_flow_redo_save_start(redo_state& redo) {
+    redo.is_start_saved = false;
     if (!mod_redo::is_redo_any || !mod_data::is_q2d || !mod_tss::is_tss_any) return;
     us_flow_redo_save();
-    is_start_saved = true;
-    start_delta = mod_time::d_time_delta;
+    redo.is_start_saved = true;
+    redo.start_delta = mod_time::d_time_delta;
 }
 
 void us_flow_redo_slice_reset() {
@@ -212,7 +209,7 @@ void us_flow_redo_slice_reset() {
     q2d_lat_caps_clear();
 }
 
-std::vector<std::string> redo_limit_lines() {
+std::vector<std::string> redo_limit_lines(bool is_heading_due) {
     std::vector<std::string> out;
     if (is_heading_due) {
         out.emplace_back("FONT= GREEN BOLD");
@@ -240,15 +237,4 @@ std::vector<std::string> redo_limit_lines() {
     return out;
 }
 
-void reset_redo_run_state() {
-    is_heading_due = true;
-    pass_rec = {};
-    reaches.clear();
-}
-
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(is_heading_due, pass_rec, reaches, is_start_saved, start_delta);
 }  // namespace wep

@@ -20,22 +20,10 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
 namespace {
-
-// Current date of c_job_cont as it stood when the clock last moved on.
-struct saved_date {
-    double hour = 0.0;
-    int32_t year = 0, month = 0, day = 0;
-};
-saved_date date_sav;
-
-// Saved locals of the adaptive rule.
-bool adapt_is_first = true;
-bool adapt_is_change = false;
 
 // Seconds as hours the way the series rule takes them: a single-precision number of
 // seconds divided by 3600.
@@ -62,30 +50,27 @@ int32_t classify(float c, int32_t s) {
 
 }  // namespace
 
-void reset_run_clock_state() {
-    date_sav = {};
-    adapt_is_first = true;
-    adapt_is_change = false;
-}
-
 // ---------------------------------------------------------------------------
-void us_flow_time_update(bool is_get_time_delta, bool is_keep_prev_beg) {
+void us_flow_time_update(run_clock_state& clock, bool is_get_time_delta, bool is_keep_prev_beg) {
     std::function<void()> choose;
-    if (is_get_time_delta) choose = us_flow_get_time_delta;
+    if (is_get_time_delta) choose = [&clock] { us_flow_get_time_delta(clock); };
     mod_time::clock_update(choose, is_keep_prev_beg);
     if (!mod_time::is_warmup) {
         if (is_keep_prev_beg) {
-            c_job_cont.hour = date_sav.hour;
-            c_job_cont.year = date_sav.year;
-            c_job_cont.month = date_sav.month;
-            c_job_cont.day = date_sav.day;
+            c_job_cont.hour = clock.hour;
+            c_job_cont.year = clock.year;
+            c_job_cont.month = clock.month;
+            c_job_cont.day = clock.day;
         } else {
-            date_sav = {c_job_cont.hour, c_job_cont.year, c_job_cont.month, c_job_cont.day};
+            clock.hour = c_job_cont.hour;
+            clock.year = c_job_cont.year;
+            clock.month = c_job_cont.month;
+            clock.day = c_job_cont.day;
         }
     }
 }
 
-void us_flow_get_time_delta() {
+void us_flow_get_time_delta(run_clock_state& clock) {
     using namespace mod_time;
     d_time_delta_prev = d_time_delta;
     time_delta = static_cast<float>(d_time_delta);
@@ -106,7 +91,7 @@ void us_flow_get_time_delta() {
         is_warmup = false;
         ratio_warmup_flow = 0.0f;
         if (mod_un_con::is_adapt_time_step) {
-            us_flow_get_time_delta_adapt();
+            us_flow_get_time_delta_adapt(clock);
         } else if (mod_un_con::is_time_ts_slice) {
             us_flow_get_time_delta_ts();
         } else {
@@ -117,20 +102,20 @@ void us_flow_get_time_delta() {
     time_delta = static_cast<float>(d_time_delta);
 }
 
-void us_flow_get_time_delta_adapt() {
+void us_flow_get_time_delta_adapt(run_clock_state& clock) {
     using namespace mod_time;
     namespace uc = mod_un_con;
     const double norm = d_time_delta_norm;
     const int32_t max = std::max(uc::adapt_time_step_slice_max, 1);
     d_time_delta = norm;
-    if (adapt_is_first) {
+    if (clock.is_adapt_first) {
         d_time_delta = norm / uc::adapt_time_step_slice;
         uc::adapt_time_step_slice_count = max / uc::adapt_time_step_slice;
-        adapt_is_first = false;
+        clock.is_adapt_first = false;
         return;
     }
     int32_t s = 0;
-    adapt_is_change = false;
+    bool adapt_is_change = false;  // the step length changed: the host hears of it
     bool is_wet = false;
     if (!mod_data::is_no_1d_xsec) {
         is_wet = true;
@@ -295,9 +280,4 @@ std::string step_length_message(double dt) {
     return text;
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(date_sav, adapt_is_first, adapt_is_change);
 }  // namespace wep

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "run/saved_states.h"
+#include "run/step_state.h"
 #include "run/time_loop.h"
 #include "services/store_wrappers.h"
 #include "state/mod_time.h"
@@ -11,10 +12,10 @@
 
 namespace wep {
 
-void us_rerun_restore() {
+void us_rerun_restore(step_state& step) {
     us_restore_prev(1);
     int32_t year = 0, month = 0, day = 0;
-    us_restart_restore(year, month, day);
+    us_restart_restore(step.ops, step.loop.profile_date, year, month, day);
 
     // The whole clock (step begin, end and previous step, with their calendar fields) back to
     // the window start: the saved instant may lie a step or two after it, and the first step
@@ -25,16 +26,16 @@ void us_rerun_restore() {
     mod_time::time_n_warmup = 0;
     mod_time::clock_start(year, month, day, day_of_year, c_job_cont.hour_win_start, true);
     // The step length chosen at the saved start and the adaptive-step counters behind it.
-    us_restore_run_start();
+    us_restore_run_start(step.run_start);
 
     // The volume accounting starts again from the restored state (starting_volume clears
     // every total), so the balance of the repetition covers the repetition only.
     mod_un_data::is_vol_act_first = true;
 }
 
-void us_rerun() {
-    us_rerun_restore();
-    us_flow();
+void us_rerun(step_state& step) {
+    us_rerun_restore(step);
+    us_flow(step);
 }
 
 }  // namespace wep

@@ -1,10 +1,10 @@
 // Repetition of the whole unsteady simulation from the state saved at the start of the
 // window (save slot 1), as the ungaged-inflow passes and the roughness calibration need.
 //
-//   us_rerun_restore()   slot 1 back into the live state, clocks, output times,
+//   us_rerun_restore(step)   slot 1 back into the live state, clocks, output times,
 //                        boundary series and output blocks back to the window start,
 //                        volume accounting started again from the restored state
-//   us_rerun()           us_rerun_restore(), then the whole time loop (us_flow) again
+//   us_rerun(step)       us_rerun_restore, then the whole time loop (us_flow) again
 //
 // Module data: mod_tss slot 1, mod_time clock, c_job_cont date, mod_ccomp::t,
 // mod_un_data::is_vol_act_first, cvol_act.
@@ -12,7 +12,9 @@
 
 namespace wep {
 
-void us_rerun_restore();
-void us_rerun();
+struct step_state;
+
+void us_rerun_restore(step_state& step);
+void us_rerun(step_state& step);
 
 }  // namespace wep

@@ -32,8 +32,8 @@
 #include "output/steady_results_file.h"
 #include "run/job_init.h"
 #include "run/run_clock.h"
-#include "run/run_seams.h"
 #include "run/run_standin.h"
+#include "run/step_state.h"
 #include "run/step_listings.h"
 #include "run/time_loop.h"
 #include "run/unsteady_setup.h"
@@ -136,22 +136,22 @@ bool hdf_solution_running() {
 // The plot definitions, whose writer sizes the connection-state table afresh (one record
 // per interior boundary, reset). A run started from a restart file keeps the states the
 // file gave, those at the start of the first step, in the records both tables have.
-void plot_definitions() {
+void plot_definitions(const run_ops& ops) {
     if (!mod_un_con::is_initial_restart) {
-        run_standin::hplotd();
+        ops.hplotd();
         return;
     }
     using namespace connection_update;
     const int32_t msc_read = msc;
     const Array1<con_state> sc_read = sc;
-    run_standin::hplotd();
+    ops.hplotd();
     for (int32_t i = 1; i <= std::min(msc_read, msc); ++i) sc(i) = sc_read(i);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-int run_program(const std::vector<std::string>& args) {
+int run_program(const std::vector<std::string>& args, const run_ops& ops) {
     // Every run starts from the model data of a fresh process, also a second run in one
     // process; the hooks and injections the caller installed (the size reader, the clock,
     // the output sink) stay. Repetitions inside the run (ungaged passes, calibration
@@ -168,33 +168,34 @@ int run_program(const std::vector<std::string>& args) {
     connect_lateral_steady();   // the steady profile evaluates the lateral structures each trial
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
-    run_seams::op_head = [] { op_head_of_run(mod_tepo::job_c); };
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();
     set_command_line(args);
-    varo_start();
+    step_state step;
+    step.ops = ops;
+    varo_start(step);
     return 0;
 }
 
 void varo_start_double() {}
 void varo_start_sed() {}
 
-void varo_start() {
+void varo_start(step_state& step) {
     varo_start_double();
     varo_start_sed();
     openfiles("", false);
     job_c& job = mod_tepo::job_c;
-    varoreal(job);
+    varoreal(job, step.ops);
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
     varo_init();
     hdf_open_ob(mod_hdf_output::hdf_c, mod_global::program_version_name);
     cmain_set();
     ccdate = date_text_9(c_job_cont.year, c_job_cont.month, c_job_cont.day);
-    varo_start2();
+    varo_start2(step);
 }
 
-void varoreal(job_c& job) {
+void varoreal(job_c& job, const run_ops& ops) {
     wepappsetprogress(0.1f);
     job.npr = 1;
     mod_data::npr = 1;
@@ -202,9 +203,9 @@ void varoreal(job_c& job) {
     mod_data::md_init_se_data(1);
     job.is_icond = true;
     md_job_c(job);
-    teporeal2(job);
+    teporeal2(job, ops);
     if (mod_un_con::is_initial_restart) {
-        run_seams::rdintc();
+        ops.rdintc();
         mod_misc::tlast_us_flow_time = 0.0f;
     }
     job.is_icond = false;
@@ -212,13 +213,13 @@ void varoreal(job_c& job) {
     mod_data::npr = 1;
 }
 
-void teporeal2(job_c& job) {
+void teporeal2(job_c& job, const run_ops& ops) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
     check_plan_consistency();
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
-    jobinit(job);
+    jobinit(job, ops);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime
-    run_seams::op_head();
+    ops.op_head();
 }
 
 void stop_on_error(std::string_view text) {
@@ -244,23 +245,24 @@ void steady_flow_distribution(const job_c& job) {
     tepo_hdf_q_distr(job, n_qd, hdf_sn_read_wsel());
 }
 
-void varo_start2() {
+void varo_start2(step_state& step) {
+    const run_ops& ops = step.ops;
     if (!hdf_solution_running())
         mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_HEADER_FINAL"});
     if (!mod_un_con::is_initial_restart) {
-        run_seams::icond();
+        ops.icond();
         steady_flow_distribution(mod_data::job_c_sav);
     }
-    run_seams::icond_end();
+    ops.icond_end();
     isavol();
-    plot_definitions();
+    plot_definitions(ops);
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(true);
-    unsteady_flow();
+    unsteady_flow(step);
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(false);
 
-    double export_seconds = run_standin::qvx_export();
+    double export_seconds = ops.qvx_export();
     mod_global::global_iclock();
     hdf_call_header_final(mod_hdf_output::hdf_c, mod_misc::is_unstable, mod_misc::time_unstable, mod_global::iclock_delta,
                                        export_seconds);
@@ -318,37 +320,38 @@ void end_of_run_lines() {
     send_block({"FONT= NORMAL"});
 }
 
-void unsteady_flow() {
+void unsteady_flow(step_state& step) {
     namespace tm = mod_time;
+    const run_ops& ops = step.ops;
     tm::clock_start(c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start, c_job_cont.day_of_year,
                     c_job_cont.hour, mod_un_con::is_initial_restart);
     mod_ccomp::t = tm::time_step_end;
     c_job_cont.dt_sec = static_cast<float>(tm::d_time_delta_warmup) * 3600.0f;
-    profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
+    step.loop.profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
 
-    run_seams::write_prof();
-    run_seams::copy_best();
-    run_seams::copy_prev();
+    ops.write_prof(step.loop.profile_date);
+    ops.copy_best();
+    ops.copy_prev();
     wepappsetprogress(0.0f);
     send_block({"LABEL= Unsteady Flow Computations"});
     text_output_free("Starting Unsteady Flow Computations");
 
-    us_flow();
+    us_flow(step);
     if (mod_un_custom::custom(12)) {
         timing_lines("Finished Unsteady Flow", false);
         mod_global::global_iclock_org();
     }
-    run_seams::ungaged_control();
-    if (mod_cal::is_mann_cal_un) run_seams::mann_cal_unsteady();
+    ops.ungaged_control(step);
+    if (mod_cal::is_mann_cal_un) ops.mann_cal_unsteady(step);
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(0, mod_ccomp::t);
     if (mod_data::is_q2d) q2d_ending_volume();
     timing_lines("Last call to HDF output", true);
-    run_seams::hdf_call_output(true);
+    ops.hdf_call_output(true);
     timing_lines("Finished Last call to HDF output", true);
     timing_lines("Last call to report connections", true);
-    run_seams::report_connections(0.0f, c_job_cont.is_detail_step);
+    ops.report_connections(0.0f, c_job_cont.is_detail_step);
     timing_lines("Finished last call to report connections", true);
-    run_seams::unsteady_flow_end();
+    ops.unsteady_flow_end();
 }
 
 void starting_volume() {

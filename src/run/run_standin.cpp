@@ -7,25 +7,9 @@
 #include "network/rule_tables.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
-#include "output/connection_report.h"
-#include "state/shared_blocks.h"
 #include "state/structure_hooks.h"
-#include "state/topology.h"
-#include "core/state_reset.h"
 
 namespace wep::run_standin {
-
-namespace {
-template <class... A>
-auto nothing() {
-    return [](A...) {};
-}
-}  // namespace
-
-std::function<void(float)> q1d_solve;
-std::function<double()> qvx_export;
-std::function<void()> hplotd;
-std::function<void(int32_t)> jobinit_later;
 
 void connect_steady_profile() {
     // What the initial conditions call in the layers above the steady profile.
@@ -42,22 +26,12 @@ void reset_run_standins() {
     // The operation rules: user tables of the gate code and the trigger rules of pump stations.
     structure_hooks::r_table_get = ::wep::r_table_get;
     ::wep::install_pump_trigger_rules();
-    q1d_solve = nothing<float>();
-    qvx_export = [] { return 0.0; };
-    // The plot definitions are not written yet; their last step sizes the connection-state table.
-    hplotd = [] { ::wep::dim_con_update(::wep::mod_ibc::nibc, 0); };
-    jobinit_later = nothing<int32_t>();
 }
 
 namespace {
-// The defaults are in place before main runs. The steady profile's hooks are defined in
+// The hooks are in place before main runs. The steady profile's hooks are defined in
 // another file, whose initialisers may run after this one: run_program connects them again.
 const bool defaults_set = (reset_run_standins(), true);
 }  // namespace
 
 }  // namespace wep::run_standin
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(run_standin::q1d_solve, run_standin::qvx_export, run_standin::hplotd, run_standin::jobinit_later);
-}  // namespace wep

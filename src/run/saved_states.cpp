@@ -4,26 +4,8 @@
 #include "state/run_options.h"
 #include "state/saved_step.h"
 #include "structures/breach_coupling.h"
-#include "core/state_reset.h"
 
 namespace wep {
-
-namespace {
-
-// Step length and adaptive-step state as the outer loop left them at the saved start of a
-// run (after it chose the length of the next step). Not part of a slot: a step that is
-// computed again keeps its own length.
-struct run_start_state {
-    bool is_saved = false;
-    bool is_restored = false;  // a repetition starts with the saved length
-    double d_time_delta = 0.0, d_time_delta_prev = 0.0;
-    float time_delta = 0.0f, time_delta_prev = 0.0f;
-    int32_t slice = 1, slice_current = 0, slice_count = 0, nsteps = 0, state = 0;
-    float delta_next = 0.0f;
-};
-run_start_state run_start;
-
-}  // namespace
 
 void us_save_prev(int32_t slot) {
     // Slots exist only when something can restore them (time slicing, 1D/2D redo,
@@ -58,26 +40,21 @@ void run_start_items(run_start_state& r, F f) {
 }
 }  // namespace
 
-void us_save_run_start() {
-    run_start.is_saved = true;
-    run_start_items(run_start, [](auto& kept, const auto& live) { kept = live; });
+void us_save_run_start(run_start_state& r) {
+    r.is_saved = true;
+    run_start_items(r, [](auto& kept, const auto& live) { kept = live; });
 }
 
-void us_restore_run_start() {
-    if (!run_start.is_saved) return;
-    run_start.is_restored = true;
-    run_start_items(run_start, [](const auto& kept, auto& live) { live = kept; });
+void us_restore_run_start(run_start_state& r) {
+    if (!r.is_saved) return;
+    r.is_restored = true;
+    run_start_items(r, [](const auto& kept, auto& live) { live = kept; });
 }
 
-bool take_run_start_step() {
-    const bool is_restored = run_start.is_restored;
-    run_start.is_restored = false;
+bool take_run_start_step(run_start_state& r) {
+    const bool is_restored = r.is_restored;
+    r.is_restored = false;
     return is_restored;
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(run_start);
 }  // namespace wep

@@ -10,8 +10,7 @@
 #include "network/change_report.h"
 #include "network/min_error.h"
 #include "network/rule_eval.h"
-#include "run/run_seams.h"
-#include "run/run_standin.h"
+#include "run/run_ops.h"
 #include "run/step_listings.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -117,26 +116,26 @@ void end_of_step() {
 
 }  // namespace
 
-void solve(iter_record& rec, bool first) {
+void solve(const run_ops& ops, iter_record& rec, bool first) {
     namespace mm = mod_misc;
     min_err_solve_end(true, 0);  // no fallback until this solve's iterations say so
     stamp_step_begin();
     warmup_progress();
-    if (first && mod_un_con::is_initial_restart) run_seams::report_connections(mod_ccomp::t, c_job_cont.is_detail_step);
+    if (first && mod_un_con::is_initial_restart) ops.report_connections(mod_ccomp::t, c_job_cont.is_detail_step);
     rec.no_iter = c_iter.iter_max;
     mm::is_iter_unstable = false;
     mm::is_extrapolated_above_rating_curve_this_time_step = false;
     detailed_window();
-    if (rec.no_iter > 0) run_seams::init_save_changes_at_min_error();
+    if (rec.no_iter > 0) ops.init_save_changes_at_min_error();
     evaluate_rules();
     mm::n_is_wsel_below_invert = 0;
     rec.has_converged = false;
-    run_seams::copy_prev();
+    ops.copy_prev();
 
     if (mod_data::is_q1d) {
-        run_standin::q1d_solve(rec.tlast);
+        ops.q1d_solve(rec.tlast);
         rec.has_converged = true;
-        run_seams::copy_best();
+        ops.copy_best();
         end_of_step();
         return;
     }
@@ -154,33 +153,33 @@ void solve(iter_record& rec, bool first) {
         reset_pass_diagnostics();
         rec.iter_old = rec.iter;
         mod_ccomp::iter_last_time_step = rec.iter;
-        run_seams::build_matrix(rec.iter, rec.tlast);
-        if (is_sparse) run_seams::sparse_update();
+        ops.build_matrix(rec.iter, rec.tlast);
+        if (is_sparse) ops.sparse_update();
         if (!mm::is_unstable && !mod_data::is_q2d_only) {
             if (is_sparse)
-                run_seams::sparse_solve();
+                ops.sparse_solve();
             else
-                run_seams::gaussian_elimination();
+                ops.gaussian_elimination();
         }
-        run_seams::gw_sum_a();
+        ops.gw_sum_a();
         if (!mm::is_unstable) {
             if (rec.iter == 0) {
-                run_seams::max_change_iter0(rec.iter);
-                run_seams::check_stability(rec.iter);
+                ops.max_change_iter0(rec.iter);
+                ops.check_stability(rec.iter);
                 wi_qvx_overwrite(mod_data::job_c_sav);
-                run_seams::copy_best();
+                ops.copy_best();
             } else {
-                run_seams::max_change_itern(rec.iter);
+                ops.max_change_itern(rec.iter);
                 wi_qvx_overwrite(mod_data::job_c_sav);
-                run_seams::check_stability(rec.iter);
+                ops.check_stability(rec.iter);
             }
         }
         if (mm::is_iter_unstable) {
             rec.iter_unstable = rec.iter;
             break;
         }
-        if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) run_seams::constrain_change(rec.iter);
-        run_seams::save_change_at_min_err(rec.iter);
+        if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) ops.constrain_change(rec.iter);
+        ops.save_change_at_min_err(rec.iter);
         write_max_changes(rec.iter);
         rec.iter_total = rec.iter;
         rec.has_converged = mod_data::is_q2d_only ? true : within_tolerances();

@@ -1,6 +1,6 @@
 // The Newton iteration of one time step of the 1D network.
 //
-//   solve(rec, first)   preparation of the step (date stamp, warm-up progress, detailed
+//   solve(ops, rec, first)   preparation of the step (date stamp, warm-up progress, detailed
 //                       window, operation rules once), then passes of equation building,
 //                       solution, changes, stability, limits and minimum-error bookkeeping
 //                       until convergence, the limit, breakdown or a stalled error
@@ -15,6 +15,8 @@
 
 namespace wep {
 
-void solve(iter_record& rec, bool first);
+struct run_ops;
+
+void solve(const run_ops& ops, iter_record& rec, bool first);
 
 }  // namespace wep

@@ -29,8 +29,6 @@ namespace {
 using fmt::F;
 using fmt::I;
 
-bool is_high_flow = false;     // location listing: flows as whole numbers
-bool is_high_flow_sa = false;  // storage-area listing
 int32_t wscreen_len = 0;        // length of the last message passed by wscreen
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
@@ -58,10 +56,7 @@ std::string tab(std::string s, int column) {
 
 }  // namespace
 
-void step_listings_reset() {
-    is_high_flow = is_high_flow_sa = false;
-    wscreen_len = 0;
-}
+void step_listings_reset() { wscreen_len = 0; }
 
 void wscreen(int32_t n_blank, std::string_view message) {
     mod_writ::line_a(1) = "";
@@ -137,7 +132,7 @@ void write_extension_warnings(int32_t nibc) {
     }
 }
 
-void w_diagnostics(float t, int32_t /*iter*/) {
+void w_diagnostics(listing_switches& sw, float t, int32_t /*iter*/) {
     if (!mod_un_con::is_bco_print || mod_misc::is_unstable) return;
     const float tol = c_job_cont.dt_sec * 0.01f / 3600.0f;
     if (!c_job_cont.is_detail_step && !lriclose(t, c_job_cont.dt_diag, tol)) return;
@@ -183,9 +178,9 @@ void w_diagnostics(float t, int32_t /*iter*/) {
                 q_max = std::max(q_max, std::fabs(mod_ccomp::q(ics) * sq));
             }
             if (q_max >= 10000.0f)
-                is_high_flow = true;
-            else if (is_high_flow && q_max < 1000.0f)
-                is_high_flow = false;
+                sw.is_high_flow = true;
+            else if (sw.is_high_flow && q_max < 1000.0f)
+                sw.is_high_flow = false;
             std::vector<std::string> entry;
             for (int32_t j = 0; j < k; ++j) {
                 const node& nd = node_at(c + j);
@@ -193,7 +188,7 @@ void w_diagnostics(float t, int32_t /*iter*/) {
                 const std::string rs = fmt::A(rtrim(fit(nd.rs_text, 8)), 8);
                 // A 36-character entry: 34 characters of values and two trailing blanks.
                 entry.push_back(fit(rs + F(mod_ccomp::z(ics) * sf, 10, 2) +
-                                        F(mod_ccomp::q(ics) * sq, 9, is_high_flow ? 0 : 2) +
+                                        F(mod_ccomp::q(ics) * sq, 9, sw.is_high_flow ? 0 : 2) +
                                         F(mod_ccomp::vavg(ics) * sf, 7, 2),
                                     36));
             }
@@ -228,14 +223,14 @@ void w_diagnostics(float t, int32_t /*iter*/) {
     float q_max = 0.0f;
     for (int32_t s = 1; s <= nsa; ++s) q_max = std::max(q_max, std::fabs(mod_qvx_best::store_qvx_best_a(s).flow_net * sq));
     if (q_max > 99990.0f)
-        is_high_flow_sa = true;
-    else if (is_high_flow_sa && q_max < 10000.0f)
-        is_high_flow_sa = false;
+        sw.is_high_flow_sa = true;
+    else if (sw.is_high_flow_sa && q_max < 10000.0f)
+        sw.is_high_flow_sa = false;
     std::string l;
     for (int32_t s = 1; s <= nsa; ++s) {
         const float qn = mod_qvx_best::store_qvx_best_a(s).flow_net * sq;
         l += fit(mod_data::store_a(s).name, 16) + F(mod_storage::zsa(s) * sf, 8, 2) +
-             (is_high_flow_sa ? blanks(2) + F(qn, 9, 0) : blanks(3) + F(qn, 8, 2)) + blanks(4);
+             (sw.is_high_flow_sa ? blanks(2) + F(qn, 9, 0) : blanks(3) + F(qn, 8, 2)) + blanks(4);
         if (s % 3 == 0 || s == nsa) {
             out(l);
             l.clear();
@@ -247,5 +242,5 @@ void w_diagnostics(float t, int32_t /*iter*/) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(is_high_flow_sa, is_high_flow, wscreen_len);
+WEP_KEEP_INITIAL(wscreen_len);
 }  // namespace wep

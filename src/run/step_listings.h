@@ -5,18 +5,18 @@
 //                                    text output on, the step's warnings: extrapolated
 //                                    property tables, water surface below the invert,
 //                                    structures extrapolated above their rating curves
-//   w_diagnostics(t, iter)           at listing times: stages, flows and velocities at the
+//   w_diagnostics(sw, t, iter)       at listing times: stages, flows and velocities at the
 //                                    hydrograph output locations and the storage areas
 //   xs_list_lines(wsel)              the cross-section list of a per-section water-surface
 //                                    array (marked where below 1e38), one line per run
 //   wscreen(n, message)              the fatal stop's message to the host: n blank lines,
 //                                    then a blank line (or "+" and 72 blanks when the
 //                                    message is shorter than the last one) and "+" message
-//   step_listings_reset()            the high-flow switches off, wscreen's length 0
+//   step_listings_reset()            wscreen's length 0
 //
-// The high-flow switches of the listings (flows as whole numbers) keep their state from
-// one listing to the next: on at 10000 (locations) or above 99990 (storage areas), off
-// again below 1000 or 10000.
+// The high-flow switches of the listings (flows as whole numbers, listing_switches, kept in
+// the step state) keep their state from one listing to the next: on at 10000 (locations)
+// or above 99990 (storage areas), off again below 1000 or 10000.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,14 @@
 
 namespace wep {
 
+// The high-flow switches of the listings (step_state::listings).
+struct listing_switches {
+    bool is_high_flow = false;     // location listing: flows as whole numbers
+    bool is_high_flow_sa = false;  // storage-area listing
+};
+
 void write_extension_warnings(int32_t nibc);
-void w_diagnostics(float t, int32_t iter);
+void w_diagnostics(listing_switches& sw, float t, int32_t iter);
 std::vector<std::string> xs_list_lines(const Array1<float>& wsel);
 void wscreen(int32_t n_blank, std::string_view message);
 void step_listings_reset();

@@ -1,6 +1,6 @@
 // The results of one time step or sub-step.
 //
-//   us_flow_results(rec, first, is_time_slicing_needed)   minimum-error fallback, update
+//   us_flow_results(ops, rec, first, is_time_slicing_needed)   minimum-error fallback, update
 //        of the unknowns, bookkeeping, host status lines, the non-convergence table (the
 //        row of the 1D network and the row of the 2D area with the largest error against
 //        its tolerance) and the progress of the run; both rows are held back for a
@@ -20,7 +20,9 @@
 
 namespace wep {
 
-void us_flow_results(iter_record& rec, bool& first, bool is_time_slicing_needed);
+struct run_ops;
+
+void us_flow_results(const run_ops& ops, iter_record& rec, bool& first, bool is_time_slicing_needed);
 
 // Number field of an error: F8.0 above 99999, else F8.1/F8.2/F8.3/F8.4 by the tolerance.
 std::string error_field(float value, float tolerance);

@@ -12,7 +12,7 @@
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
-#include "run/run_seams.h"
+#include "run/step_state.h"
 #include "run/sediment_step_standin.h"
 #include "run/saved_states.h"
 #include "run/time_step.h"
@@ -32,15 +32,10 @@
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
 namespace {
-
-// Switches us_flow keeps for the whole program, across repeated passes.
-bool is_first_restart = true;   // the host hears of the first restart file only
-double restart_time_last = 0.0; // restart time of the last restart file written (h)
 
 bool is_unsteady_sed() { return node_hooks::is_unsteady_sed && node_hooks::is_unsteady_sed(); }
 
@@ -56,9 +51,11 @@ void send_block(std::initializer_list<std::string> lines) {
     mod_writ::mwr_l_all(i);
 }
 
-// Default poller: a zero-timeout poll of descriptor 0; end of file, a closed or
-// invalid descriptor and a failed read all mean that no line is waiting.
-bool poll_stdin_line(std::string& line) {
+}  // namespace
+
+// A zero-timeout poll of descriptor 0; end of file, a closed or invalid descriptor and a
+// failed read all mean that no line is waiting.
+bool stdin_line_waiting(std::string& line) {
     pollfd p{0, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
     line.clear();
@@ -74,13 +71,15 @@ bool poll_stdin_line(std::string& line) {
     return true;
 }
 
+namespace {
+
 // The host's snapshot request, checked once per step.
-void snapshot_request() {
+void snapshot_request(const run_ops& ops) {
     std::string line;
-    if (!stdin_line_waiting || !stdin_line_waiting(line)) return;
+    if (!ops.stdin_line_waiting(line)) return;
     if (line.size() > 80) line.resize(80);
     if (!is_snapshot_request(line) || !(mod_ccomp::t > 0.0f)) return;
-    run_seams::hdf_copy_file(static_cast<float>(mod_time::d_time_step_end / mod_time::d_time_stop));
+    ops.hdf_copy_file(static_cast<float>(mod_time::d_time_step_end / mod_time::d_time_stop));
     mod_writ::line_a.clear();
     mod_writ::line_a(2) = "Snapshot";
     mod_writ::mwr_l_all(3);
@@ -92,10 +91,10 @@ std::string current_date_text() {
 
 // A restart file at the current state; periodic files also tell the host (the first
 // one) and advance the next restart time.
-void write_restart_file(bool is_periodic) {
+void write_restart_file(const run_ops& ops, time_loop_state& loop, bool is_periodic) {
     const std::string name = restart_file_name(rtrim(cio.base_name));
-    run_seams::restart_write(name, false);
-    restart_time_last = c_job_cont.t_restart;
+    ops.restart_write(name, false, loop.profile_date);
+    loop.restart_time_last = c_job_cont.t_restart;
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
     const std::string message = "Written at T = " + fmt::F(mod_ccomp::t, 11, 4) + " Hours - " + current_date_text() +
@@ -103,8 +102,8 @@ void write_restart_file(bool is_periodic) {
     text_output("Restart File " + name);
     text_output(message);
     if (!is_periodic) return;
-    if (is_first_restart) {
-        is_first_restart = false;
+    if (loop.is_first_restart) {
+        loop.is_first_restart = false;
         const std::size_t cut = name.find_last_of("/\\");
         const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
         send_block({"", "Restart File:  .\\" + rtrim(file)});
@@ -117,7 +116,7 @@ void write_restart_file(bool is_periodic) {
     if (c_job_cont.is_restart_every) c_job_cont.t_restart += c_job_cont.dt_restart;
 }
 
-void restart_check() {
+void restart_check(const run_ops& ops, time_loop_state& loop) {
     const double t = mod_ccomp::t;
     if (!(static_cast<double>(0.5f * cmain.dt_hr_r) > std::fabs(t - c_job_cont.t_restart))) return;
     if (mod_misc::is_unstable) {
@@ -126,19 +125,10 @@ void restart_check() {
         text_output("Model run went unstable.  Cannot write restart file");
         return;
     }
-    write_restart_file(true);
+    write_restart_file(ops, loop, true);
 }
 
 }  // namespace
-
-std::function<bool(std::string&)> stdin_line_waiting = poll_stdin_line;
-profile_date_t profile_date;
-
-void reset_time_loop_state() {
-    is_first_restart = true;
-    restart_time_last = 0.0;
-    stdin_line_waiting = poll_stdin_line;
-}
 
 bool is_snapshot_request(const std::string& line) { return rtrim(line) == "Take Snapshot"; }
 
@@ -149,13 +139,15 @@ std::string restart_file_name(const std::string& base) {
     return rtrim(base) + "." + current_date_text() + " " + hms.substr(0, 2) + hms.substr(3, 2) + ".rst";
 }
 
-void us_flow() {
-    us_flow_hdf(mod_time::d_time_step_beg);
-    run_seams::hdf_call_output(false);
+void us_flow(step_state& step) {
+    const run_ops& ops = step.ops;
+    time_loop_state& loop = step.loop;
+    us_flow_hdf(ops, mod_time::d_time_step_beg);
+    ops.hdf_call_output(false);
     bool bc_data = true;
-    us_flow_redo_save_start();
+    us_flow_redo_save_start(step.redo);
     // A repetition from the saved start keeps the step length the run had chosen there.
-    us_flow_time_update(!take_run_start_step(), false);
+    us_flow_time_update(step.clock, !take_run_start_step(step.run_start), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
         mod_un_data::is_vol_act_first = false;
         starting_volume();
@@ -165,34 +157,35 @@ void us_flow() {
             mod_un_data::is_vol_act_first = false;
             starting_volume();
         }
-        us_flow_time(bc_data);
+        us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
-            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed();
-            run_seams::hdf_call_output(false);
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed);
+            ops.hdf_call_output(false);
         }
-        snapshot_request();
-        if (mod_ccomp::t >= 0.0f) restart_check();
+        snapshot_request(ops);
+        if (mod_ccomp::t >= 0.0f) restart_check(ops, loop);
         if (!mod_misc::has_written_restart &&
             ((mod_un_data::ungaged_total > 0 && mod_ccomp::t >= 0.0f) ||
              (mod_cal::is_mann_cal_un && mod_time::d_time_step_end >= 0.0))) {
-            run_seams::restart_write("SCRATCH.RESTART", true);
+            ops.restart_write("SCRATCH.RESTART", true, loop.profile_date);
             mod_misc::has_written_restart = true;
             us_save_prev(1);
-            us_save_run_start();
+            us_save_run_start(step.run_start);
         }
-        run_seams::write_prof();
+        ops.write_prof(loop.profile_date);
         if (mod_misc::is_unstable) {
             bc_data = false;
             wepappsetprogress(-1.0f);
         }
     }
     if (c_job_cont.is_restart_end &&
-        (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && restart_time_last != c_job_cont.t_restart)))
-        write_restart_file(false);
+        (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && loop.restart_time_last != c_job_cont.t_restart)))
+        write_restart_file(ops, loop, false);
     if (is_unsteady_sed()) sed_standin::sed_write_ly();
 }
 
-void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
+void us_restart_restore(const run_ops& ops, profile_date_t& profile_date, int32_t& year, int32_t& month,
+                        int32_t& day) {
     mod_misc::progress_prev_us_flow_results = -1.0f;
     year = c_job_cont.year_start;
     month = c_job_cont.month_start;
@@ -208,14 +201,9 @@ void us_restart_restore(int32_t& year, int32_t& month, int32_t& day) {
     mod_time::qvx_output_time = 0.0;
     mod_time::profile_output_time_old = 0.0;
     mod_time::profile_output_time = 0.0;
-    run_seams::write_prof();
-    run_seams::hydro_restart(0.0f);
-    run_seams::hdf_blocks_rewind();
+    ops.write_prof(profile_date);
+    ops.hydro_restart(0.0f);
+    ops.hdf_blocks_rewind();
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(is_first_restart, restart_time_last, stdin_line_waiting, profile_date);
 }  // namespace wep

@@ -11,8 +11,7 @@
 #include "run/output_handoff.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
-#include "run/run_seams.h"
-#include "run/run_standin.h"
+#include "run/step_state.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
 #include "run/step_results.h"
@@ -28,19 +27,10 @@
 #include "state/shared_blocks.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
 namespace {
-
-// Saved locals of us_flow_time: its iteration record (tlast and iter_total are mirrored
-// in mod_misc) and the decisions of the current step.
-iter_record step_rec;
-int32_t nsteps_q_crit = 0;
-int32_t nsteps_time_crit = 0;
-// Saved locals of us_flow_time_slice: the iteration record of its sub-steps.
-iter_record slice_rec;
 
 // The text output notes of time slicing: a blank line, the note, a blank line.
 void slicing_note(const char* note) {
@@ -58,48 +48,42 @@ void date_from_step_start() {
 }
 
 // The step time and the step length in seconds from the clock; boundary series at the step end.
-void start_step_time() {
+void start_step_time(const run_ops& ops) {
     mod_ccomp::t = mod_time::time_step_end;
     c_job_cont.dt_sec = mod_time::time_delta * 3600.0f;
-    run_seams::hydro_update(mod_time::time_step_end);
+    ops.hydro_update(mod_time::time_step_end);
 }
 
-// Result rows at a 2D sub-step time inside the 2D solve.
-void q2d_slice_rows(double t_end, int32_t year, int32_t month, int32_t day, double hour) {
-    us_flow_hdf(t_end);
-    us_flow_hdf_q2d_slice(t_end, year, month, day, hour);
-    run_seams::hdf_call_output(false);
-}
-
-void solve_1d_2d(iter_record& rec, bool first) {
-    solve(rec, first);
-    if (mod_data::is_q2d) q2d_step_solve(rec.tlast);
+void solve_1d_2d(const run_ops& ops, iter_record& rec, bool first) {
+    solve(ops, rec, first);
+    if (mod_data::is_q2d) q2d_step_solve(ops, rec.tlast);
 }
 
 }  // namespace
 
-void q2d_step_solve(float& tlast) {
+void q2d_step_solve(const run_ops& ops, float& tlast) {
     if (!q2d_run_current()) return;
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*q2d_run_current());
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
-    q2d_solve(*q2d_run_current(), tlast, q2d_slice_rows);
-}
-
-void reset_time_step_state() {
-    step_rec = {};
-    slice_rec = {};
-    nsteps_q_crit = 0;
-    nsteps_time_crit = 0;
+    // Result rows at a 2D sub-step time inside the 2D solve.
+    const auto slice_rows = [&ops](double t_end, int32_t year, int32_t month, int32_t day, double hour) {
+        us_flow_hdf(ops, t_end);
+        us_flow_hdf_q2d_slice(ops, t_end, year, month, day, hour);
+        ops.hdf_call_output(false);
+    };
+    q2d_solve(*q2d_run_current(), tlast, slice_rows);
 }
 
 // ---------------------------------------------------------------------------
-void us_flow_time(bool& bc_data) {
+void us_flow_time(step_state& step, bool& bc_data) {
     namespace uc = mod_un_con;
+    const run_ops& ops = step.ops;
+    iter_record& step_rec = step.step_rec;
     // With 1D/2D redo on, the redo step takes the whole step.
     if (mod_redo::is_redo_any) {
-        us_flow_redo(bc_data, step_rec, redo_ops_run());
+        us_flow_redo(step, bc_data, step_rec, redo_ops_run(step));
         return;
     }
     mod_qvx_best::mod_qvx_best_to_norm();
@@ -107,9 +91,10 @@ void us_flow_time(bool& bc_data) {
     if (first) uc::time_slice_window_nsteps_prev = 0;
     uc::is_time_slice_final = false;
 
-    start_step_time();
+    start_step_time(ops);
 
-    nsteps_q_crit = 0;
+    int32_t nsteps_q_crit = 0;    // sub-steps the hydrograph and window criteria ask for
+    int32_t nsteps_time_crit = 0; // sub-steps of a recomputation
     if (!first && (uc::is_hydro_q_critical || uc::is_time_slice_window))
         nsteps_q_crit = std::min(us_time_window_hydro_crit(mod_time::time_step_end, mod_time::time_delta), 100);
 
@@ -124,7 +109,7 @@ void us_flow_time(bool& bc_data) {
     bool is_recompute = false;
     if (((uc::is_hydro_q_critical || uc::is_time_slice_window) && nsteps_q_crit >= 2) || c >= 2) {
         nsteps_q_crit = std::max(nsteps_q_crit, c);
-        const slice_outcome o = us_flow_time_slice(first, nsteps_q_crit, false);
+        const slice_outcome o = us_flow_time_slice(step, first, nsteps_q_crit, false);
         if (o.is_time_slicing_needed) {
             nsteps_time_crit =
                 std::min(std::max(2 * nsteps_q_crit, o.nsteps_time_crit), uc::nsteps_time_slice_max);
@@ -133,9 +118,9 @@ void us_flow_time(bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(step_rec, first);
+        solve_1d_2d(ops, step_rec, first);
         const slice_outcome o = us_flow_check(first, step_rec);
-        us_flow_results(step_rec, first, o.is_time_slicing_needed);
+        us_flow_results(ops, step_rec, first, o.is_time_slicing_needed);
         mod_misc::tlast_us_flow_time = step_rec.tlast;
         mod_misc::iter_total = step_rec.iter_total;
         if (o.is_time_slicing_needed) {
@@ -143,10 +128,10 @@ void us_flow_time(bool& bc_data) {
             is_recompute = true;
         } else {
             if (mod_cal::is_mann_cal_un) mann_cal_un();
-            us_flow_hdf(mod_time::d_time_step_end);
-            us_flow_output(step_rec);
+            us_flow_hdf(ops, mod_time::d_time_step_end);
+            us_flow_output(ops, step.listings, step_rec);
             if (uc::is_time_slicing) us_save_prev(1);
-            us_flow_time_update(true, false);
+            us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) {
                 date_from_step_start();
                 mann_jul_init(c_job_cont.year);
@@ -154,25 +139,27 @@ void us_flow_time(bool& bc_data) {
         }
     }
     if (is_recompute) {
-        us_flow_time_loop(first, nsteps_time_crit);
+        us_flow_time_loop(step, first, nsteps_time_crit);
         uc::time_slice_window_nsteps_prev = nsteps_time_crit;
     }
     if (mod_time::d_time_step_beg + mod_time::d_time_delta / 3.0 >= mod_time::d_time_stop) bc_data = false;
 }
 
-slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
+slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, bool is_reslice) {
     namespace uc = mod_un_con;
     namespace tm = mod_time;
+    const run_ops& ops = step.ops;
+    iter_record& slice_rec = step.slice_rec;
     bool is_keep_prev_beg;
     if (is_reslice) {
         is_keep_prev_beg = false;
         us_restore_prev(1);
         slicing_note("   Note! Recompute time step with Time Slicing");
-        time_restart(tm::d_time_step_end, tm::time_step_end);
+        time_restart(ops, tm::d_time_step_end, tm::time_step_end);
     } else {
         is_keep_prev_beg = true;
         slicing_note("   Note! Time Slicing");
-        time_restart(tm::d_time_step_beg, tm::time_step_beg);
+        time_restart(ops, tm::d_time_step_beg, tm::time_step_beg);
     }
     nsteps = std::max(nsteps, 1);
     tm::d_time_delta = (tm::is_warmup ? tm::d_time_delta_warmup : tm::d_time_delta_norm) / nsteps;
@@ -181,23 +168,23 @@ slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
     uc::is_time_slice_final = nsteps == uc::nsteps_time_slice_max;
     bool is_complete = true;
     for (int32_t k = 1; k <= nsteps; ++k) {
-        us_flow_time_update(false, is_keep_prev_beg);
+        us_flow_time_update(step.clock, false, is_keep_prev_beg);
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
-        start_step_time();
-        solve_1d_2d(slice_rec, first);
+        start_step_time(ops);
+        solve_1d_2d(ops, slice_rec, first);
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;
             out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
         }
         const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
-        us_flow_results(slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed);
+        us_flow_results(ops, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed);
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
-            us_flow_hdf(tm::d_time_step_end);
-            us_flow_output(slice_rec);
+            us_flow_hdf(ops, tm::d_time_step_end);
+            us_flow_output(ops, step.listings, slice_rec);
         }
         if (is_last_of_pass && k < nsteps) {
             is_complete = false;
@@ -208,7 +195,7 @@ slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
     if (is_complete) {
         if (uc::is_time_slicing) us_save_prev(1);
         if (!is_reslice) {
-            us_flow_time_update(true, false);
+            us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) date_from_step_start();
         }
     }
@@ -216,12 +203,12 @@ slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
     return out;
 }
 
-void us_flow_time_loop(bool first, int32_t& nsteps) {
+void us_flow_time_loop(step_state& step, bool first, int32_t& nsteps) {
     const int32_t max = mod_un_con::nsteps_time_slice_max;
     const double hour = c_job_cont.hour;
     const int32_t day = c_job_cont.day;
     for (int32_t tries = 1;; ++tries) {
-        const slice_outcome o = us_flow_time_slice(first, nsteps, true);
+        const slice_outcome o = us_flow_time_slice(step, first, nsteps, true);
         if (!o.is_time_slicing_needed) break;
         nsteps = std::min(2 * nsteps, max);
         if (tries > 10) break;
@@ -232,7 +219,7 @@ void us_flow_time_loop(bool first, int32_t& nsteps) {
     else
         c_job_cont.hour = hour;
     us_save_prev(1);
-    us_flow_time_update(true, false);
+    us_flow_time_update(step.clock, true, false);
     date_from_step_start();
 }
 
@@ -284,14 +271,9 @@ int32_t us_time_window_hydro_crit(float time, float delta) {
     return n;
 }
 
-void time_restart(double d_time, float time) {
-    run_seams::hydro_restart(time);
+void time_restart(const run_ops& ops, double d_time, float time) {
+    ops.hydro_restart(time);
     if (mod_hdf_output::is_use_hdf5) hdf_call_restart(d_time);
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(nsteps_q_crit, step_rec, slice_rec, nsteps_time_crit);
 }  // namespace wep

@@ -1,14 +1,14 @@
 // One time step of the unsteady run and its time slicing.
 //
 //   iter_record                   the iteration record of a step (filled by solve)
-//   us_flow_time(bc_data)         one step: plain, sliced or recomputed; clears bc_data
+//   us_flow_time(step, bc_data)   one step: plain, sliced or recomputed; clears bc_data
 //                                 at the end of the simulation window
-//   us_flow_time_slice(...)       the current step as nsteps equal sub-steps
-//   us_flow_time_loop(first, n)   recomputation with doubling sub-step counts
+//   us_flow_time_slice(step, ...) the current step as nsteps equal sub-steps
+//   us_flow_time_loop(step, first, n)   recomputation with doubling sub-step counts
 //   us_flow_check(...)            iteration criterion of slicing
 //   us_time_window_hydro_crit(time, delta)   hydrograph and window criteria (sub-steps)
-//   time_restart(d_time, time)    boundary series and HDF5 clocks back to an instant
-//   q2d_step_solve(tlast)         the 2D areas over the step (run/redo.h: the 1D/2D redo step)
+//   time_restart(ops, d_time, time)   boundary series and HDF5 clocks back to an instant
+//   q2d_step_solve(ops, tlast)    the 2D areas over the step (run/redo.h: the 1D/2D redo step)
 //
 // Module data read and written: mod_un_con (time-slicing switches and counts),
 // mod_misc (first_us_flow_time, tlast_us_flow_time, iter_total, is_iter_unstable),
@@ -19,6 +19,9 @@
 #include <cstdint>
 
 namespace wep {
+
+struct run_ops;
+struct step_state;
 
 // The iteration record of a step: filled by solve, read by the results and output.
 struct iter_record {
@@ -31,14 +34,14 @@ struct iter_record {
     bool has_converged = false;  // the step converged
 };
 
-void us_flow_time(bool& bc_data);
+void us_flow_time(step_state& step, bool& bc_data);
 
 struct slice_outcome {
     bool is_time_slicing_needed = false;  // a sub-step asked for finer slicing
     int32_t nsteps_time_crit = 0;         // largest sub-step count asked for
 };
-slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice);
-void us_flow_time_loop(bool first, int32_t& nsteps);
+slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, bool is_reslice);
+void us_flow_time_loop(step_state& step, bool first, int32_t& nsteps);
 
 // Iteration criterion: only first and rec.iter are read.
 slice_outcome us_flow_check(bool first, const iter_record& rec);
@@ -46,12 +49,9 @@ slice_outcome us_flow_check(bool first, const iter_record& rec);
 // Sub-steps asked for by the hydrograph and window criteria (0 for none).
 int32_t us_time_window_hydro_crit(float time, float delta);
 
-void time_restart(double d_time, float time);
+void time_restart(const run_ops& ops, double d_time, float time);
 
 // The 2D areas over the current step (nothing before they are set up); tlast as solve's.
-void q2d_step_solve(float& tlast);
-
-// The saved locals of the step routines back to their start values (tests, repeated runs).
-void reset_time_step_state();
+void q2d_step_solve(const run_ops& ops, float& tlast);
 
 }  // namespace wep

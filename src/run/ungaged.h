@@ -10,10 +10,10 @@
 //   varo_init_ungaged()          set-up at the unsteady set-up: title, intervals, switches,
 //                                recording arrays and the laterals' estimated series
 //   ungaged_update(t, dt)        record one step: time and the volume added at every gage
-//   ungaged_control(unit)        the whole estimation after the main run, then the final run
+//   ungaged_control(step, unit)  the whole estimation after the main run, then the final run
 //                                with every gage off and the store output
-//   ungaged_con2(unit)           one estimation of the active gages (iterations and re-runs)
-//   us_unga()                    one re-run of the simulation from save slot 1
+//   ungaged_con2(step, unit)     one estimation of the active gages (iterations and re-runs)
+//   us_unga(step)                one re-run of the simulation from save slot 1
 //   ungaged_q_pre_divy(g, c)     the gage's flow-difference series from its recorded volumes
 //   ungaged_q_check(g, c)        RMS of that series against the tolerance
 //   ungaged_q_disrt(g, unit)     spreading over the gage's laterals, with the listing
@@ -33,14 +33,15 @@
 
 namespace wep {
 
+struct step_state;
 struct unga;
 struct ungaged_rec;
 
 void varo_init_ungaged();
 void ungaged_update(float t, double dt);
-void ungaged_control(int32_t unit);
-void ungaged_con2(int32_t unit);
-void us_unga();
+void ungaged_control(step_state& step, int32_t unit);
+void ungaged_con2(step_state& step, int32_t unit);
+void us_unga(step_state& step);
 void ungaged_q_pre_divy(unga& g, const ungaged_rec& c);
 // Returns the root-mean-square of the series (cfs).
 double ungaged_q_check(unga& g, ungaged_rec& c);

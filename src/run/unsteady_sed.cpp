@@ -10,18 +10,12 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/topology.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
 namespace {
 
 namespace ss = sed_standin;
-
-// Kept for the whole program, also across repeated passes.
-bool is_first_call = true;
-int32_t step_number = 1;      // number of the next sediment step
-float time_accumulated = 0.0f;  // hours since the last sediment step (own increments)
 
 int32_t num_sections() {
     return static_cast<int32_t>(std::min({mod_ccomp::z.size(), mod_ccomp::q.size(), mod_ccomp::z_prev_a.size(),
@@ -81,10 +75,10 @@ void bridge_copy(int32_t i) {
 }
 
 // Start of the program's first sediment step.
-void first_call() {
+void first_call(sed_step_state& sed) {
     ss::sed_con_t& c = ss::sed_con;
-    step_number = 1;
-    time_accumulated = 0.0f;
+    sed.step_number = 1;
+    sed.time_accumulated = 0.0f;
     c.t_sed_beg = c.t_sed_beg2 = 0.0f;
     if (ss::is_unsteady_sed_comp_time) {
         c.dt_sed = ss::t_prof_a.size() >= 1 ? ss::t_prof_a(1) : 3.4e38f;
@@ -102,13 +96,7 @@ void first_call() {
 
 }  // namespace
 
-void reset_us_sed() {
-    is_first_call = true;
-    step_number = 1;
-    time_accumulated = 0.0f;
-}
-
-void us_sed() {
+void us_sed(sed_step_state& sed) {
     namespace tm = mod_time;
     ss::sed_con_t& c = ss::sed_con;
 
@@ -125,9 +113,9 @@ void us_sed() {
     }
 
     // 2. First call of the program.
-    if (is_first_call) {
-        is_first_call = false;
-        first_call();
+    if (sed.is_first_call) {
+        sed.is_first_call = false;
+        first_call(sed);
     }
 
     const int32_t ncs = num_sections();
@@ -135,7 +123,7 @@ void us_sed() {
     if (ss::is_unsteady_sed_comp_time) {
         // 3. Own increments: time integrals until the increment ends.
         const float delta = static_cast<float>(tm::d_time_step_end - tm::d_time_step_beg);
-        time_accumulated += delta;
+        sed.time_accumulated += delta;
         const int32_t n = std::min<int32_t>(ncs, static_cast<int32_t>(ss::hydro_ics_sed_a.size()));
         for (int32_t i = 1; i <= n; ++i) {
             ss::hydro_ics_sed& h = ss::hydro_ics_sed_a(i);
@@ -143,15 +131,15 @@ void us_sed() {
             h.q_sum += delta * (mod_ccomp::q(i) + mod_ccomp::q_prev_a(i)) / 2.0f;
         }
         is_due = tm::d_time_step_end >= static_cast<double>(c.t_sed_end);
-        if (is_due && time_accumulated > 0.0f) {
+        if (is_due && sed.time_accumulated > 0.0f) {
             for (int32_t i = 1; i <= n; ++i) {
                 ss::hydro_ics_sed& h = ss::hydro_ics_sed_a(i);
-                h.wsel_avg = h.wsel_sum / time_accumulated;
-                h.q_avg = h.q_sum / time_accumulated;
+                h.wsel_avg = h.wsel_sum / sed.time_accumulated;
+                h.q_avg = h.q_sum / sed.time_accumulated;
                 h.wsel_sum = h.q_sum = 0.0f;
                 hand_over(i, h.wsel_avg, h.q_avg);
             }
-            time_accumulated = 0.0f;
+            sed.time_accumulated = 0.0f;
         }
     } else {
         // 4. Every step: the sediment clock spans the step just computed.
@@ -180,17 +168,17 @@ void us_sed() {
             if (ss::is_qw_sed_write_seq) ss::sed_qw_write_record();
             c.n_out = 0;
         }
-        step_number += 1;
+        sed.step_number += 1;
         if (c.is_xs_out && c.n_xs_out >= c.n_xs_out_int) {
             ss::sed_write_xsec();
             c.n_xs_out = 0;
         }
         if (ss::is_unsteady_sed_comp_time) {
-            if (step_number > ss::num_un_profile || step_number > static_cast<int32_t>(ss::t_prof_a.size())) {
+            if (sed.step_number > ss::num_un_profile || sed.step_number > static_cast<int32_t>(ss::t_prof_a.size())) {
                 c.t_sed_end = 3.4e38f;
             } else {
                 c.t_sed_beg += c.dt_sed;
-                c.dt_sed = ss::t_prof_a(step_number);
+                c.dt_sed = ss::t_prof_a(sed.step_number);
                 c.t_sed_beg2 = c.t_sed_beg;
                 c.t_sed_end = c.t_sed_beg + c.dt_sed;
             }
@@ -213,9 +201,4 @@ void us_sed_tran() {
     }
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(is_first_call, step_number, time_accumulated);
 }  // namespace wep

@@ -4,9 +4,9 @@
 // step with the mean of the step's start and end values, or own computation increments
 // with the hydraulics averaged in time over the hydraulic steps of each increment.
 //
-//   us_sed()          after every hydraulic step of an unsteady sediment run
+//   sed_step_state    what the sediment step keeps from one call to the next
+//   us_sed(sed)       after every hydraulic step of an unsteady sediment run
 //   us_sed_tran()     one sediment step through the sediment core
-//   reset_us_sed()    the values kept for the whole program back to their start (tests)
 //
 // Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the mod_time clock (h),
 // mod_data::gravity. Writes mod_data::wsprof(..).wsel and egl, mod_data::node_a(..).q
@@ -16,10 +16,18 @@
 // next one.
 #pragma once
 
+#include <cstdint>
+
 namespace wep {
 
-void us_sed();
+// What the sediment step keeps from one call to the next (step_state::sed).
+struct sed_step_state {
+    bool is_first_call = true;      // the sediment computation has not started
+    int32_t step_number = 1;        // number of the next sediment step
+    float time_accumulated = 0.0f;  // hours since the last sediment step (own increments)
+};
+
+void us_sed(sed_step_state& sed);
 void us_sed_tran();
-void reset_us_sed();
 
 }  // namespace wep

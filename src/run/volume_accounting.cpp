@@ -31,7 +31,6 @@
 namespace wep {
 
 namespace vol_act {
-Array1<float> store_vol_end_a;
 balance_t last;
 }  // namespace vol_act
 
@@ -107,18 +106,20 @@ void isavol() {
     }
 }
 
-void ending_volume() {
+Array1<float> ending_volume() {
     if (!mod_data::is_no_1d_xsec)
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) cvol_act.vol_reach_end += rchvol(r);
     const int32_t nsa = mod_storage::nsa;
-    if (vol_act::store_vol_end_a.size() < nsa) vol_act::store_vol_end_a.allocate(nsa);
+    Array1<float> store_vol_end;
+    if (nsa > 0) store_vol_end.allocate(nsa);
     for (int32_t s = 1; s <= nsa; ++s) {
         if (is_2d_store(s)) continue;
         float area = 0.0f;
         const float v = savol(s, mod_storage::zsa(s), area) / af;
-        vol_act::store_vol_end_a(s) = v;
+        store_vol_end(s) = v;
         cvol_act.vol_store_end += v;
     }
+    return store_vol_end;
 }
 
 std::string final_volume_accounting_ch(double x) {
@@ -141,7 +142,7 @@ std::string final_volume_accounting_ch(double x) {
 void final_volume_accounting() {
     vol_act::balance_t& b = vol_act::last;
     b = vol_act::balance_t{};
-    ending_volume();
+    const Array1<float> store_vol_end = ending_volume();
     // A structure that gives its 2D tailwater a stage: the river gives up in its next step what
     // the area took through the stage in the last one; that volume, in the area already (or
     // out of it, when it drained back), is the river's no more (or still to come), and the
@@ -179,10 +180,10 @@ void final_volume_accounting() {
     }
     const int32_t n_store = mod_data::job_c_sav.num_store;
     for (int32_t s = 1; s <= n_store && s <= mod_run_volume::store_vol_start_a.ubound() &&
-                        s <= vol_act::store_vol_end_a.ubound();
+                        s <= store_vol_end.ubound();
          ++s) {
         const double v0 = mod_run_volume::store_vol_start_a(s);
-        const double v1 = vol_act::store_vol_end_a(s);
+        const double v1 = store_vol_end(s);
         if (v0 > v1) b.delta_store_1d += v0 - v1;
     }
     mod_un_data::d_vol_reach_hydro_lat /= 43560.0;
@@ -249,5 +250,5 @@ bool lsa_flow(float z1, float zmin1, float z2, float zmin2) { return z1 >= z2 ? 
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(vol_act::store_vol_end_a, vol_act::last);
+WEP_KEEP_INITIAL(vol_act::last);
 }  // namespace wep

@@ -7,7 +7,8 @@
 //
 //   inflow_accounting()              adds the boundary volumes of one accepted step
 //   isavol()                         storage-area volumes of the solver at run start (ft3)
-//   ending_volume()                  reach and storage-area volumes at the end
+//   ending_volume()                  reach and storage-area volumes at the end (into
+//                                    cvol_act; returns each storage area's, acre-ft)
 //   final_volume_accounting()        balance, error, percent error and the three tables
 //   final_volume_accounting_ch(x)    16-column fixed-point field, decimals by magnitude
 //   lsa_flow(z1, zmin1, z2, zmin2)   whether a storage-to-storage connection can pass flow
@@ -37,7 +38,6 @@
 namespace wep {
 
 namespace vol_act {
-extern Array1<float> store_vol_end_a;  // (nsa) storage-area volume at the end (acre-ft)
 // Sums of the last balance, kept for the summary and for tests.
 struct balance_t {
     double q2d_in = 0.0, q2d_out = 0.0, q_2d_net = 0.0;
@@ -52,7 +52,7 @@ extern balance_t last;
 
 void inflow_accounting();
 void isavol();
-void ending_volume();
+Array1<float> ending_volume();  // (nsa) storage-area volume at the end (acre-ft)
 void final_volume_accounting();
 std::string final_volume_accounting_ch(double x);
 bool lsa_flow(float z1, float zmin1, float z2, float zmin2);

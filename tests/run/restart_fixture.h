@@ -5,7 +5,8 @@
 //   shifted(points, shift)      a series from hour shift on, times counted from shift
 //   patch_unsteady(dir, desc, t_write, file)   restart writing at t_write (< 0: none) and
 //                               starting from file (empty: from the plan)
-//   run_restart(dir, desc, t_write, file, before)   the plan run so in a child
+//   run_restart(dir, desc, t_write, file, ops)   the plan run so in a child, with the run's
+//                               calls into the network, steady profile and output from ops
 //   find_rst(dir), hdf_of(dir, desc), file_bytes(path), put_bytes(path, bytes)
 //   result_rows(hdf, dataset, start_hours)   rows of an unsteady time-series dataset
 //   expect_same_rows(a, b, tol_abs, tol_rel, what)   every row of b after its first against
@@ -31,7 +32,7 @@
 #include "output/restart_file.h"
 #include "planbuilder/fields.h"
 #include "run/restart_reader.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "test_util.h"
 #include "validation/child_run.h"
 
@@ -106,11 +107,9 @@ inline std::string find_rst(const TempDir& dir) {
 // A run of desc in dir that starts from restart_file (empty: from the plan) and writes a
 // restart file at t_write (< 0: none).
 inline ChildRun run_restart(const TempDir& dir, const nlohmann::json& desc, double t_write, const std::string& restart_file,
-                     const std::function<void()>& before = {}) {
-    return run_child(dir, desc, [&](std::ostream&) {
-        patch_unsteady(dir, desc, t_write, restart_file);
-        if (before) before();
-    });
+                            const run_ops& ops = run_ops()) {
+    return run_child(
+        dir, desc, [&](std::ostream&) { patch_unsteady(dir, desc, t_write, restart_file); }, {}, ops);
 }
 
 inline std::string hdf_of(const TempDir& dir, const nlohmann::json& desc) {
@@ -157,13 +156,13 @@ inline void expect_reread_unchanged(const TempDir& dir, const nlohmann::json& de
                                     const restart_2d_writer& write_2d = {}, const std::function<bool()>& check = {}) {
     const std::vector<uint8_t> written = file_bytes(rst);
     const std::string again = dir.file("again.bin");
-    const ChildRun r = run_restart(dir, desc, -1.0, rst, [&] {
-        run_seams::rdintc = [again, write_2d, check] {
-            rdintc();
-            put_bytes(again, restart_image(0, 0, 0, false, write_2d));
-            _exit(!check || check() ? 40 : 41);
-        };
-    });
+    run_ops ops;
+    ops.rdintc = [again, write_2d, check] {
+        rdintc();
+        put_bytes(again, restart_image(0, 0, 0, false, write_2d));
+        _exit(!check || check() ? 40 : 41);
+    };
+    const ChildRun r = run_restart(dir, desc, -1.0, rst, ops);
     ASSERT_EQ(r.status, 40) << (r.status == 41 ? "the model read is not as expected" : tail_of(r.text));
     const std::vector<uint8_t> reread = file_bytes(again);
     ASSERT_EQ(reread.size(), written.size());

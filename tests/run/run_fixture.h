@@ -13,7 +13,7 @@
 #include "model_services/file_set.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "services/unit_table.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
@@ -72,10 +72,11 @@ struct run_result {
     std::string text;  // the host lines
 };
 
-// Builds the plan into dir and runs it as the program entry does; files gets the names
-// of the plan's files when given.
+// Builds the plan into dir and runs it as the program entry does, with the run's calls
+// into the network, steady profile and output taken from ops; files gets the names of the
+// plan's files when given.
 inline run_result run_plan_in(const TempDir& dir, const nlohmann::json& desc,
-                              ::wep::planbuilder::PlanFileNames* files = nullptr) {
+                              ::wep::planbuilder::PlanFileNames* files = nullptr, const run_ops& ops = run_ops()) {
     namespace pb = ::wep::planbuilder;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
     if (files) *files = f;
@@ -84,7 +85,7 @@ inline run_result run_plan_in(const TempDir& dir, const nlohmann::json& desc,
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
     try {
-        r.status = run_program({dir.file(f.table), f.run_arg});
+        r.status = run_program({dir.file(f.table), f.run_arg}, ops);
     } catch (const std::exception& e) {
         ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
     }
@@ -94,16 +95,16 @@ inline run_result run_plan_in(const TempDir& dir, const nlohmann::json& desc,
 }
 
 // Builds the plan into a fresh directory and runs it as the program entry does.
-inline run_result run_plan(const nlohmann::json& desc) {
+inline run_result run_plan(const nlohmann::json& desc, const run_ops& ops = run_ops()) {
     TempDir dir;
-    return run_plan_in(dir, desc);
+    return run_plan_in(dir, desc, nullptr, ops);
 }
 
-// Makes the run go unstable at its first stability check at or after time t (h), through
-// the network's stability check (reset_run_seams takes it back).
-inline void force_instability_at(float t) {
-    const auto real_check = run_seams::check_stability;
-    run_seams::check_stability = [real_check, t](int32_t iter) {
+// Makes a run with ops go unstable at its first stability check at or after time t (h),
+// through the network's stability check.
+inline void force_instability_at(run_ops& ops, float t) {
+    const auto real_check = ops.check_stability;
+    ops.check_stability = [real_check, t](int32_t iter) {
         real_check(iter);
         if (mod_ccomp::t >= t && !mod_misc::is_unstable) {
             mod_misc::is_unstable = true;

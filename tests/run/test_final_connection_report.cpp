@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "output/connection_report.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run_fixture.h"
 #include "services/unit_table.h"
 #include "state/shared_blocks.h"
@@ -23,21 +23,19 @@ namespace {
 // and returns the (time, detailed) arguments of every connection report call.
 std::vector<std::pair<float, bool>> report_calls(bool detailed) {
     std::vector<std::pair<float, bool>> calls;
-    const auto real_report = run_seams::report_connections;
-    run_seams::report_connections = [&calls, real_report](float t, bool is_detail) {
+    run_ops ops;
+    ops.report_connections = [&calls, real_report = ops.report_connections](float t, bool is_detail) {
         calls.emplace_back(t, is_detail);
         real_report(t, is_detail);
     };
-    const auto real_icond = run_seams::icond;
     // The run file has been read when the initial conditions are computed.
-    run_seams::icond = [real_icond, detailed] {
+    ops.icond = [real_icond = ops.icond, detailed] {
         c_job_cont.is_detail = detailed;
         c_job_cont.t_detail_beg = -1.0e30f;
         c_job_cont.t_detail_end = 1.0e30f;
         real_icond();
     };
-    const test::run_result r = test::run_plan(test::uniform::plan());
-    run_seams::reset_run_seams();
+    const test::run_result r = test::run_plan(test::uniform::plan(), ops);
     EXPECT_EQ(r.status, 0) << test::tail(r.text);
     return calls;
 }
@@ -67,20 +65,19 @@ TEST(FinalConnectionReport, LastReportHoldsTheLateralWeirTable) {
     test::TempDir dir;
     const std::string path = dir.file("report.txt");
     constexpr int unit = 931;
-    run_seams::report_connections = [&path](float t, bool is_detail) {
+    run_ops ops;
+    ops.report_connections = [&path](float t, bool is_detail) {
         if (!units::is_open(unit)) units::open(unit, path, UnitForm::text, OpenStatus::replace);
         units::write_line(unit, "CALL");
         ::wep::report_connections(t, is_detail, unit);
     };
-    const auto real_icond = run_seams::icond;
-    run_seams::icond = [real_icond] {
+    ops.icond = [real_icond = ops.icond] {
         c_job_cont.is_detail = true;
         c_job_cont.t_detail_beg = -1.0e30f;
         c_job_cont.t_detail_end = 1.0e30f;
         real_icond();
     };
-    const test::run_result r = test::run_plan(plan);
-    run_seams::reset_run_seams();
+    const test::run_result r = test::run_plan(plan, ops);
     ASSERT_EQ(r.status, 0) << test::tail(r.text);
     std::ifstream f(path);
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

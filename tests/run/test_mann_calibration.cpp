@@ -623,16 +623,13 @@ TEST(MannCalRun, UnstableRunEndsTheTrials) {
     };
     for (const Case c : {Case{"first run", 0, 1.0, 0.0}, Case{"first rerun", 1, 1.01, 1.0}}) {
         const int from = c.unstable_from_trial;
-        const auto breakdown = [from](std::ostream& o) {
-            fresh_counter(o);
-            const auto update = run_seams::update_unknowns;
-            run_seams::update_unknowns = [update, from] {
-                update();
-                if (mod_cal::mann_cal_ntrl >= from && mod_ccomp::t >= 3.0f) mod_misc::is_unstable = true;
-            };
+        run_ops ops;
+        ops.update_unknowns = [update = ops.update_unknowns, from] {
+            update();
+            if (mod_cal::mann_cal_ntrl >= from && mod_ccomp::t >= 3.0f) mod_misc::is_unstable = true;
         };
         TempDir dir;
-        const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), breakdown, write_report);
+        const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), fresh_counter, write_report, ops);
         ASSERT_EQ(r.status, 0) << c.what << tail_of(r.text);
         EXPECT_NE(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << c.what;
         EXPECT_EQ(r.text.find("start iteration #  2"), std::string::npos) << c.what;
@@ -680,36 +677,34 @@ TEST(MannCalSteadyRun, InitialProfileFindsTheObservedWaterSurface) {
 
     // No reader switches the steady calibration on in this program: the child sets up one
     // region over every cross-section node during the job initialisation, before the profile.
-    const auto region = [](std::ostream&) {
-        const auto jobinit_hdf = run_seams::jobinit_hdf;
-        run_seams::jobinit_hdf = [jobinit_hdf](const job_c& job) {
-            jobinit_hdf(job);
-            mod_cal::is_mann_cal_sn = true;
-            mod_cal::mann_cal_num = 1;
-            mod_cal::mann_cal_a.allocate(1);
-            mod_cal::mod_cal_alloc_mann_cal_prof(1, 1, 1, 1);
-            mann_cal& m = mod_cal::mann_cal_a(1);
-            m.is_prof_a(1) = true;
-            m.val_max_prof_a(1) = 2.0f;
-            m.val_min_prof_a(1) = 0.5f;
-            m.val_start_prof_a(1) = 1.0f;
-            m.wsel_obs_pt_a(1) = 1;
-            m.weight_a(1) = 1.0f;
-            m.num_trial_max = 20;
-            m.cal_tol = 0.001f;
-            for (long k = 1; k <= mod_data::node_a.ubound(); ++k)
-                if (mod_data::node_a(k).node_type == 1) {
-                    mod_data::node_a(k).is_mann_cal = true;
-                    mod_data::node_a(k).mann_cal_pt = 1;
-                }
-        };
+    run_ops ops;
+    ops.jobinit_hdf = [jobinit_hdf = ops.jobinit_hdf](const job_c& job) {
+        jobinit_hdf(job);
+        mod_cal::is_mann_cal_sn = true;
+        mod_cal::mann_cal_num = 1;
+        mod_cal::mann_cal_a.allocate(1);
+        mod_cal::mod_cal_alloc_mann_cal_prof(1, 1, 1, 1);
+        mann_cal& m = mod_cal::mann_cal_a(1);
+        m.is_prof_a(1) = true;
+        m.val_max_prof_a(1) = 2.0f;
+        m.val_min_prof_a(1) = 0.5f;
+        m.val_start_prof_a(1) = 1.0f;
+        m.wsel_obs_pt_a(1) = 1;
+        m.weight_a(1) = 1.0f;
+        m.num_trial_max = 20;
+        m.cal_tol = 0.001f;
+        for (long k = 1; k <= mod_data::node_a.ubound(); ++k)
+            if (mod_data::node_a(k).node_type == 1) {
+                mod_data::node_a(k).is_mann_cal = true;
+                mod_data::node_a(k).mann_cal_pt = 1;
+            }
     };
     const auto report = [](std::ostream& o) {
         const mann_cal& m = mod_cal::mann_cal_a(1);
         o << "region " << m.cal_factor << ' ' << (m.is_converged ? 1 : 0) << ' ' << m.num_trial << '\n';
     };
     TempDir dir;
-    const ChildRun r = run_child(dir, d, region, report);
+    const ChildRun r = run_child(dir, d, {}, report, ops);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     const auto v = report_values(r.report, "region");
     ASSERT_EQ(v.size(), 3u) << r.report << tail_of(r.text);

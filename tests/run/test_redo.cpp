@@ -9,8 +9,9 @@
 #include "coupling/q2d_redo.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/saved_states.h"
+#include "run/step_state.h"
 #include "run/time_step.h"
 #include "services/host_protocol.h"
 #include "state/mod_data.h"
@@ -46,19 +47,17 @@ struct pass_seen {
 class RedoStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace rs = run_seams;
-        rs::reset_run_seams();
-        rs::build_matrix = [](int32_t, float) {};
-        rs::gaussian_elimination = [] {};
-        rs::max_change_iter0 = rs::max_change_itern = rs::check_stability = rs::constrain_change =
-            rs::save_change_at_min_err = [](int32_t) {};
-        rs::init_save_changes_at_min_error = rs::copy_best = rs::copy_prev = rs::update_unknowns = [] {};
-        rs::use_change_at_min_err = [](float, int32_t&) {};
-        rs::hydro_update = rs::hydro_restart = [](float) {};
+        st = step_state();  // a fresh run: the report heading due, no pass bookkeeping
+        run_ops& rs = st.ops;
+        rs.build_matrix = [](int32_t, float) {};
+        rs.gaussian_elimination = [] {};
+        rs.max_change_iter0 = rs.max_change_itern = rs.check_stability = rs.constrain_change =
+            rs.save_change_at_min_err = [](int32_t) {};
+        rs.init_save_changes_at_min_error = rs.copy_best = rs.copy_prev = rs.update_unknowns = [] {};
+        rs.use_change_at_min_err = [](float, int32_t&) {};
+        rs.hydro_update = rs.hydro_restart = [](float) {};
         reset_host_protocol();
         shared_blocks_reset();
-        reset_time_step_state();
-        reset_redo_run_state();
         namespace uc = mod_un_con;
         uc::is_time_slicing = false;
         uc::is_adapt_time_step = false;
@@ -92,7 +91,7 @@ protected:
         mod_time::d_time_delta = 1.0;
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
-        us_flow_time_update(true, false);
+        us_flow_time_update(st.clock, true, false);
         mod_redo::is_redo_any = true;
         mod_redo::redo_1d_2d_iter_max = 3;
         mod_redo::redo_1d_2d_wsel_tol = 0.02f;
@@ -119,19 +118,18 @@ protected:
         };
     }
     void TearDown() override {
-        run_seams::reset_run_seams();
         mod_redo::is_redo_any = false;
         mod_redo::redo_1d_2d_iter_max = 0;
         mod_redo::redo_1d_2d_wsel_tol = 0.0f;
         mod_redo::redo_q_err = mod_redo::redo_q_err_ratio = mod_redo::redo_wsel_err = mod_redo::redo_wsel_err_ratio = 0.0f;
         mod_redo::is_redo_1d = mod_redo::is_redo_2d = mod_redo::is_redo_q2d_restart = false;
         mod_data::is_q2d = false;
-        reset_redo_run_state();
     }
     void step() {
         bool bc = true;
-        us_flow_time(bc);
+        us_flow_time(st, bc);
     }
+    step_state st;  // the run's calls into the network, inert
     redo_ops ops;
     std::vector<pass_seen> seen;
     int checks = 0, iter_begs = 0, solves_2d = 0;
@@ -147,7 +145,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
     iter_record rec;
     bool bc = true;
     agree_at = 5;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     EXPECT_EQ(checks, 0);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(mod_misc::first_us_flow_time);
@@ -156,7 +154,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
 
     agree_at = 0;
     mod_redo::is_redo_q2d_restart = true;  // left as it is when no pass runs
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(iter_begs, 0);
@@ -171,7 +169,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
 TEST_F(RedoStep, PassesStartFromTheSavedStepUntilTheyAgree) {
     iter_record rec;
     bool bc = true;
-    us_flow_redo(bc, rec, ops);  // first step
+    us_flow_redo(st, bc, rec, ops);  // first step
     seen.clear();
     agree_at = 2;
     mod_data::is_q2d = true;
@@ -181,7 +179,7 @@ TEST_F(RedoStep, PassesStartFromTheSavedStepUntilTheyAgree) {
         mod_redo::is_redo_1d_2d_converged = false;
         mod_redo::is_redo_1d = true;
     };
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     ASSERT_EQ(seen.size(), 3u);  // first solve and passes 1 and 2
     for (const pass_seen& p : seen) {
         EXPECT_EQ(p.z, 1.0);
@@ -215,10 +213,10 @@ TEST_F(RedoStep, LimitEndsThePassesWithTheReport) {
         const std::size_t start = out.text().size();
         iter_record rec;
         bool bc = true;
-        us_flow_redo(bc, rec, ops);
+        us_flow_redo(st, bc, rec, ops);
         for (int s = 0; s < 2; ++s) {
             seen.clear();
-            us_flow_redo(bc, rec, ops);
+            us_flow_redo(st, bc, rec, ops);
             EXPECT_EQ(seen.size(), 1 + c.passes);
         }
         const std::string text = out.text().substr(start);
@@ -298,7 +296,7 @@ TEST_F(RedoStep, ReportLinesGolden) {
         mod_redo::redo_wsel_err_ratio = c.ws_ratio;
         mod_redo::redo_1d_2d_wsel_tol = c.ws_tol;
         mod_redo::node_q_err = mod_redo::node_wsel_err = c.node;
-        const std::vector<std::string> lines = redo_limit_lines();
+        const std::vector<std::string> lines = redo_limit_lines(true);
         ASSERT_EQ(lines.size(), 6u);  // the heading is due
         EXPECT_EQ(lines[0], "FONT= GREEN BOLD");
         EXPECT_EQ(lines[3], "FONT= GREEN");
@@ -313,7 +311,7 @@ TEST_F(RedoStep, ReportLinesGolden) {
 TEST_F(RedoStep, HourPutBack) {
     iter_record rec;
     bool bc = true;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     const struct {
         double saved;
         bool day_moves;
@@ -336,7 +334,7 @@ TEST_F(RedoStep, HourPutBack) {
         };
         c_job_cont.day = 8;
         c_job_cont.hour = c.saved;
-        us_flow_redo_loop(false, ops);
+        us_flow_redo_loop(st, false, ops);
         EXPECT_EQ(c_job_cont.hour, c.expect);
     }
 }

@@ -265,23 +265,23 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     const std::vector<uint8_t> written = file_bytes(rst);
     TempDir dir2;
     const std::string again = dir2.file("again.bin");
-    const ChildRun r2 = run_restart(dir2, spill_2d_restart_plan("01JAN2001,0330", 3.5, true), -1.0, rst, [&] {
-        run_seams::rdintc = [again, written] {
-            rdintc();
-            put_bytes(again, restart_image(0, 0, 0, false, q2d_restart_write));
-            const lw_stage_2d& g = lw_un_rec_of(1).stage;
-            const std::size_t m = g.vol.size();
-            bool ok = m >= 1 && written.size() > 4 + 8 * m && g.t_end == 0.0;
-            const std::size_t off = written.size() - 8 * m - 4;
-            ok = ok && decode_i4(&written[off]) == static_cast<int32_t>(m);
-            double sum = 0.0;
-            for (std::size_t j = 0; ok && j < m; ++j) {
-                ok = decode_r8(&written[off + 4 + 8 * j]) == g.vol[j];
-                sum += g.vol[j];
-            }
-            _exit(ok && sum > 1.0e3 ? 40 : 41);
-        };
-    });
+    run_ops ops;
+    ops.rdintc = [again, written] {
+        rdintc();
+        put_bytes(again, restart_image(0, 0, 0, false, q2d_restart_write));
+        const lw_stage_2d& g = lw_un_rec_of(1).stage;
+        const std::size_t m = g.vol.size();
+        bool ok = m >= 1 && written.size() > 4 + 8 * m && g.t_end == 0.0;
+        const std::size_t off = written.size() - 8 * m - 4;
+        ok = ok && decode_i4(&written[off]) == static_cast<int32_t>(m);
+        double sum = 0.0;
+        for (std::size_t j = 0; ok && j < m; ++j) {
+            ok = decode_r8(&written[off + 4 + 8 * j]) == g.vol[j];
+            sum += g.vol[j];
+        }
+        _exit(ok && sum > 1.0e3 ? 40 : 41);
+    };
+    const ChildRun r2 = run_restart(dir2, spill_2d_restart_plan("01JAN2001,0330", 3.5, true), -1.0, rst, ops);
     ASSERT_EQ(r2.status, 40) << (r2.status == 41 ? "the model read is not as expected" : tail_of(r2.text));
     const std::vector<uint8_t> reread = file_bytes(again);
     ASSERT_EQ(reread.size(), written.size());

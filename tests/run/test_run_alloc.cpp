@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "state/mod_hdf_output.h"
 #include "run_fixture.h"
 
@@ -42,7 +42,6 @@ struct step_counts {
 
 step_counts run_counted(bool sparse, int warm_steps) {
     namespace pb = ::wep::planbuilder;
-    namespace rs = ::wep::run_seams;
     nlohmann::json plan = u::plan();
     if (sparse) plan["simulation"]["plan_hdf"] = {{"sparse_solver", true}};
     test::TempDir dir;
@@ -53,23 +52,24 @@ step_counts run_counted(bool sparse, int warm_steps) {
     c.wrote_output.reserve(1000);
     int step = 0;
     bool output_now = false;
-    const auto hydro = rs::hydro_update;
-    const auto output = rs::hdf_call_output;
-    const auto end = rs::unsteady_flow_end;
+    run_ops ops;
+    const auto hydro = ops.hydro_update;
+    const auto output = ops.hdf_call_output;
+    const auto end = ops.unsteady_flow_end;
     auto close_step = [&] {
         if (step > warm_steps && c.per_step.size() < c.per_step.capacity()) {
             c.per_step.push_back(ac::stop());
             c.wrote_output.push_back(output_now ? 1 : 0);
         }
     };
-    rs::hydro_update = [&](float time) {
+    ops.hydro_update = [&](float time) {
         close_step();
         ++step;
         output_now = false;
         if (step > warm_steps) ac::start();
         hydro(time);
     };
-    rs::hdf_call_output = [&](bool is_last) {
+    ops.hdf_call_output = [&](bool is_last) {
         // A block due now writes an output interval's results.
         namespace ho = ::wep::mod_hdf_output;
         for (int32_t b = 1; b <= ho::hdf_c.num_ob; ++b)
@@ -77,7 +77,7 @@ step_counts run_counted(bool sparse, int warm_steps) {
         if (is_last) output_now = true;
         output(is_last);
     };
-    rs::unsteady_flow_end = [&] {
+    ops.unsteady_flow_end = [&] {
         close_step();
         step = -1000000;  // nothing after the loop is counted
         end();
@@ -89,7 +89,7 @@ step_counts run_counted(bool sparse, int warm_steps) {
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
     try {
-        c.status = run_program({dir.file(f.table), f.run_arg});
+        c.status = run_program({dir.file(f.table), f.run_arg}, ops);
     } catch (const std::exception& e) {
         ac::stop();
         ADD_FAILURE() << "the run stopped: " << e.what();
@@ -97,9 +97,6 @@ step_counts run_counted(bool sparse, int warm_steps) {
     ac::stop();
     units::close_all();
     set_output_sink(prev);
-    rs::hydro_update = hydro;
-    rs::hdf_call_output = output;
-    rs::unsteady_flow_end = end;
     c.finished = sink.finished;
     return c;
 }

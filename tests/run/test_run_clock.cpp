@@ -27,7 +27,6 @@ class RunClock : public ::testing::Test {
 protected:
     void SetUp() override {
         shared_blocks_reset();
-        reset_run_clock_state();
         mod_un_con::is_adapt_time_step = false;
         mod_un_con::is_time_ts_slice = false;
         mod_un_con::is_time_slicing = false;
@@ -43,8 +42,9 @@ protected:
         mod_time::d_time_delta_norm = dt;
         mod_time::d_time_delta = dt;
         mod_time::clock_start(y, m, d, doy, hour, false);
-        us_flow_time_update(true, false);
+        us_flow_time_update(clock, true, false);
     }
+    run_clock_state clock;  // what the clock keeps from one step to the next
     test::CaptureOutput out;
 };
 
@@ -76,7 +76,7 @@ TEST_F(RunClock, CalendarOverMonthYearAndLeapDays) {
     for (const calendar_case& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.y, c.m, c.d, c.doy, c.hour, c.dt);
-        for (int i = 1; i < c.steps; ++i) us_flow_time_update(true, false);
+        for (int i = 1; i < c.steps; ++i) us_flow_time_update(clock, true, false);
         EXPECT_EQ(mod_time::year_end, c.y_end);
         EXPECT_EQ(mod_time::month_end, c.m_end);
         EXPECT_EQ(mod_time::day_of_month_end, c.d_end);
@@ -100,10 +100,10 @@ TEST_F(RunClock, KeepingTheStepStartRestoresEndAndCurrentDate) {
     c_job_cont.day = 28;
     c_job_cont.hour = 23.0;
     start(2000, 2, 28, 59, 23.0, 1.0);
-    us_flow_time_update(true, false);  // 29 FEB 01:00, start 28 FEB 24:00
+    us_flow_time_update(clock, true, false);  // 29 FEB 01:00, start 28 FEB 24:00
     c_job_cont.day = 1;                // the date moved on by the step
     c_job_cont.hour = 5.0;
-    us_flow_time_update(false, true);
+    us_flow_time_update(clock, false, true);
     EXPECT_EQ(mod_time::day_of_month_end, 29);
     EXPECT_EQ(mod_time::hour_of_day_end, 1);
     EXPECT_DOUBLE_EQ(mod_time::d_time_step_end, 2.0);
@@ -123,7 +123,7 @@ TEST_F(RunClock, WarmupBlendAndTheLastWarmupStepEndingAtZero) {
     EXPECT_DOUBLE_EQ(mod_time::d_time_step_end, -3.0);
     ASSERT_TRUE(mod_time::is_warmup);
     for (int remaining = 11; remaining >= 0; --remaining) {
-        us_flow_time_update(true, false);
+        us_flow_time_update(clock, true, false);
         SCOPED_TRACE(remaining);
         EXPECT_EQ(mod_time::time_n_warmup, remaining);
         EXPECT_EQ(mod_time::is_ratio_warmup_flow, remaining >= 4);
@@ -136,7 +136,7 @@ TEST_F(RunClock, WarmupBlendAndTheLastWarmupStepEndingAtZero) {
     }
     EXPECT_EQ(mod_time::d_time_step_end, 0.0);
     EXPECT_TRUE(mod_time::is_warmup);
-    us_flow_time_update(true, false);  // the first normal step ends warm-up
+    us_flow_time_update(clock, true, false);  // the first normal step ends warm-up
     EXPECT_FALSE(mod_time::is_warmup);
     EXPECT_DOUBLE_EQ(mod_time::d_time_step_end, 1.0);
     EXPECT_FALSE(mod_time::is_ratio_warmup_flow);
@@ -150,7 +150,7 @@ TEST_F(RunClock, FewWarmupStepsUseNoBlend) {
     mod_time::time_n_warmup = 9;
     mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
     for (int i = 0; i < 9; ++i) {
-        us_flow_time_update(true, false);
+        us_flow_time_update(clock, true, false);
         EXPECT_FALSE(mod_time::is_ratio_warmup_flow);
     }
     EXPECT_EQ(mod_time::d_time_step_end, 0.0);
@@ -223,7 +223,7 @@ protected:
     }
     void courant(float c) { mod_ccomp::courant_channel_a.fill(c); }
     double choose() {
-        us_flow_get_time_delta();
+        us_flow_get_time_delta(clock);
         return mod_time::d_time_delta;
     }
 };
@@ -308,7 +308,7 @@ protected:
     }
     double choose_at(double t0) {
         mod_time::d_time_step_end = t0;
-        us_flow_get_time_delta();
+        us_flow_get_time_delta(clock);
         return mod_time::d_time_delta;
     }
 };

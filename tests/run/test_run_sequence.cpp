@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/step_listings.h"
 #include "run_fixture.h"
 #include "services/host_protocol.h"
@@ -128,22 +128,20 @@ TEST(RunSequence, UnusableTimeWindowStopsThroughTheScreenWriter) {
 // A supercritical (mixed-regime) setting without the subcritical switch: after job
 // initialisation both switches are on, and the run goes on to its stable end.
 TEST(RunSequence, MixedRegimeTurnsTheSubcriticalSwitchOn) {
-    const auto jobinit_hdf = run_seams::jobinit_hdf;
+    run_ops ops;
     bool seen = false;
-    run_seams::jobinit_hdf = [jobinit_hdf, &seen](const job_c& job) {
+    ops.jobinit_hdf = [jobinit_hdf = ops.jobinit_hdf, &seen](const job_c& job) {
         jobinit_hdf(job);
         seen = true;
         mod_tepo::job_c.is_subcritical = false;
         mod_tepo::job_c.is_mixflow = true;
     };
     bool is_sub_after = false;
-    const auto icond = run_seams::icond;
-    run_seams::icond = [icond, &is_sub_after] {
+    ops.icond = [icond = ops.icond, &is_sub_after] {
         is_sub_after = mod_data::job_c_sav.is_subcritical && mod_data::job_c_sav.is_mixflow;
         icond();
     };
-    const test::run_result r = test::run_plan(u::plan());
-    run_seams::reset_run_seams();
+    const test::run_result r = test::run_plan(u::plan(), ops);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(is_sub_after);
     EXPECT_EQ(r.status, 0);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run_fixture.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
@@ -14,9 +14,9 @@
 using namespace wep;
 
 TEST(RunSequenceUnstable, UnstableRunEndsWithTheTerminationLinesAndExitZero) {
-    test::force_instability_at(3.0f);
-    const test::run_result r = test::run_plan(test::uniform::plan());
-    run_seams::reset_run_seams();
+    run_ops ops;
+    test::force_instability_at(ops, 3.0f);
+    const test::run_result r = test::run_plan(test::uniform::plan(), ops);
     EXPECT_EQ(r.status, 0);
     const std::string ending =
         " PROGRESS= -1.00000000\n\nFONT= BOLD\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";  // the empty line: end-of-run warnings, none

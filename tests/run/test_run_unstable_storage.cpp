@@ -35,9 +35,9 @@ json lake_plan() {
 // Makes the run go unstable the way a failed solution of a step's first pass does: the
 // run is marked unstable, the pass is not ended, so the remaining passes of the step go
 // through the equation building (which then builds nothing) up to the iteration limit.
-void fail_first_pass_at(float t) {
-    const auto real_check = run_seams::check_stability;
-    run_seams::check_stability = [real_check, t](int32_t iter) {
+void fail_first_pass_at(run_ops& ops, float t) {
+    const auto real_check = ops.check_stability;
+    ops.check_stability = [real_check, t](int32_t iter) {
         real_check(iter);
         if (iter == 0 && mod_ccomp::t >= t && !mod_misc::is_unstable) {
             mod_misc::is_unstable = true;
@@ -51,9 +51,9 @@ void fail_first_pass_at(float t) {
 }  // namespace
 
 TEST(RunSequenceUnstable, UnstableRunWithAStorageAreaUpstreamEndsAsUnstable) {
-    fail_first_pass_at(2.0f);
-    const test::run_result r = test::run_plan(lake_plan());
-    run_seams::reset_run_seams();
+    run_ops ops;
+    fail_first_pass_at(ops, 2.0f);
+    const test::run_result r = test::run_plan(lake_plan(), ops);
     EXPECT_EQ(r.status, 0) << test::tail(r.text);
     EXPECT_EQ(r.text.find("does not fit the network"), std::string::npos) << test::tail(r.text);
     const std::string ending = "\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";

@@ -119,8 +119,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     mod_data::ksumtype_sav[2] = 7;
     mod_data::num_se_a.allocate(5);
     mod_data::op_name = "changed";
-    bool hook_called = false;
-    run_seams::op_head = [&hook_called] { hook_called = true; };
+    node_hooks::is_unsteady_sed = [] { return true; };
     FakeClock clock;
     set_wall_clock(&clock);
     StringSink sink;
@@ -136,8 +135,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     EXPECT_EQ(mod_data::ksumtype_sav[2], 0);
     EXPECT_FALSE(mod_data::num_se_a.allocated());
     EXPECT_TRUE(mod_data::op_name.empty());
-    run_seams::op_head();
-    EXPECT_FALSE(hook_called);
+    EXPECT_FALSE(node_hooks::is_unsteady_sed());
     EXPECT_NE(&wall_clock(), static_cast<Clock*>(&clock));
     EXPECT_NE(output_sink(), static_cast<OutputSink*>(&sink));
     EXPECT_FALSE(units::is_open(41));
@@ -147,16 +145,14 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
 // the caller installed.
 TEST(StateReset, RunResetKeepsHooksAndInjections) {
     mod_data::is_metric = true;
-    bool hook_called = false;
-    run_seams::op_head = [&hook_called] { hook_called = true; };
+    node_hooks::is_unsteady_sed = [] { return true; };
     StringSink sink;
     set_output_sink(&sink);
 
     reset_run_state();
 
     EXPECT_FALSE(mod_data::is_metric);
-    run_seams::op_head();
-    EXPECT_TRUE(hook_called);
+    EXPECT_TRUE(node_hooks::is_unsteady_sed());
     EXPECT_EQ(output_sink(), static_cast<OutputSink*>(&sink));
     set_output_sink(nullptr);
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/time_loop.h"
 #include "run_fixture.h"
 #include "state/network_unknowns.h"
@@ -39,29 +39,27 @@ TEST(TimeLoop, RestartFileNameFromTheCurrentDateAndHour) {
 // host hears of the first one only, and the next restart time ends at 6.5 h.
 TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
     int polls = 0;
-    stdin_line_waiting = [&polls](std::string& line) {
+    run_ops ops;
+    ops.stdin_line_waiting = [&polls](std::string& line) {
         if (++polls != 4) return false;
         line = "Take Snapshot  ";
         return true;
     };
     std::vector<float> snapshots;
-    run_seams::hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
+    ops.hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
     std::vector<std::pair<std::string, float>> restarts;
-    run_seams::restart_write = [&restarts](const std::string& name, bool is_scratch) {
+    ops.restart_write = [&restarts](const std::string& name, bool is_scratch, const profile_date_t&) {
         EXPECT_FALSE(is_scratch);
         restarts.emplace_back(name, mod_ccomp::t);
     };
-    const auto icond = run_seams::icond;
-    run_seams::icond = [icond] {
+    ops.icond = [icond = ops.icond] {
         icond();
         c_job_cont.t_restart = 2.0;
         c_job_cont.dt_restart = 1.5;
         c_job_cont.is_restart_every = true;
         c_job_cont.is_restart_end = false;
     };
-    const test::run_result r = test::run_plan(test::uniform::plan());
-    run_seams::reset_run_seams();
-    reset_time_loop_state();
+    const test::run_result r = test::run_plan(test::uniform::plan(), ops);
     EXPECT_EQ(r.status, 0);
 
     ASSERT_EQ(snapshots.size(), 1u);

@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_seams.h"
+#include "run/run_ops.h"
+#include "run/step_state.h"
 #include "run/saved_states.h"
 #include "run/time_loop.h"
 #include "run_fixture.h"
@@ -68,8 +69,8 @@ struct Pipe {
 };
 
 // A whole run of the uniform plan in a directory the caller keeps.
-test::run_result run_in(const test::TempDir& dir, planbuilder::PlanFileNames& f) {
-    return test::run_plan_in(dir, test::uniform::plan(), &f);
+test::run_result run_in(const test::TempDir& dir, planbuilder::PlanFileNames& f, const run_ops& ops = run_ops()) {
+    return test::run_plan_in(dir, test::uniform::plan(), &f, ops);
 }
 
 }  // namespace
@@ -80,11 +81,10 @@ test::run_result run_in(const test::TempDir& dir, planbuilder::PlanFileNames& f)
 TEST(TimeLoopStdin, SnapshotRequestThroughAPipeInAWholeRun) {
     Pipe p;
     StdinAs in(p.rd);
-    reset_time_loop_state();
     float t_asked = -1.0f;
-    const auto write_prof = run_seams::write_prof;
-    run_seams::write_prof = [write_prof, &p, &t_asked] {
-        write_prof();
+    run_ops ops;
+    ops.write_prof = [write_prof = ops.write_prof, &p, &t_asked](profile_date_t& date) {
+        write_prof(date);
         if (t_asked < 0.0f && mod_ccomp::t >= 0.99f) {
             t_asked = mod_ccomp::t;
             p.write("Take Snapshot\n");
@@ -92,8 +92,7 @@ TEST(TimeLoopStdin, SnapshotRequestThroughAPipeInAWholeRun) {
     };
     test::TempDir dir;
     planbuilder::PlanFileNames f;
-    const test::run_result r = run_in(dir, f);
-    run_seams::reset_run_seams();
+    const test::run_result r = run_in(dir, f, ops);
     EXPECT_EQ(r.status, 0) << test::tail(r.text);
     EXPECT_NEAR(t_asked, 1.0f, 1e-4f);
     EXPECT_NE(r.text.find("\nSnapshot\n\n"), std::string::npos) << test::tail(r.text);
@@ -120,7 +119,6 @@ TEST(TimeLoopStdin, SnapshotRequestThroughAPipeInAWholeRun) {
 // With standard input closed (as in CI) the run polls every step and goes to its end.
 TEST(TimeLoopStdin, ClosedStandardInputRunsToTheEnd) {
     StdinAs in(-1);
-    reset_time_loop_state();
     test::TempDir dir;
     planbuilder::PlanFileNames f;
     const test::run_result r = run_in(dir, f);
@@ -152,23 +150,21 @@ class RestartTiming : public ::testing::TestWithParam<RestartCase> {};
 // Each case is a whole run in its own test (one process each under ctest).
 TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
     const RestartCase& c = GetParam();
-    reset_time_loop_state();
     std::vector<std::pair<std::string, float>> files;
-    run_seams::restart_write = [&files](const std::string& name, bool is_scratch) {
+    run_ops ops;
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&) {
         EXPECT_FALSE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
-    const auto icond = run_seams::icond;
-    run_seams::icond = [icond, c] {
+    ops.icond = [icond = ops.icond, c] {
         icond();
         c_job_cont.t_restart = c.t_restart;
         c_job_cont.dt_restart = c.dt_restart > 0.0 ? c.dt_restart : 3.4e38;
         c_job_cont.is_restart_every = c.dt_restart > 0.0;
         c_job_cont.is_restart_end = c.is_end;
     };
-    if (c.t_unstable >= 0.0f) test::force_instability_at(c.t_unstable);
-    const test::run_result r = test::run_plan(test::uniform::plan());
-    run_seams::reset_run_seams();
+    if (c.t_unstable >= 0.0f) test::force_instability_at(ops, c.t_unstable);
+    const test::run_result r = test::run_plan(test::uniform::plan(), ops);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(files.size(), c.written.size()) << test::tail(r.text);
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -204,29 +200,27 @@ INSTANTIATE_TEST_SUITE_P(
 // A calibration run writes the scratch state once, at the first step that ends at or
 // after the window start, with the scratch switch on; the later passes write no second one.
 TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
-    reset_time_loop_state();
     std::vector<std::pair<std::string, float>> files;
-    run_seams::restart_write = [&files](const std::string& name, bool is_scratch) {
+    run_ops ops;
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&) {
         EXPECT_TRUE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
     // Switched on during job initialisation, before the set-up sizes the save slots.
-    const auto jobinit_hdf = run_seams::jobinit_hdf;
-    run_seams::jobinit_hdf = [jobinit_hdf](const job_c& job) {
+    ops.jobinit_hdf = [jobinit_hdf = ops.jobinit_hdf](const job_c& job) {
         jobinit_hdf(job);
         mod_cal::is_mann_cal_un = true;
     };
     int passes = 0;
-    run_seams::mann_cal_unsteady = [&passes] {
+    ops.mann_cal_unsteady = [&passes](step_state& step) {
         // One repeated pass, as the calibration does it.
         ++passes;
         us_restore_prev(1);
         int32_t y = 0, m = 0, d = 0;
-        us_restart_restore(y, m, d);
-        us_flow();
+        us_restart_restore(step.ops, step.loop.profile_date, y, m, d);
+        us_flow(step);
     };
-    const test::run_result r = test::run_plan(test::uniform::plan());
-    run_seams::reset_run_seams();
+    const test::run_result r = test::run_plan(test::uniform::plan(), ops);
     mod_cal::is_mann_cal_un = false;
     EXPECT_EQ(r.status, 0) << test::tail(r.text);
     EXPECT_EQ(passes, 1);
@@ -255,12 +249,13 @@ TEST(TimeLoopScratch, RestartRestoreRewindsClocksAndSeries) {
     mod_un_data::ungaged.num_time = 17;
     mod_misc::progress_prev_us_flow_results = 0.5f;
     std::vector<std::string> calls;
-    run_seams::write_prof = [&calls] { calls.push_back("write_prof " + std::to_string(mod_ccomp::t)); };
-    run_seams::hydro_restart = [&calls](float time) { calls.push_back("hydro_restart " + std::to_string(time)); };
-    run_seams::hdf_blocks_rewind = [&calls] { calls.push_back("hdf_blocks_rewind"); };
+    run_ops ops;
+    ops.write_prof = [&calls](profile_date_t&) { calls.push_back("write_prof " + std::to_string(mod_ccomp::t)); };
+    ops.hydro_restart = [&calls](float time) { calls.push_back("hydro_restart " + std::to_string(time)); };
+    ops.hdf_blocks_rewind = [&calls] { calls.push_back("hdf_blocks_rewind"); };
     int32_t y = 0, m = 0, d = 0;
-    us_restart_restore(y, m, d);
-    run_seams::reset_run_seams();
+    profile_date_t profile_date;
+    us_restart_restore(ops, profile_date, y, m, d);
     EXPECT_EQ(y, 2001);
     EXPECT_EQ(m, 1);
     EXPECT_EQ(d, 1);
@@ -281,14 +276,12 @@ TEST(TimeLoopScratch, RestartRestoreRewindsClocksAndSeries) {
 // A restart file records the date of the last profile output (bytes 281-292), not the
 // current date of the run.
 TEST(TimeLoopScratch, RestartFileRecordsTheDateOfTheLastProfileOutput) {
-    run_seams::reset_run_seams();
     test::TempDir dir;
-    profile_date = {1999, 7, 4};
     c_job_cont.year = 2001;
     c_job_cont.month = 2;
     c_job_cont.day = 3;
     const std::string name = dir.file("state.rst");
-    run_seams::restart_write(name, false);
+    run_ops().restart_write(name, false, profile_date_t{1999, 7, 4});
     std::ifstream f(name, std::ios::binary);
     const std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_GE(b.size(), 293u);

@@ -12,10 +12,11 @@
 #include "run/run_clock.h"
 #include "network/courant.h"
 #include "run/output_handoff.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
 #include "run/step_results.h"
+#include "run/step_state.h"
 #include "run/time_step.h"
 #include "services/host_protocol.h"
 #include "state/mod_data.h"
@@ -42,23 +43,21 @@ namespace {
 
 // The network solver and its neighbours replaced by routines that do nothing, so that a
 // test sets only what it mocks.
-void inert_network() {
-    namespace rs = run_seams;
-    rs::reset_run_seams();
-    rs::build_matrix = [](int32_t, float) {};
-    rs::gaussian_elimination = [] {};
-    rs::max_change_iter0 = rs::max_change_itern = rs::check_stability = rs::constrain_change =
-        rs::save_change_at_min_err = [](int32_t) {};
-    rs::init_save_changes_at_min_error = rs::copy_best = rs::copy_prev = rs::update_unknowns = [] {};
-    rs::use_change_at_min_err = [](float, int32_t&) {};
-    rs::hydro_update = rs::hydro_restart = [](float) {};
-    rs::icond = rs::icond_end = [] {};
+void inert_network(run_ops& o) {
+    o.build_matrix = [](int32_t, float) {};
+    o.gaussian_elimination = [] {};
+    o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = o.save_change_at_min_err =
+        [](int32_t) {};
+    o.init_save_changes_at_min_error = o.copy_best = o.copy_prev = o.update_unknowns = [] {};
+    o.use_change_at_min_err = [](float, int32_t&) {};
+    o.hydro_update = o.hydro_restart = [](float) {};
+    o.icond = o.icond_end = [] {};
 }
 
 class StepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        inert_network();
+        inert_network(ops);
         reset_host_protocol();
         shared_blocks_reset();
         namespace uc = mod_un_con;
@@ -70,7 +69,8 @@ protected:
         mod_misc::is_unstable = false;
         mod_ccomp::t = 1.0f;
     }
-    void TearDown() override { run_seams::reset_run_seams(); }
+    step_state st;          // the step state the tests' steps run with
+    run_ops& ops = st.ops;  // its calls into the network, mocked
     test::CaptureOutput out;
 };
 
@@ -161,9 +161,9 @@ protected:
             ++passes;
             mod_ccomp::dz_max = dz[std::min<std::size_t>(static_cast<std::size_t>(iter), dz.size() - 1)];
         };
-        run_seams::max_change_iter0 = change;
-        run_seams::max_change_itern = change;
-        run_seams::build_matrix = [this](int32_t, float) { ++builds; };
+        ops.max_change_iter0 = change;
+        ops.max_change_itern = change;
+        ops.build_matrix = [this](int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
     int passes = 0;
@@ -175,7 +175,7 @@ protected:
 TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
     dz = {0.001f};
     iter_record rec;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_EQ(rec.iter_total, 0);
@@ -187,7 +187,7 @@ TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
 TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
     dz = {1.0f};
     iter_record rec;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
     EXPECT_EQ(rec.iter, 6);
@@ -201,14 +201,14 @@ TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
 TEST_F(NewtonTest, StrictTolerancesAndWaterBelowInvert) {
     dz = {0.01f, 0.01f, 0.005f};
     iter_record rec;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 2);
 
     passes = 0;
     dz = {0.001f};
-    run_seams::gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
-    solve(rec, false);
+    ops.gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
+    solve(ops, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
 }
@@ -218,13 +218,13 @@ TEST_F(NewtonTest, LimitZeroAndNegative) {
     c_iter.iter_max = 0;
     dz = {1.0f};
     iter_record rec;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_FALSE(rec.has_converged);
     c_iter.iter_max = -3;
     passes = 0;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(rec.iter, -3);
@@ -236,7 +236,7 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
     mod_un_data::is_modpuls = true;
     dz = {0.0f};
     iter_record rec;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(passes, 2);
     mod_un_data::is_modpuls = false;
@@ -245,11 +245,11 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
 // Breakdown: the pass that broke down is recorded and the iteration ends at once.
 TEST_F(NewtonTest, BreakdownEndsTheIteration) {
     dz = {1.0f};
-    run_seams::check_stability = [](int32_t iter) {
+    ops.check_stability = [](int32_t iter) {
         if (iter == 2) mod_misc::is_iter_unstable = true;
     };
     iter_record rec;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(rec.iter_unstable, 2);
     EXPECT_EQ(passes, 3);
@@ -264,12 +264,12 @@ TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
     dz = {1.0f};
     mod_ccomp::iterlast = 1;  // the kept pass
     iter_record rec;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(rec.iter, 3);
     EXPECT_FALSE(rec.has_converged);
     mod_ccomp::t = -1.0f;
     passes = 0;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(passes, 7);
     read_un_values::is_iter_ratio = false;
 }
@@ -281,20 +281,20 @@ TEST_F(NewtonTest, WarmupProgressLines) {
     iter_record rec;
     mod_time::time_number_of_warmup = 8;
     mod_time::time_n_warmup = 7;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Warmup\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 6;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(out.text(), " PROGRESS= " + general_real_text(0.25f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 1;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Computations\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_number_of_warmup = 3;
     mod_time::time_n_warmup = 2;
-    solve(rec, false);
+    solve(ops, rec, false);
     EXPECT_EQ(out.text(), "");
 }
 
@@ -365,7 +365,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
     rec.iter_total = 3;
     rec.no_iter = 20;
     bool first = true;
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=   3\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(first);
@@ -376,12 +376,12 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 TEST_F(ResultsTest, NonConvergenceTableRow) {
     iter_record rec = limit_reached();
     bool first = false;
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
     const std::string head = "\nFONT= BOLD\nMaximum iterations of 20              \t\tRS\t WSEL\tERROR\nFONT= NORMAL\n\n";
     EXPECT_NE(out.text().find(head + row + "\n"), std::string::npos) << out.text();
     out.clear();
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
@@ -411,7 +411,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         iter_record rec = limit_reached();
         bool first = false;
         out.clear();
-        us_flow_results(rec, first, false);
+        us_flow_results(ops, rec, first, false);
         EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
     }
     mod_data::is_q2d = false;
@@ -429,10 +429,10 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.iter_old = 20;
     bool first = false;
     mod_un_con::is_time_slice_final = false;
-    us_flow_results(rec, first, true);
+    us_flow_results(ops, rec, first, true);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     rec.has_converged = true;
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
 }
 
@@ -442,13 +442,13 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     mod_redo::is_redo_in_progress = false;
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
     out.clear();
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
@@ -465,12 +465,12 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
     rec.no_iter = 20;
     rec.iter_old = 20;
     bool first = false;
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.0f);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos);
     mod_ccomp::t = 2.0f;
     mod_time::d_time_step_end = 2.0;
-    us_flow_results(rec, first, false);
+    us_flow_results(ops, rec, first, false);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.3f);
     EXPECT_EQ(mod_qvx_best::xs_qvx_a(1).time_dz_error_max, 2.0);
 }
@@ -552,7 +552,6 @@ class SlicedSteps : public StepTest {
 protected:
     void SetUp() override {
         StepTest::SetUp();
-        reset_time_step_state();
         namespace uc = mod_un_con;
         uc::is_time_slicing = true;
         uc::nsteps_time_slice_max = 8;
@@ -586,18 +585,17 @@ protected:
         mod_time::d_time_delta = 1.0;
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
-        us_flow_time_update(true, false);
-        namespace rs = run_seams;
-        rs::build_matrix = [this](int32_t iter, float) {
+        us_flow_time_update(st.clock, true, false);
+        ops.build_matrix = [this](int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };
         auto change = [this](int32_t) { mod_ccomp::dz_max = converges ? 0.0f : 1.0f; };
-        rs::max_change_iter0 = change;
-        rs::max_change_itern = change;
+        ops.max_change_iter0 = change;
+        ops.max_change_itern = change;
     }
     void step() {
         bool bc = true;
-        us_flow_time(bc);
+        us_flow_time(st, bc);
     }
     std::vector<double> solved;
     bool converges = true;
@@ -630,7 +628,7 @@ TEST_F(SlicedSteps, RecomputedWithDoublingCountsUpToTheLargest) {
 TEST_F(SlicedSteps, CutPassesKeepTheStartOfTheStep) {
     mod_ccomp::z_d_a(1) = 0.0;
     mod_ccomp::z(1) = 0.0f;
-    run_seams::update_unknowns = [] {
+    ops.update_unknowns = [] {
         mod_ccomp::z_d_a(1) += 1.0;
         mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
     };

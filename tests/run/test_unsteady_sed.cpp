@@ -28,7 +28,6 @@ namespace {
 struct Network {
     Network() {
         ss::reset();
-        reset_us_sed();
         mod_data::gravity = 32.174f;
         mod_data::node_a.allocate(3);
         for (int k = 1; k <= 3; ++k) mod_data::node_a(k) = node{};
@@ -79,6 +78,7 @@ struct Network {
     std::vector<Call> calls;
     std::vector<double> solve_seconds;
     int records = 0;
+    sed_step_state sed;  // the sediment step's clock, as a run keeps it
 };
 
 }  // namespace
@@ -89,12 +89,12 @@ TEST(UnsteadySed, WarmUp) {
     Network n;
     mod_time::is_warmup = true;
     ss::is_skip_bathy = ss::is_skip_grad = true;
-    us_sed();
+    us_sed(n.sed);
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_FALSE(ss::is_skip_grad);
     EXPECT_TRUE(n.calls.empty());
     ss::is_bathy_warmup = true;
-    us_sed();
+    us_sed(n.sed);
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_TRUE(ss::is_skip_grad);
     EXPECT_EQ(n.calls.size(), 1u);
@@ -124,7 +124,7 @@ TEST(UnsteadySed, EveryStep) {
     mod_ccomp::q(2) = 110.0f;
     mod_time::d_time_step_beg = 5.0;
     mod_time::d_time_delta = 0.5;
-    for (int k = 0; k < 4; ++k) us_sed();
+    for (int k = 0; k < 4; ++k) us_sed(n.sed);
 
     const wsprof& p1 = mod_data::wsprof(1);
     EXPECT_FLOAT_EQ(p1.wsel, 103.0f);
@@ -169,7 +169,7 @@ TEST(UnsteadySed, OwnIncrements) {
             mod_ccomp::z(i) = 100.0f + static_cast<float>(k);
             mod_ccomp::q_prev_a(i) = mod_ccomp::q(i) = 50.0f;
         }
-        us_sed();
+        us_sed(n.sed);
     }
     EXPECT_EQ(at, (std::vector<int>{5, 11, 23}));
     ASSERT_EQ(n.calls.size(), 3u);

@@ -2,11 +2,12 @@
 // repeat a run: the engine's module state is not reset between two runs in one process, and
 // each child starts from the state the test process had before it.
 //
-//   run_child(dir, desc, before_run, after_run)   builds the plan described by desc into dir
-//       and runs it in a child whose working directory is dir; before_run may replace hooks
+//   run_child(dir, desc, before_run, after_run, ops)   builds the plan described by desc into
+//       dir and runs it in a child whose working directory is dir, with the run's calls into
+//       the network, steady profile and output taken from ops; before_run may replace hooks
 //       in the child, after_run writes what the child reports (called when the run returned)
-//   run_child_built(dir, files, before_run, after_run)   the same for a plan already in dir
-//       (written by the builder, then changed by the test)
+//   run_child_built(dir, files, before_run, after_run, ops)   the same for a plan already in
+//       dir (written by the builder, then changed by the test)
 //   report_values(report, key)                    the numbers after the key word of a report
 //                                                 line "key v1 v2 ..."
 //   expect_lines(text, lines)                     each of lines appears in text, in this order
@@ -40,7 +41,8 @@ struct ChildRun {
 
 inline ChildRun run_child_built(const TempDir& dir, const planbuilder::PlanFileNames& files,
                                 const std::function<void(std::ostream&)>& before_run = {},
-                                const std::function<void(std::ostream&)>& after_run = {}) {
+                                const std::function<void(std::ostream&)>& after_run = {},
+                                const run_ops& ops = run_ops()) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -54,7 +56,7 @@ inline ChildRun run_child_built(const TempDir& dir, const planbuilder::PlanFileN
                 file_set_hooks::read_sizes = read_siz;
                 store_standin::reset();
                 if (before_run) before_run(report);
-                status = run_program({dir.file(files.table), files.run_arg});
+                status = run_program({dir.file(files.table), files.run_arg}, ops);
                 if (after_run) after_run(report);
             } catch (const RunStop& e) {
                 status = e.exit_status() == 0 ? 98 : e.exit_status();
@@ -80,9 +82,9 @@ inline ChildRun run_child_built(const TempDir& dir, const planbuilder::PlanFileN
 
 inline ChildRun run_child(const TempDir& dir, const nlohmann::json& desc,
                           const std::function<void(std::ostream&)>& before_run = {},
-                          const std::function<void(std::ostream&)>& after_run = {}) {
+                          const std::function<void(std::ostream&)>& after_run = {}, const run_ops& ops = run_ops()) {
     const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
-    return run_child_built(dir, files, before_run, after_run);
+    return run_child_built(dir, files, before_run, after_run, ops);
 }
 
 inline std::vector<double> report_values(const std::string& report, const std::string& key) {

@@ -29,7 +29,7 @@
 
 #include "coupling/q2d_run.h"
 #include "planbuilder/description.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/mod_data.h"
@@ -366,8 +366,8 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
     fp["area_2d"]["terrain"]["plane"]["slope_y"] = 0.01;
     std::vector<float> seg, pts, cells, bottoms, flows;
     test::TempDir dir;
-    const auto original = run_seams::icond;
-    run_seams::icond = [&] {
+    run_ops ops;
+    ops.icond = [&, original = ops.icond] {
         const q2d_run* run = q2d_run_current();
         if (run && !run->links.lats.empty() && !mod_lw_un::rec_a.empty()) {
             const q2d_lat_link& lat = run->links.lats[0];
@@ -383,8 +383,7 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
         }
         original();
     };
-    const RunResult r = run_plan_in(dir, plan);
-    run_seams::icond = original;
+    const RunResult r = run_plan_in(dir, plan, ops);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_EQ(cells.size(), 2u);
     ASSERT_GE(seg.size(), 2u);
@@ -457,8 +456,8 @@ TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
         std::vector<step> steps;
         double in_prev = 0.0, out_prev = 0.0;
         int fallbacks = 0;
-        const auto original = run_seams::use_change_at_min_err;
-        run_seams::use_change_at_min_err = [&](float t, int32_t& iter) {
+        run_ops ops;
+        ops.use_change_at_min_err = [&, original = ops.use_change_at_min_err](float t, int32_t& iter) {
             original(t, iter);
             if (iter < 0) ++fallbacks;
         };
@@ -470,8 +469,7 @@ TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
             in_prev = st.vol_reach_in;
             out_prev = st.vol_reach_out;
             steps.push_back({mod_time::d_time_step_end, v / dt, mod_ccomp::z(xs_above), mod_ccomp::z(xs_below)});
-        });
-        run_seams::use_change_at_min_err = original;
+        }, ops);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         if (!cs.free) {
             EXPECT_GT(fallbacks, 0) << "the case must have steps that fall back to their least error";

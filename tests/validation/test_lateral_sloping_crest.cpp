@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "state/network_unknowns.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "state/result_generations.h"
 #include "test_util.h"
 #include "validation_fixture.h"
@@ -123,8 +123,8 @@ SlopingRun run_sloping(const std::vector<double>& stations, const std::vector<do
     };
     SlopingRun out;
     bool first = true;
-    const auto build = run_seams::build_matrix;
-    run_seams::build_matrix = [&](int32_t iter, float tlast) {
+    run_ops ops;
+    ops.build_matrix = [&, build = ops.build_matrix](int32_t iter, float tlast) {
         build(iter, tlast);
         if (!first) return;
         first = false;
@@ -140,8 +140,7 @@ SlopingRun run_sloping(const std::vector<double>& stations, const std::vector<do
         out.worst = std::max(out.worst, std::fabs(q - expected) / expected);
         EXPECT_REL(q, expected, 0.005) << "t = " << mod_ccomp::t;
         ++out.checked;
-    });
-    run_seams::build_matrix = build;
+    }, ops);
     EXPECT_EQ(r.status, 0) << tail_of(r.text);
     out.ok = r.status == 0;
     return out;

@@ -23,7 +23,7 @@
 #include "coupling/q2d_run.h"
 #include "solver/q2d_region.h"
 #include "state/fv_settings.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
@@ -516,9 +516,9 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     const json lines = json::array(
         {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}},
               {"series", {{0, 50}, {4, 50}}}}});
-    const auto original = run_seams::update_unknowns;
+    run_ops ops;
     bool done = false;
-    run_seams::update_unknowns = [&] {
+    ops.update_unknowns = [&, original = ops.update_unknowns] {
         original();
         if (!done && mod_time::time_step_end > 0.49f && q2d_run_current()) {
             q2d_run_current()->multi.regions(1).wsel(5) = std::nan("");
@@ -529,8 +529,7 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     const pb::PlanFileNames files =
         pb::build_plan(pb::parse_description(basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200")),
                        dir.path().string());
-    const RunResult r = run_built_plan(dir, files, true);
-    run_seams::update_unknowns = original;
+    const RunResult r = run_built_plan(dir, files, true, ops);
     ASSERT_TRUE(done);
     EXPECT_EQ(r.status, 0);
     const std::string end = "\n \n FONT= RED LARGE\n 2D Solution went unstable\n \n FONT= BLUE\n At time:  01JAN2000 "

@@ -28,7 +28,6 @@
 #include "core/text.h"
 #include "hydraulics/steady_records.h"
 #include "planbuilder/plan_writer.h"
-#include "run/run_seams.h"
 #include "run/volume_accounting.h"
 #include "solver/q2d_region.h"
 #include "state/fv_settings.h"

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "network/rating_families.h"
-#include "run/run_seams.h"
 #include "state/mod_data.h"
 #include "state/reach_records.h"
 #include "state/mod_time.h"

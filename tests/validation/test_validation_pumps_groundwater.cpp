@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "run/run_seams.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"

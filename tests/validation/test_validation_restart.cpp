@@ -22,7 +22,7 @@
 #include "core/run_stop.h"
 #include "planbuilder/fields.h"
 #include "run/restart_reader.h"
-#include "run/run_standin.h"
+#include "run/run_ops.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
 #include "validation_fixture.h"
@@ -116,9 +116,9 @@ struct ChildRun {
     std::string text;
 };
 
-// Runs the plan in dir in a child process; before_run runs in the child first.
-ChildRun run_child(const TempDir& dir, const planbuilder::PlanFileNames& files,
-                   const std::function<void()>& before_run = {}) {
+// Runs the plan in dir in a child process, with the run's calls into the network, steady
+// profile and output taken from ops.
+ChildRun run_child(const TempDir& dir, const planbuilder::PlanFileNames& files, const run_ops& ops = run_ops()) {
     const std::string log = dir.file("child.log");
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -129,8 +129,7 @@ ChildRun run_child(const TempDir& dir, const planbuilder::PlanFileNames& files,
             try {
                 units::close_all();
                 file_set_hooks::read_sizes = read_siz;
-                if (before_run) before_run();
-                status = run_program({dir.file(files.table), files.run_arg});
+                status = run_program({dir.file(files.table), files.run_arg}, ops);
             } catch (const RunStop& e) {
                 status = e.exit_status() == 0 ? 98 : e.exit_status();
             } catch (const std::exception& e) {
@@ -270,18 +269,18 @@ void round_trip(bool with_structures) {
         planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures)), dir2.path().string());
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const std::string again = dir2.file("again.bin");
-    const ChildRun r = run_child(dir2, files2, [&] {
-        run_seams::rdintc = [again] {
-            rdintc();
-            // z single precision follows the double stage.
-            for (int i = 1; i <= mod_cxs::ncs; ++i)
-                if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
-            const std::vector<uint8_t> img = restart_image(0, 0, 0, false);
-            std::ofstream(again, std::ios::binary).write(reinterpret_cast<const char*>(img.data()),
-                                                         static_cast<std::streamsize>(img.size()));
-            _exit(40);
-        };
-    });
+    run_ops ops;
+    ops.rdintc = [again] {
+        rdintc();
+        // z single precision follows the double stage.
+        for (int i = 1; i <= mod_cxs::ncs; ++i)
+            if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
+        const std::vector<uint8_t> img = restart_image(0, 0, 0, false);
+        std::ofstream(again, std::ios::binary).write(reinterpret_cast<const char*>(img.data()),
+                                                     static_cast<std::streamsize>(img.size()));
+        _exit(40);
+    };
+    const ChildRun r = run_child(dir2, files2, ops);
     ASSERT_EQ(r.status, 40) << tail_of(r.text);
     const std::vector<uint8_t> reread = file_bytes(again);
     ASSERT_EQ(reread.size(), written.size());
@@ -367,21 +366,21 @@ TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
     b.side_ds = 4;
     b.gate = 2.5f;
     b.q_spill = 17.0f;
-    const ChildRun r = run_child(dir2, files2, [a, b] {
-        run_seams::rdintc = [a, b] {
-            rdintc();
-            dim_con_update(2, 5);  // as the reader sizes it from a file with two states
-            connection_update::sc(1) = a;
-            connection_update::sc(2) = b;
-        };
-        run_standin::hplotd = [] { dim_con_update(3, 4); };
-        run_seams::copy_best = [a, b] {
-            namespace cu = connection_update;
-            const bool kept = cu::msc == 3 && cu::mocon == 4 && cu::sc.size() == 3 && cu::sc(1) == a &&
-                              cu::sc(2) == b && cu::sc(3) == con_state{};
-            _exit(kept ? 40 : 41);
-        };
-    });
+    run_ops ops;
+    ops.rdintc = [a, b] {
+        rdintc();
+        dim_con_update(2, 5);  // as the reader sizes it from a file with two states
+        connection_update::sc(1) = a;
+        connection_update::sc(2) = b;
+    };
+    ops.hplotd = [] { dim_con_update(3, 4); };
+    ops.copy_best = [a, b] {
+        namespace cu = connection_update;
+        const bool kept = cu::msc == 3 && cu::mocon == 4 && cu::sc.size() == 3 && cu::sc(1) == a &&
+                          cu::sc(2) == b && cu::sc(3) == con_state{};
+        _exit(kept ? 40 : 41);
+    };
+    const ChildRun r = run_child(dir2, files2, ops);
     EXPECT_EQ(r.status, 40) << tail_of(r.text);
 }
 

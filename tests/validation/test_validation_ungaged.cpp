@@ -17,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "run/step_state.h"
 #include "run/ungaged.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -162,14 +163,12 @@ void estimate(const TempDir& dir, const std::vector<Inflow>& inflows, const std:
         data.push_back({gages[i], e.observed.back(), inflows[i]});
     }
     static int repetitions = 0;  // in the child: repetitions from the saved start
-    const auto count_repetitions = [](std::ostream&) {
-        const auto rewind = run_seams::hdf_blocks_rewind;
-        run_seams::hdf_blocks_rewind = [rewind] {
-            ++repetitions;
-            rewind();
-        };
+    run_ops ops;
+    ops.hdf_blocks_rewind = [rewind = ops.hdf_blocks_rewind] {
+        ++repetitions;
+        rewind();
     };
-    e.run = run_child(dir, estimation_plan(data, max_passes, tolerance, all_at_once), count_repetitions, [](std::ostream& rep) {
+    e.run = run_child(dir, estimation_plan(data, max_passes, tolerance, all_at_once), {}, [](std::ostream& rep) {
         const ungaged_rec& c = mod_un_data::ungaged;
         rep << "repetitions " << repetitions << "\n";
         rep << "passes " << c.pass << "\n";
@@ -191,7 +190,7 @@ void estimate(const TempDir& dir, const std::vector<Inflow>& inflows, const std:
                 for (double v : call.numbers) rep << " " << v;
                 rep << "\npath " << (call.texts.empty() ? "" : call.texts[0]) << "\n";
             }
-    });
+    }, ops);
     ASSERT_EQ(e.run.status, 0) << tail_of(e.run.text);
 }
 
@@ -347,35 +346,36 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
                    static_cast<double>(c_job_cont.year)};
         return s;
     };
-    const auto before = [&take](std::ostream& rep) {
-        run_seams::ungaged_control = [&rep, &take] {
-            const State a = take();
-            const int steps_main = mod_un_data::ungaged.num_time;
-            // What the main run had accounted up to the saved start.
-            const std::vector<double> at_start{mod_tss::tqus_tss_d_a(1), mod_tss::tqds_tss_d_a(1),
-                                               mod_tss::tqlat_tss_d_a(1), mod_tss::tqlost_tss_d_a(1)};
-            us_unga();
-            const State b = take();
-            const auto compare = [&rep](const char* what, const std::vector<double>& x, const std::vector<double>& y) {
-                rep << "compare " << what << " " << (x == y ? 1 : 0) << "\n";
-            };
-            compare("stages", a.z, b.z);
-            compare("flows", a.q, b.q);
-            compare("highest_stages", a.zmax, b.zmax);
-            compare("highest_flows", a.qmax, b.qmax);
-            compare("times_of_highest_stages", a.tzmax, b.tzmax);
-            compare("times_of_highest_flows", a.tqmax, b.tqmax);
-            compare("cumulative_flow_volumes", a.cumulative, b.cumulative);
-            // The repetition's volume accounting starts again at the saved start: its totals
-            // are the main run's less what that run had accounted before it.
-            bool same = true;
-            for (std::size_t i = 0; i < a.totals.size(); ++i)
-                same = same && std::fabs(b.totals[i] - (a.totals[i] - at_start[i])) <= 1e-9 * (1.0 + std::fabs(a.totals[i]));
-            rep << "compare volume_totals " << (same ? 1 : 0) << "\n";
-            compare("clock", a.clock, b.clock);
-            // The main run also recorded its step that ends at the window start.
-            rep << "steps " << steps_main - 1 << " " << mod_un_data::ungaged.num_time << "\n";
+    std::ostream* rep = nullptr;  // in the child: its report
+    const auto before = [&rep](std::ostream& report) { rep = &report; };
+    run_ops ops;
+    ops.ungaged_control = [&rep, &take](step_state& step) {
+        const State a = take();
+        const int steps_main = mod_un_data::ungaged.num_time;
+        // What the main run had accounted up to the saved start.
+        const std::vector<double> at_start{mod_tss::tqus_tss_d_a(1), mod_tss::tqds_tss_d_a(1),
+                                           mod_tss::tqlat_tss_d_a(1), mod_tss::tqlost_tss_d_a(1)};
+        us_unga(step);
+        const State b = take();
+        const auto compare = [rep](const char* what, const std::vector<double>& x, const std::vector<double>& y) {
+            *rep << "compare " << what << " " << (x == y ? 1 : 0) << "\n";
         };
+        compare("stages", a.z, b.z);
+        compare("flows", a.q, b.q);
+        compare("highest_stages", a.zmax, b.zmax);
+        compare("highest_flows", a.qmax, b.qmax);
+        compare("times_of_highest_stages", a.tzmax, b.tzmax);
+        compare("times_of_highest_flows", a.tqmax, b.tqmax);
+        compare("cumulative_flow_volumes", a.cumulative, b.cumulative);
+        // The repetition's volume accounting starts again at the saved start: its totals
+        // are the main run's less what that run had accounted before it.
+        bool same = true;
+        for (std::size_t i = 0; i < a.totals.size(); ++i)
+            same = same && std::fabs(b.totals[i] - (a.totals[i] - at_start[i])) <= 1e-9 * (1.0 + std::fabs(a.totals[i]));
+        *rep << "compare volume_totals " << (same ? 1 : 0) << "\n";
+        compare("clock", a.clock, b.clock);
+        // The main run also recorded its step that ends at the window start.
+        *rep << "steps " << steps_main - 1 << " " << mod_un_data::ungaged.num_time << "\n";
     };
     struct Case {
         const char* what;
@@ -390,7 +390,7 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
         TempDir dir;
         json plan = estimation_plan({{upper, observed, side}}, 1, 1.0);
         if (!c.adaptive.is_null()) plan["simulation"]["adaptive"] = c.adaptive;
-        const ChildRun run = run_child(dir, plan, before);
+        const ChildRun run = run_child(dir, plan, before, {}, ops);
         ASSERT_EQ(run.status, 0) << c.what << "\n" << tail_of(run.text);
         std::istringstream in(run.report);
         std::string line;

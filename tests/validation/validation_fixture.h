@@ -21,7 +21,7 @@
 #include "network/network_properties.h"
 #include "planbuilder/plan_writer.h"
 #include "run/run_sequence.h"
-#include "run/run_seams.h"
+#include "run/run_ops.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/shared_blocks.h"
@@ -44,9 +44,11 @@ struct RunResult {
 };
 
 // Runs the plan already built into dir (its file names in files) through the program's run
-// sequence. A stop of the run fails the calling test, unless may_stop: the status is then
-// the exit status the stop carries, as the program entry returns it.
-inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& files, bool may_stop = false) {
+// sequence, with the run's calls into the network, steady profile and output taken from
+// ops. A stop of the run fails the calling test, unless may_stop: the status is then the
+// exit status the stop carries, as the program entry returns it.
+inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& files, bool may_stop = false,
+                                const run_ops& ops = run_ops()) {
     RunResult r;
     r.files = files;
     r.hdf_path = dir.file(r.files.hdf);
@@ -54,7 +56,7 @@ inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileN
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
     try {
-        r.status = run_program({dir.file(r.files.table), r.files.run_arg});
+        r.status = run_program({dir.file(r.files.table), r.files.run_arg}, ops);
     } catch (const RunStop& e) {
         if (may_stop) r.status = e.exit_status();
         else ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
@@ -67,22 +69,20 @@ inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileN
 }
 
 // Builds desc into dir and runs it through the program's run sequence.
-inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc) {
+inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, const run_ops& ops = run_ops()) {
     namespace pb = ::wep::planbuilder;
-    return run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()));
+    return run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()), false, ops);
 }
 
-// Runs desc and calls after_step after every accepted step (the stages, flows and states of
-// the network are then the step-end values).
-inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step) {
-    const auto original = run_seams::update_unknowns;
-    run_seams::update_unknowns = [&] {
+// Runs desc with the run's calls from ops and calls after_step after every accepted step
+// (the stages, flows and states of the network are then the step-end values).
+inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
+                                run_ops ops = run_ops()) {
+    ops.update_unknowns = [original = ops.update_unknowns, &after_step] {
         original();
         after_step();
     };
-    RunResult r = run_plan_in(dir, desc);
-    run_seams::update_unknowns = original;
-    return r;
+    return run_plan_in(dir, desc, ops);
 }
 
 constexpr double sqft_per_acre = 43560.0;

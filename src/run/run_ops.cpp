@@ -1,0 +1,91 @@
+// The run driver's table of operations, each entry its routine.
+#include "run/run_ops.h"
+
+#include "coupling/q2d_restart.h"
+#include "hydraulics/steady_groundwater.h"
+#include "hydraulics/steady_icond.h"
+#include "network/boundary_series.h"
+#include "network/iteration_control.h"
+#include "network/min_error.h"
+#include "network/network_matrix.h"
+#include "network/skyline.h"
+#include "network/skytoyale.h"
+#include "network/update_unknowns.h"
+#include "output/connection_report.h"
+#include "output/hdf_blocks.h"
+#include "output/hdf_file.h"
+#include "output/hdf_output.h"
+#include "output/output_timing.h"
+#include "output/restart_file.h"
+#include "output/steady_results_file.h"
+#include "run/end_of_run.h"
+#include "run/mann_cal_trials.h"
+#include "run/restart_reader.h"
+#include "run/step_state.h"
+#include "run/time_loop.h"
+#include "run/ungaged.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
+#include "state/node.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+
+namespace wep {
+
+run_ops::run_ops() {
+    build_matrix = [](int32_t iter, float tlast) { ::wep::build_matrix(iter, tlast); };
+    gaussian_elimination = [] { ::wep::gaussian_elimination(); };
+    sparse_update = [] { skytoyale::updateyaledata(); };
+    sparse_solve = [] {
+        skytoyale::pardisosolve();
+        skytoyale::getpardisosolution();
+    };
+    max_change_iter0 = [](int32_t) { ::wep::max_change_iter0(); };
+    max_change_itern = [](int32_t iter) { ::wep::max_change_itern(iter); };
+    check_stability = [](int32_t iter) { ::wep::check_stability(iter); };
+    constrain_change = [](int32_t) { ::wep::constrain_change(); };
+    init_save_changes_at_min_error = [] { ::wep::init_save_changes_at_min_error(); };
+    save_change_at_min_err = [](int32_t iter) { ::wep::save_change_at_min_err(iter); };
+    use_change_at_min_err = [](float t, int32_t& iter) { ::wep::use_change_at_min_err(t, iter); };
+    copy_best = [] { ::wep::copy_best(); };
+    copy_prev = [] { ::wep::copy_prev(); };
+    update_unknowns = [] { ::wep::update_unknowns(); };
+    hydro_update = [](float time) { ::wep::hydro_update(time); };
+    hydro_restart = [](float time) { ::wep::hydro_restart(time); };
+    gw_sum_a = [] { ::wep::gw_sum_a(); };
+
+    icond = [] { ::wep::icond(mod_data::job_c_sav); };
+    icond_end = [] { ::wep::icond_end(); };
+
+    hdf_call_output = [](bool is_last) { ::wep::hdf_call_output(is_last); };
+    hdf_call_is_ob_write = [] { ::wep::hdf_call_is_ob_write(mod_hdf_output::hdf_c, false); };
+    hdf_copy_file = [](float fraction) {
+        std::string name;
+        ::wep::hdf_copy_file(name, fraction);
+    };
+    hdf_blocks_rewind = [] { hdf_restore_saved_timing(); };
+    jobinit_hdf = [](const job_c& job) { ::wep::jobinit_hdf(job, mod_hdf_output::hdf_c); };
+    write_prof = [](profile_date_t& date) { ::wep::write_prof(date.year, date.month, date.day); };
+    report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
+    // The file records the date of the last profile output (the next monthly output date).
+    restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date) {
+        ::wep::restart_write(name, date.year, date.month, date.day, is_scratch, q2d_restart_write);
+    };
+    rdintc = [] { ::wep::rdintc(); };
+    op_head = [] { op_head_of_run(mod_tepo::job_c); };
+    // The end-of-run warnings, the volume balance and the 2D volume table.
+    unsteady_flow_end = [] { ::wep::unsteady_flow_end(); };
+
+    ungaged_control = [](step_state& step) { ::wep::ungaged_control(step, cio.unit_out()); };
+    mann_cal_unsteady = [](step_state& step) { ::wep::mann_cal_unsteady(step); };
+
+    stdin_line_waiting = [](std::string& line) { return ::wep::stdin_line_waiting(line); };
+
+    q1d_solve = [](float) {};
+    qvx_export = [] { return 0.0; };
+    // The plot definitions are not written yet; their last step sizes the connection-state table.
+    hplotd = [] { dim_con_update(mod_ibc::nibc, 0); };
+    jobinit_later = [](int32_t) {};
+}
+
+}  // namespace wep

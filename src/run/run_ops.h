@@ -1,0 +1,101 @@
+// The calls of the run driver into the network solver, the steady profile, the output and
+// the repeated passes, as one table of operations: each entry defaults to the routine named
+// beside it, so a default-built table is the run itself. A test or a benchmark replaces or
+// wraps an entry of the table it hands to run_program (mocking the network, forcing an
+// instability, counting allocations per step, timing the solver phases); every other call
+// of the driver goes to its routine directly.
+//
+//   build_matrix(iter, tlast)         network_matrix: assemble the network equations of one pass
+//   gaussian_elimination()            skyline: reduction and back substitution
+//   sparse_update(), sparse_solve()   skytoyale: the same system through the sparse direct solver
+//   max_change_iter0(iter), max_change_itern(iter)   iteration_control: largest changes
+//   check_stability(iter)             iteration_control: breakdown test of the corrections
+//   constrain_change(iter)            iteration_control: limit of the stage change per pass
+//   init_save_changes_at_min_error(), save_change_at_min_err(iter),
+//   use_change_at_min_err(t, iter)    min_error: the pass with the smallest error ratio
+//   copy_best(), copy_prev()          best-iteration and previous-step copies
+//   update_unknowns()                 apply the accepted changes
+//   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
+//   gw_sum_a()                        groundwater interflow sums
+//   icond(), icond_end()              steady_icond: initial conditions of the run's job
+//   hdf_call_output(last), hdf_call_is_ob_write(), hdf_copy_file(fraction),
+//   hdf_blocks_rewind()               HDF5 results: output offers, snapshot, blocks rewound
+//   jobinit_hdf(job)                  registration of the HDF5 output blocks
+//   write_prof(date)                  profile output at the profile date (moved on by it)
+//   report_connections(t, is_detail)  connection report on the text output
+//   restart_write(name, is_scratch, date)   restart file recording the profile date
+//   rdintc()                          a run started from a restart file
+//   op_head()                         steady results file header of the run's job
+//   unsteady_flow_end()               end-of-run warnings and volume balance
+//   ungaged_control(step)             ungaged-inflow estimation (re-runs the time loop)
+//   mann_cal_unsteady(step)           Manning's n calibration trials (re-runs the time loop)
+//   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
+//   q1d_solve(tlast), qvx_export(), hplotd(), jobinit_later(step)
+//                                     subsystems not built yet (run/run_standin.h)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace wep {
+
+struct job_c;
+struct profile_date_t;
+struct step_state;
+
+struct run_ops {
+    run_ops();  // every entry its routine
+
+    // Network solver.
+    std::function<void(int32_t iter, float tlast)> build_matrix;
+    std::function<void()> gaussian_elimination;  // a failed solution leaves NaN corrections
+    std::function<void()> sparse_update;  // the skyline store copied to the compressed-row matrix
+    std::function<void()> sparse_solve;   // the sparse direct solution into the corrections
+    std::function<void(int32_t iter)> max_change_iter0;
+    std::function<void(int32_t iter)> max_change_itern;
+    std::function<void(int32_t iter)> check_stability;
+    std::function<void(int32_t iter)> constrain_change;
+    std::function<void()> init_save_changes_at_min_error;
+    std::function<void(int32_t iter)> save_change_at_min_err;
+    std::function<void(float t, int32_t& iter)> use_change_at_min_err;  // iter: -(kept pass) when used
+    std::function<void()> copy_best;
+    std::function<void()> copy_prev;
+    std::function<void()> update_unknowns;
+    std::function<void(float time)> hydro_update;
+    std::function<void(float time)> hydro_restart;
+    std::function<void()> gw_sum_a;
+
+    // Steady profile.
+    std::function<void()> icond;
+    std::function<void()> icond_end;
+
+    // Output and input of the run's files.
+    std::function<void(bool is_last)> hdf_call_output;
+    std::function<void()> hdf_call_is_ob_write;
+    std::function<void(float fraction)> hdf_copy_file;
+    std::function<void()> hdf_blocks_rewind;  // output blocks back to their start copies
+    std::function<void(const job_c& job)> jobinit_hdf;
+    std::function<void(profile_date_t& date)> write_prof;
+    std::function<void(float t, bool is_detail)> report_connections;
+    std::function<void(const std::string& name, bool is_scratch, const profile_date_t& date)> restart_write;
+    std::function<void()> rdintc;
+    std::function<void()> op_head;
+    std::function<void()> unsteady_flow_end;
+
+    // Repeated passes of the whole time loop.
+    std::function<void(step_state& step)> ungaged_control;
+    std::function<void(step_state& step)> mann_cal_unsteady;
+
+    // The host's requests on standard input: true with the line when one was waiting.
+    std::function<bool(std::string& line)> stdin_line_waiting;
+
+    // Subsystems not built yet: each does what a plan without it needs.
+    std::function<void(float tlast)> q1d_solve;  // finite-volume 1D network of one pass (nothing)
+    std::function<double()> qvx_export;          // time-series store export (nothing; seconds it took)
+    std::function<void()> hplotd;                // plot definitions: the connection-state table sized
+    // Job-initialisation steps of sediment (12, 17) and of the finite-volume network (34).
+    std::function<void(int32_t step)> jobinit_later;
+};
+
+}  // namespace wep

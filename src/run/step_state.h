@@ -1,0 +1,43 @@
+// The working state of the unsteady run's time steps: what the phases of a step hand each
+// other and keep from one step to the next, with the table of the calls into the network
+// solver, the steady profile and the output. run_program owns one for the run and passes
+// it down the time loop by reference; a phase that only reads a part takes that part by
+// const&. (The model state, the state/ modules, is not here: it is the model's data.)
+//
+//   ops         the calls into the network solver, steady profile and output (run/run_ops.h)
+//   loop        the outer loop's restart-file switches and profile date (run/time_loop.h)
+//   clock       the date kept across a restarted step, the adaptive rule's first step
+//               (run/run_clock.h)
+//   run_start   step length and adaptive counters at the saved start of a run, for its
+//               repetitions (run/saved_states.h)
+//   step_rec, slice_rec   the iteration records of whole steps and of sub-steps (run/time_step.h)
+//   redo        the 1D/2D redo: report heading, saved first step, passes, reach ends (run/redo.h)
+//   listings    the high-flow switches of the step listings (run/step_listings.h)
+//   sed         the sediment step's first call, step number and accumulated time
+//               (run/unsteady_sed.h)
+#pragma once
+
+#include "run/redo.h"
+#include "run/run_clock.h"
+#include "run/run_ops.h"
+#include "run/saved_states.h"
+#include "run/step_listings.h"
+#include "run/time_loop.h"
+#include "run/time_step.h"
+#include "run/unsteady_sed.h"
+
+namespace wep {
+
+struct step_state {
+    run_ops ops;                // calls into the network solver, the steady profile and the output
+    time_loop_state loop;       // restart files written, the profile date
+    run_clock_state clock;      // what the clock routines keep from one step to the next
+    run_start_state run_start;  // the run's saved start, for repetitions
+    iter_record step_rec;       // a whole step's iterations (tlast and iter_total mirrored in mod_misc)
+    iter_record slice_rec;      // the sub-steps' iterations of a sliced step
+    redo_state redo;            // what the 1D/2D redo keeps from one step to the next
+    listing_switches listings;  // flows as whole numbers in the step listings
+    sed_step_state sed;         // the sediment step's clock
+};
+
+}  // namespace wep
