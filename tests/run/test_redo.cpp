@@ -246,15 +246,15 @@ TEST_F(RedoStep, PassAtTheLimitIsMarkedAsTheLast) {
     };
     iter_record rec;
     bool bc = true;
-    us_flow_redo(bc, rec, ops);  // first step
+    us_flow_redo(st, bc, rec, ops);  // first step
     last_seen.clear();
     agree_at = 1000;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     EXPECT_EQ(last_seen, (std::vector<bool>{false, false, false, true})) << "first solve, passes 1 to 3";
     EXPECT_FALSE(mod_redo::is_redo_last_pass);
     last_seen.clear();
     agree_at = 2;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(st, bc, rec, ops);
     EXPECT_EQ(last_seen, (std::vector<bool>{false, false, false}));
     EXPECT_FALSE(mod_redo::is_redo_last_pass);
 }
