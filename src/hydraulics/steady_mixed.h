@@ -1,18 +1,16 @@
 // Mixed flow regime of the steady profile: a subcritical pass upstream, then a
 // supercritical pass downstream; at each section the regime with the larger specific
-// force controls, so a hydraulic jump lies where the two specific forces cross.
+// force controls, so a hydraulic jump lies where the two specific forces cross. The
+// record of one section and the choice there are in hydraulics/steady_mixed_section.h.
 //
-//   mix_prof   records a section's answer of the current pass in its mixed-flow record
-//   mix_chck   supercritical pass: which regime controls at a section
 //   mix_next   supercritical pass: the next section from which a supercritical
 //              computation can start (critical subcritical answer, or supercritical
 //              control recorded earlier)
 //   mix_bnd    a supercritical pass does not continue into the upstream reaches of a
 //              junction whose subcritical answers control there
 //
-// Module data: mod_data::wsprof (one mixed-flow record per cross section, by section
-// number; words 1-6 and 27-35 are this family's), mod_data::junction, reach,
-// mod_steady::reach_a, junction_a. Elevations ft, specific forces ft^3.
+// Module data: mod_data::wsprof (the mixed-flow records), mod_data::junction, reach,
+// mod_steady::reach_a, junction_a. Elevations ft.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +18,6 @@
 #include "hydraulics/steady_records.h"
 
 namespace wep {
-
-// The mixed-flow record of node ns's cross section (nullptr when it has none).
-wsprof* mix_of_node(int32_t ns);
-
-void mix_prof(int32_t nxs, float wsel, const job_c& jc, const xs_o& o, const crit_o& co, Array1<wsprof>& mix);
-void mix_chck(const job_c& jc, int32_t nxs, const xs_o& o, Array1<wsprof>& mix);
 
 // From node ns towards ns_end (direction step) finds the next supercritical start.
 // Returns done when the reach end was passed without one. With a start, ns is one

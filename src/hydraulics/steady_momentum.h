@@ -1,7 +1,5 @@
-// Momentum computations of the steady profile.
+// Junctions of the steady profile by the momentum balance.
 //
-//   ws_fr_m   water surface of a section whose specific force equals a target, on
-//             the subcritical or the supercritical branch (bracketing, false position)
 //   j_m_props area, conveyance and mean bed level of a section for the momentum balance
 //   j_mom     a junction by the momentum balance: the main section's specific force
 //             equals the branches' specific forces projected by their angles, plus
@@ -24,15 +22,6 @@
 #include "hydraulics/steady_records.h"
 
 namespace wep {
-
-struct ws_fr_m_result {
-    float wsel = 0.0f;       // the water surface found (ft)
-    bool converged = false;  // the target was met within the tolerances
-};
-// Section of s (its node flow q) at the specific force sf_target. wsel is the first
-// trial. Leaves s.o at the answer and s.co at critical depth.
-ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, float ws_tol, float sf_tol, bool is_sub,
-                       step_recs& s);
 
 // Properties of a section for the momentum balance at water surface z and flow q,
 // shared among n branches: a and k are the channel's area (ft^2) and conveyance (cfs)

@@ -18,6 +18,10 @@ void steady_alloc(int32_t num_reach, int32_t num_junction, int32_t num_node) {
 }
 }  // namespace mod_steady
 
+namespace mod_split {
+int32_t iter = 0;
+}
+
 bool node_is_dry(int32_t ns) {
     return ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) && mod_q1d::is_node_dry_a(ns);
 }
@@ -95,5 +99,5 @@ void f_unpack(flag_set& f, std::array<int32_t, 1> err, std::array<int32_t, 4> wa
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_steady::reach_a, mod_steady::junction_a);
+WEP_KEEP_INITIAL(mod_steady::reach_a, mod_steady::junction_a, mod_split::iter);
 }  // namespace wep

@@ -12,6 +12,7 @@
 //   f_set, f_has   flag k of a flag set by its number 1..210 (errors 1-30,
 //                  warnings 31-150 = warning n + 30, notes 151-210 = note n + 150)
 //   f_pack, f_unpack  flag groups to and from integer words
+//   mod_split::iter   pass number of the traversal
 //
 // Module data: mod_steady::reach_a, junction_a (sized by steady_alloc, which also
 // sizes mod_q1d::is_node_dry_a, the dry state of every node).
@@ -149,6 +150,10 @@ extern Array1<steady_reach> reach_a;        // (num_reach)
 extern Array1<steady_junction> junction_a;  // (num_junction)
 void steady_alloc(int32_t num_reach, int32_t num_junction, int32_t num_node);
 }  // namespace mod_steady
+
+namespace mod_split {
+extern int32_t iter;  // pass number of the profile's traversal (trace lines, trial counters of the structures)
+}
 
 // Dry state of node ns in the profile (mod_q1d::is_node_dry_a; false outside its range).
 bool node_is_dry(int32_t ns);

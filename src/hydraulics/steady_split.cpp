@@ -19,7 +19,6 @@ namespace wep {
 
 namespace mod_split {
 Array1<split_rec> split_a;
-int32_t iter = 0;
 }
 
 namespace {
@@ -266,5 +265,5 @@ bool sp_conn(job_c& jc) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_split::split_a, mod_split::iter);
+WEP_KEEP_INITIAL(mod_split::split_a);
 }  // namespace wep

@@ -41,7 +41,6 @@ struct split_rec {
 
 namespace mod_split {
 extern Array1<split_rec> split_a;  // one per junction, kept between calls
-extern int32_t iter;               // iteration number of the traversal (for the trace)
 }
 
 // Initialise (is_init), update, or store (is_store: the last iteration) mode.

@@ -13,7 +13,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_junction.h"
-#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_reach.h"
 #include "hydraulics/steady_step.h"

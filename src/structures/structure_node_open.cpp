@@ -15,7 +15,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_step.h"
 #include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"

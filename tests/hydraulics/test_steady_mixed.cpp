@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_mixed_section.h"
 #include "steady_test_plans.h"
 
 using namespace wep;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hydraulics/steady_momentum.h"
+#include "hydraulics/steady_momentum_ws.h"
 #include "steady_test_plans.h"
 
 using namespace wep;

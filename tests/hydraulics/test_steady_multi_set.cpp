@@ -8,6 +8,7 @@
 
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_momentum.h"
+#include "hydraulics/steady_momentum_ws.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
