@@ -1,8 +1,8 @@
 // Defaults of the run driver's test seams.
 #include "run/run_seams.h"
 
-#include "hydraulics/steady_icond.h"
-#include "hydraulics/steady_groundwater.h"
+#include "steady/steady_icond.h"
+#include "steady/steady_groundwater.h"
 #include "run/mann_cal_trials.h"
 #include "network/boundary_series.h"
 #include "coupling/q2d_restart.h"

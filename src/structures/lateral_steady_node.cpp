@@ -7,7 +7,7 @@
 #include "core/state_reset.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/steady_records.h"
-#include "hydraulics/steady_lateral_hooks.h"
+#include "steady/steady_lateral_hooks.h"
 #include "input/read_lateral.h"
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"

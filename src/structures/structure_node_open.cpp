@@ -14,7 +14,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
-#include "hydraulics/steady_hooks.h"
+#include "steady/steady_hooks.h"
 #include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_step.h"
 #include "model_services/xs_elev_summary.h"

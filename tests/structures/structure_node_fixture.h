@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
+#include "steady/steady_hooks.h"
 #include "hydraulics/steady_records.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_open.h"
 

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "core/state_reset.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/lateral_state.h"
 #include "state/xs_tables.h"
 #include "structures/lateral_steady_node.h"

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_fixture.h"
 #include "structures/structure_node_open.h"

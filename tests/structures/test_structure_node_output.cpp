@@ -14,8 +14,8 @@
 
 #include "bridge_fixture.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "output/steady_results_decoder.h"
 #include "output/steady_results_file.h"
 #include "services/unit_table.h"

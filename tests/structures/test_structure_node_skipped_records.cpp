@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_culvert.h"
 #include "structures/structure_node_fixture.h"

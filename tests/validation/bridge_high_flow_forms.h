@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"

@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"
 

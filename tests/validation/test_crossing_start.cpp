@@ -25,9 +25,9 @@
 #include <filesystem>
 #include <string>
 
-#include "hydraulics/steady_hooks.h"
+#include "steady/steady_hooks.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "output/steady_results_decoder.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"

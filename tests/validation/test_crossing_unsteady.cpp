@@ -15,9 +15,9 @@
 #include <cmath>
 
 #include "core/state_reset.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_lateral_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_lateral_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "state/unsteady_arrays.h"
 #include "state/mod_data.h"
 #include "state/shared_blocks.h"

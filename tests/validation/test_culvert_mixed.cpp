@@ -19,9 +19,9 @@
 #include <cmath>
 #include <vector>
 
-#include "hydraulics/steady_hooks.h"
+#include "steady/steady_hooks.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "output/steady_results_file.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"

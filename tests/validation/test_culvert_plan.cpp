@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"

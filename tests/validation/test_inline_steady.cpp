@@ -14,8 +14,8 @@
 #include <string>
 
 #include "gate_equations.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {

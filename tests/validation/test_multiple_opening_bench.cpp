@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "planbuilder/crossing_families.h"
 #include "planbuilder/plan_writer.h"
 #include "state/mod_data.h"

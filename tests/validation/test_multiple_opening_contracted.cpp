@@ -15,7 +15,7 @@
 // tailwater without the method (the expansion loss below the opening, about 0.17 ft here).
 #include <gtest/gtest.h>
 
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_fixture.h"
 #include "test_util.h"
