@@ -7,14 +7,13 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
-#include "steady/steady_hooks.h"
-#include "steady/steady_lateral_hooks.h"
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
 #include "state/xs_tables.h"
 #include "steady/profile_records.h"
+#include "structures/lateral_steady_node.h"
 
 namespace wep {
 
@@ -121,7 +120,7 @@ void nvq_l_1(job_c& jc, int32_t r) {
         for (int32_t j = a; j <= b; ++j) {
             const node& nd = mod_data::node_a(j);
             if (nd.node_type == 6) {
-                lateral_steady_hooks::nvq_lateral(jc, j, adj);
+                nvq_lateral(jc, j, adj);
             } else if (nd.is_sp_end) {
                 const int32_t k = nd.sp_pt;
                 if (k >= 1 && k <= static_cast<int32_t>(mod_spec::spec_a.size())) {
@@ -133,7 +132,7 @@ void nvq_l_1(job_c& jc, int32_t r) {
                     }
                 }
             } else if (nd.is_lw_end) {
-                lateral_steady_hooks::nvq_lateral(jc, j, adj);
+                nvq_lateral(jc, j, adj);
             } else if (nd.is_pump_end) {
                 nvq_pump(j, adj);
             }

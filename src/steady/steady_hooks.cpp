@@ -1,4 +1,4 @@
-// Hooks of the steady profile into the layers above, with their defaults.
+// The steady profile's calls into the layers above it, with their defaults.
 #include "steady/steady_hooks.h"
 
 #include <memory>
@@ -36,9 +36,6 @@ std::function<void()> copy_best = [] {};
 std::function<void()> store_out = [] {};
 std::function<void()> store_qvx_zero = [] {};
 std::function<void()> q2d_icond = [] {};
-// No structure computation until the structures layer installs its dispatcher.
-std::function<void(int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&)> intbound =
-    [](int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&) {};
 
 }  // namespace steady_hooks
 
@@ -47,6 +44,5 @@ std::function<void(int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&)> int
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(steady_hooks::channel_area, steady_hooks::invert_at_nodes, steady_hooks::copy_best,
-                 steady_hooks::store_out, steady_hooks::store_qvx_zero, steady_hooks::q2d_icond,
-                 steady_hooks::intbound);
+                 steady_hooks::store_out, steady_hooks::store_qvx_zero, steady_hooks::q2d_icond);
 }  // namespace wep

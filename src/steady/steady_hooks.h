@@ -1,21 +1,30 @@
-// Hooks of the steady profile into the layers above (set at start-up by the run layer).
-// The lateral-structure hooks are in steady_lateral_hooks.h.
+// The calls of the steady profile that go up to the layers above it: the 1D network solver
+// and its result records (set at start-up by the run layer, run_standin::connect_steady_profile)
+// and the 2D areas (set by the coupling layer when a run has them). Bridges, culverts, inline
+// and lateral structures lie below the profile and are called directly.
 //
-// Hooks (std::function, default set here):
-//   steady_hooks::channel_area(q, z, ics)   channel flow area from the property tables
-//                                           (default: the section's properties at z)
-//   steady_hooks::invert_at_nodes()         node inverts of the unsteady state
-//   steady_hooks::copy_best(), store_out(), store_qvx_zero()   network solver copies
-//   steady_hooks::q2d_icond()               2D initial-conditions runs (none)
-//   steady_hooks::intbound(ns, step, jc, s, known, calc)   a structure node of the reach walk
-//                                           and of the storage-connection pass (default: none;
-//                                           the known section carries over)
+//   steady_hooks::channel_area(q, z, ics)  channel flow area of section ics at water surface
+//                                          z and flow q, from the network's property tables
+//                                          (default: the section's own properties at z)
+//   steady_hooks::invert_at_nodes()        node inverts of the unsteady state, once the
+//                                          initial conditions are in (default: none)
+//   steady_hooks::copy_best()              the current generation of the result records, and
+//                                          the values of the Modified Puls reaches and of the
+//                                          lateral structures' network rows, become the best
+//                                          (default: none)
+//   steady_hooks::store_out()              a profile's storage-area water surfaces, volumes,
+//                                          connection flows and totals into their result
+//                                          records (default: none)
+//   steady_hooks::store_qvx_zero()         the storage areas' flow totals cleared at the
+//                                          start of a profile (default: none)
+//   steady_hooks::q2d_icond()              one ramp-up trial of the 2D areas in the initial
+//                                          conditions (default: none, a run without 2D areas)
+//
+// Units: ft, cfs, ft2.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-
-#include "hydraulics/steady_records.h"
 
 namespace wep {
 
@@ -26,8 +35,6 @@ extern std::function<void()> copy_best;
 extern std::function<void()> store_out;
 extern std::function<void()> store_qvx_zero;
 extern std::function<void()> q2d_icond;
-extern std::function<void(int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc)>
-    intbound;
 }  // namespace steady_hooks
 
 }  // namespace wep

@@ -11,7 +11,6 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
-#include "steady/steady_hooks.h"
 #include "steady/steady_mixed.h"
 #include "hydraulics/steady_mixed_section.h"
 #include "steady/steady_momentum.h"

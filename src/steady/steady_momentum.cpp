@@ -12,7 +12,6 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "hydraulics/steady_friction.h"
-#include "steady/steady_hooks.h"
 #include "steady/steady_junction.h"
 #include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_output.h"

@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
 #include "steady/steady_hooks.h"
-#include "steady/steady_lateral_hooks.h"
 #include "hydraulics/steady_output.h"
 #include "steady/steady_junction.h"
 #include "steady/steady_flow_dist.h"
@@ -40,6 +39,7 @@
 #include "state/xs_tables.h"
 #include "core/state_reset.h"
 #include "steady/profile_records.h"
+#include "structures/lateral_steady_node.h"
 
 namespace wep {
 
@@ -812,7 +812,7 @@ void network(job_c& jc) {
                 if (num_junction() > 0 && !split_q(jc, false, is_last)) flows_changing = true;
                 if (!reach_q(jc, false, is_last)) flows_changing = true;
             }
-            if (jc.is_lw && !lateral_steady_hooks::lw_q_t(jc, is_last) && jc.is_split_opt) flows_changing = true;
+            if (jc.is_lw && jc.is_split_opt && !lw_q_t(jc, is_last)) flows_changing = true;
             if (jc.is_iw && !jc.is_unsteady && !m_nav_dam(jc, iter, is_last, w.s.flags) && jc.is_split_opt)
                 flows_changing = true;
             if (jc.is_pump && !pump(jc, is_last)) flows_changing = true;

@@ -8,7 +8,6 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
-#include "steady/steady_lateral_hooks.h"
 #include "hydraulics/steady_records.h"
 #include "services/store_wrappers.h"
 #include "state/bridge_culvert_weir.h"
@@ -19,6 +18,7 @@
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
 #include "steady/profile_records.h"
+#include "structures/lateral_steady_node.h"
 
 namespace wep {
 
@@ -108,7 +108,9 @@ void prof_ini_post_date(job_c& jc) {
 }
 
 void prof_ini_structures(const job_c& jc) {
-    if (jc.is_lw) lateral_steady_hooks::profile_start(jc);
+    // The lateral structures' flows reach the profile only through the flow split: a run that
+    // does not split its flows leaves them alone.
+    if (jc.is_lw && jc.is_split_opt) lw_steady_profile_start(jc);
     // Every split-flow structure's flow becomes undefined; the list and the nodes of its
     // entries, set up with the model, stay.
     if (jc.is_conn)

@@ -12,8 +12,6 @@
 #include "hydraulics/steady_energy_ws.h"
 #include "steady/steady_groundwater.h"
 #include "hydraulics/steady_friction.h"
-#include "steady/steady_hooks.h"
-#include "steady/steady_lateral_hooks.h"
 #include "steady/steady_mixed.h"
 #include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_output.h"
@@ -26,6 +24,7 @@
 #include "state/xs_tables.h"
 #include "core/state_reset.h"
 #include "steady/profile_records.h"
+#include "structures/structure_node_open.h"
 
 namespace wep {
 
@@ -103,7 +102,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
             u_ss_o(s.so);
             s.o->hp.q(1) = s.nd.q;
             if (type >= 2) {
-                steady_hooks::intbound(ns, step, jc, s, known, calc);
+                intbound(ns, step, jc, s, known, calc);
             } else {
                 const int32_t nxs = s.nd.nxs;
                 if (!encr_active(s) && (s.cc.is_req || s.xs->num_se > 1)) {

@@ -9,12 +9,12 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
-#include "steady/steady_hooks.h"
 #include "hydraulics/steady_output.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "core/state_reset.h"
 #include "steady/profile_records.h"
+#include "structures/structure_node_open.h"
 
 namespace wep {
 
@@ -257,7 +257,7 @@ bool sp_conn(job_c& jc) {
         if (type < 9 || type > 11) continue;
         md_node(ns, s.nd);
         int32_t n = ns;
-        steady_hooks::intbound(n, 1, jc, s, known, calc);
+        intbound(n, 1, jc, s, known, calc);
     }
     return mod_spec::is_sp_finished;
 }

@@ -11,7 +11,6 @@
 #include "hydraulics/encroachments.h"
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hydpar.h"
-#include "steady/steady_hooks.h"
 #include "steady/steady_junction.h"
 #include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_output.h"

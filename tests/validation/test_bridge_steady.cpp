@@ -17,7 +17,6 @@
 #include <string>
 
 #include "bridge_high_flow_forms.h"
-#include "steady/steady_hooks.h"
 #include "steady/steady_test_plans.h"
 #include "structures/structure_node_open.h"
 

@@ -95,7 +95,6 @@ struct node_sides {
 node_sides run(const json& plan, int type) {
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
