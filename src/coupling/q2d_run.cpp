@@ -17,7 +17,7 @@
 #include "structures/lateral_unsteady.h"
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_lateral_inside.h"
-#include "hydraulics/steady_hooks.h"
+#include "steady/steady_hooks.h"
 #include "hydraulics/steady_records.h"
 #include "coupling/q2d_reach_end.h"
 #include "coupling/q2d_step_end.h"
@@ -39,6 +39,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "steady/profile_records.h"
 
 namespace wep {
 

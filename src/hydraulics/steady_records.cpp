@@ -7,16 +7,9 @@
 
 namespace wep {
 
-namespace mod_steady {
-Array1<steady_reach> reach_a;
-Array1<steady_junction> junction_a;
-
-void steady_alloc(int32_t num_reach, int32_t num_junction, int32_t num_node) {
-    reach_a.allocate(std::max(num_reach, 1));
-    junction_a.allocate(std::max(num_junction, 1));
-    mod_q1d::is_node_dry_a.allocate_fill(1, std::max(num_node, 1), false);
+namespace mod_split {
+int32_t iter = 0;
 }
-}  // namespace mod_steady
 
 bool node_is_dry(int32_t ns) {
     return ns >= 1 && ns <= static_cast<int32_t>(mod_q1d::is_node_dry_a.size()) && mod_q1d::is_node_dry_a(ns);
@@ -95,5 +88,5 @@ void f_unpack(flag_set& f, std::array<int32_t, 1> err, std::array<int32_t, 4> wa
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_steady::reach_a, mod_steady::junction_a);
+WEP_KEEP_INITIAL(mod_split::iter);
 }  // namespace wep

@@ -1,4 +1,5 @@
-// The standard step, the search for several solutions and the final check.
+// The standard step, the search for several solutions and the final check; the
+// sections whose answer needs no balance (zero flow, a given value); the backwater log.
 #include "hydraulics/steady_step.h"
 
 #include <bit>
@@ -6,6 +7,7 @@
 #include <memory>
 
 #include "core/markers.h"
+#include "core/text.h"
 #include "hydraulics/areawp.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
@@ -13,10 +15,11 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "core/fortran_format.h"
-#include "hydraulics/steady_hooks.h"
+#include "hydraulics/steady_friction.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/steady_reach.h"
 #include "model_services/xs_elev_summary.h"
+#include "services/array_tables.h"
+#include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "core/state_reset.h"
@@ -694,6 +697,104 @@ void stdstp(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     else std_brek(jc, s, known, calc);
     if (is_encr && s.xs->encr_opt.is_encr) encroach(jc, true, s, known, calc, mod_data::wsprof);
     steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT STDSTP ****");
+}
+
+// ---------------------------------------------------------------------------
+void bckwtr_log(int32_t ns, const xs_o& o, float wsel_crit, float err, float status) {
+    auto& log = mod_data::un_bck_log_a;
+    if (ns < 1 || log.size() == 0 || ns > log.ubound(2)) return;
+    const float q = o.hp.q(1);
+    const float k = o.hp.k(1);
+    log(1, ns) = q;
+    log(2, ns) = o.hp.wsel;
+    log(3, ns) = wsel_crit;
+    log(4, ns) = k > 0.0f && is_defined(k) ? (q / k) * (q / k) : 0.0f;
+    log(5, ns) = o.hp.area(1);
+    log(6, ns) = o.tw(1);
+    log(7, ns) = o.hp.vel(1);
+    log(8, ns) = err;
+    log(9, ns) = status;
+}
+
+bool std_zero(const job_c& /*jc*/, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_dry_ds) {
+    const float invert = el_min_se(*s.xs, 1);
+    float z = std::max(known.eg, invert);
+    u_xs_o(*s.o);
+    s.o->hp.wsel = z;
+    s.o->hp.eg = z;
+    s.o->is_dry = true;
+    bool is_dry = true;
+    if (!is_dry_ds) {
+        if (!mod_data::is_q1d) z = std::max(z, invert + 0.01f);
+        if (z > invert) {
+            hydpar(z, 0.0f, *s.xs, s.xc, *s.o);
+            is_dry = false;
+        }
+    }
+    s.w.wsel = z;
+    s.w.err = 0.0f;
+    s.w.wsel_acc = z;
+    u_ss_o(s.so);
+    s.so.reach_len(1) = s.nd.len_ch;
+    s.so.reach_len(2) = s.nd.len_lob;
+    s.so.reach_len(3) = s.nd.len_ch;
+    s.so.reach_len(4) = s.nd.len_rob;
+    s.is_conv = s.is_conv_end = true;
+    calc = s.o->hp;
+    known = s.o->hp;
+    return is_dry;
+}
+
+void std_wsch(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+    const bool is_sub = jc.is_subcritical;
+    const int code = s.ss.chg_kind;
+    const float val = s.ss.wsel_chg;
+    const float q = s.nd.q;
+    const in_rc& rc = s.xs->in_rc;
+    const bool has_rating = rc.is_on && rc.num > 0;
+    s.is_conv = s.is_conv_end = true;
+    if (code <= 2 && !has_rating) {
+        const float eg = is_sub ? known.eg + val : known.eg - val;
+        hyd_pr known_copy = known;
+        wsafib(is_sub, q, eg, *s.xs, known_copy, s.cc, false, 0.0f, s.eb, *s.o, calc, s.co, s.flags);
+        if (std::fabs(eg - s.o->hp.eg) <= 0.015f) {
+            s.o->hp.eg = eg;
+            calc.eg = eg;
+        }
+        s.w.wsel = calc.wsel;
+        s.w.err = 0.0f;
+        return;
+    }
+    float z = 0.0f;
+    if (code < 3) {
+        int pos = 2;
+        aray_int(rc.q.data(), rc.el.data(), rc.num, q, pos, z);
+        if (rc.is_not_below && z <= known.wsel) z = known.wsel;
+    } else if (code == 3) {
+        z = val;
+    } else {
+        z = is_sub ? known.wsel + val : known.wsel - val;
+    }
+    hydpar(z, q, *s.xs, s.xc, *s.o);
+    if (s.o->is_dry) {
+        if (!jc.is_post_processor) {
+            mod_writ::error_stop(std::vector<std::string>{
+                " A change (or known value) in WSEL or EG at a node",
+                " at river station " + fit(s.nd.rs_text, 8) + " in reach " + fit(s.nd.reach_name, 16),
+                " caused a WSEL below the bottom of the cross section.", "Check your data at this location for errors.",
+                "Subroutine STD_WSCH"});
+        }
+        f_set(s.flags, 150 + 56);
+        s.o->hp.q(1) = q;
+    }
+    calc = s.o->hp;
+    if (jc.is_post_processor) {
+        lengwq(known.q, calc.q, s.so.reach_len);
+        fslope(is_sub, s.ss.sftype, known.q(1), calc.q(1), known.k(1), calc.k(1), s.so.sf, s.so.sf_used);
+        s.so.hf = s.so.reach_len(1) * s.so.sf;
+    }
+    s.w.wsel = calc.wsel;
+    s.w.err = 0.0f;
 }
 
 }  // namespace wep

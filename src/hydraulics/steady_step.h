@@ -10,6 +10,9 @@
 //   z_check   Froude and critical-depth checks of a trial and of an answer
 //   std_b_vh  velocity heads used to choose among several solutions
 //   wscheck   final check: critical-depth substitution and the warnings of the step
+//   std_zero  the answer at a section with zero flow
+//   std_wsch  a section whose water surface or energy is given
+//   bckwtr_log the node's row of the unsteady backwater log (mod_data::un_bck_log_a)
 //
 // Flags raised: warnings 4, 5, 6, 7, 8, 9, 10, 11, 16, 44, 49; notes 1, 35, 39, 40,
 // 41, 54. Step records: step_recs (node, inputs, section, results); the known and
@@ -44,5 +47,14 @@ bool ws_given(const step_recs& s);
 
 // Critical depth of the section in s (its properties at critical depth end up in o).
 void steady_critws(step_recs& s, xs_o& o);
+
+// is_dry_ds: the node on the other side is dry. Returns whether this node is dry.
+bool std_zero(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_dry_ds);
+void std_wsch(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
+
+// Row of node ns in the backwater log: flow, water surface, critical water surface
+// (undefined when not computed), friction slope (Q/K)^2, area, top width, velocity,
+// step error, status.
+void bckwtr_log(int32_t ns, const xs_o& o, float wsel_crit, float err, float status);
 
 }  // namespace wep

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/markers.h"
-#include "hydraulics/steady_groundwater.h"
+#include "steady/steady_groundwater.h"
 #include "input/read_un_values.h"
 #include "network/network_properties.h"
 #include "network/storage_area.h"

@@ -11,7 +11,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "model_services/se_points.h"
-#include "hydraulics/steady_junction.h"
+#include "steady/steady_junction.h"
 #include "output/hdf_steady_results.h"
 #include "services/host_protocol.h"
 #include "services/table_search.h"

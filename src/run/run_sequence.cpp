@@ -164,8 +164,7 @@ int run_program(const std::vector<std::string>& args, const run_ops& ops) {
     run_standin::connect_steady_profile();  // the initial conditions fill the network's records
     connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
     connect_section_cutting();  // the section accessors widen sections to their weir profiles
-    connect_structure_nodes();  // the steady profile computes crossings through the structure code
-    connect_lateral_steady();   // the steady profile evaluates the lateral structures each trial
+    connect_lateral_record_start();  // the structure records start a lateral structure's computation state
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used

@@ -1,6 +1,6 @@
 #include "run/run_standin.h"
 
-#include "hydraulics/steady_hooks.h"
+#include "steady/steady_hooks.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/rule_pump.h"

@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "coupling/q2d_area_state.h"
 #include "coupling/q2d_run.h"
-#include "hydraulics/steady_check.h"
+#include "steady/steady_check.h"
 #include "input/read_un_values.h"
 #include "network/courant.h"
 #include "network/rule_lookback.h"

@@ -7,7 +7,7 @@
 #include "core/fortran_format.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_records.h"
 #include "hydraulics/steady_step.h"

@@ -9,7 +9,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
-#include "hydraulics/steady_momentum.h"
+#include "hydraulics/steady_momentum_ws.h"
 #include "hydraulics/steady_records.h"
 #include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"

@@ -7,7 +7,7 @@
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_energy_ws.h"
 #include "structures/culvert_inlet.h"

@@ -10,7 +10,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
-#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_records.h"
 #include "state/mod_data.h"
 #include "state/pump_storage.h"

@@ -10,7 +10,7 @@
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/steady_reach.h"
+#include "hydraulics/steady_step.h"
 #include "model_services/xs_elev_summary.h"
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"

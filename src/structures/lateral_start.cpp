@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "services/store_wrappers.h"
-#include "hydraulics/steady_split.h"
+#include "hydraulics/steady_records.h"
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"

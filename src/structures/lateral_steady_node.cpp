@@ -6,8 +6,7 @@
 
 #include "core/state_reset.h"
 #include "hydraulics/hyd_records.h"
-#include "hydraulics/steady_split.h"
-#include "hydraulics/steady_lateral_hooks.h"
+#include "hydraulics/steady_records.h"
 #include "input/read_lateral.h"
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"
@@ -402,14 +401,7 @@ void nvq_lateral(job_c& /*jc*/, int32_t j, Array1<float>& adj) {
     }
 }
 
-void connect_lateral_steady() {
-    // The structures' flows reach the profile only through the flow split; until the set-up
-    // runs when the geometry is read, a run that does not split its flows leaves them alone.
-    lateral_steady_hooks::profile_start = [](const job_c& jc) {
-        if (jc.is_split_opt) lw_steady_profile_start(jc);
-    };
-    lateral_steady_hooks::lw_q_t = [](job_c& jc, bool is_final) { return !jc.is_split_opt || lw_q_t(jc, is_final); };
-    lateral_steady_hooks::nvq_lateral = [](job_c& jc, int32_t j, Array1<float>& adj) { nvq_lateral(jc, j, adj); };
+void connect_lateral_record_start() {
     // A working record loaded for a steady profile or the initial conditions starts its
     // computation state.
     structure_hooks::lw_beg = lw_beg_record;

@@ -13,8 +13,9 @@
 //                            mod_lw::is_lw_finished and the result
 //                            true when each agreed with the flow the trial assumed (warning 99
 //                            of its node on the last trial otherwise)
-//   connect_lateral_steady   installs them as the steady profile's lateral hooks (the first
-//                            two only for a run that splits its flows)
+//   connect_lateral_record_start  installs the start of a structure's computation state
+//                            (lw_beg_record) as the hook of the structure records
+//                            (structure_hooks::lw_beg), which lie below this layer
 //   nvq_lateral              the structures' flows at node j of a reach whose flow is distributed
 //                            (adj: flow entering + or leaving - per node)
 //
@@ -80,7 +81,7 @@ void lw_steady_profile_start(const job_c& jc);
 bool lw_q_t(job_c& jc, bool is_final);
 void nvq_lateral(job_c& jc, int32_t j, Array1<float>& adj);
 
-// Installs the three routines above as the steady profile's lateral hooks.
-void connect_lateral_steady();
+// Installs lw_beg_record as structure_hooks::lw_beg.
+void connect_lateral_record_start();
 
 }  // namespace wep

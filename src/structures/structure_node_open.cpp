@@ -14,8 +14,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_mixed.h"
+#include "hydraulics/steady_mixed_section.h"
 #include "hydraulics/steady_step.h"
 #include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"
@@ -1139,7 +1138,5 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
     // known section to carry over.
     if (jc.is_unsteady && type >= 2 && type <= 4) crossing_start(ns, jc, known, calc);
 }
-
-void connect_structure_nodes() { steady_hooks::intbound = intbound; }
 
 }  // namespace wep

@@ -13,7 +13,6 @@
 //             index moved onto it
 //   load_bridge_records   a bridge of a node: its record, its deck weir, its two internal
 //             sections without piers and with them
-//   connect_structure_nodes   installs intbound as the steady profile's hook
 //
 // Reads the node's records (node_a, ib_i_a, the sections before and after it and its two
 // internal sections, culvert groups), mod_data::wsprof (written for the computed section; in
@@ -74,7 +73,5 @@ ib_c i_open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_
 // in sec, with the bridge's pier sets (copies of the openings without piers).
 void load_bridge_records(int32_t ns, const ib_br& key, br_i& br, weir_i& weir, std::array<std::unique_ptr<xs_i>, 2>& sec,
                          std::array<std::unique_ptr<xs_i>, 2>& open);
-
-void connect_structure_nodes();
 
 }  // namespace wep

@@ -5,8 +5,8 @@
 
 #include "core/markers.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_mixed.h"
-#include "hydraulics/steady_reach.h"
+#include "hydraulics/steady_mixed_section.h"
+#include "hydraulics/steady_step.h"
 #include "hydraulics/steady_records.h"
 #include "network/rating_families.h"
 #include "services/table_search.h"

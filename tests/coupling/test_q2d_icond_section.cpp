@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "coupling/q2d_icond_run.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 

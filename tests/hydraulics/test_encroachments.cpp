@@ -13,7 +13,7 @@
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "model_services/encroach_blocks.h"
-#include "steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "xs_fixture.h"
 
 using namespace wep;

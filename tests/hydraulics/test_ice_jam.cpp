@@ -13,11 +13,11 @@
 #include <string>
 
 #include "hydraulics/ice_jam.h"
-#include "hydraulics/steady_profile.h"
+#include "steady/steady_profile.h"
 #include "hydraulics/steady_output.h"
 #include "output/steady_results_file.h"
 #include "state/xs_tables.h"
-#include "steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 
 using namespace wep;
 using namespace wep::steady_test;

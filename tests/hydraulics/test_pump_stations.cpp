@@ -5,7 +5,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/pump_stations.h"
-#include "hydraulics/steady_pump.h"
+#include "steady/steady_pump.h"
 #include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"

@@ -16,7 +16,7 @@
 #include "hydraulics/steady_step.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
-#include "steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 
 using namespace wep;
 using namespace wep::steady_test;

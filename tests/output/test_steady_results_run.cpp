@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_hooks.h"
+#include "steady/steady_test_plans.h"
 #include "network/storage_area.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"

@@ -1,5 +1,5 @@
-// Structure nodes of steady profiles in tests: the structure hook for the life of a test, and
-// a structure node computed again from the profile's state of the section after it.
+// Structure nodes of steady profiles in tests: the last node of a type, and a structure node
+// computed again from the profile's state of the section after it.
 #pragma once
 
 #include <cstdint>
@@ -7,20 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_records.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_open.h"
 
 namespace wep::test {
-
-// The steady profile's structure hook for the life of a test.
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
 
 // The last node of the given type (0: none).
 inline int32_t last_node_of_type(int type) {

@@ -8,8 +8,7 @@
 
 #include <vector>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"
@@ -50,17 +49,10 @@ json co_plan(int method, bool has_block, double stage_ds) {
     return plan;
 }
 
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
-
 // Water surfaces of every cross section of the profile, upstream to downstream.
 std::vector<float> profile(int method, bool has_block, double stage_ds) {
     test::TempDir dir;
     {
-        structure_nodes_connected on;
         steady_test::run_plan(co_plan(method, has_block, stage_ds), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;

@@ -492,12 +492,12 @@ TEST_F(LateralStart, BreachStartTakesTheEarlierRunsSecondaryOpeningFirst) {
 namespace wep {
 namespace {
 
-// The start of a structure's record as a working record is loaded, through the hook the
-// steady profile's connection installs: the lowest elevations from the record's culvert
+// The start of a structure's record as a working record is loaded, through the hook of the
+// structure records that connect_lateral_record_start installs: the lowest elevations from the record's culvert
 // groups (the higher effective invert of each), gates, crest in use and outlet rating curve, written
 // into the record and the computation state's words (truth: hand values of the record).
 TEST(LateralBegRecord, StartElevationsFromTheRecord) {
-    connect_lateral_steady();
+    connect_lateral_record_start();
     ASSERT_TRUE(static_cast<bool>(structure_hooks::lw_beg));
     l_weir_i rec;
     rec.nlw = 1;

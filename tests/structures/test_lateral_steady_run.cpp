@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "core/state_reset.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/lateral_state.h"
 #include "state/xs_tables.h"
 #include "structures/lateral_steady_node.h"
@@ -48,7 +48,7 @@ lw_steady_struct* run_channel(double z, const json& extra) {
     lat.update(extra);
     d["structures"] = json::array({lat});
     reset_model_state();
-    connect_lateral_steady();
+    connect_lateral_record_start();
     test::TempDir dir;
     run_plan(d, dir);
     return mod_lw_steady::state_a.empty() ? nullptr : mod_lw_steady::state_a[0].get();

@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "output/steady_results_file.h"
 #include "structures/structure_node_fixture.h"
 #include "structures/structure_node_open.h"
@@ -38,7 +37,6 @@ TEST(StructureNodeDryOpening, PassedToTheOpeningComputationWithoutFlow) {
     test::TempDir dir;
     std::vector<flag_set> head_only;  // flags of the records written without water surfaces
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(bench_plan(), dir, [&head_only](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -68,7 +66,6 @@ TEST(StructureNodeDryOpening, PassedToTheOpeningComputationWithoutFlow) {
     jc.log_level = 3;
     jc.log_level_2 = 0;
     test::TraceUnit tu(jc);
-    test::structure_nodes_connected on;
     const test::node_answer a = test::node_again(n, ws_ds, true, &jc);
     EXPECT_LT(a.calc.eg, bench - 5.0);
     EXPECT_EQ(a.c.q[1], 0.0f);

@@ -10,8 +10,7 @@
 #include <utility>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_fixture.h"
 #include "structures/structure_node_open.h"
@@ -44,7 +43,6 @@ json crossing_plan(const std::string& type) {
 void check_crossing(const std::string& type, int code) {
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(crossing_plan(type), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -77,7 +75,6 @@ void check_crossing(const std::string& type, int code) {
 TEST(StructureNodeOpen, TraceLinesOfOneOpening) {
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(crossing_plan("culvert"), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -92,7 +89,6 @@ TEST(StructureNodeOpen, TraceLinesOfOneOpening) {
         jc.log_level = level;
         jc.log_level_2 = 0;
         test::TraceUnit tu(jc);
-        test::structure_nodes_connected on;
         const test::node_answer a = test::node_again(n, ws_ds, false, &jc);
         const std::vector<std::string> got = tu.lines();
         if (level == 0) {
@@ -137,7 +133,6 @@ ib_c conveyance_node(float x, wsprof& up, wsprof& dn, int32_t& n) {
     plan["structures"] = {s};
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -169,7 +164,6 @@ TEST(StructureNodeOpen, TraceLinesOfTwoConveyanceOpenings) {
         jc.log_level = level;
         jc.log_level_2 = level_2;
         test::TraceUnit tu(jc);
-        test::structure_nodes_connected on;
         const test::node_answer a = test::node_again(n, dn.wsel, true, &jc);
         const std::vector<std::string> got = tu.lines();
         if (level == 1) {
@@ -256,7 +250,6 @@ TEST(StructureNodeOpen, ContractedOpeningAnswerEndsAtTheApproachSection) {
                              {"flags", {false, false, false, false, false, true, false, false, false, false, false, false}}}}}};
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;

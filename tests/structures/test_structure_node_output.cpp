@@ -14,8 +14,7 @@
 
 #include "bridge_fixture.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "output/steady_results_decoder.h"
 #include "output/steady_results_file.h"
 #include "services/unit_table.h"
@@ -34,9 +33,8 @@ using test::undefined_bits;
 
 bool untouched(const Decoded& d, int32_t rec) { return d.u(rec, 1) == undefined_bits && d.u(rec, 2) == undefined_bits; }
 
-// The steady output hooks and the structure hook, restored at the end of a test.
+// The steady output hooks, restored at the end of a test.
 struct output_hooks_kept {
-    decltype(steady_hooks::intbound) intbound = steady_hooks::intbound;
     decltype(steady_output_hooks::md_op_r) r = steady_output_hooks::md_op_r;
     decltype(steady_output_hooks::md_op_r_node) node = steady_output_hooks::md_op_r_node;
     decltype(steady_output_hooks::o_encr) encr = steady_output_hooks::o_encr;
@@ -48,7 +46,6 @@ struct output_hooks_kept {
     decltype(steady_output_hooks::hdf_profile_output) hdf = steady_output_hooks::hdf_profile_output;
     steady_output_hooks::layout_t layout = steady_output_hooks::layout;
     ~output_hooks_kept() {
-        steady_hooks::intbound = intbound;
         steady_output_hooks::md_op_r = r;
         steady_output_hooks::md_op_r_node = node;
         steady_output_hooks::o_encr = encr;
@@ -88,7 +85,6 @@ json structure_plan(const json& s) {
 Decoded run_with_results(const json& plan, const test::TempDir& dir, job_c& jc) {
     const std::string path = dir.file("steady.O01");
     output_hooks_kept kept;
-    connect_structure_nodes();
     jc = steady_test::run_plan(plan, dir, [&](job_c& j) {
         j.is_unsteady = false;
         j.is_steady = true;

@@ -21,8 +21,7 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_culvert.h"
 #include "structures/structure_node_fixture.h"
@@ -44,7 +43,6 @@ json bench_culvert_plan() {
 
 // The plan's steady profile; the multiple-opening node (0: none).
 int32_t run_bench(const test::TempDir& dir) {
-    test::structure_nodes_connected on;
     steady_test::run_plan(bench_culvert_plan(), dir, [](job_c& jc) {
         jc.is_unsteady = false;
         jc.is_steady = true;
@@ -59,7 +57,6 @@ TEST(StructureNodeSkippedRecords, DryCulvertOpeningHasTheRecordsOfACrossingWitho
     const float ws_ds = steady_test::mix_at(n + 1).wsel;
     {
         // The node again: the channel carries everything, the culvert nothing.
-        test::structure_nodes_connected on;
         const test::node_answer a = test::node_again(n, ws_ds, true);
         EXPECT_NEAR(a.c.q[0], q_total, 1e-3 * q_total);
         EXPECT_EQ(a.c.q[1], 0.0f);
@@ -134,7 +131,6 @@ TEST(StructureNodeSkippedRecords, InternalSectionsMarkedNotComputedForThePass) {
         job_c jc = mod_data::job_c_sav;
         jc.is_subcritical = p.is_sub;
         jc.is_mixflow = p.is_mixed;
-        test::structure_nodes_connected on;
         test::node_again(n, ws_ds, true, &jc);
         for (int32_t k = lo; k <= hi; ++k) {
             SCOPED_TRACE(k);

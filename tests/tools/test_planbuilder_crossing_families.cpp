@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/output_sink.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "model_services/file_set.h"
+#include "steady/steady_test_plans.h"
 #include "planbuilder/crossing_families.h"
 #include "planbuilder/plan_writer.h"
 #include "state/mod_data.h"
@@ -73,19 +73,18 @@ TEST(PlanBuilderCrossingFamilies, CrossingPlanLeavesTheEngineAsTheCallerHadIt) {
     ASSERT_TRUE(pb::has_crossings(m));
     EXPECT_DOUBLE_EQ(pb::crossing_flow_range(m, d.structures[0]), 400.0);  // twice the 200 cfs inflow
 
+    // The size reader, which the engine session replaces while it reads the plan.
     bool hook_called = false;
-    steady_hooks::intbound = [&](int32_t&, int32_t, job_c&, step_recs&, hyd_pr&, hyd_pr&) { hook_called = true; };
+    file_set_hooks::read_sizes = [&](job_c&, bool&) { hook_called = true; };
     test::CaptureOutput out;
     test::TempDir dir;
     const pb::PlanFileNames f = pb::build_plan(d, dir.path().string());
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(mod_data::node_a.size(), 0);
-    ASSERT_TRUE(steady_hooks::intbound);
-    int32_t ns = 0;
+    ASSERT_TRUE(file_set_hooks::read_sizes);
     job_c jc;
-    step_recs s;
-    hyd_pr a, b;
-    steady_hooks::intbound(ns, 0, jc, s, a, b);
+    bool is_log = false;
+    file_set_hooks::read_sizes(jc, is_log);
     EXPECT_TRUE(hook_called);
 
     const std::vector<uint8_t> formula = pb::table_file_bytes(m);

@@ -13,8 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"
@@ -62,13 +61,10 @@ struct sides {
 inline sides run_steady(const json& plan) {
     TempDir dir;
     {
-        const auto saved = steady_hooks::intbound;
-        connect_structure_nodes();
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
         });
-        steady_hooks::intbound = saved;
     }
     int32_t n = 0;
     for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 
 namespace wep::test::validation {
 

@@ -20,8 +20,7 @@
 #include <string>
 
 #include "bridge_high_flow_forms.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_open.h"
 

@@ -17,9 +17,9 @@
 #include <sstream>
 #include <string>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
-#include "structures/structure_node_open.h"
+#include "hydraulics/steady_output.h"
+#include "steady/steady_test_plans.h"
+#include "output/steady_results_file.h"
 #include "test_util.h"
 
 namespace wep {
@@ -56,35 +56,41 @@ struct sup_at_bridge {
     hyd_pr answer{};        // the block the node handed on (the section below)
 };
 
+// The bridge writes its record once per computation of the node, then the sections it
+// computed: in the supercritical pass the section below is its answer. The water surface held
+// for that section is its subcritical answer, which the supercritical pass leaves alone.
 sup_at_bridge run_bridge_mixed(double pool, int trace_level = 0) {
     sup_at_bridge r;
     test::TempDir dir;
-    const auto saved = steady_hooks::intbound;
-    connect_structure_nodes();
-    const auto inner = steady_hooks::intbound;
-    steady_hooks::intbound = [inner, &r](int32_t& ns, int32_t step, job_c& jc, step_recs& s, hyd_pr& known,
-                                         hyd_pr& calc) {
-        const bool is_bridge_sup = s.nd.node_type == 3 && !jc.is_subcritical;
-        const int32_t n = ns;
-        if (is_bridge_sup) r.ws_held = steady_test::mix_at(n + 1).wsel;
-        inner(ns, step, jc, s, known, calc);
-        if (is_bridge_sup) {
-            ++r.calls;
-            r.answer = known;
-        }
-    };
-    const auto adjust = [trace_level](job_c& jc) {
+    int32_t bridge = 0;
+    const auto adjust = [trace_level, &r, &bridge](job_c& jc) {
         jc.is_unsteady = false;
         jc.is_steady = true;
         if (trace_level > 0) {
             jc.log_level = trace_level;
             jc.unit_log = 6;  // a run without a log file
         }
+        steady_results_install_hooks();
+        op_head_of_run(jc);
+        for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
+            if (mod_data::node_a(k).node_type == 3) bridge = k;
+        const auto write_node = steady_output_hooks::md_op_r_node;
+        steady_output_hooks::md_op_r_node = [write_node, &r](op_hdr& op, const op_kind& kind, const op_ctl& c,
+                                                             const job_c& j, const node& nd, flag_set& f) {
+            write_node(op, kind, c, j, nd, f);
+            if (nd.node_type == 3 && !j.is_subcritical) ++r.calls;
+        };
+        const auto write = steady_output_hooks::md_op_r;
+        steady_output_hooks::md_op_r = [write, &r, &bridge](op_hdr& op, const op_kind& kind, const op_ctl& c,
+                                                            const job_c& j, step_recs& s) {
+            write(op, kind, c, j, s);
+            if (!j.is_subcritical && bridge > 0 && s.nd.ns == bridge + 1) r.answer = s.o->hp;
+        };
     };
     // A traced run leaves its host lines in the caller's capture.
     if (trace_level > 0) steady_test::run_plan_or_stop(bridge_mixed_plan(pool), dir, adjust);
     else steady_test::run_plan(bridge_mixed_plan(pool), dir, adjust);
-    steady_hooks::intbound = saved;
+    if (bridge > 0) r.ws_held = steady_test::mix_at(bridge + 1).wsel_sub;
     return r;
 }
 

@@ -23,15 +23,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "output/steady_results_decoder.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "structures/structure_node_unsteady_start.h"
 #include "validation/chute_culvert_plan.h"
 #include "validation/family_headwater.h"
 #include "validation/validation_fixture.h"
@@ -226,38 +228,57 @@ TEST(CrossingStart, CulvertRecordsInTheInitialConditionsFile) {
 // 0.01 ft), never below the tailwater; the start values of the boundary hold headwater,
 // tailwater and flow; the section above is booked at the headwater as its supercritical
 // answer; the walk resumes below the crossing with the supercritical computation ended.
+// Seen in the run through its steady results writes (the crossing's record and the sections
+// written around it), and in the supercritical step across the crossing taken once more on
+// the model the run has read.
 TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) {
     const double q = chute_q;
     json plan = chute_culvert_plan(steady_test::normal_end(chute_slope));
     plan["simulation"]["end"] = "01JAN2020,0010";
 
+    // A computation of the crossing as the steady results writes show it: the crossing's
+    // record, written while the walk is at the crossing, and the sections the pass writes
+    // after it.
     struct call {
-        int32_t ns_in = 0, ns_out = 0;
-        float tw = 0.0f;           // water surface of the known block on entry
-        float hw = 0.0f;           // water surface of the known block on return
-        ibc_qvx start;             // the boundary's start values after the call
-        wsprof above;              // the section above the crossing after the call
-        bool sup_control = true;   // supercritical computation still active after the call
+        int32_t ns_in = 0;            // the crossing's node
+        float tw = 0.0f;              // water surface of the section written just before it
+        ibc_qvx start;                // the boundary's start values at the crossing's record
+        wsprof above;                 // the section above the crossing at that record
+        std::vector<int32_t> after;   // nodes of the sections the pass writes after it
+        std::vector<float> after_ws;  // their water surfaces
     };
     std::vector<call> sub_calls, sup_calls;
-    // The structure hook is connected when the run starts; the file set's size reader runs
-    // after that, before the starting profile, and wraps it.
+    // The steady results hooks are set when the run starts; the file set's size reader runs
+    // after that, before the starting profile, and wraps them.
     auto wrap = [&sub_calls, &sup_calls] {
-        const auto inner = steady_hooks::intbound;
-        steady_hooks::intbound = [inner, &sub_calls, &sup_calls](int32_t& ns, int32_t step, job_c& j, step_recs& s,
-                                                                 hyd_pr& known, hyd_pr& calc) {
-            call c;
-            c.ns_in = ns;
-            c.tw = known.wsel;
-            const bool is_sub = j.is_subcritical, is_culvert = s.nd.node_type == 2;
-            inner(ns, step, j, s, known, calc);
-            if (!is_culvert || !j.is_unsteady) return;
-            c.ns_out = ns;
-            c.hw = known.wsel;
-            c.start = mod_qvx_best::ibc_qvx_a(mod_tepo::node2ibc(c.ns_in));
-            c.above = steady_test::mix_at(c.ns_in - 1);
-            c.sup_control = mod_data::wsprof(1).is_sup_control;
-            (is_sub ? sub_calls : sup_calls).push_back(c);
+        auto open = std::make_shared<std::vector<call>*>(nullptr);  // the pass of the last call
+        auto last_ws = std::make_shared<float>(0.0f);
+        const auto write_node = steady_output_hooks::md_op_r_node;
+        steady_output_hooks::md_op_r_node = [write_node, open, last_ws, &sub_calls, &sup_calls](
+                                                op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& j,
+                                                const node& nd, flag_set& f) {
+            *open = nullptr;
+            if (nd.node_type == 2 && j.is_unsteady) {
+                call k;
+                k.ns_in = nd.ns;
+                k.tw = *last_ws;
+                k.start = mod_qvx_best::ibc_qvx_a(mod_tepo::node2ibc(nd.ns));
+                k.above = steady_test::mix_at(nd.ns - 1);
+                *open = j.is_subcritical ? &sub_calls : &sup_calls;
+                (*open)->push_back(k);
+            }
+            write_node(op, kind, c, j, nd, f);
+        };
+        const auto write = steady_output_hooks::md_op_r;
+        steady_output_hooks::md_op_r = [write, open, last_ws, &sub_calls](op_hdr& op, const op_kind& kind,
+                                                                         const op_ctl& c, const job_c& j, step_recs& s) {
+            if (*open && (*open == &sub_calls) != j.is_subcritical) *open = nullptr;  // the next pass
+            if (*open) {
+                (*open)->back().after.push_back(s.nd.ns);
+                (*open)->back().after_ws.push_back(s.o->hp.wsel);
+            }
+            *last_ws = s.o->hp.wsel;
+            write(op, kind, c, j, s);
         };
     };
     test::TempDir dir;
@@ -284,19 +305,50 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
     ASSERT_EQ(con.ibc_kind, 5);
     const fam_rc& f = mod_data::fam_rc_a(con.table_pt);
     for (const call& c : sup_calls) {
-        EXPECT_EQ(c.ns_out, n + 1) << "the walk resumes below the crossing";
-        EXPECT_FALSE(c.sup_control) << "the supercritical computation ends at the crossing";
+        EXPECT_EQ(c.ns_in, n);
         EXPECT_NEAR(c.start.stage_hw, family_headwater(f, q, c.tw), 0.01) << "tailwater " << c.tw;
         EXPECT_GE(c.start.stage_hw, c.tw);
         EXPECT_EQ(c.start.stage_tw, c.tw);
         EXPECT_EQ(c.start.flow, static_cast<float>(q));
-        EXPECT_EQ(c.hw, c.start.stage_hw) << "the section above stands at the headwater";
-        EXPECT_EQ(c.above.wsel_sup, c.hw) << "booked as its supercritical answer";
+        EXPECT_EQ(c.above.wsel_sup, c.start.stage_hw) << "the section above booked at the headwater as its supercritical answer";
+        // Had the supercritical computation gone on, or the walk not stepped past the
+        // crossing, the pass would compute the sections below it.
+        EXPECT_TRUE(c.after.empty()) << "the supercritical computation ends at the crossing";
+    }
+    for (const call& c : sub_calls) {
+        EXPECT_EQ(c.ns_in, n);
+        EXPECT_NEAR(c.start.stage_hw, family_headwater(f, q, c.tw), 0.01) << "tailwater " << c.tw;
+        // The section above at the headwater, then the walk goes on above it.
+        ASSERT_GE(c.after.size(), 2u);
+        EXPECT_EQ(c.after[0], n - 1);
+        EXPECT_EQ(c.after_ws[0], c.start.stage_hw) << "the section above stands at the headwater";
+        EXPECT_EQ(c.after[1], n - 2) << "the walk resumes above the section it booked";
     }
     // The supercritical pass brings its tailwater from above the crossing, the subcritical
     // pass from below it: 4 ft of bed lie between the two sections.
     EXPECT_GT(std::fabs(sup_calls.front().tw - sub_calls.front().tw), 0.1);
-    for (const call& c : sub_calls) EXPECT_EQ(c.ns_out, n - 1);
+
+    // The step of the supercritical pass across the crossing on its own, on the model the
+    // run has read: the known block at the tailwater from above comes back at the family's
+    // headwater, the walk goes on at the section below the crossing, and the supercritical
+    // computation ends there.
+    job_c jc = mod_data::job_c_sav;
+    jc.is_unsteady = true;
+    jc.is_subcritical = false;
+    jc.is_mixflow = true;
+    ASSERT_GE(mod_data::wsprof.size(), 1);
+    mod_data::wsprof(1).is_sup_control = true;
+    hyd_pr known{}, calc{};
+    known.wsel = sup_calls.front().tw;
+    int32_t ns = n;
+    ASSERT_TRUE(crossing_start(ns, jc, known, calc));
+    EXPECT_EQ(ns, n + 1) << "the walk resumes below the crossing";
+    EXPECT_FALSE(mod_data::wsprof(1).is_sup_control) << "the supercritical computation ends at the crossing";
+    float hw = 0.0f;
+    ASSERT_TRUE(family_start_headwater(n, static_cast<float>(q), sup_calls.front().tw, hw));
+    EXPECT_EQ(known.wsel, hw) << "the known block at the headwater";
+    EXPECT_EQ(calc.wsel, hw);
+    EXPECT_EQ(steady_test::mix_at(n - 1).wsel_sup, hw);
 }
 }  // namespace
 }  // namespace wep

@@ -15,9 +15,7 @@
 #include <cmath>
 
 #include "core/state_reset.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_lateral_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/unsteady_arrays.h"
 #include "state/mod_data.h"
 #include "state/shared_blocks.h"
@@ -66,13 +64,6 @@ json crossing_plan(const json& upstream, double q0) {
     return plan;
 }
 
-// The steady profile's structure hook for the life of a computation.
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
-
 // Crossing nodes of the model read last, in node order.
 std::vector<int32_t> crossing_nodes() {
     std::vector<int32_t> v;
@@ -87,7 +78,6 @@ std::vector<double> steady_headwaters(double q) {
     reset_model_state();
     test::TempDir dir;
     {
-        structure_nodes_connected on;
         steady_test::run_plan(crossing_plan(steady_test::flow_end(q), q), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;

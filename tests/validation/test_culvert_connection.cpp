@@ -32,8 +32,7 @@
 #include "state/result_generations.h"
 #include "state/topology.h"
 #include "test_util.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/inline_structure.h"
 #include "structures/structure_node_open.h"
 #include "validation/child_run.h"
@@ -168,13 +167,10 @@ TEST(ValidationCulvertConnection, SteadyProfileFollowsTheFullBarrel) {
     plan.erase("lateral_inflows");
     test::TempDir dir;
     {
-        const auto saved = steady_hooks::intbound;
-        connect_structure_nodes();
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
         });
-        steady_hooks::intbound = saved;
     }
     int32_t ns = 0;
     for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n)

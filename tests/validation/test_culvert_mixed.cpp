@@ -19,9 +19,8 @@
 #include <cmath>
 #include <vector>
 
-#include "hydraulics/steady_hooks.h"
 #include "hydraulics/steady_output.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "output/steady_results_file.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
@@ -85,8 +84,6 @@ mixed_run run_mixed(const json& plan) {
         for (int k : kCuvWords) r.mismatches += c.raw(k) != last.cuv.raw(k);
     };
     {
-        const auto saved = steady_hooks::intbound;
-        connect_structure_nodes();
         steady_test::run_plan(plan, dir, [&](job_c& jc) {
             r.is_mixed = jc.is_mixflow;
             jc.is_unsteady = false;
@@ -132,7 +129,6 @@ mixed_run run_mixed(const json& plan) {
                 compare_group(g);
             };
         });
-        steady_hooks::intbound = saved;
     }
     for (int32_t k = 2; k < static_cast<int32_t>(mod_data::node_a.size()); ++k) {
         if (mod_data::node_a(k).node_type != 2) continue;

@@ -12,8 +12,7 @@
 
 #include <cmath>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_open.h"
 #include "test_util.h"
@@ -45,13 +44,6 @@ json culvert_plan(double q, const json& group, const json& downstream) {
     return plan;
 }
 
-// The steady profile's structure hook for the life of a test.
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
-
 struct crossing_sides {
     wsprof up, dn;  // the sections before and after the culvert node
     bool ok = false;
@@ -60,7 +52,6 @@ struct crossing_sides {
 crossing_sides run_crossing(const json& plan) {
     test::TempDir dir;
     {
-        structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;

@@ -14,8 +14,7 @@
 #include <string>
 
 #include "gate_equations.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {
@@ -25,12 +24,6 @@ using steady_test::json;
 
 constexpr double g = 32.174;  // ft/s2
 constexpr double width = 50;  // channel width (ft)
-
-struct structure_nodes_connected {
-    decltype(steady_hooks::intbound) saved = steady_hooks::intbound;
-    structure_nodes_connected() { connect_structure_nodes(); }
-    ~structure_nodes_connected() { steady_hooks::intbound = saved; }
-};
 
 json reach_plan(double q, double stage_ds, const json& structure) {
     const json xs = steady_test::rect_sections(6, 200, 0.0, 100.0, width, 0.03, 2400);
@@ -63,7 +56,6 @@ struct sides {
 sides run_case(const json& plan) {
     test::TempDir dir;
     {
-        structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;

@@ -31,8 +31,7 @@
 #include "hydraulics/hydpar.h"
 #include "planbuilder/crossing_families.h"
 #include "planbuilder/plan_writer.h"
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/culvert_setup.h"
 #include "structures/structure_node_fixture.h"
@@ -86,7 +85,6 @@ struct node_sides {
 node_sides run(const json& plan, int type) {
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;

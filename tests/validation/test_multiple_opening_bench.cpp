@@ -11,8 +11,7 @@
 
 #include <string>
 
-#include "hydraulics/steady_hooks.h"
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "planbuilder/crossing_families.h"
 #include "planbuilder/plan_writer.h"
 #include "state/mod_data.h"
@@ -54,7 +53,6 @@ TEST(MultipleOpeningBench, DryBridgeOverABenchBuildsItsFamily) {
 TEST(MultipleOpeningBench, DryBridgeOverABenchCarriesNothing) {
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(bench_bridge_plan(), dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
@@ -62,7 +60,6 @@ TEST(MultipleOpeningBench, DryBridgeOverABenchCarriesNothing) {
     }
     const int32_t n = test::last_node_of_type(4);
     ASSERT_GT(n, 2);
-    test::structure_nodes_connected on;
     const test::node_answer a = test::node_again(n, steady_test::mix_at(n + 1).wsel, true);
     EXPECT_LT(a.calc.eg, bench);
     EXPECT_EQ(a.c.q[1], 0.0f) << "the bridge over the bench";

@@ -15,7 +15,7 @@
 // tailwater without the method (the expansion loss below the opening, about 0.17 ft here).
 #include <gtest/gtest.h>
 
-#include "hydraulics/steady_test_plans.h"
+#include "steady/steady_test_plans.h"
 #include "state/mod_data.h"
 #include "structures/structure_node_fixture.h"
 #include "test_util.h"
@@ -95,7 +95,6 @@ struct node_sides {
 node_sides run(const json& plan, int type) {
     test::TempDir dir;
     {
-        test::structure_nodes_connected on;
         steady_test::run_plan(plan, dir, [](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;

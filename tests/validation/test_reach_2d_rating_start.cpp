@@ -18,6 +18,7 @@
 #include "hydraulics/steady_records.h"
 #include "state/mod_data.h"
 #include "state/reach_records.h"
+#include "steady/profile_records.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 

@@ -39,6 +39,7 @@
 #include "state/reach_2d_link.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
+#include "steady/profile_records.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
