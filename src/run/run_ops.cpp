@@ -2,8 +2,8 @@
 #include "run/run_ops.h"
 
 #include "coupling/q2d_restart.h"
-#include "hydraulics/steady_groundwater.h"
-#include "hydraulics/steady_icond.h"
+#include "steady/steady_groundwater.h"
+#include "steady/steady_icond.h"
 #include "network/boundary_series.h"
 #include "network/iteration_control.h"
 #include "network/min_error.h"
