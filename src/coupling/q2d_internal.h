@@ -87,7 +87,7 @@
 
 #include <span>
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"

@@ -105,7 +105,7 @@
 #include <string>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "solver/grid_bath_state.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_region.h"

@@ -46,7 +46,8 @@
 #include <vector>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
+#include "coupling/q2d_run_settings.h"
 #include "coupling/q2d_icond_run.h"
 #include "coupling/q2d_setup.h"
 #include "coupling/q2d_engine_step.h"

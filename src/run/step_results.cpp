@@ -7,7 +7,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
-#include "coupling/q2d_area_state.h"
+#include "state/q2d_area_state.h"
 #include "coupling/q2d_run.h"
 #include "hydraulics/steady_check.h"
 #include "input/read_un_values.h"

@@ -40,7 +40,7 @@
 #include <string>
 #include <utility>
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "coupling/q2d_run.h"
 #include "input/table_file_walk.h"
 #include "solver/q2d_region.h"
