@@ -26,7 +26,7 @@ void message(const std::string& line) {
 
 // Trials of one group of sets (every set alone in sequential mode, else all together);
 // false when a run went unstable.
-bool trials_of(const std::vector<int32_t>& group) {
+bool trials_of(const std::vector<int32_t>& group, q2d_run* areas) {
     using namespace mod_cal;
     const bool is_first_group = group.front() == 1;
     if (is_sequential && mann_cal_num > 1 && is_first_group) message(mann_cal_start_line(mann_cal_a(1)));
@@ -45,7 +45,7 @@ bool trials_of(const std::vector<int32_t>& group) {
                 }
                 message("Mannings Calibration error" + fmt::F(err, 7, 3) + " start iteration #" + fmt::I(g, 3));
             }
-            us_flow();
+            us_flow(areas);
             // A run that went unstable compared nothing past its breakdown, and every later
             // run would stop after its first step: the trials end without adjusting.
             if (mod_misc::is_unstable) return false;
@@ -67,21 +67,21 @@ bool trials_of(const std::vector<int32_t>& group) {
 
 }  // namespace
 
-void mann_cal_unsteady() {
+void mann_cal_unsteady(q2d_run* areas) {
     using namespace mod_cal;
     const int32_t c0 = mann_cal_ntrl;
     const int32_t n = std::min<int32_t>(mann_cal_num, mann_cal_a.ubound());
     if (n < 1 || mod_misc::is_unstable) return;  // nothing to calibrate against after a breakdown
     if (is_sequential) {
         for (int32_t k = 1; k <= n; ++k) {
-            const bool is_stable = trials_of({k});
+            const bool is_stable = trials_of({k}, areas);
             mann_cal_ntrl = c0;
             if (!is_stable) return;
         }
     } else {
         std::vector<int32_t> all;
         for (int32_t k = 1; k <= n; ++k) all.push_back(k);
-        trials_of(all);
+        trials_of(all, areas);
     }
 }
 

@@ -67,8 +67,9 @@ std::string node_place(int32_t n) {
 
 // A comparison of the run's reach ends and lateral structures with the values of the last
 // solves; a run without 2D areas has nothing to compare.
-void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&)) {
-    if (q2d_run* run = q2d_run_current()) {
+void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&),
+             q2d_run* run) {
+    if (run) {
         redo_reach_values(*run, reaches);
         iw_un_env env;
         env.csarea = [](float z, int32_t ics) {
@@ -83,7 +84,7 @@ void compare(void (*check)(std::vector<redo_reach>&, const std::vector<redo_area
 }
 
 // The passes of a step whose first comparison failed.
-void us_flow_redo_iter(bool first, const redo_ops& ops) {
+void us_flow_redo_iter(bool first, const redo_ops& ops, q2d_run* areas) {
     while (true) {
         mr::redo_wsel_err_ratio = 0.0f;
         mr::redo_q_err_ratio = 0.0f;
@@ -94,7 +95,7 @@ void us_flow_redo_iter(bool first, const redo_ops& ops) {
         us_flow_time_update(false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
-        us_flow_redo_solve(pass_rec, is_first, ops);
+        us_flow_redo_solve(pass_rec, is_first, ops, areas);
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -109,46 +110,46 @@ void us_flow_redo_iter(bool first, const redo_ops& ops) {
             break;
         }
     }
-    us_flow_redo_slice_reset();
+    us_flow_redo_slice_reset(areas);
 }
 
 }  // namespace
 
-redo_ops redo_ops_run() {
+redo_ops redo_ops_run(q2d_run* areas) {
     redo_ops ops;
     ops.solve_1d = [](iter_record& rec, bool first) { solve(rec, first); };
-    ops.solve_2d = [](float& tlast) { q2d_step_solve(tlast); };
-    ops.check = [] { compare(us_flow_redo_check); };
-    ops.iter_beg = [] {
-        if (q2d_run* run = q2d_run_current()) us_flow_redo_iter_beg(*run);
+    ops.solve_2d = [areas](float& tlast) { q2d_step_solve(tlast, areas); };
+    ops.check = [areas] { compare(us_flow_redo_check, areas); };
+    ops.iter_beg = [areas] {
+        if (areas) us_flow_redo_iter_beg(*areas);
     };
-    ops.iter_check = [] { compare(us_flow_redo_iter_check); };
+    ops.iter_check = [areas] { compare(us_flow_redo_iter_check, areas); };
     return ops;
 }
 
-void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
+void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops, q2d_run* areas) {
     // Begin: the best records back into the current ones; the volume totals of the step start.
     mod_qvx_best::mod_qvx_best_to_norm();
-    if (q2d_run* run = q2d_run_current()) us_flow_redo_vol_beg(*run);
+    if (areas) us_flow_redo_vol_beg(*areas);
 
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
     rec.iter_total = mod_misc::iter_total;
-    us_flow_redo_solve(rec, mod_misc::first_us_flow_time, ops);
+    us_flow_redo_solve(rec, mod_misc::first_us_flow_time, ops, areas);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
     // The run's first step is compared only when a structure drew more from a 2D cell than the
     // cell held, and only when the state before it was kept and the step keeps that length.
     const bool is_first_due = first && is_start_saved && mod_time::d_time_delta == start_delta &&
-                              q2d_run_current() && us_flow_redo_vol_short(*q2d_run_current());
+                              areas && us_flow_redo_vol_short(*areas);
     is_start_saved = false;
-    if (!first || is_first_due) us_flow_redo_loop(first, ops);
+    if (!first || is_first_due) us_flow_redo_loop(first, ops, areas);
 
     // End: output, the finished step into slot 1, the clock on to the next step.
     if (mod_cal::is_mann_cal_un) mann_cal_un();
     us_flow_hdf(mod_time::d_time_step_end);
     us_flow_output(rec);
-    us_flow_redo_save();
+    us_flow_redo_save(areas);
     us_flow_time_update(true, false);
     if (mod_ccomp::t > 0.0f) {
         date_from_step_start();
@@ -159,7 +160,7 @@ void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops) {
     mr::is_redo_base_step_in_progress = true;
 }
 
-void us_flow_redo_loop(bool first, const redo_ops& ops) {
+void us_flow_redo_loop(bool first, const redo_ops& ops, q2d_run* areas) {
     mr::redo_1d_2d_iter = 0;
     if (ops.check) ops.check();
     if (mr::is_redo_1d_2d_converged) return;
@@ -167,7 +168,7 @@ void us_flow_redo_loop(bool first, const redo_ops& ops) {
     const int32_t day = c_job_cont.day;
     mr::is_redo_in_progress = true;
     mr::is_redo_base_step_in_progress = false;
-    us_flow_redo_iter(first, ops);
+    us_flow_redo_iter(first, ops, areas);
     // A step that began at 24:00 is recorded as 00:00 of the next day.
     if (hour > static_cast<double>(23.99f) && c_job_cont.day != day && c_job_cont.hour < 23.0)
         c_job_cont.hour = 0.0;
@@ -176,33 +177,33 @@ void us_flow_redo_loop(bool first, const redo_ops& ops) {
     mr::is_redo_in_progress = mr::is_redo_1d = mr::is_redo_2d = mr::is_redo_q2d_restart = false;
 }
 
-void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops) {
+void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops, const q2d_run* areas) {
     run_seams::hydro_update(mod_time::time_step_end);
     mod_ccomp::t = mod_time::time_step_end;
     c_job_cont.dt_sec = static_cast<float>(mod_time::d_time_delta * 3600.0);
     const bool is_pass = mr::is_redo_in_progress;
     if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first);
     if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast);
-    us_flow_results(rec, first, false);
+    us_flow_results(rec, first, false, areas);
 }
 
-void us_flow_redo_save() {
+void us_flow_redo_save(q2d_run* areas) {
     us_save_prev(1);
     if (!mod_data::is_q2d) return;
-    if (q2d_run* run = q2d_run_current()) us_flow_redo_save_q2d(*run);
+    if (areas) us_flow_redo_save_q2d(*areas);
 }
 
-void us_flow_redo_save_start() {
+void us_flow_redo_save_start(q2d_run* areas) {
     is_start_saved = false;
     if (!mod_redo::is_redo_any || !mod_data::is_q2d || !mod_tss::is_tss_any) return;
-    us_flow_redo_save();
+    us_flow_redo_save(areas);
     is_start_saved = true;
     start_delta = mod_time::d_time_delta;
 }
 
-void us_flow_redo_slice_reset() {
-    if (q2d_run* run = q2d_run_current())
-        for (long k = 1; k <= run->states.size(); ++k) run->states(k).is_vol_short = false;
+void us_flow_redo_slice_reset(q2d_run* areas) {
+    if (areas)
+        for (long k = 1; k <= areas->states.size(); ++k) areas->states(k).is_vol_short = false;
     mr::is_redo_q2d_restart = false;
     // The cell caps of lateral structures joined to 2D areas hold for the step's passes only.
     q2d_lat_caps_clear();

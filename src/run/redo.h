@@ -3,28 +3,29 @@
 // the previous step and solved again with new assumed connection values, up to the plan's
 // iteration limit ("1D2D MaxIter"), whose reaching is reported to the host.
 //
-//   redo_ops                 the solves and comparisons a redo step calls; redo_ops_run()
-//                            gives the run's own (tests put fakes in their place)
-//   us_flow_redo(bc_data, rec, ops)   the whole step: begin, first solve, the redo loop
+//   redo_ops                 the solves and comparisons a redo step calls; redo_ops_run(areas)
+//                            gives the run's own over its 2D areas (tests put fakes in their place)
+//   us_flow_redo(bc_data, rec, ops, areas)   the whole step: begin, first solve, the redo loop
 //                            (at the run's first step only after a 2D cell was overdrawn), output, save, clock advance;
 //                            clears bc_data at the end of the simulation window
-//   us_flow_redo_loop(first, ops)     first comparison, then the passes when it failed, the
+//   us_flow_redo_loop(first, ops, areas)   first comparison, then the passes when it failed, the
 //                            hour of day put back and the redo switches cleared
-//   us_flow_redo_solve(rec, first, ops)   one solve of the step: series at the step end,
+//   us_flow_redo_solve(rec, first, ops, areas)   one solve of the step: series at the step end,
 //                            1D and/or 2D (during a pass only those the comparison asked for),
 //                            step results
-//   us_flow_redo_save()      the finished step into save slot 1, and each 2D area's water
+//   us_flow_redo_save(areas) the finished step into save slot 1, and each 2D area's water
 //                            surfaces (and face velocities of shallow-water areas) into its
 //                            start-of-step copies
-//   us_flow_redo_save_start()   before the run's first step, with the redo on and 2D areas:
+//   us_flow_redo_save_start(areas)   before the run's first step, with the redo on and 2D areas:
 //                            the state into save slot 1 as us_flow_redo_save does, so that
 //                            a first step whose structures overdrew a 2D cell can be solved
 //                            again (a first step is compared only then)
-//   us_flow_redo_slice_reset()   the step's volume-check requests, the 2D restart and the lateral
+//   us_flow_redo_slice_reset(areas)   the step's volume-check requests, the 2D restart and the lateral
 //                                structures' cell caps off
 //   redo_limit_lines()       the host lines of the iteration-limit report of the latest pass
 //   reset_redo_run_state()   the report heading due again, the pass bookkeeping cleared
 //
+// areas: the run's 2D areas (coupling/q2d_run.h), nullptr in a plan without them.
 // Module data: mod_redo (coupling/q2d_redo.h), mod_time and c_job_cont (clock and date),
 // save slot 1 (mod_tss), mod_data (units, nodes, 2D switch), mod_misc (first step, totals).
 // Units: ft, ft^3/s internally; the report shows the plan's units.
@@ -38,6 +39,8 @@
 
 namespace wep {
 
+struct q2d_run;
+
 struct redo_ops {
     std::function<void(iter_record& rec, bool first)> solve_1d;  // the 1D Newton iterations
     std::function<void(float& tlast)> solve_2d;                  // all 2D areas over the step
@@ -45,14 +48,14 @@ struct redo_ops {
     std::function<void()> iter_beg;     // start of a pass (volume totals back to the step start)
     std::function<void()> iter_check;   // comparison after a pass
 };
-redo_ops redo_ops_run();
+redo_ops redo_ops_run(q2d_run* areas);
 
-void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops);
-void us_flow_redo_loop(bool first, const redo_ops& ops);
-void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops);
-void us_flow_redo_save();
-void us_flow_redo_save_start();
-void us_flow_redo_slice_reset();
+void us_flow_redo(bool& bc_data, iter_record& rec, const redo_ops& ops, q2d_run* areas);
+void us_flow_redo_loop(bool first, const redo_ops& ops, q2d_run* areas);
+void us_flow_redo_solve(iter_record& rec, bool& first, const redo_ops& ops, const q2d_run* areas);
+void us_flow_redo_save(q2d_run* areas);
+void us_flow_redo_save_start(q2d_run* areas);
+void us_flow_redo_slice_reset(q2d_run* areas);
 std::vector<std::string> redo_limit_lines();
 void reset_redo_run_state();
 

@@ -32,9 +32,9 @@ void us_rerun_restore() {
     mod_un_data::is_vol_act_first = true;
 }
 
-void us_rerun() {
+void us_rerun(q2d_run* areas) {
     us_rerun_restore();
-    us_flow();
+    us_flow(areas);
 }
 
 }  // namespace wep

@@ -61,13 +61,13 @@ std::function<void()> hdf_blocks_rewind;
 std::function<void(const job_c&)> jobinit_hdf;
 std::function<void()> write_prof;
 std::function<void(float, bool)> report_connections;
-std::function<void(const std::string&, bool)> restart_write;
-std::function<void()> rdintc;
-std::function<void()> unsteady_flow_end;
+std::function<void(const std::string&, bool, const q2d_run*)> restart_write;
+std::function<void(q2d_run*)> rdintc;
+std::function<void(const q2d_run*)> unsteady_flow_end;
 std::function<void()> op_head;
 
-std::function<void()> ungaged_control;
-std::function<void()> mann_cal_unsteady;
+std::function<void(q2d_run*)> ungaged_control;
+std::function<void(q2d_run*)> mann_cal_unsteady;
 
 namespace {
 void set_defaults() {
@@ -106,17 +106,17 @@ void set_defaults() {
     write_prof = [] { ::wep::write_prof(profile_date.year, profile_date.month, profile_date.day); };
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
     // The file records the date of the last profile output (the next monthly output date).
-    restart_write = [](const std::string& name, bool is_scratch) {
+    restart_write = [](const std::string& name, bool is_scratch, const q2d_run* areas) {
         ::wep::restart_write(name, profile_date.year, profile_date.month, profile_date.day, is_scratch,
-                             q2d_restart_write);
+                             [areas](BinaryWriter& w) { q2d_restart_write(areas, w); });
     };
-    rdintc = [] { ::wep::rdintc(); };
+    rdintc = [](q2d_run* areas) { ::wep::rdintc(areas); };
     // The end-of-run warnings, the volume balance and the 2D volume table.
-    unsteady_flow_end = [] { ::wep::unsteady_flow_end(); };
+    unsteady_flow_end = [](const q2d_run* areas) { ::wep::unsteady_flow_end(areas); };
     op_head = [] {};
 
-    ungaged_control = [] { ::wep::ungaged_control(cio.unit_out()); };
-    mann_cal_unsteady = [] { ::wep::mann_cal_unsteady(); };
+    ungaged_control = [](q2d_run* areas) { ::wep::ungaged_control(cio.unit_out(), areas); };
+    mann_cal_unsteady = [](q2d_run* areas) { ::wep::mann_cal_unsteady(areas); };
 }
 
 // The defaults are in place before main runs.

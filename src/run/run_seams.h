@@ -22,11 +22,12 @@
 //   jobinit_hdf(job)                  registration of the HDF5 output blocks
 //   write_prof()                      profile output at the profile date
 //   report_connections(t, is_detail)  connection report on the text output
-//   restart_write(name, is_scratch)   restart file at the profile date
-//   rdintc()                          a run started from a restart file
-//   unsteady_flow_end()               end-of-run warnings and volume balance
-//   ungaged_control()                 ungaged-inflow estimation
-//   mann_cal_unsteady()               Manning's n calibration trials
+//   restart_write(name, is_scratch, areas)   restart file at the profile date, with the
+//                                     run's 2D areas (nullptr: none)
+//   rdintc(areas)                     a run started from a restart file (into the run's 2D areas)
+//   unsteady_flow_end(areas)          end-of-run warnings and volume balance (with the 2D areas)
+//   ungaged_control(areas)            ungaged-inflow estimation (re-runs the time loop)
+//   mann_cal_unsteady(areas)          Manning's n calibration trials (re-run the time loop)
 //   op_head()                         steady results file header; set by run_program
 //                                     (empty when a test drives the sequence itself)
 #pragma once
@@ -37,6 +38,7 @@
 
 namespace wep {
 struct job_c;
+struct q2d_run;
 }  // namespace wep
 
 namespace wep::run_seams {
@@ -72,14 +74,14 @@ extern std::function<void()> hdf_blocks_rewind;  // output blocks back to their 
 extern std::function<void(const job_c& job)> jobinit_hdf;
 extern std::function<void()> write_prof;
 extern std::function<void(float t, bool is_detail)> report_connections;
-extern std::function<void(const std::string& name, bool is_scratch)> restart_write;
-extern std::function<void()> rdintc;
-extern std::function<void()> unsteady_flow_end;
+extern std::function<void(const std::string& name, bool is_scratch, const q2d_run* areas)> restart_write;
+extern std::function<void(q2d_run* areas)> rdintc;
+extern std::function<void(const q2d_run* areas)> unsteady_flow_end;
 extern std::function<void()> op_head;
 
 // Ungaged inflow and calibration.
-extern std::function<void()> ungaged_control;
-extern std::function<void()> mann_cal_unsteady;
+extern std::function<void(q2d_run* areas)> ungaged_control;
+extern std::function<void(q2d_run* areas)> mann_cal_unsteady;
 
 // Every seam back to its default, and the run driver's stand-ins with them (tests).
 void reset_run_seams();

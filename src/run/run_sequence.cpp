@@ -152,6 +152,12 @@ void plot_definitions() {
 
 // ---------------------------------------------------------------------------
 int run_program(const std::vector<std::string>& args) {
+    std::shared_ptr<q2d_run> areas;
+    return run_program(args, areas);
+}
+
+int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& areas) {
+    areas.reset();  // a new run starts without 2D areas; its job initialisation makes them
     // Every run starts from the model data of a fresh process, also a second run in one
     // process; the hooks and injections the caller installed (the size reader, the clock,
     // the output sink) stay. Repetitions inside the run (ungaged passes, calibration
@@ -172,29 +178,29 @@ int run_program(const std::vector<std::string>& args) {
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     mod_global::global_iclock_org();
     set_command_line(args);
-    varo_start();
+    varo_start(areas);
     return 0;
 }
 
 void varo_start_double() {}
 void varo_start_sed() {}
 
-void varo_start() {
+void varo_start(std::shared_ptr<q2d_run>& areas) {
     varo_start_double();
     varo_start_sed();
     openfiles("", false);
     job_c& job = mod_tepo::job_c;
-    varoreal(job);
+    varoreal(job, areas);
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
     varo_init();
     hdf_open_ob(mod_hdf_output::hdf_c, mod_global::program_version_name);
     cmain_set();
     ccdate = date_text_9(c_job_cont.year, c_job_cont.month, c_job_cont.day);
-    varo_start2();
+    varo_start2(areas.get());
 }
 
-void varoreal(job_c& job) {
+void varoreal(job_c& job, std::shared_ptr<q2d_run>& areas) {
     wepappsetprogress(0.1f);
     job.npr = 1;
     mod_data::npr = 1;
@@ -202,9 +208,9 @@ void varoreal(job_c& job) {
     mod_data::md_init_se_data(1);
     job.is_icond = true;
     md_job_c(job);
-    teporeal2(job);
+    teporeal2(job, areas);
     if (mod_un_con::is_initial_restart) {
-        run_seams::rdintc();
+        run_seams::rdintc(areas.get());
         mod_misc::tlast_us_flow_time = 0.0f;
     }
     job.is_icond = false;
@@ -212,11 +218,11 @@ void varoreal(job_c& job) {
     mod_data::npr = 1;
 }
 
-void teporeal2(job_c& job) {
+void teporeal2(job_c& job, std::shared_ptr<q2d_run>& areas) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
     check_plan_consistency();
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
-    jobinit(job);
+    jobinit(job, areas);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime
     run_seams::op_head();
 }
@@ -244,7 +250,7 @@ void steady_flow_distribution(const job_c& job) {
     tepo_hdf_q_distr(job, n_qd, hdf_sn_read_wsel());
 }
 
-void varo_start2() {
+void varo_start2(q2d_run* areas) {
     if (!hdf_solution_running())
         mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_HEADER_FINAL"});
     if (!mod_un_con::is_initial_restart) {
@@ -257,7 +263,7 @@ void varo_start2() {
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(true);
-    unsteady_flow();
+    unsteady_flow(areas);
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(false);
 
     double export_seconds = run_standin::qvx_export();
@@ -318,7 +324,7 @@ void end_of_run_lines() {
     send_block({"FONT= NORMAL"});
 }
 
-void unsteady_flow() {
+void unsteady_flow(q2d_run* areas) {
     namespace tm = mod_time;
     tm::clock_start(c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start, c_job_cont.day_of_year,
                     c_job_cont.hour, mod_un_con::is_initial_restart);
@@ -333,25 +339,25 @@ void unsteady_flow() {
     send_block({"LABEL= Unsteady Flow Computations"});
     text_output_free("Starting Unsteady Flow Computations");
 
-    us_flow();
+    us_flow(areas);
     if (mod_un_custom::custom(12)) {
         timing_lines("Finished Unsteady Flow", false);
         mod_global::global_iclock_org();
     }
-    run_seams::ungaged_control();
-    if (mod_cal::is_mann_cal_un) run_seams::mann_cal_unsteady();
+    run_seams::ungaged_control(areas);
+    if (mod_cal::is_mann_cal_un) run_seams::mann_cal_unsteady(areas);
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(0, mod_ccomp::t);
-    if (mod_data::is_q2d) q2d_ending_volume();
+    if (mod_data::is_q2d && areas) q2d_ending_volume(*areas);
     timing_lines("Last call to HDF output", true);
     run_seams::hdf_call_output(true);
     timing_lines("Finished Last call to HDF output", true);
     timing_lines("Last call to report connections", true);
     run_seams::report_connections(0.0f, c_job_cont.is_detail_step);
     timing_lines("Finished last call to report connections", true);
-    run_seams::unsteady_flow_end();
+    run_seams::unsteady_flow_end(areas);
 }
 
-void starting_volume() {
+void starting_volume(q2d_run* areas) {
     cvol_act = cvol_act_t{};
     mod_un_data::qgw_total_d = 0.0;
     // The lateral-hydrograph volumes, too: what the warm-up steps added is not part of the
@@ -370,7 +376,7 @@ void starting_volume() {
         mod_run_volume::store_vol_start_a(s) = v;
         cvol_act.vol_store_beg += v;
     }
-    if (mod_data::is_q2d) q2d_starting_volume();  // 2D areas: accounted apart
+    if (mod_data::is_q2d && areas) q2d_starting_volume(*areas);  // 2D areas: accounted apart
     // The step start saved in slot 1 (at the end of the step before, e.g. the last warm-up
     // step) holds the totals from before this start: a step that goes back to it (1D/2D
     // repeat, time slicing) would bring the warm-up's boundary volumes back into the totals.

@@ -2,24 +2,31 @@
 //
 //   run_program(args)     entry: HDF5 output on, wall-clock origin, file set from the
 //                         command line, varo_start; returns the exit status (0 after a
-//                         completed run, also an unstable one)
-//   varo_start()          file set, reading, job initialisation, save slots, unsteady
+//                         completed run, also an unstable one). The run owns its 2D areas.
+//   run_program(args, areas)   the same with the run's 2D areas kept in the caller's
+//                         holder: emptied at the start, made at job start (nothing in a
+//                         plan without 2D areas), left as the run ended them
+//   varo_start(areas)     file set, reading, job initialisation, save slots, unsteady
 //                         set-up, HDF5 layout, cmain and ccdate, then varo_start2
-//   varoreal(job)         reading stage: progress 0.1, arrays, teporeal2, restart file
-//   teporeal2(job)        model arrays, the input files in order, jobinit, steady results file size
-//   varo_start2()         "Running Unsteady", initial conditions, unsteady_flow, export,
+//   varoreal(job, areas)  reading stage: progress 0.1, arrays, teporeal2, restart file
+//   teporeal2(job, areas) model arrays, the input files in order, jobinit (which makes the
+//                         2D areas), steady results file size
+//   varo_start2(areas)    "Running Unsteady", initial conditions, unsteady_flow, export,
 //                         run summary, largest errors, banners, closing lines
 //   end_of_run_lines()    largest errors, banners, file closing and the final lines
-//   unsteady_flow()       clock at the warm-up start, the time loop, the later passes,
+//   unsteady_flow(areas)  clock at the warm-up start, the time loop, the later passes,
 //                         the last output
-//   starting_volume()     volume accounting totals at the start of the window
+//   starting_volume(areas)   volume accounting totals at the start of the window
 //   stop_on_error(text)   fatal stop with one message text (throws RunStop)
+//
+// areas: the run's 2D areas (coupling/q2d_run.h), nullptr in a plan without them.
 //
 // Module data: mod_tepo::job_c, mod_data (sizes, arrays), c_job_cont, cmain, ccdate,
 // cvol_act, mod_time, mod_misc, mod_qvx_best (largest errors).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,26 +36,29 @@
 
 namespace wep {
 
+struct q2d_run;
+
 // Volumes at the start of the simulation window, kept for the volume accounting.
 namespace mod_run_volume {
 extern Array1<float> store_vol_start_a;  // (nsa) storage-area volume at the window start (acre-ft)
 }  // namespace mod_run_volume
 
 int run_program(const std::vector<std::string>& args);
-void varo_start();
+int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& areas);
+void varo_start(std::shared_ptr<q2d_run>& areas);
 void varo_start_double();
 void varo_start_sed();
-void varoreal(job_c& job);
-void teporeal2(job_c& job);
-void varo_start2();
+void varoreal(job_c& job, std::shared_ptr<q2d_run>& areas);
+void teporeal2(job_c& job, std::shared_ptr<q2d_run>& areas);
+void varo_start2(q2d_run* areas);
 // Flow-distribution tables of the HDF5 file after the steady profiles (steady HDF5
 // results only, no sediment).
 void steady_flow_distribution(const job_c& job);
 // The closing part of varo_start2: the largest water-surface errors of the run, the error
 // and warning banners, the closing of the run's files and the final lines.
 void end_of_run_lines();
-void unsteady_flow();
-void starting_volume();
+void unsteady_flow(q2d_run* areas);
+void starting_volume(q2d_run* areas);
 [[noreturn]] void stop_on_error(std::string_view text);
 
 }  // namespace wep

@@ -92,9 +92,9 @@ std::string current_date_text() {
 
 // A restart file at the current state; periodic files also tell the host (the first
 // one) and advance the next restart time.
-void write_restart_file(bool is_periodic) {
+void write_restart_file(bool is_periodic, const q2d_run* areas) {
     const std::string name = restart_file_name(rtrim(cio.base_name));
-    run_seams::restart_write(name, false);
+    run_seams::restart_write(name, false, areas);
     restart_time_last = c_job_cont.t_restart;
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
@@ -117,7 +117,7 @@ void write_restart_file(bool is_periodic) {
     if (c_job_cont.is_restart_every) c_job_cont.t_restart += c_job_cont.dt_restart;
 }
 
-void restart_check() {
+void restart_check(const q2d_run* areas) {
     const double t = mod_ccomp::t;
     if (!(static_cast<double>(0.5f * cmain.dt_hr_r) > std::fabs(t - c_job_cont.t_restart))) return;
     if (mod_misc::is_unstable) {
@@ -126,7 +126,7 @@ void restart_check() {
         text_output("Model run went unstable.  Cannot write restart file");
         return;
     }
-    write_restart_file(true);
+    write_restart_file(true, areas);
 }
 
 }  // namespace
@@ -149,33 +149,33 @@ std::string restart_file_name(const std::string& base) {
     return rtrim(base) + "." + current_date_text() + " " + hms.substr(0, 2) + hms.substr(3, 2) + ".rst";
 }
 
-void us_flow() {
+void us_flow(q2d_run* areas) {
     us_flow_hdf(mod_time::d_time_step_beg);
     run_seams::hdf_call_output(false);
     bool bc_data = true;
-    us_flow_redo_save_start();
+    us_flow_redo_save_start(areas);
     // A repetition from the saved start keeps the step length the run had chosen there.
     us_flow_time_update(!take_run_start_step(), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
         mod_un_data::is_vol_act_first = false;
-        starting_volume();
+        starting_volume(areas);
     }
     while (bc_data) {
         if (!mod_time::is_warmup && mod_un_data::is_vol_act_first) {
             mod_un_data::is_vol_act_first = false;
-            starting_volume();
+            starting_volume(areas);
         }
-        us_flow_time(bc_data);
+        us_flow_time(bc_data, areas);
         if (is_unsteady_sed()) {
             if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed();
             run_seams::hdf_call_output(false);
         }
         snapshot_request();
-        if (mod_ccomp::t >= 0.0f) restart_check();
+        if (mod_ccomp::t >= 0.0f) restart_check(areas);
         if (!mod_misc::has_written_restart &&
             ((mod_un_data::ungaged_total > 0 && mod_ccomp::t >= 0.0f) ||
              (mod_cal::is_mann_cal_un && mod_time::d_time_step_end >= 0.0))) {
-            run_seams::restart_write("SCRATCH.RESTART", true);
+            run_seams::restart_write("SCRATCH.RESTART", true, areas);
             mod_misc::has_written_restart = true;
             us_save_prev(1);
             us_save_run_start();
@@ -188,7 +188,7 @@ void us_flow() {
     }
     if (c_job_cont.is_restart_end &&
         (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && restart_time_last != c_job_cont.t_restart)))
-        write_restart_file(false);
+        write_restart_file(false, areas);
     if (is_unsteady_sed()) sed_standin::sed_write_ly();
 }
 

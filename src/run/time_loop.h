@@ -1,8 +1,9 @@
 // The outer time loop of an unsteady run.
 //
-//   us_flow()                     steps until the window is complete or the run is
+//   us_flow(areas)                steps until the window is complete or the run is
 //                                 unstable: volume accounting start, sediment step,
-//                                 snapshot request, restart files, scratch state, profile output
+//                                 snapshot request, restart files, scratch state, profile
+//                                 output; areas: the run's 2D areas (nullptr: none)
 //   us_restart_restore(y, m, d)   clocks, output times, boundary series and output blocks
 //                                 back to the start of the window (repeated passes)
 //   restart_file_name(base)       base + ".DDMMMYYYY hhmm.rst" at the current date and hour
@@ -19,6 +20,8 @@
 
 namespace wep {
 
+struct q2d_run;
+
 // The date of the last profile output, started at the window start and moved on by the
 // profile writer (recorded in restart files).
 struct profile_date_t {
@@ -26,7 +29,7 @@ struct profile_date_t {
 };
 extern profile_date_t profile_date;
 
-void us_flow();
+void us_flow(q2d_run* areas);
 void us_restart_restore(int32_t& year, int32_t& month, int32_t& day);
 
 std::string restart_file_name(const std::string& base);

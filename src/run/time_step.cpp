@@ -71,20 +71,20 @@ void q2d_slice_rows(double t_end, int32_t year, int32_t month, int32_t day, doub
     run_seams::hdf_call_output(false);
 }
 
-void solve_1d_2d(iter_record& rec, bool first) {
+void solve_1d_2d(iter_record& rec, bool first, q2d_run* areas) {
     solve(rec, first);
-    if (mod_data::is_q2d) q2d_step_solve(rec.tlast);
+    if (mod_data::is_q2d) q2d_step_solve(rec.tlast, areas);
 }
 
 }  // namespace
 
-void q2d_step_solve(float& tlast) {
-    if (!q2d_run_current()) return;
+void q2d_step_solve(float& tlast, q2d_run* areas) {
+    if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
-    q2d_lat_accept_1d(*q2d_run_current());
+    q2d_lat_accept_1d(*areas);
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
-    q2d_solve(*q2d_run_current(), tlast, q2d_slice_rows);
+    q2d_solve(*areas, tlast, q2d_slice_rows);
 }
 
 void reset_time_step_state() {
@@ -95,11 +95,11 @@ void reset_time_step_state() {
 }
 
 // ---------------------------------------------------------------------------
-void us_flow_time(bool& bc_data) {
+void us_flow_time(bool& bc_data, q2d_run* areas) {
     namespace uc = mod_un_con;
     // With 1D/2D redo on, the redo step takes the whole step.
     if (mod_redo::is_redo_any) {
-        us_flow_redo(bc_data, step_rec, redo_ops_run());
+        us_flow_redo(bc_data, step_rec, redo_ops_run(areas), areas);
         return;
     }
     mod_qvx_best::mod_qvx_best_to_norm();
@@ -124,7 +124,7 @@ void us_flow_time(bool& bc_data) {
     bool is_recompute = false;
     if (((uc::is_hydro_q_critical || uc::is_time_slice_window) && nsteps_q_crit >= 2) || c >= 2) {
         nsteps_q_crit = std::max(nsteps_q_crit, c);
-        const slice_outcome o = us_flow_time_slice(first, nsteps_q_crit, false);
+        const slice_outcome o = us_flow_time_slice(first, nsteps_q_crit, false, areas);
         if (o.is_time_slicing_needed) {
             nsteps_time_crit =
                 std::min(std::max(2 * nsteps_q_crit, o.nsteps_time_crit), uc::nsteps_time_slice_max);
@@ -133,9 +133,9 @@ void us_flow_time(bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(step_rec, first);
+        solve_1d_2d(step_rec, first, areas);
         const slice_outcome o = us_flow_check(first, step_rec);
-        us_flow_results(step_rec, first, o.is_time_slicing_needed);
+        us_flow_results(step_rec, first, o.is_time_slicing_needed, areas);
         mod_misc::tlast_us_flow_time = step_rec.tlast;
         mod_misc::iter_total = step_rec.iter_total;
         if (o.is_time_slicing_needed) {
@@ -154,13 +154,13 @@ void us_flow_time(bool& bc_data) {
         }
     }
     if (is_recompute) {
-        us_flow_time_loop(first, nsteps_time_crit);
+        us_flow_time_loop(first, nsteps_time_crit, areas);
         uc::time_slice_window_nsteps_prev = nsteps_time_crit;
     }
     if (mod_time::d_time_step_beg + mod_time::d_time_delta / 3.0 >= mod_time::d_time_stop) bc_data = false;
 }
 
-slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
+slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice, q2d_run* areas) {
     namespace uc = mod_un_con;
     namespace tm = mod_time;
     bool is_keep_prev_beg;
@@ -185,14 +185,14 @@ slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         start_step_time();
-        solve_1d_2d(slice_rec, first);
+        solve_1d_2d(slice_rec, first, areas);
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;
             out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
         }
         const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
-        us_flow_results(slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed);
+        us_flow_results(slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed, areas);
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
@@ -216,12 +216,12 @@ slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice) {
     return out;
 }
 
-void us_flow_time_loop(bool first, int32_t& nsteps) {
+void us_flow_time_loop(bool first, int32_t& nsteps, q2d_run* areas) {
     const int32_t max = mod_un_con::nsteps_time_slice_max;
     const double hour = c_job_cont.hour;
     const int32_t day = c_job_cont.day;
     for (int32_t tries = 1;; ++tries) {
-        const slice_outcome o = us_flow_time_slice(first, nsteps, true);
+        const slice_outcome o = us_flow_time_slice(first, nsteps, true, areas);
         if (!o.is_time_slicing_needed) break;
         nsteps = std::min(2 * nsteps, max);
         if (tries > 10) break;

@@ -1,14 +1,16 @@
 // One time step of the unsteady run and its time slicing.
 //
 //   iter_record                   the iteration record of a step (filled by solve)
-//   us_flow_time(bc_data)         one step: plain, sliced or recomputed; clears bc_data
+//   us_flow_time(bc_data, areas)  one step: plain, sliced or recomputed; clears bc_data
 //                                 at the end of the simulation window
 //   us_flow_time_slice(...)       the current step as nsteps equal sub-steps
-//   us_flow_time_loop(first, n)   recomputation with doubling sub-step counts
+//   us_flow_time_loop(first, n, areas)   recomputation with doubling sub-step counts
 //   us_flow_check(...)            iteration criterion of slicing
 //   us_time_window_hydro_crit(time, delta)   hydrograph and window criteria (sub-steps)
 //   time_restart(d_time, time)    boundary series and HDF5 clocks back to an instant
-//   q2d_step_solve(tlast)         the 2D areas over the step (run/redo.h: the 1D/2D redo step)
+//   q2d_step_solve(tlast, areas)  the 2D areas over the step (run/redo.h: the 1D/2D redo step)
+//
+// areas: the run's 2D areas (coupling/q2d_run.h), nullptr in a plan without them.
 //
 // Module data read and written: mod_un_con (time-slicing switches and counts),
 // mod_misc (first_us_flow_time, tlast_us_flow_time, iter_total, is_iter_unstable),
@@ -19,6 +21,8 @@
 #include <cstdint>
 
 namespace wep {
+
+struct q2d_run;
 
 // The iteration record of a step: filled by solve, read by the results and output.
 struct iter_record {
@@ -31,14 +35,14 @@ struct iter_record {
     bool has_converged = false;  // the step converged
 };
 
-void us_flow_time(bool& bc_data);
+void us_flow_time(bool& bc_data, q2d_run* areas);
 
 struct slice_outcome {
     bool is_time_slicing_needed = false;  // a sub-step asked for finer slicing
     int32_t nsteps_time_crit = 0;         // largest sub-step count asked for
 };
-slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice);
-void us_flow_time_loop(bool first, int32_t& nsteps);
+slice_outcome us_flow_time_slice(bool first, int32_t nsteps, bool is_reslice, q2d_run* areas);
+void us_flow_time_loop(bool first, int32_t& nsteps, q2d_run* areas);
 
 // Iteration criterion: only first and rec.iter are read.
 slice_outcome us_flow_check(bool first, const iter_record& rec);
@@ -48,8 +52,8 @@ int32_t us_time_window_hydro_crit(float time, float delta);
 
 void time_restart(double d_time, float time);
 
-// The 2D areas over the current step (nothing before they are set up); tlast as solve's.
-void q2d_step_solve(float& tlast);
+// The 2D areas over the current step (nothing without areas); tlast as solve's.
+void q2d_step_solve(float& tlast, q2d_run* areas);
 
 // The saved locals of the step routines back to their start values (tests, repeated runs).
 void reset_time_step_state();

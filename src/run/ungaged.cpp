@@ -249,12 +249,12 @@ void ungaged_q_disrt(unga& g, int32_t unit) {
 }
 
 // ---------------------------------------------------------------------------
-void us_unga() {
+void us_unga(q2d_run* areas) {
     if (ud::ungaged_total == 0) return;
-    us_rerun();
+    us_rerun(areas);
 }
 
-void ungaged_con2(int32_t unit) {
+void ungaged_con2(int32_t unit, q2d_run* areas) {
     ungaged_rec& c = ud::ungaged;
     c.pass = 0;
     for (;;) {
@@ -272,16 +272,16 @@ void ungaged_con2(int32_t unit) {
         // Each pass is a whole run: a limit of 0 or less still ends after one pass.
         const bool is_finished = c.pass >= c.pass_max || c.is_converged;
         c.num_time = 0;
-        us_unga();
+        us_unga(areas);
         if (is_finished) return;
     }
 }
 
-void ungaged_control(int32_t unit) {
+void ungaged_control(int32_t unit, q2d_run* areas) {
     ungaged_rec& c = ud::ungaged;
     const int32_t num = ud::ungaged_total;
     if (num <= 0 || is_unstable()) return;
-    if (c.is_all_areas || num == 1) ungaged_con2(unit);
+    if (c.is_all_areas || num == 1) ungaged_con2(unit, areas);
     if (num >= 2) {
         for (int32_t k = 1; k <= num; ++k) {
             unga& g = ud::unga_a(k);
@@ -296,9 +296,9 @@ void ungaged_control(int32_t unit) {
             g.is_active = true;
             if (k > 1) {
                 set_gage_on(g, true);
-                us_unga();
+                us_unga(areas);
             }
-            ungaged_con2(unit);
+            ungaged_con2(unit, areas);
             if (is_unstable()) return;
             g.is_active = false;
             set_gage_on(g, false);
@@ -310,7 +310,7 @@ void ungaged_control(int32_t unit) {
         set_gage_on(g, false);
     }
     if (is_unstable()) return;
-    us_unga();
+    us_unga(areas);
     ungaged_qvx();
 }
 

@@ -130,7 +130,7 @@ protected:
     }
     void step() {
         bool bc = true;
-        us_flow_time(bc);
+        us_flow_time(bc, nullptr);
     }
     redo_ops ops;
     std::vector<pass_seen> seen;
@@ -147,7 +147,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
     iter_record rec;
     bool bc = true;
     agree_at = 5;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(bc, rec, ops, nullptr);
     EXPECT_EQ(checks, 0);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(mod_misc::first_us_flow_time);
@@ -156,7 +156,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
 
     agree_at = 0;
     mod_redo::is_redo_q2d_restart = true;  // left as it is when no pass runs
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(bc, rec, ops, nullptr);
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(iter_begs, 0);
@@ -171,7 +171,7 @@ TEST_F(RedoStep, FirstStepAndAgreeingStepsSolveOnce) {
 TEST_F(RedoStep, PassesStartFromTheSavedStepUntilTheyAgree) {
     iter_record rec;
     bool bc = true;
-    us_flow_redo(bc, rec, ops);  // first step
+    us_flow_redo(bc, rec, ops, nullptr);  // first step
     seen.clear();
     agree_at = 2;
     mod_data::is_q2d = true;
@@ -181,7 +181,7 @@ TEST_F(RedoStep, PassesStartFromTheSavedStepUntilTheyAgree) {
         mod_redo::is_redo_1d_2d_converged = false;
         mod_redo::is_redo_1d = true;
     };
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(bc, rec, ops, nullptr);
     ASSERT_EQ(seen.size(), 3u);  // first solve and passes 1 and 2
     for (const pass_seen& p : seen) {
         EXPECT_EQ(p.z, 1.0);
@@ -215,10 +215,10 @@ TEST_F(RedoStep, LimitEndsThePassesWithTheReport) {
         const std::size_t start = out.text().size();
         iter_record rec;
         bool bc = true;
-        us_flow_redo(bc, rec, ops);
+        us_flow_redo(bc, rec, ops, nullptr);
         for (int s = 0; s < 2; ++s) {
             seen.clear();
-            us_flow_redo(bc, rec, ops);
+            us_flow_redo(bc, rec, ops, nullptr);
             EXPECT_EQ(seen.size(), 1 + c.passes);
         }
         const std::string text = out.text().substr(start);
@@ -286,7 +286,7 @@ TEST_F(RedoStep, ReportLinesGolden) {
 TEST_F(RedoStep, HourPutBack) {
     iter_record rec;
     bool bc = true;
-    us_flow_redo(bc, rec, ops);
+    us_flow_redo(bc, rec, ops, nullptr);
     const struct {
         double saved;
         bool day_moves;
@@ -309,7 +309,7 @@ TEST_F(RedoStep, HourPutBack) {
         };
         c_job_cont.day = 8;
         c_job_cont.hour = c.saved;
-        us_flow_redo_loop(false, ops);
+        us_flow_redo_loop(false, ops, nullptr);
         EXPECT_EQ(c_job_cont.hour, c.expect);
     }
 }

@@ -47,7 +47,7 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
     std::vector<float> snapshots;
     run_seams::hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
     std::vector<std::pair<std::string, float>> restarts;
-    run_seams::restart_write = [&restarts](const std::string& name, bool is_scratch) {
+    run_seams::restart_write = [&restarts](const std::string& name, bool is_scratch, const q2d_run*) {
         EXPECT_FALSE(is_scratch);
         restarts.emplace_back(name, mod_ccomp::t);
     };

@@ -154,7 +154,7 @@ TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
     const RestartCase& c = GetParam();
     reset_time_loop_state();
     std::vector<std::pair<std::string, float>> files;
-    run_seams::restart_write = [&files](const std::string& name, bool is_scratch) {
+    run_seams::restart_write = [&files](const std::string& name, bool is_scratch, const q2d_run*) {
         EXPECT_FALSE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
     reset_time_loop_state();
     std::vector<std::pair<std::string, float>> files;
-    run_seams::restart_write = [&files](const std::string& name, bool is_scratch) {
+    run_seams::restart_write = [&files](const std::string& name, bool is_scratch, const q2d_run*) {
         EXPECT_TRUE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -217,13 +217,13 @@ TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
         mod_cal::is_mann_cal_un = true;
     };
     int passes = 0;
-    run_seams::mann_cal_unsteady = [&passes] {
+    run_seams::mann_cal_unsteady = [&passes](q2d_run* areas) {
         // One repeated pass, as the calibration does it.
         ++passes;
         us_restore_prev(1);
         int32_t y = 0, m = 0, d = 0;
         us_restart_restore(y, m, d);
-        us_flow();
+        us_flow(areas);
     };
     const test::run_result r = test::run_plan(test::uniform::plan());
     run_seams::reset_run_seams();
@@ -288,7 +288,7 @@ TEST(TimeLoopScratch, RestartFileRecordsTheDateOfTheLastProfileOutput) {
     c_job_cont.month = 2;
     c_job_cont.day = 3;
     const std::string name = dir.file("state.rst");
-    run_seams::restart_write(name, false);
+    run_seams::restart_write(name, false, nullptr);
     std::ifstream f(name, std::ios::binary);
     const std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_GE(b.size(), 293u);

@@ -271,8 +271,8 @@ void round_trip(bool with_structures) {
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const std::string again = dir2.file("again.bin");
     const ChildRun r = run_child(dir2, files2, [&] {
-        run_seams::rdintc = [again] {
-            rdintc();
+        run_seams::rdintc = [again](q2d_run* areas) {
+            rdintc(areas);
             // z single precision follows the double stage.
             for (int i = 1; i <= mod_cxs::ncs; ++i)
                 if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
@@ -368,8 +368,8 @@ TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
     b.gate = 2.5f;
     b.q_spill = 17.0f;
     const ChildRun r = run_child(dir2, files2, [a, b] {
-        run_seams::rdintc = [a, b] {
-            rdintc();
+        run_seams::rdintc = [a, b](q2d_run* areas) {
+            rdintc(areas);
             dim_con_update(2, 5);  // as the reader sizes it from a file with two states
             connection_update::sc(1) = a;
             connection_update::sc(2) = b;

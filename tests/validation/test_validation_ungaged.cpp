@@ -348,13 +348,13 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
         return s;
     };
     const auto before = [&take](std::ostream& rep) {
-        run_seams::ungaged_control = [&rep, &take] {
+        run_seams::ungaged_control = [&rep, &take](q2d_run* areas) {
             const State a = take();
             const int steps_main = mod_un_data::ungaged.num_time;
             // What the main run had accounted up to the saved start.
             const std::vector<double> at_start{mod_tss::tqus_tss_d_a(1), mod_tss::tqds_tss_d_a(1),
                                                mod_tss::tqlat_tss_d_a(1), mod_tss::tqlost_tss_d_a(1)};
-            us_unga();
+            us_unga(areas);
             const State b = take();
             const auto compare = [&rep](const char* what, const std::vector<double>& x, const std::vector<double>& y) {
                 rep << "compare " << what << " " << (x == y ? 1 : 0) << "\n";
