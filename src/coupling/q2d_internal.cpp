@@ -15,6 +15,7 @@
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
 #include "coupling/q2d_lateral_inside.h"
+#include "coupling/q2d_lw_face_bath.h"
 #include "coupling/q2d_remote.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
@@ -38,7 +39,6 @@
 #include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
 #include "structures/lateral_unsteady.h"
-#include "structures/lateral_setup_2d.h"
 #include "structures/lateral_weir_breach.h"
 #include "structures/weir_flow.h"
 

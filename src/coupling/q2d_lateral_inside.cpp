@@ -10,6 +10,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "coupling/q2d_internal.h"
+#include "coupling/q2d_lw_face_bath.h"
 #include "coupling/q2d_remote.h"
 #include "coupling/q2d_step_beg.h"
 #include "services/mod_writ.h"
@@ -25,7 +26,6 @@
 #include "state/struc_links.h"
 #include "state/unsteady_arrays.h"
 #include "structures/breach_lateral.h"
-#include "structures/lateral_setup_2d.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
